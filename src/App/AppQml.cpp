@@ -1,0 +1,11 @@
+#include "App/QmlRegistration.h"
+
+#include <QQmlEngine>
+
+namespace kv {
+
+void registerAppQmlTypes()
+{
+}
+
+} // namespace kv

@@ -1,0 +1,11 @@
+#pragma once
+
+class QGuiApplication;
+
+namespace kv {
+
+// Everything the application does before its first window: every launch
+// starts on real data (demo switch "off", marketing flag clear).
+void prepareLaunch();
+
+} // namespace kv

@@ -1,0 +1,90 @@
+#include "Demo/DemoProfile.h"
+
+namespace kv {
+
+QString rawValue(DemoFileCategory c)
+{
+    switch (c) {
+    case DemoFileCategory::apps: return QStringLiteral("Apps");
+    case DemoFileCategory::system: return QStringLiteral("System");
+    case DemoFileCategory::bin: return QStringLiteral("Trash");
+    case DemoFileCategory::trash: return QStringLiteral("Trash Bin");
+    case DemoFileCategory::documents: return QStringLiteral("Documents");
+    case DemoFileCategory::images: return QStringLiteral("Images");
+    case DemoFileCategory::audio: return QStringLiteral("Audio");
+    case DemoFileCategory::video: return QStringLiteral("Videos");
+    case DemoFileCategory::archives: return QStringLiteral("Archives");
+    case DemoFileCategory::other: return QStringLiteral("Other");
+    case DemoFileCategory::developer: return QStringLiteral("Developer");
+    case DemoFileCategory::logs: return QStringLiteral("Logs");
+    }
+    return {};
+}
+
+std::optional<DemoFileCategory> demoFileCategoryFromRaw(const QString& raw)
+{
+    for (DemoFileCategory c : allDemoFileCategories)
+        if (rawValue(c) == raw)
+            return c;
+    return std::nullopt;
+}
+
+namespace {
+struct PersonaFacts {
+    const char* label;
+    const char* json;
+    const char* model;
+    int size;
+    const char* unit;
+    int percent;
+};
+
+const PersonaFacts& facts(DemoPersona p)
+{
+    static const PersonaFacts table[] = {
+        {"Logic Pro Creator", "logicCreator", "Mac mini M4", 245, "GB", 94},
+        {"Xcode Developer", "xcodeDev", "MacBook Pro M3", 494, "GB", 85},
+        {"Photographer", "photographer", "MacBook Air M2", 245, "GB", 98},
+        {"Student Gamer", "gamer", "iMac Intel", 494, "GB", 77},
+        {"Content Creator", "contentCreator", "Mac Studio", 8, "TB", 81},
+    };
+    return table[static_cast<int>(p)];
+}
+} // namespace
+
+QString rawValue(DemoPersona p) { return QString::fromUtf8(facts(p).label); }
+QString jsonId(DemoPersona p) { return QString::fromUtf8(facts(p).json); }
+QString macModel(DemoPersona p) { return QString::fromUtf8(facts(p).model); }
+
+QString description(DemoPersona p)
+{
+    const PersonaFacts& f = facts(p);
+    return QStringLiteral("%1%2 • %3% Full").arg(f.size).arg(QString::fromUtf8(f.unit)).arg(f.percent);
+}
+
+QString fullLabel(DemoPersona p)
+{
+    return rawValue(p) + QStringLiteral(" • ") + macModel(p) + QStringLiteral(" • ") + description(p);
+}
+
+std::optional<DemoPersona> demoPersonaFromRaw(const QString& raw)
+{
+    for (DemoPersona p : allDemoPersonas)
+        if (rawValue(p) == raw)
+            return p;
+    return std::nullopt;
+}
+
+std::optional<QUrl> DemoProfile::resolveAssetPath(const QString& name) const
+{
+    if (!baseURL || name.isEmpty())
+        return std::nullopt;
+    QUrl u = *baseURL;
+    QString path = u.path();
+    if (!path.endsWith(QLatin1Char('/')))
+        path += QLatin1Char('/');
+    u.setPath(path + name);
+    return u;
+}
+
+} // namespace kv

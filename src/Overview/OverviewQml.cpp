@@ -1,0 +1,9 @@
+#include "App/QmlRegistration.h"
+
+namespace kv {
+
+void registerOverviewQmlTypes()
+{
+}
+
+} // namespace kv

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QObject>
+#include <QVariant>
+#include <functional>
+
+namespace kv {
+
+// Process-local notifications by name. Observers run on the thread of their
+// context object: directly when posted from that thread, queued otherwise.
+class NotificationCenter : public QObject {
+    Q_OBJECT
+public:
+    static NotificationCenter& defaultCenter();
+
+    // Posts synchronously on the caller's thread.
+    Q_INVOKABLE void post(const QString& name, const QVariant& object = {});
+
+    // Calls `handler` for every notification named `name` until `context` is destroyed.
+    QMetaObject::Connection addObserver(const QString& name, const QObject* context,
+                                        std::function<void(const QVariant&)> handler);
+
+signals:
+    void posted(const QString& name, const QVariant& object);
+
+private:
+    NotificationCenter() = default;
+};
+
+namespace Notifications {
+inline const QString demoModeChanged = QStringLiteral("demoModeChanged");
+inline const QString demoActionBlocked = QStringLiteral("demoActionBlocked");
+inline const QString requestLinkFolder = QStringLiteral("RequestLinkFolder");
+inline const QString triggerMarketingScreenshots = QStringLiteral("TriggerMarketingScreenshots");
+inline const QString screenshotsCompleted = QStringLiteral("ScreenshotsCompleted");
+} // namespace Notifications
+
+} // namespace kv

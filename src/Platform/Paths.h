@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QString>
+
+// Where the application's well-known folders live. Every function resolves the
+// answer at call time from HOME and the XDG variables, so tests can point them
+// at a temporary folder.
+namespace kv::Paths {
+
+QString home();
+QString desktop();
+QString documents();
+QString downloads();
+QString pictures();
+QString music();
+QString movies();
+
+// $XDG_DATA_HOME (~/.local/share), $XDG_CACHE_HOME (~/.cache),
+// $XDG_CONFIG_HOME (~/.config), $XDG_STATE_HOME (~/.local/state).
+QString dataHome();
+QString cacheHome();
+QString configHome();
+QString stateHome();
+
+// The application's own data folder: $XDG_DATA_HOME/Kestrelvault.
+QString dataFolder();
+// Same, created when missing; empty when it cannot be created.
+QString ensureDataFolder();
+
+// The user's caches (the macOS Library/Caches counterpart).
+QString userCaches();
+// The user's logs (the macOS Library/Logs counterpart).
+QString userLogs();
+
+// The home Trash: $XDG_DATA_HOME/Trash with its files/ and info/ folders.
+QString homeTrash();
+QString homeTrashFiles();
+QString homeTrashInfo();
+
+// Joins path components with exactly one separator between them.
+QString join(const QString& a, const QString& b);
+
+// True when `path` equals `ancestor` or lies below it, comparing whole
+// components ("/x/Music2" is not below "/x/Music").
+bool isSameOrInside(const QString& path, const QString& ancestor);
+
+} // namespace kv::Paths

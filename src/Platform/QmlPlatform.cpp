@@ -1,0 +1,76 @@
+#include "Platform/QmlPlatform.h"
+
+#include "Platform/ByteFormat.h"
+#include "Platform/UserDefaults.h"
+
+#include <QQmlEngine>
+
+namespace kv {
+
+DefaultsKey::DefaultsKey(QObject* parent) : QObject(parent)
+{
+    connect(&UserDefaults::standard(), &UserDefaults::valueChanged, this, [this](const QString& k) {
+        if (k == m_key)
+            emit valueChanged();
+    });
+}
+
+void DefaultsKey::setKey(const QString& key)
+{
+    if (key == m_key)
+        return;
+    m_key = key;
+    emit keyChanged();
+    emit valueChanged();
+}
+
+void DefaultsKey::setDefaultValue(const QVariant& v)
+{
+    if (v == m_default)
+        return;
+    m_default = v;
+    emit defaultValueChanged();
+    emit valueChanged();
+}
+
+QVariant DefaultsKey::value() const
+{
+    if (m_key.isEmpty())
+        return m_default;
+    const UserDefaults& d = UserDefaults::standard();
+    switch (m_default.typeId()) {
+    case QMetaType::Bool:
+        return d.boolean(m_key, m_default.toBool());
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+        return QVariant::fromValue(d.integer(m_key, m_default.toLongLong()));
+    case QMetaType::Double:
+        return d.real(m_key, m_default.toDouble());
+    case QMetaType::QString:
+        return d.string(m_key, m_default.toString());
+    default:
+        return d.value(m_key, m_default);
+    }
+}
+
+void DefaultsKey::setValue(const QVariant& v)
+{
+    if (!m_key.isEmpty())
+        UserDefaults::standard().setValue(m_key, v);
+}
+
+QString Format::bytes(double bytes) const { return ByteFormat::file(static_cast<qint64>(bytes)); }
+
+QString Format::bytesDefaultUnits(double bytes) const
+{
+    return ByteFormat::fileDefaultUnits(static_cast<qint64>(bytes));
+}
+
+void registerPlatformQmlTypes()
+{
+    qmlRegisterType<DefaultsKey>("Kestrelvault.Core", 1, 0, "DefaultsKey");
+    qmlRegisterSingletonType<Format>("Kestrelvault.Core", 1, 0, "Format",
+                                     [](QQmlEngine*, QJSEngine*) -> QObject* { return new Format; });
+}
+
+} // namespace kv

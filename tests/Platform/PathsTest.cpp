@@ -1,0 +1,47 @@
+#include "Platform/Paths.h"
+#include "support/TempHome.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(Paths, FollowHomeAndXdgAtCallTime)
+{
+    kvtest::TempHome home;
+    EXPECT_EQ(kv::Paths::home(), home.path());
+    EXPECT_EQ(kv::Paths::desktop(), home.path() + "/Desktop");
+    EXPECT_EQ(kv::Paths::dataFolder(), home.path() + "/.local/share/Kestrelvault");
+    EXPECT_EQ(kv::Paths::homeTrashFiles(), home.path() + "/.local/share/Trash/files");
+
+    kvtest::TempHome other;
+    EXPECT_EQ(kv::Paths::home(), other.path());
+    EXPECT_EQ(kv::Paths::userCaches(), other.path() + "/.cache");
+}
+
+TEST(Paths, UserDirsFileIsHonoured)
+{
+    kvtest::TempHome home;
+    home.writeFile(".config/user-dirs.dirs",
+                   QByteArray("# comment\nXDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\nXDG_DOWNLOAD_DIR=\"/tmp/dl\"\n"));
+    EXPECT_EQ(kv::Paths::desktop(), home.path() + "/Schreibtisch");
+    EXPECT_EQ(kv::Paths::downloads(), QString("/tmp/dl"));
+    EXPECT_EQ(kv::Paths::documents(), home.path() + "/Documents");
+}
+
+TEST(Paths, RelativeXdgValuesAreIgnored)
+{
+    kvtest::TempHome home;
+    qputenv("XDG_CACHE_HOME", "relative/cache");
+    EXPECT_EQ(kv::Paths::cacheHome(), home.path() + "/.cache");
+}
+
+TEST(Paths, ContainmentComparesWholeComponents)
+{
+    EXPECT_TRUE(kv::Paths::isSameOrInside("/x/Music", "/x/Music"));
+    EXPECT_TRUE(kv::Paths::isSameOrInside("/x/Music/a.mp3", "/x/Music/"));
+    EXPECT_FALSE(kv::Paths::isSameOrInside("/x/Music2", "/x/Music"));
+    EXPECT_TRUE(kv::Paths::isSameOrInside("/anything", "/"));
+    EXPECT_FALSE(kv::Paths::isSameOrInside("/x", "/x/Music"));
+}
+
+} // namespace

@@ -1,0 +1,21 @@
+#include "support/TempHome.h"
+
+#include <QGuiApplication>
+#include <QStandardPaths>
+#include <gtest/gtest.h>
+
+#ifdef KV_WITH_QML_PLUGIN
+#include <QtQml/qqmlextensionplugin.h>
+Q_IMPORT_QML_PLUGIN(KestrelvaultPlugin)
+#endif
+
+// Every test process runs with HOME and the XDG folders inside a temporary
+// folder, so nothing can reach the real home; fixtures may nest their own.
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    kvtest::TempHome home;
+    QGuiApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
