@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+namespace kv {
+
+struct ProcessResult {
+    bool started = false;
+    bool timedOut = false;
+    int exitCode = -1;
+    QByteArray standardOutput;
+    QByteArray standardError;
+    QString errorText;      // why it could not start, or the crash/time-out text
+    bool succeeded() const { return started && !timedOut && exitCode == 0; }
+};
+
+// Runs a program with a fixed argument list (no shell) and waits for it, at
+// most `timeoutMs` milliseconds; a process that overruns is killed.
+ProcessResult runProcess(const QString& program, const QStringList& arguments, int timeoutMs = 30000,
+                         const QByteArray& standardInput = {});
+
+// The full path of an executable found on PATH, empty when there is none.
+QString findExecutable(const QString& name);
+
+} // namespace kv

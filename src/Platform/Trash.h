@@ -1,0 +1,34 @@
+#pragma once
+
+#include "Platform/Result.h"
+
+#include <QString>
+#include <QStringList>
+
+// The freedesktop Trash: the home Trash ($XDG_DATA_HOME/Trash) and the
+// per-volume ".Trash-$UID" folders of other mounted file systems.
+namespace kv::Trash {
+
+// Moves an item to the Trash of its volume. On success gives the item's new
+// path inside the Trash; on failure the system's message, and the item stays.
+Result<QString, QString> moveToTrash(const QString& path);
+
+// The "files" folders of every Trash that exists now, the home Trash first.
+QStringList filesFolders();
+
+// True when `path` lies inside one of the Trash folders ("files" or "info").
+bool isInTrash(const QString& path);
+
+// Allocated bytes held by every Trash (files and their info records).
+qint64 size();
+
+// Deletes for good everything in every Trash, "files" and "info" both.
+// Fails with a message naming what could not be removed; what could be
+// removed is gone either way.
+Result<void, QString> empty();
+
+// Deletes one item that lies in a Trash's "files" folder for good, together
+// with its ".trashinfo" record.
+Result<void, QString> deleteFromTrash(const QString& pathInTrash);
+
+} // namespace kv::Trash

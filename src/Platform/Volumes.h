@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <optional>
+
+namespace kv {
+
+// One mounted file system that holds user data (pseudo and system-internal
+// file systems are left out).
+struct MountedVolume {
+    QString name;           // file-system label, else the mount point's last component ("/" for the root)
+    QString mountPoint;
+    QString device;         // e.g. /dev/sda1
+    QString fsType;
+    qint64 totalBytes = 0;
+    qint64 availableBytes = 0;   // available to the user (statvfs f_bavail)
+    bool isRoot = false;         // mounted at "/"
+    bool isRemovable = false;    // removable or USB block device, or mounted under /media, /run/media, /mnt
+    bool isReadOnly = false;
+    bool isInternal() const { return !isRemovable; }
+};
+
+namespace Volumes {
+
+// Mounted volumes from /proc/self/mountinfo in mount order, the root first.
+QList<MountedVolume> mounted();
+
+// The volume that holds `path` (the longest mount point that contains it).
+std::optional<MountedVolume> volumeFor(const QString& path);
+
+// The label of the root file system, empty when it has none.
+QString rootLabel();
+
+// Parses mountinfo text into (mount point, device, fs type, read-only) rows;
+// exposed for tests.
+struct MountRow {
+    QString mountPoint;
+    QString device;
+    QString fsType;
+    bool readOnly = false;
+};
+QList<MountRow> parseMountInfo(const QByteArray& text);
+bool isPseudoFileSystem(const QString& fsType, const QString& device);
+
+} // namespace Volumes
+
+} // namespace kv

@@ -1,0 +1,140 @@
+#include "Platform/FileWalker.h"
+#include "Platform/Paths.h"
+#include "Platform/Process.h"
+#include "Platform/Trash.h"
+#include "Platform/Volumes.h"
+#include "support/TempHome.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+namespace {
+
+class WalkerTest : public ::testing::Test {
+protected:
+    kvtest::TempHome home;
+    QString root;
+    void SetUp() override
+    {
+        root = home.mkdir("tree");
+        home.writeFile("tree/a.bin", 1000);
+        home.writeFile("tree/sub/b.bin", 2500);
+        home.writeFile("tree/sub/deeper/c.bin", 4000);
+        home.writeFile("tree/.hidden/d.bin", 300);
+        home.writeFile("outside/big.bin", 100000);
+        QFile::link(home.path() + "/outside", root + "/link-to-outside");
+        QFile::link(home.path() + "/outside/big.bin", root + "/link-to-file");
+    }
+};
+
+TEST_F(WalkerTest, NeverFollowsLinksAndSumsFileSizes)
+{
+    QSet<QString> seen;
+    kv::WalkOptions o;
+    o.visit = [&](const kv::WalkEntry& e) { seen.insert(QDir(root).relativeFilePath(e.path)); };
+    const kv::WalkTotals t = kv::FileWalker::walk(root, o);
+    EXPECT_EQ(t.files, 4);
+    EXPECT_EQ(t.logicalBytes, 1000 + 2500 + 4000 + 300);
+    EXPECT_TRUE(seen.contains("link-to-outside"));
+    EXPECT_FALSE(seen.contains("link-to-outside/big.bin"));
+    EXPECT_EQ(kv::FileWalker::logicalSize(root), 7800);
+    EXPECT_EQ(kv::FileWalker::logicalSize(root + "/a.bin"), 1000);
+    EXPECT_EQ(kv::FileWalker::logicalSize(root + "/missing"), 0);
+}
+
+TEST_F(WalkerTest, OptionsLimitTheWalk)
+{
+    kv::WalkOptions hidden;
+    hidden.skipHidden = true;
+    EXPECT_EQ(kv::FileWalker::walk(root, hidden).logicalBytes, 7500);
+
+    kv::WalkOptions shallow;
+    shallow.maxDepth = 1;
+    EXPECT_EQ(kv::FileWalker::walk(root, shallow).logicalBytes, 1000);
+
+    kv::WalkOptions pruned;
+    pruned.shouldDescend = [](const kv::WalkEntry& e) { return QFileInfo(e.path).fileName() != "deeper"; };
+    EXPECT_EQ(kv::FileWalker::walk(root, pruned).logicalBytes, 1000 + 2500 + 300);
+
+    std::atomic<bool> cancel{true};
+    kv::WalkOptions cancelled;
+    cancelled.cancel = &cancel;
+    EXPECT_TRUE(kv::FileWalker::walk(root, cancelled).cancelled);
+}
+
+TEST_F(WalkerTest, AllocatedSizeAgreesWithDu)
+{
+    // A hard link must be counted once, as du does.
+    ASSERT_TRUE(QFile::link(root + "/a.bin", root + "/symlink-a") || true);
+    ASSERT_EQ(::link(QFile::encodeName(root + "/sub/b.bin").constData(),
+                     QFile::encodeName(root + "/hard-b").constData()), 0);
+    const kv::ProcessResult du = kv::runProcess("du", {"-s", "-B1", root});
+    ASSERT_TRUE(du.succeeded());
+    const qint64 expected = du.standardOutput.split('\t').first().toLongLong();
+    EXPECT_EQ(kv::FileWalker::allocatedSize(root), expected);
+}
+
+TEST(Trash, MoveSizeDeleteAndEmpty)
+{
+    kvtest::TempHome home;
+    const QString a = home.writeFile("Documents/a.txt", 5000);
+    const QString b = home.writeFile("Documents/folder/b.txt", 7000);
+
+    auto moved = kv::Trash::moveToTrash(a);
+    ASSERT_TRUE(moved.ok()) << moved.error().toStdString();
+    EXPECT_FALSE(QFile::exists(a));
+    EXPECT_TRUE(QFile::exists(moved.value()));
+    EXPECT_TRUE(kv::Trash::isInTrash(moved.value()));
+    EXPECT_TRUE(QFile::exists(kv::Paths::homeTrashInfo() + "/a.txt.trashinfo"));
+
+    auto movedFolder = kv::Trash::moveToTrash(home.path() + "/Documents/folder");
+    ASSERT_TRUE(movedFolder.ok());
+    EXPECT_GE(kv::Trash::size(), 12000);
+
+    ASSERT_TRUE(kv::Trash::deleteFromTrash(moved.value()).ok());
+    EXPECT_FALSE(QFile::exists(moved.value()));
+    EXPECT_FALSE(QFile::exists(kv::Paths::homeTrashInfo() + "/a.txt.trashinfo"));
+    EXPECT_FALSE(kv::Trash::deleteFromTrash(b).ok()) << "a path outside the Trash is refused";
+
+    ASSERT_TRUE(kv::Trash::empty().ok());
+    EXPECT_TRUE(QDir(kv::Paths::homeTrashFiles()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+    EXPECT_TRUE(QDir(kv::Paths::homeTrashInfo()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+    EXPECT_EQ(kv::Trash::size(), 0);
+}
+
+TEST(Trash, MissingItemIsAFailure)
+{
+    kvtest::TempHome home;
+    EXPECT_FALSE(kv::Trash::moveToTrash(home.path() + "/nope").ok());
+}
+
+TEST(Volumes, ParsesMountInfoWithEscapes)
+{
+    const QByteArray text =
+        "22 1 8:1 / / rw,relatime shared:1 - ext4 /dev/sda1 rw\n"
+        "40 22 8:17 / /media/me/My\\040Drive rw,nosuid shared:5 - exfat /dev/sdb1 rw\n"
+        "41 22 0:5 / /proc rw - proc proc rw\n"
+        "42 22 7:0 / /snap/core ro,nodev - squashfs /dev/loop0 ro\n";
+    const auto rows = kv::Volumes::parseMountInfo(text);
+    ASSERT_EQ(rows.size(), 4);
+    EXPECT_EQ(rows[1].mountPoint, QString("/media/me/My Drive"));
+    EXPECT_EQ(rows[1].fsType, QString("exfat"));
+    EXPECT_TRUE(rows[3].readOnly);
+    EXPECT_TRUE(kv::Volumes::isPseudoFileSystem("proc", "proc"));
+    EXPECT_FALSE(kv::Volumes::isPseudoFileSystem("ext4", "/dev/sda1"));
+}
+
+TEST(Volumes, RootComesFirstAndHoldsTheHome)
+{
+    const auto vols = kv::Volumes::mounted();
+    ASSERT_FALSE(vols.isEmpty());
+    EXPECT_TRUE(vols.first().isRoot);
+    EXPECT_GT(vols.first().totalBytes, 0);
+    EXPECT_TRUE(kv::Volumes::volumeFor("/").has_value());
+}
+
+} // namespace
