@@ -1,5 +1,7 @@
 #include "App/QmlRegistration.h"
 
+#include <QQmlEngine>
+
 namespace kv {
 
 void registerQmlTypes()
@@ -14,6 +16,15 @@ void registerQmlTypes()
     registerCleanupQmlTypes();
     registerLinkingQmlTypes();
     registerOverviewQmlTypes();
+}
+
+} // namespace kv
+
+namespace kv {
+
+void configureEngine(QQmlEngine& engine)
+{
+    engine.addImportPath(QStringLiteral("qrc:/"));
 }
 
 } // namespace kv

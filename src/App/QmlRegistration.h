@@ -2,6 +2,8 @@
 
 // C++ types are offered to QML under the module "Kestrelvault.Core".
 // Each source folder registers its own types in its own function.
+class QQmlEngine;
+
 namespace kv {
 
 void registerPlatformQmlTypes();
@@ -13,5 +15,8 @@ void registerOverviewQmlTypes();
 
 // Calls every function above once.
 void registerQmlTypes();
+
+// Lets `engine` find the application's QML module in the resources.
+void configureEngine(QQmlEngine& engine);
 
 } // namespace kv

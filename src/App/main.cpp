@@ -19,6 +19,7 @@ int main(int argc, char* argv[])
     kv::registerQmlTypes();
 
     QQmlApplicationEngine engine;
+    kv::configureEngine(engine);
     QObject::connect(
         &engine, &QQmlApplicationEngine::objectCreationFailed, &app, [] { QCoreApplication::exit(1); },
         Qt::QueuedConnection);

@@ -60,6 +60,7 @@ int main(int argc, char* argv[])
     kv::registerQmlTypes();
 
     QQmlEngine engine;
+    kv::configureEngine(engine);
     QQuickWindow* window = nullptr;
     if (view.isEmpty()) {
         QQmlComponent main(&engine, QUrl(QStringLiteral("qrc:/Kestrelvault/src/App/Main.qml")));

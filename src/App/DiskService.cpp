@@ -1,0 +1,178 @@
+#include "App/DiskService.h"
+
+#include "Demo/DemoDataService.h"
+#include "Platform/Console.h"
+#include "Platform/FileWalker.h"
+#include "Platform/NotificationCenter.h"
+#include "Platform/Paths.h"
+#include "Platform/Trash.h"
+#include "Platform/Volumes.h"
+
+#include <QDir>
+#include <QFile>
+#include <QPointer>
+#include <QtConcurrent>
+
+#include <cerrno>
+#include <cstring>
+#include <sys/statvfs.h>
+
+namespace kv {
+
+namespace AppUtils {
+
+const QSet<QString>& ignoredCaches()
+{
+    static const QSet<QString> names = {
+        QStringLiteral("com.apple.parsecd"),  QStringLiteral("GeoServices"),
+        QStringLiteral("CloudKit"),           QStringLiteral("com.apple.helpd"),
+        QStringLiteral("Knowledge"),          QStringLiteral("com.apple.signin"),
+        QStringLiteral("com.apple.containermanagerd"), QStringLiteral("com.apple.nbagent"),
+        QStringLiteral("com.apple.triald"),
+    };
+    return names;
+}
+
+qint64 directorySize(const QString& path) { return FileWalker::logicalSize(path); }
+
+} // namespace AppUtils
+
+DiskService::DiskService(QObject* parent) : QObject(parent)
+{
+    QPointer<DiskService> self(this);
+    NotificationCenter::defaultCenter().addObserver(Notifications::demoModeChanged, this, [self](const QVariant&) {
+        if (self)
+            self->fetchDiskInfo();
+    });
+}
+
+DiskInfo DiskService::demoDiskInfo()
+{
+    const DemoProfile p = DemoDataService::shared().profile();
+    DiskInfo info;
+    info.totalSpace = p.internalDrive.totalSpace;
+    info.usedSpace = p.internalDrive.usedSpace;
+    info.freeSpace = info.totalSpace - info.usedSpace;
+    for (const DemoFile& f : p.rootFileSystem) {
+        if (f.path.contains(QLatin1String(".Trash")))
+            info.trashSize += f.size;
+        if (f.path.contains(QLatin1String("Caches")))
+            info.cacheSize += f.size;
+    }
+    return info;
+}
+
+std::optional<DiskInfo> DiskService::measureHomeVolume()
+{
+    struct statvfs sv;
+    if (::statvfs(QFile::encodeName(Paths::home()).constData(), &sv) != 0) {
+        Console::line(QStringLiteral("Error fetching disk info: ") + QString::fromLocal8Bit(std::strerror(errno)));
+        return std::nullopt;
+    }
+    DiskInfo info;
+    info.totalSpace = static_cast<qint64>(sv.f_blocks) * static_cast<qint64>(sv.f_frsize);
+    info.freeSpace = static_cast<qint64>(sv.f_bavail) * static_cast<qint64>(sv.f_frsize);
+    info.usedSpace = info.totalSpace - info.freeSpace;
+    info.trashSize = trashSizeOfHome();
+    info.cacheSize = cacheSize(Paths::userCaches());
+    return info;
+}
+
+qint64 DiskService::trashSizeOfHome() { return Trash::size(); }
+
+qint64 DiskService::cacheSize(const QString& cachesFolder)
+{
+    QDir dir(cachesFolder);
+    if (!dir.exists())
+        return 0;
+    qint64 total = 0;
+    const QStringList entries = dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString& name : entries) {
+        if (AppUtils::ignoredCaches().contains(name))
+            continue;
+        const qint64 size = AppUtils::directorySize(dir.filePath(name));
+        if (size > 100'000)
+            total += size;
+    }
+    return total;
+}
+
+void DiskService::fetchDiskInfo()
+{
+    setLoading(true);
+    if (DemoDataService::isDemoMode()) {
+        publish(demoDiskInfo());
+        return;
+    }
+    QPointer<DiskService> self(this);
+    (void)QtConcurrent::run([self] {
+        const std::optional<DiskInfo> info = measureHomeVolume();
+        QMetaObject::invokeMethod(
+            qApp, [self, info] {
+                if (self)
+                    self->publish(info);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void DiskService::publish(const std::optional<DiskInfo>& info)
+{
+    if (info && info != m_diskInfo) {
+        m_diskInfo = info;
+        emit diskInfoChanged();
+    }
+    setLoading(false);
+    emit fetchFinished();
+}
+
+void DiskService::setLoading(bool on)
+{
+    if (m_isLoading == on)
+        return;
+    m_isLoading = on;
+    emit isLoadingChanged();
+}
+
+QList<VolumeInfo> DiskService::fetchMountedVolumes()
+{
+    QString bootName = QStringLiteral("Macintosh HD");
+    const QString label = Volumes::rootLabel();
+    if (!label.isEmpty())
+        bootName = label;
+    QList<VolumeInfo> out;
+    VolumeInfo boot;
+    boot.name = bootName;
+    boot.url = QStringLiteral("/");
+    boot.isInternal = true;
+    boot.icon = QStringLiteral("internaldrive.fill");
+    out << boot;
+    for (const MountedVolume& v : Volumes::mounted()) {
+        if (v.isRoot || v.mountPoint == QLatin1String("/"))
+            continue;
+        if (v.name == bootName)
+            continue;
+        VolumeInfo info;
+        info.name = v.name.isEmpty() ? QDir(v.mountPoint).dirName() : v.name;
+        info.url = v.mountPoint;
+        info.isInternal = v.isInternal();
+        info.icon = info.isInternal ? QStringLiteral("internaldrive") : QStringLiteral("externaldrive.fill");
+        out << info;
+    }
+    return out;
+}
+
+QVariantList DiskService::mountedVolumes() const
+{
+    QVariantList list;
+    for (const VolumeInfo& v : fetchMountedVolumes()) {
+        list << QVariantMap{{QStringLiteral("id"), v.id.toString(QUuid::WithoutBraces)},
+                            {QStringLiteral("name"), v.name},
+                            {QStringLiteral("url"), v.url},
+                            {QStringLiteral("isInternal"), v.isInternal},
+                            {QStringLiteral("icon"), v.icon}};
+    }
+    return list;
+}
+
+} // namespace kv

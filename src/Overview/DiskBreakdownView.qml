@@ -1,0 +1,7 @@
+import QtQuick
+import Kestrelvault
+
+PlaceholderView {
+    title: "Disk Breakdown"
+    property var diskService
+}

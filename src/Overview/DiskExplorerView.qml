@@ -1,0 +1,6 @@
+import QtQuick
+import Kestrelvault
+
+PlaceholderView {
+    title: "Disk Explorer"
+}
