@@ -47,7 +47,7 @@ QHash<int, QByteArray> CleanupItemListModel::roleNames() const
         {SizeRole, "size"},         {CategoryRole, "category"},   {IsSelectedRole, "isSelected"},
         {SectionRole, "section"},   {IsTrashRole, "isTrash"},     {IsFolderRole, "isFolder"},
         {IconRole, "icon"},         {IconColorRole, "iconColor"}, {IsExternalRole, "isExternal"},
-        {IsBackedUpRole, "isBackedUp"}, {ModifiedRole, "modified"}, {CreatedRole, "created"},
+        {IsBackedUpRole, "isBackedUp"}, {ModifiedRole, "modified"}, {CreatedRole, "created"}, {UrlRole, "fileUrl"},
     };
 }
 
@@ -75,6 +75,7 @@ QVariant CleanupItemListModel::data(const QModelIndex& index, int role) const
     case ModifiedRole: return dateText(it.modificationDate);
     // Read from the file each time a row is drawn, not from the scan.
     case CreatedRole: return dateText(JunkScanner::creationDate(it.path));
+    case UrlRole: return QUrl::fromLocalFile(it.path).toString(QUrl::FullyEncoded);
     }
     return {};
 }
@@ -338,6 +339,12 @@ void CleanupViewModel::markBackedUp(const QString& id)
         return;
     m_backedUp.insert(uuid);
     m_model.update(m_model.rows(), m_backedUp);
+}
+
+bool CleanupViewModel::isSelected(const QString& id) const
+{
+    const auto item = itemFor(id);
+    return item && item->isSelected;
 }
 
 bool CleanupViewModel::menuActsOnSelection(const QString& id) const

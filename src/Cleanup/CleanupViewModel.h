@@ -18,7 +18,7 @@ public:
     enum Role {
         IdRole = Qt::UserRole + 1, NameRole, PathRole, SizeRole, CategoryRole, IsSelectedRole, SectionRole,
         IsTrashRole, IsFolderRole, IconRole, IconColorRole, IsExternalRole, IsBackedUpRole, ModifiedRole,
-        CreatedRole,
+        CreatedRole, UrlRole,
     };
     using QAbstractListModel::QAbstractListModel;
 
@@ -109,6 +109,7 @@ public:
     Q_INVOKABLE void markBackedUp(const QString& id);
     bool isBackedUp(const QUuid& id) const { return m_backedUp.contains(id); }
 
+    Q_INVOKABLE bool isSelected(const QString& id) const;
     // Whether the row menu acts on the whole selection for this row.
     Q_INVOKABLE bool menuActsOnSelection(const QString& id) const;
     Q_INVOKABLE QString moveMenuTitle(const QString& id) const;

@@ -1,5 +1,7 @@
 #include "App/Launch.h"
 #include "App/QmlRegistration.h"
+#include "Cleanup/CleanupService.h"
+#include "CleanupFixture.h"
 #include "Platform/UserDefaults.h"
 #include "support/TempHome.h"
 
@@ -41,6 +43,9 @@ TEST(CleanupViewQml, StatesLoadWithoutWarnings)
     ASSERT_TRUE(content);
     content->setProperty("selectedTab", 1);
     QTest::qWait(50);
+    auto* service = window->findChild<kv::CleanupService*>();
+    ASSERT_TRUE(service);
+    service->setLocationsOverride(kvtest::fixtureLocations(home));
     QObject* start = window->findChild<QObject*>("startScanButton");
     ASSERT_TRUE(start);
     QMetaObject::invokeMethod(start, "clicked");
