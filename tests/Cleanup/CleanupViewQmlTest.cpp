@@ -66,3 +66,42 @@ TEST(CleanupViewQml, StatesLoadWithoutWarnings)
 }
 
 } // namespace
+
+namespace {
+
+// The summary counts follow the service and a listing failure shows the
+// permission panel; "Review Results" closes the sheet and picks tab 1.
+TEST(SmartScanResultsQml, CountsPanelAndReviewButton)
+{
+    kvtest::TempHome home;
+    home.writeFile(".cache/big/blob", 60'000'000);
+    kv::JunkLocations l = kvtest::fixtureLocations(home);
+    l.logs = home.writeFile("Logs", QByteArray("not a folder"));
+    kv::CleanupService service;
+    service.setLocationsOverride(l);
+    service.scanForCleanableItems();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !service.isScanning(); }, 10000));
+
+    kv::registerQmlTypes();
+    QQmlEngine engine;
+    kv::configureEngine(engine);
+    QQmlComponent comp(&engine);
+    comp.setData("import QtQuick\nimport Kestrelvault\nSmartScanResultsView { width: 560; height: 640 }\n", QUrl());
+    std::unique_ptr<QObject> sheet(comp.create());
+    ASSERT_TRUE(sheet) << comp.errorString().toStdString();
+    sheet->setProperty("cleanupService", QVariant::fromValue(&service));
+    QTest::qWait(20);
+
+    EXPECT_EQ(sheet->findChild<QObject*>("systemJunkCard")->property("count").toInt(), 1);
+    EXPECT_EQ(sheet->findChild<QObject*>("largeFilesCard")->property("count").toInt(), 1);
+    EXPECT_EQ(sheet->findChild<QObject*>("downloadsCard")->property("count").toInt(), 0);
+    EXPECT_EQ(sheet->findChild<QObject*>("duplicatesCard")->property("count").toInt(), 0);
+    EXPECT_TRUE(sheet->findChild<QObject*>("scanWarningPanel")->property("visible").toBool());
+    EXPECT_TRUE(sheet->findChild<QObject*>("openSettingsButton")->property("visible").toBool());
+
+    QMetaObject::invokeMethod(sheet->findChild<QObject*>("reviewResultsButton"), "clicked");
+    EXPECT_FALSE(sheet->property("isPresented").toBool());
+    EXPECT_EQ(sheet->property("selectedTab").toInt(), 1);
+}
+
+} // namespace
