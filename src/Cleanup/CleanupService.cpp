@@ -104,8 +104,11 @@ void CleanupService::scanForCleanableItems()
     // Every hop checks the generation, so a superseded scan never touches the
     // list or the flags of the scan that replaced it.
     auto post = [self, generation](auto fn) {
+        CleanupService* target = self.data();
+        if (!target)
+            return;
         QMetaObject::invokeMethod(
-            self.data(),
+            target,
             [self, generation, fn] {
                 if (self && self->m_generation == generation)
                     fn(*self);

@@ -549,8 +549,11 @@ void CleanupViewModel::moveTo(const QUrl& folder)
             if (!r.ok())
                 Console::line(QStringLiteral("Failed to move ") + item.name + QStringLiteral(": ") + r.error());
             const bool ok = r.ok();
+            CleanupViewModel* target = self.data();
+            if (!target)
+                continue;
             QMetaObject::invokeMethod(
-                self.data(),
+                target,
                 [self, id = item.id, ok] {
                     if (!self)
                         return;
