@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Demo/DemoDataService.h"
+#include "Platform/NotificationCenter.h"
 #include "Platform/UserDefaults.h"
 
 #include <QFile>
@@ -36,11 +37,12 @@ inline QByteArray readAll(const QString& path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-// Real data, marketing flag clear.
+// Real data, marketing flag clear, and every observer told so.
 inline void resetGate()
 {
     kv::DemoBadge::setMarketingMode(false);
     kv::UserDefaults::standard().setValue(kv::DemoKeys::demoModeTypeRaw, QStringLiteral("off"));
+    kv::NotificationCenter::defaultCenter().post(kv::Notifications::demoModeChanged);
 }
 
 // The smallest manifest that loads: persona, hardware and network figures.
