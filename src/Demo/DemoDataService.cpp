@@ -184,6 +184,12 @@ DemoDataService::DataSource DemoDataService::activeDataSource() const
     return m_source;
 }
 
+bool DemoDataService::hasProfile() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_loaded;
+}
+
 DemoPersona DemoDataService::activePersona() const
 {
     QMutexLocker lock(&m_mutex);

@@ -50,6 +50,8 @@ public:
     void setProfile(DemoProfile profile);
     DataSource activeDataSource() const;
     DemoPersona activePersona() const;
+    // Whether a profile has been built yet (it is built when first needed).
+    bool hasProfile() const;
 
     // Prefer the persona's manifest over the built-in profile (default true).
     bool useJSONDemoData() const;

@@ -69,6 +69,28 @@ TEST_F(DemoDataServiceTest, GateBadgeAndGuardTable)
     EXPECT_EQ(out.take(), "🛡️ [DEMO SAFEGUARD] Blocked action: \n");
 }
 
+// The first time demo data is shown, the stored persona is built; a stored
+// JSON preference is tried first.
+TEST_F(DemoDataServiceTest, FirstOpeningOfTheGateBuildsTheStoredPersona)
+{
+    if (DemoDataService::shared().hasProfile())
+        GTEST_SKIP() << "needs a process where no profile was built yet (ctest runs each test alone)";
+    UserDefaults::standard().setValue(DemoKeys::demoPersonaRaw, "Xcode Developer");
+    UserDefaults::standard().setValue(DemoKeys::useJSONDemoData, true);
+    demotest::StdoutCapture out;
+    DemoDataService::shared().setDemoModeType("intel");
+    const QString printed = out.take();
+    EXPECT_TRUE(printed.startsWith("📊 Init: JSON preference enabled - attempting load...\n"
+                                   "⚠️ DemoAssetLoader: Could not find manifest.json for xcodeDev in AppSupport or Bundle\n"
+                                   "⚠️ Init: JSON load failed - keeping Factory profile\n"
+                                   "\n🔍 --- DEMO DATA VALIDATION CHECKLIST (Xcode Developer) ---\n"))
+        << printed.toStdString();
+    EXPECT_EQ(DemoDataService::shared().activePersona(), DemoPersona::xcodeDev);
+    EXPECT_EQ(DemoDataService::shared().profile().internalDrive.usedSpace, 420'000'000'000);
+    EXPECT_EQ(QDir(documentsFolder()).entryList(QDir::Files).size(), 4);
+    EXPECT_TRUE(desktopFiles().isEmpty());
+}
+
 // Switching the gate on builds the stored persona's profile (with its
 // documents); switching it off removes the documents again.
 TEST_F(DemoDataServiceTest, DocumentsExistOnlyWhileDemoDataIsShown)
