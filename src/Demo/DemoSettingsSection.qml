@@ -33,7 +33,10 @@ ColumnLayout {
             Layout.preferredWidth: 220
             model: tools.personaLabels
             currentIndex: tools.currentPersonaIndex
-            onActivated: (index) => tools.currentPersonaIndex = index
+            onActivated: (index) => {
+                tools.currentPersonaIndex = index
+                currentIndex = Qt.binding(() => tools.currentPersonaIndex)
+            }
         }
         Text {
             objectName: "demoDataSourceLabel"
@@ -48,7 +51,11 @@ ColumnLayout {
         objectName: "useJSONDemoDataSwitch"
         text: "Use JSON Demo Data"
         checked: tools.useJSONDemoData
-        onToggled: tools.useJSONDemoData = checked
+        onToggled: {
+            tools.useJSONDemoData = checked
+            // Keep following the setting, which an import may turn on.
+            checked = Qt.binding(() => tools.useJSONDemoData)
+        }
         contentItem: Text {
             leftPadding: parent.indicator.width + parent.spacing
             text: parent.text
@@ -67,48 +74,54 @@ ColumnLayout {
         wrapMode: Text.WordWrap
     }
 
+    // A bordered button with a symbol and a label.
+    component PackButton: Button {
+        id: button
+        property string label
+        property string symbol
+        flat: false
+        contentItem: Row {
+            spacing: 6
+            SymbolIcon {
+                name: button.symbol
+                color: Theme.white
+                size: 14
+                anchors.verticalCenter: parent.verticalCenter
+            }
+            Text {
+                text: button.label
+                color: Theme.white
+                font: Theme.font(Theme.bodySize)
+                anchors.verticalCenter: parent.verticalCenter
+            }
+        }
+        background: Rectangle {
+            implicitHeight: 26
+            radius: 6
+            color: button.down ? Theme.withAlpha(Theme.white, 0.15) : Theme.controlBackground
+            border.color: Theme.withAlpha(Theme.white, 0.25)
+        }
+    }
+
     RowLayout {
         spacing: 8
-        Repeater {
-            model: [
-                { name: "exportPackButton", label: "Export", symbol: "square.and.arrow.up" },
-                { name: "importPackButton", label: "Import", symbol: "folder.badge.plus" },
-                { name: "assetsPackButton", label: "Assets", symbol: "photo.on.rectangle" }
-            ]
-            delegate: Button {
-                required property var modelData
-                objectName: modelData.name
-                flat: false
-                contentItem: Row {
-                    spacing: 6
-                    SymbolIcon {
-                        name: modelData.symbol
-                        color: Theme.white
-                        size: 14
-                        anchors.verticalCenter: parent.verticalCenter
-                    }
-                    Text {
-                        text: modelData.label
-                        color: Theme.white
-                        font: Theme.font(Theme.bodySize)
-                        anchors.verticalCenter: parent.verticalCenter
-                    }
-                }
-                background: Rectangle {
-                    implicitHeight: 26
-                    radius: 6
-                    color: parent.down ? Theme.withAlpha(Theme.white, 0.15) : Theme.controlBackground
-                    border.color: Theme.withAlpha(Theme.white, 0.25)
-                }
-                onClicked: {
-                    if (modelData.label === "Export")
-                        exportDialog.open()
-                    else if (modelData.label === "Import")
-                        importMenu.popup()
-                    else
-                        tools.openPersonaAssetFolder()
-                }
-            }
+        PackButton {
+            objectName: "exportPackButton"
+            label: "Export"
+            symbol: "square.and.arrow.up"
+            onClicked: exportDialog.open()
+        }
+        PackButton {
+            objectName: "importPackButton"
+            label: "Import"
+            symbol: "folder.badge.plus"
+            onClicked: importMenu.popup()
+        }
+        PackButton {
+            objectName: "assetsPackButton"
+            label: "Assets"
+            symbol: "photo.on.rectangle"
+            onClicked: tools.openPersonaAssetFolder()
         }
     }
 
