@@ -1,0 +1,41 @@
+#pragma once
+
+#include "Overview/DashboardFigures.h"
+
+#include <QObject>
+#include <functional>
+
+namespace kv {
+
+// What the overview screens read from services that live in other folders:
+// the link registry (for the dashboard's link card) and the startup disk's
+// name. The application sets the readers once at start-up and emits the
+// signals when the underlying service changes; the defaults read what the
+// platform layer knows on its own.
+class OverviewSources : public QObject {
+    Q_OBJECT
+public:
+    struct LinkFacts {
+        QList<Dashboard::LinkRow> rows;
+        bool allHealthy = true;   // the health check found no broken row
+    };
+
+    static OverviewSources& shared();
+
+    LinkFacts linkFacts() const { return m_linkFacts ? m_linkFacts() : LinkFacts{}; }
+    QString startupDisk() const;
+
+    void setLinkFactsReader(std::function<LinkFacts()> reader);
+    void setStartupDiskReader(std::function<QString()> reader);
+
+signals:
+    void linksChanged();
+    void startupDiskChanged();
+
+private:
+    OverviewSources() = default;
+    std::function<LinkFacts()> m_linkFacts;
+    std::function<QString()> m_startupDisk;
+};
+
+} // namespace kv
