@@ -250,6 +250,17 @@ void DiskBreakdownViewModel::publishCategories(QList<DiskCategory> categories)
     emit hoverChanged();
 }
 
+void DiskBreakdownViewModel::publishScanResult(const QString& path, QList<DiskCategory> categories,
+                                               qint64 totalSpace, qint64 freeSpace)
+{
+    ++m_generation;
+    m_shownPath = path;
+    m_totalSpace = totalSpace;
+    m_freeSpace = freeSpace;
+    m_totalUsed = totalSpace - freeSpace;
+    publishCategories(std::move(categories));
+}
+
 void DiskBreakdownViewModel::scanDisk(const QString& path)
 {
     // Only the newest scan may publish; an older one still running is

@@ -83,7 +83,8 @@ public:
     Q_INVOKABLE void selectVolume(int index);
     // Refresh button and "Start Analysis".
     Q_INVOKABLE void refresh();
-    Q_INVOKABLE void scanDisk(const QString& path);
+    // Measures the volume mounted at `path` ("/" for the startup volume).
+    Q_INVOKABLE virtual void scanDisk(const QString& path);
 
     // Pointer leaving a legend row clears the hover only if it is still that row's.
     Q_INVOKABLE void leaveCategory(const QString& id);
@@ -111,6 +112,10 @@ signals:
     // Asks the view to confirm moving one entry (or all) to the Trash.
     void deleteConfirmationRequested();
     void clearAllConfirmationRequested();
+
+protected:
+    // Stores a finished scan of `path` as the shown result.
+    void publishScanResult(const QString& path, QList<DiskCategory> categories, qint64 totalSpace, qint64 freeSpace);
 
 private:
     bool deleteOne(const DrillDownItem& item);
