@@ -1,11 +1,31 @@
 #include "Overview/OverviewSources.h"
 
+#include "Linking/LinkService.h"
+
 namespace kv {
 
 OverviewSources& OverviewSources::shared()
 {
     static OverviewSources instance;
     return instance;
+}
+
+OverviewSources::OverviewSources()
+{
+    connect(&LinkService::shared(), &LinkService::linkedFilesChanged, this, &OverviewSources::linksChanged);
+}
+
+OverviewSources::LinkFacts OverviewSources::linkFacts() const
+{
+    if (m_linkFacts)
+        return m_linkFacts();
+    // Read afresh each time: the health of a link can change at any moment.
+    const LinkService& links = LinkService::shared();
+    LinkFacts facts;
+    for (const LinkedFile& f : links.linkedFiles())
+        facts.rows << Dashboard::LinkRow{f.fileName, f.fileSize};
+    facts.allHealthy = links.healthCheck().broken.isEmpty();
+    return facts;
 }
 
 QString OverviewSources::startupDisk() const

@@ -9,9 +9,8 @@ namespace kv {
 
 // What the overview screens read from services that live in other folders:
 // the link registry (for the dashboard's link card) and the startup disk's
-// name. The application sets the readers once at start-up and emits the
-// signals when the underlying service changes; the defaults read what the
-// platform layer knows on its own.
+// name. By default the links come from LinkService and the name from the
+// mounted volumes; tests and the application may set other readers.
 class OverviewSources : public QObject {
     Q_OBJECT
 public:
@@ -22,7 +21,7 @@ public:
 
     static OverviewSources& shared();
 
-    LinkFacts linkFacts() const { return m_linkFacts ? m_linkFacts() : LinkFacts{}; }
+    LinkFacts linkFacts() const;
     QString startupDisk() const;
 
     void setLinkFactsReader(std::function<LinkFacts()> reader);
@@ -33,7 +32,7 @@ signals:
     void startupDiskChanged();
 
 private:
-    OverviewSources() = default;
+    OverviewSources();
     std::function<LinkFacts()> m_linkFacts;
     std::function<QString()> m_startupDisk;
 };
