@@ -16,7 +16,7 @@ Rectangle {
 
     DashboardViewModel {
         id: vm
-        diskService: dashboard.diskService
+        diskService: dashboard.diskService ? dashboard.diskService : null
     }
 
     function openJunk() { if (navigator) navigator.selectedTab = 1 }

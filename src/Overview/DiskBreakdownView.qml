@@ -14,7 +14,7 @@ Rectangle {
 
     DiskBreakdownViewModel {
         id: vm
-        diskService: screen.diskService
+        diskService: screen.diskService ? screen.diskService : null
         onDeleteConfirmationRequested: deleteConfirm.open()
     }
     Component.onCompleted: vm.appear()
@@ -295,7 +295,7 @@ Rectangle {
         title: "Delete Cache?"
         modal: true
         anchors.centerIn: Overlay.overlay
-        Label { text: vm.deleteConfirmMessage; wrapMode: Text.Wrap }
+        Label { width: 380; text: vm.deleteConfirmMessage; wrapMode: Text.Wrap }
         footer: DialogButtonBox {
             Button { text: "Cancel"; DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
             Button { text: "Move to Trash"; DialogButtonBox.buttonRole: DialogButtonBox.DestructiveRole; onClicked: { deleteConfirm.close(); vm.confirmDelete() } }
@@ -308,7 +308,7 @@ Rectangle {
         title: "Clear All Caches?"
         modal: true
         anchors.centerIn: Overlay.overlay
-        Label { text: vm.clearAllConfirmMessage; wrapMode: Text.Wrap }
+        Label { width: 380; text: vm.clearAllConfirmMessage; wrapMode: Text.Wrap }
         footer: DialogButtonBox {
             Button { text: "Cancel"; DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
             Button { text: "Move to Trash"; DialogButtonBox.buttonRole: DialogButtonBox.DestructiveRole; onClicked: { clearAllConfirm.close(); vm.confirmClearAll() } }

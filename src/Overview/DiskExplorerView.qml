@@ -169,7 +169,7 @@ Rectangle {
         title: "Move to Trash?"
         modal: true
         anchors.centerIn: Overlay.overlay
-        Label { text: vm.confirmTrashMessage(screen.pendingTrashRow); wrapMode: Text.Wrap }
+        Label { width: 380; text: vm.confirmTrashMessage(screen.pendingTrashRow); wrapMode: Text.Wrap }
         footer: DialogButtonBox {
             Button { text: "Cancel"; DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
             Button { text: "Move to Trash"; DialogButtonBox.buttonRole: DialogButtonBox.DestructiveRole; onClicked: { trashConfirm.close(); vm.moveToTrash(screen.pendingTrashRow) } }
