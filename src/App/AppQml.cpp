@@ -1,7 +1,18 @@
 #include "App/QmlRegistration.h"
 
+#include "App/BrandColors.h"
 #include "App/DiskService.h"
+#include "App/DiskUsageCompactModel.h"
+#include "App/FileIcons.h"
+#include "App/FlowLayout.h"
+#include "App/QuickLookPreview.h"
+#include "App/RenameSheetModel.h"
+#include "App/ScreenshotService.h"
+#include "App/SessionStatsCompactModel.h"
 #include "App/SessionStatsService.h"
+#include "App/SidebarViewModel.h"
+#include "App/SystemSpecsService.h"
+#include "Platform/Workspace.h"
 
 #include <QQmlEngine>
 
@@ -9,8 +20,25 @@ namespace kv {
 
 void registerAppQmlTypes()
 {
-    qmlRegisterType<DiskService>("Kestrelvault.Core", 1, 0, "DiskService");
-    qmlRegisterSingletonInstance("Kestrelvault.Core", 1, 0, "SessionStatsService", &SessionStatsService::shared());
+    const char* uri = "Kestrelvault.Core";
+    qmlRegisterType<DiskService>(uri, 1, 0, "DiskService");
+    qmlRegisterType<SidebarViewModel>(uri, 1, 0, "SidebarViewModel");
+    qmlRegisterType<DiskUsageCompactModel>(uri, 1, 0, "DiskUsageCompactModel");
+    qmlRegisterType<RenameSheetModel>(uri, 1, 0, "RenameSheetModel");
+    qmlRegisterType<FlowLayout>(uri, 1, 0, "FlowLayout");
+    qmlRegisterSingletonInstance(uri, 1, 0, "SessionStatsService", &SessionStatsService::shared());
+    qmlRegisterSingletonInstance(uri, 1, 0, "SystemSpecsService", &SystemSpecsService::shared());
+    qmlRegisterSingletonInstance(uri, 1, 0, "QuickLookPreview", &QuickLookPreview::shared());
+    qmlRegisterSingletonInstance(uri, 1, 0, "ScreenshotService", &ScreenshotService::shared());
+    qmlRegisterSingletonInstance(uri, 1, 0, "PrivacyScreenshotKit", &PrivacyScreenshotKit::shared());
+    qmlRegisterSingletonType<SessionStatsCompactModel>(
+        uri, 1, 0, "SessionCard", [](QQmlEngine*, QJSEngine*) -> QObject* { return new SessionStatsCompactModel; });
+    qmlRegisterSingletonType<BrandColors>(uri, 1, 0, "BrandColors",
+                                          [](QQmlEngine*, QJSEngine*) -> QObject* { return new BrandColors; });
+    qmlRegisterSingletonType<FileIconsQml>(uri, 1, 0, "FileIcons",
+                                           [](QQmlEngine*, QJSEngine*) -> QObject* { return new FileIconsQml; });
+    qmlRegisterSingletonType<WorkspaceQml>(uri, 1, 0, "Workspace",
+                                           [](QQmlEngine*, QJSEngine*) -> QObject* { return new WorkspaceQml; });
 }
 
 } // namespace kv
