@@ -18,6 +18,22 @@
 
 namespace kv {
 
+namespace {
+
+// A process-wide service offered to every engine (tests make several); the
+// engines never own it.
+template <typename T>
+void registerShared(const char* uri, const char* name, T& instance)
+{
+    static T* object = &instance;
+    qmlRegisterSingletonType<T>(uri, 1, 0, name, [](QQmlEngine*, QJSEngine*) -> QObject* {
+        QJSEngine::setObjectOwnership(object, QJSEngine::CppOwnership);
+        return object;
+    });
+}
+
+} // namespace
+
 void registerAppQmlTypes()
 {
     const char* uri = "Kestrelvault.Core";
@@ -26,11 +42,11 @@ void registerAppQmlTypes()
     qmlRegisterType<DiskUsageCompactModel>(uri, 1, 0, "DiskUsageCompactModel");
     qmlRegisterType<RenameSheetModel>(uri, 1, 0, "RenameSheetModel");
     qmlRegisterType<FlowLayout>(uri, 1, 0, "FlowLayout");
-    qmlRegisterSingletonInstance(uri, 1, 0, "SessionStatsService", &SessionStatsService::shared());
-    qmlRegisterSingletonInstance(uri, 1, 0, "SystemSpecsService", &SystemSpecsService::shared());
-    qmlRegisterSingletonInstance(uri, 1, 0, "QuickLookPreview", &QuickLookPreview::shared());
-    qmlRegisterSingletonInstance(uri, 1, 0, "ScreenshotService", &ScreenshotService::shared());
-    qmlRegisterSingletonInstance(uri, 1, 0, "PrivacyScreenshotKit", &PrivacyScreenshotKit::shared());
+    registerShared(uri, "SessionStatsService", SessionStatsService::shared());
+    registerShared(uri, "SystemSpecsService", SystemSpecsService::shared());
+    registerShared(uri, "QuickLookPreview", QuickLookPreview::shared());
+    registerShared(uri, "ScreenshotService", ScreenshotService::shared());
+    registerShared(uri, "PrivacyScreenshotKit", PrivacyScreenshotKit::shared());
     qmlRegisterSingletonType<SessionStatsCompactModel>(
         uri, 1, 0, "SessionCard", [](QQmlEngine*, QJSEngine*) -> QObject* { return new SessionStatsCompactModel; });
     qmlRegisterSingletonType<BrandColors>(uri, 1, 0, "BrandColors",

@@ -67,6 +67,8 @@ Rectangle {
             boundsBehavior: Flickable.StopAtBounds
             Keys.onUpPressed: sidebar.moveSelection(-1)
             Keys.onDownPressed: sidebar.moveSelection(1)
+            // The arrow keys work from the start, before any click.
+            Component.onCompleted: forceActiveFocus()
 
             Column {
                 id: sections
