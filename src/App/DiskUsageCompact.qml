@@ -82,7 +82,7 @@ Rectangle {
                     Rectangle {
                         objectName: "usedSegment"
                         height: parent.height
-                        width: card.trashModel.segmentWidth(bar.width, card.diskService.usedSpace, card.diskService.totalSpace)
+                        width: card.hasInfo ? card.trashModel.segmentWidth(bar.width, card.diskService.usedSpace, card.diskService.totalSpace) : 0
                         gradient: Gradient {
                             orientation: Gradient.Horizontal
                             GradientStop { position: 0.0; color: Theme.blue }
@@ -91,9 +91,9 @@ Rectangle {
                     }
                     Rectangle {
                         objectName: "trashSegment"
-                        visible: card.diskService.trashSize > 0
+                        visible: card.hasInfo && card.diskService.trashSize > 0
                         height: parent.height
-                        width: card.trashModel.segmentWidth(bar.width, card.diskService.trashSize, card.diskService.totalSpace)
+                        width: card.hasInfo ? card.trashModel.segmentWidth(bar.width, card.diskService.trashSize, card.diskService.totalSpace) : 0
                         color: Theme.orange
                     }
                     Rectangle {

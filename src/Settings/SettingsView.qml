@@ -7,13 +7,27 @@ import Kestrelvault.Core
 // The settings: for now the General tab's demo controls, the file-icon
 // setting and the wizard reset. `dismissRequested` asks the window or sheet
 // that shows the view to close it.
-Item {
+Pane {
     id: view
     objectName: "settingsView"
     signal dismissRequested()
 
     implicitWidth: 720
     implicitHeight: 560
+    padding: 0
+    background: Rectangle { color: Theme.windowBackground }
+    // Dark controls wherever the view is shown (its own window included).
+    palette.window: Theme.windowBackground
+    palette.windowText: Theme.white
+    palette.base: Theme.controlBackground
+    palette.text: Theme.white
+    palette.button: Theme.controlBackground
+    palette.buttonText: Theme.white
+    palette.highlight: Theme.calmBlue
+    palette.highlightedText: Theme.white
+    palette.mid: Theme.gray
+    palette.light: Theme.controlBackground
+    palette.dark: Theme.gray
 
     DefaultsKey { id: demoSwitch; key: "demoModeTypeRaw"; defaultValue: "off" }
     DefaultsKey { id: thumbnails; key: "showFileThumbnails"; defaultValue: true }
