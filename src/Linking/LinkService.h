@@ -1,0 +1,191 @@
+#pragma once
+
+#include "Linking/LinkedFile.h"
+#include "Platform/Result.h"
+
+#include <QAbstractListModel>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QThreadPool>
+#include <functional>
+
+namespace kv {
+
+class LinkService;
+
+// The service's links as a list model, in registry order. Health is read
+// afresh whenever a view asks for it.
+class LinkedFilesModel : public QAbstractListModel {
+    Q_OBJECT
+    Q_PROPERTY(int count READ count NOTIFY countChanged)
+public:
+    enum Role {
+        LinkIdRole = Qt::UserRole + 1,
+        OriginalPathRole,
+        DestinationPathRole,
+        FileNameRole,
+        FileSizeRole,
+        MediaTypeRole,
+        DateLinkedRole,
+        IsHealthyRole,
+    };
+    explicit LinkedFilesModel(QObject* parent = nullptr) : QAbstractListModel(parent) {}
+
+    void setRows(const QList<LinkedFile>& rows);
+    const QList<LinkedFile>& rows() const { return m_rows; }
+    int count() const { return static_cast<int>(m_rows.size()); }
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+signals:
+    void countChanged();
+
+private:
+    QList<LinkedFile> m_rows;
+};
+
+// The one service through which items are moved to another drive and
+// linked back, and the only reader and writer of "link_registry.json".
+// Published state changes on the main thread only; the file work of a move
+// or restore runs on a worker, one operation at a time.
+class LinkService : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(kv::LinkedFilesModel* linkedFilesModel READ linkedFilesModel CONSTANT)
+    Q_PROPERTY(int count READ count NOTIFY linkedFilesChanged)
+    Q_PROPERTY(qint64 totalBytes READ totalBytes NOTIFY linkedFilesChanged)
+    Q_PROPERTY(QString preferredStructure READ preferredStructureRaw WRITE setPreferredStructureRaw NOTIFY
+                   preferredStructureChanged)
+    Q_PROPERTY(int preferredStructureIndex READ preferredStructureIndex WRITE setPreferredStructureIndex NOTIFY
+                   preferredStructureChanged)
+    Q_PROPERTY(QStringList folderStructures READ folderStructures CONSTANT)
+    Q_PROPERTY(QString baseFolderName READ baseFolderName WRITE setBaseFolderName NOTIFY baseFolderNameChanged)
+    Q_PROPERTY(QString registryWarning READ registryWarning NOTIFY registryWarningChanged)
+    Q_PROPERTY(bool isBusy READ isBusy NOTIFY progressChanged)
+    Q_PROPERTY(QString progressName READ progressName NOTIFY progressChanged)
+    Q_PROPERTY(qint64 progressBytes READ progressBytes NOTIFY progressChanged)
+    Q_PROPERTY(qint64 progressTotal READ progressTotal NOTIFY progressChanged)
+public:
+    static inline const QString registryFileName = QStringLiteral("link_registry.json");
+    static inline const QString defaultBaseFolderName = QStringLiteral("Kestrelvault_LinkedFiles");
+    static inline const QString evacuationLinkName = QStringLiteral("_Tetherfold_Data 🪄");
+    static inline const QString backupSuffix = QStringLiteral("_TF_Backup");
+
+    // The process-wide instance; its first use loads the registry.
+    static LinkService& shared();
+    // Separate instances serve tests; they load the registry at creation too.
+    explicit LinkService(QObject* parent = nullptr);
+    ~LinkService() override;
+
+    const QList<LinkedFile>& linkedFiles() const { return m_linkedFiles; }
+    LinkedFilesModel* linkedFilesModel() { return &m_model; }
+    int count() const { return static_cast<int>(m_linkedFiles.size()); }
+    qint64 totalBytes() const;
+
+    FolderStructure preferredStructure() const { return m_structure; }
+    void setPreferredStructure(FolderStructure s);
+    QString preferredStructureRaw() const { return rawValue(m_structure); }
+    void setPreferredStructureRaw(const QString& raw);
+    int preferredStructureIndex() const;
+    void setPreferredStructureIndex(int index);
+    static QStringList folderStructures();
+
+    QString baseFolderName() const { return m_baseFolderName; }
+    void setBaseFolderName(const QString& name);
+    // Why a base folder name cannot be used, or nothing when it can.
+    static std::optional<QString> baseFolderNameProblem(const QString& name);
+
+    // Where an item would go on `drive` under the current layout. Empty when
+    // the base folder name cannot be used (see baseFolderNameProblem).
+    QString suggestedDestination(const QString& file, const QString& drive) const;
+    Q_INVOKABLE QString suggestedDestinationFor(const QString& file, const QString& drive) const
+    {
+        return suggestedDestination(file, drive);
+    }
+
+    // Links whose old path begins with `folder`'s path (plain text prefix)
+    // and whose copy still exists (always, while demo data is shown).
+    QList<LinkedFile> checkForNestedLinks(const QString& folder) const;
+
+    struct HealthReport {
+        QList<LinkedFile> healthy;
+        QList<LinkedFile> broken;
+    };
+    HealthReport healthCheck() const;
+    Q_INVOKABLE int healthyCount() const { return static_cast<int>(healthCheck().healthy.size()); }
+    Q_INVOKABLE int brokenCount() const { return static_cast<int>(healthCheck().broken.size()); }
+
+    QSet<QString> linkedOriginalPaths() const;
+    Q_INVOKABLE bool isLinkedOriginalPath(const QString& path) const { return linkedOriginalPaths().contains(path); }
+
+    using MoveDone = std::function<void(const Result<LinkedFile, LinkError>&)>;
+    // Copies `file` to `destination` (name included) on another drive,
+    // verifies and flushes the copy, moves `file` to the Trash and leaves a
+    // symbolic link in its place, then registers the link. `done` runs on
+    // the main thread unless `context` is gone by then.
+    void moveAndLink(const QString& file, const QString& destination, QObject* context, MoveDone done);
+
+    using RestoreDone = std::function<void(const Result<void, QString>&)>;
+    // Copies the item back to its old path in place of its link, then drops
+    // the row. The copy on the other drive is removed when asked.
+    void restore(const LinkedFile& file, bool deleteExternalCopy, QObject* context, RestoreDone done);
+
+    void loadRegistry();
+    void saveRegistry();
+    static QString registryPath();
+
+    // Set when the registry file could not be read and was set aside.
+    QString registryWarning() const { return m_registryWarning; }
+    Q_INVOKABLE void dismissRegistryWarning();
+
+    bool isBusy() const { return m_busy; }
+    QString progressName() const { return m_progressName; }
+    qint64 progressBytes() const { return m_progressBytes; }
+    qint64 progressTotal() const { return m_progressTotal; }
+
+    // The file operations that can refuse part-way; tests replace them to
+    // show that every refusal leaves the user's data where it was.
+    struct FileOps {
+        std::function<Result<QString, QString>(const QString& path)> trash;
+        std::function<Result<void, QString>(const QString& from, const QString& to)> rename;
+        std::function<Result<void, QString>(const QString& target, const QString& linkPath)> symlink;
+    };
+    static FileOps defaultFileOps();
+    void setFileOps(FileOps ops) { m_ops = std::move(ops); }
+
+    // Blocks until the queued file work has finished (tests, shutdown).
+    void waitForIdle();
+
+signals:
+    void linkedFilesChanged();
+    void preferredStructureChanged();
+    void baseFolderNameChanged();
+    void registryWarningChanged();
+    void progressChanged();
+
+private:
+    void setLinkedFiles(QList<LinkedFile> rows);
+    QList<LinkedFile> demoRows() const;
+    void readPersistedRows();
+    void appendRow(const LinkedFile& row);
+    void removeRow(const QUuid& id);
+    void setProgress(bool busy, const QString& name, qint64 bytes, qint64 total);
+
+    QList<LinkedFile> m_linkedFiles;   // what is shown
+    QList<LinkedFile> m_persisted;     // what the file holds (never the demo rows)
+    bool m_saveBlocked = false;        // an unreadable file could not be set aside
+    LinkedFilesModel m_model;
+    FolderStructure m_structure = FolderStructure::mediaType;
+    QString m_baseFolderName = defaultBaseFolderName;
+    QString m_registryWarning;
+    bool m_busy = false;
+    QString m_progressName;
+    qint64 m_progressBytes = 0;
+    qint64 m_progressTotal = 0;
+    FileOps m_ops;
+    QThreadPool m_pool;
+};
+
+} // namespace kv

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "Platform/Volumes.h"
+
+#include <QList>
+#include <QString>
+#include <atomic>
+#include <optional>
+
+namespace kv {
+
+// What a probe learned about the volume behind a folder.
+struct DriveHealth {
+    QString path;           // as probed
+    QString name;           // the volume's name, else the path's last component
+    qint64 totalSpace = 0;  // 0 when unknown
+    qint64 freeSpace = 0;   // 0 when unknown
+    bool isWritable = false;
+    bool isExternal = false;
+
+    bool operator==(const DriveHealth&) const = default;
+};
+
+namespace LinkUtils {
+
+// Probes `path`: volume name and capacity, and a write test (a small file
+// ".kestrelvault_writetest_<UUID>" written and removed). Never fails; a path
+// that does not exist gives zero sizes and not writable. Blocking: call it
+// off the main thread when the drive may be slow.
+std::optional<DriveHealth> checkDriveHealth(const QString& path);
+
+// Bytes held by a file, or by every file below a folder (symbolic links below
+// the folder are not followed). 0 when nothing can be measured.
+qint64 calculateTotalSize(const QString& path, const std::atomic<bool>* cancel = nullptr);
+
+// Whether a mounted volume may receive linked items. Removable drives do;
+// so does any other writable volume that is not the startup volume, not the
+// volume of the home folder, not a RAM-backed file system (whose content is
+// gone after a restart) and not a system mount.
+bool isExternalVolume(const MountedVolume& volume, const QString& homeMountPoint);
+
+// Mount points of the volumes that count as external, in mount order.
+QStringList externalVolumePaths();
+
+// Whether `path` lies on a volume that counts as external.
+bool isOnExternalVolume(const QString& path);
+
+} // namespace LinkUtils
+
+} // namespace kv

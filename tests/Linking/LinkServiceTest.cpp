@@ -1,0 +1,574 @@
+#include "App/SessionStatsService.h"
+#include "Demo/DemoDataService.h"
+#include "Linking/LinkService.h"
+#include "Linking/TreeCopy.h"
+#include "LinkTestSupport.h"
+#include "Platform/Paths.h"
+#include "Platform/Trash.h"
+#include "support/TempHome.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <gtest/gtest.h>
+
+using namespace linktest;
+using kv::LinkError;
+using kv::LinkService;
+
+namespace {
+
+QStringList trashedNames()
+{
+    QStringList out;
+    for (const QString& f : kv::Trash::filesFolders())
+        out += QDir(f).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    return out;
+}
+
+QList<kv::LinkedFile> registryOnDisk()
+{
+    auto r = kv::decodeRegistry(readAll(LinkService::registryPath()));
+    return r.ok() ? r.value() : QList<kv::LinkedFile>{};
+}
+
+class MoveTest : public ::testing::Test {
+protected:
+    kvtest::TempHome home;
+    ScratchDrive drive;
+    kv::SessionStatsService& stats = kv::SessionStatsService::shared();
+};
+
+TEST_F(MoveTest, FileIsMovedLinkedRegisteredAndRestoredByteForByte)
+{
+    REQUIRE_SCRATCH_DRIVE(drive);
+    const QByteArray content = randomBytes(300'000, 1);
+    const QString clip = home.writeFile("Movies/clip.mov", content);
+    const QString dest = drive.path() + "/Kestrelvault_LinkedFiles/Video/clip.mov";
+    LinkService service;
+    const qint64 movedBefore = stats.filesMoved();
+    const qint64 freedBefore = stats.bytesFreed();
+
+    const auto moved = moveSync(service, clip, dest);
+    ASSERT_TRUE(moved.ok()) << moved.error().message().toStdString();
+    const kv::LinkedFile row = moved.value();
+
+    EXPECT_TRUE(QFileInfo(clip).isSymLink());
+    EXPECT_EQ(QFileInfo(clip).symLinkTarget(), dest);
+    EXPECT_EQ(readAll(clip), content) << "the item opens through its link";
+    EXPECT_EQ(readAll(dest), content);
+    EXPECT_TRUE(trashedNames().contains("clip.mov"));
+    EXPECT_EQ(row.fileName, "clip.mov");
+    EXPECT_EQ(row.fileSize, content.size());
+    EXPECT_EQ(row.mediaType, "Video");
+    EXPECT_EQ(registryOnDisk(), QList<kv::LinkedFile>{row});
+    EXPECT_EQ(service.healthCheck().healthy.size(), 1);
+    EXPECT_EQ(stats.filesMoved(), movedBefore + 1);
+    EXPECT_EQ(stats.bytesFreed(), freedBefore + content.size());
+
+    const auto restored = restoreSync(service, row, false);
+    ASSERT_TRUE(restored.ok()) << restored.error().toStdString();
+    EXPECT_FALSE(QFileInfo(clip).isSymLink());
+    EXPECT_EQ(readAll(clip), content);
+    EXPECT_TRUE(QFileInfo::exists(dest)) << "the copy on the drive stays unless asked";
+    EXPECT_TRUE(service.linkedFiles().isEmpty());
+    EXPECT_EQ(readAll(LinkService::registryPath()), "[]");
+}
+
+TEST_F(MoveTest, FolderIsMovedAndRestoredWithItsWholeTree)
+{
+    REQUIRE_SCRATCH_DRIVE(drive);
+    const QString folder = home.mkdir("Projects/Album");
+    home.writeFile("Projects/Album/a.wav", randomBytes(70'000, 2));
+    home.writeFile("Projects/Album/stems/b.wav", randomBytes(5'000, 3));
+    home.writeFile("Projects/Album/.hidden", QByteArray("h"));
+    home.mkdir("Projects/Album/empty");
+    QFile::link("a.wav", folder + "/latest");
+    const auto before = snapshot(folder);
+    const QString dest = drive.path() + "/Kestrelvault_LinkedFiles/Album";
+    LinkService service;
+
+    const auto moved = moveSync(service, folder, dest);
+    ASSERT_TRUE(moved.ok()) << moved.error().message().toStdString();
+    EXPECT_TRUE(QFileInfo(folder).isSymLink());
+    EXPECT_EQ(snapshot(dest), before);
+    EXPECT_EQ(moved.value().fileSize, 75'001);
+    EXPECT_TRUE(moved.value().isHealthy());
+
+    const auto restored = restoreSync(service, moved.value(), true);
+    ASSERT_TRUE(restored.ok()) << restored.error().toStdString();
+    EXPECT_FALSE(QFileInfo(folder).isSymLink());
+    EXPECT_EQ(snapshot(folder), before);
+    EXPECT_FALSE(kv::TreeCopy::entryExists(dest));
+}
+
+TEST_F(MoveTest, MoveWithinOneVolumeCountsNoFreedBytes)
+{
+    const QString file = home.writeFile("Downloads/big.zip", 5000);
+    LinkService service;
+    const qint64 moved = stats.filesMoved(), freed = stats.bytesFreed(), processed = stats.bytesProcessed();
+    ASSERT_TRUE(moveSync(service, file, home.path() + "/Elsewhere/big.zip").ok());
+    EXPECT_EQ(stats.filesMoved(), moved + 1);
+    EXPECT_EQ(stats.bytesFreed(), freed);
+    EXPECT_EQ(stats.bytesProcessed(), processed + 5000);
+}
+
+TEST_F(MoveTest, FullDriveIsRefusedBeforeAnythingMoves)
+{
+    ScratchDrive small("1m");
+    REQUIRE_SCRATCH_DRIVE(small);
+    const QByteArray content = randomBytes(2'000'000, 4);
+    const QString file = home.writeFile("Movies/huge.mov", content);
+    LinkService service;
+    const auto r = moveSync(service, file, small.path() + "/LF/huge.mov");
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error().message(), "Drive Full: Not enough space.");
+    EXPECT_EQ(readAll(file), content);
+    EXPECT_FALSE(QFileInfo(file).isSymLink());
+    EXPECT_FALSE(kv::TreeCopy::entryExists(small.path() + "/LF/huge.mov"));
+    EXPECT_TRUE(service.linkedFiles().isEmpty());
+}
+
+TEST_F(MoveTest, CopyFailureLeavesOriginalAndNoPartialCopy)
+{
+    // Few bytes but more files than the drive has inodes for: the space check
+    // passes and the copy runs out part-way.
+    ScratchDrive small("8m", "nr_inodes=20");
+    REQUIRE_SCRATCH_DRIVE(small);
+    const QString folder = home.mkdir("Notes");
+    for (int i = 0; i < 60; ++i)
+        home.writeFile(QString("Notes/n%1.txt").arg(i), QByteArray::number(i));
+    const auto before = snapshot(folder);
+    LinkService service;
+    const auto r = moveSync(service, folder, small.path() + "/Notes");
+    ASSERT_FALSE(r.ok());
+    EXPECT_TRUE(r.error().message().startsWith("Copy Failed: ")) << r.error().message().toStdString();
+    EXPECT_EQ(snapshot(folder), before);
+    EXPECT_FALSE(kv::TreeCopy::entryExists(small.path() + "/Notes"));
+    EXPECT_TRUE(registryOnDisk().isEmpty());
+}
+
+TEST_F(MoveTest, TrashRefusalFallsBackToRenameAndKeepsEarlierBackups)
+{
+    REQUIRE_SCRATCH_DRIVE(drive);
+    const QByteArray content = randomBytes(10'000, 5);
+    const QString file = home.writeFile("Music/song.mp3", content);
+    const QString oldBackup = home.writeFile("Music/song.mp3_TF_Backup", QByteArray("earlier backup"));
+    LinkService service;
+    auto ops = LinkService::defaultFileOps();
+    ops.trash = [](const QString&) { return kv::Result<QString, QString>::failure("Trash unavailable"); };
+    service.setFileOps(ops);
+    const qint64 freed = stats.bytesFreed();
+
+    const auto r = moveSync(service, file, drive.path() + "/LF/song.mp3");
+    ASSERT_TRUE(r.ok()) << r.error().message().toStdString();
+    EXPECT_TRUE(QFileInfo(file).isSymLink());
+    EXPECT_EQ(readAll(oldBackup), "earlier backup");
+    EXPECT_EQ(readAll(file + "_TF_Backup_1"), content);
+    EXPECT_EQ(stats.bytesFreed(), freed) << "the original still takes its room on this disk";
+}
+
+TEST_F(MoveTest, FileThatCanBeNeitherTrashedNorRenamedStaysAndTheCopyGoes)
+{
+    REQUIRE_SCRATCH_DRIVE(drive);
+    const QByteArray content = randomBytes(10'000, 6);
+    const QString file = home.writeFile("Docs/report.pdf", content);
+    LinkService service;
+    auto ops = LinkService::defaultFileOps();
+    ops.trash = [](const QString&) { return kv::Result<QString, QString>::failure("Trash unavailable"); };
+    ops.rename = [](const QString&, const QString&) { return kv::Result<void, QString>::failure("Read-only folder"); };
+    service.setFileOps(ops);
+
+    const auto r = moveSync(service, file, drive.path() + "/LF/report.pdf");
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error().message(), "Trash Failed: Trash unavailable (and rename failed: Read-only folder)");
+    EXPECT_EQ(readAll(file), content);
+    EXPECT_FALSE(kv::TreeCopy::entryExists(drive.path() + "/LF/report.pdf"));
+    EXPECT_TRUE(service.linkedFiles().isEmpty());
+}
+
+class EvacuationTest : public MoveTest {
+protected:
+    QString folder;
+    QString dest;
+    kv::LinkService::FileOps ops = LinkService::defaultFileOps();
+    void SetUp() override
+    {
+        folder = home.mkdir("Shoots");
+        home.writeFile("Shoots/a.raw", randomBytes(3000, 7));
+        home.writeFile("Shoots/b.raw", randomBytes(3000, 8));
+        home.writeFile("Shoots/c.raw", randomBytes(3000, 9));
+        dest = drive.path() + "/LF/Shoots";
+        ops.rename = [](const QString&, const QString&) { return kv::Result<void, QString>::failure("busy"); };
+    }
+};
+
+TEST_F(EvacuationTest, FolderTheTrashRefusesIsEmptiedIntoTheTrashAndLinkedInside)
+{
+    REQUIRE_SCRATCH_DRIVE(drive);
+    const auto before = snapshot(folder);
+    const QString f = folder;
+    ops.trash = [f](const QString& p) {
+        return p == f ? kv::Result<QString, QString>::failure("folder refused") : kv::Trash::moveToTrash(p);
+    };
+    LinkService service;
+    service.setFileOps(ops);
+    const qint64 moved = stats.filesMoved();
+
+    const auto r = moveSync(service, folder, dest);
+    ASSERT_TRUE(r.ok()) << r.error().message().toStdString();
+    const QString inner = folder + "/" + LinkService::evacuationLinkName;
+    EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+              QStringList{LinkService::evacuationLinkName});
+    EXPECT_EQ(QFileInfo(inner).symLinkTarget(), dest);
+    EXPECT_EQ(snapshot(dest), before);
+    EXPECT_EQ(r.value().fileSize, 0);
+    EXPECT_EQ(r.value().mediaType, "Folder");
+    EXPECT_TRUE(trashedNames().contains("a.raw"));
+    EXPECT_EQ(stats.filesMoved(), moved);
+
+    // Restoring gives back the real folder.
+    ASSERT_TRUE(restoreSync(service, r.value(), false).ok());
+    EXPECT_EQ(snapshot(folder), before);
+}
+
+TEST_F(EvacuationTest, EvacuationFailingHalfWayPutsEveryEntryBack)
+{
+    REQUIRE_SCRATCH_DRIVE(drive);
+    const auto before = snapshot(folder);
+    const QString f = folder;
+    ops.trash = [f](const QString& p) {
+        if (p == f || p.endsWith("b.raw"))
+            return kv::Result<QString, QString>::failure("refused");
+        return kv::Trash::moveToTrash(p);
+    };
+    LinkService service;
+    service.setFileOps(ops);
+
+    const auto r = moveSync(service, folder, dest);
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error().message(), "Trash Failed: refused (and rename failed: busy)");
+    EXPECT_EQ(snapshot(folder), before);
+    EXPECT_FALSE(trashedNames().contains("a.raw"));
+    EXPECT_FALSE(kv::TreeCopy::entryExists(dest));
+}
+
+TEST_F(MoveTest, LinkFailureAfterTheTrashPutsTheItemBack)
+{
+    REQUIRE_SCRATCH_DRIVE(drive);
+    const QByteArray content = randomBytes(50'000, 10);
+    const QString file = home.writeFile("Movies/take.mov", content);
+    const QString dest = drive.path() + "/LF/take.mov";
+    LinkService service;
+    auto ops = LinkService::defaultFileOps();
+    ops.symlink = [](const QString&, const QString&) { return kv::Result<void, QString>::failure("no links here"); };
+    service.setFileOps(ops);
+
+    const auto r = moveSync(service, file, dest);
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error().message(), "Shortcut Failed: no links here");
+    EXPECT_FALSE(QFileInfo(file).isSymLink());
+    EXPECT_EQ(readAll(file), content);
+    EXPECT_FALSE(kv::TreeCopy::entryExists(dest));
+    EXPECT_FALSE(trashedNames().contains("take.mov"));
+    EXPECT_TRUE(service.linkedFiles().isEmpty());
+}
+
+TEST(MoveNames, TakenDestinationGetsTheNextFreeNumber)
+{
+    kvtest::TempHome home;
+    struct Case {
+        QString item;
+        QStringList taken;
+        QString expected;
+    } cases[] = {
+        {"clip.mov", {"clip.mov", "clip_1.mov"}, "clip_2.mov"},
+        {"Photos", {"Photos"}, "Photos_1"},
+        {"archive.tar.gz", {"archive.tar.gz"}, "archive.tar_1.gz"},
+    };
+    LinkService service;
+    for (const Case& c : cases) {
+        const QString source = home.writeFile("src/" + c.item, QByteArray("data"));
+        for (const QString& t : c.taken)
+            home.writeFile("dst/" + t, QByteArray("taken"));
+        const auto r = moveSync(service, source, home.path() + "/dst/" + c.item);
+        ASSERT_TRUE(r.ok()) << r.error().message().toStdString();
+        EXPECT_EQ(QFileInfo(r.value().destinationPath).fileName(), c.expected);
+        EXPECT_EQ(r.value().fileName, c.item);
+        for (const QString& t : c.taken)
+            EXPECT_EQ(readAll(home.path() + "/dst/" + t), "taken");
+    }
+}
+
+TEST(MoveRefusals, UnsafeRequestsAreRefusedWithoutTouchingAnything)
+{
+    kvtest::TempHome home;
+    const QString folder = home.mkdir("Work");
+    home.writeFile("Work/a.txt", QByteArray("a"));
+    const QString linked = home.path() + "/linked";
+    QFile::link(folder, linked);
+    const auto before = snapshot(home.path() + "/Work");
+    struct Case {
+        QString file;
+        QString destination;
+        QString messageStart;
+    } cases[] = {
+        {linked, home.path() + "/x/linked", "“linked” is already a link"},
+        {folder, folder + "/inside/Work", "The destination lies inside “Work”"},
+        {folder, folder, "The destination lies inside “Work”"},
+        {folder, linked + "/deeper/Work", "The destination lies inside “Work”"},
+        {folder, home.path() + "/x/../Work2", "The destination “"},
+        {home.path(), "/elsewhere/home", "“"},
+    };
+    LinkService service;
+    for (const Case& c : cases) {
+        const auto r = moveSync(service, c.file, c.destination);
+        ASSERT_FALSE(r.ok()) << c.destination.toStdString();
+        EXPECT_EQ(r.error().kind, LinkError::Kind::refused);
+        EXPECT_TRUE(r.error().message().startsWith(c.messageStart)) << r.error().message().toStdString();
+    }
+    EXPECT_EQ(snapshot(home.path() + "/Work"), before);
+    EXPECT_TRUE(QFileInfo(linked).isSymLink());
+    EXPECT_FALSE(QFileInfo::exists(home.path() + "/x"));
+    EXPECT_TRUE(service.linkedFiles().isEmpty());
+}
+
+class RestoreTest : public MoveTest {
+protected:
+    LinkService service;
+    QByteArray content = randomBytes(20'000, 11);
+    QString file;
+    kv::LinkedFile linked;
+    void SetUp() override
+    {
+        file = home.writeFile("Pictures/shot.png", content);
+        auto r = moveSync(service, file, home.path() + "/OtherDrive/shot.png");
+        ASSERT_TRUE(r.ok());
+        linked = r.value();
+    }
+};
+
+TEST_F(RestoreTest, SomethingElseAtTheOldPathIsLeftAloneAndTheRowStays)
+{
+    QFile::remove(file);
+    home.writeFile("Pictures/shot.png", QByteArray("new work"));
+    const auto r = restoreSync(service, linked, false);
+    ASSERT_FALSE(r.ok());
+    EXPECT_TRUE(r.error().startsWith("Something other than the link to the copy now stands at ")) << r.error().toStdString();
+    EXPECT_EQ(readAll(file), "new work");
+    EXPECT_EQ(service.linkedFiles().size(), 1);
+
+    // A link to somewhere else is not ours either.
+    QFile::remove(file);
+    QFile::link(home.path() + "/elsewhere.png", file);
+    EXPECT_FALSE(restoreSync(service, linked, false).ok());
+    EXPECT_EQ(QFileInfo(file).symLinkTarget(), home.path() + "/elsewhere.png");
+}
+
+TEST_F(RestoreTest, MissingCopyFailsAndKeepsTheLinkAndTheRow)
+{
+    QDir(home.path() + "/OtherDrive").removeRecursively();
+    const auto r = restoreSync(service, linked, false);
+    ASSERT_FALSE(r.ok());
+    EXPECT_TRUE(r.error().contains("can’t be found")) << r.error().toStdString();
+    EXPECT_TRUE(QFileInfo(file).isSymLink());
+    EXPECT_EQ(registryOnDisk().size(), 1);
+    EXPECT_EQ(service.healthCheck().broken.size(), 1);
+}
+
+TEST_F(RestoreTest, DeletedParentFolderIsRecreated)
+{
+    QDir(home.path() + "/Pictures").removeRecursively();
+    ASSERT_TRUE(restoreSync(service, linked, false).ok());
+    EXPECT_EQ(readAll(file), content);
+}
+
+// ---------------------------------------------------------------------------
+// Registry file
+
+TEST(Registry, EncodesTheExactFormAndReadsItBack)
+{
+    kv::LinkedFile f;
+    f.id = QUuid::fromString(QStringLiteral("1b4e28ba-2fa1-11d2-883f-0016d3cca427"));
+    f.originalPath = "/home/a/Music/song.mp3";
+    f.destinationPath = "/media/a/Backup/song \"1\".mp3";
+    f.fileName = "song.mp3";
+    f.fileSize = 9'000'000'000'123LL;
+    f.mediaType = "Audio";
+    f.dateLinked = 762'345'678.123456789;
+    const QByteArray json = kv::encodeRegistry({f});
+    EXPECT_EQ(json, "[{\"id\":\"1B4E28BA-2FA1-11D2-883F-0016D3CCA427\",\"originalPath\":\"\\/home\\/a\\/Music\\/song.mp3\","
+                    "\"destinationPath\":\"\\/media\\/a\\/Backup\\/song \\\"1\\\".mp3\",\"fileName\":\"song.mp3\","
+                    "\"fileSize\":9000000000123,\"mediaType\":\"Audio\",\"dateLinked\":762345678.1234568}]");
+    const auto back = kv::decodeRegistry(json);
+    ASSERT_TRUE(back.ok());
+    EXPECT_EQ(back.value(), QList<kv::LinkedFile>{f});
+    EXPECT_EQ(kv::encodeRegistry({}), "[]");
+}
+
+TEST(Registry, RejectsIncompleteRowsAsAWhole)
+{
+    const QByteArray good = "{\"id\":\"1B4E28BA-2FA1-11D2-883F-0016D3CCA427\",\"originalPath\":\"/a\","
+                            "\"destinationPath\":\"/b\",\"fileName\":\"a\",\"fileSize\":1,\"mediaType\":\"Other\","
+                            "\"dateLinked\":1.5,\"extra\":true}";
+    EXPECT_TRUE(kv::decodeRegistry("[" + good + "]").ok()) << "unknown keys are ignored";
+    const QByteArray cases[] = {
+        "[" + good + ",{\"id\":\"1B4E28BA-2FA1-11D2-883F-0016D3CCA427\"}]",
+        QByteArray("[" + good + "]").replace("\"mediaType\":\"Other\",", ""),
+        QByteArray("[" + good + "]").replace("\"fileSize\":1", "\"fileSize\":\"1\""),
+        QByteArray("[" + good + "]").replace("\"fileSize\":1", "\"fileSize\":1.5"),
+        QByteArray("[" + good + "]").replace("1B4E28BA-2FA1", "not-a-uuid"),
+        "{}",
+        "[",
+    };
+    for (const QByteArray& c : cases)
+        EXPECT_FALSE(kv::decodeRegistry(c).ok()) << c.toStdString();
+}
+
+TEST(Registry, StartsEmptyWithoutFileAndLoadsRowsInFileOrder)
+{
+    kvtest::TempHome home;
+    {
+        LinkService service;
+        EXPECT_TRUE(service.linkedFiles().isEmpty());
+        EXPECT_FALSE(QFileInfo::exists(LinkService::registryPath())) << "loading never writes";
+    }
+    const auto a = row("a.mov", "/h/a.mov", "/d/a.mov", 1);
+    const auto b = row("b.mov", "/h/b.mov", "/d/b.mov", 2);
+    home.writeFile(".local/share/Kestrelvault/link_registry.json", kv::encodeRegistry({b, a}));
+    LinkService service;
+    EXPECT_EQ(service.linkedFiles(), (QList<kv::LinkedFile>{b, a}));
+    EXPECT_EQ(service.totalBytes(), 3);
+    EXPECT_TRUE(service.registryWarning().isEmpty());
+}
+
+TEST(Registry, UnreadableFileIsSetAsideAndNeverOverwritten)
+{
+    kvtest::TempHome home;
+    const QByteArray broken = "[{\"id\":\"1B4E28BA-2FA1-11D2-883F-0016D3CCA427\",\"originalPath\":\"/h/x\"}]";
+    const QString path = home.writeFile(".local/share/Kestrelvault/link_registry.json", broken);
+    LinkService service;
+    EXPECT_TRUE(service.linkedFiles().isEmpty());
+    EXPECT_FALSE(service.registryWarning().isEmpty());
+    const QStringList aside = QDir(QFileInfo(path).absolutePath()).entryList({"link_registry.unreadable-*.json"});
+    ASSERT_EQ(aside.size(), 1);
+    EXPECT_TRUE(service.registryWarning().contains(aside.first()));
+    EXPECT_EQ(readAll(QFileInfo(path).absolutePath() + "/" + aside.first()), broken);
+
+    // A new link starts a fresh file; the set-aside one is untouched.
+    const QString file = home.writeFile("x.bin", 10);
+    ASSERT_TRUE(moveSync(service, file, home.path() + "/Drive/x.bin").ok());
+    EXPECT_EQ(registryOnDisk().size(), 1);
+    EXPECT_EQ(readAll(QFileInfo(path).absolutePath() + "/" + aside.first()), broken);
+}
+
+TEST(Registry, DemoRowsStandInForTheFileAndAreNeverSaved)
+{
+    kvtest::TempHome home;
+    const auto real = row("real.mov", "/h/real.mov", "/nowhere/real.mov", 5);
+    home.writeFile(".local/share/Kestrelvault/link_registry.json", kv::encodeRegistry({real}));
+    LinkService service;
+    ASSERT_EQ(service.linkedFiles().size(), 1);
+    EXPECT_FALSE(service.linkedFiles().first().isHealthy());
+
+    kv::DemoDataService::shared().setDemoModeType("silicon");
+    ASSERT_GE(service.linkedFiles().size(), 1);
+    EXPECT_NE(service.linkedFiles().first().fileName, "real.mov");
+    EXPECT_TRUE(service.healthCheck().broken.isEmpty());
+    // A real move made meanwhile joins the file next to the real rows only.
+    const QString file = home.writeFile("y.bin", 10);
+    ASSERT_TRUE(moveSync(service, file, home.path() + "/Drive/y.bin").ok());
+    const auto onDisk = registryOnDisk();
+    ASSERT_EQ(onDisk.size(), 2);
+    EXPECT_EQ(onDisk.first(), real);
+
+    kv::DemoDataService::shared().setDemoModeType("off");
+    EXPECT_EQ(service.linkedFiles(), onDisk);
+}
+
+TEST(Registry, FixedDemoRowsWhenThePersonaHasNoLinks)
+{
+    kvtest::TempHome home;
+    auto profile = kv::DemoDataService::shared().profile();
+    const auto saved = profile;
+    profile.activeTetherfolds.clear();
+    kv::DemoDataService::shared().setProfile(profile);
+    kv::DemoDataService::shared().setDemoModeType("intel");
+    LinkService service;
+    QStringList names;
+    for (const auto& f : service.linkedFiles())
+        names << f.fileName;
+    EXPECT_EQ(names, (QStringList{"Project_A_Raw.mov", "Album_Draft.zip", "Shoot_2023.cr3", "Old_Installer.dmg",
+                                  "2022_Tax.zip"}));
+    EXPECT_EQ(service.linkedFiles().at(2).mediaType, "Images");
+    EXPECT_EQ(service.healthCheck().healthy.size(), 5);
+    kv::DemoDataService::shared().setDemoModeType("off");
+    kv::DemoDataService::shared().setProfile(saved);
+}
+
+// ---------------------------------------------------------------------------
+// Queries
+
+TEST(LinkQueries, SuggestedDestinationFollowsTheLayout)
+{
+    kvtest::TempHome home;
+    LinkService service;
+    const QString month = QLocale().toString(QDate::currentDate(), "yyyy-MM");
+    const QString song = home.path() + "/Music/song.MP3";
+    struct Case {
+        kv::FolderStructure structure;
+        QString file;
+        QString expected;
+    } cases[] = {
+        {kv::FolderStructure::mediaType, song, "/media/B/Kestrelvault_LinkedFiles/Audio/" + month + "/song.MP3"},
+        {kv::FolderStructure::dateOnly, song, "/media/B/Kestrelvault_LinkedFiles/" + month + "/song.MP3"},
+        {kv::FolderStructure::originalPath, song, "/media/B/Kestrelvault_LinkedFiles/Home/Music/song.MP3"},
+        {kv::FolderStructure::originalPath, "/opt/x.cr3", "/media/B/Kestrelvault_LinkedFiles/Home/opt/x.cr3"},
+        {kv::FolderStructure::flat, "/opt/x.cr3", "/media/B/Kestrelvault_LinkedFiles/x.cr3"},
+        {kv::FolderStructure::mediaType, "/opt/x.cr3", "/media/B/Kestrelvault_LinkedFiles/Other/" + month + "/x.cr3"},
+    };
+    for (const Case& c : cases) {
+        service.setPreferredStructure(c.structure);
+        EXPECT_EQ(service.suggestedDestination(c.file, "/media/B"), c.expected);
+    }
+    service.setPreferredStructure(kv::FolderStructure::flat);
+    service.setBaseFolderName("Offload");
+    EXPECT_EQ(service.suggestedDestination("/opt/x.cr3", "/media/B"), "/media/B/Offload/x.cr3");
+    for (const QString bad : {"", "  ", "..", "a/b", "."}) {
+        service.setBaseFolderName(bad);
+        EXPECT_TRUE(service.suggestedDestination("/opt/x.cr3", "/media/B").isEmpty()) << bad.toStdString();
+        EXPECT_TRUE(LinkService::baseFolderNameProblem(bad).has_value());
+    }
+    EXPECT_EQ(LinkService().baseFolderName(), "Kestrelvault_LinkedFiles");
+    EXPECT_EQ(LinkService().preferredStructure(), kv::FolderStructure::mediaType);
+}
+
+TEST(LinkQueries, MediaTypesByExtension)
+{
+    const std::pair<QString, QString> cases[] = {
+        {"a.FLAC", "Audio"}, {"a.aiff", "Audio"},  {"a.webm", "Video"}, {"a.MOV", "Video"}, {"a.heic", "Images"},
+        {"a.svg", "Images"}, {"a.cr3", "Other"},   {"Folder", "Other"}, {"a.mp3.zip", "Other"},
+    };
+    for (const auto& [name, type] : cases)
+        EXPECT_EQ(kv::mediaTypeForPath("/x/" + name), type) << name.toStdString();
+}
+
+TEST(LinkQueries, NestedLinksUseAPlainPrefixAndSkipLostCopies)
+{
+    kvtest::TempHome home;
+    const QString copy = home.writeFile("drive/clip.mov", 1);
+    const auto inside = row("clip.mov", "/u/Movies/a/clip.mov", copy);
+    const auto sibling = row("clip.mov", "/u/Movies2/clip.mov", copy);
+    const auto lost = row("gone.mov", "/u/Movies/gone.mov", home.path() + "/drive/gone.mov");
+    const auto other = row("x.mov", "/u/Music/x.mov", copy);
+    home.writeFile(".local/share/Kestrelvault/link_registry.json", kv::encodeRegistry({inside, sibling, lost, other}));
+    LinkService service;
+    EXPECT_EQ(service.checkForNestedLinks("/u/Movies"), (QList<kv::LinkedFile>{inside, sibling}));
+    EXPECT_TRUE(service.checkForNestedLinks("").isEmpty());
+    EXPECT_EQ(service.linkedOriginalPaths().size(), 4);
+    const auto report = service.healthCheck();
+    EXPECT_EQ(report.broken, QList<kv::LinkedFile>{lost});
+    EXPECT_EQ(report.healthy, (QList<kv::LinkedFile>{inside, sibling, other}));
+}
+
+} // namespace

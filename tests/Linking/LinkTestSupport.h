@@ -1,0 +1,146 @@
+#pragma once
+
+#include "Linking/LinkService.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QDirIterator>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QMap>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <gtest/gtest.h>
+#include <map>
+#include <ostream>
+#include <string>
+
+#include <sys/mount.h>
+#include <unistd.h>
+
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+QT_END_NAMESPACE
+
+namespace linktest {
+
+// A small tmpfs mounted on a temporary folder: a second file system that
+// stands for the external drive. Needs root; `ok()` says whether it mounted.
+class ScratchDrive {
+public:
+    explicit ScratchDrive(const QString& size = QStringLiteral("16m"), const QString& extra = {})
+    {
+        if (::geteuid() != 0 || !m_dir.isValid())
+            return;
+        QString options = QStringLiteral("size=") + size;
+        if (!extra.isEmpty())
+            options += QLatin1Char(',') + extra;
+        m_mounted = ::mount("tmpfs", QFile::encodeName(m_dir.path()).constData(), "tmpfs", 0,
+                            options.toUtf8().constData()) == 0;
+    }
+    ~ScratchDrive()
+    {
+        if (m_mounted)
+            ::umount2(QFile::encodeName(m_dir.path()).constData(), MNT_DETACH);
+    }
+    bool ok() const { return m_mounted; }
+    QString path() const { return m_dir.path(); }
+
+private:
+    QTemporaryDir m_dir;
+    bool m_mounted = false;
+};
+
+#define REQUIRE_SCRATCH_DRIVE(drive)                                                                          \
+    if (!(drive).ok())                                                                                        \
+    GTEST_SKIP() << "needs root to mount a tmpfs as the second drive (running as uid " << ::geteuid() << ")"
+
+inline QByteArray randomBytes(int n, quint32 seed)
+{
+    QByteArray b(n, Qt::Uninitialized);
+    QRandomGenerator g(seed);
+    for (int i = 0; i < n; ++i)
+        b[i] = static_cast<char>(g.bounded(256));
+    return b;
+}
+
+inline QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Relative path -> "file <size> <sha1>", "dir" or "link -> <target as written>".
+inline std::map<std::string, std::string> snapshot(const QString& root)
+{
+    std::map<std::string, std::string> out;
+    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString p = it.next();
+        const QFileInfo fi(p);
+        const std::string rel = QDir(root).relativeFilePath(p).toStdString();
+        if (fi.isSymLink()) {
+            char buf[4096];
+            const ssize_t n = ::readlink(QFile::encodeName(p).constData(), buf, sizeof buf);
+            out[rel] = "link -> " + std::string(buf, n > 0 ? static_cast<size_t>(n) : 0);
+        } else if (fi.isDir()) {
+            out[rel] = "dir";
+        } else {
+            const QByteArray data = readAll(p);
+            out[rel] = "file " + std::to_string(data.size()) + " " +
+                       QCryptographicHash::hash(data, QCryptographicHash::Sha1).toHex().toStdString();
+        }
+    }
+    return out;
+}
+
+inline kv::Result<kv::LinkedFile, kv::LinkError> moveSync(kv::LinkService& s, const QString& file,
+                                                          const QString& destination)
+{
+    std::optional<kv::Result<kv::LinkedFile, kv::LinkError>> result;
+    QEventLoop loop;
+    s.moveAndLink(file, destination, &loop, [&](const kv::Result<kv::LinkedFile, kv::LinkError>& r) {
+        result = r;
+        loop.quit();
+    });
+    QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+    loop.exec();
+    if (!result)
+        return kv::Result<kv::LinkedFile, kv::LinkError>::failure({kv::LinkError::Kind::refused, "timed out"});
+    return *result;
+}
+
+inline kv::Result<void, QString> restoreSync(kv::LinkService& s, const kv::LinkedFile& row, bool deleteCopy)
+{
+    std::optional<kv::Result<void, QString>> result;
+    QEventLoop loop;
+    s.restore(row, deleteCopy, &loop, [&](const kv::Result<void, QString>& r) {
+        result = r;
+        loop.quit();
+    });
+    QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+    loop.exec();
+    if (!result)
+        return kv::Result<void, QString>::failure("timed out");
+    return *result;
+}
+
+// A row as it would stand in the registry, for tests that need no real move.
+inline kv::LinkedFile row(const QString& name, const QString& original, const QString& destination,
+                          qint64 size = 0, double date = 700000000.0)
+{
+    kv::LinkedFile f;
+    f.id = QUuid::createUuid();
+    f.fileName = name;
+    f.originalPath = original;
+    f.destinationPath = destination;
+    f.fileSize = size;
+    f.mediaType = kv::mediaTypeForPath(name);
+    f.dateLinked = date;
+    return f;
+}
+
+} // namespace linktest
