@@ -1,16 +1,60 @@
 #include "App/QmlRegistration.h"
 
+#include "App/BrandColors.h"
 #include "App/DiskService.h"
+#include "App/DiskUsageCompactModel.h"
+#include "App/FileIcons.h"
+#include "App/FlowLayout.h"
+#include "App/QuickLookPreview.h"
+#include "App/RenameSheetModel.h"
+#include "App/ScreenshotService.h"
+#include "App/SessionStatsCompactModel.h"
 #include "App/SessionStatsService.h"
+#include "App/SidebarViewModel.h"
+#include "App/SystemSpecsService.h"
+#include "Platform/Workspace.h"
 
 #include <QQmlEngine>
 
 namespace kv {
 
+namespace {
+
+// A process-wide service offered to every engine (tests make several); the
+// engines never own it.
+template <typename T>
+void registerShared(const char* uri, const char* name, T& instance)
+{
+    static T* object = &instance;
+    qmlRegisterSingletonType<T>(uri, 1, 0, name, [](QQmlEngine*, QJSEngine*) -> QObject* {
+        QJSEngine::setObjectOwnership(object, QJSEngine::CppOwnership);
+        return object;
+    });
+}
+
+} // namespace
+
 void registerAppQmlTypes()
 {
-    qmlRegisterType<DiskService>("Kestrelvault.Core", 1, 0, "DiskService");
-    qmlRegisterSingletonInstance("Kestrelvault.Core", 1, 0, "SessionStatsService", &SessionStatsService::shared());
+    const char* uri = "Kestrelvault.Core";
+    qmlRegisterType<DiskService>(uri, 1, 0, "DiskService");
+    qmlRegisterType<SidebarViewModel>(uri, 1, 0, "SidebarViewModel");
+    qmlRegisterType<DiskUsageCompactModel>(uri, 1, 0, "DiskUsageCompactModel");
+    qmlRegisterType<RenameSheetModel>(uri, 1, 0, "RenameSheetModel");
+    qmlRegisterType<FlowLayout>(uri, 1, 0, "FlowLayout");
+    registerShared(uri, "SessionStatsService", SessionStatsService::shared());
+    registerShared(uri, "SystemSpecsService", SystemSpecsService::shared());
+    registerShared(uri, "QuickLookPreview", QuickLookPreview::shared());
+    registerShared(uri, "ScreenshotService", ScreenshotService::shared());
+    registerShared(uri, "PrivacyScreenshotKit", PrivacyScreenshotKit::shared());
+    qmlRegisterSingletonType<SessionStatsCompactModel>(
+        uri, 1, 0, "SessionCard", [](QQmlEngine*, QJSEngine*) -> QObject* { return new SessionStatsCompactModel; });
+    qmlRegisterSingletonType<BrandColors>(uri, 1, 0, "BrandColors",
+                                          [](QQmlEngine*, QJSEngine*) -> QObject* { return new BrandColors; });
+    qmlRegisterSingletonType<FileIconsQml>(uri, 1, 0, "FileIcons",
+                                           [](QQmlEngine*, QJSEngine*) -> QObject* { return new FileIconsQml; });
+    qmlRegisterSingletonType<WorkspaceQml>(uri, 1, 0, "Workspace",
+                                           [](QQmlEngine*, QJSEngine*) -> QObject* { return new WorkspaceQml; });
 }
 
 } // namespace kv

@@ -12,32 +12,46 @@ Item {
 
     property int selectedTab: 0
     property bool showSettings: false
+    property bool showEmptyTrashConfirm: false
 
     DiskService { id: diskSvc }
     CleanupService { id: cleanupSvc }
+    DiskUsageCompactModel { id: emptyTrashModel; diskService: diskSvc }
     DefaultsKey { id: setupDone; key: "hasCompletedSetup"; defaultValue: false }
 
-    Component.onCompleted: diskSvc.fetchDiskInfo()
+    onShowSettingsChanged: showSettings ? settingsSheet.open() : settingsSheet.close()
+    onShowEmptyTrashConfirmChanged: showEmptyTrashConfirm ? emptyTrashAlert.open() : emptyTrashAlert.close()
+
+    Component.onCompleted: {
+        diskSvc.fetchDiskInfo()
+        PrivacyScreenshotKit.configureForApp()
+    }
 
     Loader {
+        id: gate
+        objectName: "setupGate"
         anchors.fill: parent
         sourceComponent: setupDone.value ? mainInterface : wizard
     }
 
     Component {
         id: wizard
-        PlaceholderView { title: "Setup" }
+        SetupWizardView { diskService: diskSvc }
     }
 
     Component {
         id: mainInterface
         RowLayout {
             spacing: 0
-            Rectangle {
-                objectName: "sidebar"
+            SidebarView {
                 Layout.preferredWidth: 250
+                Layout.minimumWidth: 250
+                Layout.maximumWidth: 250
                 Layout.fillHeight: true
-                color: "#141414"
+                navigator: root
+                diskService: diskSvc
+                trashModel: emptyTrashModel
+                onEmptyTrashRequested: root.showEmptyTrashConfirm = true
             }
             Item {
                 Layout.fillWidth: true
@@ -90,4 +104,79 @@ Item {
     Component { id: importantItemsScreen; PlaceholderView { title: "Farsift™" } }
     Component { id: joystickScreen; PlaceholderView { title: "Joystick" } }
     Component { id: importantItemsCryptoScreen; PlaceholderView { title: "Farsift™" } }
+
+    // Floating capture button of the screenshot kit.
+    RoundButton {
+        objectName: "inAppCaptureButton"
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        anchors.margins: 20
+        visible: PrivacyScreenshotKit.isEnabled && !PrivacyScreenshotKit.isCapturing
+                 && !PrivacyScreenshotKit.isEditorOpen && !PrivacyScreenshotKit.isFlickdeckActive
+        width: 44
+        height: 44
+        focusPolicy: Qt.NoFocus
+        icon.source: "image://symbol/ffffff/camera"
+        icon.color: Theme.white
+        background: Rectangle { radius: 22; color: Theme.calmBlue }
+        onClicked: ScreenshotService.captureCurrentScreen()
+    }
+
+    // Screenshot editor overlay.
+    Rectangle {
+        anchors.fill: parent
+        visible: opacity > 0
+        opacity: PrivacyScreenshotKit.isEditorOpen ? 1 : 0
+        Behavior on opacity { NumberAnimation { duration: 200 } }
+        color: Theme.withAlpha(Theme.black, 0.8)
+        Rectangle {
+            anchors.fill: parent
+            anchors.margins: 10
+            radius: 12
+            color: Theme.windowBackground
+            PlaceholderView { anchors.fill: parent; title: "Screenshot Editor" }
+        }
+    }
+
+    // Settings sheet.
+    Popup {
+        id: settingsSheet
+        objectName: "settingsSheet"
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        width: 720
+        height: Math.min(600, root.height - 40)
+        modal: true
+        padding: 0
+        onClosed: root.showSettings = false
+        background: Rectangle { color: Theme.windowBackground; radius: 12; border.color: Theme.withAlpha(Theme.white, 0.1) }
+        contentItem: SettingsView { onDismissRequested: settingsSheet.close() }
+    }
+
+    AppAlert {
+        id: emptyTrashAlert
+        objectName: "emptyTrashAlert"
+        title: "⚠️ Permanently Delete All Trash?"
+        message: emptyTrashModel.confirmMessage
+        cancelText: "Cancel"
+        acceptText: "Empty Trash Forever"
+        destructive: true
+        onClosed: root.showEmptyTrashConfirm = false
+        onAccepted: emptyTrashModel.emptyTrash()
+    }
+
+    AppAlert {
+        id: emptyTrashFailedAlert
+        objectName: "emptyTrashFailedAlert"
+        title: "The Trash could not be emptied"
+        acceptText: "OK"
+    }
+
+    Connections {
+        target: emptyTrashModel
+        function onEmptyTrashFailed(message) {
+            emptyTrashFailedAlert.message = message
+            emptyTrashFailedAlert.open()
+        }
+    }
 }

@@ -1,19 +1,123 @@
 import QtQuick
 import QtQuick.Controls
 import Kestrelvault
+import Kestrelvault.Core
 
+// The main window with its menus, and the separate Settings window.
 ApplicationWindow {
     id: window
     objectName: "mainWindow"
     visible: true
     width: 1280
-    height: 720
+    height: 720 + (menuBar ? menuBar.height : 0)
     minimumWidth: 1280
-    minimumHeight: 720
+    minimumHeight: 720 + (menuBar ? menuBar.height : 0)
     title: "Kestrelvault"
-    color: "black"
+    color: Theme.black
+
+    palette.window: Theme.windowBackground
+    palette.windowText: Theme.white
+    palette.base: Theme.controlBackground
+    palette.text: Theme.white
+    palette.button: Theme.controlBackground
+    palette.buttonText: Theme.white
+    palette.highlight: Theme.calmBlue
+    palette.highlightedText: Theme.white
+    palette.placeholderText: Theme.gray
+    palette.toolTipBase: Theme.controlBackground
+    palette.toolTipText: Theme.white
+
+    function openSettings() {
+        settingsWindow.show()
+        settingsWindow.raise()
+        settingsWindow.requestActivate()
+    }
+
+    menuBar: MenuBar {
+        objectName: "menuBar"
+        delegate: MenuBarItem {
+            id: menuItem
+            topPadding: 4
+            bottomPadding: 4
+            leftPadding: 10
+            rightPadding: 10
+            background: Rectangle {
+                implicitHeight: 26
+                color: menuItem.highlighted ? Theme.withAlpha(Theme.white, 0.1) : "transparent"
+            }
+        }
+        background: Rectangle { implicitHeight: 26; color: Theme.windowBackground }
+        Menu {
+            title: "Kestrelvault"
+            Action {
+                objectName: "settingsMenuItem"
+                text: "Settings…"
+                shortcut: "Ctrl+,"
+                onTriggered: window.openSettings()
+            }
+            MenuSeparator {}
+            Action {
+                text: "Quit Kestrelvault"
+                shortcut: StandardKey.Quit
+                onTriggered: Qt.quit()
+            }
+        }
+        Menu {
+            objectName: "helpMenu"
+            title: "Help"
+            Action {
+                text: "Capture Current Screen"
+                shortcut: "Ctrl+Shift+S"
+                onTriggered: ScreenshotService.captureCurrentScreen()
+            }
+            MenuSeparator {}
+            Action {
+                // The scripted screenshot run is not offered from the menu.
+                text: "Generate Marketing Screenshots"
+                shortcut: "Ctrl+Shift+M"
+                enabled: false
+            }
+            MenuSeparator {}
+            Action {
+                text: "Kestrelvault Help"
+                onTriggered: Workspace.openUrl("https://kestrelvault.app/support")
+            }
+        }
+    }
 
     ContentView {
         anchors.fill: parent
+    }
+
+    Window {
+        id: settingsWindow
+        objectName: "settingsWindow"
+        title: "Settings"
+        width: 720
+        height: 600
+        minimumWidth: 600
+        minimumHeight: 480
+        color: Theme.windowBackground
+        SettingsView {
+            anchors.fill: parent
+            onDismissRequested: settingsWindow.close()
+        }
+    }
+
+    QuickLookWindow {}
+
+    // Come to the front on launch, and once more a moment later, when the
+    // window manager has finished placing the window.
+    function bringToFront() {
+        if (Qt.platform.pluginName === "offscreen")
+            return
+        window.raise()
+        window.requestActivate()
+    }
+    Component.onCompleted: { bringToFront(); frontAgain.start() }
+    Timer {
+        id: frontAgain
+        interval: 500
+        onTriggered: window.bringToFront()
     }
 }

@@ -1,5 +1,7 @@
 #include "App/QmlRegistration.h"
 
+#include "Platform/SymbolIcons.h"
+
 #include <QQmlEngine>
 
 namespace kv {
@@ -16,6 +18,8 @@ void registerQmlTypes()
     registerCleanupQmlTypes();
     registerLinkingQmlTypes();
     registerOverviewQmlTypes();
+    registerSettingsQmlTypes();
+    registerHygieneQmlTypes();
 }
 
 } // namespace kv
@@ -25,6 +29,8 @@ namespace kv {
 void configureEngine(QQmlEngine& engine)
 {
     engine.addImportPath(QStringLiteral("qrc:/"));
+    engine.addImageProvider(QStringLiteral("symbol"), new SymbolImageProvider);
+    engine.addImageProvider(QStringLiteral("fileicon"), new FileIconImageProvider);
 }
 
 } // namespace kv

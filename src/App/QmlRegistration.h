@@ -12,11 +12,14 @@ void registerDemoQmlTypes();
 void registerCleanupQmlTypes();
 void registerLinkingQmlTypes();
 void registerOverviewQmlTypes();
+void registerSettingsQmlTypes();
+void registerHygieneQmlTypes();
 
 // Calls every function above once.
 void registerQmlTypes();
 
-// Lets `engine` find the application's QML module in the resources.
+// Lets `engine` find the application's QML module in the resources, and
+// gives it the image providers "symbol" and "fileicon".
 void configureEngine(QQmlEngine& engine);
 
 } // namespace kv

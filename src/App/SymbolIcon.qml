@@ -1,23 +1,33 @@
 import QtQuick
 import Kestrelvault
 
-// Draws a named system symbol ("trash", "internaldrive.fill" …) in a colour.
-// The table from symbol names to installed icons lives in one place.
+// Draws a named system symbol ("trash", "internaldrive.fill" …) in a colour,
+// or in a diagonal gradient when `gradientTo` is set. The table from symbol
+// names to installed icons lives in one place (Platform/SymbolIcons.cpp).
 Item {
     id: icon
     property string name
     property color color: Theme.white
+    property color gradientTo: "transparent"
     property real size: 16
     implicitWidth: size
     implicitHeight: size
 
-    Rectangle {
+    readonly property string colorKey: {
+        const from = String(icon.color).substring(1)
+        return icon.gradientTo.a > 0 ? from + "-" + String(icon.gradientTo).substring(1) : from
+    }
+
+    Image {
         anchors.centerIn: parent
-        width: icon.size * 0.8
-        height: icon.size * 0.8
-        radius: width / 4
-        color: "transparent"
-        border.color: icon.color
-        border.width: 1.5
+        width: icon.size
+        height: icon.size
+        visible: icon.name !== ""
+        source: icon.name === "" ? "" : "image://symbol/" + icon.colorKey + "/" + icon.name
+        // Drawn at twice the size so it stays crisp on dense screens.
+        sourceSize: Qt.size(Math.max(1, Math.ceil(icon.size * 2)), Math.max(1, Math.ceil(icon.size * 2)))
+        fillMode: Image.PreserveAspectFit
+        smooth: true
+        mipmap: true
     }
 }

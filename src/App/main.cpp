@@ -15,6 +15,7 @@ int main(int argc, char* argv[])
     QGuiApplication::setOrganizationName(QStringLiteral("Kestrelvault"));
     QQuickStyle::setStyle(QStringLiteral("Basic"));
 
+
     kv::prepareLaunch();
     kv::registerQmlTypes();
 

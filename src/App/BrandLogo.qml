@@ -1,0 +1,57 @@
+import QtQuick
+import Kestrelvault
+
+// The brand mark and word mark at the top of the sidebar.
+Item {
+    id: logo
+    implicitHeight: 75
+    implicitWidth: row.implicitWidth
+
+    Row {
+        id: row
+        anchors.verticalCenter: parent.verticalCenter
+        spacing: 12
+
+        // Soft blue glow behind the mark.
+        Item {
+            width: 52
+            height: 52
+            Rectangle {
+                anchors.centerIn: parent
+                width: 68
+                height: 68
+                radius: 34
+                color: Theme.withAlpha(Theme.blue, 0.12)
+            }
+            Rectangle {
+                anchors.fill: parent
+                radius: 14
+                gradient: Gradient {
+                    orientation: Gradient.Vertical
+                    GradientStop { position: 0.0; color: Theme.calmBlue }
+                    GradientStop { position: 1.0; color: Theme.transparentTeal }
+                }
+                Text {
+                    anchors.centerIn: parent
+                    text: "K"
+                    color: Theme.white
+                    font: Theme.font(30, Font.Black)
+                }
+            }
+        }
+        Column {
+            anchors.verticalCenter: parent.verticalCenter
+            spacing: 0
+            Text {
+                text: "Kestrelvault"
+                color: Theme.white
+                font: Theme.font(20, Font.Bold)
+            }
+            Text {
+                text: "Disk space, won back"
+                color: Theme.gray
+                font: Theme.font(Theme.captionSize)
+            }
+        }
+    }
+}

@@ -1,0 +1,162 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Kestrelvault
+import Kestrelvault.Core
+
+// The startup-disk card of the sidebar: name, usage bar with the Trash,
+// used and free sizes, and the Trash with its Empty button.
+Rectangle {
+    id: card
+    objectName: "diskUsageCompact"
+    property var diskService
+    property var trashModel
+    signal emptyTrashRequested()
+
+    readonly property bool hasInfo: diskService ? diskService.hasDiskInfo : false
+    implicitHeight: column.implicitHeight + 20
+    radius: 10
+    color: Theme.withAlpha(Theme.white, 0.05)
+
+    function legendText(label, value) { return label + ": " + value }
+
+    ColumnLayout {
+        id: column
+        anchors.fill: parent
+        anchors.margins: 10
+        spacing: 8
+
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: 6
+            SymbolIcon { name: "internaldrive.fill"; color: Theme.white; size: 13 }
+            Text {
+                objectName: "startupDiskName"
+                Layout.fillWidth: true
+                text: "Startup: " + SystemSpecsService.startupDisk
+                color: Theme.white
+                font: Theme.font(Theme.captionSize, Font.DemiBold)
+                elide: Text.ElideRight
+                maximumLineCount: 1
+                fontSizeMode: Text.HorizontalFit
+                minimumPixelSize: Math.floor(Theme.captionSize * 0.8)
+            }
+            AbstractButton {
+                objectName: "diskRefreshButton"
+                focusPolicy: Qt.NoFocus
+                implicitWidth: 16
+                implicitHeight: 16
+                onClicked: card.diskService.fetchDiskInfo()
+                contentItem: SymbolIcon { name: "arrow.clockwise"; color: Theme.gray; size: 11 }
+                background: Item {}
+            }
+        }
+
+        RowLayout {
+            visible: !card.hasInfo
+            spacing: 6
+            BusyIndicator {
+                running: parent.visible
+                implicitWidth: 16
+                implicitHeight: 16
+            }
+            Text { text: "Loading..."; color: Theme.gray; font: Theme.font(Theme.caption2Size) }
+        }
+
+        // Usage bar: used (blue to cyan), Trash (orange), the rest (gray).
+        Item {
+            id: bar
+            objectName: "usageBar"
+            visible: card.hasInfo
+            Layout.fillWidth: true
+            implicitHeight: 8
+            clip: true
+            Rectangle {
+                anchors.fill: parent
+                radius: 4
+                color: "transparent"
+                clip: true
+                Row {
+                    height: parent.height
+                    spacing: 1
+                    Rectangle {
+                        objectName: "usedSegment"
+                        height: parent.height
+                        width: card.hasInfo ? card.trashModel.segmentWidth(bar.width, card.diskService.usedSpace, card.diskService.totalSpace) : 0
+                        gradient: Gradient {
+                            orientation: Gradient.Horizontal
+                            GradientStop { position: 0.0; color: Theme.blue }
+                            GradientStop { position: 1.0; color: Theme.cyan }
+                        }
+                    }
+                    Rectangle {
+                        objectName: "trashSegment"
+                        visible: card.hasInfo && card.diskService.trashSize > 0
+                        height: parent.height
+                        width: card.hasInfo ? card.trashModel.segmentWidth(bar.width, card.diskService.trashSize, card.diskService.totalSpace) : 0
+                        color: Theme.orange
+                    }
+                    Rectangle {
+                        height: parent.height
+                        width: Math.max(0, bar.width - x)
+                        color: Theme.withAlpha(Theme.gray, 0.3)
+                    }
+                }
+            }
+        }
+
+        Row {
+            visible: card.hasInfo
+            spacing: 8
+            Row {
+                spacing: 4
+                Rectangle { width: 6; height: 6; radius: 3; color: Theme.purple; anchors.verticalCenter: parent.verticalCenter }
+                Text {
+                    text: card.legendText("Used", Format.bytes(card.diskService.usedSpace))
+                    color: Theme.gray
+                    font: Theme.font(9)
+                }
+            }
+            Row {
+                spacing: 4
+                Rectangle { width: 6; height: 6; radius: 3; color: Theme.withAlpha(Theme.gray, 0.5); anchors.verticalCenter: parent.verticalCenter }
+                Text {
+                    text: card.legendText("Free", Format.bytes(card.diskService.freeSpace))
+                    color: Theme.gray
+                    font: Theme.font(9)
+                }
+            }
+        }
+
+        Row {
+            objectName: "trashRow"
+            visible: card.hasInfo && card.diskService.trashSize > 0
+            spacing: 4
+            Rectangle { width: 6; height: 6; radius: 3; color: Theme.orange; anchors.verticalCenter: parent.verticalCenter }
+            Text {
+                text: "Trash: " + Format.bytes(card.diskService.trashSize)
+                color: Theme.orange
+                font: Theme.font(9)
+            }
+            AbstractButton {
+                objectName: "emptyTrashButton"
+                focusPolicy: Qt.NoFocus
+                enabled: !(card.trashModel && card.trashModel.isEmptyingTrash)
+                implicitWidth: emptyText.implicitWidth
+                implicitHeight: emptyText.implicitHeight
+                onClicked: {
+                    if (card.trashModel.requestEmptyTrash())
+                        card.emptyTrashRequested()
+                }
+                contentItem: Text {
+                    id: emptyText
+                    text: "Empty"
+                    color: Theme.orange
+                    opacity: parent.enabled ? 1 : 0.5
+                    font: Theme.font(9, Font.DemiBold)
+                }
+                background: Item {}
+            }
+        }
+    }
+}

@@ -1,0 +1,35 @@
+import QtQuick
+import Kestrelvault
+import Kestrelvault.Core
+
+// The icon of one file in a square: the icon of its type from the desktop's
+// icon theme, or, with "showFileThumbnails" off, a symbol and colour chosen
+// by its extension.
+Item {
+    id: view
+    property string path
+    property real size: 32
+    implicitWidth: size
+    implicitHeight: size
+
+    DefaultsKey { id: thumbnails; key: "showFileThumbnails"; defaultValue: true }
+
+    Image {
+        anchors.centerIn: parent
+        width: view.size
+        height: view.size
+        visible: thumbnails.value
+        source: thumbnails.value && view.path !== "" ? "image://fileicon/" + encodeURIComponent(view.path) : ""
+        sourceSize: Qt.size(Math.ceil(view.size * 2), Math.ceil(view.size * 2))
+        fillMode: Image.PreserveAspectFit
+        asynchronous: true
+        smooth: true
+    }
+    SymbolIcon {
+        anchors.centerIn: parent
+        visible: !thumbnails.value
+        name: visible ? FileIcons.symbolForFile(view.path) : ""
+        color: Theme[FileIcons.colorForFile(view.path)]
+        size: view.size * 0.7
+    }
+}

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QList>
+#include <QPointF>
+#include <QQuickItem>
+#include <QSizeF>
+
+namespace kv {
+
+// Lays its child items out left to right, wrapping onto a new row when the
+// next one would not fit the width, like words in a paragraph, and takes
+// the height of its rows. Chips such as match reasons use it.
+class FlowLayout : public QQuickItem {
+    Q_OBJECT
+    Q_PROPERTY(Mode mode READ mode WRITE setMode NOTIFY modeChanged)
+    Q_PROPERTY(qreal itemSpacing READ itemSpacing WRITE setItemSpacing NOTIFY itemSpacingChanged)
+public:
+    enum Mode { Scrollable, VStack };
+    Q_ENUM(Mode)
+
+    explicit FlowLayout(QQuickItem* parent = nullptr);
+
+    struct Placement {
+        QList<QPointF> positions;
+        qreal height = 0;
+    };
+    // Positions for items of the given sizes in a row of `width`: `spacing`
+    // between neighbours and between rows; an item exactly as wide as the room
+    // left stays on its row; an item wider than the whole width starts a row
+    // of its own (and overflows it).
+    static Placement place(const QList<QSizeF>& sizes, qreal width, qreal spacing);
+
+    Mode mode() const { return m_mode; }
+    void setMode(Mode m);
+    qreal itemSpacing() const { return m_spacing; }
+    void setItemSpacing(qreal s);
+
+signals:
+    void modeChanged();
+    void itemSpacingChanged();
+
+protected:
+    void updatePolish() override;
+    void itemChange(ItemChange change, const ItemChangeData& data) override;
+    void geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) override;
+
+private:
+    void watch(QQuickItem* child);
+    Mode m_mode = VStack;
+    qreal m_spacing = 8;
+};
+
+} // namespace kv

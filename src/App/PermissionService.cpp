@@ -1,0 +1,86 @@
+#include "App/PermissionService.h"
+
+#include "Platform/AdminRemoval.h"
+#include "Platform/Console.h"
+#include "Platform/Paths.h"
+
+#include <QFileInfo>
+
+namespace kv {
+
+namespace {
+
+// pkexec's own exit statuses for a refused or impossible authorisation.
+constexpr int kNotAuthorized = 126;
+constexpr int kNoAgent = 127;
+
+ProcessResult runWithPkexec(const QString& program, const QStringList& arguments)
+{
+    const QString exe = findExecutable(program);
+    if (exe.isEmpty()) {
+        ProcessResult r;
+        r.errorText = QStringLiteral("%1 is not installed").arg(program);
+        return r;
+    }
+    // The password prompt may stay up for a long time.
+    return runProcess(exe, arguments, 30 * 60 * 1000);
+}
+
+} // namespace
+
+PermissionService& PermissionService::shared()
+{
+    static PermissionService instance;
+    return instance;
+}
+
+PermissionService::PermissionService(Runner runner) : m_runner(runner ? std::move(runner) : Runner(runWithPkexec)) {}
+
+const QString& PermissionService::stillExistsMessage()
+{
+    static const QString m = QStringLiteral(
+        "Command succeeded but folder still exists. This folder may be protected by the system "
+        "(an immutable attribute or a read-only file system).");
+    return m;
+}
+
+Result<void, PermissionError> PermissionService::deleteWithAdminRights(const QString& path) const
+{
+    using R = Result<void, PermissionError>;
+    const QString target = AdminRemoval::resolvedTarget(path);
+    Console::line(QStringLiteral("[PermissionService] Attempting admin delete: ") + target);
+    if (const auto reason = AdminRemoval::refusalReason(target, Paths::home())) {
+        Console::line(QStringLiteral("[PermissionService] Refused: ") + *reason);
+        return R::failure({-4, *reason});
+    }
+    const QStringList args = AdminRemoval::arguments(target);
+    Console::line(QStringLiteral("[PermissionService] Command: ") + AdminRemoval::program() + QLatin1Char(' ') +
+                  args.join(QLatin1Char(' ')));
+
+    const ProcessResult r = m_runner(AdminRemoval::program(), args);
+    if (!r.started) {
+        Console::line(QStringLiteral("[PermissionService] Could not start: ") + r.errorText);
+        return R::failure({-3, QStringLiteral("Failed to start the administrator helper: ") + r.errorText});
+    }
+    if (r.timedOut || r.exitCode != 0) {
+        QString message = QString::fromLocal8Bit(r.standardError).trimmed();
+        int code = r.timedOut || r.exitCode < 0 ? -1 : r.exitCode;
+        if (r.exitCode == kNotAuthorized)
+            message = QStringLiteral("The administrator password request was cancelled or refused.");
+        else if (r.exitCode == kNoAgent)
+            message = QStringLiteral("No authentication agent is running to ask for the administrator password.");
+        else if (r.timedOut)
+            message = QStringLiteral("The administrator removal took too long and was stopped.");
+        if (message.isEmpty())
+            message = QStringLiteral("Unknown error");
+        Console::line(QStringLiteral("[PermissionService] Error %1: %2").arg(code).arg(message));
+        return R::failure({code, message});
+    }
+    Console::line(QStringLiteral("[PermissionService] Admin delete success"));
+    const QFileInfo after(target);
+    if (after.exists() || after.isSymLink())
+        return R::failure({-2, stillExistsMessage()});
+    return R::success();
+}
+
+} // namespace kv

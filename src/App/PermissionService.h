@@ -1,0 +1,39 @@
+#pragma once
+
+#include "Platform/Process.h"
+#include "Platform/Result.h"
+
+#include <QString>
+#include <functional>
+
+namespace kv {
+
+// Why an administrator removal failed. `code` keeps the meanings callers rely
+// on: the helper's own error number (or -1 without one) when the command
+// reported an error, -2 when it reported success but the item is still there,
+// -3 when the helper could not be started at all; -4 when the path is one
+// that is never removed.
+struct PermissionError {
+    int code = -1;
+    QString message;
+};
+
+// Removes an item the user's own rights cannot remove, with administrator
+// rights through polkit: "pkexec rm -rf -- <path>". The system asks for the
+// password. The removal is permanent. Synchronous; call it off the main thread.
+class PermissionService {
+public:
+    using Runner = std::function<ProcessResult(const QString& program, const QStringList& arguments)>;
+
+    static PermissionService& shared();
+    explicit PermissionService(Runner runner = {});
+
+    Result<void, PermissionError> deleteWithAdminRights(const QString& path) const;
+
+    static const QString& stillExistsMessage();
+
+private:
+    Runner m_runner;
+};
+
+} // namespace kv

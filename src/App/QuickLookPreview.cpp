@@ -1,0 +1,95 @@
+#include "App/QuickLookPreview.h"
+
+#include "Platform/ByteFormat.h"
+#include "Platform/Workspace.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QMimeDatabase>
+#include <QStringDecoder>
+
+namespace kv {
+
+QuickLookPreview& QuickLookPreview::shared()
+{
+    static QuickLookPreview instance;
+    return instance;
+}
+
+QuickLookPreview::QuickLookPreview(QObject* parent) : QObject(parent)
+{
+    revealFallback = [](const QString& path) { Workspace::reveal(path); };
+}
+
+QString QuickLookPreview::fileName() const { return QFileInfo(m_path).fileName(); }
+
+void QuickLookPreview::setHasPanel(bool on)
+{
+    if (m_hasPanel == on)
+        return;
+    m_hasPanel = on;
+    emit hasPanelChanged();
+}
+
+QString QuickLookPreview::kindOf(const QString& path)
+{
+    const QFileInfo fi(path);
+    if (!fi.isFile())
+        return QStringLiteral("other");
+    static const QMimeDatabase db;
+    const QMimeType type = db.mimeTypeForFile(fi);
+    const QList<QByteArray> imageTypes = QImageReader::supportedMimeTypes();
+    if (imageTypes.contains(type.name().toLatin1()))
+        return QStringLiteral("image");
+    if (type.inherits(QStringLiteral("text/plain")))
+        return QStringLiteral("text");
+    return QStringLiteral("other");
+}
+
+void QuickLookPreview::showFile(const QString& path)
+{
+    if (!m_hasPanel) {
+        if (revealFallback)
+            revealFallback(path);
+        return;
+    }
+    closePreview();
+    m_path = path;
+    m_active = true;
+    m_kind = kindOf(path);
+    m_text.clear();
+    if (m_kind == QLatin1String("text")) {
+        QFile f(path);
+        if (f.open(QIODevice::ReadOnly)) {
+            const QByteArray head = f.read(textLimit);
+            QStringDecoder utf8(QStringDecoder::Utf8);
+            m_text = utf8.decode(head);
+            if (f.size() > textLimit)
+                m_text += QStringLiteral("\n…");
+        }
+    }
+    static const QMimeDatabase db;
+    const QFileInfo fi(path);
+    const QString comment = fi.isDir() ? QStringLiteral("Folder") : db.mimeTypeForFile(fi).comment();
+    if (!fi.exists())
+        m_details = QStringLiteral("The file is no longer there.");
+    else
+        m_details = fi.isDir() ? comment : comment + QStringLiteral(" — ") + ByteFormat::file(fi.size());
+    emit changed();
+    emit presentRequested();
+}
+
+void QuickLookPreview::closePreview()
+{
+    const bool wasSet = m_active || !m_path.isEmpty();
+    m_active = false;
+    m_path.clear();
+    m_kind.clear();
+    m_text.clear();
+    m_details.clear();
+    if (wasSet)
+        emit changed();
+}
+
+} // namespace kv

@@ -1,0 +1,81 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Kestrelvault
+import Kestrelvault.Core
+
+// Renames one file or folder in place. `completed(newPath)` fires after a
+// successful rename; the sheet then closes itself.
+Popup {
+    id: sheet
+    property string fileUrl
+    signal completed(string newPath)
+
+    parent: Overlay.overlay
+    anchors.centerIn: parent
+    modal: true
+    focus: true
+    width: 400
+    padding: 20
+    closePolicy: Popup.NoAutoClose
+
+    RenameSheetModel {
+        id: model
+        filePath: sheet.fileUrl
+        onRenamed: (newPath) => { sheet.completed(newPath); sheet.close() }
+    }
+
+    background: Rectangle { color: Theme.controlBackground; radius: 12; border.color: Theme.withAlpha(Theme.white, 0.1) }
+
+    contentItem: ColumnLayout {
+        spacing: 20
+        RowLayout {
+            Text { text: "Rename File"; color: Theme.white; font: Theme.font(Theme.headlineSize, Font.DemiBold) }
+            Item { Layout.fillWidth: true }
+        }
+        ColumnLayout {
+            spacing: 8
+            TextField {
+                id: field
+                objectName: "renameField"
+                Layout.fillWidth: true
+                placeholderText: "Filename"
+                text: model.newName
+                focus: true
+                onTextEdited: model.newName = text
+                onAccepted: model.performRename()
+            }
+            Text {
+                objectName: "renameError"
+                visible: model.error !== ""
+                Layout.fillWidth: true
+                text: model.error
+                color: Theme.red
+                font: Theme.font(Theme.captionSize)
+                wrapMode: Text.WordWrap
+            }
+            Text {
+                Layout.fillWidth: true
+                text: model.filePath
+                color: Theme.gray
+                font: Theme.font(Theme.captionSize)
+                elide: Text.ElideMiddle
+            }
+        }
+        RowLayout {
+            Button {
+                text: "Cancel"
+                onClicked: sheet.close()
+                Shortcut { sequence: "Ctrl+Escape"; enabled: sheet.visible; onActivated: sheet.close() }
+            }
+            Item { Layout.fillWidth: true }
+            Button {
+                objectName: "renameButton"
+                text: "Rename"
+                highlighted: true
+                enabled: model.canRename
+                onClicked: model.performRename()
+            }
+        }
+    }
+}

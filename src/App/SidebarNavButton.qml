@@ -1,0 +1,101 @@
+import QtQuick
+import QtQuick.Controls
+import Kestrelvault
+
+// One tab row of the sidebar: selection bar, icon, title and, on a disabled
+// row, a green check.
+AbstractButton {
+    id: row
+    property string title
+    property string symbol
+    property int tag
+    property bool isEnabled: true
+    property string iconColor: ""       // palette name, "gradient", or "" to follow the selection
+    property int selectedTab: 0
+    readonly property bool isSelected: tag === selectedTab
+
+    signal chosen(int tab)
+
+    enabled: isEnabled
+    focusPolicy: Qt.NoFocus
+    hoverEnabled: true
+    implicitWidth: 230
+    implicitHeight: content.implicitHeight + 20
+    objectName: "sidebarRow_" + tag
+
+    onClicked: chosen(tag)
+
+    readonly property color resolvedIconColor: {
+        if (iconColor !== "" && iconColor !== "gradient")
+            return Theme[iconColor]
+        if (!isEnabled)
+            return Theme.withAlpha(Theme.gray, 0.4)
+        return isSelected ? Theme.cyan : Theme.gray
+    }
+
+    background: Rectangle {
+        radius: 16
+        color: row.isSelected && row.isEnabled ? Theme.withAlpha(Theme.cyan, 0.1) : "transparent"
+        Behavior on color { ColorAnimation { duration: 150; easing.type: Easing.InOutQuad } }
+    }
+
+    contentItem: Item {
+        implicitHeight: content.implicitHeight
+        Row {
+            id: content
+            anchors.left: parent.left
+            anchors.leftMargin: 12
+            anchors.right: parent.right
+            anchors.rightMargin: 12
+            anchors.verticalCenter: parent.verticalCenter
+            spacing: 12
+
+            Rectangle {
+                visible: row.isSelected
+                width: 3
+                height: 18
+                radius: 1.5
+                color: Theme.cyan
+                anchors.verticalCenter: parent.verticalCenter
+            }
+            Item {
+                width: 22
+                height: 22
+                anchors.verticalCenter: parent.verticalCenter
+                FarsiftHero {
+                    visible: row.symbol === "FarsiftHero"
+                    anchors.centerIn: parent
+                    size: 22
+                }
+                SymbolIcon {
+                    visible: row.symbol !== "FarsiftHero"
+                    anchors.centerIn: parent
+                    name: visible ? row.symbol : ""
+                    size: 16
+                    color: row.iconColor === "gradient" ? Theme.cyan : row.resolvedIconColor
+                    gradientTo: row.iconColor === "gradient" ? Theme.blue : "transparent"
+                }
+            }
+            Text {
+                anchors.verticalCenter: parent.verticalCenter
+                text: row.title
+                color: row.isSelected ? Theme.white : (row.isEnabled ? Theme.gray : Theme.withAlpha(Theme.gray, 0.4))
+                font: Theme.font(Theme.calloutSize, row.isSelected ? Font.Medium : Font.Normal)
+                elide: Text.ElideRight
+                fontSizeMode: Text.HorizontalFit
+                minimumPixelSize: Math.floor(Theme.calloutSize * 0.9)
+                width: Math.min(implicitWidth, content.width - 3 - 22 - 3 * 12 - (check.visible ? check.width + 12 : 0))
+            }
+        }
+        Text {
+            id: check
+            visible: !row.isEnabled
+            anchors.right: parent.right
+            anchors.rightMargin: 12
+            anchors.verticalCenter: parent.verticalCenter
+            text: "✓"
+            color: Theme.green
+            font: Theme.font(Theme.captionSize)
+        }
+    }
+}

@@ -1,0 +1,226 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Kestrelvault
+import Kestrelvault.Core
+
+// The left column: logo, one row per screen in titled sections, the disk and
+// session cards and the Settings button. Clicks and the up/down arrow keys
+// change the root view's tab number.
+Rectangle {
+    id: sidebar
+    objectName: "sidebar"
+    // The root view: holds selectedTab and showSettings.
+    property var navigator
+    property var diskService
+    property var trashModel
+    property bool showDeepSearchLog: false
+
+    signal emptyTrashRequested()
+
+    color: Theme.windowBackground
+    implicitWidth: 250
+
+    SidebarViewModel {
+        id: model
+        diskService: sidebar.diskService
+    }
+
+    function select(tab) { sidebar.navigator.selectedTab = tab }
+    function moveSelection(step) {
+        const next = model.tabAfterStep(sidebar.navigator.selectedTab, step)
+        if (next !== sidebar.navigator.selectedTab)
+            select(next)
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        BrandLogo {
+            Layout.topMargin: 32
+            Layout.bottomMargin: 24
+            Layout.leftMargin: 16
+            Layout.preferredHeight: 75
+        }
+
+        SidebarNavButton {
+            Layout.fillWidth: true
+            Layout.leftMargin: 10
+            Layout.rightMargin: 10
+            Layout.bottomMargin: 4
+            title: "Dashboard"
+            symbol: "gauge"
+            tag: 0
+            selectedTab: sidebar.navigator.selectedTab
+            onChosen: (tab) => { list.forceActiveFocus(); sidebar.select(tab) }
+        }
+
+        Flickable {
+            id: list
+            objectName: "sidebarList"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            clip: true
+            focus: true
+            contentHeight: sections.implicitHeight + 50
+            boundsBehavior: Flickable.StopAtBounds
+            Keys.onUpPressed: sidebar.moveSelection(-1)
+            Keys.onDownPressed: sidebar.moveSelection(1)
+            // The arrow keys work from the start, before any click.
+            Component.onCompleted: forceActiveFocus()
+
+            Column {
+                id: sections
+                x: 10
+                width: list.width - 20
+                spacing: 4
+
+                Repeater {
+                    model: model.sections
+                    delegate: Column {
+                        id: section
+                        required property var modelData
+                        width: sections.width
+                        spacing: 4
+
+                        // Divider: 8 points above and below (the column adds 4 each side).
+                        Item {
+                            width: parent.width
+                            height: 9
+                            Rectangle {
+                                x: 40
+                                y: 4
+                                width: parent.width - 80
+                                height: 1
+                                color: Theme.withAlpha(Theme.white, 0.1)
+                            }
+                        }
+                        Text {
+                            leftPadding: 16
+                            rightPadding: 16
+                            bottomPadding: 4
+                            width: parent.width
+                            text: section.modelData.title
+                            color: Theme.gray
+                            font: Theme.font(Theme.captionSize, Font.DemiBold)
+                        }
+                        Repeater {
+                            model: section.modelData.rows
+                            delegate: SidebarNavButton {
+                                required property var modelData
+                                width: sections.width
+                                title: modelData.title
+                                symbol: modelData.icon
+                                tag: modelData.tab
+                                iconColor: modelData.iconColor
+                                isEnabled: modelData.tab !== 1 || model.systemJunkEnabled
+                                selectedTab: sidebar.navigator.selectedTab
+                                onChosen: (tab) => { list.forceActiveFocus(); sidebar.select(tab) }
+                            }
+                        }
+                    }
+                }
+
+                AbstractButton {
+                    objectName: "deepSearchLogButton"
+                    width: sections.width
+                    focusPolicy: Qt.NoFocus
+                    implicitHeight: 38
+                    onClicked: sidebar.showDeepSearchLog = true
+                    contentItem: Row {
+                        leftPadding: 12
+                        spacing: 12
+                        SymbolIcon {
+                            anchors.verticalCenter: parent.verticalCenter
+                            name: "ladybug.fill"
+                            color: Theme.orange
+                            size: 16
+                            width: 22
+                        }
+                        Text {
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: "Deep Search Log"
+                            color: Theme.gray
+                            font: Theme.font(Theme.calloutSize)
+                        }
+                    }
+                    background: Item {}
+                }
+            }
+        }
+
+        // Bottom area: disk card, session card, Settings.
+        Rectangle {
+            Layout.fillWidth: true
+            implicitHeight: bottom.implicitHeight + 24
+            color: Theme.withAlpha(Theme.black, 0.4)
+
+            ColumnLayout {
+                id: bottom
+                anchors.fill: parent
+                anchors.margins: 12
+                spacing: 8
+
+                DiskUsageCompact {
+                    Layout.fillWidth: true
+                    diskService: sidebar.diskService
+                    trashModel: sidebar.trashModel
+                    onEmptyTrashRequested: sidebar.emptyTrashRequested()
+                }
+                SessionStatsCompact {
+                    Layout.fillWidth: true
+                    Layout.leftMargin: 8
+                    Layout.rightMargin: 8
+                    Layout.topMargin: 4
+                    Layout.bottomMargin: 4
+                }
+                Rectangle {
+                    Layout.fillWidth: true
+                    implicitHeight: 1
+                    color: Theme.withAlpha(Theme.white, 0.1)
+                }
+                AbstractButton {
+                    objectName: "settingsButton"
+                    Layout.fillWidth: true
+                    focusPolicy: Qt.NoFocus
+                    implicitHeight: 36
+                    onClicked: sidebar.navigator.showSettings = true
+                    contentItem: Row {
+                        leftPadding: 12
+                        spacing: 12
+                        SymbolIcon {
+                            anchors.verticalCenter: parent.verticalCenter
+                            name: "gearshape"
+                            color: Theme.gray
+                            size: 16
+                        }
+                        Text {
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: "Settings"
+                            color: Theme.gray
+                            font: Theme.font(Theme.calloutSize)
+                        }
+                    }
+                    background: Item {}
+                }
+            }
+
+            Rectangle {
+                anchors.right: parent.right
+                anchors.top: parent.top
+                anchors.bottom: parent.bottom
+                width: 1
+                color: Theme.withAlpha(Theme.white, 0.1)
+            }
+        }
+    }
+
+    Loader {
+        active: sidebar.showDeepSearchLog
+        sourceComponent: DeepSearchDebugSheet {
+            onClosed: sidebar.showDeepSearchLog = false
+            Component.onCompleted: open()
+        }
+    }
+}

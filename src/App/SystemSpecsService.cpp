@@ -1,0 +1,137 @@
+#include "App/SystemSpecsService.h"
+
+#include "Platform/SystemFacts.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QtConcurrent>
+
+namespace kv {
+
+namespace {
+
+QString trimBlanks(const QString& s)
+{
+    int b = 0, e = s.size();
+    while (b < e && (s.at(b) == QLatin1Char(' ') || s.at(b) == QLatin1Char('\t')))
+        ++b;
+    while (e > b && (s.at(e - 1) == QLatin1Char(' ') || s.at(e - 1) == QLatin1Char('\t')))
+        --e;
+    return s.mid(b, e - b);
+}
+
+QString valueAfter(const QString& line, const QString& label)
+{
+    QString v = line;
+    v.replace(label, QString());
+    return trimBlanks(v);
+}
+
+} // namespace
+
+SystemSpecsService& SystemSpecsService::shared()
+{
+    static SystemSpecsService* instance = [] {
+        auto* s = new SystemSpecsService(QCoreApplication::instance());
+        s->start();
+        return s;
+    }();
+    return *instance;
+}
+
+SystemSpecsService::SystemSpecsService(QObject* parent) : QObject(parent) {}
+
+SystemSpecsService* SystemSpecsService::createUnstarted(QObject* parent) { return new SystemSpecsService(parent); }
+
+bool SystemSpecsService::isPreview() { return qEnvironmentVariable("XCODE_RUNNING_FOR_PREVIEWS") == QLatin1String("1"); }
+
+void SystemSpecsService::start()
+{
+    if (isPreview()) {
+        set(m_modelName, QStringLiteral("Mac mini (Preview)"), &SystemSpecsService::modelNameChanged);
+        set(m_chipName, QStringLiteral("Apple M4"), &SystemSpecsService::chipNameChanged);
+        set(m_serialNumber, QStringLiteral("C02XK1PRV4"), &SystemSpecsService::serialNumberChanged);
+        set(m_memorySize, QStringLiteral("16 GB"), &SystemSpecsService::memorySizeChanged);
+        set(m_macosVersionName, QStringLiteral("Tahoe 26.2"), &SystemSpecsService::macosVersionNameChanged);
+        return;
+    }
+    fetchSpecs();
+}
+
+SystemSpecsService::HardwareInfo SystemSpecsService::parseHardwareReport(const QString& text)
+{
+    HardwareInfo info{QStringLiteral("Mac"), QString(), QString(), QString()};
+    static const QString model = QStringLiteral("Model Name:");
+    static const QString chip = QStringLiteral("Chip:");
+    static const QString memory = QStringLiteral("Memory:");
+    static const QString serial = QStringLiteral("Serial Number (system):");
+    for (const QString& raw : text.split(QLatin1Char('\n'))) {
+        QString line = raw;
+        line.remove(QLatin1Char('\r'));
+        line = trimBlanks(line);
+        if (line.startsWith(model))
+            info.model = valueAfter(line, model);
+        else if (line.startsWith(chip))
+            info.chip = valueAfter(line, chip);
+        else if (line.startsWith(memory))
+            info.memory = valueAfter(line, memory);
+        else if (line.startsWith(serial))
+            info.serial = valueAfter(line, serial);
+    }
+    return info;
+}
+
+QString SystemSpecsService::parseStartupDiskReport(const QString& text)
+{
+    static const QString label = QStringLiteral("Volume Name:");
+    for (const QString& raw : text.split(QLatin1Char('\n'))) {
+        QString line = raw;
+        line.remove(QLatin1Char('\r'));
+        line = trimBlanks(line);
+        if (line.startsWith(label))
+            return valueAfter(line, label);
+    }
+    return QStringLiteral("Macintosh HD");
+}
+
+void SystemSpecsService::fetchSpecs()
+{
+    QPointer<SystemSpecsService> self(this);
+    (void)QtConcurrent::run([self] {
+        if (!self)
+            return;
+        const HardwareInfo hw = parseHardwareReport(SystemFacts::hardwareReport());
+        if (!self)
+            return;
+        const QString disk = parseStartupDiskReport(SystemFacts::startupDiskReport());
+        const QString os = SystemFacts::osName();
+        QMetaObject::invokeMethod(
+            qApp,
+            [self, hw, disk, os] {
+                if (self)
+                    self->publish(hw, disk, os);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void SystemSpecsService::publish(const HardwareInfo& hw, const QString& startupDisk, const QString& osName)
+{
+    set(m_modelName, hw.model, &SystemSpecsService::modelNameChanged);
+    set(m_chipName, hw.chip.isEmpty() ? QStringLiteral("Unknown Chip") : hw.chip, &SystemSpecsService::chipNameChanged);
+    set(m_serialNumber, hw.serial, &SystemSpecsService::serialNumberChanged);
+    set(m_memorySize, hw.memory, &SystemSpecsService::memorySizeChanged);
+    set(m_startupDisk, startupDisk, &SystemSpecsService::startupDiskChanged);
+    set(m_macosVersionName, osName, &SystemSpecsService::macosVersionNameChanged);
+    emit specsPublished();
+}
+
+void SystemSpecsService::set(QString& field, const QString& value, void (SystemSpecsService::*signal)())
+{
+    if (field == value)
+        return;
+    field = value;
+    emit(this->*signal)();
+}
+
+} // namespace kv

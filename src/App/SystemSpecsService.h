@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+namespace kv {
+
+// Facts about the machine that screens show as text, read once per process
+// off the main thread. Until the reading is published the initial values
+// stand ("Mac", "Apple Silicon", "Macintosh HD").
+class SystemSpecsService : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QString modelName READ modelName NOTIFY modelNameChanged)
+    Q_PROPERTY(QString chipName READ chipName NOTIFY chipNameChanged)
+    Q_PROPERTY(QString serialNumber READ serialNumber NOTIFY serialNumberChanged)
+    Q_PROPERTY(QString memorySize READ memorySize NOTIFY memorySizeChanged)
+    Q_PROPERTY(QString startupDisk READ startupDisk NOTIFY startupDiskChanged)
+    Q_PROPERTY(QString macosVersionName READ macosVersionName NOTIFY macosVersionNameChanged)
+public:
+    static SystemSpecsService& shared();
+
+    struct HardwareInfo {
+        QString model;
+        QString chip;
+        QString memory;
+        QString serial;
+    };
+
+    // Readers of the "Label: value" reports (see SystemFacts).
+    static HardwareInfo parseHardwareReport(const QString& text);
+    static QString parseStartupDiskReport(const QString& text);
+    // True when the environment asks for the fixed sample values.
+    static bool isPreview();
+
+    QString modelName() const { return m_modelName; }
+    QString chipName() const { return m_chipName; }
+    QString serialNumber() const { return m_serialNumber; }
+    QString memorySize() const { return m_memorySize; }
+    QString startupDisk() const { return m_startupDisk; }
+    QString macosVersionName() const { return m_macosVersionName; }
+
+    // For tests: a service that has not started a reading yet.
+    static SystemSpecsService* createUnstarted(QObject* parent = nullptr);
+    // Fills the sample values when previewing, else starts the reading.
+    void start();
+    // Publishes one reading, as the background reading does on the main thread.
+    void publish(const HardwareInfo& hw, const QString& startupDisk, const QString& osName);
+
+signals:
+    void modelNameChanged();
+    void chipNameChanged();
+    void serialNumberChanged();
+    void memorySizeChanged();
+    void startupDiskChanged();
+    void macosVersionNameChanged();
+    // After the background reading was published.
+    void specsPublished();
+
+private:
+    explicit SystemSpecsService(QObject* parent = nullptr);
+    void fetchSpecs();
+    void set(QString& field, const QString& value, void (SystemSpecsService::*signal)());
+
+    QString m_modelName = QStringLiteral("Mac");
+    QString m_chipName = QStringLiteral("Apple Silicon");
+    QString m_serialNumber;
+    QString m_memorySize;
+    QString m_startupDisk = QStringLiteral("Macintosh HD");
+    QString m_macosVersionName;
+};
+
+} // namespace kv

@@ -1,0 +1,61 @@
+#include "Platform/AdminRemoval.h"
+
+#include "Platform/Paths.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSet>
+
+namespace kv::AdminRemoval {
+
+QString program() { return QStringLiteral("pkexec"); }
+
+QStringList arguments(const QString& absolutePath)
+{
+    return {QStringLiteral("rm"), QStringLiteral("-rf"), QStringLiteral("--"), absolutePath};
+}
+
+QString resolvedTarget(const QString& path)
+{
+    if (path.trimmed().isEmpty())
+        return {};
+    const QString clean = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    if (clean == QLatin1String("/"))
+        return clean;
+    const QFileInfo fi(clean);
+    // A link among the parents could lead anywhere ("/tmp/l/usr" with l -> /),
+    // so the refusal rules must look at where the parents really are.
+    QString parent = QFileInfo(fi.absolutePath()).canonicalFilePath();
+    if (parent.isEmpty())
+        parent = fi.absolutePath();
+    return QDir::cleanPath(parent + QLatin1Char('/') + fi.fileName());
+}
+
+std::optional<QString> refusalReason(const QString& resolved, const QString& home)
+{
+    static const QSet<QString> systemFolders = {
+        QStringLiteral("bin"),  QStringLiteral("boot"),  QStringLiteral("dev"),   QStringLiteral("etc"),
+        QStringLiteral("home"), QStringLiteral("lib"),   QStringLiteral("lib32"), QStringLiteral("lib64"),
+        QStringLiteral("libx32"), QStringLiteral("lost+found"), QStringLiteral("media"), QStringLiteral("mnt"),
+        QStringLiteral("opt"),  QStringLiteral("proc"),  QStringLiteral("root"),  QStringLiteral("run"),
+        QStringLiteral("sbin"), QStringLiteral("snap"),  QStringLiteral("srv"),   QStringLiteral("sys"),
+        QStringLiteral("tmp"),  QStringLiteral("usr"),   QStringLiteral("var"),
+    };
+    if (resolved.isEmpty() || !QDir::isAbsolutePath(resolved))
+        return QStringLiteral("No item was named for removal.");
+    if (resolved == QLatin1String("/"))
+        return QStringLiteral("The root folder can never be removed.");
+    QStringList homes{QDir::cleanPath(home)};
+    const QString canonicalHome = QFileInfo(home).canonicalFilePath();
+    if (!canonicalHome.isEmpty())
+        homes << canonicalHome;
+    for (const QString& h : homes)
+        if (!h.isEmpty() && Paths::isSameOrInside(h, resolved))
+            return QStringLiteral("The home folder and the folders that hold it can never be removed.");
+    const QStringList parts = resolved.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    if (parts.size() == 1 && systemFolders.contains(parts.first()))
+        return QStringLiteral("The system folder “%1” can never be removed.").arg(resolved);
+    return std::nullopt;
+}
+
+} // namespace kv::AdminRemoval

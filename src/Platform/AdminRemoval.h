@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+// Removing an item with administrator rights through polkit's pkexec. The
+// path travels as its own argument after "--"; no shell ever sees it.
+namespace kv::AdminRemoval {
+
+// The program and its fixed arguments: pkexec rm -rf -- <path>.
+QString program();
+QStringList arguments(const QString& absolutePath);
+
+// The path that would be removed: `path` made absolute and clean, with every
+// symbolic link in its parent folders resolved (the last component is kept as
+// it is, so a link is removed, not its target). Empty for an empty path.
+QString resolvedTarget(const QString& path);
+
+// Why a path must never be removed this way, or nothing when it may be:
+// "/", the home folder and every folder above it, and the top-level system
+// folders (/usr, /etc, /var …). `resolved` is a resolvedTarget() result.
+std::optional<QString> refusalReason(const QString& resolved, const QString& home);
+
+} // namespace kv::AdminRemoval

@@ -1,0 +1,247 @@
+#include "Platform/SymbolIcons.h"
+
+#include "Platform/Workspace.h"
+
+#include <QFileInfo>
+#include <QHash>
+#include <QIcon>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QStandardPaths>
+#include <QSvgRenderer>
+#include <QUrl>
+
+namespace kv::SymbolIcons {
+
+namespace {
+
+// Symbol name -> icon file below the Papirus theme folder. The 16x16/actions
+// icons and the symbolic set are single-colour glyphs, so tinting keeps them
+// legible at any colour. "circle:" cuts the glyph out of a filled disc, for
+// the symbols the theme has only without their disc.
+const QHash<QString, QString>& table()
+{
+    static const QHash<QString, QString> t = {
+        // Sidebar and cards
+        {QStringLiteral("gauge"), QStringLiteral("16x16/actions/kt-speed-limits.svg")},
+        {QStringLiteral("trash"), QStringLiteral("symbolic/places/user-trash-symbolic.svg")},
+        {QStringLiteral("trash.fill"), QStringLiteral("symbolic/places/user-trash-symbolic.svg")},
+        {QStringLiteral("doc.badge.ellipsis"), QStringLiteral("16x16/actions/document-preview.svg")},
+        {QStringLiteral("doc.on.doc"), QStringLiteral("symbolic/actions/edit-copy-symbolic.svg")},
+        {QStringLiteral("square.stack.3d.up.fill"), QStringLiteral("16x16/actions/layer-duplicate.svg")},
+        {QStringLiteral("bubbles.and.sparkles"), QStringLiteral("symbolic/actions/tool-magic-symbolic.svg")},
+        {QStringLiteral("sparkles"), QStringLiteral("symbolic/actions/tool-magic-symbolic.svg")},
+        {QStringLiteral("link"), QStringLiteral("symbolic/actions/link-symbolic.svg")},
+        {QStringLiteral("externaldrive.fill"), QStringLiteral("symbolic/devices/drive-harddisk-usb-symbolic.svg")},
+        {QStringLiteral("externaldrive"), QStringLiteral("symbolic/devices/drive-harddisk-usb-symbolic.svg")},
+        {QStringLiteral("internaldrive.fill"), QStringLiteral("symbolic/devices/drive-harddisk-symbolic.svg")},
+        {QStringLiteral("internaldrive"), QStringLiteral("symbolic/devices/drive-harddisk-symbolic.svg")},
+        {QStringLiteral("chart.pie.fill"), QStringLiteral("16x16/actions/office-chart-pie.svg")},
+        {QStringLiteral("folder.badge.gearshape"), QStringLiteral("16x16/actions/view-list-tree.svg")},
+        {QStringLiteral("chart.line.uptrend.xyaxis"), QStringLiteral("16x16/actions/office-chart-line.svg")},
+        {QStringLiteral("app.badge"), QStringLiteral("symbolic/actions/view-app-grid-symbolic.svg")},
+        {QStringLiteral("ant.fill"), QStringLiteral("symbolic/devices/input-gaming-symbolic.svg")},
+        {QStringLiteral("ladybug.fill"), QStringLiteral("16x16/actions/lpi-bug.svg")},
+        {QStringLiteral("gearshape"), QStringLiteral("16x16/actions/configure.svg")},
+        {QStringLiteral("gearshape.fill"), QStringLiteral("16x16/actions/configure.svg")},
+        {QStringLiteral("arrow.clockwise"), QStringLiteral("symbolic/actions/view-refresh-symbolic.svg")},
+        {QStringLiteral("leaf"), QStringLiteral("symbolic/categories/emoji-nature-symbolic.svg")},
+        {QStringLiteral("leaf.fill"), QStringLiteral("symbolic/categories/emoji-nature-symbolic.svg")},
+        {QStringLiteral("flask.fill"), QStringLiteral("symbolic/categories/applications-science-symbolic.svg")},
+        // Files
+        {QStringLiteral("folder"), QStringLiteral("symbolic/places/folder-symbolic.svg")},
+        {QStringLiteral("folder.fill"), QStringLiteral("symbolic/places/folder-symbolic.svg")},
+        {QStringLiteral("doc"), QStringLiteral("symbolic/mimetypes/text-x-generic-symbolic.svg")},
+        {QStringLiteral("doc.fill"), QStringLiteral("symbolic/mimetypes/text-x-generic-symbolic.svg")},
+        {QStringLiteral("doc.text"), QStringLiteral("symbolic/mimetypes/x-office-document-symbolic.svg")},
+        {QStringLiteral("doc.richtext"), QStringLiteral("symbolic/mimetypes/x-office-document-symbolic.svg")},
+        {QStringLiteral("tablecells"), QStringLiteral("symbolic/mimetypes/x-office-spreadsheet-symbolic.svg")},
+        {QStringLiteral("rectangle.split.3x1"), QStringLiteral("symbolic/mimetypes/x-office-presentation-symbolic.svg")},
+        {QStringLiteral("chevron.left.forwardslash.chevron.right"), QStringLiteral("16x16/actions/code-context.svg")},
+        {QStringLiteral("photo"), QStringLiteral("symbolic/mimetypes/image-x-generic-symbolic.svg")},
+        {QStringLiteral("photo.on.rectangle"), QStringLiteral("symbolic/actions/insert-image-symbolic.svg")},
+        {QStringLiteral("film"), QStringLiteral("symbolic/mimetypes/video-x-generic-symbolic.svg")},
+        {QStringLiteral("music.note"), QStringLiteral("symbolic/mimetypes/audio-x-generic-symbolic.svg")},
+        {QStringLiteral("doc.zipper"), QStringLiteral("symbolic/mimetypes/package-x-generic-symbolic.svg")},
+        // States and actions
+        {QStringLiteral("xmark.circle.fill"), QStringLiteral("circle:symbolic/actions/window-close-symbolic.svg")},
+        {QStringLiteral("xmark"), QStringLiteral("symbolic/actions/window-close-symbolic.svg")},
+        {QStringLiteral("checkmark.circle.fill"), QStringLiteral("symbolic/status/process-completed-symbolic.svg")},
+        {QStringLiteral("checkmark"), QStringLiteral("symbolic/actions/object-select-symbolic.svg")},
+        {QStringLiteral("magnifyingglass"), QStringLiteral("symbolic/actions/search-symbolic.svg")},
+        {QStringLiteral("exclamationmark.triangle.fill"), QStringLiteral("symbolic/status/dialog-warning-symbolic.svg")},
+        {QStringLiteral("exclamationmark.triangle"), QStringLiteral("symbolic/status/dialog-warning-symbolic.svg")},
+        {QStringLiteral("info.circle"), QStringLiteral("symbolic/status/dialog-information-symbolic.svg")},
+        {QStringLiteral("info.circle.fill"), QStringLiteral("symbolic/status/dialog-information-symbolic.svg")},
+        {QStringLiteral("questionmark.circle"), QStringLiteral("symbolic/status/dialog-question-symbolic.svg")},
+        {QStringLiteral("square.and.arrow.up"), QStringLiteral("symbolic/actions/document-export-symbolic.svg")},
+        {QStringLiteral("square.and.arrow.down"), QStringLiteral("symbolic/actions/document-import-symbolic.svg")},
+        {QStringLiteral("folder.badge.plus"), QStringLiteral("symbolic/actions/folder-new-symbolic.svg")},
+        {QStringLiteral("plus"), QStringLiteral("symbolic/actions/list-add-symbolic.svg")},
+        {QStringLiteral("minus"), QStringLiteral("symbolic/actions/list-remove-symbolic.svg")},
+        {QStringLiteral("chevron.right"), QStringLiteral("symbolic/actions/go-next-symbolic.svg")},
+        {QStringLiteral("chevron.left"), QStringLiteral("symbolic/actions/go-previous-symbolic.svg")},
+        {QStringLiteral("chevron.down"), QStringLiteral("symbolic/actions/go-down-symbolic.svg")},
+        {QStringLiteral("chevron.up"), QStringLiteral("symbolic/actions/go-up-symbolic.svg")},
+        {QStringLiteral("eye"), QStringLiteral("symbolic/actions/view-reveal-symbolic.svg")},
+        {QStringLiteral("eye.slash"), QStringLiteral("symbolic/actions/view-conceal-symbolic.svg")},
+        {QStringLiteral("arrow.uturn.backward"), QStringLiteral("symbolic/actions/edit-undo-symbolic.svg")},
+        {QStringLiteral("pencil"), QStringLiteral("symbolic/actions/edit-symbolic.svg")},
+        {QStringLiteral("tag"), QStringLiteral("symbolic/actions/tag-symbolic.svg")},
+        {QStringLiteral("camera"), QStringLiteral("symbolic/devices/camera-photo-symbolic.svg")},
+        {QStringLiteral("lock.fill"), QStringLiteral("symbolic/status/changes-prevent-symbolic.svg")},
+        {QStringLiteral("lock.open.fill"), QStringLiteral("symbolic/status/changes-allow-symbolic.svg")},
+        {QStringLiteral("shield.fill"), QStringLiteral("symbolic/status/security-high-symbolic.svg")},
+        {QStringLiteral("cpu"), QStringLiteral("symbolic/devices/cpu-symbolic.svg")},
+        {QStringLiteral("memorychip"), QStringLiteral("symbolic/devices/memory-symbolic.svg")},
+        {QStringLiteral("thermometer"), QStringLiteral("symbolic/status/sensors-temperature-symbolic.svg")},
+        {QStringLiteral("fanblades"), QStringLiteral("symbolic/status/sensors-fan-symbolic.svg")},
+        {QStringLiteral("battery.100"), QStringLiteral("symbolic/status/battery-full-symbolic.svg")},
+        {QStringLiteral("wifi"), QStringLiteral("symbolic/status/network-wireless-signal-excellent-symbolic.svg")},
+        {QStringLiteral("network"), QStringLiteral("symbolic/devices/network-wired-symbolic.svg")},
+        {QStringLiteral("globe"), QStringLiteral("symbolic/status/globe-symbolic.svg")},
+        {QStringLiteral("desktopcomputer"), QStringLiteral("symbolic/devices/computer-symbolic.svg")},
+        {QStringLiteral("laptopcomputer"), QStringLiteral("symbolic/devices/laptop-symbolic.svg")},
+        {QStringLiteral("gamecontroller.fill"), QStringLiteral("symbolic/devices/input-gaming-symbolic.svg")},
+        {QStringLiteral("star.fill"), QStringLiteral("symbolic/status/starred-symbolic.svg")},
+        {QStringLiteral("person.fill"), QStringLiteral("symbolic/status/avatar-default-symbolic.svg")},
+        {QStringLiteral("square.grid.2x2"), QStringLiteral("symbolic/actions/view-grid-symbolic.svg")},
+        {QStringLiteral("list.bullet"), QStringLiteral("symbolic/actions/view-list-symbolic.svg")},
+        {QStringLiteral("play.fill"), QStringLiteral("symbolic/actions/media-playback-start-symbolic.svg")},
+        {QStringLiteral("pause.fill"), QStringLiteral("symbolic/actions/media-playback-pause-symbolic.svg")},
+        {QStringLiteral("stop.fill"), QStringLiteral("symbolic/actions/media-playback-stop-symbolic.svg")},
+        {QStringLiteral("eject"), QStringLiteral("symbolic/actions/media-eject-symbolic.svg")},
+    };
+    return t;
+}
+
+const QString& defaultIcon()
+{
+    static const QString d = QStringLiteral("symbolic/status/radio-symbolic.svg");
+    return d;
+}
+
+QString themeRoot()
+{
+    // Looked up on every call is wasteful; the theme does not move while we run.
+    static const QString root = [] {
+        const QString found = QStandardPaths::locate(QStandardPaths::GenericDataLocation,
+                                                     QStringLiteral("icons/Papirus"), QStandardPaths::LocateDirectory);
+        return found.isEmpty() ? QStringLiteral("/usr/share/icons/Papirus") : found;
+    }();
+    return root;
+}
+
+} // namespace
+
+QString iconFileFor(const QString& symbol) { return table().value(symbol, defaultIcon()); }
+
+bool isKnown(const QString& symbol) { return table().contains(symbol); }
+
+QStringList knownSymbols() { return table().keys(); }
+
+static const QString circlePrefix = QStringLiteral("circle:");
+
+QString resolvedFileFor(const QString& symbol)
+{
+    QString file = iconFileFor(symbol);
+    if (file.startsWith(circlePrefix))
+        file = file.mid(circlePrefix.size());
+    const QString path = themeRoot() + QLatin1Char('/') + file;
+    if (QFileInfo::exists(path))
+        return path;
+    const QString fallback = themeRoot() + QLatin1Char('/') + defaultIcon();
+    return QFileInfo::exists(fallback) ? fallback : QString();
+}
+
+QImage render(const QString& symbol, const QColor& color, int pixels) { return render(symbol, color, color, pixels); }
+
+QImage render(const QString& symbol, const QColor& from, const QColor& to, int pixels)
+{
+    const QString file = resolvedFileFor(symbol);
+    if (file.isEmpty() || pixels <= 0)
+        return {};
+    QSvgRenderer svg(file);
+    if (!svg.isValid())
+        return {};
+    QImage img(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    svg.setAspectRatioMode(Qt::KeepAspectRatio);
+    if (iconFileFor(symbol).startsWith(circlePrefix)) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(Qt::black);
+        p.drawEllipse(QRectF(0, 0, pixels, pixels));
+        p.setCompositionMode(QPainter::CompositionMode_DestinationOut);
+        const qreal inset = pixels * 0.25;
+        svg.render(&p, QRectF(inset, inset, pixels - 2 * inset, pixels - 2 * inset));
+        p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    } else {
+        svg.render(&p, QRectF(0, 0, pixels, pixels));
+    }
+    // Keep the glyph's coverage (and its own half-tones), replace its colour.
+    p.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    if (from == to) {
+        p.fillRect(img.rect(), from);
+    } else {
+        QLinearGradient g(0, 0, pixels, pixels);
+        g.setColorAt(0, from);
+        g.setColorAt(1, to);
+        p.fillRect(img.rect(), g);
+    }
+    p.end();
+    return img;
+}
+
+} // namespace kv::SymbolIcons
+
+namespace kv {
+
+QImage SymbolImageProvider::requestImage(const QString& id, QSize* size, const QSize& requestedSize)
+{
+    const int slash = id.indexOf(QLatin1Char('/'));
+    const QString colors = slash > 0 ? id.left(slash) : QString();
+    const QString name = slash >= 0 ? id.mid(slash + 1) : id;
+    QColor from(QLatin1Char('#') + colors.section(QLatin1Char('-'), 0, 0));
+    QColor to(QLatin1Char('#') + colors.section(QLatin1Char('-'), 1, 1));
+    if (!from.isValid())
+        from = Qt::white;
+    if (!to.isValid())
+        to = from;
+    int pixels = qMax(requestedSize.width(), requestedSize.height());
+    if (pixels <= 0)
+        pixels = 32;
+    QImage img = SymbolIcons::render(name, from, to, pixels);
+    if (img.isNull()) {
+        img = QImage(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
+        img.fill(Qt::transparent);
+    }
+    if (size)
+        *size = img.size();
+    return img;
+}
+
+QPixmap FileIconImageProvider::requestPixmap(const QString& id, QSize* size, const QSize& requestedSize)
+{
+    const QString path = QUrl::fromPercentEncoding(id.toUtf8());
+    int pixels = qMax(requestedSize.width(), requestedSize.height());
+    if (pixels <= 0)
+        pixels = 64;
+    const QString name = Workspace::iconNameForFile(path);
+    QIcon icon = QIcon::fromTheme(name);
+    if (icon.isNull()) {
+        const QString generic = name.section(QLatin1Char('-'), 0, 0) + QStringLiteral("-x-generic");
+        icon = QIcon::fromTheme(generic, QIcon::fromTheme(QStringLiteral("text-x-generic")));
+    }
+    QPixmap pm = icon.pixmap(pixels, pixels);
+    if (pm.isNull()) {
+        pm = QPixmap(pixels, pixels);
+        pm.fill(Qt::transparent);
+    }
+    if (size)
+        *size = pm.size();
+    return pm;
+}
+
+} // namespace kv

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QUrl>
+
+// The desktop's shared services: opening documents and addresses with the
+// default application, showing files in the file manager, the icon of a
+// file's type, and the clipboard.
+namespace kv::Workspace {
+
+// Opens an address (web page, file URL) with its default application.
+bool openUrl(const QUrl& url);
+bool openFile(const QString& path);
+
+// Shows the file manager with `path` selected: the FileManager1 D-Bus
+// interface when a file manager offers it, else the containing folder opened
+// with the default application.
+bool reveal(const QString& path);
+
+// The icon-theme name for the file's type ("image-png", "text-x-generic" …),
+// by content type; folders give "folder".
+QString iconNameForFile(const QString& path);
+
+// Replaces the clipboard's text.
+void setPasteboardText(const QString& text);
+
+} // namespace kv::Workspace
+
+namespace kv {
+
+// The same services for QML (singleton "Workspace").
+class WorkspaceQml : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    Q_INVOKABLE bool openUrl(const QString& url) { return Workspace::openUrl(QUrl(url)); }
+    Q_INVOKABLE bool openFile(const QString& path) { return Workspace::openFile(path); }
+    Q_INVOKABLE bool reveal(const QString& path) { return Workspace::reveal(path); }
+    Q_INVOKABLE void copyText(const QString& text) { Workspace::setPasteboardText(text); }
+};
+
+} // namespace kv

@@ -1,0 +1,89 @@
+#include "App/DebugLogger.h"
+#include "Platform/Paths.h"
+#include "support/TempHome.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTime>
+#include <gtest/gtest.h>
+#include <thread>
+#include <vector>
+
+namespace {
+
+QStringList logLines()
+{
+    QFile f(kv::DebugLogger::logPath());
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    QString text = QString::fromUtf8(f.readAll());
+    EXPECT_TRUE(text.endsWith('\n'));
+    text.chop(1);
+    return text.split('\n');
+}
+
+TEST(DebugLogger, LivesOnTheDesktop)
+{
+    kvtest::TempHome home;
+    EXPECT_EQ(kv::DebugLogger::logPath(), home.path() + "/Desktop/Kestrelvault_Debug_Log.txt");
+}
+
+TEST(DebugLogger, CreatesTheFileAndAppendsInCallOrder)
+{
+    kvtest::TempHome home;
+    home.mkdir("Desktop");
+    kv::DebugLogger::log("first");
+    EXPECT_EQ(logLines().size(), 1);
+    kv::DebugLogger::log("second");
+    const QStringList lines = logLines();
+    ASSERT_EQ(lines.size(), 2);
+    const QRegularExpression stamped("^\\[[^\\]]+\\] first$");
+    EXPECT_TRUE(stamped.match(lines.at(0)).hasMatch()) << lines.at(0).toStdString();
+    EXPECT_TRUE(lines.at(1).endsWith("] second"));
+
+    // Deleted by the user: the next line starts a new file.
+    QFile::remove(kv::DebugLogger::logPath());
+    kv::DebugLogger::log("again");
+    ASSERT_EQ(logLines().size(), 1);
+    EXPECT_TRUE(logLines().first().endsWith("] again"));
+}
+
+TEST(DebugLogger, LineFormat)
+{
+    const QString line = kv::DebugLogger::formatLine("", QTime(15, 4, 5));
+    EXPECT_TRUE(line.startsWith('['));
+    EXPECT_TRUE(line.endsWith("] \n"));   // empty message: time, one blank, line feed
+    EXPECT_TRUE(line.contains("04") && line.contains("05")) << line.toStdString();
+    EXPECT_EQ(kv::DebugLogger::formatLine("a\nb", QTime(1, 2, 3)).count('\n'), 2);
+}
+
+TEST(DebugLogger, MissingDesktopLosesTheLineQuietly)
+{
+    kvtest::TempHome home;
+    kv::DebugLogger::log("nowhere to go");
+    EXPECT_FALSE(QFile::exists(kv::DebugLogger::logPath()));
+}
+
+TEST(DebugLogger, LinesFromManyThreadsStayWhole)
+{
+    kvtest::TempHome home;
+    home.mkdir("Desktop");
+    const int threads = 8, perThread = 200;
+    const QString payload(300, 'x');
+    std::vector<std::thread> workers;
+    for (int t = 0; t < threads; ++t)
+        workers.emplace_back([t, &payload] {
+            for (int i = 0; i < perThread; ++i)
+                kv::DebugLogger::log(QStringLiteral("t%1 n%2 ").arg(t).arg(i) + payload);
+        });
+    for (auto& w : workers)
+        w.join();
+    const QStringList lines = logLines();
+    ASSERT_EQ(lines.size(), threads * perThread);
+    const QRegularExpression whole("^\\[[^\\]]+\\] t\\d n\\d+ x{300}$");
+    for (const QString& l : lines)
+        ASSERT_TRUE(whole.match(l).hasMatch()) << l.left(80).toStdString();
+}
+
+} // namespace

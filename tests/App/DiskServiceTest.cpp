@@ -1,0 +1,134 @@
+#include "App/DiskService.h"
+#include "Demo/DemoDataService.h"
+#include "Demo/DemoMode.h"
+#include "Platform/Paths.h"
+#include "Platform/Trash.h"
+#include "support/TempHome.h"
+
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct MarketingFlag {
+    MarketingFlag() { kv::DemoBadge::setMarketingMode(true); }
+    ~MarketingFlag() { kv::DemoBadge::setMarketingMode(false); }
+};
+
+kv::DemoFile entry(const QString& path, qint64 size)
+{
+    kv::DemoFile f;
+    f.path = path;
+    f.size = size;
+    return f;
+}
+
+TEST(DiskService, PublishesNothingUntilAsked)
+{
+    kv::DiskService s;
+    EXPECT_FALSE(s.hasDiskInfo());
+    EXPECT_FALSE(s.isLoading());
+}
+
+TEST(DiskService, DemoFiguresComeFromTheProfileAtOnce)
+{
+    const kv::DemoProfile saved = kv::DemoDataService::shared().profile();
+    kv::DemoProfile p = saved;
+    p.internalDrive.totalSpace = 1000;
+    p.internalDrive.usedSpace = 400;
+    p.rootFileSystem = {entry("/Users/demo/.Trash", 5), entry("/Users/demo/Library/Caches", 7),
+                        entry("/Users/demo/.trash", 11)};
+    kv::DemoDataService::shared().setProfile(p);
+    MarketingFlag demo;
+
+    kv::DiskService s;
+    s.fetchDiskInfo();
+    ASSERT_TRUE(s.hasDiskInfo());   // no waiting in demo mode
+    EXPECT_FALSE(s.isLoading());
+    const kv::DiskInfo info = *s.diskInfo();
+    EXPECT_EQ(info.totalSpace, 1000);
+    EXPECT_EQ(info.usedSpace, 400);
+    EXPECT_EQ(info.freeSpace, 600);
+    EXPECT_EQ(info.trashSize, 5);   // the lower-case .trash counts for neither
+    EXPECT_EQ(info.cacheSize, 7);
+    kv::DemoDataService::shared().setProfile(saved);
+}
+
+TEST(DiskService, RealMeasurementOfAFixtureHome)
+{
+    kvtest::TempHome home;
+    home.writeFile(".local/share/Trash/files/old.bin", 300'000);
+    home.writeFile(".cache/big-app/blob", 150'000);
+    kv::DiskService s;
+    QSignalSpy done(&s, &kv::DiskService::fetchFinished);
+    s.fetchDiskInfo();
+    EXPECT_TRUE(s.isLoading());
+    ASSERT_TRUE(done.wait(10000));
+    EXPECT_FALSE(s.isLoading());
+    ASSERT_TRUE(s.hasDiskInfo());
+    const kv::DiskInfo info = *s.diskInfo();
+    EXPECT_GT(info.totalSpace, 0);
+    EXPECT_EQ(info.usedSpace + info.freeSpace, info.totalSpace);
+    EXPECT_GE(info.trashSize, 300'000);   // the Trash is sized by the walker
+    EXPECT_GE(info.cacheSize, 150'000);
+}
+
+TEST(DiskService, CacheRuleSkipsSmallEntriesAndIgnoredNames)
+{
+    kvtest::TempHome home;
+    const QString caches = home.mkdir("caches");
+    home.writeFile("caches/exactly/a", 100'000);        // not more than the threshold
+    home.writeFile("caches/just-over/a", 100'001);
+    home.writeFile("caches/CloudKit/huge", 5'000'000);  // never counted
+    home.writeFile("caches/cloudkit/a", 200'000);       // the match is case-sensitive
+    home.writeFile("caches/.hidden/a", 120'000);        // hidden entries count
+    home.writeFile("caches/nested/x/y/z", 60'000);
+    home.writeFile("caches/nested/x/w", 60'000);        // 120,000 in all
+    EXPECT_EQ(kv::DiskService::cacheSize(caches), 100'001 + 200'000 + 120'000 + 120'000);
+    EXPECT_EQ(kv::DiskService::cacheSize(home.path() + "/missing"), 0);
+    EXPECT_EQ(kv::AppUtils::ignoredCaches().size(), 9);
+}
+
+TEST(DiskService, DirectorySizeIsTheSumOfFileSizes)
+{
+    kvtest::TempHome home;
+    home.writeFile("d/a", 10);
+    home.writeFile("d/e/b", 20);
+    home.mkdir("d/empty");
+    EXPECT_EQ(kv::AppUtils::directorySize(home.path() + "/d"), 30);
+    EXPECT_EQ(kv::AppUtils::directorySize(home.path() + "/d/empty"), 0);
+    EXPECT_EQ(kv::AppUtils::directorySize(home.path() + "/d/a"), 10);
+    EXPECT_EQ(kv::AppUtils::directorySize(home.path() + "/nothing"), 0);
+}
+
+TEST(DiskService, RefetchesWhenTheDemoSwitchChanges)
+{
+    kv::DiskService s;
+    MarketingFlag demo;
+    QSignalSpy spy(&s, &kv::DiskService::fetchFinished);
+    kv::DemoDataService::shared().setDemoModeType("off");   // posts demoModeChanged
+    EXPECT_GE(spy.count(), 1);
+    EXPECT_TRUE(s.hasDiskInfo());
+}
+
+TEST(DiskService, VolumeListStartsWithTheBootVolumeOnce)
+{
+    const QList<kv::VolumeInfo> volumes = kv::DiskService::fetchMountedVolumes();
+    ASSERT_FALSE(volumes.isEmpty());
+    EXPECT_EQ(volumes.first().url, "/");
+    EXPECT_EQ(volumes.first().icon, "internaldrive.fill");
+    EXPECT_TRUE(volumes.first().isInternal);
+    for (qsizetype i = 1; i < volumes.size(); ++i) {
+        const kv::VolumeInfo& v = volumes.at(i);
+        EXPECT_NE(v.url, "/");
+        EXPECT_NE(v.name, volumes.first().name) << "a volume named like the boot volume is left out";
+        EXPECT_FALSE(v.name.isEmpty());
+        EXPECT_EQ(v.icon, v.isInternal ? "internaldrive" : "externaldrive.fill");
+    }
+    // Records of the same volume from two calls are equal despite new ids.
+    EXPECT_EQ(kv::DiskService::fetchMountedVolumes().first(), volumes.first());
+    EXPECT_NE(kv::DiskService::fetchMountedVolumes().first().id, volumes.first().id);
+}
+
+} // namespace

@@ -1,0 +1,88 @@
+#include "App/DiskService.h"
+#include "App/DiskUsageCompactModel.h"
+#include "Demo/DemoMode.h"
+#include "Platform/Trash.h"
+#include "support/TempHome.h"
+
+#include <QDir>
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+using kv::DiskUsageCompactModel;
+
+TEST(DiskCard, SegmentWidths)
+{
+    const struct { double w, part, total, expected; } cases[] = {
+        {200, 50, 100, 100}, {200, 1, 1'000'000'000'000, 2}, {200, 0, 100, 2},
+        {200, 50, 0, 2},     {200, 50, -1, 2},               {200, 150, 100, 300},
+    };
+    for (const auto& c : cases)
+        EXPECT_DOUBLE_EQ(DiskUsageCompactModel::segmentWidth(c.w, c.part, c.total), c.expected);
+}
+
+TEST(DiskCard, ConfirmationTexts)
+{
+    EXPECT_EQ(DiskUsageCompactModel::emptyTrashMessage(false, 0),
+              "This will permanently delete all items in your trash. This cannot be undone.");
+    EXPECT_EQ(DiskUsageCompactModel::emptyTrashMessage(true, 1'500'000),
+              "This will PERMANENTLY DELETE 1.5 MB of files.\n\n⛔️ This cannot be undone!\n⛔️ Files will be gone "
+              "forever!\n⛔️ There is no recovery after this!\n\nAre you absolutely sure?");
+}
+
+TEST(DiskCard, EmptiesTheTrashAndRefreshesTheFigures)
+{
+    kvtest::TempHome home;
+    home.writeFile(".local/share/Trash/files/old.txt", 5000);
+    home.writeFile(".local/share/Trash/info/old.txt.trashinfo", "[Trash Info]\nPath=/x/old.txt\n");
+    kv::DiskService disk;
+    DiskUsageCompactModel model;
+    model.setDiskService(&disk);
+    model.refreshDelayMs = 10;
+    QSignalSpy emptied(&model, &DiskUsageCompactModel::trashEmptied);
+    QSignalSpy refreshed(&disk, &kv::DiskService::fetchFinished);
+
+    ASSERT_TRUE(model.requestEmptyTrash());
+    model.emptyTrash();
+    EXPECT_TRUE(model.isEmptyingTrash());
+    ASSERT_TRUE(emptied.wait(5000));
+    EXPECT_TRUE(QDir(home.path() + "/.local/share/Trash/files").isEmpty());
+    EXPECT_TRUE(QDir(home.path() + "/.local/share/Trash/info").isEmpty());
+    ASSERT_TRUE(refreshed.wait(5000));
+    EXPECT_FALSE(model.isEmptyingTrash());
+    EXPECT_EQ(disk.trashSize(), 0);
+}
+
+TEST(DiskCard, AFailureIsReportedNotHidden)
+{
+    DiskUsageCompactModel model;
+    model.refreshDelayMs = 10;
+    model.emptier = [] { return kv::Result<void, QString>::failure("“x” could not be removed."); };
+    QSignalSpy failed(&model, &DiskUsageCompactModel::emptyTrashFailed);
+    QSignalSpy emptied(&model, &DiskUsageCompactModel::trashEmptied);
+    model.emptyTrash();
+    ASSERT_TRUE(failed.wait(5000));
+    EXPECT_EQ(failed.first().first().toString(), "“x” could not be removed.");
+    EXPECT_EQ(emptied.count(), 0);
+}
+
+TEST(DiskCard, RefusesOnDemoData)
+{
+    kvtest::TempHome home;
+    const QString kept = home.writeFile(".local/share/Trash/files/keep.txt", 10);
+    bool called = false;
+    DiskUsageCompactModel model;
+    model.emptier = [&] { called = true; return kv::Result<void, QString>::success(); };
+    kv::DemoBadge::setMarketingMode(true);
+    EXPECT_FALSE(model.requestEmptyTrash());
+    model.emptyTrash();   // even if the confirmation was already up
+    QTest::qWait(100);
+    kv::DemoBadge::setMarketingMode(false);
+    EXPECT_FALSE(model.isEmptyingTrash());
+    EXPECT_FALSE(called);
+    EXPECT_TRUE(QFile::exists(kept));
+}
+
+} // namespace

@@ -1,0 +1,169 @@
+#include "App/FileIcons.h"
+#include "App/QuickLookPreview.h"
+#include "App/RenameSheetModel.h"
+#include "support/TempHome.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(FileIcons, SymbolAndColourByExtension)
+{
+    const struct { const char* name; const char* symbol; const char* color; } cases[] = {
+        {"Report.PDF", "doc.richtext", "red"},
+        {"archive.tar.gz", "doc.zipper", "gray"},
+        {"Makefile", "doc", "blue"},
+        {"notes.md", "doc", "blue"},
+        {"slides.key", "rectangle.split.3x1", "blue"},
+        {"installer.dmg", "doc.zipper", "gray"},
+        {"song.FLAC", "music.note", "pink"},
+        {"clip.webm", "film", "purple"},
+        {"shot.heic", "photo", "cyan"},
+        {"sheet.csv", "tablecells", "blue"},
+        {"letter.txt", "doc.text", "blue"},
+        {"main.py", "chevron.left.forwardslash.chevron.right", "blue"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(kv::FileIcons::symbolForFile(QString("/x/") + c.name), c.symbol) << c.name;
+        EXPECT_EQ(kv::FileIcons::colorForFile(QString("/x/") + c.name), c.color) << c.name;
+    }
+}
+
+class QuickLookTest : public ::testing::Test {
+protected:
+    kvtest::TempHome home;
+    kv::QuickLookPreview preview;
+    QStringList revealed;
+    void SetUp() override
+    {
+        preview.revealFallback = [this](const QString& p) { revealed << p; };
+    }
+};
+
+TEST_F(QuickLookTest, WithoutAPanelTheFileIsRevealedInstead)
+{
+    const QString f = home.writeFile("a.txt", "hello");
+    preview.showFile(f);
+    EXPECT_EQ(revealed, QStringList{f});
+    EXPECT_FALSE(preview.isActive());
+    EXPECT_TRUE(preview.filePath().isEmpty());
+}
+
+TEST_F(QuickLookTest, ShowsOneFileAtATimeAndCloses)
+{
+    preview.setHasPanel(true);
+    const QString a = home.writeFile("a.txt", "first file");
+    const QString b = home.writeFile("b.log", "second file");
+    QSignalSpy present(&preview, &kv::QuickLookPreview::presentRequested);
+    preview.showFile(a);
+    preview.showFile(b);
+    EXPECT_TRUE(preview.isActive());
+    EXPECT_EQ(preview.filePath(), b);
+    EXPECT_EQ(preview.kind(), "text");
+    EXPECT_EQ(preview.text(), "second file");
+    EXPECT_EQ(present.count(), 2);
+    EXPECT_TRUE(revealed.isEmpty());
+    preview.closePreview();
+    EXPECT_FALSE(preview.isActive());
+    EXPECT_TRUE(preview.filePath().isEmpty());
+    preview.closePreview();   // nothing showing: only the state is cleared
+    EXPECT_FALSE(preview.isActive());
+}
+
+TEST_F(QuickLookTest, KindsAndLongText)
+{
+    QImage img(4, 4, QImage::Format_RGB32);
+    img.fill(Qt::red);
+    const QString png = home.path() + "/p.png";
+    ASSERT_TRUE(img.save(png));
+    EXPECT_EQ(kv::QuickLookPreview::kindOf(png), "image");
+    EXPECT_EQ(kv::QuickLookPreview::kindOf(home.writeFile("b.bin", QByteArray("\x00\x01\x02\xff", 4))), "other");
+    EXPECT_EQ(kv::QuickLookPreview::kindOf(home.mkdir("folder")), "other");
+
+    preview.setHasPanel(true);
+    const QString big = home.writeFile("big.txt", kv::QuickLookPreview::textLimit + 10, 'a');
+    preview.showFile(big);
+    EXPECT_EQ(preview.text().size(), kv::QuickLookPreview::textLimit + 2);   // cut, with a marker
+}
+
+class RenameTest : public ::testing::Test {
+protected:
+    kvtest::TempHome home;
+    kv::RenameSheetModel model;
+};
+
+TEST_F(RenameTest, StartsWithTheCurrentNameAndCompareExactly)
+{
+    model.setFilePath(home.writeFile("photo.JPG", "x"));
+    EXPECT_EQ(model.newName(), "photo.JPG");
+    EXPECT_FALSE(model.canRename());
+    model.setNewName("photo.jpg");   // a change of case is a change
+    EXPECT_TRUE(model.canRename());
+    model.setNewName("");
+    EXPECT_FALSE(model.canRename());
+}
+
+TEST_F(RenameTest, RenamesInPlaceAndReportsTheNewPath)
+{
+    const QString f = home.writeFile("dir/a.txt", "content");
+    model.setFilePath(f);
+    QSignalSpy renamed(&model, &kv::RenameSheetModel::renamed);
+    model.setNewName(" b.txt");   // used exactly as typed
+    ASSERT_TRUE(model.performRename());
+    ASSERT_EQ(renamed.count(), 1);
+    EXPECT_EQ(renamed.first().first().toString(), home.path() + "/dir/ b.txt");
+    EXPECT_FALSE(QFile::exists(f));
+    EXPECT_TRUE(QFile::exists(home.path() + "/dir/ b.txt"));
+}
+
+TEST_F(RenameTest, ForbiddenCharactersAndEmptyNames)
+{
+    const QString f = home.writeFile("a.txt", "x");
+    model.setFilePath(f);
+    for (const char* bad : {"a:b.txt", "sub/b.txt"}) {
+        model.setNewName(bad);
+        EXPECT_FALSE(model.performRename());
+        EXPECT_EQ(model.error(), "Filename cannot contain / or :");
+    }
+    model.setNewName("");
+    EXPECT_FALSE(model.performRename());
+    EXPECT_TRUE(QFile::exists(f));
+}
+
+TEST_F(RenameTest, NeverOverwritesAnExistingSibling)
+{
+    const QString a = home.writeFile("a.txt", "mine");
+    const QString b = home.writeFile("b.txt", "theirs");
+    home.mkdir("folder/inner");
+    model.setFilePath(a);
+    model.setNewName("b.txt");
+    EXPECT_FALSE(model.performRename());
+    EXPECT_TRUE(model.error().contains("already exists")) << model.error().toStdString();
+    QFile fb(b);
+    ASSERT_TRUE(fb.open(QIODevice::ReadOnly));
+    EXPECT_EQ(fb.readAll(), "theirs");
+    EXPECT_TRUE(QFile::exists(a));
+
+    // An empty folder of that name is not replaced either.
+    const QString empty = home.mkdir("emptydir");
+    const QString dir = home.mkdir("otherdir");
+    model.setFilePath(dir);
+    model.setNewName("emptydir");
+    EXPECT_FALSE(model.performRename());
+    EXPECT_TRUE(QFileInfo(dir).isDir());
+    EXPECT_TRUE(QFileInfo(empty).isDir());
+}
+
+TEST_F(RenameTest, AMissingItemGivesAMessage)
+{
+    model.setFilePath(home.path() + "/gone.txt");
+    model.setNewName("new.txt");
+    EXPECT_FALSE(model.performRename());
+    EXPECT_FALSE(model.error().isEmpty());
+}
+
+} // namespace

@@ -1,0 +1,116 @@
+#include "App/BrandColors.h"
+#include "App/FlowLayout.h"
+#include "Platform/SymbolIcons.h"
+
+#include <QFileInfo>
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(ColorFromHex, Cases)
+{
+    const struct { const char* text; int a, r, g, b; } cases[] = {
+        {"#FF453A", 255, 255, 69, 58},   {"FF453A", 255, 255, 69, 58},  {" FF453A;", 255, 255, 69, 58},
+        {"fff", 255, 255, 255, 255},     {"0F0", 255, 0, 255, 0},       {"80FF0000", 128, 255, 0, 0},
+        {"FF000080", 255, 0, 0, 128},    {"12345", 255, 0, 0, 0},       {"", 255, 0, 0, 0},
+        {"#", 255, 0, 0, 0},             {"12ZZZZ", 255, 0, 0, 18},     {"FF 00 00", 0, 0, 0, 255},
+        {"#0F172A", 255, 15, 23, 42},    {"1a1a1a", 255, 26, 26, 26},
+    };
+    for (const auto& c : cases) {
+        const QColor col = kv::colorFromHex(QString::fromUtf8(c.text));
+        EXPECT_EQ(col.alpha(), c.a) << c.text;
+        EXPECT_EQ(col.red(), c.r) << c.text;
+        EXPECT_EQ(col.green(), c.g) << c.text;
+        EXPECT_EQ(col.blue(), c.b) << c.text;
+    }
+}
+
+TEST(ColorFromHex, TrimsOnlyNonAlphanumericsAndCountsCharacters)
+{
+    // Letters of other scripts are alphanumeric: they stay and count.
+    EXPECT_EQ(kv::colorFromHex(QString::fromUtf8("fffé")), QColor(0, 0, 0));   // four characters
+    EXPECT_EQ(kv::colorFromHex(QString::fromUtf8("«abc»")), QColor::fromRgb(170, 187, 204));
+    EXPECT_EQ(kv::BrandColors::calmBlue(), QColor(0, 122, 255));
+    EXPECT_EQ(kv::BrandColors::dangerRed(), QColor(255, 69, 58));
+}
+
+TEST(FlowLayout, Positions)
+{
+    using F = kv::FlowLayout;
+    const QSizeF chip(60, 20);
+    // Fits on one row, 8 apart.
+    auto p = F::place({chip, chip, chip}, 300, 8);
+    EXPECT_EQ(p.positions, (QList<QPointF>{{0, 0}, {68, 0}, {136, 0}}));
+    EXPECT_EQ(p.height, 20);
+    // A chip exactly as wide as the room left stays; a fraction more wraps.
+    p = F::place({chip, QSizeF(132, 20)}, 200, 8);
+    EXPECT_EQ(p.positions.at(1), QPointF(68, 0));
+    p = F::place({chip, QSizeF(132.5, 20)}, 200, 8);
+    EXPECT_EQ(p.positions.at(1), QPointF(0, 28));
+    EXPECT_EQ(p.height, 48);
+    // A chip wider than the whole width gets a row of its own, with no empty row above.
+    p = F::place({QSizeF(500, 20), chip}, 200, 8);
+    EXPECT_EQ(p.positions, (QList<QPointF>{{0, 0}, {0, 28}}));
+    p = F::place({chip, QSizeF(500, 30), chip}, 200, 8);
+    EXPECT_EQ(p.positions, (QList<QPointF>{{0, 0}, {0, 28}, {0, 66}}));
+    EXPECT_EQ(p.height, 86);
+    // Nothing to lay out.
+    EXPECT_EQ(F::place({}, 200, 8).height, 0);
+}
+
+TEST(SymbolIcons, EveryNameDrawsAnInstalledIcon)
+{
+    if (kv::SymbolIcons::resolvedFileFor("trash").isEmpty())
+        GTEST_SKIP() << "icon theme not installed";
+    for (const char* name : {"gauge", "trash", "doc.badge.ellipsis", "doc.on.doc", "square.stack.3d.up.fill",
+                             "bubbles.and.sparkles", "link", "externaldrive.fill", "internaldrive.fill",
+                             "chart.pie.fill", "folder.badge.gearshape", "chart.line.uptrend.xyaxis", "app.badge",
+                             "ant.fill", "ladybug.fill", "gearshape", "arrow.clockwise", "leaf", "leaf.fill",
+                             "flask.fill", "folder", "doc", "photo", "film", "music.note", "doc.zipper",
+                             "xmark.circle.fill", "checkmark.circle.fill", "magnifyingglass",
+                             "exclamationmark.triangle.fill", "info.circle", "internaldrive", "doc.richtext",
+                             "doc.text", "tablecells", "rectangle.split.3x1",
+                             "chevron.left.forwardslash.chevron.right"})
+        EXPECT_TRUE(kv::SymbolIcons::isKnown(name)) << name;
+    for (const QString& name : kv::SymbolIcons::knownSymbols()) {
+        const QImage img = kv::SymbolIcons::render(name, Qt::red, 32);
+        ASSERT_FALSE(img.isNull()) << name.toStdString();
+        bool drawn = false;
+        for (int y = 0; y < img.height() && !drawn; ++y)
+            for (int x = 0; x < img.width() && !drawn; ++x)
+                drawn = qAlpha(img.pixel(x, y)) > 0;
+        EXPECT_TRUE(drawn) << name.toStdString();
+    }
+    // Unknown names fall back to the default icon rather than nothing.
+    EXPECT_FALSE(kv::SymbolIcons::isKnown("no.such.symbol"));
+    EXPECT_FALSE(kv::SymbolIcons::render("no.such.symbol", Qt::red, 16).isNull());
+}
+
+TEST(SymbolIcons, TintedInTheRequestedColour)
+{
+    if (kv::SymbolIcons::resolvedFileFor("trash").isEmpty())
+        GTEST_SKIP() << "icon theme not installed";
+    kv::SymbolImageProvider provider;
+    QSize size;
+    const QImage img = provider.requestImage("ff8000/trash", &size, QSize(24, 24));
+    EXPECT_EQ(size, QSize(24, 24));
+    int opaque = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) {
+            const QColor c = img.pixelColor(x, y);
+            if (c.alpha() == 255) {
+                ++opaque;
+                EXPECT_EQ(c.rgb(), QColor(255, 128, 0).rgb());
+            }
+        }
+    EXPECT_GT(opaque, 20);
+    // Half-transparent colours keep their alpha.
+    const QImage faded = provider.requestImage("66ffffff/trash", nullptr, QSize(24, 24));
+    int maxAlpha = 0;
+    for (int y = 0; y < faded.height(); ++y)
+        for (int x = 0; x < faded.width(); ++x)
+            maxAlpha = std::max(maxAlpha, faded.pixelColor(x, y).alpha());
+    EXPECT_EQ(maxAlpha, 0x66);
+}
+
+} // namespace

@@ -1,0 +1,123 @@
+#include "App/PermissionService.h"
+#include "Platform/AdminRemoval.h"
+#include "support/TempHome.h"
+
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+
+namespace {
+
+using kv::PermissionService;
+
+struct Call {
+    QString program;
+    QStringList arguments;
+};
+
+// A stand-in for pkexec that records the call and answers as told.
+PermissionService fakeService(QList<Call>& calls, kv::ProcessResult answer, std::function<void()> effect = {})
+{
+    return PermissionService([&calls, answer, effect](const QString& program, const QStringList& args) {
+        calls << Call{program, args};
+        if (effect)
+            effect();
+        return answer;
+    });
+}
+
+kv::ProcessResult exited(int code, const QByteArray& err = {})
+{
+    kv::ProcessResult r;
+    r.started = true;
+    r.exitCode = code;
+    r.standardError = err;
+    return r;
+}
+
+TEST(AdminRemoval, RefusesTheRootHomeItsAncestorsAndSystemFolders)
+{
+    kvtest::TempHome home;
+    const QString h = home.path();
+    const QStringList refused = {"/", h, QDir::cleanPath(h + "/.."), "/tmp", "/usr", "/etc", "/var", "/home",
+                                 "/boot", "/root", ""};
+    for (const QString& p : refused)
+        EXPECT_TRUE(kv::AdminRemoval::refusalReason(kv::AdminRemoval::resolvedTarget(p), h).has_value())
+            << p.toStdString();
+    const QStringList allowed = {h + "/Library/thing", "/usr/local/lib/stale", "/opt/App/cache", "/data"};
+    for (const QString& p : allowed)
+        EXPECT_FALSE(kv::AdminRemoval::refusalReason(kv::AdminRemoval::resolvedTarget(p), h).has_value())
+            << p.toStdString();
+}
+
+TEST(AdminRemoval, LinksAmongTheParentsAreResolvedFirst)
+{
+    kvtest::TempHome home;
+    const QString link = home.path() + "/to-root";
+    ASSERT_TRUE(QFile::link("/", link));
+    EXPECT_EQ(kv::AdminRemoval::resolvedTarget(link + "/usr"), "/usr");
+    EXPECT_TRUE(kv::AdminRemoval::refusalReason(kv::AdminRemoval::resolvedTarget(link + "/usr"), home.path()));
+    // The link itself is what would be removed, not where it points.
+    EXPECT_EQ(kv::AdminRemoval::resolvedTarget(link), link);
+    EXPECT_EQ(kv::AdminRemoval::resolvedTarget(home.path() + "/a/../b/./c"), home.path() + "/b/c");
+}
+
+TEST(PermissionService, PassesThePathAsOneArgumentAfterDoubleDash)
+{
+    kvtest::TempHome home;
+    const QString odd = home.writeFile("we\"ird\\ name $(x); rm -rf ~", "x");
+    QList<Call> calls;
+    const PermissionService s = fakeService(calls, exited(0), [odd] { QFile::remove(odd); });
+    const auto r = s.deleteWithAdminRights(odd);
+    EXPECT_TRUE(r.ok());
+    ASSERT_EQ(calls.size(), 1);
+    EXPECT_EQ(calls.first().program, "pkexec");
+    EXPECT_EQ(calls.first().arguments, (QStringList{"rm", "-rf", "--", odd}));
+}
+
+TEST(PermissionService, RefusedPathsNeverReachTheHelper)
+{
+    kvtest::TempHome home;
+    QList<Call> calls;
+    const PermissionService s = fakeService(calls, exited(0));
+    for (const QString& p : {QString("/"), home.path(), QString("/usr")}) {
+        const auto r = s.deleteWithAdminRights(p);
+        ASSERT_FALSE(r.ok());
+        EXPECT_EQ(r.error().code, -4);
+    }
+    EXPECT_TRUE(calls.isEmpty());
+}
+
+TEST(PermissionService, OutcomesMapToTheirCodes)
+{
+    kvtest::TempHome home;
+    const QString item = home.writeFile("owned-by-root", "x");
+    QList<Call> calls;
+
+    kv::ProcessResult notStarted;
+    notStarted.errorText = "pkexec is not installed";
+    auto r = fakeService(calls, notStarted).deleteWithAdminRights(item);
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error().code, -3);
+
+    r = fakeService(calls, exited(126)).deleteWithAdminRights(item);   // password prompt dismissed
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error().code, 126);
+    EXPECT_FALSE(r.error().message.isEmpty());
+
+    r = fakeService(calls, exited(1, "rm: cannot remove 'x': Operation not permitted\n")).deleteWithAdminRights(item);
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error().code, 1);
+    EXPECT_EQ(r.error().message, "rm: cannot remove 'x': Operation not permitted");
+
+    r = fakeService(calls, exited(0)).deleteWithAdminRights(item);   // "succeeded", item still there
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error().code, -2);
+    EXPECT_EQ(r.error().message, PermissionService::stillExistsMessage());
+    EXPECT_TRUE(QFile::exists(item));
+
+    // A path that does not exist: the command succeeds and nothing is there.
+    EXPECT_TRUE(fakeService(calls, exited(0)).deleteWithAdminRights(home.path() + "/never-was").ok());
+}
+
+} // namespace

@@ -1,0 +1,224 @@
+#include "App/Launch.h"
+#include "App/QmlRegistration.h"
+#include "App/SessionStatsService.h"
+#include "Hygiene/RavaVozuvService.h"
+#include "Platform/UserDefaults.h"
+#include "support/TempHome.h"
+
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QElapsedTimer>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+QStringList g_warnings;
+
+// Processes events until `done` holds or `ms` pass; true when it holds.
+bool waitUntil(const std::function<bool()>& done, int ms = 3000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > ms)
+            return false;
+        QTest::qWait(10);
+    }
+    return true;
+}
+
+void captureWarnings(QtMsgType type, const QMessageLogContext&, const QString& msg)
+{
+    if (type != QtDebugMsg && type != QtInfoMsg && msg.contains(QLatin1String("qrc:")))
+        g_warnings << msg;
+}
+
+// The main window on a fresh home, with warnings collected.
+class ShellTest : public ::testing::Test {
+protected:
+    kvtest::TempHome home;
+    QQmlEngine engine;
+    std::unique_ptr<QObject> window;
+    QObject* content = nullptr;
+    QtMessageHandler previous = nullptr;
+
+    void load(bool setupDone)
+    {
+        kv::prepareLaunch();
+        kv::UserDefaults::standard().setValue("hasCompletedSetup", setupDone);
+        kv::registerQmlTypes();
+        kv::configureEngine(engine);
+        g_warnings.clear();
+        previous = qInstallMessageHandler(captureWarnings);
+        QQmlComponent main(&engine, QUrl("qrc:/Kestrelvault/src/App/Main.qml"));
+        window.reset(main.create());
+        ASSERT_TRUE(window) << main.errorString().toStdString();
+        content = window->findChild<QObject*>("contentView");
+        ASSERT_TRUE(content);
+        QTest::qWait(50);
+    }
+    void TearDown() override
+    {
+        window.reset();
+        if (previous)
+            qInstallMessageHandler(previous);
+        EXPECT_TRUE(g_warnings.isEmpty()) << g_warnings.join("\n").toStdString();
+    }
+    // Searches QObject children and the visual item tree (repeated delegates
+    // and popups are only reachable through the latter).
+    static QObject* findIn(QObject* root, const QString& name)
+    {
+        if (!root)
+            return nullptr;
+        if (root->objectName() == name)
+            return root;
+        if (QObject* o = root->findChild<QObject*>(name))
+            return o;
+        if (auto* item = qobject_cast<QQuickItem*>(root))
+            for (QQuickItem* child : item->childItems())
+                if (QObject* o = findIn(child, name))
+                    return o;
+        return nullptr;
+    }
+    template <typename T = QObject>
+    T* find(const QString& name) const
+    {
+        auto* win = qobject_cast<QQuickWindow*>(window.get());
+        QObject* o = findIn(window.get(), name);
+        if (!o && win)
+            o = findIn(win->contentItem(), name);
+        return qobject_cast<T*>(o);
+    }
+    void click(const QString& name, QObject* within = nullptr)
+    {
+        QObject* o = within ? findIn(within, name) : find(name);
+        ASSERT_TRUE(o) << name.toStdString();
+        ASSERT_TRUE(QMetaObject::invokeMethod(o, "clicked"));
+        QTest::qWait(30);
+    }
+};
+
+TEST_F(ShellTest, SetupGateFollowsTheStoredFlag)
+{
+    load(false);
+    EXPECT_TRUE(find("setupWizardView"));
+    EXPECT_FALSE(find("sidebar"));
+    click("finishSetupButton");
+    EXPECT_TRUE(kv::UserDefaults::standard().boolean("hasCompletedSetup"));
+    EXPECT_EQ(kv::UserDefaults::standard().integer("wizardCurrentStep", -1), 0);
+    EXPECT_TRUE(find("sidebar"));
+    EXPECT_FALSE(find("setupWizardView"));
+}
+
+TEST_F(ShellTest, SidebarRowsArrowKeysAndTheDisabledSystemJunkRow)
+{
+    load(true);
+    for (int tab : {0, 13, 1, 2, 4, 11, 12, 5, 9, 10, 8, 6, 7, 14})
+        EXPECT_TRUE(find(QString("sidebarRow_%1").arg(tab))) << tab;
+    // Nothing measured yet on an empty home: System Junk is disabled but still
+    // reachable by the arrow keys.
+    QObject* junk = find("sidebarRow_1");
+    ASSERT_TRUE(junk);
+    EXPECT_FALSE(junk->property("enabled").toBool());
+
+    auto* win = qobject_cast<QQuickWindow*>(window.get());
+    win->show();
+    content->setProperty("selectedTab", 13);
+    QTest::keyClick(win, Qt::Key_Down);
+    EXPECT_EQ(content->property("selectedTab").toInt(), 1);
+    QTest::keyClick(win, Qt::Key_Up);
+    QTest::keyClick(win, Qt::Key_Up);
+    QTest::keyClick(win, Qt::Key_Up);   // no wrap past the first row
+    EXPECT_EQ(content->property("selectedTab").toInt(), 0);
+
+    click("sidebarRow_7");
+    EXPECT_EQ(content->property("selectedTab").toInt(), 7);
+}
+
+TEST_F(ShellTest, SheetsOpenAndClose)
+{
+    load(true);
+    click("settingsButton");
+    EXPECT_TRUE(content->property("showSettings").toBool());
+    EXPECT_TRUE(find("settingsSheet")->property("visible").toBool());
+    // The wizard reset closes the sheet and brings the wizard back.
+    click("resetWizardButton", find("settingsSheet")->property("contentItem").value<QObject*>());
+    EXPECT_TRUE(waitUntil([&] { return !content->property("showSettings").toBool(); }));
+    EXPECT_FALSE(kv::UserDefaults::standard().boolean("hasCompletedSetup", true));
+    EXPECT_TRUE(find("setupWizardView"));
+    kv::UserDefaults::standard().setValue("hasCompletedSetup", true);
+    QTest::qWait(30);
+
+    kv::RavaVozuvService::shared().setDebugLog("line one\nline two\n");
+    click("deepSearchLogButton");
+    QObject* sheet = find("deepSearchDebugSheet");
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(find("logLength")->property("text").toString(), "18 characters");
+    click("clearLogButton");
+    EXPECT_TRUE(kv::RavaVozuvService::shared().debugLog().isEmpty());
+    click("closeLogButton");
+    QTest::qWait(300);
+    EXPECT_FALSE(find("deepSearchDebugSheet"));
+    EXPECT_EQ(content->property("selectedTab").toInt(), 0);   // the log button is not a tab
+}
+
+TEST_F(ShellTest, EmptyTrashAsksFirst)
+{
+    home.writeFile(".local/share/Trash/files/old.bin", 4000);
+    load(true);
+    QObject* emptyButton = nullptr;
+    for (int i = 0; i < 200 && !(emptyButton = find("emptyTrashButton")); ++i)
+        QTest::qWait(20);
+    ASSERT_TRUE(emptyButton);
+    ASSERT_TRUE(waitUntil([&] { return find("trashRow")->property("visible").toBool(); }, 5000));
+    click("emptyTrashButton");
+    QObject* alert = find("emptyTrashAlert");
+    EXPECT_TRUE(alert->property("visible").toBool());
+    EXPECT_EQ(alert->property("title").toString(), "⚠️ Permanently Delete All Trash?");
+    EXPECT_TRUE(alert->property("message").toString().startsWith("This will PERMANENTLY DELETE "));
+    EXPECT_TRUE(QFile::exists(home.path() + "/.local/share/Trash/files/old.bin"));
+    QMetaObject::invokeMethod(alert, "rejected");
+    QMetaObject::invokeMethod(alert, "close");
+    QTest::qWait(50);
+    EXPECT_TRUE(QFile::exists(home.path() + "/.local/share/Trash/files/old.bin"));
+}
+
+TEST_F(ShellTest, SessionCardShowsTheFreedBytes)
+{
+    kv::SessionStatsService::shared().resetSession();
+    load(true);
+    kv::SessionStatsService::shared().recordFileTrashed(1'500'000);
+    EXPECT_TRUE(waitUntil([&] { return find("sessionFreedText")->property("text").toString() == "1.5 MB"; }));
+    EXPECT_EQ(find("sessionItemsText")->property("text").toString(), "1 items");
+    kv::SessionStatsService::shared().resetSession();
+}
+
+TEST(FlowLayoutItem, PlacesRepeatedChips)
+{
+    kv::registerQmlTypes();
+    QQmlEngine engine;
+    kv::configureEngine(engine);
+    QQmlComponent c(&engine);
+    c.setData("import QtQuick\nimport Kestrelvault.Core\n"
+              "FlowLayout { width: 200; itemSpacing: 8\n"
+              "  Repeater { model: 4; Rectangle { width: 60; height: 20 } } }",
+              QUrl());
+    std::unique_ptr<QObject> o(c.create());
+    ASSERT_TRUE(o) << c.errorString().toStdString();
+    QQuickWindow w;
+    auto* flow = qobject_cast<QQuickItem*>(o.get());
+    flow->setParentItem(w.contentItem());
+    w.show();
+    QTest::qWait(50);
+    QList<QPointF> pos;
+    for (QQuickItem* child : flow->childItems())
+        if (!child->inherits("QQuickRepeater"))
+            pos << child->position();
+    EXPECT_EQ(pos, (QList<QPointF>{{0, 0}, {68, 0}, {136, 0}, {0, 28}}));
+    EXPECT_EQ(flow->implicitHeight(), 48);
+}
+
+} // namespace

@@ -1,0 +1,62 @@
+#include "App/DiskService.h"
+#include "App/SidebarViewModel.h"
+#include "Demo/DemoMode.h"
+#include "Platform/UserDefaults.h"
+
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+namespace {
+
+using kv::SidebarViewModel;
+
+TEST(Sidebar, KeyboardOrderFollowsTheRows)
+{
+    EXPECT_EQ(SidebarViewModel::orderedTabs(), (QList<int>{0, 13, 1, 2, 4, 11, 12, 5, 9, 10, 8, 6, 7, 14}));
+    QList<int> drawn{0};
+    for (const QVariant& section : SidebarViewModel().sections())
+        for (const QVariant& row : section.toMap().value("rows").toList())
+            drawn << row.toMap().value("tab").toInt();
+    EXPECT_EQ(drawn, SidebarViewModel::orderedTabs());
+}
+
+TEST(Sidebar, ArrowStepsWithoutWrapping)
+{
+    const struct { int from; int step; int to; } cases[] = {
+        {0, -1, 0},  {0, +1, 13}, {13, +1, 1}, {7, +1, 14}, {14, +1, 14}, {14, -1, 7},
+        {3, +1, 3},  {15, -1, 15}, {-1, +1, -1}, {1, -1, 13},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SidebarViewModel::tabAfterStep(c.from, c.step), c.to) << c.from << " " << c.step;
+}
+
+TEST(Sidebar, SystemJunkRule)
+{
+    const struct { bool demo; bool info; qint64 trash; qint64 cache; bool enabled; } cases[] = {
+        {false, false, 0, 0, false},                 // before the first figures
+        {true, false, 0, 0, true},                   // demo gate open
+        {false, true, 0, 99'999'999, false},
+        {false, true, 0, 100'000'000, true},
+        {false, true, 1, 0, true},
+        {false, false, 5, 200'000'000, false},       // figures only count once published
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SidebarViewModel::isSystemJunkEnabled(c.demo, c.info, c.trash, c.cache), c.enabled)
+            << c.demo << c.info << " " << c.trash << " " << c.cache;
+}
+
+TEST(Sidebar, SystemJunkFollowsTheDemoSwitch)
+{
+    kv::DiskService disk;
+    SidebarViewModel model;
+    model.setDiskService(&disk);
+    EXPECT_FALSE(model.systemJunkEnabled());
+    QSignalSpy spy(&model, &SidebarViewModel::systemJunkEnabledChanged);
+    kv::UserDefaults::standard().setValue(kv::DemoKeys::demoModeTypeRaw, "intel");
+    EXPECT_TRUE(model.systemJunkEnabled());
+    EXPECT_GE(spy.count(), 1);
+    kv::UserDefaults::standard().setValue(kv::DemoKeys::demoModeTypeRaw, "off");
+    EXPECT_FALSE(model.systemJunkEnabled());
+}
+
+} // namespace

@@ -1,0 +1,116 @@
+#include "App/SystemSpecsService.h"
+#include "Platform/SystemFacts.h"
+
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+namespace {
+
+using kv::SystemSpecsService;
+
+TEST(SystemSpecs, HardwareReportParsing)
+{
+    const auto hw = SystemSpecsService::parseHardwareReport(
+        "Hardware:\n\n    Hardware Overview:\n\n      Model Name: MacBook Pro\n      Chip: Apple M2 Pro\n"
+        "      Memory: 16 GB\n      Serial Number (system): ABCD1234EF\n");
+    EXPECT_EQ(hw.model, "MacBook Pro");
+    EXPECT_EQ(hw.chip, "Apple M2 Pro");
+    EXPECT_EQ(hw.memory, "16 GB");
+    EXPECT_EQ(hw.serial, "ABCD1234EF");
+
+    // Tabs trimmed; a later line replaces an earlier one; unknown lines ignored.
+    const auto later = SystemSpecsService::parseHardwareReport("\tChip:\tX1 \nChip: X2\nBoot ROM: 1\n");
+    EXPECT_EQ(later.chip, "X2");
+    EXPECT_EQ(later.model, "Mac");
+    EXPECT_TRUE(later.memory.isEmpty());
+    EXPECT_TRUE(later.serial.isEmpty());
+}
+
+TEST(SystemSpecs, MissingChipIsPublishedAsUnknownChip)
+{
+    std::unique_ptr<SystemSpecsService> s(SystemSpecsService::createUnstarted());
+    EXPECT_EQ(s->modelName(), "Mac");
+    EXPECT_EQ(s->chipName(), "Apple Silicon");
+    EXPECT_EQ(s->startupDisk(), "Macintosh HD");
+    s->publish(SystemSpecsService::parseHardwareReport("Model Name: Box\n"), "Data", "Debian GNU/Linux 12");
+    EXPECT_EQ(s->modelName(), "Box");
+    EXPECT_EQ(s->chipName(), "Unknown Chip");
+    EXPECT_TRUE(s->memorySize().isEmpty());
+    EXPECT_TRUE(s->serialNumber().isEmpty());
+    EXPECT_EQ(s->startupDisk(), "Data");
+    EXPECT_EQ(s->macosVersionName(), "Debian GNU/Linux 12");
+}
+
+TEST(SystemSpecs, StartupDiskReportParsing)
+{
+    EXPECT_EQ(SystemSpecsService::parseStartupDiskReport("   Device Node: x\n   Volume Name:              Data\n"), "Data");
+    EXPECT_EQ(SystemSpecsService::parseStartupDiskReport(""), "Macintosh HD");
+    EXPECT_EQ(SystemSpecsService::parseStartupDiskReport(kv::SystemFacts::startupDiskReportFrom("")), "Macintosh HD");
+    EXPECT_EQ(SystemSpecsService::parseStartupDiskReport(kv::SystemFacts::startupDiskReportFrom("root-fs")), "root-fs");
+}
+
+TEST(SystemSpecs, PreviewHostShowsSampleValuesAndReadsNothing)
+{
+    qputenv("XCODE_RUNNING_FOR_PREVIEWS", "1");
+    std::unique_ptr<SystemSpecsService> s(SystemSpecsService::createUnstarted());
+    QSignalSpy published(s.get(), &SystemSpecsService::specsPublished);
+    s->start();
+    EXPECT_EQ(s->modelName(), "Mac mini (Preview)");
+    EXPECT_EQ(s->chipName(), "Apple M4");
+    EXPECT_EQ(s->memorySize(), "16 GB");
+    EXPECT_EQ(s->serialNumber().size(), 10);
+    EXPECT_EQ(s->startupDisk(), "Macintosh HD");
+    EXPECT_FALSE(published.wait(300));
+
+    qputenv("XCODE_RUNNING_FOR_PREVIEWS", "0");
+    std::unique_ptr<SystemSpecsService> real(SystemSpecsService::createUnstarted());
+    QSignalSpy realPublished(real.get(), &SystemSpecsService::specsPublished);
+    real->start();
+    EXPECT_TRUE(realPublished.wait(5000));
+    EXPECT_NE(real->modelName(), "Mac mini (Preview)");
+    qunsetenv("XCODE_RUNNING_FOR_PREVIEWS");
+}
+
+TEST(SystemFacts, HardwareReportFromLinuxSources)
+{
+    const QByteArray cpuinfo = "processor\t: 0\nvendor_id\t: AuthenticAMD\nmodel name\t: AMD Ryzen 7 5800X 8-Core Processor\n"
+                               "processor\t: 1\nmodel name\t: AMD Ryzen 7 5800X 8-Core Processor\n";
+    const QByteArray meminfo = "MemTotal:       16318412 kB\nMemFree:         1234 kB\n";
+    const auto hw = SystemSpecsService::parseHardwareReport(
+        kv::SystemFacts::hardwareReportFrom("ThinkPad T14 Gen 2\n", cpuinfo, meminfo, "PF2ABCDE\n"));
+    EXPECT_EQ(hw.model, "ThinkPad T14 Gen 2");
+    EXPECT_EQ(hw.chip, "AMD Ryzen 7 5800X 8-Core Processor");
+    EXPECT_EQ(hw.memory, "16 GB");
+    EXPECT_EQ(hw.serial, "PF2ABCDE");
+}
+
+TEST(SystemFacts, MissingOrPlaceholderFactsAreLeftOut)
+{
+    const auto hw = SystemSpecsService::parseHardwareReport(
+        kv::SystemFacts::hardwareReportFrom("To Be Filled By O.E.M.", "processor : 0\n", "", ""));
+    EXPECT_EQ(hw.model, "Mac");   // the reader's own default
+    EXPECT_TRUE(hw.chip.isEmpty());
+    EXPECT_TRUE(hw.memory.isEmpty());
+    EXPECT_TRUE(hw.serial.isEmpty());
+}
+
+TEST(SystemFacts, MemoryRoundsToWholeGigabytes)
+{
+    EXPECT_EQ(kv::SystemFacts::memoryText(24682156LL * 1024), "24 GB");
+    EXPECT_EQ(kv::SystemFacts::memoryText(8LL << 30), "8 GB");
+    EXPECT_EQ(kv::SystemFacts::memoryText(7'800'000'000LL), "7 GB");
+    EXPECT_EQ(kv::SystemFacts::memoryText(300LL << 20), "1 GB");
+    EXPECT_TRUE(kv::SystemFacts::memoryText(0).isEmpty());
+}
+
+TEST(SystemFacts, OperatingSystemName)
+{
+    EXPECT_EQ(kv::SystemFacts::osNameFrom("PRETTY_NAME=\"Debian GNU/Linux 12 (bookworm)\"\nNAME=\"Debian GNU/Linux\"\n"
+                                          "VERSION_ID=\"12\"\n"),
+              "Debian GNU/Linux 12");
+    EXPECT_EQ(kv::SystemFacts::osNameFrom("NAME=Arch Linux\nPRETTY_NAME=\"Arch Linux\"\n"), "Arch Linux");
+    EXPECT_EQ(kv::SystemFacts::osNameFrom("PRETTY_NAME='Something 1'\n"), "Something 1");
+    EXPECT_TRUE(kv::SystemFacts::osNameFrom("").isEmpty());
+}
+
+} // namespace
