@@ -553,7 +553,7 @@ TEST(LinkQueries, MediaTypesByExtension)
         EXPECT_EQ(kv::mediaTypeForPath("/x/" + name), type) << name.toStdString();
 }
 
-TEST(LinkQueries, NestedLinksUseAPlainPrefixAndSkipLostCopies)
+TEST(LinkQueries, NestedLinksCompareWholeComponentsAndSkipLostCopies)
 {
     kvtest::TempHome home;
     const QString copy = home.writeFile("drive/clip.mov", 1);
@@ -563,7 +563,7 @@ TEST(LinkQueries, NestedLinksUseAPlainPrefixAndSkipLostCopies)
     const auto other = row("x.mov", "/u/Music/x.mov", copy);
     home.writeFile(".local/share/Kestrelvault/link_registry.json", kv::encodeRegistry({inside, sibling, lost, other}));
     LinkService service;
-    EXPECT_EQ(service.checkForNestedLinks("/u/Movies"), (QList<kv::LinkedFile>{inside, sibling}));
+    EXPECT_EQ(service.checkForNestedLinks("/u/Movies"), QList<kv::LinkedFile>{inside});
     EXPECT_TRUE(service.checkForNestedLinks("").isEmpty());
     EXPECT_EQ(service.linkedOriginalPaths().size(), 4);
     const auto report = service.healthCheck();
