@@ -168,6 +168,26 @@ TEST_F(MoveTest, TrashRefusalFallsBackToRenameAndKeepsEarlierBackups)
     EXPECT_EQ(stats.bytesFreed(), freed) << "the original still takes its room on this disk";
 }
 
+TEST_F(MoveTest, VolumeWithoutATrashFallsBackToRenaming)
+{
+    // A file where the volume's Trash folder would go: the real Trash refuses.
+    REQUIRE_SCRATCH_DRIVE(drive);
+    QFile blocker(drive.path() + "/.Trash-" + QString::number(::getuid()));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    QDir().mkpath(drive.path() + "/Stuff");
+    const QString file = drive.path() + "/Stuff/notes.txt";
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("keep me");
+    f.close();
+    LinkService service;
+    const auto r = moveSync(service, file, home.path() + "/Linked/notes.txt");
+    ASSERT_TRUE(r.ok()) << r.error().message().toStdString();
+    EXPECT_EQ(QFileInfo(file).symLinkTarget(), home.path() + "/Linked/notes.txt");
+    EXPECT_EQ(readAll(file + "_TF_Backup"), "keep me");
+}
+
 TEST_F(MoveTest, FileThatCanBeNeitherTrashedNorRenamedStaysAndTheCopyGoes)
 {
     REQUIRE_SCRATCH_DRIVE(drive);
