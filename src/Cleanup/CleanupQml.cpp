@@ -1,6 +1,7 @@
 #include "App/QmlRegistration.h"
 
 #include "Cleanup/CleanupService.h"
+#include "Cleanup/CleanupViewModel.h"
 
 #include <QQmlEngine>
 
@@ -9,6 +10,7 @@ namespace kv {
 void registerCleanupQmlTypes()
 {
     qmlRegisterType<CleanupService>("Kestrelvault.Core", 1, 0, "CleanupService");
+    qmlRegisterType<CleanupViewModel>("Kestrelvault.Core", 1, 0, "CleanupViewModel");
 }
 
 } // namespace kv

@@ -1,7 +1,246 @@
 #include "Cleanup/CleanupService.h"
 
+#include "App/SessionStatsService.h"
+#include "Demo/DemoDataService.h"
+#include "Platform/Console.h"
+#include "Platform/NotificationCenter.h"
+#include "Platform/Trash.h"
+
+#include <QPointer>
+#include <QThreadPool>
+#include <QTimer>
+
 namespace kv {
 
-CleanupService::CleanupService(QObject* parent) : QObject(parent) {}
+namespace {
+constexpr qint64 largeFileThreshold = 50'000'000;
+}
+
+CleanupService::CleanupService(QObject* parent) : QObject(parent)
+{
+    NotificationCenter::defaultCenter().addObserver(Notifications::demoModeChanged, this,
+                                                    [this](const QVariant&) { scanForCleanableItems(); });
+}
+
+CleanupService::~CleanupService()
+{
+    if (m_cancel)
+        m_cancel->store(true);
+}
+
+void CleanupService::setScanning(bool on)
+{
+    if (m_isScanning == on)
+        return;
+    m_isScanning = on;
+    emit isScanningChanged();
+}
+
+void CleanupService::setScanError(const std::optional<QString>& error)
+{
+    if (m_scanError == error)
+        return;
+    m_scanError = error;
+    emit scanErrorChanged();
+}
+
+void CleanupService::setItems(QList<CleanableItem> items)
+{
+    m_items = std::move(items);
+    emit itemsChanged();
+}
+
+CleanupCategory CleanupService::categoryForDemo(DemoFileCategory category)
+{
+    switch (category) {
+    case DemoFileCategory::system: return CleanupCategory::systemJunk;
+    case DemoFileCategory::bin: return CleanupCategory::trash;
+    case DemoFileCategory::developer: return CleanupCategory::xcodeCache;
+    case DemoFileCategory::logs: return CleanupCategory::logs;
+    default: return CleanupCategory::cache;
+    }
+}
+
+QList<CleanableItem> CleanupService::demoItems(const DemoProfile& profile)
+{
+    QList<CleanableItem> out;
+    for (const DemoFile& f : profile.cleanupCandidates) {
+        CleanableItem item;
+        item.name = f.name;
+        item.path = f.path;
+        item.size = f.size;
+        item.category = categoryForDemo(f.category);
+        item.isSelected = item.category != CleanupCategory::systemJunk;
+        out << item;
+    }
+    return out;
+}
+
+void CleanupService::scanForCleanableItems()
+{
+    const quint64 generation = ++m_generation;
+    if (m_cancel)
+        m_cancel->store(true);
+    m_cancel = std::make_shared<std::atomic<bool>>(false);
+
+    setScanning(true);
+    setItems({});
+
+    if (DemoDataService::isDemoMode()) {
+        QTimer::singleShot(demoDelayMs, this, [this, generation] {
+            if (generation != m_generation)
+                return;
+            setItems(demoItems(DemoDataService::shared().profile()));
+            setScanning(false);
+            emit scanFinished();
+        });
+        return;
+    }
+
+    setScanError(std::nullopt);
+    const JunkLocations locations = m_locationsOverride ? *m_locationsOverride : JunkLocations::current();
+    QPointer<CleanupService> self(this);
+    auto cancel = m_cancel;
+    // Every hop checks the generation, so a superseded scan never touches the
+    // list or the flags of the scan that replaced it.
+    auto post = [self, generation](auto fn) {
+        CleanupService* target = self.data();
+        if (!target)
+            return;
+        QMetaObject::invokeMethod(
+            target,
+            [self, generation, fn] {
+                if (self && self->m_generation == generation)
+                    fn(*self);
+            },
+            Qt::QueuedConnection);
+    };
+    QThreadPool::globalInstance()->start([locations, cancel, post] {
+        JunkScanner scanner(
+            locations,
+            [post](const CleanableItem& item) {
+                post([item](CleanupService& s) {
+                    s.m_items.append(item);
+                    emit s.itemsChanged();
+                });
+            },
+            [post](const QString& error) { post([error](CleanupService& s) { s.setScanError(error); }); },
+            cancel.get());
+        scanner.run();
+        post([](CleanupService& s) {
+            if (!s.m_hasScanned) {
+                s.m_hasScanned = true;
+                emit s.hasScannedChanged();
+            }
+            s.setScanning(false);
+            emit s.scanFinished();
+        });
+    });
+}
+
+bool CleanupService::isInTrash(const CleanableItem& item)
+{
+    return item.category == CleanupCategory::trash || Trash::isInTrash(item.path);
+}
+
+bool CleanupService::isPermissionError(const QString& text)
+{
+    return text.contains(QLatin1String("denied"), Qt::CaseInsensitive) ||
+           text.contains(QLatin1String("permission"), Qt::CaseInsensitive);
+}
+
+void CleanupService::deleteItems(const QList<CleanableItem>& items)
+{
+    for (const CleanableItem& item : items) {
+        QString error;
+        if (isInTrash(item)) {
+            // Moving it to the Trash again would free nothing; only deleting
+            // it (and its Trash record) does. Refuses paths outside a Trash.
+            const auto r = Trash::deleteFromTrash(item.path);
+            if (!r.ok())
+                error = r.error();
+        } else {
+            const auto r = Trash::moveToTrash(item.path);
+            if (!r.ok())
+                error = r.error();
+        }
+        if (!error.isEmpty()) {
+            Console::line(QStringLiteral("Failed to delete ") + item.name + QStringLiteral(": ") + error);
+            continue;
+        }
+        SessionStatsService::shared().recordFileTrashed(item.size);
+        removeItem(item.id);
+    }
+}
+
+QList<CleanableItem> CleanupService::systemJunkItems() const
+{
+    QList<CleanableItem> out;
+    for (const CleanableItem& i : m_items)
+        if (i.category != CleanupCategory::downloads)
+            out << i;
+    return out;
+}
+
+QList<CleanableItem> CleanupService::largeFiles() const
+{
+    QList<CleanableItem> out;
+    for (const CleanableItem& i : m_items)
+        if (i.size > largeFileThreshold)
+            out << i;
+    return out;
+}
+
+QList<CleanableItem> CleanupService::downloadsItems() const
+{
+    QList<CleanableItem> out;
+    for (const CleanableItem& i : m_items)
+        if (i.category == CleanupCategory::downloads)
+            out << i;
+    return out;
+}
+
+std::optional<CleanableItem> CleanupService::item(const QUuid& id) const
+{
+    for (const CleanableItem& i : m_items)
+        if (i.id == id)
+            return i;
+    return std::nullopt;
+}
+
+bool CleanupService::setSelected(const QUuid& id, bool selected)
+{
+    for (CleanableItem& i : m_items) {
+        if (i.id != id)
+            continue;
+        if (i.isSelected != selected) {
+            i.isSelected = selected;
+            emit itemsChanged();
+        }
+        return true;
+    }
+    return false;
+}
+
+void CleanupService::setSelectedMany(const QHash<QUuid, bool>& flags)
+{
+    bool changed = false;
+    for (CleanableItem& i : m_items) {
+        const auto it = flags.constFind(i.id);
+        if (it != flags.constEnd() && i.isSelected != *it) {
+            i.isSelected = *it;
+            changed = true;
+        }
+    }
+    if (changed)
+        emit itemsChanged();
+}
+
+void CleanupService::removeItem(const QUuid& id)
+{
+    const auto n = m_items.removeIf([&](const CleanableItem& i) { return i.id == id; });
+    if (n > 0)
+        emit itemsChanged();
+}
 
 } // namespace kv

@@ -1,15 +1,102 @@
 #pragma once
 
+#include "Cleanup/CleanupModel.h"
+#include "Cleanup/JunkScanner.h"
+#include "Demo/DemoProfile.h"
+
+#include <QList>
 #include <QObject>
+#include <atomic>
+#include <memory>
+#include <optional>
 
 namespace kv {
 
-// Scans the known junk locations and moves chosen items to the Trash.
-// Owned by the root view.
+// Owns the list of junk found on this computer: starts scans (the real junk
+// scanners, or the persona's candidates while demo data is shown), publishes
+// the list and the scan flags on the main thread, and moves chosen items to
+// the Trash. Owned by the root view; rescans whenever the demo switch changes.
 class CleanupService : public QObject {
     Q_OBJECT
+    Q_PROPERTY(bool isScanning READ isScanning NOTIFY isScanningChanged)
+    Q_PROPERTY(bool hasScanned READ hasScanned NOTIFY hasScannedChanged)
+    // Empty while there is no error.
+    Q_PROPERTY(QString scanError READ scanError NOTIFY scanErrorChanged)
+    Q_PROPERTY(bool scanErrorIsPermission READ scanErrorIsPermission NOTIFY scanErrorChanged)
+    Q_PROPERTY(int itemCount READ itemCount NOTIFY itemsChanged)
+    Q_PROPERTY(int systemJunkCount READ systemJunkCount NOTIFY itemsChanged)
+    Q_PROPERTY(int largeFilesCount READ largeFilesCount NOTIFY itemsChanged)
+    Q_PROPERTY(int downloadsCount READ downloadsCount NOTIFY itemsChanged)
 public:
     explicit CleanupService(QObject* parent = nullptr);
+    ~CleanupService() override;
+
+    const QList<CleanableItem>& cleanableItems() const { return m_items; }
+    bool isScanning() const { return m_isScanning; }
+    bool hasScanned() const { return m_hasScanned; }
+    QString scanError() const { return m_scanError.value_or(QString()); }
+    std::optional<QString> scanErrorValue() const { return m_scanError; }
+    bool scanErrorIsPermission() const { return m_scanError && isPermissionError(*m_scanError); }
+    int itemCount() const { return int(m_items.size()); }
+
+    // Starts a scan and returns at once. A scan still running is cancelled
+    // and whatever it would still deliver is dropped.
+    Q_INVOKABLE void scanForCleanableItems();
+
+    // Removes the given items one after another: items that already lie in
+    // the Trash are deleted for good (with their Trash record), every other
+    // item is moved to the Trash. Each success is counted in the session
+    // statistics and leaves the list; each failure prints a line and stays.
+    void deleteItems(const QList<CleanableItem>& items);
+
+    // What the Smart Scan summary counts.
+    QList<CleanableItem> systemJunkItems() const;
+    QList<CleanableItem> largeFiles() const;
+    QList<CleanableItem> downloadsItems() const;
+    int systemJunkCount() const { return int(systemJunkItems().size()); }
+    int largeFilesCount() const { return int(largeFiles().size()); }
+    int downloadsCount() const { return int(downloadsItems().size()); }
+
+    // Edits of the list made by the screen (selection, removals).
+    std::optional<CleanableItem> item(const QUuid& id) const;
+    bool setSelected(const QUuid& id, bool selected);
+    void setSelectedMany(const QHash<QUuid, bool>& flags);
+    void removeItem(const QUuid& id);
+
+    // True for an item that already lies in a Trash.
+    static bool isInTrash(const CleanableItem& item);
+    // Whether a scan error is about missing permissions.
+    static bool isPermissionError(const QString& text);
+    // The demo candidates of a profile as cleanable items.
+    static QList<CleanableItem> demoItems(const DemoProfile& profile);
+    static CleanupCategory categoryForDemo(DemoFileCategory category);
+
+    // Tests point the real scan at a fixture and shorten the demo pause.
+    void setLocationsOverride(std::optional<JunkLocations> locations) { m_locationsOverride = std::move(locations); }
+    int demoDelayMs = 2000;
+
+signals:
+    void isScanningChanged();
+    void hasScannedChanged();
+    void scanErrorChanged();
+    // Any change of the list: an item appended or removed, a selection
+    // flag changed, or the list replaced.
+    void itemsChanged();
+    // A scan ended (not emitted for a superseded scan).
+    void scanFinished();
+
+private:
+    void setScanning(bool on);
+    void setScanError(const std::optional<QString>& error);
+    void setItems(QList<CleanableItem> items);
+
+    QList<CleanableItem> m_items;
+    bool m_isScanning = false;
+    bool m_hasScanned = false;
+    std::optional<QString> m_scanError;
+    quint64 m_generation = 0;
+    std::shared_ptr<std::atomic<bool>> m_cancel;
+    std::optional<JunkLocations> m_locationsOverride;
 };
 
 } // namespace kv

@@ -1,9 +1,55 @@
 #include "Demo/DemoDataService.h"
 
+#include "Demo/DemoAssetLoader.h"
+#include "Demo/DemoDataFactory.h"
+#include "Demo/DemoDataValidator.h"
+#include "Demo/VirtualDemoDataGenerator.h"
+#include "Platform/Console.h"
 #include "Platform/NotificationCenter.h"
+#include "Platform/Paths.h"
 #include "Platform/UserDefaults.h"
 
+#include <QCoreApplication>
+#include <QRandomGenerator>
+#include <QSaveFile>
+#include <QThread>
+
 namespace kv {
+
+namespace {
+
+constexpr double secondsPerDay = 86'400;
+
+DemoPersona storedPersona()
+{
+    const QString raw = UserDefaults::standard().string(DemoKeys::demoPersonaRaw, QStringLiteral("Logic Pro Creator"));
+    return demoPersonaFromRaw(raw).value_or(DemoPersona::logicCreator);
+}
+
+void writeDesktopFile(const QString& name, const QString& text)
+{
+    QSaveFile file(Paths::join(Paths::desktop(), name));
+    if (!file.open(QIODevice::WriteOnly))
+        return;
+    file.write(text.toUtf8());
+    file.commit();
+}
+
+QList<double> uniformSeries(double low, double high)
+{
+    QList<double> values;
+    values.reserve(60);
+    for (int i = 0; i < 60; ++i)
+        values.append(low + QRandomGenerator::global()->generateDouble() * (high - low));
+    return values;
+}
+
+} // namespace
+
+QString DemoDataService::rawValue(DataSource source)
+{
+    return source == DataSource::json ? QStringLiteral("JSON Manifest") : builtInShortName + QStringLiteral(" (Fallback)");
+}
 
 DemoDataService& DemoDataService::shared()
 {
@@ -13,11 +59,25 @@ DemoDataService& DemoDataService::shared()
 
 DemoDataService::DemoDataService()
 {
+    // First use may come from a worker; signals and observers belong on the
+    // main thread, which outlives every worker.
+    if (QCoreApplication::instance() && thread() != QCoreApplication::instance()->thread())
+        moveToThread(QCoreApplication::instance()->thread());
+
+    m_persona = storedPersona();
     connect(this, &DemoDataService::marketingModeChanged, this, &DemoDataService::demoStateChanged);
     connect(&UserDefaults::standard(), &UserDefaults::valueChanged, this, [this](const QString& key) {
         if (key == DemoKeys::demoModeTypeRaw)
             emit demoStateChanged();
+        else if (key == DemoKeys::useJSONDemoData)
+            emit useJSONDemoDataChanged();
     });
+    NotificationCenter::defaultCenter().addObserver(Notifications::demoModeChanged, this,
+                                                    [this](const QVariant&) { onDemoModeChanged(); });
+
+    // Documents left behind by a run that ended while demo data was shown.
+    if (!isDemoMode())
+        RealDemoDataGenerator::removeRealFiles();
 }
 
 bool DemoDataService::isDemoMode()
@@ -33,16 +93,245 @@ DemoModeType DemoDataService::demoModeType()
     return demoModeTypeFromRaw(raw).value_or(DemoModeType::off);
 }
 
+void DemoDataService::ensureReady() const
+{
+    if (!isDemoMode())
+        return;
+    bool changed = false;
+    std::optional<std::pair<DemoProfile, DemoPersona>> toValidate;
+    {
+        QMutexLocker lock(&m_mutex);
+        if (!m_loaded) {
+            m_persona = storedPersona();
+            DemoProfile built;
+            DataSource source = DataSource::builtIn;
+            // Read directly: a preference never written means built-in here,
+            // although the property itself defaults to true.
+            if (UserDefaults::standard().boolean(DemoKeys::useJSONDemoData, false)) {
+                Console::line(QStringLiteral("📊 Init: JSON preference enabled - attempting load..."));
+                if (auto loaded = DemoAssetLoader::shared().loadDemoProfile(jsonId(m_persona))) {
+                    built = std::move(*loaded);
+                    source = DataSource::json;
+                    Console::line(QStringLiteral("✅ Init: Loaded from JSON manifest"));
+                } else {
+                    Console::line(QStringLiteral("⚠️ Init: JSON load failed - keeping ") + builtInShortName +
+                                  QStringLiteral(" profile"));
+                }
+            }
+            if (source == DataSource::builtIn)
+                built = DemoDataFactory::createProfile(m_persona, QDateTime::currentDateTimeUtc(), secondsPerDay);
+            m_profile = std::move(built);
+            m_source = source;
+            m_loaded = true;
+            m_documentsPending = false;
+            toValidate.emplace(m_profile, m_persona);
+            changed = true;
+        } else if (m_documentsPending) {
+            m_profile.farsiftItems = RealDemoDataGenerator::ensureRealFilesExist();
+            m_documentsPending = false;
+            changed = true;
+        }
+    }
+    if (toValidate)
+        DemoDataValidator().validate(toValidate->first, toValidate->second);
+    if (changed)
+        emit const_cast<DemoDataService*>(this)->profileChanged();
+}
+
+void DemoDataService::onDemoModeChanged()
+{
+    emit demoStateChanged();
+    if (isDemoMode()) {
+        ensureReady();
+        return;
+    }
+    bool changed = false;
+    {
+        QMutexLocker lock(&m_mutex);
+        // Real data again: the documents must not turn up in a real search.
+        RealDemoDataGenerator::removeRealFiles();
+        if (m_loaded && m_source == DataSource::builtIn && !m_documentsPending) {
+            m_profile.farsiftItems.clear();
+            m_documentsPending = true;
+            changed = true;
+        }
+    }
+    if (changed)
+        emit profileChanged();
+}
+
 DemoProfile DemoDataService::profile() const
 {
-    QReadLocker lock(&m_lock);
+    ensureReady();
+    QMutexLocker lock(&m_mutex);
     return m_profile;
 }
 
 void DemoDataService::setProfile(DemoProfile profile)
 {
-    QWriteLocker lock(&m_lock);
-    m_profile = std::move(profile);
+    {
+        QMutexLocker lock(&m_mutex);
+        m_profile = std::move(profile);
+        m_loaded = true;
+        m_documentsPending = false;
+    }
+    emit profileChanged();
+}
+
+DemoDataService::DataSource DemoDataService::activeDataSource() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_source;
+}
+
+bool DemoDataService::hasProfile() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_loaded;
+}
+
+DemoPersona DemoDataService::activePersona() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_persona;
+}
+
+bool DemoDataService::useJSONDemoData() const
+{
+    return UserDefaults::standard().boolean(DemoKeys::useJSONDemoData, true);
+}
+
+void DemoDataService::setUseJSONDemoData(bool on)
+{
+    if (UserDefaults::standard().contains(DemoKeys::useJSONDemoData) && useJSONDemoData() == on)
+        return;
+    UserDefaults::standard().setValue(DemoKeys::useJSONDemoData, on);
+}
+
+void DemoDataService::updatePersona(DemoPersona persona)
+{
+    const bool useJson = useJSONDemoData();
+    Console::line(QStringLiteral("DemoDataService: Switching persona to %1 (source: %2)")
+                      .arg(kv::rawValue(persona), useJson ? QStringLiteral("JSON") : builtInShortName));
+    // Documents are written only while demo data is shown; a profile built
+    // with the gate closed gets them when it opens.
+    const bool showing = isDemoMode();
+    const auto builtIn = [&] {
+        return DemoDataFactory::createProfile(persona, QDateTime::currentDateTimeUtc(), secondsPerDay, showing);
+    };
+
+    DemoProfile built;
+    DataSource source = DataSource::builtIn;
+    if (useJson) {
+        Console::line(QStringLiteral("📊 JSON mode enabled - attempting JSON load..."));
+        if (auto loaded = DemoAssetLoader::shared().loadDemoProfile(jsonId(persona))) {
+            built = std::move(*loaded);
+            source = DataSource::json;
+            Console::line(QStringLiteral("✅ Loaded from JSON manifest"));
+        } else {
+            built = builtIn();
+            Console::line(QStringLiteral("⚠️ JSON load failed - using ") + builtInShortName + QStringLiteral(" profile"));
+        }
+        writeDesktopReports(source == DataSource::json, built);
+    } else {
+        built = builtIn();
+    }
+
+    {
+        QMutexLocker lock(&m_mutex);
+        m_profile = built;
+        m_source = source;
+        m_persona = persona;
+        m_loaded = true;
+        m_documentsPending = source == DataSource::builtIn && !showing;
+    }
+    emit profileChanged();
+    NotificationCenter::defaultCenter().post(Notifications::demoModeChanged);
+    if (isDemoMode())
+        DemoDataValidator().validate(profile(), persona);
+}
+
+void DemoDataService::writeDesktopReports(bool loadedFromJson, const DemoProfile& profile) const
+{
+    const QString date = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss '+0000'"));
+    QStringList reportLines;
+    QStringList listingLines;
+    for (const DemoFile& f : profile.rootFileSystem) {
+        const QString gb = QString::asprintf("%.2f", double(f.size) / 1e9);
+        reportLines << f.name + QStringLiteral(" - ") + gb + QStringLiteral(" GB");
+        listingLines << f.name + QStringLiteral(" [") + gb + QStringLiteral(" GB]");
+    }
+    const QString files = QStringLiteral("\n\nFiles:\n") + reportLines.join(QLatin1Char('\n'));
+    if (loadedFromJson) {
+        writeDesktopFile(QStringLiteral("JSON_LOADED_SUCCESS.txt"), QStringLiteral("✅ JSON DATA LOADED AT ") + date + files);
+    } else {
+        const QString name = builtInShortName.toUpper();
+        writeDesktopFile(name + QStringLiteral("_FALLBACK_USED.txt"),
+                         QStringLiteral("⚠️ ") + name + QStringLiteral(" FALLBACK AT ") + date + files);
+    }
+    writeDesktopFile(QStringLiteral("Kestrelvault_Loaded_Files.txt"), listingLines.join(QLatin1Char('\n')));
+}
+
+DiskInfo DemoDataService::demoDiskInfo() const
+{
+    const DemoProfile p = profile();
+    DiskInfo info;
+    info.totalSpace = p.internalDrive.totalSpace;
+    info.usedSpace = p.internalDrive.usedSpace;
+    info.freeSpace = info.totalSpace - info.usedSpace;
+    info.trashSize = 1'500'000'000;
+    for (const DemoFile& f : p.cleanupCandidates)
+        info.cacheSize += f.size;
+    return info;
+}
+
+qint64 DemoDataService::demoTotalSavings() const
+{
+    qint64 total = 0;
+    for (const DemoLink& l : profile().activeTetherfolds)
+        total += l.size;
+    return total;
+}
+
+QString DemoDataService::demoExternalDriveName() const
+{
+    const DemoProfile p = profile();
+    return p.externalDrives.isEmpty() ? QStringLiteral("External Drive") : p.externalDrives.first().name;
+}
+
+qint64 DemoDataService::demoExternalDriveFree() const
+{
+    const DemoProfile p = profile();
+    return p.externalDrives.isEmpty() ? 0 : p.externalDrives.first().freeSpace();
+}
+
+QList<DemoDataService::SwipeFile> DemoDataService::demoSwipeFiles() const
+{
+    QList<SwipeFile> out;
+    for (const DemoFile& f : profile().rootFileSystem)
+        if (f.size > 1'000'000'000 && f.name != QLatin1String("Sys_Overhead"))
+            out.append(SwipeFile{f.name, f.path, f.size, f.dateModified, f.thumbnail});
+    return out;
+}
+
+QList<double> DemoDataService::demoCPUHistory() { return uniformSeries(25, 65); }
+QList<double> DemoDataService::demoMemoryHistory() { return uniformSeries(35, 50); }
+
+void DemoDataService::simulateAction(qint64 bytes, FlickdeckAction action)
+{
+    ensureReady();
+    {
+        QMutexLocker lock(&m_mutex);
+        DemoProfile p = m_profile;
+        if (action == FlickdeckAction::trash || action == FlickdeckAction::tetherfold) {
+            const qint64 used = p.internalDrive.usedSpace - bytes;
+            p.internalDrive.usedSpace = used < 1 ? 0 : used;
+        }
+        if (action == FlickdeckAction::tetherfold && !p.externalDrives.isEmpty())
+            p.externalDrives.first().usedSpace += bytes;
+        m_profile = std::move(p);
+    }
+    emit profileChanged();
 }
 
 void DemoDataService::setDemoModeType(const QString& raw)

@@ -1,6 +1,7 @@
 #include "App/QmlRegistration.h"
 
 #include "Demo/DemoDataService.h"
+#include "Demo/PersonaPackTools.h"
 
 #include <QQmlEngine>
 
@@ -9,6 +10,7 @@ namespace kv {
 void registerDemoQmlTypes()
 {
     qmlRegisterSingletonInstance("Kestrelvault.Core", 1, 0, "DemoDataService", &DemoDataService::shared());
+    qmlRegisterType<PersonaPackTools>("Kestrelvault.Core", 1, 0, "PersonaPackTools");
 }
 
 } // namespace kv

@@ -1,8 +1,176 @@
 import QtQuick
+import QtQuick.Controls
+import QtQuick.Dialogs
+import QtQuick.Layouts
 import Kestrelvault
+import Kestrelvault.Core
 
-// The demo section of the settings' General tab.
-Item {
-    implicitHeight: 40
-    implicitWidth: 400
+// The demo section of the settings' General tab: the persona, the JSON data
+// switch and the persona pack tools.
+ColumnLayout {
+    id: section
+    objectName: "demoSettingsSection"
+    spacing: 10
+
+    PersonaPackTools {
+        id: tools
+        onAlertRequested: (critical, title, text) => {
+            alert.title = title
+            alert.text = text
+            alert.open()
+        }
+    }
+
+    RowLayout {
+        spacing: 8
+        Text {
+            text: "Persona"
+            color: Theme.white
+            font: Theme.font(Theme.bodySize)
+        }
+        ComboBox {
+            objectName: "demoPersonaPicker"
+            Layout.preferredWidth: 220
+            model: tools.personaLabels
+            currentIndex: tools.currentPersonaIndex
+            onActivated: (index) => {
+                tools.currentPersonaIndex = index
+                currentIndex = Qt.binding(() => tools.currentPersonaIndex)
+            }
+        }
+        Text {
+            objectName: "demoDataSourceLabel"
+            visible: DemoDataService.isDemoMode
+            text: DemoDataService.activeDataSource
+            color: Theme.secondaryText
+            font: Theme.metadata
+        }
+    }
+
+    Switch {
+        objectName: "useJSONDemoDataSwitch"
+        text: "Use JSON Demo Data"
+        checked: tools.useJSONDemoData
+        onToggled: {
+            tools.useJSONDemoData = checked
+            // Keep following the setting, which an import may turn on.
+            checked = Qt.binding(() => tools.useJSONDemoData)
+        }
+        contentItem: Text {
+            leftPadding: parent.indicator.width + parent.spacing
+            text: parent.text
+            color: Theme.white
+            font: Theme.font(Theme.bodySize)
+            verticalAlignment: Text.AlignVCenter
+        }
+    }
+
+    Text {
+        objectName: "personaPackHint"
+        Layout.fillWidth: true
+        text: "Export JSON -> Edit -> Import. Click 'Assets' to drag and drop images."
+        color: Theme.secondaryText
+        font: Theme.font(Theme.captionSize)
+        wrapMode: Text.WordWrap
+    }
+
+    // A bordered button with a symbol and a label.
+    component PackButton: Button {
+        id: button
+        property string label
+        property string symbol
+        flat: false
+        contentItem: Row {
+            spacing: 6
+            SymbolIcon {
+                name: button.symbol
+                color: Theme.white
+                size: 14
+                anchors.verticalCenter: parent.verticalCenter
+            }
+            Text {
+                text: button.label
+                color: Theme.white
+                font: Theme.font(Theme.bodySize)
+                anchors.verticalCenter: parent.verticalCenter
+            }
+        }
+        background: Rectangle {
+            implicitHeight: 26
+            radius: 6
+            color: button.down ? Theme.withAlpha(Theme.white, 0.15) : Theme.controlBackground
+            border.color: Theme.withAlpha(Theme.white, 0.25)
+        }
+    }
+
+    RowLayout {
+        spacing: 8
+        PackButton {
+            objectName: "exportPackButton"
+            label: "Export"
+            symbol: "square.and.arrow.up"
+            onClicked: exportDialog.open()
+        }
+        PackButton {
+            objectName: "importPackButton"
+            label: "Import"
+            symbol: "folder.badge.plus"
+            onClicked: importMenu.popup()
+        }
+        PackButton {
+            objectName: "assetsPackButton"
+            label: "Assets"
+            symbol: "photo.on.rectangle"
+            onClicked: tools.openPersonaAssetFolder()
+        }
+    }
+
+    Item { Layout.fillHeight: true }
+
+    FileDialog {
+        id: exportDialog
+        title: "Export sample JSON demo data for editing"
+        fileMode: FileDialog.SaveFile
+        nameFilters: ["JSON files (*.json)"]
+        currentFolder: tools.exportFolder
+        selectedFile: tools.exportFolder + "/" + tools.proposedExportName
+        onAccepted: tools.exportSampleJSON(selectedFile)
+    }
+
+    // A pack is either a folder or a single manifest file; the platform's
+    // dialogs pick one kind at a time.
+    Menu {
+        id: importMenu
+        objectName: "importPackMenu"
+        MenuItem {
+            text: "Persona Pack Folder…"
+            onTriggered: importFolderDialog.open()
+        }
+        MenuItem {
+            text: "manifest.json File…"
+            onTriggered: importFileDialog.open()
+        }
+    }
+
+    FolderDialog {
+        id: importFolderDialog
+        title: "Select a Persona Pack Folder or manifest.json file"
+        acceptLabel: "Import Pack"
+        onAccepted: tools.importPersonaPack(selectedFolder)
+    }
+
+    FileDialog {
+        id: importFileDialog
+        title: "Select a Persona Pack Folder or manifest.json file"
+        acceptLabel: "Import Pack"
+        fileMode: FileDialog.OpenFile
+        nameFilters: ["JSON files (*.json)"]
+        onAccepted: tools.importPersonaPack(selectedFile)
+    }
+
+    MessageDialog {
+        id: alert
+        objectName: "personaPackAlert"
+        buttons: MessageDialog.Ok
+    }
 }

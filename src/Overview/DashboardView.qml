@@ -1,8 +1,335 @@
 import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
 import Kestrelvault
+import Kestrelvault.Core
 
-PlaceholderView {
-    title: "Dashboard"
+// The home screen: a header with the verdict on the startup disk and a
+// two-column grid of summary cards. Every figure and text comes from
+// DashboardViewModel; this file only lays them out.
+Rectangle {
+    id: dashboard
+    objectName: "dashboardView"
     property var navigator
     property var diskService
+    color: Theme.withAlpha(Theme.black, 0.3)
+
+    DashboardViewModel {
+        id: vm
+        diskService: dashboard.diskService ? dashboard.diskService : null
+    }
+
+    function openJunk() { if (navigator) navigator.selectedTab = 1 }
+
+    component Card: Rectangle {
+        id: card
+        default property alias content: body.data
+        property int pad: 12
+        property int spacing: 8
+        color: Theme.withAlpha(Theme.white, 0.05)
+        radius: 16
+        Layout.fillWidth: true
+        Layout.alignment: Qt.AlignTop
+        implicitHeight: body.implicitHeight + 2 * pad
+        ColumnLayout {
+            id: body
+            anchors.fill: parent
+            anchors.margins: card.pad
+            spacing: card.spacing
+        }
+    }
+
+    component TitleRow: RowLayout {
+        property string title
+        property string symbol
+        property color symbolColor
+        Layout.fillWidth: true
+        Text { text: parent.title; color: Theme.gray; font: Theme.font(Theme.subheadlineSize) }
+        Item { Layout.fillWidth: true }
+        SymbolIcon { name: parent.symbol; color: parent.symbolColor; size: Theme.headlineSize + 3 }
+    }
+
+    component Bar: Rectangle {
+        property real fraction: 0
+        property color fromColor
+        property color toColor
+        Layout.fillWidth: true
+        implicitHeight: 6
+        radius: 4
+        color: Theme.withAlpha(Theme.white, 0.1)
+        Rectangle {
+            width: parent.width * Math.max(0, Math.min(1, parent.fraction))
+            height: parent.height
+            radius: 4
+            gradient: Gradient {
+                orientation: Gradient.Horizontal
+                GradientStop { position: 0; color: fromColor }
+                GradientStop { position: 1; color: toColor }
+            }
+        }
+    }
+
+    component CapsuleButton: Rectangle {
+        id: capsule
+        property string label
+        property color from: Theme.teal
+        property color to: Theme.green
+        signal clicked()
+        implicitWidth: capsuleText.implicitWidth + 32
+        implicitHeight: capsuleText.implicitHeight + 16
+        radius: height / 2
+        gradient: Gradient {
+            orientation: Gradient.Horizontal
+            GradientStop { position: 0; color: capsule.from }
+            GradientStop { position: 1; color: capsule.to }
+        }
+        Text {
+            id: capsuleText
+            anchors.centerIn: parent
+            text: capsule.label
+            color: Theme.white
+            font: Theme.font(Theme.subheadlineSize, Font.DemiBold)
+        }
+        MouseArea { anchors.fill: parent; cursorShape: Qt.PointingHandCursor; onClicked: capsule.clicked() }
+    }
+
+    ScrollView {
+        id: scroller
+        anchors.fill: parent
+        contentWidth: availableWidth
+        ScrollBar.vertical.policy: ScrollBar.AsNeeded
+
+        ColumnLayout {
+            width: scroller.availableWidth - 48
+            x: 24
+            y: 24
+            spacing: 16
+
+            // Header
+            RowLayout {
+                Layout.fillWidth: true
+                ColumnLayout {
+                    spacing: 2
+                    Text { objectName: "dashboardTitle"; text: "Overview"; color: Theme.white; font: Theme.pageTitle }
+                    Text { objectName: "statusMessage"; text: vm.statusMessage; color: Theme.gray; font: Theme.metadata }
+                }
+                Item { Layout.fillWidth: true }
+                Rectangle {
+                    objectName: "allCleanBadge"
+                    visible: vm.cleanState === DashboardViewModel.Clean
+                    implicitWidth: cleanRow.implicitWidth + 32
+                    implicitHeight: cleanRow.implicitHeight + 16
+                    radius: height / 2
+                    color: Theme.withAlpha(Theme.green, 0.15)
+                    Row {
+                        id: cleanRow
+                        anchors.centerIn: parent
+                        spacing: 4
+                        SymbolIcon { name: "checkmark.circle.fill"; color: Theme.green; size: Theme.captionSize; anchors.verticalCenter: parent.verticalCenter }
+                        Text { text: "All Clean"; color: Theme.green; font: Theme.font(Theme.subheadlineSize, Font.DemiBold) }
+                    }
+                }
+                CapsuleButton {
+                    objectName: "smartScanButton"
+                    visible: vm.cleanState !== DashboardViewModel.Clean
+                    label: "Smart Scan"
+                    onClicked: dashboard.openJunk()
+                }
+            }
+
+            GridLayout {
+                Layout.fillWidth: true
+                columns: 2
+                columnSpacing: 12
+                rowSpacing: 12
+
+                // Storage
+                Card {
+                    objectName: "storageCard"
+                    RowLayout {
+                        spacing: 16
+                        Layout.fillWidth: true
+                        ColumnLayout {
+                            spacing: 4
+                            Text { text: vm.startupDiskLine; color: Theme.gray; font: Theme.font(Theme.subheadlineSize) }
+                            Text { objectName: "percentFull"; text: vm.percentFullText; color: Theme.purple; font: Theme.font(36, Font.Bold) }
+                            Text { objectName: "availableLine"; text: vm.availableLine; color: Theme.gray; font: Theme.metadata }
+                            Row {
+                                topPadding: 4
+                                spacing: 12
+                                Repeater {
+                                    model: [{ c: Theme.purple, l: "System" }, { c: Theme.blue, l: "Apps" }]
+                                    Row {
+                                        spacing: 6
+                                        Rectangle { width: 8; height: 8; radius: 4; color: modelData.c; anchors.verticalCenter: parent.verticalCenter }
+                                        Text { text: modelData.l; color: Theme.gray; font: Theme.metadata }
+                                    }
+                                }
+                            }
+                        }
+                        Item { Layout.fillWidth: true }
+                        Item {
+                            implicitWidth: 100
+                            implicitHeight: 100
+                            Canvas {
+                                id: ring
+                                anchors.fill: parent
+                                property real fraction: vm.usedFraction
+                                onFractionChanged: requestPaint()
+                                onPaint: {
+                                    const ctx = getContext("2d")
+                                    ctx.reset()
+                                    const r = (width - 12) / 2
+                                    ctx.lineWidth = 12
+                                    ctx.strokeStyle = Theme.withAlpha(Theme.white, 0.1)
+                                    ctx.beginPath(); ctx.arc(width / 2, height / 2, r, 0, 2 * Math.PI); ctx.stroke()
+                                    if (fraction <= 0) return
+                                    const g = ctx.createLinearGradient(0, 0, width, height)
+                                    g.addColorStop(0, Theme.purple); g.addColorStop(1, Theme.pink)
+                                    ctx.strokeStyle = g
+                                    ctx.lineCap = "round"
+                                    ctx.beginPath()
+                                    ctx.arc(width / 2, height / 2, r, -Math.PI / 2, -Math.PI / 2 + 2 * Math.PI * Math.min(1, fraction))
+                                    ctx.stroke()
+                                }
+                            }
+                            Column {
+                                anchors.centerIn: parent
+                                spacing: 2
+                                Text { anchors.horizontalCenter: parent.horizontalCenter; text: "Free"; color: Theme.gray; font: Theme.font(Theme.caption2Size) }
+                                Text { objectName: "ringFree"; anchors.horizontalCenter: parent.horizontalCenter; text: vm.freeText; color: Theme.white; font: Theme.sectionHeader }
+                            }
+                        }
+                    }
+                }
+
+                // Quick clean
+                Card {
+                    objectName: "quickCleanCard"
+                    TitleRow { title: "Quick Clean"; symbol: "bolt.fill"; symbolColor: Theme.teal }
+                    Item {
+                        Layout.fillWidth: true
+                        implicitHeight: figureColumn.implicitHeight
+                        Column {
+                            id: figureColumn
+                            Text { objectName: "quickCleanFigure"; text: vm.quickCleanText; color: Theme.white; font: Theme.font(26, Font.Bold) }
+                            Text { text: "in Trash & Caches"; color: Theme.gray; font: Theme.metadata }
+                        }
+                        // The figure explains itself: a click opens the report behind it.
+                        MouseArea {
+                            objectName: "quickCleanFigureArea"
+                            anchors.fill: figureColumn
+                            cursorShape: Qt.PointingHandCursor
+                            onClicked: ghostReport.open()
+                        }
+                    }
+                    Rectangle {
+                        objectName: "cleanNotice"
+                        visible: vm.cleanState === DashboardViewModel.Clean
+                        Layout.fillWidth: true
+                        implicitHeight: noticeRow.implicitHeight + 16
+                        radius: 8
+                        color: Theme.withAlpha(Theme.green, 0.1)
+                        Row {
+                            id: noticeRow
+                            anchors.centerIn: parent
+                            spacing: 6
+                            SymbolIcon { name: "checkmark.circle.fill"; color: Theme.green; size: 14; anchors.verticalCenter: parent.verticalCenter }
+                            Text { text: "Your Mac is Clean"; color: Theme.green; font: Theme.font(Theme.subheadlineSize, Font.Medium) }
+                        }
+                    }
+                    Rectangle {
+                        objectName: "reviewCleanButton"
+                        visible: vm.cleanState !== DashboardViewModel.Clean
+                        Layout.fillWidth: true
+                        implicitHeight: reviewText.implicitHeight + 16
+                        radius: 8
+                        color: Theme.withAlpha(Theme.white, reviewArea.containsMouse ? 0.15 : 0.1)
+                        Text { id: reviewText; anchors.centerIn: parent; text: "Review & Clean"; color: Theme.white; font: Theme.font(Theme.subheadlineSize, Font.Medium) }
+                        MouseArea { id: reviewArea; anchors.fill: parent; hoverEnabled: true; cursorShape: Qt.PointingHandCursor; onClicked: dashboard.openJunk() }
+                    }
+                }
+
+                // Memory
+                Card {
+                    objectName: "memoryCard"
+                    TitleRow { title: "Memory"; symbol: "memorychip"; symbolColor: Theme.purple }
+                    Text { objectName: "memoryUsed"; text: vm.memoryUsedText; color: Theme.white; font: Theme.font(24, Font.Bold) }
+                    Text { text: vm.memoryTotalLine; color: Theme.gray; font: Theme.metadata }
+                    Bar { fraction: vm.memoryFraction; fromColor: Theme.purple; toColor: Theme.pink }
+                }
+
+                // Linked items
+                Card {
+                    objectName: "linkedFilesCard"
+                    TitleRow { title: "Tetherfold™ Items"; symbol: "link"; symbolColor: Theme.blue }
+                    Row {
+                        spacing: 8
+                        Text { id: linkCount; objectName: "linkCount"; text: vm.linkCountText; color: Theme.white; font: Theme.font(24, Font.Bold) }
+                        Text { text: vm.linkItemWord; color: Theme.gray; font: Theme.metadata; anchors.baseline: linkCount.baseline }
+                    }
+                    Text { text: "Successfully moved with Tetherfold™"; color: Theme.gray; font: Theme.font(Theme.caption2Size) }
+                    RowLayout {
+                        Layout.fillWidth: true
+                        Text {
+                            objectName: "linkHealth"
+                            text: vm.linkHealthText
+                            color: vm.linksHealthy ? Theme.green : Theme.orange
+                            font: Theme.font(Theme.caption2Size, Font.Medium)
+                        }
+                        Item { Layout.fillWidth: true }
+                        Text { text: vm.savedText; color: Theme.gray; font: Theme.font(Theme.caption2Size) }
+                    }
+                }
+
+                // External drives
+                Card {
+                    objectName: "externalDrivesCard"
+                    visible: vm.showExternalDrives
+                    TitleRow { title: "External Drives"; symbol: "externaldrive.fill"; symbolColor: Theme.orange }
+                    Repeater {
+                        model: vm.externalDrives
+                        ColumnLayout {
+                            Layout.fillWidth: true
+                            Layout.topMargin: 4
+                            Layout.bottomMargin: 4
+                            spacing: 6
+                            RowLayout {
+                                Layout.fillWidth: true
+                                Text { text: modelData.name; color: Theme.white; font: Theme.sectionHeader }
+                                Item { Layout.fillWidth: true }
+                                Text { visible: modelData.linkedText !== ""; text: modelData.linkedText; color: Theme.blue; font: Theme.metadata }
+                            }
+                            Text { text: modelData.freeLine; color: Theme.gray; font: Theme.metadata }
+                            Bar { fraction: modelData.usedFraction; fromColor: Theme.orange; toColor: Theme.yellow }
+                        }
+                    }
+                }
+
+                // System
+                Card {
+                    objectName: "systemCard"
+                    pad: 20
+                    spacing: 12
+                    Text { text: "System"; color: Theme.gray; font: Theme.font(Theme.subheadlineSize) }
+                    Repeater {
+                        model: [
+                            { label: "CPU Load", value: vm.cpuLoadText, c: Theme.white, name: "cpuLoad" },
+                            { label: "Uptime", value: vm.uptimeText, c: Theme.white, name: "uptime" },
+                            { label: "Network", value: vm.networkText, c: Theme.green, name: "network" }
+                        ]
+                        RowLayout {
+                            Layout.fillWidth: true
+                            Text { text: modelData.label; color: Theme.gray; font: Theme.metadata }
+                            Item { Layout.fillWidth: true }
+                            Text { objectName: modelData.name; text: modelData.value; color: modelData.c; font: Theme.font(Theme.captionSize, Font.DemiBold) }
+                        }
+                    }
+                }
+            }
+            Item { implicitHeight: 24 }
+        }
+    }
+
+    GhostReportView { id: ghostReport }
 }

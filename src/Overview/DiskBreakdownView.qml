@@ -1,7 +1,317 @@
 import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
 import Kestrelvault
+import Kestrelvault.Core
 
-PlaceholderView {
-    title: "Disk Breakdown"
+// How one volume's space divides into categories: figures, donut, legend and
+// the drill-down sheet. State and texts live in DiskBreakdownViewModel.
+Rectangle {
+    id: screen
+    objectName: "diskBreakdownView"
     property var diskService
+    color: "transparent"
+
+    DiskBreakdownViewModel {
+        id: vm
+        diskService: screen.diskService ? screen.diskService : null
+        onDeleteConfirmationRequested: deleteConfirm.open()
+    }
+    Component.onCompleted: vm.appear()
+
+    // Theme has no brown; this is the platform's dark-appearance brown.
+    readonly property color brown: "#AC8E68"
+    function colorFor(name) { return name === "brown" ? brown : (Theme[name] !== undefined ? Theme[name] : Theme.gray) }
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        // Header
+        Rectangle {
+            Layout.fillWidth: true
+            implicitHeight: headerRow.implicitHeight + 16
+            color: Theme.withAlpha(Theme.black, 0.2)
+            RowLayout {
+                id: headerRow
+                anchors.fill: parent
+                anchors.leftMargin: 16
+                anchors.rightMargin: 16
+                spacing: 12
+                Text { objectName: "breakdownTitle"; text: vm.title; color: Theme.white; font: Theme.font(Theme.headlineSize, Font.Bold) }
+                DemoBadge {}
+                Item { Layout.fillWidth: true }
+                ComboBox {
+                    objectName: "volumePicker"
+                    Layout.preferredWidth: 220
+                    enabled: !vm.isScanning
+                    model: vm.availableVolumes
+                    textRole: "name"
+                    currentIndex: vm.selectedVolumeIndex
+                    onActivated: (index) => vm.selectVolume(index)
+                }
+                ToolButton {
+                    objectName: "refreshButton"
+                    enabled: !vm.isScanning
+                    contentItem: SymbolIcon { name: "arrow.clockwise"; color: Theme.blue; size: 16 }
+                    onClicked: vm.refresh()
+                }
+            }
+        }
+
+        // Empty state
+        ColumnLayout {
+            visible: vm.categories.length === 0 && !vm.isScanning
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            spacing: 16
+            Item { Layout.fillHeight: true }
+            SymbolIcon { Layout.alignment: Qt.AlignHCenter; name: "chart.pie.fill"; color: Theme.purple; size: 60 }
+            Text { Layout.alignment: Qt.AlignHCenter; text: "Analyze Your Disk"; color: Theme.white; font: Theme.sectionHeader }
+            Text { Layout.alignment: Qt.AlignHCenter; text: "See what's taking up space on your main drive"; color: Theme.gray; font: Theme.font(Theme.subheadlineSize) }
+            Button { objectName: "startAnalysisButton"; Layout.alignment: Qt.AlignHCenter; text: "Start Analysis"; highlighted: true; onClicked: vm.refresh() }
+            Item { Layout.fillHeight: true }
+        }
+
+        // Scanning state
+        ColumnLayout {
+            visible: vm.categories.length === 0 && vm.isScanning
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            spacing: 20
+            Item { Layout.fillHeight: true }
+            BusyIndicator { Layout.alignment: Qt.AlignHCenter; running: parent.visible; implicitWidth: 64; implicitHeight: 64 }
+            Text { Layout.alignment: Qt.AlignHCenter; text: "Analyzing disk usage..."; color: Theme.gray; font: Theme.font(Theme.bodySize) }
+            Text { Layout.alignment: Qt.AlignHCenter; text: "This may take a moment"; color: Theme.withAlpha(Theme.gray, 0.7); font: Theme.font(Theme.captionSize) }
+            Item { Layout.fillHeight: true }
+        }
+
+        // Results
+        ScrollView {
+            id: results
+            visible: vm.categories.length > 0
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            contentWidth: availableWidth
+
+            ColumnLayout {
+                x: 16
+                width: results.availableWidth - 32
+                spacing: 24
+
+                Item { implicitHeight: 0 }
+                ColumnLayout {
+                    Layout.fillWidth: true
+                    spacing: 16
+                    Rectangle {
+                        Layout.alignment: Qt.AlignHCenter
+                        implicitWidth: figures.implicitWidth + 20
+                        implicitHeight: figures.implicitHeight + 20
+                        radius: 12
+                        color: Qt.rgba(0.16, 0.16, 0.16, 1)
+                        Row {
+                            id: figures
+                            anchors.centerIn: parent
+                            spacing: 24
+                            Repeater {
+                                model: [
+                                    { v: vm.usedText, l: "Used", c: Theme.orange, n: "usedFigure" },
+                                    { v: vm.freeText, l: "Free", c: Theme.green, n: "freeFigure" },
+                                    { v: vm.totalText, l: "Total", c: Theme.white, n: "totalFigure" }
+                                ]
+                                Column {
+                                    spacing: 2
+                                    Text { objectName: modelData.n; text: modelData.v; color: modelData.c; font: Theme.font(Theme.headlineSize, Font.Bold) }
+                                    Text { text: modelData.l; color: Theme.gray; font: Theme.font(Theme.caption2Size) }
+                                }
+                            }
+                        }
+                    }
+                    InteractivePieChart {
+                        Layout.fillWidth: true
+                        Layout.preferredHeight: 220
+                        Layout.topMargin: 4
+                        Layout.bottomMargin: 4
+                        model: vm
+                        colorFor: screen.colorFor
+                    }
+                }
+                Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: Theme.withAlpha(Theme.white, 0.1) }
+
+                // Legend
+                ColumnLayout {
+                    Layout.fillWidth: true
+                    spacing: 8
+                    Text { text: "Breakdown by Category"; color: Theme.white; font: Theme.sectionHeader }
+                    Text { text: "Click a category to see details"; color: Theme.gray; font: Theme.font(Theme.captionSize) }
+                    GridLayout {
+                        Layout.fillWidth: true
+                        columns: 2
+                        rowSpacing: 8
+                        columnSpacing: 8
+                        Repeater {
+                            model: vm.categories
+                            Rectangle {
+                                id: legendRow
+                                objectName: "legendRow_" + modelData.name
+                                readonly property bool hovered: vm.hoveredCategory === modelData.id
+                                Layout.fillWidth: true
+                                Layout.preferredWidth: 10
+                                implicitHeight: rowContent.implicitHeight + 16
+                                radius: 8
+                                color: hovered ? Theme.withAlpha(Theme.white, 0.15) : Qt.rgba(0.16, 0.16, 0.16, 1)
+                                scale: hovered ? 1.02 : 1.0
+                                Behavior on scale { SpringAnimation { spring: 5; damping: 0.8 } }
+                                opacity: modelData.hasPath ? 1 : 0.75
+                                RowLayout {
+                                    id: rowContent
+                                    anchors.fill: parent
+                                    anchors.margins: 8
+                                    spacing: 10
+                                    Rectangle { implicitWidth: 16; implicitHeight: 16; radius: 4; color: screen.colorFor(modelData.color) }
+                                    Column {
+                                        Layout.fillWidth: true
+                                        Text { text: modelData.name; color: Theme.white; font: Theme.font(Theme.captionSize, Font.Medium); elide: Text.ElideRight; width: parent.width }
+                                        Text { text: modelData.sizeText; color: Theme.gray; font: Theme.font(Theme.caption2Size) }
+                                    }
+                                    Text { objectName: "legendPercent"; text: modelData.percentText; color: screen.colorFor(modelData.color); font: Theme.font(Theme.captionSize, Font.Bold) }
+                                    SymbolIcon { visible: modelData.hasPath; name: "chevron.right"; color: Theme.gray; size: Theme.captionSize }
+                                }
+                                MouseArea {
+                                    anchors.fill: parent
+                                    hoverEnabled: true
+                                    enabled: modelData.hasPath
+                                    cursorShape: modelData.hasPath ? Qt.PointingHandCursor : Qt.ArrowCursor
+                                    onEntered: vm.hoveredCategory = modelData.id
+                                    onExited: vm.leaveCategory(modelData.id)
+                                    onClicked: vm.drillDownInto(modelData.id)
+                                }
+                            }
+                        }
+                    }
+                }
+                Item { implicitHeight: 8 }
+            }
+        }
+    }
+
+    // Drill-down sheet
+    Popup {
+        id: drillSheet
+        objectName: "drillDownSheet"
+        modal: true
+        anchors.centerIn: Overlay.overlay
+        width: Math.min(1000, screen.width - 20)
+        height: Math.min(650, screen.height - 20)
+        padding: 0
+        visible: vm.showDrillDown
+        onClosed: vm.showDrillDown = false
+        background: Rectangle { color: Theme.black; radius: 10; border.color: Theme.withAlpha(Theme.white, 0.1) }
+
+        ColumnLayout {
+            anchors.fill: parent
+            spacing: 0
+            Rectangle {
+                Layout.fillWidth: true
+                implicitHeight: 52
+                color: Theme.withAlpha(Theme.black, 0.3)
+                RowLayout {
+                    anchors.fill: parent
+                    anchors.margins: 12
+                    Button { objectName: "drillDoneButton"; text: "Done"; onClicked: vm.showDrillDown = false }
+                    Item { Layout.fillWidth: true }
+                    Text { objectName: "drillTitle"; text: vm.drillDownTitle; color: Theme.white; font: Theme.font(Theme.headlineSize) }
+                    Item { Layout.fillWidth: true }
+                    Text { text: vm.drillDownSizeText; color: Theme.gray; font: Theme.font(Theme.subheadlineSize) }
+                    Rectangle {
+                        objectName: "clearAllButton"
+                        visible: vm.canDeleteItems && vm.drillDownItems.length > 0
+                        implicitWidth: clearText.implicitWidth + 24
+                        implicitHeight: clearText.implicitHeight + 12
+                        radius: height / 2
+                        color: Theme.red
+                        Text { id: clearText; anchors.centerIn: parent; text: "Clear All"; color: Theme.white; font: Theme.font(Theme.captionSize, Font.Bold) }
+                        MouseArea { anchors.fill: parent; cursorShape: Qt.PointingHandCursor; onClicked: clearAllConfirm.open() }
+                    }
+                }
+            }
+            Text {
+                visible: vm.deleteError !== ""
+                Layout.fillWidth: true
+                Layout.margins: 8
+                text: vm.deleteError
+                color: Theme.orange
+                wrapMode: Text.Wrap
+                font: Theme.font(Theme.captionSize)
+            }
+            ColumnLayout {
+                visible: vm.isDrillingDown
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                Item { Layout.fillHeight: true }
+                BusyIndicator { Layout.alignment: Qt.AlignHCenter; running: parent.visible }
+                Text { Layout.alignment: Qt.AlignHCenter; text: "Loading..."; color: Theme.gray; font: Theme.font(Theme.bodySize) }
+                Item { Layout.fillHeight: true }
+            }
+            Item {
+                visible: !vm.isDrillingDown && vm.drillDownItems.length === 0
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                Text { anchors.centerIn: parent; text: "No items found"; color: Theme.gray; font: Theme.font(Theme.bodySize) }
+            }
+            ListView {
+                objectName: "drillDownList"
+                visible: !vm.isDrillingDown && vm.drillDownItems.length > 0
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                clip: true
+                model: vm.drillDownItems
+                ScrollBar.vertical: ScrollBar {}
+                delegate: RowLayout {
+                    width: ListView.view.width - 24
+                    x: 12
+                    height: 44
+                    spacing: 10
+                    SymbolIcon { name: modelData.isDirectory ? "folder.fill" : "doc.fill"; color: modelData.isDirectory ? Theme.blue : Theme.gray; size: 16 }
+                    Column {
+                        Layout.fillWidth: true
+                        Text { text: modelData.name; color: Theme.white; elide: Text.ElideRight; width: parent.width; font: Theme.font(Theme.bodySize) }
+                        Text { text: modelData.path; color: Theme.gray; elide: Text.ElideMiddle; width: parent.width; font: Theme.font(Theme.captionSize) }
+                    }
+                    Text { text: modelData.sizeText; color: Theme.orange; font: Theme.font(Theme.subheadlineSize) }
+                    ToolButton {
+                        visible: vm.canDeleteItems
+                        contentItem: SymbolIcon { name: "trash"; color: Theme.withAlpha(Theme.red, 0.7); size: 14 }
+                        onClicked: vm.requestDelete(modelData.id)
+                    }
+                }
+            }
+        }
+    }
+
+    Dialog {
+        id: deleteConfirm
+        objectName: "deleteCacheConfirm"
+        title: "Delete Cache?"
+        modal: true
+        anchors.centerIn: Overlay.overlay
+        Label { width: 380; text: vm.deleteConfirmMessage; wrapMode: Text.Wrap }
+        footer: DialogButtonBox {
+            Button { text: "Cancel"; DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
+            Button { text: "Move to Trash"; DialogButtonBox.buttonRole: DialogButtonBox.DestructiveRole; onClicked: { deleteConfirm.close(); vm.confirmDelete() } }
+        }
+    }
+
+    Dialog {
+        id: clearAllConfirm
+        objectName: "clearAllConfirm"
+        title: "Clear All Caches?"
+        modal: true
+        anchors.centerIn: Overlay.overlay
+        Label { width: 380; text: vm.clearAllConfirmMessage; wrapMode: Text.Wrap }
+        footer: DialogButtonBox {
+            Button { text: "Cancel"; DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
+            Button { text: "Move to Trash"; DialogButtonBox.buttonRole: DialogButtonBox.DestructiveRole; onClicked: { clearAllConfirm.close(); vm.confirmClearAll() } }
+        }
+    }
 }

@@ -1,6 +1,193 @@
 import QtQuick
+import QtQuick.Controls
+import QtQuick.Dialogs
+import QtQuick.Layouts
 import Kestrelvault
+import Kestrelvault.Core
 
-PlaceholderView {
-    title: "Disk Explorer"
+// A folder as a tree of entries ordered by size, subfolders read when opened.
+// The tree, its sizes and its texts live in DiskExplorerViewModel.
+Rectangle {
+    id: screen
+    objectName: "diskExplorerView"
+    color: "transparent"
+
+    DiskExplorerViewModel {
+        id: vm
+        onLinkRequested: (path) => {
+            const sheet = linkSheetComponent.createObject(screen, { files: [path] })
+            sheet.open()
+        }
+    }
+    Component.onCompleted: vm.appear()
+
+    property int pendingTrashRow: -1
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        Rectangle {
+            Layout.fillWidth: true
+            implicitHeight: header.implicitHeight + 24
+            color: Theme.withAlpha(Theme.black, 0.2)
+            ColumnLayout {
+                id: header
+                anchors.fill: parent
+                anchors.margins: 12
+                spacing: 12
+                RowLayout {
+                    Layout.fillWidth: true
+                    Text { text: "Disk Explorer"; color: Theme.white; font: Theme.pageTitle }
+                    Item { Layout.fillWidth: true }
+                    BusyIndicator { visible: vm.isScanning; running: vm.isScanning; implicitWidth: 20; implicitHeight: 20 }
+                    Text { objectName: "explorerStatus"; visible: vm.isScanning; text: vm.statusMessage; color: Theme.gray; font: Theme.font(Theme.captionSize) }
+                    ToolButton {
+                        objectName: "explorerRefresh"
+                        contentItem: SymbolIcon { name: "arrow.clockwise"; color: Theme.blue; size: 16 }
+                        onClicked: vm.refresh()
+                    }
+                    Button { objectName: "changeFolderButton"; text: "Change Folder"; onClicked: folderDialog.open() }
+                }
+                Text {
+                    objectName: "selectedFolderPath"
+                    Layout.fillWidth: true
+                    text: vm.selectedFolder
+                    color: Theme.gray
+                    elide: Text.ElideMiddle
+                    font: Theme.font(Theme.captionSize)
+                }
+                RowLayout {
+                    Layout.fillWidth: true
+                    SymbolIcon { name: "arrow.down.circle.fill"; color: Theme.gray; size: Theme.captionSize }
+                    Text { text: "Sorted by Size"; color: Theme.gray; font: Theme.font(Theme.captionSize) }
+                    Item { Layout.fillWidth: true }
+                    Text { objectName: "itemCount"; text: vm.itemCountText; color: Theme.gray; font: Theme.font(Theme.captionSize) }
+                }
+            }
+        }
+
+        Text {
+            visible: vm.errorMessage !== ""
+            Layout.fillWidth: true
+            Layout.margins: 8
+            text: vm.errorMessage
+            color: Theme.orange
+            wrapMode: Text.Wrap
+            font: Theme.font(Theme.captionSize)
+            MouseArea { anchors.fill: parent; onClicked: vm.clearError() }
+        }
+
+        ListView {
+            id: tree
+            objectName: "explorerTree"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            clip: true
+            model: vm
+            ScrollBar.vertical: ScrollBar {}
+            delegate: Item {
+                id: row
+                required property int index
+                required property int kind
+                required property int depth
+                required property string name
+                required property string sizeText
+                required property string icon
+                required property string colorName
+                required property bool isDirectory
+                required property bool isExpanded
+                required property bool isLoading
+                width: ListView.view.width
+                height: 28
+
+                RowLayout {
+                    anchors.fill: parent
+                    anchors.leftMargin: 12 + row.depth * 18 + (row.kind === DiskExplorerViewModel.NodeRow && !row.isDirectory ? 16 : 0)
+                    anchors.rightMargin: 16
+                    spacing: 6
+                    visible: row.kind === DiskExplorerViewModel.NodeRow
+                    Text {
+                        visible: row.isDirectory
+                        text: row.isExpanded ? "▾" : "▸"
+                        color: Theme.gray
+                        font: Theme.font(Theme.bodySize)
+                        Layout.preferredWidth: 10
+                    }
+                    SymbolIcon { name: row.icon; color: row.isDirectory ? Theme.blue : Theme.gray; size: 14 }
+                    Text { Layout.fillWidth: true; text: row.name; color: Theme.white; elide: Text.ElideRight; font: Theme.font(Theme.bodySize) }
+                    BusyIndicator { visible: row.isLoading; running: row.isLoading; implicitWidth: 14; implicitHeight: 14 }
+                    Text { visible: !row.isLoading; text: row.sizeText; color: Theme.gray; font.family: Theme.monoFamily; font.pixelSize: Theme.bodySize }
+                }
+                RowLayout {
+                    anchors.fill: parent
+                    anchors.leftMargin: 12 + row.depth * 18 + 16
+                    visible: row.kind !== DiskExplorerViewModel.NodeRow
+                    spacing: 6
+                    BusyIndicator { visible: row.kind === DiskExplorerViewModel.LoadingRow; running: visible; implicitWidth: 14; implicitHeight: 14 }
+                    Text {
+                        text: row.kind === DiskExplorerViewModel.LoadingRow ? "Scanning..." : "Empty Folder"
+                        color: Theme.gray
+                        font: Theme.font(Theme.captionSize)
+                    }
+                    Item { Layout.fillWidth: true }
+                }
+                MouseArea {
+                    anchors.fill: parent
+                    enabled: row.kind === DiskExplorerViewModel.NodeRow
+                    acceptedButtons: Qt.LeftButton | Qt.RightButton
+                    onClicked: (mouse) => {
+                        if (mouse.button === Qt.RightButton) {
+                            rowMenu.row = row.index
+                            rowMenu.popup()
+                        } else {
+                            vm.toggleExpanded(row.index)
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    Menu {
+        id: rowMenu
+        property int row: -1
+        MenuItem { text: "Reveal in Finder"; onTriggered: vm.revealInFinder(rowMenu.row) }
+        MenuItem { text: "Link Folder..."; onTriggered: vm.requestLinkFolder(rowMenu.row) }
+        MenuItem {
+            text: "Move to Trash"
+            onTriggered: {
+                screen.pendingTrashRow = rowMenu.row
+                trashConfirm.open()
+            }
+        }
+    }
+
+    Dialog {
+        id: trashConfirm
+        objectName: "explorerTrashConfirm"
+        title: "Move to Trash?"
+        modal: true
+        anchors.centerIn: Overlay.overlay
+        Label { width: 380; text: vm.confirmTrashMessage(screen.pendingTrashRow); wrapMode: Text.Wrap }
+        footer: DialogButtonBox {
+            Button { text: "Cancel"; DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
+            Button { text: "Move to Trash"; DialogButtonBox.buttonRole: DialogButtonBox.DestructiveRole; onClicked: { trashConfirm.close(); vm.moveToTrash(screen.pendingTrashRow) } }
+        }
+    }
+
+    FolderDialog {
+        id: folderDialog
+        title: "Choose a folder to explore"
+        acceptLabel: "Select"
+        onAccepted: vm.chooseFolder(selectedFolder.toString())
+    }
+
+    Component {
+        id: linkSheetComponent
+        MoveAndLinkSheet {
+            onCompleted: vm.refresh()
+            onClosed: destroy()
+        }
+    }
 }

@@ -128,7 +128,8 @@ QList<MountedVolume> mounted()
     QList<MountedVolume> out;
     QSet<QString> seen;
     for (const MountRow& r : rows) {
-        if (isPseudoFileSystem(r.fsType, r.device))
+        // A container's root may be an overlay; it still holds the user's files.
+        if (r.mountPoint != QLatin1String("/") && isPseudoFileSystem(r.fsType, r.device))
             continue;
         const QString& mp = r.mountPoint;
         // System-internal mounts that hold no user data.

@@ -7,6 +7,7 @@ namespace {
 struct Case {
     qint64 bytes;
     const char* text;
+    friend void PrintTo(const Case& c, std::ostream* os) { *os << c.bytes << " -> " << c.text; }
 };
 
 class ByteFormatFile : public ::testing::TestWithParam<Case> {};
@@ -24,7 +25,8 @@ INSTANTIATE_TEST_SUITE_P(Table, ByteFormatFile,
                                            Case{123456789, "123.5 MB"}, Case{1000000000, "1 GB"},
                                            Case{12345678901, "12.35 GB"}, Case{1200000000, "1.2 GB"},
                                            Case{1000000000000, "1 TB"},
-                                           Case{2500000000000000, "2,500 TB"}, Case{-5, "-5 bytes"}));
+                                           Case{2500000000000000, "2,500 TB"}, Case{-5, "-5 bytes"}),
+                         [](const auto& info) { return std::to_string(info.index); });
 
 TEST(ByteFormat, DefaultUnitsSayZeroKB)
 {

@@ -1,0 +1,133 @@
+// Times a full junk scan of a generated home holding more than 100,000 files
+// in the junk locations, and the directory walks alone, to show the walker's
+// share of the scan.
+#include "Cleanup/JunkScanner.h"
+#include "Platform/FileWalker.h"
+#include "Platform/Paths.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+qint64 g_files = 0;
+
+void makeFile(const QString& path, qint64 size, qint64 ageDays = 0)
+{
+    const QByteArray p = QFile::encodeName(path);
+    const int fd = ::open(p.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return;
+    if (size > 0 && ::ftruncate(fd, size) != 0) {
+        ::close(fd);
+        return;
+    }
+    ::close(fd);
+    if (ageDays > 0) {
+        const time_t t = time(nullptr) - ageDays * 86400;
+        const struct timespec ts[2] = {{t, 0}, {t, 0}};
+        ::utimensat(AT_FDCWD, p.constData(), ts, 0);
+    }
+    ++g_files;
+}
+
+// `folders` folders under `root`, each with `perFolder` files spread over
+// four subfolders, as caches tend to be laid out.
+void makeTree(const QString& root, int folders, int perFolder, qint64 fileSize)
+{
+    for (int f = 0; f < folders; ++f) {
+        const QString dir = root + QStringLiteral("/entry-%1").arg(f);
+        for (int s = 0; s < 4; ++s)
+            QDir().mkpath(dir + QStringLiteral("/sub-%1").arg(s));
+        for (int i = 0; i < perFolder; ++i)
+            makeFile(dir + QStringLiteral("/sub-%1/f%2.bin").arg(i % 4).arg(i), fileSize + i % 97);
+    }
+}
+
+struct GeneratedHome {
+    QTemporaryDir dir;
+    kv::JunkLocations locations;
+
+    GeneratedHome()
+    {
+        const QString h = dir.path();
+        qputenv("HOME", h.toUtf8());
+        qputenv("XDG_DATA_HOME", (h + "/.local/share").toUtf8());
+        qputenv("XDG_CACHE_HOME", (h + "/.cache").toUtf8());
+        qputenv("XDG_CONFIG_HOME", (h + "/.config").toUtf8());
+        qputenv("XDG_STATE_HOME", (h + "/.local/state").toUtf8());
+        const QString caches = kv::Paths::userCaches();
+        for (int a = 0; a < 40; ++a)
+            makeTree(caches + QStringLiteral("/app-%1").arg(a), 10, 100, 2048);          // 40,000
+        makeTree(caches + "/google-chrome/Default/Cache/Cache_Data", 20, 1000, 4096);    // 20,000
+        makeTree(caches + "/mozilla/firefox/x.default/cache2", 10, 1000, 4096);           // 10,000
+        makeTree(caches + "/Homebrew/downloads", 5, 1000, 8192);                          // 5,000
+        for (int l = 0; l < 10; ++l)
+            makeTree(kv::Paths::userLogs() + QStringLiteral("/service-%1").arg(l), 4, 250, 1024);  // 10,000
+        makeTree(kv::Paths::homeTrashFiles(), 30, 500, 4096);                             // 15,000
+        QDir().mkpath(kv::Paths::downloads());
+        for (int d = 0; d < 500; ++d)
+            makeFile(kv::Paths::downloads() + QStringLiteral("/download-%1.bin").arg(d), 2'000'000, d % 200);
+        locations = kv::JunkLocations::current();
+        locations.trashFolders = {kv::Paths::homeTrashFiles()};
+        locations.applications = h + "/Applications";
+        locations.failedInstall.path = h + "/macOS Install Data";
+    }
+
+    static GeneratedHome& shared()
+    {
+        static GeneratedHome home;
+        return home;
+    }
+};
+
+void BM_FullJunkScan(benchmark::State& state)
+{
+    GeneratedHome& home = GeneratedHome::shared();
+    qint64 items = 0;
+    for (auto _ : state) {
+        items = 0;
+        kv::JunkScanner scanner(home.locations, [&](const kv::CleanableItem&) { ++items; }, {});
+        scanner.run();
+        benchmark::DoNotOptimize(items);
+    }
+    state.counters["files"] = double(g_files);
+    state.counters["items"] = double(items);
+}
+BENCHMARK(BM_FullJunkScan)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
+// The same directory walks the scan makes, without anything else.
+void BM_WalksOnly(benchmark::State& state)
+{
+    GeneratedHome& home = GeneratedHome::shared();
+    QStringList roots;
+    for (const QString& folder : {home.locations.caches, home.locations.logs, home.locations.trashFolders.front()})
+        for (const QString& name : QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot))
+            roots << kv::Paths::join(folder, name);
+    for (auto _ : state) {
+        qint64 total = 0;
+        for (const QString& r : roots)
+            total += kv::FileWalker::logicalSize(r);
+        benchmark::DoNotOptimize(total);
+    }
+}
+BENCHMARK(BM_WalksOnly)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    ::benchmark::Initialize(&argc, argv);
+    ::benchmark::RunSpecifiedBenchmarks();
+    ::benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <QUuid>
+#include <array>
+#include <optional>
+
+namespace kv {
+
+// How safe an item of a category is to remove without looking at it first.
+enum class SafetyLevel { safe, review, critical };
+
+QString rawValue(SafetyLevel level);
+std::optional<SafetyLevel> safetyLevelFromRaw(const QString& raw);
+
+// The kind of junk; the raw value is the label every screen shows.
+enum class CleanupCategory { cache, logs, trash, downloads, xcodeCache, brewCache, browserCache, systemJunk };
+
+inline constexpr std::array<CleanupCategory, 8> allCleanupCategories = {
+    CleanupCategory::cache,      CleanupCategory::logs,      CleanupCategory::trash,
+    CleanupCategory::downloads,  CleanupCategory::xcodeCache, CleanupCategory::brewCache,
+    CleanupCategory::browserCache, CleanupCategory::systemJunk,
+};
+
+QString rawValue(CleanupCategory category);
+// Exact, case-sensitive match of one of the eight labels.
+std::optional<CleanupCategory> cleanupCategoryFromRaw(const QString& raw);
+SafetyLevel safetyLevel(CleanupCategory category);
+// Items start selected exactly when their category is safe to remove.
+inline bool initiallySelected(CleanupCategory category) { return safetyLevel(category) == SafetyLevel::safe; }
+
+// One reclaimable file or folder found by a scan. Identity is the id alone:
+// a copy whose selection was toggled still equals its original.
+struct CleanableItem {
+    QUuid id = QUuid::createUuid();
+    QString name;
+    QString path;
+    qint64 size = 0;
+    CleanupCategory category = CleanupCategory::cache;
+    bool isSelected = false;
+    std::optional<QDateTime> creationDate;
+    std::optional<QDateTime> modificationDate;
+    std::optional<QString> fileType;
+    std::optional<int> itemCount;
+
+    bool operator==(const CleanableItem& other) const { return id == other.id; }
+};
+
+inline size_t qHash(const CleanableItem& item, size_t seed = 0) { return qHash(item.id, seed); }
+
+} // namespace kv

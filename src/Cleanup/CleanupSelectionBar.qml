@@ -1,0 +1,100 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Kestrelvault
+import Kestrelvault.Core
+
+// The bar under the results: the All / None / Easy chips, the selection
+// count, the show-selected-only eye, Rescan and Clean.
+RowLayout {
+    id: bar
+    objectName: "cleanupSelectionBar"
+    required property var vm
+    required property var cleanupService
+    signal cleanRequested()
+    spacing: 8
+
+    component Chip: AbstractButton {
+        id: chip
+        property string symbol
+        property color tint
+        implicitWidth: chipRow.implicitWidth + 16
+        implicitHeight: chipRow.implicitHeight + 12
+        background: Rectangle { radius: height / 2; color: Theme.withAlpha(chip.tint, 0.3) }
+        contentItem: Item {
+            Row {
+                id: chipRow
+                anchors.centerIn: parent
+                spacing: 4
+                SymbolIcon { name: chip.symbol; color: Theme.white; size: 12; anchors.verticalCenter: parent.verticalCenter }
+                Text { text: chip.text; font: Theme.metadata; color: Theme.white; anchors.verticalCenter: parent.verticalCenter }
+            }
+        }
+    }
+
+    Chip { objectName: "selectAllChip"; text: "All"; symbol: "checkmark.circle.fill"; tint: Theme.blue; onClicked: bar.vm.selectAll() }
+    Chip { objectName: "selectNoneChip"; text: "None"; symbol: "circle"; tint: Theme.gray; onClicked: bar.vm.selectNone() }
+    Chip { objectName: "selectEasyChip"; text: "Easy"; symbol: "leaf.fill"; tint: Theme.green; onClicked: bar.vm.selectLowHangingFruit() }
+
+    Item { Layout.fillWidth: true }
+
+    Text {
+        objectName: "selectionCount"
+        font: Theme.metadata
+        color: bar.vm.selectedCount > 0 ? Theme.orange : Theme.gray
+        text: bar.vm.selectedCount > 0 ? bar.vm.selectedCount + " selected" : bar.vm.visibleCount + " items"
+    }
+
+    ToolButton {
+        objectName: "showSelectedOnlyButton"
+        visible: bar.vm.selectedCount > 0
+        flat: true
+        implicitWidth: 24; implicitHeight: 24
+        contentItem: SymbolIcon {
+            name: bar.vm.showSelectedOnly ? "eye" : "eye.slash"
+            color: bar.vm.showSelectedOnly ? Theme.orange : Theme.secondaryText
+            size: 16
+        }
+        background: null
+        ToolTip.visible: hovered
+        ToolTip.text: bar.vm.showSelectedOnly ? "Show All" : "Show Selected Only"
+        onClicked: bar.vm.showSelectedOnly = !bar.vm.showSelectedOnly
+    }
+
+    ToolButton {
+        objectName: "rescanButton"
+        implicitWidth: 24; implicitHeight: 24
+        contentItem: SymbolIcon { name: "arrow.clockwise"; color: Theme.gray; size: 16 }
+        background: null
+        ToolTip.visible: hovered
+        ToolTip.text: "Rescan"
+        onClicked: bar.cleanupService.scanForCleanableItems()
+    }
+
+    AbstractButton {
+        id: cleanButton
+        objectName: "cleanButton"
+        enabled: bar.vm.selectedCount > 0
+        opacity: enabled ? 1 : 0.4
+        implicitWidth: cleanRow.implicitWidth + 32
+        implicitHeight: cleanRow.implicitHeight + 16
+        background: Rectangle {
+            radius: height / 2
+            gradient: Gradient {
+                orientation: Gradient.Horizontal
+                GradientStop { position: 0; color: Theme.red }
+                GradientStop { position: 1; color: Theme.orange }
+            }
+        }
+        contentItem: Item {
+            Row {
+                id: cleanRow
+                anchors.centerIn: parent
+                spacing: 4
+                SymbolIcon { name: "trash"; color: Theme.white; size: 14; anchors.verticalCenter: parent.verticalCenter }
+                Text { text: "Clean"; color: Theme.white; font: Theme.font(Theme.subheadlineSize, Font.DemiBold); anchors.verticalCenter: parent.verticalCenter }
+            }
+        }
+        onClicked: bar.cleanRequested()
+    }
+}

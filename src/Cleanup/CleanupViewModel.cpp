@@ -1,0 +1,591 @@
+#include "Cleanup/CleanupViewModel.h"
+
+#include "App/DiskService.h"
+#include "App/SessionStatsService.h"
+#include "Cleanup/FileMove.h"
+#include "Demo/DemoMode.h"
+#include "Platform/ByteFormat.h"
+#include "Platform/Console.h"
+#include "Platform/Trash.h"
+#include "Platform/UserDefaults.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QLocale>
+#include <QThreadPool>
+#include <QTimer>
+#include <QUrl>
+
+namespace kv {
+
+namespace {
+
+const QString savedFiltersKey = QStringLiteral("savedCleanupFilters");
+
+QString dateText(const std::optional<QDateTime>& d)
+{
+    if (!d || !d->isValid())
+        return {};
+    return QLocale().toString(d->toLocalTime().date(), QStringLiteral("MMMM d, yyyy"));
+}
+
+} // namespace
+
+// ---- rows -------------------------------------------------------------------
+
+int CleanupItemListModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+QHash<int, QByteArray> CleanupItemListModel::roleNames() const
+{
+    return {
+        {IdRole, "itemId"},         {NameRole, "name"},           {PathRole, "path"},
+        {SizeRole, "size"},         {CategoryRole, "category"},   {IsSelectedRole, "isSelected"},
+        {SectionRole, "section"},   {IsTrashRole, "isTrash"},     {IsFolderRole, "isFolder"},
+        {IconRole, "icon"},         {IconColorRole, "iconColor"}, {IsExternalRole, "isExternal"},
+        {IsBackedUpRole, "isBackedUp"}, {ModifiedRole, "modified"}, {CreatedRole, "created"}, {UrlRole, "fileUrl"},
+    };
+}
+
+QVariant CleanupItemListModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_rows.size())
+        return {};
+    const CleanableItem& it = m_rows.at(index.row());
+    const bool isFolder = it.fileType && *it.fileType == QLatin1String("Directory");
+    switch (role) {
+    case IdRole: return it.id.toString(QUuid::WithoutBraces);
+    case NameRole: return it.name;
+    case PathRole: return it.path;
+    case SizeRole: return double(it.size);
+    case CategoryRole: return rawValue(it.category);
+    case IsSelectedRole: return it.isSelected;
+    case SectionRole:
+        return safetyLevel(it.category) == SafetyLevel::safe ? QStringLiteral("safe") : QStringLiteral("review");
+    case IsTrashRole: return it.category == CleanupCategory::trash;
+    case IsFolderRole: return isFolder;
+    case IconRole: return iconForFile(it.name, isFolder);
+    case IconColorRole: return colorForFileType(it.name);
+    case IsExternalRole: return isExternalDrive(it.path, m_volumes);
+    case IsBackedUpRole: return m_backedUp.contains(it.id);
+    case ModifiedRole: return dateText(it.modificationDate);
+    // Read from the file each time a row is drawn, not from the scan.
+    case CreatedRole: return dateText(JunkScanner::creationDate(it.path));
+    case UrlRole: return QUrl::fromLocalFile(it.path).toString(QUrl::FullyEncoded);
+    }
+    return {};
+}
+
+void CleanupItemListModel::update(const QList<CleanableItem>& rows, const QSet<QUuid>& backedUp)
+{
+    m_backedUp = backedUp;
+    const bool sameOrder = rows.size() == m_rows.size() &&
+                           std::equal(rows.begin(), rows.end(), m_rows.begin(),
+                                      [](const CleanableItem& a, const CleanableItem& b) { return a.id == b.id; });
+    if (sameOrder) {
+        m_rows = rows;
+        if (!m_rows.isEmpty())
+            emit dataChanged(index(0), index(int(m_rows.size()) - 1));
+        return;
+    }
+    // Pure removals keep the list's scroll position.
+    bool onlyRemovals = rows.size() < m_rows.size();
+    if (onlyRemovals) {
+        qsizetype j = 0;
+        for (qsizetype i = 0; i < m_rows.size() && j < rows.size(); ++i)
+            if (m_rows.at(i).id == rows.at(j).id)
+                ++j;
+        onlyRemovals = j == rows.size();
+    }
+    if (onlyRemovals) {
+        QSet<QUuid> keep;
+        for (const CleanableItem& r : rows)
+            keep.insert(r.id);
+        for (int i = int(m_rows.size()) - 1; i >= 0; --i) {
+            if (keep.contains(m_rows.at(i).id))
+                continue;
+            beginRemoveRows({}, i, i);
+            m_rows.removeAt(i);
+            endRemoveRows();
+        }
+        m_rows = rows;
+        if (!m_rows.isEmpty())
+            emit dataChanged(index(0), index(int(m_rows.size()) - 1));
+        return;
+    }
+    beginResetModel();
+    m_rows = rows;
+    m_volumes = Volumes::mounted();
+    endResetModel();
+}
+
+// ---- view model ---------------------------------------------------------------
+
+CleanupViewModel::CleanupViewModel(QObject* parent) : QObject(parent), m_model(this)
+{
+    connect(&UserDefaults::standard(), &UserDefaults::valueChanged, this, [this](const QString& key) {
+        if (key == savedFiltersKey)
+            emit savedFiltersChanged();
+    });
+}
+
+void CleanupViewModel::setCleanupService(CleanupService* service)
+{
+    if (m_service == service)
+        return;
+    disconnect(m_serviceConnection);
+    m_service = service;
+    if (m_service)
+        m_serviceConnection = connect(m_service, &CleanupService::itemsChanged, this, &CleanupViewModel::rebuild);
+    emit cleanupServiceChanged();
+    rebuild();
+}
+
+void CleanupViewModel::setDiskService(DiskService* disk)
+{
+    if (m_disk == disk)
+        return;
+    m_disk = disk;
+    emit diskServiceChanged();
+}
+
+void CleanupViewModel::setFilterText(const QString& text)
+{
+    if (m_filter.text == text)
+        return;
+    m_filter.text = text;
+    emit filterChanged();
+    rebuild();
+}
+
+void CleanupViewModel::setIsExcludeFilter(bool on)
+{
+    if (m_filter.exclude == on)
+        return;
+    m_filter.exclude = on;
+    emit filterChanged();
+    rebuild();
+}
+
+void CleanupViewModel::setShowSelectedOnly(bool on)
+{
+    if (m_filter.selectedOnly == on)
+        return;
+    m_filter.selectedOnly = on;
+    emit filterChanged();
+    rebuild();
+}
+
+void CleanupViewModel::setSortOrder(CleanupSortOrder order)
+{
+    if (m_sortOrder == order)
+        return;
+    m_sortOrder = order;
+    emit sortOrderChanged();
+    rebuild();
+}
+
+int CleanupViewModel::sortOrderIndex() const
+{
+    return int(std::find(allCleanupSortOrders.begin(), allCleanupSortOrders.end(), m_sortOrder) -
+               allCleanupSortOrders.begin());
+}
+
+void CleanupViewModel::setSortOrderIndex(int index)
+{
+    if (index >= 0 && index < int(allCleanupSortOrders.size()))
+        setSortOrder(allCleanupSortOrders[size_t(index)]);
+}
+
+QStringList CleanupViewModel::sortOrderLabels()
+{
+    QStringList out;
+    for (CleanupSortOrder o : allCleanupSortOrders)
+        out << rawValue(o);
+    return out;
+}
+
+QStringList CleanupViewModel::savedFilters() const
+{
+    return decodeSavedFilters(UserDefaults::standard().string(savedFiltersKey, QStringLiteral("[]")));
+}
+
+void CleanupViewModel::addFilter(const QString& text)
+{
+    if (text.isEmpty())
+        return;
+    QStringList list = savedFilters();
+    if (list.contains(text))
+        return;
+    list << text;
+    UserDefaults::standard().setValue(savedFiltersKey, encodeSavedFilters(list));
+}
+
+void CleanupViewModel::removeFilter(const QString& text)
+{
+    QStringList list = savedFilters();
+    list.removeAll(text);
+    UserDefaults::standard().setValue(savedFiltersKey, encodeSavedFilters(list));
+}
+
+QList<CleanableItem> CleanupViewModel::sortedItems() const
+{
+    QList<CleanableItem> visible;
+    if (!m_service)
+        return visible;
+    for (const CleanableItem& item : m_service->cleanableItems())
+        if (m_filter.passes(item))
+            visible << item;
+    return sortedCleanupItems(std::move(visible), m_sortOrder);
+}
+
+QList<CleanableItem> CleanupViewModel::selectedItems() const
+{
+    QList<CleanableItem> out;
+    if (!m_service)
+        return out;
+    for (const CleanableItem& item : m_service->cleanableItems())
+        if (item.isSelected)
+            out << item;
+    return out;
+}
+
+void CleanupViewModel::rebuild()
+{
+    // The screen shows the safe section first, then the review section, each
+    // in the chosen order.
+    QList<CleanableItem> safe, review;
+    for (const CleanableItem& item : sortedItems())
+        (safetyLevel(item.category) == SafetyLevel::safe ? safe : review) << item;
+    m_model.update(safe + review, m_backedUp);
+    emit summaryChanged();
+}
+
+int CleanupViewModel::safeCount() const
+{
+    int n = 0;
+    for (const CleanableItem& item : m_model.rows())
+        n += safetyLevel(item.category) == SafetyLevel::safe ? 1 : 0;
+    return n;
+}
+
+qint64 CleanupViewModel::selectedSize() const
+{
+    qint64 total = 0;
+    for (const CleanableItem& item : selectedItems())
+        total += item.size;
+    return total;
+}
+
+int CleanupViewModel::hiddenSelectedCount() const
+{
+    QSet<QUuid> visible;
+    for (const CleanableItem& item : m_model.rows())
+        visible.insert(item.id);
+    int n = 0;
+    for (const CleanableItem& item : selectedItems())
+        n += visible.contains(item.id) ? 0 : 1;
+    return n;
+}
+
+std::optional<CleanableItem> CleanupViewModel::itemFor(const QString& id) const
+{
+    if (!m_service)
+        return std::nullopt;
+    return m_service->item(QUuid::fromString(id));
+}
+
+void CleanupViewModel::toggleSelection(const QString& id)
+{
+    if (const auto item = itemFor(id))
+        m_service->setSelected(item->id, !item->isSelected);
+}
+
+void CleanupViewModel::walkVisible(const std::function<bool(const CleanableItem&)>& flagFor)
+{
+    if (!m_service)
+        return;
+    QHash<QUuid, bool> flags;
+    for (const CleanableItem& item : sortedItems())
+        flags.insert(item.id, flagFor(item));
+    m_service->setSelectedMany(flags);
+}
+
+void CleanupViewModel::selectAll()
+{
+    walkVisible([](const CleanableItem&) { return true; });
+}
+
+void CleanupViewModel::selectNone()
+{
+    walkVisible([](const CleanableItem&) { return false; });
+}
+
+void CleanupViewModel::selectLowHangingFruit()
+{
+    walkVisible([](const CleanableItem& item) {
+        return item.category != CleanupCategory::downloads && item.category != CleanupCategory::xcodeCache;
+    });
+}
+
+void CleanupViewModel::markBackedUp(const QString& id)
+{
+    const QUuid uuid = QUuid::fromString(id);
+    if (uuid.isNull() || m_backedUp.contains(uuid))
+        return;
+    m_backedUp.insert(uuid);
+    m_model.update(m_model.rows(), m_backedUp);
+}
+
+bool CleanupViewModel::isSelected(const QString& id) const
+{
+    const auto item = itemFor(id);
+    return item && item->isSelected;
+}
+
+bool CleanupViewModel::menuActsOnSelection(const QString& id) const
+{
+    const auto item = itemFor(id);
+    return item && item->isSelected && selectedCount() > 1;
+}
+
+QString CleanupViewModel::moveMenuTitle(const QString& id) const
+{
+    if (menuActsOnSelection(id))
+        return QStringLiteral("Move %1 Items to Folder...").arg(selectedCount());
+    return QStringLiteral("Move to Folder...");
+}
+
+QString CleanupViewModel::deleteMenuTitle(const QString& id) const
+{
+    if (menuActsOnSelection(id))
+        return QStringLiteral("Move %1 Items to Trash").arg(selectedCount());
+    const auto item = itemFor(id);
+    if (item && CleanupService::isInTrash(*item))
+        return QStringLiteral("Delete Permanently...");
+    if (item && m_backedUp.contains(item->id))
+        return QStringLiteral("Move to Trash (✓ Backed Up)");
+    return QStringLiteral("Move to Trash");
+}
+
+QVariantMap CleanupViewModel::cleanupConfirmation() const
+{
+    const QList<CleanableItem> items = selectedItems();
+    qint64 total = 0;
+    bool developer = false;
+    int inTrash = 0;
+    for (const CleanableItem& item : items) {
+        total += item.size;
+        developer = developer || isDeveloperCache(item.path);
+        inTrash += CleanupService::isInTrash(item) ? 1 : 0;
+    }
+    const QString n = QString::number(items.size());
+    const QString s = ByteFormat::file(total);
+    QString message;
+    if (developer) {
+        message = QStringLiteral(
+                      "⚠️ Some items are Xcode caches that will REGENERATE immediately:\n• DerivedData rebuilds when "
+                      "you compile\n• Simulator caches rebuild when you run simulator\n\nTo actually save space, "
+                      "close Xcode first or delete old iOS Simulator versions in Xcode → Settings → Platforms.\n\n"
+                      "Delete %1 items (%2) anyway?")
+                      .arg(n, s);
+    } else {
+        message = QStringLiteral("This will permanently delete %1 items (%2). This action cannot be undone.").arg(n, s);
+    }
+    // Items already in the Trash are not moved again: they go for good.
+    if (inTrash > 0)
+        message += QStringLiteral("\n\n%1 of these items are already in the Trash and will be deleted for good.")
+                       .arg(inTrash);
+    return {
+        {QStringLiteral("title"),
+         developer ? QStringLiteral("⚠️ Includes Developer Caches!") : QStringLiteral("Confirm Cleanup")},
+        {QStringLiteral("message"), message},
+        {QStringLiteral("button"), developer ? QStringLiteral("Delete Anyway") : QStringLiteral("Clean")},
+    };
+}
+
+void CleanupViewModel::scheduleDiskRefresh()
+{
+    // Tied to the disk service, not to this screen: the refreshes still run
+    // when the user leaves the screen right after deleting.
+    DiskService* disk = m_disk.data();
+    if (!disk)
+        return;
+    for (int ms : refreshDelaysMs)
+        QTimer::singleShot(ms, disk, [disk] { disk->fetchDiskInfo(); });
+}
+
+void CleanupViewModel::performCleanup()
+{
+    if (!m_service)
+        return;
+    // Demo candidates carry real-looking paths: the bulk clean is guarded too.
+    if (!DemoSafe::allowDestructiveAction(QStringLiteral("Clean Selected Items")))
+        return;
+    m_service->deleteItems(selectedItems());
+    scheduleDiskRefresh();
+}
+
+void CleanupViewModel::deleteItem(const QString& id)
+{
+    const auto item = itemFor(id);
+    if (!item)
+        return;
+    if (CleanupService::isInTrash(*item)) {
+        m_pendingDelete = item;
+        emit permanentDeleteRequested(item->name);
+    } else if (isDeveloperCache(item->path)) {
+        m_pendingDelete = item;
+        emit developerCacheWarningRequested();
+    } else {
+        performDelete(*item);
+    }
+}
+
+void CleanupViewModel::deleteFromMenu(const QString& id)
+{
+    if (!menuActsOnSelection(id)) {
+        deleteItem(id);
+        return;
+    }
+    // Items that need a question are held back; one question is asked, for
+    // the last of them. The others stay listed.
+    bool asksPermanent = false;
+    bool asks = false;
+    for (const CleanableItem& item : selectedItems()) {
+        if (CleanupService::isInTrash(item) || isDeveloperCache(item.path)) {
+            m_pendingDelete = item;
+            asks = true;
+            asksPermanent = CleanupService::isInTrash(item);
+        } else {
+            performDelete(item);
+        }
+    }
+    if (asks) {
+        if (asksPermanent)
+            emit permanentDeleteRequested(m_pendingDelete->name);
+        else
+            emit developerCacheWarningRequested();
+    }
+}
+
+void CleanupViewModel::confirmPendingDelete()
+{
+    if (!m_pendingDelete)
+        return;
+    const CleanableItem item = *m_pendingDelete;
+    m_pendingDelete.reset();
+    performDelete(item);
+}
+
+void CleanupViewModel::cancelPendingDelete()
+{
+    m_pendingDelete.reset();
+}
+
+void CleanupViewModel::performDelete(const CleanableItem& item)
+{
+    if (!DemoSafe::allowDestructiveAction(QStringLiteral("Delete Item")))
+        return;
+    QString error;
+    if (CleanupService::isInTrash(item)) {
+        const auto r = Trash::deleteFromTrash(item.path);
+        if (!r.ok())
+            error = r.error();
+    } else {
+        const auto r = Trash::moveToTrash(item.path);
+        if (!r.ok())
+            error = r.error();
+    }
+    if (!error.isEmpty()) {
+        Console::line(QStringLiteral("Failed to delete: ") + error);
+        emit deleteFailed(item.name, error);
+        return;
+    }
+    SessionStatsService::shared().recordFileTrashed(item.size);
+    if (m_service)
+        m_service->removeItem(item.id);
+    scheduleDiskRefresh();
+}
+
+QString CleanupViewModel::movePanelMessage(int count)
+{
+    return QStringLiteral("Choose a destination folder for %1 item%2")
+        .arg(count)
+        .arg(count == 1 ? QString() : QStringLiteral("s"));
+}
+
+void CleanupViewModel::requestMove(const QString& id)
+{
+    QList<CleanableItem> items;
+    if (menuActsOnSelection(id)) {
+        items = selectedItems();
+    } else if (const auto item = itemFor(id)) {
+        items << *item;
+    }
+    if (items.isEmpty())
+        return;
+    if (!DemoSafe::allowDestructiveAction(QStringLiteral("Move Files")))
+        return;
+    m_pendingMove = items;
+    emit moveDestinationRequested(movePanelMessage(int(items.size())));
+}
+
+void CleanupViewModel::moveTo(const QUrl& folder)
+{
+    const QList<CleanableItem> items = m_pendingMove;
+    m_pendingMove.clear();
+    const QString dest = folder.isLocalFile() ? folder.toLocalFile() : folder.toString();
+    if (items.isEmpty() || dest.isEmpty())
+        return;
+    QPointer<CleanupViewModel> self(this);
+    QThreadPool::globalInstance()->start([items, dest, self] {
+        for (const CleanableItem& item : items) {
+            const auto r = moveIntoFolder(item.path, dest);
+            if (!r.ok())
+                Console::line(QStringLiteral("Failed to move ") + item.name + QStringLiteral(": ") + r.error());
+            const bool ok = r.ok();
+            CleanupViewModel* target = self.data();
+            if (!target)
+                continue;
+            QMetaObject::invokeMethod(
+                target,
+                [self, id = item.id, ok] {
+                    if (!self)
+                        return;
+                    if (ok && self->m_service)
+                        self->m_service->removeItem(id);
+                    emit self->moveFinished(id.toString(QUuid::WithoutBraces), ok);
+                },
+                Qt::QueuedConnection);
+        }
+    });
+}
+
+void CleanupViewModel::removeItem(const QString& id)
+{
+    if (m_service)
+        m_service->removeItem(QUuid::fromString(id));
+}
+
+void CleanupViewModel::openItem(const QString& path) const
+{
+    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
+
+void CleanupViewModel::revealItem(const QString& path) const
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
+        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
+    call << QStringList{QUrl::fromLocalFile(path).toString()} << QString();
+    const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 3000);
+    if (reply.type() == QDBusMessage::ErrorMessage)
+        QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).path()));
+}
+
+} // namespace kv

@@ -1,0 +1,178 @@
+#pragma once
+
+#include "App/DiskService.h"
+#include "Cleanup/CleanupRules.h"
+#include "Cleanup/CleanupService.h"
+
+#include <QAbstractListModel>
+#include <QPointer>
+#include <QSet>
+
+namespace kv {
+
+// The rows the System Junk screen shows: the filtered and sorted items, the
+// "Safe to Remove" ones first, then the "Review Required" ones.
+class CleanupItemListModel : public QAbstractListModel {
+    Q_OBJECT
+public:
+    enum Role {
+        IdRole = Qt::UserRole + 1, NameRole, PathRole, SizeRole, CategoryRole, IsSelectedRole, SectionRole,
+        IsTrashRole, IsFolderRole, IconRole, IconColorRole, IsExternalRole, IsBackedUpRole, ModifiedRole,
+        CreatedRole, UrlRole,
+    };
+    using QAbstractListModel::QAbstractListModel;
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+    const QList<CleanableItem>& rows() const { return m_rows; }
+    // Replaces the rows with the least disruptive change: updated in place
+    // when the same items stay in the same order, removed row by row when
+    // items only went away, reset otherwise.
+    void update(const QList<CleanableItem>& rows, const QSet<QUuid>& backedUp);
+
+private:
+    QList<CleanableItem> m_rows;
+    QSet<QUuid> m_backedUp;
+    QList<MountedVolume> m_volumes;
+};
+
+// The state and logic of the System Junk screen: name filter, sort order,
+// selection helpers, saved filter chips and the clean, delete and move flows.
+class CleanupViewModel : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(kv::CleanupService* cleanupService READ cleanupService WRITE setCleanupService NOTIFY cleanupServiceChanged)
+    Q_PROPERTY(kv::DiskService* diskService READ diskService WRITE setDiskService NOTIFY diskServiceChanged)
+    Q_PROPERTY(QString filterText READ filterText WRITE setFilterText NOTIFY filterChanged)
+    Q_PROPERTY(bool isExcludeFilter READ isExcludeFilter WRITE setIsExcludeFilter NOTIFY filterChanged)
+    Q_PROPERTY(bool showSelectedOnly READ showSelectedOnly WRITE setShowSelectedOnly NOTIFY filterChanged)
+    Q_PROPERTY(int sortOrder READ sortOrderIndex WRITE setSortOrderIndex NOTIFY sortOrderChanged)
+    Q_PROPERTY(QStringList sortOrderLabels READ sortOrderLabels CONSTANT)
+    Q_PROPERTY(QStringList savedFilters READ savedFilters NOTIFY savedFiltersChanged)
+    Q_PROPERTY(QAbstractListModel* items READ itemsModel CONSTANT)
+    Q_PROPERTY(bool hasItems READ hasItems NOTIFY summaryChanged)
+    Q_PROPERTY(int visibleCount READ visibleCount NOTIFY summaryChanged)
+    Q_PROPERTY(int safeCount READ safeCount NOTIFY summaryChanged)
+    Q_PROPERTY(int reviewCount READ reviewCount NOTIFY summaryChanged)
+    Q_PROPERTY(int selectedCount READ selectedCount NOTIFY summaryChanged)
+    Q_PROPERTY(double selectedSize READ selectedSizeDouble NOTIFY summaryChanged)
+    Q_PROPERTY(int hiddenSelectedCount READ hiddenSelectedCount NOTIFY summaryChanged)
+public:
+    explicit CleanupViewModel(QObject* parent = nullptr);
+
+    CleanupService* cleanupService() const { return m_service; }
+    void setCleanupService(CleanupService* service);
+    DiskService* diskService() const { return m_disk; }
+    void setDiskService(DiskService* disk);
+
+    QString filterText() const { return m_filter.text; }
+    void setFilterText(const QString& text);
+    bool isExcludeFilter() const { return m_filter.exclude; }
+    void setIsExcludeFilter(bool on);
+    bool showSelectedOnly() const { return m_filter.selectedOnly; }
+    void setShowSelectedOnly(bool on);
+    CleanupSortOrder sortOrder() const { return m_sortOrder; }
+    void setSortOrder(CleanupSortOrder order);
+    int sortOrderIndex() const;
+    void setSortOrderIndex(int index);
+    static QStringList sortOrderLabels();
+
+    // Saved filter texts under "savedCleanupFilters".
+    QStringList savedFilters() const;
+    Q_INVOKABLE void addFilter(const QString& text);
+    Q_INVOKABLE void removeFilter(const QString& text);
+
+    CleanupItemListModel* itemsModel() { return &m_model; }
+    // The rows as shown: safe section first, then review.
+    const QList<CleanableItem>& visibleItems() const { return m_model.rows(); }
+    // The visible items: filtered, then sorted.
+    QList<CleanableItem> sortedItems() const;
+    // Every selected item, visible or not, in list order.
+    QList<CleanableItem> selectedItems() const;
+    bool hasItems() const { return m_service && !m_service->cleanableItems().isEmpty(); }
+    int visibleCount() const { return int(m_model.rows().size()); }
+    int safeCount() const;
+    int reviewCount() const { return visibleCount() - safeCount(); }
+    int selectedCount() const { return int(selectedItems().size()); }
+    qint64 selectedSize() const;
+    double selectedSizeDouble() const { return double(selectedSize()); }
+    // Selected items the filter hides; 0 when there are none.
+    int hiddenSelectedCount() const;
+
+    Q_INVOKABLE void toggleSelection(const QString& id);
+    Q_INVOKABLE void selectAll();
+    Q_INVOKABLE void selectNone();
+    Q_INVOKABLE void selectLowHangingFruit();
+
+    // The mark of a row whose drag ended in an accepted drop.
+    Q_INVOKABLE void markBackedUp(const QString& id);
+    bool isBackedUp(const QUuid& id) const { return m_backedUp.contains(id); }
+
+    Q_INVOKABLE bool isSelected(const QString& id) const;
+    // Whether the row menu acts on the whole selection for this row.
+    Q_INVOKABLE bool menuActsOnSelection(const QString& id) const;
+    Q_INVOKABLE QString moveMenuTitle(const QString& id) const;
+    Q_INVOKABLE QString deleteMenuTitle(const QString& id) const;
+
+    // The confirmation of the bulk clean: title, message and the title of
+    // its destructive button, built from the selection at this moment.
+    Q_INVOKABLE QVariantMap cleanupConfirmation() const;
+    Q_INVOKABLE void performCleanup();
+
+    // Single-item delete: asks first for developer caches, and for items
+    // already in the Trash (those are deleted for good).
+    Q_INVOKABLE void deleteItem(const QString& id);
+    Q_INVOKABLE void deleteFromMenu(const QString& id);
+    Q_INVOKABLE void confirmPendingDelete();
+    Q_INVOKABLE void cancelPendingDelete();
+    Q_INVOKABLE QString pendingDeleteName() const { return m_pendingDelete ? m_pendingDelete->name : QString(); }
+
+    // Move to a folder: the guard first, then the screen asks for the folder.
+    Q_INVOKABLE void requestMove(const QString& id);
+    Q_INVOKABLE void moveTo(const QUrl& folder);
+    Q_INVOKABLE void cancelMove() { m_pendingMove.clear(); }
+    static QString movePanelMessage(int count);
+
+    // The move-and-link sheet moved the item away.
+    Q_INVOKABLE void removeItem(const QString& id);
+
+    Q_INVOKABLE void openItem(const QString& path) const;
+    Q_INVOKABLE void revealItem(const QString& path) const;
+
+    // Delays of the two disk refreshes after a deletion (tests shorten them).
+    QList<int> refreshDelaysMs = {500, 1500};
+
+signals:
+    void cleanupServiceChanged();
+    void diskServiceChanged();
+    void filterChanged();
+    void sortOrderChanged();
+    void savedFiltersChanged();
+    void summaryChanged();
+    void developerCacheWarningRequested();
+    void permanentDeleteRequested(const QString& name);
+    void deleteFailed(const QString& name, const QString& reason);
+    void moveDestinationRequested(const QString& message);
+    // One file move finished (tests wait for it).
+    void moveFinished(const QString& id, bool ok);
+
+private:
+    void rebuild();
+    void scheduleDiskRefresh();
+    void performDelete(const CleanableItem& item);
+    void walkVisible(const std::function<bool(const CleanableItem&)>& flagFor);
+    std::optional<CleanableItem> itemFor(const QString& id) const;
+
+    QPointer<CleanupService> m_service;
+    QPointer<DiskService> m_disk;
+    QMetaObject::Connection m_serviceConnection;
+    CleanupFilter m_filter;
+    CleanupSortOrder m_sortOrder = CleanupSortOrder::sizeDesc;
+    QSet<QUuid> m_backedUp;
+    std::optional<CleanableItem> m_pendingDelete;
+    QList<CleanableItem> m_pendingMove;
+    CleanupItemListModel m_model;
+};
+
+} // namespace kv

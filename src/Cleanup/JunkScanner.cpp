@@ -1,0 +1,366 @@
+#include "Cleanup/JunkScanner.h"
+
+#include "App/DiskService.h"
+#include "Platform/Console.h"
+#include "Platform/FileWalker.h"
+#include "Platform/Paths.h"
+#include "Platform/Trash.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QMimeDatabase>
+#include <QTimeZone>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+namespace kv {
+
+namespace {
+
+constexpr qint64 folderChildThreshold = 100'000;
+constexpr qint64 downloadThreshold = 1'000'000;
+constexpr qint64 downloadAgeSeconds = 7'776'000;   // 90 days
+constexpr qint64 browserThreshold = 50'000;
+constexpr qint64 updateCacheThreshold = 10'000'000;
+constexpr qint64 failedInstallThreshold = 100'000'000;
+constexpr qint64 deviceBackupThreshold = 1'000'000'000;
+
+bool lstatPath(const QString& path, struct stat& st)
+{
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
+}
+
+// The names of a folder's direct children, sorted so that every scan of the
+// same folder lists in the same order. Fails with the system's message.
+bool listNames(const QString& folder, bool skipHidden, QStringList& names, QString& error)
+{
+    DIR* d = ::opendir(QFile::encodeName(folder).constData());
+    if (!d) {
+        error = QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    while (struct dirent* de = ::readdir(d)) {
+        const char* n = de->d_name;
+        if (n[0] == '.' && (n[1] == '\0' || (n[1] == '.' && n[2] == '\0')))
+            continue;
+        if (skipHidden && n[0] == '.')
+            continue;
+        names << QFile::decodeName(n);
+    }
+    ::closedir(d);
+    std::sort(names.begin(), names.end());
+    return true;
+}
+
+QDateTime fromTimespec(qint64 sec, qint64 nsec)
+{
+    return QDateTime::fromMSecsSinceEpoch(sec * 1000 + nsec / 1'000'000, Qt::UTC);
+}
+
+QString typeIdentifierFor(const QString& path)
+{
+    static const QMimeDatabase db;
+    return db.mimeTypeForFile(path, QMimeDatabase::MatchExtension).name();
+}
+
+} // namespace
+
+QString pathExtension(const QString& fileName)
+{
+    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
+    if (dot <= 0 || dot == fileName.size() - 1)
+        return {};
+    return fileName.mid(dot + 1);
+}
+
+const QStringList& protectedDownloadExtensions()
+{
+    static const QStringList list = {
+        QStringLiteral("wav"), QStringLiteral("aiff"), QStringLiteral("flac"), QStringLiteral("mp3"),
+        QStringLiteral("mp4"), QStringLiteral("mov"),  QStringLiteral("avi"),  QStringLiteral("psd"),
+        QStringLiteral("ai"),  QStringLiteral("sketch"), QStringLiteral("fig"), QStringLiteral("xd"),
+        QStringLiteral("doc"), QStringLiteral("docx"), QStringLiteral("xls"),  QStringLiteral("xlsx"),
+        QStringLiteral("ppt"), QStringLiteral("pptx"), QStringLiteral("pdf"),  QStringLiteral("zip"),
+        QStringLiteral("rar"), QStringLiteral("7z"),   QStringLiteral("dmg"),  QStringLiteral("pkg"),
+        QStringLiteral("iso"),
+    };
+    return list;
+}
+
+const QList<BrowserCacheLocation>& browserCacheTable()
+{
+    // Where each browser keeps its cache below the user's cache folder on
+    // Linux; browsers that do not exist here have no folder.
+    static const QList<BrowserCacheLocation> table = {
+        {QStringLiteral("Google Chrome Cache"), QStringLiteral("google-chrome")},
+        {QStringLiteral("Google Chrome Code Cache"), QStringLiteral("google-chrome/Default/Cache/Cache_Data")},
+        {QStringLiteral("Safari Cache"), {}},
+        {QStringLiteral("Firefox Cache"), QStringLiteral("mozilla/firefox")},
+        {QStringLiteral("Brave Browser Cache"), QStringLiteral("BraveSoftware/Brave-Browser")},
+        {QStringLiteral("Microsoft Edge Cache"), QStringLiteral("microsoft-edge")},
+        {QStringLiteral("Arc Browser Cache"), {}},
+        {QStringLiteral("Opera Cache"), QStringLiteral("opera")},
+        {QStringLiteral("Vivaldi Cache"), QStringLiteral("vivaldi")},
+        {QStringLiteral("Orion Cache"), {}},
+        {QStringLiteral("Chromium Cache"), QStringLiteral("chromium")},
+        {QStringLiteral("Chrome Canary Cache"), {}},
+        {QStringLiteral("Chrome Canary Cache (SxS)"), {}},
+        {QStringLiteral("DuckDuckGo Cache"), {}},
+    };
+    return table;
+}
+
+JunkLocations JunkLocations::current()
+{
+    JunkLocations l;
+    const QString home = Paths::home();
+    l.caches = Paths::userCaches();
+    l.logs = Paths::userLogs();
+    l.trashFolders = Trash::filesFolders();
+    l.downloads = Paths::downloads();
+    l.xcodeFolders = {Paths::join(home, QStringLiteral("Library/Developer/Xcode/DerivedData")),
+                      Paths::join(home, QStringLiteral("Library/Developer/Xcode/Archives"))};
+    l.homebrewCache = Paths::join(l.caches, QStringLiteral("Homebrew"));
+    for (const BrowserCacheLocation& row : browserCacheTable())
+        l.browsers.append({row.label, row.folder.isEmpty() ? QString() : Paths::join(l.caches, row.folder)});
+    l.applications = QStringLiteral("/Applications");
+    l.updateCaches = {
+        {QStringLiteral("Software Update Cache"), Paths::join(l.caches, QStringLiteral("com.apple.SoftwareUpdate"))},
+        {QStringLiteral("App Store Cache"), Paths::join(l.caches, QStringLiteral("com.apple.appstored"))},
+    };
+    l.failedInstall = {QStringLiteral("Failed macOS Install Files"), QStringLiteral("/macOS Install Data")};
+    l.deviceBackups = Paths::join(Paths::dataHome(), QStringLiteral("MobileSync/Backup"));
+    return l;
+}
+
+JunkScanner::JunkScanner(JunkLocations locations, ItemSink onItem, ErrorSink onError,
+                         const std::atomic<bool>* cancel)
+    : m_loc(std::move(locations)), m_onItem(std::move(onItem)), m_onError(std::move(onError)), m_cancel(cancel)
+{
+    // A cache folder that a later scanner offers under its own label (and with
+    // a threshold no higher than the folder scan's) is left to that scanner.
+    if (!m_loc.homebrewCache.isEmpty())
+        m_claimedByLaterScanners.insert(m_loc.homebrewCache);
+    for (const BrowserCacheLocation& b : m_loc.browsers)
+        if (!b.folder.isEmpty())
+            m_claimedByLaterScanners.insert(b.folder);
+}
+
+void JunkScanner::run()
+{
+    scanDirectory(m_loc.caches, CleanupCategory::cache, AppUtils::ignoredCaches(), false);
+    scanDirectory(m_loc.logs, CleanupCategory::logs, {}, true);
+    for (const QString& trash : m_loc.trashFolders) {
+        // The Trash is named after the folder that holds files/ and info/.
+        scanDirectory(trash, CleanupCategory::trash, {}, false, QFileInfo(QFileInfo(trash).path()).fileName());
+    }
+    scanOldDownloads();
+    scanXcodeCache();
+    scanBrewCache();
+    scanBrowserCaches();
+    scanMacOSInstallerJunk();
+}
+
+bool JunkScanner::exists(const QString& path) const
+{
+    struct stat st;
+    return !path.isEmpty() && lstatPath(path, st);
+}
+
+void JunkScanner::emitItem(CleanableItem item)
+{
+    for (const QString& listed : m_listed)
+        if (Paths::isSameOrInside(item.path, listed) || Paths::isSameOrInside(listed, item.path))
+            return;
+    m_listed << item.path;
+    if (m_onItem)
+        m_onItem(item);
+}
+
+qint64 JunkScanner::calculateDirectorySize(const QString& path, const std::atomic<bool>* cancel)
+{
+    return FileWalker::logicalSize(path, cancel);
+}
+
+int JunkScanner::countItems(const QString& folder)
+{
+    QStringList names;
+    QString error;
+    return listNames(folder, false, names, error) ? int(names.size()) : 0;
+}
+
+std::optional<QDateTime> JunkScanner::creationDate(const QString& path)
+{
+    struct statx sx;
+    if (::statx(AT_FDCWD, QFile::encodeName(path).constData(), AT_SYMLINK_NOFOLLOW, STATX_BTIME, &sx) != 0)
+        return std::nullopt;
+    if (!(sx.stx_mask & STATX_BTIME))
+        return std::nullopt;
+    return fromTimespec(sx.stx_btime.tv_sec, sx.stx_btime.tv_nsec);
+}
+
+JunkScanner::Metadata JunkScanner::getMetadata(const QString& path)
+{
+    Metadata m;
+    struct stat st;
+    if (!lstatPath(path, st))
+        return m;
+    m.modified = fromTimespec(st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
+    m.created = creationDate(path);
+    m.typeIdentifier = typeIdentifierFor(path);
+    return m;
+}
+
+void JunkScanner::scanDirectory(const QString& folder, CleanupCategory category, const QSet<QString>& excludedNames,
+                                bool skipHidden, const QString& displayName)
+{
+    if (cancelled() || !exists(folder))
+        return;
+    QStringList names;
+    QString error;
+    if (!listNames(folder, skipHidden, names, error)) {
+        Console::line(QStringLiteral("Scan error for ") + folder + QStringLiteral(": ") + error);
+        const QString shown = displayName.isEmpty() ? QFileInfo(folder).fileName() : displayName;
+        if (m_onError)
+            m_onError(QStringLiteral("Access denied: ") + shown + QStringLiteral(". checks permissions."));
+        return;
+    }
+    for (const QString& name : names) {
+        if (cancelled())
+            return;
+        if (excludedNames.contains(name))
+            continue;
+        const QString child = Paths::join(folder, name);
+        if (category == CleanupCategory::cache && m_claimedByLaterScanners.contains(child))
+            continue;
+        const qint64 size = calculateDirectorySize(child, m_cancel);
+        if (size <= folderChildThreshold)
+            continue;
+        const Metadata meta = getMetadata(child);
+        CleanableItem item;
+        item.name = name;
+        item.path = child;
+        item.size = size;
+        item.category = category;
+        item.isSelected = initiallySelected(category);
+        item.creationDate = meta.created;
+        item.modificationDate = meta.modified;
+        struct stat st;
+        if (lstatPath(child, st) && S_ISDIR(st.st_mode)) {
+            item.fileType = QStringLiteral("Directory");
+            item.itemCount = countItems(child);
+        } else {
+            item.fileType = meta.typeIdentifier;
+        }
+        emitItem(std::move(item));
+    }
+}
+
+void JunkScanner::scanOldDownloads(const QDateTime& now)
+{
+    const QDateTime cutoff = now.addSecs(-downloadAgeSeconds);
+    QStringList names;
+    QString error;
+    if (cancelled() || m_loc.downloads.isEmpty() || !listNames(m_loc.downloads, false, names, error))
+        return;
+    for (const QString& name : names) {
+        if (cancelled())
+            return;
+        if (protectedDownloadExtensions().contains(pathExtension(name).toLower()))
+            continue;
+        const QString path = Paths::join(m_loc.downloads, name);
+        struct stat st;
+        if (!lstatPath(path, st))
+            continue;
+        const QDateTime modified = fromTimespec(st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
+        if (!(modified < cutoff))
+            continue;
+        // Folders, packages and links have no file size of their own.
+        if (!S_ISREG(st.st_mode) || st.st_size <= downloadThreshold)
+            continue;
+        CleanableItem item;
+        item.name = name;
+        item.path = path;
+        item.size = st.st_size;
+        item.category = CleanupCategory::downloads;
+        item.isSelected = initiallySelected(item.category);
+        item.creationDate = creationDate(path);
+        item.modificationDate = modified;
+        item.fileType = typeIdentifierFor(path);
+        emitItem(std::move(item));
+    }
+}
+
+void JunkScanner::offerWholeFolder(const QString& path, const QString& name, CleanupCategory category,
+                                   qint64 threshold, const std::optional<QString>& fileType, bool withMetadata,
+                                   bool withCount)
+{
+    if (cancelled() || !exists(path))
+        return;
+    const qint64 size = calculateDirectorySize(path, m_cancel);
+    if (size <= threshold || cancelled())
+        return;
+    CleanableItem item;
+    item.name = name;
+    item.path = path;
+    item.size = size;
+    item.category = category;
+    item.isSelected = initiallySelected(category);
+    if (withMetadata) {
+        const Metadata meta = getMetadata(path);
+        item.creationDate = meta.created;
+        item.modificationDate = meta.modified;
+    }
+    item.fileType = fileType;
+    if (withCount)
+        item.itemCount = countItems(path);
+    emitItem(std::move(item));
+}
+
+void JunkScanner::scanXcodeCache()
+{
+    for (const QString& folder : m_loc.xcodeFolders)
+        offerWholeFolder(folder, QFileInfo(folder).fileName(), CleanupCategory::xcodeCache, 0,
+                         QStringLiteral("Directory"), true, true);
+}
+
+void JunkScanner::scanBrewCache()
+{
+    offerWholeFolder(m_loc.homebrewCache, QStringLiteral("Homebrew Cache"), CleanupCategory::brewCache, 0,
+                     QStringLiteral("Directory"), true, true);
+}
+
+void JunkScanner::scanBrowserCaches()
+{
+    for (const BrowserCacheLocation& b : m_loc.browsers)
+        if (!b.folder.isEmpty())
+            offerWholeFolder(b.folder, b.label, CleanupCategory::browserCache, browserThreshold,
+                             QStringLiteral("Browser Cache"), true, true);
+}
+
+void JunkScanner::scanMacOSInstallerJunk()
+{
+    QStringList names;
+    QString error;
+    if (!cancelled() && !m_loc.applications.isEmpty() && listNames(m_loc.applications, false, names, error)) {
+        for (const QString& name : names) {
+            if (name.startsWith(QLatin1String("Install macOS")) && pathExtension(name) == QLatin1String("app"))
+                offerWholeFolder(Paths::join(m_loc.applications, name), name, CleanupCategory::systemJunk, 0,
+                                 QStringLiteral("macOS Installer"), true, false);
+        }
+    }
+    for (const LabelledLocation& u : m_loc.updateCaches)
+        offerWholeFolder(u.path, u.label, CleanupCategory::systemJunk, updateCacheThreshold,
+                         QStringLiteral("System Cache"), true, true);
+    offerWholeFolder(m_loc.failedInstall.path, m_loc.failedInstall.label, CleanupCategory::systemJunk,
+                     failedInstallThreshold, QStringLiteral("Install Residue"), false, false);
+    offerWholeFolder(m_loc.deviceBackups, QStringLiteral("Local Mobile Backups"), CleanupCategory::systemJunk,
+                     deviceBackupThreshold, QStringLiteral("Local Device Backups"), true, true);
+}
+
+} // namespace kv

@@ -1,0 +1,108 @@
+#pragma once
+
+#include "Cleanup/CleanupModel.h"
+
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <atomic>
+#include <functional>
+
+namespace kv {
+
+// One row of the browser table: the label shown and where that browser keeps
+// its cache. `folder` is empty when the browser has no cache folder here.
+struct BrowserCacheLocation {
+    QString label;
+    QString folder;
+};
+
+struct LabelledLocation {
+    QString label;
+    QString path;
+};
+
+// Every place the junk scan looks at, resolved once per scan. Tests point
+// each field at a fixture; `current()` resolves them from the platform layer.
+struct JunkLocations {
+    QString caches;
+    QString logs;
+    QStringList trashFolders;          // the "files" folders of every Trash
+    QString downloads;
+    QStringList xcodeFolders;          // DerivedData, Archives
+    QString homebrewCache;
+    QList<BrowserCacheLocation> browsers;
+    QString applications;              // where full system installers would lie
+    QList<LabelledLocation> updateCaches;
+    LabelledLocation failedInstall;
+    QString deviceBackups;
+
+    static JunkLocations current();
+};
+
+// The browser table: label and cache folder relative to the user's cache
+// folder (empty where the browser keeps no cache on this system).
+const QList<BrowserCacheLocation>& browserCacheTable();
+
+// The 25 extensions that Old Downloads never offers (lower case).
+const QStringList& protectedDownloadExtensions();
+
+// The text after the last dot of a file name, empty when there is none or
+// when the only dot starts the name (".bashrc").
+QString pathExtension(const QString& fileName);
+
+// Looks at the known junk locations and hands every reclaimable item it finds
+// to `onItem` at once, in scan order. Runs on a worker thread; never deletes
+// or changes anything. No item is handed over twice, and no item lies inside
+// another one already handed over, so no byte is counted twice.
+class JunkScanner {
+public:
+    using ItemSink = std::function<void(const CleanableItem&)>;
+    using ErrorSink = std::function<void(const QString&)>;
+
+    JunkScanner(JunkLocations locations, ItemSink onItem, ErrorSink onError,
+                const std::atomic<bool>* cancel = nullptr);
+
+    // Every scanner in order: caches, logs, Trash, old downloads, Xcode,
+    // Homebrew, browsers, installer leftovers.
+    void run();
+
+    void scanDirectory(const QString& folder, CleanupCategory category, const QSet<QString>& excludedNames,
+                       bool skipHidden, const QString& displayName = {});
+    void scanOldDownloads(const QDateTime& now = QDateTime::currentDateTimeUtc());
+    void scanXcodeCache();
+    void scanBrewCache();
+    void scanBrowserCaches();
+    void scanMacOSInstallerJunk();
+
+    struct Metadata {
+        std::optional<QDateTime> created;
+        std::optional<QDateTime> modified;
+        std::optional<QString> typeIdentifier;
+    };
+
+    // Logical size: the sum of the file sizes below `path`, or the file's own size.
+    static qint64 calculateDirectorySize(const QString& path, const std::atomic<bool>* cancel = nullptr);
+    // Direct entries of a folder, hidden ones included; 0 when it cannot be listed.
+    static int countItems(const QString& folder);
+    static Metadata getMetadata(const QString& path);
+    // The creation (birth) time of a file, when the file system records one.
+    static std::optional<QDateTime> creationDate(const QString& path);
+
+private:
+    bool cancelled() const { return m_cancel && m_cancel->load(std::memory_order_relaxed); }
+    bool exists(const QString& path) const;
+    void offerWholeFolder(const QString& path, const QString& name, CleanupCategory category, qint64 threshold,
+                          const std::optional<QString>& fileType, bool withMetadata, bool withCount);
+    void emitItem(CleanableItem item);
+
+    JunkLocations m_loc;
+    ItemSink m_onItem;
+    ErrorSink m_onError;
+    const std::atomic<bool>* m_cancel;
+    QStringList m_listed;
+    QSet<QString> m_claimedByLaterScanners;
+};
+
+} // namespace kv

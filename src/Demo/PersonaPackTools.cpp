@@ -1,0 +1,377 @@
+#include "Demo/PersonaPackTools.h"
+
+#include "Demo/DemoAssetLoader.h"
+#include "Demo/DemoDataService.h"
+#include "Demo/DemoManifest.h"
+#include "Platform/Console.h"
+#include "Platform/Paths.h"
+#include "Platform/UserDefaults.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QSaveFile>
+
+#include <filesystem>
+
+namespace kv {
+
+namespace {
+
+struct SampleValues {
+    const char* icon;
+    int totalGB;
+    int usedGB;
+    int percent;
+};
+
+SampleValues sampleValues(DemoPersona p)
+{
+    switch (p) {
+    case DemoPersona::logicCreator: return {"music.mic", 245, 230, 94};
+    case DemoPersona::xcodeDev: return {"hammer.fill", 494, 420, 85};
+    case DemoPersona::photographer: return {"camera.fill", 245, 240, 98};
+    case DemoPersona::gamer: return {"gamecontroller.fill", 494, 380, 77};
+    case DemoPersona::contentCreator: return {"video.badge.waveform", 8000, 6500, 81};
+    }
+    return {"music.mic", 245, 230, 94};
+}
+
+QString jsonString(const QString& s)
+{
+    QString out = s;
+    out.replace(QLatin1Char('\\'), QStringLiteral("\\\\")).replace(QLatin1Char('"'), QStringLiteral("\\\""));
+    return QLatin1Char('"') + out + QLatin1Char('"');
+}
+
+// Shows a file selected in the file manager (the FileManager1 D-Bus service),
+// else opens the folder that holds it.
+void revealInFileManager(const QString& file)
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
+        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
+    call << QStringList{QUrl::fromLocalFile(file).toString()} << QString();
+    const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 3000);
+    if (reply.type() != QDBusMessage::ReplyMessage)
+        QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(file).absolutePath()));
+}
+
+void openInFileManager(const QString& folder) { QDesktopServices::openUrl(QUrl::fromLocalFile(folder)); }
+
+QString canonical(const QString& path)
+{
+    const QString c = QFileInfo(path).canonicalFilePath();
+    return c.isEmpty() ? QDir::cleanPath(QFileInfo(path).absoluteFilePath()) : c;
+}
+
+QString uniqueSibling(const QString& parent, const QString& name, const char* purpose)
+{
+    for (;;) {
+        const QString candidate = Paths::join(parent, QStringLiteral(".%1.%2-%3")
+                                                          .arg(name, QLatin1String(purpose))
+                                                          .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')));
+        if (!QFileInfo::exists(candidate))
+            return candidate;
+    }
+}
+
+void removeTree(const QString& path)
+{
+    std::error_code ec;
+    std::filesystem::remove_all(std::filesystem::path(QFile::encodeName(path).toStdString()), ec);
+}
+
+using ImportResult = Result<QString, PersonaPackTools::ImportFailure>;
+
+ImportResult importFailed(const QString& message, bool alert = true)
+{
+    return ImportResult::failure(PersonaPackTools::ImportFailure{message, alert});
+}
+
+} // namespace
+
+PersonaPackTools::PersonaPackTools(QObject* parent)
+    : QObject(parent), revealFile(revealInFileManager), openFolder(openInFileManager)
+{
+    connect(&UserDefaults::standard(), &UserDefaults::valueChanged, this, [this](const QString& key) {
+        if (key == DemoKeys::demoPersonaRaw)
+            emit currentPersonaChanged();
+        else if (key == DemoKeys::useJSONDemoData)
+            emit useJSONDemoDataChanged();
+    });
+}
+
+DemoPersona PersonaPackTools::currentPersona()
+{
+    return demoPersonaFromRaw(UserDefaults::standard().string(DemoKeys::demoPersonaRaw)).value_or(DemoPersona::logicCreator);
+}
+
+QString PersonaPackTools::exportFileName(DemoPersona persona) { return jsonId(persona) + QStringLiteral("_manifest.json"); }
+
+QString PersonaPackTools::personaFolder(DemoPersona persona)
+{
+    return DemoAssetLoader::userPersonaFolder(jsonId(persona));
+}
+
+QString PersonaPackTools::createSampleManifest(DemoPersona persona)
+{
+    const SampleValues v = sampleValues(persona);
+    QString t = QStringLiteral(R"({
+  "_schema": {
+    "version": "1.0",
+    "description": "Kestrelvault Demo Data - %LABEL%",
+    "importRules": {
+      "sampleItems": "Items with 'sample': true are IGNORED on import",
+      "customItems": "Items without 'sample' field are IMPORTED and used"
+    }
+  },
+
+  "persona": {
+    "id": %ID%,
+    "name": %NAME%,
+    "macModel": %MODEL%,
+    "icon": %ICON%
+  },
+
+  "hardware": {
+    "internalDrive": {
+      "name": "Macintosh HD",
+      "totalSpaceGB": %TOTAL%,
+      "usedSpaceGB": %USED%,
+      "usagePercent": %PERCENT%
+    },
+    "externalDrives": []
+  },
+
+  "files": [
+    {
+      "sample": true,
+      "_comment": "SAMPLE - This row is IGNORED on import, just for reference",
+      "name": "Example_Folder",
+      "displayName": "Example Folder",
+      "path": "/Users/creator/Example",
+      "sizeGB": 10,
+      "category": "other",
+      "isFolder": true,
+      "daysOld": 0
+    },
+    {
+      "name": "Your_Real_Folder",
+      "displayName": "Your Folder Display Name",
+      "path": "/Users/creator/Pictures/YourFolder",
+      "sizeGB": 25,
+      "category": "images",
+      "isFolder": true,
+      "thumbnail": "Thumbs/your_thumbnail.jpg",
+      "daysOld": 5
+    }
+  ],
+
+  "cleanupCandidates": [
+    {
+      "sample": true,
+      "_comment": "SAMPLE - ignored on import",
+      "name": "Example Cache",
+      "path": "/Library/Caches/Example",
+      "sizeGB": 1.0
+    }
+  ],
+
+  "tetherfolds": [],
+
+  "installedApps": [
+    {
+      "sample": true,
+      "_comment": "SAMPLE - ignored on import",
+      "name": "Example App",
+      "sizeGB": 1.0,
+      "daysUnused": 0
+    }
+  ],
+
+  "farsiftItems": [
+    {
+      "sample": true,
+      "_comment": "SAMPLE - ignored on import",
+      "name": "Example.pdf",
+      "displayName": "Example Document",
+      "path": "/Users/creator/Documents/Example.pdf",
+      "keyword": "example",
+      "sizeMB": 1
+    }
+  ],
+
+  "duplicates": [],
+
+  "swipeCardOrder": ["Your_Real_Folder"],
+
+  "networkStats": { "downloadMbps": 100, "uploadMbps": 20, "pingMs": 10 }
+})");
+    // The description sits inside a string already; the other values are
+    // whole JSON strings.
+    QString label = jsonString(rawValue(persona));
+    t.replace(QStringLiteral("%LABEL%"), label.mid(1, label.size() - 2));
+    t.replace(QStringLiteral("%ID%"), jsonString(jsonId(persona)));
+    t.replace(QStringLiteral("%NAME%"), jsonString(rawValue(persona)));
+    t.replace(QStringLiteral("%MODEL%"), jsonString(macModel(persona)));
+    t.replace(QStringLiteral("%ICON%"), jsonString(QString::fromLatin1(v.icon)));
+    t.replace(QStringLiteral("%TOTAL%"), QString::number(v.totalGB));
+    t.replace(QStringLiteral("%USED%"), QString::number(v.usedGB));
+    t.replace(QStringLiteral("%PERCENT%"), QString::number(v.percent));
+    return t;
+}
+
+Result<QString, PersonaPackTools::ImportFailure> PersonaPackTools::installPack(const QString& chosenPath,
+                                                                               DemoPersona persona)
+{
+    const QFileInfo chosen(chosenPath);
+    const bool isFolder = chosen.isDir();
+    const QString manifestPath = isFolder ? Paths::join(chosen.absoluteFilePath(), QStringLiteral("manifest.json"))
+                                          : chosen.absoluteFilePath();
+    if (!QFileInfo(manifestPath).isFile())
+        return importFailed(QStringLiteral("No manifest.json found at ") + manifestPath, false);
+
+    if (Paths::dataHome().isEmpty())
+        return importFailed(QStringLiteral("Could not access Application Support"), false);
+
+    // A pack that would not load must not replace one that does.
+    {
+        QFile file(manifestPath);
+        if (!file.open(QIODevice::ReadOnly))
+            return importFailed(QStringLiteral("The manifest could not be read: ") + file.errorString());
+        const auto decoded = DemoManifest::decode(file.readAll());
+        if (!decoded.ok())
+            return importFailed(QStringLiteral("The manifest is not valid: ") + decoded.error());
+    }
+
+    const QString destination = personaFolder(persona);
+    const QString assets = QFileInfo(destination).absolutePath();
+    if (!QDir().mkpath(assets))
+        return importFailed(QStringLiteral("Could not create the folder ") + assets);
+
+    // Copying a folder that holds the asset folder would copy the copy into itself.
+    if (isFolder && Paths::isSameOrInside(canonical(assets), canonical(chosen.absoluteFilePath())))
+        return importFailed(QStringLiteral("The chosen folder contains the persona's asset folder; choose a pack "
+                                           "folder outside it."));
+
+    const QString name = QFileInfo(destination).fileName();
+    const QString staging = uniqueSibling(assets, name, "import");
+    std::error_code ec;
+    const auto fsPath = [](const QString& p) { return std::filesystem::path(QFile::encodeName(p).toStdString()); };
+    if (isFolder) {
+        std::filesystem::copy(fsPath(chosen.absoluteFilePath()), fsPath(staging),
+                              std::filesystem::copy_options::recursive | std::filesystem::copy_options::copy_symlinks,
+                              ec);
+    } else if (!QDir().mkpath(staging)) {
+        ec = std::make_error_code(std::errc::permission_denied);
+    } else {
+        std::filesystem::copy_file(fsPath(manifestPath), fsPath(Paths::join(staging, QStringLiteral("manifest.json"))), ec);
+    }
+    if (ec) {
+        removeTree(staging);
+        return importFailed(QStringLiteral("Could not copy the pack: ") + QString::fromLocal8Bit(ec.message().c_str()));
+    }
+
+    QString backup;
+    if (QFileInfo::exists(destination) || QFileInfo(destination).isSymLink()) {
+        backup = uniqueSibling(assets, name, "previous");
+        if (!QDir().rename(destination, backup)) {
+            removeTree(staging);
+            return importFailed(QStringLiteral("Could not replace the previous pack at ") + destination);
+        }
+    }
+    if (!QDir().rename(staging, destination)) {
+        if (!backup.isEmpty())
+            QDir().rename(backup, destination);
+        removeTree(staging);
+        return importFailed(QStringLiteral("Could not move the pack into place at ") + destination);
+    }
+    if (!backup.isEmpty())
+        removeTree(backup);
+    return ImportResult::success(destination);
+}
+
+QStringList PersonaPackTools::personaLabels() const
+{
+    QStringList labels;
+    for (DemoPersona p : allDemoPersonas)
+        labels << rawValue(p);
+    return labels;
+}
+
+int PersonaPackTools::currentPersonaIndex() const { return static_cast<int>(currentPersona()); }
+
+void PersonaPackTools::setCurrentPersonaIndex(int index)
+{
+    if (index < 0 || index >= int(allDemoPersonas.size()))
+        return;
+    const DemoPersona persona = allDemoPersonas[size_t(index)];
+    UserDefaults::standard().setValue(DemoKeys::demoPersonaRaw, rawValue(persona));
+    DemoDataService::shared().updatePersona(persona);
+}
+
+QUrl PersonaPackTools::exportFolder() const { return QUrl::fromLocalFile(Paths::desktop()); }
+
+bool PersonaPackTools::useJSONDemoData() const { return DemoDataService::shared().useJSONDemoData(); }
+
+void PersonaPackTools::setUseJSONDemoData(bool on)
+{
+    DemoDataService::shared().setUseJSONDemoData(on);
+    DemoDataService::shared().updatePersona(currentPersona());
+}
+
+bool PersonaPackTools::exportSampleJSON(const QUrl& target)
+{
+    if (target.isEmpty())
+        return false;
+    const QString path = target.isLocalFile() ? target.toLocalFile() : target.toString();
+    QSaveFile file(path);
+    bool ok = file.open(QIODevice::WriteOnly);
+    if (ok)
+        ok = file.write(createSampleManifest(currentPersona()).toUtf8()) >= 0 && file.commit();
+    if (!ok) {
+        Console::line(QStringLiteral("❌ Export failed: ") + file.errorString());
+        return false;
+    }
+    Console::line(QStringLiteral("✅ Exported sample JSON to ") + path);
+    if (revealFile)
+        revealFile(path);
+    return true;
+}
+
+bool PersonaPackTools::importPersonaPack(const QUrl& chosen)
+{
+    if (chosen.isEmpty())
+        return false;
+    const DemoPersona persona = currentPersona();
+    const auto result = installPack(chosen.isLocalFile() ? chosen.toLocalFile() : chosen.toString(), persona);
+    if (!result.ok()) {
+        Console::line(QStringLiteral("❌ Import failed: ") + result.error().message);
+        if (result.error().alert)
+            emit alertRequested(true, QStringLiteral("Import Failed"), result.error().message);
+        return false;
+    }
+    Console::line(QStringLiteral("✅ Imported Persona Pack to ") + result.value());
+    DemoDataService::shared().setUseJSONDemoData(true);
+    DemoDataService::shared().updatePersona(persona);
+    emit alertRequested(false, QStringLiteral("Import Successful"),
+                        QStringLiteral("Loaded manifest for '%1'. JSON mode is now active.").arg(rawValue(persona)));
+    return true;
+}
+
+void PersonaPackTools::openPersonaAssetFolder()
+{
+    const QString folder = personaFolder(currentPersona());
+    if (Paths::dataHome().isEmpty())
+        return;
+    QDir().mkpath(folder);
+    if (openFolder)
+        openFolder(folder);
+}
+
+} // namespace kv

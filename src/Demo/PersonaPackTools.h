@@ -1,0 +1,70 @@
+#pragma once
+
+#include "Demo/DemoProfile.h"
+#include "Platform/Result.h"
+
+#include <QObject>
+#include <QStringList>
+#include <QUrl>
+#include <functional>
+
+namespace kv {
+
+// The persona pack tools of the settings' demo section: export a sample
+// manifest to edit, import a pack (a folder with "manifest.json" and its
+// images, or a manifest file) into the current persona's asset folder, and
+// open that folder. Also backs the section's persona picker and JSON switch.
+class PersonaPackTools : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QStringList personaLabels READ personaLabels CONSTANT)
+    Q_PROPERTY(int currentPersonaIndex READ currentPersonaIndex WRITE setCurrentPersonaIndex NOTIFY currentPersonaChanged)
+    Q_PROPERTY(QString proposedExportName READ proposedExportName NOTIFY currentPersonaChanged)
+    Q_PROPERTY(QUrl exportFolder READ exportFolder CONSTANT)
+    Q_PROPERTY(bool useJSONDemoData READ useJSONDemoData WRITE setUseJSONDemoData NOTIFY useJSONDemoDataChanged)
+public:
+    explicit PersonaPackTools(QObject* parent = nullptr);
+
+    // The persona stored under "demoPersonaRaw", Logic Pro Creator when the
+    // key is missing or holds no persona's label.
+    static DemoPersona currentPersona();
+    static QString createSampleManifest(DemoPersona persona);
+    static QString exportFileName(DemoPersona persona); // "<json id>_manifest.json"
+    // Where Import writes and Assets opens: the loader's user copy folder.
+    static QString personaFolder(DemoPersona persona);
+
+    struct ImportFailure {
+        QString message;  // the console line's error text
+        bool alert = true; // whether the user is shown a critical alert
+    };
+    // Copies the pack to a temporary folder beside the persona folder and
+    // swaps it in, so a failed copy leaves the previous pack as it was.
+    // Success gives the destination folder.
+    static Result<QString, ImportFailure> installPack(const QString& chosenPath, DemoPersona persona);
+
+    QStringList personaLabels() const;
+    int currentPersonaIndex() const;
+    void setCurrentPersonaIndex(int index);
+    QString proposedExportName() const { return exportFileName(currentPersona()); }
+    QUrl exportFolder() const;
+    bool useJSONDemoData() const;
+    // As the settings' switch: store, then reload the current persona.
+    void setUseJSONDemoData(bool on);
+
+    // Writes the current persona's sample manifest to `target` and reveals it.
+    Q_INVOKABLE bool exportSampleJSON(const QUrl& target);
+    // Installs the pack, turns JSON data on and reloads the persona; asks the
+    // view to show the outcome through alertRequested.
+    Q_INVOKABLE bool importPersonaPack(const QUrl& chosen);
+    Q_INVOKABLE void openPersonaAssetFolder();
+
+    // How files and folders are shown to the user; replaced in tests.
+    std::function<void(const QString& file)> revealFile;
+    std::function<void(const QString& folder)> openFolder;
+
+signals:
+    void currentPersonaChanged();
+    void useJSONDemoDataChanged();
+    void alertRequested(bool critical, const QString& title, const QString& text);
+};
+
+} // namespace kv

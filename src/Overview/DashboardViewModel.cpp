@@ -1,0 +1,164 @@
+#include "Overview/DashboardViewModel.h"
+
+#include "App/DiskService.h"
+#include "Demo/DemoDataService.h"
+#include "Overview/DashboardFigures.h"
+#include "Overview/OverviewSources.h"
+#include "Platform/ByteFormat.h"
+#include "Platform/NotificationCenter.h"
+#include "Platform/Volumes.h"
+
+namespace kv {
+
+namespace {
+
+QVariantMap driveRow(const QString& name, qint64 free, qint64 total, std::optional<int> linked)
+{
+    return {{QStringLiteral("name"), name},
+            {QStringLiteral("linkedText"), linked ? QString::number(*linked) + QStringLiteral(" linked") : QString()},
+            {QStringLiteral("freeLine"), ByteFormat::file(free) + QStringLiteral(" Free of ") + ByteFormat::file(total)},
+            {QStringLiteral("usedFraction"), Dashboard::usedShare(free, total)}};
+}
+
+} // namespace
+
+DashboardViewModel::DashboardViewModel(QObject* parent) : QObject(parent)
+{
+    connect(&DemoDataService::shared(), &DemoDataService::demoStateChanged, this, [this] {
+        refresh();
+        refreshSystem();
+    });
+    NotificationCenter::defaultCenter().addObserver(Notifications::demoModeChanged, this, [this](const QVariant&) {
+        refresh();
+        refreshSystem();
+    });
+    connect(&OverviewSources::shared(), &OverviewSources::linksChanged, this, &DashboardViewModel::refresh);
+    connect(&OverviewSources::shared(), &OverviewSources::startupDiskChanged, this, &DashboardViewModel::refresh);
+    // The load is measured between two samples, so the system card is read
+    // on a short period instead of only when something else redraws.
+    m_lastTicks = SystemFacts::readCpuTicks();
+    m_systemTimer.setInterval(2000);
+    connect(&m_systemTimer, &QTimer::timeout, this, &DashboardViewModel::refreshSystem);
+    m_systemTimer.start();
+    refresh();
+    refreshSystem();
+    QTimer::singleShot(400, this, &DashboardViewModel::refreshSystem);
+}
+
+QObject* DashboardViewModel::diskServiceObject() const { return m_diskService; }
+
+void DashboardViewModel::setDiskService(QObject* service)
+{
+    auto* disk = qobject_cast<DiskService*>(service);
+    if (disk == m_diskService)
+        return;
+    disconnect(m_diskConnection);
+    m_diskService = disk;
+    if (disk)
+        m_diskConnection = connect(disk, &DiskService::diskInfoChanged, this, &DashboardViewModel::refresh);
+    emit diskServiceChanged();
+    refresh();
+}
+
+QString DashboardViewModel::linkHealthText() const
+{
+    return m_linksHealthy ? QStringLiteral("All Healthy") : QStringLiteral("Issues Detected");
+}
+
+void DashboardViewModel::refresh()
+{
+    m_demoMode = DemoDataService::isDemoMode();
+    const DemoProfile profile = m_demoMode ? DemoDataService::shared().profile() : DemoProfile{};
+
+    std::optional<DiskInfo> info;
+    if (m_demoMode)
+        info = DiskService::demoDiskInfo();
+    else if (m_diskService)
+        info = m_diskService->diskInfo();
+
+    const qint64 total = info ? info->totalSpace : 0;
+    const qint64 free = info ? info->freeSpace : 0;
+    const double used = Dashboard::usedPercentage(info);
+    m_statusMessage = Dashboard::statusMessage(info);
+    m_percentFullText = Dashboard::percentFullText(used);
+    m_usedFraction = used / 100.0;
+    m_availableLine = Dashboard::availableLine(free, total);
+    m_freeText = ByteFormat::file(free);
+    m_startupDiskLine = QStringLiteral("Startup Disk: ") + OverviewSources::shared().startupDisk();
+
+    qint64 candidates = 0;
+    for (const DemoFile& f : profile.cleanupCandidates)
+        candidates += f.size;
+    const Dashboard::CleanState state = Dashboard::cleanState(info, m_demoMode);
+    m_cleanState = state == Dashboard::CleanState::unknown ? CleanUnknown
+                   : state == Dashboard::CleanState::clean ? Clean
+                                                           : NeedsCleaning;
+    m_quickCleanText = state == Dashboard::CleanState::unknown
+                           ? QStringLiteral("Loading...")
+                           : ByteFormat::file(Dashboard::quickCleanFigure(info, m_demoMode, candidates));
+
+    // Link card.
+    int folders = 0, files = 0;
+    qint64 savings = 0;
+    if (m_demoMode) {
+        const int links = int(profile.activeTetherfolds.size());
+        folders = links;
+        files = links * 150;
+        for (const DemoLink& l : profile.activeTetherfolds)
+            savings += l.size;
+        m_linksHealthy = true;
+    } else {
+        const OverviewSources::LinkFacts facts = OverviewSources::shared().linkFacts();
+        folders = Dashboard::linkedFoldersCount(facts.rows);
+        files = std::max(0, int(facts.rows.size()) - folders);
+        for (const Dashboard::LinkRow& r : facts.rows)
+            savings += r.fileSize;
+        m_linksHealthy = facts.allHealthy;
+    }
+    m_linkCountText = QString::number(files + folders);
+    m_linkItemWord = Dashboard::itemWord(files + folders);
+    m_savedText = QStringLiteral("Saved ~") + ByteFormat::file(savings);
+
+    // External drives card.
+    m_externalDrives.clear();
+    if (m_demoMode) {
+        const bool hasDrive = !profile.externalDrives.isEmpty();
+        const DemoDrive first = hasDrive ? profile.externalDrives.first() : DemoDrive{};
+        m_externalDrives << driveRow(hasDrive ? first.name : QStringLiteral("External Drive"),
+                                     hasDrive ? first.totalSpace - first.usedSpace : 0, first.totalSpace,
+                                     int(profile.activeTetherfolds.size()) * 150);
+        m_externalDrives << driveRow(QStringLiteral("Backup HDD"), 2'400'000'000'000, 4'000'000'000'000, 156);
+        m_showExternalDrives = true;
+    } else {
+        for (const MountedVolume& v : Volumes::mounted()) {
+            if (v.isInternal())
+                continue;
+            m_externalDrives << driveRow(v.name, v.availableBytes, v.totalBytes, std::nullopt);
+        }
+        m_showExternalDrives = !m_externalDrives.isEmpty();
+    }
+    emit changed();
+}
+
+void DashboardViewModel::refreshSystem()
+{
+    if (DemoDataService::isDemoMode()) {
+        m_memoryUsedText = ByteFormat::file(12'000'000'000);
+        m_memoryTotalLine = QStringLiteral("Used of ") + ByteFormat::file(32'000'000'000);
+        m_memoryFraction = 12.0 / 32.0;
+        m_cpuLoadText = QStringLiteral("45%");
+        m_uptimeText = QStringLiteral("3d 12h");
+    } else {
+        const SystemFacts::Memory mem = SystemFacts::readMemory().value_or(SystemFacts::Memory{});
+        m_memoryUsedText = ByteFormat::file(mem.usedBytes);
+        m_memoryTotalLine = QStringLiteral("Used of ") + ByteFormat::file(mem.totalBytes);
+        m_memoryFraction = mem.totalBytes > 0 ? double(mem.usedBytes) / double(mem.totalBytes) : 0;
+        const QList<SystemFacts::CpuTicks> ticks = SystemFacts::readCpuTicks();
+        m_cpuLoadText = SystemFacts::loadText(SystemFacts::loadBetween(m_lastTicks, ticks));
+        m_lastTicks = ticks;
+        m_uptimeText = SystemFacts::uptimeText(SystemFacts::readUptimeSeconds().value_or(0));
+    }
+    emit systemChanged();
+}
+
+} // namespace kv

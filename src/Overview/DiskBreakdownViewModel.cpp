@@ -1,0 +1,485 @@
+#include "Overview/DiskBreakdownViewModel.h"
+
+#include "App/SessionStatsService.h"
+#include "Demo/DemoDataService.h"
+#include "Overview/OverviewSources.h"
+#include "Platform/ByteFormat.h"
+#include "Platform/Console.h"
+#include "Platform/NotificationCenter.h"
+#include "Platform/Paths.h"
+#include "Platform/Trash.h"
+
+#include <QFileInfo>
+#include <QPointer>
+#include <QTimer>
+#include <QtConcurrent>
+
+#include <cmath>
+
+namespace kv {
+
+namespace {
+
+QString sizeText(qint64 bytes, bool complete)
+{
+    // A folder that could not be measured in time shows what was counted,
+    // never a figure that looks final.
+    return complete ? ByteFormat::file(bytes) : QStringLiteral("at least ") + ByteFormat::file(bytes);
+}
+
+} // namespace
+
+DiskBreakdownViewModel::DiskBreakdownViewModel(QObject* parent) : QObject(parent)
+{
+    NotificationCenter::defaultCenter().addObserver(Notifications::demoModeChanged, this, [this](const QVariant&) {
+        if (DemoDataService::isDemoMode())
+            scanDisk(QStringLiteral("/"));
+    });
+}
+
+DiskBreakdownViewModel::~DiskBreakdownViewModel()
+{
+    if (m_cancel)
+        m_cancel->store(true);
+    if (m_drillCancel)
+        m_drillCancel->store(true);
+}
+
+void DiskBreakdownViewModel::setDiskService(QObject* service)
+{
+    auto* disk = qobject_cast<DiskService*>(service);
+    if (disk == m_diskService)
+        return;
+    m_diskService = disk;
+    emit diskServiceChanged();
+}
+
+QVariantList DiskBreakdownViewModel::availableVolumes() const
+{
+    QVariantList list;
+    for (const VolumeInfo& v : m_volumes)
+        list << QVariantMap{{QStringLiteral("name"), v.name}, {QStringLiteral("icon"), v.icon},
+                            {QStringLiteral("path"), v.url}};
+    return list;
+}
+
+QString DiskBreakdownViewModel::title() const
+{
+    if (m_selectedVolume >= 0 && m_selectedVolume < m_volumes.size())
+        return m_volumes[m_selectedVolume].name;
+    return OverviewSources::shared().startupDisk();
+}
+
+QString DiskBreakdownViewModel::usedText() const { return ByteFormat::file(m_totalUsed); }
+QString DiskBreakdownViewModel::freeText() const { return ByteFormat::file(m_freeSpace); }
+QString DiskBreakdownViewModel::totalText() const { return ByteFormat::file(m_totalSpace); }
+
+QVariantList DiskBreakdownViewModel::categoryList() const
+{
+    qint64 chartTotal = 0;
+    for (const DiskCategory& c : m_categories)
+        chartTotal += c.size;
+    QVariantList list;
+    qint64 before = 0;
+    for (const DiskCategory& c : m_categories) {
+        const double start = chartTotal > 0 ? double(before) / double(chartTotal) * 360.0 - 90.0 : -90.0;
+        before += c.size;
+        const double end = chartTotal > 0 ? double(before) / double(chartTotal) * 360.0 - 90.0 : -90.0;
+        list << QVariantMap{{QStringLiteral("id"), c.id.toString(QUuid::WithoutBraces)},
+                            {QStringLiteral("name"), c.name},
+                            {QStringLiteral("icon"), c.icon},
+                            {QStringLiteral("color"), c.color},
+                            {QStringLiteral("sizeText"), sizeText(c.size, c.complete)},
+                            {QStringLiteral("percentText"), DiskBreakdown::percentageString(c.size, m_totalSpace)},
+                            {QStringLiteral("hasPath"), c.hasPath()},
+                            {QStringLiteral("startAngle"), start},
+                            {QStringLiteral("endAngle"), end}};
+    }
+    return list;
+}
+
+QString DiskBreakdownViewModel::chartPercentage(qint64 size, qint64 total)
+{
+    if (total <= 0)
+        return QStringLiteral("0%");
+    const double p = double(size) / double(total) * 100.0;
+    if (p < 0.1 && size > 0)
+        return QStringLiteral("<0.1%");
+    return QString::asprintf("%.1f%%", p);
+}
+
+QString DiskBreakdownViewModel::chartUsedPercentage(const QList<DiskCategory>& categories)
+{
+    qint64 total = 0, free = 0;
+    for (const DiskCategory& c : categories) {
+        total += c.size;
+        if (c.name == QLatin1String("Free Space"))
+            free += c.size;
+    }
+    if (total <= 0)
+        return QStringLiteral("0%");
+    return QString::asprintf("%.0f%%", double(total - free) / double(total) * 100.0);
+}
+
+QString DiskBreakdownViewModel::usedPercentageText() const { return chartUsedPercentage(m_categories); }
+
+int DiskBreakdownViewModel::categoryIndexAtAngle(const QList<DiskCategory>& categories, double degrees)
+{
+    qint64 total = 0;
+    for (const DiskCategory& c : categories)
+        total += c.size;
+    if (total > 0) {
+        double start = 0;
+        for (int i = 0; i < categories.size(); ++i) {
+            const double end = start + double(categories[i].size) / double(total) * 360.0;
+            if (start <= degrees && degrees < end)
+                return i;
+            start = end;
+        }
+    }
+    // Rounding can leave the last sliver of the circle unclaimed.
+    if (!categories.isEmpty() && degrees > 359)
+        return int(categories.size()) - 1;
+    return -1;
+}
+
+const DiskCategory* DiskBreakdownViewModel::categoryById(const QString& id) const
+{
+    for (const DiskCategory& c : m_categories) {
+        if (c.id.toString(QUuid::WithoutBraces) == id)
+            return &c;
+    }
+    return nullptr;
+}
+
+void DiskBreakdownViewModel::setHoveredCategory(const QString& id)
+{
+    if (m_hovered == id)
+        return;
+    m_hovered = id;
+    emit hoverChanged();
+}
+
+void DiskBreakdownViewModel::leaveCategory(const QString& id)
+{
+    if (m_hovered == id)
+        setHoveredCategory({});
+}
+
+QVariantMap DiskBreakdownViewModel::hoveredInfo() const
+{
+    const DiskCategory* c = categoryById(m_hovered);
+    if (!c)
+        return {};
+    qint64 total = 0;
+    for (const DiskCategory& x : m_categories)
+        total += x.size;
+    return {{QStringLiteral("name"), c->name},
+            {QStringLiteral("icon"), c->icon},
+            {QStringLiteral("color"), c->color},
+            {QStringLiteral("sizeText"), sizeText(c->size, c->complete)},
+            {QStringLiteral("percentText"), chartPercentage(c->size, total)}};
+}
+
+void DiskBreakdownViewModel::hoverChartAt(double x, double y, double radius)
+{
+    double a = std::atan2(y - radius, x - radius) * 180.0 / M_PI + 90.0;
+    if (a < 0)
+        a += 360.0;
+    const int index = categoryIndexAtAngle(m_categories, a);
+    setHoveredCategory(index < 0 ? QString() : m_categories[index].id.toString(QUuid::WithoutBraces));
+}
+
+void DiskBreakdownViewModel::tapChart()
+{
+    if (categoryById(m_hovered))
+        drillDownInto(m_hovered);
+}
+
+void DiskBreakdownViewModel::appear()
+{
+    if (!m_categories.isEmpty())
+        return;
+    m_volumes = DiskService::fetchMountedVolumes();
+    m_selectedVolume = -1;
+    for (int i = 0; i < m_volumes.size(); ++i) {
+        if (m_volumes[i].isInternal) {
+            m_selectedVolume = i;
+            break;
+        }
+    }
+    if (m_selectedVolume < 0 && !m_volumes.isEmpty())
+        m_selectedVolume = 0;
+    emit volumesChanged();
+    if (m_selectedVolume >= 0)
+        scanDisk(m_volumes[m_selectedVolume].url);
+}
+
+void DiskBreakdownViewModel::selectVolume(int index)
+{
+    if (index < 0 || index >= m_volumes.size() || index == m_selectedVolume)
+        return;
+    m_selectedVolume = index;
+    emit volumesChanged();
+    scanDisk(m_volumes[index].url);
+}
+
+void DiskBreakdownViewModel::refresh()
+{
+    if (m_selectedVolume >= 0 && m_selectedVolume < m_volumes.size())
+        scanDisk(m_volumes[m_selectedVolume].url);
+    else
+        scanDisk(QStringLiteral("/"));
+}
+
+void DiskBreakdownViewModel::setScanning(bool on)
+{
+    if (m_isScanning == on)
+        return;
+    m_isScanning = on;
+    emit scanChanged();
+}
+
+void DiskBreakdownViewModel::publishCategories(QList<DiskCategory> categories)
+{
+    m_categories = std::move(categories);
+    if (!categoryById(m_hovered))
+        m_hovered.clear();
+    m_isScanning = false;
+    emit scanChanged();
+    emit hoverChanged();
+}
+
+void DiskBreakdownViewModel::publishScanResult(const QString& path, QList<DiskCategory> categories,
+                                               qint64 totalSpace, qint64 freeSpace)
+{
+    ++m_generation;
+    m_shownPath = path;
+    m_totalSpace = totalSpace;
+    m_freeSpace = freeSpace;
+    m_totalUsed = totalSpace - freeSpace;
+    publishCategories(std::move(categories));
+}
+
+void DiskBreakdownViewModel::scanDisk(const QString& path)
+{
+    // Only the newest scan may publish; an older one still running is
+    // stopped and its late results dropped.
+    const int generation = ++m_generation;
+    if (m_cancel)
+        m_cancel->store(true);
+    m_cancel = std::make_shared<std::atomic<bool>>(false);
+    if (path != m_shownPath) {
+        // Another volume's figures must not stay on screen under this title.
+        m_categories.clear();
+        m_totalSpace = m_freeSpace = m_totalUsed = 0;
+        m_hovered.clear();
+        emit hoverChanged();
+    }
+    m_shownPath = path;
+    m_isScanning = true;
+    emit scanChanged();
+
+    QPointer<DiskBreakdownViewModel> self(this);
+    if (DemoDataService::isDemoMode()) {
+        QTimer::singleShot(500, this, [this, generation] {
+            if (generation != m_generation)
+                return;
+            const DemoProfile profile = DemoDataService::shared().profile();
+            QList<DiskCategory> cats = DiskBreakdown::demo(profile, m_totalSpace, m_freeSpace, m_totalUsed);
+            publishCategories(std::move(cats));
+        });
+        return;
+    }
+    const std::shared_ptr<std::atomic<bool>> cancel = m_cancel;
+    const QString home = Paths::home();
+    (void)QtConcurrent::run([self, generation, path, home, cancel] {
+        const bool startup = path == QLatin1String("/");
+        const std::optional<DiskBreakdown::Capacity> capacity = DiskBreakdown::volumeCapacity(path);
+        if (capacity) {
+            QMetaObject::invokeMethod(
+                qApp,
+                [self, generation, capacity] {
+                    if (!self || generation != self->m_generation)
+                        return;
+                    self->m_totalSpace = capacity->total;
+                    self->m_freeSpace = capacity->free;
+                    self->m_totalUsed = capacity->total - capacity->free;
+                    emit self->scanChanged();
+                },
+                Qt::QueuedConnection);
+        }
+        const QList<DiskCategory> candidates =
+            startup ? DiskBreakdown::startupCandidates(home) : DiskBreakdown::volumeCandidates(path);
+        QList<DiskCategory> measured =
+            DiskBreakdown::measure(candidates, path, DiskBreakdown::sizingTimeout, cancel.get());
+        QMetaObject::invokeMethod(
+            qApp,
+            [self, generation, measured, startup] {
+                if (!self || generation != self->m_generation)
+                    return;
+                self->publishCategories(
+                    DiskBreakdown::finish(measured, self->m_totalUsed, self->m_freeSpace, startup));
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+// Drill-down
+
+bool DiskBreakdownViewModel::isDeletableCacheCategory(const DiskCategory& category, const QString& volumePath)
+{
+    return category.name == QLatin1String("Caches") && volumePath == QLatin1String("/") &&
+           QFileInfo(category.path).absoluteFilePath() == QFileInfo(Paths::userCaches()).absoluteFilePath();
+}
+
+bool DiskBreakdownViewModel::canDeleteItems() const
+{
+    return m_selectedCategory && isDeletableCacheCategory(*m_selectedCategory, m_shownPath);
+}
+
+void DiskBreakdownViewModel::setShowDrillDown(bool on)
+{
+    if (m_showDrillDown == on)
+        return;
+    m_showDrillDown = on;
+    emit drillDownChanged();
+}
+
+QString DiskBreakdownViewModel::drillDownTitle() const
+{
+    return m_selectedCategory ? m_selectedCategory->name : QStringLiteral("Details");
+}
+
+QString DiskBreakdownViewModel::drillDownSizeText() const
+{
+    return m_selectedCategory ? sizeText(m_selectedCategory->size, m_selectedCategory->complete) : QString();
+}
+
+QVariantList DiskBreakdownViewModel::drillDownItemList() const
+{
+    QVariantList list;
+    for (const DrillDownItem& i : m_drillDownItems)
+        list << QVariantMap{{QStringLiteral("id"), i.id.toString(QUuid::WithoutBraces)},
+                            {QStringLiteral("name"), i.name},
+                            {QStringLiteral("path"), i.path},
+                            {QStringLiteral("sizeText"), sizeText(i.size, i.complete)},
+                            {QStringLiteral("isDirectory"), i.isDirectory}};
+    return list;
+}
+
+void DiskBreakdownViewModel::drillDownInto(const QString& categoryId)
+{
+    const DiskCategory* found = categoryById(categoryId);
+    if (!found || !found->hasPath())
+        return;
+    const DiskCategory category = *found;
+    const int generation = ++m_drillGeneration;
+    if (m_drillCancel)
+        m_drillCancel->store(true);
+    m_drillCancel = std::make_shared<std::atomic<bool>>(false);
+    m_selectedCategory = category;
+    m_drillDownItems.clear();
+    m_deleteError.clear();
+    m_isDrillingDown = true;
+    m_showDrillDown = true;
+    emit drillDownChanged();
+
+    QPointer<DiskBreakdownViewModel> self(this);
+    const std::shared_ptr<std::atomic<bool>> cancel = m_drillCancel;
+    (void)QtConcurrent::run([self, generation, category, cancel] {
+        const QList<DrillDownItem> items =
+            DiskBreakdown::drillDown(category, DiskBreakdown::sizingTimeout, cancel.get());
+        QMetaObject::invokeMethod(
+            qApp,
+            [self, generation, items] {
+                // A slower listing of an earlier category must not replace this one's rows.
+                if (!self || generation != self->m_drillGeneration)
+                    return;
+                self->m_drillDownItems = items;
+                self->m_isDrillingDown = false;
+                emit self->drillDownChanged();
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+QString DiskBreakdownViewModel::deleteConfirmMessage() const
+{
+    const QString name = m_itemToDelete ? m_itemToDelete->name : QString();
+    const QString size = m_itemToDelete ? ByteFormat::file(m_itemToDelete->size) : QString();
+    return QStringLiteral("Move '") + name + QStringLiteral("' (") + size +
+           QStringLiteral(") to Trash?\n\nThis cache will be regenerated if the app needs it.");
+}
+
+QString DiskBreakdownViewModel::clearAllConfirmMessage() const
+{
+    qint64 total = 0;
+    for (const DrillDownItem& i : m_drillDownItems)
+        total += i.size;
+    return QStringLiteral("Move all ") + QString::number(m_drillDownItems.size()) + QStringLiteral(" items (") +
+           ByteFormat::file(total) + QStringLiteral(") to Trash?\n\nThese caches will be regenerated if apps need them.");
+}
+
+void DiskBreakdownViewModel::requestDelete(const QString& itemId)
+{
+    if (!canDeleteItems())
+        return;
+    for (const DrillDownItem& i : m_drillDownItems) {
+        if (i.id.toString(QUuid::WithoutBraces) == itemId) {
+            m_itemToDelete = i;
+            emit drillDownChanged();
+            emit deleteConfirmationRequested();
+            return;
+        }
+    }
+}
+
+bool DiskBreakdownViewModel::deleteOne(const DrillDownItem& item)
+{
+    if (!DemoSafe::allowDestructiveAction(QStringLiteral("Delete Cache Item")))
+        return false;
+    // Only direct entries of the cache folder the sheet lists may go.
+    if (!m_selectedCategory || QFileInfo(item.path).absolutePath() != QFileInfo(m_selectedCategory->path).absoluteFilePath())
+        return false;
+    const Result<QString, QString> moved = Trash::moveToTrash(item.path);
+    if (!moved.ok()) {
+        Console::line(QStringLiteral("Failed to delete: ") + moved.error());
+        m_deleteError = QStringLiteral("Could not move '") + item.name + QStringLiteral("' to the Trash: ") + moved.error();
+        emit drillDownChanged();
+        return false;
+    }
+    m_drillDownItems.removeIf([&item](const DrillDownItem& i) { return i.id == item.id; });
+    SessionStatsService::shared().recordFileTrashed(item.size);
+    emit drillDownChanged();
+    return true;
+}
+
+void DiskBreakdownViewModel::confirmDelete()
+{
+    if (!m_itemToDelete || !canDeleteItems())
+        return;
+    m_deleteError.clear();
+    if (deleteOne(*m_itemToDelete))
+        rescanShownVolume();
+}
+
+void DiskBreakdownViewModel::confirmClearAll()
+{
+    if (!canDeleteItems() || !DemoSafe::allowDestructiveAction(QStringLiteral("Clear All Caches")))
+        return;
+    m_deleteError.clear();
+    bool any = false;
+    const QList<DrillDownItem> items = m_drillDownItems;
+    for (const DrillDownItem& item : items)
+        any = deleteOne(item) || any;
+    if (any)
+        rescanShownVolume();
+}
+
+void DiskBreakdownViewModel::rescanShownVolume()
+{
+    scanDisk(m_shownPath.isEmpty() ? QStringLiteral("/") : m_shownPath);
+}
+
+} // namespace kv

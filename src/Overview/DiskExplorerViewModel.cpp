@@ -1,0 +1,419 @@
+#include "Overview/DiskExplorerViewModel.h"
+
+#include "Demo/DemoDataService.h"
+#include "Platform/Console.h"
+#include "Platform/FileWalker.h"
+#include "Platform/NotificationCenter.h"
+#include "Platform/Paths.h"
+#include "Platform/Trash.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDesktopServices>
+#include <QFile>
+#include <QFileInfo>
+#include <QPointer>
+#include <QTimer>
+#include <QUrl>
+#include <QtConcurrent>
+
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace kv {
+
+DiskExplorerViewModel::DiskExplorerViewModel(QObject* parent) : QAbstractListModel(parent)
+{
+    m_selectedFolder = Paths::home();
+    NotificationCenter::defaultCenter().addObserver(Notifications::demoModeChanged, this,
+                                                    [this](const QVariant&) { scanDirectory(m_selectedFolder); });
+    NotificationCenter::defaultCenter().addObserver(Notifications::requestLinkFolder, this, [this](const QVariant& object) {
+        const QUrl url = object.toUrl();
+        if (url.isValid() && url.isLocalFile())
+            emit linkRequested(url.toLocalFile());
+    });
+}
+
+DiskExplorerViewModel::~DiskExplorerViewModel()
+{
+    if (m_scanCancel)
+        m_scanCancel->store(true);
+    cancelLoads();
+}
+
+// Reading the disk
+
+QList<FileEntry> DiskExplorerViewModel::scanLevel(const QString& folder, const std::atomic<bool>* cancel)
+{
+    QList<FileEntry> out;
+    const QByteArray encoded = QFile::encodeName(folder);
+    const int fd = ::open(encoded.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* d = fd >= 0 ? ::fdopendir(fd) : nullptr;
+    if (!d) {
+        const int err = errno;
+        if (fd >= 0)
+            ::close(fd);
+        Console::line(QStringLiteral("Error scanning ") + QUrl::fromLocalFile(folder).toString() + QStringLiteral(": ") +
+                      QString::fromLocal8Bit(std::strerror(err)));
+        return out;
+    }
+    while (struct dirent* de = ::readdir(d)) {
+        if (de->d_name[0] == '.')
+            continue;   // hidden entries, "." and ".."
+        FileEntry e;
+        e.name = QFile::decodeName(de->d_name);
+        e.path = Paths::join(folder, e.name);
+        struct stat st;
+        if (::fstatat(fd, de->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+            if (S_ISLNK(st.st_mode))
+                continue;
+            e.isDirectory = S_ISDIR(st.st_mode);
+            e.size = e.isDirectory ? 0 : static_cast<qint64>(st.st_size);
+        }
+        out << e;
+    }
+    ::closedir(d);
+    for (FileEntry& e : out) {
+        if (cancel && cancel->load())
+            break;
+        if (e.isDirectory)
+            e.size = FileWalker::allocatedSize(e.path, cancel);
+    }
+    return out;
+}
+
+std::vector<std::unique_ptr<FileNode>> DiskExplorerViewModel::createDemoNodes()
+{
+    const QString home = QStringLiteral("/Users/creator");
+    auto node = [&](const QString& rel, qint64 size, bool dir, bool open = false) {
+        const QString path = home + QLatin1Char('/') + rel;
+        return std::make_unique<FileNode>(path, path.section(QLatin1Char('/'), -1), size, dir, open);
+    };
+    std::vector<std::unique_ptr<FileNode>> movies;
+    movies.push_back(node(QStringLiteral("Movies/4K_Vacation_2024.mov"), 45'000'000'000, false));
+    movies.push_back(node(QStringLiteral("Movies/Wedding_Final.mov"), 38'000'000'000, false));
+    movies.push_back(node(QStringLiteral("Movies/Project_Archive"), 32'000'000'000, true));
+    movies.push_back(node(QStringLiteral("Movies/Drone_Footage"), 18'000'000'000, true));
+    movies.push_back(node(QStringLiteral("Movies/iPhone_Exports"), 12'000'000'000, true));
+    std::vector<std::unique_ptr<FileNode>> roots;
+    roots.push_back(node(QStringLiteral("Movies"), 145'000'000'000, true, true));
+    roots.back()->setChildren(std::move(movies));
+    roots.push_back(node(QStringLiteral("Pictures"), 38'600'000'000, true));
+    roots.push_back(node(QStringLiteral("Documents"), 24'500'000'000, true));
+    roots.push_back(node(QStringLiteral("Music"), 18'200'000'000, true));
+    roots.push_back(node(QStringLiteral("Downloads"), 12'800'000'000, true));
+    roots.push_back(node(QStringLiteral("Library"), 8'500'000'000, true));
+    roots.push_back(node(QStringLiteral("Desktop"), 4'200'000'000, true));
+    return roots;
+}
+
+std::vector<std::unique_ptr<FileNode>> DiskExplorerViewModel::makeNodes(QList<FileEntry> entries)
+{
+    sortBySize(entries);
+    std::vector<std::unique_ptr<FileNode>> nodes;
+    nodes.reserve(size_t(entries.size()));
+    for (const FileEntry& e : entries)
+        nodes.push_back(std::make_unique<FileNode>(e.path, e.name, e.size, e.isDirectory));
+    return nodes;
+}
+
+// Scanning
+
+void DiskExplorerViewModel::appear()
+{
+    if (m_rootNodes.empty() && !m_isScanning)
+        scanDirectory(m_selectedFolder);
+}
+
+void DiskExplorerViewModel::refresh() { scanDirectory(m_selectedFolder); }
+
+void DiskExplorerViewModel::chooseFolder(const QString& pathOrUrl)
+{
+    const QUrl url(pathOrUrl);
+    const QString path = url.isLocalFile() ? url.toLocalFile() : pathOrUrl;
+    if (path.isEmpty())
+        return;
+    m_selectedFolder = QFileInfo(path).absoluteFilePath();
+    scanDirectory(m_selectedFolder);
+}
+
+void DiskExplorerViewModel::cancelLoads()
+{
+    for (const auto& flag : std::as_const(m_loads))
+        flag->store(true);
+    m_loads.clear();
+}
+
+void DiskExplorerViewModel::scanDirectory(const QString& path)
+{
+    const int generation = ++m_generation;
+    if (m_scanCancel)
+        m_scanCancel->store(true);
+    m_scanCancel = std::make_shared<std::atomic<bool>>(false);
+    cancelLoads();
+    m_selectedFolder = path;
+    m_isScanning = true;
+    m_statusMessage = QStringLiteral("Scanning ") + QFileInfo(path).fileName() + QStringLiteral("...");
+    setRoots({});
+    emit stateChanged();
+
+    if (DemoDataService::isDemoMode()) {
+        QTimer::singleShot(300, this, [this, generation] {
+            if (generation != m_generation)
+                return;
+            setRoots(createDemoNodes());
+            m_isScanning = false;
+            m_statusMessage = QStringLiteral("Demo scan complete");
+            emit stateChanged();
+        });
+        return;
+    }
+    QPointer<DiskExplorerViewModel> self(this);
+    const auto cancel = m_scanCancel;
+    (void)QtConcurrent::run([self, generation, path, cancel] {
+        QList<FileEntry> entries = scanLevel(path, cancel.get());
+        QMetaObject::invokeMethod(
+            qApp,
+            [self, generation, entries] {
+                if (!self || generation != self->m_generation)
+                    return;
+                self->setRoots(makeNodes(entries));
+                self->m_isScanning = false;
+                self->m_statusMessage = QStringLiteral("Scan complete");
+                emit self->stateChanged();
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void DiskExplorerViewModel::setRoots(std::vector<std::unique_ptr<FileNode>> roots)
+{
+    beginResetModel();
+    m_alive.clear();
+    m_rootNodes = std::move(roots);
+    for (const auto& n : m_rootNodes)
+        indexNodes(n.get(), true);
+    m_rows.clear();
+    for (const auto& n : m_rootNodes)
+        appendRows(m_rows, n.get(), 0);
+    endResetModel();
+}
+
+void DiskExplorerViewModel::indexNodes(FileNode* node, bool add)
+{
+    if (add)
+        m_alive.insert(node->id, node);
+    else
+        m_alive.remove(node->id);
+    if (node->children) {
+        for (const auto& c : *node->children)
+            indexNodes(c.get(), add);
+    }
+}
+
+void DiskExplorerViewModel::loadChildren(FileNode* node)
+{
+    if (!node || !node->isDirectory || node->children)
+        return;
+    // Reopening a folder whose first load is still running starts a new
+    // load; the older one is stopped and its result dropped.
+    if (auto old = m_loads.value(node->id))
+        old->store(true);
+    auto cancel = std::make_shared<std::atomic<bool>>(false);
+    m_loads.insert(node->id, cancel);
+    node->isLoading = true;
+
+    QPointer<DiskExplorerViewModel> self(this);
+    const QUuid id = node->id;
+    const QString path = node->path;
+    (void)QThreadPool::globalInstance()->start([self, id, path, cancel] {
+        QList<FileEntry> entries = scanLevel(path, cancel.get());
+        QMetaObject::invokeMethod(
+            qApp,
+            [self, id, entries, cancel] {
+                if (!self || cancel->load() || self->m_loads.value(id) != cancel)
+                    return;
+                self->m_loads.remove(id);
+                FileNode* n = self->m_alive.value(id);
+                if (!n)
+                    return;
+                n->setChildren(makeNodes(entries));
+                for (const auto& c : *n->children)
+                    self->indexNodes(c.get(), true);
+                n->isLoading = false;
+                self->rebuildRows();
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+// Rows
+
+void DiskExplorerViewModel::appendRows(QList<Row>& rows, FileNode* node, int depth) const
+{
+    rows.append({node, NodeRow, depth});
+    if (!node->isDirectory || !node->isExpanded)
+        return;
+    if (!node->children)
+        rows.append({node, LoadingRow, depth + 1});
+    else if (node->children->empty())
+        rows.append({node, EmptyRow, depth + 1});
+    else
+        for (const auto& c : *node->children)
+            appendRows(rows, c.get(), depth + 1);
+}
+
+void DiskExplorerViewModel::rebuildRows()
+{
+    QList<Row> next;
+    for (const auto& n : m_rootNodes)
+        appendRows(next, n.get(), 0);
+    // Only the stretch between the common head and tail changed; telling
+    // the view just that keeps its scroll position.
+    const int oldN = int(m_rows.size()), newN = int(next.size());
+    int head = 0;
+    while (head < oldN && head < newN && m_rows[head] == next[head])
+        ++head;
+    int tail = 0;
+    while (tail < oldN - head && tail < newN - head && m_rows[oldN - 1 - tail] == next[newN - 1 - tail])
+        ++tail;
+    if (oldN - head - tail > 0) {
+        beginRemoveRows({}, head, oldN - tail - 1);
+        m_rows.erase(m_rows.begin() + head, m_rows.begin() + (oldN - tail));
+        endRemoveRows();
+    }
+    if (newN - head - tail > 0) {
+        beginInsertRows({}, head, newN - tail - 1);
+        for (int i = head; i < newN - tail; ++i)
+            m_rows.insert(i, next[i]);
+        endInsertRows();
+    }
+    if (!m_rows.isEmpty())
+        emit dataChanged(index(0), index(int(m_rows.size()) - 1));
+}
+
+FileNode* DiskExplorerViewModel::nodeAt(int row) const
+{
+    if (row < 0 || row >= m_rows.size() || m_rows[row].kind != NodeRow)
+        return nullptr;
+    return m_rows[row].node;
+}
+
+int DiskExplorerViewModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(m_rows.size()); }
+
+QVariant DiskExplorerViewModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_rows.size())
+        return {};
+    const Row& r = m_rows[index.row()];
+    const FileNode* n = r.node;
+    switch (role) {
+    case KindRole: return r.kind;
+    case DepthRole: return r.depth;
+    case NameRole: return r.kind == NodeRow ? n->name : QString();
+    case PathRole: return n->path;
+    case SizeTextRole: return n->formattedSize();
+    case IconRole: return n->icon();
+    case ColorRole: return n->color();
+    case IsDirectoryRole: return n->isDirectory;
+    case IsExpandedRole: return n->isExpanded;
+    case IsLoadingRow: return n->isLoading;
+    default: return {};
+    }
+}
+
+QHash<int, QByteArray> DiskExplorerViewModel::roleNames() const
+{
+    return {{NameRole, "name"},       {PathRole, "path"},           {SizeTextRole, "sizeText"},
+            {IconRole, "icon"},       {ColorRole, "colorName"},     {IsDirectoryRole, "isDirectory"},
+            {DepthRole, "depth"},     {IsExpandedRole, "isExpanded"}, {IsLoadingRow, "isLoading"},
+            {KindRole, "kind"}};
+}
+
+void DiskExplorerViewModel::toggleExpanded(int row)
+{
+    if (FileNode* n = nodeAt(row))
+        setExpanded(row, !n->isExpanded);
+}
+
+void DiskExplorerViewModel::setExpanded(int row, bool expanded)
+{
+    FileNode* n = nodeAt(row);
+    if (!n || !n->isDirectory || n->isExpanded == expanded)
+        return;
+    n->isExpanded = expanded;
+    if (expanded && !n->children && !n->isLoading)
+        loadChildren(n);
+    rebuildRows();
+}
+
+// Actions
+
+void DiskExplorerViewModel::revealInFinder(int row) const
+{
+    const FileNode* n = nodeAt(row);
+    if (!n)
+        return;
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
+        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
+    call << QStringList{QUrl::fromLocalFile(n->path).toString()} << QString();
+    const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 2000);
+    if (reply.type() == QDBusMessage::ErrorMessage)
+        QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(n->path).absolutePath()));
+}
+
+void DiskExplorerViewModel::requestLinkFolder(int row) const
+{
+    if (const FileNode* n = nodeAt(row))
+        NotificationCenter::defaultCenter().post(Notifications::requestLinkFolder, QUrl::fromLocalFile(n->path));
+}
+
+QString DiskExplorerViewModel::confirmTrashMessage(int row) const
+{
+    const FileNode* n = nodeAt(row);
+    if (!n)
+        return {};
+    return QStringLiteral("Move '") + n->name + QStringLiteral("' (") + n->formattedSize() +
+           QStringLiteral(") to the Trash?");
+}
+
+bool DiskExplorerViewModel::moveToTrash(int row)
+{
+    FileNode* n = nodeAt(row);
+    if (!n || !DemoSafe::allowDestructiveAction(QStringLiteral("Move to Trash")))
+        return false;
+    const Result<QString, QString> moved = Trash::moveToTrash(n->path);
+    if (!moved.ok()) {
+        m_errorMessage = QStringLiteral("Could not move '") + n->name + QStringLiteral("' to the Trash: ") + moved.error();
+        emit errorMessageChanged();
+        return false;
+    }
+    if (auto load = m_loads.take(n->id))
+        load->store(true);
+    indexNodes(n, false);
+    if (n->parent) {
+        n->parent->removeChild(n);
+    } else {
+        auto it = std::find_if(m_rootNodes.begin(), m_rootNodes.end(), [n](const auto& p) { return p.get() == n; });
+        if (it != m_rootNodes.end())
+            m_rootNodes.erase(it);
+        emit stateChanged();
+    }
+    rebuildRows();
+    return true;
+}
+
+void DiskExplorerViewModel::clearError()
+{
+    if (m_errorMessage.isEmpty())
+        return;
+    m_errorMessage.clear();
+    emit errorMessageChanged();
+}
+
+} // namespace kv

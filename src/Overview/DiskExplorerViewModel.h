@@ -1,0 +1,100 @@
+#pragma once
+
+#include "Overview/FileNode.h"
+
+#include <QAbstractListModel>
+#include <QHash>
+#include <atomic>
+#include <memory>
+
+namespace kv {
+
+// The disk explorer's tree, shown as a flat list of visible rows: each open
+// folder is followed by its entries, or by a "Scanning..." or "Empty Folder"
+// row. Folders are sized off the main thread one level at a time; a newer
+// request always wins over an older one still running.
+class DiskExplorerViewModel : public QAbstractListModel {
+    Q_OBJECT
+    Q_PROPERTY(bool isScanning READ isScanning NOTIFY stateChanged)
+    Q_PROPERTY(QString statusMessage READ statusMessage NOTIFY stateChanged)
+    Q_PROPERTY(QString selectedFolder READ selectedFolder NOTIFY stateChanged)
+    Q_PROPERTY(QString itemCountText READ itemCountText NOTIFY stateChanged)
+    Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY errorMessageChanged)
+public:
+    enum RowKind { NodeRow = 0, LoadingRow = 1, EmptyRow = 2 };
+    Q_ENUM(RowKind)
+    enum Role {
+        NameRole = Qt::UserRole + 1, PathRole, SizeTextRole, IconRole, ColorRole, IsDirectoryRole,
+        DepthRole, IsExpandedRole, IsLoadingRow, KindRole
+    };
+
+    explicit DiskExplorerViewModel(QObject* parent = nullptr);
+    ~DiskExplorerViewModel() override;
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+    bool isScanning() const { return m_isScanning; }
+    QString statusMessage() const { return m_statusMessage; }
+    QString selectedFolder() const { return m_selectedFolder; }
+    QString itemCountText() const { return QString::number(m_rootNodes.size()) + QStringLiteral(" items"); }
+    QString errorMessage() const { return m_errorMessage; }
+    const std::vector<std::unique_ptr<FileNode>>& rootNodes() const { return m_rootNodes; }
+    FileNode* nodeAt(int row) const;
+
+    // Shown: scans the selected folder unless a tree is already there.
+    Q_INVOKABLE void appear();
+    Q_INVOKABLE void refresh();
+    Q_INVOKABLE void chooseFolder(const QString& pathOrUrl);
+    Q_INVOKABLE void scanDirectory(const QString& path);
+    Q_INVOKABLE void toggleExpanded(int row);
+    Q_INVOKABLE void setExpanded(int row, bool expanded);
+    // Context menu actions.
+    Q_INVOKABLE void revealInFinder(int row) const;
+    Q_INVOKABLE void requestLinkFolder(int row) const;
+    // Moves the row's item to the Trash (after the view has confirmed);
+    // removes the row on success, sets errorMessage on failure.
+    Q_INVOKABLE bool moveToTrash(int row);
+    Q_INVOKABLE QString confirmTrashMessage(int row) const;
+    Q_INVOKABLE void clearError();
+
+    // The direct entries of a folder, hidden entries and symbolic links left
+    // out, folders sized as `du -s -B1` sizes them, in listing order.
+    static QList<FileEntry> scanLevel(const QString& folder, const std::atomic<bool>* cancel = nullptr);
+    static std::vector<std::unique_ptr<FileNode>> createDemoNodes();
+
+signals:
+    void stateChanged();
+    void errorMessageChanged();
+    // A "RequestLinkFolder" notification asked to move and link this item.
+    void linkRequested(const QString& path);
+
+private:
+    struct Row {
+        FileNode* node;
+        int kind;
+        int depth;
+        bool operator==(const Row& o) const { return node == o.node && kind == o.kind && depth == o.depth; }
+    };
+    void loadChildren(FileNode* node);
+    void rebuildRows();
+    void appendRows(QList<Row>& rows, FileNode* node, int depth) const;
+    void indexNodes(FileNode* node, bool add);
+    void cancelLoads();
+    void setRoots(std::vector<std::unique_ptr<FileNode>> roots);
+    static std::vector<std::unique_ptr<FileNode>> makeNodes(QList<FileEntry> entries);
+
+    std::vector<std::unique_ptr<FileNode>> m_rootNodes;
+    QList<Row> m_rows;
+    QHash<QUuid, FileNode*> m_alive;
+    QHash<QUuid, std::shared_ptr<std::atomic<bool>>> m_loads;
+    std::shared_ptr<std::atomic<bool>> m_scanCancel;
+    int m_generation = 0;
+    bool m_isScanning = false;
+    QString m_statusMessage;
+    QString m_selectedFolder;
+    QString m_errorMessage;
+};
+
+} // namespace kv

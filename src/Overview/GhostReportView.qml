@@ -1,0 +1,69 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Kestrelvault
+import Kestrelvault.Core
+
+// The Trash and caches report, measured afresh each time it opens.
+Popup {
+    id: sheet
+    objectName: "ghostReportView"
+    modal: true
+    anchors.centerIn: Overlay.overlay
+    width: Math.min(1000, (parent ? parent.width : 1000) - 40)
+    height: Math.min(650, (parent ? parent.height : 650) - 40)
+    padding: 0
+    onOpened: model.generateReport()
+
+    GhostReportViewModel { id: model }
+
+    background: Rectangle { color: "#1a1a1a"; radius: 10 }
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 16
+        Rectangle {
+            Layout.fillWidth: true
+            implicitHeight: 48
+            color: Theme.withAlpha(Theme.black, 0.5)
+            RowLayout {
+                anchors.fill: parent
+                anchors.margins: 12
+                Text { text: "Ghost File Inspector"; color: Theme.white; font: Theme.sectionHeader }
+                Item { Layout.fillWidth: true }
+                Button { text: "Close"; onClicked: sheet.close() }
+            }
+        }
+        RowLayout {
+            visible: model.isScanning
+            Layout.leftMargin: 16
+            spacing: 8
+            BusyIndicator { running: model.isScanning; implicitWidth: 24; implicitHeight: 24 }
+            Text { text: "Analyzing Trash & Caches..."; color: Theme.gray; font: Theme.font(Theme.bodySize) }
+        }
+        ScrollView {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            Layout.leftMargin: 16
+            Layout.rightMargin: 16
+            background: Rectangle { color: Theme.black; radius: 8 }
+            TextArea {
+                objectName: "reportText"
+                readOnly: true
+                selectByMouse: true
+                text: model.report
+                color: Theme.green
+                font.family: Theme.monoFamily
+                font.pixelSize: Theme.captionSize
+                background: null
+            }
+        }
+        Button {
+            Layout.leftMargin: 16
+            Layout.bottomMargin: 16
+            text: "Copy Report"
+            highlighted: true
+            onClicked: model.copyReport()
+        }
+    }
+}

@@ -1,0 +1,100 @@
+import QtQuick
+import QtQuick.Shapes
+import Kestrelvault
+import Kestrelvault.Core
+
+// The donut of the breakdown: one ring sector per category, clockwise from
+// twelve o'clock. Slice angles, hit testing and the hole's texts come from
+// the view model; the highlight is shared with the legend.
+Item {
+    id: chart
+    objectName: "interactivePieChart"
+    property var model          // DiskBreakdownViewModel
+    property var colorFor: function(name) { return Theme.gray }
+    readonly property real outerRadius: Math.max(0, Math.min(width, height) * 0.5 - 30)
+    readonly property real innerRadius: 0.55 * outerRadius
+
+    Repeater {
+        model: chart.model ? chart.model.categories : []
+        Shape {
+            id: slice
+            readonly property bool hovered: chart.model.hoveredCategory === modelData.id
+            anchors.fill: parent
+            z: hovered ? 1 : 0
+            scale: hovered ? 1.08 : 1.0
+            Behavior on scale { SpringAnimation { spring: 4; damping: 0.4 } }
+            layer.enabled: true
+            layer.samples: 4
+            ShapePath {
+                fillColor: chart.colorFor(modelData.color)
+                strokeColor: slice.hovered ? Theme.withAlpha(Theme.white, 0.8) : "transparent"
+                strokeWidth: 2
+                PathAngleArc {
+                    centerX: chart.width / 2; centerY: chart.height / 2
+                    radiusX: chart.outerRadius; radiusY: chart.outerRadius
+                    startAngle: modelData.startAngle
+                    sweepAngle: modelData.endAngle - modelData.startAngle
+                }
+                PathAngleArc {
+                    centerX: chart.width / 2; centerY: chart.height / 2
+                    radiusX: chart.innerRadius; radiusY: chart.innerRadius
+                    startAngle: modelData.endAngle
+                    sweepAngle: -(modelData.endAngle - modelData.startAngle)
+                    moveToStart: false
+                }
+            }
+        }
+    }
+
+    // Invisible disc that follows the pointer; the hole does not block it.
+    MouseArea {
+        id: pointer
+        objectName: "chartPointerArea"
+        width: 2 * chart.outerRadius
+        height: width
+        anchors.centerIn: parent
+        hoverEnabled: true
+        cursorShape: chart.model && chart.model.hoveredCategory !== "" ? Qt.PointingHandCursor : Qt.ArrowCursor
+        onPositionChanged: (mouse) => chart.model.hoverChartAt(mouse.x, mouse.y, chart.outerRadius)
+        onExited: chart.model.hoveredCategory = ""
+        onClicked: chart.model.tapChart()
+    }
+
+    Rectangle {
+        z: 2
+        anchors.centerIn: parent
+        width: 1.8 * chart.innerRadius
+        height: width
+        radius: width / 2
+        color: Theme.withAlpha(Theme.black, 0.8)
+        readonly property var info: chart.model ? chart.model.hoveredInfo : ({})
+        readonly property bool showsCategory: info.name !== undefined
+        Column {
+            anchors.centerIn: parent
+            spacing: 2
+            visible: !parent.showsCategory
+            Text { anchors.horizontalCenter: parent.horizontalCenter; text: "TOTAL"; color: Theme.gray; font.pixelSize: Theme.caption2Size; font.bold: true; font.letterSpacing: 1 }
+            Text { objectName: "chartUsedPercentage"; anchors.horizontalCenter: parent.horizontalCenter; text: chart.model ? chart.model.usedPercentageText : "0%"; color: Theme.white; font: Theme.font(28, Font.Bold) }
+            Text { anchors.horizontalCenter: parent.horizontalCenter; text: "USED"; color: Theme.gray; font.pixelSize: Theme.caption2Size; font.bold: true; font.letterSpacing: 1 }
+        }
+        Column {
+            anchors.centerIn: parent
+            spacing: 2
+            visible: parent.showsCategory
+            SymbolIcon { anchors.horizontalCenter: parent.horizontalCenter; name: parent.parent.info.icon || ""; color: chart.colorFor(parent.parent.info.color); size: Theme.title2Size }
+            Text {
+                anchors.horizontalCenter: parent.horizontalCenter
+                width: Math.min(implicitWidth, 1.5 * chart.innerRadius)
+                text: parent.parent.info.name || ""
+                color: Theme.white
+                font: Theme.font(Theme.captionSize, Font.Medium)
+                fontSizeMode: Text.HorizontalFit
+                minimumPixelSize: Theme.captionSize / 2
+                elide: Text.ElideRight
+                horizontalAlignment: Text.AlignHCenter
+            }
+            Text { anchors.horizontalCenter: parent.horizontalCenter; text: parent.parent.info.sizeText || ""; color: Theme.white; font: Theme.font(Theme.headlineSize, Font.Bold) }
+            Text { anchors.horizontalCenter: parent.horizontalCenter; text: parent.parent.info.percentText || ""; color: Theme.gray; font: Theme.font(Theme.caption2Size) }
+        }
+    }
+}

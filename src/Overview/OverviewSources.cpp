@@ -1,0 +1,51 @@
+#include "Overview/OverviewSources.h"
+
+#include "Linking/LinkService.h"
+
+namespace kv {
+
+OverviewSources& OverviewSources::shared()
+{
+    static OverviewSources instance;
+    return instance;
+}
+
+OverviewSources::OverviewSources()
+{
+    connect(&LinkService::shared(), &LinkService::linkedFilesChanged, this, &OverviewSources::linksChanged);
+}
+
+OverviewSources::LinkFacts OverviewSources::linkFacts() const
+{
+    if (m_linkFacts)
+        return m_linkFacts();
+    // Read afresh each time: the health of a link can change at any moment.
+    const LinkService& links = LinkService::shared();
+    LinkFacts facts;
+    for (const LinkedFile& f : links.linkedFiles())
+        facts.rows << Dashboard::LinkRow{f.fileName, f.fileSize};
+    facts.allHealthy = links.healthCheck().broken.isEmpty();
+    return facts;
+}
+
+QString OverviewSources::startupDisk() const
+{
+    if (m_startupDisk)
+        return m_startupDisk();
+    const QList<VolumeInfo> volumes = DiskService::fetchMountedVolumes();
+    return volumes.isEmpty() ? QString() : volumes.first().name;
+}
+
+void OverviewSources::setLinkFactsReader(std::function<LinkFacts()> reader)
+{
+    m_linkFacts = std::move(reader);
+    emit linksChanged();
+}
+
+void OverviewSources::setStartupDiskReader(std::function<QString()> reader)
+{
+    m_startupDisk = std::move(reader);
+    emit startupDiskChanged();
+}
+
+} // namespace kv

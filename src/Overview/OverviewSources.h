@@ -1,0 +1,40 @@
+#pragma once
+
+#include "Overview/DashboardFigures.h"
+
+#include <QObject>
+#include <functional>
+
+namespace kv {
+
+// What the overview screens read from services that live in other folders:
+// the link registry (for the dashboard's link card) and the startup disk's
+// name. By default the links come from LinkService and the name from the
+// mounted volumes; tests and the application may set other readers.
+class OverviewSources : public QObject {
+    Q_OBJECT
+public:
+    struct LinkFacts {
+        QList<Dashboard::LinkRow> rows;
+        bool allHealthy = true;   // the health check found no broken row
+    };
+
+    static OverviewSources& shared();
+
+    LinkFacts linkFacts() const;
+    QString startupDisk() const;
+
+    void setLinkFactsReader(std::function<LinkFacts()> reader);
+    void setStartupDiskReader(std::function<QString()> reader);
+
+signals:
+    void linksChanged();
+    void startupDiskChanged();
+
+private:
+    OverviewSources();
+    std::function<LinkFacts()> m_linkFacts;
+    std::function<QString()> m_startupDisk;
+};
+
+} // namespace kv

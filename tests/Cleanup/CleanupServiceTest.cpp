@@ -1,0 +1,192 @@
+#include "App/SessionStatsService.h"
+#include "Cleanup/CleanupService.h"
+#include "CleanupFixture.h"
+#include "Demo/DemoDataService.h"
+#include "Platform/NotificationCenter.h"
+#include "Platform/Trash.h"
+#include "Platform/UserDefaults.h"
+
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using kv::CleanableItem;
+using kv::CleanupCategory;
+
+namespace {
+
+class CleanupServiceTest : public ::testing::Test {
+protected:
+    kvtest::TempHome home;
+    kv::CleanupService service;
+    void SetUp() override
+    {
+        kv::UserDefaults::standard().setValue(kv::DemoKeys::demoModeTypeRaw, "off");
+        service.setLocationsOverride(kvtest::fixtureLocations(home));
+        service.demoDelayMs = 50;
+    }
+    void TearDown() override { kv::UserDefaults::standard().setValue(kv::DemoKeys::demoModeTypeRaw, "off"); }
+    bool waitForScan()
+    {
+        return QTest::qWaitFor([&] { return !service.isScanning(); }, 10000);
+    }
+    static kv::DemoFile demoFile(const QString& name, kv::DemoFileCategory c, qint64 size)
+    {
+        kv::DemoFile f;
+        f.name = name;
+        f.path = "/Users/demo/Library/Caches/" + name;
+        f.size = size;
+        f.category = c;
+        return f;
+    }
+};
+
+TEST(CleanupModel, CategoriesLabelsAndSafety)
+{
+    EXPECT_EQ(kv::cleanupCategoryFromRaw("System Cache"), CleanupCategory::cache);
+    EXPECT_FALSE(kv::cleanupCategoryFromRaw("system cache"));
+    EXPECT_FALSE(kv::cleanupCategoryFromRaw("Cache"));
+    EXPECT_EQ(kv::allCleanupCategories.front(), CleanupCategory::cache);
+    EXPECT_EQ(kv::allCleanupCategories.back(), CleanupCategory::systemJunk);
+    QStringList review;
+    for (CleanupCategory c : kv::allCleanupCategories) {
+        EXPECT_NE(kv::safetyLevel(c), kv::SafetyLevel::critical);
+        EXPECT_EQ(kv::cleanupCategoryFromRaw(kv::rawValue(c)), c);
+        if (kv::safetyLevel(c) == kv::SafetyLevel::review)
+            review << kv::rawValue(c);
+    }
+    EXPECT_EQ(review, (QStringList{"Old Downloads", "System Junk"}));
+
+    CleanableItem a{.name = "x", .path = "/x", .size = 1};
+    CleanableItem b{.name = "x", .path = "/x", .size = 1};
+    EXPECT_FALSE(a == b);
+    CleanableItem copy = a;
+    copy.isSelected = !a.isSelected;
+    EXPECT_TRUE(copy == a);
+}
+
+// A real scan clears the list at once, streams items as they are found and
+// marks the end; the published state is written on the main thread.
+TEST_F(CleanupServiceTest, RealScanStreamsItemsAndFinishes)
+{
+    home.writeFile(".cache/app-one/blob", 200'000);
+    home.writeFile(".cache/app-two/blob", 300'000);
+    service.scanForCleanableItems();
+    EXPECT_TRUE(service.isScanning());
+    EXPECT_TRUE(service.cleanableItems().isEmpty());
+    QSignalSpy items(&service, &kv::CleanupService::itemsChanged);
+    ASSERT_TRUE(waitForScan());
+    EXPECT_TRUE(service.hasScanned());
+    EXPECT_EQ(service.cleanableItems().size(), 2);
+    EXPECT_GE(items.count(), 2);   // one change per found item
+    EXPECT_EQ(service.scanError(), "");
+}
+
+// A second scan, or a demo switch, during a scan never mixes the two lists.
+TEST_F(CleanupServiceTest, SupersededScanNeverMixesResults)
+{
+    for (int i = 0; i < 40; ++i)
+        home.writeFile(QString(".cache/app-%1/blob").arg(i), 100'001 + i);
+    service.scanForCleanableItems();
+    service.scanForCleanableItems();
+    ASSERT_TRUE(waitForScan());
+    QTest::qWait(50);
+    EXPECT_EQ(service.cleanableItems().size(), 40);
+
+    kv::DemoProfile profile = kv::DemoDataService::shared().profile();
+    profile.cleanupCandidates = {demoFile("Only Demo", kv::DemoFileCategory::images, 42)};
+    kv::DemoDataService::shared().setProfile(profile);
+    service.scanForCleanableItems();
+    kv::UserDefaults::standard().setValue(kv::DemoKeys::demoModeTypeRaw, "silicon");
+    kv::NotificationCenter::defaultCenter().post(kv::Notifications::demoModeChanged);
+    ASSERT_TRUE(waitForScan());
+    QTest::qWait(100);
+    ASSERT_EQ(service.cleanableItems().size(), 1);
+    EXPECT_EQ(service.cleanableItems().front().name, "Only Demo");
+}
+
+TEST_F(CleanupServiceTest, DemoScanMapsCandidatesAfterItsPause)
+{
+    kv::DemoProfile profile = kv::DemoDataService::shared().profile();
+    profile.cleanupCandidates = {
+        demoFile("sys", kv::DemoFileCategory::system, 1), demoFile("bin", kv::DemoFileCategory::bin, 2),
+        demoFile("img", kv::DemoFileCategory::images, 3), demoFile("dev", kv::DemoFileCategory::developer, 4),
+        demoFile("log", kv::DemoFileCategory::logs, 5),   demoFile("tb", kv::DemoFileCategory::trash, 6),
+    };
+    kv::DemoDataService::shared().setProfile(profile);
+    kv::UserDefaults::standard().setValue(kv::DemoKeys::demoModeTypeRaw, "intel");
+
+    service.scanForCleanableItems();
+    QTest::qWait(10);
+    EXPECT_TRUE(service.cleanableItems().isEmpty());
+    ASSERT_TRUE(waitForScan());
+    const QList<QPair<CleanupCategory, bool>> expected = {
+        {CleanupCategory::systemJunk, false}, {CleanupCategory::trash, true}, {CleanupCategory::cache, true},
+        {CleanupCategory::xcodeCache, true},  {CleanupCategory::logs, true},  {CleanupCategory::cache, true},
+    };
+    ASSERT_EQ(service.cleanableItems().size(), expected.size());
+    for (int i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(service.cleanableItems().at(i).category, expected.at(i).first) << i;
+        EXPECT_EQ(service.cleanableItems().at(i).isSelected, expected.at(i).second) << i;
+    }
+    EXPECT_FALSE(service.hasScanned());
+}
+
+// Failures stay listed and uncounted; items already in the Trash are deleted
+// for good with their record instead of being "moved to the Trash" again.
+TEST_F(CleanupServiceTest, DeleteItemsTrashesOrDeletesForGoodAndCounts)
+{
+    const QString doomed = home.writeFile(".cache/doomed/blob", 200'000);
+    const QString oldTrash = home.writeFile("trashed.bin", 150'000);
+    const auto inTrash = kv::Trash::moveToTrash(oldTrash);
+    ASSERT_TRUE(inTrash.ok());
+    const QString infoFile = kv::Paths::homeTrashInfo() + "/trashed.bin.trashinfo";
+    ASSERT_TRUE(QFile::exists(infoFile));
+
+    service.scanForCleanableItems();
+    ASSERT_TRUE(waitForScan());
+    ASSERT_EQ(service.cleanableItems().size(), 2);
+    QList<CleanableItem> items = service.cleanableItems();
+    CleanableItem missing{.name = "gone", .path = home.path() + "/no-such-thing", .size = 999};
+    items.prepend(missing);
+
+    auto& stats = kv::SessionStatsService::shared();
+    const qint64 freedBefore = stats.bytesFreed(), filesBefore = stats.filesDeleted();
+    service.deleteItems(items);
+
+    EXPECT_TRUE(service.cleanableItems().isEmpty());
+    EXPECT_EQ(stats.bytesFreed() - freedBefore, 350'000);
+    EXPECT_EQ(stats.filesDeleted() - filesBefore, 2);
+    EXPECT_FALSE(QFile::exists(QFileInfo(doomed).path()));
+    EXPECT_TRUE(QFile::exists(kv::Paths::homeTrashFiles() + "/doomed/blob"));
+    EXPECT_FALSE(QFile::exists(inTrash.value()));
+    EXPECT_FALSE(QFile::exists(infoFile));
+    // The Trash now holds the freshly trashed folder alone.
+    EXPECT_EQ(QDir(kv::Paths::homeTrashInfo()).entryList(QDir::Files), QStringList{"doomed.trashinfo"});
+}
+
+TEST_F(CleanupServiceTest, SmartScanListsAndPermissionText)
+{
+    EXPECT_TRUE(service.systemJunkItems().isEmpty());
+    EXPECT_TRUE(service.largeFiles().isEmpty());
+    EXPECT_TRUE(service.downloadsItems().isEmpty());
+
+    home.writeFile(".cache/exactly/blob", 50'000'000);
+    home.writeFile(".cache/above/blob", 50'000'001);
+    const QString dl = kvtest::sparseFile(kv::Paths::downloads() + "/old.bin", 60'000'000);
+    kvtest::setAge(dl, 120);
+    service.scanForCleanableItems();
+    ASSERT_TRUE(waitForScan());
+    ASSERT_EQ(service.cleanableItems().size(), 3);
+    EXPECT_EQ(service.systemJunkItems().size(), 2);
+    ASSERT_EQ(service.largeFiles().size(), 2);
+    EXPECT_EQ(service.largeFiles().at(0).name, "above");
+    EXPECT_EQ(service.largeFiles().at(1).name, "old.bin");
+    EXPECT_EQ(service.downloadsItems().size(), 1);
+
+    EXPECT_TRUE(kv::CleanupService::isPermissionError("Access denied: Logs. checks permissions."));
+    EXPECT_TRUE(kv::CleanupService::isPermissionError("PERMISSION missing"));
+    EXPECT_FALSE(kv::CleanupService::isPermissionError("Disk vanished"));
+}
+
+} // namespace

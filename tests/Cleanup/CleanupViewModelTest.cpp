@@ -1,0 +1,281 @@
+#include "App/DiskService.h"
+#include "App/SessionStatsService.h"
+#include "Cleanup/CleanupViewModel.h"
+#include "CleanupFixture.h"
+#include "Demo/DemoDataService.h"
+#include "Platform/Trash.h"
+#include "Platform/UserDefaults.h"
+
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using kv::CleanupCategory;
+
+namespace {
+
+// A screen over a finished scan of a fixture home.
+class CleanupViewModelTest : public ::testing::Test {
+protected:
+    kvtest::TempHome home;
+    kv::CleanupService service;
+    kv::DiskService disk;
+    kv::CleanupViewModel vm;
+
+    void SetUp() override
+    {
+        kv::UserDefaults::standard().setValue(kv::DemoKeys::demoModeTypeRaw, "off");
+        kv::UserDefaults::standard().remove("savedCleanupFilters");
+        service.setLocationsOverride(kvtest::fixtureLocations(home));
+        vm.setCleanupService(&service);
+        vm.setDiskService(&disk);
+        vm.refreshDelaysMs = {5, 15};
+    }
+    void TearDown() override { kv::UserDefaults::standard().setValue(kv::DemoKeys::demoModeTypeRaw, "off"); }
+
+    void scan()
+    {
+        service.scanForCleanableItems();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !service.isScanning(); }, 10000));
+    }
+    // Caches (selected), one log (selected), one old download (unselected).
+    void standardFixture()
+    {
+        home.writeFile(".cache/browser-data/blob", 300'000);
+        home.writeFile(".cache/thumbnails/blob", 200'000);
+        home.writeFile(".local/state/app-logs/blob", 150'000);
+        const QString dl = kvtest::sparseFile(kv::Paths::downloads() + "/installer.bin", 2'000'000);
+        kvtest::setAge(dl, 200);
+        scan();
+    }
+    QString idOf(const QString& name) const
+    {
+        for (const auto& i : service.cleanableItems())
+            if (i.name == name)
+                return i.id.toString(QUuid::WithoutBraces);
+        return {};
+    }
+    QStringList visibleNames() const
+    {
+        QStringList out;
+        for (const auto& i : vm.visibleItems())
+            out << i.name;
+        return out;
+    }
+    QStringList selectedNames() const
+    {
+        QStringList out;
+        for (const auto& i : vm.selectedItems())
+            out << i.name;
+        return out;
+    }
+};
+
+TEST_F(CleanupViewModelTest, SectionsTotalsAndHiddenSelection)
+{
+    standardFixture();
+    EXPECT_EQ(visibleNames(), (QStringList{"browser-data", "thumbnails", "app-logs", "installer.bin"}));
+    EXPECT_EQ(vm.safeCount(), 3);
+    EXPECT_EQ(vm.reviewCount(), 1);
+    EXPECT_EQ(vm.selectedSize(), 650'000);
+    EXPECT_EQ(vm.hiddenSelectedCount(), 0);
+
+    vm.setFilterText("THUMB");
+    EXPECT_EQ(visibleNames(), QStringList{"thumbnails"});
+    EXPECT_EQ(vm.hiddenSelectedCount(), 2);
+    EXPECT_EQ(vm.selectedSize(), 650'000);   // hidden selected items still count
+
+    // "All" acts on visible items only; hidden ones keep their flag.
+    vm.setFilterText("bin");
+    vm.selectAll();
+    EXPECT_EQ(selectedNames(), (QStringList{"browser-data", "thumbnails", "app-logs", "installer.bin"}));
+    vm.selectNone();
+    EXPECT_EQ(selectedNames(), (QStringList{"browser-data", "thumbnails", "app-logs"}));
+}
+
+// "Easy" follows its category table alone, replacing earlier choices.
+TEST_F(CleanupViewModelTest, EasySelectionAndShowSelectedOnly)
+{
+    home.writeFile(".cache/app/blob", 200'000);
+    home.writeFile(".cache/Homebrew/pkg", 10);
+    home.writeFile(".cache/google-chrome/Default/blob", 60'000);
+    home.writeFile(".local/state/app-logs/blob", 150'000);
+    home.writeFile("Library/Developer/Xcode/Archives/a/x", 10);
+    kvtest::sparseFile(home.path() + "/Applications/Install macOS Test.app/x", 10);
+    const QString dl = kvtest::sparseFile(kv::Paths::downloads() + "/old.bin", 2'000'000);
+    kvtest::setAge(dl, 200);
+    ASSERT_TRUE(kv::Trash::moveToTrash(home.writeFile("gone.bin", 200'000)).ok());
+    scan();
+    ASSERT_EQ(service.cleanableItems().size(), 8);
+
+    vm.toggleSelection("00000000-0000-0000-0000-000000000000");   // unknown ids do nothing
+    vm.selectAll();
+    vm.selectLowHangingFruit();
+    const QHash<CleanupCategory, bool> easy = {
+        {CleanupCategory::cache, true},      {CleanupCategory::logs, true},        {CleanupCategory::trash, true},
+        {CleanupCategory::downloads, false}, {CleanupCategory::xcodeCache, false}, {CleanupCategory::brewCache, true},
+        {CleanupCategory::browserCache, true}, {CleanupCategory::systemJunk, true},
+    };
+    QSet<CleanupCategory> seen;
+    for (const auto& i : service.cleanableItems()) {
+        seen.insert(i.category);
+        EXPECT_EQ(i.isSelected, easy.value(i.category)) << i.name.toStdString();
+    }
+    EXPECT_EQ(seen.size(), 8);
+
+    vm.setShowSelectedOnly(true);
+    EXPECT_EQ(vm.visibleCount(), 6);
+    vm.selectNone();
+    EXPECT_EQ(vm.visibleCount(), 0);
+    EXPECT_EQ(vm.selectedCount(), 0);
+    EXPECT_TRUE(vm.showSelectedOnly());   // the mode stays on with nothing to show
+}
+
+TEST_F(CleanupViewModelTest, SavedFilterChips)
+{
+    auto& defaults = kv::UserDefaults::standard();
+    EXPECT_TRUE(vm.savedFilters().isEmpty());
+    vm.addFilter("Logs");
+    vm.addFilter("Logs");
+    vm.addFilter("logs");
+    vm.addFilter("  ");
+    EXPECT_EQ(vm.savedFilters(), (QStringList{"Logs", "logs", "  "}));
+    EXPECT_EQ(defaults.string("savedCleanupFilters"), R"(["Logs","logs","  "])");
+    vm.removeFilter("Logs");
+    EXPECT_EQ(vm.savedFilters(), (QStringList{"logs", "  "}));
+
+    defaults.setValue("savedCleanupFilters", "{broken");
+    EXPECT_TRUE(vm.savedFilters().isEmpty());
+    vm.addFilter("Cache");
+    EXPECT_EQ(defaults.string("savedCleanupFilters"), R"(["Cache"])");
+    defaults.setValue("savedCleanupFilters", "[1]");
+    vm.removeFilter("x");
+    EXPECT_EQ(defaults.string("savedCleanupFilters"), "[]");
+}
+
+// The bulk clean moves the selection (hidden items included) to the Trash,
+// reports the bytes and refreshes the disk figures twice.
+TEST_F(CleanupViewModelTest, CleanMovesSelectionToTrashAndReports)
+{
+    standardFixture();
+    vm.setFilterText("browser");
+    const QVariantMap confirm = vm.cleanupConfirmation();
+    EXPECT_EQ(confirm.value("title").toString(), "Confirm Cleanup");
+    EXPECT_EQ(confirm.value("button").toString(), "Clean");
+    EXPECT_EQ(confirm.value("message").toString(),
+              "This will permanently delete 3 items (650 KB). This action cannot be undone.");
+
+    auto& stats = kv::SessionStatsService::shared();
+    const qint64 before = stats.bytesFreed();
+    QSignalSpy refreshes(&disk, &kv::DiskService::fetchFinished);
+    vm.performCleanup();
+    EXPECT_EQ(stats.bytesFreed() - before, 650'000);
+    EXPECT_EQ(visibleNames(), QStringList{});
+    ASSERT_EQ(service.cleanableItems().size(), 1);
+    EXPECT_EQ(service.cleanableItems().front().name, "installer.bin");
+    EXPECT_TRUE(QFile::exists(kv::Paths::homeTrashFiles() + "/browser-data/blob"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return refreshes.count() >= 2; }, 5000));
+}
+
+TEST_F(CleanupViewModelTest, DemoModeRefusesEveryDestructiveAction)
+{
+    standardFixture();
+    kv::UserDefaults::standard().setValue(kv::DemoKeys::demoModeTypeRaw, "silicon");
+    QSignalSpy moveAsked(&vm, &kv::CleanupViewModel::moveDestinationRequested);
+    vm.performCleanup();
+    vm.deleteItem(idOf("thumbnails"));
+    vm.requestMove(idOf("thumbnails"));
+    EXPECT_EQ(service.cleanableItems().size(), 4);
+    EXPECT_EQ(moveAsked.count(), 0);
+    EXPECT_TRUE(QFile::exists(home.path() + "/.cache/thumbnails/blob"));
+}
+
+TEST_F(CleanupViewModelTest, DeveloperCacheAndTrashItemsAskFirst)
+{
+    home.writeFile("Library/Developer/Xcode/DerivedData/App/x", 10);
+    home.writeFile(".cache/plain/blob", 200'000);
+    const QString trashed = home.writeFile("old.bin", 300'000);
+    ASSERT_TRUE(kv::Trash::moveToTrash(trashed).ok());
+    scan();
+    ASSERT_EQ(service.cleanableItems().size(), 3);
+
+    const QVariantMap confirm = vm.cleanupConfirmation();
+    EXPECT_EQ(confirm.value("title").toString(), "⚠️ Includes Developer Caches!");
+    EXPECT_EQ(confirm.value("button").toString(), "Delete Anyway");
+    EXPECT_TRUE(confirm.value("message").toString().contains("Delete 3 items (500 KB) anyway?"));
+    EXPECT_TRUE(confirm.value("message").toString().endsWith(
+        "1 of these items are already in the Trash and will be deleted for good."));
+
+    QSignalSpy devWarning(&vm, &kv::CleanupViewModel::developerCacheWarningRequested);
+    QSignalSpy permanent(&vm, &kv::CleanupViewModel::permanentDeleteRequested);
+    vm.confirmPendingDelete();   // nothing pending: nothing happens
+    EXPECT_EQ(service.cleanableItems().size(), 3);
+
+    vm.deleteItem(idOf("DerivedData"));
+    EXPECT_EQ(devWarning.count(), 1);
+    vm.cancelPendingDelete();
+    vm.confirmPendingDelete();
+    EXPECT_EQ(service.cleanableItems().size(), 3);
+
+    vm.toggleSelection(idOf("old.bin"));
+    EXPECT_EQ(vm.deleteMenuTitle(idOf("old.bin")), "Delete Permanently...");
+    vm.deleteItem(idOf("old.bin"));
+    ASSERT_EQ(permanent.count(), 1);
+    EXPECT_EQ(permanent.at(0).at(0).toString(), "old.bin");
+    vm.confirmPendingDelete();
+    EXPECT_TRUE(idOf("old.bin").isEmpty());
+    EXPECT_TRUE(QDir(kv::Paths::homeTrashFiles()).isEmpty());
+    EXPECT_TRUE(QDir(kv::Paths::homeTrashInfo()).isEmpty());
+}
+
+TEST_F(CleanupViewModelTest, FailedDeleteKeepsItemAndSkipsRefresh)
+{
+    standardFixture();
+    const QString id = idOf("thumbnails");
+    QDir(home.path() + "/.cache/thumbnails").removeRecursively();
+    QSignalSpy failed(&vm, &kv::CleanupViewModel::deleteFailed);
+    QSignalSpy refreshes(&disk, &kv::DiskService::fetchFinished);
+    vm.deleteItem(id);
+    ASSERT_EQ(failed.count(), 1);
+    EXPECT_EQ(failed.at(0).at(0).toString(), "thumbnails");
+    EXPECT_FALSE(idOf("thumbnails").isEmpty());
+    QTest::qWait(60);
+    EXPECT_EQ(refreshes.count(), 0);
+}
+
+TEST_F(CleanupViewModelTest, MenuTitlesFollowSelectionAndBackedUpMark)
+{
+    standardFixture();
+    const QString thumbs = idOf("thumbnails"), dl = idOf("installer.bin");
+    EXPECT_EQ(vm.deleteMenuTitle(thumbs), "Move 3 Items to Trash");
+    EXPECT_EQ(vm.moveMenuTitle(thumbs), "Move 3 Items to Folder...");
+    EXPECT_EQ(vm.deleteMenuTitle(dl), "Move to Trash");   // unselected row acts alone
+    EXPECT_EQ(vm.moveMenuTitle(dl), "Move to Folder...");
+    vm.markBackedUp(dl);
+    EXPECT_EQ(vm.deleteMenuTitle(dl), "Move to Trash (✓ Backed Up)");
+    EXPECT_EQ(kv::CleanupViewModel::movePanelMessage(1), "Choose a destination folder for 1 item");
+    EXPECT_EQ(kv::CleanupViewModel::movePanelMessage(3), "Choose a destination folder for 3 items");
+}
+
+// Moving into a folder that already holds a same-named item leaves that
+// item in place and listed; the others still move.
+TEST_F(CleanupViewModelTest, MoveToFolderSkipsNameClashes)
+{
+    standardFixture();
+    const QString dest = home.mkdir("Archive");
+    home.writeFile("Archive/thumbnails", QByteArray("already here"));
+    QSignalSpy asked(&vm, &kv::CleanupViewModel::moveDestinationRequested);
+    QSignalSpy done(&vm, &kv::CleanupViewModel::moveFinished);
+    vm.requestMove(idOf("thumbnails"));
+    ASSERT_EQ(asked.count(), 1);
+    EXPECT_EQ(asked.at(0).at(0).toString(), "Choose a destination folder for 3 items");
+    vm.moveTo(QUrl::fromLocalFile(dest));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return done.count() == 3; }, 5000));
+    EXPECT_FALSE(idOf("thumbnails").isEmpty());
+    EXPECT_TRUE(idOf("browser-data").isEmpty());
+    EXPECT_TRUE(QFile::exists(dest + "/browser-data/blob"));
+    EXPECT_TRUE(QFile::exists(dest + "/app-logs/blob"));
+    EXPECT_TRUE(QFile::exists(home.path() + "/.cache/thumbnails/blob"));
+}
+
+} // namespace

@@ -1,0 +1,107 @@
+#include "App/Launch.h"
+#include "App/QmlRegistration.h"
+#include "Cleanup/CleanupService.h"
+#include "CleanupFixture.h"
+#include "Platform/UserDefaults.h"
+#include "support/TempHome.h"
+
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+QStringList g_warnings;
+
+void captureWarnings(QtMsgType type, const QMessageLogContext&, const QString& msg)
+{
+    if (type != QtDebugMsg && type != QtInfoMsg && msg.contains(QLatin1String("qrc:")))
+        g_warnings << msg;
+}
+
+// The System Junk screen goes through its states (before the first scan,
+// results, filtered to nothing) without a QML warning.
+TEST(CleanupViewQml, StatesLoadWithoutWarnings)
+{
+    kvtest::TempHome home;
+    home.writeFile(".cache/browser-data/blob", 300'000);
+    home.writeFile(".local/state/app-logs/blob", 150'000);
+    kv::prepareLaunch();
+    kv::UserDefaults::standard().setValue("hasCompletedSetup", true);
+    kv::registerQmlTypes();
+    QQmlEngine engine;
+    kv::configureEngine(engine);
+    g_warnings.clear();
+    auto previous = qInstallMessageHandler(captureWarnings);
+
+    QQmlComponent main(&engine, QUrl("qrc:/Kestrelvault/src/App/Main.qml"));
+    std::unique_ptr<QObject> window(main.create());
+    ASSERT_TRUE(window) << main.errorString().toStdString();
+    QObject* content = window->findChild<QObject*>("contentView");
+    ASSERT_TRUE(content);
+    content->setProperty("selectedTab", 1);
+    QTest::qWait(50);
+    auto* service = window->findChild<kv::CleanupService*>();
+    ASSERT_TRUE(service);
+    service->setLocationsOverride(kvtest::fixtureLocations(home));
+    QObject* start = window->findChild<QObject*>("startScanButton");
+    ASSERT_TRUE(start);
+    QMetaObject::invokeMethod(start, "clicked");
+    QObject* vm = window->findChild<QObject*>("cleanupViewModel");
+    ASSERT_TRUE(vm);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return vm->property("visibleCount").toInt() == 2; }, 10000));
+    QTest::qWait(100);
+    EXPECT_TRUE(window->findChild<QObject*>("cleanupResultList"));
+    vm->setProperty("filterText", "nothing matches this");
+    QTest::qWait(50);
+    vm->setProperty("filterText", "");
+    vm->setProperty("sortOrder", 2);
+    QTest::qWait(50);
+    content->setProperty("selectedTab", 0);
+    QTest::qWait(20);
+    qInstallMessageHandler(previous);
+    EXPECT_TRUE(g_warnings.isEmpty()) << g_warnings.join("\\n").toStdString();
+}
+
+} // namespace
+
+namespace {
+
+// The summary counts follow the service and a listing failure shows the
+// permission panel; "Review Results" closes the sheet and picks tab 1.
+TEST(SmartScanResultsQml, CountsPanelAndReviewButton)
+{
+    kvtest::TempHome home;
+    home.writeFile(".cache/big/blob", 60'000'000);
+    kv::JunkLocations l = kvtest::fixtureLocations(home);
+    l.logs = home.writeFile("Logs", QByteArray("not a folder"));
+    kv::CleanupService service;
+    service.setLocationsOverride(l);
+    service.scanForCleanableItems();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !service.isScanning(); }, 10000));
+
+    kv::registerQmlTypes();
+    QQmlEngine engine;
+    kv::configureEngine(engine);
+    QQmlComponent comp(&engine);
+    comp.setData("import QtQuick\nimport Kestrelvault\nSmartScanResultsView { width: 560; height: 640 }\n", QUrl());
+    std::unique_ptr<QObject> sheet(comp.create());
+    ASSERT_TRUE(sheet) << comp.errorString().toStdString();
+    sheet->setProperty("cleanupService", QVariant::fromValue(&service));
+    QTest::qWait(20);
+
+    EXPECT_EQ(sheet->findChild<QObject*>("systemJunkCard")->property("count").toInt(), 1);
+    EXPECT_EQ(sheet->findChild<QObject*>("largeFilesCard")->property("count").toInt(), 1);
+    EXPECT_EQ(sheet->findChild<QObject*>("downloadsCard")->property("count").toInt(), 0);
+    EXPECT_EQ(sheet->findChild<QObject*>("duplicatesCard")->property("count").toInt(), 0);
+    EXPECT_TRUE(sheet->findChild<QObject*>("scanWarningPanel")->property("visible").toBool());
+    EXPECT_TRUE(sheet->findChild<QObject*>("openSettingsButton")->property("visible").toBool());
+
+    QMetaObject::invokeMethod(sheet->findChild<QObject*>("reviewResultsButton"), "clicked");
+    EXPECT_FALSE(sheet->property("isPresented").toBool());
+    EXPECT_EQ(sheet->property("selectedTab").toInt(), 1);
+}
+
+} // namespace

@@ -1,0 +1,56 @@
+#include "App/QmlRegistration.h"
+#include "DemoTestSupport.h"
+#include "support/TempHome.h"
+
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QTest>
+
+namespace {
+
+QStringList g_warnings;
+
+void captureWarnings(QtMsgType type, const QMessageLogContext&, const QString& msg)
+{
+    if (type != QtDebugMsg && type != QtInfoMsg)
+        g_warnings << msg;
+}
+
+// The section loads cleanly and its controls follow the settings they show.
+TEST(DemoSettingsSection, LoadsAndFollowsSettings)
+{
+    kvtest::TempHome home;
+    demotest::resetGate();
+    kv::UserDefaults::standard().setValue(kv::DemoKeys::useJSONDemoData, false);
+    kv::registerQmlTypes();
+    QQmlEngine engine;
+    kv::configureEngine(engine);
+    g_warnings.clear();
+    auto previous = qInstallMessageHandler(captureWarnings);
+    QQmlComponent component(&engine, QUrl("qrc:/Kestrelvault/src/Demo/DemoSettingsSection.qml"));
+    std::unique_ptr<QObject> section(component.create());
+    ASSERT_TRUE(section) << component.errorString().toStdString();
+
+    QObject* picker = section->findChild<QObject*>("demoPersonaPicker");
+    QObject* json = section->findChild<QObject*>("useJSONDemoDataSwitch");
+    QObject* hint = section->findChild<QObject*>("personaPackHint");
+    ASSERT_TRUE(picker && json && hint);
+    EXPECT_EQ(hint->property("text").toString(), "Export JSON -> Edit -> Import. Click 'Assets' to drag and drop images.");
+    for (const char* name : {"exportPackButton", "importPackButton", "assetsPackButton"})
+        EXPECT_TRUE(section->findChild<QObject*>(name)) << name;
+    EXPECT_EQ(picker->property("count").toInt(), 5);
+    EXPECT_EQ(picker->property("currentIndex").toInt(), 0);
+    EXPECT_FALSE(json->property("checked").toBool());
+
+    kv::UserDefaults::standard().setValue(kv::DemoKeys::demoPersonaRaw, "Student Gamer");
+    kv::UserDefaults::standard().setValue(kv::DemoKeys::useJSONDemoData, true);
+    QTest::qWait(10);
+    EXPECT_EQ(picker->property("currentIndex").toInt(), 3);
+    EXPECT_TRUE(json->property("checked").toBool());
+
+    qInstallMessageHandler(previous);
+    EXPECT_TRUE(g_warnings.isEmpty()) << g_warnings.join("\n").toStdString();
+}
+
+} // namespace

@@ -1,0 +1,373 @@
+#include "App/SessionStatsService.h"
+#include "Demo/DemoDataService.h"
+#include "Overview/DiskBreakdown.h"
+#include "Overview/DiskBreakdownViewModel.h"
+#include "Platform/ByteFormat.h"
+#include "Platform/Paths.h"
+#include "Platform/Process.h"
+#include "Platform/Trash.h"
+#include "Platform/UserDefaults.h"
+#include "support/TempHome.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+using namespace kv;
+using namespace kv::DiskBreakdown;
+
+namespace {
+
+DiskCategory slice(const QString& name, qint64 size, const QString& path = {})
+{
+    DiskCategory c;
+    c.name = name;
+    c.size = size;
+    c.path = path;
+    return c;
+}
+
+QStringList names(const QList<DiskCategory>& list)
+{
+    QStringList out;
+    for (const DiskCategory& c : list)
+        out << c.name;
+    return out;
+}
+
+qint64 duSk(const QString& path)
+{
+    const ProcessResult r = runProcess(QStringLiteral("du"), {QStringLiteral("-sk"), path}, 20000);
+    return r.standardOutput.split('\t').value(0).toLongLong() * 1024;
+}
+
+// A tree with the things du counts in its own way: hidden files, a hard
+// link, a symbolic link, an empty folder and a sparse file.
+void buildTree(const kvtest::TempHome& home, const QString& root)
+{
+    home.writeFile(root + "/a.bin", 123'457);
+    home.writeFile(root + "/.hidden/b.bin", 4'097);
+    home.writeFile(root + "/deep/er/c.bin", 1);
+    home.mkdir(root + "/empty");
+    const QString base = home.path() + "/" + root;
+    ::link(QFile::encodeName(base + "/a.bin").constData(), QFile::encodeName(base + "/deep/a-hard.bin").constData());
+    QFile::link(base + "/a.bin", base + "/deep/a-soft");
+    QFile sparseFile(base + "/sparse.img");
+    sparseFile.open(QIODevice::WriteOnly);
+    sparseFile.resize(50'000'000);
+}
+
+} // namespace
+
+TEST(DiskBreakdownScan, FolderSizeEqualsDuSk)
+{
+    kvtest::TempHome home;
+    buildTree(home, "tree");
+    const QString root = home.path() + "/tree";
+    const FolderSize size = getFolderSize(root);
+    EXPECT_TRUE(size.complete);
+    EXPECT_EQ(size.bytes, duSk(root));
+    EXPECT_EQ(getFolderSize(root + "/a.bin").bytes, duSk(root + "/a.bin"));
+    // Nothing there: 0, and not a failure to measure.
+    const FolderSize missing = getFolderSize(root + "/nope");
+    EXPECT_EQ(missing.bytes, 0);
+    EXPECT_TRUE(missing.complete);
+}
+
+TEST(DiskBreakdownScan, UnfinishedMeasurementIsMarkedIncomplete)
+{
+    kvtest::TempHome home;
+    buildTree(home, "tree");
+    const std::atomic<bool> stopNow{true};
+    const FolderSize cut = getFolderSize(home.path() + "/tree", std::chrono::seconds(5), &stopNow);
+    EXPECT_FALSE(cut.complete);
+    const FolderSize late = getFolderSize(home.path() + "/tree", std::chrono::milliseconds(0));
+    EXPECT_FALSE(late.complete);
+
+    // Such a category stays in the breakdown, shown as incomplete, instead of
+    // vanishing into the remainder as if it held nothing.
+    DiskCategory c = slice("Downloads", 0);
+    c.folders = {home.path() + "/tree"};
+    const QList<DiskCategory> measured = measure({c}, home.path(), std::chrono::milliseconds(0));
+    ASSERT_EQ(measured.size(), 1);
+    EXPECT_FALSE(measured[0].complete);
+}
+
+TEST(DiskBreakdownScan, RemainderRule)
+{
+    const struct { qint64 used; bool other; } cases[] = {
+        {3'000'000 + 1'000'000, false},   // exactly 1,000,000 left
+        {3'000'000 + 1'000'001, true},
+        {2'000'000, false},               // negative remainder
+    };
+    for (const auto& c : cases) {
+        const QList<DiskCategory> out =
+            finish({slice("A", 2'000'000, "/a"), slice("B", 1'000'000, "/b")}, c.used, 5, true);
+        EXPECT_EQ(names(out).contains("Other / System"), c.other) << c.used;
+        if (c.other) {
+            EXPECT_EQ(names(out), QStringList({"A", "Other / System", "B", "Free Space"}));
+            EXPECT_EQ(out[1].size, 1'000'001);
+            EXPECT_EQ(out[1].path, "/");
+        }
+    }
+    // Off the startup volume the remainder has no folder to open.
+    const QList<DiskCategory> other = finish({}, 50'000'000, 0, false);
+    EXPECT_FALSE(other[0].hasPath());
+}
+
+TEST(DiskBreakdownScan, SortsStablyCutsAndEndsWithFreeSpace)
+{
+    QList<DiskCategory> measured;
+    for (int i = 0; i < 12; ++i)
+        measured << slice(QString("F%1").arg(i), i == 3 || i == 7 ? 500 : 100 + i, "/f");
+    // Other / System (remainder 400) takes part in the cut like a folder.
+    qint64 known = 0;
+    for (const auto& c : measured)
+        known += c.size;
+    const QList<DiskCategory> out = finish(measured, known + 2'000'000, 9'999'999'999, false);
+    EXPECT_EQ(names(out), QStringList({"Other / System", "F3", "F7", "F11", "F10", "F9", "F8", "F6", "Free Space"}));
+    EXPECT_EQ(out.last().size, 9'999'999'999);
+    // Free Space is present even at 0 bytes, and last.
+    const QList<DiskCategory> full = finish({slice("A", 5, "/a")}, 5, 0, true);
+    EXPECT_EQ(names(full), QStringList({"A", "Free Space"}));
+    EXPECT_EQ(full.last().size, 0);
+}
+
+TEST(DiskBreakdownScan, VolumeCandidatesSkipHiddenEntriesAndFiles)
+{
+    kvtest::TempHome home;
+    home.writeFile("vol/Movies/m", 10);
+    home.writeFile("vol/.Spotlight/x", 10);
+    home.writeFile("vol/loose.txt", 10);
+    home.mkdir("vol/Empty");
+    home.writeFile("vol/Work/w", 10);
+    const QList<DiskCategory> candidates = volumeCandidates(home.path() + "/vol");
+    QStringList got = names(candidates);
+    got.sort();
+    EXPECT_EQ(got, QStringList({"Empty", "Movies", "Work"}));
+    for (int i = 0; i < candidates.size(); ++i)
+        EXPECT_EQ(candidates[i].color, palette().at(i));
+    // The empty folder measures as a folder entry only; an all-zero folder
+    // would be dropped, so check that sizing keeps what has bytes.
+    const QList<DiskCategory> measured = measure(candidates, home.path() + "/vol");
+    for (const DiskCategory& c : measured)
+        EXPECT_EQ(c.size, duSk(c.path)) << c.name.toStdString();
+}
+
+TEST(DiskBreakdownScan, StartupFoldersAreNotCountedTwice)
+{
+    kvtest::TempHome home;
+    // A desktop that is the home folder itself, and caches inside Downloads.
+    home.writeFile(".config/user-dirs.dirs", QByteArray("XDG_DESKTOP_DIR=\"$HOME\"\nXDG_DOWNLOAD_DIR=\"$HOME/Downloads\"\n"));
+    home.writeFile("Downloads/d.bin", 300'000);
+    home.writeFile(".cache/c.bin", 200'000);
+    home.writeFile(".local/share/Trash/files/t.bin", 100'000);
+    QList<DiskCategory> candidates = startupCandidates(home.path());
+    // Keep the test on the fixture: only the home-relative folders.
+    for (DiskCategory& c : candidates)
+        c.folders.removeIf([&](const QString& f) { return !f.startsWith(home.path()); });
+    const QList<DiskCategory> measured = measure(candidates, home.path());
+    EXPECT_EQ(names(measured), QStringList({"Downloads", "Caches", "Trash"}));
+    EXPECT_EQ(measured[0].size, duSk(Paths::downloads()));
+    EXPECT_EQ(measured[1].size, duSk(Paths::userCaches()));
+    EXPECT_EQ(measured[2].size, duSk(Paths::homeTrash()));
+    EXPECT_EQ(measured[2].path, Paths::homeTrashFiles());
+}
+
+TEST(DiskBreakdownScan, DemoBreakdownAndDefaults)
+{
+    DemoProfile p;
+    p.internalDrive = {"HD", 500'000'000'000, 400'000'000'000, {}};
+    auto file = [](const char* path, qint64 size) { DemoFile f; f.path = path; f.size = size; return f; };
+    p.rootFileSystem = {file("/Users/creator/Movies", 100'000'000'000), file("/Users/creator/Desktop", 10'000'000'000),
+                        file("/Users/creator/Documents", 5'000'000'000), file("/Users/creator/Library/Caches", 1)};
+    qint64 total = 0, free = 0, used = 0;
+    const QList<DiskCategory> out = demo(p, total, free, used);
+    EXPECT_EQ(total, 500'000'000'000);
+    EXPECT_EQ(free, 100'000'000'000);
+    EXPECT_EQ(used, 400'000'000'000);
+    EXPECT_EQ(names(out), QStringList({"Applications", "Developer", "Documents", "Downloads", "Photos & Media",
+                                       "Caches", "System", "Free Space"}));
+    EXPECT_EQ(out[0].size, 85'000'000'000);   // no apps in the profile: the default
+    EXPECT_EQ(out[2].size, 15'000'000'000);
+    EXPECT_EQ(out[4].size, 100'000'000'000);
+    EXPECT_EQ(out[5].size, 1);
+    // System as if the defaults were 0.
+    EXPECT_EQ(out[6].size, 400'000'000'000 - 115'000'000'001);
+    EXPECT_TRUE(out[0].hasPath());
+    for (int i = 1; i < out.size(); ++i)
+        EXPECT_FALSE(out[i].hasPath()) << i;
+}
+
+TEST(DiskBreakdownScan, PercentageRules)
+{
+    EXPECT_EQ(percentageString(1'500'000, 2'000'000'000'000), "<0.1%");
+    EXPECT_EQ(percentageString(250'000'000'000, 1'000'000'000'000), "25.0%");
+    EXPECT_EQ(percentageString(5, 0), "0%");
+    EXPECT_EQ(percentageString(0, 100), "<0.1%");
+    // In the chart's hole a slice of 0 bytes reads 0.0%.
+    EXPECT_EQ(DiskBreakdownViewModel::chartPercentage(0, 100), "0.0%");
+    EXPECT_EQ(DiskBreakdownViewModel::chartPercentage(1, 1'000'000'000), "<0.1%");
+    EXPECT_EQ(DiskBreakdownViewModel::chartUsedPercentage({}), "0%");
+    EXPECT_EQ(DiskBreakdownViewModel::chartUsedPercentage({slice("A", 3)}), "100%");
+    EXPECT_EQ(DiskBreakdownViewModel::chartUsedPercentage({slice("Free Space", 3)}), "0%");
+    EXPECT_EQ(DiskBreakdownViewModel::chartUsedPercentage({slice("A", 1), slice("Free Space", 2)}), "33%");
+}
+
+TEST(DiskBreakdownScan, PointerDirectionSelectsTheSlice)
+{
+    const QList<DiskCategory> cats = {slice("Zero", 0), slice("A", 1), slice("B", 3)};
+    EXPECT_EQ(DiskBreakdownViewModel::categoryIndexAtAngle(cats, 0), 1);     // the first slice above 0
+    EXPECT_EQ(DiskBreakdownViewModel::categoryIndexAtAngle(cats, 89.9), 1);
+    EXPECT_EQ(DiskBreakdownViewModel::categoryIndexAtAngle(cats, 90), 2);
+    EXPECT_EQ(DiskBreakdownViewModel::categoryIndexAtAngle({slice("A", 0), slice("B", 0)}, 200), -1);
+    EXPECT_EQ(DiskBreakdownViewModel::categoryIndexAtAngle({slice("A", 0), slice("B", 0)}, 359.5), 1);
+    EXPECT_EQ(DiskBreakdownViewModel::categoryIndexAtAngle({}, 359.5), -1);
+}
+
+TEST(DiskBreakdownScan, DrillDownListsHiddenEntriesLargestFirst)
+{
+    kvtest::TempHome home;
+    home.writeFile("f/.dot", 50'000);
+    home.writeFile("f/big/x", 900'000);
+    home.writeFile("f/small", 10);
+    home.mkdir("f/none");
+    DiskCategory c = slice("Downloads", 1, home.path() + "/f");
+    const QList<DrillDownItem> items = drillDown(c);
+    QStringList got;
+    for (const auto& i : items)
+        got << i.name;
+    ASSERT_EQ(got.size(), 4);
+    EXPECT_EQ(got.mid(0, 2), QStringList({"big", ".dot"}));
+    EXPECT_TRUE(items[0].isDirectory);
+    EXPECT_EQ(items[0].size, duSk(home.path() + "/f/big"));
+    EXPECT_TRUE(drillDown(slice("Downloads", 1, home.path() + "/f/none")).isEmpty());
+    EXPECT_TRUE(drillDown(slice("Downloads", 1, home.path() + "/missing")).isEmpty());
+}
+
+// Records the scans it is asked for instead of measuring the real disk.
+class RecordingBreakdown : public DiskBreakdownViewModel {
+public:
+    QStringList scans;
+    void scanDisk(const QString& path) override { scans << path; }
+    using DiskBreakdownViewModel::publishScanResult;
+};
+
+class BreakdownViewModelTest : public ::testing::Test {
+protected:
+    void TearDown() override { UserDefaults::standard().setValue(DemoKeys::demoModeTypeRaw, QStringLiteral("off")); }
+    bool waitFor(const std::function<bool()>& done)
+    {
+        for (int i = 0; i < 500 && !done(); ++i)
+            QTest::qWait(10);
+        return done();
+    }
+    kvtest::TempHome home;
+};
+
+TEST_F(BreakdownViewModelTest, NewerScanWinsAndOtherVolumesAreNotShownUnderItsTitle)
+{
+    home.writeFile("volA/Alpha/a", 10'000);
+    home.writeFile("volB/Beta/b", 10'000);
+    DiskBreakdownViewModel vm;
+    vm.scanDisk(home.path() + "/volA");
+    vm.scanDisk(home.path() + "/volB");
+    EXPECT_TRUE(vm.categories().isEmpty());
+    ASSERT_TRUE(waitFor([&] { return !vm.isScanning(); }));
+    QTest::qWait(50);   // any late result of the first scan would land now
+    EXPECT_TRUE(names(vm.categories()).contains("Beta"));
+    EXPECT_FALSE(names(vm.categories()).contains("Alpha"));
+    EXPECT_EQ(vm.categories().last().name, "Free Space");
+    EXPECT_GT(vm.totalSpace(), 0);
+}
+
+TEST_F(BreakdownViewModelTest, CacheDeletionOnlyForTheStartupCacheFolder)
+{
+    const QString caches = Paths::userCaches();
+    const struct { QString name, path, volume; bool allowed; } cases[] = {
+        {"Caches", caches, "/", true},
+        {"Caches", caches, "/media/usb", false},
+        {"Caches", home.path() + "/Caches", "/", false},
+        {"Downloads", caches, "/", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(DiskBreakdownViewModel::isDeletableCacheCategory(slice(c.name, 1, c.path), c.volume), c.allowed)
+            << c.name.toStdString() << " " << c.path.toStdString() << " " << c.volume.toStdString();
+}
+
+TEST_F(BreakdownViewModelTest, TrashingCachesRemovesRowsCountsThemAndRescansOnce)
+{
+    home.writeFile(".cache/one/x", 200'000);
+    home.writeFile(".cache/two", 100'000);
+    RecordingBreakdown vm;
+    DiskCategory caches = slice("Caches", 300'000, Paths::userCaches());
+    caches.folders = {Paths::userCaches()};
+    vm.publishScanResult("/", {caches, slice("Free Space", 5)}, 1'000'000, 5);
+    vm.drillDownInto(vm.categories()[0].id.toString(QUuid::WithoutBraces));
+    EXPECT_TRUE(vm.showDrillDown());
+    ASSERT_TRUE(waitFor([&] { return !vm.isDrillingDown(); }));
+    ASSERT_EQ(vm.drillDownItems().size(), 2);
+    ASSERT_TRUE(vm.canDeleteItems());
+
+    QSignalSpy confirm(&vm, &DiskBreakdownViewModel::deleteConfirmationRequested);
+    const DrillDownItem first = vm.drillDownItems()[0];
+    vm.requestDelete(first.id.toString(QUuid::WithoutBraces));
+    EXPECT_EQ(confirm.count(), 1);
+    EXPECT_TRUE(vm.deleteConfirmMessage().startsWith("Move 'one' ("));
+    const double freedBefore = double(SessionStatsService::shared().bytesFreed());
+    vm.confirmDelete();
+    EXPECT_FALSE(QFile::exists(first.path));
+    EXPECT_EQ(vm.drillDownItems().size(), 1);
+    EXPECT_EQ(vm.scans, QStringList({"/"}));
+    EXPECT_DOUBLE_EQ(double(SessionStatsService::shared().bytesFreed()) - freedBefore, double(first.size));
+
+    // The other entry vanished behind our back: the failure is reported and
+    // the row stays; nothing is rescanned.
+    const DrillDownItem second = vm.drillDownItems()[0];
+    QFile::remove(second.path);
+    vm.requestDelete(second.id.toString(QUuid::WithoutBraces));
+    vm.confirmDelete();
+    EXPECT_EQ(vm.drillDownItems().size(), 1);
+    EXPECT_FALSE(vm.deleteError().isEmpty());
+    EXPECT_EQ(vm.scans.size(), 1);
+}
+
+TEST_F(BreakdownViewModelTest, ClearAllTrashesEverythingAndRescansOnceButNotInDemo)
+{
+    for (int i = 0; i < 3; ++i)
+        home.writeFile(QString(".cache/e%1").arg(i), 1000 * (i + 1));
+    RecordingBreakdown vm;
+    vm.publishScanResult("/", {slice("Caches", 6000, Paths::userCaches())}, 1'000'000, 5);
+    vm.drillDownInto(vm.categories()[0].id.toString(QUuid::WithoutBraces));
+    ASSERT_TRUE(waitFor([&] { return !vm.isDrillingDown(); }));
+    ASSERT_EQ(vm.drillDownItems().size(), 3);
+    EXPECT_TRUE(vm.clearAllConfirmMessage().startsWith("Move all 3 items ("));
+
+    UserDefaults::standard().setValue(DemoKeys::demoModeTypeRaw, QStringLiteral("silicon"));
+    vm.confirmClearAll();
+    EXPECT_EQ(vm.drillDownItems().size(), 3);
+    EXPECT_TRUE(QFile::exists(Paths::userCaches() + "/e0"));
+    EXPECT_TRUE(vm.scans.isEmpty());
+
+    UserDefaults::standard().setValue(DemoKeys::demoModeTypeRaw, QStringLiteral("off"));
+    vm.confirmClearAll();
+    EXPECT_TRUE(vm.drillDownItems().isEmpty());
+    EXPECT_TRUE(QDir(Paths::userCaches()).isEmpty());
+    EXPECT_EQ(vm.scans, QStringList({"/"}));
+}
+
+TEST_F(BreakdownViewModelTest, OtherVolumesOfferNoDeletion)
+{
+    home.writeFile("vol/Caches/x", 1000);
+    RecordingBreakdown vm;
+    vm.publishScanResult(home.path() + "/vol", {slice("Caches", 1000, home.path() + "/vol/Caches")}, 10, 5);
+    vm.drillDownInto(vm.categories()[0].id.toString(QUuid::WithoutBraces));
+    ASSERT_TRUE(waitFor([&] { return !vm.isDrillingDown(); }));
+    EXPECT_FALSE(vm.canDeleteItems());
+    vm.confirmClearAll();
+    EXPECT_TRUE(QFile::exists(home.path() + "/vol/Caches/x"));
+}

@@ -1,0 +1,178 @@
+#include "Demo/DemoDataService.h"
+#include "Overview/DiskExplorerViewModel.h"
+#include "Platform/NotificationCenter.h"
+#include "Platform/Paths.h"
+#include "Platform/Process.h"
+#include "Platform/Trash.h"
+#include "Platform/UserDefaults.h"
+#include "support/TempHome.h"
+
+#include <QFile>
+#include <QSignalSpy>
+#include <QTest>
+#include <QUrl>
+#include <gtest/gtest.h>
+
+using namespace kv;
+
+namespace {
+
+qint64 duB1(const QString& path)
+{
+    const ProcessResult r = runProcess(QStringLiteral("du"), {QStringLiteral("-s"), QStringLiteral("-B1"), path}, 20000);
+    return r.standardOutput.split('\t').value(0).toLongLong();
+}
+
+bool waitFor(const std::function<bool()>& done)
+{
+    for (int i = 0; i < 500 && !done(); ++i)
+        QTest::qWait(10);
+    return done();
+}
+
+QStringList rowNames(const DiskExplorerViewModel& vm)
+{
+    QStringList out;
+    for (int r = 0; r < vm.rowCount(); ++r) {
+        const QModelIndex i = vm.index(r);
+        const int kind = vm.data(i, DiskExplorerViewModel::KindRole).toInt();
+        const QString indent(vm.data(i, DiskExplorerViewModel::DepthRole).toInt() * 2, ' ');
+        out << indent + (kind == DiskExplorerViewModel::NodeRow ? vm.data(i, DiskExplorerViewModel::NameRole).toString()
+                         : kind == DiskExplorerViewModel::LoadingRow ? QStringLiteral("Scanning...")
+                                                                     : QStringLiteral("Empty Folder"));
+    }
+    return out;
+}
+
+} // namespace
+
+class ExplorerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        home.writeFile("root/Big/.cache-inside", 400'000);    // hidden, but counts toward Big
+        home.writeFile("root/Big/inner/f", 100'000);
+        home.writeFile("root/file.bin", 250'000);
+        home.writeFile("root/.hidden-top", 9'000'000);        // hidden at the listed level: left out
+        home.mkdir("root/Empty");
+        QFile::link(home.path() + "/root/Big", home.path() + "/root/link-to-big");
+        root = home.path() + "/root";
+    }
+    void TearDown() override { UserDefaults::standard().setValue(DemoKeys::demoModeTypeRaw, QStringLiteral("off")); }
+    kvtest::TempHome home;
+    QString root;
+};
+
+TEST_F(ExplorerTest, LevelLeavesOutHiddenEntriesAndLinksAndSizesFoldersLikeDu)
+{
+    QList<FileEntry> entries = DiskExplorerViewModel::scanLevel(root);
+    sortBySize(entries);
+    QStringList got;
+    for (const FileEntry& e : entries)
+        got << e.name;
+    EXPECT_EQ(got, QStringList({"Big", "file.bin", "Empty"}));
+    EXPECT_TRUE(entries[0].isDirectory);
+    EXPECT_EQ(entries[0].size, duB1(root + "/Big"));
+    EXPECT_GT(entries[0].size, 500'000);
+    EXPECT_EQ(entries[1].size, 250'000);   // a file shows its own size
+    EXPECT_FALSE(entries[1].isDirectory);
+    EXPECT_TRUE(DiskExplorerViewModel::scanLevel(root + "/missing").isEmpty());
+}
+
+TEST(ExplorerOrder, EqualSizesKeepListingOrder)
+{
+    QList<FileEntry> e = {{"/a", "a", 5, false}, {"/b", "b", 9, false}, {"/c", "c", 5, false}, {"/d", "d", 5, true}};
+    sortBySize(e);
+    EXPECT_EQ(e[0].name, "b");
+    EXPECT_EQ(e[1].name, "a");
+    EXPECT_EQ(e[2].name, "c");
+    EXPECT_EQ(e[3].name, "d");
+}
+
+TEST_F(ExplorerTest, FoldersOpenLazilyWithLoadingAndEmptyRows)
+{
+    DiskExplorerViewModel vm;
+    vm.chooseFolder(QUrl::fromLocalFile(root).toString());
+    EXPECT_TRUE(vm.isScanning());
+    EXPECT_EQ(vm.statusMessage(), "Scanning root...");
+    ASSERT_TRUE(waitFor([&] { return !vm.isScanning(); }));
+    EXPECT_EQ(vm.statusMessage(), "Scan complete");
+    EXPECT_EQ(vm.itemCountText(), "3 items");
+    EXPECT_EQ(rowNames(vm), QStringList({"Big", "file.bin", "Empty"}));
+
+    vm.setExpanded(0, true);
+    EXPECT_EQ(rowNames(vm), QStringList({"Big", "  Scanning...", "file.bin", "Empty"}));
+    ASSERT_TRUE(waitFor([&] { return !rowNames(vm).contains("  Scanning..."); }));
+    EXPECT_EQ(rowNames(vm), QStringList({"Big", "  inner", "file.bin", "Empty"}));
+
+    vm.setExpanded(3, true);
+    ASSERT_TRUE(waitFor([&] { return rowNames(vm).last() == "  Empty Folder"; }));
+    // Files never open.
+    vm.toggleExpanded(2);
+    EXPECT_EQ(rowNames(vm).size(), 5);
+    vm.setExpanded(0, false);
+    EXPECT_EQ(rowNames(vm), QStringList({"Big", "file.bin", "Empty", "  Empty Folder"}));
+}
+
+TEST_F(ExplorerTest, NewerScanWinsOverAnOlderOneStillRunning)
+{
+    home.writeFile("other/only-here", 10);
+    DiskExplorerViewModel vm;
+    vm.scanDirectory(root);
+    vm.scanDirectory(home.path() + "/other");
+    ASSERT_TRUE(waitFor([&] { return !vm.isScanning(); }));
+    QTest::qWait(50);
+    EXPECT_EQ(rowNames(vm), QStringList({"only-here"}));
+    EXPECT_EQ(vm.selectedFolder(), home.path() + "/other");
+}
+
+TEST_F(ExplorerTest, MoveToTrashIsGuardedReportsFailureAndRemovesTheRow)
+{
+    DiskExplorerViewModel vm;
+    vm.scanDirectory(root);
+    ASSERT_TRUE(waitFor([&] { return !vm.isScanning(); }));
+    EXPECT_TRUE(vm.confirmTrashMessage(1).startsWith("Move 'file.bin' ("));
+
+    UserDefaults::standard().setValue(DemoKeys::demoModeTypeRaw, QStringLiteral("silicon"));
+    EXPECT_FALSE(vm.moveToTrash(1));
+    EXPECT_TRUE(QFile::exists(root + "/file.bin"));
+    UserDefaults::standard().setValue(DemoKeys::demoModeTypeRaw, QStringLiteral("off"));
+
+    EXPECT_TRUE(vm.moveToTrash(1));
+    EXPECT_FALSE(QFile::exists(root + "/file.bin"));
+    EXPECT_TRUE(QFile::exists(Paths::homeTrashFiles() + "/file.bin"));
+    EXPECT_EQ(rowNames(vm), QStringList({"Big", "Empty"}));
+    EXPECT_EQ(vm.itemCountText(), "2 items");
+
+    QDir(root + "/Empty").removeRecursively();
+    EXPECT_FALSE(vm.moveToTrash(1));
+    EXPECT_FALSE(vm.errorMessage().isEmpty());
+    EXPECT_EQ(rowNames(vm), QStringList({"Big", "Empty"}));
+}
+
+TEST_F(ExplorerTest, DemoTreeAndLinkRequests)
+{
+    UserDefaults::standard().setValue(DemoKeys::demoModeTypeRaw, QStringLiteral("intel"));
+    DiskExplorerViewModel vm;
+    vm.scanDirectory(root);
+    EXPECT_EQ(vm.statusMessage(), "Scanning root...");
+    ASSERT_TRUE(waitFor([&] { return !vm.isScanning(); }));
+    EXPECT_EQ(vm.statusMessage(), "Demo scan complete");
+    const QStringList rows = rowNames(vm);
+    EXPECT_EQ(rows.mid(0, 7), QStringList({"Movies", "  4K_Vacation_2024.mov", "  Wedding_Final.mov",
+                                           "  Project_Archive", "  Drone_Footage", "  iPhone_Exports", "Pictures"}));
+    EXPECT_EQ(rows.size(), 12);
+    qint64 inMovies = 0;
+    for (const auto& c : *vm.rootNodes()[0]->children)
+        inMovies += c->size;
+    EXPECT_EQ(inMovies, vm.rootNodes()[0]->size);
+
+    QSignalSpy link(&vm, &DiskExplorerViewModel::linkRequested);
+    vm.requestLinkFolder(1);
+    vm.requestLinkFolder(1);
+    ASSERT_EQ(link.count(), 2);   // every request opens a fresh sheet
+    EXPECT_EQ(link[0][0].toString(), "/Users/creator/Movies/4K_Vacation_2024.mov");
+    NotificationCenter::defaultCenter().post(Notifications::requestLinkFolder, QStringLiteral("not a url"));
+    NotificationCenter::defaultCenter().post(Notifications::requestLinkFolder);
+    EXPECT_EQ(link.count(), 2);
+}
