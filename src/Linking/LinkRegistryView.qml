@@ -1,6 +1,365 @@
 import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
 import Kestrelvault
+import Kestrelvault.Core
 
-PlaceholderView {
-    title: "Tetherfold™"
+// Tab 5: every item moved to another drive and replaced by a link, with
+// search, sort, health, restore and a way to link a whole folder.
+Item {
+    id: screen
+    objectName: "linkRegistryView"
+
+    LinkRegistryViewModel { id: vm }
+    property string folderToLink: ""
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        // ---- Top panel
+        Rectangle {
+            Layout.fillWidth: true
+            implicitHeight: topColumn.implicitHeight + 32
+            color: Theme.withAlpha(Theme.black, 0.2)
+
+            ColumnLayout {
+                id: topColumn
+                anchors.fill: parent
+                anchors.margins: 16
+                spacing: 12
+
+                RowLayout {
+                    spacing: 10
+                    Text {
+                        text: "Tetherfold™ Registry"
+                        color: Theme.white
+                        font: Theme.font(Theme.title2Size, Font.Bold)
+                    }
+                    DemoBadge {}
+                    Item { Layout.fillWidth: true }
+                    Text { text: "Sort"; color: Theme.gray; font: Theme.font(Theme.bodySize) }
+                    ComboBox {
+                        objectName: "sortPicker"
+                        Layout.preferredWidth: 220
+                        model: vm.sortOrders
+                        currentIndex: vm.sortOrderIndex
+                        onActivated: (index) => vm.sortOrderIndex = index
+                    }
+                    IconButton {
+                        objectName: "refreshButton"
+                        symbol: "arrow.clockwise"; tint: Theme.blue
+                        tip: "Check connection status"
+                        onClicked: vm.refresh()
+                    }
+                    IconButton {
+                        objectName: "settingsButton"
+                        symbol: "gearshape"; tint: Theme.gray
+                        onClicked: settingsSheet.visible ? settingsSheet.close() : settingsSheet.open()
+                    }
+                    FolderPicker {
+                        onFolderSelected: (path) => {
+                            screen.folderToLink = path
+                            moveSheet.open()
+                        }
+                    }
+                }
+
+                ColumnLayout {
+                    spacing: 8
+                    Layout.fillWidth: true
+                    Rectangle {
+                        Layout.fillWidth: true
+                        implicitHeight: searchRow.implicitHeight + 16
+                        radius: 8
+                        color: Theme.withAlpha(Theme.white, 0.1)
+                        RowLayout {
+                            id: searchRow
+                            anchors.fill: parent
+                            anchors.margins: 8
+                            spacing: 8
+                            SymbolIcon { name: "magnifyingglass"; color: Theme.gray; size: 14 }
+                            TextField {
+                                id: searchField
+                                objectName: "searchField"
+                                Layout.fillWidth: true
+                                placeholderText: "Search (e.g. 'Project', '-Old')..."
+                                placeholderTextColor: Theme.gray
+                                color: Theme.white
+                                font: Theme.font(Theme.bodySize)
+                                background: null
+                                padding: 0
+                                text: vm.searchText
+                                onTextEdited: vm.searchText = text
+                            }
+                            IconButton {
+                                objectName: "saveSearchButton"
+                                visible: vm.searchText.length > 0
+                                symbol: vm.searchTermSaved ? "star.fill" : "star"; tint: Theme.yellow
+                                tip: "Save this search term"
+                                onClicked: vm.toggleKeyword(vm.searchText)
+                            }
+                            IconButton {
+                                visible: vm.searchText.length > 0
+                                symbol: "xmark.circle.fill"; tint: Theme.gray
+                                onClicked: vm.searchText = ""
+                            }
+                        }
+                    }
+                    Flickable {
+                        visible: vm.savedKeywords.length > 0
+                        Layout.fillWidth: true
+                        implicitHeight: chipRow.implicitHeight
+                        contentWidth: chipRow.implicitWidth
+                        flickableDirection: Flickable.HorizontalFlick
+                        clip: true
+                        Row {
+                            id: chipRow
+                            spacing: 8
+                            Repeater {
+                                model: vm.savedKeywords
+                                delegate: Rectangle {
+                                    required property string modelData
+                                    readonly property bool active: vm.searchText === modelData
+                                    implicitWidth: chip.implicitWidth + 16
+                                    implicitHeight: chip.implicitHeight + 8
+                                    radius: 12
+                                    color: active ? Theme.blue : Theme.withAlpha(Theme.white, 0.1)
+                                    MouseArea { anchors.fill: parent; onClicked: vm.searchText = parent.modelData }
+                                    Row {
+                                        id: chip
+                                        anchors.centerIn: parent
+                                        spacing: 4
+                                        Text { text: modelData; color: Theme.white; font: Theme.font(Theme.captionSize) }
+                                        IconButton {
+                                            symbol: "xmark"; tint: Theme.white; size: Theme.caption2Size
+                                            onClicked: vm.removeKeyword(modelData)
+                                        }
+                                    }
+                                }
+                            }
+                        }
+                    }
+                }
+
+                RowLayout {
+                    visible: vm.hasLinks
+                    spacing: 12
+                    TextButton { objectName: "selectAllButton"; label: "Select All"; tint: Theme.blue; onClicked: vm.selectAll() }
+                    TextButton {
+                        visible: vm.selectedCount > 0
+                        label: "Deselect All"; tint: Theme.gray
+                        onClicked: vm.deselectAll()
+                    }
+                    Item { Layout.fillWidth: true }
+                    Rectangle {
+                        objectName: "batchRestoreButton"
+                        implicitWidth: batchRow.implicitWidth + 24
+                        implicitHeight: batchRow.implicitHeight + 12
+                        radius: height / 2
+                        color: Theme.blue
+                        Row {
+                            id: batchRow
+                            anchors.centerIn: parent
+                            spacing: 6
+                            SymbolIcon { name: "arrow.uturn.backward"; color: Theme.white; size: 12; anchors.verticalCenter: parent.verticalCenter }
+                            Text { text: "Restore " + vm.selectedCount + " Items"; color: Theme.white; font: Theme.font(Theme.bodySize) }
+                        }
+                        MouseArea { anchors.fill: parent; onClicked: vm.requestBatchRestore() }
+                    }
+                }
+
+                RowLayout {
+                    spacing: 20
+                    StatusBadge { count: vm.healthyCount; label: "Healthy"; tint: Theme.green; symbol: "checkmark.circle.fill" }
+                    StatusBadge { count: vm.brokenCount; label: "Disconnected"; tint: Theme.red; symbol: "exclamationmark.triangle.fill" }
+                    Item { Layout.fillWidth: true }
+                    Rectangle {
+                        objectName: "statusPill"
+                        visible: vm.statusPill.length > 0
+                        readonly property bool broken: vm.statusPill === "broken"
+                        implicitWidth: pillText.implicitWidth + 24
+                        implicitHeight: pillText.implicitHeight + 12
+                        radius: height / 2
+                        color: broken ? Theme.withAlpha(Theme.red, 0.1) : Theme.withAlpha(Theme.green, 0.2)
+                        Text {
+                            id: pillText
+                            anchors.centerIn: parent
+                            text: parent.broken ? "Check external drive connection" : "All links good"
+                            color: parent.broken ? Theme.red : Theme.green
+                            font: Theme.font(Theme.captionSize)
+                        }
+                    }
+                }
+            }
+        }
+
+        // ---- List area
+        Item {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+
+            ListView {
+                id: list
+                objectName: "linkList"
+                anchors.fill: parent
+                anchors.margins: 16
+                visible: vm.hasLinks
+                clip: true
+                spacing: 8
+                model: vm.rows
+                ScrollBar.vertical: ScrollBar {}
+                delegate: LinkedFileRow {
+                    width: list.width
+                    viewModel: vm
+                }
+            }
+
+            ColumnLayout {
+                objectName: "emptyState"
+                visible: !vm.hasLinks
+                anchors.centerIn: parent
+                spacing: 16
+                SymbolIcon { name: "link.badge.plus"; color: Theme.gray; size: 48; Layout.alignment: Qt.AlignHCenter }
+                Text {
+                    text: "No Tetherfold™ Files"
+                    color: Theme.gray
+                    font: Theme.font(Theme.title3Size)
+                    Layout.alignment: Qt.AlignHCenter
+                }
+                Text {
+                    text: "Use the Big File Scanner or 'Link Folder' to move items to\nan external drive while keeping them accessible."
+                    color: Theme.gray
+                    font: Theme.font(Theme.captionSize)
+                    horizontalAlignment: Text.AlignHCenter
+                    Layout.alignment: Qt.AlignHCenter
+                }
+            }
+        }
+    }
+
+    // ---- Progress overlay while restoring
+    Rectangle {
+        objectName: "restoreOverlay"
+        anchors.fill: parent
+        visible: vm.isRestoring
+        color: Theme.withAlpha(Theme.black, 0.8)
+        MouseArea { anchors.fill: parent; hoverEnabled: true }
+        Rectangle {
+            anchors.centerIn: parent
+            width: overlayColumn.implicitWidth + 32
+            height: overlayColumn.implicitHeight + 32
+            radius: 12
+            color: Theme.withAlpha(Theme.white, 0.1)
+            ColumnLayout {
+                id: overlayColumn
+                anchors.centerIn: parent
+                spacing: 20
+                ProgressBar {
+                    Layout.preferredWidth: 200
+                    from: 0; to: 1
+                    value: vm.restoreProgress
+                }
+                Text {
+                    text: "Restoring... " + vm.restoreCount + "/" + vm.totalRestoreCount
+                    color: Theme.white
+                    font: Theme.font(Theme.headlineSize, Font.DemiBold)
+                    Layout.alignment: Qt.AlignHCenter
+                }
+                // Bytes of the item being copied back, for big items.
+                Text {
+                    visible: LinkService.isBusy && LinkService.progressTotal > 0
+                    text: Format.bytes(LinkService.progressBytes) + " of " + Format.bytes(LinkService.progressTotal)
+                    color: Theme.gray
+                    font: Theme.font(Theme.captionSize)
+                    Layout.alignment: Qt.AlignHCenter
+                }
+            }
+        }
+    }
+
+    // ---- Sheets and alerts
+    MoveAndLinkSheet {
+        id: moveSheet
+        objectName: "moveAndLinkSheet"
+        files: screen.folderToLink.length > 0 ? [screen.folderToLink] : []
+        onCompleted: {
+            moveSheet.close()
+            vm.refresh()
+        }
+        onClosed: screen.folderToLink = ""
+    }
+
+    LinkSettingsSheet { id: settingsSheet }
+
+    LinkAlert {
+        objectName: "restoreConfirm"
+        title: "Restore File?"
+        message: "This will copy \"" + vm.selectedFileName + "\" back to its original location and remove the symlink."
+        acceptText: "Restore"
+        shown: vm.showRestoreConfirm
+        onAcceptClicked: vm.confirmRestore()
+        onClosed: vm.showRestoreConfirm = false
+    }
+    LinkAlert {
+        objectName: "batchRestoreConfirm"
+        title: "Restore " + vm.selectedCount + " Items?"
+        message: "This will copy " + vm.selectedCount + " items back to their original locations and remove the symlinks."
+        acceptText: "Restore All"
+        shown: vm.showBatchRestoreConfirm
+        onAcceptClicked: vm.confirmBatchRestore()
+        onClosed: vm.showBatchRestoreConfirm = false
+    }
+    LinkAlert {
+        objectName: "restoreFailedAlert"
+        title: "Restore Failed"
+        message: vm.errorMessage
+        cancelText: "OK"
+        shown: vm.showErrorAlert
+        onClosed: vm.showErrorAlert = false
+    }
+    LinkAlert {
+        objectName: "registryWarningAlert"
+        title: "Linked Items List Set Aside"
+        message: LinkService.registryWarning
+        cancelText: "OK"
+        shown: LinkService.registryWarning.length > 0
+        onClosed: LinkService.dismissRegistryWarning()
+    }
+
+    // Small pieces used only on this screen.
+    component IconButton: Item {
+        id: ib
+        property string symbol
+        property color tint: Theme.white
+        property real size: 16
+        property string tip
+        signal clicked()
+        implicitWidth: size + 8
+        implicitHeight: size + 8
+        SymbolIcon { anchors.centerIn: parent; name: ib.symbol; color: ib.tint; size: ib.size }
+        MouseArea { id: ibArea; anchors.fill: parent; hoverEnabled: true; onClicked: ib.clicked() }
+        ToolTip.visible: tip.length > 0 && ibArea.containsMouse
+        ToolTip.text: tip
+    }
+    component TextButton: Text {
+        id: tb
+        property string label
+        property color tint: Theme.blue
+        signal clicked()
+        text: label
+        color: tint
+        font: Theme.font(Theme.bodySize)
+        MouseArea { anchors.fill: parent; onClicked: tb.clicked() }
+    }
+    component StatusBadge: Row {
+        property int count
+        property string label
+        property color tint
+        property string symbol
+        spacing: 6
+        SymbolIcon { name: parent.symbol; color: parent.tint; size: Theme.subheadlineSize + 2; anchors.verticalCenter: parent.verticalCenter }
+        Text { text: parent.count; color: Theme.white; font: Theme.font(Theme.subheadlineSize, Font.Bold); anchors.verticalCenter: parent.verticalCenter }
+        Text { text: parent.label; color: Theme.gray; font: Theme.font(Theme.subheadlineSize); anchors.verticalCenter: parent.verticalCenter }
+    }
 }

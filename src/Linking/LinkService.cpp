@@ -583,8 +583,9 @@ QList<LinkedFile> LinkService::checkForNestedLinks(const QString& folder) const
     QList<LinkedFile> out;
     if (prefix.isEmpty())
         return out;
+    // Whole path components: a sibling "Movies2" is not inside "Movies".
     for (const LinkedFile& f : m_linkedFiles)
-        if (f.originalPath.startsWith(prefix) && (demo || QFileInfo::exists(f.destinationPath)))
+        if (Paths::isSameOrInside(f.originalPath, prefix) && (demo || QFileInfo::exists(f.destinationPath)))
             out << f;
     return out;
 }

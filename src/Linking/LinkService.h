@@ -105,8 +105,8 @@ public:
         return suggestedDestination(file, drive);
     }
 
-    // Links whose old path begins with `folder`'s path (plain text prefix)
-    // and whose copy still exists (always, while demo data is shown).
+    // Links whose old path is `folder` or lies inside it, and whose copy
+    // still exists (always, while demo data is shown).
     QList<LinkedFile> checkForNestedLinks(const QString& folder) const;
 
     struct HealthReport {

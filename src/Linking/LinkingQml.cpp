@@ -1,6 +1,8 @@
 #include "App/QmlRegistration.h"
 
+#include "Linking/LinkRegistryViewModel.h"
 #include "Linking/LinkService.h"
+#include "Linking/MoveAndLinkSheetModel.h"
 
 #include <QQmlEngine>
 
@@ -10,7 +12,11 @@ void registerLinkingQmlTypes()
 {
     qmlRegisterUncreatableType<LinkedFilesModel>("Kestrelvault.Core", 1, 0, "LinkedFilesModel",
                                                  QStringLiteral("Read it from LinkService.linkedFilesModel"));
+    qmlRegisterUncreatableType<LinkRowsModel>("Kestrelvault.Core", 1, 0, "LinkRowsModel",
+                                              QStringLiteral("Read it from LinkRegistryViewModel.rows"));
     qmlRegisterSingletonInstance("Kestrelvault.Core", 1, 0, "LinkService", &LinkService::shared());
+    qmlRegisterType<LinkRegistryViewModel>("Kestrelvault.Core", 1, 0, "LinkRegistryViewModel");
+    qmlRegisterType<MoveAndLinkSheetModel>("Kestrelvault.Core", 1, 0, "MoveAndLinkSheetModel");
 }
 
 } // namespace kv

@@ -1,16 +1,342 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Dialogs
+import QtQuick.Layouts
 import Kestrelvault
+import Kestrelvault.Core
 
 // Moves the given items to another drive and leaves a link at their old path.
-// `completed` fires when the items were moved (the sheet then closes itself).
+// `completed` fires when items were moved (after a fully successful batch the
+// sheet then closes itself). Open it with open().
 Popup {
     id: sheet
+    objectName: "moveAndLinkSheet"
     property var files: []
     signal completed()
+
     modal: true
     anchors.centerIn: Overlay.overlay
-    width: 500
-    height: 300
-    PlaceholderView { anchors.fill: parent; title: "Move & Link" }
+    width: 600
+    padding: 20
+    closePolicy: Popup.CloseOnEscape
+    background: Rectangle { color: Theme.black; radius: 12; border.color: Theme.withAlpha(Theme.white, 0.12) }
+
+    MoveAndLinkSheetModel {
+        id: vm
+        files: (sheet.files || []).map(f => f.toString())
+        onCompleted: sheet.completed()
+        onDismissRequested: sheet.close()
+    }
+    onAboutToShow: vm.load()
+
+    readonly property int itemCount: vm.files.length
+
+    contentItem: ColumnLayout {
+        spacing: 20
+
+        // Header
+        RowLayout {
+            spacing: 12
+            SymbolIcon { name: "link.badge.plus"; color: Theme.calmBlue; size: Theme.titleSize + 6 }
+            ColumnLayout {
+                spacing: 2
+                Text { text: "Tetherfold™"; color: Theme.white; font: Theme.font(Theme.headlineSize, Font.DemiBold) }
+                Text {
+                    objectName: "sheetSubtitle"
+                    text: vm.subtitle
+                    color: Theme.gray
+                    font: Theme.font(Theme.subheadlineSize)
+                    elide: Text.ElideMiddle
+                    Layout.maximumWidth: 380
+                }
+            }
+            Item { Layout.fillWidth: true }
+            Text {
+                objectName: "sheetTotalSize"
+                text: vm.totalSize >= 0 ? Format.bytes(vm.totalSize) : ""
+                color: Theme.orange
+                font: Theme.font(Theme.title3Size, Font.Bold)
+            }
+        }
+
+        // Batch progress (several items)
+        ColumnLayout {
+            visible: vm.isMoving && sheet.itemCount > 1
+            spacing: 4
+            Layout.fillWidth: true
+            ProgressBar { Layout.fillWidth: true; from: 0; to: Math.max(1, sheet.itemCount); value: vm.processedCount }
+            Text {
+                text: "Processing " + vm.processedCount + "/" + sheet.itemCount + " files..."
+                color: Theme.gray
+                font: Theme.font(Theme.captionSize)
+            }
+        }
+        // Bytes of the item being copied, so a big item shows it is moving.
+        ColumnLayout {
+            objectName: "copyProgress"
+            visible: vm.isMoving && LinkService.isBusy && LinkService.progressTotal > 0
+            spacing: 4
+            Layout.fillWidth: true
+            ProgressBar { Layout.fillWidth: true; from: 0; to: Math.max(1, LinkService.progressTotal); value: LinkService.progressBytes }
+            Text {
+                text: LinkService.progressName + ": " + Format.bytes(LinkService.progressBytes) + " of " + Format.bytes(LinkService.progressTotal)
+                color: Theme.gray
+                font: Theme.font(Theme.captionSize)
+                elide: Text.ElideMiddle
+                Layout.fillWidth: true
+            }
+        }
+
+        Rectangle { Layout.fillWidth: true; height: 1; color: Theme.withAlpha(Theme.white, 0.15) }
+
+        // No drive: the empty state
+        ColumnLayout {
+            objectName: "noDrivesState"
+            visible: vm.drives.length === 0
+            spacing: 16
+            Layout.fillWidth: true
+            Text {
+                visible: vm.isLoadingDrives
+                text: "…"
+                color: Theme.gray
+                Layout.alignment: Qt.AlignHCenter
+            }
+            SymbolIcon { name: "externaldrive.badge.xmark"; color: Theme.orange; size: 60; Layout.alignment: Qt.AlignHCenter }
+            Text {
+                text: "No External Drives Found"
+                color: Theme.white
+                font: Theme.font(Theme.title2Size, Font.Bold)
+                Layout.alignment: Qt.AlignHCenter
+            }
+            Text {
+                text: "Connect a USB drive, external HD, or SD card to use Tetherfold™"
+                color: Theme.secondaryText
+                font: Theme.font(Theme.bodySize)
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.Wrap
+                Layout.fillWidth: true
+            }
+            Button {
+                text: "Select Destination Manually..."
+                highlighted: true
+                font: Theme.font(Theme.bodySize, Font.Medium)
+                Layout.alignment: Qt.AlignHCenter
+                Layout.topMargin: 8
+                onClicked: folderDialog.open()
+            }
+            Button {
+                text: "Cancel"
+                Layout.alignment: Qt.AlignHCenter
+                onClicked: sheet.close()
+            }
+        }
+
+        // Drives and destination
+        ColumnLayout {
+            visible: vm.drives.length > 0
+            spacing: 8
+            Layout.fillWidth: true
+            RowLayout {
+                Text { text: "Destination Drive"; color: Theme.gray; font: Theme.font(Theme.subheadlineSize) }
+                Item { Layout.fillWidth: true }
+                Text {
+                    text: "Select Other Folder..."
+                    color: Theme.blue
+                    font: Theme.font(Theme.captionSize)
+                    MouseArea { anchors.fill: parent; onClicked: folderDialog.open() }
+                }
+            }
+            Repeater {
+                model: vm.drives
+                delegate: Rectangle {
+                    required property var modelData
+                    readonly property bool chosen: vm.selectedDrive === modelData.path
+                    objectName: "driveRow_" + modelData.name
+                    Layout.fillWidth: true
+                    implicitHeight: driveRow.implicitHeight + 20
+                    radius: 8
+                    color: chosen ? Theme.withAlpha(Theme.blue, 0.1) : Theme.withAlpha(Theme.gray, 0.1)
+                    MouseArea { anchors.fill: parent; onClicked: vm.selectDrive(modelData.path) }
+                    RowLayout {
+                        id: driveRow
+                        anchors.fill: parent
+                        anchors.margins: 10
+                        spacing: 10
+                        SymbolIcon { name: chosen ? "checkmark.circle.fill" : "circle"; color: chosen ? Theme.blue : Theme.gray; size: 16 }
+                        SymbolIcon { name: "externaldrive.fill"; color: Theme.orange; size: 16 }
+                        ColumnLayout {
+                            spacing: 2
+                            Text { text: modelData.name; color: Theme.white; font: Theme.font(Theme.bodySize) }
+                            Text {
+                                text: Format.bytes(modelData.freeSpace) + " free of " + Format.bytes(modelData.totalSpace)
+                                color: Theme.gray
+                                font: Theme.font(Theme.captionSize)
+                            }
+                        }
+                        Item { Layout.fillWidth: true }
+                        SymbolIcon {
+                            name: modelData.isWritable ? "checkmark.circle.fill" : "xmark.circle.fill"
+                            color: modelData.isWritable ? Theme.green : Theme.red
+                            size: 16
+                        }
+                    }
+                }
+            }
+        }
+
+        ColumnLayout {
+            visible: vm.drives.length > 0 && vm.suggestedPath.length > 0
+            spacing: 8
+            Layout.fillWidth: true
+            RowLayout {
+                Text { text: "Destination Path"; color: Theme.gray; font: Theme.font(Theme.subheadlineSize) }
+                Item { Layout.fillWidth: true }
+                ComboBox {
+                    objectName: "structurePicker"
+                    Layout.preferredWidth: 160
+                    model: LinkService.folderStructures
+                    currentIndex: LinkService.preferredStructureIndex
+                    onActivated: (index) => {
+                        LinkService.preferredStructureIndex = index
+                        vm.updateSuggestedPath()
+                    }
+                }
+            }
+            RowLayout {
+                Layout.fillWidth: true
+                TextField {
+                    objectName: "pathField"
+                    Layout.fillWidth: true
+                    placeholderText: "Path"
+                    text: vm.customPath
+                    onTextEdited: vm.customPath = text
+                }
+                Text {
+                    text: "Reset"
+                    color: Theme.blue
+                    font: Theme.font(Theme.bodySize)
+                    MouseArea { anchors.fill: parent; onClicked: vm.resetPath() }
+                }
+            }
+        }
+
+        // Health banner of the chosen drive
+        Rectangle {
+            readonly property var health: vm.selectedDriveHealth
+            readonly property bool writable: health.isWritable === true
+            visible: vm.drives.length > 0 && health.path !== undefined
+            Layout.fillWidth: true
+            implicitHeight: bannerRow.implicitHeight + 16
+            radius: 6
+            color: writable ? Theme.withAlpha(Theme.green, 0.1) : Theme.withAlpha(Theme.red, 0.1)
+            RowLayout {
+                id: bannerRow
+                anchors.fill: parent
+                anchors.margins: 8
+                SymbolIcon { name: parent.parent.writable ? "checkmark.shield.fill" : "exclamationmark.shield.fill"; color: parent.parent.writable ? Theme.green : Theme.red; size: 14 }
+                Text {
+                    text: parent.parent.writable ? "Drive is healthy and writable" : "Warning: Drive may not be writable"
+                    color: parent.parent.writable ? Theme.green : Theme.red
+                    font: Theme.font(Theme.captionSize)
+                }
+                Item { Layout.fillWidth: true }
+            }
+        }
+
+        Rectangle {
+            objectName: "sheetError"
+            visible: vm.error.length > 0
+            Layout.fillWidth: true
+            implicitHeight: errorRow.implicitHeight + 20
+            radius: 8
+            color: Theme.withAlpha(Theme.red, 0.1)
+            RowLayout {
+                id: errorRow
+                anchors.fill: parent
+                anchors.margins: 10
+                SymbolIcon { name: "exclamationmark.triangle.fill"; color: Theme.red; size: 14; Layout.alignment: Qt.AlignTop }
+                Text { text: vm.error; color: Theme.red; font: Theme.font(Theme.captionSize); wrapMode: Text.Wrap; Layout.fillWidth: true }
+            }
+        }
+
+        Rectangle {
+            objectName: "sheetSuccess"
+            visible: vm.showSuccess
+            Layout.fillWidth: true
+            implicitHeight: successRow.implicitHeight + 20
+            radius: 8
+            color: Theme.withAlpha(Theme.green, 0.1)
+            RowLayout {
+                id: successRow
+                anchors.fill: parent
+                anchors.margins: 10
+                SymbolIcon { name: "checkmark.circle.fill"; color: Theme.green; size: 14 }
+                Text { text: "File moved and linked successfully!"; color: Theme.green; font: Theme.font(Theme.bodySize) }
+                Item { Layout.fillWidth: true }
+            }
+        }
+
+        RowLayout {
+            visible: vm.drives.length > 0
+            Layout.fillWidth: true
+            Text {
+                text: "Cancel"
+                color: Theme.gray
+                font: Theme.font(Theme.bodySize)
+                MouseArea { anchors.fill: parent; onClicked: sheet.close() }
+            }
+            Item { Layout.fillWidth: true }
+            Rectangle {
+                id: mainButton
+                objectName: "moveButton"
+                readonly property bool enabledNow: !vm.isMoving && vm.customPath.length > 0
+                implicitWidth: mainRow.implicitWidth + 40
+                implicitHeight: mainRow.implicitHeight + 20
+                radius: height / 2
+                opacity: enabledNow ? 1.0 : 0.5
+                gradient: Gradient {
+                    orientation: Gradient.Horizontal
+                    GradientStop { position: 0; color: Theme.calmBlue }
+                    GradientStop { position: 1; color: Theme.transparentTeal }
+                }
+                Row {
+                    id: mainRow
+                    anchors.centerIn: parent
+                    spacing: 6
+                    BusyIndicator { visible: vm.isMoving; running: vm.isMoving; width: 16; height: 16; scale: 0.8 }
+                    Text { text: vm.isMoving ? "Moving..." : "Tetherfold™"; color: Theme.white; font: Theme.font(Theme.bodySize, Font.DemiBold) }
+                }
+                MouseArea { anchors.fill: parent; enabled: mainButton.enabledNow; onClicked: vm.start() }
+            }
+        }
+    }
+
+    FolderDialog {
+        id: folderDialog
+        title: "Choose a folder on your external drive to move this file to."
+        acceptLabel: "Select Destination"
+        onAccepted: vm.chooseCustomFolder(selectedFolder.toString())
+    }
+
+    LinkAlert {
+        objectName: "developerCacheWarning"
+        title: "Developer Cache Warning"
+        message: "You are about to move an Xcode/Developer cache folder (e.g. DerivedData) to an external drive.\n\n⚠️ Xcode may recreate these folders on your main drive, or perform slower.\n\nIt is usually better to change the location in Xcode Settings > Locations."
+        acceptText: "Proceed Anyway"
+        acceptIsDestructive: true
+        shown: vm.showDeveloperCacheWarning
+        onAcceptClicked: vm.performMoveAndLink()
+        onClosed: vm.showDeveloperCacheWarning = false
+    }
+    LinkAlert {
+        objectName: "nestedLinkWarning"
+        title: "Contains Linked Files"
+        message: "This folder contains files that have ALREADY been linked to an external drive.\n\nIf you proceed, these links might become redundant. We recommend 'Restoring' the individual files first, then linking the entire folder.\n\nHowever, it is safe to proceed."
+        otherText: "Restore First, Then Link"
+        acceptText: "Move Anyway"
+        shown: vm.showNestedLinkWarning
+        onOtherClicked: vm.restoreLinkedFilesAndProceed()
+        onAcceptClicked: vm.moveAnyway()
+        onClosed: vm.showNestedLinkWarning = false
+    }
 }

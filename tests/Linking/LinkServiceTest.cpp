@@ -168,6 +168,26 @@ TEST_F(MoveTest, TrashRefusalFallsBackToRenameAndKeepsEarlierBackups)
     EXPECT_EQ(stats.bytesFreed(), freed) << "the original still takes its room on this disk";
 }
 
+TEST_F(MoveTest, VolumeWithoutATrashFallsBackToRenaming)
+{
+    // A file where the volume's Trash folder would go: the real Trash refuses.
+    REQUIRE_SCRATCH_DRIVE(drive);
+    QFile blocker(drive.path() + "/.Trash-" + QString::number(::getuid()));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    QDir().mkpath(drive.path() + "/Stuff");
+    const QString file = drive.path() + "/Stuff/notes.txt";
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("keep me");
+    f.close();
+    LinkService service;
+    const auto r = moveSync(service, file, home.path() + "/Linked/notes.txt");
+    ASSERT_TRUE(r.ok()) << r.error().message().toStdString();
+    EXPECT_EQ(QFileInfo(file).symLinkTarget(), home.path() + "/Linked/notes.txt");
+    EXPECT_EQ(readAll(file + "_TF_Backup"), "keep me");
+}
+
 TEST_F(MoveTest, FileThatCanBeNeitherTrashedNorRenamedStaysAndTheCopyGoes)
 {
     REQUIRE_SCRATCH_DRIVE(drive);
@@ -553,7 +573,7 @@ TEST(LinkQueries, MediaTypesByExtension)
         EXPECT_EQ(kv::mediaTypeForPath("/x/" + name), type) << name.toStdString();
 }
 
-TEST(LinkQueries, NestedLinksUseAPlainPrefixAndSkipLostCopies)
+TEST(LinkQueries, NestedLinksCompareWholeComponentsAndSkipLostCopies)
 {
     kvtest::TempHome home;
     const QString copy = home.writeFile("drive/clip.mov", 1);
@@ -563,7 +583,7 @@ TEST(LinkQueries, NestedLinksUseAPlainPrefixAndSkipLostCopies)
     const auto other = row("x.mov", "/u/Music/x.mov", copy);
     home.writeFile(".local/share/Kestrelvault/link_registry.json", kv::encodeRegistry({inside, sibling, lost, other}));
     LinkService service;
-    EXPECT_EQ(service.checkForNestedLinks("/u/Movies"), (QList<kv::LinkedFile>{inside, sibling}));
+    EXPECT_EQ(service.checkForNestedLinks("/u/Movies"), QList<kv::LinkedFile>{inside});
     EXPECT_TRUE(service.checkForNestedLinks("").isEmpty());
     EXPECT_EQ(service.linkedOriginalPaths().size(), 4);
     const auto report = service.healthCheck();

@@ -1,0 +1,386 @@
+#include "Linking/MoveAndLinkSheetModel.h"
+
+#include "Linking/LinkService.h"
+#include "Platform/Console.h"
+#include "Platform/Paths.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTimer>
+#include <QUrl>
+#include <QtConcurrent/QtConcurrentRun>
+
+namespace kv {
+
+namespace {
+
+QString localPath(const QString& pathOrUrl)
+{
+    if (pathOrUrl.startsWith(QLatin1String("file:")))
+        return QUrl(pathOrUrl).toLocalFile();
+    return pathOrUrl;
+}
+
+QVariantMap toMap(const DriveHealth& d)
+{
+    return {
+        {QStringLiteral("path"), d.path},
+        {QStringLiteral("name"), d.name},
+        {QStringLiteral("totalSpace"), d.totalSpace},
+        {QStringLiteral("freeSpace"), d.freeSpace},
+        {QStringLiteral("isWritable"), d.isWritable},
+        {QStringLiteral("isExternal"), d.isExternal},
+    };
+}
+
+} // namespace
+
+MoveAndLinkSheetModel::MoveAndLinkSheetModel(QObject* parent)
+    : QObject(parent), volumeLister([] { return LinkUtils::externalVolumePaths(); })
+{
+}
+
+void MoveAndLinkSheetModel::setLinkService(LinkService* s) { m_service = s; }
+
+LinkService& MoveAndLinkSheetModel::service() const { return m_service ? *m_service : LinkService::shared(); }
+
+void MoveAndLinkSheetModel::setFiles(const QStringList& files)
+{
+    QStringList clean;
+    for (const QString& f : files)
+        if (!f.isEmpty())
+            clean << QDir::cleanPath(localPath(f));
+    if (clean == m_files)
+        return;
+    m_files = clean;
+    emit filesChanged();
+}
+
+QString MoveAndLinkSheetModel::subtitle() const
+{
+    if (m_files.size() == 1)
+        return QFileInfo(m_files.first()).fileName();
+    return QStringLiteral("%1 files selected").arg(m_files.size());
+}
+
+QVariantList MoveAndLinkSheetModel::drives() const
+{
+    QVariantList out;
+    for (const DriveHealth& d : m_drives)
+        out << toMap(d);
+    return out;
+}
+
+QVariantMap MoveAndLinkSheetModel::selectedDriveHealth() const
+{
+    for (const DriveHealth& d : m_drives)
+        if (d.path == m_selectedDrive)
+            return toMap(d);
+    return {};
+}
+
+void MoveAndLinkSheetModel::setCustomPath(const QString& path)
+{
+    if (path == m_customPath)
+        return;
+    m_customPath = path;
+    emit destinationChanged();
+}
+
+void MoveAndLinkSheetModel::setShowDeveloperCacheWarning(bool on)
+{
+    if (on == m_showDeveloperCacheWarning)
+        return;
+    m_showDeveloperCacheWarning = on;
+    emit stateChanged();
+}
+
+void MoveAndLinkSheetModel::setShowNestedLinkWarning(bool on)
+{
+    if (on == m_showNestedLinkWarning)
+        return;
+    m_showNestedLinkWarning = on;
+    emit stateChanged();
+}
+
+void MoveAndLinkSheetModel::load()
+{
+    loadDrives();
+    // Measuring a big folder takes a while: it runs beside the window.
+    const int generation = ++m_measureGeneration;
+    m_totalSize = -1;
+    emit totalSizeChanged();
+    QPointer<MoveAndLinkSheetModel> self(this);
+    const QStringList files = m_files;
+    (void)QtConcurrent::run([self, files, generation] {
+        qint64 total = 0;
+        for (const QString& f : files)
+            total += LinkUtils::calculateTotalSize(f);
+        QMetaObject::invokeMethod(
+            self.data(), [self, total, generation] {
+                if (!self || generation != self->m_measureGeneration)
+                    return;
+                self->m_totalSize = total;
+                emit self->totalSizeChanged();
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void MoveAndLinkSheetModel::loadDrives()
+{
+    const int generation = ++m_drivesGeneration;
+    m_loadingDrives = true;
+    emit drivesChanged();
+    QPointer<MoveAndLinkSheetModel> self(this);
+    const auto lister = volumeLister;
+    // Every probe writes a test file: a sleeping drive wakes up slowly.
+    (void)QtConcurrent::run([self, lister, generation] {
+        QList<DriveHealth> found;
+        for (const QString& path : lister ? lister() : QStringList()) {
+            if (QFileInfo(path).fileName() == QLatin1String("Macintosh HD"))
+                continue;
+            if (auto h = LinkUtils::checkDriveHealth(path))
+                found << *h;
+        }
+        QMetaObject::invokeMethod(
+            self.data(), [self, found, generation] {
+                if (!self || generation != self->m_drivesGeneration)
+                    return;
+                self->m_loadingDrives = false;
+                self->setDrives(found);
+                if (!found.isEmpty()) {
+                    self->m_selectedDrive = found.first().path;
+                    self->updateSuggestedPath();
+                    emit self->destinationChanged();
+                }
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void MoveAndLinkSheetModel::setDrives(QList<DriveHealth> drives)
+{
+    m_drives = std::move(drives);
+    emit drivesChanged();
+}
+
+void MoveAndLinkSheetModel::selectDrive(const QString& path)
+{
+    m_selectedDrive = path;
+    updateSuggestedPath();
+    emit destinationChanged();
+}
+
+void MoveAndLinkSheetModel::updateSuggestedPath()
+{
+    if (m_selectedDrive.isEmpty() || m_files.isEmpty())
+        return;
+    const QString suggestion = service().suggestedDestination(m_files.first(), m_selectedDrive);
+    if (suggestion.isEmpty()) {
+        m_suggestedPath.clear();
+        m_error = LinkService::baseFolderNameProblem(service().baseFolderName()).value_or(QString());
+        emit stateChanged();
+        emit destinationChanged();
+        return;
+    }
+    m_suggestedPath = suggestion;
+    m_customPath = m_files.size() >= 2 ? QFileInfo(suggestion).absolutePath() : suggestion;
+    emit destinationChanged();
+}
+
+void MoveAndLinkSheetModel::resetPath()
+{
+    if (m_suggestedPath.isEmpty())
+        return;
+    setCustomPath(m_files.size() >= 2 ? QFileInfo(m_suggestedPath).absolutePath() : m_suggestedPath);
+}
+
+void MoveAndLinkSheetModel::chooseCustomFolder(const QString& pathOrUrl)
+{
+    const QString path = QDir::cleanPath(localPath(pathOrUrl));
+    if (path.isEmpty())
+        return;
+    for (const DriveHealth& d : m_drives) {
+        if (d.path == path) {
+            selectDrive(path);
+            return;
+        }
+    }
+    QPointer<MoveAndLinkSheetModel> self(this);
+    (void)QtConcurrent::run([self, path] {
+        const auto probe = LinkUtils::checkDriveHealth(path);
+        QMetaObject::invokeMethod(
+            self.data(), [self, path, probe] {
+                if (!self)
+                    return;
+                DriveHealth d;
+                d.path = path;
+                d.name = QFileInfo(path).fileName();
+                d.totalSpace = probe ? probe->totalSpace : 0;
+                d.freeSpace = probe ? probe->freeSpace : 0;
+                d.isWritable = probe ? probe->isWritable : true;
+                d.isExternal = true;
+                QList<DriveHealth> drives = self->m_drives;
+                drives << d;
+                self->setDrives(drives);
+                self->m_selectedDrive = path;
+                self->m_customPath = self->m_files.size() == 1
+                                         ? Paths::join(path, QFileInfo(self->m_files.first()).fileName())
+                                         : path;
+                emit self->destinationChanged();
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+bool MoveAndLinkSheetModel::containsDeveloperCache() const
+{
+    for (const QString& f : m_files)
+        for (const QString& fragment : developerCachePaths)
+            if (f.contains(fragment))
+                return true;
+    return false;
+}
+
+void MoveAndLinkSheetModel::start()
+{
+    if (m_files.isEmpty() || !canStart())
+        return;
+    if (!service().checkForNestedLinks(m_files.first()).isEmpty())
+        setShowNestedLinkWarning(true);
+    else if (containsDeveloperCache())
+        setShowDeveloperCacheWarning(true);
+    else
+        performMoveAndLink();
+}
+
+void MoveAndLinkSheetModel::moveAnyway()
+{
+    setShowNestedLinkWarning(false);
+    if (containsDeveloperCache())
+        setShowDeveloperCacheWarning(true);
+    else
+        performMoveAndLink();
+}
+
+void MoveAndLinkSheetModel::performMoveAndLink()
+{
+    if (m_customPath.isEmpty() || m_files.isEmpty())
+        return;
+    m_isMoving = true;
+    m_error.clear();
+    m_processedCount = 0;
+    emit stateChanged();
+    Console::line(QStringLiteral("[MoveAndLink] Starting batch move for %1 files to: %2").arg(m_files.size()).arg(m_customPath));
+    moveNext(0, 0, {});
+}
+
+void MoveAndLinkSheetModel::moveNext(int index, int successes, QStringList failures)
+{
+    const int n = static_cast<int>(m_files.size());
+    if (index >= n) {
+        finishBatch(successes, failures);
+        return;
+    }
+    const QString file = m_files.at(index);
+    const QString name = QFileInfo(file).fileName();
+    Console::line(QStringLiteral("[MoveAndLink] Processing file %1/%2: %3").arg(index + 1).arg(n).arg(name));
+    const QString destination = n == 1 ? m_customPath : Paths::join(m_customPath, name);
+    Console::line(QStringLiteral("[MoveAndLink] Destination: ") + destination);
+    service().moveAndLink(file, destination, this,
+                          [this, index, successes, failures, name](const Result<LinkedFile, LinkError>& r) mutable {
+                              if (r.ok()) {
+                                  ++successes;
+                                  ++m_processedCount;
+                                  emit stateChanged();
+                                  Console::line(QStringLiteral("[MoveAndLink] ✓ Successfully moved: ") + name);
+                              } else {
+                                  const QString entry = name + QStringLiteral(": ") + r.error().message();
+                                  Console::line(QStringLiteral("[MoveAndLink] ✗ Failed: ") + entry);
+                                  failures << entry;
+                              }
+                              moveNext(index + 1, successes, failures);
+                          });
+}
+
+void MoveAndLinkSheetModel::finishBatch(int successes, const QStringList& failures)
+{
+    const int n = static_cast<int>(m_files.size());
+    Console::line(QStringLiteral("[MoveAndLink] Batch complete: %1/%2 succeeded").arg(successes).arg(n));
+    m_isMoving = false;
+    if (failures.isEmpty()) {
+        m_showSuccess = true;
+        emit stateChanged();
+        QTimer::singleShot(successDelayMs, this, [this] {
+            emit completed();
+            emit dismissRequested();
+        });
+    } else if (successes == 0) {
+        m_error = QStringLiteral("Failed to move all files: ") + failures.join(QStringLiteral(", "));
+        emit stateChanged();
+    } else {
+        m_error = QStringLiteral("Moved %1 files. Failed: ").arg(successes) + failures.join(QStringLiteral(", "));
+        emit stateChanged();
+        QTimer::singleShot(partialDelayMs, this, [this] { emit completed(); });
+    }
+}
+
+void MoveAndLinkSheetModel::restoreLinkedFilesAndProceed()
+{
+    if (m_files.isEmpty())
+        return;
+    setShowNestedLinkWarning(false);
+    m_isMoving = true;
+    m_error.clear();
+    m_processedCount = 0;
+    emit stateChanged();
+    const QString first = m_files.first();
+    QList<LinkedFile> entries;
+    for (const LinkedFile& f : service().linkedFiles())
+        if (Paths::isSameOrInside(f.originalPath, first))
+            entries << f;
+    if (entries.isEmpty()) {
+        m_isMoving = false;
+        emit stateChanged();
+        performMoveAndLink();
+        return;
+    }
+    restoreNext(entries, static_cast<int>(entries.size()), 0, {});
+}
+
+void MoveAndLinkSheetModel::restoreNext(QList<LinkedFile> queue, int total, int restored, QStringList failed)
+{
+    if (queue.isEmpty()) {
+        m_isMoving = false;
+        if (!failed.isEmpty()) {
+            m_error = QStringLiteral("Failed to restore %1 of %2 files: ").arg(failed.size()).arg(total) +
+                      failed.mid(0, 3).join(QStringLiteral(", ")) +
+                      (failed.size() > 3 ? QStringLiteral("...") : QString()) +
+                      QStringLiteral("\n\nPlease restore these manually from Linked Files & Folders before retrying.");
+            emit stateChanged();
+            return;
+        }
+        emit stateChanged();
+        if (containsDeveloperCache())
+            setShowDeveloperCacheWarning(true);
+        else
+            performMoveAndLink();
+        return;
+    }
+    const LinkedFile next = queue.takeFirst();
+    service().restore(next, false, this,
+                      [this, next, queue, total, restored, failed](const Result<void, QString>& r) mutable {
+                          if (r.ok()) {
+                              ++restored;
+                              m_processedCount = restored;
+                              emit stateChanged();
+                          } else {
+                              failed << next.fileName;
+                              Console::line(QStringLiteral("Failed to restore %1: %2").arg(next.fileName, r.error()));
+                          }
+                          restoreNext(queue, total, restored, failed);
+                      });
+}
+
+} // namespace kv

@@ -1,0 +1,133 @@
+#pragma once
+
+#include "Linking/LinkUtils.h"
+#include "Linking/LinkedFile.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <QVariantList>
+#include <functional>
+
+namespace kv {
+
+class LinkService;
+
+// State and flows of the move-and-link sheet: the drives offered, the
+// destination, the two warnings and the batch move with its restore of
+// links nested in the first item.
+class MoveAndLinkSheetModel : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QStringList files READ files WRITE setFiles NOTIFY filesChanged)
+    Q_PROPERTY(QString subtitle READ subtitle NOTIFY filesChanged)
+    // -1 while the items are being measured.
+    Q_PROPERTY(qint64 totalSize READ totalSize NOTIFY totalSizeChanged)
+    Q_PROPERTY(QVariantList drives READ drives NOTIFY drivesChanged)
+    Q_PROPERTY(bool isLoadingDrives READ isLoadingDrives NOTIFY drivesChanged)
+    Q_PROPERTY(QString selectedDrive READ selectedDrive NOTIFY destinationChanged)
+    Q_PROPERTY(QVariantMap selectedDriveHealth READ selectedDriveHealth NOTIFY destinationChanged)
+    Q_PROPERTY(QString suggestedPath READ suggestedPath NOTIFY destinationChanged)
+    Q_PROPERTY(QString customPath READ customPath WRITE setCustomPath NOTIFY destinationChanged)
+    Q_PROPERTY(bool isMoving READ isMoving NOTIFY stateChanged)
+    Q_PROPERTY(QString error READ error NOTIFY stateChanged)
+    Q_PROPERTY(bool showSuccess READ showSuccess NOTIFY stateChanged)
+    Q_PROPERTY(int processedCount READ processedCount NOTIFY stateChanged)
+    Q_PROPERTY(bool showDeveloperCacheWarning READ showDeveloperCacheWarning WRITE setShowDeveloperCacheWarning
+                   NOTIFY stateChanged)
+    Q_PROPERTY(bool showNestedLinkWarning READ showNestedLinkWarning WRITE setShowNestedLinkWarning NOTIFY
+                   stateChanged)
+public:
+    static inline const QStringList developerCachePaths = {
+        QStringLiteral("Library/Developer/CoreSimulator"),
+        QStringLiteral("Library/Developer/Xcode/DerivedData"),
+        QStringLiteral("Library/Caches/com.apple.dt.Xcode"),
+        QStringLiteral("DerivedData"),
+    };
+
+    explicit MoveAndLinkSheetModel(QObject* parent = nullptr);
+    void setLinkService(LinkService* service);
+    // The candidate drives; by default the mounted volumes that count as external.
+    std::function<QStringList()> volumeLister;
+    // Delays before telling the presenting screen (tests shorten them).
+    int successDelayMs = 1500;
+    int partialDelayMs = 2000;
+
+    QStringList files() const { return m_files; }
+    void setFiles(const QStringList& files);
+    QString subtitle() const;
+    qint64 totalSize() const { return m_totalSize; }
+
+    QVariantList drives() const;
+    const QList<DriveHealth>& availableDrives() const { return m_drives; }
+    bool isLoadingDrives() const { return m_loadingDrives; }
+    QString selectedDrive() const { return m_selectedDrive; }
+    QVariantMap selectedDriveHealth() const;
+    QString suggestedPath() const { return m_suggestedPath; }
+    QString customPath() const { return m_customPath; }
+    void setCustomPath(const QString& path);
+
+    bool isMoving() const { return m_isMoving; }
+    QString error() const { return m_error; }
+    bool showSuccess() const { return m_showSuccess; }
+    int processedCount() const { return m_processedCount; }
+    bool showDeveloperCacheWarning() const { return m_showDeveloperCacheWarning; }
+    void setShowDeveloperCacheWarning(bool on);
+    bool showNestedLinkWarning() const { return m_showNestedLinkWarning; }
+    void setShowNestedLinkWarning(bool on);
+
+    // Called each time the sheet is shown: probes the drives (off the main
+    // thread) and measures the items.
+    Q_INVOKABLE void load();
+    Q_INVOKABLE void loadDrives();
+    Q_INVOKABLE void selectDrive(const QString& path);
+    Q_INVOKABLE void updateSuggestedPath();
+    Q_INVOKABLE void resetPath();
+    // A folder the user picked in the folder panel.
+    Q_INVOKABLE void chooseCustomFolder(const QString& path);
+    bool containsDeveloperCache() const;
+
+    // The main button: the nested-link and developer-cache questions, then the move.
+    Q_INVOKABLE void start();
+    Q_INVOKABLE void performMoveAndLink();
+    Q_INVOKABLE void restoreLinkedFilesAndProceed();
+    // "Move Anyway" of the nested-link question.
+    Q_INVOKABLE void moveAnyway();
+    Q_INVOKABLE bool canStart() const { return !m_isMoving && !m_customPath.isEmpty(); }
+
+signals:
+    void filesChanged();
+    void totalSizeChanged();
+    void drivesChanged();
+    void destinationChanged();
+    void stateChanged();
+    // The items were moved (all, or some of them).
+    void completed();
+    // The sheet closes itself after a fully successful batch.
+    void dismissRequested();
+
+private:
+    LinkService& service() const;
+    void setDrives(QList<DriveHealth> drives);
+    void moveNext(int index, int successes, QStringList failures);
+    void finishBatch(int successes, const QStringList& failures);
+    void restoreNext(QList<LinkedFile> queue, int total, int restored, QStringList failed);
+
+    QPointer<LinkService> m_service;
+    QStringList m_files;
+    qint64 m_totalSize = -1;
+    int m_measureGeneration = 0;
+    int m_drivesGeneration = 0;
+    QList<DriveHealth> m_drives;
+    bool m_loadingDrives = false;
+    QString m_selectedDrive;
+    QString m_suggestedPath;
+    QString m_customPath;
+    bool m_isMoving = false;
+    QString m_error;
+    bool m_showSuccess = false;
+    int m_processedCount = 0;
+    bool m_showDeveloperCacheWarning = false;
+    bool m_showNestedLinkWarning = false;
+};
+
+} // namespace kv

@@ -1,0 +1,110 @@
+#include "Linking/LinkUtils.h"
+#include "Linking/TreeCopy.h"
+#include "LinkTestSupport.h"
+#include "support/TempHome.h"
+
+#include <QDir>
+#include <gtest/gtest.h>
+
+using namespace linktest;
+
+namespace {
+
+TEST(ItemSize, SumsEveryFileBelowAFolder)
+{
+    kvtest::TempHome home;
+    home.writeFile("f/a", 10);
+    home.writeFile("f/sub/b", 20);
+    home.writeFile("f/.c", 30);
+    home.mkdir("f/empty");
+    home.mkdir("e");
+    QFile::link(home.writeFile("outside", 1000), home.path() + "/f/link");
+    EXPECT_EQ(kv::LinkUtils::calculateTotalSize(home.path() + "/f"), 60);
+    EXPECT_EQ(kv::LinkUtils::calculateTotalSize(home.path() + "/e"), 0);
+    EXPECT_EQ(kv::LinkUtils::calculateTotalSize(home.path() + "/missing"), 0);
+    EXPECT_EQ(kv::LinkUtils::calculateTotalSize(home.path() + "/f/sub/b"), 20);
+}
+
+TEST(DriveProbe, ReportsTheVolumeAndLeavesNoTestFile)
+{
+    ScratchDrive drive("8m");
+    REQUIRE_SCRATCH_DRIVE(drive);
+    const auto h = kv::LinkUtils::checkDriveHealth(drive.path());
+    ASSERT_TRUE(h.has_value());
+    EXPECT_EQ(h->path, drive.path());
+    EXPECT_EQ(h->totalSpace, 8 * 1024 * 1024);
+    EXPECT_GT(h->freeSpace, 0);
+    EXPECT_TRUE(h->isWritable);
+    EXPECT_TRUE(QDir(drive.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
+}
+
+TEST(DriveProbe, MissingPathOrReadOnlyFolderIsNotWritable)
+{
+    kvtest::TempHome home;
+    const auto missing = kv::LinkUtils::checkDriveHealth(home.path() + "/nowhere");
+    ASSERT_TRUE(missing.has_value());
+    EXPECT_EQ(missing->name, "nowhere");
+    EXPECT_EQ(missing->totalSpace, 0);
+    EXPECT_EQ(missing->freeSpace, 0);
+    EXPECT_FALSE(missing->isWritable);
+
+    ScratchDrive ro("1m");
+    REQUIRE_SCRATCH_DRIVE(ro);
+    ASSERT_EQ(::mount(nullptr, QFile::encodeName(ro.path()).constData(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0);
+    EXPECT_FALSE(kv::LinkUtils::checkDriveHealth(ro.path())->isWritable);
+}
+
+TEST(ExternalVolumes, WhichVolumesMayReceiveLinkedItems)
+{
+    auto vol = [](QString mp, QString fs, bool removable = false, bool ro = false) {
+        kv::MountedVolume v;
+        v.mountPoint = mp;
+        v.fsType = fs;
+        v.isRoot = mp == "/";
+        v.isRemovable = removable;
+        v.isReadOnly = ro;
+        return v;
+    };
+    struct Case {
+        kv::MountedVolume v;
+        bool external;
+    } cases[] = {
+        {vol("/", "ext4"), false},
+        {vol("/media/me/Backup", "exfat", true), true},
+        {vol("/data", "ext4"), true},
+        {vol("/srv/archive", "xfs"), true},
+        {vol("/home", "ext4"), false},                       // the home folder's volume
+        {vol("/var/lib/docker", "ext4"), false},
+        {vol("/tmp", "tmpfs"), false},
+        {vol("/mnt/ram", "tmpfs", true), false},             // gone after a restart
+        {vol("/media/me/CD", "iso9660", true, true), false},
+        {vol("/run/media/me/Stick", "vfat", true), true},
+        {vol("/run/credentials", "ext4"), false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(kv::LinkUtils::isExternalVolume(c.v, "/home"), c.external) << c.v.mountPoint.toStdString();
+}
+
+TEST(CopyVerification, FindsMissingEntriesWrongSizesAndRetargetedLinks)
+{
+    kvtest::TempHome home;
+    home.writeFile("src/a.bin", 100);
+    home.writeFile("src/sub/b.bin", 50);
+    QFile::link("a.bin", home.path() + "/src/l");
+    ASSERT_TRUE(kv::TreeCopy::copy(home.path() + "/src", home.path() + "/dst").ok());
+    EXPECT_TRUE(kv::TreeCopy::verify(home.path() + "/src", home.path() + "/dst").ok());
+    EXPECT_FALSE(kv::TreeCopy::copy(home.path() + "/src", home.path() + "/dst").ok()) << "never copies over";
+
+    home.writeFile("dst/sub/b.bin", 49);
+    EXPECT_FALSE(kv::TreeCopy::verify(home.path() + "/src", home.path() + "/dst").ok());
+    home.writeFile("dst/sub/b.bin", 50);
+    QFile::remove(home.path() + "/dst/l");
+    QFile::link("sub/b.bin", home.path() + "/dst/l");
+    EXPECT_FALSE(kv::TreeCopy::verify(home.path() + "/src", home.path() + "/dst").ok());
+    QFile::remove(home.path() + "/dst/l");
+    const auto r = kv::TreeCopy::verify(home.path() + "/src", home.path() + "/dst");
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error(), "“l” is missing from the copy.");
+}
+
+} // namespace

@@ -1,0 +1,347 @@
+#include "Linking/LinkRegistryViewModel.h"
+#include "Linking/LinkService.h"
+#include "Linking/MoveAndLinkSheetModel.h"
+#include "LinkTestSupport.h"
+#include "Platform/UserDefaults.h"
+#include "support/TempHome.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+using namespace linktest;
+
+namespace {
+
+bool waitUntil(const std::function<bool()>& done, int timeoutMs = 20000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < timeoutMs)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return done();
+}
+
+// A home with links as a move leaves them: the copy in "Drive", a link at
+// the old path, and the registry file.
+class LinkedHome {
+public:
+    kvtest::TempHome home;
+
+    kv::LinkedFile link(const QString& name, qint64 size = 10, double date = 700000000.0)
+    {
+        const QString copy = home.writeFile("Drive/" + name, QByteArray(static_cast<int>(size), 'c'));
+        const QString original = home.path() + "/Items/" + name;
+        QDir().mkpath(QFileInfo(original).absolutePath());
+        QFile::link(copy, original);
+        auto r = row(name, original, copy, size, date);
+        rows << r;
+        return r;
+    }
+    kv::LinkedFile offline(const QString& name)
+    {
+        auto r = row(name, home.path() + "/Items/" + name, home.path() + "/Unplugged/" + name, 10);
+        rows << r;
+        return r;
+    }
+    void save() { home.writeFile(".local/share/Kestrelvault/link_registry.json", kv::encodeRegistry(rows)); }
+    QList<kv::LinkedFile> rows;
+};
+
+QString idOf(const kv::LinkedFile& f) { return f.id.toString(QUuid::WithoutBraces).toUpper(); }
+
+class RegistryScreen : public ::testing::Test {
+protected:
+    LinkedHome fx;
+    std::unique_ptr<kv::LinkService> service;
+    std::unique_ptr<kv::LinkRegistryViewModel> vm;
+    void open()
+    {
+        fx.save();
+        service = std::make_unique<kv::LinkService>();
+        vm = std::make_unique<kv::LinkRegistryViewModel>();
+        vm->setLinkService(service.get());
+    }
+    bool idle() { return waitUntil([this] { return !vm->isRestoring(); }); }
+};
+
+TEST_F(RegistryScreen, EmptyRegistryShowsNoPillAndZeroCounts)
+{
+    open();
+    EXPECT_FALSE(vm->hasLinks());
+    EXPECT_EQ(vm->healthyCount(), 0);
+    EXPECT_EQ(vm->brokenCount(), 0);
+    EXPECT_EQ(vm->statusPill(), "");
+    EXPECT_FALSE(vm->showErrorAlert());
+    EXPECT_EQ(vm->errorMessage(), "An unknown error occurred.");
+}
+
+TEST_F(RegistryScreen, SummaryFollowsTheDrivesAtEachRefresh)
+{
+    fx.link("a.mov");
+    fx.link("b.mov");
+    const auto gone = fx.link("c.mov");
+    QFile::rename(gone.destinationPath, gone.destinationPath + ".away");
+    open();
+    EXPECT_EQ(vm->healthyCount(), 2);
+    EXPECT_EQ(vm->brokenCount(), 1);
+    EXPECT_EQ(vm->statusPill(), "broken");
+    EXPECT_EQ(vm->sortedFiles().first().fileName, "c.mov") << "the broken link leads the status order";
+
+    QFile::rename(gone.destinationPath + ".away", gone.destinationPath);
+    vm->refresh();
+    EXPECT_EQ(vm->healthyCount(), 3);
+    EXPECT_EQ(vm->statusPill(), "good");
+}
+
+TEST_F(RegistryScreen, SelectAllTakesTheMatchingRowsAndTheBatchTakesEverySelectedRow)
+{
+    const auto a = fx.link("photos-a.jpg");
+    fx.link("song.mp3");
+    const auto c = fx.link("photos-c.jpg");
+    open();
+    vm->toggleSelection(idOf(a));
+    vm->setSearchText("nothing matches");
+    EXPECT_EQ(vm->visibleCount(), 0);
+    EXPECT_TRUE(vm->hasLinks()) << "a search that finds nothing is no empty registry";
+    vm->selectAll();
+    EXPECT_EQ(vm->selectedCount(), 1);
+    vm->setSearchText("photos-c");
+    vm->selectAll();
+    EXPECT_EQ(vm->selectedCount(), 2);
+    vm->setSearchText("song");
+    EXPECT_EQ(vm->batchList(), (QList<kv::LinkedFile>{a, c})) << "hidden selected rows are restored too";
+
+    vm->confirmBatchRestore();
+    ASSERT_TRUE(idle());
+    EXPECT_FALSE(vm->showErrorAlert());
+    EXPECT_EQ(vm->selectedCount(), 0);
+    EXPECT_EQ(service->linkedFiles().size(), 1);
+    EXPECT_FALSE(QFileInfo(a.originalPath).isSymLink());
+    EXPECT_EQ(readAll(a.originalPath), QByteArray(10, 'c'));
+}
+
+TEST_F(RegistryScreen, RestoreFlowMessages)
+{
+    const auto ok1 = fx.link("one.mov");
+    const auto ok2 = fx.link("two.mov");
+    const auto off = fx.offline("three.mov");
+    const auto blocked = fx.link("four.mov");
+    open();
+    // Someone put a real file where the link was: that restore must fail.
+    QFile::remove(blocked.originalPath);
+    fx.home.writeFile("Items/four.mov", QByteArray("new"));
+
+    vm->restoreFile(off);
+    EXPECT_TRUE(vm->showErrorAlert());
+    EXPECT_EQ(vm->errorMessage(), "Cannot restore 'three.mov' because the external drive is disconnected.");
+    vm->setShowErrorAlert(false);
+
+    vm->restoreFiles({off});
+    EXPECT_EQ(vm->errorMessage(), "Cannot restore offline files. Please reconnect the external drive.");
+    EXPECT_FALSE(vm->isRestoring());
+    vm->setShowErrorAlert(false);
+
+    vm->toggleSelection(idOf(ok1));
+    vm->restoreFiles({ok1, off});
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(vm->errorMessage(), "Restored 1 files.\nSkipped 1 offline files.");
+    EXPECT_EQ(vm->selectedCount(), 0);
+    vm->setShowErrorAlert(false);
+
+    QSignalSpy progress(vm.get(), &kv::LinkRegistryViewModel::restoreStateChanged);
+    vm->restoreFiles({blocked, ok2});
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(vm->restoreCount(), 2);
+    EXPECT_EQ(vm->totalRestoreCount(), 2);
+    EXPECT_DOUBLE_EQ(vm->restoreProgress(), 1.0);
+    EXPECT_TRUE(vm->errorMessage().startsWith("Failed to restore 1 files:\n\nfour.mov: Something other than the link"))
+        << vm->errorMessage().toStdString();
+    EXPECT_EQ(readAll(blocked.originalPath), "new");
+    EXPECT_EQ(readAll(ok2.originalPath), QByteArray(10, 'c'));
+    EXPECT_EQ(service->linkedFiles(), (QList<kv::LinkedFile>{off, blocked}));
+
+    vm->setShowErrorAlert(false);
+    vm->requestRestore(idOf(blocked));
+    EXPECT_TRUE(vm->showRestoreConfirm());
+    EXPECT_EQ(vm->selectedFileName(), "four.mov");
+    vm->confirmRestore();
+    ASSERT_TRUE(idle());
+    EXPECT_TRUE(vm->errorMessage().startsWith("Something other than the link")) << vm->errorMessage().toStdString();
+}
+
+TEST_F(RegistryScreen, SavedTermsLiveInTheDefaultsAndTheStarFollowsTheSearch)
+{
+    open();
+    vm->setSearchText("photos");
+    EXPECT_FALSE(vm->searchTermSaved());
+    vm->toggleKeyword(vm->searchText());
+    EXPECT_TRUE(vm->searchTermSaved());
+    EXPECT_EQ(kv::UserDefaults::standard().string("savedSearchKeywords"), "photos");
+    vm->toggleKeyword(vm->searchText());
+    EXPECT_FALSE(vm->searchTermSaved());
+    vm->toggleKeyword("raw");
+    vm->removeKeyword("raw");
+    EXPECT_TRUE(vm->savedKeywords().isEmpty());
+    EXPECT_EQ(vm->searchText(), "photos");
+}
+
+// ---------------------------------------------------------------------------
+// Move-and-link sheet
+
+class Sheet : public ::testing::Test {
+protected:
+    kvtest::TempHome home;
+    std::unique_ptr<kv::LinkService> service;
+    std::unique_ptr<kv::MoveAndLinkSheetModel> sheet;
+    QString drive;
+    void SetUp() override
+    {
+        drive = home.mkdir("Backup");
+        service = std::make_unique<kv::LinkService>();
+        sheet = std::make_unique<kv::MoveAndLinkSheetModel>();
+        sheet->setLinkService(service.get());
+        sheet->successDelayMs = 10;
+        sheet->partialDelayMs = 20;
+        const QString d = drive;
+        sheet->volumeLister = [d] { return QStringList{d}; };
+    }
+    void show(const QStringList& files)
+    {
+        sheet->setFiles(files);
+        sheet->load();
+        ASSERT_TRUE(waitUntil([this] { return !sheet->isLoadingDrives() && sheet->totalSize() >= 0; }));
+    }
+    bool idle() { return waitUntil([this] { return !sheet->isMoving(); }); }
+};
+
+TEST_F(Sheet, OneItemGoesToItsOwnSuggestedPath)
+{
+    const QString clip = home.writeFile("Movies/clip.mov", 1234);
+    service->setPreferredStructure(kv::FolderStructure::flat);
+    show({clip});
+    EXPECT_EQ(sheet->subtitle(), "clip.mov");
+    EXPECT_EQ(sheet->totalSize(), 1234);
+    ASSERT_EQ(sheet->availableDrives().size(), 1);
+    EXPECT_TRUE(sheet->availableDrives().first().isWritable);
+    EXPECT_EQ(sheet->selectedDrive(), drive);
+    EXPECT_EQ(sheet->customPath(), drive + "/Kestrelvault_LinkedFiles/clip.mov");
+
+    QSignalSpy completed(sheet.get(), &kv::MoveAndLinkSheetModel::completed);
+    QSignalSpy dismissed(sheet.get(), &kv::MoveAndLinkSheetModel::dismissRequested);
+    sheet->start();
+    ASSERT_TRUE(idle());
+    EXPECT_TRUE(sheet->showSuccess());
+    ASSERT_TRUE(waitUntil([&] { return dismissed.count() == 1; }));
+    EXPECT_EQ(completed.count(), 1);
+    EXPECT_TRUE(QFileInfo(clip).isSymLink());
+}
+
+TEST_F(Sheet, SeveralItemsShareTheSuggestedFolderAndRetryingMovesNothingTwice)
+{
+    const QString a = home.writeFile("Movies/a.mov", 10);
+    const QString b = home.writeFile("Movies/b.mov", 10);
+    const QString c = home.writeFile("Movies/c.mov", 10);
+    service->setPreferredStructure(kv::FolderStructure::flat);
+    show({a, b, c});
+    EXPECT_EQ(sheet->subtitle(), "3 files selected");
+    const QString folder = drive + "/Kestrelvault_LinkedFiles";
+    EXPECT_EQ(sheet->customPath(), folder);
+    sheet->setCustomPath("/edited");
+    sheet->resetPath();
+    EXPECT_EQ(sheet->customPath(), folder);
+
+    // b has become a link meanwhile: it is refused, the others still move.
+    QFile::remove(b);
+    QFile::link(home.path() + "/elsewhere", b);
+    QSignalSpy completed(sheet.get(), &kv::MoveAndLinkSheetModel::completed);
+    QSignalSpy dismissed(sheet.get(), &kv::MoveAndLinkSheetModel::dismissRequested);
+    sheet->start();
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(sheet->error(), "Moved 2 files. Failed: b.mov: “b.mov” is already a link to another place, so it was not "
+                              "moved again.");
+    EXPECT_EQ(sheet->processedCount(), 2);
+    ASSERT_TRUE(waitUntil([&] { return completed.count() == 1; }));
+    EXPECT_EQ(dismissed.count(), 0);
+    EXPECT_EQ(QFileInfo(a).symLinkTarget(), folder + "/a.mov");
+    EXPECT_EQ(QFileInfo(c).symLinkTarget(), folder + "/c.mov");
+
+    // Pressing again moves nothing a second time.
+    sheet->performMoveAndLink();
+    ASSERT_TRUE(idle());
+    EXPECT_TRUE(sheet->error().startsWith("Failed to move all files: a.mov: “a.mov” is already a link"));
+    EXPECT_EQ(service->linkedFiles().size(), 2);
+    EXPECT_FALSE(QFileInfo::exists(folder + "/a_1.mov"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(completed.count(), 1);
+}
+
+TEST_F(Sheet, WarningsComeBeforeTheMove)
+{
+    const QString derived = home.mkdir("Library/Developer/Xcode/DerivedData/App");
+    home.writeFile("Library/Developer/Xcode/DerivedData/App/x.o", 10);
+    show({derived});
+    sheet->start();
+    EXPECT_TRUE(sheet->showDeveloperCacheWarning());
+    EXPECT_FALSE(sheet->isMoving());
+    EXPECT_TRUE(QFileInfo(derived).isDir() && !QFileInfo(derived).isSymLink());
+}
+
+TEST_F(Sheet, NestedLinksAreRestoredFirstAndFailuresStopTheMove)
+{
+    // Five links inside the folder; four of them have lost their copy.
+    const QString folder = home.mkdir("Music");
+    QList<kv::LinkedFile> rows;
+    for (const QString& n : {"a.mp3", "b.mp3", "c.mp3", "d.mp3", "e.mp3"}) {
+        const QString copy = home.writeFile("Drive/" + n, 5);
+        QFile::link(copy, folder + "/" + n);
+        rows << row(n, folder + "/" + n, copy);
+    }
+    rows << row("x.mp3", home.path() + "/Music2/x.mp3", home.path() + "/Drive/x.mp3");
+    home.writeFile(".local/share/Kestrelvault/link_registry.json", kv::encodeRegistry(rows));
+    service->loadRegistry();
+    for (const QString& n : {"b.mp3", "c.mp3", "d.mp3", "e.mp3"})
+        QFile::remove(home.path() + "/Drive/" + n);
+    show({folder});
+
+    sheet->start();
+    EXPECT_TRUE(sheet->showNestedLinkWarning()) << "a.mp3 still has its copy";
+    sheet->restoreLinkedFilesAndProceed();
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(sheet->error(), "Failed to restore 4 of 5 files: b.mp3, c.mp3, d.mp3...\n\nPlease restore these manually "
+                              "from Linked Files & Folders before retrying.");
+    EXPECT_FALSE(QFileInfo(folder).isSymLink()) << "nothing was moved";
+    EXPECT_FALSE(QFileInfo(folder + "/a.mp3").isSymLink()) << "a.mp3 came back";
+    EXPECT_EQ(service->linkedFiles().size(), 5) << "the sibling folder's link is not touched";
+}
+
+TEST_F(Sheet, CustomFolderJoinsTheListOrSelectsTheSameDrive)
+{
+    const QString clip = home.writeFile("Movies/clip.mov", 10);
+    show({clip});
+    sheet->chooseCustomFolder(QUrl::fromLocalFile(drive).toString());
+    EXPECT_EQ(sheet->availableDrives().size(), 1);
+    const QString other = home.mkdir("Other Place");
+    sheet->chooseCustomFolder(other);
+    ASSERT_TRUE(waitUntil([&] { return sheet->availableDrives().size() == 2; }));
+    EXPECT_EQ(sheet->selectedDrive(), other);
+    EXPECT_EQ(sheet->customPath(), other + "/clip.mov");
+    EXPECT_TRUE(sheet->availableDrives().last().isExternal);
+
+    service->setBaseFolderName("");
+    sheet->selectDrive(drive);
+    EXPECT_TRUE(sheet->suggestedPath().isEmpty());
+    EXPECT_TRUE(sheet->error().startsWith("The base folder name is empty."));
+}
+
+TEST_F(Sheet, NoDrivesGiveAnEmptyList)
+{
+    sheet->volumeLister = [] { return QStringList{}; };
+    show({home.writeFile("a.bin", 1)});
+    EXPECT_TRUE(sheet->drives().isEmpty());
+    EXPECT_TRUE(sheet->customPath().isEmpty());
+    EXPECT_FALSE(sheet->canStart());
+}
+
+} // namespace
