@@ -370,7 +370,7 @@ Item {
                         }
                         onToggleRequested: vm.toggleSelection(itemId)
                         onLinkRequested: view.startLink(itemId, path)
-                        onOpenRequested: vm.openItem(path)
+                        onOpenRequested: vm.quickLook(path)
                         onDropAccepted: vm.markBackedUp(itemId)
                         onMenuRequested: {
                             view.menuItemId = itemId
@@ -414,7 +414,7 @@ Item {
         id: rowMenu
         objectName: "cleanupRowMenu"
         MenuItem { text: "Open"; onTriggered: vm.openItem(view.menuItemPath) }
-        MenuItem { text: "Quick Look"; onTriggered: vm.openItem(view.menuItemPath) }
+        MenuItem { text: "Quick Look"; onTriggered: vm.quickLook(view.menuItemPath) }
         MenuItem { text: "Reveal in Finder"; onTriggered: vm.revealItem(view.menuItemPath) }
         MenuSeparator {}
         MenuItem {

@@ -1,5 +1,8 @@
 #include "Cleanup/CleanupViewModel.h"
 
+#include "App/QuickLookPreview.h"
+#include "Platform/Workspace.h"
+
 #include "App/DiskService.h"
 #include "App/SessionStatsService.h"
 #include "Cleanup/FileMove.h"
@@ -9,9 +12,6 @@
 #include "Platform/Trash.h"
 #include "Platform/UserDefaults.h"
 
-#include <QDBusConnection>
-#include <QDBusMessage>
-#include <QDesktopServices>
 #include <QFileInfo>
 #include <QLocale>
 #include <QThreadPool>
@@ -572,20 +572,10 @@ void CleanupViewModel::removeItem(const QString& id)
         m_service->removeItem(QUuid::fromString(id));
 }
 
-void CleanupViewModel::openItem(const QString& path) const
-{
-    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
-}
+void CleanupViewModel::openItem(const QString& path) const { Workspace::openFile(path); }
 
-void CleanupViewModel::revealItem(const QString& path) const
-{
-    QDBusMessage call = QDBusMessage::createMethodCall(
-        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
-        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
-    call << QStringList{QUrl::fromLocalFile(path).toString()} << QString();
-    const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 3000);
-    if (reply.type() == QDBusMessage::ErrorMessage)
-        QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).path()));
-}
+void CleanupViewModel::quickLook(const QString& path) const { QuickLookPreview::show(path); }
+
+void CleanupViewModel::revealItem(const QString& path) const { Workspace::reveal(path); }
 
 } // namespace kv

@@ -138,6 +138,7 @@ public:
     Q_INVOKABLE void removeItem(const QString& id);
 
     Q_INVOKABLE void openItem(const QString& path) const;
+    Q_INVOKABLE void quickLook(const QString& path) const;
     Q_INVOKABLE void revealItem(const QString& path) const;
 
     // Delays of the two disk refreshes after a deletion (tests shorten them).

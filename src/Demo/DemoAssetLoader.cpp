@@ -1,6 +1,6 @@
 #include "Demo/DemoAssetLoader.h"
 
-#include "Demo/DemoDebugLog.h"
+#include "App/DebugLogger.h"
 #include "Platform/Console.h"
 #include "Platform/Paths.h"
 
@@ -55,12 +55,12 @@ std::optional<DemoManifest> DemoAssetLoader::decodeManifest(const QString& path)
         QStringDecoder utf8(QStringDecoder::Utf8);
         const QString text = utf8(bytes);
         if (!utf8.hasError())
-            DemoDebugLog::log(QStringLiteral("Loader: File content start: ") + text.left(200));
+            DebugLogger::log(QStringLiteral("Loader: File content start: ") + text.left(200));
         decoded = DemoManifest::decode(bytes);
     }
     if (!decoded.ok()) {
         Console::line(QStringLiteral("❌ DemoAssetLoader: Failed to decode manifest at %1 - %2").arg(path, decoded.error()));
-        DemoDebugLog::log(QStringLiteral("ERROR: Failed to decode manifest: ") + decoded.error());
+        DebugLogger::log(QStringLiteral("ERROR: Failed to decode manifest: ") + decoded.error());
         return std::nullopt;
     }
     return std::move(decoded).value();
@@ -114,9 +114,9 @@ std::optional<DemoAssetLoader::LoadedManifest> DemoAssetLoader::loadFilteredMani
     dropSamples(m.cleanupCandidates);
     dropSamples(m.tetherfolds);
     dropSamples(m.installedApps);
-    DemoDebugLog::log(QStringLiteral("AssetLoader: farsiftItems BEFORE filter: ") + QString::number(m.farsiftItems.size()));
+    DebugLogger::log(QStringLiteral("AssetLoader: farsiftItems BEFORE filter: ") + QString::number(m.farsiftItems.size()));
     dropSamples(m.farsiftItems);
-    DemoDebugLog::log(QStringLiteral("AssetLoader: farsiftItems AFTER filter: ") + QString::number(m.farsiftItems.size()));
+    DebugLogger::log(QStringLiteral("AssetLoader: farsiftItems AFTER filter: ") + QString::number(m.farsiftItems.size()));
     dropSamples(m.duplicates);
     const qsizetype kept = m.files.size() + m.cleanupCandidates.size() + m.installedApps.size();
     Console::line(QStringLiteral("✅ DemoAssetLoader: Filtered manifest - %1 items loaded (samples excluded)").arg(kept));
@@ -186,7 +186,7 @@ std::optional<DemoProfile> DemoAssetLoader::loadDemoProfile(const QString& perso
     DemoProfile profile = makeProfile(loaded->manifest, loaded->baseURL, QDateTime::currentDateTimeUtc());
     for (const DemoManifest::File& f : loaded->manifest.files)
         if (f.thumbnail)
-            DemoDebugLog::log(QStringLiteral("Loader: Found thumb for '%1': %2").arg(f.name, *f.thumbnail));
+            DebugLogger::log(QStringLiteral("Loader: Found thumb for '%1': %2").arg(f.name, *f.thumbnail));
     return profile;
 }
 

@@ -1,6 +1,6 @@
 #include "Demo/DemoManifest.h"
 
-#include "Demo/DemoDebugLog.h"
+#include "App/DebugLogger.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -421,7 +421,7 @@ Result<DemoManifest, QString> DemoManifest::decode(const QByteArray& json)
                 try {
                     m.farsiftItems.append(decodeFarsift(array.at(i), at(QStringLiteral("farsiftItems"), i)));
                 } catch (const DecodeError& e) {
-                    DemoDebugLog::log(QStringLiteral("AssetLoader: Failed to decode farsiftItem: ") + e.message);
+                    DebugLogger::log(QStringLiteral("AssetLoader: Failed to decode farsiftItem: ") + e.message);
                 }
             }
         }

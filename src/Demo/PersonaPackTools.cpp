@@ -1,5 +1,7 @@
 #include "Demo/PersonaPackTools.h"
 
+#include "Platform/Workspace.h"
+
 #include "Demo/DemoAssetLoader.h"
 #include "Demo/DemoDataService.h"
 #include "Demo/DemoManifest.h"
@@ -7,9 +9,6 @@
 #include "Platform/Paths.h"
 #include "Platform/UserDefaults.h"
 
-#include <QDBusConnection>
-#include <QDBusMessage>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -48,20 +47,6 @@ QString jsonString(const QString& s)
     return QLatin1Char('"') + out + QLatin1Char('"');
 }
 
-// Shows a file selected in the file manager (the FileManager1 D-Bus service),
-// else opens the folder that holds it.
-void revealInFileManager(const QString& file)
-{
-    QDBusMessage call = QDBusMessage::createMethodCall(
-        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
-        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
-    call << QStringList{QUrl::fromLocalFile(file).toString()} << QString();
-    const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 3000);
-    if (reply.type() != QDBusMessage::ReplyMessage)
-        QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(file).absolutePath()));
-}
-
-void openInFileManager(const QString& folder) { QDesktopServices::openUrl(QUrl::fromLocalFile(folder)); }
 
 QString canonical(const QString& path)
 {
@@ -96,7 +81,9 @@ ImportResult importFailed(const QString& message, bool alert = true)
 } // namespace
 
 PersonaPackTools::PersonaPackTools(QObject* parent)
-    : QObject(parent), revealFile(revealInFileManager), openFolder(openInFileManager)
+    : QObject(parent),
+      revealFile([](const QString& file) { Workspace::reveal(file); }),
+      openFolder([](const QString& folder) { Workspace::openFile(folder); })
 {
     connect(&UserDefaults::standard(), &UserDefaults::valueChanged, this, [this](const QString& key) {
         if (key == DemoKeys::demoPersonaRaw)

@@ -2,7 +2,8 @@
 
 #include "Linking/LinkService.h"
 #include "Linking/LinkUtils.h"
-#include "Linking/LinkWorkspace.h"
+#include "App/QuickLookPreview.h"
+#include "Platform/Workspace.h"
 #include "Platform/Console.h"
 #include "Platform/Paths.h"
 #include "Platform/UserDefaults.h"
@@ -417,25 +418,25 @@ void LinkRegistryViewModel::restoreNext(QList<LinkedFile> queue, QStringList err
 void LinkRegistryViewModel::open(const QString& id) const
 {
     if (const auto f = find(id))
-        LinkWorkspace::open(f->originalPath);
+        Workspace::openFile(f->originalPath);
 }
 
 void LinkRegistryViewModel::quickLook(const QString& id) const
 {
     if (const auto f = find(id))
-        LinkWorkspace::open(f->destinationPath);
+        QuickLookPreview::show(f->destinationPath);
 }
 
 void LinkRegistryViewModel::revealSymlink(const QString& id) const
 {
     if (const auto f = find(id))
-        LinkWorkspace::reveal(f->originalPath);
+        Workspace::reveal(f->originalPath);
 }
 
 void LinkRegistryViewModel::revealOriginal(const QString& id) const
 {
     if (const auto f = find(id))
-        LinkWorkspace::reveal(f->destinationPath);
+        Workspace::reveal(f->destinationPath);
 }
 
 } // namespace kv

@@ -36,7 +36,7 @@ DashboardViewModel::DashboardViewModel(QObject* parent) : QObject(parent)
     connect(&OverviewSources::shared(), &OverviewSources::startupDiskChanged, this, &DashboardViewModel::refresh);
     // The load is measured between two samples, so the system card is read
     // on a short period instead of only when something else redraws.
-    m_lastTicks = SystemFacts::readCpuTicks();
+    m_lastTicks = LiveStats::readCpuTicks();
     m_systemTimer.setInterval(2000);
     connect(&m_systemTimer, &QTimer::timeout, this, &DashboardViewModel::refreshSystem);
     m_systemTimer.start();
@@ -149,14 +149,14 @@ void DashboardViewModel::refreshSystem()
         m_cpuLoadText = QStringLiteral("45%");
         m_uptimeText = QStringLiteral("3d 12h");
     } else {
-        const SystemFacts::Memory mem = SystemFacts::readMemory().value_or(SystemFacts::Memory{});
+        const LiveStats::Memory mem = LiveStats::readMemory().value_or(LiveStats::Memory{});
         m_memoryUsedText = ByteFormat::file(mem.usedBytes);
         m_memoryTotalLine = QStringLiteral("Used of ") + ByteFormat::file(mem.totalBytes);
         m_memoryFraction = mem.totalBytes > 0 ? double(mem.usedBytes) / double(mem.totalBytes) : 0;
-        const QList<SystemFacts::CpuTicks> ticks = SystemFacts::readCpuTicks();
-        m_cpuLoadText = SystemFacts::loadText(SystemFacts::loadBetween(m_lastTicks, ticks));
+        const QList<LiveStats::CpuTicks> ticks = LiveStats::readCpuTicks();
+        m_cpuLoadText = LiveStats::loadText(LiveStats::loadBetween(m_lastTicks, ticks));
         m_lastTicks = ticks;
-        m_uptimeText = SystemFacts::uptimeText(SystemFacts::readUptimeSeconds().value_or(0));
+        m_uptimeText = LiveStats::uptimeText(LiveStats::readUptimeSeconds().value_or(0));
     }
     emit systemChanged();
 }

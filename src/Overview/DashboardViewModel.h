@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Overview/SystemFacts.h"
+#include "Platform/LiveStats.h"
 
 #include <QObject>
 #include <QPointer>
@@ -85,7 +85,7 @@ private:
     QPointer<DiskService> m_diskService;
     QMetaObject::Connection m_diskConnection;
     QTimer m_systemTimer;
-    QList<SystemFacts::CpuTicks> m_lastTicks;
+    QList<LiveStats::CpuTicks> m_lastTicks;
 
     bool m_demoMode = false;
     QString m_statusMessage;

@@ -1,5 +1,7 @@
 #include "Overview/DiskExplorerViewModel.h"
 
+#include "Platform/Workspace.h"
+
 #include "Demo/DemoDataService.h"
 #include "Platform/Console.h"
 #include "Platform/FileWalker.h"
@@ -7,9 +9,6 @@
 #include "Platform/Paths.h"
 #include "Platform/Trash.h"
 
-#include <QDBusConnection>
-#include <QDBusMessage>
-#include <QDesktopServices>
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
@@ -358,13 +357,7 @@ void DiskExplorerViewModel::revealInFinder(int row) const
     const FileNode* n = nodeAt(row);
     if (!n)
         return;
-    QDBusMessage call = QDBusMessage::createMethodCall(
-        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
-        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
-    call << QStringList{QUrl::fromLocalFile(n->path).toString()} << QString();
-    const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 2000);
-    if (reply.type() == QDBusMessage::ErrorMessage)
-        QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(n->path).absolutePath()));
+    Workspace::reveal(n->path);
 }
 
 void DiskExplorerViewModel::requestLinkFolder(int row) const

@@ -1,5 +1,6 @@
 #include "Overview/OverviewSources.h"
 
+#include "App/SystemSpecsService.h"
 #include "Linking/LinkService.h"
 
 namespace kv {
@@ -13,6 +14,8 @@ OverviewSources& OverviewSources::shared()
 OverviewSources::OverviewSources()
 {
     connect(&LinkService::shared(), &LinkService::linkedFilesChanged, this, &OverviewSources::linksChanged);
+    connect(&SystemSpecsService::shared(), &SystemSpecsService::startupDiskChanged, this,
+            &OverviewSources::startupDiskChanged);
 }
 
 OverviewSources::LinkFacts OverviewSources::linkFacts() const
@@ -32,8 +35,7 @@ QString OverviewSources::startupDisk() const
 {
     if (m_startupDisk)
         return m_startupDisk();
-    const QList<VolumeInfo> volumes = DiskService::fetchMountedVolumes();
-    return volumes.isEmpty() ? QString() : volumes.first().name;
+    return SystemSpecsService::shared().startupDisk();
 }
 
 void OverviewSources::setLinkFactsReader(std::function<LinkFacts()> reader)

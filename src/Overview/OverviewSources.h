@@ -10,7 +10,7 @@ namespace kv {
 // What the overview screens read from services that live in other folders:
 // the link registry (for the dashboard's link card) and the startup disk's
 // name. By default the links come from LinkService and the name from the
-// mounted volumes; tests and the application may set other readers.
+// hardware facts; tests may set other readers.
 class OverviewSources : public QObject {
     Q_OBJECT
 public:

@@ -1,5 +1,5 @@
 #include "Demo/DemoAssetLoader.h"
-#include "Demo/DemoDebugLog.h"
+#include "App/DebugLogger.h"
 #include "DemoTestSupport.h"
 #include "support/TempHome.h"
 
@@ -26,7 +26,7 @@ TEST(DemoAssetLoader, UnknownPersonaTouchesNothing)
     demotest::StdoutCapture out;
     EXPECT_FALSE(DemoAssetLoader::shared().loadDemoProfile("").has_value());
     EXPECT_EQ(out.take(), "⚠️ DemoAssetLoader: Unknown persona ID ''\n");
-    EXPECT_FALSE(QFileInfo::exists(DemoDebugLog::logPath()));
+    EXPECT_FALSE(QFileInfo::exists(DebugLogger::logPath()));
 }
 
 TEST(DemoAssetLoader, NoCopyAnywhere)
@@ -83,7 +83,7 @@ TEST(DemoAssetLoader, BundleCopyConvertsToProfile)
     EXPECT_TRUE(p->duplications.isEmpty());
     EXPECT_EQ(p->networkStats.packetLoss, 0);
 
-    const QString log = QString::fromUtf8(demotest::readAll(DemoDebugLog::logPath()));
+    const QString log = QString::fromUtf8(demotest::readAll(DebugLogger::logPath()));
     EXPECT_TRUE(log.contains("] Loader: File content start: {\n  \"persona\""));
     EXPECT_TRUE(log.contains("] AssetLoader: farsiftItems BEFORE filter: 1\n"));
     EXPECT_TRUE(log.contains("] AssetLoader: farsiftItems AFTER filter: 1\n"));
@@ -121,7 +121,7 @@ TEST(DemoAssetLoader, MalformedUserCopyFallsBackToBundle)
     EXPECT_TRUE(printed[0].contains("daysUnused"));
     EXPECT_EQ(printed[1], "✅ DemoAssetLoader: Loaded from Bundle: " + bundlePath);
     EXPECT_EQ(p->baseURL, QUrl("qrc:/DemoAssets/" + logicFolder));
-    EXPECT_TRUE(QString::fromUtf8(demotest::readAll(DemoDebugLog::logPath())).contains("] ERROR: Failed to decode manifest: "));
+    EXPECT_TRUE(QString::fromUtf8(demotest::readAll(DebugLogger::logPath())).contains("] ERROR: Failed to decode manifest: "));
 }
 
 TEST(DemoAssetLoader, OnlyReferenceRowsGiveEmptyLists)

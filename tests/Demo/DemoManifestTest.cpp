@@ -1,4 +1,4 @@
-#include "Demo/DemoDebugLog.h"
+#include "App/DebugLogger.h"
 #include "Demo/DemoManifest.h"
 #include "DemoTestSupport.h"
 #include "support/TempHome.h"
@@ -180,7 +180,7 @@ TEST(DemoManifest, FoundItemsAreReadLeniently)
     EXPECT_EQ(items[1].name, "c.pdf");
     EXPECT_EQ(items[1].sizeBytes(), 2'000'000);
 
-    const QStringList log = QString::fromUtf8(demotest::readAll(DemoDebugLog::logPath())).split('\n', Qt::SkipEmptyParts);
+    const QStringList log = QString::fromUtf8(demotest::readAll(DebugLogger::logPath())).split('\n', Qt::SkipEmptyParts);
     ASSERT_EQ(log.size(), 1);
     EXPECT_TRUE(log[0].startsWith('['));
     EXPECT_TRUE(log[0].contains("] AssetLoader: Failed to decode farsiftItem: ")) << log[0].toStdString();

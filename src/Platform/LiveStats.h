@@ -6,7 +6,7 @@
 #include <optional>
 
 // Memory, processor load and uptime of this machine, read from /proc.
-namespace kv::SystemFacts {
+namespace kv::LiveStats {
 
 struct Memory {
     qint64 totalBytes = 0;
@@ -42,4 +42,4 @@ QString uptimeText(qint64 seconds);
 // The integer part of a load, then "%": 37.8 reads "37%".
 QString loadText(double percent);
 
-} // namespace kv::SystemFacts
+} // namespace kv::LiveStats

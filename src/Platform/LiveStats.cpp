@@ -1,10 +1,10 @@
-#include "Overview/SystemFacts.h"
+#include "Platform/LiveStats.h"
 
 #include <QFile>
 
 #include <cmath>
 
-namespace kv::SystemFacts {
+namespace kv::LiveStats {
 
 namespace {
 
@@ -107,4 +107,4 @@ QString loadText(double percent)
     return QString::number(static_cast<qint64>(std::trunc(percent))) + QLatin1Char('%');
 }
 
-} // namespace kv::SystemFacts
+} // namespace kv::LiveStats

@@ -1,10 +1,10 @@
-#include "Overview/SystemFacts.h"
+#include "Platform/LiveStats.h"
 
 #include <gtest/gtest.h>
 
-using namespace kv::SystemFacts;
+using namespace kv::LiveStats;
 
-TEST(SystemFacts, MemoryInUseIsTotalMinusAvailable)
+TEST(LiveStats, MemoryInUseIsTotalMinusAvailable)
 {
     const QByteArray text = "MemTotal:       32000000 kB\nMemFree:         1000000 kB\n"
                             "MemAvailable:   20000000 kB\nBuffers:           14764 kB\n";
@@ -22,7 +22,7 @@ TEST(SystemFacts, MemoryInUseIsTotalMinusAvailable)
     EXPECT_TRUE(readMemory().has_value());
 }
 
-TEST(SystemFacts, LoadIsMeasuredBetweenTwoSamplesPerProcessor)
+TEST(LiveStats, LoadIsMeasuredBetweenTwoSamplesPerProcessor)
 {
     // user nice system idle iowait irq softirq steal
     const QByteArray before = "cpu  10 0 10 100 0 0 0 0\n"
@@ -47,7 +47,7 @@ TEST(SystemFacts, LoadIsMeasuredBetweenTwoSamplesPerProcessor)
     EXPECT_DOUBLE_EQ(loadBetween(c, d), 20.0);
 }
 
-TEST(SystemFacts, UptimeAndLoadTexts)
+TEST(LiveStats, UptimeAndLoadTexts)
 {
     const struct { qint64 secs; const char* text; } cases[] = {
         {0, "0h"}, {3599, "0h"}, {3600, "1h"}, {5 * 3600, "5h"}, {86399, "23h"},
