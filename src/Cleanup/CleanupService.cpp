@@ -149,21 +149,22 @@ bool CleanupService::isPermissionError(const QString& text)
            text.contains(QLatin1String("permission"), Qt::CaseInsensitive);
 }
 
+QString CleanupService::disposeOf(const CleanableItem& item)
+{
+    if (isInTrash(item)) {
+        // Moving it to the Trash again would free nothing; only deleting it
+        // (and its Trash record) does. Refuses paths outside a Trash.
+        const auto r = Trash::deleteFromTrash(item.path);
+        return r.ok() ? QString() : r.error();
+    }
+    const auto r = Trash::moveToTrash(item.path);
+    return r.ok() ? QString() : r.error();
+}
+
 void CleanupService::deleteItems(const QList<CleanableItem>& items)
 {
     for (const CleanableItem& item : items) {
-        QString error;
-        if (isInTrash(item)) {
-            // Moving it to the Trash again would free nothing; only deleting
-            // it (and its Trash record) does. Refuses paths outside a Trash.
-            const auto r = Trash::deleteFromTrash(item.path);
-            if (!r.ok())
-                error = r.error();
-        } else {
-            const auto r = Trash::moveToTrash(item.path);
-            if (!r.ok())
-                error = r.error();
-        }
+        const QString error = disposeOf(item);
         if (!error.isEmpty()) {
             Console::line(QStringLiteral("Failed to delete ") + item.name + QStringLiteral(": ") + error);
             continue;

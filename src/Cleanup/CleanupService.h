@@ -65,6 +65,9 @@ public:
 
     // True for an item that already lies in a Trash.
     static bool isInTrash(const CleanableItem& item);
+    // Moves the item to the Trash, or deletes it for good when it already lies
+    // in one. Gives the failure's message, empty on success.
+    static QString disposeOf(const CleanableItem& item);
     // Whether a scan error is about missing permissions.
     static bool isPermissionError(const QString& text);
     // The demo candidates of a profile as cleanable items.

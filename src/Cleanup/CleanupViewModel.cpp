@@ -491,16 +491,7 @@ void CleanupViewModel::performDelete(const CleanableItem& item)
 {
     if (!DemoSafe::allowDestructiveAction(QStringLiteral("Delete Item")))
         return;
-    QString error;
-    if (CleanupService::isInTrash(item)) {
-        const auto r = Trash::deleteFromTrash(item.path);
-        if (!r.ok())
-            error = r.error();
-    } else {
-        const auto r = Trash::moveToTrash(item.path);
-        if (!r.ok())
-            error = r.error();
-    }
+    const QString error = CleanupService::disposeOf(item);
     if (!error.isEmpty()) {
         Console::line(QStringLiteral("Failed to delete: ") + error);
         emit deleteFailed(item.name, error);
