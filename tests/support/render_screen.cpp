@@ -1,12 +1,14 @@
 // Renders one QML view of the application, or the whole main window, offscreen
 // to a PNG so that a person can look at what a screen shows.
 //
-//   render_screen <output.png> [ViewName] [--tab N] [--setup-done] [--width W] [--height H] [--wait MS]
+//   render_screen <output.png> [ViewName] [--tab N] [--setup-done] [--demo silicon|intel]
+//                 [--width W] [--height H] [--wait MS]
 //
 // Without ViewName the main window (Main.qml) is rendered. HOME and the XDG
 // folders are used as set in the environment.
 #include "App/Launch.h"
 #include "App/QmlRegistration.h"
+#include "Demo/DemoDataService.h"
 #include "Platform/UserDefaults.h"
 
 #include <QGuiApplication>
@@ -38,6 +40,7 @@ int main(int argc, char* argv[])
     QString view;
     int tab = -1, width = 1280, height = 720, waitMs = 1500;
     bool setupDone = false;
+    QString demo;
     for (int i = 2; i < args.size(); ++i) {
         const QString& a = args.at(i);
         if (a == QLatin1String("--tab") && i + 1 < args.size())
@@ -48,6 +51,8 @@ int main(int argc, char* argv[])
             height = args.at(++i).toInt();
         else if (a == QLatin1String("--wait") && i + 1 < args.size())
             waitMs = args.at(++i).toInt();
+        else if (a == QLatin1String("--demo") && i + 1 < args.size())
+            demo = args.at(++i);
         else if (a == QLatin1String("--setup-done"))
             setupDone = true;
         else
@@ -57,6 +62,8 @@ int main(int argc, char* argv[])
     kv::prepareLaunch();
     if (setupDone)
         kv::UserDefaults::standard().setValue(QStringLiteral("hasCompletedSetup"), true);
+    if (!demo.isEmpty())
+        kv::DemoDataService::shared().setDemoModeType(demo);
     kv::registerQmlTypes();
 
     QQmlEngine engine;
