@@ -189,7 +189,7 @@ TEST_F(PersonaPackToolsTest, ImportTurnsJsonOnAndReloads)
 TEST_F(PersonaPackToolsTest, ExportWritesAndRevealsTheTemplate)
 {
     UserDefaults::standard().setValue(DemoKeys::demoPersonaRaw, "Xcode Developer");
-    EXPECT_EQ(tools.proposedExportName(), "xcodeDev_manifest.json");
+    EXPECT_EQ(tools.proposedExportFile(), QUrl::fromLocalFile(home.path() + "/Desktop/xcodeDev_manifest.json"));
     const QString target = home.mkdir("out") + "/x.json";
     demotest::StdoutCapture out;
     EXPECT_TRUE(tools.exportSampleJSON(QUrl::fromLocalFile(target)));
