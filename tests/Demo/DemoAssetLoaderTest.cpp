@@ -95,13 +95,20 @@ TEST(DemoAssetLoader, UserCopyComesFirst)
 {
     kvtest::TempHome home;
     QJsonObject m = demotest::minimalManifest();
-    m["files"] = QJsonDocument::fromJson(R"([{"name": "Mine", "path": "/m", "category": "x", "isFolder": false}])").array();
+    m["files"] = QJsonDocument::fromJson(
+                     R"([{"name": "Mine", "path": "/m", "category": "x", "isFolder": false, "daysOld": -2}])")
+                     .array();
     const QString path = userManifest(home, logicFolder, demotest::toJson(m));
     demotest::StdoutCapture out;
+    const QDateTime before = QDateTime::currentDateTimeUtc();
     const auto p = DemoAssetLoader::shared().loadDemoProfile("logicCreator");
+    const QDateTime after = QDateTime::currentDateTimeUtc();
     ASSERT_TRUE(p.has_value());
     EXPECT_TRUE(out.take().startsWith("✅ DemoAssetLoader: Loaded from App Support: " + path + "\n"));
     EXPECT_EQ(p->rootFileSystem[0].name, "Mine");
+    // A negative age lies in the future.
+    EXPECT_GE(p->rootFileSystem[0].dateModified, before.addDays(2));
+    EXPECT_LE(p->rootFileSystem[0].dateModified, after.addDays(2));
     EXPECT_EQ(p->baseURL, QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
 }
 
