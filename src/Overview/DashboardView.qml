@@ -29,7 +29,7 @@ Rectangle {
         color: Theme.withAlpha(Theme.white, 0.05)
         radius: 16
         Layout.fillWidth: true
-        Layout.alignment: Qt.AlignTop
+        Layout.alignment: Qt.AlignVCenter
         implicitHeight: body.implicitHeight + 2 * pad
         ColumnLayout {
             id: body

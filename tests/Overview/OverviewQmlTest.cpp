@@ -158,3 +158,20 @@ TEST_F(ScreenFixture, ExplorerRowOpensItsFolder)
     EXPECT_EQ(vm->data(vm->index(2), DiskExplorerViewModel::NameRole).toString(), "b.bin");
     EXPECT_EQ(vm->data(vm->index(3), DiskExplorerViewModel::NameRole).toString(), "loose.bin");
 }
+
+TEST_F(ScreenFixture, QuickCleanFigureOpensTheReport)
+{
+    home.writeFile(".local/share/Trash/files/old.zip", 300'000);
+    QQuickItem* screen = show(QStringLiteral("DashboardView"));
+    ASSERT_TRUE(screen);
+    QQuickItem* figure = findItem(screen, "quickCleanFigureArea");
+    ASSERT_TRUE(figure);
+    QTest::qWait(50);
+    clickOn(figure);
+    QQuickItem* report = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        report = findItem(window.contentItem(), "reportText");
+        return report && report->property("text").toString().startsWith("--- GHOST FILE REPORT ---");
+    }));
+    EXPECT_TRUE(report->property("text").toString().contains("Total Items: 1\n"));
+}
