@@ -8,7 +8,9 @@
 #include <QPointer>
 #include <QSet>
 #include <QThreadPool>
+#include <atomic>
 #include <functional>
+#include <memory>
 
 namespace kv {
 
@@ -157,6 +159,10 @@ public:
 
     // Blocks until the queued file work has finished (tests, shutdown).
     void waitForIdle();
+    // Run as the application quits: a copy under way stops (its partial copy
+    // is removed and the item stays where it was), new work is refused, and
+    // every finished move is still registered and saved.
+    void prepareToQuit();
 
 signals:
     void linkedFilesChanged();
@@ -185,6 +191,7 @@ private:
     qint64 m_progressBytes = 0;
     qint64 m_progressTotal = 0;
     FileOps m_ops;
+    std::shared_ptr<std::atomic<bool>> m_stopping = std::make_shared<std::atomic<bool>>(false);
     QThreadPool m_pool;
 };
 

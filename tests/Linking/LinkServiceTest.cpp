@@ -144,8 +144,54 @@ TEST_F(MoveTest, CopyFailureLeavesOriginalAndNoPartialCopy)
     ASSERT_FALSE(r.ok());
     EXPECT_TRUE(r.error().message().startsWith("Copy Failed: ")) << r.error().message().toStdString();
     EXPECT_EQ(snapshot(folder), before);
-    EXPECT_FALSE(kv::TreeCopy::entryExists(small.path() + "/Notes"));
+    EXPECT_TRUE(QDir(small.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty())
+        << "no partial copy under any name";
     EXPECT_TRUE(registryOnDisk().isEmpty());
+}
+
+TEST_F(MoveTest, QuittingRegistersFinishedMovesAndStopsUnfinishedOnes)
+{
+    ScratchDrive big("64m");
+    REQUIRE_SCRATCH_DRIVE(big);
+    LinkService service;
+    int callbacks = 0;
+    auto count = [&](const kv::Result<kv::LinkedFile, LinkError>&) { ++callbacks; };
+
+    // The copy has finished on the worker, but its row is still on its way
+    // to the main thread when the application quits.
+    const QString small = home.writeFile("Movies/small.mov", randomBytes(10'000, 7));
+    service.moveAndLink(small, big.path() + "/LF/small.mov", nullptr, count);
+    service.waitForIdle();
+    ASSERT_TRUE(QFileInfo(small).isSymLink());
+
+    // A move whose copy is still running when the application quits.
+    const QByteArray content = randomBytes(40'000'000, 8);
+    const QString large = home.writeFile("Movies/large.mov", content);
+    service.moveAndLink(large, big.path() + "/LF/large.mov", nullptr, count);
+    service.prepareToQuit();
+
+    EXPECT_EQ(callbacks, 2);
+    const QList<kv::LinkedFile> saved = registryOnDisk();
+    ASSERT_FALSE(saved.isEmpty()) << "a link that exists is always in the registry";
+    EXPECT_EQ(saved.first().fileName, "small.mov");
+    if (QFileInfo(large).isSymLink()) {
+        ASSERT_EQ(saved.size(), 2);
+        EXPECT_EQ(readAll(large), content);
+    } else {
+        EXPECT_EQ(saved.size(), 1);
+        EXPECT_EQ(readAll(large), content) << "the unfinished move left the item where it was";
+        EXPECT_EQ(QDir(big.path() + "/LF").entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                  QStringList{"small.mov"})
+            << "no partial copy is left on the drive";
+    }
+
+    // Nothing new starts once the application is quitting.
+    const QString late = home.writeFile("Movies/late.mov", QByteArray("late"));
+    service.moveAndLink(late, big.path() + "/LF/late.mov", nullptr, count);
+    service.prepareToQuit();
+    EXPECT_EQ(callbacks, 3);
+    EXPECT_FALSE(QFileInfo(late).isSymLink());
+    EXPECT_EQ(readAll(late), "late");
 }
 
 TEST_F(MoveTest, TrashRefusalFallsBackToRenameAndKeepsEarlierBackups)
