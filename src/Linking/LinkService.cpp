@@ -441,9 +441,13 @@ Result<void, QString> restoreWork(const LinkedFile& row, bool deleteExternalCopy
     // Whatever appeared at the old path meanwhile is someone's data: it stays.
     if (const auto placed = TreeCopy::renameNoReplace(staging, old); !placed.ok()) {
         const QString why = sysError(placed.error());
-        // Put the link back so the item stays reachable.
-        if (standing != Standing::nothing)
+        // Put the link back as it stood, so the item stays reachable.
+        if (standing == Standing::ourLink) {
             QFile::link(external, old);
+        } else if (standing == Standing::evacuatedFolder) {
+            if (QDir().mkdir(old))
+                QFile::link(external, Paths::join(old, LinkService::evacuationLinkName));
+        }
         TreeCopy::removeTree(staging);
         return R::failure(QStringLiteral("“%1” couldn’t be put back at %2: %3.").arg(name, old, why));
     }
