@@ -504,9 +504,9 @@ LinkService::FileOps LinkService::defaultFileOps()
     FileOps ops;
     ops.trash = [](const QString& path) { return Trash::moveToTrash(path); };
     ops.rename = [](const QString& from, const QString& to) {
-        if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
+        if (const auto r = TreeCopy::renameNoReplace(from, to); !r.ok())
             return Result<void, QString>::failure(QStringLiteral("“%1” couldn’t be renamed: %2.")
-                                                      .arg(fileName(from), sysError(errno)));
+                                                      .arg(fileName(from), sysError(r.error())));
         return Result<void, QString>::success();
     };
     ops.symlink = [](const QString& target, const QString& linkPath) {

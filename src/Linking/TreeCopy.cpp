@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <sys/time.h>
 #include <unistd.h>
 #include <cerrno>
@@ -117,6 +118,33 @@ private:
             (void)::fchown(fd, st.st_uid, st.st_gid);
     }
 
+    // Extended attributes carry data some programs keep beside the content
+    // (tags, origins, checksums). Each one the destination accepts is copied;
+    // those it cannot hold (a file system without them, a namespace only the
+    // system may write) are left behind rather than failing the move.
+    static void copyAttributes(int in, int out)
+    {
+        ssize_t listSize = ::flistxattr(in, nullptr, 0);
+        if (listSize <= 0)
+            return;
+        std::vector<char> names(static_cast<size_t>(listSize));
+        listSize = ::flistxattr(in, names.data(), names.size());
+        if (listSize <= 0)
+            return;
+        std::vector<char> value;
+        for (size_t at = 0; at < static_cast<size_t>(listSize);) {
+            const char* name = names.data() + at;
+            at += std::strlen(name) + 1;
+            const ssize_t n = ::fgetxattr(in, name, nullptr, 0);
+            if (n < 0)
+                continue;
+            value.resize(static_cast<size_t>(n));
+            const ssize_t got = ::fgetxattr(in, name, value.data(), value.size());
+            if (got >= 0)
+                (void)::fsetxattr(out, name, value.data(), static_cast<size_t>(got), 0);
+        }
+    }
+
     static void copyTimes(int fd, const struct stat& st)
     {
         const struct timespec times[2] = {st.st_atim, st.st_mtim};
@@ -174,6 +202,7 @@ private:
                 break;
             report(n);
         }
+        copyAttributes(in.fd, out.fd);
         copyOwner(out.fd, st);
         if (::fchmod(out.fd, st.st_mode & 07777) != 0)
             return failed(dst, errno);
@@ -214,6 +243,11 @@ private:
         Fd d(::open(dst.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         if (d.fd < 0)
             return failed(dst, errno);
+        {
+            Fd from(::open(src.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW));
+            if (from.fd >= 0)
+                copyAttributes(from.fd, d.fd);
+        }
         copyOwner(d.fd, st);
         if (::fchmod(d.fd, st.st_mode & 07777) != 0)
             return failed(dst, errno);

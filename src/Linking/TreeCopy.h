@@ -14,8 +14,8 @@ namespace kv::TreeCopy {
 using ProgressFn = std::function<void(qint64 copiedBytes)>;
 
 // Copies `source` (file or folder, links copied as links) to `destination`,
-// which must not exist yet. Permissions and modification times follow the
-// source. On failure whatever part of the copy this call made is removed
+// which must not exist yet. Permissions, extended attributes (where the
+// destination can hold them) and modification times follow the source. On failure whatever part of the copy this call made is removed
 // again (never an item that stood at `destination` before) and the message
 // names the item that failed. Setting `stop` ends the copy early as a failure.
 Result<void, QString> copy(const QString& source, const QString& destination, const ProgressFn& progress = {},

@@ -12,6 +12,8 @@
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
+#include <sys/xattr.h>
+
 using namespace linktest;
 using kv::LinkError;
 using kv::LinkService;
@@ -84,6 +86,14 @@ TEST_F(MoveTest, FolderIsMovedAndRestoredWithItsWholeTree)
     home.writeFile("Projects/Album/.hidden", QByteArray("h"));
     home.mkdir("Projects/Album/empty");
     QFile::link("a.wav", folder + "/latest");
+    // Data some programs keep beside the content travels with it.
+    auto attribute = [](const QString& path) {
+        char buf[64];
+        const ssize_t n = ::getxattr(QFile::encodeName(path).constData(), "user.origin", buf, sizeof buf);
+        return n < 0 ? std::string() : std::string(buf, static_cast<size_t>(n));
+    };
+    ASSERT_EQ(::setxattr(QFile::encodeName(folder + "/a.wav").constData(), "user.origin", "take 3", 6, 0), 0);
+    ASSERT_EQ(::setxattr(QFile::encodeName(folder).constData(), "user.origin", "studio", 6, 0), 0);
     const auto before = snapshot(folder);
     const QString dest = drive.path() + "/Kestrelvault_LinkedFiles/Album";
     LinkService service;
@@ -92,6 +102,8 @@ TEST_F(MoveTest, FolderIsMovedAndRestoredWithItsWholeTree)
     ASSERT_TRUE(moved.ok()) << moved.error().message().toStdString();
     EXPECT_TRUE(QFileInfo(folder).isSymLink());
     EXPECT_EQ(snapshot(dest), before);
+    EXPECT_EQ(attribute(dest + "/a.wav"), "take 3");
+    EXPECT_EQ(attribute(dest), "studio");
     EXPECT_EQ(moved.value().fileSize, 75'001);
     EXPECT_TRUE(moved.value().isHealthy());
 
@@ -99,6 +111,8 @@ TEST_F(MoveTest, FolderIsMovedAndRestoredWithItsWholeTree)
     ASSERT_TRUE(restored.ok()) << restored.error().toStdString();
     EXPECT_FALSE(QFileInfo(folder).isSymLink());
     EXPECT_EQ(snapshot(folder), before);
+    EXPECT_EQ(attribute(folder + "/a.wav"), "take 3");
+    EXPECT_EQ(attribute(folder), "studio");
     EXPECT_FALSE(kv::TreeCopy::entryExists(dest));
 }
 
