@@ -123,6 +123,15 @@ bool hasDotDotComponent(const QString& path)
     return path.split(QLatin1Char('/')).contains(QStringLiteral(".."));
 }
 
+// A hidden name in `folder` for a copy still being made. It leaves the item's
+// own name out, so an item whose name is as long as the file system allows
+// still gets one.
+QString workingName(const QString& folder, const QString& purpose)
+{
+    return Paths::join(folder, QStringLiteral(".kestrelvault-%1-%2")
+                                   .arg(purpose, QUuid::createUuid().toString(QUuid::Id128).left(12)));
+}
+
 // movie.mov -> movie_1.mov, Photos -> Photos_1, archive.tar.gz -> archive.tar_1.gz
 QString freeNumberedPath(const QString& destination)
 {
@@ -221,9 +230,7 @@ MoveOutcome moveWork(const QString& filePath, const QString& destinationPath, co
     // it its name. A copy cut short (a crash, a pulled cable, quitting) is
     // never mistaken for a whole one, and an item that appears at the chosen
     // name meanwhile is never replaced: the copy takes the next free number.
-    const QString staging = Paths::join(parent, QStringLiteral(".%1.kv-partial-%2")
-                                                    .arg(name)
-                                                    .arg(QUuid::createUuid().toString(QUuid::Id128).left(8)));
+    const QString staging = workingName(parent, QStringLiteral("partial"));
     if (auto r = TreeCopy::copy(file, staging, progress, stop); !r.ok())
         return fail(LinkError{LinkError::Kind::copyFailed, r.error()});
     if (auto r = TreeCopy::verify(file, staging); !r.ok()) {
@@ -410,9 +417,7 @@ Result<void, QString> restoreWork(const LinkedFile& row, bool deleteExternalCopy
 
     // The copy lands beside the old path first, so a failed copy never costs
     // the link.
-    const QString staging = Paths::join(parent, QStringLiteral(".%1.kv-restore-%2")
-                                                    .arg(fileName(old))
-                                                    .arg(QUuid::createUuid().toString(QUuid::Id128).left(8)));
+    const QString staging = workingName(parent, QStringLiteral("restore"));
     if (auto r = TreeCopy::copy(external, staging, progress, stop); !r.ok())
         return R::failure(r.error());
     if (auto r = TreeCopy::verify(external, staging); !r.ok()) {

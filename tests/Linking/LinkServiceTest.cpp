@@ -354,7 +354,7 @@ TEST_F(MoveTest, LinkFailureAfterTheTrashPutsTheItemBack)
     EXPECT_TRUE(service.linkedFiles().isEmpty());
 }
 
-TEST(MoveNames, TakenDestinationGetsTheNextFreeNumber)
+TEST(MoveNames, TakenNamesAreNumberedAndUnusualNamesMove)
 {
     kvtest::TempHome home;
     struct Case {
@@ -365,6 +365,9 @@ TEST(MoveNames, TakenDestinationGetsTheNextFreeNumber)
         {"clip.mov", {"clip.mov", "clip_1.mov"}, "clip_2.mov"},
         {"Photos", {"Photos"}, "Photos_1"},
         {"archive.tar.gz", {"archive.tar.gz"}, "archive.tar_1.gz"},
+        // A name near the file system's limit still moves.
+        {QString(240, 'n') + ".mov", {}, QString(240, 'n') + ".mov"},
+        {"-rf\nname.mov", {}, "-rf\nname.mov"},
     };
     LinkService service;
     for (const Case& c : cases) {
