@@ -848,12 +848,14 @@ void LinkService::readPersistedRows()
                             QStringLiteral("link_registry.unreadable-%1-%2.json").arg(stamp).arg(n));
     if (QFile::rename(path, aside)) {
         m_saveBlocked = false;
+        m_registryWarningTitle = QStringLiteral("Linked Items List Set Aside");
         m_registryWarning = QStringLiteral("The list of linked items could not be read (%1). It was kept as “%2” "
                                            "in %3, and a new list was started. Your items are still on the other "
                                            "drive.")
                                 .arg(error, QFileInfo(aside).fileName(), QFileInfo(aside).absolutePath());
     } else {
         m_saveBlocked = true;
+        m_registryWarningTitle = QStringLiteral("Linked Items List Set Aside");
         m_registryWarning = QStringLiteral("The list of linked items at %1 could not be read (%2) and could not be "
                                            "set aside, so it will not be changed. New links are kept only until "
                                            "Kestrelvault quits.")
@@ -881,14 +883,32 @@ void LinkService::saveRegistry()
                                      "kept unchanged."));
         return;
     }
-    QSaveFile f(registryPath());
+    const QString path = registryPath();
+    QSaveFile f(path);
+    QString error;
     if (!f.open(QIODevice::WriteOnly)) {
-        Console::line(QStringLiteral("Failed to save registry: ") + f.errorString());
-        return;
+        error = f.errorString();
+    } else {
+        f.write(encodeRegistry(m_persisted));
+        if (!f.commit())
+            error = f.errorString();
     }
-    f.write(encodeRegistry(m_persisted));
-    if (!f.commit())
-        Console::line(QStringLiteral("Failed to save registry: ") + f.errorString());
+    if (error.isEmpty())
+        return;
+    Console::line(QStringLiteral("Failed to save registry: ") + error);
+    // A link that is not in the saved list is forgotten at the next start:
+    // the move itself succeeded, but the user must not take it for recorded.
+    warnRegistry(QStringLiteral("Linked Items List Not Saved"),
+                 QStringLiteral("The list of linked items could not be saved to %1 (%2). Links made or restored now "
+                                "are listed only until Kestrelvault quits; the items themselves are safe.")
+                     .arg(path, error));
+}
+
+void LinkService::warnRegistry(const QString& title, const QString& message)
+{
+    m_registryWarningTitle = title;
+    m_registryWarning = message;
+    emit registryWarningChanged();
 }
 
 void LinkService::dismissRegistryWarning()

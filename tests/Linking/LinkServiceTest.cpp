@@ -545,6 +545,20 @@ TEST(Registry, UnreadableFileIsSetAsideAndNeverOverwritten)
     EXPECT_EQ(readAll(QFileInfo(path).absolutePath() + "/" + aside.first()), broken);
 }
 
+TEST(Registry, AFailedSaveIsToldToTheUser)
+{
+    kvtest::TempHome home;
+    // The data folder's place is taken by a file, so nothing can be saved.
+    home.writeFile(".local/share/Kestrelvault", QByteArray("in the way"));
+    LinkService service;
+    const QString file = home.writeFile("x.bin", 10);
+    ASSERT_TRUE(moveSync(service, file, home.path() + "/Drive/x.bin").ok());
+    EXPECT_EQ(service.linkedFiles().size(), 1) << "the screens still show the link";
+    EXPECT_EQ(service.registryWarningTitle(), "Linked Items List Not Saved");
+    EXPECT_TRUE(service.registryWarning().startsWith("The list of linked items could not be saved"))
+        << service.registryWarning().toStdString();
+}
+
 TEST(Registry, DemoRowsStandInForTheFileAndAreNeverSaved)
 {
     kvtest::TempHome home;
