@@ -118,6 +118,16 @@ private:
             (void)::fchown(fd, st.st_uid, st.st_gid);
     }
 
+    // FAT and exFAT drives, the usual USB sticks, cannot hold Unix modes and
+    // refuse them; the content is what the move must keep, so such a refusal
+    // is not a failure. Any other error is.
+    static bool copyMode(int fd, const struct stat& st)
+    {
+        if (::fchmod(fd, st.st_mode & 07777) == 0)
+            return true;
+        return errno == EPERM || errno == ENOTSUP || errno == EOPNOTSUPP;
+    }
+
     // Extended attributes carry data some programs keep beside the content
     // (tags, origins, checksums). Each one the destination accepts is copied;
     // those it cannot hold (a file system without them, a namespace only the
@@ -204,7 +214,7 @@ private:
         }
         copyAttributes(in.fd, out.fd);
         copyOwner(out.fd, st);
-        if (::fchmod(out.fd, st.st_mode & 07777) != 0)
+        if (!copyMode(out.fd, st))
             return failed(dst, errno);
         copyTimes(out.fd, st);
         if (::close(out.fd) != 0) {
@@ -249,7 +259,7 @@ private:
                 copyAttributes(from.fd, d.fd);
         }
         copyOwner(d.fd, st);
-        if (::fchmod(d.fd, st.st_mode & 07777) != 0)
+        if (!copyMode(d.fd, st))
             return failed(dst, errno);
         copyTimes(d.fd, st);
         return {};
