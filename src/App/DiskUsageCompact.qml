@@ -153,7 +153,7 @@ Rectangle {
                     text: "Empty"
                     color: Theme.orange
                     opacity: parent.enabled ? 1 : 0.5
-                    font: Theme.font(9, Font.DemiBold)
+                    font: Theme.font(9)
                 }
                 background: Item {}
             }
