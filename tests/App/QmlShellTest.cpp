@@ -247,10 +247,13 @@ TEST_F(ShellTest, EmptyTrashAsksFirst)
 TEST_F(ShellTest, SessionCardShowsTheFreedBytes)
 {
     kv::SessionStatsService::shared().resetSession();
-    load(true);
     kv::SessionStatsService::shared().recordFileTrashed(1'500'000);
-    EXPECT_TRUE(waitUntil([&] { return find("sessionFreedText")->property("text").toString() == "1.5 MB"; }));
-    EXPECT_EQ(find("sessionItemsText")->property("text").toString(), "1 items");
+    load(true);
+    // The figure stands at once when the card appears, then counts up.
+    EXPECT_EQ(find("sessionFreedText")->property("text").toString(), "1.5 MB");
+    kv::SessionStatsService::shared().recordFileMoved(2'000'000, true);
+    EXPECT_TRUE(waitUntil([&] { return find("sessionFreedText")->property("text").toString() == "3.5 MB"; }));
+    EXPECT_EQ(find("sessionItemsText")->property("text").toString(), "2 items");
     kv::SessionStatsService::shared().resetSession();
 }
 
