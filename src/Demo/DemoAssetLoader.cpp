@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
+#include <QTextBoundaryFinder>
 
 namespace kv {
 
@@ -44,6 +45,23 @@ QString DemoAssetLoader::bundleManifestPath(const QString& personaId)
     return QStringLiteral(":/") + assetsFolder + QLatin1Char('/') + folder + QStringLiteral("/manifest.json");
 }
 
+namespace {
+// The first `count` characters as a reader counts them, so that an emoji or
+// an accented letter is never cut in half.
+QString firstCharacters(const QString& text, int count)
+{
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
+    qsizetype end = 0;
+    for (int i = 0; i < count; ++i) {
+        const qsizetype next = graphemes.toNextBoundary();
+        if (next < 0)
+            break;
+        end = next;
+    }
+    return text.left(end);
+}
+} // namespace
+
 std::optional<DemoManifest> DemoAssetLoader::decodeManifest(const QString& path) const
 {
     QFile file(path);
@@ -55,7 +73,7 @@ std::optional<DemoManifest> DemoAssetLoader::decodeManifest(const QString& path)
         QStringDecoder utf8(QStringDecoder::Utf8);
         const QString text = utf8(bytes);
         if (!utf8.hasError())
-            DebugLogger::log(QStringLiteral("Loader: File content start: ") + text.left(200));
+            DebugLogger::log(QStringLiteral("Loader: File content start: ") + firstCharacters(text, 200));
         decoded = DemoManifest::decode(bytes);
     }
     if (!decoded.ok()) {
@@ -75,7 +93,9 @@ std::optional<DemoAssetLoader::LoadedManifest> DemoAssetLoader::loadManifest(con
 
     const QString userFolder = userPersonaFolder(personaId);
     const QString userPath = Paths::join(userFolder, QStringLiteral("manifest.json"));
-    if (QFileInfo(userPath).isFile()) {
+    // Anything at that path is tried, so that a copy that cannot be read is
+    // reported rather than passed over in silence.
+    if (QFileInfo::exists(userPath)) {
         if (auto manifest = decodeManifest(userPath)) {
             Console::line(QStringLiteral("✅ DemoAssetLoader: Loaded from App Support: ") + userPath);
             return LoadedManifest{std::move(*manifest), QUrl::fromLocalFile(userFolder)};

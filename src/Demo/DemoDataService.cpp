@@ -65,15 +65,17 @@ DemoDataService::DemoDataService()
         moveToThread(QCoreApplication::instance()->thread());
 
     m_persona = storedPersona();
-    connect(this, &DemoDataService::marketingModeChanged, this, &DemoDataService::demoStateChanged);
+    // The settings' marketing toggle and some writers of the switch change the
+    // gate without posting demoModeChanged; the documents must follow it anyway.
+    connect(this, &DemoDataService::marketingModeChanged, this, &DemoDataService::gateMayHaveChanged);
     connect(&UserDefaults::standard(), &UserDefaults::valueChanged, this, [this](const QString& key) {
         if (key == DemoKeys::demoModeTypeRaw)
-            emit demoStateChanged();
+            gateMayHaveChanged();
         else if (key == DemoKeys::useJSONDemoData)
             emit useJSONDemoDataChanged();
     });
     NotificationCenter::defaultCenter().addObserver(Notifications::demoModeChanged, this,
-                                                    [this](const QVariant&) { onDemoModeChanged(); });
+                                                    [this](const QVariant&) { gateMayHaveChanged(); });
 
     // Documents left behind by a run that ended while demo data was shown.
     if (!isDemoMode())
@@ -138,7 +140,7 @@ void DemoDataService::ensureReady() const
         emit const_cast<DemoDataService*>(this)->profileChanged();
 }
 
-void DemoDataService::onDemoModeChanged()
+void DemoDataService::gateMayHaveChanged()
 {
     emit demoStateChanged();
     if (isDemoMode()) {

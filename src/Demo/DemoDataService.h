@@ -104,7 +104,7 @@ private:
     // Completes the profile when the gate is open: the first build, or the
     // documents of a built-in profile that was built while it was closed.
     void ensureReady() const;
-    void onDemoModeChanged();
+    void gateMayHaveChanged();
     void writeDesktopReports(bool loadedFromJson, const DemoProfile& profile) const;
 
     mutable QRecursiveMutex m_mutex;

@@ -9,7 +9,14 @@ namespace kv {
 
 void registerDemoQmlTypes()
 {
-    qmlRegisterSingletonInstance("Kestrelvault.Core", 1, 0, "DemoDataService", &DemoDataService::shared());
+    // One process-wide service for every engine (main window, settings
+    // window, tests); the engines never own it.
+    qmlRegisterSingletonType<DemoDataService>("Kestrelvault.Core", 1, 0, "DemoDataService",
+                                              [](QQmlEngine*, QJSEngine*) -> QObject* {
+                                                  QObject* service = &DemoDataService::shared();
+                                                  QJSEngine::setObjectOwnership(service, QJSEngine::CppOwnership);
+                                                  return service;
+                                              });
     qmlRegisterType<PersonaPackTools>("Kestrelvault.Core", 1, 0, "PersonaPackTools");
 }
 

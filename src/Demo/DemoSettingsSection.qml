@@ -22,10 +22,10 @@ ColumnLayout {
     }
 
     RowLayout {
-        spacing: 8
+        spacing: 12
         Text {
             text: "Persona"
-            color: Theme.white
+            color: Theme.gray
             font: Theme.font(Theme.bodySize)
         }
         ComboBox {
@@ -70,7 +70,10 @@ ColumnLayout {
         Layout.fillWidth: true
         text: "Export JSON -> Edit -> Import. Click 'Assets' to drag and drop images."
         color: Theme.secondaryText
-        font: Theme.font(Theme.captionSize)
+        font.family: Theme.fontFamily
+        font.pixelSize: Theme.captionSize
+        // Inter would draw each "->" as an arrow glyph.
+        font.preferShaping: false
         wrapMode: Text.WordWrap
     }
 
@@ -133,7 +136,7 @@ ColumnLayout {
         fileMode: FileDialog.SaveFile
         nameFilters: ["JSON files (*.json)"]
         currentFolder: tools.exportFolder
-        selectedFile: tools.exportFolder + "/" + tools.proposedExportName
+        selectedFile: tools.proposedExportFile
         onAccepted: tools.exportSampleJSON(selectedFile)
     }
 

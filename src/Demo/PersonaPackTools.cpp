@@ -304,6 +304,11 @@ void PersonaPackTools::setCurrentPersonaIndex(int index)
 
 QUrl PersonaPackTools::exportFolder() const { return QUrl::fromLocalFile(Paths::desktop()); }
 
+QUrl PersonaPackTools::proposedExportFile() const
+{
+    return QUrl::fromLocalFile(Paths::join(Paths::desktop(), proposedExportName()));
+}
+
 bool PersonaPackTools::useJSONDemoData() const { return DemoDataService::shared().useJSONDemoData(); }
 
 void PersonaPackTools::setUseJSONDemoData(bool on)

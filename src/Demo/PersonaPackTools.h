@@ -20,6 +20,7 @@ class PersonaPackTools : public QObject {
     Q_PROPERTY(int currentPersonaIndex READ currentPersonaIndex WRITE setCurrentPersonaIndex NOTIFY currentPersonaChanged)
     Q_PROPERTY(QString proposedExportName READ proposedExportName NOTIFY currentPersonaChanged)
     Q_PROPERTY(QUrl exportFolder READ exportFolder CONSTANT)
+    Q_PROPERTY(QUrl proposedExportFile READ proposedExportFile NOTIFY currentPersonaChanged)
     Q_PROPERTY(bool useJSONDemoData READ useJSONDemoData WRITE setUseJSONDemoData NOTIFY useJSONDemoDataChanged)
 public:
     explicit PersonaPackTools(QObject* parent = nullptr);
@@ -46,6 +47,8 @@ public:
     void setCurrentPersonaIndex(int index);
     QString proposedExportName() const { return exportFileName(currentPersona()); }
     QUrl exportFolder() const;
+    // The proposed name in the export folder, as the save panel opens.
+    QUrl proposedExportFile() const;
     bool useJSONDemoData() const;
     // As the settings' switch: store, then reload the current persona.
     void setUseJSONDemoData(bool on);

@@ -4,6 +4,7 @@
 #include "support/TempHome.h"
 
 #include <QFileInfo>
+#include <functional>
 
 using namespace kv;
 
@@ -94,34 +95,82 @@ TEST(DemoAssetLoader, UserCopyComesFirst)
 {
     kvtest::TempHome home;
     QJsonObject m = demotest::minimalManifest();
-    m["files"] = QJsonDocument::fromJson(R"([{"name": "Mine", "path": "/m", "category": "x", "isFolder": false}])").array();
+    m["files"] = QJsonDocument::fromJson(
+                     R"([{"name": "Mine", "path": "/m", "category": "x", "isFolder": false, "daysOld": -2}])")
+                     .array();
     const QString path = userManifest(home, logicFolder, demotest::toJson(m));
     demotest::StdoutCapture out;
+    const QDateTime before = QDateTime::currentDateTimeUtc();
     const auto p = DemoAssetLoader::shared().loadDemoProfile("logicCreator");
+    const QDateTime after = QDateTime::currentDateTimeUtc();
     ASSERT_TRUE(p.has_value());
     EXPECT_TRUE(out.take().startsWith("✅ DemoAssetLoader: Loaded from App Support: " + path + "\n"));
     EXPECT_EQ(p->rootFileSystem[0].name, "Mine");
+    // A negative age lies in the future.
+    EXPECT_GE(p->rootFileSystem[0].dateModified, before.addDays(2));
+    EXPECT_LE(p->rootFileSystem[0].dateModified, after.addDays(2));
     EXPECT_EQ(p->baseURL, QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
 }
 
-// A broken user copy does not end the search: the shipped copy is next.
-TEST(DemoAssetLoader, MalformedUserCopyFallsBackToBundle)
+// A broken user copy does not end the search: it is reported and the shipped
+// copy is next.
+TEST(DemoAssetLoader, UnreadableUserCopyFallsBackToBundle)
+{
+    QJsonObject malformed = demotest::minimalManifest();
+    malformed["installedApps"] = QJsonDocument::fromJson(R"([{"name": "NoDays"}])").array();
+    struct Case {
+        const char* what;
+        std::function<QString(const kvtest::TempHome&)> make;
+        const char* reason;
+    };
+    const QList<Case> cases = {
+        {"an entry lacks a key", [&](const kvtest::TempHome& h) { return userManifest(h, logicFolder, demotest::toJson(malformed)); },
+         "daysUnused"},
+        {"a folder in the manifest's place",
+         [](const kvtest::TempHome& h) {
+             return h.mkdir(".local/share/Kestrelvault/DemoAssets/" + logicFolder + "/manifest.json");
+         },
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        kvtest::TempHome home;
+        home.mkdir("Desktop");
+        const QString path = c.make(home);
+        demotest::StdoutCapture out;
+        const auto p = DemoAssetLoader::shared().loadDemoProfile("logicCreator");
+        ASSERT_TRUE(p.has_value());
+        const QStringList printed = lines(out.take());
+        ASSERT_EQ(printed.size(), 3);
+        EXPECT_TRUE(printed[0].startsWith("❌ DemoAssetLoader: Failed to decode manifest at " + path + " - "));
+        EXPECT_TRUE(printed[0].contains(c.reason));
+        EXPECT_EQ(printed[1], "✅ DemoAssetLoader: Loaded from Bundle: " + bundlePath);
+        EXPECT_EQ(p->baseURL, QUrl("qrc:/DemoAssets/" + logicFolder));
+        EXPECT_TRUE(QString::fromUtf8(demotest::readAll(DebugLogger::logPath())).contains("] ERROR: Failed to decode manifest: "));
+    }
+}
+
+// The log shows the file's first 200 characters; an emoji counts as one and
+// is never cut in half.
+TEST(DemoAssetLoader, LogsTheFirstCharactersWhole)
 {
     kvtest::TempHome home;
     home.mkdir("Desktop");
-    QJsonObject m = demotest::minimalManifest();
-    m["installedApps"] = QJsonDocument::fromJson(R"([{"name": "NoDays"}])").array();
-    const QString path = userManifest(home, logicFolder, demotest::toJson(m));
-    demotest::StdoutCapture out;
-    const auto p = DemoAssetLoader::shared().loadDemoProfile("logicCreator");
-    ASSERT_TRUE(p.has_value());
-    const QStringList printed = lines(out.take());
-    ASSERT_EQ(printed.size(), 3);
-    EXPECT_TRUE(printed[0].startsWith("❌ DemoAssetLoader: Failed to decode manifest at " + path + " - "));
-    EXPECT_TRUE(printed[0].contains("daysUnused"));
-    EXPECT_EQ(printed[1], "✅ DemoAssetLoader: Loaded from Bundle: " + bundlePath);
-    EXPECT_EQ(p->baseURL, QUrl("qrc:/DemoAssets/" + logicFolder));
-    EXPECT_TRUE(QString::fromUtf8(demotest::readAll(DebugLogger::logPath())).contains("] ERROR: Failed to decode manifest: "));
+    QString icon;
+    for (int i = 0; i < 100; ++i)
+        icon += QStringLiteral("🎵");
+    const QString start = QStringLiteral(R"({"persona": {"icon": ")");
+    QJsonObject rest = demotest::minimalManifest();
+    QJsonObject persona = rest.take("persona").toObject();
+    persona.remove("icon");
+    QString text = start + icon + QStringLiteral("\", ") +
+                   QString::fromUtf8(QJsonDocument(persona).toJson(QJsonDocument::Compact)).mid(1) + QStringLiteral(", ") +
+                   QString::fromUtf8(demotest::toJson(rest)).mid(1);
+    userManifest(home, logicFolder, text.toUtf8());
+    ASSERT_TRUE(DemoAssetLoader::shared().loadManifest("logicCreator").has_value());
+    const QString log = QString::fromUtf8(demotest::readAll(DebugLogger::logPath()));
+    const QString expected = start + icon + text.mid(start.size() + icon.size(), 200 - start.size() - 100);
+    EXPECT_TRUE(log.contains("] Loader: File content start: " + expected + "\n")) << log.toStdString();
 }
 
 TEST(DemoAssetLoader, OnlyReferenceRowsGiveEmptyLists)

@@ -117,7 +117,16 @@ TEST(DemoPersonas, ContentCreatorGeneratesThirtyFiveThousandFiles)
     EXPECT_EQ(a.rootFileSystem.last().name, "Sys_Overhead");
     EXPECT_EQ(a.rootFileSystem.last().size, 50'000'000'000);
     EXPECT_EQ(a.internalDrive.totalSpace, 8'000'000'000'000);
+    EXPECT_EQ(a.internalDrive.usedSpace, 6'500'000'000'000);
+    EXPECT_EQ(description(DemoPersona::contentCreator), "8TB • 81% Full");
+    ASSERT_EQ(a.externalDrives.size(), 1);
     EXPECT_EQ(a.externalDrives[0].name, "YouTube_Archive");
+    EXPECT_EQ(a.externalDrives[0].totalSpace, 16'000'000'000'000);
+    EXPECT_EQ(a.externalDrives[0].usedSpace, 12'500'000'000'000);
+    EXPECT_EQ(a.networkStats.downloadMbps, 940);
+    EXPECT_EQ(a.networkStats.pingMs, 8);
+    EXPECT_EQ(a.installedApps.size(), 4);
+    EXPECT_EQ(a.farsiftItems.size(), 4);
     ASSERT_EQ(a.activeTetherfolds.size(), 1);
     EXPECT_EQ(a.activeTetherfolds[0].size, 450'000'000'000);
 
@@ -125,6 +134,7 @@ TEST(DemoPersonas, ContentCreatorGeneratesThirtyFiveThousandFiles)
     // which can only be hero images (heroes come first in their category).
     ASSERT_EQ(a.cleanupCandidates.size(), 23);
     EXPECT_EQ(a.cleanupCandidates[1].name, "FCP Render Cache");
+    EXPECT_EQ(sum(a.cleanupCandidates.mid(0, 3)), 36'700'000'000);
     for (int i = 3; i < 23; ++i) {
         EXPECT_GT(a.cleanupCandidates[i].size, 500'000'000);
         EXPECT_TRUE(a.cleanupCandidates[i].path.startsWith("/Users/creator/Virtual/Photos / Images/"));

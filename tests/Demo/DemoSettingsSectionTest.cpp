@@ -53,4 +53,38 @@ TEST(DemoSettingsSection, LoadsAndFollowsSettings)
     EXPECT_TRUE(g_warnings.isEmpty()) << g_warnings.join("\n").toStdString();
 }
 
+// The service is process-wide: every engine (the main window, the settings
+// window, tests) sees the same instance, and none of them owns it.
+TEST(DemoSettingsSection, ServiceIsSharedByEveryEngine)
+{
+    kvtest::TempHome home;
+    demotest::resetGate();
+    kv::registerQmlTypes();
+    const QByteArray qml = "import QtQuick\nimport Kestrelvault.Core\n"
+                           "QtObject { property bool demo: DemoDataService.isDemoMode }\n";
+    g_warnings.clear();
+    auto previous = qInstallMessageHandler(captureWarnings);
+    const auto readDemo = [&](QQmlEngine& engine) {
+        kv::configureEngine(engine);
+        QQmlComponent component(&engine);
+        component.setData(qml, QUrl("qrc:/test/Probe.qml"));
+        std::unique_ptr<QObject> probe(component.create());
+        return probe ? probe->property("demo") : QVariant();
+    };
+    {
+        QQmlEngine first;
+        EXPECT_EQ(readDemo(first), QVariant(false));
+        QQmlEngine second;
+        kv::UserDefaults::standard().setValue(kv::DemoKeys::demoModeTypeRaw, QStringLiteral("intel"));
+        EXPECT_EQ(readDemo(second), QVariant(true));
+    }
+    QQmlEngine third;
+    EXPECT_EQ(readDemo(third), QVariant(true));
+    EXPECT_TRUE(kv::DemoDataService::isDemoMode());
+    EXPECT_EQ(kv::DemoDataService::shared().activeDataSourceName(), "Factory (Fallback)");
+    qInstallMessageHandler(previous);
+    EXPECT_TRUE(g_warnings.isEmpty()) << g_warnings.join("\n").toStdString();
+    demotest::resetGate();
+}
+
 } // namespace

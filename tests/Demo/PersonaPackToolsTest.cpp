@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QSignalSpy>
 
+#include <sys/stat.h>
+
 using namespace kv;
 
 namespace {
@@ -116,6 +118,10 @@ TEST_F(PersonaPackToolsTest, RefusedImportsKeepThePreviousPack)
     home.writeFile("broken/manifest.json", demotest::toJson(broken));
     // A folder holding the asset folder itself would be copied into its own copy.
     home.writeFile(".local/share/Kestrelvault/manifest.json", demotest::toJson(demotest::minimalManifest()));
+    // A copy that fails half-way: a pipe cannot be copied.
+    home.writeFile("halfway/manifest.json", demotest::toJson(demotest::minimalManifest()));
+    home.writeFile("halfway/a.jpg", 10);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(home.path() + "/halfway/pipe").constData(), 0600), 0);
 
     struct Case {
         QString chosen;
@@ -127,6 +133,7 @@ TEST_F(PersonaPackToolsTest, RefusedImportsKeepThePreviousPack)
         {home.path() + "/missing.json", "No manifest.json found at " + home.path() + "/missing.json", false},
         {home.path() + "/broken", "The manifest is not valid: ", true},
         {home.path() + "/.local/share/Kestrelvault", "The chosen folder contains the persona's asset folder", true},
+        {home.path() + "/halfway", "Could not copy the pack: ", true},
     };
     for (const Case& c : cases) {
         const auto r = PersonaPackTools::installPack(c.chosen, DemoPersona::logicCreator);
@@ -189,7 +196,7 @@ TEST_F(PersonaPackToolsTest, ImportTurnsJsonOnAndReloads)
 TEST_F(PersonaPackToolsTest, ExportWritesAndRevealsTheTemplate)
 {
     UserDefaults::standard().setValue(DemoKeys::demoPersonaRaw, "Xcode Developer");
-    EXPECT_EQ(tools.proposedExportName(), "xcodeDev_manifest.json");
+    EXPECT_EQ(tools.proposedExportFile(), QUrl::fromLocalFile(home.path() + "/Desktop/xcodeDev_manifest.json"));
     const QString target = home.mkdir("out") + "/x.json";
     demotest::StdoutCapture out;
     EXPECT_TRUE(tools.exportSampleJSON(QUrl::fromLocalFile(target)));
