@@ -137,6 +137,22 @@ TEST_F(ShellTest, SidebarRowsArrowKeysAndTheDisabledSystemJunkRow)
 
     click("sidebarRow_7");
     EXPECT_EQ(content->property("selectedTab").toInt(), 7);
+
+    // Arrowing down to the last row scrolls it into sight, and back up again.
+    auto* list = find<QQuickItem>("sidebarList");
+    auto visibleInList = [&](int tab) {
+        auto* row = find<QQuickItem>(QString("sidebarRow_%1").arg(tab));
+        const QRectF r = row->mapRectToItem(list, QRectF(0, 0, row->width(), row->height()));
+        return r.top() >= 0 && r.bottom() <= list->height();
+    };
+    EXPECT_FALSE(visibleInList(14));
+    QTest::keyClick(win, Qt::Key_Down);
+    EXPECT_EQ(content->property("selectedTab").toInt(), 14);
+    EXPECT_TRUE(visibleInList(14));
+    for (int i = 0; i < 12; ++i)
+        QTest::keyClick(win, Qt::Key_Up);
+    EXPECT_EQ(content->property("selectedTab").toInt(), 13);
+    EXPECT_TRUE(visibleInList(13));
 }
 
 TEST_F(ShellTest, TabNumbersChooseTheirScreens)
