@@ -320,7 +320,7 @@ Item {
     }
     LinkAlert {
         objectName: "registryWarningAlert"
-        title: "Linked Items List Set Aside"
+        title: LinkService.registryWarningTitle
         message: LinkService.registryWarning
         cancelText: "OK"
         shown: LinkService.registryWarning.length > 0

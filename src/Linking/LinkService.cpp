@@ -10,6 +10,7 @@
 #include "Platform/ReferenceDate.h"
 #include "Platform/Trash.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -122,6 +123,15 @@ bool hasDotDotComponent(const QString& path)
     return path.split(QLatin1Char('/')).contains(QStringLiteral(".."));
 }
 
+// A hidden name in `folder` for a copy still being made. It leaves the item's
+// own name out, so an item whose name is as long as the file system allows
+// still gets one.
+QString workingName(const QString& folder, const QString& purpose)
+{
+    return Paths::join(folder, QStringLiteral(".kestrelvault-%1-%2")
+                                   .arg(purpose, QUuid::createUuid().toString(QUuid::Id128).left(12)));
+}
+
 // movie.mov -> movie_1.mov, Photos -> Photos_1, archive.tar.gz -> archive.tar_1.gz
 QString freeNumberedPath(const QString& destination)
 {
@@ -145,9 +155,7 @@ QString freeNumberedPath(const QString& destination)
 // Puts an item the Trash took back where it was, dropping its info record.
 bool putBackFromTrash(const QString& trashedPath, const QString& original)
 {
-    if (TreeCopy::entryExists(original))
-        return false;
-    if (::rename(QFile::encodeName(trashedPath).constData(), QFile::encodeName(original).constData()) != 0)
+    if (!TreeCopy::renameNoReplace(trashedPath, original).ok())
         return false;
     const QString files = QFileInfo(trashedPath).absolutePath();
     const QString info = Paths::join(QFileInfo(files).absolutePath(), QStringLiteral("info"));
@@ -167,7 +175,8 @@ LinkError refused(const QString& text) { return LinkError{LinkError::Kind::refus
 // Everything of a move up to the registry: checks, copy, verification,
 // trash (or its fallbacks) and the link.
 MoveOutcome moveWork(const QString& filePath, const QString& destinationPath, const LinkService::FileOps& ops,
-                     const std::function<void(qint64)>& onSize, const TreeCopy::ProgressFn& progress)
+                     const std::function<void(qint64)>& onSize, const TreeCopy::ProgressFn& progress,
+                     const std::atomic<bool>* stop)
 {
     MoveOutcome out;
     auto fail = [&out](LinkError e) {
@@ -175,6 +184,8 @@ MoveOutcome moveWork(const QString& filePath, const QString& destinationPath, co
         return out;
     };
 
+    if (stop && stop->load())
+        return fail(refused(QStringLiteral("Kestrelvault is quitting, so nothing was moved.")));
     if (!QDir::isAbsolutePath(filePath) || !QDir::isAbsolutePath(destinationPath))
         return fail(refused(QStringLiteral("The item and its destination must be given as full paths.")));
     if (hasDotDotComponent(destinationPath))
@@ -205,7 +216,7 @@ MoveOutcome moveWork(const QString& filePath, const QString& destinationPath, co
         return fail(LinkError{LinkError::Kind::fileSystem,
                               QStringLiteral("The folder “%1” couldn’t be created.").arg(fileName(parent))});
     // 3: never overwrite what stands at the destination.
-    const QString finalPath = freeNumberedPath(destination);
+    QString finalPath = freeNumberedPath(destination);
 
     // 4-5: measure, then make sure it fits.
     const qint64 size = LinkUtils::calculateTotalSize(file);
@@ -215,16 +226,32 @@ MoveOutcome moveWork(const QString& filePath, const QString& destinationPath, co
     if (health && health->freeSpace < size)
         return fail(LinkError{LinkError::Kind::externalDriveFull, QStringLiteral("Not enough space.")});
 
-    // 6-7: copy, prove the copy whole, and get it onto the device.
-    if (auto r = TreeCopy::copy(file, finalPath, progress); !r.ok())
+    // 6-7: copy under a hidden working name, prove the copy whole, then give
+    // it its name. A copy cut short (a crash, a pulled cable, quitting) is
+    // never mistaken for a whole one, and an item that appears at the chosen
+    // name meanwhile is never replaced: the copy takes the next free number.
+    const QString staging = workingName(parent, QStringLiteral("partial"));
+    if (auto r = TreeCopy::copy(file, staging, progress, stop); !r.ok())
         return fail(LinkError{LinkError::Kind::copyFailed, r.error()});
-    if (!TreeCopy::entryExists(finalPath))
-        return fail(LinkError{LinkError::Kind::verificationFailed, {}});
-    if (auto r = TreeCopy::verify(file, finalPath); !r.ok()) {
+    if (auto r = TreeCopy::verify(file, staging); !r.ok()) {
         Console::line(QStringLiteral("[MoveAndLink] Verification failed: ") + r.error());
-        TreeCopy::removeTree(finalPath);
+        TreeCopy::removeTree(staging);
         return fail(LinkError{LinkError::Kind::verificationFailed, {}});
     }
+    for (;;) {
+        const auto named = TreeCopy::renameNoReplace(staging, finalPath);
+        if (named.ok())
+            break;
+        if (named.error() != EEXIST) {
+            TreeCopy::removeTree(staging);
+            return fail(LinkError{LinkError::Kind::copyFailed,
+                                  QStringLiteral("The copy couldn’t be named “%1”: %2.")
+                                      .arg(fileName(finalPath), sysError(named.error()))});
+        }
+        finalPath = freeNumberedPath(destination);
+    }
+    if (!TreeCopy::entryExists(finalPath))
+        return fail(LinkError{LinkError::Kind::verificationFailed, {}});
     if (auto r = TreeCopy::flush(finalPath); !r.ok()) {
         TreeCopy::removeTree(finalPath);
         return fail(LinkError{LinkError::Kind::copyFailed, r.error()});
@@ -348,7 +375,8 @@ MoveOutcome moveWork(const QString& filePath, const QString& destinationPath, co
     return out;
 }
 
-Result<void, QString> restoreWork(const LinkedFile& row, bool deleteExternalCopy, const TreeCopy::ProgressFn& progress)
+Result<void, QString> restoreWork(const LinkedFile& row, bool deleteExternalCopy, const TreeCopy::ProgressFn& progress,
+                                  const std::atomic<bool>* stop)
 {
     using R = Result<void, QString>;
     const QString old = QDir::cleanPath(row.originalPath);
@@ -389,10 +417,8 @@ Result<void, QString> restoreWork(const LinkedFile& row, bool deleteExternalCopy
 
     // The copy lands beside the old path first, so a failed copy never costs
     // the link.
-    const QString staging = Paths::join(parent, QStringLiteral(".%1.kv-restore-%2")
-                                                    .arg(fileName(old))
-                                                    .arg(QUuid::createUuid().toString(QUuid::Id128).left(8)));
-    if (auto r = TreeCopy::copy(external, staging, progress); !r.ok())
+    const QString staging = workingName(parent, QStringLiteral("restore"));
+    if (auto r = TreeCopy::copy(external, staging, progress, stop); !r.ok())
         return R::failure(r.error());
     if (auto r = TreeCopy::verify(external, staging); !r.ok()) {
         TreeCopy::removeTree(staging);
@@ -417,11 +443,16 @@ Result<void, QString> restoreWork(const LinkedFile& row, bool deleteExternalCopy
         }
         break;
     }
-    if (::rename(QFile::encodeName(staging).constData(), QFile::encodeName(old).constData()) != 0) {
-        const QString why = sysError(errno);
-        // Put the link back so the item stays reachable.
-        if (standing != Standing::nothing)
+    // Whatever appeared at the old path meanwhile is someone's data: it stays.
+    if (const auto placed = TreeCopy::renameNoReplace(staging, old); !placed.ok()) {
+        const QString why = sysError(placed.error());
+        // Put the link back as it stood, so the item stays reachable.
+        if (standing == Standing::ourLink) {
             QFile::link(external, old);
+        } else if (standing == Standing::evacuatedFolder) {
+            if (QDir().mkdir(old))
+                QFile::link(external, Paths::join(old, LinkService::evacuationLinkName));
+        }
         TreeCopy::removeTree(staging);
         return R::failure(QStringLiteral("“%1” couldn’t be put back at %2: %3.").arg(name, old, why));
     }
@@ -464,6 +495,8 @@ LinkService::LinkService(QObject* parent) : QObject(parent), m_ops(defaultFileOp
 {
     m_pool.setMaxThreadCount(1);
     m_pool.setExpiryTimeout(-1);
+    if (auto* app = QCoreApplication::instance())
+        connect(app, &QCoreApplication::aboutToQuit, this, &LinkService::prepareToQuit);
     loadRegistry();
     NotificationCenter::defaultCenter().addObserver(Notifications::demoModeChanged, this,
                                                     [this](const QVariant&) { loadRegistry(); });
@@ -476,9 +509,9 @@ LinkService::FileOps LinkService::defaultFileOps()
     FileOps ops;
     ops.trash = [](const QString& path) { return Trash::moveToTrash(path); };
     ops.rename = [](const QString& from, const QString& to) {
-        if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
+        if (const auto r = TreeCopy::renameNoReplace(from, to); !r.ok())
             return Result<void, QString>::failure(QStringLiteral("“%1” couldn’t be renamed: %2.")
-                                                      .arg(fileName(from), sysError(errno)));
+                                                      .arg(fileName(from), sysError(r.error())));
         return Result<void, QString>::success();
     };
     ops.symlink = [](const QString& target, const QString& linkPath) {
@@ -628,7 +661,8 @@ void LinkService::moveAndLink(const QString& file, const QString& destination, Q
     setProgress(true, name, 0, 0);
     auto apply = [this, name](qint64 bytes) { setProgress(true, name, bytes, m_progressTotal); };
     auto onBytes = progressPoster(this, apply);
-    m_pool.start([self, file, destination, ops, onBytes, ctx, hasContext, done, name] {
+    const auto stop = m_stopping;
+    m_pool.start([self, file, destination, ops, onBytes, ctx, hasContext, done, name, stop] {
         auto onSize = [self, name](qint64 total) {
             QMetaObject::invokeMethod(
                 self.data(), [self, name, total] {
@@ -637,7 +671,7 @@ void LinkService::moveAndLink(const QString& file, const QString& destination, Q
                 },
                 Qt::QueuedConnection);
         };
-        MoveOutcome outcome = moveWork(file, destination, ops, onSize, onBytes);
+        MoveOutcome outcome = moveWork(file, destination, ops, onSize, onBytes, stop.get());
         QMetaObject::invokeMethod(
             self.data(), [self, outcome, ctx, hasContext, done] {
                 if (!self)
@@ -667,8 +701,9 @@ void LinkService::restore(const LinkedFile& file, bool deleteExternalCopy, QObje
     setProgress(true, file.fileName, 0, file.fileSize);
     auto apply = [this, file](qint64 bytes) { setProgress(true, file.fileName, bytes, m_progressTotal); };
     auto onBytes = progressPoster(this, apply);
-    m_pool.start([self, file, deleteExternalCopy, onBytes, ctx, hasContext, done] {
-        const Result<void, QString> result = restoreWork(file, deleteExternalCopy, onBytes);
+    const auto stop = m_stopping;
+    m_pool.start([self, file, deleteExternalCopy, onBytes, ctx, hasContext, done, stop] {
+        const Result<void, QString> result = restoreWork(file, deleteExternalCopy, onBytes, stop.get());
         QMetaObject::invokeMethod(
             self.data(), [self, file, result, ctx, hasContext, done] {
                 if (!self)
@@ -686,6 +721,21 @@ void LinkService::restore(const LinkedFile& file, bool deleteExternalCopy, QObje
 }
 
 void LinkService::waitForIdle() { m_pool.waitForDone(); }
+
+void LinkService::prepareToQuit()
+{
+    m_stopping->store(true);
+    // A finished move hands its row to the main thread; once the event loop
+    // is gone that hand-off would never arrive and the registry would forget
+    // a link that exists. Completions may start further work (a batch goes
+    // on), which now ends at once, so a few rounds settle everything.
+    for (int round = 0; round < 100; ++round) {
+        m_pool.waitForDone();
+        QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+        if (m_pool.activeThreadCount() == 0)
+            break;
+    }
+}
 
 void LinkService::setLinkedFiles(QList<LinkedFile> rows)
 {
@@ -798,12 +848,14 @@ void LinkService::readPersistedRows()
                             QStringLiteral("link_registry.unreadable-%1-%2.json").arg(stamp).arg(n));
     if (QFile::rename(path, aside)) {
         m_saveBlocked = false;
+        m_registryWarningTitle = QStringLiteral("Linked Items List Set Aside");
         m_registryWarning = QStringLiteral("The list of linked items could not be read (%1). It was kept as “%2” "
                                            "in %3, and a new list was started. Your items are still on the other "
                                            "drive.")
                                 .arg(error, QFileInfo(aside).fileName(), QFileInfo(aside).absolutePath());
     } else {
         m_saveBlocked = true;
+        m_registryWarningTitle = QStringLiteral("Linked Items List Set Aside");
         m_registryWarning = QStringLiteral("The list of linked items at %1 could not be read (%2) and could not be "
                                            "set aside, so it will not be changed. New links are kept only until "
                                            "Kestrelvault quits.")
@@ -831,14 +883,32 @@ void LinkService::saveRegistry()
                                      "kept unchanged."));
         return;
     }
-    QSaveFile f(registryPath());
+    const QString path = registryPath();
+    QSaveFile f(path);
+    QString error;
     if (!f.open(QIODevice::WriteOnly)) {
-        Console::line(QStringLiteral("Failed to save registry: ") + f.errorString());
-        return;
+        error = f.errorString();
+    } else {
+        f.write(encodeRegistry(m_persisted));
+        if (!f.commit())
+            error = f.errorString();
     }
-    f.write(encodeRegistry(m_persisted));
-    if (!f.commit())
-        Console::line(QStringLiteral("Failed to save registry: ") + f.errorString());
+    if (error.isEmpty())
+        return;
+    Console::line(QStringLiteral("Failed to save registry: ") + error);
+    // A link that is not in the saved list is forgotten at the next start:
+    // the move itself succeeded, but the user must not take it for recorded.
+    warnRegistry(QStringLiteral("Linked Items List Not Saved"),
+                 QStringLiteral("The list of linked items could not be saved to %1 (%2). Links made or restored now "
+                                "are listed only until Kestrelvault quits; the items themselves are safe.")
+                     .arg(path, error));
+}
+
+void LinkService::warnRegistry(const QString& title, const QString& message)
+{
+    m_registryWarningTitle = title;
+    m_registryWarning = message;
+    emit registryWarningChanged();
 }
 
 void LinkService::dismissRegistryWarning()

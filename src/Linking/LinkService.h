@@ -8,7 +8,9 @@
 #include <QPointer>
 #include <QSet>
 #include <QThreadPool>
+#include <atomic>
 #include <functional>
+#include <memory>
 
 namespace kv {
 
@@ -63,6 +65,7 @@ class LinkService : public QObject {
     Q_PROPERTY(QStringList folderStructures READ folderStructures CONSTANT)
     Q_PROPERTY(QString baseFolderName READ baseFolderName WRITE setBaseFolderName NOTIFY baseFolderNameChanged)
     Q_PROPERTY(QString registryWarning READ registryWarning NOTIFY registryWarningChanged)
+    Q_PROPERTY(QString registryWarningTitle READ registryWarningTitle NOTIFY registryWarningChanged)
     Q_PROPERTY(bool isBusy READ isBusy NOTIFY progressChanged)
     Q_PROPERTY(QString progressName READ progressName NOTIFY progressChanged)
     Q_PROPERTY(qint64 progressBytes READ progressBytes NOTIFY progressChanged)
@@ -136,8 +139,10 @@ public:
     void saveRegistry();
     static QString registryPath();
 
-    // Set when the registry file could not be read and was set aside.
+    // Set when the registry file could not be read and was set aside, or
+    // could not be saved: either way the user must hear of it.
     QString registryWarning() const { return m_registryWarning; }
+    QString registryWarningTitle() const { return m_registryWarningTitle; }
     Q_INVOKABLE void dismissRegistryWarning();
 
     bool isBusy() const { return m_busy; }
@@ -157,6 +162,10 @@ public:
 
     // Blocks until the queued file work has finished (tests, shutdown).
     void waitForIdle();
+    // Run as the application quits: a copy under way stops (its partial copy
+    // is removed and the item stays where it was), new work is refused, and
+    // every finished move is still registered and saved.
+    void prepareToQuit();
 
 signals:
     void linkedFilesChanged();
@@ -172,6 +181,7 @@ private:
     void appendRow(const LinkedFile& row);
     void removeRow(const QUuid& id);
     void setProgress(bool busy, const QString& name, qint64 bytes, qint64 total);
+    void warnRegistry(const QString& title, const QString& message);
 
     QList<LinkedFile> m_linkedFiles;   // what is shown
     QList<LinkedFile> m_persisted;     // what the file holds (never the demo rows)
@@ -180,11 +190,13 @@ private:
     FolderStructure m_structure = FolderStructure::mediaType;
     QString m_baseFolderName = defaultBaseFolderName;
     QString m_registryWarning;
+    QString m_registryWarningTitle;
     bool m_busy = false;
     QString m_progressName;
     qint64 m_progressBytes = 0;
     qint64 m_progressTotal = 0;
     FileOps m_ops;
+    std::shared_ptr<std::atomic<bool>> m_stopping = std::make_shared<std::atomic<bool>>(false);
     QThreadPool m_pool;
 };
 

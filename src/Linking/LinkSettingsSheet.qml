@@ -12,7 +12,8 @@ Popup {
     modal: true
     anchors.centerIn: Overlay.overlay
     width: 400
-    height: 250
+    // At least the sheet's usual height; taller when the controls need it.
+    height: Math.max(250, implicitHeight)
     padding: 16
     background: Rectangle { color: Theme.controlBackground; radius: 12; border.color: Theme.withAlpha(Theme.white, 0.1) }
 
@@ -27,7 +28,6 @@ Popup {
             TabBar {
                 id: structureBar
                 objectName: "structurePicker"
-                Layout.fillWidth: true
                 currentIndex: LinkService.preferredStructureIndex
                 onCurrentIndexChanged: LinkService.preferredStructureIndex = currentIndex
                 Repeater {
@@ -36,6 +36,10 @@ Popup {
                         required property string modelData
                         text: modelData
                         font: Theme.font(Theme.captionSize)
+                        // Each segment as wide as its title, so none is cut short.
+                        width: implicitWidth
+                        leftPadding: 6
+                        rightPadding: 6
                     }
                 }
             }
@@ -54,7 +58,11 @@ Popup {
         }
         Button {
             text: "Done"
+            palette.dark: Theme.blue
+            palette.brightText: Theme.white
             highlighted: true
+            palette.button: Theme.blue
+            palette.buttonText: Theme.white
             Layout.alignment: Qt.AlignHCenter
             onClicked: sheet.close()
         }

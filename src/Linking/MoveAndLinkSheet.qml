@@ -118,7 +118,11 @@ Popup {
             }
             Button {
                 text: "Select Destination Manually..."
+                palette.dark: Theme.blue
+                palette.brightText: Theme.white
                 highlighted: true
+                palette.button: Theme.blue
+                palette.buttonText: Theme.white
                 font: Theme.font(Theme.bodySize, Font.Medium)
                 Layout.alignment: Qt.AlignHCenter
                 Layout.topMargin: 8
@@ -126,6 +130,8 @@ Popup {
             }
             Button {
                 text: "Cancel"
+                palette.button: Theme.controlBackground
+                palette.buttonText: Theme.white
                 Layout.alignment: Qt.AlignHCenter
                 onClicked: sheet.close()
             }

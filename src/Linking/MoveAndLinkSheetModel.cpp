@@ -272,21 +272,27 @@ void MoveAndLinkSheetModel::performMoveAndLink()
     m_error.clear();
     m_processedCount = 0;
     emit stateChanged();
-    Console::line(QStringLiteral("[MoveAndLink] Starting batch move for %1 files to: %2").arg(m_files.size()).arg(m_customPath));
+    // The batch keeps its own items and destination: closing the sheet (which
+    // empties its list) or editing the path must not change a running batch.
+    m_batchFiles = m_files;
+    m_batchPath = m_customPath;
+    Console::line(QStringLiteral("[MoveAndLink] Starting batch move for %1 files to: %2")
+                      .arg(m_batchFiles.size())
+                      .arg(m_batchPath));
     moveNext(0, 0, {});
 }
 
 void MoveAndLinkSheetModel::moveNext(int index, int successes, QStringList failures)
 {
-    const int n = static_cast<int>(m_files.size());
+    const int n = static_cast<int>(m_batchFiles.size());
     if (index >= n) {
         finishBatch(successes, failures);
         return;
     }
-    const QString file = m_files.at(index);
+    const QString file = m_batchFiles.at(index);
     const QString name = QFileInfo(file).fileName();
     Console::line(QStringLiteral("[MoveAndLink] Processing file %1/%2: %3").arg(index + 1).arg(n).arg(name));
-    const QString destination = n == 1 ? m_customPath : Paths::join(m_customPath, name);
+    const QString destination = n == 1 ? m_batchPath : Paths::join(m_batchPath, name);
     Console::line(QStringLiteral("[MoveAndLink] Destination: ") + destination);
     service().moveAndLink(file, destination, this,
                           [this, index, successes, failures, name](const Result<LinkedFile, LinkError>& r) mutable {
@@ -306,7 +312,7 @@ void MoveAndLinkSheetModel::moveNext(int index, int successes, QStringList failu
 
 void MoveAndLinkSheetModel::finishBatch(int successes, const QStringList& failures)
 {
-    const int n = static_cast<int>(m_files.size());
+    const int n = static_cast<int>(m_batchFiles.size());
     Console::line(QStringLiteral("[MoveAndLink] Batch complete: %1/%2 succeeded").arg(successes).arg(n));
     m_isMoving = false;
     if (failures.isEmpty()) {

@@ -114,6 +114,8 @@ private:
 
     QPointer<LinkService> m_service;
     QStringList m_files;
+    QStringList m_batchFiles;
+    QString m_batchPath;
     qint64 m_totalSize = -1;
     int m_measureGeneration = 0;
     int m_drivesGeneration = 0;

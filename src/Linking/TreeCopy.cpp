@@ -6,7 +6,9 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <sys/time.h>
 #include <unistd.h>
 #include <cerrno>
@@ -36,11 +38,20 @@ struct Fd {
 
 class Copier {
 public:
-    explicit Copier(const ProgressFn& progress) : m_progress(progress) {}
+    Copier(const ProgressFn& progress, const std::atomic<bool>* stop, QByteArray root)
+        : m_progress(progress), m_stop(stop), m_root(std::move(root))
+    {
+    }
+
+    // Whether this copy made the item at the destination's own path: only
+    // then may a failed copy remove it.
+    bool createdRoot() const { return m_createdRoot; }
 
     // Empty on success, else the message.
     QString copyEntry(const QByteArray& src, const QByteArray& dst)
     {
+        if (stopped())
+            return stoppedMessage();
         struct stat st;
         if (::lstat(src.constData(), &st) != 0)
             return failed(src, errno);
@@ -53,12 +64,21 @@ public:
         if (S_ISFIFO(st.st_mode)) {
             if (::mkfifo(dst.constData(), st.st_mode & 07777) != 0)
                 return failed(dst, errno);
+            made(dst);
             return {};
         }
         return QStringLiteral("“%1” is a device or socket, which can’t be copied to another drive.").arg(displayName(src));
     }
 
 private:
+    bool stopped() const { return m_stop && m_stop->load(std::memory_order_relaxed); }
+    static QString stoppedMessage() { return QStringLiteral("The copy was stopped before it was complete."); }
+    void made(const QByteArray& dst)
+    {
+        if (dst == m_root)
+            m_createdRoot = true;
+    }
+
     QString failed(const QByteArray& path, int err) const
     {
         return QStringLiteral("The item “%1” couldn’t be copied: %2.").arg(displayName(path), sysError(err));
@@ -82,17 +102,51 @@ private:
                 const std::string target(buf.data(), static_cast<size_t>(n));
                 if (::symlink(target.c_str(), dst.constData()) != 0)
                     return failed(dst, errno);
+                made(dst);
                 return {};
             }
             buf.resize(buf.size() * 2);
         }
     }
 
-    static void copyOwnerAndTimes(int fd, const struct stat& st)
+    // Ownership first: a change of owner clears the set-user-ID and
+    // set-group-ID bits, which the mode set afterwards puts back.
+    static void copyOwner(int fd, const struct stat& st)
     {
         // Ownership only sticks when we run with the rights to give it.
         if (::geteuid() == 0)
             (void)::fchown(fd, st.st_uid, st.st_gid);
+    }
+
+    // Extended attributes carry data some programs keep beside the content
+    // (tags, origins, checksums). Each one the destination accepts is copied;
+    // those it cannot hold (a file system without them, a namespace only the
+    // system may write) are left behind rather than failing the move.
+    static void copyAttributes(int in, int out)
+    {
+        ssize_t listSize = ::flistxattr(in, nullptr, 0);
+        if (listSize <= 0)
+            return;
+        std::vector<char> names(static_cast<size_t>(listSize));
+        listSize = ::flistxattr(in, names.data(), names.size());
+        if (listSize <= 0)
+            return;
+        std::vector<char> value;
+        for (size_t at = 0; at < static_cast<size_t>(listSize);) {
+            const char* name = names.data() + at;
+            at += std::strlen(name) + 1;
+            const ssize_t n = ::fgetxattr(in, name, nullptr, 0);
+            if (n < 0)
+                continue;
+            value.resize(static_cast<size_t>(n));
+            const ssize_t got = ::fgetxattr(in, name, value.data(), value.size());
+            if (got >= 0)
+                (void)::fsetxattr(out, name, value.data(), static_cast<size_t>(got), 0);
+        }
+    }
+
+    static void copyTimes(int fd, const struct stat& st)
+    {
         const struct timespec times[2] = {st.st_atim, st.st_mtim};
         (void)::futimens(fd, times);
     }
@@ -105,12 +159,15 @@ private:
         Fd out(::open(dst.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
         if (out.fd < 0)
             return failed(dst, errno);
+        made(dst);
 #ifdef POSIX_FADV_SEQUENTIAL
         (void)::posix_fadvise(in.fd, 0, 0, POSIX_FADV_SEQUENTIAL);
 #endif
         bool useRange = true;
         constexpr size_t kChunk = 16u << 20;
         for (;;) {
+            if (stopped())
+                return stoppedMessage();
             ssize_t n = -1;
             if (useRange) {
                 n = ::copy_file_range(in.fd, nullptr, out.fd, nullptr, kChunk, 0);
@@ -145,9 +202,11 @@ private:
                 break;
             report(n);
         }
+        copyAttributes(in.fd, out.fd);
+        copyOwner(out.fd, st);
         if (::fchmod(out.fd, st.st_mode & 07777) != 0)
             return failed(dst, errno);
-        copyOwnerAndTimes(out.fd, st);
+        copyTimes(out.fd, st);
         if (::close(out.fd) != 0) {
             out.fd = -1;
             return failed(dst, errno);
@@ -161,6 +220,7 @@ private:
         // Owner-writable while it fills; its own mode is set at the end.
         if (::mkdir(dst.constData(), 0700) != 0)
             return failed(dst, errno);
+        made(dst);
         DIR* dir = ::opendir(src.constData());
         if (!dir)
             return failed(src, errno);
@@ -183,14 +243,23 @@ private:
         Fd d(::open(dst.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         if (d.fd < 0)
             return failed(dst, errno);
+        {
+            Fd from(::open(src.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW));
+            if (from.fd >= 0)
+                copyAttributes(from.fd, d.fd);
+        }
+        copyOwner(d.fd, st);
         if (::fchmod(d.fd, st.st_mode & 07777) != 0)
             return failed(dst, errno);
-        copyOwnerAndTimes(d.fd, st);
+        copyTimes(d.fd, st);
         return {};
     }
 
     static constexpr size_t kBufferSize = 4u << 20;
     ProgressFn m_progress;
+    const std::atomic<bool>* m_stop = nullptr;
+    QByteArray m_root;
+    bool m_createdRoot = false;
     qint64 m_copied = 0;
     std::unique_ptr<char[]> m_buffer;
 };
@@ -270,19 +339,39 @@ bool entryExists(const QString& path)
     return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
 }
 
-Result<void, QString> copy(const QString& source, const QString& destination, const ProgressFn& progress)
+Result<void, QString> copy(const QString& source, const QString& destination, const ProgressFn& progress,
+                           const std::atomic<bool>* stop)
 {
     using R = Result<void, QString>;
     const QByteArray dst = QFile::encodeName(destination);
     if (entryExists(destination))
         return R::failure(QStringLiteral("“%1” already exists.").arg(QFileInfo(destination).fileName()));
-    Copier copier(progress);
+    Copier copier(progress, stop, dst);
     const QString err = copier.copyEntry(QFile::encodeName(source), dst);
     if (!err.isEmpty()) {
-        removeEntry(dst);
+        // An item that appeared at the destination after the check above is
+        // someone else's and stays.
+        if (copier.createdRoot())
+            removeEntry(dst);
         return R::failure(err);
     }
     return R::success();
+}
+
+Result<void, int> renameNoReplace(const QString& from, const QString& to)
+{
+    const QByteArray a = QFile::encodeName(from), b = QFile::encodeName(to);
+    if (::renameat2(AT_FDCWD, a.constData(), AT_FDCWD, b.constData(), RENAME_NOREPLACE) == 0)
+        return Result<void, int>::success();
+    if (errno != EINVAL && errno != ENOSYS)
+        return Result<void, int>::failure(errno);
+    // File systems without the flag: the check narrows the race as far as
+    // they allow.
+    if (entryExists(to))
+        return Result<void, int>::failure(EEXIST);
+    if (::rename(a.constData(), b.constData()) != 0)
+        return Result<void, int>::failure(errno);
+    return Result<void, int>::success();
 }
 
 Result<void, QString> verify(const QString& source, const QString& copyPath)

@@ -14,10 +14,16 @@ namespace kv::TreeCopy {
 using ProgressFn = std::function<void(qint64 copiedBytes)>;
 
 // Copies `source` (file or folder, links copied as links) to `destination`,
-// which must not exist yet. Permissions and modification times follow the
-// source. On failure whatever part of the copy was made is removed again and
-// the message names the item that failed.
-Result<void, QString> copy(const QString& source, const QString& destination, const ProgressFn& progress = {});
+// which must not exist yet. Permissions, extended attributes (where the
+// destination can hold them) and modification times follow the source. On failure whatever part of the copy this call made is removed
+// again (never an item that stood at `destination` before) and the message
+// names the item that failed. Setting `stop` ends the copy early as a failure.
+Result<void, QString> copy(const QString& source, const QString& destination, const ProgressFn& progress = {},
+                           const std::atomic<bool>* stop = nullptr);
+
+// Renames `from` to `to` only while nothing stands at `to`; an item that
+// appeared there meanwhile is never replaced. Fails with the errno value.
+Result<void, int> renameNoReplace(const QString& from, const QString& to);
 
 // True when every entry of `source` is present in `copy` with the same kind,
 // every file with the same size and every link with the same target.

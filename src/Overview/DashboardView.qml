@@ -29,7 +29,7 @@ Rectangle {
         color: Theme.withAlpha(Theme.white, 0.05)
         radius: 16
         Layout.fillWidth: true
-        Layout.alignment: Qt.AlignTop
+        Layout.alignment: Qt.AlignVCenter
         implicitHeight: body.implicitHeight + 2 * pad
         ColumnLayout {
             id: body
@@ -43,10 +43,11 @@ Rectangle {
         property string title
         property string symbol
         property color symbolColor
+        property color symbolGradientTo: "transparent"
         Layout.fillWidth: true
         Text { text: parent.title; color: Theme.gray; font: Theme.font(Theme.subheadlineSize) }
         Item { Layout.fillWidth: true }
-        SymbolIcon { name: parent.symbol; color: parent.symbolColor; size: Theme.headlineSize + 3 }
+        SymbolIcon { name: parent.symbol; color: parent.symbolColor; gradientTo: parent.symbolGradientTo; size: Theme.headlineSize + 3 }
     }
 
     component Bar: Rectangle {
@@ -152,7 +153,30 @@ Rectangle {
                         ColumnLayout {
                             spacing: 4
                             Text { text: vm.startupDiskLine; color: Theme.gray; font: Theme.font(Theme.subheadlineSize) }
-                            Text { objectName: "percentFull"; text: vm.percentFullText; color: Theme.purple; font: Theme.font(36, Font.Bold) }
+                            Text {
+                                id: percentFull
+                                objectName: "percentFull"
+                                text: vm.percentFullText
+                                font: Theme.font(36, Font.Bold)
+                                // Laid out by the text, painted below in the purple-to-pink gradient.
+                                color: "transparent"
+                                Canvas {
+                                    anchors.fill: parent
+                                    readonly property string label: percentFull.text
+                                    onLabelChanged: requestPaint()
+                                    onWidthChanged: requestPaint()
+                                    onPaint: {
+                                        const ctx = getContext("2d")
+                                        ctx.reset()
+                                        const g = ctx.createLinearGradient(0, 0, width, 0)
+                                        g.addColorStop(0, Theme.purple); g.addColorStop(1, Theme.pink)
+                                        ctx.fillStyle = g
+                                        ctx.font = "bold 36px '" + Theme.fontFamily + "'"
+                                        ctx.textBaseline = "alphabetic"
+                                        ctx.fillText(label, 0, percentFull.baselineOffset)
+                                    }
+                                }
+                            }
                             Text { objectName: "availableLine"; text: vm.availableLine; color: Theme.gray; font: Theme.metadata }
                             Row {
                                 topPadding: 4
@@ -206,7 +230,7 @@ Rectangle {
                 // Quick clean
                 Card {
                     objectName: "quickCleanCard"
-                    TitleRow { title: "Quick Clean"; symbol: "bolt.fill"; symbolColor: Theme.teal }
+                    TitleRow { title: "Quick Clean"; symbol: "bolt.fill"; symbolColor: Theme.teal; symbolGradientTo: Theme.green }
                     Item {
                         Layout.fillWidth: true
                         implicitHeight: figureColumn.implicitHeight

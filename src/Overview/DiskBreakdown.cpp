@@ -262,10 +262,15 @@ QList<DiskCategory> demo(const DemoProfile& profile, qint64& totalSpace, qint64&
     const qint64 downloads = sum({"/Users/creator/Downloads"});
     const qint64 developer = sum({"/Library/Developer"});
     const qint64 caches = sum({"/Library/Caches", "/Users/creator/Library/Caches"});
-    qint64 system = used - apps - docs - media - downloads - developer - caches;
+    auto orDefault = [](qint64 v, qint64 d) { return v < 1 ? d : v; };
+    const qint64 shownApps = orDefault(apps, 85'000'000'000), shownDeveloper = orDefault(developer, 15'000'000'000),
+                 shownDocs = orDefault(docs, 45'000'000'000), shownDownloads = orDefault(downloads, 25'000'000'000),
+                 shownMedia = orDefault(media, 120'000'000'000), shownCaches = orDefault(caches, 5'000'000'000);
+    // The rest is taken from the sizes shown, defaults included, so that the
+    // slices and their shares add up to the disk instead of overshooting it.
+    qint64 system = used - shownApps - shownDeveloper - shownDocs - shownDownloads - shownMedia - shownCaches;
     if (system < 1)
         system = 0;
-    auto orDefault = [](qint64 v, qint64 d) { return v < 1 ? d : v; };
     auto make = [](const char* name, const char* icon, qint64 size, const char* color, const QString& path = {}) {
         DiskCategory c;
         c.name = QString::fromUtf8(name);
@@ -276,12 +281,12 @@ QList<DiskCategory> demo(const DemoProfile& profile, qint64& totalSpace, qint64&
         return c;
     };
     return {
-        make("Applications", "app.badge", orDefault(apps, 85'000'000'000), "blue", QStringLiteral("/Applications")),
-        make("Developer", "hammer.fill", orDefault(developer, 15'000'000'000), "mint"),
-        make("Documents", "doc.fill", orDefault(docs, 45'000'000'000), "purple"),
-        make("Downloads", "arrow.down.circle.fill", orDefault(downloads, 25'000'000'000), "orange"),
-        make("Photos & Media", "photo.fill", orDefault(media, 120'000'000'000), "pink"),
-        make("Caches", "archivebox.fill", orDefault(caches, 5'000'000'000), "gray"),
+        make("Applications", "app.badge", shownApps, "blue", QStringLiteral("/Applications")),
+        make("Developer", "hammer.fill", shownDeveloper, "mint"),
+        make("Documents", "doc.fill", shownDocs, "purple"),
+        make("Downloads", "arrow.down.circle.fill", shownDownloads, "orange"),
+        make("Photos & Media", "photo.fill", shownMedia, "pink"),
+        make("Caches", "archivebox.fill", shownCaches, "gray"),
         make("System", "lock.shield.fill", system, "indigo"),
         make("Free Space", "checkmark.circle.fill", total - used, "green"),
     };

@@ -42,6 +42,7 @@ Rectangle {
                 DemoBadge {}
                 Item { Layout.fillWidth: true }
                 ComboBox {
+                    id: picker
                     objectName: "volumePicker"
                     Layout.preferredWidth: 220
                     enabled: !vm.isScanning
@@ -49,6 +50,34 @@ Rectangle {
                     textRole: "name"
                     currentIndex: vm.selectedVolumeIndex
                     onActivated: (index) => vm.selectVolume(index)
+                    contentItem: RowLayout {
+                        spacing: 6
+                        SymbolIcon {
+                            Layout.leftMargin: 8
+                            visible: picker.currentIndex >= 0
+                            name: picker.currentIndex >= 0 ? vm.availableVolumes[picker.currentIndex].icon : ""
+                            color: Theme.white
+                            size: 14
+                        }
+                        Text {
+                            Layout.fillWidth: true
+                            text: picker.displayText
+                            color: Theme.white
+                            elide: Text.ElideRight
+                            font: Theme.font(Theme.bodySize)
+                        }
+                    }
+                    delegate: ItemDelegate {
+                        required property var modelData
+                        required property int index
+                        width: ListView.view ? ListView.view.width : implicitWidth
+                        highlighted: picker.highlightedIndex === index
+                        contentItem: RowLayout {
+                            spacing: 6
+                            SymbolIcon { name: modelData.icon; color: Theme.white; size: 14 }
+                            Text { Layout.fillWidth: true; text: modelData.name; color: Theme.white; elide: Text.ElideRight; font: Theme.font(Theme.bodySize) }
+                        }
+                    }
                 }
                 ToolButton {
                     objectName: "refreshButton"
@@ -66,7 +95,7 @@ Rectangle {
             Layout.fillHeight: true
             spacing: 16
             Item { Layout.fillHeight: true }
-            SymbolIcon { Layout.alignment: Qt.AlignHCenter; name: "chart.pie.fill"; color: Theme.purple; size: 60 }
+            SymbolIcon { Layout.alignment: Qt.AlignHCenter; name: "chart.pie.fill"; color: Theme.purple; gradientTo: Theme.pink; size: 60 }
             Text { Layout.alignment: Qt.AlignHCenter; text: "Analyze Your Disk"; color: Theme.white; font: Theme.sectionHeader }
             Text { Layout.alignment: Qt.AlignHCenter; text: "See what's taking up space on your main drive"; color: Theme.gray; font: Theme.font(Theme.subheadlineSize) }
             Button { objectName: "startAnalysisButton"; Layout.alignment: Qt.AlignHCenter; text: "Start Analysis"; highlighted: true; onClicked: vm.refresh() }
@@ -177,10 +206,12 @@ Rectangle {
                                     Text { objectName: "legendPercent"; text: modelData.percentText; color: screen.colorFor(modelData.color); font: Theme.font(Theme.captionSize, Font.Bold) }
                                     SymbolIcon { visible: modelData.hasPath; name: "chevron.right"; color: Theme.gray; size: Theme.captionSize }
                                 }
+                                // Rows without a folder cannot be opened but still share
+                                // the highlight with their slice.
                                 MouseArea {
                                     anchors.fill: parent
                                     hoverEnabled: true
-                                    enabled: modelData.hasPath
+                                    acceptedButtons: modelData.hasPath ? Qt.LeftButton : Qt.NoButton
                                     cursorShape: modelData.hasPath ? Qt.PointingHandCursor : Qt.ArrowCursor
                                     onEntered: vm.hoveredCategory = modelData.id
                                     onExited: vm.leaveCategory(modelData.id)
@@ -291,11 +322,13 @@ Rectangle {
 
     Dialog {
         id: deleteConfirm
+        // A fixed width: a dialog sized by its wrapping text loops on its own width.
+        width: Math.min(440, screen.width - 40)
         objectName: "deleteCacheConfirm"
         title: "Delete Cache?"
         modal: true
         anchors.centerIn: Overlay.overlay
-        Label { width: 380; text: vm.deleteConfirmMessage; wrapMode: Text.Wrap }
+        Label { width: parent.width; text: vm.deleteConfirmMessage; wrapMode: Text.Wrap }
         footer: DialogButtonBox {
             Button { text: "Cancel"; DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
             Button { text: "Move to Trash"; DialogButtonBox.buttonRole: DialogButtonBox.DestructiveRole; onClicked: { deleteConfirm.close(); vm.confirmDelete() } }
@@ -304,11 +337,13 @@ Rectangle {
 
     Dialog {
         id: clearAllConfirm
+        // A fixed width: a dialog sized by its wrapping text loops on its own width.
+        width: Math.min(440, screen.width - 40)
         objectName: "clearAllConfirm"
         title: "Clear All Caches?"
         modal: true
         anchors.centerIn: Overlay.overlay
-        Label { width: 380; text: vm.clearAllConfirmMessage; wrapMode: Text.Wrap }
+        Label { width: parent.width; text: vm.clearAllConfirmMessage; wrapMode: Text.Wrap }
         footer: DialogButtonBox {
             Button { text: "Cancel"; DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
             Button { text: "Move to Trash"; DialogButtonBox.buttonRole: DialogButtonBox.DestructiveRole; onClicked: { clearAllConfirm.close(); vm.confirmClearAll() } }

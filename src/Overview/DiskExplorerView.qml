@@ -21,7 +21,7 @@ Rectangle {
     }
     Component.onCompleted: vm.appear()
 
-    property int pendingTrashRow: -1
+    property string pendingTrashId: ""
 
     ColumnLayout {
         anchors.fill: parent
@@ -98,6 +98,7 @@ Rectangle {
                 required property bool isDirectory
                 required property bool isExpanded
                 required property bool isLoading
+                required property string nodeId
                 width: ListView.view.width
                 height: 28
 
@@ -138,7 +139,7 @@ Rectangle {
                     acceptedButtons: Qt.LeftButton | Qt.RightButton
                     onClicked: (mouse) => {
                         if (mouse.button === Qt.RightButton) {
-                            rowMenu.row = row.index
+                            rowMenu.nodeId = row.nodeId
                             rowMenu.popup()
                         } else {
                             vm.toggleExpanded(row.index)
@@ -151,13 +152,13 @@ Rectangle {
 
     Menu {
         id: rowMenu
-        property int row: -1
-        MenuItem { text: "Reveal in Finder"; onTriggered: vm.revealInFinder(rowMenu.row) }
-        MenuItem { text: "Link Folder..."; onTriggered: vm.requestLinkFolder(rowMenu.row) }
+        property string nodeId
+        MenuItem { text: "Reveal in Finder"; onTriggered: vm.revealInFinder(rowMenu.nodeId) }
+        MenuItem { text: "Link Folder..."; onTriggered: vm.requestLinkFolder(rowMenu.nodeId) }
         MenuItem {
             text: "Move to Trash"
             onTriggered: {
-                screen.pendingTrashRow = rowMenu.row
+                screen.pendingTrashId = rowMenu.nodeId
                 trashConfirm.open()
             }
         }
@@ -165,14 +166,16 @@ Rectangle {
 
     Dialog {
         id: trashConfirm
+        // A fixed width: a dialog sized by its wrapping text loops on its own width.
+        width: Math.min(440, screen.width - 40)
         objectName: "explorerTrashConfirm"
         title: "Move to Trash?"
         modal: true
         anchors.centerIn: Overlay.overlay
-        Label { width: 380; text: vm.confirmTrashMessage(screen.pendingTrashRow); wrapMode: Text.Wrap }
+        Label { width: parent.width; text: vm.confirmTrashMessage(screen.pendingTrashId); wrapMode: Text.Wrap }
         footer: DialogButtonBox {
             Button { text: "Cancel"; DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
-            Button { text: "Move to Trash"; DialogButtonBox.buttonRole: DialogButtonBox.DestructiveRole; onClicked: { trashConfirm.close(); vm.moveToTrash(screen.pendingTrashRow) } }
+            Button { text: "Move to Trash"; DialogButtonBox.buttonRole: DialogButtonBox.DestructiveRole; onClicked: { trashConfirm.close(); vm.moveToTrash(screen.pendingTrashId) } }
         }
     }
 

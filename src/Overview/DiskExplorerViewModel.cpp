@@ -156,7 +156,9 @@ void DiskExplorerViewModel::scanDirectory(const QString& path)
     cancelLoads();
     m_selectedFolder = path;
     m_isScanning = true;
-    m_statusMessage = QStringLiteral("Scanning ") + QFileInfo(path).fileName() + QStringLiteral("...");
+    // The root folder has no last component of its own; it is called "/".
+    const QString shownName = QFileInfo(path).fileName();
+    m_statusMessage = QStringLiteral("Scanning ") + (shownName.isEmpty() ? path : shownName) + QStringLiteral("...");
     setRoots({});
     emit stateChanged();
 
@@ -302,6 +304,18 @@ FileNode* DiskExplorerViewModel::nodeAt(int row) const
     return m_rows[row].node;
 }
 
+QString DiskExplorerViewModel::nodeIdAt(int row) const
+{
+    const FileNode* n = nodeAt(row);
+    return n ? n->id.toString(QUuid::WithoutBraces) : QString();
+}
+
+FileNode* DiskExplorerViewModel::nodeById(const QString& nodeId) const
+{
+    const QUuid id = QUuid::fromString(nodeId);
+    return id.isNull() ? nullptr : m_alive.value(id);
+}
+
 int DiskExplorerViewModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(m_rows.size()); }
 
 QVariant DiskExplorerViewModel::data(const QModelIndex& index, int role) const
@@ -321,6 +335,7 @@ QVariant DiskExplorerViewModel::data(const QModelIndex& index, int role) const
     case IsDirectoryRole: return n->isDirectory;
     case IsExpandedRole: return n->isExpanded;
     case IsLoadingRow: return n->isLoading;
+    case NodeIdRole: return r.kind == NodeRow ? n->id.toString(QUuid::WithoutBraces) : QString();
     default: return {};
     }
 }
@@ -330,7 +345,7 @@ QHash<int, QByteArray> DiskExplorerViewModel::roleNames() const
     return {{NameRole, "name"},       {PathRole, "path"},           {SizeTextRole, "sizeText"},
             {IconRole, "icon"},       {ColorRole, "colorName"},     {IsDirectoryRole, "isDirectory"},
             {DepthRole, "depth"},     {IsExpandedRole, "isExpanded"}, {IsLoadingRow, "isLoading"},
-            {KindRole, "kind"}};
+            {KindRole, "kind"},       {NodeIdRole, "nodeId"}};
 }
 
 void DiskExplorerViewModel::toggleExpanded(int row)
@@ -352,32 +367,32 @@ void DiskExplorerViewModel::setExpanded(int row, bool expanded)
 
 // Actions
 
-void DiskExplorerViewModel::revealInFinder(int row) const
+void DiskExplorerViewModel::revealInFinder(const QString& nodeId) const
 {
-    const FileNode* n = nodeAt(row);
+    const FileNode* n = nodeById(nodeId);
     if (!n)
         return;
     Workspace::reveal(n->path);
 }
 
-void DiskExplorerViewModel::requestLinkFolder(int row) const
+void DiskExplorerViewModel::requestLinkFolder(const QString& nodeId) const
 {
-    if (const FileNode* n = nodeAt(row))
+    if (const FileNode* n = nodeById(nodeId))
         NotificationCenter::defaultCenter().post(Notifications::requestLinkFolder, QUrl::fromLocalFile(n->path));
 }
 
-QString DiskExplorerViewModel::confirmTrashMessage(int row) const
+QString DiskExplorerViewModel::confirmTrashMessage(const QString& nodeId) const
 {
-    const FileNode* n = nodeAt(row);
+    const FileNode* n = nodeById(nodeId);
     if (!n)
         return {};
     return QStringLiteral("Move '") + n->name + QStringLiteral("' (") + n->formattedSize() +
            QStringLiteral(") to the Trash?");
 }
 
-bool DiskExplorerViewModel::moveToTrash(int row)
+bool DiskExplorerViewModel::moveToTrash(const QString& nodeId)
 {
-    FileNode* n = nodeAt(row);
+    FileNode* n = nodeById(nodeId);
     if (!n || !DemoSafe::allowDestructiveAction(QStringLiteral("Move to Trash")))
         return false;
     const Result<QString, QString> moved = Trash::moveToTrash(n->path);

@@ -25,7 +25,7 @@ public:
     Q_ENUM(RowKind)
     enum Role {
         NameRole = Qt::UserRole + 1, PathRole, SizeTextRole, IconRole, ColorRole, IsDirectoryRole,
-        DepthRole, IsExpandedRole, IsLoadingRow, KindRole
+        DepthRole, IsExpandedRole, IsLoadingRow, KindRole, NodeIdRole
     };
 
     explicit DiskExplorerViewModel(QObject* parent = nullptr);
@@ -42,6 +42,9 @@ public:
     QString errorMessage() const { return m_errorMessage; }
     const std::vector<std::unique_ptr<FileNode>>& rootNodes() const { return m_rootNodes; }
     FileNode* nodeAt(int row) const;
+    // A row's node, by an id that stays valid while rows above it come and
+    // go (a folder finishing its load inserts rows); empty for non-node rows.
+    Q_INVOKABLE QString nodeIdAt(int row) const;
 
     // Shown: scans the selected folder unless a tree is already there.
     Q_INVOKABLE void appear();
@@ -50,13 +53,14 @@ public:
     Q_INVOKABLE void scanDirectory(const QString& path);
     Q_INVOKABLE void toggleExpanded(int row);
     Q_INVOKABLE void setExpanded(int row, bool expanded);
-    // Context menu actions.
-    Q_INVOKABLE void revealInFinder(int row) const;
-    Q_INVOKABLE void requestLinkFolder(int row) const;
-    // Moves the row's item to the Trash (after the view has confirmed);
-    // removes the row on success, sets errorMessage on failure.
-    Q_INVOKABLE bool moveToTrash(int row);
-    Q_INVOKABLE QString confirmTrashMessage(int row) const;
+    // Context menu actions, addressed by node id: the menu and the
+    // confirmation stay open while loads change the row numbers.
+    Q_INVOKABLE void revealInFinder(const QString& nodeId) const;
+    Q_INVOKABLE void requestLinkFolder(const QString& nodeId) const;
+    // Moves the node's item to the Trash (after the view has confirmed);
+    // removes its row on success, sets errorMessage on failure.
+    Q_INVOKABLE bool moveToTrash(const QString& nodeId);
+    Q_INVOKABLE QString confirmTrashMessage(const QString& nodeId) const;
     Q_INVOKABLE void clearError();
 
     // The direct entries of a folder, hidden entries and symbolic links left
@@ -77,6 +81,7 @@ private:
         int depth;
         bool operator==(const Row& o) const { return node == o.node && kind == o.kind && depth == o.depth; }
     };
+    FileNode* nodeById(const QString& nodeId) const;
     void loadChildren(FileNode* node);
     void rebuildRows();
     void appendRows(QList<Row>& rows, FileNode* node, int depth) const;

@@ -19,29 +19,59 @@ Item {
         Shape {
             id: slice
             readonly property bool hovered: chart.model.hoveredCategory === modelData.id
+            readonly property color fill: chart.colorFor(modelData.color)
+            readonly property real cx: chart.width / 2
+            readonly property real cy: chart.height / 2
+            readonly property real outerStartX: cx + chart.outerRadius * Math.cos(modelData.startAngle * Math.PI / 180)
+            readonly property real outerStartY: cy + chart.outerRadius * Math.sin(modelData.startAngle * Math.PI / 180)
             anchors.fill: parent
             z: hovered ? 1 : 0
             scale: hovered ? 1.08 : 1.0
             Behavior on scale { SpringAnimation { spring: 4; damping: 0.4 } }
             layer.enabled: true
             layer.samples: 4
+
+            // A soft halo in the slice's colour stands in for its shadow (no
+            // blur effect is available to this renderer). Both paths return to
+            // the outer start so the outline runs round the whole sector.
             ShapePath {
-                fillColor: chart.colorFor(modelData.color)
-                strokeColor: slice.hovered ? Theme.withAlpha(Theme.white, 0.8) : "transparent"
-                strokeWidth: 2
+                fillColor: "transparent"
+                strokeColor: slice.hovered ? Theme.withAlpha(slice.fill, 0.3) : "transparent"
+                strokeWidth: 10
+                joinStyle: ShapePath.RoundJoin
                 PathAngleArc {
-                    centerX: chart.width / 2; centerY: chart.height / 2
+                    centerX: slice.cx; centerY: slice.cy
                     radiusX: chart.outerRadius; radiusY: chart.outerRadius
                     startAngle: modelData.startAngle
                     sweepAngle: modelData.endAngle - modelData.startAngle
                 }
                 PathAngleArc {
-                    centerX: chart.width / 2; centerY: chart.height / 2
+                    centerX: slice.cx; centerY: slice.cy
                     radiusX: chart.innerRadius; radiusY: chart.innerRadius
                     startAngle: modelData.endAngle
                     sweepAngle: -(modelData.endAngle - modelData.startAngle)
                     moveToStart: false
                 }
+                PathLine { x: slice.outerStartX; y: slice.outerStartY }
+            }
+            ShapePath {
+                fillColor: slice.fill
+                strokeColor: slice.hovered ? Theme.withAlpha(Theme.white, 0.8) : "transparent"
+                strokeWidth: 2
+                PathAngleArc {
+                    centerX: slice.cx; centerY: slice.cy
+                    radiusX: chart.outerRadius; radiusY: chart.outerRadius
+                    startAngle: modelData.startAngle
+                    sweepAngle: modelData.endAngle - modelData.startAngle
+                }
+                PathAngleArc {
+                    centerX: slice.cx; centerY: slice.cy
+                    radiusX: chart.innerRadius; radiusY: chart.innerRadius
+                    startAngle: modelData.endAngle
+                    sweepAngle: -(modelData.endAngle - modelData.startAngle)
+                    moveToStart: false
+                }
+                PathLine { x: slice.outerStartX; y: slice.outerStartY }
             }
         }
     }

@@ -2,6 +2,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <cmath>
 
 namespace kv::LiveStats {
@@ -74,7 +75,9 @@ double loadBetween(const QList<CpuTicks>& earlier, const QList<CpuTicks>& later)
     double sum = 0;
     for (int i = 0; i < later.size(); ++i) {
         const qint64 busy = later[i].busy - earlier[i].busy;
-        const qint64 idle = later[i].idle - earlier[i].idle;
+        // The kernel's iowait counter may step backwards; a shrinking idle
+        // figure must not push a processor's share past 100%.
+        const qint64 idle = std::max<qint64>(0, later[i].idle - earlier[i].idle);
         const qint64 total = busy + idle;
         if (total > 0 && busy >= 0)
             sum += double(busy) / double(total) * 100.0;

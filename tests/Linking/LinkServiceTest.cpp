@@ -12,6 +12,8 @@
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
+#include <sys/xattr.h>
+
 using namespace linktest;
 using kv::LinkError;
 using kv::LinkService;
@@ -84,6 +86,14 @@ TEST_F(MoveTest, FolderIsMovedAndRestoredWithItsWholeTree)
     home.writeFile("Projects/Album/.hidden", QByteArray("h"));
     home.mkdir("Projects/Album/empty");
     QFile::link("a.wav", folder + "/latest");
+    // Data some programs keep beside the content travels with it.
+    auto attribute = [](const QString& path) {
+        char buf[64];
+        const ssize_t n = ::getxattr(QFile::encodeName(path).constData(), "user.origin", buf, sizeof buf);
+        return n < 0 ? std::string() : std::string(buf, static_cast<size_t>(n));
+    };
+    ASSERT_EQ(::setxattr(QFile::encodeName(folder + "/a.wav").constData(), "user.origin", "take 3", 6, 0), 0);
+    ASSERT_EQ(::setxattr(QFile::encodeName(folder).constData(), "user.origin", "studio", 6, 0), 0);
     const auto before = snapshot(folder);
     const QString dest = drive.path() + "/Kestrelvault_LinkedFiles/Album";
     LinkService service;
@@ -92,6 +102,8 @@ TEST_F(MoveTest, FolderIsMovedAndRestoredWithItsWholeTree)
     ASSERT_TRUE(moved.ok()) << moved.error().message().toStdString();
     EXPECT_TRUE(QFileInfo(folder).isSymLink());
     EXPECT_EQ(snapshot(dest), before);
+    EXPECT_EQ(attribute(dest + "/a.wav"), "take 3");
+    EXPECT_EQ(attribute(dest), "studio");
     EXPECT_EQ(moved.value().fileSize, 75'001);
     EXPECT_TRUE(moved.value().isHealthy());
 
@@ -99,6 +111,8 @@ TEST_F(MoveTest, FolderIsMovedAndRestoredWithItsWholeTree)
     ASSERT_TRUE(restored.ok()) << restored.error().toStdString();
     EXPECT_FALSE(QFileInfo(folder).isSymLink());
     EXPECT_EQ(snapshot(folder), before);
+    EXPECT_EQ(attribute(folder + "/a.wav"), "take 3");
+    EXPECT_EQ(attribute(folder), "studio");
     EXPECT_FALSE(kv::TreeCopy::entryExists(dest));
 }
 
@@ -144,8 +158,54 @@ TEST_F(MoveTest, CopyFailureLeavesOriginalAndNoPartialCopy)
     ASSERT_FALSE(r.ok());
     EXPECT_TRUE(r.error().message().startsWith("Copy Failed: ")) << r.error().message().toStdString();
     EXPECT_EQ(snapshot(folder), before);
-    EXPECT_FALSE(kv::TreeCopy::entryExists(small.path() + "/Notes"));
+    EXPECT_TRUE(QDir(small.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty())
+        << "no partial copy under any name";
     EXPECT_TRUE(registryOnDisk().isEmpty());
+}
+
+TEST_F(MoveTest, QuittingRegistersFinishedMovesAndStopsUnfinishedOnes)
+{
+    ScratchDrive big("64m");
+    REQUIRE_SCRATCH_DRIVE(big);
+    LinkService service;
+    int callbacks = 0;
+    auto count = [&](const kv::Result<kv::LinkedFile, LinkError>&) { ++callbacks; };
+
+    // The copy has finished on the worker, but its row is still on its way
+    // to the main thread when the application quits.
+    const QString small = home.writeFile("Movies/small.mov", randomBytes(10'000, 7));
+    service.moveAndLink(small, big.path() + "/LF/small.mov", nullptr, count);
+    service.waitForIdle();
+    ASSERT_TRUE(QFileInfo(small).isSymLink());
+
+    // A move whose copy is still running when the application quits.
+    const QByteArray content = randomBytes(40'000'000, 8);
+    const QString large = home.writeFile("Movies/large.mov", content);
+    service.moveAndLink(large, big.path() + "/LF/large.mov", nullptr, count);
+    service.prepareToQuit();
+
+    EXPECT_EQ(callbacks, 2);
+    const QList<kv::LinkedFile> saved = registryOnDisk();
+    ASSERT_FALSE(saved.isEmpty()) << "a link that exists is always in the registry";
+    EXPECT_EQ(saved.first().fileName, "small.mov");
+    if (QFileInfo(large).isSymLink()) {
+        ASSERT_EQ(saved.size(), 2);
+        EXPECT_EQ(readAll(large), content);
+    } else {
+        EXPECT_EQ(saved.size(), 1);
+        EXPECT_EQ(readAll(large), content) << "the unfinished move left the item where it was";
+        EXPECT_EQ(QDir(big.path() + "/LF").entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                  QStringList{"small.mov"})
+            << "no partial copy is left on the drive";
+    }
+
+    // Nothing new starts once the application is quitting.
+    const QString late = home.writeFile("Movies/late.mov", QByteArray("late"));
+    service.moveAndLink(late, big.path() + "/LF/late.mov", nullptr, count);
+    service.prepareToQuit();
+    EXPECT_EQ(callbacks, 3);
+    EXPECT_FALSE(QFileInfo(late).isSymLink());
+    EXPECT_EQ(readAll(late), "late");
 }
 
 TEST_F(MoveTest, TrashRefusalFallsBackToRenameAndKeepsEarlierBackups)
@@ -294,7 +354,7 @@ TEST_F(MoveTest, LinkFailureAfterTheTrashPutsTheItemBack)
     EXPECT_TRUE(service.linkedFiles().isEmpty());
 }
 
-TEST(MoveNames, TakenDestinationGetsTheNextFreeNumber)
+TEST(MoveNames, TakenNamesAreNumberedAndUnusualNamesMove)
 {
     kvtest::TempHome home;
     struct Case {
@@ -305,6 +365,9 @@ TEST(MoveNames, TakenDestinationGetsTheNextFreeNumber)
         {"clip.mov", {"clip.mov", "clip_1.mov"}, "clip_2.mov"},
         {"Photos", {"Photos"}, "Photos_1"},
         {"archive.tar.gz", {"archive.tar.gz"}, "archive.tar_1.gz"},
+        // A name near the file system's limit still moves.
+        {QString(240, 'n') + ".mov", {}, QString(240, 'n') + ".mov"},
+        {"-rf\nname.mov", {}, "-rf\nname.mov"},
     };
     LinkService service;
     for (const Case& c : cases) {
@@ -480,6 +543,20 @@ TEST(Registry, UnreadableFileIsSetAsideAndNeverOverwritten)
     ASSERT_TRUE(moveSync(service, file, home.path() + "/Drive/x.bin").ok());
     EXPECT_EQ(registryOnDisk().size(), 1);
     EXPECT_EQ(readAll(QFileInfo(path).absolutePath() + "/" + aside.first()), broken);
+}
+
+TEST(Registry, AFailedSaveIsToldToTheUser)
+{
+    kvtest::TempHome home;
+    // The data folder's place is taken by a file, so nothing can be saved.
+    home.writeFile(".local/share/Kestrelvault", QByteArray("in the way"));
+    LinkService service;
+    const QString file = home.writeFile("x.bin", 10);
+    ASSERT_TRUE(moveSync(service, file, home.path() + "/Drive/x.bin").ok());
+    EXPECT_EQ(service.linkedFiles().size(), 1) << "the screens still show the link";
+    EXPECT_EQ(service.registryWarningTitle(), "Linked Items List Not Saved");
+    EXPECT_TRUE(service.registryWarning().startsWith("The list of linked items could not be saved"))
+        << service.registryWarning().toStdString();
 }
 
 TEST(Registry, DemoRowsStandInForTheFileAndAreNeverSaved)

@@ -107,4 +107,30 @@ TEST(CopyVerification, FindsMissingEntriesWrongSizesAndRetargetedLinks)
     EXPECT_EQ(r.error(), "“l” is missing from the copy.");
 }
 
+TEST(CopyVerification, StoppedCopyLeavesNothingAndRenamingNeverReplaces)
+{
+    kvtest::TempHome home;
+    home.writeFile("src/a.bin", 3'000'000);
+    home.writeFile("src/b.bin", 3'000'000);
+    std::atomic<bool> stop = false;
+    const auto r = kv::TreeCopy::copy(
+        home.path() + "/src", home.path() + "/dst", [&](qint64) { stop = true; }, &stop);
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error(), "The copy was stopped before it was complete.");
+    EXPECT_FALSE(kv::TreeCopy::entryExists(home.path() + "/dst")) << "a partial copy is removed";
+
+    // What stands at the target, file or folder, is never replaced.
+    const QString taken = home.writeFile("taken.bin", QByteArray("mine"));
+    const QString incoming = home.writeFile("incoming.bin", QByteArray("new"));
+    const auto refused = kv::TreeCopy::renameNoReplace(incoming, taken);
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error(), EEXIST);
+    EXPECT_EQ(readAll(taken), "mine");
+    EXPECT_EQ(readAll(incoming), "new");
+    const QString emptyFolder = home.mkdir("emptyFolder");
+    EXPECT_FALSE(kv::TreeCopy::renameNoReplace(home.path() + "/src", emptyFolder).ok());
+    EXPECT_TRUE(kv::TreeCopy::renameNoReplace(incoming, home.path() + "/free.bin").ok());
+    EXPECT_EQ(readAll(home.path() + "/free.bin"), "new");
+}
+
 } // namespace

@@ -277,6 +277,25 @@ TEST_F(Sheet, SeveralItemsShareTheSuggestedFolderAndRetryingMovesNothingTwice)
     EXPECT_EQ(completed.count(), 1);
 }
 
+TEST_F(Sheet, ClosingTheSheetDuringABatchLetsItFinish)
+{
+    const QString a = home.writeFile("Movies/a.mov", 10);
+    const QString b = home.writeFile("Movies/b.mov", 10);
+    service->setPreferredStructure(kv::FolderStructure::flat);
+    show({a, b});
+    const QString folder = sheet->customPath();
+    QSignalSpy completed(sheet.get(), &kv::MoveAndLinkSheetModel::completed);
+    sheet->start();
+    // What the screens do when the sheet closes: its item list empties.
+    sheet->setFiles({});
+    sheet->setCustomPath("/somewhere/else");
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(QFileInfo(a).symLinkTarget(), folder + "/a.mov");
+    EXPECT_EQ(QFileInfo(b).symLinkTarget(), folder + "/b.mov");
+    EXPECT_TRUE(sheet->showSuccess());
+    EXPECT_TRUE(waitUntil([&] { return completed.count() == 1; }));
+}
+
 TEST_F(Sheet, WarningsComeBeforeTheMove)
 {
     const QString derived = home.mkdir("Library/Developer/Xcode/DerivedData/App");

@@ -5,6 +5,7 @@
 #include "Platform/ByteFormat.h"
 #include "Platform/Paths.h"
 #include "Platform/Process.h"
+#include "Platform/SymbolIcons.h"
 #include "Platform/Trash.h"
 #include "Platform/UserDefaults.h"
 #include "support/TempHome.h"
@@ -196,11 +197,30 @@ TEST(DiskBreakdownScan, DemoBreakdownAndDefaults)
     EXPECT_EQ(out[2].size, 15'000'000'000);
     EXPECT_EQ(out[4].size, 100'000'000'000);
     EXPECT_EQ(out[5].size, 1);
-    // System as if the defaults were 0.
-    EXPECT_EQ(out[6].size, 400'000'000'000 - 115'000'000'001);
+    // System is what the shown slices leave of the used space, defaults
+    // included, so the breakdown adds up to the disk.
+    qint64 sum = 0;
+    for (const DiskCategory& c : out)
+        sum += c.size;
+    EXPECT_EQ(out[6].size, 400'000'000'000 - (85 + 15 + 15 + 25 + 100 + 0) * 1'000'000'000LL - 1);
+    EXPECT_EQ(sum, 500'000'000'000);
+    // Defaults larger than the used space leave no system slice, never a negative one.
+    p.internalDrive.usedSpace = 100'000'000'000;
+    EXPECT_EQ(demo(p, total, free, used)[6].size, 0);
     EXPECT_TRUE(out[0].hasPath());
     for (int i = 1; i < out.size(); ++i)
         EXPECT_FALSE(out[i].hasPath()) << i;
+}
+
+TEST(DiskBreakdownScan, EveryCategoryIconIsInTheSymbolTable)
+{
+    // An unknown name draws the placeholder disc in the legend and the hole.
+    qint64 t = 0, f = 0, u = 0;
+    QList<DiskCategory> all = demo(DemoProfile{}, t, f, u);
+    all += startupCandidates(QStringLiteral("/home/someone"));
+    all += finish({}, 50'000'000, 0, true);
+    for (const DiskCategory& c : all)
+        EXPECT_TRUE(SymbolIcons::isKnown(c.icon)) << c.name.toStdString() << ": " << c.icon.toStdString();
 }
 
 TEST(DiskBreakdownScan, PercentageRules)

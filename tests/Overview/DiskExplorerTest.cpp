@@ -131,23 +131,44 @@ TEST_F(ExplorerTest, MoveToTrashIsGuardedReportsFailureAndRemovesTheRow)
     DiskExplorerViewModel vm;
     vm.scanDirectory(root);
     ASSERT_TRUE(waitFor([&] { return !vm.isScanning(); }));
-    EXPECT_TRUE(vm.confirmTrashMessage(1).startsWith("Move 'file.bin' ("));
+    const QString fileId = vm.nodeIdAt(1);
+    EXPECT_TRUE(vm.confirmTrashMessage(fileId).startsWith("Move 'file.bin' ("));
 
     UserDefaults::standard().setValue(DemoKeys::demoModeTypeRaw, QStringLiteral("silicon"));
-    EXPECT_FALSE(vm.moveToTrash(1));
+    EXPECT_FALSE(vm.moveToTrash(fileId));
     EXPECT_TRUE(QFile::exists(root + "/file.bin"));
     UserDefaults::standard().setValue(DemoKeys::demoModeTypeRaw, QStringLiteral("off"));
 
-    EXPECT_TRUE(vm.moveToTrash(1));
+    EXPECT_TRUE(vm.moveToTrash(fileId));
     EXPECT_FALSE(QFile::exists(root + "/file.bin"));
     EXPECT_TRUE(QFile::exists(Paths::homeTrashFiles() + "/file.bin"));
     EXPECT_EQ(rowNames(vm), QStringList({"Big", "Empty"}));
     EXPECT_EQ(vm.itemCountText(), "2 items");
+    EXPECT_FALSE(vm.moveToTrash(fileId));   // gone from the tree: nothing to do
 
     QDir(root + "/Empty").removeRecursively();
-    EXPECT_FALSE(vm.moveToTrash(1));
+    EXPECT_FALSE(vm.moveToTrash(vm.nodeIdAt(1)));
     EXPECT_FALSE(vm.errorMessage().isEmpty());
     EXPECT_EQ(rowNames(vm), QStringList({"Big", "Empty"}));
+}
+
+TEST_F(ExplorerTest, TrashConfirmedWhileRowsShiftTrashesTheChosenItem)
+{
+    home.writeFile("root/Big/second", 10);
+    DiskExplorerViewModel vm;
+    vm.scanDirectory(root);
+    ASSERT_TRUE(waitFor([&] { return !vm.isScanning(); }));
+    // "Big" opens and is still loading when the user asks to trash file.bin;
+    // the load then inserts rows above it before the user confirms.
+    vm.setExpanded(0, true);
+    ASSERT_EQ(rowNames(vm), QStringList({"Big", "  Scanning...", "file.bin", "Empty"}));
+    const QString chosen = vm.nodeIdAt(2);
+    ASSERT_TRUE(waitFor([&] { return !rowNames(vm).contains("  Scanning..."); }));
+    ASSERT_EQ(rowNames(vm), QStringList({"Big", "  inner", "  second", "file.bin", "Empty"}));
+    EXPECT_TRUE(vm.confirmTrashMessage(chosen).startsWith("Move 'file.bin' ("));
+    EXPECT_TRUE(vm.moveToTrash(chosen));
+    EXPECT_FALSE(QFile::exists(root + "/file.bin"));
+    EXPECT_TRUE(QFile::exists(root + "/Big/second"));
 }
 
 TEST_F(ExplorerTest, DemoTreeAndLinkRequests)
@@ -168,8 +189,8 @@ TEST_F(ExplorerTest, DemoTreeAndLinkRequests)
     EXPECT_EQ(inMovies, vm.rootNodes()[0]->size);
 
     QSignalSpy link(&vm, &DiskExplorerViewModel::linkRequested);
-    vm.requestLinkFolder(1);
-    vm.requestLinkFolder(1);
+    vm.requestLinkFolder(vm.nodeIdAt(1));
+    vm.requestLinkFolder(vm.nodeIdAt(1));
     ASSERT_EQ(link.count(), 2);   // every request opens a fresh sheet
     EXPECT_EQ(link[0][0].toString(), "/Users/creator/Movies/4K_Vacation_2024.mov");
     NotificationCenter::defaultCenter().post(Notifications::requestLinkFolder, QStringLiteral("not a url"));

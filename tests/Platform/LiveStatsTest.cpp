@@ -45,6 +45,10 @@ TEST(LiveStats, LoadIsMeasuredBetweenTwoSamplesPerProcessor)
     const auto c = parseProcStat("cpu0 0 0 0 0 0 0 0 0\n");
     const auto d = parseProcStat("cpu0 0 0 0 60 20 10 0 10\n");
     EXPECT_DOUBLE_EQ(loadBetween(c, d), 20.0);
+    // iowait going backwards leaves a fully busy processor at 100%, not above.
+    const auto e = parseProcStat("cpu0 100 0 0 50 30 0 0 0\n");
+    const auto f = parseProcStat("cpu0 110 0 0 50 25 0 0 0\n");
+    EXPECT_DOUBLE_EQ(loadBetween(e, f), 100.0);
 }
 
 TEST(LiveStats, UptimeAndLoadTexts)

@@ -1,0 +1,177 @@
+#include "App/Launch.h"
+#include "App/QmlRegistration.h"
+#include "Demo/DemoDataService.h"
+#include "Overview/DiskBreakdownViewModel.h"
+#include "Overview/DiskExplorerViewModel.h"
+#include "Platform/UserDefaults.h"
+#include "support/TempHome.h"
+
+#include <QElapsedTimer>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace kv;
+
+namespace {
+
+QStringList g_warnings;
+
+void captureWarnings(QtMsgType type, const QMessageLogContext&, const QString& msg)
+{
+    if (type != QtDebugMsg && type != QtInfoMsg && msg.contains(QLatin1String("qrc:")))
+        g_warnings << msg;
+}
+
+bool waitUntil(const std::function<bool()>& done, int ms = 5000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > ms)
+            return false;
+        QTest::qWait(10);
+    }
+    return true;
+}
+
+// Repeater rows have no QObject parent, so search the visual tree.
+QQuickItem* findItem(QQuickItem* root, const QString& name)
+{
+    if (!root)
+        return nullptr;
+    if (root->objectName() == name)
+        return root;
+    for (QQuickItem* child : root->childItems()) {
+        if (QQuickItem* found = findItem(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
+// One overview screen in its own window, as the root view would build it.
+class ScreenFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        prepareLaunch();
+        registerQmlTypes();
+        configureEngine(engine);
+        g_warnings.clear();
+        previous = qInstallMessageHandler(captureWarnings);
+    }
+    void TearDown() override
+    {
+        qInstallMessageHandler(previous);
+        EXPECT_TRUE(g_warnings.isEmpty()) << g_warnings.join("\n").toStdString();
+        UserDefaults::standard().setValue(DemoKeys::demoModeTypeRaw, QStringLiteral("off"));
+    }
+    QQuickItem* show(const QString& view)
+    {
+        QQmlComponent comp(&engine);
+        comp.setData(QStringLiteral("import QtQuick\nimport Kestrelvault\n%1 {}\n").arg(view).toUtf8(), QUrl());
+        auto* item = qobject_cast<QQuickItem*>(comp.create());
+        EXPECT_TRUE(item) << comp.errorString().toStdString();
+        if (!item)
+            return nullptr;
+        window.setColor(Qt::black);
+        window.resize(1030, 720);
+        item->setParentItem(window.contentItem());
+        item->setSize(QSizeF(1030, 720));
+        window.show();
+        return item;
+    }
+    void clickOn(QQuickItem* item)
+    {
+        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+        QTest::mouseClick(&window, Qt::LeftButton, {}, centre.toPoint());
+    }
+
+    kvtest::TempHome home;
+    QQmlEngine engine;
+    QQuickWindow window;
+    QtMessageHandler previous = nullptr;
+};
+
+} // namespace
+
+TEST_F(ScreenFixture, BreakdownLegendRowOpensTheDrillDown)
+{
+    home.writeFile("vol/Alpha/one.bin", 300'000);
+    home.writeFile("vol/Alpha/two/inner.bin", 600'000);
+    home.writeFile("vol/Beta/b.bin", 50'000);
+    // Demo data first, so that showing the screen measures nothing real.
+    UserDefaults::standard().setValue(DemoKeys::demoModeTypeRaw, QStringLiteral("silicon"));
+    QQuickItem* screen = show(QStringLiteral("DiskBreakdownView"));
+    ASSERT_TRUE(screen);
+    auto* vm = screen->findChild<DiskBreakdownViewModel*>();
+    ASSERT_TRUE(vm);
+    ASSERT_TRUE(waitUntil([&] { return !vm->categories().isEmpty() && !vm->isScanning(); }));
+    UserDefaults::standard().setValue(DemoKeys::demoModeTypeRaw, QStringLiteral("off"));
+
+    vm->scanDisk(home.path() + "/vol");
+    ASSERT_TRUE(waitUntil([&] { return !vm->isScanning() && findItem(screen, "legendRow_Alpha"); }));
+    QQuickItem* alpha = findItem(screen, "legendRow_Alpha");
+    ASSERT_TRUE(alpha);
+    QTest::qWait(50);   // let the results lay out before clicking
+    clickOn(alpha);
+    EXPECT_TRUE(vm->showDrillDown());
+    EXPECT_EQ(vm->drillDownTitle(), "Alpha");
+    ASSERT_TRUE(waitUntil([&] { return !vm->isDrillingDown(); }));
+    ASSERT_EQ(vm->drillDownItems().size(), 2);
+    EXPECT_EQ(vm->drillDownItems()[0].name, "two");
+
+    // The free-space row has no folder: it highlights but opens nothing.
+    vm->setShowDrillDown(false);
+    QTest::qWait(50);
+    QQuickItem* freeRow = findItem(screen, "legendRow_Free Space");
+    ASSERT_TRUE(freeRow);
+    clickOn(freeRow);
+    EXPECT_FALSE(vm->showDrillDown());
+}
+
+TEST_F(ScreenFixture, ExplorerRowOpensItsFolder)
+{
+    home.writeFile("tree/Folder/a.bin", 200'000);
+    home.writeFile("tree/Folder/b.bin", 100'000);
+    home.writeFile("tree/loose.bin", 10);
+    UserDefaults::standard().setValue(DemoKeys::demoModeTypeRaw, QStringLiteral("silicon"));
+    QQuickItem* screen = show(QStringLiteral("DiskExplorerView"));
+    ASSERT_TRUE(screen);
+    auto* vm = screen->findChild<DiskExplorerViewModel*>();
+    ASSERT_TRUE(vm);
+    UserDefaults::standard().setValue(DemoKeys::demoModeTypeRaw, QStringLiteral("off"));
+    vm->chooseFolder(home.path() + "/tree");
+    ASSERT_TRUE(waitUntil([&] { return !vm->isScanning() && vm->rowCount() == 2; }));
+    QTest::qWait(50);
+
+    auto* list = screen->findChild<QQuickItem*>("explorerTree");
+    ASSERT_TRUE(list);
+    // The first row is the folder, largest first.
+    const QPointF firstRow = list->mapToScene(QPointF(list->width() / 2, 14));
+    QTest::mouseClick(&window, Qt::LeftButton, {}, firstRow.toPoint());
+    ASSERT_TRUE(waitUntil([&] { return vm->rowCount() == 4; }));
+    EXPECT_EQ(vm->data(vm->index(1), DiskExplorerViewModel::NameRole).toString(), "a.bin");
+    EXPECT_EQ(vm->data(vm->index(2), DiskExplorerViewModel::NameRole).toString(), "b.bin");
+    EXPECT_EQ(vm->data(vm->index(3), DiskExplorerViewModel::NameRole).toString(), "loose.bin");
+}
+
+TEST_F(ScreenFixture, QuickCleanFigureOpensTheReport)
+{
+    home.writeFile(".local/share/Trash/files/old.zip", 300'000);
+    QQuickItem* screen = show(QStringLiteral("DashboardView"));
+    ASSERT_TRUE(screen);
+    QQuickItem* figure = findItem(screen, "quickCleanFigureArea");
+    ASSERT_TRUE(figure);
+    QTest::qWait(50);
+    clickOn(figure);
+    QQuickItem* report = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        report = findItem(window.contentItem(), "reportText");
+        return report && report->property("text").toString().startsWith("--- GHOST FILE REPORT ---");
+    }));
+    EXPECT_TRUE(report->property("text").toString().contains("Total Items: 1\n"));
+}
