@@ -64,7 +64,9 @@ Popup {
                 Layout.fillWidth: true
                 text: alert.acceptText
                 highlighted: true
-                palette.buttonText: alert.destructive ? Theme.red : Theme.white
+                // A destructive action is never dressed as the safe default.
+                palette.dark: alert.destructive ? Theme.withAlpha(Theme.white, 0.12) : Theme.calmBlue
+                palette.brightText: alert.destructive ? Theme.red : Theme.white
                 onClicked: { alert.close(); alert.accepted() }
             }
         }

@@ -12,6 +12,7 @@
 #include "App/SessionStatsService.h"
 #include "App/SidebarViewModel.h"
 #include "App/SystemSpecsService.h"
+#include "App/UsageBar.h"
 #include "Platform/Workspace.h"
 
 #include <QQmlEngine>
@@ -42,6 +43,7 @@ void registerAppQmlTypes()
     qmlRegisterType<DiskUsageCompactModel>(uri, 1, 0, "DiskUsageCompactModel");
     qmlRegisterType<RenameSheetModel>(uri, 1, 0, "RenameSheetModel");
     qmlRegisterType<FlowLayout>(uri, 1, 0, "FlowLayout");
+    qmlRegisterType<UsageBar>(uri, 1, 0, "UsageBar");
     registerShared(uri, "SessionStatsService", SessionStatsService::shared());
     registerShared(uri, "SystemSpecsService", SystemSpecsService::shared());
     registerShared(uri, "QuickLookPreview", QuickLookPreview::shared());

@@ -122,6 +122,15 @@ Item {
         onClicked: ScreenshotService.captureCurrentScreen()
     }
 
+    // The editor's legends describe the screen that was captured.
+    Connections {
+        target: PrivacyScreenshotKit
+        function onIsEditorOpenChanged() {
+            if (PrivacyScreenshotKit.isEditorOpen)
+                PrivacyScreenshotKit.selectedScreenType = PrivacyScreenshotKit.screenTypeForTab(root.selectedTab)
+        }
+    }
+
     // Screenshot editor overlay.
     Rectangle {
         anchors.fill: parent

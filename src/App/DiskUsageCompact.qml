@@ -64,45 +64,18 @@ Rectangle {
         }
 
         // Usage bar: used (blue to cyan), Trash (orange), the rest (gray).
-        Item {
-            id: bar
+        UsageBar {
             objectName: "usageBar"
             visible: card.hasInfo
             Layout.fillWidth: true
             implicitHeight: 8
-            clip: true
-            Rectangle {
-                anchors.fill: parent
-                radius: 4
-                color: "transparent"
-                clip: true
-                Row {
-                    height: parent.height
-                    spacing: 1
-                    Rectangle {
-                        objectName: "usedSegment"
-                        height: parent.height
-                        width: card.hasInfo ? card.trashModel.segmentWidth(bar.width, card.diskService.usedSpace, card.diskService.totalSpace) : 0
-                        gradient: Gradient {
-                            orientation: Gradient.Horizontal
-                            GradientStop { position: 0.0; color: Theme.blue }
-                            GradientStop { position: 1.0; color: Theme.cyan }
-                        }
-                    }
-                    Rectangle {
-                        objectName: "trashSegment"
-                        visible: card.hasInfo && card.diskService.trashSize > 0
-                        height: parent.height
-                        width: card.hasInfo ? card.trashModel.segmentWidth(bar.width, card.diskService.trashSize, card.diskService.totalSpace) : 0
-                        color: Theme.orange
-                    }
-                    Rectangle {
-                        height: parent.height
-                        width: Math.max(0, bar.width - x)
-                        color: Theme.withAlpha(Theme.gray, 0.3)
-                    }
-                }
-            }
+            usedBytes: card.hasInfo ? card.diskService.usedSpace : 0
+            trashBytes: card.hasInfo ? card.diskService.trashSize : 0
+            totalBytes: card.hasInfo ? card.diskService.totalSpace : 0
+            usedFrom: Theme.blue
+            usedTo: Theme.cyan
+            trashColor: Theme.orange
+            restColor: Theme.withAlpha(Theme.gray, 0.3)
         }
 
         Row {
@@ -153,7 +126,7 @@ Rectangle {
                     text: "Empty"
                     color: Theme.orange
                     opacity: parent.enabled ? 1 : 0.5
-                    font: Theme.font(9, Font.DemiBold)
+                    font: Theme.font(9)
                 }
                 background: Item {}
             }

@@ -26,6 +26,12 @@ ApplicationWindow {
     palette.placeholderText: Theme.gray
     palette.toolTipBase: Theme.controlBackground
     palette.toolTipText: Theme.white
+    // Switches that are on and default buttons in the accent colour; tracks
+    // of switches that are off stay dark.
+    palette.dark: Theme.calmBlue
+    palette.midlight: Theme.controlTrack
+    palette.mid: Theme.gray
+    palette.brightText: Theme.white
 
     function openSettings() {
         settingsWindow.show()

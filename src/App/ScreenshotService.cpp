@@ -78,6 +78,34 @@ void PrivacyScreenshotKit::configureForApp()
                              "protected in your marketing materials."));
 }
 
+void PrivacyScreenshotKit::setEditorOpen(bool on)
+{
+    if (on == m_editorOpen)
+        return;
+    m_editorOpen = on;
+    emit isEditorOpenChanged();
+    emit changed();
+}
+
+void PrivacyScreenshotKit::setSelectedScreenType(const QString& type)
+{
+    if (type == m_screenType)
+        return;
+    m_screenType = type;
+    emit changed();
+}
+
+QString PrivacyScreenshotKit::screenTypeForTab(int tab)
+{
+    static const char* const types[] = {
+        "systemJunk",   "bigFiles",      "dashboard", "duplicates", "tetherfold",    "performance",   "appManager",
+        "diskExplorer", "externalDrives", "diskBreakdown", "flickdeck", "systemHygiene", "farsift",
+    };
+    if (tab < 1 || tab > 13)
+        return QStringLiteral("dashboard");
+    return QString::fromLatin1(types[tab - 1]);
+}
+
 void PrivacyScreenshotKit::setFlickdeckActive(bool on)
 {
     if (on == m_flickdeckActive)

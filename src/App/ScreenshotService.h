@@ -30,10 +30,12 @@ class PrivacyScreenshotKit : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool isEnabled READ isEnabled NOTIFY changed)
     Q_PROPERTY(bool isCapturing READ isCapturing NOTIFY changed)
-    Q_PROPERTY(bool isEditorOpen READ isEditorOpen NOTIFY changed)
+    Q_PROPERTY(bool isEditorOpen READ isEditorOpen WRITE setEditorOpen NOTIFY isEditorOpenChanged)
     Q_PROPERTY(bool isFlickdeckActive READ isFlickdeckActive WRITE setFlickdeckActive NOTIFY changed)
     Q_PROPERTY(bool showPrivacyNotice READ showPrivacyNotice NOTIFY changed)
     Q_PROPERTY(QString appName READ appName NOTIFY changed)
+    // The screen whose legends the editor offers ("dashboard", "systemJunk" …).
+    Q_PROPERTY(QString selectedScreenType READ selectedScreenType WRITE setSelectedScreenType NOTIFY changed)
 public:
     static PrivacyScreenshotKit& shared();
 
@@ -44,6 +46,12 @@ public:
     bool isEnabled() const { return m_enabled; }
     bool isCapturing() const { return m_capturing; }
     bool isEditorOpen() const { return m_editorOpen; }
+    void setEditorOpen(bool on);
+    QString selectedScreenType() const { return m_screenType; }
+    void setSelectedScreenType(const QString& type);
+    // The legend screen type for the root view's tab number; tabs without a
+    // type of their own (0, 14, 15, any other number) give "dashboard".
+    Q_INVOKABLE static QString screenTypeForTab(int tab);
     bool isFlickdeckActive() const { return m_flickdeckActive; }
     void setFlickdeckActive(bool on);
     bool showPrivacyNotice() const { return m_showPrivacyNotice; }
@@ -52,10 +60,12 @@ public:
 
 signals:
     void changed();
+    void isEditorOpenChanged();
 
 private:
     using QObject::QObject;
     QString m_appName;
+    QString m_screenType = QStringLiteral("dashboard");
     QString m_prefix;
     QString m_privacyMessage;
     bool m_enabled = false;

@@ -14,8 +14,9 @@ Rectangle {
     readonly property bool hasActivity: stats.hasActivity
     readonly property real progress: SessionCard.progress(stats.bytesFreed)
     readonly property real itemCount: stats.filesDeleted + stats.filesMoved
-    // The figure on show; follows bytesFreed with an animation.
-    property real animatedBytes: 0
+    // The figure on show: the current value when the card appears, then
+    // following bytesFreed with an animation.
+    property real animatedBytes: stats.bytesFreed
 
     implicitHeight: row.implicitHeight + 12
     radius: 8
@@ -23,11 +24,9 @@ Rectangle {
     border.width: 2
     border.color: "transparent"
 
-    Component.onCompleted: animatedBytes = stats.bytesFreed
     Behavior on animatedBytes { NumberAnimation { duration: 300; easing.type: Easing.OutCubic } }
     Connections {
         target: card.stats
-        function onChanged() { card.animatedBytes = card.stats.bytesFreed }
         function onShowCelebrationChanged() { pulse.restart() }
     }
 

@@ -15,6 +15,8 @@ Rectangle {
     property var diskService
     property var trashModel
     property bool showDeepSearchLog: false
+    // The selected row inside the scrolling list, if any.
+    property Item selectedRow: null
 
     signal emptyTrashRequested()
 
@@ -27,6 +29,17 @@ Rectangle {
     }
 
     function select(tab) { sidebar.navigator.selectedTab = tab }
+    // Scrolls the list just enough to show a row that became selected, so the
+    // selection never moves out of sight under the arrow keys.
+    function reveal(row) {
+        if (!row)
+            return
+        const top = row.mapToItem(sections, 0, 0).y
+        if (top < list.contentY)
+            list.contentY = top
+        else if (top + row.height > list.contentY + list.height)
+            list.contentY = Math.min(top + row.height - list.height, list.contentHeight - list.height)
+    }
     function moveSelection(step) {
         const next = model.tabAfterStep(sidebar.navigator.selectedTab, step)
         if (next !== sidebar.navigator.selectedTab)
@@ -69,6 +82,9 @@ Rectangle {
             Keys.onDownPressed: sidebar.moveSelection(1)
             // The arrow keys work from the start, before any click.
             Component.onCompleted: forceActiveFocus()
+            // The window's layout settles after the first selection.
+            onHeightChanged: sidebar.reveal(sidebar.selectedRow)
+            onContentHeightChanged: sidebar.reveal(sidebar.selectedRow)
 
             Column {
                 id: sections
@@ -117,6 +133,15 @@ Rectangle {
                                 isEnabled: modelData.tab !== 1 || model.systemJunkEnabled
                                 selectedTab: sidebar.navigator.selectedTab
                                 onChosen: (tab) => { list.forceActiveFocus(); sidebar.select(tab) }
+                                onIsSelectedChanged: {
+                                    if (isSelected) {
+                                        sidebar.selectedRow = this
+                                        sidebar.reveal(this)
+                                    } else if (sidebar.selectedRow === this) {
+                                        sidebar.selectedRow = null
+                                    }
+                                }
+                                Component.onCompleted: if (isSelected) sidebar.selectedRow = this
                             }
                         }
                     }

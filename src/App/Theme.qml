@@ -29,6 +29,8 @@ QtObject {
     readonly property color secondaryText: Qt.rgba(1, 1, 1, 0.55)
     readonly property color windowBackground: "#1E1E1E"
     readonly property color controlBackground: "#2A2A2C"
+    // The track of a switch that is off.
+    readonly property color controlTrack: "#48484A"
 
     function withAlpha(c, a) { return Qt.rgba(c.r, c.g, c.b, a) }
 

@@ -53,7 +53,7 @@ Popup {
             }
             Text {
                 objectName: "logLength"
-                text: sheet.service.debugLog.length + " characters"
+                text: sheet.service.debugLogLength + " characters"
                 color: Theme.gray
                 font: Theme.font(Theme.captionSize)
             }

@@ -127,6 +127,24 @@ const QHash<QString, QString>& table()
         {QStringLiteral("pause.fill"), QStringLiteral("symbolic/actions/media-playback-pause-symbolic.svg")},
         {QStringLiteral("stop.fill"), QStringLiteral("symbolic/actions/media-playback-stop-symbolic.svg")},
         {QStringLiteral("eject"), QStringLiteral("symbolic/actions/media-eject-symbolic.svg")},
+        // Rows, sheets and charts of the screens
+        {QStringLiteral("circle"), QStringLiteral("symbolic/status/radio-symbolic.svg")},
+        {QStringLiteral("star"), QStringLiteral("symbolic/status/non-starred-symbolic.svg")},
+        {QStringLiteral("checkmark.seal.fill"), QStringLiteral("symbolic/emblems/emblem-ok-symbolic.svg")},
+        {QStringLiteral("chevron.up.chevron.down"), QStringLiteral("16x16/actions/view-sort.svg")},
+        {QStringLiteral("line.3.horizontal.decrease.circle"), QStringLiteral("16x16/actions/view-filter.svg")},
+        {QStringLiteral("trash.circle.fill"), QStringLiteral("circle:symbolic/places/user-trash-symbolic.svg")},
+        {QStringLiteral("doc.circle.fill"), QStringLiteral("circle:symbolic/mimetypes/text-x-generic-symbolic.svg")},
+        {QStringLiteral("doc.on.doc.fill"), QStringLiteral("symbolic/actions/edit-copy-symbolic.svg")},
+        {QStringLiteral("doc.plaintext"), QStringLiteral("symbolic/mimetypes/text-x-generic-symbolic.svg")},
+        {QStringLiteral("doc.text.fill"), QStringLiteral("symbolic/mimetypes/x-office-document-symbolic.svg")},
+        {QStringLiteral("doc.text.magnifyingglass"), QStringLiteral("symbolic/actions/system-search-symbolic.svg")},
+        {QStringLiteral("rectangle.fill.on.rectangle.fill"), QStringLiteral("symbolic/mimetypes/x-office-presentation-symbolic.svg")},
+        {QStringLiteral("app.fill"), QStringLiteral("symbolic/actions/view-app-grid-symbolic.svg")},
+        {QStringLiteral("shippingbox.fill"), QStringLiteral("symbolic/mimetypes/package-x-generic-symbolic.svg")},
+        {QStringLiteral("camera.fill"), QStringLiteral("symbolic/devices/camera-photo-symbolic.svg")},
+        {QStringLiteral("music.mic"), QStringLiteral("symbolic/devices/audio-input-microphone-symbolic.svg")},
+        {QStringLiteral("video.badge.waveform"), QStringLiteral("symbolic/mimetypes/video-x-generic-symbolic.svg")},
     };
     return t;
 }

@@ -27,7 +27,9 @@ Pane {
     palette.highlightedText: Theme.white
     palette.mid: Theme.gray
     palette.light: Theme.controlBackground
-    palette.dark: Theme.gray
+    palette.dark: Theme.calmBlue
+    palette.midlight: Theme.controlTrack
+    palette.brightText: Theme.white
 
     DefaultsKey { id: demoSwitch; key: "demoModeTypeRaw"; defaultValue: "off" }
     DefaultsKey { id: thumbnails; key: "showFileThumbnails"; defaultValue: true }

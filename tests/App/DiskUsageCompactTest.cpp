@@ -1,10 +1,13 @@
 #include "App/DiskService.h"
 #include "App/DiskUsageCompactModel.h"
+#include "App/UsageBar.h"
 #include "Demo/DemoMode.h"
 #include "Platform/Trash.h"
 #include "support/TempHome.h"
 
 #include <QDir>
+#include <QImage>
+#include <QPainter>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -21,6 +24,43 @@ TEST(DiskCard, SegmentWidths)
     };
     for (const auto& c : cases)
         EXPECT_DOUBLE_EQ(DiskUsageCompactModel::segmentWidth(c.w, c.part, c.total), c.expected);
+}
+
+TEST(DiskCard, UsageBarSegmentsInsideOneRoundedOutline)
+{
+    kv::UsageBar bar;
+    bar.setSize(QSizeF(200, 8));
+    bar.setProperty("usedFrom", QColor(Qt::blue));
+    bar.setProperty("usedTo", QColor(Qt::blue));
+    bar.setProperty("trashColor", QColor(255, 128, 0));
+    bar.setProperty("restColor", QColor(Qt::gray));
+    auto draw = [&](double used, double trash, double total) {
+        bar.setUsedBytes(used);
+        bar.setTrashBytes(trash);
+        bar.setTotalBytes(total);
+        QImage img(200, 8, QImage::Format_ARGB32_Premultiplied);
+        img.fill(Qt::transparent);
+        QPainter p(&img);
+        bar.paint(&p);
+        return img;
+    };
+    // Used 100 of 200 points, a 1-point gap, a 2-point Trash, a gap, the rest.
+    QImage img = draw(500, 1, 1000);
+    EXPECT_EQ(img.pixelColor(50, 4), QColor(Qt::blue));
+    EXPECT_EQ(img.pixelColor(100, 4).alpha(), 0);
+    EXPECT_EQ(img.pixelColor(101, 4), QColor(255, 128, 0));
+    EXPECT_EQ(img.pixelColor(102, 4), QColor(255, 128, 0));
+    EXPECT_EQ(img.pixelColor(103, 4).alpha(), 0);
+    EXPECT_EQ(img.pixelColor(150, 4), QColor(Qt::gray));
+    // Only the outer ends are rounded.
+    EXPECT_EQ(img.pixelColor(0, 0).alpha(), 0);
+    EXPECT_EQ(img.pixelColor(199, 7).alpha(), 0);
+    EXPECT_EQ(img.pixelColor(99, 0), QColor(Qt::blue));
+    // No Trash: no orange and no second gap; more than the disk is cut off.
+    img = draw(500, 0, 1000);
+    EXPECT_EQ(img.pixelColor(101, 4), QColor(Qt::gray));
+    img = draw(900, 300, 1000);
+    EXPECT_EQ(img.pixelColor(190, 4), QColor(255, 128, 0));
 }
 
 TEST(DiskCard, ConfirmationTexts)

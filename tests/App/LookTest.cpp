@@ -3,6 +3,7 @@
 #include "Platform/SymbolIcons.h"
 
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 namespace {
@@ -73,6 +74,9 @@ TEST(SymbolIcons, EveryNameDrawsAnInstalledIcon)
                              "chevron.left.forwardslash.chevron.right"})
         EXPECT_TRUE(kv::SymbolIcons::isKnown(name)) << name;
     for (const QString& name : kv::SymbolIcons::knownSymbols()) {
+        // A misspelt file in the table would silently draw the default icon.
+        const QString own = kv::SymbolIcons::iconFileFor(name).remove(QRegularExpression("^circle:"));
+        EXPECT_TRUE(kv::SymbolIcons::resolvedFileFor(name).endsWith("/" + own)) << name.toStdString();
         const QImage img = kv::SymbolIcons::render(name, Qt::red, 32);
         ASSERT_FALSE(img.isNull()) << name.toStdString();
         bool drawn = false;

@@ -1,5 +1,6 @@
 #include "App/Launch.h"
 #include "App/QmlRegistration.h"
+#include "App/ScreenshotService.h"
 #include "App/SessionStatsService.h"
 #include "Hygiene/RavaVozuvService.h"
 #include "Platform/UserDefaults.h"
@@ -136,6 +137,78 @@ TEST_F(ShellTest, SidebarRowsArrowKeysAndTheDisabledSystemJunkRow)
 
     click("sidebarRow_7");
     EXPECT_EQ(content->property("selectedTab").toInt(), 7);
+
+    // Arrowing down to the last row scrolls it into sight, and back up again.
+    auto* list = find<QQuickItem>("sidebarList");
+    auto visibleInList = [&](int tab) {
+        auto* row = find<QQuickItem>(QString("sidebarRow_%1").arg(tab));
+        const QRectF r = row->mapRectToItem(list, QRectF(0, 0, row->width(), row->height()));
+        return r.top() >= 0 && r.bottom() <= list->height();
+    };
+    EXPECT_FALSE(visibleInList(14));
+    QTest::keyClick(win, Qt::Key_Down);
+    EXPECT_EQ(content->property("selectedTab").toInt(), 14);
+    EXPECT_TRUE(visibleInList(14));
+    for (int i = 0; i < 12; ++i)
+        QTest::keyClick(win, Qt::Key_Up);
+    EXPECT_EQ(content->property("selectedTab").toInt(), 13);
+    EXPECT_TRUE(visibleInList(13));
+}
+
+TEST_F(ShellTest, TabNumbersChooseTheirScreens)
+{
+    load(true);
+    // A built screen by its objectName, or a stand-in by the title it shows.
+    const struct { int tab; const char* screen; } cases[] = {
+        {0, "dashboardView"}, {3, "dashboardView"}, {16, "dashboardView"}, {-1, "dashboardView"},
+        {1, "cleanupView"},   {5, "linkRegistryView"}, {8, "diskExplorerView"}, {10, "diskBreakdownView"},
+        {2, "Big Files"},     {4, "Duplicates"},       {6, "Performance"},      {7, "App Manager"},
+        {9, "External Drives"}, {11, "Flickdeck™"},    {12, "System Hygiene"},  {13, "Farsift™"},
+        {14, "Joystick"},     {15, "Farsift™"},
+    };
+    for (const auto& c : cases) {
+        content->setProperty("selectedTab", c.tab);
+        QTest::qWait(10);
+        auto* screen = find("screenLoader")->property("item").value<QObject*>();
+        ASSERT_TRUE(screen) << c.tab;
+        QObject* title = findIn(screen, "placeholderTitle");
+        const QString shown = title ? title->property("text").toString() : screen->objectName();
+        EXPECT_EQ(shown, QString::fromUtf8(c.screen)) << c.tab;
+    }
+}
+
+TEST_F(ShellTest, ScreenshotKitOverlaysFollowItsFlags)
+{
+    kv::UserDefaults::standard().setValue("Kestrelvault_screenshotEnabled", true);
+    load(true);
+    auto& kit = kv::PrivacyScreenshotKit::shared();
+    QObject* button = find("inAppCaptureButton");
+    ASSERT_TRUE(button);
+    EXPECT_TRUE(button->property("visible").toBool());
+
+    // Opening the editor hides the button and names the captured screen.
+    const struct { int tab; const char* type; } cases[] = {
+        {10, "diskBreakdown"}, {1, "systemJunk"}, {5, "tetherfold"}, {13, "farsift"},
+        {0, "dashboard"},      {14, "dashboard"}, {15, "dashboard"}, {-1, "dashboard"},
+    };
+    for (const auto& c : cases) {
+        content->setProperty("selectedTab", c.tab);
+        kit.setEditorOpen(true);
+        EXPECT_EQ(kit.selectedScreenType(), c.type) << c.tab;
+        EXPECT_FALSE(button->property("visible").toBool());
+        kit.setEditorOpen(false);
+    }
+    // Closing the editor leaves the type alone.
+    content->setProperty("selectedTab", 2);
+    EXPECT_EQ(kit.selectedScreenType(), "dashboard");
+    EXPECT_TRUE(button->property("visible").toBool());
+
+    kit.setFlickdeckActive(true);
+    EXPECT_FALSE(button->property("visible").toBool());
+    kit.setFlickdeckActive(false);
+    kv::UserDefaults::standard().setValue("Kestrelvault_screenshotEnabled", false);
+    kit.configureForApp();
+    EXPECT_FALSE(button->property("visible").toBool());
 }
 
 TEST_F(ShellTest, SheetsOpenAndClose)
@@ -152,11 +225,12 @@ TEST_F(ShellTest, SheetsOpenAndClose)
     kv::UserDefaults::standard().setValue("hasCompletedSetup", true);
     QTest::qWait(30);
 
-    kv::RavaVozuvService::shared().setDebugLog("line one\nline two\n");
+    // "⚠️" is two code points but one character.
+    kv::RavaVozuvService::shared().setDebugLog(QString::fromUtf8("\u26A0\uFE0F line one\nline two\n"));
     click("deepSearchLogButton");
     QObject* sheet = find("deepSearchDebugSheet");
     ASSERT_TRUE(sheet);
-    EXPECT_EQ(find("logLength")->property("text").toString(), "18 characters");
+    EXPECT_EQ(find("logLength")->property("text").toString(), "20 characters");
     click("clearLogButton");
     EXPECT_TRUE(kv::RavaVozuvService::shared().debugLog().isEmpty());
     click("closeLogButton");
@@ -189,10 +263,13 @@ TEST_F(ShellTest, EmptyTrashAsksFirst)
 TEST_F(ShellTest, SessionCardShowsTheFreedBytes)
 {
     kv::SessionStatsService::shared().resetSession();
-    load(true);
     kv::SessionStatsService::shared().recordFileTrashed(1'500'000);
-    EXPECT_TRUE(waitUntil([&] { return find("sessionFreedText")->property("text").toString() == "1.5 MB"; }));
-    EXPECT_EQ(find("sessionItemsText")->property("text").toString(), "1 items");
+    load(true);
+    // The figure stands at once when the card appears, then counts up.
+    EXPECT_EQ(find("sessionFreedText")->property("text").toString(), "1.5 MB");
+    kv::SessionStatsService::shared().recordFileMoved(2'000'000, true);
+    EXPECT_TRUE(waitUntil([&] { return find("sessionFreedText")->property("text").toString() == "3.5 MB"; }));
+    EXPECT_EQ(find("sessionItemsText")->property("text").toString(), "2 items");
     kv::SessionStatsService::shared().resetSession();
 }
 
