@@ -43,7 +43,7 @@ protected:
     {
         home.writeFile(".cache/browser-data/blob", 300'000);
         home.writeFile(".cache/thumbnails/blob", 200'000);
-        home.writeFile(".local/state/app-logs/blob", 150'000);
+        home.writeFile(".local/state/app/logs/app-logs/blob", 150'000);
         const QString dl = kvtest::sparseFile(kv::Paths::downloads() + "/installer.bin", 2'000'000);
         kvtest::setAge(dl, 200);
         scan();
@@ -99,7 +99,7 @@ TEST_F(CleanupViewModelTest, EasySelectionAndShowSelectedOnly)
     home.writeFile(".cache/app/blob", 200'000);
     home.writeFile(".cache/Homebrew/pkg", 10);
     home.writeFile(".cache/google-chrome/Default/blob", 60'000);
-    home.writeFile(".local/state/app-logs/blob", 150'000);
+    home.writeFile(".local/state/app/logs/app-logs/blob", 150'000);
     home.writeFile("Library/Developer/Xcode/Archives/a/x", 10);
     kvtest::sparseFile(home.path() + "/Applications/Install macOS Test.app/x", 10);
     const QString dl = kvtest::sparseFile(kv::Paths::downloads() + "/old.bin", 2'000'000);
