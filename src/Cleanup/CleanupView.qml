@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Dialogs
 import QtQuick.Layouts
+import QtQuick.Shapes
 import Kestrelvault
 import Kestrelvault.Core
 
@@ -67,40 +68,45 @@ Item {
                 Text { text: "Remove junk files"; font: Theme.metadata; color: Theme.gray }
                 DemoBadge {}
                 Item { Layout.fillWidth: true }
-                Text {
+                RowLayout {
+                    // The titled picker takes 200 points, title included.
                     visible: view.hasItems
-                    text: "Sort:"
-                    font: Theme.metadata
-                    color: Theme.gray
-                }
-                ComboBox {
-                    id: sortPicker
-                    objectName: "sortPicker"
-                    visible: view.hasItems
-                    Layout.preferredWidth: 160
-                    implicitHeight: 26
-                    model: vm.sortOrderLabels
-                    currentIndex: vm.sortOrder
-                    onActivated: function(index) { vm.sortOrder = index }
-                    font: Theme.font(Theme.calloutSize)
-                    background: Rectangle {
-                        radius: 6
-                        color: Theme.withAlpha(Theme.white, sortPicker.hovered ? 0.14 : 0.08)
-                    }
-                    contentItem: Text {
-                        leftPadding: 10
-                        text: sortPicker.displayText
-                        font: sortPicker.font
-                        color: Theme.white
-                        verticalAlignment: Text.AlignVCenter
-                        elide: Text.ElideRight
-                    }
-                    indicator: SymbolIcon {
-                        x: sortPicker.width - width - 8
-                        anchors.verticalCenter: parent.verticalCenter
-                        name: "chevron.up.chevron.down"
+                    Layout.preferredWidth: 200
+                    Layout.maximumWidth: 200
+                    spacing: 6
+                    Text {
+                        text: "Sort:"
+                        font: Theme.metadata
                         color: Theme.gray
-                        size: 10
+                    }
+                    ComboBox {
+                        id: sortPicker
+                        objectName: "sortPicker"
+                        Layout.fillWidth: true
+                        implicitHeight: 26
+                        model: vm.sortOrderLabels
+                        currentIndex: vm.sortOrder
+                        onActivated: function(index) { vm.sortOrder = index }
+                        font: Theme.font(Theme.calloutSize)
+                        background: Rectangle {
+                            radius: 6
+                            color: Theme.withAlpha(Theme.white, sortPicker.hovered ? 0.14 : 0.08)
+                        }
+                        contentItem: Text {
+                            leftPadding: 10
+                            text: sortPicker.displayText
+                            font: sortPicker.font
+                            color: Theme.white
+                            verticalAlignment: Text.AlignVCenter
+                            elide: Text.ElideRight
+                        }
+                        indicator: SymbolIcon {
+                            x: sortPicker.width - width - 8
+                            anchors.verticalCenter: parent.verticalCenter
+                            name: "chevron.up.chevron.down"
+                            color: Theme.gray
+                            size: 10
+                        }
                     }
                 }
                 Row {
@@ -250,7 +256,28 @@ Item {
                 visible: !view.scanning && !view.hasItems && view.hasScanned
                 anchors.centerIn: parent
                 spacing: 16
-                SymbolIcon { Layout.alignment: Qt.AlignHCenter; name: "checkmark.seal.fill"; color: Theme.green; size: 80 }
+                Item {
+                    Layout.alignment: Qt.AlignHCenter
+                    implicitWidth: 80
+                    implicitHeight: 80
+                    // The green glow behind the seal.
+                    Shape {
+                        anchors.centerIn: parent
+                        width: 120
+                        height: 120
+                        ShapePath {
+                            strokeWidth: -1
+                            fillGradient: RadialGradient {
+                                centerX: 60; centerY: 60; centerRadius: 60
+                                focalX: 60; focalY: 60
+                                GradientStop { position: 0.45; color: Theme.withAlpha(Theme.green, 0.5) }
+                                GradientStop { position: 1; color: Theme.withAlpha(Theme.green, 0) }
+                            }
+                            PathAngleArc { centerX: 60; centerY: 60; radiusX: 60; radiusY: 60; startAngle: 0; sweepAngle: 360 }
+                        }
+                    }
+                    SymbolIcon { anchors.centerIn: parent; name: "checkmark.seal.fill"; color: Theme.green; size: 80 }
+                }
                 Text { Layout.alignment: Qt.AlignHCenter; text: "Your Mac is Clean!"; font: Theme.font(Theme.headlineSize, Font.Bold); color: Theme.white }
                 Text { Layout.alignment: Qt.AlignHCenter; text: "No system junk found."; font: Theme.metadata; color: Theme.gray }
                 AbstractButton {
@@ -270,7 +297,7 @@ Item {
                 visible: !view.scanning && !view.hasItems && !view.hasScanned
                 anchors.centerIn: parent
                 spacing: 16
-                SymbolIcon { Layout.alignment: Qt.AlignHCenter; name: "sparkles"; color: Theme.calmBlue; size: 60 }
+                SymbolIcon { Layout.alignment: Qt.AlignHCenter; name: "sparkles"; color: Theme.calmBlue; gradientTo: Theme.transparentTeal; size: 60 }
                 Text { Layout.alignment: Qt.AlignHCenter; text: "Click Scan to find cleanable files"; font: Theme.sectionHeader; color: Theme.white }
                 AbstractButton {
                     objectName: "startScanButton"
@@ -319,10 +346,15 @@ Item {
                     section.property: "section"
                     section.criteria: ViewSection.FullString
                     section.labelPositioning: ViewSection.InlineLabels | ViewSection.CurrentLabelAtStart
-                    section.delegate: Rectangle {
+                    section.delegate: Item {
                         required property string section
                         width: list.width - 32
-                        implicitHeight: sectionColumn.implicitHeight + 16
+                        // The list's spacing also separates a header from its first row.
+                        implicitHeight: sectionBox.height + list.spacing
+                        Rectangle {
+                        id: sectionBox
+                        width: parent.width
+                        height: sectionColumn.implicitHeight + 16
                         color: Theme.withAlpha(Theme.windowBackground, 0.95)
                         ColumnLayout {
                             id: sectionColumn
@@ -357,6 +389,7 @@ Item {
                                 font: Theme.metadata
                                 color: Theme.withAlpha(Theme.yellow, 0.8)
                             }
+                        }
                         }
                     }
                     delegate: CleanupItemRow {
