@@ -6,6 +6,7 @@
 #include "Platform/Paths.h"
 #include "Platform/Trash.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMimeDatabase>
@@ -119,19 +120,26 @@ JunkLocations JunkLocations::current()
 {
     JunkLocations l;
     const QString home = Paths::home();
-    l.caches = Paths::userCaches();
-    l.logs = Paths::userLogs();
+    // A user folder set to the home folder itself (xdg-user-dirs does that
+    // when the folder was removed) is not a junk location: every file of the
+    // home folder would be offered as a download or a cache.
+    auto unlessHome = [&home](const QString& folder) {
+        return QDir::cleanPath(folder) == QDir::cleanPath(home) ? QString() : folder;
+    };
+    l.caches = unlessHome(Paths::userCaches());
+    l.logs = unlessHome(Paths::userLogs());
     l.trashFolders = Trash::filesFolders();
-    l.downloads = Paths::downloads();
+    l.downloads = unlessHome(Paths::downloads());
     l.xcodeFolders = {Paths::join(home, QStringLiteral("Library/Developer/Xcode/DerivedData")),
                       Paths::join(home, QStringLiteral("Library/Developer/Xcode/Archives"))};
-    l.homebrewCache = Paths::join(l.caches, QStringLiteral("Homebrew"));
+    const QString cacheRoot = Paths::userCaches();
+    l.homebrewCache = Paths::join(cacheRoot, QStringLiteral("Homebrew"));
     for (const BrowserCacheLocation& row : browserCacheTable())
-        l.browsers.append({row.label, row.folder.isEmpty() ? QString() : Paths::join(l.caches, row.folder)});
+        l.browsers.append({row.label, row.folder.isEmpty() ? QString() : Paths::join(cacheRoot, row.folder)});
     l.applications = QStringLiteral("/Applications");
     l.updateCaches = {
-        {QStringLiteral("Software Update Cache"), Paths::join(l.caches, QStringLiteral("com.apple.SoftwareUpdate"))},
-        {QStringLiteral("App Store Cache"), Paths::join(l.caches, QStringLiteral("com.apple.appstored"))},
+        {QStringLiteral("Software Update Cache"), Paths::join(cacheRoot, QStringLiteral("com.apple.SoftwareUpdate"))},
+        {QStringLiteral("App Store Cache"), Paths::join(cacheRoot, QStringLiteral("com.apple.appstored"))},
     };
     l.failedInstall = {QStringLiteral("Failed macOS Install Files"), QStringLiteral("/macOS Install Data")};
     l.deviceBackups = Paths::join(Paths::dataHome(), QStringLiteral("MobileSync/Backup"));

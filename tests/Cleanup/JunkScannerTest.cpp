@@ -258,6 +258,25 @@ TEST_F(JunkScannerTest, LogsOfferOnlyLogDataBelowTheStateFolder)
     EXPECT_TRUE(found.errors.isEmpty());
 }
 
+// xdg-user-dirs points a removed user folder at the home folder itself: the
+// scan then must not offer the home folder's own files as downloads or caches.
+TEST_F(JunkScannerTest, LocationsSetToTheHomeFolderAreNotScanned)
+{
+    home.writeFile(".config/user-dirs.dirs", QByteArray("XDG_DOWNLOAD_DIR=\"$HOME/\"\n"));
+    const QString thesis = kvtest::sparseFile(home.path() + "/thesis-draft.odt", 5'000'000);
+    kvtest::setAge(thesis, 400);
+    kvtest::sparseFile(home.path() + "/Projects/big.bin", 500'000);
+    qputenv("XDG_CACHE_HOME", home.path().toUtf8());
+
+    kv::JunkLocations l = kvtest::fixtureLocations(home);
+    EXPECT_TRUE(l.downloads.isEmpty());
+    EXPECT_TRUE(l.caches.isEmpty());
+    Found found;
+    auto scanner = kvtest::scannerInto(found, l);
+    scanner.run();
+    EXPECT_TRUE(found.items.isEmpty()) << found.names().join(", ").toStdString();
+}
+
 TEST_F(JunkScannerTest, MissingLocationsAreSkippedSilently)
 {
     Found found;
