@@ -37,8 +37,8 @@ Item {
             permanentDeleteDialog.itemName = name
             permanentDeleteDialog.open()
         }
-        onDeleteFailed: function(name, reason) {
-            deleteFailedDialog.text = "'" + name + "' couldn't be deleted.\n\nReason: " + reason
+        onDeleteFailed: function(name, message) {
+            deleteFailedDialog.text = message
             deleteFailedDialog.open()
         }
         onMoveDestinationRequested: function(message) {
@@ -99,6 +99,23 @@ Item {
                             color: Theme.white
                             verticalAlignment: Text.AlignVCenter
                             elide: Text.ElideRight
+                        }
+                        delegate: ItemDelegate {
+                            required property int index
+                            required property string modelData
+                            width: sortPicker.popup.availableWidth
+                            highlighted: sortPicker.highlightedIndex === index
+                            contentItem: Text {
+                                text: modelData
+                                font: sortPicker.font
+                                color: Theme.white
+                                elide: Text.ElideRight
+                                verticalAlignment: Text.AlignVCenter
+                            }
+                            background: Rectangle {
+                                color: parent.highlighted ? Theme.withAlpha(Theme.blue, 0.6)
+                                                          : (sortPicker.currentIndex === parent.index ? Theme.withAlpha(Theme.white, 0.1) : "transparent")
+                            }
                         }
                         indicator: SymbolIcon {
                             x: sortPicker.width - width - 8
@@ -437,6 +454,17 @@ Item {
         }
     }
 
+    component DestructiveButton: Button {
+        id: destructive
+        contentItem: Text {
+            text: destructive.text
+            font: destructive.font
+            color: Theme.red
+            horizontalAlignment: Text.AlignHCenter
+            verticalAlignment: Text.AlignVCenter
+        }
+    }
+
     function startLink(id, path) {
         linkItemId = id
         linkItemPath = path
@@ -479,8 +507,10 @@ Item {
         header: Text { text: confirmDialog.title; padding: 16; bottomPadding: 4; wrapMode: Text.Wrap; color: Theme.white; font: Theme.font(Theme.headlineSize, Font.Bold) }
         contentItem: Text { text: confirmDialog.text; wrapMode: Text.Wrap; color: Theme.white; font: Theme.font(Theme.bodySize) }
         footer: DialogButtonBox {
+            // "Cancel" first, the destructive action last, as on every platform's alerts.
+            buttonLayout: DialogButtonBox.GnomeLayout
             Button { text: "Cancel"; DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
-            Button { text: confirmDialog.actionTitle; DialogButtonBox.buttonRole: DialogButtonBox.DestructiveRole; onClicked: { confirmDialog.close(); vm.performCleanup() } }
+            DestructiveButton { text: confirmDialog.actionTitle; DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole; onClicked: { confirmDialog.close(); vm.performCleanup() } }
         }
     }
 
@@ -500,8 +530,10 @@ Item {
             text: "This is a Developer/Xcode cache that Xcode regenerates immediately.\n\nEven if you delete it, it will reappear the next time you:\n• Build a project\n• Run the iOS Simulator\n\nTo actually save space:\n• Close Xcode first, then delete\n• Or delete old iOS Simulators in Xcode → Settings → Platforms\n\nDelete anyway?"
         }
         footer: DialogButtonBox {
+            // "Cancel" first, the destructive action last, as on every platform's alerts.
+            buttonLayout: DialogButtonBox.GnomeLayout
             Button { text: "Cancel"; DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
-            Button { text: "Delete Anyway"; DialogButtonBox.buttonRole: DialogButtonBox.DestructiveRole; onClicked: { developerCacheDialog.close(); vm.confirmPendingDelete() } }
+            DestructiveButton { text: "Delete Anyway"; DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole; onClicked: { developerCacheDialog.close(); vm.confirmPendingDelete() } }
         }
         onRejected: vm.cancelPendingDelete()
     }
@@ -523,8 +555,10 @@ Item {
             text: "'" + permanentDeleteDialog.itemName + "' is already in the Trash. It will be deleted for good. This action cannot be undone."
         }
         footer: DialogButtonBox {
+            // "Cancel" first, the destructive action last, as on every platform's alerts.
+            buttonLayout: DialogButtonBox.GnomeLayout
             Button { text: "Cancel"; DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
-            Button { text: "Delete Permanently"; DialogButtonBox.buttonRole: DialogButtonBox.DestructiveRole; onClicked: { permanentDeleteDialog.close(); vm.confirmPendingDelete() } }
+            DestructiveButton { text: "Delete Permanently"; DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole; onClicked: { permanentDeleteDialog.close(); vm.confirmPendingDelete() } }
         }
         onRejected: vm.cancelPendingDelete()
     }

@@ -238,6 +238,7 @@ TEST_F(CleanupViewModelTest, FailedDeleteKeepsItemAndSkipsRefresh)
     vm.deleteItem(id);
     ASSERT_EQ(failed.count(), 1);
     EXPECT_EQ(failed.at(0).at(0).toString(), "thumbnails");
+    EXPECT_TRUE(failed.at(0).at(1).toString().startsWith("'thumbnails' couldn't be deleted.\n\nReason: "));
     EXPECT_FALSE(idOf("thumbnails").isEmpty());
     QTest::qWait(60);
     EXPECT_EQ(refreshes.count(), 0);

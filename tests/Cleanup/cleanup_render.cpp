@@ -4,7 +4,9 @@
 //   cleanup_render <output-prefix> [--demo silicon|intel]
 //
 // Writes <prefix>-before.png, <prefix>-scanning.png, <prefix>-after.png and
-// <prefix>-after-end.png (the list scrolled to its end). HOME and the XDG
+// <prefix>-after-end.png (the list scrolled to its end), <prefix>-confirm.png
+// (the clean confirmation), <prefix>-sort-menu.png (the sort orders) and
+// <prefix>-row-menu.png (a row's menu). HOME and the XDG
 // folders are used as set in the environment.
 #include "App/Launch.h"
 #include "App/QmlRegistration.h"
@@ -71,10 +73,28 @@ int main(int argc, char* argv[])
     QTest::qWaitFor([&] { return !service->isScanning(); }, 60000);
     shot("after");
     if (QObject* list = window->findChild<QObject*>(QStringLiteral("cleanupResultList")))
-        std::printf("contentY %g originY %g\n", list->property("contentY").toDouble(), list->property("originY").toDouble());
-    if (QObject* list = window->findChild<QObject*>(QStringLiteral("cleanupResultList")))
         QMetaObject::invokeMethod(list, "positionViewAtEnd");
     shot("after-end");
+    if (QObject* clean = window->findChild<QObject*>(QStringLiteral("cleanButton"))) {
+        QMetaObject::invokeMethod(clean, "clicked");
+        shot("confirm");
+        QMetaObject::invokeMethod(window->findChild<QObject*>(QStringLiteral("cleanupConfirmDialog")), "close");
+    }
+    if (QObject* sort = window->findChild<QObject*>(QStringLiteral("sortPicker"))) {
+        QMetaObject::invokeMethod(sort->property("popup").value<QObject*>(), "open");
+        shot("sort-menu");
+    }
+    if (QObject* sort = window->findChild<QObject*>(QStringLiteral("sortPicker")))
+        QMetaObject::invokeMethod(sort->property("popup").value<QObject*>(), "close");
+    if (QObject* menu = window->findChild<QObject*>(QStringLiteral("cleanupRowMenu"))) {
+        QObject* view = window->findChild<QObject*>(QStringLiteral("cleanupView"));
+        if (!service->cleanableItems().isEmpty())
+            view->setProperty("menuItemId", service->cleanableItems().first().id.toString(QUuid::WithoutBraces));
+        menu->setProperty("x", 700);
+        menu->setProperty("y", 300);
+        QMetaObject::invokeMethod(menu, "open");
+        shot("row-menu");
+    }
     std::printf("%lld items\n", qlonglong(service->itemCount()));
     return rc;
 }
