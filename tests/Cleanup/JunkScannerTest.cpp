@@ -195,6 +195,7 @@ TEST_F(JunkScannerTest, NoItemListedTwiceOrInsideAnother)
     home.writeFile(".cache/google-chrome/Default/Cache/Cache_Data/f_000001", 400'000);
     home.writeFile(".cache/mozilla/firefox/abc.default/cache2/entries/1", 200'000);
     home.writeFile(".cache/fontconfig/cache-1", 150'000);
+    home.writeFile(".cache/BraveSoftware/Other/blob", 150'000);  // no browser cache inside
 
     Found found;
     auto scanner = kvtest::scannerInto(found, kvtest::fixtureLocations(home));
@@ -202,7 +203,7 @@ TEST_F(JunkScannerTest, NoItemListedTwiceOrInsideAnother)
 
     // "mozilla" only holds Firefox's cache, so it is listed under the browser's label.
     EXPECT_EQ(found.names(),
-              (QStringList{"fontconfig", "Homebrew Cache", "Google Chrome Cache", "Firefox Cache"}));
+              (QStringList{"BraveSoftware", "fontconfig", "Homebrew Cache", "Google Chrome Cache", "Firefox Cache"}));
     EXPECT_EQ(found.byName("Homebrew Cache")->category, CleanupCategory::brewCache);
     EXPECT_EQ(found.byName("Google Chrome Cache")->category, CleanupCategory::browserCache);
     qint64 total = 0;
