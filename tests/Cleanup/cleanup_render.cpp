@@ -1,12 +1,13 @@
 // Renders the System Junk screen before a scan, while it runs and after it,
 // offscreen, so that a person can look at the states a scan goes through.
 //
-//   cleanup_render <output-prefix> [--demo silicon|intel]
+//   cleanup_render <output-prefix> [--demo silicon|intel] [--clean]
 //
 // Writes <prefix>-before.png, <prefix>-scanning.png, <prefix>-after.png and
 // <prefix>-after-end.png (the list scrolled to its end), <prefix>-confirm.png
 // (the clean confirmation), <prefix>-sort-menu.png (the sort orders) and
-// <prefix>-row-menu.png (a row's menu). HOME and the XDG
+// <prefix>-row-menu.png (a row's menu); with --clean the selection is then
+// cleaned for real (point HOME at a fixture!) and <prefix>-cleaned.png written. HOME and the XDG
 // folders are used as set in the environment.
 #include "App/Launch.h"
 #include "App/QmlRegistration.h"
@@ -39,6 +40,7 @@ int main(int argc, char* argv[])
     }
     const QString prefix = args.at(1);
     const QString demo = args.size() > 3 && args.at(2) == QLatin1String("--demo") ? args.at(3) : QString();
+    const bool clean = args.contains(QStringLiteral("--clean"));
 
     kv::prepareLaunch();
     kv::UserDefaults::standard().setValue(QStringLiteral("hasCompletedSetup"), true);
@@ -94,6 +96,12 @@ int main(int argc, char* argv[])
         menu->setProperty("y", 300);
         QMetaObject::invokeMethod(menu, "open");
         shot("row-menu");
+        QMetaObject::invokeMethod(menu, "close");
+    }
+    if (clean) {
+        // Cleans the selection for real: only ever run on a fixture home.
+        QMetaObject::invokeMethod(window->findChild<QObject*>(QStringLiteral("cleanupViewModel")), "performCleanup");
+        shot("cleaned");
     }
     std::printf("%lld items\n", qlonglong(service->itemCount()));
     return rc;
