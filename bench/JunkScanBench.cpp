@@ -71,7 +71,7 @@ struct GeneratedHome {
         makeTree(caches + "/mozilla/firefox/x.default/cache2", 10, 1000, 4096);           // 10,000
         makeTree(caches + "/Homebrew/downloads", 5, 1000, 8192);                          // 5,000
         for (int l = 0; l < 10; ++l)
-            makeTree(kv::Paths::userLogs() + QStringLiteral("/service-%1").arg(l), 4, 250, 1024);  // 10,000
+            makeTree(kv::Paths::userLogs() + QStringLiteral("/service-%1/logs").arg(l), 4, 250, 1024);  // 10,000
         makeTree(kv::Paths::homeTrashFiles(), 30, 500, 4096);                             // 15,000
         QDir().mkpath(kv::Paths::downloads());
         for (int d = 0; d < 500; ++d)
@@ -109,7 +109,10 @@ void BM_WalksOnly(benchmark::State& state)
 {
     GeneratedHome& home = GeneratedHome::shared();
     QStringList roots;
-    for (const QString& folder : {home.locations.caches, home.locations.logs, home.locations.trashFolders.front()})
+    QStringList folders = {home.locations.caches, home.locations.trashFolders.front()};
+    for (int l = 0; l < 10; ++l)
+        folders << home.locations.logs + QStringLiteral("/service-%1/logs").arg(l);
+    for (const QString& folder : folders)
         for (const QString& name : QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot))
             roots << kv::Paths::join(folder, name);
     for (auto _ : state) {

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Dialogs
 import QtQuick.Layouts
+import QtQuick.Shapes
 import Kestrelvault
 import Kestrelvault.Core
 
@@ -36,8 +37,8 @@ Item {
             permanentDeleteDialog.itemName = name
             permanentDeleteDialog.open()
         }
-        onDeleteFailed: function(name, reason) {
-            deleteFailedDialog.text = "'" + name + "' couldn't be deleted.\n\nReason: " + reason
+        onDeleteFailed: function(name, message) {
+            deleteFailedDialog.text = message
             deleteFailedDialog.open()
         }
         onMoveDestinationRequested: function(message) {
@@ -67,40 +68,62 @@ Item {
                 Text { text: "Remove junk files"; font: Theme.metadata; color: Theme.gray }
                 DemoBadge {}
                 Item { Layout.fillWidth: true }
-                Text {
+                RowLayout {
+                    // The titled picker takes 200 points, title included.
                     visible: view.hasItems
-                    text: "Sort:"
-                    font: Theme.metadata
-                    color: Theme.gray
-                }
-                ComboBox {
-                    id: sortPicker
-                    objectName: "sortPicker"
-                    visible: view.hasItems
-                    Layout.preferredWidth: 160
-                    implicitHeight: 26
-                    model: vm.sortOrderLabels
-                    currentIndex: vm.sortOrder
-                    onActivated: function(index) { vm.sortOrder = index }
-                    font: Theme.font(Theme.calloutSize)
-                    background: Rectangle {
-                        radius: 6
-                        color: Theme.withAlpha(Theme.white, sortPicker.hovered ? 0.14 : 0.08)
-                    }
-                    contentItem: Text {
-                        leftPadding: 10
-                        text: sortPicker.displayText
-                        font: sortPicker.font
-                        color: Theme.white
-                        verticalAlignment: Text.AlignVCenter
-                        elide: Text.ElideRight
-                    }
-                    indicator: SymbolIcon {
-                        x: sortPicker.width - width - 8
-                        anchors.verticalCenter: parent.verticalCenter
-                        name: "chevron.up.chevron.down"
+                    Layout.preferredWidth: 200
+                    Layout.maximumWidth: 200
+                    spacing: 6
+                    Text {
+                        text: "Sort:"
+                        font: Theme.metadata
                         color: Theme.gray
-                        size: 10
+                    }
+                    ComboBox {
+                        id: sortPicker
+                        objectName: "sortPicker"
+                        Layout.fillWidth: true
+                        implicitHeight: 26
+                        model: vm.sortOrderLabels
+                        currentIndex: vm.sortOrder
+                        onActivated: function(index) { vm.sortOrder = index }
+                        font: Theme.font(Theme.calloutSize)
+                        background: Rectangle {
+                            radius: 6
+                            color: Theme.withAlpha(Theme.white, sortPicker.hovered ? 0.14 : 0.08)
+                        }
+                        contentItem: Text {
+                            leftPadding: 10
+                            text: sortPicker.displayText
+                            font: sortPicker.font
+                            color: Theme.white
+                            verticalAlignment: Text.AlignVCenter
+                            elide: Text.ElideRight
+                        }
+                        delegate: ItemDelegate {
+                            required property int index
+                            required property string modelData
+                            width: sortPicker.popup.availableWidth
+                            highlighted: sortPicker.highlightedIndex === index
+                            contentItem: Text {
+                                text: modelData
+                                font: sortPicker.font
+                                color: Theme.white
+                                elide: Text.ElideRight
+                                verticalAlignment: Text.AlignVCenter
+                            }
+                            background: Rectangle {
+                                color: parent.highlighted ? Theme.withAlpha(Theme.blue, 0.6)
+                                                          : (sortPicker.currentIndex === parent.index ? Theme.withAlpha(Theme.white, 0.1) : "transparent")
+                            }
+                        }
+                        indicator: SymbolIcon {
+                            x: sortPicker.width - width - 8
+                            anchors.verticalCenter: parent.verticalCenter
+                            name: "chevron.up.chevron.down"
+                            color: Theme.gray
+                            size: 10
+                        }
                     }
                 }
                 Row {
@@ -250,7 +273,28 @@ Item {
                 visible: !view.scanning && !view.hasItems && view.hasScanned
                 anchors.centerIn: parent
                 spacing: 16
-                SymbolIcon { Layout.alignment: Qt.AlignHCenter; name: "checkmark.seal.fill"; color: Theme.green; size: 80 }
+                Item {
+                    Layout.alignment: Qt.AlignHCenter
+                    implicitWidth: 80
+                    implicitHeight: 80
+                    // The green glow behind the seal.
+                    Shape {
+                        anchors.centerIn: parent
+                        width: 120
+                        height: 120
+                        ShapePath {
+                            strokeWidth: -1
+                            fillGradient: RadialGradient {
+                                centerX: 60; centerY: 60; centerRadius: 60
+                                focalX: 60; focalY: 60
+                                GradientStop { position: 0.45; color: Theme.withAlpha(Theme.green, 0.5) }
+                                GradientStop { position: 1; color: Theme.withAlpha(Theme.green, 0) }
+                            }
+                            PathAngleArc { centerX: 60; centerY: 60; radiusX: 60; radiusY: 60; startAngle: 0; sweepAngle: 360 }
+                        }
+                    }
+                    SymbolIcon { anchors.centerIn: parent; name: "checkmark.seal.fill"; color: Theme.green; size: 80 }
+                }
                 Text { Layout.alignment: Qt.AlignHCenter; text: "Your Mac is Clean!"; font: Theme.font(Theme.headlineSize, Font.Bold); color: Theme.white }
                 Text { Layout.alignment: Qt.AlignHCenter; text: "No system junk found."; font: Theme.metadata; color: Theme.gray }
                 AbstractButton {
@@ -270,7 +314,7 @@ Item {
                 visible: !view.scanning && !view.hasItems && !view.hasScanned
                 anchors.centerIn: parent
                 spacing: 16
-                SymbolIcon { Layout.alignment: Qt.AlignHCenter; name: "sparkles"; color: Theme.calmBlue; size: 60 }
+                SymbolIcon { Layout.alignment: Qt.AlignHCenter; name: "sparkles"; color: Theme.calmBlue; gradientTo: Theme.transparentTeal; size: 60 }
                 Text { Layout.alignment: Qt.AlignHCenter; text: "Click Scan to find cleanable files"; font: Theme.sectionHeader; color: Theme.white }
                 AbstractButton {
                     objectName: "startScanButton"
@@ -319,10 +363,15 @@ Item {
                     section.property: "section"
                     section.criteria: ViewSection.FullString
                     section.labelPositioning: ViewSection.InlineLabels | ViewSection.CurrentLabelAtStart
-                    section.delegate: Rectangle {
+                    section.delegate: Item {
                         required property string section
                         width: list.width - 32
-                        implicitHeight: sectionColumn.implicitHeight + 16
+                        // The list's spacing also separates a header from its first row.
+                        implicitHeight: sectionBox.height + list.spacing
+                        Rectangle {
+                        id: sectionBox
+                        width: parent.width
+                        height: sectionColumn.implicitHeight + 16
                         color: Theme.withAlpha(Theme.windowBackground, 0.95)
                         ColumnLayout {
                             id: sectionColumn
@@ -357,6 +406,7 @@ Item {
                                 font: Theme.metadata
                                 color: Theme.withAlpha(Theme.yellow, 0.8)
                             }
+                        }
                         }
                     }
                     delegate: CleanupItemRow {
@@ -404,6 +454,17 @@ Item {
         }
     }
 
+    component DestructiveButton: Button {
+        id: destructive
+        contentItem: Text {
+            text: destructive.text
+            font: destructive.font
+            color: Theme.red
+            horizontalAlignment: Text.AlignHCenter
+            verticalAlignment: Text.AlignVCenter
+        }
+    }
+
     function startLink(id, path) {
         linkItemId = id
         linkItemPath = path
@@ -446,8 +507,10 @@ Item {
         header: Text { text: confirmDialog.title; padding: 16; bottomPadding: 4; wrapMode: Text.Wrap; color: Theme.white; font: Theme.font(Theme.headlineSize, Font.Bold) }
         contentItem: Text { text: confirmDialog.text; wrapMode: Text.Wrap; color: Theme.white; font: Theme.font(Theme.bodySize) }
         footer: DialogButtonBox {
+            // "Cancel" first, the destructive action last, as on every platform's alerts.
+            buttonLayout: DialogButtonBox.GnomeLayout
             Button { text: "Cancel"; DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
-            Button { text: confirmDialog.actionTitle; DialogButtonBox.buttonRole: DialogButtonBox.DestructiveRole; onClicked: { confirmDialog.close(); vm.performCleanup() } }
+            DestructiveButton { text: confirmDialog.actionTitle; DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole; onClicked: { confirmDialog.close(); vm.performCleanup() } }
         }
     }
 
@@ -467,8 +530,10 @@ Item {
             text: "This is a Developer/Xcode cache that Xcode regenerates immediately.\n\nEven if you delete it, it will reappear the next time you:\n• Build a project\n• Run the iOS Simulator\n\nTo actually save space:\n• Close Xcode first, then delete\n• Or delete old iOS Simulators in Xcode → Settings → Platforms\n\nDelete anyway?"
         }
         footer: DialogButtonBox {
+            // "Cancel" first, the destructive action last, as on every platform's alerts.
+            buttonLayout: DialogButtonBox.GnomeLayout
             Button { text: "Cancel"; DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
-            Button { text: "Delete Anyway"; DialogButtonBox.buttonRole: DialogButtonBox.DestructiveRole; onClicked: { developerCacheDialog.close(); vm.confirmPendingDelete() } }
+            DestructiveButton { text: "Delete Anyway"; DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole; onClicked: { developerCacheDialog.close(); vm.confirmPendingDelete() } }
         }
         onRejected: vm.cancelPendingDelete()
     }
@@ -490,8 +555,10 @@ Item {
             text: "'" + permanentDeleteDialog.itemName + "' is already in the Trash. It will be deleted for good. This action cannot be undone."
         }
         footer: DialogButtonBox {
+            // "Cancel" first, the destructive action last, as on every platform's alerts.
+            buttonLayout: DialogButtonBox.GnomeLayout
             Button { text: "Cancel"; DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
-            Button { text: "Delete Permanently"; DialogButtonBox.buttonRole: DialogButtonBox.DestructiveRole; onClicked: { permanentDeleteDialog.close(); vm.confirmPendingDelete() } }
+            DestructiveButton { text: "Delete Permanently"; DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole; onClicked: { permanentDeleteDialog.close(); vm.confirmPendingDelete() } }
         }
         onRejected: vm.cancelPendingDelete()
     }

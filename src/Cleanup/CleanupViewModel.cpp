@@ -494,7 +494,7 @@ void CleanupViewModel::performDelete(const CleanableItem& item)
     const QString error = CleanupService::disposeOf(item);
     if (!error.isEmpty()) {
         Console::line(QStringLiteral("Failed to delete: ") + error);
-        emit deleteFailed(item.name, error);
+        emit deleteFailed(item.name, QStringLiteral("'%1' couldn't be deleted.\n\nReason: %2").arg(item.name, error));
         return;
     }
     SessionStatsService::shared().recordFileTrashed(item.size);

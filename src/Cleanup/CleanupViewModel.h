@@ -153,7 +153,8 @@ signals:
     void summaryChanged();
     void developerCacheWarningRequested();
     void permanentDeleteRequested(const QString& name);
-    void deleteFailed(const QString& name, const QString& reason);
+    // `message` is the alert's informative text, naming the item and the reason.
+    void deleteFailed(const QString& name, const QString& message);
     void moveDestinationRequested(const QString& message);
     // One file move finished (tests wait for it).
     void moveFinished(const QString& id, bool ok);

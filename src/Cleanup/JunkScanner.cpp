@@ -6,6 +6,7 @@
 #include "Platform/Paths.h"
 #include "Platform/Trash.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMimeDatabase>
@@ -119,19 +120,26 @@ JunkLocations JunkLocations::current()
 {
     JunkLocations l;
     const QString home = Paths::home();
-    l.caches = Paths::userCaches();
-    l.logs = Paths::userLogs();
+    // A user folder set to the home folder itself (xdg-user-dirs does that
+    // when the folder was removed) is not a junk location: every file of the
+    // home folder would be offered as a download or a cache.
+    auto unlessHome = [&home](const QString& folder) {
+        return QDir::cleanPath(folder) == QDir::cleanPath(home) ? QString() : folder;
+    };
+    l.caches = unlessHome(Paths::userCaches());
+    l.logs = unlessHome(Paths::userLogs());
     l.trashFolders = Trash::filesFolders();
-    l.downloads = Paths::downloads();
+    l.downloads = unlessHome(Paths::downloads());
     l.xcodeFolders = {Paths::join(home, QStringLiteral("Library/Developer/Xcode/DerivedData")),
                       Paths::join(home, QStringLiteral("Library/Developer/Xcode/Archives"))};
-    l.homebrewCache = Paths::join(l.caches, QStringLiteral("Homebrew"));
+    const QString cacheRoot = Paths::userCaches();
+    l.homebrewCache = Paths::join(cacheRoot, QStringLiteral("Homebrew"));
     for (const BrowserCacheLocation& row : browserCacheTable())
-        l.browsers.append({row.label, row.folder.isEmpty() ? QString() : Paths::join(l.caches, row.folder)});
+        l.browsers.append({row.label, row.folder.isEmpty() ? QString() : Paths::join(cacheRoot, row.folder)});
     l.applications = QStringLiteral("/Applications");
     l.updateCaches = {
-        {QStringLiteral("Software Update Cache"), Paths::join(l.caches, QStringLiteral("com.apple.SoftwareUpdate"))},
-        {QStringLiteral("App Store Cache"), Paths::join(l.caches, QStringLiteral("com.apple.appstored"))},
+        {QStringLiteral("Software Update Cache"), Paths::join(cacheRoot, QStringLiteral("com.apple.SoftwareUpdate"))},
+        {QStringLiteral("App Store Cache"), Paths::join(cacheRoot, QStringLiteral("com.apple.appstored"))},
     };
     l.failedInstall = {QStringLiteral("Failed macOS Install Files"), QStringLiteral("/macOS Install Data")};
     l.deviceBackups = Paths::join(Paths::dataHome(), QStringLiteral("MobileSync/Backup"));
@@ -143,18 +151,28 @@ JunkScanner::JunkScanner(JunkLocations locations, ItemSink onItem, ErrorSink onE
     : m_loc(std::move(locations)), m_onItem(std::move(onItem)), m_onError(std::move(onError)), m_cancel(cancel)
 {
     // A cache folder that a later scanner offers under its own label (and with
-    // a threshold no higher than the folder scan's) is left to that scanner.
-    if (!m_loc.homebrewCache.isEmpty())
-        m_claimedByLaterScanners.insert(m_loc.homebrewCache);
+    // a threshold no higher than the folder scan's) is left to that scanner,
+    // and so is a child of the cache folder that holds one ("mozilla" for
+    // "mozilla/firefox"), or the browser would never be listed by its name.
+    auto claim = [this](const QString& folder) {
+        if (folder.isEmpty())
+            return;
+        m_claimedByLaterScanners.insert(folder);
+        if (!m_loc.caches.isEmpty() && Paths::isSameOrInside(folder, m_loc.caches) && exists(folder)) {
+            const QString rest = folder.mid(m_loc.caches.size()).section(QLatin1Char('/'), 0, 0, QString::SectionSkipEmpty);
+            if (!rest.isEmpty())
+                m_claimedByLaterScanners.insert(Paths::join(m_loc.caches, rest));
+        }
+    };
+    claim(m_loc.homebrewCache);
     for (const BrowserCacheLocation& b : m_loc.browsers)
-        if (!b.folder.isEmpty())
-            m_claimedByLaterScanners.insert(b.folder);
+        claim(b.folder);
 }
 
 void JunkScanner::run()
 {
     scanDirectory(m_loc.caches, CleanupCategory::cache, AppUtils::ignoredCaches(), false);
-    scanDirectory(m_loc.logs, CleanupCategory::logs, {}, true);
+    scanLogs();
     for (const QString& trash : m_loc.trashFolders) {
         // The Trash is named after the folder that holds files/ and info/.
         scanDirectory(trash, CleanupCategory::trash, {}, false, QFileInfo(QFileInfo(trash).path()).fileName());
@@ -238,26 +256,85 @@ void JunkScanner::scanDirectory(const QString& folder, CleanupCategory category,
         const QString child = Paths::join(folder, name);
         if (category == CleanupCategory::cache && m_claimedByLaterScanners.contains(child))
             continue;
-        const qint64 size = calculateDirectorySize(child, m_cancel);
-        if (size <= folderChildThreshold)
-            continue;
-        const Metadata meta = getMetadata(child);
-        CleanableItem item;
-        item.name = name;
-        item.path = child;
-        item.size = size;
-        item.category = category;
-        item.isSelected = initiallySelected(category);
-        item.creationDate = meta.created;
-        item.modificationDate = meta.modified;
+        offerChild(child, name, category);
+    }
+}
+
+void JunkScanner::offerChild(const QString& child, const QString& name, CleanupCategory category)
+{
+    const qint64 size = calculateDirectorySize(child, m_cancel);
+    if (size <= folderChildThreshold || cancelled())
+        return;
+    const Metadata meta = getMetadata(child);
+    CleanableItem item;
+    item.name = name;
+    item.path = child;
+    item.size = size;
+    item.category = category;
+    item.isSelected = initiallySelected(category);
+    item.creationDate = meta.created;
+    item.modificationDate = meta.modified;
+    struct stat st;
+    if (lstatPath(child, st) && S_ISDIR(st.st_mode)) {
+        item.fileType = QStringLiteral("Directory");
+        item.itemCount = countItems(child);
+    } else {
+        item.fileType = meta.typeIdentifier;
+    }
+    emitItem(std::move(item));
+}
+
+namespace {
+
+bool isLogFolderName(const QString& name)
+{
+    return name == QLatin1String("log") || name == QLatin1String("logs");
+}
+
+// Far deeper than any application nests its logs; bounds a pathological tree.
+constexpr int maxLogSearchDepth = 8;
+
+} // namespace
+
+void JunkScanner::scanLogs()
+{
+    const QString& root = m_loc.logs;
+    if (cancelled() || !exists(root))
+        return;
+    QStringList names;
+    QString error;
+    if (!listNames(root, true, names, error)) {
+        Console::line(QStringLiteral("Scan error for ") + root + QStringLiteral(": ") + error);
+        if (m_onError)
+            m_onError(QStringLiteral("Access denied: ") + QFileInfo(root).fileName() +
+                      QStringLiteral(". checks permissions."));
+        return;
+    }
+    searchLogs(root, 0);
+}
+
+void JunkScanner::searchLogs(const QString& folder, int depth)
+{
+    QStringList names;
+    QString error;
+    // Folders that are not log folders are only searched: one that cannot be
+    // read holds nothing we could offer, so it is passed over quietly.
+    if (depth > maxLogSearchDepth || !listNames(folder, true, names, error))
+        return;
+    for (const QString& name : names) {
+        if (cancelled())
+            return;
+        const QString child = Paths::join(folder, name);
         struct stat st;
-        if (lstatPath(child, st) && S_ISDIR(st.st_mode)) {
-            item.fileType = QStringLiteral("Directory");
-            item.itemCount = countItems(child);
-        } else {
-            item.fileType = meta.typeIdentifier;
-        }
-        emitItem(std::move(item));
+        if (!lstatPath(child, st))
+            continue;
+        const bool isDir = S_ISDIR(st.st_mode);
+        if (isDir && isLogFolderName(name))
+            scanDirectory(child, CleanupCategory::logs, {}, true);
+        else if (isLogFolderName(name) || name.endsWith(QLatin1String(".log")))
+            offerChild(child, name, CleanupCategory::logs);
+        else if (isDir)
+            searchLogs(child, depth + 1);
     }
 }
 

@@ -70,6 +70,12 @@ public:
 
     void scanDirectory(const QString& folder, CleanupCategory category, const QSet<QString>& excludedNames,
                        bool skipHidden, const QString& displayName = {});
+    // The logs location holds applications' state and histories besides
+    // their logs, so only log data below it is offered: every entry of a
+    // folder named "log" or "logs", and every file or folder named "log",
+    // "logs" or "*.log" found outside such a folder. Hidden entries are
+    // skipped; each candidate follows the folder scan's rule.
+    void scanLogs();
     void scanOldDownloads(const QDateTime& now = QDateTime::currentDateTimeUtc());
     void scanXcodeCache();
     void scanBrewCache();
@@ -96,6 +102,9 @@ private:
     void offerWholeFolder(const QString& path, const QString& name, CleanupCategory category, qint64 threshold,
                           const std::optional<QString>& fileType, bool withMetadata, bool withCount);
     void emitItem(CleanableItem item);
+    // One child of a scanned folder: offered above the folder threshold.
+    void offerChild(const QString& path, const QString& name, CleanupCategory category);
+    void searchLogs(const QString& folder, int depth);
 
     JunkLocations m_loc;
     ItemSink m_onItem;

@@ -43,7 +43,7 @@ protected:
     {
         home.writeFile(".cache/browser-data/blob", 300'000);
         home.writeFile(".cache/thumbnails/blob", 200'000);
-        home.writeFile(".local/state/app-logs/blob", 150'000);
+        home.writeFile(".local/state/app/logs/app-logs/blob", 150'000);
         const QString dl = kvtest::sparseFile(kv::Paths::downloads() + "/installer.bin", 2'000'000);
         kvtest::setAge(dl, 200);
         scan();
@@ -99,7 +99,7 @@ TEST_F(CleanupViewModelTest, EasySelectionAndShowSelectedOnly)
     home.writeFile(".cache/app/blob", 200'000);
     home.writeFile(".cache/Homebrew/pkg", 10);
     home.writeFile(".cache/google-chrome/Default/blob", 60'000);
-    home.writeFile(".local/state/app-logs/blob", 150'000);
+    home.writeFile(".local/state/app/logs/app-logs/blob", 150'000);
     home.writeFile("Library/Developer/Xcode/Archives/a/x", 10);
     kvtest::sparseFile(home.path() + "/Applications/Install macOS Test.app/x", 10);
     const QString dl = kvtest::sparseFile(kv::Paths::downloads() + "/old.bin", 2'000'000);
@@ -238,6 +238,7 @@ TEST_F(CleanupViewModelTest, FailedDeleteKeepsItemAndSkipsRefresh)
     vm.deleteItem(id);
     ASSERT_EQ(failed.count(), 1);
     EXPECT_EQ(failed.at(0).at(0).toString(), "thumbnails");
+    EXPECT_TRUE(failed.at(0).at(1).toString().startsWith("'thumbnails' couldn't be deleted.\n\nReason: "));
     EXPECT_FALSE(idOf("thumbnails").isEmpty());
     QTest::qWait(60);
     EXPECT_EQ(refreshes.count(), 0);

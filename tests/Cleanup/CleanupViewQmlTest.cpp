@@ -27,7 +27,7 @@ TEST(CleanupViewQml, StatesLoadWithoutWarnings)
 {
     kvtest::TempHome home;
     home.writeFile(".cache/browser-data/blob", 300'000);
-    home.writeFile(".local/state/app-logs/blob", 150'000);
+    home.writeFile(".local/state/app/logs/app-logs/blob", 150'000);
     kv::prepareLaunch();
     kv::UserDefaults::standard().setValue("hasCompletedSetup", true);
     kv::registerQmlTypes();

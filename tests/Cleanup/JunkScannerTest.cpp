@@ -29,8 +29,8 @@ TEST_F(JunkScannerTest, FolderScanAppliesThresholdExclusionsAndFields)
     home.writeFile(".cache/CloudKit/big", 500'000);           // ignored cache name
     home.writeFile(".cache/.hidden-cache/big", 200'000);      // hidden entries included here
     home.writeFile(".cache/single.bin", 150'000);
-    home.writeFile(".local/state/CloudKit/big", 500'000);     // same name, not excluded in Logs
-    home.writeFile(".local/state/.hidden-log/big", 500'000);  // hidden entries skipped in Logs
+    home.writeFile(".local/state/app/logs/CloudKit/big", 500'000);  // same name, not excluded in Logs
+    home.writeFile(".local/state/app/logs/.hidden/big", 500'000);   // hidden entries skipped in Logs
     const QString trashed = home.writeFile("junk/old-project/data.bin", 100'001);
     ASSERT_TRUE(kv::Trash::moveToTrash(QFileInfo(trashed).path()).ok());
 
@@ -195,18 +195,87 @@ TEST_F(JunkScannerTest, NoItemListedTwiceOrInsideAnother)
     home.writeFile(".cache/google-chrome/Default/Cache/Cache_Data/f_000001", 400'000);
     home.writeFile(".cache/mozilla/firefox/abc.default/cache2/entries/1", 200'000);
     home.writeFile(".cache/fontconfig/cache-1", 150'000);
+    home.writeFile(".cache/BraveSoftware/Other/blob", 150'000);  // no browser cache inside
 
     Found found;
     auto scanner = kvtest::scannerInto(found, kvtest::fixtureLocations(home));
     scanner.run();
 
-    EXPECT_EQ(found.names(), (QStringList{"fontconfig", "mozilla", "Homebrew Cache", "Google Chrome Cache"}));
+    // "mozilla" only holds Firefox's cache, so it is listed under the browser's label.
+    EXPECT_EQ(found.names(),
+              (QStringList{"BraveSoftware", "fontconfig", "Homebrew Cache", "Google Chrome Cache", "Firefox Cache"}));
     EXPECT_EQ(found.byName("Homebrew Cache")->category, CleanupCategory::brewCache);
     EXPECT_EQ(found.byName("Google Chrome Cache")->category, CleanupCategory::browserCache);
     qint64 total = 0;
     for (const auto& i : found.items)
         total += i.size;
     EXPECT_EQ(total, kv::FileWalker::logicalSize(kv::Paths::userCaches()));
+}
+
+// The logs location also holds applications' state and histories: only log
+// data below it is offered, each candidate by the folder scan's rule.
+TEST_F(JunkScannerTest, LogsOfferOnlyLogDataBelowTheStateFolder)
+{
+    struct Case { QString file; qint64 size; QString offeredAs; };
+    const QList<Case> cases = {
+        {"app/logs/2026-11-01.txt", 200'000, "2026-11-01.txt"},  // entry of a logs folder
+        {"app/logs/small.txt", 100'000, ""},                     // at the threshold
+        {"tool/log/run-7/out", 150'000, "run-7"},                // folder inside a log folder, summed
+        {"nvim/log", 300'000, "log"},                            // a file named log
+        {"app/session.log", 120'000, "session.log"},
+        {"deep/a/b/c/d/trace.log", 110'000, "trace.log"},
+        {"crash.log/dump", 400'000, "crash.log"},                // a folder named *.log, whole
+        {"app/history.sqlite", 5'000'000, ""},                   // state, not logs
+        {"app/logs.bak/old", 500'000, ""},
+        {"app/catalog/data", 500'000, ""},
+        {"app/Logs/x", 500'000, ""},                             // names compare exactly
+        {"app/logs/.secret", 500'000, ""},                       // hidden
+        {".hidden-app/logs/x.log", 500'000, ""},
+    };
+    for (const Case& c : cases)
+        kvtest::sparseFile(logs + "/" + c.file, c.size);
+    // A link named like a log folder is never followed out of the state folder.
+    kvtest::sparseFile(home.path() + "/Documents/thesis.odt", 9'000'000);
+    QFile::link(home.path() + "/Documents", logs + "/app2/logs");
+
+    kv::JunkLocations l = kvtest::fixtureLocations(home);
+    Found found;
+    auto scanner = kvtest::scannerInto(found, l);
+    scanner.run();
+
+    QStringList expected;
+    for (const Case& c : cases)
+        if (!c.offeredAs.isEmpty())
+            expected << c.offeredAs;
+    QStringList names = found.names();
+    names.sort();
+    expected.sort();
+    EXPECT_EQ(names, expected);
+    for (const auto& i : found.items) {
+        EXPECT_EQ(i.category, CleanupCategory::logs);
+        EXPECT_TRUE(i.isSelected);
+    }
+    EXPECT_EQ(found.byName("run-7")->size, 150'000);
+    EXPECT_TRUE(found.errors.isEmpty());
+}
+
+// xdg-user-dirs points a removed user folder at the home folder itself: the
+// scan then must not offer the home folder's own files as downloads or caches.
+TEST_F(JunkScannerTest, LocationsSetToTheHomeFolderAreNotScanned)
+{
+    home.writeFile(".config/user-dirs.dirs", QByteArray("XDG_DOWNLOAD_DIR=\"$HOME/\"\n"));
+    const QString thesis = kvtest::sparseFile(home.path() + "/thesis-draft.odt", 5'000'000);
+    kvtest::setAge(thesis, 400);
+    kvtest::sparseFile(home.path() + "/Projects/big.bin", 500'000);
+    qputenv("XDG_CACHE_HOME", home.path().toUtf8());
+
+    kv::JunkLocations l = kvtest::fixtureLocations(home);
+    EXPECT_TRUE(l.downloads.isEmpty());
+    EXPECT_TRUE(l.caches.isEmpty());
+    Found found;
+    auto scanner = kvtest::scannerInto(found, l);
+    scanner.run();
+    EXPECT_TRUE(found.items.isEmpty()) << found.names().join(", ").toStdString();
 }
 
 TEST_F(JunkScannerTest, MissingLocationsAreSkippedSilently)

@@ -1,0 +1,108 @@
+// Renders the System Junk screen before a scan, while it runs and after it,
+// offscreen, so that a person can look at the states a scan goes through.
+//
+//   cleanup_render <output-prefix> [--demo silicon|intel] [--clean]
+//
+// Writes <prefix>-before.png, <prefix>-scanning.png, <prefix>-after.png and
+// <prefix>-after-end.png (the list scrolled to its end), <prefix>-confirm.png
+// (the clean confirmation), <prefix>-sort-menu.png (the sort orders) and
+// <prefix>-row-menu.png (a row's menu); with --clean the selection is then
+// cleaned for real (point HOME at a fixture!) and <prefix>-cleaned.png written. HOME and the XDG
+// folders are used as set in the environment.
+#include "App/Launch.h"
+#include "App/QmlRegistration.h"
+#include "Cleanup/CleanupService.h"
+#include "Demo/DemoDataService.h"
+#include "Platform/UserDefaults.h"
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QTest>
+#include <QtQml/qqmlextensionplugin.h>
+#include <cstdio>
+
+Q_IMPORT_QML_PLUGIN(KestrelvaultPlugin)
+
+int main(int argc, char* argv[])
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    QQuickStyle::setStyle(QStringLiteral("Basic"));
+    const QStringList args = app.arguments();
+    if (args.size() < 2) {
+        std::fprintf(stderr, "usage: cleanup_render <output-prefix> [--demo silicon|intel]\n");
+        return 2;
+    }
+    const QString prefix = args.at(1);
+    const QString demo = args.size() > 3 && args.at(2) == QLatin1String("--demo") ? args.at(3) : QString();
+    const bool clean = args.contains(QStringLiteral("--clean"));
+
+    kv::prepareLaunch();
+    kv::UserDefaults::standard().setValue(QStringLiteral("hasCompletedSetup"), true);
+    if (!demo.isEmpty())
+        kv::DemoDataService::shared().setDemoModeType(demo);
+    kv::registerQmlTypes();
+    QQmlEngine engine;
+    kv::configureEngine(engine);
+    QQmlComponent main(&engine, QUrl(QStringLiteral("qrc:/Kestrelvault/src/App/Main.qml")));
+    auto* window = qobject_cast<QQuickWindow*>(main.create());
+    if (!window) {
+        std::fprintf(stderr, "%s\n", qPrintable(main.errorString()));
+        return 1;
+    }
+    window->resize(1280, 746);
+    window->findChild<QObject*>(QStringLiteral("contentView"))->setProperty("selectedTab", 1);
+    window->show();
+
+    int rc = 0;
+    auto shot = [&](const char* name) {
+        QTest::qWait(400);
+        const QString out = prefix + QLatin1Char('-') + QLatin1String(name) + QStringLiteral(".png");
+        if (!window->grabWindow().save(out)) {
+            std::fprintf(stderr, "could not write %s\n", qPrintable(out));
+            rc = 1;
+        }
+    };
+    shot("before");
+    auto* service = window->findChild<kv::CleanupService*>();
+    QMetaObject::invokeMethod(window->findChild<QObject*>(QStringLiteral("startScanButton")), "clicked");
+    shot("scanning");
+    QTest::qWaitFor([&] { return !service->isScanning(); }, 60000);
+    shot("after");
+    if (QObject* list = window->findChild<QObject*>(QStringLiteral("cleanupResultList")))
+        QMetaObject::invokeMethod(list, "positionViewAtEnd");
+    shot("after-end");
+    if (QObject* clean = window->findChild<QObject*>(QStringLiteral("cleanButton"))) {
+        QMetaObject::invokeMethod(clean, "clicked");
+        shot("confirm");
+        QMetaObject::invokeMethod(window->findChild<QObject*>(QStringLiteral("cleanupConfirmDialog")), "close");
+    }
+    if (QObject* sort = window->findChild<QObject*>(QStringLiteral("sortPicker"))) {
+        QMetaObject::invokeMethod(sort->property("popup").value<QObject*>(), "open");
+        shot("sort-menu");
+    }
+    if (QObject* sort = window->findChild<QObject*>(QStringLiteral("sortPicker")))
+        QMetaObject::invokeMethod(sort->property("popup").value<QObject*>(), "close");
+    if (QObject* menu = window->findChild<QObject*>(QStringLiteral("cleanupRowMenu"))) {
+        QObject* view = window->findChild<QObject*>(QStringLiteral("cleanupView"));
+        if (!service->cleanableItems().isEmpty())
+            view->setProperty("menuItemId", service->cleanableItems().first().id.toString(QUuid::WithoutBraces));
+        menu->setProperty("x", 700);
+        menu->setProperty("y", 300);
+        QMetaObject::invokeMethod(menu, "open");
+        shot("row-menu");
+        QMetaObject::invokeMethod(menu, "close");
+    }
+    if (clean) {
+        // Cleans the selection for real: only ever run on a fixture home.
+        QMetaObject::invokeMethod(window->findChild<QObject*>(QStringLiteral("cleanupViewModel")), "performCleanup");
+        shot("cleaned");
+    }
+    std::printf("%lld items\n", qlonglong(service->itemCount()));
+    return rc;
+}
