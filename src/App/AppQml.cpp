@@ -19,22 +19,6 @@
 
 namespace kv {
 
-namespace {
-
-// A process-wide service offered to every engine (tests make several); the
-// engines never own it.
-template <typename T>
-void registerShared(const char* uri, const char* name, T& instance)
-{
-    static T* object = &instance;
-    qmlRegisterSingletonType<T>(uri, 1, 0, name, [](QQmlEngine*, QJSEngine*) -> QObject* {
-        QJSEngine::setObjectOwnership(object, QJSEngine::CppOwnership);
-        return object;
-    });
-}
-
-} // namespace
-
 void registerAppQmlTypes()
 {
     const char* uri = "Kestrelvault.Core";
@@ -44,11 +28,11 @@ void registerAppQmlTypes()
     qmlRegisterType<RenameSheetModel>(uri, 1, 0, "RenameSheetModel");
     qmlRegisterType<FlowLayout>(uri, 1, 0, "FlowLayout");
     qmlRegisterType<UsageBar>(uri, 1, 0, "UsageBar");
-    registerShared(uri, "SessionStatsService", SessionStatsService::shared());
-    registerShared(uri, "SystemSpecsService", SystemSpecsService::shared());
-    registerShared(uri, "QuickLookPreview", QuickLookPreview::shared());
-    registerShared(uri, "ScreenshotService", ScreenshotService::shared());
-    registerShared(uri, "PrivacyScreenshotKit", PrivacyScreenshotKit::shared());
+    registerSharedSingleton("SessionStatsService", SessionStatsService::shared());
+    registerSharedSingleton("SystemSpecsService", SystemSpecsService::shared());
+    registerSharedSingleton("QuickLookPreview", QuickLookPreview::shared());
+    registerSharedSingleton("ScreenshotService", ScreenshotService::shared());
+    registerSharedSingleton("PrivacyScreenshotKit", PrivacyScreenshotKit::shared());
     qmlRegisterSingletonType<SessionStatsCompactModel>(
         uri, 1, 0, "SessionCard", [](QQmlEngine*, QJSEngine*) -> QObject* { return new SessionStatsCompactModel; });
     qmlRegisterSingletonType<BrandColors>(uri, 1, 0, "BrandColors",

@@ -2,7 +2,9 @@
 
 // C++ types are offered to QML under the module "Kestrelvault.Core".
 // Each source folder registers its own types in its own function.
-class QQmlEngine;
+#include <QJSEngine>
+#include <QQmlEngine>
+
 
 namespace kv {
 
@@ -14,6 +16,18 @@ void registerLinkingQmlTypes();
 void registerOverviewQmlTypes();
 void registerSettingsQmlTypes();
 void registerHygieneQmlTypes();
+
+// Offers a process-wide service to every QML engine (the main window, the
+// settings window and tests each make one) without the engines owning it.
+template <typename T>
+void registerSharedSingleton(const char* name, T& instance)
+{
+    static T* object = &instance;
+    qmlRegisterSingletonType<T>("Kestrelvault.Core", 1, 0, name, [](QQmlEngine*, QJSEngine*) -> QObject* {
+        QJSEngine::setObjectOwnership(object, QJSEngine::CppOwnership);
+        return object;
+    });
+}
 
 // Calls every function above once.
 void registerQmlTypes();

@@ -8,13 +8,7 @@ namespace kv {
 
 void registerHygieneQmlTypes()
 {
-    // Offered to every engine (tests make several); the engines never own it.
-    qmlRegisterSingletonType<RavaVozuvService>("Kestrelvault.Core", 1, 0, "RavaVozuvService",
-                                               [](QQmlEngine*, QJSEngine*) -> QObject* {
-                                                   QObject* o = &RavaVozuvService::shared();
-                                                   QJSEngine::setObjectOwnership(o, QJSEngine::CppOwnership);
-                                                   return o;
-                                               });
+    registerSharedSingleton("RavaVozuvService", RavaVozuvService::shared());
 }
 
 } // namespace kv

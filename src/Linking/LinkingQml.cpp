@@ -14,7 +14,7 @@ void registerLinkingQmlTypes()
                                                  QStringLiteral("Read it from LinkService.linkedFilesModel"));
     qmlRegisterUncreatableType<LinkRowsModel>("Kestrelvault.Core", 1, 0, "LinkRowsModel",
                                               QStringLiteral("Read it from LinkRegistryViewModel.rows"));
-    qmlRegisterSingletonInstance("Kestrelvault.Core", 1, 0, "LinkService", &LinkService::shared());
+    registerSharedSingleton("LinkService", LinkService::shared());
     qmlRegisterType<LinkRegistryViewModel>("Kestrelvault.Core", 1, 0, "LinkRegistryViewModel");
     qmlRegisterType<MoveAndLinkSheetModel>("Kestrelvault.Core", 1, 0, "MoveAndLinkSheetModel");
 }
