@@ -4,6 +4,7 @@
 #include "App/SessionStatsService.h"
 #include "Hygiene/RavaVozuvService.h"
 #include "Platform/UserDefaults.h"
+#include "support/QmlTestSupport.h"
 #include "support/TempHome.h"
 
 #include <QQmlComponent>
@@ -15,27 +16,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-QStringList g_warnings;
-
-// Processes events until `done` holds or `ms` pass; true when it holds.
-bool waitUntil(const std::function<bool()>& done, int ms = 3000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms)
-            return false;
-        QTest::qWait(10);
-    }
-    return true;
-}
-
-void captureWarnings(QtMsgType type, const QMessageLogContext&, const QString& msg)
-{
-    if (type != QtDebugMsg && type != QtInfoMsg && msg.contains(QLatin1String("qrc:")))
-        g_warnings << msg;
-}
 
 // The main window on a fresh home, with warnings collected.
 class ShellTest : public ::testing::Test {
@@ -52,8 +32,8 @@ protected:
         kv::UserDefaults::standard().setValue("hasCompletedSetup", setupDone);
         kv::registerQmlTypes();
         kv::configureEngine(engine);
-        g_warnings.clear();
-        previous = qInstallMessageHandler(captureWarnings);
+        kvtest::qmlWarnings().clear();
+        previous = qInstallMessageHandler(kvtest::captureQmlWarnings);
         QQmlComponent main(&engine, QUrl("qrc:/Kestrelvault/src/App/Main.qml"));
         window.reset(main.create());
         ASSERT_TRUE(window) << main.errorString().toStdString();
@@ -66,7 +46,7 @@ protected:
         window.reset();
         if (previous)
             qInstallMessageHandler(previous);
-        EXPECT_TRUE(g_warnings.isEmpty()) << g_warnings.join("\n").toStdString();
+        EXPECT_TRUE(kvtest::qmlWarnings().isEmpty()) << kvtest::qmlWarnings().join("\n").toStdString();
     }
     // Searches QObject children and the visual item tree (repeated delegates
     // and popups are only reachable through the latter).
@@ -219,7 +199,7 @@ TEST_F(ShellTest, SheetsOpenAndClose)
     EXPECT_TRUE(find("settingsSheet")->property("visible").toBool());
     // The wizard reset closes the sheet and brings the wizard back.
     click("resetWizardButton", find("settingsSheet")->property("contentItem").value<QObject*>());
-    EXPECT_TRUE(waitUntil([&] { return !content->property("showSettings").toBool(); }));
+    EXPECT_TRUE(kvtest::waitUntil([&] { return !content->property("showSettings").toBool(); }));
     EXPECT_FALSE(kv::UserDefaults::standard().boolean("hasCompletedSetup", true));
     EXPECT_TRUE(find("setupWizardView"));
     kv::UserDefaults::standard().setValue("hasCompletedSetup", true);
@@ -247,7 +227,7 @@ TEST_F(ShellTest, EmptyTrashAsksFirst)
     for (int i = 0; i < 200 && !(emptyButton = find("emptyTrashButton")); ++i)
         QTest::qWait(20);
     ASSERT_TRUE(emptyButton);
-    ASSERT_TRUE(waitUntil([&] { return find("trashRow")->property("visible").toBool(); }, 5000));
+    ASSERT_TRUE(kvtest::waitUntil([&] { return find("trashRow")->property("visible").toBool(); }, 5000));
     click("emptyTrashButton");
     QObject* alert = find("emptyTrashAlert");
     EXPECT_TRUE(alert->property("visible").toBool());
@@ -268,7 +248,7 @@ TEST_F(ShellTest, SessionCardShowsTheFreedBytes)
     // The figure stands at once when the card appears, then counts up.
     EXPECT_EQ(find("sessionFreedText")->property("text").toString(), "1.5 MB");
     kv::SessionStatsService::shared().recordFileMoved(2'000'000, true);
-    EXPECT_TRUE(waitUntil([&] { return find("sessionFreedText")->property("text").toString() == "3.5 MB"; }));
+    EXPECT_TRUE(kvtest::waitUntil([&] { return find("sessionFreedText")->property("text").toString() == "3.5 MB"; }));
     EXPECT_EQ(find("sessionItemsText")->property("text").toString(), "2 items");
     kv::SessionStatsService::shared().resetSession();
 }

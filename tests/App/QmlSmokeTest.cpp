@@ -1,6 +1,7 @@
 #include "App/Launch.h"
 #include "App/QmlRegistration.h"
 #include "Platform/UserDefaults.h"
+#include "support/QmlTestSupport.h"
 #include "support/TempHome.h"
 
 #include <QQmlComponent>
@@ -12,14 +13,6 @@
 
 namespace {
 
-QStringList g_warnings;
-
-void captureWarnings(QtMsgType type, const QMessageLogContext&, const QString& msg)
-{
-    if (type != QtDebugMsg && type != QtInfoMsg && msg.contains(QLatin1String("qrc:")))
-        g_warnings << msg;
-}
-
 // Every screen the window can show loads without a QML error or warning.
 TEST(QmlSmoke, MainWindowShowsEveryTabWithoutWarnings)
 {
@@ -29,8 +22,8 @@ TEST(QmlSmoke, MainWindowShowsEveryTabWithoutWarnings)
     kv::registerQmlTypes();
     QQmlEngine engine;
     kv::configureEngine(engine);
-    g_warnings.clear();
-    auto previous = qInstallMessageHandler(captureWarnings);
+    kvtest::qmlWarnings().clear();
+    auto previous = qInstallMessageHandler(kvtest::captureQmlWarnings);
 
     QQmlComponent main(&engine, QUrl("qrc:/Kestrelvault/src/App/Main.qml"));
     std::unique_ptr<QObject> window(main.create());
@@ -45,7 +38,7 @@ TEST(QmlSmoke, MainWindowShowsEveryTabWithoutWarnings)
     kv::UserDefaults::standard().setValue("hasCompletedSetup", false);
     QTest::qWait(20);
     qInstallMessageHandler(previous);
-    EXPECT_TRUE(g_warnings.isEmpty()) << g_warnings.join("\n").toStdString();
+    EXPECT_TRUE(kvtest::qmlWarnings().isEmpty()) << kvtest::qmlWarnings().join("\n").toStdString();
 }
 
 } // namespace

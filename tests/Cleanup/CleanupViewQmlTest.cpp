@@ -3,6 +3,7 @@
 #include "Cleanup/CleanupService.h"
 #include "CleanupFixture.h"
 #include "Platform/UserDefaults.h"
+#include "support/QmlTestSupport.h"
 #include "support/TempHome.h"
 
 #include <QQmlComponent>
@@ -12,14 +13,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-QStringList g_warnings;
-
-void captureWarnings(QtMsgType type, const QMessageLogContext&, const QString& msg)
-{
-    if (type != QtDebugMsg && type != QtInfoMsg && msg.contains(QLatin1String("qrc:")))
-        g_warnings << msg;
-}
 
 // The System Junk screen goes through its states (before the first scan,
 // results, filtered to nothing) without a QML warning.
@@ -33,8 +26,8 @@ TEST(CleanupViewQml, StatesLoadWithoutWarnings)
     kv::registerQmlTypes();
     QQmlEngine engine;
     kv::configureEngine(engine);
-    g_warnings.clear();
-    auto previous = qInstallMessageHandler(captureWarnings);
+    kvtest::qmlWarnings().clear();
+    auto previous = qInstallMessageHandler(kvtest::captureQmlWarnings);
 
     QQmlComponent main(&engine, QUrl("qrc:/Kestrelvault/src/App/Main.qml"));
     std::unique_ptr<QObject> window(main.create());
@@ -62,7 +55,7 @@ TEST(CleanupViewQml, StatesLoadWithoutWarnings)
     content->setProperty("selectedTab", 0);
     QTest::qWait(20);
     qInstallMessageHandler(previous);
-    EXPECT_TRUE(g_warnings.isEmpty()) << g_warnings.join("\\n").toStdString();
+    EXPECT_TRUE(kvtest::qmlWarnings().isEmpty()) << kvtest::qmlWarnings().join("\\n").toStdString();
 }
 
 } // namespace

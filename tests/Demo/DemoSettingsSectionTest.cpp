@@ -1,5 +1,6 @@
 #include "App/QmlRegistration.h"
 #include "DemoTestSupport.h"
+#include "support/QmlTestSupport.h"
 #include "support/TempHome.h"
 
 #include <QQmlComponent>
@@ -8,14 +9,6 @@
 #include <QTest>
 
 namespace {
-
-QStringList g_warnings;
-
-void captureWarnings(QtMsgType type, const QMessageLogContext&, const QString& msg)
-{
-    if (type != QtDebugMsg && type != QtInfoMsg)
-        g_warnings << msg;
-}
 
 // The section loads cleanly and its controls follow the settings they show.
 TEST(DemoSettingsSection, LoadsAndFollowsSettings)
@@ -26,8 +19,8 @@ TEST(DemoSettingsSection, LoadsAndFollowsSettings)
     kv::registerQmlTypes();
     QQmlEngine engine;
     kv::configureEngine(engine);
-    g_warnings.clear();
-    auto previous = qInstallMessageHandler(captureWarnings);
+    kvtest::qmlWarnings().clear();
+    auto previous = qInstallMessageHandler(kvtest::captureAllWarnings);
     QQmlComponent component(&engine, QUrl("qrc:/Kestrelvault/src/Demo/DemoSettingsSection.qml"));
     std::unique_ptr<QObject> section(component.create());
     ASSERT_TRUE(section) << component.errorString().toStdString();
@@ -50,7 +43,7 @@ TEST(DemoSettingsSection, LoadsAndFollowsSettings)
     EXPECT_TRUE(json->property("checked").toBool());
 
     qInstallMessageHandler(previous);
-    EXPECT_TRUE(g_warnings.isEmpty()) << g_warnings.join("\n").toStdString();
+    EXPECT_TRUE(kvtest::qmlWarnings().isEmpty()) << kvtest::qmlWarnings().join("\n").toStdString();
 }
 
 // The service is process-wide: every engine (the main window, the settings
@@ -62,8 +55,8 @@ TEST(DemoSettingsSection, ServiceIsSharedByEveryEngine)
     kv::registerQmlTypes();
     const QByteArray qml = "import QtQuick\nimport Kestrelvault.Core\n"
                            "QtObject { property bool demo: DemoDataService.isDemoMode }\n";
-    g_warnings.clear();
-    auto previous = qInstallMessageHandler(captureWarnings);
+    kvtest::qmlWarnings().clear();
+    auto previous = qInstallMessageHandler(kvtest::captureAllWarnings);
     const auto readDemo = [&](QQmlEngine& engine) {
         kv::configureEngine(engine);
         QQmlComponent component(&engine);
@@ -83,7 +76,7 @@ TEST(DemoSettingsSection, ServiceIsSharedByEveryEngine)
     EXPECT_TRUE(kv::DemoDataService::isDemoMode());
     EXPECT_EQ(kv::DemoDataService::shared().activeDataSourceName(), "Factory (Fallback)");
     qInstallMessageHandler(previous);
-    EXPECT_TRUE(g_warnings.isEmpty()) << g_warnings.join("\n").toStdString();
+    EXPECT_TRUE(kvtest::qmlWarnings().isEmpty()) << kvtest::qmlWarnings().join("\n").toStdString();
     demotest::resetGate();
 }
 

@@ -5,6 +5,7 @@
 #include "Linking/MoveAndLinkSheetModel.h"
 #include "LinkTestSupport.h"
 #include "Platform/UserDefaults.h"
+#include "support/QmlTestSupport.h"
 #include "support/TempHome.h"
 
 #include <QQmlComponent>
@@ -15,14 +16,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-QStringList g_warnings;
-
-void captureWarnings(QtMsgType type, const QMessageLogContext&, const QString& msg)
-{
-    if (type != QtDebugMsg && type != QtInfoMsg && msg.contains(QLatin1String("qrc:")))
-        g_warnings << msg;
-}
 
 // Saves what the window shows when KV_RENDER_DIR names a folder, so a person
 // can look at the screens in their states.
@@ -52,8 +45,8 @@ TEST(LinkScreensQml, RegistryScreenAndSheetShowTheirStates)
     kv::LinkService::shared().loadRegistry();
     QQmlEngine engine;
     kv::configureEngine(engine);
-    g_warnings.clear();
-    auto previous = qInstallMessageHandler(captureWarnings);
+    kvtest::qmlWarnings().clear();
+    auto previous = qInstallMessageHandler(kvtest::captureQmlWarnings);
 
     QQmlComponent comp(&engine);
     comp.setData("import QtQuick\nimport Kestrelvault\nLinkRegistryView {}\n", QUrl());
@@ -108,7 +101,7 @@ TEST(LinkScreensQml, RegistryScreenAndSheetShowTheirStates)
     EXPECT_TRUE(vm->showErrorAlert());
 
     qInstallMessageHandler(previous);
-    EXPECT_TRUE(g_warnings.isEmpty()) << g_warnings.join("\n").toStdString();
+    EXPECT_TRUE(kvtest::qmlWarnings().isEmpty()) << kvtest::qmlWarnings().join("\n").toStdString();
     kv::UserDefaults::standard().remove("savedSearchKeywords");
 }
 

@@ -4,6 +4,7 @@
 #include "Overview/DiskBreakdownViewModel.h"
 #include "Overview/DiskExplorerViewModel.h"
 #include "Platform/UserDefaults.h"
+#include "support/QmlTestSupport.h"
 #include "support/TempHome.h"
 
 #include <QElapsedTimer>
@@ -17,26 +18,6 @@
 using namespace kv;
 
 namespace {
-
-QStringList g_warnings;
-
-void captureWarnings(QtMsgType type, const QMessageLogContext&, const QString& msg)
-{
-    if (type != QtDebugMsg && type != QtInfoMsg && msg.contains(QLatin1String("qrc:")))
-        g_warnings << msg;
-}
-
-bool waitUntil(const std::function<bool()>& done, int ms = 5000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms)
-            return false;
-        QTest::qWait(10);
-    }
-    return true;
-}
 
 // Repeater rows have no QObject parent, so search the visual tree.
 QQuickItem* findItem(QQuickItem* root, const QString& name)
@@ -60,13 +41,13 @@ protected:
         prepareLaunch();
         registerQmlTypes();
         configureEngine(engine);
-        g_warnings.clear();
-        previous = qInstallMessageHandler(captureWarnings);
+        kvtest::qmlWarnings().clear();
+        previous = qInstallMessageHandler(kvtest::captureQmlWarnings);
     }
     void TearDown() override
     {
         qInstallMessageHandler(previous);
-        EXPECT_TRUE(g_warnings.isEmpty()) << g_warnings.join("\n").toStdString();
+        EXPECT_TRUE(kvtest::qmlWarnings().isEmpty()) << kvtest::qmlWarnings().join("\n").toStdString();
         UserDefaults::standard().setValue(DemoKeys::demoModeTypeRaw, QStringLiteral("off"));
     }
     QQuickItem* show(const QString& view)
@@ -109,18 +90,18 @@ TEST_F(ScreenFixture, BreakdownLegendRowOpensTheDrillDown)
     ASSERT_TRUE(screen);
     auto* vm = screen->findChild<DiskBreakdownViewModel*>();
     ASSERT_TRUE(vm);
-    ASSERT_TRUE(waitUntil([&] { return !vm->categories().isEmpty() && !vm->isScanning(); }));
+    ASSERT_TRUE(kvtest::waitUntil([&] { return !vm->categories().isEmpty() && !vm->isScanning(); }));
     UserDefaults::standard().setValue(DemoKeys::demoModeTypeRaw, QStringLiteral("off"));
 
     vm->scanDisk(home.path() + "/vol");
-    ASSERT_TRUE(waitUntil([&] { return !vm->isScanning() && findItem(screen, "legendRow_Alpha"); }));
+    ASSERT_TRUE(kvtest::waitUntil([&] { return !vm->isScanning() && findItem(screen, "legendRow_Alpha"); }));
     QQuickItem* alpha = findItem(screen, "legendRow_Alpha");
     ASSERT_TRUE(alpha);
     QTest::qWait(50);   // let the results lay out before clicking
     clickOn(alpha);
     EXPECT_TRUE(vm->showDrillDown());
     EXPECT_EQ(vm->drillDownTitle(), "Alpha");
-    ASSERT_TRUE(waitUntil([&] { return !vm->isDrillingDown(); }));
+    ASSERT_TRUE(kvtest::waitUntil([&] { return !vm->isDrillingDown(); }));
     ASSERT_EQ(vm->drillDownItems().size(), 2);
     EXPECT_EQ(vm->drillDownItems()[0].name, "two");
 
@@ -145,7 +126,7 @@ TEST_F(ScreenFixture, ExplorerRowOpensItsFolder)
     ASSERT_TRUE(vm);
     UserDefaults::standard().setValue(DemoKeys::demoModeTypeRaw, QStringLiteral("off"));
     vm->chooseFolder(home.path() + "/tree");
-    ASSERT_TRUE(waitUntil([&] { return !vm->isScanning() && vm->rowCount() == 2; }));
+    ASSERT_TRUE(kvtest::waitUntil([&] { return !vm->isScanning() && vm->rowCount() == 2; }));
     QTest::qWait(50);
 
     auto* list = screen->findChild<QQuickItem*>("explorerTree");
@@ -153,7 +134,7 @@ TEST_F(ScreenFixture, ExplorerRowOpensItsFolder)
     // The first row is the folder, largest first.
     const QPointF firstRow = list->mapToScene(QPointF(list->width() / 2, 14));
     QTest::mouseClick(&window, Qt::LeftButton, {}, firstRow.toPoint());
-    ASSERT_TRUE(waitUntil([&] { return vm->rowCount() == 4; }));
+    ASSERT_TRUE(kvtest::waitUntil([&] { return vm->rowCount() == 4; }));
     EXPECT_EQ(vm->data(vm->index(1), DiskExplorerViewModel::NameRole).toString(), "a.bin");
     EXPECT_EQ(vm->data(vm->index(2), DiskExplorerViewModel::NameRole).toString(), "b.bin");
     EXPECT_EQ(vm->data(vm->index(3), DiskExplorerViewModel::NameRole).toString(), "loose.bin");
@@ -169,7 +150,7 @@ TEST_F(ScreenFixture, QuickCleanFigureOpensTheReport)
     QTest::qWait(50);
     clickOn(figure);
     QQuickItem* report = nullptr;
-    ASSERT_TRUE(waitUntil([&] {
+    ASSERT_TRUE(kvtest::waitUntil([&] {
         report = findItem(window.contentItem(), "reportText");
         return report && report->property("text").toString().startsWith("--- GHOST FILE REPORT ---");
     }));

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QtGlobal>
+#include <functional>
+
+namespace kvtest {
+
+// The messages collected by the handlers below since the list was cleared.
+QStringList& qmlWarnings();
+
+// Message handler collecting warnings that name one of the application's
+// QML files (a binding loop, a reference error, a failed type).
+void captureQmlWarnings(QtMsgType type, const QMessageLogContext& context, const QString& message);
+
+// Message handler collecting every warning, whatever its source.
+void captureAllWarnings(QtMsgType type, const QMessageLogContext& context, const QString& message);
+
+// Processes events until `done` holds or `ms` milliseconds pass; true when it holds.
+bool waitUntil(const std::function<bool()>& done, int ms = 5000);
+
+} // namespace kvtest
