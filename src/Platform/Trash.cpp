@@ -26,13 +26,15 @@ QStringList trashRoots()
 {
     QStringList roots{Paths::homeTrash()};
     const QString uid = QString::number(::getuid());
-    for (const MountedVolume& v : Volumes::mounted()) {
-        if (v.mountPoint == QLatin1String("/"))
+    // Only the mount points are needed here, and this runs for every
+    // isInTrash() question, so the volumes are not measured or named.
+    for (const QString& mountPoint : Volumes::mountPoints()) {
+        if (mountPoint == QLatin1String("/"))
             continue;
-        const QString perVolume = Paths::join(v.mountPoint, QStringLiteral(".Trash-") + uid);
+        const QString perVolume = Paths::join(mountPoint, QStringLiteral(".Trash-") + uid);
         if (QFileInfo(perVolume).isDir())
             roots << perVolume;
-        const QString shared = Paths::join(v.mountPoint, QStringLiteral(".Trash/") + uid);
+        const QString shared = Paths::join(mountPoint, QStringLiteral(".Trash/") + uid);
         if (QFileInfo(shared).isDir())
             roots << shared;
     }

@@ -119,12 +119,31 @@ QList<MountRow> parseMountInfo(const QByteArray& text)
     return rows;
 }
 
-QList<MountedVolume> mounted()
+namespace {
+
+QList<MountRow> readMountRows()
 {
     QFile f(QStringLiteral("/proc/self/mountinfo"));
     if (!f.open(QIODevice::ReadOnly))
         return {};
-    const QList<MountRow> rows = parseMountInfo(f.readAll());
+    return parseMountInfo(f.readAll());
+}
+
+} // namespace
+
+QStringList mountPoints()
+{
+    QStringList out;
+    for (const MountRow& r : readMountRows())
+        if (r.mountPoint == QLatin1String("/") || !isPseudoFileSystem(r.fsType, r.device))
+            out << r.mountPoint;
+    out.removeDuplicates();
+    return out;
+}
+
+QList<MountedVolume> mounted()
+{
+    const QList<MountRow> rows = readMountRows();
     QList<MountedVolume> out;
     QSet<QString> seen;
     for (const MountRow& r : rows) {

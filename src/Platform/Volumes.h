@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 namespace kv {
@@ -25,6 +26,10 @@ namespace Volumes {
 
 // Mounted volumes from /proc/self/mountinfo in mount order, the root first.
 QList<MountedVolume> mounted();
+
+// Just the mount points of mounted(), without measuring or naming them:
+// cheap enough to ask on every call.
+QStringList mountPoints();
 
 // The volume that holds `path` (the longest mount point that contains it).
 std::optional<MountedVolume> volumeFor(const QString& path);
