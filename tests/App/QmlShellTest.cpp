@@ -28,15 +28,11 @@ protected:
 
     void load(bool setupDone)
     {
-        kv::prepareLaunch();
-        kv::UserDefaults::standard().setValue("hasCompletedSetup", setupDone);
-        kv::registerQmlTypes();
-        kv::configureEngine(engine);
         kvtest::qmlWarnings().clear();
         previous = qInstallMessageHandler(kvtest::captureQmlWarnings);
-        QQmlComponent main(&engine, QUrl("qrc:/Kestrelvault/src/App/Main.qml"));
-        window.reset(main.create());
-        ASSERT_TRUE(window) << main.errorString().toStdString();
+        QString error;
+        window = kvtest::createMainWindow(engine, setupDone, &error);
+        ASSERT_TRUE(window) << error.toStdString();
         content = window->findChild<QObject*>("contentView");
         ASSERT_TRUE(content);
         QTest::qWait(50);

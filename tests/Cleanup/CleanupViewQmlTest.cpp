@@ -21,17 +21,13 @@ TEST(CleanupViewQml, StatesLoadWithoutWarnings)
     kvtest::TempHome home;
     home.writeFile(".cache/browser-data/blob", 300'000);
     home.writeFile(".local/state/app/logs/app-logs/blob", 150'000);
-    kv::prepareLaunch();
-    kv::UserDefaults::standard().setValue("hasCompletedSetup", true);
-    kv::registerQmlTypes();
     QQmlEngine engine;
-    kv::configureEngine(engine);
     kvtest::qmlWarnings().clear();
     auto previous = qInstallMessageHandler(kvtest::captureQmlWarnings);
 
-    QQmlComponent main(&engine, QUrl("qrc:/Kestrelvault/src/App/Main.qml"));
-    std::unique_ptr<QObject> window(main.create());
-    ASSERT_TRUE(window) << main.errorString().toStdString();
+    QString error;
+    std::unique_ptr<QObject> window = kvtest::createMainWindow(engine, true, &error);
+    ASSERT_TRUE(window) << error.toStdString();
     QObject* content = window->findChild<QObject*>("contentView");
     ASSERT_TRUE(content);
     content->setProperty("selectedTab", 1);

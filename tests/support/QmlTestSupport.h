@@ -4,6 +4,10 @@
 #include <QStringList>
 #include <QtGlobal>
 #include <functional>
+#include <memory>
+
+class QObject;
+class QQmlEngine;
 
 namespace kvtest {
 
@@ -16,6 +20,11 @@ void captureQmlWarnings(QtMsgType type, const QMessageLogContext& context, const
 
 // Message handler collecting every warning, whatever its source.
 void captureAllWarnings(QtMsgType type, const QMessageLogContext& context, const QString& message);
+
+// Starts the application as a launch does (demo switch off), writes
+// "hasCompletedSetup", registers the QML types and builds the main window in
+// `engine`. Null, with the reason in `error`, when the window cannot be built.
+std::unique_ptr<QObject> createMainWindow(QQmlEngine& engine, bool setupDone, QString* error);
 
 // Processes events until `done` holds or `ms` milliseconds pass; true when it holds.
 bool waitUntil(const std::function<bool()>& done, int ms = 5000);
