@@ -147,6 +147,11 @@ const QHash<QString, QString>& table()
         {QStringLiteral("camera.fill"), QStringLiteral("symbolic/devices/camera-photo-symbolic.svg")},
         {QStringLiteral("music.mic"), QStringLiteral("symbolic/devices/audio-input-microphone-symbolic.svg")},
         {QStringLiteral("video.badge.waveform"), QStringLiteral("symbolic/mimetypes/video-x-generic-symbolic.svg")},
+        // Big Files and Duplicate Finder
+        {QStringLiteral("shippingbox"), QStringLiteral("symbolic/mimetypes/package-x-generic-symbolic.svg")},
+        {QStringLiteral("sdcard"), QStringLiteral("symbolic/devices/media-flash-symbolic.svg")},
+        {QStringLiteral("ear"), QStringLiteral("symbolic/devices/audio-headphones-symbolic.svg")},
+        {QStringLiteral("hourglass"), QStringLiteral("symbolic/status/timer-symbolic.svg")},
     };
     return t;
 }
