@@ -104,7 +104,7 @@ struct BranchSums {
 struct WorkerState {
     WalkTotals totals;
     std::vector<BranchSums> branches;
-    std::vector<char> buffer = std::vector<char>(64 * 1024);
+    std::vector<char> buffer = std::vector<char>(32 * 1024);
 };
 
 class Walk {

@@ -9,6 +9,8 @@
 #include <QHash>
 
 #include <algorithm>
+#include <deque>
+#include <memory>
 #include <cerrno>
 #include <cstring>
 #include <thread>
@@ -31,32 +33,95 @@ constexpr qint64 kFirstChunk = 16 * 1024;
 constexpr qint64 kMinChunk = 4 * 1024;
 constexpr qint64 kMaxChunk = 256 * 1024;
 // What one worker holds in read buffers for the copies it compares.
-constexpr qint64 kBufferBudget = 512 * 1024;
+constexpr qint64 kBufferBudget = 256 * 1024;
 // Above this many files in one bucket, files are opened for each read
 // instead of being held open, so that no worker runs out of descriptors.
 constexpr size_t kMaxOpenPerBucket = 64;
 
-// One file found by the walk, kept small: its name lives in the worker's
-// name arena and its folder path is shared with its siblings.
+// One file found by the walk, in 32 bytes: its folder, name and device are
+// kept once in the tables of the worker that found it.
 struct Found {
     qint64 size;
-    quint64 device;
     quint64 inode;
-    quint64 linkCount;
-    QByteArray folder;
-    quint32 nameOffset;
+    quint32 folder;    // index into the worker's folders
+    quint32 name;      // block << 16 | offset in the worker's name blocks
+    quint16 device;    // index into the worker's devices
     quint16 nameLength;
+    bool linked;       // the file has other hard links
 };
 
-struct WorkerFinds {
-    std::vector<Found> files;
-    QByteArray names;
+// What one walk worker found. Storage grows in small steps (a deque, name
+// blocks) rather than by doubling, so a walk over many files holds little
+// more than the files themselves.
+class Finds {
+public:
+    static constexpr qsizetype kBlock = 65536;
+
+    std::deque<Found> files;
+
+    void add(const WalkEntry& e)
+    {
+        if (e.folder->constData() != m_lastFolder) {
+            m_lastFolder = e.folder->constData();
+            m_folders.push_back(*e.folder);   // shares the walker's bytes
+        }
+        quint16 device = 0;
+        while (device < m_devices.size() && m_devices[device] != e.device)
+            ++device;
+        if (device == m_devices.size())
+            m_devices.push_back(e.device);
+        if (m_used + e.name.size() > kBlock) {
+            m_blocks.push_back(std::make_unique<char[]>(size_t(kBlock)));
+            m_used = 0;
+        }
+        const quint32 name = quint32(m_blocks.size() - 1) << 16 | quint32(m_used);
+        std::memcpy(m_blocks.back().get() + m_used, e.name.data(), size_t(e.name.size()));
+        m_used += e.name.size();
+        files.push_back({e.logicalSize, e.inode, quint32(m_folders.size() - 1), name, device,
+                         quint16(e.name.size()), e.linkCount > 1});
+    }
+
+    QByteArray path(const Found& f) const
+    {
+        QByteArray p = m_folders[f.folder];
+        p.append(m_blocks[f.name >> 16].get() + (f.name & 0xffff), f.nameLength);
+        return p;
+    }
+    quint64 device(const Found& f) const { return m_devices[f.device]; }
+
+private:
+    std::vector<QByteArray> m_folders;   // each ends with '/'
+    std::vector<quint64> m_devices;
+    std::vector<std::unique_ptr<char[]>> m_blocks;
+    qsizetype m_used = kBlock;
+    const char* m_lastFolder = nullptr;
 };
 
+struct FileRef {
+    quint32 worker;
+    quint32 index;
+};
+
+} // namespace
+
+// Everything the walk found, and the list of files in size order.
+struct Storage {
+    std::vector<Finds> finds;
+    std::vector<FileRef> order;
+};
+
+namespace {
+
+// The files of one size, when at least two distinct files have it: a run of
+// the list of every file in size order.
 struct Bucket {
     qint64 size = 0;
-    std::vector<QByteArray> paths;   // sorted, one per inode
+    const FileRef* begin = nullptr;
+    const FileRef* end = nullptr;
+    qint64 count() const { return end - begin; }
 };
+
+QByteArray partialDigestRaw(int fd);
 
 ssize_t readFully(int fd, char* into, qint64 length, qint64 offset)
 {
@@ -88,6 +153,7 @@ int openForReading(const QByteArray& path)
 // One copy being compared.
 struct Member {
     QByteArray path;
+    FileRef ref{};
     int fd = -1;
     bool probed = false;
     // The file was not in the page cache when the scan first read it: its
@@ -148,14 +214,14 @@ struct Member {
 
 class Comparer {
 public:
-    explicit Comparer(const Options& o) : opt(o) {}
+    Comparer(const Options& o, const std::vector<Finds>& f) : opt(o), finds(f) {}
 
     // Splits one bucket into groups of identical files.
-    void run(const Bucket& bucket, std::vector<Group>& out)
+    void run(const Bucket& bucket, Result& out)
     {
-        std::vector<Member> members(bucket.paths.size());
-        for (size_t i = 0; i < members.size(); ++i)
-            members[i].path = bucket.paths[i];
+        std::vector<Member> members = membersOf(bucket);
+        if (members.size() < 2)
+            return;
         const bool keepOpen = members.size() <= kMaxOpenPerBucket;
 
         std::vector<int> all(members.size());
@@ -205,6 +271,44 @@ public:
 private:
     bool cancelled() const { return opt.cancel && opt.cancel->load(std::memory_order_relaxed); }
 
+    // The bucket's files in path order, links to one inode kept once (the
+    // first of them in path order).
+    std::vector<Member> membersOf(const Bucket& bucket) const
+    {
+        struct Entry {
+            QByteArray path;
+            quint64 device;
+            quint64 inode;
+            FileRef ref;
+        };
+        std::vector<Entry> entries;
+        entries.reserve(size_t(bucket.count()));
+        bool linked = false;
+        for (const FileRef* r = bucket.begin; r != bucket.end; ++r) {
+            const Finds& w = finds[r->worker];
+            const Found& f = w.files[r->index];
+            entries.push_back({w.path(f), w.device(f), f.inode, *r});
+            linked = linked || f.linked;
+        }
+        if (linked) {
+            std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+                return std::tie(a.device, a.inode, a.path) < std::tie(b.device, b.inode, b.path);
+            });
+            entries.erase(std::unique(entries.begin(), entries.end(),
+                                      [](const Entry& a, const Entry& b) {
+                                          return a.device == b.device && a.inode == b.inode;
+                                      }),
+                          entries.end());
+        }
+        std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.path < b.path; });
+        std::vector<Member> members(entries.size());
+        for (size_t i = 0; i < entries.size(); ++i) {
+            members[i].path = std::move(entries[i].path);
+            members[i].ref = entries[i].ref;
+        }
+        return members;
+    }
+
     // Members in `alive` hold their chunk at their position in the buffer;
     // gives the classes of equal chunks, each in the order of `alive`.
     std::vector<std::vector<int>> partition(const std::vector<int>& alive, qint64 length)
@@ -245,26 +349,26 @@ private:
     }
 
     void finishGroup(qint64 size, std::vector<Member>& members, const std::vector<int>& cls, bool keepOpen,
-                     std::vector<Group>& out)
+                     Result& out)
     {
         // Every copy holds the same bytes, so the first readable one gives
         // the group's digest.
         QByteArray digest;
-        for (int i : cls) {
-            Member& m = members[size_t(i)];
-            if (!m.ensureOpen())
-                continue;
-            digest = partialDigest(m.fd);
-            if (!keepOpen)
-                m.close();
-            if (!digest.isEmpty())
-                break;
+        if (opt.digests || opt.leaveOut) {
+            for (int i : cls) {
+                Member& m = members[size_t(i)];
+                if (!m.ensureOpen())
+                    continue;
+                digest = partialDigestRaw(m.fd);
+                if (!keepOpen)
+                    m.close();
+                if (!digest.isEmpty())
+                    break;
+            }
+            if (digest.isEmpty() || (opt.leaveOut && opt.leaveOut(digest.toHex())))
+                return;
         }
-        if (digest.isEmpty() || (opt.leaveOut && opt.leaveOut(digest)))
-            return;
-        Group g;
-        g.size = size;
-        g.digest = digest;
+        std::vector<Copy> copies;
         for (int i : cls) {
             const Member& m = members[size_t(i)];
             struct statx st;
@@ -273,23 +377,35 @@ private:
             if (qint64(st.stx_size) != size)
                 continue;   // changed while it was being read
             Copy c;
-            c.path = m.path;
+            c.worker = m.ref.worker;
+            c.index = m.ref.index;
             c.modifiedNs = qint64(st.stx_mtime.tv_sec) * 1'000'000'000 + st.stx_mtime.tv_nsec;
             c.linkCount = std::max<qint64>(1, qint64(st.stx_nlink));
-            g.copies.push_back(std::move(c));
+            copies.push_back(c);
         }
-        if (g.copies.size() < 2)
+        if (copies.size() < 2)
             return;
-        std::stable_sort(g.copies.begin(), g.copies.end(),
+        std::stable_sort(copies.begin(), copies.end(),
                          [](const Copy& a, const Copy& b) { return a.modifiedNs > b.modifiedNs; });
-        out.push_back(std::move(g));
+        Group g;
+        g.size = size;
+        if (!digest.isEmpty()) {
+            std::memcpy(g.digest.data(), digest.constData(), g.digest.size());
+            g.hasDigest = true;
+        }
+        g.first = quint32(out.copies.size());
+        g.count = quint32(copies.size());
+        out.copies.insert(out.copies.end(), copies.begin(), copies.end());
+        out.groups.push_back(g);
     }
 
     const Options& opt;
+    const std::vector<Finds>& finds;
     std::vector<char> buffer;
 };
 
-std::vector<Bucket> collect(const QString& root, const Options& opt, qint64& filesFound)
+std::vector<Bucket> collect(const QString& root, const Options& opt, std::vector<Finds>& perWorker,
+                            std::vector<FileRef>& order, qint64& filesFound)
 {
     std::atomic<qint64> found{0};
     if (!opt.showDeveloperFiles && ScanRules::hasDeveloperFolderComponent(root))
@@ -303,16 +419,13 @@ std::vector<Bucket> collect(const QString& root, const Options& opt, qint64& fil
     w.shouldDescend = [dev](const WalkEntry& e) {
         return !PackageFolders::isPackageName(e.name) && (dev || !ScanRules::isDeveloperFolderName(e.name));
     };
-    std::vector<WorkerFinds> perWorker(size_t(FileWalker::threadCount(w)));
+    perWorker = std::vector<Finds>(size_t(FileWalker::threadCount(w)));
     w.visitConcurrent = [&](const WalkEntry& e, int worker) {
         if (!e.isRegular || e.depth == 0 || e.logicalSize < opt.minSize)
             return;
         if (!dev && (ScanRules::isDeveloperFolderName(e.name) || ScanRules::hasDeveloperExtension(e.name)))
             return;
-        WorkerFinds& mine = perWorker[size_t(worker)];
-        mine.files.push_back({e.logicalSize, e.device, e.inode, e.linkCount, *e.folder, quint32(mine.names.size()),
-                              quint16(e.name.size())});
-        mine.names.append(e.name);
+        perWorker[size_t(worker)].add(e);
         const qint64 n = found.fetch_add(1, std::memory_order_relaxed) + 1;
         if (n % 100 == 0 && opt.filesFound)
             opt.filesFound(n);
@@ -320,62 +433,31 @@ std::vector<Bucket> collect(const QString& root, const Options& opt, qint64& fil
     FileWalker::walk(root, w);
     filesFound = found.load();
 
-    // Order every file by size through a small index, then make one bucket
-    // of each size that two or more files share.
-    struct Key {
-        qint64 size;
-        quint32 worker;
-        quint32 index;
-    };
-    std::vector<Key> keys;
-    keys.reserve(size_t(filesFound));
+    // Every file in size order through a small index; one bucket for each
+    // size that two or more distinct files share.
+    order.reserve(size_t(filesFound));
     for (size_t wi = 0; wi < perWorker.size(); ++wi) {
         for (size_t i = 0; i < perWorker[wi].files.size(); ++i)
-            keys.push_back({perWorker[wi].files[i].size, quint32(wi), quint32(i)});
+            order.push_back({quint32(wi), quint32(i)});
     }
-    std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) { return a.size < b.size; });
+    auto at = [&](const FileRef& r) -> const Found& { return perWorker[r.worker].files[r.index]; };
+    std::sort(order.begin(), order.end(), [&](const FileRef& a, const FileRef& b) { return at(a).size < at(b).size; });
     std::vector<Bucket> buckets;
-    for (size_t i = 0; i < keys.size();) {
+    for (size_t i = 0; i < order.size();) {
         size_t j = i + 1;
-        while (j < keys.size() && keys[j].size == keys[i].size)
+        while (j < order.size() && at(order[j]).size == at(order[i]).size)
             ++j;
-        if (j - i >= 2) {
-            struct Entry {
-                QByteArray path;
-                quint64 device;
-                quint64 inode;
-            };
-            std::vector<Entry> entries;
-            entries.reserve(j - i);
-            bool linked = false;
-            for (size_t k = i; k < j; ++k) {
-                const WorkerFinds& wf = perWorker[keys[k].worker];
-                const Found& f = wf.files[keys[k].index];
-                QByteArray path = f.folder;
-                path.append(wf.names.constData() + f.nameOffset, f.nameLength);
-                entries.push_back({std::move(path), f.device, f.inode});
-                linked = linked || f.linkCount > 1;
-            }
-            if (linked) {
-                // Links to one inode are one file: keep the first path.
-                std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
-                    return std::tie(a.device, a.inode, a.path) < std::tie(b.device, b.inode, b.path);
-                });
-                entries.erase(std::unique(entries.begin(), entries.end(),
-                                          [](const Entry& a, const Entry& b) {
-                                              return a.device == b.device && a.inode == b.inode;
-                                          }),
-                              entries.end());
-            }
-            if (entries.size() >= 2) {
-                Bucket b;
-                b.size = keys[i].size;
-                for (Entry& e : entries)
-                    b.paths.push_back(std::move(e.path));
-                std::sort(b.paths.begin(), b.paths.end());
-                buckets.push_back(std::move(b));
-            }
+        size_t distinct = j - i;
+        if (distinct >= 2 && std::any_of(order.begin() + qsizetype(i), order.begin() + qsizetype(j),
+                                         [&](const FileRef& r) { return at(r).linked; })) {
+            std::vector<std::pair<quint64, quint64>> inodes;
+            for (size_t k = i; k < j; ++k)
+                inodes.emplace_back(perWorker[order[k].worker].device(at(order[k])), at(order[k]).inode);
+            std::sort(inodes.begin(), inodes.end());
+            distinct = size_t(std::unique(inodes.begin(), inodes.end()) - inodes.begin());
         }
+        if (distinct >= 2)
+            buckets.push_back({at(order[i]).size, order.data() + i, order.data() + j});
         i = j;
     }
     return buckets;
@@ -383,7 +465,9 @@ std::vector<Bucket> collect(const QString& root, const Options& opt, qint64& fil
 
 } // namespace
 
-QByteArray partialDigest(int fd)
+namespace {
+
+QByteArray partialDigestRaw(int fd)
 {
     QCryptographicHash hash(QCryptographicHash::Sha256);
     QByteArray buffer(kDigestPart, Qt::Uninitialized);
@@ -396,8 +480,12 @@ QByteArray partialDigest(int fd)
         if (tail > 0)
             hash.addData(QByteArrayView(buffer.constData(), tail));
     }
-    return hash.result().toHex();
+    return hash.result();
 }
+
+} // namespace
+
+QByteArray partialDigest(int fd) { return partialDigestRaw(fd).toHex(); }
 
 QByteArray partialDigest(const QString& path)
 {
@@ -409,10 +497,26 @@ QByteArray partialDigest(const QString& path)
     return digest;
 }
 
+QByteArray Result::path(const Copy& copy) const
+{
+    const Finds& w = storage->finds[copy.worker];
+    return w.path(w.files[copy.index]);
+}
+
+QByteArray Result::hex(const Group& group)
+{
+    if (!group.hasDigest)
+        return {};
+    return QByteArray::fromRawData(reinterpret_cast<const char*>(group.digest.data()), qsizetype(group.digest.size()))
+        .toHex();
+}
+
 Result find(const QString& root, const Options& options)
 {
     Result result;
-    std::vector<Bucket> buckets = collect(root, options, result.filesFound);
+    auto storage = std::make_shared<Storage>();
+    std::vector<Bucket> buckets = collect(root, options, storage->finds, storage->order, result.filesFound);
+    result.storage = storage;
     result.buckets = int(buckets.size());
     if (options.cancel && options.cancel->load()) {
         result.cancelled = true;
@@ -422,17 +526,16 @@ Result find(const QString& root, const Options& options)
         options.comparing(result.buckets);
 
     // The biggest jobs first, so that no worker is left with one at the end.
-    std::sort(buckets.begin(), buckets.end(), [](const Bucket& a, const Bucket& b) {
-        return a.size * qint64(a.paths.size()) > b.size * qint64(b.paths.size());
-    });
+    std::sort(buckets.begin(), buckets.end(),
+              [](const Bucket& a, const Bucket& b) { return a.size * a.count() > b.size * b.count(); });
     WalkOptions w;
     w.threads = options.threads;
     const int threads = std::min<int>(FileWalker::threadCount(w), std::max<int>(1, result.buckets));
     std::atomic<size_t> next{0};
     std::atomic<int> done{0};
-    std::vector<std::vector<Group>> perWorker(static_cast<size_t>(threads));
+    std::vector<Result> perWorker(static_cast<size_t>(threads));
     auto work = [&](int worker) {
-        Comparer comparer(options);
+        Comparer comparer(options, storage->finds);
         for (;;) {
             if (options.cancel && options.cancel->load(std::memory_order_relaxed))
                 return;
@@ -440,7 +543,6 @@ Result find(const QString& root, const Options& options)
             if (i >= buckets.size())
                 return;
             comparer.run(buckets[i], perWorker[size_t(worker)]);
-            buckets[i] = {};   // its paths are no longer needed
             const int n = done.fetch_add(1) + 1;
             if (options.bucketDone)
                 options.bucketDone(n, result.buckets);
@@ -454,16 +556,23 @@ Result find(const QString& root, const Options& options)
         t.join();
     result.cancelled = options.cancel && options.cancel->load();
 
-    for (std::vector<Group>& part : perWorker) {
-        for (Group& g : part)
-            result.groups.push_back(std::move(g));
+    // One list of copies; the groups point into it.
+    for (Result& part : perWorker) {
+        for (Group g : part.groups) {
+            const quint32 first = quint32(result.copies.size());
+            result.copies.insert(result.copies.end(), part.copies.begin() + g.first,
+                                 part.copies.begin() + g.first + g.count);
+            g.first = first;
+            result.groups.push_back(g);
+        }
+        part = {};
     }
-    std::sort(result.groups.begin(), result.groups.end(), [](const Group& a, const Group& b) {
+    std::sort(result.groups.begin(), result.groups.end(), [&](const Group& a, const Group& b) {
         if (a.wasted() != b.wasted())
             return a.wasted() > b.wasted();
         if (a.size != b.size)
             return a.size > b.size;
-        return a.copies.front().path < b.copies.front().path;
+        return result.path(result.copies[a.first]) < result.path(result.copies[b.first]);
     });
     return result;
 }

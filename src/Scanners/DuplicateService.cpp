@@ -184,7 +184,10 @@ void DuplicateService::scanForDuplicates(const QString& folder, qint64 minSize)
         o.minSize = minSize;
         o.showDeveloperFiles = showDeveloperFiles;
         o.cancel = &state->cancel;
-        o.leaveOut = [leaveOut](const QByteArray& digest) { return leaveOut.contains(digest); };
+        // Digests are worked out only when there is something to leave out;
+        // a group ignored or skipped later gets its digest then.
+        if (!leaveOut.isEmpty())
+            o.leaveOut = [leaveOut](const QByteArray& digest) { return leaveOut.contains(digest); };
         ScanState* s = state.get();
         o.filesFound = [self, gen, s](qint64 n) {
             qint64 seen = s->found.load();
@@ -221,11 +224,12 @@ void DuplicateService::scanForDuplicates(const QString& folder, qint64 minSize)
         groups.reserve(qsizetype(result.groups.size()));
         for (const DuplicateEngine::Group& g : result.groups) {
             DuplicateGroup group;
-            group.fileHash = QString::fromLatin1(g.digest);
+            group.fileHash = QString::fromLatin1(DuplicateEngine::Result::hex(g));
             group.size = g.size;
-            for (const DuplicateEngine::Copy& c : g.copies) {
+            for (quint32 i = g.first; i < g.first + g.count; ++i) {
+                const DuplicateEngine::Copy& c = result.copies[i];
                 DuplicateFile f;
-                f.path = QFile::decodeName(c.path);
+                f.path = QFile::decodeName(result.path(c));
                 f.size = g.size;
                 f.modificationDate = QDateTime::fromMSecsSinceEpoch(c.modifiedNs / 1'000'000);
                 f.linkCount = c.linkCount;
@@ -382,10 +386,24 @@ TrashOutcome DuplicateService::deleteAll(const DuplicateGroup& group)
 
 // Ignore list and skips
 
+QString DuplicateService::digestOf(const DuplicateGroup& group)
+{
+    if (!group.fileHash.isEmpty())
+        return group.fileHash;
+    // The copies hold the same bytes: any one that can still be read will do.
+    for (const DuplicateFile& f : group.files) {
+        const QByteArray digest = DuplicateEngine::partialDigest(f.path);
+        if (!digest.isEmpty())
+            return QString::fromLatin1(digest);
+    }
+    return {};
+}
+
 void DuplicateService::ignoreGroup(const DuplicateGroup& group)
 {
-    m_ignored.insert(group.fileHash,
-                     group.files.isEmpty() ? QStringLiteral("Unknown") : fileNameOf(group.files.first().path));
+    const QString digest = digestOf(group);
+    if (!digest.isEmpty())
+        m_ignored.insert(digest, group.files.isEmpty() ? QStringLiteral("Unknown") : fileNameOf(group.files.first().path));
     QList<DuplicateGroup> rest = m_groups;
     rest.removeIf([&](const DuplicateGroup& g) { return g.id == group.id; });
     setGroups(std::move(rest));
@@ -395,7 +413,9 @@ void DuplicateService::ignoreGroup(const DuplicateGroup& group)
 
 void DuplicateService::dismissGroup(const DuplicateGroup& group)
 {
-    m_dismissed.insert(group.fileHash);
+    const QString digest = digestOf(group);
+    if (!digest.isEmpty())
+        m_dismissed.insert(digest);
     QList<DuplicateGroup> rest = m_groups;
     rest.removeIf([&](const DuplicateGroup& g) { return g.id == group.id; });
     setGroups(std::move(rest));

@@ -30,7 +30,10 @@ struct DuplicateFile {
 struct DuplicateGroup {
     QUuid id = QUuid::createUuid();
     QList<DuplicateFile> files;
-    QString fileHash;   // the partial digest (64 hex digits; short fixed texts in demo groups)
+    // The partial digest (64 hex digits; short fixed texts in demo groups).
+    // Empty when the scan had no ignored or skipped groups to leave out: it
+    // is worked out when the group is ignored or skipped.
+    QString fileHash;
     qint64 size = 0;    // of one copy
     qint64 wastedSpace() const { return files.isEmpty() ? 0 : size * (files.size() - 1); }
 };
@@ -99,6 +102,9 @@ public:
 
     // Where the ignore list is kept (resolved on every call).
     static QString ignoredHashesPath();
+    // The group's digest, worked out from a copy when the scan left it empty;
+    // empty when no copy can be read any more.
+    static QString digestOf(const DuplicateGroup& group);
     // The groups of a demo answer, dated from `now`.
     static QList<DuplicateGroup> demoGroups(const QDateTime& now);
 

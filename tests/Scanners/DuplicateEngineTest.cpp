@@ -17,8 +17,8 @@ QList<QStringList> groupsOf(const DuplicateEngine::Result& r, const QString& roo
     QList<QStringList> out;
     for (const auto& g : r.groups) {
         QStringList files;
-        for (const auto& c : g.copies)
-            files << QFile::decodeName(c.path).mid(root.size() + 1);
+        for (quint32 i = g.first; i < g.first + g.count; ++i)
+            files << QFile::decodeName(r.path(r.copies[i])).mid(root.size() + 1);
         out << files;
     }
     return out;
@@ -142,10 +142,10 @@ TEST_F(DuplicateEngineTest, HardLinksAreOneFile)
     put("c-copy.bin", content);
     const DuplicateEngine::Result r = find();
     ASSERT_EQ(r.groups.size(), 1u);
-    const auto& copies = r.groups[0].copies;
-    ASSERT_EQ(copies.size(), 2u);
+    ASSERT_EQ(r.groups[0].count, 2u);
     EXPECT_EQ(r.groups[0].wasted(), 8000);
-    EXPECT_EQ(QFile::decodeName(copies[0].path).endsWith("/a.bin") ? copies[0].linkCount : copies[1].linkCount, 2);
+    for (const auto& c : r.copies)
+        EXPECT_EQ(c.linkCount, r.path(c).endsWith("/a.bin") ? 2 : 1);
 }
 
 TEST_F(DuplicateEngineTest, EqualDigestsInTwoSizeBucketsStayTwoGroups)
@@ -159,9 +159,13 @@ TEST_F(DuplicateEngineTest, EqualDigestsInTwoSizeBucketsStayTwoGroups)
     put("short-2", shorter);
     put("long-1", longer);
     put("long-2", longer);
-    const DuplicateEngine::Result r = find();
+    DuplicateEngine::Options o;
+    o.minSize = 1;
+    o.digests = true;
+    const DuplicateEngine::Result r = DuplicateEngine::find(root, o);
     ASSERT_EQ(r.groups.size(), 2u);
-    EXPECT_EQ(r.groups[0].digest, r.groups[1].digest);
+    EXPECT_EQ(DuplicateEngine::Result::hex(r.groups[0]), DuplicateEngine::partialDigest(root + "/long-1"));
+    EXPECT_EQ(DuplicateEngine::Result::hex(r.groups[0]), DuplicateEngine::Result::hex(r.groups[1]));
     EXPECT_EQ(setsOf(r, root), QList<QStringList>({{"long-1", "long-2"}, {"short-1", "short-2"}}));
 }
 
