@@ -147,9 +147,7 @@ QList<VolumeInfo> DiskService::fetchMountedVolumes()
     boot.isInternal = true;
     boot.icon = QStringLiteral("internaldrive.fill");
     out << boot;
-    for (const MountedVolume& v : Volumes::mounted()) {
-        if (v.isRoot || v.mountPoint == QLatin1String("/"))
-            continue;
+    for (const MountedVolume& v : Volumes::externalDrives()) {
         if (v.name == bootName)
             continue;
         VolumeInfo info;

@@ -130,11 +130,8 @@ void DashboardViewModel::refresh()
         m_externalDrives << driveRow(QStringLiteral("Backup HDD"), 2'400'000'000'000, 4'000'000'000'000, 156);
         m_showExternalDrives = true;
     } else {
-        for (const MountedVolume& v : Volumes::mounted()) {
-            if (v.isInternal())
-                continue;
+        for (const MountedVolume& v : Volumes::externalDrives())
             m_externalDrives << driveRow(v.name, v.availableBytes, v.totalBytes, std::nullopt);
-        }
         m_showExternalDrives = !m_externalDrives.isEmpty();
     }
     emit changed();
