@@ -209,6 +209,22 @@ const MountRow* rowHolding(const QList<MountRow>& rows, const QString& path)
 
 } // namespace
 
+double Space::usedPercent() const
+{
+    const qint64 usable = used + available;
+    return usable > 0 ? double(used) / double(usable) * 100.0 : 0.0;
+}
+
+std::optional<Space> spaceOf(const QString& path)
+{
+    struct statvfs sv;
+    if (::statvfs(QFile::encodeName(path).constData(), &sv) != 0)
+        return std::nullopt;
+    const qint64 unit = static_cast<qint64>(sv.f_frsize);
+    return Space{static_cast<qint64>(sv.f_blocks) * unit, static_cast<qint64>(sv.f_blocks - sv.f_bfree) * unit,
+                 static_cast<qint64>(sv.f_bavail) * unit};
+}
+
 bool isSystemMountPoint(const QString& mountPoint)
 {
     const QString mp = QDir::cleanPath(mountPoint);
@@ -270,10 +286,8 @@ QList<MountedVolume> mounted()
         const QString& mp = r.mountPoint;
         if (isSystemInternalMount(mp) || seen.contains(mp))
             continue;
-        struct statvfs sv;
-        if (::statvfs(QFile::encodeName(mp).constData(), &sv) != 0)
-            continue;
-        if (sv.f_blocks == 0)
+        const std::optional<Space> space = spaceOf(mp);
+        if (!space || space->total == 0)
             continue;
         seen.insert(mp);
         MountedVolume v;
@@ -282,8 +296,9 @@ QList<MountedVolume> mounted()
         v.fsType = r.fsType;
         v.isReadOnly = r.readOnly;
         v.isRoot = mp == QLatin1String("/");
-        v.totalBytes = static_cast<qint64>(sv.f_blocks) * static_cast<qint64>(sv.f_frsize);
-        v.availableBytes = static_cast<qint64>(sv.f_bavail) * static_cast<qint64>(sv.f_frsize);
+        v.totalBytes = space->total;
+        v.usedBytes = space->used;
+        v.availableBytes = space->available;
         const QSet<QString> disks = disksBehind(r);
         const QString label = disks.isEmpty() ? QString() : fileSystemLabel(mp, r.device);
         v.name = !label.isEmpty() ? label : (v.isRoot ? QStringLiteral("/") : QFileInfo(mp).fileName());

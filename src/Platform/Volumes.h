@@ -16,6 +16,7 @@ struct MountedVolume {
     QString device;         // e.g. /dev/sda1
     QString fsType;
     qint64 totalBytes = 0;
+    qint64 usedBytes = 0;        // as df counts it (see Volumes::Space)
     qint64 availableBytes = 0;   // available to the user (statvfs f_bavail)
     bool isRoot = false;         // mounted at "/"
     bool isRemovable = false;    // the block device (or its disk) reports itself removable, or sits on USB
@@ -26,6 +27,21 @@ struct MountedVolume {
 };
 
 namespace Volumes {
+
+// The space of one file system as df and the desktop's file manager count
+// it: used from the free-block count, available as what the user may still
+// write. Blocks the file system keeps for root are in neither, so used +
+// available can be less than the total.
+struct Space {
+    qint64 total = 0;
+    qint64 used = 0;
+    qint64 available = 0;
+    // Used as a share of what the user can fill (used + available), in
+    // percent, as df's Use% (unrounded); 0 for an empty or unknown volume.
+    double usedPercent() const;
+};
+// The space of the file system that holds `path`; none when it cannot be read.
+std::optional<Space> spaceOf(const QString& path);
 
 // Mounted volumes from /proc/self/mountinfo in mount order, the root first.
 QList<MountedVolume> mounted();
