@@ -17,6 +17,7 @@ PACKAGES=(
   fonts-inter fonts-noto-color-emoji fonts-dejavu-core papirus-icon-theme
   dbus pkexec xvfb xauth
   e2fsprogs mount
+  qt6-pdf-dev libarchive-dev antiword catdoc
 )
 
 missing=()
