@@ -1,5 +1,7 @@
 #include "Settings/WizardPreferences.h"
 
+#include "Demo/DemoDataService.h"
+#include "Demo/DemoProfile.h"
 #include "Platform/UserDefaults.h"
 
 namespace kv {
@@ -86,6 +88,18 @@ void WizardPreferences::setSwipeAction(bool up, const QString& value) const
     d.setValue(up ? upKey : downKey, value);
     if (const auto fixed = otherAfterChange(up, value, other))
         d.setValue(otherKey, *fixed);
+}
+
+int WizardPreferences::storedDemoPersonaIndex() const
+{
+    const auto p = demoPersonaFromRaw(UserDefaults::standard().string(QStringLiteral("demoPersonaRaw")));
+    return p ? static_cast<int>(*p) : -1;
+}
+
+void WizardPreferences::choosePersona(int index) const
+{
+    if (index >= 0 && index < int(allDemoPersonas.size()))
+        DemoDataService::shared().updatePersona(allDemoPersonas[size_t(index)]);
 }
 
 } // namespace kv

@@ -43,6 +43,11 @@ public:
     Q_INVOKABLE QString renamePreview(const QString& fileName) const;
     // Stores one vertical swipe action and keeps the other direction different.
     Q_INVOKABLE void setSwipeAction(bool up, const QString& value) const;
+    // The demo persona stored in "demoPersonaRaw" as an index into the
+    // persona order; -1 when absent or unknown.
+    Q_INVOKABLE int storedDemoPersonaIndex() const;
+    // Switches the demo data to the persona at `index`; stores nothing.
+    Q_INVOKABLE void choosePersona(int index) const;
 };
 
 } // namespace kv

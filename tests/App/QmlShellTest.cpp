@@ -80,10 +80,11 @@ protected:
 
 TEST_F(ShellTest, SetupGateFollowsTheStoredFlag)
 {
+    kv::UserDefaults::standard().setValue("wizardCurrentStep", 9);
     load(false);
     EXPECT_TRUE(find("setupWizardView"));
     EXPECT_FALSE(find("sidebar"));
-    click("finishSetupButton");
+    click("forwardButton", find("completionStep"));
     EXPECT_TRUE(kv::UserDefaults::standard().boolean("hasCompletedSetup"));
     EXPECT_EQ(kv::UserDefaults::standard().integer("wizardCurrentStep", -1), 0);
     EXPECT_TRUE(find("sidebar"));
@@ -193,8 +194,10 @@ TEST_F(ShellTest, SheetsOpenAndClose)
     click("settingsButton");
     EXPECT_TRUE(content->property("showSettings").toBool());
     EXPECT_TRUE(find("settingsSheet")->property("visible").toBool());
-    // The wizard reset closes the sheet and brings the wizard back.
-    click("resetWizardButton", find("settingsSheet")->property("contentItem").value<QObject*>());
+    // The wizard's re-run, confirmed, closes the sheet and brings the wizard back.
+    QObject* sheetView = find("settingsSheet")->property("contentItem").value<QObject*>();
+    click("rerunWizardButton", sheetView);
+    click("alertAcceptButton", find("resetWizardAlert"));
     EXPECT_TRUE(kvtest::waitUntil([&] { return !content->property("showSettings").toBool(); }));
     EXPECT_FALSE(kv::UserDefaults::standard().boolean("hasCompletedSetup", true));
     EXPECT_TRUE(find("setupWizardView"));
