@@ -32,6 +32,7 @@ WizardStep {
     }
     Item { Layout.fillHeight: true }
     StepNavigation {
+        takeFocus: true
         forwardText: "Start Using Kestrelvault"
         onForward: step.finishAction()
         onBack: step.backAction()

@@ -35,7 +35,7 @@ WizardStep {
         Text { Layout.alignment: Qt.AlignHCenter; text: dir.label; color: Theme.white; font: Theme.font(Theme.captionSize, Font.Bold) }
         ComboBox {
             objectName: dir.up ? "swipeUpPicker" : "swipeDownPicker"
-            Layout.preferredWidth: 170
+            Layout.preferredWidth: 200
             textRole: "label"
             valueRole: "value"
             model: dir.options
@@ -112,6 +112,7 @@ WizardStep {
     }
     Item { Layout.fillHeight: true }
     StepNavigation {
+        takeFocus: true
         forwardText: "Finish Configuration"
         onForward: step.nextAction()
         onBack: step.backAction()

@@ -68,6 +68,7 @@ WizardStep {
     }
     Item { Layout.fillHeight: true }
     StepNavigation {
+        takeFocus: true
         Layout.bottomMargin: 0
         forwardText: "Continue"
         onForward: step.nextAction()

@@ -22,6 +22,7 @@ ScrollView {
     }
     component Row16: ColumnLayout {
         Layout.fillWidth: true
+        Layout.preferredWidth: 10000
         Layout.margins: 14
         spacing: 4
     }

@@ -16,10 +16,12 @@ RowLayout {
     signal toggled(bool on)
     spacing: 12
     Layout.fillWidth: true
+    Layout.preferredWidth: 10000
 
     ColumnLayout {
         spacing: 2
         Layout.fillWidth: true
+        Layout.preferredWidth: 10000
         RowLayout {
             spacing: 6
             Text { text: toggle.title; color: Theme.white; font: Theme.font(Theme.bodySize) }
@@ -50,6 +52,7 @@ RowLayout {
     }
     Switch {
         objectName: toggle.objectName + "Switch"
+        Layout.alignment: Qt.AlignRight | Qt.AlignVCenter
         checked: toggle.checked
         onToggled: {
             const wanted = checked

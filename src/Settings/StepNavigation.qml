@@ -9,6 +9,8 @@ RowLayout {
     property bool forwardEnabled: true
     property color forwardColor: Theme.blue
     property bool showBack: true
+    // Steps without a control of their own to start on put the keyboard here.
+    property bool takeFocus: false
     signal forward()
     signal back()
     Layout.alignment: Qt.AlignHCenter
@@ -27,6 +29,7 @@ RowLayout {
         text: nav.forwardText
         fill: nav.forwardColor
         enabled: nav.forwardEnabled
+        focus: nav.takeFocus
         onClicked: nav.forward()
     }
 }

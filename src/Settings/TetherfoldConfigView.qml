@@ -151,6 +151,7 @@ WizardStep {
 
     Item { Layout.fillHeight: true; Layout.minimumHeight: 0 }
     StepNavigation {
+        takeFocus: true
         forwardEnabled: vm.nextEnabled
         onForward: step.nextAction()
         onBack: step.backAction()
