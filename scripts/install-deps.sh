@@ -17,6 +17,8 @@ PACKAGES=(
   fonts-inter fonts-noto-color-emoji fonts-dejavu-core papirus-icon-theme
   dbus pkexec xvfb xauth
   desktop-file-utils appstream dpkg-dev
+  e2fsprogs mount
+  qt6-pdf-dev libarchive-dev antiword catdoc
 )
 
 missing=()

@@ -1,6 +1,5 @@
 #include "Settings/DriveScan.h"
 
-#include "Platform/Paths.h"
 #include "Platform/Volumes.h"
 
 #include <QFileInfo>
@@ -40,19 +39,17 @@ QList<DriveInfo> candidates(const QList<VolumeFacts>& volumes)
 
 QList<VolumeFacts> mountedVolumes()
 {
+    // The attached drives as every drive screen knows them; the startup disk
+    // and the system's own mounts are never among them.
     QList<VolumeFacts> out;
-    const auto home = Volumes::volumeFor(Paths::home());
-    for (const MountedVolume& m : Volumes::mounted()) {
+    for (const MountedVolume& m : Volumes::externalDrives()) {
         VolumeFacts f;
         f.path = m.mountPoint;
         f.name = m.name;
-        f.isRemovable = m.isRemovable;
+        f.isRemovable = true;
         f.totalCapacity = m.totalBytes;
         f.availableCapacity = m.availableBytes;
         f.isReadOnly = m.isReadOnly;
-        // The home folder's volume is the startup disk as far as the user's
-        // files are concerned.
-        f.isStartupVolume = m.isRoot || (home && home->mountPoint == m.mountPoint);
         out << f;
     }
     return out;

@@ -42,7 +42,7 @@ bool isUnderDriveMountFolder(const QString& path);
 // least 1 GiB.
 QList<DriveInfo> candidates(const QList<VolumeFacts>& volumes);
 
-// The mounted volumes as the volume list reports them.
+// The attached drives (Volumes::externalDrives()), each counted as removable.
 QList<VolumeFacts> mountedVolumes();
 
 // Used fraction for the card's bar; 0 without a capacity.
