@@ -46,20 +46,7 @@ protected:
     }
     // Searches QObject children and the visual item tree (repeated delegates
     // and popups are only reachable through the latter).
-    static QObject* findIn(QObject* root, const QString& name)
-    {
-        if (!root)
-            return nullptr;
-        if (root->objectName() == name)
-            return root;
-        if (QObject* o = root->findChild<QObject*>(name))
-            return o;
-        if (auto* item = qobject_cast<QQuickItem*>(root))
-            for (QQuickItem* child : item->childItems())
-                if (QObject* o = findIn(child, name))
-                    return o;
-        return nullptr;
-    }
+    static QObject* findIn(QObject* root, const QString& name) { return kvtest::findObject(root, name); }
     template <typename T = QObject>
     T* find(const QString& name) const
     {

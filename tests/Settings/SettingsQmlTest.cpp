@@ -42,20 +42,7 @@ protected:
             qInstallMessageHandler(previous);
         EXPECT_TRUE(kvtest::qmlWarnings().isEmpty()) << kvtest::qmlWarnings().join("\n").toStdString();
     }
-    static QObject* findIn(QObject* root, const QString& name)
-    {
-        if (!root)
-            return nullptr;
-        if (root->objectName() == name)
-            return root;
-        if (QObject* o = root->findChild<QObject*>(name))
-            return o;
-        if (auto* item = qobject_cast<QQuickItem*>(root))
-            for (QQuickItem* child : item->childItems())
-                if (QObject* o = findIn(child, name))
-                    return o;
-        return nullptr;
-    }
+    static QObject* findIn(QObject* root, const QString& name) { return kvtest::findObject(root, name); }
     QObject* find(const QString& name, QObject* within = nullptr) const
     {
         if (within)

@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QQmlComponent>
 #include <QQmlEngine>
+#include <QQuickItem>
 #include <QTest>
 
 namespace kvtest {
@@ -52,6 +53,21 @@ bool waitUntil(const std::function<bool()>& done, int ms)
         QTest::qWait(10);
     }
     return true;
+}
+
+QObject* findObject(QObject* root, const QString& name)
+{
+    if (!root)
+        return nullptr;
+    if (root->objectName() == name)
+        return root;
+    if (QObject* o = root->findChild<QObject*>(name))
+        return o;
+    if (auto* item = qobject_cast<QQuickItem*>(root))
+        for (QQuickItem* child : item->childItems())
+            if (QObject* o = findObject(child, name))
+                return o;
+    return nullptr;
 }
 
 } // namespace kvtest

@@ -26,6 +26,10 @@ void captureAllWarnings(QtMsgType type, const QMessageLogContext& context, const
 // `engine`. Null, with the reason in `error`, when the window cannot be built.
 std::unique_ptr<QObject> createMainWindow(QQmlEngine& engine, bool setupDone, QString* error);
 
+// The object called `name` below `root`: QObject children first, then the
+// visual item tree (repeated delegates and popups are only reachable there).
+QObject* findObject(QObject* root, const QString& name);
+
 // Processes events until `done` holds or `ms` milliseconds pass; true when it holds.
 bool waitUntil(const std::function<bool()>& done, int ms = 5000);
 
