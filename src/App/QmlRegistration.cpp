@@ -22,6 +22,7 @@ void registerQmlTypes()
     registerOverviewQmlTypes();
     registerSettingsQmlTypes();
     registerHygieneQmlTypes();
+    registerScannersQmlTypes();
 }
 
 } // namespace kv

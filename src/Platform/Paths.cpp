@@ -92,6 +92,16 @@ QString join(const QString& a, const QString& b)
     return a + QLatin1Char('/') + b;
 }
 
+QString abbreviatingWithTilde(const QString& path)
+{
+    const QString h = home();
+    if (path == h)
+        return QStringLiteral("~");
+    if (h.size() > 1 && path.startsWith(h + QLatin1Char('/')))
+        return QLatin1Char('~') + path.mid(h.size());
+    return path;
+}
+
 bool isSameOrInside(const QString& path, const QString& ancestor)
 {
     const QString p = QDir::cleanPath(path);

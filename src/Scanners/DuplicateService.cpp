@@ -306,7 +306,7 @@ TrashOutcome DuplicateService::trashFiles(const QList<DuplicateFile>& files, con
         outcome.refused = true;
         return outcome;
     }
-    QSet<QUuid> trashed;
+    QSet<QUuid> gone;   // copies that leave the list
     for (const DuplicateFile& f : files) {
         // Another link to the same data keeps it on the disk.
         const qint64 freed = bytesFreedByRemoving(f.path, f.size);
@@ -314,20 +314,23 @@ TrashOutcome DuplicateService::trashFiles(const QList<DuplicateFile>& files, con
         if (!moved.ok()) {
             Console::line(QStringLiteral("Failed to trash ") + f.path + QStringLiteral(": ") + moved.error());
             outcome.failures << TrashFailure{fileNameOf(f.path), moved.error()};
+            // A copy that is no longer there leaves the list too.
+            if (!QFileInfo::exists(f.path) && !QFileInfo(f.path).isSymLink())
+                gone.insert(f.id);
             continue;
         }
         ++outcome.trashed;
-        trashed.insert(f.id);
+        gone.insert(f.id);
         QTimer::singleShot(0, &SessionStatsService::shared(),
                            [freed] { SessionStatsService::shared().recordFileTrashed(freed); });
     }
-    if (trashed.isEmpty())
+    if (gone.isEmpty())
         return outcome;
     // Groups that lost a copy are rebuilt (with a new id) without it; a
     // group left with fewer than two copies goes.
     QList<DuplicateGroup> next;
     for (const DuplicateGroup& g : std::as_const(m_groups)) {
-        const bool touched = std::any_of(g.files.begin(), g.files.end(), [&](const DuplicateFile& f) { return trashed.contains(f.id); });
+        const bool touched = std::any_of(g.files.begin(), g.files.end(), [&](const DuplicateFile& f) { return gone.contains(f.id); });
         if (!touched) {
             next << g;
             continue;
@@ -336,7 +339,7 @@ TrashOutcome DuplicateService::trashFiles(const QList<DuplicateFile>& files, con
         rebuilt.fileHash = g.fileHash;
         rebuilt.size = g.size;
         for (const DuplicateFile& f : g.files) {
-            if (!trashed.contains(f.id))
+            if (!gone.contains(f.id))
                 rebuilt.files << f;
         }
         if (rebuilt.files.size() >= 2)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "support/Printers.h"
 #include "support/TempHome.h"
 
 #include <QByteArray>
@@ -10,7 +11,6 @@
 #include <QStringList>
 #include <ostream>
 
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 inline void PrintTo(const QStringList& l, std::ostream* os) { *os << '[' << l.join(", ").toStdString() << ']'; }
 
 namespace kvtest {
