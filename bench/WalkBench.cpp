@@ -7,6 +7,8 @@
 // The tree is generated on the first run (empty sparse files, so it takes
 // inodes but hardly any blocks) and reused afterwards; delete it when done.
 #include "Overview/DiskExplorerViewModel.h"
+#include "Scanners/BigFileScan.h"
+#include "Scanners/DuplicateEngine.h"
 #include "Platform/FileWalker.h"
 #include "Platform/Process.h"
 
@@ -110,6 +112,34 @@ void BM_FileWalkerVisitEveryEntry(benchmark::State& state)
     }
 }
 
+// The Big Files scan at its default minimum (100 MB): every entry passes
+// through its filters, a thousand files are listed.
+void BM_BigFileScan(benchmark::State& state)
+{
+    CpuCounter cpu{state};
+    qint64 found = 0;
+    for (auto _ : state) {
+        found = kv::BigFileScan::scanDirectory(g_tree, 100'000'000, false).size();
+        benchmark::DoNotOptimize(found);
+    }
+    state.counters["found"] = double(found);
+}
+
+// The duplicate engine at the Duplicate Finder's default minimum (1 MB):
+// the walk and the collection by size; no two big files share a size here.
+void BM_DuplicateScan(benchmark::State& state)
+{
+    CpuCounter cpu{state};
+    kv::DuplicateEngine::Options o;
+    o.minSize = 1'000'000;
+    qint64 found = 0;
+    for (auto _ : state) {
+        found = kv::DuplicateEngine::find(g_tree, o).filesFound;
+        benchmark::DoNotOptimize(found);
+    }
+    state.counters["found"] = double(found);
+}
+
 // The explorer sizing the tree's top level: one walk attributing every
 // entry to its top folder.
 void BM_ExplorerLevel(benchmark::State& state)
@@ -179,6 +209,8 @@ int main(int argc, char** argv)
     for (auto* b : {benchmark::RegisterBenchmark("BM_BareLoop", BM_BareLoop),
                     benchmark::RegisterBenchmark("BM_FileWalker", BM_FileWalker),
                     benchmark::RegisterBenchmark("BM_FileWalkerVisitEveryEntry", BM_FileWalkerVisitEveryEntry),
+                    benchmark::RegisterBenchmark("BM_BigFileScan", BM_BigFileScan),
+                    benchmark::RegisterBenchmark("BM_DuplicateScan", BM_DuplicateScan),
                     benchmark::RegisterBenchmark("BM_ExplorerLevel", BM_ExplorerLevel),
                     benchmark::RegisterBenchmark("BM_ExplorerLevelWalkPerChild", BM_ExplorerLevelWalkPerChild),
                     benchmark::RegisterBenchmark("BM_DuSk", BM_DuSk),

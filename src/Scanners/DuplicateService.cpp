@@ -349,6 +349,13 @@ TrashOutcome DuplicateService::trashFiles(const QList<DuplicateFile>& files, con
     return outcome;
 }
 
+void DuplicateService::removeGroup(const QUuid& id)
+{
+    QList<DuplicateGroup> rest = m_groups;
+    rest.removeIf([&](const DuplicateGroup& g) { return g.id == id; });
+    setGroups(std::move(rest));
+}
+
 TrashOutcome DuplicateService::deleteFile(const DuplicateFile& file)
 {
     TrashOutcome outcome = trashFiles({file}, QStringLiteral("Delete Duplicate"));
@@ -367,11 +374,7 @@ TrashOutcome DuplicateService::keepNewest(const DuplicateGroup& group)
     const QList<DuplicateFile> older = group.files.mid(1);
     TrashOutcome outcome = trashFiles(older, QStringLiteral("Delete Old Duplicates"));
     if (!outcome.refused && outcome.failures.isEmpty())
-        setGroups([&] {
-            QList<DuplicateGroup> rest = m_groups;
-            rest.removeIf([&](const DuplicateGroup& g) { return g.id == group.id; });
-            return rest;
-        }());
+        removeGroup(group.id);
     return outcome;
 }
 
@@ -379,11 +382,7 @@ TrashOutcome DuplicateService::deleteAll(const DuplicateGroup& group)
 {
     TrashOutcome outcome = trashFiles(group.files, QStringLiteral("Delete All Duplicates"));
     if (!outcome.refused && outcome.failures.isEmpty())
-        setGroups([&] {
-            QList<DuplicateGroup> rest = m_groups;
-            rest.removeIf([&](const DuplicateGroup& g) { return g.id == group.id; });
-            return rest;
-        }());
+        removeGroup(group.id);
     return outcome;
 }
 
@@ -407,9 +406,7 @@ void DuplicateService::ignoreGroup(const DuplicateGroup& group)
     const QString digest = digestOf(group);
     if (!digest.isEmpty())
         m_ignored.insert(digest, group.files.isEmpty() ? QStringLiteral("Unknown") : fileNameOf(group.files.first().path));
-    QList<DuplicateGroup> rest = m_groups;
-    rest.removeIf([&](const DuplicateGroup& g) { return g.id == group.id; });
-    setGroups(std::move(rest));
+    removeGroup(group.id);
     emit ignoredHashesChanged();
     saveIgnoredHashes();
 }
@@ -419,9 +416,7 @@ void DuplicateService::dismissGroup(const DuplicateGroup& group)
     const QString digest = digestOf(group);
     if (!digest.isEmpty())
         m_dismissed.insert(digest);
-    QList<DuplicateGroup> rest = m_groups;
-    rest.removeIf([&](const DuplicateGroup& g) { return g.id == group.id; });
-    setGroups(std::move(rest));
+    removeGroup(group.id);
 }
 
 void DuplicateService::unignoreHash(const QString& hash)

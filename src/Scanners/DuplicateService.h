@@ -134,7 +134,7 @@ private:
     static void post(QPointer<DuplicateService> service, quint64 generation, F f);
     QString finalStatus() const;
     TrashOutcome trashFiles(const QList<DuplicateFile>& files, const QString& action);
-    void removeTrashed(const QSet<QString>& trashedPaths);
+    void removeGroup(const QUuid& id);
     void loadIgnoredHashes();
     void saveIgnoredHashes();
 
