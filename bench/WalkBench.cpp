@@ -101,10 +101,13 @@ void BM_FileWalkerVisitEveryEntry(benchmark::State& state)
     CpuCounter cpu{state};
     kv::WalkOptions o;
     o.entryPaths = false;
-    std::vector<qint64> perWorker(size_t(kv::FileWalker::threadCount(o)));
+    struct alignas(64) Sum {
+        qint64 bytes = 0;
+    };
+    std::vector<Sum> perWorker(size_t(kv::FileWalker::threadCount(o)));
     o.visitConcurrent = [&](const kv::WalkEntry& e, int worker) {
         if (e.isRegular && e.name.size() > 0)
-            perWorker[size_t(worker)] += e.logicalSize;
+            perWorker[size_t(worker)].bytes += e.logicalSize;
     };
     for (auto _ : state) {
         kv::FileWalker::walk(g_tree, o);

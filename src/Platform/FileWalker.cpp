@@ -101,7 +101,9 @@ struct BranchSums {
     qint64 allocated = 0;
 };
 
-struct WorkerState {
+// One per worker, each on cache lines of its own: the counters change with
+// every entry, and neighbours sharing a line would slow each other down.
+struct alignas(64) WorkerState {
     WalkTotals totals;
     std::vector<BranchSums> branches;
     std::vector<char> buffer = std::vector<char>(32 * 1024);

@@ -38,7 +38,11 @@ QList<BigFile> scanDirectory(const QString& root, qint64 minSize, bool showDevel
             return false;
         return !ScanRules::isProtectedSystemPath(e.path);
     };
-    std::vector<QList<BigFile>> found(static_cast<size_t>(FileWalker::threadCount(o)));
+    // Each worker's list on cache lines of its own.
+    struct alignas(64) Found {
+        QList<BigFile> files;
+    };
+    std::vector<Found> found(static_cast<size_t>(FileWalker::threadCount(o)));
     o.visitConcurrent = [&](const WalkEntry& e, int worker) {
         if (!e.isRegular || e.logicalSize < minSize || e.depth == 0)
             return;
@@ -51,13 +55,13 @@ QList<BigFile> scanDirectory(const QString& root, qint64 minSize, bool showDevel
         f.name = QFile::decodeName(e.name.toByteArray());
         f.size = e.logicalSize;
         f.modificationDate = QDateTime::fromSecsSinceEpoch(e.modifiedSecs);
-        found[static_cast<size_t>(worker)].append(std::move(f));
+        found[static_cast<size_t>(worker)].files.append(std::move(f));
     };
     FileWalker::walk(root, o);
 
     QList<BigFile> out;
-    for (QList<BigFile>& part : found)
-        out.append(std::move(part));
+    for (Found& part : found)
+        out.append(std::move(part.files));
     std::sort(out.begin(), out.end(), [](const BigFile& a, const BigFile& b) { return a.path < b.path; });
     return out;
 }

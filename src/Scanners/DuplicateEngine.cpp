@@ -53,7 +53,7 @@ struct Found {
 // What one walk worker found. Storage grows in small steps (a deque, name
 // blocks) rather than by doubling, so a walk over many files holds little
 // more than the files themselves.
-class Finds {
+class alignas(64) Finds {
 public:
     static constexpr qsizetype kBlock = 65536;
 
