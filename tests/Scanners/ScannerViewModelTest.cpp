@@ -5,6 +5,7 @@
 #include "Platform/UserDefaults.h"
 #include "Scanners/BigFileScannerViewModel.h"
 #include "Scanners/DuplicateScannerViewModel.h"
+#include "Scanners/DuplicateService.h"
 #include "ScannerFixture.h"
 #include "support/QmlTestSupport.h"
 
@@ -178,6 +179,17 @@ TEST_F(BigFilesScreenTest, ARenamedFileComesBackAtTheEndAsANewRecord)
     EXPECT_NE(vm.bigFiles().last().id, a.id);
     EXPECT_FALSE(vm.isSelected(idOf(vm.bigFiles().last())));
     vm.renamed(idOf(vm.bigFiles().last()), home.path() + "/Big/gone.bin");   // unreadable: the row goes
+    EXPECT_EQ(vm.bigFiles().size(), 1);
+}
+
+TEST_F(BigFilesScreenTest, TheDuplicateFindersDeveloperSwitchCountsHereToo)
+{
+    kvtest::sparseFile(home, "Code/app/node_modules/big.bin", kMin);
+    scan();
+    EXPECT_FALSE(vm.hasFiles());
+    DuplicateService::shared().setShowDeveloperFiles(true);
+    scan();
+    DuplicateService::shared().setShowDeveloperFiles(false);
     EXPECT_EQ(vm.bigFiles().size(), 1);
 }
 
