@@ -1,6 +1,7 @@
 #include "App/QmlRegistration.h"
 
 #include "Platform/SymbolIcons.h"
+#include "Platform/Thumbnails.h"
 
 #include <QQmlEngine>
 
@@ -20,6 +21,7 @@ void registerQmlTypes()
     registerOverviewQmlTypes();
     registerSettingsQmlTypes();
     registerHygieneQmlTypes();
+    registerImportantItemsQmlTypes();
 }
 
 } // namespace kv
@@ -31,6 +33,8 @@ void configureEngine(QQmlEngine& engine)
     engine.addImportPath(QStringLiteral("qrc:/"));
     engine.addImageProvider(QStringLiteral("symbol"), new SymbolImageProvider);
     engine.addImageProvider(QStringLiteral("fileicon"), new FileIconImageProvider);
+    engine.addImageProvider(QStringLiteral("thumbnail"), new ThumbnailImageProvider);
+    engine.addImageProvider(QStringLiteral("pdfpage"), new PdfPageImageProvider);
 }
 
 } // namespace kv
