@@ -13,6 +13,7 @@
 #include <QMimeDatabase>
 #include <QPdfDocument>
 #include <QPointer>
+#include <QTimer>
 #include <QTextBoundaryFinder>
 #include <QtConcurrent>
 #include <algorithm>
@@ -189,7 +190,14 @@ void ContentContextModel::setPath(const QString& path)
         return;
     m_path = path;
     emit pathChanged();
-    reload();
+    // Starts once the view has handed over every input of this change.
+    const quint64 generation = ++m_generation;
+    m_loading = true;
+    emit stateChanged();
+    QTimer::singleShot(0, this, [this, generation] {
+        if (generation == m_generation)
+            reload();
+    });
 }
 
 void ContentContextModel::setSelectedSnippetKeyword(const QString& k)

@@ -28,15 +28,13 @@ Item {
         activeKeywords: view.activeKeywords
         priorityKeyword: view.priorityKeyword
         precomputedSnippets: view.precomputedSnippets
+        path: view.path
         selectedSnippetKeyword: view.selectedSnippetKeyword
         onSelectedSnippetKeywordChanged: {
             if (selectedSnippetKeyword !== view.selectedSnippetKeyword)
                 view.selectionChosen(selectedSnippetKeyword)
         }
     }
-    // The inputs are all set before the path starts the extraction.
-    onPathChanged: context.path = path
-    Component.onCompleted: context.path = path
 
     BusyIndicator {
         anchors.centerIn: parent

@@ -177,6 +177,8 @@ ColumnLayout {
                         }
                     }
                     Rectangle {
+                        // Nothing to say (no text, no keyword found): no empty box.
+                        visible: snippets.implicitHeight > 0
                         Layout.fillWidth: true
                         Layout.topMargin: 4
                         implicitHeight: snippets.implicitHeight + 24
@@ -285,6 +287,12 @@ ColumnLayout {
                     Layout.preferredWidth: 1
                     implicitHeight: 32
                     highlighted: true
+                    palette.dark: Theme.blue
+                    palette.brightText: Theme.white
+                    palette.button: Theme.blue
+                    palette.buttonText: Theme.white
+                    icon.color: Theme.white
+                    font: Theme.font(Theme.bodySize, Font.Medium)
                     text: "Open"
                     icon.source: "image://symbol/ffffff/doc.text"
                     onClicked: PreviewActions.open(pane.path)
@@ -294,6 +302,10 @@ ColumnLayout {
                     Layout.fillWidth: true
                     Layout.preferredWidth: 1
                     implicitHeight: 32
+                    palette.button: Theme.controlBackground
+                    palette.buttonText: Theme.white
+                    icon.color: Theme.white
+                    font: Theme.font(Theme.bodySize, Font.Medium)
                     text: "Finder"
                     icon.source: "image://symbol/ffffff/magnifyingglass"
                     onClicked: PreviewActions.reveal(pane.path)

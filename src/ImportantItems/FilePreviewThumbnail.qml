@@ -11,6 +11,8 @@ Item {
     id: thumb
     objectName: "filePreviewThumbnail"
     property string path
+    // The provider answers a file without preview with a single pixel.
+    readonly property bool hasPicture: picture.status === Image.Ready && picture.implicitWidth > 1
     implicitWidth: 320
     implicitHeight: 240
 
@@ -24,7 +26,7 @@ Item {
         fillMode: Image.PreserveAspectFit
         smooth: true
         mipmap: true
-        visible: status === Image.Ready
+        visible: thumb.hasPicture
     }
 
     BusyIndicator {
@@ -37,7 +39,7 @@ Item {
     Rectangle {
         objectName: "thumbnailPlaceholder"
         anchors.fill: parent
-        visible: picture.status === Image.Error || picture.status === Image.Null
+        visible: picture.status !== Image.Loading && !thumb.hasPicture
         radius: 12
         color: Theme.withAlpha(Theme.black, 0.1)
         ColumnLayout {

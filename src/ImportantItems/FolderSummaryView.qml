@@ -162,6 +162,12 @@ ScrollView {
                 Layout.fillWidth: true
                 implicitHeight: 32
                 highlighted: true
+                palette.dark: Theme.blue
+                palette.brightText: Theme.white
+                palette.button: Theme.blue
+                palette.buttonText: Theme.white
+                icon.color: Theme.white
+                font: Theme.font(Theme.bodySize, Font.Medium)
                 text: "Open Folder"
                 icon.source: "image://symbol/ffffff/folder"
                 onClicked: PreviewActions.open(view.path)
@@ -169,6 +175,10 @@ ScrollView {
             Button {
                 objectName: "showFolderButton"
                 Layout.fillWidth: true
+                palette.button: Theme.controlBackground
+                palette.buttonText: Theme.white
+                icon.color: Theme.white
+                font: Theme.font(Theme.bodySize, Font.Medium)
                 text: "Show in Finder"
                 icon.source: "image://symbol/ffffff/magnifyingglass"
                 onClicked: PreviewActions.reveal(view.path)

@@ -121,6 +121,7 @@ Item {
 
         // Action bar
         Rectangle {
+            id: actionBar
             objectName: "actionBar"
             Layout.alignment: Qt.AlignHCenter
             Layout.bottomMargin: 20
@@ -236,9 +237,9 @@ Item {
         }
     }
 
-    // Close hint; it never takes a click.
+    // Close hint, just above the action bar; it never takes a click.
     Rectangle {
-        anchors { horizontalCenter: parent.horizontalCenter; bottom: parent.bottom; bottomMargin: 130 }
+        anchors { horizontalCenter: parent.horizontalCenter; bottom: parent.bottom; bottomMargin: 40 + 20 + actionBar.height + 12 }
         width: closeHint.implicitWidth + 28
         height: closeHint.implicitHeight + 12
         radius: height / 2

@@ -259,7 +259,16 @@ QQuickImageResponse* ThumbnailImageProvider::requestImageResponse(const QString&
 {
     const QString path = QUrl::fromPercentEncoding(id.toUtf8());
     const int edge = requestedSize.isValid() ? std::max(requestedSize.width(), requestedSize.height()) : 1024;
-    return start([path, edge] { return Thumbnails::thumbnail(path, std::clamp(edge, 16, 1024)); });
+    return start([path, edge] {
+        QImage image = Thumbnails::thumbnail(path, std::clamp(edge, 16, 1024));
+        if (image.isNull()) {
+            // "No preview" is one transparent pixel rather than an error, which
+            // the image element would print as a warning for every such file.
+            image = QImage(1, 1, QImage::Format_ARGB32);
+            image.fill(Qt::transparent);
+        }
+        return image;
+    });
 }
 
 QQuickImageResponse* PdfPageImageProvider::requestImageResponse(const QString& id, const QSize& requestedSize)

@@ -52,7 +52,7 @@ bool withDocument(const QString& path, const std::function<void(QPdfDocument&)>&
 namespace kv {
 
 // "image://thumbnail/<percent-encoded path>": a file's thumbnail, made off
-// the main thread. An empty image means no preview.
+// the main thread. A single transparent pixel means no preview.
 class ThumbnailImageProvider : public QQuickAsyncImageProvider {
 public:
     QQuickImageResponse* requestImageResponse(const QString& id, const QSize& requestedSize) override;
