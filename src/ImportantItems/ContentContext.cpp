@@ -4,10 +4,7 @@
 #include "ImportantItems/TextPreview.h"
 #include "Platform/Thumbnails.h"
 
-#if __has_include("Platform/DocumentText.h")
 #include "Platform/DocumentText.h"
-#define KV_HAS_DOCUMENT_TEXT 1
-#endif
 
 #include <QFile>
 #include <QMimeDatabase>
@@ -134,12 +131,8 @@ QStringList readTexts(const QString& path)
         return pages;
     }
     if (ext == QLatin1String("rtf") || ext == QLatin1String("doc") || ext == QLatin1String("docx")) {
-#ifdef KV_HAS_DOCUMENT_TEXT
         const DocumentText doc = extractDocumentText(path, readLimit);
         return doc.readable ? QStringList{doc.text} : QStringList{};
-#else
-        return {};
-#endif
     }
     if (!isTextLike(path, ext))
         return {};

@@ -2,10 +2,7 @@
 
 #include "ImportantItems/PreviewRules.h"
 
-#if __has_include("Platform/DocumentText.h")
 #include "Platform/DocumentText.h"
-#define KV_HAS_DOCUMENT_TEXT 1
-#endif
 
 #include <QFile>
 #include <QPointer>
@@ -54,13 +51,10 @@ QByteArrayView withoutPartialTail(QByteArrayView bytes)
 
 std::optional<QString> richText(const QString& path)
 {
-#ifdef KV_HAS_DOCUMENT_TEXT
-    const DocumentText doc = extractDocumentText(path, maxCharacters + 1);
+    // Enough text for the cut to notice that there is more.
+    const DocumentText doc = extractDocumentText(path, 4 * (maxCharacters + 1));
     if (doc.readable && !doc.text.isEmpty())
-        return doc.truncated ? cutToLimit(doc.text, true) : cutToLimit(doc.text);
-#else
-    Q_UNUSED(path);
-#endif
+        return cutToLimit(doc.text, doc.truncated);
     return std::nullopt;
 }
 

@@ -63,6 +63,41 @@ void writeArchive(const QString& path, const QString& format, const QStringList&
     archive_write_free(a);
 }
 
+void writeZip(const QString& path, const QList<QPair<QString, QByteArray>>& files)
+{
+    archive* a = archive_write_new();
+    archive_write_set_format_zip(a);
+    if (archive_write_open_filename(a, QFile::encodeName(path).constData()) != ARCHIVE_OK)
+        throw std::runtime_error("cannot write zip");
+    for (const auto& [name, body] : files) {
+        archive_entry* e = archive_entry_new();
+        archive_entry_set_pathname(e, name.toUtf8().constData());
+        archive_entry_set_filetype(e, AE_IFREG);
+        archive_entry_set_perm(e, 0644);
+        archive_entry_set_size(e, body.size());
+        archive_write_header(a, e);
+        archive_write_data(a, body.constData(), size_t(body.size()));
+        archive_entry_free(e);
+    }
+    archive_write_close(a);
+    archive_write_free(a);
+}
+
+void writeDocx(const QString& path, const QStringList& paragraphs)
+{
+    QByteArray body;
+    for (const QString& p : paragraphs)
+        body += "<w:p><w:r><w:t>" + p.toHtmlEscaped().toUtf8() + "</w:t></w:r></w:p>";
+    writeZip(path,
+             {{"[Content_Types].xml",
+               "<?xml version=\"1.0\"?><Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+               "<Override PartName=\"/word/document.xml\" ContentType=\"application/"
+               "vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml\"/></Types>"},
+              {"word/document.xml",
+               "<?xml version=\"1.0\"?><w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/"
+               "main\"><w:body>" + body + "</w:body></w:document>"}});
+}
+
 QByteArray truncated(const QByteArray& bytes, qsizetype keep) { return bytes.left(keep); }
 
 QByteArray randomBytes(qsizetype size, quint32 seed)

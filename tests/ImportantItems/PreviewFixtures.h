@@ -18,6 +18,11 @@ void writeArchive(const QString& path, const QString& format, const QStringList&
 QByteArray truncated(const QByteArray& bytes, qsizetype keep);
 QByteArray randomBytes(qsizetype size, quint32 seed);
 
+// Writes a zip of the given files (name, contents).
+void writeZip(const QString& path, const QList<QPair<QString, QByteArray>>& files);
+// A minimal Word (.docx) document whose body is `paragraphs`.
+void writeDocx(const QString& path, const QStringList& paragraphs);
+
 QByteArray readAll(const QString& path);
 void writeBytes(const QString& path, const QByteArray& bytes);
 

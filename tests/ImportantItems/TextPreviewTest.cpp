@@ -63,6 +63,22 @@ TEST_F(TextPreviewTest, ReadErrorsAndEmptyFiles)
     EXPECT_TRUE(empty.content.isEmpty());
 }
 
+TEST_F(TextPreviewTest, RichDocumentsShowTheirText)
+{
+    const QString docx = home.path() + "/Report.DOCX";
+    kvtest::writeDocx(docx, {"Passport number 12345", "Issued 2020"});
+    const TextPreview::Result word = TextPreview::load(docx);
+    EXPECT_TRUE(word.content.contains("Passport number 12345")) << word.content.toStdString();
+    EXPECT_FALSE(word.content.contains("w:t"));
+
+    const QString rtf = write("LETTER.RTF", "{\\rtf1\\ansi {\\b Tax} return\\par}");
+    EXPECT_EQ(TextPreview::load(rtf).content.trimmed(), QStringLiteral("Tax return"));
+
+    // An RTF without text falls back to its source.
+    const QByteArray emptyRtf = "{\\rtf1\\ansi }";
+    EXPECT_EQ(TextPreview::load(write("empty.rtf", emptyRtf)).content, QString::fromLatin1(emptyRtf));
+}
+
 TEST_F(TextPreviewTest, WordDocumentsAreNeverShownAsTheirBytes)
 {
     // A .docx is a zip: without readable text it is reported, not decoded as letters.
