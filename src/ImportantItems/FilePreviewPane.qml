@@ -107,6 +107,8 @@ ColumnLayout {
                             id: viewerLoader
                             objectName: "paneViewer"
                             anchors.fill: parent
+                            // The player's controls sit above the expand hint and button.
+                            anchors.bottomMargin: pane.viewer === "media" ? 48 : 0
                             sourceComponent: pane.viewer === "media" ? mediaViewer
                                            : pane.viewer === "pdf" ? pdfViewer
                                            : pane.viewer === "text" ? textViewer : thumbnailViewer

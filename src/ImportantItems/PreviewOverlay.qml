@@ -27,6 +27,9 @@ Item {
     function close() { overlay.closeRequested() }
 
     Shortcut { sequence: "Escape"; onActivated: overlay.close() }
+    // A focused text view takes Escape before any shortcut sees it (as text
+    // views do with plain keys) and passes it up unused: close here then.
+    Keys.onEscapePressed: overlay.close()
     Shortcut { sequence: "Ctrl+G"; onActivated: MatchNavigator.goToNextMatch() }
     Shortcut { sequence: "Ctrl+Shift+G"; onActivated: MatchNavigator.goToPreviousMatch() }
 
