@@ -2,8 +2,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QPointer>
-#include <QtConcurrent>
 #include <archive.h>
 #include <archive_entry.h>
 #include <memory>
@@ -59,46 +57,30 @@ Listing list(const QString& path, const std::atomic<bool>* cancel)
 
 namespace kv {
 
-ZipContentsModel::~ZipContentsModel()
-{
-    if (m_cancel)
-        m_cancel->store(true);
-}
-
 void ZipContentsModel::setPath(const QString& path)
 {
     if (path == m_path)
         return;
     m_path = path;
     emit pathChanged();
-    if (m_cancel)
-        m_cancel->store(true);
-    m_cancel = std::make_shared<std::atomic<bool>>(false);
-    const quint64 generation = ++m_generation;
     m_loading = true;
     m_error.clear();
     m_listing = {};
     emit stateChanged();
-    if (path.isEmpty())
+    if (path.isEmpty()) {
+        m_load.cancel();
         return;
-    QPointer<ZipContentsModel> self(this);
-    const std::shared_ptr<std::atomic<bool>> cancel = m_cancel;
-    (void)QtConcurrent::run([self, generation, path, cancel] {
-        ArchiveListing::Listing listing = ArchiveListing::list(path, cancel.get());
-        QMetaObject::invokeMethod(
-            qApp,
-            [self, generation, listing = std::move(listing)] {
-                if (!self || generation != self->m_generation)
-                    return;
-                if (listing.ok)
-                    self->m_listing = listing;
-                else
-                    self->m_error = ArchiveListing::readError;
-                self->m_loading = false;
-                emit self->stateChanged();
-            },
-            Qt::QueuedConnection);
-    });
+    }
+    m_load.start(
+        this, [path](const std::atomic<bool>& cancel) { return ArchiveListing::list(path, &cancel); },
+        [this](ArchiveListing::Listing listing) {
+            if (listing.ok)
+                m_listing = std::move(listing);
+            else
+                m_error = ArchiveListing::readError;
+            m_loading = false;
+            emit stateChanged();
+        });
 }
 
 QString ZipContentsModel::moreText() const

@@ -5,6 +5,8 @@
 #include <QStringList>
 #include <atomic>
 
+#include "ImportantItems/LatestLoad.h"
+
 namespace kv::ArchiveListing {
 
 // Rows the listing shows; the rest are only counted.
@@ -37,7 +39,6 @@ class ZipContentsModel : public QObject {
     Q_PROPERTY(QString moreText READ moreText NOTIFY stateChanged)
 public:
     using QObject::QObject;
-    ~ZipContentsModel() override;
     QString path() const { return m_path; }
     void setPath(const QString& path);
     bool isLoading() const { return m_loading; }
@@ -55,8 +56,7 @@ private:
     bool m_loading = true;
     QString m_error;
     ArchiveListing::Listing m_listing;
-    quint64 m_generation = 0;
-    std::shared_ptr<std::atomic<bool>> m_cancel;
+    LatestLoad m_load;
 };
 
 } // namespace kv

@@ -9,10 +9,8 @@
 #include <QFile>
 #include <QMimeDatabase>
 #include <QPdfDocument>
-#include <QPointer>
 #include <QTimer>
 #include <QTextBoundaryFinder>
-#include <QtConcurrent>
 #include <algorithm>
 
 namespace kv::ContentContext {
@@ -184,11 +182,11 @@ void ContentContextModel::setPath(const QString& path)
     m_path = path;
     emit pathChanged();
     // Starts once the view has handed over every input of this change.
-    const quint64 generation = ++m_generation;
+    const quint64 generation = ++m_pathGeneration;
     m_loading = true;
     emit stateChanged();
     QTimer::singleShot(0, this, [this, generation] {
-        if (generation == m_generation)
+        if (generation == m_pathGeneration)
             reload();
     });
 }
@@ -203,7 +201,6 @@ void ContentContextModel::setSelectedSnippetKeyword(const QString& k)
 
 void ContentContextModel::reload()
 {
-    const quint64 generation = ++m_generation;
     m_loading = true;
     m_snippets = {};
     emit stateChanged();
@@ -213,29 +210,28 @@ void ContentContextModel::reload()
         precomputed.append({it.key(), it.value().toString()});
     ContentContext::Snippets start;
     ContentContext::takePrecomputed(start, precomputed);
-    const QStringList list = ContentContext::keywordList(m_priorityKeyword, m_activeKeywords, m_keywords);
-    const QString path = m_path;
-
-    QPointer<ContentContextModel> self(this);
-    auto finish = [self, generation](ContentContext::Snippets s) {
-        if (!self || generation != self->m_generation)
-            return;
+    auto finish = [this](ContentContext::Snippets s) {
         ContentContext::sortMatched(s);
-        self->m_snippets = std::move(s);
-        self->setSelectedSnippetKeyword(ContentContext::chooseSelection(self->m_snippets, self->m_selected));
-        self->m_loading = false;
-        emit self->stateChanged();
+        m_snippets = std::move(s);
+        setSelectedSnippetKeyword(ContentContext::chooseSelection(m_snippets, m_selected));
+        m_loading = false;
+        emit stateChanged();
     };
     // Supplied excerpts make reading the file unnecessary.
-    if (!start.snippetMap.isEmpty() || path.isEmpty()) {
+    if (!start.snippetMap.isEmpty() || m_path.isEmpty()) {
+        m_load.cancel();
         finish(std::move(start));
         return;
     }
-    (void)QtConcurrent::run([finish, start, list, path]() mutable {
-        for (const QString& text : ContentContext::readTexts(path))
-            ContentContext::searchInAllText(start, text, list);
-        QMetaObject::invokeMethod(qApp, [finish, start]() mutable { finish(std::move(start)); }, Qt::QueuedConnection);
-    });
+    const QStringList list = ContentContext::keywordList(m_priorityKeyword, m_activeKeywords, m_keywords);
+    m_load.start(
+        this,
+        [start, list, path = m_path](const std::atomic<bool>&) mutable {
+            for (const QString& text : ContentContext::readTexts(path))
+                ContentContext::searchInAllText(start, text, list);
+            return start;
+        },
+        finish);
 }
 
 QString ContentContextModel::shownSnippet() const

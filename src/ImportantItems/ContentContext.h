@@ -7,6 +7,8 @@
 #include <QVariantList>
 #include <QVariantMap>
 
+#include "ImportantItems/LatestLoad.h"
+
 namespace kv::ContentContext {
 
 // Characters of context kept on each side of a keyword.
@@ -98,7 +100,8 @@ private:
     QString m_selected;
     bool m_loading = true;
     ContentContext::Snippets m_snippets;
-    quint64 m_generation = 0;
+    quint64 m_pathGeneration = 0;
+    LatestLoad m_load;
 };
 
 } // namespace kv

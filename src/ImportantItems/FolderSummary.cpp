@@ -4,9 +4,7 @@
 
 #include <QDir>
 #include <QDirIterator>
-#include <QPointer>
 #include <QVariantMap>
-#include <QtConcurrent>
 
 namespace kv::FolderSummary {
 
@@ -36,24 +34,18 @@ void FolderSummaryModel::setPath(const QString& path)
         return;
     m_path = path;
     emit pathChanged();
-    const quint64 generation = ++m_generation;
     m_summary = {};
     emit summaryChanged();
-    if (path.isEmpty())
+    if (path.isEmpty()) {
+        m_load.cancel();
         return;
-    QPointer<FolderSummaryModel> self(this);
-    (void)QtConcurrent::run([self, generation, path] {
-        FolderSummary::Summary summary = FolderSummary::read(path);
-        QMetaObject::invokeMethod(
-            qApp,
-            [self, generation, summary = std::move(summary)] {
-                if (!self || generation != self->m_generation)
-                    return;
-                self->m_summary = summary;
-                emit self->summaryChanged();
-            },
-            Qt::QueuedConnection);
-    });
+    }
+    m_load.start(
+        this, [path](const std::atomic<bool>&) { return FolderSummary::read(path); },
+        [this](FolderSummary::Summary summary) {
+            m_summary = std::move(summary);
+            emit summaryChanged();
+        });
 }
 
 QVariantList FolderSummaryModel::rows() const

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QVariantList>
 
+#include "ImportantItems/LatestLoad.h"
+
 namespace kv::FolderSummary {
 
 inline constexpr int shownEntries = 20;
@@ -52,7 +54,7 @@ signals:
 private:
     QString m_path;
     FolderSummary::Summary m_summary;
-    quint64 m_generation = 0;
+    LatestLoad m_load;
 };
 
 } // namespace kv

@@ -4,10 +4,7 @@
 
 #include <QPdfDocument>
 #include <QPdfSelection>
-#include <QPointer>
-#include <QTimer>
 #include <QVariantMap>
-#include <QtConcurrent>
 
 namespace kv::PdfSearch {
 
@@ -63,12 +60,6 @@ PdfPreviewModel::PdfPreviewModel(QObject* parent) : QObject(parent)
     observeMatchNavigation(this, [this] { goToNextMatch(); }, [this] { goToPreviousMatch(); });
 }
 
-PdfPreviewModel::~PdfPreviewModel()
-{
-    if (m_cancel)
-        m_cancel->store(true);
-}
-
 void PdfPreviewModel::setPath(const QString& path)
 {
     if (path == m_path)
@@ -89,40 +80,31 @@ void PdfPreviewModel::setSearchTerm(const QString& term)
 
 void PdfPreviewModel::reload()
 {
-    if (m_cancel)
-        m_cancel->store(true);
-    m_cancel = std::make_shared<std::atomic<bool>>(false);
-    const quint64 generation = ++m_generation;
     m_loading = !m_path.isEmpty();
     m_failed = false;
     m_doc = {};
     m_cursor = {};
     select(-1);
     emit documentChanged();
-    if (m_path.isEmpty())
+    if (m_path.isEmpty()) {
+        m_load.cancel();
         return;
-    QPointer<PdfPreviewModel> self(this);
-    const std::shared_ptr<std::atomic<bool>> cancel = m_cancel;
-    (void)QtConcurrent::run([self, generation, path = m_path, term = m_term, cancel] {
-        PdfSearch::Document doc = PdfSearch::read(path, term, cancel.get());
-        QMetaObject::invokeMethod(
-            qApp,
-            [self, generation, doc = std::move(doc)] {
-                if (!self || generation != self->m_generation)
-                    return;
-                self->m_doc = doc;
-                self->m_failed = !doc.ok;
-                self->m_loading = false;
-                self->m_cursor.count = int(doc.hits.size());
-                emit self->documentChanged();
-                // The first hit is brought into sight, not selected.
-                if (!doc.hits.isEmpty()) {
-                    const PdfSearch::Hit& first = doc.hits.first();
-                    emit self->revealRequested(first.page, first.rects.first());
-                }
-            },
-            Qt::QueuedConnection);
-    });
+    }
+    m_load.start(
+        this,
+        [path = m_path, term = m_term](const std::atomic<bool>& cancel) { return PdfSearch::read(path, term, &cancel); },
+        [this](PdfSearch::Document doc) {
+            m_doc = std::move(doc);
+            m_failed = !m_doc.ok;
+            m_loading = false;
+            m_cursor.count = int(m_doc.hits.size());
+            emit documentChanged();
+            // The first hit is brought into sight, not selected.
+            if (!m_doc.hits.isEmpty()) {
+                const PdfSearch::Hit& first = m_doc.hits.first();
+                emit revealRequested(first.page, first.rects.first());
+            }
+        });
 }
 
 QSizeF PdfPreviewModel::pageSize(int page) const

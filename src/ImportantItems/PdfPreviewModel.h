@@ -9,6 +9,7 @@
 #include <atomic>
 #include <memory>
 
+#include "ImportantItems/LatestLoad.h"
 #include "ImportantItems/MatchNavigation.h"
 
 namespace kv::PdfSearch {
@@ -48,7 +49,6 @@ class PdfPreviewModel : public QObject {
     Q_PROPERTY(int selectedMatch READ selectedMatch NOTIFY selectedMatchChanged)
 public:
     explicit PdfPreviewModel(QObject* parent = nullptr);
-    ~PdfPreviewModel() override;
 
     QString path() const { return m_path; }
     void setPath(const QString& path);
@@ -85,8 +85,7 @@ private:
     PdfSearch::Document m_doc;
     MatchCursor m_cursor;
     int m_selected = -1;
-    quint64 m_generation = 0;
-    std::shared_ptr<std::atomic<bool>> m_cancel;
+    LatestLoad m_load;
 };
 
 } // namespace kv

@@ -5,10 +5,8 @@
 #include "Platform/DocumentText.h"
 
 #include <QFile>
-#include <QPointer>
 #include <QStringDecoder>
 #include <QTextBoundaryFinder>
-#include <QtConcurrent>
 
 namespace kv::TextPreview {
 
@@ -135,28 +133,22 @@ void TextPreviewLoaderModel::setPath(const QString& path)
         return;
     m_path = path;
     emit pathChanged();
-    const quint64 generation = ++m_generation;
     m_loading = true;
     m_content.clear();
     m_error.clear();
     emit stateChanged();
-    if (path.isEmpty())
+    if (path.isEmpty()) {
+        m_load.cancel();
         return;
-    QPointer<TextPreviewLoaderModel> self(this);
-    (void)QtConcurrent::run([self, generation, path] {
-        TextPreview::Result result = TextPreview::load(path);
-        QMetaObject::invokeMethod(
-            qApp,
-            [self, generation, result = std::move(result)] {
-                if (!self || generation != self->m_generation)
-                    return;
-                self->m_content = result.content;
-                self->m_error = result.errorMsg;
-                self->m_loading = false;
-                emit self->stateChanged();
-            },
-            Qt::QueuedConnection);
-    });
+    }
+    m_load.start(
+        this, [path](const std::atomic<bool>&) { return TextPreview::load(path); },
+        [this](TextPreview::Result result) {
+            m_content = result.content;
+            m_error = result.errorMsg;
+            m_loading = false;
+            emit stateChanged();
+        });
 }
 
 } // namespace kv

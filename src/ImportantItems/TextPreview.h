@@ -4,6 +4,8 @@
 #include <QObject>
 #include <QString>
 
+#include "ImportantItems/LatestLoad.h"
+
 namespace kv::TextPreview {
 
 // Shown texts are cut after this many user-perceived characters.
@@ -63,7 +65,7 @@ private:
     bool m_loading = true;
     QString m_content;
     QString m_error;
-    quint64 m_generation = 0;
+    LatestLoad m_load;
 };
 
 } // namespace kv
