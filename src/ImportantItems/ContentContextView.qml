@@ -36,11 +36,11 @@ Item {
         }
     }
 
-    BusyIndicator {
+    LoadingIndicator {
         anchors.centerIn: parent
-        running: context.isLoading
-        visible: running
-        scale: 0.5
+        size: 12
+        visible: context.isLoading
+        running: visible
     }
 
     ColumnLayout {

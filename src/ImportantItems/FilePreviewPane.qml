@@ -114,16 +114,20 @@ ColumnLayout {
                                            : pane.viewer === "text" ? textViewer : thumbnailViewer
                         }
 
-                        Button {
-                            objectName: "expandButton"
+                        Rectangle {
                             anchors { right: parent.right; bottom: parent.bottom; margins: 8 }
                             width: 30
                             height: 30
-                            icon.source: "image://symbol/ffffff/arrow.up.left.and.arrow.down.right"
-                            icon.width: 14
-                            icon.height: 14
-                            background: Rectangle { radius: 15; color: Theme.withAlpha(Theme.black, 0.5) }
-                            onClicked: pane.previewRequested(pane.url)
+                            radius: 15
+                            color: Theme.withAlpha(Theme.black, 0.5)
+                            SymbolButton {
+                                objectName: "expandButton"
+                                anchors.centerIn: parent
+                                symbol: "arrow.up.left.and.arrow.down.right"
+                                tint: Theme.white
+                                size: 14
+                                onClicked: pane.previewRequested(pane.url)
+                            }
                         }
 
                         Rectangle {
@@ -143,12 +147,12 @@ ColumnLayout {
                             }
                         }
 
-                        Menu {
+                        AppMenu {
                             id: contextMenu
-                            MenuItem { text: "Share..."; enabled: PreviewActions.canShare; onTriggered: PreviewActions.share(pane.path) }
-                            MenuItem { text: "Email"; enabled: PreviewActions.canEmail; onTriggered: PreviewActions.email(pane.path) }
-                            MenuItem { text: "Open"; onTriggered: PreviewActions.open(pane.path) }
-                            MenuItem { text: "Show in Finder"; onTriggered: PreviewActions.reveal(pane.path) }
+                            AppMenuItem { text: "Share..."; enabled: PreviewActions.canShare; onTriggered: PreviewActions.share(pane.path) }
+                            AppMenuItem { text: "Email"; enabled: PreviewActions.canEmail; onTriggered: PreviewActions.email(pane.path) }
+                            AppMenuItem { text: "Open"; onTriggered: PreviewActions.open(pane.path) }
+                            AppMenuItem { text: "Show in Finder"; onTriggered: PreviewActions.reveal(pane.path) }
                         }
                     }
 
@@ -248,7 +252,7 @@ ColumnLayout {
                             Layout.preferredWidth: 1
                             spacing: 2
                             Text { text: "Created"; color: Theme.secondaryText; font: Theme.font(Theme.caption2Size) }
-                            Text { text: parent.visible ? PreviewRules.dateTimeText(pane.creationDate) : ""; color: Theme.white; font: Theme.font(Theme.captionSize) }
+                            Text { text: parent.visible ? DateText.dateTime(pane.creationDate, DateText.Medium, DateText.ShortTime) : ""; color: Theme.white; font: Theme.font(Theme.captionSize) }
                         }
                         ColumnLayout {
                             visible: pane.modificationDate !== undefined && pane.modificationDate !== null
@@ -256,7 +260,7 @@ ColumnLayout {
                             Layout.preferredWidth: 1
                             spacing: 2
                             Text { text: "Modified"; color: Theme.secondaryText; font: Theme.font(Theme.caption2Size) }
-                            Text { text: parent.visible ? PreviewRules.dateTimeText(pane.modificationDate) : ""; color: Theme.white; font: Theme.font(Theme.captionSize) }
+                            Text { text: parent.visible ? DateText.dateTime(pane.modificationDate, DateText.Medium, DateText.ShortTime) : ""; color: Theme.white; font: Theme.font(Theme.captionSize) }
                         }
                     }
 
@@ -283,33 +287,21 @@ ColumnLayout {
                 Layout.rightMargin: 16
                 Layout.bottomMargin: 16
                 spacing: 12
-                Button {
+                AppButton {
                     objectName: "openButton"
                     Layout.fillWidth: true
                     Layout.preferredWidth: 1
-                    implicitHeight: 32
-                    highlighted: true
-                    palette.dark: Theme.blue
-                    palette.brightText: Theme.white
-                    palette.button: Theme.blue
-                    palette.buttonText: Theme.white
-                    icon.color: Theme.white
-                    font: Theme.font(Theme.bodySize, Font.Medium)
+                    style: "prominent"
                     text: "Open"
-                    icon.source: "image://symbol/ffffff/doc.text"
+                    symbol: "doc.text"
                     onClicked: PreviewActions.open(pane.path)
                 }
-                Button {
+                AppButton {
                     objectName: "finderButton"
                     Layout.fillWidth: true
                     Layout.preferredWidth: 1
-                    implicitHeight: 32
-                    palette.button: Theme.controlBackground
-                    palette.buttonText: Theme.white
-                    icon.color: Theme.white
-                    font: Theme.font(Theme.bodySize, Font.Medium)
                     text: "Finder"
-                    icon.source: "image://symbol/ffffff/magnifyingglass"
+                    symbol: "magnifyingglass"
                     onClicked: PreviewActions.reveal(pane.path)
                 }
             }

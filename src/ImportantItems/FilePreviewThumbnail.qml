@@ -29,11 +29,11 @@ Item {
         visible: thumb.hasPicture
     }
 
-    BusyIndicator {
+    LoadingIndicator {
         anchors.centerIn: parent
-        scale: 0.8
-        running: picture.status === Image.Loading
-        visible: running
+        size: 26
+        visible: picture.status === Image.Loading
+        running: visible
     }
 
     Rectangle {

@@ -132,7 +132,7 @@ ScrollView {
             DetailRow {
                 visible: view.creationDate !== undefined && view.creationDate !== null
                 label: "Created"
-                value: visible ? PreviewRules.dateText(view.creationDate) : ""
+                value: visible ? DateText.date(view.creationDate, DateText.Medium) : ""
             }
             ColumnLayout {
                 Layout.fillWidth: true
@@ -157,30 +157,20 @@ ScrollView {
             Layout.rightMargin: 16
             Layout.bottomMargin: 16
             spacing: 12
-            Button {
+            AppButton {
                 objectName: "openFolderButton"
                 Layout.fillWidth: true
-                implicitHeight: 32
-                highlighted: true
-                palette.dark: Theme.blue
-                palette.brightText: Theme.white
-                palette.button: Theme.blue
-                palette.buttonText: Theme.white
-                icon.color: Theme.white
-                font: Theme.font(Theme.bodySize, Font.Medium)
+                style: "prominent"
                 text: "Open Folder"
-                icon.source: "image://symbol/ffffff/folder"
+                symbol: "folder"
                 onClicked: PreviewActions.open(view.path)
             }
-            Button {
+            AppButton {
                 objectName: "showFolderButton"
                 Layout.fillWidth: true
-                palette.button: Theme.controlBackground
-                palette.buttonText: Theme.white
-                icon.color: Theme.white
-                font: Theme.font(Theme.bodySize, Font.Medium)
+                small: true
                 text: "Show in Finder"
-                icon.source: "image://symbol/ffffff/magnifyingglass"
+                symbol: "magnifyingglass"
                 onClicked: PreviewActions.reveal(view.path)
             }
         }

@@ -70,12 +70,12 @@ Rectangle {
         RowLayout {
             anchors { fill: parent; leftMargin: 8; rightMargin: 12 }
             spacing: 8
-            ToolButton {
+            SymbolButton {
                 objectName: "mediaPlayButton"
                 enabled: player.error === MediaPlayer.NoError
-                icon.source: "image://symbol/ffffff/" + (player.playbackState === MediaPlayer.PlayingState ? "pause.fill" : "play.fill")
-                icon.width: 16
-                icon.height: 16
+                symbol: player.playbackState === MediaPlayer.PlayingState ? "pause.fill" : "play.fill"
+                tint: Theme.white
+                size: 16
                 onClicked: player.playbackState === MediaPlayer.PlayingState ? player.pause() : player.play()
             }
             Slider {

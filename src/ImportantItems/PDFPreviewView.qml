@@ -91,9 +91,9 @@ Item {
         Component.onCompleted: forceActiveFocus()
     }
 
-    BusyIndicator {
+    LoadingIndicator {
         anchors.centerIn: parent
-        running: pdf.isLoading
-        visible: running
+        visible: pdf.isLoading
+        running: visible
     }
 }

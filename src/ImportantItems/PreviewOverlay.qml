@@ -106,18 +106,17 @@ Item {
                     }
                 }
 
-                Menu {
+                AppMenu {
                     id: viewerMenu
-                    MenuItem { text: "Share..."; enabled: PreviewActions.canShare; onTriggered: PreviewActions.share(overlay.path) }
-                    MenuItem {
+                    AppMenuItem { text: "Share..."; enabled: PreviewActions.canShare; onTriggered: PreviewActions.share(overlay.path) }
+                    AppMenuItem {
                         text: "Email"
                         visible: overlay.viewer !== "media" && overlay.viewer !== "quickLook"
-                        height: visible ? implicitHeight : 0
                         enabled: PreviewActions.canEmail
                         onTriggered: PreviewActions.email(overlay.path)
                     }
-                    MenuItem { text: "Open"; onTriggered: PreviewActions.open(overlay.path) }
-                    MenuItem { text: "Show in Finder"; onTriggered: PreviewActions.reveal(overlay.path) }
+                    AppMenuItem { text: "Open"; onTriggered: PreviewActions.open(overlay.path) }
+                    AppMenuItem { text: "Show in Finder"; onTriggered: PreviewActions.reveal(overlay.path) }
                 }
             }
         }
@@ -271,7 +270,7 @@ Item {
                 autoTransform: true
                 fillMode: Image.PreserveAspectFit
             }
-            BusyIndicator { anchors.centerIn: parent; running: image.status === Image.Loading; visible: running }
+            LoadingIndicator { anchors.centerIn: parent; visible: image.status === Image.Loading; running: visible }
             Text {
                 objectName: "imageError"
                 anchors.centerIn: parent

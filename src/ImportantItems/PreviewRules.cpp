@@ -1,6 +1,5 @@
 #include "ImportantItems/PreviewRules.h"
 
-#include <QDateTime>
 #include <QLocale>
 #include <QSet>
 #include <QUrl>
@@ -186,20 +185,6 @@ QString PreviewRulesQml::fileName(const QString& url) const
 {
     const QString path = PreviewRules::localPath(url);
     return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
-}
-
-QString PreviewRulesQml::dateTimeText(const QDateTime& date) const
-{
-    if (!date.isValid())
-        return {};
-    return QLocale().toString(date.toLocalTime(), QStringLiteral("MMM d, yyyy, h:mm AP"));
-}
-
-QString PreviewRulesQml::dateText(const QDateTime& date) const
-{
-    if (!date.isValid())
-        return {};
-    return QLocale().toString(date.toLocalTime().date(), QStringLiteral("MMM d, yyyy"));
 }
 
 } // namespace kv

@@ -80,9 +80,6 @@ public:
     // The folder that holds the item, as a path.
     Q_INVOKABLE QString containingFolder(const QString& url) const;
     Q_INVOKABLE QString fileName(const QString& url) const;
-    // Dates as the pane shows them: abbreviated date, short time / medium date.
-    Q_INVOKABLE QString dateTimeText(const QDateTime& date) const;
-    Q_INVOKABLE QString dateText(const QDateTime& date) const;
 };
 
 } // namespace kv

@@ -17,12 +17,13 @@ Item {
 
     TextPreviewLoaderModel { id: model; path: loader.path }
 
-    ColumnLayout {
-        anchors.centerIn: parent
+    LoadingState {
+        anchors.fill: parent
         visible: model.isLoading
         spacing: 8
-        BusyIndicator { Layout.alignment: Qt.AlignHCenter; running: model.isLoading }
-        Text { text: "Loading content..."; color: Theme.secondaryText; font: Theme.font(Theme.captionSize) }
+        size: 24
+        text: "Loading content..."
+        font: Theme.font(Theme.captionSize)
     }
 
     ColumnLayout {

@@ -39,7 +39,7 @@ Rectangle {
             visible: zip.isLoading
             Layout.alignment: Qt.AlignHCenter
             Layout.margins: 8
-            BusyIndicator { running: zip.isLoading; implicitWidth: 16; implicitHeight: 16 }
+            LoadingIndicator { size: 14; running: zip.isLoading }
             Text { text: "Reading archive..."; color: Theme.secondaryText; font: Theme.font(Theme.captionSize) }
         }
 

@@ -100,6 +100,13 @@ TEST_F(PreviewViewsQml, PaneShowsEachKind)
         EXPECT_TRUE(QTest::qWaitFor([&] { return find(c.viewer) != nullptr; }, 3000)) << c.viewer;
         QTest::qWait(300);
         grab(window, QFileInfo(QUrl(c.url).toLocalFile()).completeBaseName());
+        // The file's own folder and text may be cut; every label must read.
+        // (An archive's entries scroll out of sight, which the check cannot tell.)
+        if (c.viewer == std::string("filePreviewThumbnail"))
+            continue;
+        const QStringList unreadable = kvtest::unreadableTexts(
+            item.get(), window.grabWindow(), {home.path(), QUrl(c.url).fileName()});
+        EXPECT_TRUE(unreadable.isEmpty()) << unreadable.join('\n').toStdString();
     }
     auto* count = find("archiveCount");
     ASSERT_TRUE(count);
