@@ -31,7 +31,6 @@ Item {
         id: vm
         objectName: "cleanupViewModel"
         cleanupService: view.cleanupService
-        diskService: view.diskService
         onDeveloperCacheWarningRequested: developerCacheDialog.open()
         onPermanentDeleteRequested: function(name) {
             permanentDeleteDialog.itemName = name

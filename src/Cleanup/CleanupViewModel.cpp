@@ -3,12 +3,12 @@
 #include "App/QuickLookPreview.h"
 #include "Platform/Workspace.h"
 
-#include "App/DiskService.h"
 #include "App/SessionStatsService.h"
 #include "Cleanup/FileMove.h"
 #include "Demo/DemoMode.h"
 #include "Platform/ByteFormat.h"
 #include "Platform/Console.h"
+#include "Platform/NotificationCenter.h"
 #include "Platform/Trash.h"
 #include "Platform/UserDefaults.h"
 
@@ -143,14 +143,6 @@ void CleanupViewModel::setCleanupService(CleanupService* service)
         m_serviceConnection = connect(m_service, &CleanupService::itemsChanged, this, &CleanupViewModel::rebuild);
     emit cleanupServiceChanged();
     rebuild();
-}
-
-void CleanupViewModel::setDiskService(DiskService* disk)
-{
-    if (m_disk == disk)
-        return;
-    m_disk = disk;
-    emit diskServiceChanged();
 }
 
 void CleanupViewModel::setFilterText(const QString& text)
@@ -408,17 +400,6 @@ QVariantMap CleanupViewModel::cleanupConfirmation() const
     };
 }
 
-void CleanupViewModel::scheduleDiskRefresh()
-{
-    // Tied to the disk service, not to this screen: the refreshes still run
-    // when the user leaves the screen right after deleting.
-    DiskService* disk = m_disk.data();
-    if (!disk)
-        return;
-    for (int ms : refreshDelaysMs)
-        QTimer::singleShot(ms, disk, [disk] { disk->fetchDiskInfo(); });
-}
-
 void CleanupViewModel::performCleanup()
 {
     if (!m_service)
@@ -427,7 +408,7 @@ void CleanupViewModel::performCleanup()
     if (!DemoSafe::allowDestructiveAction(QStringLiteral("Clean Selected Items")))
         return;
     m_service->deleteItems(selectedItems());
-    scheduleDiskRefresh();
+    NotificationCenter::defaultCenter().post(Notifications::diskUsageChanged);
 }
 
 void CleanupViewModel::deleteItem(const QString& id)
@@ -500,7 +481,7 @@ void CleanupViewModel::performDelete(const CleanableItem& item)
     SessionStatsService::shared().recordFileTrashed(item.size);
     if (m_service)
         m_service->removeItem(item.id);
-    scheduleDiskRefresh();
+    NotificationCenter::defaultCenter().post(Notifications::diskUsageChanged);
 }
 
 QString CleanupViewModel::movePanelMessage(int count)
@@ -535,11 +516,13 @@ void CleanupViewModel::moveTo(const QUrl& folder)
         return;
     QPointer<CleanupViewModel> self(this);
     QThreadPool::globalInstance()->start([items, dest, self] {
+        bool anyMoved = false;
         for (const CleanableItem& item : items) {
             const auto r = moveIntoFolder(item.path, dest);
             if (!r.ok())
                 Console::line(QStringLiteral("Failed to move ") + item.name + QStringLiteral(": ") + r.error());
             const bool ok = r.ok();
+            anyMoved = anyMoved || ok;
             CleanupViewModel* target = self.data();
             if (!target)
                 continue;
@@ -554,6 +537,9 @@ void CleanupViewModel::moveTo(const QUrl& folder)
                 },
                 Qt::QueuedConnection);
         }
+        // A folder on another drive takes the bytes off this one.
+        if (anyMoved)
+            NotificationCenter::defaultCenter().post(Notifications::diskUsageChanged);
     });
 }
 

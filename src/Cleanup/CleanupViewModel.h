@@ -1,6 +1,5 @@
 #pragma once
 
-#include "App/DiskService.h"
 #include "Cleanup/CleanupRules.h"
 #include "Cleanup/CleanupService.h"
 
@@ -43,7 +42,6 @@ private:
 class CleanupViewModel : public QObject {
     Q_OBJECT
     Q_PROPERTY(kv::CleanupService* cleanupService READ cleanupService WRITE setCleanupService NOTIFY cleanupServiceChanged)
-    Q_PROPERTY(kv::DiskService* diskService READ diskService WRITE setDiskService NOTIFY diskServiceChanged)
     Q_PROPERTY(QString filterText READ filterText WRITE setFilterText NOTIFY filterChanged)
     Q_PROPERTY(bool isExcludeFilter READ isExcludeFilter WRITE setIsExcludeFilter NOTIFY filterChanged)
     Q_PROPERTY(bool showSelectedOnly READ showSelectedOnly WRITE setShowSelectedOnly NOTIFY filterChanged)
@@ -63,8 +61,6 @@ public:
 
     CleanupService* cleanupService() const { return m_service; }
     void setCleanupService(CleanupService* service);
-    DiskService* diskService() const { return m_disk; }
-    void setDiskService(DiskService* disk);
 
     QString filterText() const { return m_filter.text; }
     void setFilterText(const QString& text);
@@ -141,12 +137,8 @@ public:
     Q_INVOKABLE void quickLook(const QString& path) const;
     Q_INVOKABLE void revealItem(const QString& path) const;
 
-    // Delays of the two disk refreshes after a deletion (tests shorten them).
-    QList<int> refreshDelaysMs = {500, 1500};
-
 signals:
     void cleanupServiceChanged();
-    void diskServiceChanged();
     void filterChanged();
     void sortOrderChanged();
     void savedFiltersChanged();
@@ -161,13 +153,11 @@ signals:
 
 private:
     void rebuild();
-    void scheduleDiskRefresh();
     void performDelete(const CleanableItem& item);
     void walkVisible(const std::function<bool(const CleanableItem&)>& flagFor);
     std::optional<CleanableItem> itemFor(const QString& id) const;
 
     QPointer<CleanupService> m_service;
-    QPointer<DiskService> m_disk;
     QMetaObject::Connection m_serviceConnection;
     CleanupFilter m_filter;
     CleanupSortOrder m_sortOrder = CleanupSortOrder::sizeDesc;

@@ -453,6 +453,7 @@ bool DiskBreakdownViewModel::deleteOne(const DrillDownItem& item)
     m_drillDownItems.removeIf([&item](const DrillDownItem& i) { return i.id == item.id; });
     SessionStatsService::shared().recordFileTrashed(item.size);
     emit drillDownChanged();
+    NotificationCenter::defaultCenter().post(Notifications::diskUsageChanged);
     return true;
 }
 

@@ -28,8 +28,7 @@ protected:
         kv::UserDefaults::standard().remove("savedCleanupFilters");
         service.setLocationsOverride(kvtest::fixtureLocations(home));
         vm.setCleanupService(&service);
-        vm.setDiskService(&disk);
-        vm.refreshDelaysMs = {5, 15};
+        disk.refreshCoalesceMs = 10;
     }
     void TearDown() override { kv::UserDefaults::standard().setValue(kv::DemoKeys::demoModeTypeRaw, "off"); }
 
@@ -154,7 +153,7 @@ TEST_F(CleanupViewModelTest, SavedFilterChips)
 }
 
 // The bulk clean moves the selection (hidden items included) to the Trash,
-// reports the bytes and refreshes the disk figures twice.
+// reports the bytes, and the disk card's figures follow without being asked.
 TEST_F(CleanupViewModelTest, CleanMovesSelectionToTrashAndReports)
 {
     standardFixture();
@@ -165,16 +164,24 @@ TEST_F(CleanupViewModelTest, CleanMovesSelectionToTrashAndReports)
     EXPECT_EQ(confirm.value("message").toString(),
               "This will permanently delete 3 items (650 KB). This action cannot be undone.");
 
+    QSignalSpy refreshes(&disk, &kv::DiskService::fetchFinished);
+    disk.fetchDiskInfo();
+    ASSERT_TRUE(refreshes.wait(5000));
+    const double trashBefore = disk.trashSize();
+    refreshes.clear();
+
     auto& stats = kv::SessionStatsService::shared();
     const qint64 before = stats.bytesFreed();
-    QSignalSpy refreshes(&disk, &kv::DiskService::fetchFinished);
     vm.performCleanup();
     EXPECT_EQ(stats.bytesFreed() - before, 650'000);
     EXPECT_EQ(visibleNames(), QStringList{});
     ASSERT_EQ(service.cleanableItems().size(), 1);
     EXPECT_EQ(service.cleanableItems().front().name, "installer.bin");
     EXPECT_TRUE(QFile::exists(kv::Paths::homeTrashFiles() + "/browser-data/blob"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return refreshes.count() >= 2; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return refreshes.count() >= 1; }, 5000));
+    EXPECT_GE(disk.trashSize(), trashBefore + 650'000);
+    QTest::qWait(50);
+    EXPECT_EQ(refreshes.count(), 1) << "one clean, one refresh";
 }
 
 TEST_F(CleanupViewModelTest, DemoModeRefusesEveryDestructiveAction)

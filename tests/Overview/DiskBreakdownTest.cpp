@@ -9,6 +9,7 @@
 #include "Platform/SymbolIcons.h"
 #include "Platform/Trash.h"
 #include "Platform/UserDefaults.h"
+#include "App/DiskService.h"
 #include "support/LoopDrive.h"
 #include "support/TempHome.h"
 
@@ -376,10 +377,17 @@ TEST_F(BreakdownViewModelTest, ClearAllTrashesEverythingAndRescansOnceButNotInDe
     EXPECT_TRUE(vm.scans.isEmpty());
 
     UserDefaults::standard().setValue(DemoKeys::demoModeTypeRaw, QStringLiteral("off"));
+    DiskService disk;   // the sidebar's figures follow, with one measurement for the three deletions
+    disk.refreshCoalesceMs = 20;
+    QSignalSpy measured(&disk, &DiskService::fetchFinished);
     vm.confirmClearAll();
     EXPECT_TRUE(vm.drillDownItems().isEmpty());
     EXPECT_TRUE(QDir(Paths::userCaches()).isEmpty());
     EXPECT_EQ(vm.scans, QStringList({"/"}));
+    ASSERT_TRUE(measured.wait(5000));
+    EXPECT_GE(disk.trashSize(), 6000);
+    QTest::qWait(100);
+    EXPECT_EQ(measured.count(), 1);
 }
 
 TEST_F(BreakdownViewModelTest, OtherVolumesOfferNoDeletion)
