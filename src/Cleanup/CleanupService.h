@@ -77,6 +77,10 @@ public:
     // Tests point the real scan at a fixture and shorten the demo pause.
     void setLocationsOverride(std::optional<JunkLocations> locations) { m_locationsOverride = std::move(locations); }
     int demoDelayMs = 2000;
+    // Items found by a real scan reach the list in batches, at most this
+    // many milliseconds after they were found: one list change per batch
+    // instead of one per item keeps the window's thread free.
+    int scanBatchMs = 100;
 
 signals:
     void isScanningChanged();

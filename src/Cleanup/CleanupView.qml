@@ -357,7 +357,8 @@ Item {
                     bottomMargin: 16
                     leftMargin: 16
                     rightMargin: 16
-                    model: vm.items
+                    // Hidden while a scan runs: its rows are made once, when it shows.
+                    model: visible ? vm.items : null
                     ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
                     section.property: "section"
                     section.criteria: ViewSection.FullString

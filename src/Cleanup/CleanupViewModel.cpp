@@ -101,6 +101,38 @@ void CleanupItemListModel::update(const QList<CleanableItem>& rows, const QSet<Q
                 ++j;
         onlyRemovals = j == rows.size();
     }
+    // Pure insertions (a scan handing over its next items) keep the rows
+    // already drawn instead of rebuilding every one of them.
+    bool onlyInsertions = rows.size() > m_rows.size();
+    if (onlyInsertions) {
+        qsizetype i = 0;
+        for (qsizetype j = 0; j < rows.size() && i < m_rows.size(); ++j)
+            if (rows.at(j).id == m_rows.at(i).id)
+                ++i;
+        onlyInsertions = i == m_rows.size();
+    }
+    if (onlyInsertions) {
+        QList<int> changed;
+        qsizetype i = 0;
+        for (int j = 0; j < int(rows.size()); ++j) {
+            if (i < m_rows.size() && rows.at(j).id == m_rows.at(i).id) {
+                const CleanableItem& was = m_rows.at(i);
+                const CleanableItem& now = rows.at(j);
+                if (was.isSelected != now.isSelected || was.size != now.size || was.name != now.name)
+                    changed << j;
+                m_rows[i] = now;
+                ++i;
+                continue;
+            }
+            beginInsertRows({}, j, j);
+            m_rows.insert(j, rows.at(j));
+            ++i;
+            endInsertRows();
+        }
+        for (int row : changed)
+            emit dataChanged(index(row), index(row));
+        return;
+    }
     if (onlyRemovals) {
         QSet<QUuid> keep;
         for (const CleanableItem& r : rows)

@@ -27,8 +27,8 @@ public:
 
     const QList<CleanableItem>& rows() const { return m_rows; }
     // Replaces the rows with the least disruptive change: updated in place
-    // when the same items stay in the same order, removed row by row when
-    // items only went away, reset otherwise.
+    // when the same items stay in the same order, inserted or removed row by
+    // row when items only came or only went, reset otherwise.
     void update(const QList<CleanableItem>& rows, const QSet<QUuid>& backedUp);
 
 private:

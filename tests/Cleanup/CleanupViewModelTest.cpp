@@ -10,6 +10,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+using kv::CleanableItem;
 using kv::CleanupCategory;
 
 namespace {
@@ -284,6 +285,36 @@ TEST_F(CleanupViewModelTest, MoveToFolderSkipsNameClashes)
     EXPECT_TRUE(QFile::exists(dest + "/browser-data/blob"));
     EXPECT_TRUE(QFile::exists(dest + "/app-logs/blob"));
     EXPECT_TRUE(QFile::exists(home.path() + "/.cache/thumbnails/blob"));
+}
+
+// Items handed over by a running scan are inserted among the rows already
+// drawn; rows are not rebuilt, and a changed row is told as changed.
+TEST(CleanupItemList, NewItemsAreInsertedNotReset)
+{
+    auto item = [](const char* name) { return CleanableItem{.name = name, .path = QString("/x/") + name}; };
+    const CleanableItem a = item("a"), b = item("b"), c = item("c"), d = item("d");
+    kv::CleanupItemListModel model;
+    model.update({a, c}, {});
+    QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+    QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    CleanableItem picked = a;
+    picked.isSelected = true;
+    model.update({b, picked, c, d}, {});
+    EXPECT_EQ(reset.count(), 0);
+    ASSERT_EQ(inserted.count(), 2);
+    EXPECT_EQ(inserted.at(0).at(1).toInt(), 0);
+    EXPECT_EQ(inserted.at(1).at(1).toInt(), 3);
+    ASSERT_EQ(changed.count(), 1);
+    EXPECT_EQ(changed.at(0).at(0).toModelIndex().row(), 1);
+    QStringList names;
+    for (int r = 0; r < model.rowCount(); ++r)
+        names << model.data(model.index(r), kv::CleanupItemListModel::NameRole).toString();
+    EXPECT_EQ(names, QStringList({"b", "a", "c", "d"}));
+    EXPECT_TRUE(model.data(model.index(1), kv::CleanupItemListModel::IsSelectedRole).toBool());
+
+    model.update({d, c}, {});   // a new order: rebuilt
+    EXPECT_EQ(reset.count(), 1);
 }
 
 } // namespace
