@@ -276,6 +276,20 @@ void CleanupService::setSelectedMany(const QHash<QUuid, bool>& flags)
         emit itemsChanged();
 }
 
+void CleanupService::updateSizes(const QHash<QUuid, qint64>& sizes)
+{
+    bool changed = false;
+    for (CleanableItem& item : m_items) {
+        const auto it = sizes.constFind(item.id);
+        if (it != sizes.constEnd() && *it != item.size) {
+            item.size = *it;
+            changed = true;
+        }
+    }
+    if (changed)
+        emit itemsChanged();
+}
+
 void CleanupService::removeItem(const QUuid& id)
 {
     const auto n = m_items.removeIf([&](const CleanableItem& i) { return i.id == id; });

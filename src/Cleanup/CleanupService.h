@@ -62,6 +62,8 @@ public:
     bool setSelected(const QUuid& id, bool selected);
     void setSelectedMany(const QHash<QUuid, bool>& flags);
     void removeItem(const QUuid& id);
+    // New sizes for listed items (measured again); unknown ids are ignored.
+    void updateSizes(const QHash<QUuid, qint64>& sizes);
 
     // True for an item that already lies in a Trash.
     static bool isInTrash(const CleanableItem& item);

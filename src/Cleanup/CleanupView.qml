@@ -32,6 +32,12 @@ Item {
         objectName: "cleanupViewModel"
         cleanupService: view.cleanupService
         onDeveloperCacheWarningRequested: developerCacheDialog.open()
+        onCleanupConfirmationReady: function(c) {
+            confirmDialog.title = c.title
+            confirmDialog.text = c.message
+            confirmDialog.actionTitle = c.button
+            confirmDialog.open()
+        }
         onPermanentDeleteRequested: function(name) {
             permanentDeleteDialog.itemName = name
             permanentDeleteDialog.open()
@@ -441,13 +447,8 @@ Item {
                         anchors.rightMargin: 16 + 60
                         vm: vm
                         cleanupService: view.cleanupService
-                        onCleanRequested: {
-                            const c = vm.cleanupConfirmation()
-                            confirmDialog.title = c.title
-                            confirmDialog.text = c.message
-                            confirmDialog.actionTitle = c.button
-                            confirmDialog.open()
-                        }
+                        // The confirmation opens once the selection has been measured again.
+                        onCleanRequested: vm.requestCleanup()
                     }
                 }
             }

@@ -5,6 +5,7 @@
 
 #include "App/SessionStatsService.h"
 #include "Cleanup/FileMove.h"
+#include "Demo/DemoDataService.h"
 #include "Demo/DemoMode.h"
 #include "Platform/ByteFormat.h"
 #include "Platform/Console.h"
@@ -12,6 +13,7 @@
 #include "Platform/Trash.h"
 #include "Platform/UserDefaults.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QLocale>
 #include <QThreadPool>
@@ -430,6 +432,38 @@ QVariantMap CleanupViewModel::cleanupConfirmation() const
         {QStringLiteral("message"), message},
         {QStringLiteral("button"), developer ? QStringLiteral("Delete Anyway") : QStringLiteral("Clean")},
     };
+}
+
+void CleanupViewModel::requestCleanup()
+{
+    if (!m_service || m_measuringSelection)
+        return;
+    const QList<CleanableItem> items = selectedItems();
+    // Demo items name no real files: their sizes stand as the persona gives them.
+    if (items.isEmpty() || DemoDataService::isDemoMode()) {
+        emit cleanupConfirmationReady(cleanupConfirmation());
+        return;
+    }
+    m_measuringSelection = true;
+    emit measuringSelectionChanged();
+    QPointer<CleanupViewModel> self(this);
+    QThreadPool::globalInstance()->start([items, self] {
+        QHash<QUuid, qint64> sizes;
+        for (const CleanableItem& item : items)
+            sizes.insert(item.id, JunkScanner::calculateDirectorySize(item.path));
+        QMetaObject::invokeMethod(
+            qApp,
+            [self, sizes] {
+                if (!self)
+                    return;
+                if (self->m_service)
+                    self->m_service->updateSizes(sizes);
+                self->m_measuringSelection = false;
+                emit self->measuringSelectionChanged();
+                emit self->cleanupConfirmationReady(self->cleanupConfirmation());
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 void CleanupViewModel::performCleanup()

@@ -56,6 +56,7 @@ class CleanupViewModel : public QObject {
     Q_PROPERTY(int selectedCount READ selectedCount NOTIFY summaryChanged)
     Q_PROPERTY(double selectedSize READ selectedSizeDouble NOTIFY summaryChanged)
     Q_PROPERTY(int hiddenSelectedCount READ hiddenSelectedCount NOTIFY summaryChanged)
+    Q_PROPERTY(bool isMeasuringSelection READ isMeasuringSelection NOTIFY measuringSelectionChanged)
 public:
     explicit CleanupViewModel(QObject* parent = nullptr);
 
@@ -114,6 +115,11 @@ public:
     // The confirmation of the bulk clean: title, message and the title of
     // its destructive button, built from the selection at this moment.
     Q_INVOKABLE QVariantMap cleanupConfirmation() const;
+    // The "Clean" button: measures the selected items again off the main
+    // thread (they may have grown since the scan), takes the new sizes into
+    // the list, then emits `cleanupConfirmationReady` with the confirmation.
+    Q_INVOKABLE void requestCleanup();
+    bool isMeasuringSelection() const { return m_measuringSelection; }
     Q_INVOKABLE void performCleanup();
 
     // Single-item delete: asks first for developer caches, and for items
@@ -150,6 +156,8 @@ signals:
     void moveDestinationRequested(const QString& message);
     // One file move finished (tests wait for it).
     void moveFinished(const QString& id, bool ok);
+    void measuringSelectionChanged();
+    void cleanupConfirmationReady(const QVariantMap& confirmation);
 
 private:
     void rebuild();
@@ -164,6 +172,7 @@ private:
     QSet<QUuid> m_backedUp;
     std::optional<CleanableItem> m_pendingDelete;
     QList<CleanableItem> m_pendingMove;
+    bool m_measuringSelection = false;
     CleanupItemListModel m_model;
 };
 

@@ -185,6 +185,26 @@ TEST_F(CleanupViewModelTest, CleanMovesSelectionToTrashAndReports)
     EXPECT_EQ(refreshes.count(), 1) << "one clean, one refresh";
 }
 
+// What grew since the scan is named: the confirmation measures the selection
+// when it opens, and the list shows the new sizes too.
+TEST_F(CleanupViewModelTest, CleanConfirmationMeasuresTheSelectionWhenItOpens)
+{
+    standardFixture();
+    home.writeFile(".cache/thumbnails/more", 1'000'000);
+    QSignalSpy ready(&vm, &kv::CleanupViewModel::cleanupConfirmationReady);
+    vm.requestCleanup();
+    EXPECT_TRUE(vm.isMeasuringSelection());
+    vm.requestCleanup();   // a second press while measuring asks nothing more
+    ASSERT_TRUE(ready.wait(5000));
+    QTest::qWait(20);
+    ASSERT_EQ(ready.count(), 1);
+    EXPECT_FALSE(vm.isMeasuringSelection());
+    EXPECT_EQ(ready.at(0).at(0).toMap().value("message").toString().toStdString(),
+              "This will permanently delete 3 items (1.7 MB). This action cannot be undone.");
+    EXPECT_EQ(vm.selectedSize(), 1'650'000);
+    EXPECT_EQ(visibleNames().first(), "thumbnails") << "the largest now";
+}
+
 TEST_F(CleanupViewModelTest, DemoModeRefusesEveryDestructiveAction)
 {
     standardFixture();
