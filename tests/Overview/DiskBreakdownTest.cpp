@@ -423,13 +423,16 @@ TEST_F(BreakdownViewModelTest, LabelledDriveIsOfferedByTheBreakdownAndTheDashboa
 
     RecordingBreakdown breakdown;
     breakdown.appear();
-    QStringList volumeNames;
-    for (const QVariant& v : breakdown.availableVolumes())
+    QStringList volumeNames, volumePaths;
+    for (const QVariant& v : breakdown.availableVolumes()) {
         volumeNames << v.toMap().value("name").toString();
-    EXPECT_TRUE(volumeNames.contains("KVBackup")) << volumeNames.join(", ").toStdString();
-    EXPECT_FALSE(volumeNames.contains(QDir(ram.path()).dirName()));
+        volumePaths << v.toMap().value("path").toString();
+    }
+    const int index = int(volumePaths.indexOf(drive.path()));
+    ASSERT_GE(index, 0) << volumePaths.join(", ").toStdString();
+    EXPECT_EQ(volumeNames[index], "KVBackup");
+    EXPECT_FALSE(volumePaths.contains(ram.path()));
     EXPECT_EQ(breakdown.scans, QStringList{"/"}) << "the startup volume is chosen first";
-    const int index = int(volumeNames.indexOf("KVBackup"));
     breakdown.selectVolume(index);
     EXPECT_EQ(breakdown.scans.last(), drive.path());
     EXPECT_EQ(breakdown.title(), "KVBackup");
@@ -440,5 +443,5 @@ TEST_F(BreakdownViewModelTest, LabelledDriveIsOfferedByTheBreakdownAndTheDashboa
     for (const QVariant& v : dashboard.externalDrives())
         driveNames << v.toMap().value("name").toString();
     EXPECT_TRUE(driveNames.contains("KVBackup"));
-    EXPECT_FALSE(driveNames.contains(QDir(ram.path()).dirName()));
+    EXPECT_FALSE(driveNames.contains(QDir(ram.path()).dirName())) << "a tmpfs is no drive";
 }
