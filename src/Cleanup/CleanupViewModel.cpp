@@ -82,6 +82,20 @@ QVariant CleanupItemListModel::data(const QModelIndex& index, int role) const
     return {};
 }
 
+namespace {
+
+// Whether `part` keeps its items, in order, within `whole` (by identity).
+bool isSubsequence(const QList<CleanableItem>& part, const QList<CleanableItem>& whole)
+{
+    qsizetype i = 0;
+    for (qsizetype j = 0; j < whole.size() && i < part.size(); ++j)
+        if (whole.at(j).id == part.at(i).id)
+            ++i;
+    return i == part.size();
+}
+
+} // namespace
+
 void CleanupItemListModel::update(const QList<CleanableItem>& rows, const QSet<QUuid>& backedUp)
 {
     m_backedUp = backedUp;
@@ -95,40 +109,22 @@ void CleanupItemListModel::update(const QList<CleanableItem>& rows, const QSet<Q
         return;
     }
     // Pure removals keep the list's scroll position.
-    bool onlyRemovals = rows.size() < m_rows.size();
-    if (onlyRemovals) {
-        qsizetype j = 0;
-        for (qsizetype i = 0; i < m_rows.size() && j < rows.size(); ++i)
-            if (m_rows.at(i).id == rows.at(j).id)
-                ++j;
-        onlyRemovals = j == rows.size();
-    }
+    const bool onlyRemovals = rows.size() < m_rows.size() && isSubsequence(rows, m_rows);
     // Pure insertions (a scan handing over its next items) keep the rows
     // already drawn instead of rebuilding every one of them.
-    bool onlyInsertions = rows.size() > m_rows.size();
-    if (onlyInsertions) {
-        qsizetype i = 0;
-        for (qsizetype j = 0; j < rows.size() && i < m_rows.size(); ++j)
-            if (rows.at(j).id == m_rows.at(i).id)
-                ++i;
-        onlyInsertions = i == m_rows.size();
-    }
-    if (onlyInsertions) {
+    if (rows.size() > m_rows.size() && isSubsequence(m_rows, rows)) {
         QList<int> changed;
-        qsizetype i = 0;
         for (int j = 0; j < int(rows.size()); ++j) {
-            if (i < m_rows.size() && rows.at(j).id == m_rows.at(i).id) {
-                const CleanableItem& was = m_rows.at(i);
-                const CleanableItem& now = rows.at(j);
+            const CleanableItem& now = rows.at(j);
+            if (j < m_rows.size() && m_rows.at(j).id == now.id) {
+                const CleanableItem& was = m_rows.at(j);
                 if (was.isSelected != now.isSelected || was.size != now.size || was.name != now.name)
                     changed << j;
-                m_rows[i] = now;
-                ++i;
+                m_rows[j] = now;
                 continue;
             }
             beginInsertRows({}, j, j);
-            m_rows.insert(j, rows.at(j));
-            ++i;
+            m_rows.insert(j, now);
             endInsertRows();
         }
         for (int row : changed)
