@@ -51,7 +51,7 @@ public:
     // What empties and what measures the Trash (tests replace them).
     Emptier emptier;
     Measurer measurer;
-    // Delay of the refresh after emptying, in milliseconds.
+    // How long "Empty" stays disabled after emptying, in milliseconds.
     int refreshDelayMs = 500;
 
 signals:

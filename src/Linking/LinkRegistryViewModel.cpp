@@ -358,7 +358,8 @@ void LinkRegistryViewModel::restoreFile(const LinkedFile& file)
         }
         m_isRestoring = false;
         emit restoreStateChanged();
-        NotificationCenter::defaultCenter().post(Notifications::diskUsageChanged);
+        if (r.ok())
+            NotificationCenter::defaultCenter().post(Notifications::diskUsageChanged);
     });
 }
 
@@ -387,7 +388,8 @@ void LinkRegistryViewModel::restoreNext(QList<LinkedFile> queue, QStringList err
 {
     if (queue.isEmpty()) {
         m_isRestoring = false;
-        NotificationCenter::defaultCenter().post(Notifications::diskUsageChanged);
+        if (errors.size() < online)
+            NotificationCenter::defaultCenter().post(Notifications::diskUsageChanged);
         m_selected.clear();
         m_rows.setSelected(m_selected);
         emit selectionChanged();

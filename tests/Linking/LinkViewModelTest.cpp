@@ -170,9 +170,11 @@ TEST_F(RegistryScreen, RestoreFlowMessages)
     vm->requestRestore(idOf(blocked));
     EXPECT_TRUE(vm->showRestoreConfirm());
     EXPECT_EQ(vm->selectedFileName(), "four.mov");
+    kvtest::PostSpy failedRestore(kv::Notifications::diskUsageChanged);
     vm->confirmRestore();
     ASSERT_TRUE(idle());
     EXPECT_TRUE(vm->errorMessage().startsWith("Something other than the link")) << vm->errorMessage().toStdString();
+    EXPECT_EQ(failedRestore.count(), 0) << "a restore that failed changed nothing";
 }
 
 TEST_F(RegistryScreen, SavedTermsLiveInTheDefaultsAndTheStarFollowsTheSearch)
