@@ -17,6 +17,7 @@ PACKAGES=(
   fonts-inter fonts-noto-color-emoji fonts-dejavu-core papirus-icon-theme
   dbus pkexec xvfb xauth
   qt6-pdf-dev libarchive-dev antiword catdoc
+  libqt6sql6-sqlite libavformat-dev libavutil-dev
 )
 
 missing=()
