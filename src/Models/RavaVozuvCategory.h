@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <array>
@@ -43,5 +44,10 @@ const QStringList& extensions(RavaVozuvCategory c);
 QString colorName(RavaVozuvCategory c);
 
 inline size_t qHash(RavaVozuvCategory c, size_t seed = 0) { return ::qHash(static_cast<int>(c), seed); }
+
+inline QSet<RavaVozuvCategory> allRavaVozuvCategorySet()
+{
+    return QSet<RavaVozuvCategory>(allRavaVozuvCategories.begin(), allRavaVozuvCategories.end());
+}
 
 } // namespace kv
