@@ -1,5 +1,6 @@
 #include "Hygiene/RavaVozuvClassifier.h"
 
+#include "Platform/Paths.h"
 #include "Platform/TextCache.h"
 #include "Platform/TextMatch.h"
 
@@ -197,8 +198,12 @@ Outcome classifyOne(const MetadataItem& item, const ClassifyContext& ctx)
 {
     Outcome out;
     const QString& path = item.path;
+    // Below the home folder only: homes themselves may lie under /var or /tmp.
+    const QString home = ctx.home.isEmpty() || ctx.home.endsWith(QLatin1Char('/')) ? ctx.home : ctx.home + QLatin1Char('/');
+    const QStringView below = !home.isEmpty() && path.startsWith(home) ? QStringView(path).mid(home.size() - 1)
+                                                                        : QStringView(path);
     for (const QString& part : RavaVozuvLists::skippedPathParts())
-        if (path.contains(part))
+        if (below.contains(part))
             return out;
     const QFileInfo info(path);
     const QString name = info.fileName();

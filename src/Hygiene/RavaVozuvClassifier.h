@@ -3,6 +3,7 @@
 #include "Hygiene/ScatteredFile.h"
 #include "Platform/DocumentText.h"
 #include "Platform/MetadataQuery.h"
+#include "Platform/Paths.h"
 
 #include <QHash>
 #include <QSet>
@@ -66,6 +67,8 @@ struct ClassifyContext {
     QSet<QString> ignoreList;
     std::optional<QStringList> vipExtensions;
     ResultSource source = ResultSource::spotlight;
+    // The user's home folder: the skipped path parts are looked for below it.
+    QString home = Paths::home();
     qsizetype maxChars = kDocumentTextDefaultMaxChars;
 };
 

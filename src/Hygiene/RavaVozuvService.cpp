@@ -60,16 +60,21 @@ RavaVozuvService& RavaVozuvService::shared()
 
 RavaVozuvService::RavaVozuvService() : m_defaults(UserDefaults::standard())
 {
-    loadCustomKeywords();
-    loadCustomCryptoKeywords();
-    loadBlacklistedKeywords();
-    loadIgnoreList();
-    loadKeywordIgnoreList();
+    loadLists();
     NotificationCenter::defaultCenter().addObserver(Notifications::demoModeChanged, this,
                                                     [this](const QVariant&) { onDemoModeChanged(); });
 }
 
 RavaVozuvService::~RavaVozuvService() = default;
+
+void RavaVozuvService::loadLists()
+{
+    loadCustomKeywords();
+    loadCustomCryptoKeywords();
+    loadBlacklistedKeywords();
+    loadIgnoreList();
+    loadKeywordIgnoreList();
+}
 
 // ---- keyword and ignore lists ------------------------------------------------------
 

@@ -69,6 +69,9 @@ public:
     Q_INVOKABLE void addBlacklistedKeyword(const QString& keyword);
     Q_INVOKABLE void removeBlacklistedKeyword(const QString& keyword);
 
+    // Reads the lists from the user defaults again (done once at start).
+    void loadLists();
+
     // ---- scans ----
     // Starts a scan; ignored while one runs. `drives` replace the default
     // scopes (the home folder and its Documents, Desktop and Downloads);
@@ -94,6 +97,8 @@ public:
     // The log's length in user-perceived characters ("⚠️" counts once).
     int debugLogLength() const;
     int pendingQueries() const { return m_pendingQueries; }
+    const MetadataQuery* query() const { return m_query; }
+    const MetadataQuery* contentQuery() const { return m_contentQuery; }
     QStringList activeScanKeywords() const { return m_activeScanKeywords; }
 
     // How long a scan keeps each document's text (UTF-16 units); texts beyond

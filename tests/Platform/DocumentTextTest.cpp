@@ -1,56 +1,23 @@
 #include "Platform/DocumentText.h"
+#include "support/DocumentFixtures.h"
 #include "support/TempHome.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QPainter>
-#include <QPdfWriter>
 #include <QStringEncoder>
 #include <gtest/gtest.h>
 
-#include <archive.h>
-#include <archive_entry.h>
 #include <sys/stat.h>
 
-#include <memory>
 
 namespace {
 
-using Entries = QList<QPair<QByteArray, QByteArray>>;
+using kvtest::writePdf;
 
-// Writes a zip container holding the given entries.
-void writeZip(const QString& path, const Entries& entries)
+void writeZip(const QString& path, const QList<QPair<QByteArray, QByteArray>>& entries)
 {
-    std::unique_ptr<archive, decltype(&archive_write_free)> a(archive_write_new(), archive_write_free);
-    archive_write_set_format_zip(a.get());
-    ASSERT_EQ(archive_write_open_filename(a.get(), QFile::encodeName(path).constData()), ARCHIVE_OK);
-    for (const auto& [name, data] : entries) {
-        archive_entry* e = archive_entry_new();
-        archive_entry_set_pathname(e, name.constData());
-        archive_entry_set_filetype(e, AE_IFREG);
-        archive_entry_set_perm(e, 0644);
-        archive_entry_set_size(e, data.size());
-        archive_write_header(a.get(), e);
-        archive_write_data(a.get(), data.constData(), size_t(data.size()));
-        archive_entry_free(e);
-    }
-    archive_write_close(a.get());
-}
-
-// A real PDF with one page per text, drawn with a font, so its text is extractable.
-void writePdf(const QString& path, const QStringList& pages)
-{
-    QPdfWriter writer(path);
-    QPainter p(&writer);
-    QFont f(QStringLiteral("DejaVu Sans"));
-    f.setPointSize(12);
-    p.setFont(f);
-    for (int i = 0; i < pages.size(); ++i) {
-        if (i > 0)
-            writer.newPage();
-        p.drawText(QPointF(200, 400), pages[i]);
-    }
+    ASSERT_TRUE(kvtest::writeZip(path, entries));
 }
 
 QByteArray docxBody(const QByteArray& paragraphs)
