@@ -4,7 +4,8 @@ import QtQuick.Layouts
 import Kestrelvault
 import Kestrelvault.Core
 
-// The scattered-file engine's debug log, read-only, with Clear, Copy and Close.
+// The scattered-file engine's log of the current scan, followed live; it can
+// be cleared or copied, not edited.
 Popup {
     id: sheet
     objectName: "deepSearchDebugSheet"
@@ -15,19 +16,39 @@ Popup {
     modal: true
     focus: true
     padding: 20
-    width: Math.max(640, implicitContentWidth + leftPadding + rightPadding)
+    width: Math.max(700, implicitContentWidth + leftPadding + rightPadding)
+    height: Math.max(500, implicitContentHeight + topPadding + bottomPadding)
 
     background: Rectangle { color: Theme.controlBackground; radius: 12; border.color: Theme.withAlpha(Theme.white, 0.1) }
 
     contentItem: ColumnLayout {
-        spacing: 12
-        Text { text: "Deep Search Debug Log"; color: Theme.white; font: Theme.font(Theme.headlineSize, Font.Bold) }
+        spacing: 16
+        RowLayout {
+            Text { text: "Deep Search Debug Log"; color: Theme.white; font: Theme.font(Theme.headlineSize, Font.Bold) }
+            Item { Layout.fillWidth: true }
+            Button {
+                objectName: "closeLogButton"
+                text: "Close"
+                onClicked: sheet.close()
+            }
+        }
+        Button {
+            objectName: "clearLogButton"
+            flat: true
+            contentItem: Row {
+                spacing: 4
+                SymbolIcon { name: "trash"; size: 12; color: Theme.red; anchors.verticalCenter: parent.verticalCenter }
+                Text { text: "Clear Log"; color: Theme.red; font: Theme.font(Theme.bodySize); anchors.verticalCenter: parent.verticalCenter }
+            }
+            background: null
+            onClicked: sheet.service.debugLog = ""
+        }
         ScrollView {
             Layout.minimumWidth: 600
             Layout.minimumHeight: 400
             Layout.fillWidth: true
             Layout.fillHeight: true
-            background: Rectangle { color: Theme.black; radius: 6 }
+            background: Rectangle { color: Theme.withAlpha(Theme.black, 0.1); radius: 8 }
             TextArea {
                 objectName: "debugLogText"
                 readOnly: true
@@ -41,16 +62,6 @@ Popup {
             }
         }
         RowLayout {
-            Button {
-                objectName: "clearLogButton"
-                text: "Clear Log"
-                onClicked: sheet.service.debugLog = ""
-            }
-            Button {
-                objectName: "copyLogButton"
-                text: "Copy to Clipboard"
-                onClicked: Workspace.copyText(sheet.service.debugLog)
-            }
             Text {
                 objectName: "logLength"
                 text: sheet.service.debugLogLength + " characters"
@@ -59,9 +70,10 @@ Popup {
             }
             Item { Layout.fillWidth: true }
             Button {
-                objectName: "closeLogButton"
-                text: "Close"
-                onClicked: sheet.close()
+                objectName: "copyLogButton"
+                text: "Copy to Clipboard"
+                highlighted: true
+                onClicked: Workspace.copyText(sheet.service.debugLog)
             }
         }
     }

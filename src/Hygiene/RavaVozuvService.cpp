@@ -2,6 +2,7 @@
 
 #include "Demo/DemoDataService.h"
 #include "Demo/DemoMode.h"
+#include "Platform/ByteFormat.h"
 #include "Platform/Console.h"
 #include "Platform/DebugLogger.h"
 #include "Platform/MetadataQuery.h"
@@ -238,6 +239,33 @@ void RavaVozuvService::removeFileFromResults(const QString& path, const QString&
         updated.insert(it.key(), kept);
     }
     setFoundFiles(updated);
+}
+
+QVariantMap RavaVozuvService::fileRow(const ScatteredFile& f)
+{
+    QVariantMap m;
+    m.insert(QStringLiteral("name"), f.name);
+    m.insert(QStringLiteral("path"), f.path);
+    m.insert(QStringLiteral("size"), double(f.size));
+    m.insert(QStringLiteral("sizeText"), ByteFormat::file(f.size));
+    m.insert(QStringLiteral("matchCount"), f.matchCount);
+    m.insert(QStringLiteral("snippet"), f.firstSnippet().value_or(QString()));
+    m.insert(QStringLiteral("reason"), f.matchedReason().value_or(QString()));
+    m.insert(QStringLiteral("mediaInfo"), f.mediaInfo().value_or(QString()));
+    m.insert(QStringLiteral("dateText"), f.modificationDate ? QLocale().toString(f.modificationDate->date(), QLocale::ShortFormat)
+                                                            : QString());
+    m.insert(QStringLiteral("category"), rawValue(f.category));
+    m.insert(QStringLiteral("categoryIcon"), icon(f.category));
+    return m;
+}
+
+QVariantList RavaVozuvService::fileRows(const QString& category) const
+{
+    QVariantList rows;
+    if (const std::optional<RavaVozuvCategory> c = ravaVozuvCategoryFromRaw(category))
+        for (const ScatteredFile& f : m_foundFiles.value(*c))
+            rows << fileRow(f);
+    return rows;
 }
 
 // ---- published state ----------------------------------------------------------------

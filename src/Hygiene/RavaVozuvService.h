@@ -87,6 +87,11 @@ public:
     Q_INVOKABLE void reset();
 
     const RavaVozuvResults& foundFiles() const { return m_foundFiles; }
+    // The found files of one category (its label) as rows for lists: name,
+    // path, size, sizeText, matchCount, snippet, reason, mediaInfo, dateText,
+    // category and categoryIcon.
+    Q_INVOKABLE QVariantList fileRows(const QString& category) const;
+    static QVariantMap fileRow(const ScatteredFile& file);
     void setFoundFiles(const RavaVozuvResults& files);
     bool hasResults() const { return !m_foundFiles.isEmpty(); }
     bool isScanning() const { return m_isScanning; }
