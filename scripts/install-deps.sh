@@ -19,6 +19,7 @@ PACKAGES=(
   e2fsprogs mount
   qt6-pdf-dev libarchive-dev antiword catdoc
   libqt6sql6-sqlite libavformat-dev libavutil-dev
+  ripgrep fd-find bc
 )
 
 missing=()
