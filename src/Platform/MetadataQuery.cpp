@@ -172,7 +172,13 @@ struct Node {
     MetadataPredicate::Kind kind = MetadataPredicate::Kind::NameLike;
     QString folded;             // name patterns
     int term = -1;              // text terms
-    QSet<QString> suffixes;     // an OR of "*.ext" name patterns, as ".ext"
+    QStringList suffixes;       // an OR of "*.ext" name patterns, as ".ext"
+
+    bool hasSuffix(QStringView suffix) const
+    {
+        return !suffix.isEmpty() && std::any_of(suffixes.begin(), suffixes.end(),
+                                                [&](const QString& s) { return QStringView(s) == suffix; });
+    }
     std::vector<Node> children;
 
     static Node compile(const MetadataPredicate& p, TextTerms& terms)
@@ -212,7 +218,8 @@ struct Node {
             }
             if (allSuffixes)
                 for (const Node& c : n.children)
-                    n.suffixes.insert(c.folded.mid(1));
+                    if (!n.suffixes.contains(c.folded.mid(1)))
+                        n.suffixes << c.folded.mid(1);
             break;
         }
         }
@@ -241,7 +248,7 @@ struct Node {
         }
         case K::Or: {
             if (!suffixes.isEmpty())
-                return !suffix.isEmpty() && suffixes.contains(suffix.toString()) ? Tri::True : Tri::False;
+                return hasSuffix(suffix) ? Tri::True : Tri::False;
             Tri r = Tri::False;
             for (const Node& c : children) {
                 const Tri t = c.evalName(name, suffix);
@@ -270,7 +277,7 @@ struct Node {
                                [&](const Node& c) { return c.eval(name, suffix, hits); });
         case K::Or:
             if (!suffixes.isEmpty())
-                return !suffix.isEmpty() && suffixes.contains(suffix.toString());
+                return hasSuffix(suffix);
             return std::any_of(children.begin(), children.end(),
                                [&](const Node& c) { return c.eval(name, suffix, hits); });
         }
