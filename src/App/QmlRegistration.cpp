@@ -1,6 +1,8 @@
 #include "App/QmlRegistration.h"
 
+#include "Controls/FolderPickerModel.h"
 #include "Platform/SymbolIcons.h"
+#include "Platform/Thumbnails.h"
 
 #include <QQmlEngine>
 
@@ -13,6 +15,7 @@ void registerQmlTypes()
         return;
     done = true;
     registerPlatformQmlTypes();
+    registerControlsQmlTypes();
     registerAppQmlTypes();
     registerDemoQmlTypes();
     registerCleanupQmlTypes();
@@ -21,6 +24,7 @@ void registerQmlTypes()
     registerSettingsQmlTypes();
     registerHygieneQmlTypes();
     registerFlickdeckQmlTypes();
+    registerImportantItemsQmlTypes();
 }
 
 } // namespace kv
@@ -32,6 +36,8 @@ void configureEngine(QQmlEngine& engine)
     engine.addImportPath(QStringLiteral("qrc:/"));
     engine.addImageProvider(QStringLiteral("symbol"), new SymbolImageProvider);
     engine.addImageProvider(QStringLiteral("fileicon"), new FileIconImageProvider);
+    engine.addImageProvider(QStringLiteral("thumbnail"), new ThumbnailImageProvider);
+    engine.addImageProvider(QStringLiteral("pdfpage"), new PdfPageImageProvider);
 }
 
 } // namespace kv

@@ -21,7 +21,7 @@ Rectangle {
             Layout.fillWidth: true
             Text { text: "Flickdeck™"; color: Theme.white; font: Theme.pageTitle }
             Item { Layout.fillWidth: true }
-            Button {
+            AppButton {
                 objectName: "flickdeckDoneButton"
                 visible: view.onDismiss !== null
                 text: "Done"

@@ -26,21 +26,18 @@ Popup {
         RowLayout {
             Text { text: "Deep Search Debug Log"; color: Theme.white; font: Theme.font(Theme.headlineSize, Font.Bold) }
             Item { Layout.fillWidth: true }
-            Button {
+            AppButton {
                 objectName: "closeLogButton"
                 text: "Close"
                 onClicked: sheet.close()
             }
         }
-        Button {
+        AppButton {
             objectName: "clearLogButton"
-            flat: true
-            contentItem: Row {
-                spacing: 4
-                SymbolIcon { name: "trash"; size: 12; color: Theme.red; anchors.verticalCenter: parent.verticalCenter }
-                Text { text: "Clear Log"; color: Theme.red; font: Theme.font(Theme.bodySize); anchors.verticalCenter: parent.verticalCenter }
-            }
-            background: null
+            style: "plain"
+            tint: Theme.red
+            symbol: "trash"
+            text: "Clear Log"
             onClicked: sheet.service.debugLog = ""
         }
         ScrollView {
@@ -69,10 +66,10 @@ Popup {
                 font: Theme.font(Theme.captionSize)
             }
             Item { Layout.fillWidth: true }
-            Button {
+            AppButton {
                 objectName: "copyLogButton"
                 text: "Copy to Clipboard"
-                highlighted: true
+                style: "prominent"
                 onClicked: Workspace.copyText(sheet.service.debugLog)
             }
         }

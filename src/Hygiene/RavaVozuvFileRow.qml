@@ -79,24 +79,18 @@ Item {
             Layout.preferredWidth: 60
             spacing: 12
             opacity: row.isHovering ? 1 : 0
-            Button {
+            SymbolButton {
                 objectName: "revealButton"
-                flat: true
-                padding: 0
-                ToolTip.visible: hovered
-                ToolTip.text: "Show in Finder"
-                contentItem: SymbolIcon { name: "folder"; size: 14; color: Theme.white }
-                background: null
+                symbol: "folder"
+                size: 14
+                tip: "Show in Finder"
                 onClicked: Workspace.reveal(row.file.path)
             }
-            Button {
+            SymbolButton {
                 objectName: "quickLookButton"
-                flat: true
-                padding: 0
-                ToolTip.visible: hovered
-                ToolTip.text: "Quick Look"
-                contentItem: SymbolIcon { name: "eye"; size: 14; color: Theme.white }
-                background: null
+                symbol: "eye"
+                size: 14
+                tip: "Quick Look"
                 onClicked: row.previewRequested(row.file.path)
             }
         }

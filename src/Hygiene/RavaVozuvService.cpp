@@ -4,6 +4,7 @@
 #include "Demo/DemoMode.h"
 #include "Platform/ByteFormat.h"
 #include "Platform/Console.h"
+#include "Platform/DateText.h"
 #include "Platform/DebugLogger.h"
 #include "Platform/MetadataQuery.h"
 #include "Platform/NotificationCenter.h"
@@ -252,8 +253,8 @@ QVariantMap RavaVozuvService::fileRow(const ScatteredFile& f)
     m.insert(QStringLiteral("snippet"), f.firstSnippet().value_or(QString()));
     m.insert(QStringLiteral("reason"), f.matchedReason().value_or(QString()));
     m.insert(QStringLiteral("mediaInfo"), f.mediaInfo().value_or(QString()));
-    m.insert(QStringLiteral("dateText"), f.modificationDate ? QLocale().toString(f.modificationDate->date(), QLocale::ShortFormat)
-                                                            : QString());
+    m.insert(QStringLiteral("dateText"),
+             f.modificationDate ? DateText::date(*f.modificationDate, DateText::DateStyle::Long) : QString());
     m.insert(QStringLiteral("category"), rawValue(f.category));
     m.insert(QStringLiteral("categoryIcon"), icon(f.category));
     return m;

@@ -30,7 +30,7 @@ Popup {
                 Text { text: "Configure Smart Scan"; color: Theme.secondaryText; font: Theme.font(Theme.captionSize) }
             }
             Item { Layout.fillWidth: true }
-            Button { text: "Done"; onClicked: sheet.close() }
+            AppButton { text: "Done"; small: true; onClicked: sheet.close() }
         }
         Rectangle { Layout.fillWidth: true; height: 1; color: Theme.withAlpha(Theme.white, 0.1) }
         ScrollView {
@@ -83,12 +83,13 @@ Popup {
                             text: sheet.viewModel.newKeyword
                             onTextEdited: sheet.viewModel.newKeyword = text
                         }
-                        Button {
+                        SymbolButton {
                             objectName: "addKeywordButton"
                             enabled: sheet.viewModel.newKeyword !== ""
-                            flat: true
-                            contentItem: SymbolIcon { name: "plus.circle.fill"; size: 20; color: parent.enabled ? Theme.green : Theme.gray }
-                            background: null
+                            symbol: "plus.circle.fill"
+                            size: 20
+                            tint: enabled ? Theme.green : Theme.gray
+                            tip: "Add keyword"
                             onClicked: sheet.viewModel.addKeyword()
                         }
                     }
@@ -124,15 +125,13 @@ Popup {
                                     anchors.centerIn: parent
                                     spacing: 6
                                     Text { text: modelData; color: Theme.orange; font: Theme.font(Theme.calloutSize); anchors.verticalCenter: parent.verticalCenter }
-                                    Button {
+                                    SymbolButton {
                                         objectName: "removeKeyword_" + modelData
-                                        flat: true
-                                        implicitWidth: 14
-                                        implicitHeight: 14
-                                        padding: 0
                                         anchors.verticalCenter: parent.verticalCenter
-                                        contentItem: SymbolIcon { name: "xmark"; size: 10; color: Theme.orange }
-                                        background: null
+                                        symbol: "xmark"
+                                        size: 10
+                                        tint: Theme.orange
+                                        tip: "Remove"
                                         onClicked: RavaVozuvService.removeKeyword(modelData)
                                     }
                                 }
@@ -147,7 +146,7 @@ Popup {
             Layout.fillWidth: true
             Layout.margins: 12
             Item { Layout.fillWidth: true }
-            Button { objectName: "settingsDoneButton"; text: "Done"; highlighted: true; onClicked: sheet.close() }
+            AppButton { objectName: "settingsDoneButton"; text: "Done"; style: "prominent"; onClicked: sheet.close() }
             // Return closes the sheet, as its default button would.
             Shortcut { sequences: ["Return", "Enter"]; enabled: sheet.visible; onActivated: sheet.close() }
         }

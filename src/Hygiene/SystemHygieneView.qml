@@ -15,6 +15,7 @@ Rectangle {
     property bool showingSwipe: false
     property bool showingDownloadsSwipe: false
     property bool showingRavaVozuvSettings: false
+    property bool showCorralResult: false
 
     SystemHygieneViewModel { id: vm }
 
@@ -25,25 +26,6 @@ Rectangle {
         color: Theme.withAlpha(Theme.black, 0.25)
         border.color: Theme.withAlpha(Theme.white, 0.08)
     }
-    component FilledButton: Button {
-        id: fb
-        property color tint: Theme.calmBlue
-        property string symbol: ""
-        implicitHeight: 30
-        contentItem: Item {
-            implicitWidth: label.implicitWidth
-            implicitHeight: label.implicitHeight
-            Row {
-                id: label
-                spacing: 6
-                anchors.centerIn: parent
-                SymbolIcon { visible: fb.symbol !== ""; name: fb.symbol; size: 12; color: Theme.white; anchors.verticalCenter: parent.verticalCenter }
-                Text { text: fb.text; color: Theme.white; font: Theme.font(Theme.captionSize, Font.DemiBold); anchors.verticalCenter: parent.verticalCenter }
-            }
-        }
-        background: Rectangle { radius: 8; color: fb.down ? Qt.darker(fb.tint, 1.2) : fb.tint; opacity: fb.enabled ? 1 : 0.5 }
-    }
-
     ColumnLayout {
         anchors.fill: parent
         spacing: 0
@@ -63,13 +45,11 @@ Rectangle {
                 Text { text: "Clean up your Mac"; font: Theme.metadata; color: Theme.gray }
                 DemoBadge {}
                 Item { Layout.fillWidth: true }
-                Button {
+                SymbolButton {
                     objectName: "smartScanSettingsButton"
-                    flat: true
-                    ToolTip.visible: hovered
-                    ToolTip.text: "Smart Scan Settings"
-                    contentItem: SymbolIcon { name: "gearshape"; size: 16; color: Theme.gray }
-                    background: null
+                    symbol: "gearshape"
+                    tint: Theme.gray
+                    tip: "Smart Scan Settings"
                     onClicked: view.showingRavaVozuvSettings = true
                 }
                 SymbolIcon { name: "bubbles.and.sparkles.fill"; size: Theme.title2Size + 4; color: Theme.calmBlue; gradientTo: Theme.transparentTeal }
@@ -105,7 +85,7 @@ Rectangle {
                             SymbolIcon { name: "sparkles"; size: Theme.title2Size; color: Theme.purple }
                             Text { text: "Find Scattered Files"; font: Theme.font(Theme.headlineSize, Font.Bold); color: Theme.white }
                             Item { Layout.fillWidth: true }
-                            BusyIndicator { objectName: "scatteredSpinner"; running: RavaVozuvService.isScanning; visible: running; implicitWidth: 18; implicitHeight: 18 }
+                            LoadingIndicator { objectName: "scatteredSpinner"; size: 16; visible: RavaVozuvService.isScanning; running: visible }
                         }
                         Text {
                             Layout.fillWidth: true
@@ -114,13 +94,15 @@ Rectangle {
                             color: Theme.secondaryText
                             wrapMode: Text.WordWrap
                         }
-                        FilledButton {
+                        AppButton {
+                            style: "prominent"
                             objectName: "scanForFilesButton"
                             visible: !RavaVozuvService.hasResults && !RavaVozuvService.isScanning
                             Layout.fillWidth: true
                             text: "Scan for Files"
                             symbol: "magnifyingglass"
                             tint: Theme.purple
+                            small: true
                             onClicked: vm.scanForFiles()
                         }
                         Rectangle {
@@ -206,22 +188,25 @@ Rectangle {
                                 elide: Text.ElideMiddle
                             }
                             Item { Layout.fillHeight: true }
-                            BusyIndicator { visible: ChaosCorralService.isCorrailing; running: visible; implicitWidth: 18; implicitHeight: 18 }
+                            LoadingIndicator { size: 16; visible: ChaosCorralService.isCorrailing; running: visible }
                             RowLayout {
                                 visible: !ChaosCorralService.isCorrailing
                                 Layout.fillWidth: true
                                 spacing: 8
-                                FilledButton {
+                                AppButton {
+                                    style: "prominent"
+                                    small: true
                                     objectName: "reviewDownloadsButton"
                                     Layout.fillWidth: true
                                     text: "Review & Clean"
                                     tint: Theme.blue
                                     onClicked: FlickdeckService.loadDownloads()
                                 }
-                                FilledButton {
+                                AppButton {
                                     objectName: "archiveDownloadsButton"
                                     text: "Archive…"
-                                    tint: Theme.controlTrack
+                                    small: true
+                                    tip: "Move everything in Downloads to the link target drive"
                                     onClicked: view.showCorralConfirmation = true
                                 }
                             }
@@ -244,7 +229,7 @@ Rectangle {
                                 SymbolIcon { name: "person.2.circle.fill"; size: Theme.title3Size; color: Theme.orange }
                                 Text { text: "User Accounts"; font: Theme.font(Theme.subheadlineSize, Font.Bold); color: Theme.white }
                                 Item { Layout.fillWidth: true }
-                                BusyIndicator { running: ProfileAnalyzer.isScanning; visible: running; implicitWidth: 18; implicitHeight: 18 }
+                                LoadingIndicator { size: 16; visible: ProfileAnalyzer.isScanning; running: visible }
                             }
                             Text {
                                 Layout.fillWidth: true
@@ -281,7 +266,9 @@ Rectangle {
                                     }
                                 }
                             }
-                            FilledButton {
+                            AppButton {
+                                style: "prominent"
+                                small: true
                                 objectName: "scanAccountsButton"
                                 visible: ProfileAnalyzer.profiles.length === 0 && !ProfileAnalyzer.isScanning
                                 Layout.fillWidth: true
@@ -333,7 +320,7 @@ Rectangle {
 
     AppAlert {
         objectName: "corralConfirmation"
-        visible: view.showCorralConfirmation
+        shown: view.showCorralConfirmation
         title: "Corral Downloads?"
         message: "This will move ALL files from Downloads to your external drive.\nA single 'Archived' alias will remain."
         cancelText: "Cancel"
@@ -346,11 +333,13 @@ Rectangle {
         id: corralResult
         objectName: "corralResult"
         title: "Downloads Archive"
+        shown: view.showCorralResult
+        onClosed: view.showCorralResult = false
         Connections {
             target: ChaosCorralService
             function onCorralFinished(ok, message) {
                 corralResult.message = message
-                corralResult.open()
+                view.showCorralResult = true
             }
         }
     }

@@ -76,6 +76,7 @@ const QHash<QString, QString>& table()
         {QStringLiteral("flask.fill"), QStringLiteral("symbolic/categories/applications-science-symbolic.svg")},
         // Files
         {QStringLiteral("folder"), QStringLiteral("symbolic/places/folder-symbolic.svg")},
+        {QStringLiteral("house"), QStringLiteral("symbolic/places/user-home-symbolic.svg")},
         {QStringLiteral("folder.fill"), QStringLiteral("symbolic/places/folder-symbolic.svg")},
         {QStringLiteral("doc"), QStringLiteral("symbolic/mimetypes/text-x-generic-symbolic.svg")},
         {QStringLiteral("doc.fill"), QStringLiteral("symbolic/mimetypes/text-x-generic-symbolic.svg")},
@@ -153,10 +154,34 @@ const QHash<QString, QString>& table()
         {QStringLiteral("pause.fill"), QStringLiteral("symbolic/actions/media-playback-pause-symbolic.svg")},
         {QStringLiteral("stop.fill"), QStringLiteral("symbolic/actions/media-playback-stop-symbolic.svg")},
         {QStringLiteral("eject"), QStringLiteral("symbolic/actions/media-eject-symbolic.svg")},
+        // Settings window and setup wizard
+        {QStringLiteral("megaphone"), QStringLiteral("symbolic/apps/preferences-system-notifications-symbolic.svg")},
+        {QStringLiteral("hammer"), QStringLiteral("symbolic/apps/builder-symbolic.svg")},
+        {QStringLiteral("gear"), QStringLiteral("symbolic/emblems/emblem-system-symbolic.svg")},
+        {QStringLiteral("wand.and.stars"), QStringLiteral("symbolic/actions/tool-magic-symbolic.svg")},
+        {QStringLiteral("arrow.triangle.2.circlepath"), QStringLiteral("symbolic/actions/view-refresh-symbolic.svg")},
+        {QStringLiteral("externaldrive.fill.badge.checkmark"), QStringLiteral("symbolic/devices/drive-harddisk-usb-symbolic.svg")},
+        {QStringLiteral("shippingbox.and.arrow.backward.fill"), QStringLiteral("symbolic/mimetypes/package-x-generic-symbolic.svg")},
+        {QStringLiteral("film.fill"), QStringLiteral("symbolic/places/folder-videos-symbolic.svg")},
+        {QStringLiteral("music.note.list"), QStringLiteral("symbolic/places/folder-music-symbolic.svg")},
+        {QStringLiteral("photo.on.rectangle.angled.fill"), QStringLiteral("symbolic/places/folder-pictures-symbolic.svg")},
+        {QStringLiteral("checkmark.square.fill"), QStringLiteral("symbolic/status/checkbox-checked-symbolic.svg")},
+        {QStringLiteral("square"), QStringLiteral("symbolic/status/checkbox-symbolic.svg")},
+        {QStringLiteral("folder.fill.badge.gear"), QStringLiteral("symbolic/emblems/emblem-system-symbolic.svg")},
+        {QStringLiteral("pencil.and.outline"), QStringLiteral("symbolic/actions/tool-pencil-symbolic.svg")},
+        {QStringLiteral("hand.draw.fill"), QStringLiteral("symbolic/devices/input-touchpad-symbolic.svg")},
+        {QStringLiteral("arrow.left.circle.fill"), QStringLiteral("circle:symbolic/actions/go-previous-symbolic.svg")},
+        {QStringLiteral("arrow.right.circle.fill"), QStringLiteral("circle:symbolic/actions/go-next-symbolic.svg")},
+        {QStringLiteral("arrow.up.circle.fill"), QStringLiteral("circle:symbolic/actions/go-up-symbolic.svg")},
         // Rows, sheets and charts of the screens
         {QStringLiteral("camera.fill"), QStringLiteral("symbolic/devices/camera-photo-symbolic.svg")},
         {QStringLiteral("music.mic"), QStringLiteral("symbolic/devices/audio-input-microphone-symbolic.svg")},
         {QStringLiteral("video.badge.waveform"), QStringLiteral("symbolic/mimetypes/video-x-generic-symbolic.svg")},
+        // Previews of found items
+        {QStringLiteral("arrow.up.left.and.arrow.down.right"), QStringLiteral("symbolic/actions/view-fullscreen-symbolic.svg")},
+        {QStringLiteral("play.circle.fill"), QStringLiteral("circle:symbolic/actions/media-playback-start-symbolic.svg")},
+        {QStringLiteral("envelope"), QStringLiteral("symbolic/status/mail-unread-symbolic.svg")},
+        {QStringLiteral("arrow.up.right.square"), QStringLiteral("symbolic/actions/send-to-symbolic.svg")},
     };
     return t;
 }

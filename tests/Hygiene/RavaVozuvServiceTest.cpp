@@ -6,7 +6,7 @@
 #include "Platform/MetadataQuery.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/UserDefaults.h"
-#include "support/DocumentFixtures.h"
+#include "ImportantItems/PreviewFixtures.h"
 #include "support/TempHome.h"
 
 #include <QDir>
@@ -219,8 +219,8 @@ protected:
         qputenv("HOME", home.base.toUtf8());  // restored by the fixture's TempHome
         home.writeFile("Documents/Taxes/notes.txt", QByteArray("Nothing here but the word cvs."));
         home.writeFile("Documents/letter.txt", QByteArray("Dear bank,\nplease find my passport copy attached.\n"));
-        kvtest::writePdf(home.mkdir("Documents") + "/statement.pdf", {"Quarterly invoice for services"});
-        ASSERT_TRUE(kvtest::writeDocx(home.mkdir("Desktop") + "/job.docx", {"Employment contract", "Signed"}));
+        kvtest::writePdf(home.mkdir("Documents") + "/statement.pdf", {{"Quarterly invoice for services"}});
+        kvtest::writeDocx(home.mkdir("Desktop") + "/job.docx", {"Employment contract", "Signed"});
         home.writeFile("Downloads/scan.rtf", QByteArray("{\\rtf1 My driver's license renewal}"));
         home.writeFile("Downloads/fake.docx", QByteArray("passport passport"));
         QImage(64, 48, QImage::Format_RGB32).save(home.mkdir("Pictures") + "/beach.png");

@@ -1,5 +1,5 @@
 #include "Platform/DocumentText.h"
-#include "support/DocumentFixtures.h"
+#include "ImportantItems/PreviewFixtures.h"
 #include "support/TempHome.h"
 
 #include <QDir>
@@ -13,11 +13,20 @@
 
 namespace {
 
-using kvtest::writePdf;
+void writePdf(const QString& path, const QStringList& pages)
+{
+    QList<QStringList> lines;
+    for (const QString& p : pages)
+        lines << QStringList{p};
+    kvtest::writePdf(path, lines);
+}
 
 void writeZip(const QString& path, const QList<QPair<QByteArray, QByteArray>>& entries)
 {
-    ASSERT_TRUE(kvtest::writeZip(path, entries));
+    QList<QPair<QString, QByteArray>> files;
+    for (const auto& [name, data] : entries)
+        files.append({QString::fromUtf8(name), data});
+    kvtest::writeZip(path, files);
 }
 
 QByteArray docxBody(const QByteArray& paragraphs)
