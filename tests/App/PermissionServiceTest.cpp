@@ -72,7 +72,7 @@ TEST(PermissionService, PassesThePathAsOneArgumentAfterDoubleDash)
     EXPECT_TRUE(r.ok());
     ASSERT_EQ(calls.size(), 1);
     EXPECT_EQ(calls.first().program, "pkexec");
-    EXPECT_EQ(calls.first().arguments, (QStringList{"rm", "-rf", "--", odd}));
+    EXPECT_EQ(calls.first().arguments, (QStringList{"rm", "-rf", "--one-file-system", "--", odd}));
 }
 
 TEST(PermissionService, RefusedPathsNeverReachTheHelper)
