@@ -5,6 +5,8 @@
 #include <QRegularExpression>
 #include <QTextStream>
 
+#include <algorithm>
+
 namespace kv::Paths {
 
 namespace {
@@ -79,6 +81,10 @@ QString homeTrashInfo() { return join(homeTrash(), QStringLiteral("info")); }
 
 QString fromNative(const QByteArray& bytes)
 {
+    // Nearly every name is valid UTF-8: Qt's own decoder takes those.
+    QString fast = QString::fromUtf8(bytes);
+    if (!fast.contains(QChar::ReplacementCharacter))
+        return fast;
     QString out;
     out.reserve(bytes.size());
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData());
@@ -124,6 +130,9 @@ QString fromNative(const QByteArray& bytes)
 
 QByteArray toNative(const QString& path)
 {
+    const auto escaped = [](QChar c) { return c.unicode() >= 0xDC80 && c.unicode() <= 0xDCFF; };
+    if (std::none_of(path.begin(), path.end(), escaped))
+        return path.toUtf8();
     QByteArray out;
     out.reserve(path.size());
     const qsizetype n = path.size();
