@@ -112,6 +112,17 @@ ApplicationWindow {
 
     QuickLookWindow {}
 
+    // What the start-up recovery finished or undid after an interruption.
+    AppAlert {
+        id: recoveryAlert
+        objectName: "recoveryAlert"
+        width: 460
+        title: RecoveryNotice.title
+        message: RecoveryNotice.message
+        onAccepted: RecoveryNotice.dismiss()
+        Component.onCompleted: if (RecoveryNotice.message !== "") open()
+    }
+
     // Come to the front on launch, and once more a moment later, when the
     // window manager has finished placing the window.
     function bringToFront() {

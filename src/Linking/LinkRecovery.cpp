@@ -67,12 +67,14 @@ void recoverMove(JournalRecord r, Plan& plan)
     const QString step = r.currentStep();
     const QString drive = finalPath.isEmpty() ? QString() : QFileInfo(finalPath).absolutePath();
     // A working copy is never anything but a working copy.
-    if (!staging.isEmpty() && TreeCopy::entryExists(staging))
+    const bool stagingLeft = !staging.isEmpty() && TreeCopy::entryExists(staging);
+    if (stagingLeft)
         TreeCopy::removeTree(staging);
     const bool copyExists = !finalPath.isEmpty() && TreeCopy::entryExists(finalPath);
-    // The copy at the final name is ours once the naming step began and the
-    // working copy is gone (the rename never replaces anything).
-    const bool copyIsOurs = copyExists && step != QStringLiteral("copying");
+    // The copy at the final name is ours once the rename took the working
+    // copy there (a rename never replaces anything).
+    const bool copyIsOurs = copyExists && step != QStringLiteral("copying") &&
+                            !(step == QStringLiteral("naming") && stagingLeft);
     auto register_ = [&](bool evacuated) {
         LinkedFile row = rowOf(r, evacuated);
         if (row.dateLinked == 0.0)

@@ -149,22 +149,15 @@ QString unrecordedMessage(const QString& name, const QString& why)
 
 std::optional<QString> mountProblem(const QString& item)
 {
-    struct stat self, parent;
-    const QByteArray bytes = Paths::toNative(item);
-    if (::lstat(bytes.constData(), &self) != 0 || !S_ISDIR(self.st_mode))
+    bool itself = false;
+    const auto mount = PermanentDelete::mountedDriveAt(item, &itself);
+    if (!mount)
         return std::nullopt;
-    const QString name = fileName(item);
-    const QString real = resolvedPath(item);
-    const QList<QByteArray> mounts = PermanentDelete::mountPointsWithin(Paths::toNative(real));
-    const bool isMount = (statPath(QFileInfo(item).absolutePath(), parent) && parent.st_dev != self.st_dev) ||
-                         mounts.contains(Paths::toNative(real));
-    if (isMount)
+    if (itself)
         return QStringLiteral("“%1” is a mounted drive, not a folder of this disk, so it can’t be moved and linked.")
-            .arg(name);
-    if (!mounts.isEmpty())
-        return QStringLiteral("“%1” holds the mounted drive at %2, so it can’t be moved. Unmount the drive first.")
-            .arg(name, Paths::fromNative(mounts.first()));
-    return std::nullopt;
+            .arg(fileName(item));
+    return QStringLiteral("“%1” holds the mounted drive at %2, so it can’t be moved. Unmount the drive first.")
+        .arg(fileName(item), *mount);
 }
 
 std::optional<QString> volumeProblem(const QString& destination, const QString& volume)

@@ -241,4 +241,29 @@ QList<QByteArray> mountPointsWithin(const QByteArray& path)
     return out;
 }
 
+std::optional<QString> mountedDriveAt(const QString& path, bool* isItself)
+{
+    const QByteArray bytes = Paths::toNative(path);
+    struct stat self;
+    if (::lstat(bytes.constData(), &self) != 0 || !S_ISDIR(self.st_mode))
+        return std::nullopt;
+    char buf[PATH_MAX];
+    const QByteArray real = ::realpath(bytes.constData(), buf) ? QByteArray(buf) : bytes;
+    const QList<QByteArray> mounts = mountPointsWithin(real);
+    // A folder on another device than its parent is a mount point even when
+    // the mount table names it another way.
+    struct stat parent;
+    const int slash = real.lastIndexOf('/');
+    const QByteArray parentPath = slash <= 0 ? QByteArray("/") : real.left(slash);
+    const bool itself = mounts.contains(real) ||
+                        (real != "/" && ::stat(parentPath.constData(), &parent) == 0 && parent.st_dev != self.st_dev);
+    if (isItself)
+        *isItself = itself;
+    if (itself)
+        return Paths::fromNative(real);
+    if (!mounts.isEmpty())
+        return Paths::fromNative(mounts.first());
+    return std::nullopt;
+}
+
 } // namespace kv::PermanentDelete

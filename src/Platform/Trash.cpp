@@ -97,20 +97,6 @@ std::optional<TrashTarget> targetFor(const QString& path)
 // The record's Path= value: the path's own bytes, percent-encoded.
 QByteArray percentEncodePath(const QString& path) { return Paths::toNative(path).toPercentEncoding("/"); }
 
-// Where `path` really is: its folders' links resolved, its own name kept.
-QByteArray resolvedPath(const QByteArray& path)
-{
-    const int slash = path.lastIndexOf('/');
-    const QByteArray folder = slash <= 0 ? QByteArray("/") : path.left(slash);
-    char buf[PATH_MAX];
-    if (::realpath(folder.constData(), buf) == nullptr)
-        return path;
-    QByteArray out(buf);
-    if (!out.endsWith('/'))
-        out += '/';
-    return out + path.mid(slash + 1);
-}
-
 std::vector<QByteArray> listNames(int folderFd)
 {
     std::vector<QByteArray> names;
@@ -156,12 +142,12 @@ Result<QString, QString> moveToTrash(const QString& path, const std::function<bo
         return R::failure(QStringLiteral("“%1” is already in the Trash.").arg(name));
     if (S_ISDIR(st.st_mode)) {
         // Once in the Trash, emptying it would delete the drive's files too.
-        const QList<QByteArray> mounts = PermanentDelete::mountPointsWithin(resolvedPath(cleanBytes));
-        if (!mounts.isEmpty())
+        bool itself = false;
+        if (const auto mount = PermanentDelete::mountedDriveAt(clean, &itself); mount && !itself)
             return R::failure(
                 QStringLiteral("“%1” holds the mounted drive at %2, so it can’t be moved to the Trash. Unmount the "
                                "drive first.")
-                    .arg(name, Paths::fromNative(mounts.first())));
+                    .arg(name, *mount));
     }
     const auto target = targetFor(clean);
     if (!target)
