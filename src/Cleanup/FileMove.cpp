@@ -2,6 +2,7 @@
 
 #include "Platform/Console.h"
 #include "Platform/Journal.h"
+#include "Platform/MountTable.h"
 #include "Platform/Paths.h"
 #include "Platform/PermanentDelete.h"
 #include "Platform/TreeCopy.h"
@@ -29,7 +30,7 @@ Result<QString, QString> moveAcross(const QString& source, const QString& destin
     using R = Result<QString, QString>;
     const QString name = QFileInfo(source).fileName();
     bool itself = false;
-    if (const auto mount = PermanentDelete::mountedDriveAt(source, &itself))
+    if (const auto mount = MountTable::mountedDriveAt(source, &itself))
         return R::failure(itself ? QStringLiteral("“%1” is a mounted drive and can’t be moved into a folder.").arg(name)
                                  : QStringLiteral("“%1” holds the mounted drive at %2, so it can’t be moved. Unmount "
                                                   "the drive first.")

@@ -2,6 +2,7 @@
 
 #include "Platform/Console.h"
 #include "Platform/FileWalker.h"
+#include "Platform/MountTable.h"
 #include "Platform/Paths.h"
 
 #include <QDir>
@@ -119,6 +120,8 @@ std::optional<DriveHealth> checkDriveHealth(const QString& path)
     h.totalSpace = total;
     h.isWritable = exists && writeTest(path);
     h.isExternal = (volume && volume->isRemovable && !volume->isRoot) || isOnExternalVolume(path);
+    if (exists)
+        h.mountPoint = MountTable::mountPointOf(path);
     return h;
 }
 

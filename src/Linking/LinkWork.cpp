@@ -2,8 +2,8 @@
 
 #include "Linking/LinkUtils.h"
 #include "Platform/Console.h"
+#include "Platform/MountTable.h"
 #include "Platform/Paths.h"
-#include "Platform/PermanentDelete.h"
 #include "Platform/Trash.h"
 
 #include <QDir>
@@ -15,8 +15,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
-#include <climits>
-#include <cstdlib>
 #include <cstring>
 
 namespace kv::linkwork {
@@ -63,14 +61,6 @@ quint64 deviceOf(const QString& path)
 {
     struct stat st;
     return statPath(path, st) ? static_cast<quint64>(st.st_dev) : 0;
-}
-
-QString resolvedPath(const QString& path)
-{
-    char buf[PATH_MAX];
-    if (::realpath(Paths::toNative(path).constData(), buf) == nullptr)
-        return QDir::cleanPath(path);
-    return Paths::fromNative(QByteArray(buf));
 }
 
 // The path with its existing ancestors resolved, so links inside a
@@ -150,7 +140,7 @@ QString unrecordedMessage(const QString& name, const QString& why)
 std::optional<QString> mountProblem(const QString& item)
 {
     bool itself = false;
-    const auto mount = PermanentDelete::mountedDriveAt(item, &itself);
+    const auto mount = MountTable::mountedDriveAt(item, &itself);
     if (!mount)
         return std::nullopt;
     if (itself)
@@ -175,8 +165,7 @@ std::optional<QString> volumeProblem(const QString& destination, const QString& 
     if (vol != QLatin1String("/")) {
         // An unmounted drive leaves its mount point behind as an empty
         // folder of the startup disk.
-        const QString real = resolvedPath(vol);
-        if (!PermanentDelete::mountPointsWithin(Paths::toNative(real)).contains(Paths::toNative(real)))
+        if (!MountTable::isMountPoint(vol))
             return notConnected;
         if (statPath(QStringLiteral("/"), rootSt) && rootSt.st_dev == volSt.st_dev)
             return notConnected;

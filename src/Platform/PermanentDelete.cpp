@@ -1,7 +1,7 @@
 #include "Platform/PermanentDelete.h"
 
+#include "Platform/MountTable.h"
 #include "Platform/Paths.h"
-#include "Platform/Volumes.h"
 
 #include <QFile>
 #include <QSet>
@@ -138,7 +138,7 @@ Walk startAt(int folderFd, const QByteArray& resolvedStart)
     if (::fstat(folderFd, &st) == 0)
         w.device = st.st_dev;
     if (!resolvedStart.isEmpty())
-        for (const QByteArray& m : mountPointsWithin(resolvedStart))
+        for (const QByteArray& m : MountTable::mountPointsWithin(resolvedStart))
             w.mounts.insert(m);
     return w;
 }
@@ -223,47 +223,5 @@ Report remove(const QByteArray& path)
 }
 
 Report remove(const QString& path) { return remove(Paths::toNative(path)); }
-
-QList<QByteArray> mountPointsWithin(const QByteArray& path)
-{
-    QList<QByteArray> out;
-    if (path.isEmpty())
-        return out;
-    QFile f(QStringLiteral("/proc/self/mountinfo"));
-    if (!f.open(QIODevice::ReadOnly))
-        return out;
-    const QByteArray prefix = path.endsWith('/') ? path : path + '/';
-    for (const Volumes::MountRow& row : Volumes::parseMountInfo(f.readAll())) {
-        const QByteArray mp = Paths::toNative(row.mountPoint);
-        if (mp == path || mp.startsWith(prefix))
-            out << mp;
-    }
-    return out;
-}
-
-std::optional<QString> mountedDriveAt(const QString& path, bool* isItself)
-{
-    const QByteArray bytes = Paths::toNative(path);
-    struct stat self;
-    if (::lstat(bytes.constData(), &self) != 0 || !S_ISDIR(self.st_mode))
-        return std::nullopt;
-    char buf[PATH_MAX];
-    const QByteArray real = ::realpath(bytes.constData(), buf) ? QByteArray(buf) : bytes;
-    const QList<QByteArray> mounts = mountPointsWithin(real);
-    // A folder on another device than its parent is a mount point even when
-    // the mount table names it another way.
-    struct stat parent;
-    const int slash = real.lastIndexOf('/');
-    const QByteArray parentPath = slash <= 0 ? QByteArray("/") : real.left(slash);
-    const bool itself = mounts.contains(real) ||
-                        (real != "/" && ::stat(parentPath.constData(), &parent) == 0 && parent.st_dev != self.st_dev);
-    if (isItself)
-        *isItself = itself;
-    if (itself)
-        return Paths::fromNative(real);
-    if (!mounts.isEmpty())
-        return Paths::fromNative(mounts.first());
-    return std::nullopt;
-}
 
 } // namespace kv::PermanentDelete

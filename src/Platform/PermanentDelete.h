@@ -3,7 +3,6 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
-#include <optional>
 
 // Deleting for good: the one routine behind emptying the Trash, deleting a
 // Trash item, removing working copies and the application's own files. It
@@ -36,12 +35,5 @@ Report remove(const QString& path);
 // folder's file system. `shownPath` is the entry's path, used in the report.
 Report removeAt(int folderFd, const QByteArray& name, const QByteArray& shownPath);
 
-// Mount points at or below `path` (resolved), from the mount table.
-QList<QByteArray> mountPointsWithin(const QByteArray& path);
-
-// A drive mounted at the folder `path` itself (`isItself` set) or inside it,
-// with the links among its folders resolved; nothing for a plain file or a
-// folder that holds no mount.
-std::optional<QString> mountedDriveAt(const QString& path, bool* isItself = nullptr);
 
 } // namespace kv::PermanentDelete

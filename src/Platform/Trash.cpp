@@ -1,6 +1,7 @@
 #include "Platform/Trash.h"
 
 #include "Platform/FileWalker.h"
+#include "Platform/MountTable.h"
 #include "Platform/Paths.h"
 #include "Platform/PermanentDelete.h"
 #include "Platform/TreeCopy.h"
@@ -143,7 +144,7 @@ Result<QString, QString> moveToTrash(const QString& path, const std::function<bo
     if (S_ISDIR(st.st_mode)) {
         // Once in the Trash, emptying it would delete the drive's files too.
         bool itself = false;
-        if (const auto mount = PermanentDelete::mountedDriveAt(clean, &itself); mount && !itself)
+        if (const auto mount = MountTable::mountedDriveAt(clean, &itself); mount && !itself)
             return R::failure(
                 QStringLiteral("“%1” holds the mounted drive at %2, so it can’t be moved to the Trash. Unmount the "
                                "drive first.")
