@@ -55,7 +55,10 @@ Result<QString, QString> moveAcross(const QString& source, const QString& destin
         return fail(seen.changedDuringCopy ? changed : QStringLiteral("“%1” couldn’t be moved: %2").arg(name, r.error()));
     if (const auto r = TreeCopy::verify(source, staging); !r.ok()) {
         TreeCopy::removeTree(staging);
-        return fail(QStringLiteral("“%1” couldn’t be moved: the copy did not match (%2)").arg(name, r.error()));
+        // A copy that differs because the item changed says so.
+        return fail(TreeCopy::unchangedSince(source, seen)
+                        ? QStringLiteral("“%1” couldn’t be moved: the copy did not match (%2)").arg(name, r.error())
+                        : changed);
     }
     if (const auto r = TreeCopy::flush(staging); !r.ok()) {
         TreeCopy::removeTree(staging);

@@ -282,6 +282,9 @@ MoveOutcome moveWork(const QString& filePath, const QString& destinationPath, co
     if (auto r = TreeCopy::verify(file, staging); !r.ok()) {
         Console::line(QStringLiteral("[MoveAndLink] Verification failed: ") + r.error());
         TreeCopy::removeTree(staging);
+        // A copy that differs because the item changed says so.
+        if (!TreeCopy::unchangedSince(file, seen))
+            return fail(LinkError{LinkError::Kind::sourceChanged, changedMessage(name)});
         return fail(LinkError{LinkError::Kind::verificationFailed, {}});
     }
     for (;;) {
