@@ -4,9 +4,11 @@
 #include "Cleanup/FileMove.h"
 #include "Demo/PersonaPackTools.h"
 #include "Linking/LinkService.h"
+#include "Platform/AppInfo.h"
 #include "Platform/SingleInstance.h"
 
 #include <QGuiApplication>
+#include <QIcon>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
 #include <QWindow>
@@ -34,6 +36,10 @@ int main(int argc, char* argv[])
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("Kestrelvault"));
     QGuiApplication::setOrganizationName(QStringLiteral("Kestrelvault"));
+    QGuiApplication::setApplicationVersion(kv::AppInfo::shortVersion());
+    // Lets the desktop match the window to kestrelvault.desktop and its icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("kestrelvault"));
+    QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/kestrelvault.svg")));
     QQuickStyle::setStyle(QStringLiteral("Basic"));
 
     // A second launch brings the first copy's window forward and ends.

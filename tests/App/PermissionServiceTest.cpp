@@ -1,6 +1,6 @@
 #include "App/PermissionService.h"
 #include "Platform/AdminRemoval.h"
-#include "support/ScratchDrive.h"
+#include "support/LoopDrive.h"
 #include "support/TempHome.h"
 
 #include <QDir>
@@ -129,8 +129,8 @@ TEST(PermissionService, RemovalNeverEntersADriveMountedInsideTheItem)
     kvtest::TempHome home;
     const QString item = home.mkdir("old-project");
     home.writeFile("old-project/build.log", "x");
-    kvtest::ScratchDrive drive("4m", {}, home.mkdir("old-project/usb"));
-    REQUIRE_SCRATCH_DRIVE(drive);
+    kvtest::TmpfsMount drive("4m", {}, home.mkdir("old-project/usb"));
+    REQUIRE_TMPFS(drive);
     home.writeFile("old-project/usb/photo.jpg", "the drive's");
     PermissionService service([](const QString&, const QStringList& args) {
         return kv::runProcess(kv::findExecutable(args.first()), args.mid(1));

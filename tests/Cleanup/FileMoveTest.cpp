@@ -7,7 +7,7 @@
 #include "Platform/Paths.h"
 #include "Platform/Trash.h"
 #include "support/FaultHelper.h"
-#include "support/ScratchDrive.h"
+#include "support/LoopDrive.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -35,7 +35,7 @@ QStringList entries(const QString& folder)
 class FolderMoveTest : public ::testing::Test {
 protected:
     kvtest::TempHome home;
-    kvtest::ScratchDrive drive;
+    kvtest::TmpfsMount drive;
     QString item;
     QString folder;
     void SetUp() override
@@ -51,7 +51,7 @@ protected:
 
 TEST_F(FolderMoveTest, AcrossDrivesTheItemArrivesWholeAndTheOriginalGoes)
 {
-    REQUIRE_SCRATCH_DRIVE(drive);
+    REQUIRE_TMPFS(drive);
     const auto moved = kv::moveIntoFolder(item, folder);
     ASSERT_TRUE(moved.ok()) << moved.error().toStdString();
     EXPECT_EQ(moved.value(), folder + "/Album");
@@ -65,7 +65,7 @@ TEST_F(FolderMoveTest, AcrossDrivesTheItemArrivesWholeAndTheOriginalGoes)
 // before the original is deleted, would be lost with the original.
 TEST_F(FolderMoveTest, AnItemEditedDuringTheMoveStaysAndTheCopyGoes)
 {
-    REQUIRE_SCRATCH_DRIVE(drive);
+    REQUIRE_TMPFS(drive);
     for (const QString point : {QStringLiteral("copy.file"), QStringLiteral("folderMove.naming")}) {
         const QString edited = item + "/track0.wav";
         kv::FaultHook::install([edited, point](const QString& reached, const QString&) {
@@ -86,8 +86,8 @@ TEST_F(FolderMoveTest, AnItemEditedDuringTheMoveStaysAndTheCopyGoes)
 
 TEST_F(FolderMoveTest, AFailedCopyNamesTheItemAndLeavesNothingUnderAnyName)
 {
-    kvtest::ScratchDrive small("8m", "nr_inodes=4");
-    REQUIRE_SCRATCH_DRIVE(small);
+    kvtest::TmpfsMount small("8m", "nr_inodes=4");
+    REQUIRE_TMPFS(small);
     const auto moved = kv::moveIntoFolder(item, small.path());
     ASSERT_FALSE(moved.ok());
     EXPECT_FALSE(moved.error().contains(".kestrelvault")) << moved.error().toStdString();
@@ -102,7 +102,7 @@ TEST_F(FolderMoveTest, AFailedCopyNamesTheItemAndLeavesNothingUnderAnyName)
 // exists".
 TEST_F(FolderMoveTest, KilledAtAnyStepRecoversToOneWholeItem)
 {
-    REQUIRE_SCRATCH_DRIVE(drive);
+    REQUIRE_TMPFS(drive);
     const struct {
         const char* point;
         int hit;
@@ -138,8 +138,8 @@ TEST_F(FolderMoveTest, KilledAtAnyStepRecoversToOneWholeItem)
 TEST(TrashNames, NamesThatAreNotUtf8AreDeletedAndSuccessMeansGone)
 {
     kvtest::TempHome home;
-    kvtest::ScratchDrive drive;
-    REQUIRE_SCRATCH_DRIVE(drive);
+    kvtest::TmpfsMount drive;
+    REQUIRE_TMPFS(drive);
     const QByteArray trash = QFile::encodeName(drive.path()) + "/.Trash-" + QByteArray::number(::getuid());
     const QByteArray files = trash + "/files", info = trash + "/info";
     QDir().mkpath(QFile::decodeName(files));

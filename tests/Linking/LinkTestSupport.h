@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Linking/LinkService.h"
-#include "support/ScratchDrive.h"
+#include "support/LoopDrive.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -13,20 +13,24 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTimer>
+#include "support/Printers.h"
+
 #include <gtest/gtest.h>
 #include <map>
 #include <ostream>
 #include <string>
 
+#include <sys/mount.h>
 #include <unistd.h>
-
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
-QT_END_NAMESPACE
 
 namespace linktest {
 
-using kvtest::ScratchDrive;
+// A tmpfs stands for the second drive wherever a block device is not needed.
+using ScratchDrive = kvtest::TmpfsMount;
+
+#define REQUIRE_SCRATCH_DRIVE(drive)                                                                          \
+    if (!(drive).ok())                                                                                        \
+    GTEST_SKIP() << "needs root to mount a tmpfs as the second drive (running as uid " << ::geteuid() << ")"
 
 inline QByteArray randomBytes(int n, quint32 seed)
 {

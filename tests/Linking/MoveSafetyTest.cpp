@@ -103,7 +103,7 @@ TEST_F(MoveSafety, AnItemEditedDuringTheMoveStaysAndNothingIsLinked)
 // the startup disk; nothing may be written there, and a batch stops.
 TEST_F(MoveSafety, AMoveToADriveThatWentAwayWritesNothingAndStopsItsBatch)
 {
-    kvtest::ScratchDrive usb("16m", {}, home.mkdir("media/usb"));
+    kvtest::TmpfsMount usb("16m", {}, home.mkdir("media/usb"));
     REQUIRE_SCRATCH_DRIVE(usb);
     QStringList files;
     for (const QString& n : {"a.mov", "b.mov", "c.mov"})
@@ -153,7 +153,7 @@ TEST_F(MoveSafety, AMountedDriveOrAFolderHoldingOneIsNotMoved)
 {
     const QString games = home.mkdir("Games");
     home.writeFile("Games/save.dat", QByteArray("progress"));
-    kvtest::ScratchDrive inner("4m", {}, home.mkdir("Games/library"));
+    kvtest::TmpfsMount inner("4m", {}, home.mkdir("Games/library"));
     REQUIRE_SCRATCH_DRIVE(inner);
     REQUIRE_SCRATCH_DRIVE(drive);
     home.writeFile("Games/library/big.pak", QByteArray("pak"));

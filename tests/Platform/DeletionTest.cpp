@@ -1,7 +1,7 @@
 #include "Platform/Paths.h"
 #include "Platform/PermanentDelete.h"
 #include "Platform/Trash.h"
-#include "support/ScratchDrive.h"
+#include "support/LoopDrive.h"
 #include "support/TempHome.h"
 
 #include <QDir>
@@ -69,8 +69,8 @@ TEST(DeleteForGood, NeverEntersAnotherDriveOrABindMount)
     kvtest::TempHome home;
     const QString project = home.mkdir("project");
     write(project + "/a.txt", "mine");
-    kvtest::ScratchDrive drive("4m", {}, home.mkdir("project/usb"));
-    REQUIRE_SCRATCH_DRIVE(drive);
+    kvtest::TmpfsMount drive("4m", {}, home.mkdir("project/usb"));
+    REQUIRE_TMPFS(drive);
     write(drive.path() + "/photo.jpg", "the drive's");
     // Elsewhere on this same disk, shown inside the project.
     write(home.path() + "/keep/k.txt", "kept");
@@ -92,8 +92,8 @@ TEST(TrashAndDrives, AFolderHoldingADriveIsRefusedAndEmptyingSparesADriveMounted
     const QString project = home.mkdir("project");
     write(project + "/notes.txt", "notes");
     {
-        kvtest::ScratchDrive drive("4m", {}, home.mkdir("project/usb"));
-        REQUIRE_SCRATCH_DRIVE(drive);
+        kvtest::TmpfsMount drive("4m", {}, home.mkdir("project/usb"));
+        REQUIRE_TMPFS(drive);
         write(drive.path() + "/photo.jpg", "the drive's");
         const auto refused = kv::Trash::moveToTrash(project);
         ASSERT_FALSE(refused.ok());
@@ -103,8 +103,8 @@ TEST(TrashAndDrives, AFolderHoldingADriveIsRefusedAndEmptyingSparesADriveMounted
 
     const auto trashed = kv::Trash::moveToTrash(project);
     ASSERT_TRUE(trashed.ok()) << trashed.error().toStdString();
-    kvtest::ScratchDrive later("4m", {}, trashed.value() + "/usb");
-    REQUIRE_SCRATCH_DRIVE(later);
+    kvtest::TmpfsMount later("4m", {}, trashed.value() + "/usb");
+    REQUIRE_TMPFS(later);
     write(later.path() + "/photo.jpg", "the drive's");
 
     const auto fromJunk = kv::Trash::deleteFromTrash(trashed.value());
@@ -121,8 +121,8 @@ TEST(TrashAndDrives, AFolderHoldingADriveIsRefusedAndEmptyingSparesADriveMounted
 TEST(TrashAndDrives, AnEntryThatCannotBeDeletedKeepsItsRecordAndCanBePutBack)
 {
     kvtest::TempHome home;
-    kvtest::ScratchDrive drive;
-    REQUIRE_SCRATCH_DRIVE(drive);
+    kvtest::TmpfsMount drive;
+    REQUIRE_TMPFS(drive);
     write(drive.path() + "/keep.bin", "locked");
     write(drive.path() + "/gone.bin", "free");
     const auto keep = kv::Trash::moveToTrash(drive.path() + "/keep.bin");
