@@ -119,13 +119,11 @@ ApplicationWindow {
 
     // What the start-up recovery finished or undid after an interruption.
     AppAlert {
-        id: recoveryAlert
         objectName: "recoveryAlert"
-        width: 460
         title: RecoveryNotice.title
         message: RecoveryNotice.message
-        onAccepted: RecoveryNotice.dismiss()
-        Component.onCompleted: if (RecoveryNotice.message !== "") open()
+        shown: RecoveryNotice.message !== ""
+        onClosed: RecoveryNotice.dismiss()
     }
 
     // Come to the front on launch, and once more a moment later, when the
