@@ -81,23 +81,8 @@ struct Walk {
         if ((opened.st_mode & S_IRWXU) != S_IRWXU)
             ::fchmod(fd, (opened.st_mode & 07777) | S_IRWXU);
 
-        std::vector<QByteArray> names;
-        const int listFd = ::dup(fd);
-        DIR* dir = listFd >= 0 ? ::fdopendir(listFd) : nullptr;
-        if (!dir) {
-            if (listFd >= 0)
-                ::close(listFd);
-            ::close(fd);
-            leave(shown, errno);
-            return;
-        }
-        errno = 0;
-        while (struct dirent* e = ::readdir(dir)) {
-            if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
-                names.emplace_back(e->d_name);
-        }
-        const int readErr = errno;
-        ::closedir(dir);
+        int readErr = 0;
+        const std::vector<QByteArray> names = entryNames(fd, &readErr);
         const qint64 leftBefore = report.leftCount;
         for (const QByteArray& child : names)
             removeEntry(fd, child, shown + '/' + child, resolved.isEmpty() ? QByteArray() : resolved + '/' + child);
@@ -223,5 +208,29 @@ Report remove(const QByteArray& path)
 }
 
 Report remove(const QString& path) { return remove(Paths::toNative(path)); }
+
+std::vector<QByteArray> entryNames(int folderFd, int* error)
+{
+    std::vector<QByteArray> names;
+    // The listing reads through its own descriptor, so `folderFd` stays open.
+    const int fd = ::dup(folderFd);
+    DIR* dir = fd >= 0 ? ::fdopendir(fd) : nullptr;
+    if (!dir) {
+        if (error)
+            *error = errno;
+        if (fd >= 0)
+            ::close(fd);
+        return names;
+    }
+    errno = 0;
+    while (struct dirent* e = ::readdir(dir)) {
+        if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
+            names.emplace_back(e->d_name);
+    }
+    if (error)
+        *error = errno;
+    ::closedir(dir);
+    return names;
+}
 
 } // namespace kv::PermanentDelete

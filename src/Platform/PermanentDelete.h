@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <vector>
 
 // Deleting for good: the one routine behind emptying the Trash, deleting a
 // Trash item, removing working copies and the application's own files. It
@@ -34,6 +35,11 @@ Report remove(const QString& path);
 // Deletes the entry `name` of the open folder `folderFd`, staying on that
 // folder's file system. `shownPath` is the entry's path, used in the report.
 Report removeAt(int folderFd, const QByteArray& name, const QByteArray& shownPath);
+
+// The names of the entries of the open folder `folderFd` as the system gives
+// them ("." and ".." left out), in listing order; `error` gets the errno
+// when the listing fails part-way or cannot start.
+std::vector<QByteArray> entryNames(int folderFd, int* error = nullptr);
 
 
 } // namespace kv::PermanentDelete

@@ -12,7 +12,6 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <optional>
 #include <vector>
@@ -97,23 +96,6 @@ std::optional<TrashTarget> targetFor(const QString& path)
 
 // The record's Path= value: the path's own bytes, percent-encoded.
 QByteArray percentEncodePath(const QString& path) { return Paths::toNative(path).toPercentEncoding("/"); }
-
-std::vector<QByteArray> listNames(int folderFd)
-{
-    std::vector<QByteArray> names;
-    const int fd = ::dup(folderFd);
-    DIR* dir = fd >= 0 ? ::fdopendir(fd) : nullptr;
-    if (!dir) {
-        if (fd >= 0)
-            ::close(fd);
-        return names;
-    }
-    while (struct dirent* e = ::readdir(dir))
-        if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
-            names.emplace_back(e->d_name);
-    ::closedir(dir);
-    return names;
-}
 
 bool existsAt(int folderFd, const QByteArray& name)
 {
@@ -260,7 +242,7 @@ Result<void, QString> empty()
         const int filesFd = ::open((rootBytes + "/files").constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         const int infoFd = ::open((rootBytes + "/info").constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (filesFd >= 0) {
-            for (const QByteArray& name : listNames(filesFd)) {
+            for (const QByteArray& name : PermanentDelete::entryNames(filesFd)) {
                 const PermanentDelete::Report r = PermanentDelete::removeAt(filesFd, name, rootBytes + "/files/" + name);
                 left.merge(r);
                 // An entry that stays keeps its record, so it can be put back.
@@ -270,7 +252,7 @@ Result<void, QString> empty()
         }
         if (infoFd >= 0) {
             // Records of entries that are gone, and anything else in info/.
-            for (const QByteArray& name : listNames(infoFd)) {
+            for (const QByteArray& name : PermanentDelete::entryNames(infoFd)) {
                 const bool record = name.endsWith(".trashinfo");
                 if (record && filesFd >= 0 && existsAt(filesFd, name.chopped(10)))
                     continue;
@@ -279,7 +261,7 @@ Result<void, QString> empty()
         }
         const int expungedFd = ::open((rootBytes + "/expunged").constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (expungedFd >= 0) {
-            for (const QByteArray& name : listNames(expungedFd))
+            for (const QByteArray& name : PermanentDelete::entryNames(expungedFd))
                 left.merge(PermanentDelete::removeAt(expungedFd, name, rootBytes + "/expunged/" + name));
             ::close(expungedFd);
         }

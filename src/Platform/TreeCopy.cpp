@@ -8,7 +8,6 @@
 #include <QCryptographicHash>
 #include <QFileInfo>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
@@ -51,18 +50,14 @@ struct Fd {
 // look at the source visit them in the same order.
 bool listSorted(const QByteArray& folder, std::vector<QByteArray>& names, int& err)
 {
-    DIR* dir = ::opendir(folder.constData());
-    if (!dir) {
+    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
         err = errno;
         return false;
     }
-    errno = 0;
-    while (struct dirent* e = ::readdir(dir)) {
-        if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
-            names.emplace_back(e->d_name);
-    }
-    err = errno;
-    ::closedir(dir);
+    err = 0;
+    names = PermanentDelete::entryNames(fd, &err);
+    ::close(fd);
     if (err != 0)
         return false;
     std::sort(names.begin(), names.end());

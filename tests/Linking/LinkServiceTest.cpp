@@ -21,20 +21,6 @@ using kv::LinkService;
 
 namespace {
 
-QStringList trashedNames()
-{
-    QStringList out;
-    for (const QString& f : kv::Trash::filesFolders())
-        out += QDir(f).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
-    return out;
-}
-
-QList<kv::LinkedFile> registryOnDisk()
-{
-    auto r = kv::decodeRegistry(readAll(LinkService::registryPath()));
-    return r.ok() ? r.value() : QList<kv::LinkedFile>{};
-}
-
 class MoveTest : public ::testing::Test {
 protected:
     kvtest::TempHome home;

@@ -8,11 +8,11 @@
 #include "Platform/Trash.h"
 #include "Platform/TreeCopy.h"
 #include "support/FaultHelper.h"
+#include "support/QmlTestSupport.h"
 #include "support/TempHome.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -32,29 +32,6 @@ namespace {
 QStringList entries(const QString& folder)
 {
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-}
-
-QStringList trashedNames()
-{
-    QStringList out;
-    for (const QString& f : kv::Trash::filesFolders())
-        out += entries(f);
-    return out;
-}
-
-QList<kv::LinkedFile> registryOnDisk()
-{
-    auto r = kv::decodeRegistry(readAll(LinkService::registryPath()));
-    return r.ok() ? r.value() : QList<kv::LinkedFile>{};
-}
-
-bool waitUntil(const std::function<bool()>& done, int timeoutMs = 20000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < timeoutMs)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
 }
 
 class MoveSafety : public ::testing::Test {
@@ -117,7 +94,7 @@ TEST_F(MoveSafety, AMoveToADriveThatWentAwayWritesNothingAndStopsItsBatch)
     sheet.volumeLister = [mountPoint] { return QStringList{mountPoint}; };
     sheet.setFiles(files);
     sheet.load();
-    ASSERT_TRUE(waitUntil([&] { return !sheet.isLoadingDrives() && sheet.totalSize() >= 0; }));
+    ASSERT_TRUE(kvtest::waitUntil([&] { return !sheet.isLoadingDrives() && sheet.totalSize() >= 0; }));
     ASSERT_EQ(sheet.selectedDrive(), mountPoint);
 
     // The drive is pulled as soon as the first item is linked.
@@ -126,7 +103,7 @@ TEST_F(MoveSafety, AMoveToADriveThatWentAwayWritesNothingAndStopsItsBatch)
             usb.unmount();
     });
     sheet.start();
-    ASSERT_TRUE(waitUntil([&] { return !sheet.isMoving(); }));
+    ASSERT_TRUE(kvtest::waitUntil([&] { return !sheet.isMoving(); }, 20000));
     EXPECT_EQ(sheet.processedCount(), 1);
     EXPECT_TRUE(sheet.error().contains("b.mov: The drive “usb” is not connected, so nothing was moved."))
         << sheet.error().toStdString();
@@ -255,9 +232,9 @@ TEST(SingleInstance, ASecondLaunchBringsTheFirstForwardAndAnotherHomeRunsItsOwn)
     QSignalSpy asked(&first, &kv::SingleInstance::activationRequested);
     QProcess second;
     second.start(QStringLiteral(KV_FAULT_HELPER), {"-", "0", "instance"});
-    ASSERT_TRUE(waitUntil([&] { return second.state() == QProcess::NotRunning; }));
+    ASSERT_TRUE(kvtest::waitUntil([&] { return second.state() == QProcess::NotRunning; }));
     EXPECT_EQ(second.exitCode(), 3);
-    EXPECT_TRUE(waitUntil([&] { return asked.count() == 1; }));
+    EXPECT_TRUE(kvtest::waitUntil([&] { return asked.count() == 1; }));
 
     kvtest::TempHome other;
     EXPECT_EQ(kvtest::runHelper("-", 0, {"instance"}).exitCode, 0);
