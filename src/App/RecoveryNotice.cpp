@@ -8,7 +8,7 @@ RecoveryNotice& RecoveryNotice::shared()
     return instance;
 }
 
-QString RecoveryNotice::title() const { return QStringLiteral("Unfinished Work Was Completed"); }
+QString RecoveryNotice::title() const { return QStringLiteral("Recovered After an Interruption"); }
 
 void RecoveryNotice::setLines(const QStringList& lines)
 {

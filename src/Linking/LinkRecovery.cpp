@@ -52,6 +52,7 @@ QString findInTrash(const JournalRecord& r)
 }
 
 struct Plan {
+    QSet<QUuid> registered;   // row ids the registry file holds now
     QList<LinkedFile> add;
     QSet<QUuid> remove;
     QList<JournalRecord> finishAfterRegistry;
@@ -71,6 +72,11 @@ void recoverMove(JournalRecord r, Plan& plan)
     if (stagingLeft)
         TreeCopy::removeTree(staging);
     const bool copyExists = !finalPath.isEmpty() && TreeCopy::entryExists(finalPath);
+    // Registered already: only the record was left to go.
+    if (plan.registered.contains(QUuid::fromString(r.text(QStringLiteral("rowId"))))) {
+        r.finish();
+        return;
+    }
     // The copy at the final name is ours once the rename took the working
     // copy there (a rename never replaces anything).
     const bool copyIsOurs = copyExists && step != QStringLiteral("copying") &&
@@ -196,7 +202,15 @@ void recoverRestore(JournalRecord r, Plan& plan)
 QStringList LinkService::recoverInterrupted()
 {
     Plan plan;
-    for (const JournalRecord& r : JournalRecord::pending()) {
+    const QList<JournalRecord> records = JournalRecord::pending();
+    if (records.isEmpty())
+        return {};
+    QFile file(registryPath());
+    if (file.open(QIODevice::ReadOnly))
+        if (const auto rows = decodeRegistry(file.readAll()); rows.ok())
+            for (const LinkedFile& f : rows.value())
+                plan.registered.insert(f.id);
+    for (const JournalRecord& r : records) {
         if (r.kind() == moveKind)
             recoverMove(r, plan);
         else if (r.kind() == restoreKind)

@@ -46,7 +46,8 @@ Result<void, QString> JournalRecord::step(const QString& step, const QJsonObject
     const auto written = SafeFile::writeWhole(recordPath(m_id), QJsonDocument(o).toJson(QJsonDocument::Compact));
     if (!written.ok())
         return written;
-    FaultHook::hit(m_kind + QLatin1Char('.') + m_step, m_fields.value(QStringLiteral("name")).toString());
+    if (FaultHook::active())
+        FaultHook::hit(m_kind + QLatin1Char('.') + m_step, m_fields.value(QStringLiteral("name")).toString());
     return written;
 }
 

@@ -109,11 +109,6 @@ QString sysError(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
 
 Result<QString, QString> moveToTrash(const QString& path)
 {
-    return moveToTrash(path, {});
-}
-
-Result<QString, QString> moveToTrash(const QString& path, const std::function<bool(const QString& planned)>& beforeMove)
-{
     using R = Result<QString, QString>;
     const QString clean = QDir::cleanPath(QDir::isAbsolutePath(path) ? path : QDir::current().absoluteFilePath(path));
     const QString name = QFileInfo(clean).fileName();
@@ -164,10 +159,6 @@ Result<QString, QString> moveToTrash(const QString& path, const std::function<bo
         if (TreeCopy::entryExists(dest)) {
             ::unlink(infoPath.constData());
             continue;
-        }
-        if (written && beforeMove && !beforeMove(dest)) {
-            ::unlink(infoPath.constData());
-            return R::failure(QStringLiteral("“%1” couldn’t be moved to the Trash.").arg(name));
         }
         if (!written || ::rename(cleanBytes.constData(), Paths::toNative(dest).constData()) != 0) {
             const int err = errno;

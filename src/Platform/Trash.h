@@ -4,7 +4,6 @@
 
 #include <QString>
 #include <QStringList>
-#include <functional>
 
 // The freedesktop Trash: the home Trash ($XDG_DATA_HOME/Trash) and the
 // per-volume ".Trash-$UID" folders of other mounted file systems.
@@ -15,10 +14,6 @@ namespace kv::Trash {
 // A folder that holds a mounted drive is refused: emptying the Trash would
 // otherwise reach the drive's files.
 Result<QString, QString> moveToTrash(const QString& path);
-// The same, telling `beforeMove` where the item will go once its place in
-// the Trash is reserved and before it moves; when it answers false nothing
-// moves and the reservation is dropped.
-Result<QString, QString> moveToTrash(const QString& path, const std::function<bool(const QString& planned)>& beforeMove);
 
 // Puts an item that moveToTrash() took back at `original`, never replacing
 // what stands there, and drops its Trash record. Fails with the errno value.

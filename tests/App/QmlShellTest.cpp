@@ -234,7 +234,7 @@ TEST_F(ShellTest, WhatTheStartUpRecoveryDidIsShownOnceInOneAlert)
     load(true);
     QObject* alert = nullptr;
     ASSERT_TRUE(kvtest::waitUntil([&] { return (alert = find("recoveryAlert")) && alert->property("visible").toBool(); }));
-    EXPECT_EQ(alert->property("title").toString(), "Unfinished Work Was Completed");
+    EXPECT_EQ(alert->property("title").toString(), "Recovered After an Interruption");
     EXPECT_TRUE(alert->property("message").toString().contains("“clip.mov” is in its place"));
     click("alertAcceptButton", alert);
     EXPECT_TRUE(kvtest::waitUntil([&] { return !alert->property("visible").toBool(); }));
