@@ -33,6 +33,9 @@ inline const QString demoActionBlocked = QStringLiteral("demoActionBlocked");
 inline const QString requestLinkFolder = QStringLiteral("RequestLinkFolder");
 inline const QString triggerMarketingScreenshots = QStringLiteral("TriggerMarketingScreenshots");
 inline const QString screenshotsCompleted = QStringLiteral("ScreenshotsCompleted");
+inline const QString goToNextMatch = QStringLiteral("goToNextMatch");
+inline const QString goToPreviousMatch = QStringLiteral("goToPreviousMatch");
+inline const QString triggerPreviewMatch = QStringLiteral("triggerPreviewMatch");
 } // namespace Notifications
 
 } // namespace kv

@@ -1,7 +1,7 @@
 #include "App/SessionStatsService.h"
 #include "Demo/DemoDataService.h"
 #include "Linking/LinkService.h"
-#include "Linking/TreeCopy.h"
+#include "Platform/TreeCopy.h"
 #include "LinkTestSupport.h"
 #include "Platform/Journal.h"
 #include "Platform/Paths.h"
