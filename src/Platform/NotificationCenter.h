@@ -36,6 +36,10 @@ inline const QString screenshotsCompleted = QStringLiteral("ScreenshotsCompleted
 inline const QString goToNextMatch = QStringLiteral("goToNextMatch");
 inline const QString goToPreviousMatch = QStringLiteral("goToPreviousMatch");
 inline const QString triggerPreviewMatch = QStringLiteral("triggerPreviewMatch");
+// Post when an action of the application that changes disk usage has ended
+// (trash, clean, delete, move, link, restore, empty the Trash), from any
+// thread. The disk service measures again once per burst of posts.
+inline const QString diskUsageChanged = QStringLiteral("diskUsageChanged");
 } // namespace Notifications
 
 } // namespace kv
