@@ -16,6 +16,7 @@ void registerLinkingQmlTypes();
 void registerOverviewQmlTypes();
 void registerSettingsQmlTypes();
 void registerHygieneQmlTypes();
+void registerFlickdeckQmlTypes();
 void registerImportantItemsQmlTypes();
 
 // Offers a process-wide service to every QML engine (the main window, the
