@@ -117,6 +117,15 @@ ApplicationWindow {
 
     QuickLookWindow {}
 
+    // What the start-up recovery finished or undid after an interruption.
+    AppAlert {
+        objectName: "recoveryAlert"
+        title: RecoveryNotice.title
+        message: RecoveryNotice.message
+        shown: RecoveryNotice.message !== ""
+        onClosed: RecoveryNotice.dismiss()
+    }
+
     // Come to the front on launch, and once more a moment later, when the
     // window manager has finished placing the window.
     function bringToFront() {

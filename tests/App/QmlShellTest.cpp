@@ -1,5 +1,6 @@
 #include "App/Launch.h"
 #include "App/QmlRegistration.h"
+#include "App/RecoveryNotice.h"
 #include "App/ScreenshotService.h"
 #include "App/SessionStatsService.h"
 #include "Hygiene/RavaVozuvService.h"
@@ -229,6 +230,20 @@ TEST_F(ShellTest, EmptyTrashAsksFirst)
     QMetaObject::invokeMethod(alert, "close");
     QTest::qWait(50);
     EXPECT_TRUE(QFile::exists(home.path() + "/.local/share/Trash/files/old.bin"));
+}
+
+TEST_F(ShellTest, WhatTheStartUpRecoveryDidIsShownOnceInOneAlert)
+{
+    kv::RecoveryNotice::shared().setLines({"“Album” was moved to /media/usb/Album and linked; its move had been cut short.",
+                                           "“clip.mov” is in its place as before."});
+    load(true);
+    QObject* alert = nullptr;
+    ASSERT_TRUE(kvtest::waitUntil([&] { return (alert = find("recoveryAlert")) && alert->property("visible").toBool(); }));
+    EXPECT_EQ(alert->property("title").toString(), "Recovered After an Interruption");
+    EXPECT_TRUE(alert->property("message").toString().contains("“clip.mov” is in its place"));
+    click("alertAcceptButton", alert);
+    EXPECT_TRUE(kvtest::waitUntil([&] { return !alert->property("visible").toBool(); }));
+    EXPECT_TRUE(kv::RecoveryNotice::shared().message().isEmpty());
 }
 
 TEST_F(ShellTest, SessionCardShowsTheFreedBytes)
