@@ -1,0 +1,206 @@
+// The built screens in the main window: every loading state shows a spinner
+// that turns, the Help menu reads whole, and every screen renders without
+// warnings at the two window sizes we check (set KV_SHOT_DIR to keep the
+// pictures).
+#include "Demo/DemoDataService.h"
+#include "Overview/DiskBreakdownViewModel.h"
+#include "Overview/DiskExplorerViewModel.h"
+#include "support/QmlTestSupport.h"
+#include "support/TempHome.h"
+
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+class ScreensTest : public ::testing::Test {
+protected:
+    kvtest::TempHome home;
+    QQmlEngine engine;
+    std::unique_ptr<QObject> windowObject;
+    QQuickWindow* window = nullptr;
+    QObject* content = nullptr;
+    QtMessageHandler previous = nullptr;
+
+    void load(bool shown = true)
+    {
+        kvtest::qmlWarnings().clear();
+        previous = qInstallMessageHandler(kvtest::captureQmlWarnings);
+        QString error;
+        windowObject = kvtest::createMainWindow(engine, true, &error);
+        ASSERT_TRUE(windowObject) << error.toStdString();
+        window = qobject_cast<QQuickWindow*>(windowObject.get());
+        content = find("contentView");
+        ASSERT_TRUE(window && content);
+        if (!shown)
+            window->hide();
+        else
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    }
+    void TearDown() override
+    {
+        windowObject.reset();
+        if (previous)
+            qInstallMessageHandler(previous);
+        EXPECT_TRUE(kvtest::qmlWarnings().isEmpty()) << kvtest::qmlWarnings().join("\n").toStdString();
+    }
+    template <typename T = QObject>
+    T* find(const QString& name)
+    {
+        return qobject_cast<T*>(kvtest::findByName(window, name));
+    }
+    void showTab(int tab)
+    {
+        content->setProperty("selectedTab", tab);
+        QTest::qWait(30);
+    }
+
+    // A spinner is shown below `root`, and it is turning.
+    void expectSpinner(QQuickItem* root, const char* state)
+    {
+        ASSERT_TRUE(root) << state;
+        QList<QQuickItem*> spinners;
+        std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+            if (!item->isVisible())
+                return;
+            if (item->objectName() == QLatin1String("loadingWheel"))
+                spinners << item->parentItem();
+            for (QQuickItem* child : item->childItems())
+                walk(child);
+        };
+        walk(root);
+        ASSERT_FALSE(spinners.isEmpty()) << state << ": no spinner shown";
+        for (QQuickItem* spinner : spinners) {
+            EXPECT_TRUE(spinner->property("running").toBool()) << state;
+            EXPECT_GT(spinner->property("size").toReal(), 0) << state;
+        }
+    }
+};
+
+// Each loading state shows a spinner from the moment it starts: checked
+// before the event loop runs again, so before the work behind it can end.
+TEST_F(ScreensTest, EveryLoadingStateShowsASpinner)
+{
+    home.writeFile("Big/inner/a.bin", 4000);
+    home.writeFile(".cache/some-app/cache.bin", 200'000);
+    load(false);
+
+    // The disk card while the disk is first measured.
+    expectSpinner(find<QQuickItem>("diskUsageCompact"), "disk card");
+
+    showTab(1);
+    QMetaObject::invokeMethod(find("startScanButton"), "clicked");
+    expectSpinner(find<QQuickItem>("scanningState"), "junk scan");
+
+    content->setProperty("selectedTab", 10);
+    expectSpinner(find<QQuickItem>("analyzingState"), "breakdown");
+
+    content->setProperty("selectedTab", 8);
+    expectSpinner(find<QQuickItem>("diskExplorerView"), "explorer scan");
+
+    // Opening a folder: its row and the "Scanning..." row under it.
+    auto* explorer = find("diskExplorerView")->findChild<kv::DiskExplorerViewModel*>();
+    ASSERT_TRUE(kvtest::waitUntil([&] { return explorer->rowCount() > 0 && !explorer->isScanning(); }));
+    int bigRow = -1;
+    for (int i = 0; i < explorer->rowCount(); ++i)
+        if (explorer->data(explorer->index(i), kv::DiskExplorerViewModel::NameRole).toString() == "Big")
+            bigRow = i;
+    ASSERT_GE(bigRow, 0);
+    explorer->toggleExpanded(bigRow);
+    auto* tree = find<QQuickItem>("explorerTree");
+    ASSERT_TRUE(tree);
+    tree->ensurePolished();   // lays out the new rows now, without an event loop pass
+    expectSpinner(tree, "explorer folder");
+
+    // The breakdown's drill-down while its folder is listed.
+    showTab(10);
+    auto* breakdown = find("diskBreakdownView")->findChild<kv::DiskBreakdownViewModel*>();
+    ASSERT_TRUE(kvtest::waitUntil([&] { return !breakdown->isScanning() && !breakdown->categoryList().isEmpty(); },
+                                  20000));
+    QString withPath;
+    for (const QVariant& c : breakdown->categoryList())
+        if (c.toMap().value("hasPath").toBool())
+            withPath = c.toMap().value("id").toString();
+    ASSERT_FALSE(withPath.isEmpty());
+    breakdown->drillDownInto(withPath);
+    expectSpinner(find<QQuickItem>("drillLoadingState"), "drill-down");
+    breakdown->setShowDrillDown(false);
+}
+
+// On screen, a loading state's spinner is drawn from its first frame and turns.
+TEST_F(ScreensTest, JunkScanSpinnerTurnsOnScreen)
+{
+    load();
+    showTab(1);
+    // The demo scan keeps the screen in its scanning state for two seconds
+    // (the launch puts the switch back to off, so it is set here).
+    kv::DemoDataService::shared().setDemoModeType("silicon");
+    QMetaObject::invokeMethod(find("startScanButton"), "clicked");
+    auto* wheel = qobject_cast<QQuickItem*>(kvtest::findByName(find("scanningState"), "loadingWheel"));
+    ASSERT_TRUE(wheel && wheel->isVisible());
+    QTest::qWait(20);
+    const QRect box = wheel->mapRectToScene(QRectF(0, 0, wheel->width(), wheel->height())).toAlignedRect();
+    const QImage first = window->grabWindow().copy(box);
+    QTest::qWait(120);
+    const QImage later = window->grabWindow().copy(box);
+    kv::DemoDataService::shared().setDemoModeType("off");
+    bool drawn = false;
+    for (int y = 0; y < first.height() && !drawn; ++y)
+        for (int x = 0; x < first.width() && !drawn; ++x)
+            drawn = first.pixel(x, y) != first.pixel(0, 0);
+    EXPECT_TRUE(drawn);
+    EXPECT_NE(first, later);
+}
+
+TEST_F(ScreensTest, HelpMenuShowsShortcutsWholeTitlesAndItsDisabledEntry)
+{
+    load();
+    QObject* help = find("helpMenu");
+    ASSERT_TRUE(help);
+    QMetaObject::invokeMethod(help, "open");
+    ASSERT_TRUE(kvtest::waitUntil([&] { return help->property("opened").toBool(); }));
+    QStringList titles, shortcuts;
+    QObject* marketing = nullptr;
+    for (int i = 0; i < help->property("count").toInt(); ++i) {
+        QQuickItem* entry = nullptr;
+        QMetaObject::invokeMethod(help, "itemAt", Q_RETURN_ARG(QQuickItem*, entry), Q_ARG(int, i));
+        if (!entry || entry->property("text").toString().isEmpty())
+            continue;
+        titles << entry->property("text").toString();
+        shortcuts << entry->property("shortcutText").toString();
+        if (titles.last() == "Generate Marketing Screenshots")
+            marketing = entry;
+    }
+    EXPECT_EQ(titles, (QStringList{"Capture Current Screen", "Generate Marketing Screenshots", "Kestrelvault Help"}));
+    EXPECT_EQ(shortcuts, (QStringList{"Ctrl+Shift+S", "Ctrl+Shift+M", ""}));
+    ASSERT_TRUE(marketing);
+    EXPECT_FALSE(marketing->property("enabled").toBool());
+    QTest::qWait(50);
+    const QImage shot = window->grabWindow();
+    kvtest::saveShot(shot, "help-menu");
+    auto* popupItem = qvariant_cast<QQuickItem*>(help->property("contentItem"));
+    ASSERT_TRUE(popupItem);
+    EXPECT_EQ(kvtest::unreadableTexts(popupItem->parentItem(), shot), QStringList());
+}
+
+TEST_F(ScreensTest, EveryBuiltScreenAtBothWindowSizes)
+{
+    home.writeFile("Downloads/old-installer.iso", 3'000'000);
+    home.writeFile(".cache/some-app/cache.bin", 200'000);
+    load();
+    for (const QSize size : {QSize(1280, 746), QSize(1600, 1000)}) {
+        window->resize(size);
+        for (int tab : {0, 1, 2, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14}) {
+            showTab(tab);
+            QTest::qWait(tab == 10 || tab == 8 ? 800 : 250);
+            kvtest::saveShot(window->grabWindow(),
+                             QStringLiteral("tab%1-%2x%3").arg(tab).arg(size.width()).arg(size.height()));
+        }
+    }
+}
+
+} // namespace
