@@ -15,7 +15,7 @@ Popup {
     // At least the sheet's usual height; taller when the controls need it.
     height: Math.max(250, implicitHeight)
     padding: 16
-    background: Rectangle { color: Theme.controlBackground; radius: 12; border.color: Theme.withAlpha(Theme.white, 0.1) }
+    background: Rectangle { color: Theme.sheetBackground; radius: 12; border.color: Theme.menuBorder }
 
     ColumnLayout {
         anchors.fill: parent

@@ -8,6 +8,7 @@
 #include "support/QmlTestSupport.h"
 #include "support/TempHome.h"
 
+#include <QFileInfo>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -57,6 +58,24 @@ protected:
     {
         content->setProperty("selectedTab", tab);
         QTest::qWait(30);
+    }
+
+    // The texts of an open popup (menu, alert, sheet), checked in a fresh
+    // grab of the window and kept as `shot`.
+    QStringList popupProblems(QObject* popup, const QString& shot, const QStringList& mayElide = {})
+    {
+        if (!popup || !kvtest::waitUntil([&] { return popup->property("opened").toBool(); }))
+            return {QStringLiteral("not open: ") + shot};
+        QTest::qWait(60);
+        const QImage image = window->grabWindow();
+        kvtest::saveShot(image, shot);
+        auto* contentItem = qvariant_cast<QQuickItem*>(popup->property("contentItem"));
+        return kvtest::unreadableTexts(contentItem->parentItem(), image, mayElide);
+    }
+    void closePopup(QObject* popup)
+    {
+        QMetaObject::invokeMethod(popup, "close");
+        kvtest::waitUntil([&] { return !popup->property("visible").toBool(); });
     }
 
     // A spinner is shown below `root`, and it is turning.
@@ -185,6 +204,77 @@ TEST_F(ScreensTest, HelpMenuShowsShortcutsWholeTitlesAndItsDisabledEntry)
     auto* popupItem = qvariant_cast<QQuickItem*>(help->property("contentItem"));
     ASSERT_TRUE(popupItem);
     EXPECT_EQ(kvtest::unreadableTexts(popupItem->parentItem(), shot), QStringList());
+}
+
+// The menus, alerts, sheets and pickers of the built screens, open in the
+// window: every text on them reads and no title is cut short.
+TEST_F(ScreensTest, MenusAlertsAndSheetsReadInPlace)
+{
+    home.writeFile(".local/share/Trash/files/old.bin", 4000);
+    home.writeFile(".cache/some-app/cache.bin", 200'000);
+    home.mkdir("Projects");
+    load();
+    const QString homeName = QFileInfo(home.path()).fileName();
+
+    // The sidebar's Empty Trash confirmation.
+    ASSERT_TRUE(kvtest::waitUntil([&] {
+        auto* row = find<QQuickItem>("trashRow");
+        return row && row->isVisible();
+    }));
+    QMetaObject::invokeMethod(find("emptyTrashButton"), "clicked");
+    QObject* emptyTrash = find("emptyTrashAlert");
+    EXPECT_EQ(popupProblems(emptyTrash, "alert-empty-trash"), QStringList());
+    closePopup(emptyTrash);
+
+    // The registry with the demo rows: a row's menu, the link settings, a
+    // restore confirmation, the folder picker of "Link Folder...".
+    kv::DemoDataService::shared().setDemoModeType("silicon");
+    showTab(5);
+    QObject* rowMenu = nullptr;
+    ASSERT_TRUE(kvtest::waitUntil([&] { return (rowMenu = find("linkRowMenu")) != nullptr; }));
+    QMetaObject::invokeMethod(rowMenu, "open");
+    EXPECT_EQ(popupProblems(rowMenu, "menu-registry-row"), QStringList());
+    closePopup(rowMenu);
+    QMetaObject::invokeMethod(kvtest::findByName(find("linkRegistryView"), "settingsButton"), "clicked");
+    QObject* settings = find("linkSettingsSheet");
+    EXPECT_EQ(popupProblems(settings, "sheet-link-settings"), QStringList());
+    closePopup(settings);
+    QObject* picker = find("linkFolderPicker");
+    QMetaObject::invokeMethod(picker, "open");
+    EXPECT_EQ(popupProblems(picker, "picker-link-folder", {homeName}), QStringList());
+    closePopup(picker);
+    kv::DemoDataService::shared().setDemoModeType("off");
+
+    // The breakdown's drill-down into the caches, and its confirmation.
+    showTab(10);
+    auto* breakdown = find("diskBreakdownView")->findChild<kv::DiskBreakdownViewModel*>();
+    ASSERT_TRUE(kvtest::waitUntil([&] { return !breakdown->isScanning() && !breakdown->categoryList().isEmpty(); },
+                                  20000));
+    QString caches;
+    for (const QVariant& c : breakdown->categoryList())
+        if (c.toMap().value("name").toString() == "Caches")
+            caches = c.toMap().value("id").toString();
+    ASSERT_FALSE(caches.isEmpty());
+    breakdown->drillDownInto(caches);
+    QObject* sheet = find("drillDownSheet");
+    ASSERT_TRUE(kvtest::waitUntil([&] { return !breakdown->isDrillingDown() && !breakdown->drillDownItemList().isEmpty(); }));
+    EXPECT_EQ(popupProblems(sheet, "sheet-drill-down", {home.path() + "/.cache/some-app"}), QStringList());
+    QMetaObject::invokeMethod(find("drillTrashButton"), "clicked");
+    QObject* confirm = find("deleteCacheConfirm");
+    EXPECT_EQ(popupProblems(confirm, "alert-delete-cache"), QStringList());
+    closePopup(confirm);
+    breakdown->setShowDrillDown(false);
+
+    // The explorer's row menu and its folder picker.
+    showTab(8);
+    QObject* explorerMenu = find("explorerRowMenu");
+    QMetaObject::invokeMethod(explorerMenu, "open");
+    EXPECT_EQ(popupProblems(explorerMenu, "menu-explorer-row"), QStringList());
+    closePopup(explorerMenu);
+    QMetaObject::invokeMethod(find("changeFolderButton"), "clicked");
+    QObject* explorerPicker = find("explorerFolderPicker");
+    EXPECT_EQ(popupProblems(explorerPicker, "picker-explorer", {homeName, home.path()}), QStringList());
+    closePopup(explorerPicker);
 }
 
 TEST_F(ScreensTest, EveryBuiltScreenAtBothWindowSizes)
