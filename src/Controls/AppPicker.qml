@@ -43,7 +43,6 @@ AbstractButton {
     opacity: enabled ? 1 : 0.45
 
     onClicked: menu.visible ? menu.close() : menu.popup(picker, 0, picker.height + 2)
-    Keys.onSpacePressed: menu.popup(picker, 0, picker.height + 2)
 
     contentItem: Item {
         Text {
