@@ -2,6 +2,7 @@
 
 #include "Controls/FolderPickerModel.h"
 #include "Platform/SymbolIcons.h"
+#include "Platform/Thumbnails.h"
 
 #include <QQmlEngine>
 
@@ -22,6 +23,8 @@ void registerQmlTypes()
     registerOverviewQmlTypes();
     registerSettingsQmlTypes();
     registerHygieneQmlTypes();
+    registerFlickdeckQmlTypes();
+    registerImportantItemsQmlTypes();
 }
 
 } // namespace kv
@@ -33,6 +36,8 @@ void configureEngine(QQmlEngine& engine)
     engine.addImportPath(QStringLiteral("qrc:/"));
     engine.addImageProvider(QStringLiteral("symbol"), new SymbolImageProvider);
     engine.addImageProvider(QStringLiteral("fileicon"), new FileIconImageProvider);
+    engine.addImageProvider(QStringLiteral("thumbnail"), new ThumbnailImageProvider);
+    engine.addImageProvider(QStringLiteral("pdfpage"), new PdfPageImageProvider);
 }
 
 } // namespace kv

@@ -32,6 +32,16 @@ const QHash<QString, QString>& table()
         {QStringLiteral("doc.on.doc"), QStringLiteral("symbolic/actions/edit-copy-symbolic.svg")},
         {QStringLiteral("square.stack.3d.up.fill"), QStringLiteral("16x16/actions/layer-duplicate.svg")},
         {QStringLiteral("bubbles.and.sparkles"), QStringLiteral("symbolic/actions/tool-magic-symbolic.svg")},
+        {QStringLiteral("bubbles.and.sparkles.fill"), QStringLiteral("symbolic/actions/tool-magic-symbolic.svg")},
+        {QStringLiteral("tray.full.fill"), QStringLiteral("symbolic/places/folder-download-symbolic.svg")},
+        {QStringLiteral("person.2.circle.fill"), QStringLiteral("symbolic/apps/system-users-symbolic.svg")},
+        {QStringLiteral("plus.circle.fill"), QStringLiteral("symbolic/actions/list-add-symbolic.svg")},
+        {QStringLiteral("film.fill"), QStringLiteral("symbolic/mimetypes/video-x-generic-symbolic.svg")},
+        {QStringLiteral("film.stack.fill"), QStringLiteral("symbolic/apps/multimedia-video-player-symbolic.svg")},
+        {QStringLiteral("tablecells.fill"), QStringLiteral("symbolic/mimetypes/x-office-spreadsheet-symbolic.svg")},
+        {QStringLiteral("rectangle.on.rectangle.angled.fill"), QStringLiteral("symbolic/mimetypes/x-office-presentation-symbolic.svg")},
+        {QStringLiteral("waveform"), QStringLiteral("symbolic/apps/multimedia-equalizer-symbolic.svg")},
+        {QStringLiteral("waveform.path"), QStringLiteral("symbolic/apps/org.gnome.Settings-sound-symbolic.svg")},
         {QStringLiteral("sparkles"), QStringLiteral("symbolic/actions/tool-magic-symbolic.svg")},
         {QStringLiteral("link"), QStringLiteral("symbolic/actions/link-symbolic.svg")},
         // Move-and-link rows and sheet
@@ -169,6 +179,11 @@ const QHash<QString, QString>& table()
         {QStringLiteral("camera.fill"), QStringLiteral("symbolic/devices/camera-photo-symbolic.svg")},
         {QStringLiteral("music.mic"), QStringLiteral("symbolic/devices/audio-input-microphone-symbolic.svg")},
         {QStringLiteral("video.badge.waveform"), QStringLiteral("symbolic/mimetypes/video-x-generic-symbolic.svg")},
+        // Previews of found items
+        {QStringLiteral("arrow.up.left.and.arrow.down.right"), QStringLiteral("symbolic/actions/view-fullscreen-symbolic.svg")},
+        {QStringLiteral("play.circle.fill"), QStringLiteral("circle:symbolic/actions/media-playback-start-symbolic.svg")},
+        {QStringLiteral("envelope"), QStringLiteral("symbolic/status/mail-unread-symbolic.svg")},
+        {QStringLiteral("arrow.up.right.square"), QStringLiteral("symbolic/actions/send-to-symbolic.svg")},
     };
     return t;
 }

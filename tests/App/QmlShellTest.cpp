@@ -3,6 +3,8 @@
 #include "App/ScreenshotService.h"
 #include "App/SessionStatsService.h"
 #include "Hygiene/RavaVozuvService.h"
+#include "Platform/ByteFormat.h"
+#include "Platform/Trash.h"
 #include "Platform/UserDefaults.h"
 #include "support/QmlTestSupport.h"
 #include "support/TempHome.h"
@@ -82,7 +84,7 @@ TEST_F(ShellTest, TabNumbersChooseTheirScreens)
         {0, "dashboardView"}, {3, "dashboardView"}, {16, "dashboardView"}, {-1, "dashboardView"},
         {1, "cleanupView"},   {5, "linkRegistryView"}, {8, "diskExplorerView"}, {10, "diskBreakdownView"},
         {2, "Big Files"},     {4, "Duplicates"},       {6, "Performance"},      {7, "App Manager"},
-        {9, "External Drives"}, {11, "Flickdeck™"},    {12, "System Hygiene"},  {13, "Farsift™"},
+        {9, "External Drives"}, {11, "Flickdeck™"},    {12, "systemHygieneView"}, {13, "Farsift™"},
         {14, "Joystick"},     {15, "Farsift™"},
     };
     for (const auto& c : cases) {
@@ -169,11 +171,14 @@ TEST_F(ShellTest, EmptyTrashAsksFirst)
         QTest::qWait(20);
     ASSERT_TRUE(emptyButton);
     ASSERT_TRUE(kvtest::waitUntil([&] { return find("trashRow")->property("visible").toBool(); }, 5000));
+    // What lands in the Trash after the card was measured is named too.
+    home.writeFile(".local/share/Trash/files/newer.bin", 2'000'000);
     click("emptyTrashButton");
     QObject* alert = find("emptyTrashAlert");
-    EXPECT_TRUE(alert->property("visible").toBool());
+    ASSERT_TRUE(kvtest::waitUntil([&] { return alert->property("visible").toBool(); }, 5000));
     EXPECT_EQ(alert->property("title").toString(), "⚠️ Permanently Delete All Trash?");
-    EXPECT_TRUE(alert->property("message").toString().startsWith("This will PERMANENTLY DELETE "));
+    EXPECT_TRUE(alert->property("message").toString().startsWith(
+        "This will PERMANENTLY DELETE " + kv::ByteFormat::file(kv::Trash::size()) + " of files."));
     EXPECT_TRUE(QFile::exists(home.path() + "/.local/share/Trash/files/old.bin"));
     QMetaObject::invokeMethod(alert, "rejected");
     QMetaObject::invokeMethod(alert, "close");
