@@ -21,52 +21,7 @@
 namespace {
 
 // The main window on a fresh home, with warnings collected.
-class ShellTest : public ::testing::Test {
-protected:
-    kvtest::TempHome home;
-    QQmlEngine engine;
-    std::unique_ptr<QObject> window;
-    QObject* content = nullptr;
-    QtMessageHandler previous = nullptr;
-
-    void load(bool setupDone)
-    {
-        kvtest::qmlWarnings().clear();
-        previous = qInstallMessageHandler(kvtest::captureQmlWarnings);
-        QString error;
-        window = kvtest::createMainWindow(engine, setupDone, &error);
-        ASSERT_TRUE(window) << error.toStdString();
-        content = window->findChild<QObject*>("contentView");
-        ASSERT_TRUE(content);
-        QTest::qWait(50);
-    }
-    void TearDown() override
-    {
-        window.reset();
-        if (previous)
-            qInstallMessageHandler(previous);
-        EXPECT_TRUE(kvtest::qmlWarnings().isEmpty()) << kvtest::qmlWarnings().join("\n").toStdString();
-    }
-    // Searches QObject children and the visual item tree (repeated delegates
-    // and popups are only reachable through the latter).
-    static QObject* findIn(QObject* root, const QString& name) { return kvtest::findByName(root, name); }
-    template <typename T = QObject>
-    T* find(const QString& name) const
-    {
-        auto* win = qobject_cast<QQuickWindow*>(window.get());
-        QObject* o = findIn(window.get(), name);
-        if (!o && win)
-            o = findIn(win->contentItem(), name);
-        return qobject_cast<T*>(o);
-    }
-    void click(const QString& name, QObject* within = nullptr)
-    {
-        QObject* o = within ? findIn(within, name) : find(name);
-        ASSERT_TRUE(o) << name.toStdString();
-        ASSERT_TRUE(QMetaObject::invokeMethod(o, "clicked"));
-        QTest::qWait(30);
-    }
-};
+class ShellTest : public kvtest::MainWindowTest {};
 
 TEST_F(ShellTest, SetupGateFollowsTheStoredFlag)
 {
@@ -138,7 +93,7 @@ TEST_F(ShellTest, TabNumbersChooseTheirScreens)
         QTest::qWait(10);
         auto* screen = find("screenLoader")->property("item").value<QObject*>();
         ASSERT_TRUE(screen) << c.tab;
-        QObject* title = findIn(screen, "placeholderTitle");
+        QObject* title = find(QStringLiteral("placeholderTitle"), screen);
         const QString shown = title ? title->property("text").toString() : screen->objectName();
         EXPECT_EQ(shown, QString::fromUtf8(c.screen)) << c.tab;
     }
