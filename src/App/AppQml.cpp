@@ -11,6 +11,7 @@
 #include "App/SessionStatsCompactModel.h"
 #include "App/SessionStatsService.h"
 #include "App/SidebarViewModel.h"
+#include "App/RecoveryNotice.h"
 #include "App/SystemSpecsService.h"
 #include "App/UsageBar.h"
 #include "Platform/Workspace.h"
@@ -28,11 +29,14 @@ void registerAppQmlTypes()
     qmlRegisterType<RenameSheetModel>(uri, 1, 0, "RenameSheetModel");
     qmlRegisterType<FlowLayout>(uri, 1, 0, "FlowLayout");
     qmlRegisterType<UsageBar>(uri, 1, 0, "UsageBar");
+    // A preview of its own for views that embed one (set hasPanel, then showFile).
+    qmlRegisterType<QuickLookPreview>(uri, 1, 0, "QuickLookPreviewSource");
     registerSharedSingleton("SessionStatsService", SessionStatsService::shared());
     registerSharedSingleton("SystemSpecsService", SystemSpecsService::shared());
     registerSharedSingleton("QuickLookPreview", QuickLookPreview::shared());
     registerSharedSingleton("ScreenshotService", ScreenshotService::shared());
     registerSharedSingleton("PrivacyScreenshotKit", PrivacyScreenshotKit::shared());
+    registerSharedSingleton("RecoveryNotice", RecoveryNotice::shared());
     qmlRegisterSingletonType<SessionStatsCompactModel>(
         uri, 1, 0, "SessionCard", [](QQmlEngine*, QJSEngine*) -> QObject* { return new SessionStatsCompactModel; });
     qmlRegisterSingletonType<BrandColors>(uri, 1, 0, "BrandColors",

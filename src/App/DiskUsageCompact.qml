@@ -13,6 +13,12 @@ Rectangle {
     property var trashModel
     signal emptyTrashRequested()
 
+    Connections {
+        target: card.trashModel
+        ignoreUnknownSignals: true
+        function onEmptyTrashConfirmationReady() { card.emptyTrashRequested() }
+    }
+
     readonly property bool hasInfo: diskService ? diskService.hasDiskInfo : false
     implicitHeight: column.implicitHeight + 20
     radius: 10
@@ -55,11 +61,7 @@ Rectangle {
         RowLayout {
             visible: !card.hasInfo
             spacing: 6
-            BusyIndicator {
-                running: parent.visible
-                implicitWidth: 16
-                implicitHeight: 16
-            }
+            LoadingIndicator { size: 12 }
             Text { text: "Loading..."; color: Theme.gray; font: Theme.font(Theme.caption2Size) }
         }
 
@@ -114,13 +116,11 @@ Rectangle {
             AbstractButton {
                 objectName: "emptyTrashButton"
                 focusPolicy: Qt.NoFocus
-                enabled: !(card.trashModel && card.trashModel.isEmptyingTrash)
+                enabled: !(card.trashModel && (card.trashModel.isEmptyingTrash || card.trashModel.isMeasuringTrash))
                 implicitWidth: emptyText.implicitWidth
                 implicitHeight: emptyText.implicitHeight
-                onClicked: {
-                    if (card.trashModel.requestEmptyTrash())
-                        card.emptyTrashRequested()
-                }
+                // The confirmation opens once the Trash has been measured.
+                onClicked: card.trashModel.requestEmptyTrash()
                 contentItem: Text {
                     id: emptyText
                     text: "Empty"

@@ -66,8 +66,10 @@ FolderSize getFolderSize(const QString& path, std::chrono::milliseconds timeout,
 {
     if (path.isEmpty() || !existsNoFollow(path))
         return {};
-    // With no time at all there is no rate to go by.
-    std::atomic<bool> stop{timeout.count() <= 0};
+    // A deadline already past, or a cancellation already asked for, holds
+    // even when the walk would end before the watchdog first looks: with no
+    // time at all there is no rate to go by.
+    std::atomic<bool> stop{timeout <= std::chrono::milliseconds(0) || (cancel && cancel->load())};
     std::atomic<qint64> progress{0};
     std::mutex m;
     std::condition_variable cv;
@@ -320,11 +322,11 @@ QList<QPair<QString, QString>> systemFolderTable()
         {QStringLiteral("/boot"), QStringLiteral("Boot Files")},
         {QStringLiteral("/etc"), QStringLiteral("System Settings")},
         {QStringLiteral("/swapfile"), QStringLiteral("Virtual Memory / Swap")},
-        {QStringLiteral("/swap.img"), QStringLiteral("Virtual Memory / Swap")},
+        {QStringLiteral("/swap.img"), QStringLiteral("Virtual Memory / Swap Image")},
         {QStringLiteral("/var/lib"), QStringLiteral("System Databases")},
         {QStringLiteral("/var/cache"), QStringLiteral("System Caches")},
         {QStringLiteral("/tmp"), QStringLiteral("Temporary Items")},
-        {QStringLiteral("/var/tmp"), QStringLiteral("Temporary Items")},
+        {QStringLiteral("/var/tmp"), QStringLiteral("Temporary Items Kept Across Restarts")},
         {QStringLiteral("/var/log"), QStringLiteral("System Logs")},
     };
 }

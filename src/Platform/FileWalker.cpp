@@ -1,6 +1,7 @@
 #include "Platform/FileWalker.h"
 
-#include <QFile>
+#include "Platform/Paths.h"
+
 #include <QThread>
 
 #include <algorithm>
@@ -24,14 +25,14 @@ namespace kv {
 QByteArray WalkEntry::nativePath() const
 {
     if (!folder)
-        return QFile::encodeName(path);
+        return Paths::toNative(path);
     QByteArray out;
     out.reserve(folder->size() + name.size());
     out.append(*folder).append(name);
     return out;
 }
 
-QString WalkEntry::filePath() const { return path.isNull() ? QFile::decodeName(nativePath()) : path; }
+QString WalkEntry::filePath() const { return path.isNull() ? Paths::fromNative(nativePath()) : path; }
 
 bool FileWalker::isPseudoFileSystemRoot(QByteArrayView path)
 {
@@ -265,9 +266,9 @@ private:
                 if (e.isDir) {
                     childPath = e.nativePath();
                     if (callbacks)
-                        e.path = QFile::decodeName(childPath);
+                        e.path = Paths::fromNative(childPath);
                 } else if (opt.entryPaths && (opt.visit || opt.visitConcurrent)) {
-                    e.path = QFile::decodeName(e.nativePath());
+                    e.path = Paths::fromNative(e.nativePath());
                 }
                 addEntry(e, worker);
                 if (!e.isDir || FileWalker::isPseudoFileSystemRoot(childPath))
@@ -318,7 +319,7 @@ private:
 WalkTotals FileWalker::walk(const QString& root, const WalkOptions& options)
 {
     WalkTotals result;
-    QByteArray rootPath = QFile::encodeName(root);
+    QByteArray rootPath = Paths::toNative(root);
     while (rootPath.size() > 1 && rootPath.endsWith('/'))
         rootPath.chop(1);
     struct statx st;
@@ -327,7 +328,7 @@ WalkTotals FileWalker::walk(const QString& root, const WalkOptions& options)
         return result;
     }
     WalkEntry rootEntry;
-    rootEntry.path = QFile::decodeName(rootPath);
+    rootEntry.path = Paths::fromNative(rootPath);
     fillEntry(rootEntry, st);
 
     Walk walk(options, rootEntry.device, threadCount(options));

@@ -7,6 +7,7 @@
 #include "Platform/DataFiles.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/Paths.h"
+#include "Platform/SafeFile.h"
 #include "Platform/Trash.h"
 #include "Scanners/DuplicateEngine.h"
 
@@ -17,7 +18,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPointer>
-#include <QSaveFile>
 #include <QTimer>
 #include <QtConcurrent>
 
@@ -528,12 +528,9 @@ void DuplicateService::saveIgnoredHashes()
     QString error;
     if (Paths::ensureDataFolder().isEmpty()) {
         error = QStringLiteral("the folder %1 could not be created").arg(Paths::dataFolder());
-    } else {
-        QSaveFile f(ignoredHashesPath());
-        if (!f.open(QIODevice::WriteOnly))
-            error = f.errorString();
-        else if (f.write(QJsonDocument(o).toJson(QJsonDocument::Compact)) < 0 || !f.commit())
-            error = f.errorString();
+    } else if (const auto written = SafeFile::writeWhole(ignoredHashesPath(), QJsonDocument(o).toJson(QJsonDocument::Compact));
+               !written.ok()) {
+        error = written.error();
     }
     if (!error.isEmpty())
         Console::line(QStringLiteral("Failed to save ignored hashes: ") + error);
