@@ -49,7 +49,7 @@ const QString& PermissionService::stillExistsMessage()
 
 bool PermissionService::requiresAdminRights(const QString& path)
 {
-    const QByteArray p = QFile::encodeName(path);
+    const QByteArray p = Paths::toNative(path);
     return ::access(p.constData(), F_OK) == 0 && ::access(p.constData(), W_OK) != 0;
 }
 

@@ -48,7 +48,7 @@ DiskExplorerViewModel::~DiskExplorerViewModel()
 QList<FileEntry> DiskExplorerViewModel::scanLevel(const QString& folder, const std::atomic<bool>* cancel)
 {
     QList<FileEntry> out;
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd = ::open(Paths::toNative(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) {
         const int err = errno;
         Console::line(QStringLiteral("Error scanning ") + QUrl::fromLocalFile(folder).toString() + QStringLiteral(": ") +
@@ -68,7 +68,7 @@ QList<FileEntry> DiskExplorerViewModel::scanLevel(const QString& folder, const s
         if (b.name.startsWith('.') || b.isSymlink)
             continue;   // hidden entries and links are not listed
         FileEntry e;
-        e.name = QFile::decodeName(b.name);
+        e.name = Paths::fromNative(b.name);
         e.path = Paths::join(folder, e.name);
         e.isDirectory = b.isDir;
         e.size = b.isDir ? b.allocatedBytes : b.logicalSize;

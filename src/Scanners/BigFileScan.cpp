@@ -2,9 +2,9 @@
 
 #include "Platform/FileWalker.h"
 #include "Platform/PackageFolders.h"
+#include "Platform/Paths.h"
 #include "Scanners/ScanRules.h"
 
-#include <QFile>
 
 #include <algorithm>
 #include <cmath>
@@ -52,7 +52,7 @@ QList<BigFile> scanDirectory(const QString& root, qint64 minSize, bool showDevel
         f.path = e.filePath();
         if (ScanRules::isProtectedSystemPath(f.path))
             return;
-        f.name = QFile::decodeName(e.name.toByteArray());
+        f.name = Paths::fromNative(e.name.toByteArray());
         f.size = e.logicalSize;
         f.modificationDate = QDateTime::fromSecsSinceEpoch(e.modifiedSecs);
         found[static_cast<size_t>(worker)].files.append(std::move(f));

@@ -2,10 +2,10 @@
 
 #include "Platform/FileWalker.h"
 #include "Platform/PackageFolders.h"
+#include "Platform/Paths.h"
 #include "Scanners/ScanRules.h"
 
 #include <QCryptographicHash>
-#include <QFile>
 #include <QHash>
 
 #include <algorithm>
@@ -489,7 +489,7 @@ QByteArray partialDigest(int fd) { return partialDigestRaw(fd).toHex(); }
 
 QByteArray partialDigest(const QString& path)
 {
-    const int fd = openForReading(QFile::encodeName(path));
+    const int fd = openForReading(Paths::toNative(path));
     if (fd < 0)
         return {};
     const QByteArray digest = partialDigest(fd);

@@ -22,6 +22,9 @@
 #include <QtConcurrent>
 
 #include <algorithm>
+#include <cerrno>
+
+#include <sys/stat.h>
 
 namespace kv {
 
@@ -229,7 +232,7 @@ void DuplicateService::scanForDuplicates(const QString& folder, qint64 minSize)
             for (quint32 i = g.first; i < g.first + g.count; ++i) {
                 const DuplicateEngine::Copy& c = result.copies[i];
                 DuplicateFile f;
-                f.path = QFile::decodeName(result.path(c));
+                f.path = Paths::fromNative(result.path(c));
                 f.size = g.size;
                 f.modificationDate = QDateTime::fromMSecsSinceEpoch(c.modifiedNs / 1'000'000);
                 f.linkCount = c.linkCount;
@@ -315,7 +318,8 @@ TrashOutcome DuplicateService::trashFiles(const QList<DuplicateFile>& files, con
             Console::line(QStringLiteral("Failed to trash ") + f.path + QStringLiteral(": ") + moved.error());
             outcome.failures << TrashFailure{fileNameOf(f.path), moved.error()};
             // A copy that is no longer there leaves the list too.
-            if (!QFileInfo::exists(f.path) && !QFileInfo(f.path).isSymLink())
+            struct stat st;
+            if (::lstat(Paths::toNative(f.path).constData(), &st) != 0 && errno == ENOENT)
                 gone.insert(f.id);
             continue;
         }

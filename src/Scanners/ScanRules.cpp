@@ -1,6 +1,7 @@
 #include "Scanners/ScanRules.h"
 
-#include <QFile>
+#include "Platform/Paths.h"
+
 #include <QSet>
 
 #include <array>
@@ -87,11 +88,11 @@ bool hasDeveloperExtension(QByteArrayView fileName)
     return false;
 }
 
-bool hasDeveloperFolderComponent(const QString& path) { return anyFolderComponent(QFile::encodeName(path)); }
+bool hasDeveloperFolderComponent(const QString& path) { return anyFolderComponent(Paths::toNative(path)); }
 
 bool shouldExcludeDeveloperFile(const QString& path)
 {
-    const QByteArray bytes = QFile::encodeName(path);
+    const QByteArray bytes = Paths::toNative(path);
     if (anyFolderComponent(bytes))
         return true;
     const qsizetype slash = bytes.lastIndexOf('/');

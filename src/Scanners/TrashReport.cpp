@@ -1,6 +1,7 @@
 #include "Scanners/TrashReport.h"
 
-#include <QFile>
+#include "Platform/Paths.h"
+
 
 #include <sys/stat.h>
 
@@ -32,7 +33,7 @@ std::optional<TrashAlert> trashAlert(const TrashOutcome& outcome)
 qint64 bytesFreedByRemoving(const QString& path, qint64 size)
 {
     struct stat st;
-    if (::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink > 1)
+    if (::lstat(Paths::toNative(path).constData(), &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink > 1)
         return 0;
     return size;
 }

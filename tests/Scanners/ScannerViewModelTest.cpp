@@ -12,6 +12,9 @@
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 using namespace kv;
 
 namespace {
@@ -139,6 +142,22 @@ TEST_F(BigFilesScreenTest, TrashingOneFileAndASelection)
     EXPECT_EQ(vm.bigFiles().size(), 1);
     EXPECT_EQ(SessionStatsService::shared().filesDeleted(), 3);
     EXPECT_EQ(SessionStatsService::shared().bytesFreed(), 3 * kMin);
+}
+
+TEST_F(BigFilesScreenTest, ANameThatIsNotUtf8IsListedAndTrashed)
+{
+    const QByteArray folder = Paths::toNative(home.mkdir("Latin"));
+    const QByteArray name = folder + "/caf\xe9.bin";   // Latin-1, not UTF-8
+    const int fd = ::open(name.constData(), O_CREAT | O_WRONLY, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::ftruncate(fd, kMin), 0);
+    ::close(fd);
+    scan();
+    ASSERT_EQ(vm.bigFiles().size(), 1);
+    EXPECT_EQ(Paths::toNative(vm.bigFiles()[0].path), name);
+    vm.moveToTrash(idOf(vm.bigFiles()[0]));
+    EXPECT_FALSE(vm.hasFiles());
+    EXPECT_NE(::access(name.constData(), F_OK), 0);
 }
 
 TEST_F(BigFilesScreenTest, MovingToAFolderNeverReplacesAFile)
