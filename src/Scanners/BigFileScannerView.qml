@@ -52,29 +52,6 @@ Item {
         renameSheet.open()
     }
 
-    component Capsule: AbstractButton {
-        id: capsule
-        property color tint: Theme.blue
-        property string symbol
-        property color textColor: Theme.white
-        property real fillAlpha: 1
-        implicitHeight: 28
-        leftPadding: 12
-        rightPadding: 12
-        hoverEnabled: true
-        opacity: enabled ? 1 : 0.6
-        background: Rectangle {
-            radius: height / 2
-            color: capsule.fillAlpha >= 1 ? Qt.darker(Theme.fillForWhiteText(capsule.tint), 1.1) : Theme.withAlpha(capsule.tint, capsule.fillAlpha)
-            border.color: capsule.hovered ? Theme.withAlpha(Theme.white, 0.25) : "transparent"
-        }
-        contentItem: Row {
-            spacing: 5
-            SymbolIcon { visible: capsule.symbol !== ""; name: capsule.symbol; color: capsule.textColor; size: 13; anchors.verticalCenter: parent.verticalCenter }
-            Text { text: capsule.text; color: capsule.textColor; font: Theme.font(Theme.calloutSize, Font.DemiBold); anchors.verticalCenter: parent.verticalCenter }
-        }
-    }
-
     ColumnLayout {
         anchors.fill: parent
         spacing: 0
@@ -116,7 +93,7 @@ Item {
                                 elide: Text.ElideMiddle
                                 maximumLineCount: 1
                             }
-                            Capsule {
+                            CapsuleButton {
                                 objectName: "selectFolderButton"
                                 text: "Select Folder"
                                 onClicked: folderPicker.open()
@@ -168,7 +145,7 @@ Item {
                         currentIndex: vm.sortOrder
                         onActivated: (index) => vm.sortOrder = index
                     }
-                    Capsule {
+                    CapsuleButton {
                         objectName: "scanButton"
                         enabled: !vm.isScanning
                         tint: vm.isScanning ? Theme.gray : Theme.blue
@@ -213,7 +190,7 @@ Item {
                     currentIndex: vm.isExcludeFilter ? 1 : 0
                     onActivated: (index) => vm.isExcludeFilter = index === 1
                 }
-                Capsule {
+                CapsuleButton {
                     objectName: "linkedFilesButton"
                     tint: vm.hideLinkedFiles ? Theme.gray : Theme.purple
                     fillAlpha: vm.hideLinkedFiles ? 0 : 0.2
@@ -314,7 +291,7 @@ Item {
                         font: Theme.font(Theme.calloutSize, Font.Bold)
                     }
                     Item { Layout.fillWidth: true }
-                    Capsule {
+                    CapsuleButton {
                         objectName: "backedUpCapsule"
                         visible: vm.backedUpCount > 0
                         enabled: false
@@ -326,7 +303,7 @@ Item {
                     }
                     AppButton { objectName: "selectAllButton"; style: "plain"; tint: Theme.blue; text: "Select All"; onClicked: vm.selectAll() }
                     AppButton { objectName: "deselectAllButton"; style: "plain"; tint: Theme.gray; text: "Deselect All"; onClicked: vm.deselectAll() }
-                    Capsule {
+                    CapsuleButton {
                         objectName: "showSelectedButton"
                         visible: vm.selectedCount > 0 || vm.showSelectedOnly
                         tint: vm.showSelectedOnly ? Theme.orange : Theme.gray
@@ -341,9 +318,9 @@ Item {
                         objectName: "bulkActions"
                         visible: vm.selectedCount > 0
                         spacing: 12
-                        Capsule { objectName: "bulkLinkButton"; tint: Theme.purple; symbol: "link.badge.plus"; text: "Tetherfold™ " + vm.selectedCount; onClicked: view.startLink("") }
-                        Capsule { objectName: "bulkMoveButton"; tint: Theme.blue; symbol: "folder"; text: "Move to Folder"; onClicked: vm.requestMoveSelected() }
-                        Capsule { objectName: "bulkTrashButton"; tint: Theme.withAlpha(Theme.red, 0.8); symbol: "trash"; text: "Trash"; onClicked: vm.trashSelected() }
+                        CapsuleButton { objectName: "bulkLinkButton"; tint: Theme.purple; symbol: "link.badge.plus"; text: "Tetherfold™ " + vm.selectedCount; onClicked: view.startLink("") }
+                        CapsuleButton { objectName: "bulkMoveButton"; tint: Theme.blue; symbol: "folder"; text: "Move to Folder"; onClicked: vm.requestMoveSelected() }
+                        CapsuleButton { objectName: "bulkTrashButton"; tint: Theme.withAlpha(Theme.red, 0.8); symbol: "trash"; text: "Trash"; onClicked: vm.trashSelected() }
                     }
                 }
 

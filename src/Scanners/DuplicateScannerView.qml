@@ -30,26 +30,6 @@ Item {
     }
     Component.onCompleted: vm.appear()
 
-    component Capsule: AbstractButton {
-        id: capsule
-        property color tint: Theme.blue
-        property string symbol
-        implicitHeight: 28
-        leftPadding: 12
-        rightPadding: 12
-        hoverEnabled: true
-        background: Rectangle {
-            radius: height / 2
-            color: Qt.darker(Theme.fillForWhiteText(capsule.tint), 1.1)
-            border.color: capsule.hovered && capsule.enabled ? Theme.withAlpha(Theme.white, 0.25) : "transparent"
-        }
-        contentItem: Row {
-            spacing: 5
-            SymbolIcon { visible: capsule.symbol !== ""; name: capsule.symbol; color: Theme.white; size: 13; anchors.verticalCenter: parent.verticalCenter }
-            Text { text: capsule.text; color: Theme.white; font: Theme.font(Theme.calloutSize, Font.DemiBold); anchors.verticalCenter: parent.verticalCenter }
-        }
-    }
-
     ColumnLayout {
         anchors.fill: parent
         spacing: 0
@@ -143,7 +123,7 @@ Item {
                                 elide: Text.ElideMiddle
                                 maximumLineCount: 1
                             }
-                            Capsule { objectName: "selectFolderButton"; text: "Select Folder"; onClicked: folderPicker.open() }
+                            CapsuleButton { objectName: "selectFolderButton"; text: "Select Folder"; onClicked: folderPicker.open() }
                         }
                     }
                     Rectangle {
@@ -195,7 +175,7 @@ Item {
                             }
                         }
                     }
-                    Capsule {
+                    CapsuleButton {
                         objectName: "findDuplicatesButton"
                         enabled: !view.scanning
                         tint: view.scanning ? Theme.gray : Theme.purple
