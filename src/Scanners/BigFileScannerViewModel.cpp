@@ -22,9 +22,10 @@
 #include "Scanners/ScanRules.h"
 
 #include <QCoreApplication>
-#include <QFileInfo>
 #include <QTimer>
 #include <QtConcurrent>
+
+#include <sys/stat.h>
 
 namespace kv {
 
@@ -615,15 +616,13 @@ void BigFileScannerViewModel::renamed(const QString& id, const QString& newPath)
     if (at == m_bigFiles.end())
         return;
     m_bigFiles.erase(at);
-    const QFileInfo info(newPath);
-    if (info.exists() && info.isFile()) {
+    struct stat st;
+    if (::stat(Paths::toNative(newPath).constData(), &st) == 0 && S_ISREG(st.st_mode)) {
         BigFile f;
-        f.name = info.fileName();
+        f.name = newPath.mid(newPath.lastIndexOf(QLatin1Char('/')) + 1);
         f.path = newPath;
-        f.size = info.size();
-        f.modificationDate = info.lastModified();
-        if (!f.modificationDate.isValid())
-            f.modificationDate = QDateTime::currentDateTime();
+        f.size = st.st_size;
+        f.modificationDate = QDateTime::fromSecsSinceEpoch(st.st_mtim.tv_sec);
         m_bigFiles << f;
     }
     rebuild();

@@ -60,6 +60,9 @@ DuplicateService& DuplicateService::shared()
 DuplicateService::DuplicateService(QObject* parent) : QObject(parent)
 {
     loadIgnoredHashes();
+    // A scan still running would hold the quit until it ended.
+    if (QCoreApplication::instance())
+        connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, &DuplicateService::stopScan);
     NotificationCenter::defaultCenter().addObserver(Notifications::demoModeChanged, this, [this](const QVariant&) {
         QTimer::singleShot(0, this, [this] {
             // A scan started before the switch answers for the other kind of
