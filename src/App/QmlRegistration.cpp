@@ -20,6 +20,7 @@ void registerQmlTypes()
     registerOverviewQmlTypes();
     registerSettingsQmlTypes();
     registerHygieneQmlTypes();
+    registerAppsQmlTypes();
 }
 
 } // namespace kv

@@ -16,6 +16,7 @@ void registerLinkingQmlTypes();
 void registerOverviewQmlTypes();
 void registerSettingsQmlTypes();
 void registerHygieneQmlTypes();
+void registerAppsQmlTypes();
 
 // Offers a process-wide service to every QML engine (the main window, the
 // settings window and tests each make one) without the engines owning it.

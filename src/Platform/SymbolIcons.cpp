@@ -264,11 +264,17 @@ QPixmap FileIconImageProvider::requestPixmap(const QString& id, QSize* size, con
     int pixels = qMax(requestedSize.width(), requestedSize.height());
     if (pixels <= 0)
         pixels = 64;
-    const QString name = Workspace::iconNameForFile(path);
-    QIcon icon = QIcon::fromTheme(name);
-    if (icon.isNull()) {
-        const QString generic = name.section(QLatin1Char('-'), 0, 0) + QStringLiteral("-x-generic");
-        icon = QIcon::fromTheme(generic, QIcon::fromTheme(QStringLiteral("text-x-generic")));
+    QIcon icon;
+    if (path.startsWith(QLatin1String("icon:"))) {
+        // "icon:<name or absolute path>": an application's own icon.
+        icon = Workspace::applicationIcon(path.mid(5));
+    } else {
+        const QString name = Workspace::iconNameForFile(path);
+        icon = QIcon::fromTheme(name);
+        if (icon.isNull()) {
+            const QString generic = name.section(QLatin1Char('-'), 0, 0) + QStringLiteral("-x-generic");
+            icon = QIcon::fromTheme(generic, QIcon::fromTheme(QStringLiteral("text-x-generic")));
+        }
     }
     QPixmap pm = icon.pixmap(pixels, pixels);
     if (pm.isNull()) {

@@ -37,6 +37,10 @@ std::optional<MountedVolume> volumeFor(const QString& path);
 // The label of the root file system, empty when it has none.
 QString rootLabel();
 
+// Whether the file system holding `path` keeps access times (it is not
+// mounted "noatime"); false when its mount cannot be found.
+bool recordsAccessTimes(const QString& path);
+
 // Parses mountinfo text into (mount point, device, fs type, read-only) rows;
 // exposed for tests.
 struct MountRow {
@@ -44,6 +48,7 @@ struct MountRow {
     QString device;
     QString fsType;
     bool readOnly = false;
+    bool noAccessTime = false;   // mounted "noatime"
 };
 QList<MountRow> parseMountInfo(const QByteArray& text);
 bool isPseudoFileSystem(const QString& fsType, const QString& device);

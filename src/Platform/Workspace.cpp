@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMimeDatabase>
+#include <QStandardPaths>
 
 namespace kv::Workspace {
 
@@ -44,6 +45,31 @@ QString iconNameForFile(const QString& path)
     static const QMimeDatabase db;
     const QMimeType type = db.mimeTypeForFile(fi);
     return type.iconName();
+}
+
+QIcon applicationIcon(const QString& nameOrPath)
+{
+    if (nameOrPath.startsWith(QLatin1Char('/'))) {
+        if (QFileInfo(nameOrPath).isReadable()) {
+            QIcon icon(nameOrPath);
+            if (!icon.isNull())
+                return icon;
+        }
+    } else if (!nameOrPath.isEmpty()) {
+        QIcon icon = QIcon::fromTheme(nameOrPath);
+        if (!icon.isNull())
+            return icon;
+        // Older entries name a file of the legacy pixmaps folder.
+        const QString base = QFileInfo(nameOrPath).completeBaseName();
+        for (const QString& dir : QStandardPaths::locateAll(QStandardPaths::GenericDataLocation,
+                                                            QStringLiteral("pixmaps"), QStandardPaths::LocateDirectory))
+            for (const char* ext : {"", ".png", ".svg", ".xpm"}) {
+                const QString file = dir + QLatin1Char('/') + (ext[0] ? base + QLatin1String(ext) : nameOrPath);
+                if (QFileInfo(file).isFile())
+                    return QIcon(file);
+            }
+    }
+    return QIcon::fromTheme(QStringLiteral("application-x-executable"));
 }
 
 void setPasteboardText(const QString& text)

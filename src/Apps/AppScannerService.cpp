@@ -1,0 +1,123 @@
+#include "Apps/AppScannerService.h"
+
+#include "Apps/Leftovers.h"
+#include "Demo/DemoDataService.h"
+#include "Platform/NotificationCenter.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QTimer>
+#include <QtConcurrent>
+#include <algorithm>
+
+namespace kv {
+
+AppScannerService::AppScannerService(QObject* parent) : QObject(parent)
+{
+    // A demo switch empties the list; the screen's next scan fills it from
+    // the side the switch now shows.
+    NotificationCenter::defaultCenter().addObserver(Notifications::demoModeChanged, this, [this](const QVariant&) {
+        if (!m_apps.isEmpty()) {
+            m_apps.clear();
+            emit appsChanged();
+        }
+        setStatus(QString());
+    });
+}
+
+AppScannerService::~AppScannerService() = default;
+
+AppLocations AppScannerService::locations() const { return m_locations ? *m_locations : AppLocations::current(); }
+
+CommandRunner AppScannerService::commandRunner() const { return m_runner ? m_runner : systemCommandRunner(); }
+
+std::optional<AppInfo> AppScannerService::app(const QUuid& id) const
+{
+    for (const AppInfo& a : m_apps)
+        if (a.id == id)
+            return a;
+    return std::nullopt;
+}
+
+void AppScannerService::scanApps()
+{
+    const quint64 generation = ++m_generation;
+    setScanning(true);
+    setStatus(QStringLiteral("Scanning Applications..."));
+    if (!m_apps.isEmpty()) {
+        m_apps.clear();
+        emit appsChanged();
+    }
+
+    QPointer<AppScannerService> self(this);
+    if (DemoDataService::isDemoMode()) {
+        QTimer::singleShot(demoDelayMs, this, [self, generation] {
+            if (self)
+                self->publish(Apps::demoApps(QDateTime::currentDateTime()), generation);
+        });
+        return;
+    }
+
+    const AppLocations where = locations();
+    const CommandRunner runner = commandRunner();
+    (void)QtConcurrent::run([self, generation, where, runner] {
+        QList<AppInfo> found = InstalledApps::scan(where, runner, RunningProcesses::list());
+        std::stable_sort(found.begin(), found.end(), [](const AppInfo& a, const AppInfo& b) { return a.size > b.size; });
+        QMetaObject::invokeMethod(
+            qApp,
+            [self, generation, found = std::move(found)]() mutable {
+                if (self)
+                    self->publish(std::move(found), generation);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void AppScannerService::publish(QList<AppInfo> apps, quint64 generation)
+{
+    if (generation != m_generation)
+        return;
+    m_apps = std::move(apps);
+    emit appsChanged();
+    setScanning(false);
+    setStatus(QStringLiteral("Found %1 applications").arg(m_apps.size()));
+}
+
+bool AppScannerService::isAppRunning(const AppInfo& app) const
+{
+    return InstalledApps::isRunning(app, RunningProcesses::list(),
+                                    [](int pid) { return RunningProcesses::flatpakAppId(pid); });
+}
+
+void AppScannerService::findLeftovers(const AppInfo& app, std::function<void(QList<AssociatedFile>)> done)
+{
+    QPointer<AppScannerService> self(this);
+    (void)QtConcurrent::run([self, app, done = std::move(done)]() mutable {
+        QList<AssociatedFile> found = Leftovers::find(app);
+        QMetaObject::invokeMethod(
+            qApp,
+            [self, done = std::move(done), found = std::move(found)]() mutable {
+                if (self)
+                    done(std::move(found));
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void AppScannerService::setScanning(bool on)
+{
+    if (m_isScanning == on)
+        return;
+    m_isScanning = on;
+    emit isScanningChanged();
+}
+
+void AppScannerService::setStatus(const QString& text)
+{
+    if (m_statusMessage == text)
+        return;
+    m_statusMessage = text;
+    emit statusMessageChanged();
+}
+
+} // namespace kv
