@@ -82,8 +82,7 @@ Outcome moveToTrash(const AppInfo& app, const QList<AssociatedFile>& leftovers, 
     const Result<QString, QString> r = trash(app.path);
     if (!r.ok()) {
         Console::line(QStringLiteral("[Uninstall] Failed to trash app: ") + app.path + QStringLiteral(": ") + r.error());
-        return refused(app.name + QStringLiteral(" could not be moved to the Trash: ") + r.error() +
-                       QStringLiteral("\nNothing was removed."));
+        return refused(r.error() + QStringLiteral("\nNothing was removed."));
     }
     Outcome out;
     out.appRemoved = true;
