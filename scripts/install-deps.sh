@@ -16,6 +16,8 @@ PACKAGES=(
   qml6-module-qt-labs-folderlistmodel qml6-module-qttest
   fonts-inter fonts-noto-color-emoji fonts-dejavu-core papirus-icon-theme
   dbus pkexec xvfb xauth
+  e2fsprogs mount
+  qt6-pdf-dev libarchive-dev antiword catdoc
 )
 
 missing=()

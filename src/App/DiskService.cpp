@@ -15,7 +15,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <sys/statvfs.h>
 
 namespace kv {
 
@@ -64,15 +63,15 @@ DiskInfo DiskService::demoDiskInfo()
 
 std::optional<DiskInfo> DiskService::measureHomeVolume()
 {
-    struct statvfs sv;
-    if (::statvfs(QFile::encodeName(Paths::home()).constData(), &sv) != 0) {
+    const std::optional<Volumes::Space> space = Volumes::spaceOf(Paths::home());
+    if (!space) {
         Console::line(QStringLiteral("Error fetching disk info: ") + QString::fromLocal8Bit(std::strerror(errno)));
         return std::nullopt;
     }
     DiskInfo info;
-    info.totalSpace = static_cast<qint64>(sv.f_blocks) * static_cast<qint64>(sv.f_frsize);
-    info.freeSpace = static_cast<qint64>(sv.f_bavail) * static_cast<qint64>(sv.f_frsize);
-    info.usedSpace = info.totalSpace - info.freeSpace;
+    info.totalSpace = space->total;
+    info.usedSpace = space->used;
+    info.freeSpace = space->available;
     info.trashSize = trashSizeOfHome();
     info.cacheSize = cacheSize(Paths::userCaches());
     return info;
@@ -147,9 +146,7 @@ QList<VolumeInfo> DiskService::fetchMountedVolumes()
     boot.isInternal = true;
     boot.icon = QStringLiteral("internaldrive.fill");
     out << boot;
-    for (const MountedVolume& v : Volumes::mounted()) {
-        if (v.isRoot || v.mountPoint == QLatin1String("/"))
-            continue;
+    for (const MountedVolume& v : Volumes::externalDrives()) {
         if (v.name == bootName)
             continue;
         VolumeInfo info;

@@ -8,13 +8,17 @@
 
 namespace kv {
 
-// Summary of the home volume. usedSpace + freeSpace == totalSpace.
+// Summary of the home volume, counted as df counts it (Volumes::Space):
+// blocks the file system keeps for root are neither used nor free, so
+// usedSpace + freeSpace can be less than totalSpace.
 struct DiskInfo {
     qint64 totalSpace = 0;
     qint64 usedSpace = 0;
     qint64 freeSpace = 0;
     qint64 trashSize = 0;
     qint64 cacheSize = 0;
+    // What the user can fill: the base of percent full and of usage bars.
+    qint64 usableSpace() const { return usedSpace + freeSpace; }
     bool operator==(const DiskInfo&) const = default;
 };
 
@@ -45,6 +49,7 @@ class DiskService : public QObject {
     Q_PROPERTY(double totalSpace READ totalSpace NOTIFY diskInfoChanged)
     Q_PROPERTY(double usedSpace READ usedSpace NOTIFY diskInfoChanged)
     Q_PROPERTY(double freeSpace READ freeSpace NOTIFY diskInfoChanged)
+    Q_PROPERTY(double usableSpace READ usableSpace NOTIFY diskInfoChanged)
     Q_PROPERTY(double trashSize READ trashSize NOTIFY diskInfoChanged)
     Q_PROPERTY(double cacheSize READ cacheSize NOTIFY diskInfoChanged)
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
@@ -56,6 +61,7 @@ public:
     double totalSpace() const { return m_diskInfo ? double(m_diskInfo->totalSpace) : 0; }
     double usedSpace() const { return m_diskInfo ? double(m_diskInfo->usedSpace) : 0; }
     double freeSpace() const { return m_diskInfo ? double(m_diskInfo->freeSpace) : 0; }
+    double usableSpace() const { return m_diskInfo ? double(m_diskInfo->usableSpace()) : 0; }
     double trashSize() const { return m_diskInfo ? double(m_diskInfo->trashSize) : 0; }
     double cacheSize() const { return m_diskInfo ? double(m_diskInfo->cacheSize) : 0; }
     bool isLoading() const { return m_isLoading; }

@@ -71,7 +71,7 @@ Rectangle {
             implicitHeight: 8
             usedBytes: card.hasInfo ? card.diskService.usedSpace : 0
             trashBytes: card.hasInfo ? card.diskService.trashSize : 0
-            totalBytes: card.hasInfo ? card.diskService.totalSpace : 0
+            totalBytes: card.hasInfo ? card.diskService.usableSpace : 0
             usedFrom: Theme.blue
             usedTo: Theme.cyan
             trashColor: Theme.orange

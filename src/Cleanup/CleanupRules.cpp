@@ -235,7 +235,7 @@ bool isExternalDrive(const QString& path, const QList<MountedVolume>& volumes)
     for (const MountedVolume& v : volumes)
         if (Paths::isSameOrInside(path, v.mountPoint) && (!best || v.mountPoint.size() > best->mountPoint.size()))
             best = &v;
-    return best && !best->isRoot && best->isRemovable;
+    return best && best->isExternalDrive;
 }
 
 bool isExternalDrive(const QString& path)

@@ -50,8 +50,7 @@ QString iconForFile(const QString& fileName, bool isDirectory);
 QString colorForFileType(const QString& fileName);
 QString fileTypeLabel(const std::optional<QString>& path);
 
-// True for a path on a removable drive (the counterpart of the other
-// platform's external volumes).
+// True for a path on an external drive (Volumes::externalDrives()).
 bool isExternalDrive(const QString& path, const QList<MountedVolume>& volumes);
 bool isExternalDrive(const QString& path);
 

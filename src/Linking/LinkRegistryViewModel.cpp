@@ -189,8 +189,6 @@ void LinkRegistryViewModel::rebuild()
     const QList<LinkedFile> sorted = LinkSearch::sort(LinkSearch::filter(all, m_searchText), m_sortOrder,
                                                       [&health](const LinkedFile& f) { return health.value(f.id); });
     const QList<MountedVolume> volumes = Volumes::mounted();
-    const auto homeVolume = Volumes::volumeFor(Paths::home());
-    const QString homeMount = homeVolume ? homeVolume->mountPoint : QString();
     QList<LinkRowsModel::Row> rows;
     for (const LinkedFile& f : sorted) {
         LinkRowsModel::Row r;
@@ -202,7 +200,7 @@ void LinkRegistryViewModel::rebuild()
                 (!best || v.mountPoint.size() > best->mountPoint.size()))
                 best = &v;
         r.onExternalDrive = f.destinationPath.startsWith(QLatin1String("/Volumes/")) ||
-                            (best && LinkUtils::isExternalVolume(*best, homeMount));
+                            (best && best->isExternalDrive);
         rows << r;
     }
     m_rows.setRows(std::move(rows), m_selected);

@@ -19,33 +19,6 @@ namespace kv::LinkUtils {
 
 namespace {
 
-bool isVolatileFileSystem(const QString& fsType)
-{
-    return fsType == QLatin1String("tmpfs") || fsType == QLatin1String("ramfs") ||
-           fsType == QLatin1String("devtmpfs") || fsType == QLatin1String("zram");
-}
-
-bool isSystemMount(const QString& mountPoint)
-{
-    static const QStringList system = {
-        QStringLiteral("/tmp"), QStringLiteral("/var"),  QStringLiteral("/usr"),  QStringLiteral("/opt"),
-        QStringLiteral("/home"), QStringLiteral("/root"), QStringLiteral("/nix"), QStringLiteral("/gnu"),
-        QStringLiteral("/efi"),  QStringLiteral("/boot"), QStringLiteral("/run"), QStringLiteral("/snap"),
-    };
-    for (const QString& s : system)
-        if (mountPoint == s || (Paths::isSameOrInside(mountPoint, s) && s != QLatin1String("/run")))
-            return true;
-    // /run holds only runtime state, except the desktop's removable-media mounts.
-    return Paths::isSameOrInside(mountPoint, QStringLiteral("/run")) &&
-           !Paths::isSameOrInside(mountPoint, QStringLiteral("/run/media"));
-}
-
-QString homeMountPoint()
-{
-    const auto v = Volumes::volumeFor(Paths::home());
-    return v ? v->mountPoint : QString();
-}
-
 bool writeTest(const QString& folder)
 {
     const QString probe = Paths::join(
@@ -60,33 +33,6 @@ bool writeTest(const QString& folder)
 }
 
 } // namespace
-
-bool isExternalVolume(const MountedVolume& volume, const QString& homeMount)
-{
-    if (volume.isRoot || volume.isReadOnly || isVolatileFileSystem(volume.fsType))
-        return false;
-    if (!homeMount.isEmpty() && volume.mountPoint == homeMount)
-        return false;
-    if (volume.isRemovable)
-        return true;
-    return !isSystemMount(volume.mountPoint);
-}
-
-QStringList externalVolumePaths()
-{
-    const QString home = homeMountPoint();
-    QStringList out;
-    for (const MountedVolume& v : Volumes::mounted())
-        if (isExternalVolume(v, home))
-            out << v.mountPoint;
-    return out;
-}
-
-bool isOnExternalVolume(const QString& path)
-{
-    const auto v = Volumes::volumeFor(path);
-    return v && isExternalVolume(*v, homeMountPoint());
-}
 
 std::optional<DriveHealth> checkDriveHealth(const QString& path)
 {
@@ -118,7 +64,7 @@ std::optional<DriveHealth> checkDriveHealth(const QString& path)
     }
     h.totalSpace = total;
     h.isWritable = exists && writeTest(path);
-    h.isExternal = (volume && volume->isRemovable && !volume->isRoot) || isOnExternalVolume(path);
+    h.isExternal = volume && volume->isExternalDrive;
     return h;
 }
 

@@ -33,18 +33,6 @@ std::optional<DriveHealth> checkDriveHealth(const QString& path);
 // the folder are not followed). 0 when nothing can be measured.
 qint64 calculateTotalSize(const QString& path, const std::atomic<bool>* cancel = nullptr);
 
-// Whether a mounted volume may receive linked items. Removable drives do;
-// so does any other writable volume that is not the startup volume, not the
-// volume of the home folder, not a RAM-backed file system (whose content is
-// gone after a restart) and not a system mount.
-bool isExternalVolume(const MountedVolume& volume, const QString& homeMountPoint);
-
-// Mount points of the volumes that count as external, in mount order.
-QStringList externalVolumePaths();
-
-// Whether `path` lies on a volume that counts as external.
-bool isOnExternalVolume(const QString& path);
-
 } // namespace LinkUtils
 
 } // namespace kv

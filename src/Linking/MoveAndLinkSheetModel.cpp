@@ -36,7 +36,12 @@ QVariantMap toMap(const DriveHealth& d)
 } // namespace
 
 MoveAndLinkSheetModel::MoveAndLinkSheetModel(QObject* parent)
-    : QObject(parent), volumeLister([] { return LinkUtils::externalVolumePaths(); })
+    : QObject(parent), volumeLister([] {
+          QStringList paths;
+          for (const MountedVolume& v : Volumes::externalDrives())
+              paths << v.mountPoint;
+          return paths;
+      })
 {
 }
 

@@ -46,7 +46,7 @@ public:
 
     explicit MoveAndLinkSheetModel(QObject* parent = nullptr);
     void setLinkService(LinkService* service);
-    // The candidate drives; by default the mounted volumes that count as external.
+    // The candidate drives; by default the mount points of the external drives.
     std::function<QStringList()> volumeLister;
     // Delays before telling the presenting screen (tests shorten them).
     int successDelayMs = 1500;

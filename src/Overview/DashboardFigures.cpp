@@ -1,6 +1,7 @@
 #include "Overview/DashboardFigures.h"
 
 #include "Platform/ByteFormat.h"
+#include "Platform/Volumes.h"
 
 #include <cmath>
 
@@ -8,9 +9,9 @@ namespace kv::Dashboard {
 
 double usedPercentage(const std::optional<DiskInfo>& info)
 {
-    if (!info || info->totalSpace <= 0)
+    if (!info)
         return 0;
-    return double(info->usedSpace) / double(info->totalSpace) * 100.0;
+    return Volumes::Space{info->totalSpace, info->usedSpace, info->freeSpace}.usedPercent();
 }
 
 QString statusMessage(const std::optional<DiskInfo>& info)
@@ -77,11 +78,9 @@ int linkedFoldersCount(const QList<LinkRow>& rows)
 
 QString itemWord(int count) { return count == 1 ? QStringLiteral("Item") : QStringLiteral("Items"); }
 
-double usedShare(qint64 freeBytes, qint64 totalBytes)
+double usedShare(qint64 usedBytes, qint64 freeBytes)
 {
-    if (totalBytes < 1)
-        return 0;
-    return double(totalBytes - freeBytes) / double(totalBytes);
+    return Volumes::Space{0, usedBytes, freeBytes}.usedPercent() / 100.0;
 }
 
 } // namespace kv::Dashboard

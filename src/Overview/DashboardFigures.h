@@ -12,6 +12,7 @@ namespace kv::Dashboard {
 // Below this the caches alone do not count as something to clean.
 inline constexpr qint64 cacheThreshold = 100'000'000;
 
+// Used as a share of used + free, as df's Use% (0 before the first measurement).
 double usedPercentage(const std::optional<DiskInfo>& info);
 // "Loading..." until measured, then the verdict by the used share (strict > 90, > 75).
 QString statusMessage(const std::optional<DiskInfo>& info);
@@ -39,7 +40,7 @@ struct LinkRow {
 int linkedFoldersCount(const QList<LinkRow>& rows);
 QString itemWord(int count);
 
-// The fill of a drive's bar: (total - free) / total, 0 below a total of 1.
-double usedShare(qint64 freeBytes, qint64 totalBytes);
+// The fill of a drive's bar: used / (used + free), 0 when both are 0.
+double usedShare(qint64 usedBytes, qint64 freeBytes);
 
 } // namespace kv::Dashboard

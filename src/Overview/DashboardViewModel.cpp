@@ -12,12 +12,12 @@ namespace kv {
 
 namespace {
 
-QVariantMap driveRow(const QString& name, qint64 free, qint64 total, std::optional<int> linked)
+QVariantMap driveRow(const QString& name, qint64 used, qint64 free, qint64 total, std::optional<int> linked)
 {
     return {{QStringLiteral("name"), name},
             {QStringLiteral("linkedText"), linked ? QString::number(*linked) + QStringLiteral(" linked") : QString()},
             {QStringLiteral("freeLine"), ByteFormat::file(free) + QStringLiteral(" Free of ") + ByteFormat::file(total)},
-            {QStringLiteral("usedFraction"), Dashboard::usedShare(free, total)}};
+            {QStringLiteral("usedFraction"), Dashboard::usedShare(used, free)}};
 }
 
 } // namespace
@@ -124,17 +124,15 @@ void DashboardViewModel::refresh()
     if (m_demoMode) {
         const bool hasDrive = !profile.externalDrives.isEmpty();
         const DemoDrive first = hasDrive ? profile.externalDrives.first() : DemoDrive{};
-        m_externalDrives << driveRow(hasDrive ? first.name : QStringLiteral("External Drive"),
+        m_externalDrives << driveRow(hasDrive ? first.name : QStringLiteral("External Drive"), first.usedSpace,
                                      hasDrive ? first.totalSpace - first.usedSpace : 0, first.totalSpace,
                                      int(profile.activeTetherfolds.size()) * 150);
-        m_externalDrives << driveRow(QStringLiteral("Backup HDD"), 2'400'000'000'000, 4'000'000'000'000, 156);
+        m_externalDrives << driveRow(QStringLiteral("Backup HDD"), 1'600'000'000'000, 2'400'000'000'000,
+                                     4'000'000'000'000, 156);
         m_showExternalDrives = true;
     } else {
-        for (const MountedVolume& v : Volumes::mounted()) {
-            if (v.isInternal())
-                continue;
-            m_externalDrives << driveRow(v.name, v.availableBytes, v.totalBytes, std::nullopt);
-        }
+        for (const MountedVolume& v : Volumes::externalDrives())
+            m_externalDrives << driveRow(v.name, v.usedBytes, v.availableBytes, v.totalBytes, std::nullopt);
         m_showExternalDrives = !m_externalDrives.isEmpty();
     }
     emit changed();

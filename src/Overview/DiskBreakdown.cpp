@@ -17,7 +17,6 @@
 #include <cerrno>
 #include <dirent.h>
 #include <sys/stat.h>
-#include <sys/statvfs.h>
 
 namespace kv::DiskBreakdown {
 
@@ -97,15 +96,6 @@ FolderSize getFolderSize(const QString& path, std::chrono::milliseconds timeout,
     out.bytes = (totals.allocatedBytes + 1023) / 1024 * 1024;
     out.complete = !stop.load() && !totals.cancelled;
     return out;
-}
-
-std::optional<Capacity> volumeCapacity(const QString& path)
-{
-    struct statvfs sv;
-    if (::statvfs(QFile::encodeName(path).constData(), &sv) != 0)
-        return std::nullopt;
-    const qint64 unit = static_cast<qint64>(sv.f_frsize);
-    return Capacity{static_cast<qint64>(sv.f_blocks) * unit, static_cast<qint64>(sv.f_bavail) * unit};
 }
 
 const QStringList& palette()

@@ -53,13 +53,6 @@ inline constexpr qint64 remainderThreshold = 1'000'000;
 FolderSize getFolderSize(const QString& path, std::chrono::milliseconds timeout = sizingTimeout,
                          const std::atomic<bool>* cancel = nullptr);
 
-// Total and available bytes of the volume that holds `path`.
-struct Capacity {
-    qint64 total = 0;
-    qint64 free = 0;
-};
-std::optional<Capacity> volumeCapacity(const QString& path);
-
 // The folders measured for the startup volume ("/"), in order. Several
 // macOS folders have more than one Linux counterpart; folders that do not
 // exist are measured as 0 and dropped later.

@@ -8,6 +8,7 @@
 #include "Platform/NotificationCenter.h"
 #include "Platform/Paths.h"
 #include "Platform/Trash.h"
+#include "Platform/Volumes.h"
 
 #include <QFileInfo>
 #include <QPointer>
@@ -295,7 +296,7 @@ void DiskBreakdownViewModel::scanDisk(const QString& path)
     const QString home = Paths::home();
     (void)QtConcurrent::run([self, generation, path, home, cancel] {
         const bool startup = path == QLatin1String("/");
-        const std::optional<DiskBreakdown::Capacity> capacity = DiskBreakdown::volumeCapacity(path);
+        const std::optional<Volumes::Space> capacity = Volumes::spaceOf(path);
         if (capacity) {
             QMetaObject::invokeMethod(
                 qApp,
@@ -303,8 +304,8 @@ void DiskBreakdownViewModel::scanDisk(const QString& path)
                     if (!self || generation != self->m_generation)
                         return;
                     self->m_totalSpace = capacity->total;
-                    self->m_freeSpace = capacity->free;
-                    self->m_totalUsed = capacity->total - capacity->free;
+                    self->m_freeSpace = capacity->available;
+                    self->m_totalUsed = capacity->used;
                     emit self->scanChanged();
                 },
                 Qt::QueuedConnection);

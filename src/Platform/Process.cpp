@@ -1,12 +1,13 @@
 #include "Platform/Process.h"
 
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QStandardPaths>
 
 namespace kv {
 
 ProcessResult runProcess(const QString& program, const QStringList& arguments, int timeoutMs,
-                         const QByteArray& standardInput)
+                         const QByteArray& standardInput, qint64 maxOutputBytes)
 {
     ProcessResult r;
     QProcess p;
@@ -21,13 +22,48 @@ ProcessResult runProcess(const QString& program, const QStringList& arguments, i
     if (!standardInput.isEmpty())
         p.write(standardInput);
     p.closeWriteChannel();
-    if (!p.waitForFinished(timeoutMs)) {
-        r.timedOut = true;
-        r.errorText = QStringLiteral("timed out");
-        p.kill();
-        p.waitForFinished(2000);
+    if (maxOutputBytes < 0) {
+        if (!p.waitForFinished(timeoutMs)) {
+            r.timedOut = true;
+            r.errorText = QStringLiteral("timed out");
+            p.kill();
+            p.waitForFinished(2000);
+        }
+        r.standardOutput = p.readAllStandardOutput();
+    } else {
+        // Drain the output as it comes so that a chatty process is stopped at
+        // the cap instead of filling memory.
+        QElapsedTimer clock;
+        clock.start();
+        while (p.state() != QProcess::NotRunning) {
+            const qint64 left = timeoutMs - clock.elapsed();
+            if (left <= 0) {
+                r.timedOut = true;
+                r.errorText = QStringLiteral("timed out");
+                break;
+            }
+            if (!p.waitForReadyRead(int(std::min<qint64>(left, 1000))) && p.state() != QProcess::NotRunning)
+                p.waitForFinished(int(std::min<qint64>(left, 100)));
+            r.standardOutput += p.readAllStandardOutput();
+            if (r.standardOutput.size() > maxOutputBytes) {
+                r.outputCapped = true;
+                break;
+            }
+        }
+        if (r.timedOut || r.outputCapped) {
+            p.kill();
+            p.waitForFinished(2000);
+        }
+        r.standardOutput += p.readAllStandardOutput();
+        if (r.standardOutput.size() > maxOutputBytes) {
+            r.standardOutput.truncate(maxOutputBytes);
+            r.outputCapped = true;
+        }
+        if (r.outputCapped) {
+            r.standardError = p.readAllStandardError();
+            return r;
+        }
     }
-    r.standardOutput = p.readAllStandardOutput();
     r.standardError = p.readAllStandardError();
     if (!r.timedOut) {
         if (p.exitStatus() == QProcess::CrashExit) {

@@ -5,9 +5,17 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QSet>
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+#include <cstring>
 
 namespace kv::Volumes {
 
@@ -113,6 +121,7 @@ QList<MountRow> parseMountInfo(const QByteArray& text)
         r.mountPoint = unescape(f[4]);
         r.fsType = unescape(f[dash + 1]);
         r.device = unescape(f[dash + 2]);
+        r.deviceNumber = QString::fromLatin1(f[2]);
         r.readOnly = f[5].split(',').contains("ro");
         r.noAccessTime = f[5].split(',').contains("noatime");
         rows << r;
@@ -130,7 +139,120 @@ QList<MountRow> readMountRows()
     return parseMountInfo(f.readAll());
 }
 
+// Mounts that hold no user data at all, never listed as volumes.
+bool isSystemInternalMount(const QString& mp)
+{
+    return mp != QLatin1String("/") &&
+           (mp.startsWith(QLatin1String("/proc")) || mp.startsWith(QLatin1String("/sys")) ||
+            mp.startsWith(QLatin1String("/dev")) || mp == QLatin1String("/run") ||
+            mp.startsWith(QLatin1String("/run/user/")) || mp.startsWith(QLatin1String("/run/lock")) ||
+            mp.startsWith(QLatin1String("/snap/")) || mp.startsWith(QLatin1String("/boot")) ||
+            mp.startsWith(QLatin1String("/etc/")));
+}
+
+// The whole disks below a block device's /sys folder: a partition's disk,
+// and the disks under a device-mapper (LVM, LUKS) or RAID device.
+QSet<QString> wholeDisks(const QString& sysFolder, int depth = 0)
+{
+    QString folder = sysFolder;
+    if (QFile::exists(folder + QStringLiteral("/partition")))
+        folder = QFileInfo(folder).absolutePath();
+    const QStringList slaves =
+        QDir(folder + QStringLiteral("/slaves")).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+    if (slaves.isEmpty() || depth > 8)
+        return {QFileInfo(folder).fileName()};
+    QSet<QString> out;
+    for (const QString& s : slaves)
+        out.unite(wholeDisks(QFileInfo(folder + QStringLiteral("/slaves/") + s).canonicalFilePath(), depth + 1));
+    return out;
+}
+
+// The disks behind a mounted file system; empty when no block device backs it.
+QSet<QString> disksBehind(const MountRow& row)
+{
+    QString sysFolder;
+    if (!row.deviceNumber.isEmpty() && !row.deviceNumber.startsWith(QLatin1String("0:")))
+        sysFolder = QFileInfo(QStringLiteral("/sys/dev/block/") + row.deviceNumber).canonicalFilePath();
+    // Btrfs and a few others number their mounts anonymously; the source names the device.
+    struct stat st;
+    if (sysFolder.isEmpty() && row.device.startsWith(QLatin1String("/dev/")) &&
+        ::stat(QFile::encodeName(row.device).constData(), &st) == 0 && S_ISBLK(st.st_mode))
+        sysFolder = QFileInfo(QStringLiteral("/sys/dev/block/%1:%2").arg(major(st.st_rdev)).arg(minor(st.st_rdev)))
+                        .canonicalFilePath();
+    return sysFolder.isEmpty() ? QSet<QString>() : wholeDisks(sysFolder);
+}
+
+// The label the file system carries. A mounted ext4, btrfs or XFS answers
+// for itself, without read access to the device; udev's by-label links
+// cover the others (FAT, exFAT, NTFS).
+QString fileSystemLabel(const QString& mountPoint, const QString& device)
+{
+    const int fd = ::open(QFile::encodeName(mountPoint).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        char buffer[FSLABEL_MAX + 1] = {};
+        const bool ok = ::ioctl(fd, FS_IOC_GETFSLABEL, buffer) == 0;
+        ::close(fd);
+        if (ok && buffer[0] != 0)
+            return QString::fromUtf8(buffer, qsizetype(::strnlen(buffer, FSLABEL_MAX)));
+    }
+    return device.startsWith(QLatin1String("/dev/")) ? labelForDevice(device) : QString();
+}
+
+// The row that holds `path`: the longest mount point containing it.
+const MountRow* rowHolding(const QList<MountRow>& rows, const QString& path)
+{
+    const MountRow* best = nullptr;
+    for (const MountRow& r : rows)
+        if (Paths::isSameOrInside(path, r.mountPoint) && (!best || r.mountPoint.size() >= best->mountPoint.size()))
+            best = &r;
+    return best;
+}
+
 } // namespace
+
+double Space::usedPercent() const
+{
+    const qint64 usable = used + available;
+    return usable > 0 ? double(used) / double(usable) * 100.0 : 0.0;
+}
+
+std::optional<Space> spaceOf(const QString& path)
+{
+    struct statvfs sv;
+    if (::statvfs(QFile::encodeName(path).constData(), &sv) != 0)
+        return std::nullopt;
+    const qint64 unit = static_cast<qint64>(sv.f_frsize);
+    return Space{static_cast<qint64>(sv.f_blocks) * unit, static_cast<qint64>(sv.f_blocks - sv.f_bfree) * unit,
+                 static_cast<qint64>(sv.f_bavail) * unit};
+}
+
+bool isSystemMountPoint(const QString& mountPoint)
+{
+    const QString mp = QDir::cleanPath(mountPoint);
+    static const QStringList trees = {
+        QStringLiteral("/boot"), QStringLiteral("/efi"), QStringLiteral("/usr"), QStringLiteral("/var"),
+        QStringLiteral("/etc"),  QStringLiteral("/snap"), QStringLiteral("/nix"), QStringLiteral("/gnu"),
+        QStringLiteral("/proc"), QStringLiteral("/sys"),  QStringLiteral("/dev"),
+    };
+    static const QStringList tops = {
+        QStringLiteral("/"),    QStringLiteral("/home"), QStringLiteral("/root"),
+        QStringLiteral("/opt"), QStringLiteral("/srv"),  QStringLiteral("/tmp"),
+    };
+    if (tops.contains(mp))
+        return true;
+    for (const QString& t : trees)
+        if (Paths::isSameOrInside(mp, t))
+            return true;
+    // /run holds runtime state, except the desktop's removable-media mounts.
+    return Paths::isSameOrInside(mp, QStringLiteral("/run")) &&
+           !Paths::isSameOrInside(mp, QStringLiteral("/run/media"));
+}
+
+bool countsAsExternalDrive(const MountRow& row, const QSet<QString>& disks, const QSet<QString>& startupDisks)
+{
+    return !disks.isEmpty() && !isPseudoFileSystem(row.fsType, row.device) && !isSystemMountPoint(row.mountPoint) &&
+           !disks.intersects(startupDisks);
+}
 
 QStringList mountPoints()
 {
@@ -145,27 +267,28 @@ QStringList mountPoints()
 QList<MountedVolume> mounted()
 {
     const QList<MountRow> rows = readMountRows();
+
+    // The startup disks: those behind the root and the home folder.
+    QSet<QString> startupDisks;
+    QString home = QFileInfo(Paths::home()).canonicalFilePath();
+    if (home.isEmpty())
+        home = QDir::cleanPath(Paths::home());
+    for (const QString& p : {QStringLiteral("/"), home})
+        if (const MountRow* r = rowHolding(rows, p))
+            startupDisks.unite(disksBehind(*r));
+
     QList<MountedVolume> out;
     QSet<QString> seen;
+    QSet<QString> drivesSeen;   // one entry per drive, however often it is mounted
     for (const MountRow& r : rows) {
         // A container's root may be an overlay; it still holds the user's files.
         if (r.mountPoint != QLatin1String("/") && isPseudoFileSystem(r.fsType, r.device))
             continue;
         const QString& mp = r.mountPoint;
-        // System-internal mounts that hold no user data.
-        if (mp != QLatin1String("/") &&
-            (mp.startsWith(QLatin1String("/proc")) || mp.startsWith(QLatin1String("/sys")) ||
-             mp.startsWith(QLatin1String("/dev")) || mp == QLatin1String("/run") ||
-             mp.startsWith(QLatin1String("/run/user/")) || mp.startsWith(QLatin1String("/run/lock")) ||
-             mp.startsWith(QLatin1String("/snap/")) || mp.startsWith(QLatin1String("/boot")) ||
-             mp.startsWith(QLatin1String("/etc/"))))
+        if (isSystemInternalMount(mp) || seen.contains(mp))
             continue;
-        if (seen.contains(mp))
-            continue;
-        struct statvfs sv;
-        if (::statvfs(QFile::encodeName(mp).constData(), &sv) != 0)
-            continue;
-        if (sv.f_blocks == 0)
+        const std::optional<Space> space = spaceOf(mp);
+        if (!space || space->total == 0)
             continue;
         seen.insert(mp);
         MountedVolume v;
@@ -174,18 +297,29 @@ QList<MountedVolume> mounted()
         v.fsType = r.fsType;
         v.isReadOnly = r.readOnly;
         v.isRoot = mp == QLatin1String("/");
-        v.totalBytes = static_cast<qint64>(sv.f_blocks) * static_cast<qint64>(sv.f_frsize);
-        v.availableBytes = static_cast<qint64>(sv.f_bavail) * static_cast<qint64>(sv.f_frsize);
-        const QString label = r.device.startsWith(QLatin1String("/dev/")) ? labelForDevice(r.device) : QString();
+        v.totalBytes = space->total;
+        v.usedBytes = space->used;
+        v.availableBytes = space->available;
+        const QSet<QString> disks = disksBehind(r);
+        const QString label = disks.isEmpty() ? QString() : fileSystemLabel(mp, r.device);
         v.name = !label.isEmpty() ? label : (v.isRoot ? QStringLiteral("/") : QFileInfo(mp).fileName());
-        v.isRemovable = !v.isRoot &&
-                        (blockDeviceRemovable(r.device) || mp.startsWith(QLatin1String("/media/")) ||
-                         mp.startsWith(QLatin1String("/run/media/")) || mp.startsWith(QLatin1String("/mnt/")) ||
-                         mp == QLatin1String("/mnt"));
+        v.isRemovable = !v.isRoot && blockDeviceRemovable(r.device);
+        v.isExternalDrive = countsAsExternalDrive(r, disks, startupDisks) && !drivesSeen.contains(r.deviceNumber);
+        if (v.isExternalDrive)
+            drivesSeen.insert(r.deviceNumber);
         out << v;
     }
     std::stable_sort(out.begin(), out.end(),
                      [](const MountedVolume& a, const MountedVolume& b) { return a.isRoot && !b.isRoot; });
+    return out;
+}
+
+QList<MountedVolume> externalDrives()
+{
+    QList<MountedVolume> out;
+    for (const MountedVolume& v : mounted())
+        if (v.isExternalDrive)
+            out << v;
     return out;
 }
 

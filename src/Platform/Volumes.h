@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -15,17 +16,42 @@ struct MountedVolume {
     QString device;         // e.g. /dev/sda1
     QString fsType;
     qint64 totalBytes = 0;
+    qint64 usedBytes = 0;        // as df counts it (see Volumes::Space)
     qint64 availableBytes = 0;   // available to the user (statvfs f_bavail)
     bool isRoot = false;         // mounted at "/"
-    bool isRemovable = false;    // removable or USB block device, or mounted under /media, /run/media, /mnt
+    bool isRemovable = false;    // the block device (or its disk) reports itself removable, or sits on USB
     bool isReadOnly = false;
-    bool isInternal() const { return !isRemovable; }
+    // The one definition of an external drive: see Volumes::externalDrives().
+    bool isExternalDrive = false;
+    bool isInternal() const { return !isExternalDrive; }
 };
 
 namespace Volumes {
 
+// The space of one file system as df and the desktop's file manager count
+// it: used from the free-block count, available as what the user may still
+// write. Blocks the file system keeps for root are in neither, so used +
+// available can be less than the total.
+struct Space {
+    qint64 total = 0;
+    qint64 used = 0;
+    qint64 available = 0;
+    // Used as a share of what the user can fill (used + available), in
+    // percent, as df's Use% (unrounded); 0 for an empty or unknown volume.
+    double usedPercent() const;
+};
+// The space of the file system that holds `path`; none when it cannot be read.
+std::optional<Space> spaceOf(const QString& path);
+
 // Mounted volumes from /proc/self/mountinfo in mount order, the root first.
 QList<MountedVolume> mounted();
+
+// The drives the user attached: mounted file systems backed by a block
+// device (loop devices included) that are not on the startup disk or the
+// home folder's disk and are not mounted where the system keeps its own
+// file systems (/boot, /var, /usr, /run …). Named by their file-system label
+// when they have one. Every screen that lists drives asks this.
+QList<MountedVolume> externalDrives();
 
 // Just the mount points of mounted(), without measuring or naming them:
 // cheap enough to ask on every call.
@@ -41,17 +67,28 @@ QString rootLabel();
 // mounted "noatime"); false when its mount cannot be found.
 bool recordsAccessTimes(const QString& path);
 
-// Parses mountinfo text into (mount point, device, fs type, read-only) rows;
-// exposed for tests.
+// Parses mountinfo text into rows; exposed for tests.
 struct MountRow {
     QString mountPoint;
     QString device;
     QString fsType;
+    QString deviceNumber;   // "major:minor" as the kernel numbers the file system
     bool readOnly = false;
     bool noAccessTime = false;   // mounted "noatime"
 };
 QList<MountRow> parseMountInfo(const QByteArray& text);
 bool isPseudoFileSystem(const QString& fsType, const QString& device);
+
+// Mount points where the system keeps its own file systems: "/", /boot,
+// /efi, /usr, /var, /etc, /snap, /nix, /gnu, /proc, /sys, /dev and /run
+// (except /run/media), and the top folders /home, /root, /opt, /srv, /tmp
+// themselves.
+bool isSystemMountPoint(const QString& mountPoint);
+
+// The external-drive rule on facts already gathered: `disks` are the whole
+// disks behind the row's block device (empty when no block device backs
+// it), `startupDisks` those behind the root and the home folder.
+bool countsAsExternalDrive(const MountRow& row, const QSet<QString>& disks, const QSet<QString>& startupDisks);
 
 } // namespace Volumes
 

@@ -2,12 +2,18 @@
 #include "Demo/DemoDataService.h"
 #include "Demo/DemoMode.h"
 #include "Platform/Paths.h"
+#include "Platform/Process.h"
 #include "Platform/Trash.h"
+#include "Platform/Volumes.h"
+#include "support/LoopDrive.h"
 #include "support/TempHome.h"
 
+#include <QDir>
+#include <QFile>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace {
 
@@ -69,7 +75,7 @@ TEST(DiskService, RealMeasurementOfAFixtureHome)
     ASSERT_TRUE(s.hasDiskInfo());
     const kv::DiskInfo info = *s.diskInfo();
     EXPECT_GT(info.totalSpace, 0);
-    EXPECT_EQ(info.usedSpace + info.freeSpace, info.totalSpace);
+    EXPECT_LE(info.usedSpace + info.freeSpace, info.totalSpace);
     EXPECT_GE(info.trashSize, 300'000);   // the Trash is sized by the walker
     EXPECT_GE(info.cacheSize, 150'000);
 }
@@ -129,6 +135,40 @@ TEST(DiskService, VolumeListStartsWithTheBootVolumeOnce)
     // Records of the same volume from two calls are equal despite new ids.
     EXPECT_EQ(kv::DiskService::fetchMountedVolumes().first(), volumes.first());
     EXPECT_NE(kv::DiskService::fetchMountedVolumes().first().id, volumes.first().id);
+}
+
+TEST(DiskService, UsedAndFreeAreDfsOnADriveWithReservedBlocks)
+{
+    kvtest::LoopDrive drive("Reserve", 64 << 20, 5);
+    REQUIRE_LOOP_DRIVE(drive);
+    kvtest::TempHome home;   // puts HOME back afterwards
+    QDir().mkpath(drive.path() + "/me");
+    qputenv("HOME", QFile::encodeName(drive.path() + "/me"));
+    QFile f(drive.path() + "/me/data.bin");
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(3'000'000, 'x'));
+    f.close();
+    ::sync();
+
+    kv::DiskService s;
+    QSignalSpy done(&s, &kv::DiskService::fetchFinished);
+    s.fetchDiskInfo();
+    ASSERT_TRUE(done.wait(10000));
+    const kv::DiskInfo info = *s.diskInfo();
+
+    const kv::ProcessResult df =
+        kv::runProcess("df", {"-B1", "--output=size,used,avail,pcent", drive.path()}, 10000);
+    const QStringList fields = QString::fromUtf8(df.standardOutput).split('\n').value(1).simplified().split(' ');
+    ASSERT_EQ(fields.size(), 4) << df.standardOutput.toStdString();
+    EXPECT_EQ(info.totalSpace, fields[0].toLongLong());
+    EXPECT_EQ(info.usedSpace, fields[1].toLongLong());
+    EXPECT_EQ(info.freeSpace, fields[2].toLongLong());
+    EXPECT_LT(info.usedSpace + info.freeSpace, info.totalSpace) << "5 % of the blocks are kept for root";
+    // df rounds its Use% up; the share itself lies within that last point.
+    const double percent = kv::Volumes::Space{info.totalSpace, info.usedSpace, info.freeSpace}.usedPercent();
+    const int dfPercent = fields[3].chopped(1).toInt();
+    EXPECT_GT(percent, dfPercent - 1);
+    EXPECT_LE(percent, dfPercent);
 }
 
 } // namespace

@@ -134,7 +134,7 @@ TEST(CleanupRowTables, ExternalDrivesAndDeveloperCaches)
     volumes[0].mountPoint = "/";
     volumes[0].isRoot = true;
     volumes[1].mountPoint = "/media/u/Backup";
-    volumes[1].isRemovable = true;
+    volumes[1].isExternalDrive = true;
     EXPECT_TRUE(kv::isExternalDrive("/media/u/Backup/old.iso", volumes));
     EXPECT_FALSE(kv::isExternalDrive("/media/u/Backup2/old.iso", volumes));
     EXPECT_FALSE(kv::isExternalDrive("/home/u/.cache/x", volumes));

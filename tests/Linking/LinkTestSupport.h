@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Linking/LinkService.h"
+#include "support/LoopDrive.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -26,32 +27,8 @@ QT_END_NAMESPACE
 
 namespace linktest {
 
-// A small tmpfs mounted on a temporary folder: a second file system that
-// stands for the external drive. Needs root; `ok()` says whether it mounted.
-class ScratchDrive {
-public:
-    explicit ScratchDrive(const QString& size = QStringLiteral("16m"), const QString& extra = {})
-    {
-        if (::geteuid() != 0 || !m_dir.isValid())
-            return;
-        QString options = QStringLiteral("size=") + size;
-        if (!extra.isEmpty())
-            options += QLatin1Char(',') + extra;
-        m_mounted = ::mount("tmpfs", QFile::encodeName(m_dir.path()).constData(), "tmpfs", 0,
-                            options.toUtf8().constData()) == 0;
-    }
-    ~ScratchDrive()
-    {
-        if (m_mounted)
-            ::umount2(QFile::encodeName(m_dir.path()).constData(), MNT_DETACH);
-    }
-    bool ok() const { return m_mounted; }
-    QString path() const { return m_dir.path(); }
-
-private:
-    QTemporaryDir m_dir;
-    bool m_mounted = false;
-};
+// A tmpfs stands for the second drive wherever a block device is not needed.
+using ScratchDrive = kvtest::TmpfsMount;
 
 #define REQUIRE_SCRATCH_DRIVE(drive)                                                                          \
     if (!(drive).ok())                                                                                        \

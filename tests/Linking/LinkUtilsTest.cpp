@@ -54,37 +54,6 @@ TEST(DriveProbe, MissingPathOrReadOnlyFolderIsNotWritable)
     EXPECT_FALSE(kv::LinkUtils::checkDriveHealth(ro.path())->isWritable);
 }
 
-TEST(ExternalVolumes, WhichVolumesMayReceiveLinkedItems)
-{
-    auto vol = [](QString mp, QString fs, bool removable = false, bool ro = false) {
-        kv::MountedVolume v;
-        v.mountPoint = mp;
-        v.fsType = fs;
-        v.isRoot = mp == "/";
-        v.isRemovable = removable;
-        v.isReadOnly = ro;
-        return v;
-    };
-    struct Case {
-        kv::MountedVolume v;
-        bool external;
-    } cases[] = {
-        {vol("/", "ext4"), false},
-        {vol("/media/me/Backup", "exfat", true), true},
-        {vol("/data", "ext4"), true},
-        {vol("/srv/archive", "xfs"), true},
-        {vol("/home", "ext4"), false},                       // the home folder's volume
-        {vol("/var/lib/docker", "ext4"), false},
-        {vol("/tmp", "tmpfs"), false},
-        {vol("/mnt/ram", "tmpfs", true), false},             // gone after a restart
-        {vol("/media/me/CD", "iso9660", true, true), false},
-        {vol("/run/media/me/Stick", "vfat", true), true},
-        {vol("/run/credentials", "ext4"), false},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(kv::LinkUtils::isExternalVolume(c.v, "/home"), c.external) << c.v.mountPoint.toStdString();
-}
-
 TEST(CopyVerification, FindsMissingEntriesWrongSizesAndRetargetedLinks)
 {
     kvtest::TempHome home;

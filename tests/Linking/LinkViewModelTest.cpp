@@ -3,6 +3,7 @@
 #include "Linking/MoveAndLinkSheetModel.h"
 #include "LinkTestSupport.h"
 #include "Platform/UserDefaults.h"
+#include "support/LoopDrive.h"
 #include "support/TempHome.h"
 
 #include <QCoreApplication>
@@ -361,6 +362,29 @@ TEST_F(Sheet, NoDrivesGiveAnEmptyList)
     EXPECT_TRUE(sheet->drives().isEmpty());
     EXPECT_TRUE(sheet->customPath().isEmpty());
     EXPECT_FALSE(sheet->canStart());
+}
+
+TEST_F(Sheet, OffersTheAttachedDrivesUnderTheirLabels)
+{
+    kvtest::LoopDrive usb("KVBackup");
+    REQUIRE_LOOP_DRIVE(usb);
+    kvtest::TmpfsMount ram;
+    sheet = std::make_unique<kv::MoveAndLinkSheetModel>();   // the real drive list
+    sheet->setLinkService(service.get());
+    show({home.writeFile("Movies/clip.mov", 10)});
+
+    const kv::DriveHealth* found = nullptr;
+    for (const kv::DriveHealth& d : sheet->availableDrives()) {
+        EXPECT_NE(d.path, ram.path()) << "a tmpfs is no drive";
+        EXPECT_NE(d.path, "/");
+        if (d.path == usb.path())
+            found = &d;
+    }
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(found->name, "KVBackup");
+    EXPECT_TRUE(found->isExternal);
+    EXPECT_TRUE(found->isWritable);
+    EXPECT_GT(found->freeSpace, 0);
 }
 
 } // namespace

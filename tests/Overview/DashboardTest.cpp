@@ -80,7 +80,8 @@ TEST(DashboardFigures, LinkCountsAndDriveBars)
     EXPECT_EQ(Dashboard::itemWord(1), "Item");
     EXPECT_EQ(Dashboard::itemWord(0), "Items");
     EXPECT_EQ(Dashboard::itemWord(4), "Items");
-    EXPECT_DOUBLE_EQ(Dashboard::usedShare(2'400'000'000'000, 4'000'000'000'000), 0.4);
+    EXPECT_DOUBLE_EQ(Dashboard::usedShare(1'600'000'000'000, 2'400'000'000'000), 0.4);
+    EXPECT_DOUBLE_EQ(Dashboard::usedShare(50, 50), 0.5) << "blocks kept for root count in neither";
     EXPECT_DOUBLE_EQ(Dashboard::usedShare(0, 0), 0.0);
 }
 

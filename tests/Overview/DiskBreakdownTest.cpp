@@ -1,5 +1,6 @@
 #include "App/SessionStatsService.h"
 #include "Demo/DemoDataService.h"
+#include "Overview/DashboardViewModel.h"
 #include "Overview/DiskBreakdown.h"
 #include "Overview/DiskBreakdownViewModel.h"
 #include "Platform/ByteFormat.h"
@@ -8,6 +9,7 @@
 #include "Platform/SymbolIcons.h"
 #include "Platform/Trash.h"
 #include "Platform/UserDefaults.h"
+#include "support/LoopDrive.h"
 #include "support/TempHome.h"
 
 #include <QDir>
@@ -390,4 +392,32 @@ TEST_F(BreakdownViewModelTest, OtherVolumesOfferNoDeletion)
     EXPECT_FALSE(vm.canDeleteItems());
     vm.confirmClearAll();
     EXPECT_TRUE(QFile::exists(home.path() + "/vol/Caches/x"));
+}
+
+TEST_F(BreakdownViewModelTest, LabelledDriveIsOfferedByTheBreakdownAndTheDashboard)
+{
+    kvtest::LoopDrive drive("KVBackup");
+    REQUIRE_LOOP_DRIVE(drive);
+    kvtest::TmpfsMount ram;
+
+    RecordingBreakdown breakdown;
+    breakdown.appear();
+    QStringList volumeNames;
+    for (const QVariant& v : breakdown.availableVolumes())
+        volumeNames << v.toMap().value("name").toString();
+    EXPECT_TRUE(volumeNames.contains("KVBackup")) << volumeNames.join(", ").toStdString();
+    EXPECT_FALSE(volumeNames.contains(QDir(ram.path()).dirName()));
+    EXPECT_EQ(breakdown.scans, QStringList{"/"}) << "the startup volume is chosen first";
+    const int index = int(volumeNames.indexOf("KVBackup"));
+    breakdown.selectVolume(index);
+    EXPECT_EQ(breakdown.scans.last(), drive.path());
+    EXPECT_EQ(breakdown.title(), "KVBackup");
+
+    DashboardViewModel dashboard;
+    EXPECT_TRUE(dashboard.showExternalDrives());
+    QStringList driveNames;
+    for (const QVariant& v : dashboard.externalDrives())
+        driveNames << v.toMap().value("name").toString();
+    EXPECT_TRUE(driveNames.contains("KVBackup"));
+    EXPECT_FALSE(driveNames.contains(QDir(ram.path()).dirName()));
 }

@@ -3,6 +3,7 @@
 #include "Platform/Process.h"
 #include "Platform/Trash.h"
 #include "Platform/Volumes.h"
+#include "support/LoopDrive.h"
 #include "support/TempHome.h"
 
 #include <QDir>
@@ -135,6 +136,67 @@ TEST(Volumes, RootComesFirstAndHoldsTheHome)
     EXPECT_TRUE(vols.first().isRoot);
     EXPECT_GT(vols.first().totalBytes, 0);
     EXPECT_TRUE(kv::Volumes::volumeFor("/").has_value());
+}
+
+TEST(Volumes, WhatCountsAsAnExternalDrive)
+{
+    const QSet<QString> startup = {"sda"};
+    auto row = [](QString mp, QString fs, QString dev = "/dev/sdb1") {
+        kv::Volumes::MountRow r;
+        r.mountPoint = mp;
+        r.fsType = fs;
+        r.device = dev;
+        return r;
+    };
+    const struct {
+        kv::Volumes::MountRow row;
+        QSet<QString> disks;
+        bool drive;
+    } cases[] = {
+        {row("/", "ext4", "/dev/sda2"), {"sda"}, false},
+        {row("/media/me/Backup", "exfat"), {"sdb"}, true},
+        {row("/run/media/me/Stick", "vfat"), {"sdb"}, true},
+        {row("/mnt/usb", "ext4"), {"sdb"}, true},
+        {row("/tmp/kv-drive", "ext4", "/dev/loop3"), {"loop3"}, true},      // a loop-mounted image
+        {row("/data", "xfs"), {"sdc"}, true},                                // a second disk
+        {row("/media/me/Windows", "ntfs3", "/dev/sda3"), {"sda"}, false},    // another partition of the startup disk
+        {row("/mnt/ram", "tmpfs", "tmpfs"), {}, false},                      // no block device behind it
+        {row("/mnt/tools", "tmpfs", "model_tools"), {}, false},
+        {row("/snap/core/1", "squashfs", "/dev/loop0"), {"loop0"}, false},   // a system image
+        {row("/boot/efi", "vfat", "/dev/sdc1"), {"sdc"}, false},
+        {row("/var/lib/docker", "ext4"), {"sdb"}, false},
+        {row("/home", "ext4"), {"sdb"}, false},
+        {row("/run/credentials", "ext4"), {"sdb"}, false},
+        {row("/home/me/Backup", "ext4"), {"sdb"}, true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(kv::Volumes::countsAsExternalDrive(c.row, c.disks, startup), c.drive) << c.row.mountPoint.toStdString();
+}
+
+TEST(Volumes, LoopMountedImageIsADriveNamedByItsLabel)
+{
+    kvtest::LoopDrive labelled("KVBackup");
+    REQUIRE_LOOP_DRIVE(labelled);
+    kvtest::LoopDrive plain("");
+    REQUIRE_LOOP_DRIVE(plain);
+    kvtest::TmpfsMount ram;
+
+    QMap<QString, QString> names;   // mount point -> name
+    for (const kv::MountedVolume& v : kv::Volumes::externalDrives()) {
+        EXPECT_TRUE(v.isExternalDrive);
+        EXPECT_FALSE(v.isRoot);
+        names.insert(v.mountPoint, v.name);
+    }
+    EXPECT_EQ(names.value(labelled.path()), "KVBackup");
+    EXPECT_EQ(names.value(plain.path()), "Untitled") << "no label: the mount point's name";
+    EXPECT_FALSE(names.contains(ram.path())) << "a tmpfs is no drive";
+    EXPECT_FALSE(names.contains("/"));
+
+    const auto v = kv::Volumes::volumeFor(labelled.path() + "/some/file");
+    ASSERT_TRUE(v.has_value());
+    EXPECT_EQ(v->mountPoint, labelled.path());
+    EXPECT_TRUE(v->isExternalDrive);
+    EXPECT_FALSE(kv::Volumes::volumeFor(QDir::homePath())->isExternalDrive);
 }
 
 } // namespace

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace kv {
+
+// The plain text of one document, as far as it could be read.
+struct DocumentText {
+    QString text;
+    bool readable = false;   // false: the file could not be read as a document of its kind
+    bool truncated = false;  // the text stops at the caller's limit
+    QString error;           // why it is not readable, for logs and messages
+};
+
+// Cap a caller may use when it has no better figure: 32 Mi characters.
+inline constexpr qsizetype kDocumentTextDefaultMaxChars = 32 * 1024 * 1024;
+// Legacy Word converters run as child processes and are stopped after this long.
+inline constexpr int kDocumentTextToolTimeoutMs = 15000;
+
+// True for the kinds extractDocumentText reads, judged by the name's extension
+// alone: txt, text, md, markdown, pdf, rtf, docx, pages and doc.
+bool canExtractDocumentText(const QString& path);
+
+// Reads the text of a document: plain text and Markdown (UTF-8 or a byte-order
+// mark, else the locale's legacy encoding), PDF, RTF, Word (.docx), Pages
+// (its XML body or its preview PDF) and legacy Word (.doc, through antiword or
+// catdoc). Never holds more than `maxChars` UTF-16 units of text (values of 0
+// or below mean kDocumentTextDefaultMaxChars); safe to call from any thread.
+DocumentText extractDocumentText(const QString& path, qsizetype maxChars,
+                                 int toolTimeoutMs = kDocumentTextToolTimeoutMs);
+
+// The RTF reader on its own, for RTF held in memory.
+DocumentText rtfPlainText(const QByteArray& rtf, qsizetype maxChars);
+
+} // namespace kv

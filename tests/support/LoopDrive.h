@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QString>
+#include <QTemporaryDir>
+
+namespace kvtest {
+
+// A small ext4 image loop-mounted on a temporary folder: a real drive
+// backed by a block device, as a user's USB disk would be. Needs root and a
+// free loop device; ok() says whether it mounted and whyNot() why not. The
+// drive is unmounted when the object goes, also when a test fails.
+class LoopDrive {
+public:
+    // `label` empty makes an unlabelled file system; `reservedPercent` is
+    // mkfs.ext4's -m (blocks kept for root).
+    explicit LoopDrive(const QString& label, qint64 sizeBytes = 32 << 20, int reservedPercent = 5);
+    ~LoopDrive();
+    LoopDrive(const LoopDrive&) = delete;
+    LoopDrive& operator=(const LoopDrive&) = delete;
+
+    bool ok() const { return m_mounted; }
+    QString whyNot() const { return m_whyNot; }
+    QString path() const { return m_mountPoint; }
+
+private:
+    QTemporaryDir m_dir;
+    QString m_mountPoint;
+    QString m_whyNot;
+    bool m_mounted = false;
+};
+
+// A small tmpfs mounted on a temporary folder: a second file system that no
+// block device backs. Needs root; ok() says whether it mounted.
+class TmpfsMount {
+public:
+    explicit TmpfsMount(const QString& size = QStringLiteral("16m"), const QString& extraOptions = {});
+    ~TmpfsMount();
+    TmpfsMount(const TmpfsMount&) = delete;
+    TmpfsMount& operator=(const TmpfsMount&) = delete;
+    bool ok() const { return m_mounted; }
+    QString path() const { return m_dir.path(); }
+
+private:
+    QTemporaryDir m_dir;
+    bool m_mounted = false;
+};
+
+} // namespace kvtest
+
+#define REQUIRE_LOOP_DRIVE(drive)                                                                             \
+    if (!(drive).ok())                                                                                        \
+    GTEST_SKIP() << "cannot loop-mount a test drive here: " << (drive).whyNot().toStdString()
