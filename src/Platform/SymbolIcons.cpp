@@ -147,6 +147,11 @@ const QHash<QString, QString>& table()
         {QStringLiteral("camera.fill"), QStringLiteral("symbolic/devices/camera-photo-symbolic.svg")},
         {QStringLiteral("music.mic"), QStringLiteral("symbolic/devices/audio-input-microphone-symbolic.svg")},
         {QStringLiteral("video.badge.waveform"), QStringLiteral("symbolic/mimetypes/video-x-generic-symbolic.svg")},
+        // App Manager and its uninstall sheet
+        {QStringLiteral("app.dashed"), QStringLiteral("symbolic/mimetypes/application-x-executable-symbolic.svg")},
+        {QStringLiteral("key.fill"), QStringLiteral("16x16/actions/dialog-password.svg")},
+        {QStringLiteral("macwindow.badge.plus"), QStringLiteral("16x16/actions/window-new.svg")},
+        {QStringLiteral("bag.fill"), QStringLiteral("symbolic/apps/org.gnome.Software-symbolic.svg")},
     };
     return t;
 }
