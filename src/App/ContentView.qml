@@ -147,19 +147,22 @@ Item {
         }
     }
 
-    // Settings sheet.
+    // Settings sheet, built anew for each showing.
     Popup {
         id: settingsSheet
         objectName: "settingsSheet"
         parent: Overlay.overlay
         anchors.centerIn: parent
-        width: 720
-        height: Math.min(600, root.height - 40)
+        width: 1100
+        height: 640
         modal: true
         padding: 0
         onClosed: root.showSettings = false
         background: Rectangle { color: Theme.windowBackground; radius: 12; border.color: Theme.withAlpha(Theme.white, 0.1) }
-        contentItem: SettingsView { onDismissRequested: settingsSheet.close() }
+        contentItem: Loader {
+            active: settingsSheet.visible
+            sourceComponent: SettingsView { onDismissRequested: settingsSheet.close() }
+        }
     }
 
     AppAlert {

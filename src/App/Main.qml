@@ -99,14 +99,19 @@ ApplicationWindow {
         id: settingsWindow
         objectName: "settingsWindow"
         title: "Settings"
-        width: 720
-        height: 600
-        minimumWidth: 600
-        minimumHeight: 480
+        // Fixed size, like the settings view it holds.
+        width: 1100
+        height: 640
+        minimumWidth: 1100
+        maximumWidth: 1100
+        minimumHeight: 640
+        maximumHeight: 640
         color: Theme.windowBackground
-        SettingsView {
+        // A fresh view for every opening, so it starts on the General tab.
+        Loader {
             anchors.fill: parent
-            onDismissRequested: settingsWindow.close()
+            active: settingsWindow.visible
+            sourceComponent: SettingsView { onDismissRequested: settingsWindow.close() }
         }
     }
 

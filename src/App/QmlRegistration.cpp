@@ -1,5 +1,6 @@
 #include "App/QmlRegistration.h"
 
+#include "Controls/FolderPickerModel.h"
 #include "Platform/SymbolIcons.h"
 
 #include <QQmlEngine>
@@ -13,6 +14,7 @@ void registerQmlTypes()
         return;
     done = true;
     registerPlatformQmlTypes();
+    registerControlsQmlTypes();
     registerAppQmlTypes();
     registerDemoQmlTypes();
     registerCleanupQmlTypes();

@@ -32,7 +32,40 @@ QtObject {
     // The track of a switch that is off.
     readonly property color controlTrack: "#48484A"
 
+    // The shared controls (menus, pickers, alerts, buttons). Every text on
+    // these fills reads at a contrast of at least 4.5:1.
+    readonly property color menuBackground: "#252527"
+    readonly property color menuBorder: Qt.rgba(1, 1, 1, 0.14)
+    // Behind white text: the hovered menu entry, a selected segment, the
+    // default button of an alert.
+    readonly property color selectionFill: "#0A5FD6"
+    readonly property color destructiveFill: "#D0302A"
+    // The red of a destructive menu entry on the menu background.
+    readonly property color destructiveText: "#FF6961"
+    readonly property color disabledText: "#98989D"
+    // Labels beside white text: shortcuts, unselected segments, picker titles.
+    readonly property color secondaryLabel: "#AEAEB2"
+    readonly property color buttonFill: "#3A3A3C"
+    readonly property color alertBackground: "#2C2C2E"
+
     function withAlpha(c, a) { return Qt.rgba(c.r, c.g, c.b, a) }
+
+    // WCAG relative luminance and contrast, for fills that carry white text.
+    function luminance(c) {
+        const f = v => v <= 0.03928 ? v / 12.92 : Math.pow((v + 0.055) / 1.055, 2.4)
+        return 0.2126 * f(c.r) + 0.7152 * f(c.g) + 0.0722 * f(c.b)
+    }
+    function contrast(a, b) {
+        const la = luminance(a), lb = luminance(b)
+        return (Math.max(la, lb) + 0.05) / (Math.min(la, lb) + 0.05)
+    }
+    // `c`, darkened just enough for white text on it to read (4.5:1).
+    function fillForWhiteText(c) {
+        let fill = Qt.rgba(c.r, c.g, c.b, 1)
+        for (let i = 0; i < 12 && contrast(fill, white) < 4.5; ++i)
+            fill = Qt.darker(fill, 1.08)
+        return fill
+    }
 
     // Text styles (points), as the platform's dynamic type defines them.
     readonly property string fontFamily: "Inter"

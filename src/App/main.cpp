@@ -1,7 +1,9 @@
 #include "App/Launch.h"
 #include "App/QmlRegistration.h"
+#include "Platform/AppInfo.h"
 
 #include <QGuiApplication>
+#include <QIcon>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
 #include <QtQml/qqmlextensionplugin.h>
@@ -13,6 +15,10 @@ int main(int argc, char* argv[])
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("Kestrelvault"));
     QGuiApplication::setOrganizationName(QStringLiteral("Kestrelvault"));
+    QGuiApplication::setApplicationVersion(kv::AppInfo::shortVersion());
+    // Lets the desktop match the window to kestrelvault.desktop and its icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("kestrelvault"));
+    QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/kestrelvault.svg")));
     QQuickStyle::setStyle(QStringLiteral("Basic"));
 
 

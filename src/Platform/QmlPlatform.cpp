@@ -1,8 +1,10 @@
 #include "Platform/QmlPlatform.h"
 
 #include "Platform/ByteFormat.h"
+#include "Platform/DateText.h"
 #include "Platform/UserDefaults.h"
 
+#include <QKeySequence>
 #include <QQmlEngine>
 
 namespace kv {
@@ -66,11 +68,25 @@ QString Format::bytesDefaultUnits(double bytes) const
     return ByteFormat::fileDefaultUnits(static_cast<qint64>(bytes));
 }
 
+QString Format::shortcut(const QVariant& sequence) const
+{
+    QKeySequence keys;
+    if (sequence.typeId() == QMetaType::QKeySequence)
+        keys = sequence.value<QKeySequence>();
+    else if (sequence.typeId() == QMetaType::QString)
+        keys = QKeySequence(sequence.toString());
+    else if (sequence.canConvert<int>())
+        keys = QKeySequence(QKeySequence::StandardKey(sequence.toInt()));
+    return keys.toString(QKeySequence::NativeText);
+}
+
 void registerPlatformQmlTypes()
 {
     qmlRegisterType<DefaultsKey>("Kestrelvault.Core", 1, 0, "DefaultsKey");
     qmlRegisterSingletonType<Format>("Kestrelvault.Core", 1, 0, "Format",
                                      [](QQmlEngine*, QJSEngine*) -> QObject* { return new Format; });
+    qmlRegisterSingletonType<DateTextQml>("Kestrelvault.Core", 1, 0, "DateText",
+                                          [](QQmlEngine*, QJSEngine*) -> QObject* { return new DateTextQml; });
 }
 
 } // namespace kv

@@ -41,6 +41,8 @@ public:
     using QObject::QObject;
     Q_INVOKABLE QString bytes(double bytes) const;
     Q_INVOKABLE QString bytesDefaultUnits(double bytes) const;
+    // A key sequence (text or standard key) as the platform writes it in menus.
+    Q_INVOKABLE QString shortcut(const QVariant& sequence) const;
 };
 
 void registerPlatformQmlTypes();

@@ -4,18 +4,24 @@ import QtQuick.Layouts
 import Kestrelvault
 import Kestrelvault.Core
 
-// The settings: for now the General tab's demo controls, the file-icon
-// setting and the wizard reset. `dismissRequested` asks the window or sheet
-// that shows the view to close it.
+// The settings window: a header with "Done" and five tabs. It is built anew
+// for every opening, so it always starts on General. `dismissRequested` asks
+// the window or sheet that shows it to close.
 Pane {
     id: view
     objectName: "settingsView"
     signal dismissRequested()
 
-    implicitWidth: 720
-    implicitHeight: 560
+    property bool showResetWizardConfirm: false
+    property bool showDeveloperFilesWarning: false
+    property bool showUpdateCheck: false
+    readonly property int selectedTab: tabs.currentIndex
+
+    implicitWidth: 1100
+    implicitHeight: 640
     padding: 0
-    background: Rectangle { color: Theme.windowBackground }
+    focus: true
+    background: Rectangle { color: Qt.rgba(0.11, 0.11, 0.11, 1) }
     // Dark controls wherever the view is shown (its own window included).
     palette.window: Theme.windowBackground
     palette.windowText: Theme.white
@@ -31,83 +37,148 @@ Pane {
     palette.midlight: Theme.controlTrack
     palette.brightText: Theme.white
 
+    SettingsViewModel { id: vm }
+    DefaultsKey { id: launchAtLogin; key: "launchAtLogin"; defaultValue: false }
+    DefaultsKey { id: showNotifications; key: "showNotifications"; defaultValue: true }
+    DefaultsKey { id: showFileThumbnails; key: "showFileThumbnails"; defaultValue: true }
     DefaultsKey { id: demoSwitch; key: "demoModeTypeRaw"; defaultValue: "off" }
-    DefaultsKey { id: thumbnails; key: "showFileThumbnails"; defaultValue: true }
+    DefaultsKey { id: simulateIntel; key: "simulateIntel"; defaultValue: false }
+    DefaultsKey { id: viralJoystick; key: "enableViralJoystick"; defaultValue: false }
+
+    onShowResetWizardConfirmChanged: if (showResetWizardConfirm) resetWizardAlert.open()
+    onShowDeveloperFilesWarningChanged: if (showDeveloperFilesWarning) developerFilesAlert.open()
+    onShowUpdateCheckChanged: showUpdateCheck ? updateSheet.open() : updateSheet.close()
 
     ColumnLayout {
         anchors.fill: parent
-        anchors.margins: 20
-        spacing: 16
+        spacing: 0
+
+        // Header bar
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.margins: 16
+            Text {
+                text: "Settings"
+                color: Theme.white
+                font: Theme.font(Theme.title2Size, Font.Bold)
+            }
+            Item { Layout.fillWidth: true }
+            Button {
+                objectName: "settingsDoneButton"
+                text: "Done"
+                padding: 6
+                leftPadding: 14
+                rightPadding: 14
+                contentItem: Text { text: "Done"; color: Theme.white; font: Theme.font(Theme.calloutSize) }
+                background: Rectangle {
+                    radius: 5
+                    color: parent.down ? Theme.withAlpha(Theme.white, 0.2) : Theme.withAlpha(Theme.white, 0.1)
+                    border.color: Theme.withAlpha(Theme.white, 0.2)
+                }
+                onClicked: view.dismissRequested()
+            }
+        }
 
         TabBar {
             id: tabs
-            Layout.fillWidth: true
-            TabButton { text: "General" }
-        }
-
-        ScrollView {
-            Layout.fillWidth: true
-            Layout.fillHeight: true
-            contentWidth: availableWidth
-
-            ColumnLayout {
-                width: parent.width
-                spacing: 14
-
-                Text { text: "Demo Mode"; color: Theme.white; font: Theme.sectionHeader }
-                RowLayout {
-                    spacing: 12
-                    Text { text: "Data source"; color: Theme.gray; font: Theme.font(Theme.bodySize) }
-                    ComboBox {
-                        objectName: "demoModePicker"
-                        implicitWidth: 200
-                        textRole: "label"
-                        valueRole: "raw"
-                        model: [
-                            { raw: "off", label: "Off (real data)" },
-                            { raw: "silicon", label: "Apple Silicon" },
-                            { raw: "intel", label: "Intel" }
-                        ]
-                        currentIndex: Math.max(0, indexOfValue(demoSwitch.value))
-                        onActivated: DemoDataService.setDemoModeType(currentValue)
+            objectName: "settingsTabs"
+            Layout.alignment: Qt.AlignHCenter
+            spacing: 4
+            background: Item {}
+            Repeater {
+                model: [
+                    { label: "General", icon: "gearshape" },
+                    { label: "Storage", icon: "externaldrive" },
+                    { label: "About", icon: "info.circle" },
+                    { label: "Affiliate", icon: "megaphone" },
+                    { label: "Developer", icon: "hammer" }
+                ]
+                delegate: TabButton {
+                    required property var modelData
+                    required property int index
+                    objectName: "settingsTab_" + modelData.label
+                    width: 92
+                    contentItem: Column {
+                        spacing: 3
+                        SymbolIcon {
+                            anchors.horizontalCenter: parent.horizontalCenter
+                            name: modelData.icon
+                            size: 20
+                            color: tabs.currentIndex === index ? Theme.blue : Theme.gray
+                        }
+                        Text {
+                            anchors.horizontalCenter: parent.horizontalCenter
+                            text: modelData.label
+                            color: tabs.currentIndex === index ? Theme.blue : Theme.gray
+                            font: Theme.font(Theme.captionSize + 1)
+                        }
                     }
-                }
-                Switch {
-                    objectName: "marketingModeSwitch"
-                    text: "Marketing mode (hides the DEMO badge, shows demo data)"
-                    checked: DemoDataService.marketingMode
-                    onToggled: DemoDataService.marketingMode = checked
-                }
-                DemoSettingsSection { Layout.fillWidth: true }
-
-                Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: Theme.withAlpha(Theme.white, 0.1) }
-
-                Text { text: "Files"; color: Theme.white; font: Theme.sectionHeader }
-                Switch {
-                    objectName: "thumbnailsSwitch"
-                    text: "Show file thumbnails"
-                    checked: thumbnails.value
-                    onToggled: thumbnails.value = checked
-                }
-
-                Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: Theme.withAlpha(Theme.white, 0.1) }
-
-                Text { text: "Setup"; color: Theme.white; font: Theme.sectionHeader }
-                Button {
-                    objectName: "resetWizardButton"
-                    text: "Reset Setup Wizard"
-                    onClicked: {
-                        SetupWizardModel.resetWizard()
-                        view.dismissRequested()
+                    background: Rectangle {
+                        radius: 6
+                        color: tabs.currentIndex === index ? Theme.withAlpha(Theme.white, 0.08) : "transparent"
                     }
-                }
-                Text {
-                    Layout.fillWidth: true
-                    text: "The other settings are not built yet."
-                    color: Theme.gray
-                    font: Theme.font(Theme.captionSize)
                 }
             }
+        }
+
+        Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: Theme.withAlpha(Theme.white, 0.08) }
+
+        StackLayout {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            currentIndex: tabs.currentIndex
+
+            SettingsGeneralTab { settings: view; vm: vm }
+            PlaceholderView { objectName: "storageTab"; title: "Storage" }
+            SettingsAboutTab { settings: view; vm: vm }
+            PlaceholderView { objectName: "affiliateTab"; title: "Affiliate" }
+            SettingsDeveloperTab { vm: vm }
+        }
+    }
+
+    AppAlert {
+        id: resetWizardAlert
+        objectName: "resetWizardAlert"
+        title: "Re-run Setup Wizard?"
+        message: "This will restart the onboarding process. Any settings you change during the wizard will overwrite your current configurations."
+        cancelText: "Cancel"
+        acceptText: "Re-run Wizard"
+        destructive: true
+        onClosed: view.showResetWizardConfirm = false
+        onAccepted: {
+            vm.resetWizard()
+            view.dismissRequested()
+        }
+    }
+
+    AppAlert {
+        id: developerFilesAlert
+        objectName: "developerFilesAlert"
+        width: 460
+        title: "⚠️ Are You Absolutely Sure?"
+        message: "Enabling this setting will show developer files in the Duplicate Finder. Here's why this is dangerous:\n\n1. Developer files in node_modules/ are INTENTIONALLY duplicated\n2. Deleting them will BREAK your projects\n3. Package managers will need to reinstall everything\n4. Build times will increase significantly after deletion\n5. This setting resets when you close the app\n\nOnly enable this if you absolutely know what you're doing."
+        cancelText: "Cancel"
+        acceptText: "I Understand the Risks"
+        destructive: true
+        onClosed: view.showDeveloperFilesWarning = false
+        onAccepted: DeveloperFilesSwitch.showDeveloperFiles = true
+    }
+
+    Popup {
+        id: updateSheet
+        objectName: "updateCheckSheet"
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        width: 400
+        height: 320
+        modal: true
+        padding: 0
+        closePolicy: Popup.CloseOnEscape
+        onClosed: view.showUpdateCheck = false
+        background: Rectangle { radius: 12; color: Theme.withAlpha(Theme.controlBackground, 0.97); border.color: Theme.withAlpha(Theme.white, 0.1) }
+        contentItem: Loader {
+            active: updateSheet.visible
+            sourceComponent: CheckForUpdatesView { onDismissRequested: updateSheet.close() }
         }
     }
 }

@@ -1,16 +1,110 @@
 #include "Settings/SetupWizardModel.h"
 
+#include "Demo/DemoMode.h"
 #include "Platform/UserDefaults.h"
 
 namespace kv {
 
-void SetupWizardModel::finish()
+namespace {
+constexpr int stepCount = 10;
+
+std::optional<WizardStep> g_debugStep;
+// The stored step as it was before a scripted run first set a step.
+std::optional<QVariant> g_stepBeforeDebug;
+
+int raw(WizardStep s) { return static_cast<int>(s); }
+} // namespace
+
+namespace WizardFlow {
+
+WizardStep resolve(qint64 stored)
 {
-    // The step first: the root view switches screens as soon as the flag flips.
-    UserDefaults::standard().setValue(QStringLiteral("wizardCurrentStep"), 0);
-    UserDefaults::standard().setValue(QStringLiteral("hasCompletedSetup"), true);
+    return stored >= 1 && stored < stepCount ? static_cast<WizardStep>(stored) : WizardStep::welcome;
 }
 
-void SetupWizardModel::resetWizard() { UserDefaults::standard().setValue(QStringLiteral("hasCompletedSetup"), false); }
+WizardStep next(WizardStep from, bool marketingMode)
+{
+    if (from == WizardStep::complete)
+        return from;
+    int to = raw(from) + 1;
+    if (static_cast<WizardStep>(to) == WizardStep::persona && !marketingMode)
+        ++to;
+    return static_cast<WizardStep>(to);
+}
+
+WizardStep previous(WizardStep from, bool marketingMode)
+{
+    if (from == WizardStep::welcome)
+        return from;
+    int to = raw(from) - 1;
+    if (static_cast<WizardStep>(to) == WizardStep::persona && !marketingMode)
+        --to;
+    return static_cast<WizardStep>(to);
+}
+
+} // namespace WizardFlow
+
+SetupWizardModel::SetupWizardModel(QObject* parent) : QObject(parent)
+{
+    connect(&UserDefaults::standard(), &UserDefaults::valueChanged, this, [this](const QString& key) {
+        if (key == currentStepKey)
+            emit currentStepChanged();
+    });
+}
+
+int SetupWizardModel::currentStep() const
+{
+    return raw(WizardFlow::resolve(UserDefaults::standard().integer(currentStepKey, 0)));
+}
+
+void SetupWizardModel::store(WizardStep step) { UserDefaults::standard().setValue(currentStepKey, raw(step)); }
+
+void SetupWizardModel::nextStep()
+{
+    const auto from = static_cast<WizardStep>(currentStep());
+    const WizardStep to = WizardFlow::next(from, DemoBadge::isMarketingMode());
+    if (to != from)
+        store(to);
+}
+
+void SetupWizardModel::previousStep()
+{
+    const auto from = static_cast<WizardStep>(currentStep());
+    const WizardStep to = WizardFlow::previous(from, DemoBadge::isMarketingMode());
+    if (to != from)
+        store(to);
+}
+
+void SetupWizardModel::finishSetup()
+{
+    // The step first: the root view switches screens as soon as the flag flips.
+    store(WizardStep::welcome);
+    UserDefaults::standard().setValue(hasCompletedSetupKey, true);
+}
+
+void SetupWizardModel::appear()
+{
+    if (g_debugStep)
+        store(*g_debugStep);
+}
+
+void SetupWizardModel::resetWizard() { UserDefaults::standard().setValue(hasCompletedSetupKey, false); }
+
+std::optional<WizardStep> SetupWizardModel::debugInitialStep() { return g_debugStep; }
+
+void SetupWizardModel::setDebugInitialStep(std::optional<WizardStep> step)
+{
+    UserDefaults& d = UserDefaults::standard();
+    if (step && !g_stepBeforeDebug)
+        g_stepBeforeDebug = d.contains(currentStepKey) ? d.value(currentStepKey) : QVariant();
+    if (!step && g_stepBeforeDebug) {
+        if (g_stepBeforeDebug->isValid())
+            d.setValue(currentStepKey, *g_stepBeforeDebug);
+        else
+            d.remove(currentStepKey);
+        g_stepBeforeDebug.reset();
+    }
+    g_debugStep = step;
+}
 
 } // namespace kv

@@ -1,41 +1,49 @@
 import QtQuick
-import QtQuick.Controls
 import QtQuick.Layouts
 import Kestrelvault
 import Kestrelvault.Core
 
-// The setup gate shown until setup is complete. The wizard's steps are not
-// built yet; finishing marks setup as done.
+// The first-run wizard: one step at a time in an 800 × 600 panel, centred on
+// the background. The stored step ("wizardCurrentStep") decides which one, so
+// an interrupted setup resumes where it stopped.
 Rectangle {
     id: wizard
     objectName: "setupWizardView"
     property var diskService
     color: Theme.black
 
-    DefaultsKey { id: currentStepRaw; key: "wizardCurrentStep"; defaultValue: 0 }
+    SetupWizardModel { id: model }
+    readonly property int currentStep: model.currentStep
 
-    ColumnLayout {
+    Component.onCompleted: model.appear()
+
+    Item {
+        id: panel
+        objectName: "wizardPanel"
         anchors.centerIn: parent
-        spacing: 16
-        BrandLogo { Layout.alignment: Qt.AlignHCenter }
-        Text {
-            Layout.alignment: Qt.AlignHCenter
-            text: "Welcome to Kestrelvault"
-            color: Theme.white
-            font: Theme.font(Theme.largeTitleSize, Font.Bold)
-        }
-        Text {
-            Layout.alignment: Qt.AlignHCenter
-            text: "The setup wizard is not built yet. Step " + (Number(currentStepRaw.value) + 1) + "."
-            color: Theme.gray
-            font: Theme.font(Theme.bodySize)
-        }
-        Button {
-            objectName: "finishSetupButton"
-            Layout.alignment: Qt.AlignHCenter
-            text: "Finish Setup"
-            highlighted: true
-            onClicked: SetupWizardModel.finish()
+        width: 800
+        height: 600
+
+        Loader {
+            id: stepLoader
+            objectName: "wizardStepLoader"
+            anchors.fill: parent
+            anchors.margins: 16
+            focus: true
+            sourceComponent: [welcome, persona, legal, permissions, tetherfold, storageMapping,
+                              tidyloom, smartRename, flickdeck, complete][wizard.currentStep]
+            onLoaded: item.forceActiveFocus()
         }
     }
+
+    Component { id: welcome; WelcomeStepView { onNextAction: model.nextStep() } }
+    Component { id: persona; PersonaStepView { onNextAction: model.nextStep(); onBackAction: model.previousStep() } }
+    Component { id: legal; LegalView { onNextAction: model.nextStep(); onBackAction: model.previousStep() } }
+    Component { id: permissions; PermissionsView { onNextAction: model.nextStep(); onBackAction: model.previousStep() } }
+    Component { id: tetherfold; TetherfoldConfigView { onNextAction: model.nextStep(); onBackAction: model.previousStep() } }
+    Component { id: storageMapping; StorageMappingStepView { onNextAction: model.nextStep(); onBackAction: model.previousStep() } }
+    Component { id: tidyloom; TidyloomConfigView { onNextAction: model.nextStep(); onBackAction: model.previousStep() } }
+    Component { id: smartRename; SmartRenameConfigView { onNextAction: model.nextStep(); onBackAction: model.previousStep() } }
+    Component { id: flickdeck; FlickdeckConfigView { onNextAction: model.nextStep(); onBackAction: model.previousStep() } }
+    Component { id: complete; CompletionStepView { onFinishAction: model.finishSetup(); onBackAction: model.previousStep() } }
 }

@@ -46,20 +46,7 @@ protected:
     }
     // Searches QObject children and the visual item tree (repeated delegates
     // and popups are only reachable through the latter).
-    static QObject* findIn(QObject* root, const QString& name)
-    {
-        if (!root)
-            return nullptr;
-        if (root->objectName() == name)
-            return root;
-        if (QObject* o = root->findChild<QObject*>(name))
-            return o;
-        if (auto* item = qobject_cast<QQuickItem*>(root))
-            for (QQuickItem* child : item->childItems())
-                if (QObject* o = findIn(child, name))
-                    return o;
-        return nullptr;
-    }
+    static QObject* findIn(QObject* root, const QString& name) { return kvtest::findByName(root, name); }
     template <typename T = QObject>
     T* find(const QString& name) const
     {
@@ -80,10 +67,11 @@ protected:
 
 TEST_F(ShellTest, SetupGateFollowsTheStoredFlag)
 {
+    kv::UserDefaults::standard().setValue("wizardCurrentStep", 9);
     load(false);
     EXPECT_TRUE(find("setupWizardView"));
     EXPECT_FALSE(find("sidebar"));
-    click("finishSetupButton");
+    click("forwardButton", find("completionStep"));
     EXPECT_TRUE(kv::UserDefaults::standard().boolean("hasCompletedSetup"));
     EXPECT_EQ(kv::UserDefaults::standard().integer("wizardCurrentStep", -1), 0);
     EXPECT_TRUE(find("sidebar"));
@@ -193,8 +181,10 @@ TEST_F(ShellTest, SheetsOpenAndClose)
     click("settingsButton");
     EXPECT_TRUE(content->property("showSettings").toBool());
     EXPECT_TRUE(find("settingsSheet")->property("visible").toBool());
-    // The wizard reset closes the sheet and brings the wizard back.
-    click("resetWizardButton", find("settingsSheet")->property("contentItem").value<QObject*>());
+    // The wizard's re-run, confirmed, closes the sheet and brings the wizard back.
+    QObject* sheetView = find("settingsSheet")->property("contentItem").value<QObject*>();
+    click("rerunWizardButton", sheetView);
+    click("alertAcceptButton", find("resetWizardAlert"));
     EXPECT_TRUE(kvtest::waitUntil([&] { return !content->property("showSettings").toBool(); }));
     EXPECT_FALSE(kv::UserDefaults::standard().boolean("hasCompletedSetup", true));
     EXPECT_TRUE(find("setupWizardView"));

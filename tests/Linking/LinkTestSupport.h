@@ -13,6 +13,8 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTimer>
+#include "support/Printers.h"
+
 #include <gtest/gtest.h>
 #include <map>
 #include <ostream>
@@ -20,10 +22,6 @@
 
 #include <sys/mount.h>
 #include <unistd.h>
-
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
-QT_END_NAMESPACE
 
 namespace linktest {
 

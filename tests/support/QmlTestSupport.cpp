@@ -4,10 +4,17 @@
 #include "App/QmlRegistration.h"
 #include "Platform/UserDefaults.h"
 
+#include <QColor>
 #include <QElapsedTimer>
+#include <QHash>
+#include <QImage>
+#include <QQuickItem>
+#include <QQuickWindow>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QTest>
+#include <cmath>
+#include <functional>
 
 namespace kvtest {
 
@@ -52,6 +59,107 @@ bool waitUntil(const std::function<bool()>& done, int ms)
         QTest::qWait(10);
     }
     return true;
+}
+
+QObject* findByName(QObject* root, const QString& name)
+{
+    if (!root)
+        return nullptr;
+    if (root->objectName() == name)
+        return root;
+    if (QObject* child = root->findChild<QObject*>(name))
+        return child;
+    QQuickItem* item = qobject_cast<QQuickItem*>(root);
+    if (auto* window = qobject_cast<QQuickWindow*>(root))
+        item = window->contentItem();
+    if (!item)
+        return nullptr;
+    for (QQuickItem* child : item->childItems())
+        if (QObject* found = findByName(child, name))
+            return found;
+    return nullptr;
+}
+
+void saveShot(const QImage& image, const QString& name)
+{
+    const QString dir = qEnvironmentVariable("KV_SHOT_DIR");
+    if (!dir.isEmpty())
+        image.save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
+
+double contrastRatio(const QColor& a, const QColor& b)
+{
+    auto luminance = [](const QColor& c) {
+        auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+double textContrast(const QImage& image, const QRect& rect)
+{
+    const QRect area = rect.intersected(image.rect());
+    if (area.isEmpty())
+        return 0;
+    QHash<QRgb, int> counts;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            ++counts[image.pixel(x, y) | 0xff000000];
+    QRgb background = 0;
+    int most = -1;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        if (it.value() > most) {
+            most = it.value();
+            background = it.key();
+        }
+    double best = 1;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        best = std::max(best, contrastRatio(QColor(it.key()), QColor(background)));
+    return best;
+}
+
+QList<QQuickItem*> visibleTexts(QQuickItem* root)
+{
+    QList<QQuickItem*> found;
+    std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+        if (!item->isVisible() || item->opacity() <= 0)
+            return;
+        if (item->inherits("QQuickText") && !item->property("text").toString().isEmpty() && item->width() > 0)
+            found << item;
+        for (QQuickItem* child : item->childItems())
+            walk(child);
+    };
+    walk(root);
+    return found;
+}
+
+QStringList unreadableTexts(QQuickItem* root, const QImage& grab, const QStringList& mayElide, double minimum)
+{
+    QStringList failures;
+    const qreal scale = grab.devicePixelRatio();
+    for (QQuickItem* text : visibleTexts(root)) {
+        const QString label = text->property("text").toString();
+        if (text->property("truncated").toBool() && !mayElide.contains(label))
+            failures << QStringLiteral("elided: ") + label;
+        // The glyphs' box: the painted size, placed by the text's alignment.
+        const qreal left = text->property("leftPadding").toReal(), top = text->property("topPadding").toReal();
+        const qreal room = text->width() - left - text->property("rightPadding").toReal();
+        const qreal tall = text->height() - top - text->property("bottomPadding").toReal();
+        const qreal w = std::min(room, text->property("contentWidth").toReal());
+        const qreal h = std::min(tall, text->property("contentHeight").toReal());
+        const int halign = text->property("effectiveHorizontalAlignment").toInt();
+        const int valign = text->property("verticalAlignment").toInt();
+        const qreal x = left + (halign & Qt::AlignRight ? room - w : halign & Qt::AlignHCenter ? (room - w) / 2 : 0);
+        const qreal y = top + (valign & Qt::AlignBottom ? tall - h : valign & Qt::AlignVCenter ? (tall - h) / 2 : 0);
+        const QRectF box = text->mapRectToScene(QRectF(x, y, w, h));
+        const QRect pixels(qFloor(box.x() * scale), qFloor(box.y() * scale), qCeil(box.width() * scale),
+                           qCeil(box.height() * scale));
+        const double ratio = textContrast(grab, pixels);
+        if (ratio < minimum)
+            failures << QStringLiteral("contrast %1: %2").arg(ratio, 0, 'f', 2).arg(label);
+    }
+    return failures;
 }
 
 } // namespace kvtest

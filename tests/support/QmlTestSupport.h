@@ -1,13 +1,19 @@
 #pragma once
 
+#include "support/Printers.h"
+
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
 #include <functional>
 #include <memory>
 
+class QColor;
+class QImage;
 class QObject;
 class QQmlEngine;
+class QQuickItem;
+class QRect;
 
 namespace kvtest {
 
@@ -28,5 +34,32 @@ std::unique_ptr<QObject> createMainWindow(QQmlEngine& engine, bool setupDone, QS
 
 // Processes events until `done` holds or `ms` milliseconds pass; true when it holds.
 bool waitUntil(const std::function<bool()>& done, int ms = 5000);
+
+// The object named `name` below `root`: a QObject child or, for a window or
+// an item, anywhere in its item tree (Repeater delegates, popup contents).
+QObject* findByName(QObject* root, const QString& name);
+
+// Saves `image` as <name>.png in the folder named by KV_SHOT_DIR, when that
+// variable is set, so that a person can look at what a test saw.
+void saveShot(const QImage& image, const QString& name);
+
+// WCAG contrast ratio of two opaque colours, from 1 to 21.
+double contrastRatio(const QColor& a, const QColor& b);
+
+// The contrast of the text drawn in `rect` of `image` against what lies
+// behind it: the background is the most common colour of the rectangle,
+// the text the pixel that stands out from it the most.
+double textContrast(const QImage& image, const QRect& rect);
+
+// The visible, non-empty Text items below `root`, popups' contents included
+// when `root` is a window's content item.
+QList<QQuickItem*> visibleTexts(QQuickItem* root);
+
+// Checks every visible text below `root` in a grab of its window: each reads
+// at a contrast of at least `minimum` and none is elided, except the texts
+// listed in `mayElide` (names of the user's files, say). One line per text
+// that fails; empty when all pass.
+QStringList unreadableTexts(QQuickItem* root, const QImage& grab, const QStringList& mayElide = {},
+                            double minimum = 4.5);
 
 } // namespace kvtest

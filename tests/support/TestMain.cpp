@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #ifdef KV_WITH_QML_PLUGIN
+#include <QQuickStyle>
 #include <QtQml/qqmlextensionplugin.h>
 Q_IMPORT_QML_PLUGIN(KestrelvaultPlugin)
 #endif
@@ -16,6 +17,10 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     kvtest::TempHome home;
     QGuiApplication app(argc, argv);
+#ifdef KV_WITH_QML_PLUGIN
+    // The controls' style of the application, so screens look as they do there.
+    QQuickStyle::setStyle(QStringLiteral("Basic"));
+#endif
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -1,0 +1,44 @@
+import QtQuick
+import QtQuick.Controls
+import Kestrelvault
+
+// The one menu of the application (context menus, drop-downs, the menu bar):
+// dark, readable in every state, and as wide as its widest entry, so no
+// title is cut short. Fill it with AppMenuItem and AppMenuSeparator, or with
+// Actions, which are drawn as AppMenuItem.
+Menu {
+    id: menu
+    // The narrowest the menu gets (a picker's menu is as wide as the picker).
+    property real minimumWidth: 160
+
+    // True while an entry can show a check mark, or shows a symbol: every
+    // title then starts in one column.
+    readonly property bool hasMarks: anyEntry(e => e.markable)
+    readonly property bool hasSymbols: anyEntry(e => !!e.symbol)
+    function anyEntry(test) {
+        for (let i = 0; i < count; ++i) {
+            const entry = itemAt(i)
+            if (entry && entry.visible && test(entry))
+                return true
+        }
+        return false
+    }
+    readonly property real widestEntry: {
+        let widest = 0
+        for (let i = 0; i < count; ++i) {
+            const entry = itemAt(i)
+            if (entry && entry.visible)
+                widest = Math.max(widest, entry.implicitWidth)
+        }
+        return widest
+    }
+
+    implicitWidth: Math.max(minimumWidth, widestEntry + leftPadding + rightPadding)
+    padding: 5
+    delegate: AppMenuItem {}
+    background: Rectangle {
+        color: Theme.menuBackground
+        radius: 8
+        border.color: Theme.menuBorder
+    }
+}

@@ -1,0 +1,114 @@
+import QtQuick
+import QtQuick.Controls
+import Kestrelvault
+
+// A pop-up picker ("menu-style picker"): a button showing the chosen entry,
+// which opens an AppMenu of every entry with a check mark on the chosen one.
+// Bind `currentIndex` and handle `activated`; the picker never changes
+// `currentIndex` itself, so the caller's model stays the one truth.
+//
+// `model` is a list of texts, or of objects read through `textRole` (and
+// `symbolRole` for a symbol before each entry).
+AbstractButton {
+    id: picker
+    property var model: []
+    property string textRole
+    property string symbolRole
+    property int currentIndex: -1
+    // Shown before the value, in gray ("Sort:"); empty for none.
+    property string title
+    readonly property string displayText: textAt(currentIndex)
+    readonly property string displaySymbol: symbolAt(currentIndex)
+    readonly property int count: model ? model.length : 0
+    readonly property alias menu: menu
+    signal activated(int index)
+
+    function entryAt(i) { return model && i >= 0 && i < model.length ? model[i] : undefined }
+    function textAt(i) {
+        const e = entryAt(i)
+        return e === undefined ? "" : String(textRole !== "" ? e[textRole] : e)
+    }
+    function symbolAt(i) {
+        const e = entryAt(i)
+        return e === undefined || symbolRole === "" ? "" : String(e[symbolRole])
+    }
+
+    implicitWidth: 180
+    implicitHeight: 26
+    leftPadding: 10
+    rightPadding: 8
+    hoverEnabled: true
+    focusPolicy: Qt.TabFocus
+    font: Theme.font(Theme.calloutSize)
+    opacity: enabled ? 1 : 0.45
+
+    onClicked: menu.visible ? menu.close() : menu.popup(picker, 0, picker.height + 2)
+    Keys.onSpacePressed: menu.popup(picker, 0, picker.height + 2)
+
+    contentItem: Item {
+        Text {
+            id: titleText
+            objectName: "pickerTitle"
+            anchors.verticalCenter: parent.verticalCenter
+            visible: picker.title !== ""
+            width: visible ? implicitWidth : 0
+            text: picker.title
+            font: picker.font
+            color: Theme.secondaryLabel
+        }
+        SymbolIcon {
+            id: valueSymbol
+            x: titleText.width + (titleText.visible ? 6 : 0)
+            anchors.verticalCenter: parent.verticalCenter
+            visible: picker.displaySymbol !== ""
+            width: visible ? size : 0
+            name: picker.displaySymbol
+            color: Theme.white
+            size: 14
+        }
+        Text {
+            objectName: "pickerValue"
+            x: valueSymbol.x + valueSymbol.width + (valueSymbol.visible ? 6 : 0)
+            width: chevron.x - x - 6
+            anchors.verticalCenter: parent.verticalCenter
+            text: picker.displayText
+            font: picker.font
+            color: Theme.white
+            elide: Text.ElideRight
+        }
+        SymbolIcon {
+            id: chevron
+            x: parent.width - width
+            anchors.verticalCenter: parent.verticalCenter
+            name: "chevron.up.chevron.down"
+            color: Theme.secondaryLabel
+            size: 10
+        }
+    }
+
+    background: Rectangle {
+        radius: 6
+        color: picker.down || menu.visible ? Theme.withAlpha(Theme.white, 0.18)
+             : picker.hovered ? Theme.withAlpha(Theme.white, 0.14) : Theme.withAlpha(Theme.white, 0.1)
+        border.color: picker.visualFocus ? Theme.calmBlue : Theme.withAlpha(Theme.white, 0.08)
+    }
+
+    AppMenu {
+        id: menu
+        objectName: "pickerMenu"
+        minimumWidth: picker.width
+        Instantiator {
+            model: picker.model
+            delegate: AppMenuItem {
+                required property int index
+                text: picker.textAt(index)
+                symbol: picker.symbolAt(index)
+                markable: true
+                marked: index === picker.currentIndex
+                onTriggered: picker.activated(index)
+            }
+            onObjectAdded: (index, object) => menu.insertItem(index, object)
+            onObjectRemoved: (index, object) => menu.removeItem(object)
+        }
+    }
+}

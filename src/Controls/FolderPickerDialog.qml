@@ -1,0 +1,300 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Kestrelvault
+import Kestrelvault.Core
+
+// The one folder chooser of the application, dark like the window: places on
+// the left, the subfolders of the shown folder on the right, an editable
+// path bar on top. It opens in `startFolder` (the home folder when empty).
+// A double click opens a folder; the confirm button chooses the selected
+// subfolder, or the shown folder when none is selected.
+Popup {
+    id: picker
+    // The sentence at the top that says what the folder is for.
+    property string title
+    property string acceptLabel: "Select"
+    property string startFolder
+    property bool canCreateFolders: false
+    readonly property string chosenFolder: list.currentIndex >= 0 ? folders.pathAt(list.currentIndex) : folders.folder
+    readonly property alias model: folders
+
+    // The chosen folder's path, once per confirmed choice.
+    signal folderChosen(string path)
+    signal canceled()
+
+    parent: Overlay.overlay
+    anchors.centerIn: parent
+    width: Math.min(parent ? parent.width - 60 : 760, 760)
+    height: Math.min(parent ? parent.height - 60 : 520, 520)
+    modal: true
+    focus: true
+    closePolicy: Popup.CloseOnEscape
+    padding: 0
+
+    property bool answered: false
+    onAboutToShow: {
+        answered = false
+        creating = false
+        folders.refreshPlaces()
+        folders.folder = startFolder !== "" ? startFolder : "~"
+        list.currentIndex = -1
+    }
+    onClosed: if (!answered) canceled()
+    function choose() {
+        const path = chosenFolder
+        if (path === "")
+            return
+        answered = true
+        close()
+        folderChosen(path)
+    }
+    function cancel() { answered = true; close(); canceled() }
+
+    property bool creating: false
+
+    FolderPickerModel {
+        id: folders
+        onFolderChanged: list.currentIndex = -1
+    }
+
+    Overlay.modal: Rectangle { color: Theme.withAlpha(Theme.black, 0.45) }
+    background: Rectangle { color: Theme.alertBackground; radius: 12; border.color: Theme.menuBorder }
+
+    contentItem: ColumnLayout {
+        spacing: 0
+
+        // Title and path bar
+        ColumnLayout {
+            Layout.fillWidth: true
+            Layout.margins: 14
+            spacing: 10
+            Text {
+                objectName: "folderPickerTitle"
+                Layout.fillWidth: true
+                visible: text !== ""
+                text: picker.title
+                color: Theme.white
+                font: Theme.font(Theme.bodySize, Font.DemiBold)
+                wrapMode: Text.Wrap
+                horizontalAlignment: Text.AlignHCenter
+            }
+            RowLayout {
+                Layout.fillWidth: true
+                spacing: 8
+                SymbolButton {
+                    objectName: "folderPickerUp"
+                    symbol: "chevron.up"
+                    tint: Theme.white
+                    size: 14
+                    tip: "Enclosing Folder"
+                    enabled: folders.parentFolder !== ""
+                    onClicked: folders.goUp()
+                }
+                TextField {
+                    id: pathField
+                    objectName: "folderPickerPath"
+                    Layout.fillWidth: true
+                    text: folders.folder
+                    color: Theme.white
+                    selectedTextColor: Theme.white
+                    selectionColor: Theme.selectionFill
+                    font: Theme.font(Theme.calloutSize)
+                    leftPadding: 8
+                    background: Rectangle {
+                        implicitHeight: 26
+                        radius: 6
+                        color: Theme.withAlpha(Theme.black, 0.35)
+                        border.color: pathField.activeFocus ? Theme.calmBlue : Theme.withAlpha(Theme.white, 0.12)
+                    }
+                    onAccepted: folders.folder = text
+                }
+            }
+        }
+
+        Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: Theme.withAlpha(Theme.white, 0.1) }
+
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            spacing: 0
+
+            // Places
+            ListView {
+                objectName: "folderPickerPlaces"
+                Layout.preferredWidth: 180
+                Layout.fillHeight: true
+                clip: true
+                topMargin: 8
+                model: folders.places
+                delegate: AbstractButton {
+                    required property var modelData
+                    readonly property bool here: folders.folder === modelData.path
+                    width: ListView.view.width
+                    height: 28
+                    hoverEnabled: true
+                    onClicked: folders.folder = modelData.path
+                    background: Rectangle {
+                        anchors.fill: parent
+                        anchors.leftMargin: 6
+                        anchors.rightMargin: 6
+                        radius: 5
+                        color: parent.here ? Theme.withAlpha(Theme.white, 0.14)
+                             : parent.hovered ? Theme.withAlpha(Theme.white, 0.07) : "transparent"
+                    }
+                    contentItem: Row {
+                        leftPadding: 14
+                        spacing: 8
+                        SymbolIcon { anchors.verticalCenter: parent.verticalCenter; name: modelData.symbol; color: Theme.secondaryLabel; size: 14 }
+                        Text {
+                            anchors.verticalCenter: parent.verticalCenter
+                            width: 130
+                            text: modelData.name
+                            color: Theme.white
+                            elide: Text.ElideRight
+                            font: Theme.font(Theme.calloutSize)
+                        }
+                    }
+                }
+                Rectangle { anchors.right: parent.right; width: 1; height: parent.height; color: Theme.withAlpha(Theme.white, 0.1) }
+            }
+
+            // Subfolders of the shown folder
+            Item {
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                ListView {
+                    id: list
+                    objectName: "folderPickerList"
+                    anchors.fill: parent
+                    anchors.margins: 6
+                    clip: true
+                    model: folders
+                    currentIndex: -1
+                    keyNavigationEnabled: true
+                    focus: true
+                    ScrollBar.vertical: ScrollBar {}
+                    delegate: AbstractButton {
+                        id: row
+                        required property int index
+                        required property string name
+                        readonly property bool chosen: ListView.isCurrentItem
+                        width: ListView.view.width
+                        height: 26
+                        onClicked: list.currentIndex = index
+                        onDoubleClicked: folders.folder = folders.pathAt(index)
+                        background: Rectangle {
+                            radius: 5
+                            color: row.chosen ? Theme.selectionFill : (row.index % 2 ? Theme.withAlpha(Theme.white, 0.03) : "transparent")
+                        }
+                        contentItem: Row {
+                            leftPadding: 8
+                            spacing: 8
+                            SymbolIcon { anchors.verticalCenter: parent.verticalCenter; name: "folder.fill"; color: row.chosen ? Theme.white : Theme.blue; size: 15 }
+                            Text {
+                                anchors.verticalCenter: parent.verticalCenter
+                                width: row.width - 40
+                                text: row.name
+                                color: Theme.white
+                                elide: Text.ElideMiddle
+                                font: Theme.font(Theme.calloutSize)
+                            }
+                        }
+                    }
+                    Keys.onReturnPressed: currentIndex >= 0 ? folders.folder = folders.pathAt(currentIndex) : picker.choose()
+                }
+                LoadingIndicator {
+                    anchors.centerIn: parent
+                    visible: folders.isLoading && folders.count === 0
+                }
+                Text {
+                    anchors.centerIn: parent
+                    width: parent.width - 40
+                    visible: !folders.isLoading && folders.count === 0
+                    text: folders.error !== "" ? folders.error : "No folders inside"
+                    color: Theme.secondaryLabel
+                    horizontalAlignment: Text.AlignHCenter
+                    wrapMode: Text.Wrap
+                    font: Theme.font(Theme.calloutSize)
+                }
+            }
+        }
+
+        Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: Theme.withAlpha(Theme.white, 0.1) }
+
+        // New folder
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.leftMargin: 14
+            Layout.rightMargin: 14
+            Layout.topMargin: 10
+            visible: picker.creating
+            spacing: 8
+            TextField {
+                id: newName
+                objectName: "folderPickerNewName"
+                Layout.fillWidth: true
+                placeholderText: "Folder name"
+                placeholderTextColor: Theme.gray
+                color: Theme.white
+                font: Theme.font(Theme.calloutSize)
+                background: Rectangle { implicitHeight: 26; radius: 6; color: Theme.withAlpha(Theme.black, 0.35); border.color: Theme.withAlpha(Theme.white, 0.12) }
+                onAccepted: createButton.clicked()
+            }
+            AppButton { text: "Cancel"; small: true; onClicked: picker.creating = false }
+            AppButton {
+                id: createButton
+                text: "Create"
+                small: true
+                style: "prominent"
+                enabled: newName.text.trim() !== ""
+                onClicked: {
+                    const made = folders.createFolder(newName.text)
+                    if (made !== "") {
+                        picker.creating = false
+                        folders.folder = made
+                    }
+                }
+            }
+        }
+        Text {
+            Layout.fillWidth: true
+            Layout.leftMargin: 14
+            visible: picker.creating && folders.creationError !== ""
+            text: folders.creationError
+            color: Theme.destructiveText
+            font: Theme.font(Theme.captionSize)
+        }
+
+        // Buttons
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.margins: 14
+            spacing: 8
+            AppButton {
+                objectName: "folderPickerNewFolder"
+                visible: picker.canCreateFolders && !picker.creating
+                text: "New Folder"
+                symbol: "folder.badge.plus"
+                onClicked: {
+                    newName.text = ""
+                    picker.creating = true
+                    newName.forceActiveFocus()
+                }
+            }
+            Item { Layout.fillWidth: true }
+            AppButton {
+                objectName: "folderPickerCancel"
+                text: "Cancel"
+                onClicked: picker.cancel()
+            }
+            AppButton {
+                objectName: "folderPickerAccept"
+                text: picker.acceptLabel
+                style: "prominent"
+                enabled: picker.chosenFolder !== ""
+                onClicked: picker.choose()
+            }
+        }
+    }
+}

@@ -1,0 +1,46 @@
+import QtQuick
+import Kestrelvault
+
+// The spinner of every loading state. It turns from the first frame it is
+// shown (no fade-in), and its turning runs on the render thread where there
+// is one, so a busy window still shows it moving.
+Item {
+    id: spinner
+    property real size: 20
+    property color color: Theme.secondaryLabel
+    // Turning while shown, unless a caller says otherwise.
+    property bool running: true
+
+    implicitWidth: size
+    implicitHeight: size
+
+    Item {
+        id: wheel
+        objectName: "loadingWheel"
+        anchors.centerIn: parent
+        width: spinner.size
+        height: spinner.size
+        Repeater {
+            model: 8
+            Rectangle {
+                required property int index
+                readonly property real bar: Math.max(1.5, spinner.size * 0.11)
+                x: (wheel.width - width) / 2
+                width: bar
+                height: spinner.size * 0.28
+                radius: bar / 2
+                antialiasing: true
+                color: spinner.color
+                opacity: 0.2 + 0.8 * index / 7
+                transform: Rotation { origin.x: width / 2; origin.y: wheel.height / 2; angle: index * 45 }
+            }
+        }
+        RotationAnimator on rotation {
+            from: 0
+            to: 360
+            duration: 900
+            loops: Animation.Infinite
+            running: spinner.running && spinner.visible
+        }
+    }
+}

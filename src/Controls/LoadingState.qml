@@ -1,0 +1,46 @@
+import QtQuick
+import QtQuick.Layouts
+import Kestrelvault
+
+// A loading state: the spinner over a line of text and an optional second
+// line, centred in whatever room the item is given.
+Item {
+    id: state
+    property string text
+    property string detail
+    property real size: 32
+    property int spacing: 16
+    property font font: Theme.font(Theme.bodySize)
+
+    implicitWidth: column.implicitWidth
+    implicitHeight: column.implicitHeight
+
+    ColumnLayout {
+        id: column
+        anchors.centerIn: parent
+        width: Math.min(implicitWidth, state.width > 0 ? state.width : implicitWidth)
+        spacing: state.spacing
+        LoadingIndicator {
+            objectName: "loadingIndicator"
+            Layout.alignment: Qt.AlignHCenter
+            size: state.size
+            running: state.visible
+        }
+        Text {
+            objectName: "loadingText"
+            Layout.alignment: Qt.AlignHCenter
+            visible: text !== ""
+            text: state.text
+            font: state.font
+            color: Theme.secondaryLabel
+        }
+        Text {
+            objectName: "loadingDetail"
+            Layout.alignment: Qt.AlignHCenter
+            visible: text !== ""
+            text: state.detail
+            font: Theme.font(Theme.captionSize)
+            color: Theme.withAlpha(Theme.gray, 0.9)
+        }
+    }
+}

@@ -1,0 +1,76 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Kestrelvault
+
+// A segmented picker: one segment per entry of `model` (texts), the chosen
+// one filled with the accent colour. Bind `currentIndex` and handle
+// `activated`; the control never changes `currentIndex` itself. Every
+// segment is at least as wide as its title; a wider control shares the
+// extra room equally.
+Rectangle {
+    id: control
+    property var model: []
+    property int currentIndex: -1
+    property font font: Theme.font(Theme.calloutSize)
+    signal activated(int index)
+
+    readonly property int count: model ? model.length : 0
+    readonly property real segmentsWidth: {
+        let w = 0
+        for (let i = 0; i < segments.count; ++i) {
+            const s = segments.itemAt(i)
+            if (s)
+                w += s.implicitWidth
+        }
+        return w
+    }
+    readonly property real extraPerSegment: count > 0 ? Math.max(0, (width - 4 - segmentsWidth) / count) : 0
+
+    implicitWidth: segmentsWidth + 4
+    // In a layout, never narrower than its titles.
+    Layout.minimumWidth: implicitWidth
+    implicitHeight: 24
+    radius: 7
+    color: Theme.withAlpha(Theme.white, 0.1)
+    opacity: enabled ? 1 : 0.45
+
+    Row {
+        x: 2
+        y: 2
+        height: parent.height - 4
+        Repeater {
+            id: segments
+            model: control.model
+            delegate: AbstractButton {
+                id: segment
+                required property int index
+                required property var modelData
+                readonly property bool selected: index === control.currentIndex
+                objectName: "segment_" + index
+                width: implicitWidth + control.extraPerSegment
+                height: parent.height
+                implicitWidth: label.implicitWidth + 20
+                hoverEnabled: true
+                focusPolicy: Qt.TabFocus
+                onClicked: control.activated(index)
+                contentItem: Item {
+                    Text {
+                        id: label
+                        objectName: "segmentTitle"
+                        anchors.centerIn: parent
+                        text: String(segment.modelData)
+                        font: control.font
+                        color: segment.selected ? Theme.white : Theme.secondaryLabel
+                    }
+                }
+                background: Rectangle {
+                    radius: 5
+                    color: segment.selected ? Theme.selectionFill
+                         : segment.hovered ? Theme.withAlpha(Theme.white, 0.08) : "transparent"
+                    border.color: segment.visualFocus ? Theme.calmBlue : "transparent"
+                }
+            }
+        }
+    }
+}

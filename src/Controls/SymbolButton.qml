@@ -1,0 +1,28 @@
+import QtQuick
+import QtQuick.Controls
+import Kestrelvault
+
+// A plain button that is only a symbol (refresh, settings, clear, star),
+// with an optional tooltip.
+AbstractButton {
+    id: button
+    property string symbol
+    property color tint: Theme.white
+    property real size: 16
+    property string tip
+
+    implicitWidth: size + 8
+    implicitHeight: size + 8
+    hoverEnabled: true
+    focusPolicy: Qt.NoFocus
+    opacity: enabled ? (down ? 0.6 : 1) : 0.4
+
+    ToolTip.visible: tip !== "" && hovered
+    ToolTip.delay: 600
+    ToolTip.text: tip
+
+    contentItem: Item {
+        SymbolIcon { anchors.centerIn: parent; name: button.symbol; color: button.tint; size: button.size }
+    }
+    background: null
+}

@@ -1,0 +1,73 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Kestrelvault
+
+// One candidate link target: name, badges, free space and a usage bar. The
+// whole card is one button.
+Button {
+    id: card
+    required property var drive
+    property bool isSelected: false
+    signal select()
+    objectName: "driveCard_" + drive.name
+    enabled: drive.isWritable
+    opacity: drive.isWritable ? 1 : 0.6
+    Layout.fillWidth: true
+    padding: 12
+    focusPolicy: Qt.StrongFocus
+    onClicked: card.select()
+    Keys.onReturnPressed: card.select()
+    Keys.onSpacePressed: card.select()
+
+    component Badge: Rectangle {
+        property string label
+        implicitWidth: badgeText.implicitWidth + 12
+        implicitHeight: badgeText.implicitHeight + 4
+        radius: 4
+        Text { id: badgeText; anchors.centerIn: parent; text: parent.label; color: Theme.white; font: Theme.font(Theme.caption2Size, Font.Bold) }
+    }
+
+    contentItem: RowLayout {
+        spacing: 12
+        SymbolIcon {
+            name: card.drive.isWritable ? "externaldrive.fill" : "externaldrive.badge.xmark"
+            size: 32
+            color: card.isSelected ? Theme.blue : (card.drive.isWritable ? Theme.secondaryText : Theme.red)
+        }
+        ColumnLayout {
+            spacing: 4
+            Layout.fillWidth: true
+            RowLayout {
+                spacing: 6
+                Text { text: card.drive.name; color: Theme.white; font: Theme.font(Theme.headlineSize, Font.DemiBold); elide: Text.ElideMiddle; Layout.maximumWidth: 260 }
+                Badge { visible: card.drive.isRecommended; label: "Recommended"; color: Theme.green }
+                Badge { visible: !card.drive.isWritable; label: "Read-Only"; color: Theme.red }
+            }
+            Text { text: card.drive.spaceText; color: Theme.secondaryText; font: Theme.font(Theme.captionSize) }
+            Rectangle {
+                Layout.fillWidth: true
+                implicitHeight: 4
+                radius: 2
+                color: Theme.withAlpha(Theme.gray, 0.3)
+                Rectangle {
+                    width: parent.width * card.drive.usedFraction
+                    height: parent.height
+                    radius: 2
+                    color: card.drive.usedFraction > 0.9 ? Theme.red : Theme.blue
+                }
+            }
+        }
+        SymbolIcon {
+            name: card.isSelected ? "checkmark.circle.fill" : "circle"
+            color: card.isSelected ? Theme.blue : Theme.gray
+            size: 20
+        }
+    }
+    background: Rectangle {
+        radius: 10
+        color: card.isSelected ? Theme.withAlpha(Theme.blue, 0.1) : Theme.withAlpha(Theme.white, 0.05)
+        border.width: card.isSelected ? 2 : (card.visualFocus ? 1 : 0)
+        border.color: card.isSelected ? Theme.blue : Theme.white
+    }
+}

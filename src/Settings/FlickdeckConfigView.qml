@@ -1,0 +1,120 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Kestrelvault
+import Kestrelvault.Core
+
+// The swipe directions step: left and right are fixed; up and down are
+// chosen here and kept different.
+WizardStep {
+    id: step
+    objectName: "flickdeckStep"
+
+    DefaultsKey { id: upAction; key: "flickdeckActionUp"; defaultValue: "Tetherfold" }
+    DefaultsKey { id: downAction; key: "flickdeckActionDown"; defaultValue: "Tidyloom" }
+
+    component Tile: ColumnLayout {
+        property string symbol
+        property color tint
+        property string label
+        spacing: 6
+        SymbolIcon { Layout.alignment: Qt.AlignHCenter; name: parent.symbol; color: parent.tint; size: 32 }
+        Text { Layout.alignment: Qt.AlignHCenter; text: parent.label; color: Theme.white; font: Theme.font(Theme.subheadlineSize + 1, Font.Bold) }
+        Text { Layout.alignment: Qt.AlignHCenter; text: "(Fixed)"; color: Theme.secondaryText; font: Theme.font(Theme.caption2Size) }
+    }
+    component DirectionPicker: ColumnLayout {
+        id: dir
+        property string symbol
+        property color tint
+        property string label
+        property bool up
+        property string value
+        property var options
+        spacing: 8
+        SymbolIcon { Layout.alignment: Qt.AlignHCenter; name: dir.symbol; color: dir.tint; size: 28 }
+        Text { Layout.alignment: Qt.AlignHCenter; text: dir.label; color: Theme.white; font: Theme.font(Theme.captionSize, Font.Bold) }
+        ComboBox {
+            objectName: dir.up ? "swipeUpPicker" : "swipeDownPicker"
+            Layout.preferredWidth: 200
+            textRole: "label"
+            valueRole: "value"
+            model: dir.options
+            currentIndex: dir.options ? dir.options.findIndex(o => o.value === dir.value) : -1
+            onActivated: WizardPreferences.setSwipeAction(dir.up, currentValue)
+        }
+    }
+
+    StepHeader {
+        symbol: "hand.draw.fill"
+        symbolColor: Theme.green
+        title: "Flickdeck Setup"
+        subtitle: "Sort your files with a swipe. Customize your gestures."
+    }
+    ColumnLayout {
+        Layout.alignment: Qt.AlignHCenter
+        spacing: 12
+        Text { Layout.alignment: Qt.AlignHCenter; text: "Swipe Gestures"; color: Theme.white; font: Theme.font(Theme.headlineSize, Font.DemiBold) }
+        Rectangle {
+            Layout.alignment: Qt.AlignHCenter
+            implicitWidth: fixed.implicitWidth + 32
+            implicitHeight: fixed.implicitHeight + 24
+            radius: 10
+            color: Theme.withAlpha(Theme.white, 0.05)
+            RowLayout {
+                id: fixed
+                anchors.centerIn: parent
+                spacing: 40
+                Tile { symbol: "arrow.left.circle.fill"; tint: Theme.red; label: "🗑️ Delete" }
+                Tile { symbol: "arrow.right.circle.fill"; tint: Theme.green; label: "✅ Keep" }
+            }
+        }
+    }
+    ColumnLayout {
+        Layout.alignment: Qt.AlignHCenter
+        spacing: 12
+        Text { Layout.alignment: Qt.AlignHCenter; text: "Customize Vertical Swipes"; color: Theme.white; font: Theme.font(Theme.headlineSize, Font.DemiBold) }
+        Rectangle {
+            Layout.alignment: Qt.AlignHCenter
+            implicitWidth: vertical.implicitWidth + 32
+            implicitHeight: vertical.implicitHeight + 24
+            radius: 10
+            color: Theme.withAlpha(Theme.gray, 0.1)
+            RowLayout {
+                id: vertical
+                anchors.centerIn: parent
+                spacing: 30
+                DirectionPicker {
+                    up: true
+                    symbol: "arrow.up.circle.fill"
+                    tint: Theme.blue
+                    label: "Swipe Up"
+                    value: upAction.value
+                    options: [
+                        { label: "📦 Move to External", value: "Tetherfold" },
+                        { label: "📂 Tidyloom", value: "Tidyloom" },
+                        { label: "⏭️ Decide Later", value: "Skip" }
+                    ]
+                }
+                DirectionPicker {
+                    up: false
+                    symbol: "arrow.down.circle.fill"
+                    tint: Theme.orange
+                    label: "Swipe Down"
+                    value: downAction.value
+                    options: [
+                        { label: "📂 Tidyloom", value: "Tidyloom" },
+                        { label: "📦 Move to External", value: "Tetherfold" },
+                        { label: "⏭️ Decide Later", value: "Skip" }
+                    ]
+                }
+            }
+        }
+    }
+    Item { Layout.fillHeight: true }
+    StepNavigation {
+        takeFocus: true
+        forwardText: "Finish Configuration"
+        onForward: step.nextAction()
+        onBack: step.backAction()
+    }
+}

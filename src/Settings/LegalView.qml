@@ -1,0 +1,120 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Kestrelvault
+
+// The terms step: the agreement in a scrolling box and two confirmations,
+// both needed to go on. Nothing is stored.
+WizardStep {
+    id: step
+    objectName: "legalStep"
+    property bool hasAgreedToTerms: false
+    property bool hasUnderstoodLiability: false
+    readonly property bool canContinue: hasAgreedToTerms && hasUnderstoodLiability
+
+    readonly property string eulaText: "TERMS OF SERVICE AND END USER LICENSE AGREEMENT (EULA)\n" +
+        "Last Updated: December 26, 2025\n\n" +
+        "1. AGREEMENT TO TERMS\n" +
+        "By downloading, installing, or using Kestrelvault (the \"Application\"), you agree to be bound by this\n" +
+        "Agreement. If you do not agree to these terms, do not use the Application.\n\n" +
+        "2. GRANT OF LICENSE\n" +
+        "You are granted a revocable, non-exclusive, non-transferable, limited license to download, install,\n" +
+        "and use the Application strictly in accordance with the terms of this Agreement.\n\n" +
+        "3. DATA LOSS AND LIABILITY DISCLAIMER (READ CAREFULLY)\n" +
+        "TO THE MAXIMUM EXTENT PERMITTED BY APPLICABLE LAW, THE APPLICATION IS PROVIDED \"AS IS\" AND \"AS\n" +
+        "AVAILABLE\", WITHOUT WARRANTY OF ANY KIND, EXPRESS OR IMPLIED.\n\n" +
+        "CRITICAL WARNING: The Application is a disk utility designed to permanently delete files.\n" +
+        "- You operate the Application at your own risk.\n" +
+        "- The maker is not responsible for any data loss, data corruption, system instability, or damage\n" +
+        "  resulting from the use or misuse of the Application.\n" +
+        "- Deleted files may not be recoverable.\n\n" +
+        "4. USER GENERATED CONTENT AND PRIVACY\n" +
+        "- Your personal files are never uploaded to any server.\n" +
+        "- All scanning and deletion happen locally on your device.\n" +
+        "- For details, read our privacy policy at https://kestrelvault.app/privacy\n\n" +
+        "5. INTELLECTUAL PROPERTY\n" +
+        "The Application, including its source code, graphics and user interface, is the proprietary property\n" +
+        "of the maker and is protected by law.\n\n" +
+        "6. TERMINATION\n" +
+        "This Agreement remains in effect until terminated by you or the maker. The maker may terminate it at\n" +
+        "any time if you fail to comply with any term. Upon termination, you must cease all use of the\n" +
+        "Application and delete all copies.\n\n" +
+        "7. CONTACT\n" +
+        "For privacy inquiries: privacy@kestrelvault.app\n" +
+        "Website: https://kestrelvault.app"
+
+    component ConfirmBox: CheckBox {
+        id: box
+        focusPolicy: Qt.StrongFocus
+        contentItem: Text {
+            leftPadding: box.indicator.width + box.spacing
+            text: box.text
+            color: Theme.white
+            font: Theme.font(Theme.bodySize)
+            verticalAlignment: Text.AlignVCenter
+        }
+    }
+
+    Text {
+        Layout.alignment: Qt.AlignHCenter
+        text: "Legal & Safety"
+        color: Theme.white
+        font: Theme.font(Theme.largeTitleSize, Font.Bold)
+    }
+    Text {
+        Layout.alignment: Qt.AlignHCenter
+        text: "Please review our terms of service."
+        color: Theme.secondaryText
+        font: Theme.font(Theme.bodySize)
+    }
+    Rectangle {
+        Layout.fillWidth: true
+        Layout.preferredHeight: 250
+        radius: 8
+        color: Theme.controlBackground
+        border.color: Theme.withAlpha(Theme.gray, 0.3)
+        ScrollView {
+            objectName: "termsBox"
+            anchors.fill: parent
+            anchors.margins: 1
+            ScrollBar.vertical.policy: ScrollBar.AlwaysOn
+            contentWidth: availableWidth
+            TextArea {
+                readOnly: true
+                text: step.eulaText
+                color: Theme.white
+                font: Theme.font(12)
+                wrapMode: TextEdit.Wrap
+                padding: 10
+                background: Item {}
+                activeFocusOnTab: false
+            }
+        }
+    }
+    ColumnLayout {
+        spacing: 10
+        Layout.topMargin: 6
+        Layout.bottomMargin: 6
+        ConfirmBox {
+            objectName: "agreeTermsBox"
+            text: "I have read and agree to the Terms of Service"
+            checked: step.hasAgreedToTerms
+            onToggled: step.hasAgreedToTerms = checked
+            focus: true
+        }
+        ConfirmBox {
+            objectName: "understandLiabilityBox"
+            text: "I understand that this app permanently deletes data"
+            checked: step.hasUnderstoodLiability
+            onToggled: step.hasUnderstoodLiability = checked
+        }
+    }
+    Item { Layout.fillHeight: true }
+    StepNavigation {
+        forwardText: "Accept & Continue"
+        forwardEnabled: step.canContinue
+        forwardColor: step.canContinue ? Theme.blue : Theme.gray
+        onForward: step.nextAction()
+        onBack: step.backAction()
+    }
+}

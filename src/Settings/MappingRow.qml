@@ -1,0 +1,46 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Kestrelvault
+
+// One folder offered for moving: a checkbox (only the box reacts to clicks),
+// its symbol, name, path and size.
+Rectangle {
+    id: row
+    required property var candidate
+    signal toggled(bool on)
+    objectName: "mappingRow_" + candidate.name
+    Layout.fillWidth: true
+    implicitHeight: content.implicitHeight + 20
+    radius: 8
+    color: Theme.withAlpha(Theme.white, 0.05)
+
+    RowLayout {
+        id: content
+        anchors.fill: parent
+        anchors.margins: 10
+        spacing: 12
+        AbstractButton {
+            objectName: "mappingCheckbox_" + row.candidate.name
+            implicitWidth: 22
+            implicitHeight: 22
+            focusPolicy: Qt.StrongFocus
+            onClicked: row.toggled(!row.candidate.isSelected)
+            Keys.onSpacePressed: row.toggled(!row.candidate.isSelected)
+            contentItem: SymbolIcon {
+                name: row.candidate.isSelected ? "checkmark.square.fill" : "square"
+                color: row.candidate.isSelected ? Theme.blue : Theme.gray
+                size: 20
+            }
+            background: Rectangle { radius: 4; color: "transparent"; border.width: parent.visualFocus ? 1 : 0; border.color: Theme.white }
+        }
+        SymbolIcon { Layout.preferredWidth: 30; name: row.candidate.icon; color: Theme.blue; size: 20 }
+        ColumnLayout {
+            spacing: 2
+            Layout.fillWidth: true
+            Text { text: row.candidate.name; color: Theme.white; font: Theme.font(Theme.headlineSize, Font.DemiBold) }
+            Text { Layout.fillWidth: true; text: row.candidate.path; color: Theme.secondaryText; font: Theme.font(Theme.captionSize); elide: Text.ElideMiddle }
+        }
+        Text { text: row.candidate.sizeText; color: Theme.orange; font: Theme.font(Theme.subheadlineSize + 1, Font.DemiBold) }
+    }
+}

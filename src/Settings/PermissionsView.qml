@@ -1,0 +1,162 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Kestrelvault
+import Kestrelvault.Core
+
+// The access step: checks that the folders the scans read can be listed,
+// reports each one, and lets the user go on or skip.
+WizardStep {
+    id: step
+    objectName: "permissionsStep"
+    spacing: 12
+    margin: 24
+
+    PermissionsViewModel { id: vm }
+    Component.onCompleted: vm.recheckPermission()
+
+    component NumberedRow: RowLayout {
+        property int number
+        property color tint: Theme.blue
+        property string text
+        property bool strong: false
+        spacing: 8
+        Rectangle {
+            implicitWidth: 18; implicitHeight: 18; radius: 9; color: parent.tint
+            Text { anchors.centerIn: parent; text: parent.parent.number; color: Theme.white; font: Theme.font(Theme.captionSize, Font.Bold) }
+        }
+        Text { text: parent.text; color: Theme.white; font: Theme.font(Theme.bodySize, parent.strong ? Font.DemiBold : Font.Normal) }
+    }
+
+    SymbolIcon {
+        Layout.alignment: Qt.AlignHCenter
+        name: vm.hasFullDiskAccess ? "checkmark.shield.fill" : "lock.shield.fill"
+        color: vm.hasFullDiskAccess ? Theme.green : Theme.blue
+        size: 64
+    }
+    Text {
+        objectName: "permissionsTitle"
+        Layout.alignment: Qt.AlignHCenter
+        text: vm.hasFullDiskAccess ? "Permissions Granted!" : "Grant Permissions"
+        color: Theme.white
+        font: Theme.font(Theme.largeTitleSize, Font.Bold)
+    }
+    Text {
+        Layout.fillWidth: true
+        text: vm.hasFullDiskAccess ? "Every folder Kestrelvault scans can be read. You're all set!"
+                                   : "Kestrelvault acts as a real disk utility. To find and clean files across your entire system, it needs to read the folders listed below."
+        color: vm.hasFullDiskAccess ? Theme.green : Theme.secondaryText
+        font: Theme.font(Theme.bodySize)
+        horizontalAlignment: Text.AlignHCenter
+        wrapMode: Text.WordWrap
+    }
+    ColumnLayout {
+        visible: !vm.hasFullDiskAccess
+        Layout.alignment: Qt.AlignHCenter
+        spacing: 12
+        Rectangle {
+            Layout.alignment: Qt.AlignHCenter
+            implicitWidth: steps.implicitWidth + 24
+            implicitHeight: steps.implicitHeight + 24
+            radius: 10
+            color: Theme.withAlpha(Theme.gray, 0.1)
+            ColumnLayout {
+                id: steps
+                anchors.centerIn: parent
+                spacing: 10
+                NumberedRow { number: 1; text: "Give your user read access to each folder marked ⛔️ below." }
+                NumberedRow { number: 2; text: "Click 'Restart App' to apply changes."; tint: Theme.orange; strong: true }
+            }
+        }
+        Button {
+            objectName: "restartAppButton"
+            Layout.alignment: Qt.AlignHCenter
+            highlighted: true
+            palette.dark: Theme.orange
+            text: "Restart App"
+            icon.source: "image://symbol/ffffff/arrow.clockwise"
+            onClicked: vm.restartApp()
+        }
+        Text {
+            visible: vm.restartError !== ""
+            Layout.alignment: Qt.AlignHCenter
+            text: vm.restartError
+            color: Theme.red
+            font: Theme.font(Theme.captionSize)
+        }
+        Rectangle {
+            visible: vm.hasChecked
+            Layout.alignment: Qt.AlignHCenter
+            implicitWidth: status.implicitWidth + 16
+            implicitHeight: status.implicitHeight + 16
+            radius: 8
+            color: Theme.withAlpha(Theme.red, 0.1)
+            RowLayout {
+                id: status
+                anchors.centerIn: parent
+                spacing: 8
+                SymbolIcon { name: "xmark.circle.fill"; color: Theme.red; size: 14 }
+                Text { text: "Not granted yet"; color: Theme.red; font: Theme.font(Theme.bodySize) }
+                Text { objectName: "lastCheckText"; text: "(checked " + vm.lastCheckText + ")"; color: Theme.secondaryText; font: Theme.font(Theme.captionSize) }
+            }
+        }
+    }
+    Item { Layout.fillHeight: true }
+    WizardPrimaryButton {
+        objectName: "continueButton"
+        visible: vm.hasFullDiskAccess
+        Layout.alignment: Qt.AlignHCenter
+        text: "Continue"
+        fill: Theme.green
+        focus: vm.hasFullDiskAccess
+        onClicked: step.nextAction()
+    }
+    ColumnLayout {
+        visible: !vm.hasFullDiskAccess
+        Layout.alignment: Qt.AlignHCenter
+        spacing: 12
+        WizardPrimaryButton {
+            objectName: "checkAgainButton"
+            Layout.alignment: Qt.AlignHCenter
+            text: vm.isChecking ? "Checking…" : "Check Again"
+            fill: Theme.withAlpha(Theme.blue, 0.8)
+            enabled: !vm.isChecking
+            focus: !vm.hasFullDiskAccess
+            onClicked: vm.recheckPermission()
+        }
+        WizardLinkButton {
+            objectName: "skipButton"
+            Layout.alignment: Qt.AlignHCenter
+            text: "Skip for now (Limited Functionality)"
+            textColor: Theme.red
+            onClicked: step.nextAction()
+        }
+    }
+    Rectangle {
+        visible: vm.debugLog !== "" && !vm.hasFullDiskAccess
+        Layout.fillWidth: true
+        implicitHeight: report.implicitHeight
+        radius: 6
+        color: Theme.withAlpha(Theme.black, 0.3)
+        TextEdit {
+            id: report
+            objectName: "accessReport"
+            width: parent.width
+            text: vm.debugLog.trim()
+            color: Theme.gray
+            font: Theme.font(Theme.caption2Size)
+            padding: 8
+            wrapMode: Text.WordWrap
+            readOnly: true
+            selectByMouse: true
+            activeFocusOnTab: false
+        }
+    }
+    RowLayout {
+        Layout.fillWidth: true
+        Layout.topMargin: 10
+        WizardLinkButton { objectName: "backButton"; text: "Back"; onClicked: step.backAction() }
+        Item { Layout.fillWidth: true }
+        Text { text: vm.buildLine; color: Theme.withAlpha(Theme.gray, 0.3); font: Theme.font(Theme.caption2Size) }
+    }
+}

@@ -1,0 +1,77 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Kestrelvault
+import Kestrelvault.Core
+
+// Marketing runs only: which fictitious computer the demo data shows.
+WizardStep {
+    id: step
+    objectName: "personaStep"
+    spacing: 24
+    property int selectedPersona: 0
+
+    Component.onCompleted: {
+        const stored = WizardPreferences.storedDemoPersonaIndex()
+        if (stored >= 0)
+            selectedPersona = stored
+    }
+
+    readonly property var personas: [
+        { symbol: "music.mic", title: "Logic Pro Creator", model: "Mac mini M4" },
+        { symbol: "hammer.fill", title: "Xcode Developer", model: "MacBook Pro M3" },
+        { symbol: "camera.fill", title: "Photographer", model: "MacBook Air M2" },
+        { symbol: "gamecontroller.fill", title: "Student Gamer", model: "iMac Intel" },
+        { symbol: "video.badge.waveform", title: "Content Creator", model: "Mac Studio" }
+    ]
+
+    Item { Layout.fillHeight: true }
+    StepHeader {
+        symbol: ""
+        title: "Choose Your Experience"
+        titleSize: 32
+        subtitle: "Select a persona to customize the demo data."
+    }
+    GridLayout {
+        Layout.alignment: Qt.AlignHCenter
+        Layout.maximumWidth: 600
+        columns: 3
+        columnSpacing: 16
+        rowSpacing: 16
+        Repeater {
+            model: step.personas
+            delegate: Button {
+                required property var modelData
+                required property int index
+                objectName: "personaCard_" + index
+                readonly property bool selected: step.selectedPersona === index
+                Layout.preferredWidth: 180
+                Layout.minimumHeight: 110
+                focusPolicy: Qt.StrongFocus
+                contentItem: ColumnLayout {
+                    spacing: 12
+                    SymbolIcon { Layout.alignment: Qt.AlignHCenter; name: modelData.symbol; size: 30; color: selected ? Theme.white : Theme.blue }
+                    Text { Layout.fillWidth: true; text: modelData.title; color: Theme.white; font: Theme.font(Theme.headlineSize, Font.DemiBold); horizontalAlignment: Text.AlignHCenter; wrapMode: Text.WordWrap; maximumLineCount: 2; fontSizeMode: Text.HorizontalFit; minimumPixelSize: 10 }
+                    Text { Layout.fillWidth: true; text: modelData.model; color: selected ? Theme.withAlpha(Theme.white, 0.8) : Theme.secondaryText; font: Theme.font(Theme.captionSize); horizontalAlignment: Text.AlignHCenter }
+                }
+                background: Rectangle {
+                    radius: 12
+                    color: selected ? Theme.blue : Theme.withAlpha(Theme.white, 0.05)
+                    border.color: parent.visualFocus ? Theme.white : Theme.withAlpha(Theme.white, 0.1)
+                }
+                onClicked: {
+                    step.selectedPersona = index
+                    WizardPreferences.choosePersona(index)
+                }
+            }
+        }
+    }
+    Item { Layout.fillHeight: true }
+    StepNavigation {
+        takeFocus: true
+        Layout.bottomMargin: 0
+        forwardText: "Continue"
+        onForward: step.nextAction()
+        onBack: step.backAction()
+    }
+}

@@ -1,0 +1,83 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Kestrelvault
+import Kestrelvault.Core
+
+// The About tab: who the application is, which version runs, the web site
+// and the update check.
+Item {
+    id: tab
+    objectName: "aboutTab"
+    required property var settings
+    required property var vm
+
+    ColumnLayout {
+        anchors.centerIn: parent
+        width: Math.min(parent.width - 40, 520)
+        spacing: 16
+
+        Image {
+            Layout.alignment: Qt.AlignHCenter
+            source: "qrc:/icons/kestrelvault.svg"
+            sourceSize: Qt.size(160, 160)
+            Layout.preferredWidth: 80
+            Layout.preferredHeight: 80
+            fillMode: Image.PreserveAspectFit
+            smooth: true
+        }
+        Text {
+            Layout.alignment: Qt.AlignHCenter
+            text: "Kestrelvault™"
+            color: Theme.white
+            font: Theme.font(Theme.titleSize, Font.Bold)
+        }
+        Text {
+            objectName: "aboutVersionLine"
+            Layout.alignment: Qt.AlignHCenter
+            text: tab.vm.versionLine
+            color: Theme.secondaryText
+            font: Theme.font(Theme.bodySize)
+        }
+        Item { implicitHeight: 10 }
+        Text {
+            Layout.fillWidth: true
+            text: "Reclaim disk space, organize files, and monitor system health."
+            color: Theme.secondaryText
+            font: Theme.font(Theme.subheadlineSize + 1)
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.WordWrap
+        }
+        Item { implicitHeight: 10 }
+        WizardLinkButton {
+            Layout.alignment: Qt.AlignHCenter
+            text: tab.vm.websiteDomain
+            textColor: Theme.blue
+            textSize: Theme.headlineSize
+            onClicked: Workspace.openUrl(tab.vm.linkWithSource("/", "settings_about"))
+        }
+        Text {
+            Layout.alignment: Qt.AlignHCenter
+            text: "© Kestrelvault. All rights reserved."
+            color: Theme.secondaryText
+            font: Theme.font(Theme.caption2Size)
+        }
+        WizardLinkButton {
+            Layout.alignment: Qt.AlignHCenter
+            text: "Privacy Policy"
+            textColor: Theme.blue
+            textSize: Theme.caption2Size
+            onClicked: Workspace.openUrl(tab.vm.linkWithSource("/privacy", "settings_about"))
+        }
+        Rectangle { Layout.fillWidth: true; Layout.leftMargin: 16; Layout.rightMargin: 16; implicitHeight: 1; color: Theme.withAlpha(Theme.white, 0.1) }
+        WizardLinkButton {
+            objectName: "checkForUpdatesButton"
+            Layout.alignment: Qt.AlignHCenter
+            Layout.topMargin: 4
+            symbol: "arrow.triangle.2.circlepath"
+            text: "Check for Updates"
+            textColor: Theme.blue
+            onClicked: tab.settings.showUpdateCheck = true
+        }
+    }
+}

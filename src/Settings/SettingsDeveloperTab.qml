@@ -1,0 +1,104 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Kestrelvault
+import Kestrelvault.Core
+
+// The Developer tab: the forced persona, the profile and wizard resets and
+// two read-outs.
+ScrollView {
+    id: tab
+    objectName: "developerTab"
+    required property var vm
+    contentWidth: availableWidth
+    ScrollBar.vertical.policy: ScrollBar.AlwaysOn
+
+    component LabelRow: RowLayout {
+        property string label
+        Layout.fillWidth: true
+        Layout.margins: 14
+        Text { text: parent.label; color: Theme.white; font: Theme.font(Theme.bodySize) }
+        Item { Layout.fillWidth: true }
+    }
+    component CaptionRow: Text {
+        Layout.fillWidth: true
+        Layout.margins: 14
+        color: Theme.secondaryText
+        font: Theme.font(Theme.captionSize)
+        wrapMode: Text.WordWrap
+    }
+    component CustomDivider: Rectangle {
+        Layout.fillWidth: true
+        Layout.leftMargin: 16
+        Layout.rightMargin: 16
+        implicitHeight: 1
+        color: Theme.withAlpha(Theme.white, 0.1)
+    }
+    component RedButton: Button {
+        contentItem: Text { text: parent.text; color: Theme.red; font: Theme.font(Theme.bodySize) }
+    }
+
+    ColumnLayout {
+        width: Math.min(tab.availableWidth - 40, 760)
+        x: (tab.availableWidth - width) / 2
+        spacing: 24
+
+        Item { implicitHeight: 0 }
+
+        SettingsSection {
+            title: "Persona Testing"
+            LabelRow {
+                label: "Force Persona"
+                ComboBox {
+                    objectName: "forcePersonaPicker"
+                    implicitWidth: 150
+                    textRole: "label"
+                    valueRole: "value"
+                    model: [
+                        { label: "Auto-Detect", value: "auto" },
+                        { label: "Developer", value: "developer" },
+                        { label: "Creative", value: "creative" },
+                        { label: "Professional", value: "professional" },
+                        { label: "Casual", value: "casual" }
+                    ]
+                    // A value that is none of the items leaves no item selected.
+                    currentIndex: model.findIndex(o => o.value === tab.vm.personaOverride)
+                    displayText: currentIndex < 0 ? "" : currentText
+                    onActivated: tab.vm.personaOverride = currentValue
+                }
+            }
+            CustomDivider {}
+            CaptionRow { text: "Forces the wizard and app to use this persona's messaging regardless of detected apps." }
+        }
+
+        SettingsSection {
+            title: "Profile Reset"
+            LabelRow {
+                label: "Reset Profile Setup"
+                RedButton { objectName: "resetProfileButton"; text: "Reset"; onClicked: tab.vm.resetProfile() }
+            }
+            CustomDivider {}
+            LabelRow {
+                label: "Reset Onboarding Wizard"
+                RedButton { objectName: "resetWizardButton"; text: "Reset Wizard"; onClicked: tab.vm.resetWizard() }
+            }
+            CustomDivider {}
+            CaptionRow { text: "Resets the setup wizard so it shows again on next launch." }
+        }
+
+        SettingsSection {
+            title: "Info"
+            LabelRow {
+                label: "Current Persona"
+                Text { objectName: "currentPersonaValue"; text: tab.vm.currentPersonaText; color: Theme.secondaryText; font: Theme.font(Theme.bodySize) }
+            }
+            CustomDivider {}
+            LabelRow {
+                label: "Profile Completed"
+                Text { objectName: "profileCompletedValue"; text: tab.vm.profileCompletedText; color: Theme.secondaryText; font: Theme.font(Theme.bodySize) }
+            }
+        }
+
+        Item { implicitHeight: 8 }
+    }
+}

@@ -1,0 +1,193 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Kestrelvault
+import Kestrelvault.Core
+
+// The General tab: appearance, behaviour, the wizard's re-run, the demo and
+// marketing switches, the data folder and the developer-files switch.
+ScrollView {
+    id: tab
+    objectName: "generalTab"
+    required property var settings
+    required property var vm
+    contentWidth: availableWidth
+    ScrollBar.vertical.policy: ScrollBar.AlwaysOn
+
+    component Caption: Text {
+        Layout.fillWidth: true
+        color: Theme.secondaryText
+        font: Theme.font(Theme.captionSize)
+        wrapMode: Text.WordWrap
+    }
+    component Row16: ColumnLayout {
+        Layout.fillWidth: true
+        Layout.preferredWidth: 10000
+        Layout.margins: 14
+        spacing: 4
+    }
+    component Divider: Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: Theme.withAlpha(Theme.white, 0.1) }
+
+    ColumnLayout {
+        width: Math.min(tab.availableWidth - 40, 760)
+        x: (tab.availableWidth - width) / 2
+        spacing: 24
+
+        Item { implicitHeight: 0 }
+
+        SettingsSection {
+            title: "Appearance"
+            Row16 {
+                SettingsToggle {
+                    objectName: "showFilePreviews"
+                    title: "Show File Previews"
+                    checked: showFileThumbnails.value
+                    onToggled: (on) => showFileThumbnails.value = on
+                }
+                Caption { Layout.leftMargin: 20; text: "Turn this off if the app feels slow when viewing thousands of files." }
+            }
+        }
+
+        SettingsSection {
+            title: "Behavior"
+            Row16 {
+                SettingsToggle {
+                    objectName: "launchAtLogin"
+                    title: "Launch at Login"
+                    checked: launchAtLogin.value
+                    onToggled: (on) => launchAtLogin.value = on
+                }
+                Caption { Layout.leftMargin: 20; text: "Start Kestrelvault automatically when you log in to keep your Mac clean." }
+            }
+            Row16 {
+                SettingsToggle {
+                    objectName: "showNotifications"
+                    Layout.leftMargin: 20
+                    title: "Show Notifications"
+                    checked: showNotifications.value
+                    onToggled: (on) => showNotifications.value = on
+                }
+            }
+        }
+
+        SettingsSection {
+            title: "Troubleshooting"
+            Row16 {
+                WizardLinkButton {
+                    objectName: "rerunWizardButton"
+                    text: "Re-run Setup Wizard"
+                    textColor: Theme.blue
+                    onClicked: tab.settings.showResetWizardConfirm = true
+                }
+                Caption { text: "Go back to the welcome screen and setup flow." }
+            }
+        }
+
+        SettingsSection {
+            title: "Marketing & Testing"
+            Row16 {
+                spacing: 8
+                RowLayout {
+                    spacing: 10
+                    Text { text: "Demo Mode"; color: Theme.white; font: Theme.font(Theme.bodySize) }
+                    SegmentedPicker {
+                        objectName: "demoModePicker"
+                        options: [
+                            { label: "Off", value: "off" },
+                            { label: "Demo Silicon", value: "silicon" },
+                            { label: "Demo Intel", value: "intel" }
+                        ]
+                        value: demoSwitch.value === "silicon" || demoSwitch.value === "intel" ? demoSwitch.value : "off"
+                        onPicked: (raw) => DemoDataService.setDemoModeType(raw)
+                    }
+                }
+                Caption { text: "Show curated sample data for marketing screenshots" }
+            }
+            Row16 {
+                SettingsToggle {
+                    objectName: "hideDemoBadge"
+                    title: "Hide DEMO Badge"
+                    caption: "For clean marketing screenshots"
+                    checked: DemoDataService.marketingMode
+                    onToggled: (on) => DemoDataService.marketingMode = on
+                }
+            }
+            Row16 {
+                DemoSettingsSection { Layout.fillWidth: true }
+            }
+            Divider {}
+            Row16 {
+                SettingsToggle {
+                    objectName: "simulateIntel"
+                    title: "Simulate Intel Mac"
+                    caption: "Show Intel UI with real data (fan controls disabled)"
+                    badgeText: simulateIntel.value ? "ACTIVE" : ""
+                    badgeColor: Theme.purple
+                    checked: simulateIntel.value
+                    onToggled: (on) => simulateIntel.value = on
+                }
+            }
+            Divider {}
+            Row16 {
+                SettingsToggle {
+                    objectName: "enableViralJoystick"
+                    title: "Enable Viral Joystick"
+                    caption: "Replaces keyboard guide with a 3D joystick for social media clips"
+                    badgeText: viralJoystick.value ? "LIVE" : ""
+                    badgeColor: Theme.pink
+                    checked: viralJoystick.value
+                    onToggled: (on) => viralJoystick.value = on
+                }
+            }
+        }
+
+        SettingsSection {
+            title: "Kestrelvault Application Data"
+            RowLayout {
+                Layout.fillWidth: true
+                Layout.margins: 14
+                ColumnLayout {
+                    spacing: 4
+                    Text { text: "App Data Location"; color: Theme.white; font: Theme.font(Theme.headlineSize, Font.DemiBold) }
+                    Caption { text: "Link registry and ignored duplicates are stored here" }
+                }
+                Item { Layout.fillWidth: true }
+                Button {
+                    objectName: "showAppDataButton"
+                    text: "Show in Files"
+                    onClicked: tab.vm.showAppDataFolder()
+                }
+            }
+        }
+
+        SettingsSection {
+            title: "Danger Zone"
+            Row16 {
+                spacing: 8
+                SettingsToggle {
+                    objectName: "showDeveloperFiles"
+                    title: "Show Developer Files in Duplicate Finder"
+                    caption: "Includes node_modules, .js, .ts, .map files (session only)"
+                    checked: DeveloperFilesSwitch.showDeveloperFiles
+                    onToggled: (on) => {
+                        if (on)
+                            tab.settings.showDeveloperFilesWarning = true
+                        else
+                            DeveloperFilesSwitch.showDeveloperFiles = false
+                    }
+                }
+                RowLayout {
+                    objectName: "developerFilesWarning"
+                    visible: DeveloperFilesSwitch.showDeveloperFiles
+                    spacing: 6
+                    SymbolIcon { name: "exclamationmark.triangle.fill"; color: Theme.orange; size: 13 }
+                    Text { text: "Developer files visible - resets when app closes"; color: Theme.orange; font: Theme.font(Theme.captionSize) }
+                }
+                Divider {}
+                Caption { text: "These settings can cause data loss if used incorrectly." }
+            }
+        }
+
+        Item { implicitHeight: 8 }
+    }
+}

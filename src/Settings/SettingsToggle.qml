@@ -1,0 +1,64 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Kestrelvault
+
+// A switch with a two-line label: the title (with an optional badge) and a
+// caption under it.
+RowLayout {
+    id: toggle
+    property string title
+    property string caption
+    property bool checked
+    property string badgeText: ""
+    property color badgeColor: Theme.purple
+    property bool badgeCapsule: true
+    signal toggled(bool on)
+    spacing: 12
+    Layout.fillWidth: true
+    Layout.preferredWidth: 10000
+
+    ColumnLayout {
+        spacing: 2
+        Layout.fillWidth: true
+        Layout.preferredWidth: 10000
+        RowLayout {
+            spacing: 6
+            Text { text: toggle.title; color: Theme.white; font: Theme.font(Theme.bodySize) }
+            Rectangle {
+                objectName: "badge"
+                visible: toggle.badgeText !== ""
+                implicitWidth: badgeLabel.implicitWidth + 12
+                implicitHeight: badgeLabel.implicitHeight + 4
+                radius: toggle.badgeCapsule ? height / 2 : 4
+                color: toggle.badgeColor
+                Text {
+                    id: badgeLabel
+                    anchors.centerIn: parent
+                    text: toggle.badgeText
+                    color: Theme.white
+                    font: Theme.font(Theme.caption2Size, toggle.badgeCapsule ? Font.Bold : Font.Normal)
+                }
+            }
+        }
+        Text {
+            visible: toggle.caption !== ""
+            Layout.fillWidth: true
+            text: toggle.caption
+            color: Theme.secondaryText
+            font: Theme.font(Theme.captionSize)
+            wrapMode: Text.WordWrap
+        }
+    }
+    Switch {
+        objectName: toggle.objectName + "Switch"
+        Layout.alignment: Qt.AlignRight | Qt.AlignVCenter
+        checked: toggle.checked
+        onToggled: {
+            const wanted = checked
+            // The owner decides; the switch follows the value it is given.
+            checked = Qt.binding(() => toggle.checked)
+            toggle.toggled(wanted)
+        }
+    }
+}

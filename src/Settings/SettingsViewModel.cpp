@@ -1,0 +1,106 @@
+#include "Settings/SettingsViewModel.h"
+
+#include "ImportantItems/ImportantItemsProfileManager.h"
+#include "Platform/AppInfo.h"
+#include "Platform/Paths.h"
+#include "Platform/UserDefaults.h"
+#include "Platform/Workspace.h"
+#include "Settings/SetupWizardModel.h"
+#include "Settings/WizardPreferences.h"
+
+#include <QFileInfo>
+#include <QUrl>
+
+namespace kv {
+
+DeveloperFilesSwitch& DeveloperFilesSwitch::shared()
+{
+    static DeveloperFilesSwitch instance;
+    return instance;
+}
+
+void DeveloperFilesSwitch::setShowDeveloperFiles(bool on)
+{
+    if (on == m_on)
+        return;
+    m_on = on;
+    emit changed();
+}
+
+SettingsViewModel::SettingsViewModel(QObject* parent) : QObject(parent)
+{
+    const UserDefaults& d = UserDefaults::standard();
+    m_personaOverride = d.contains(PersonaMessaging::overrideKey) ? d.string(PersonaMessaging::overrideKey)
+                                                                   : QStringLiteral("auto");
+    connect(&ImportantItemsProfileManager::shared(), &ImportantItemsProfileManager::profileChanged, this,
+            &SettingsViewModel::profileChanged);
+}
+
+void SettingsViewModel::setPersonaOverride(const QString& value)
+{
+    if (value == QLatin1String("auto"))
+        PersonaMessaging::setOverridePersona(std::nullopt);
+    else if (const auto p = PersonaMessaging::personaFromRaw(value))
+        PersonaMessaging::setOverridePersona(p);
+    if (value != m_personaOverride) {
+        m_personaOverride = value;
+        emit personaOverrideChanged();
+    }
+}
+
+QString SettingsViewModel::currentPersonaText() const
+{
+    if (m_personaOverride == QLatin1String("auto"))
+        return QStringLiteral("Auto-Detect");
+    QString out = m_personaOverride;
+    bool wordStart = true;
+    for (QChar& c : out) {
+        if (wordStart && c.isLetter())
+            c = c.toUpper();
+        else if (!wordStart)
+            c = c.toLower();
+        wordStart = c.isSpace();
+    }
+    return out;
+}
+
+QString SettingsViewModel::profileCompletedText() const
+{
+    return ImportantItemsProfileManager::shared().profile().hasCompletedSetup ? QStringLiteral("Yes")
+                                                                               : QStringLiteral("No");
+}
+
+QString SettingsViewModel::versionLine()
+{
+    return QStringLiteral("Version %1 (Build %2)").arg(AppInfo::shortVersion(), AppInfo::buildNumber());
+}
+
+QString SettingsViewModel::websiteUrl() { return AppInfo::website(); }
+
+QString SettingsViewModel::websiteDomain() { return QUrl(AppInfo::website()).host(); }
+
+QString SettingsViewModel::appDataFolder() { return Paths::dataFolder(); }
+
+QString SettingsViewModel::linkWithSource(const QString& page, const QString& medium)
+{
+    return AppInfo::website() + page +
+           QStringLiteral("?utm_source=linux_app&utm_medium=%1&utm_campaign=app_referral").arg(medium);
+}
+
+void SettingsViewModel::resetProfile()
+{
+    ImportantItemsProfileManager& m = ImportantItemsProfileManager::shared();
+    m.setProfile(ImportantItemsProfile{});
+    m.save();
+}
+
+void SettingsViewModel::resetWizard() { SetupWizardModel::resetWizard(); }
+
+void SettingsViewModel::showAppDataFolder()
+{
+    const QString folder = Paths::dataFolder();
+    if (QFileInfo(folder).isDir())
+        Workspace::openFile(folder);
+}
+
+} // namespace kv

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QObject>
+
+namespace kv {
+
+// The duplicate finder's developer-files switch: process memory only, off at
+// every launch.
+class DeveloperFilesSwitch : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool showDeveloperFiles READ showDeveloperFiles WRITE setShowDeveloperFiles NOTIFY changed)
+public:
+    static DeveloperFilesSwitch& shared();
+    bool showDeveloperFiles() const { return m_on; }
+    void setShowDeveloperFiles(bool on);
+signals:
+    void changed();
+private:
+    DeveloperFilesSwitch() = default;
+    bool m_on = false;
+};
+
+// The settings window's state with rules in it: the forced persona, the
+// profile and wizard resets, the application's facts for the About tab.
+class SettingsViewModel : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QString personaOverride READ personaOverride WRITE setPersonaOverride NOTIFY personaOverrideChanged)
+    Q_PROPERTY(QString currentPersonaText READ currentPersonaText NOTIFY personaOverrideChanged)
+    Q_PROPERTY(QString profileCompletedText READ profileCompletedText NOTIFY profileChanged)
+    Q_PROPERTY(QString versionLine READ versionLine CONSTANT)
+    Q_PROPERTY(QString websiteUrl READ websiteUrl CONSTANT)
+    Q_PROPERTY(QString websiteDomain READ websiteDomain CONSTANT)
+    Q_PROPERTY(QString appDataFolder READ appDataFolder CONSTANT)
+public:
+    // Each new settings view reads the forced persona afresh.
+    explicit SettingsViewModel(QObject* parent = nullptr);
+
+    QString personaOverride() const { return m_personaOverride; }
+    // "auto" removes the stored persona; one of the four personas stores it;
+    // anything else changes nothing stored.
+    void setPersonaOverride(const QString& value);
+    QString currentPersonaText() const;
+    QString profileCompletedText() const;
+
+    static QString versionLine();
+    static QString websiteUrl();
+    static QString websiteDomain();
+    static QString appDataFolder();
+
+    // Web addresses of the About tab and the update sheet, with their source.
+    Q_INVOKABLE static QString linkWithSource(const QString& page, const QString& medium);
+    Q_INVOKABLE void resetProfile();
+    Q_INVOKABLE static void resetWizard();
+    // Opens the data folder in the file manager when it exists; never creates it.
+    Q_INVOKABLE static void showAppDataFolder();
+
+signals:
+    void personaOverrideChanged();
+    void profileChanged();
+
+private:
+    QString m_personaOverride;
+};
+
+} // namespace kv

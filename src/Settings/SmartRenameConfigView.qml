@@ -1,0 +1,88 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Kestrelvault
+import Kestrelvault.Core
+
+// The rename format step: the default naming pattern, with a live preview.
+WizardStep {
+    id: step
+    objectName: "smartRenameStep"
+
+    DefaultsKey { id: renameFormat; key: "smartRenameFormat"; defaultValue: "Date_Name" }
+
+    StepHeader {
+        symbol: "pencil.and.outline"
+        symbolColor: Theme.orange
+        title: "Smart Rename Defaults"
+        subtitle: "Set your preferred naming convention for bulk renaming."
+    }
+    ColumnLayout {
+        Layout.alignment: Qt.AlignHCenter
+        spacing: 4
+        Text { text: "Default Format"; color: Theme.white; font: Theme.font(Theme.bodySize, Font.DemiBold) }
+        ButtonGroup { id: formats }
+        Repeater {
+            model: [
+                { label: "YYYY-MM-DD_Filename", value: "Date_Name" },
+                { label: "Filename_001", value: "Name_Index" },
+                { label: "Filename (1)", value: "Name_Paren" }
+            ]
+            delegate: RadioButton {
+                required property var modelData
+                required property int index
+                objectName: "renameFormat_" + modelData.value
+                text: modelData.label
+                ButtonGroup.group: formats
+                focus: index === 0
+                checked: renameFormat.value === modelData.value
+                onToggled: if (checked) renameFormat.value = modelData.value
+                contentItem: Text {
+                    leftPadding: parent.indicator.width + parent.spacing
+                    text: parent.text
+                    color: Theme.white
+                    font: Theme.font(Theme.bodySize)
+                    verticalAlignment: Text.AlignVCenter
+                }
+            }
+        }
+    }
+    ColumnLayout {
+        Layout.alignment: Qt.AlignHCenter
+        Layout.topMargin: 10
+        spacing: 12
+        Text { Layout.alignment: Qt.AlignHCenter; text: "LIVE PREVIEW"; color: Theme.secondaryText; font: Theme.font(10, Font.Bold) }
+        Rectangle {
+            Layout.alignment: Qt.AlignHCenter
+            implicitWidth: preview.implicitWidth + 32
+            implicitHeight: preview.implicitHeight + 24
+            radius: 8
+            color: Theme.withAlpha(Theme.black, 0.2)
+            border.color: Theme.withAlpha(Theme.orange, 0.3)
+            GridLayout {
+                id: preview
+                anchors.centerIn: parent
+                columns: 2
+                columnSpacing: 15
+                rowSpacing: 6
+                Text { Layout.alignment: Qt.AlignRight; text: "Original:"; color: Theme.secondaryText; font: Theme.font(Theme.captionSize) }
+                Text { text: "vacation_photo.jpg"; color: Theme.white; font.family: Theme.monoFamily; font.pixelSize: Theme.bodySize }
+                Text { Layout.alignment: Qt.AlignRight; text: "Renamed:"; color: Theme.secondaryText; font: Theme.font(Theme.captionSize) }
+                Text {
+                    objectName: "renamePreview"
+                    // Reads the stored format again whenever it changes.
+                    text: renameFormat.value, WizardPreferences.renamePreview("vacation_photo.jpg")
+                    color: Theme.orange
+                    font.family: Theme.monoFamily
+                    font.pixelSize: Theme.bodySize
+                    font.bold: true
+                }
+            }
+        }
+    }
+    Item { Layout.fillHeight: true }
+    StepNavigation {
+        onForward: step.nextAction()
+        onBack: step.backAction()
+    }
+}

@@ -1,0 +1,35 @@
+import QtQuick
+import QtQuick.Layouts
+import Kestrelvault
+
+// "Back" as a link beside the step's forward button.
+RowLayout {
+    id: nav
+    property string forwardText: "Next"
+    property bool forwardEnabled: true
+    property color forwardColor: Theme.blue
+    property bool showBack: true
+    // Steps without a control of their own to start on put the keyboard here.
+    property bool takeFocus: false
+    signal forward()
+    signal back()
+    Layout.alignment: Qt.AlignHCenter
+    Layout.fillWidth: true
+    Layout.maximumWidth: 420
+    spacing: 20
+
+    WizardLinkButton {
+        objectName: "backButton"
+        visible: nav.showBack
+        text: "Back"
+        onClicked: nav.back()
+    }
+    WizardPrimaryButton {
+        objectName: "forwardButton"
+        text: nav.forwardText
+        fill: nav.forwardColor
+        enabled: nav.forwardEnabled
+        focus: nav.takeFocus
+        onClicked: nav.forward()
+    }
+}

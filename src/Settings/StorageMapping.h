@@ -1,0 +1,53 @@
+#pragma once
+
+#include "Linking/LinkUtils.h"
+
+#include <QList>
+#include <QString>
+#include <functional>
+#include <optional>
+
+namespace kv::StorageMapping {
+
+inline constexpr qint64 minimumFolderSize = 100'000'000;   // a folder must be larger to be offered
+inline constexpr qint64 spareSpace = 500'000'000;          // kept free on the target beyond the total
+
+// A folder the scan looks at.
+struct Folder {
+    QString name;
+    QString path;
+    QString icon;
+};
+
+// A folder offered for moving.
+struct Candidate {
+    QString name;
+    QString path;
+    QString icon;
+    qint64 size = 0;
+    bool isSelected = true;
+};
+
+// Downloads, Movies (the videos folder), Music and Pictures of the home folder.
+QList<Folder> homeFolders();
+
+// The folders that exist, are not links already and measure more than
+// minimumFolderSize, in the given order and all selected.
+QList<Candidate> scan(const QList<Folder>& folders, const std::function<qint64(const QString&)>& measure);
+
+qint64 totalSelected(const QList<Candidate>& candidates);
+
+// The target must keep spareSpace free beyond what is moved; without a
+// known target drive the rule passes.
+bool spaceRuleFails(const std::optional<DriveHealth>& target, qint64 totalToMove);
+
+// Why folders cannot be moved to `target`, or nothing when they can: no
+// target, or a target that is, lies inside or contains one of the folders
+// (compared after resolving links, by whole path components).
+std::optional<QString> refusal(const QString& target, const QList<Candidate>& selected);
+
+// The simulated drive and folders of the sandbox mode.
+DriveHealth sandboxDrive();
+QList<Candidate> sandboxCandidates();
+
+} // namespace kv::StorageMapping

@@ -1,0 +1,205 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Kestrelvault
+import Kestrelvault.Core
+
+// The storage mapping step: the large home folders, the target drive, and
+// the run that moves the chosen folders there, leaving links behind.
+WizardStep {
+    id: step
+    objectName: "storageMappingStep"
+    spacing: 14
+    margin: 28
+
+    StorageMappingViewModel {
+        id: vm
+        onErrorRaised: (message) => {
+            errorAlert.message = message
+            errorAlert.open()
+        }
+        onMappingFinished: step.nextAction()
+    }
+    Component.onCompleted: vm.scanForCandidates()
+
+    readonly property bool sandbox: vm.isSandboxMode
+
+    // Target drive card
+    Rectangle {
+        visible: vm.hasTargetHealth
+        Layout.fillWidth: true
+        implicitHeight: targetRow.implicitHeight + 32
+        radius: 12
+        color: Theme.withAlpha(Theme.blue, 0.1)
+        border.color: Theme.withAlpha(Theme.blue, 0.3)
+        RowLayout {
+            id: targetRow
+            anchors.fill: parent
+            anchors.margins: 16
+            spacing: 16
+            SymbolIcon { name: "externaldrive.fill"; color: Theme.blue; size: 36 }
+            ColumnLayout {
+                spacing: 4
+                Layout.fillWidth: true
+                Text { text: "Target Drive"; color: Theme.secondaryText; font: Theme.font(Theme.captionSize) }
+                Text { objectName: "targetDriveName"; text: vm.targetName; color: Theme.white; font: Theme.font(Theme.title2Size, Font.Bold); elide: Text.ElideMiddle; Layout.fillWidth: true }
+                Text { objectName: "targetDriveFree"; text: vm.targetFreeText; color: Theme.green; font: Theme.font(Theme.subheadlineSize + 1) }
+            }
+            RowLayout {
+                visible: DemoDataService.marketingMode
+                SymbolIcon { name: "shield.fill"; color: step.sandbox ? Theme.green : Theme.gray; size: 16 }
+                Switch {
+                    objectName: "sandboxSwitch"
+                    checked: vm.isSandboxMode
+                    palette.dark: Theme.green
+                    onToggled: vm.isSandboxMode = checked
+                }
+            }
+        }
+    }
+
+    SymbolIcon {
+        Layout.alignment: Qt.AlignHCenter
+        name: step.sandbox ? "shield.fill" : "shippingbox.and.arrow.backward.fill"
+        color: step.sandbox ? Theme.green : Theme.blue
+        size: 48
+    }
+    ColumnLayout {
+        spacing: 6
+        Layout.fillWidth: true
+        Text {
+            Layout.alignment: Qt.AlignHCenter
+            text: step.sandbox ? "Storage Mapping Sandbox" : "Guided Storage Mapping"
+            color: Theme.white
+            font: Theme.font(Theme.title2Size, Font.Bold)
+        }
+        Text {
+            Layout.fillWidth: true
+            text: step.sandbox ? "Test the mapping experience with dummy data.\nNo real files will be moved."
+                               : "Select large folders to move to your external drive.\nThey will remain accessible on your Mac via Tetherfold™."
+            color: Theme.secondaryText
+            font: Theme.font(Theme.subheadlineSize + 1)
+            horizontalAlignment: Text.AlignHCenter
+        }
+    }
+
+    // Scanning
+    ColumnLayout {
+        visible: vm.isScanning
+        Layout.fillHeight: true
+        Layout.alignment: Qt.AlignHCenter
+        spacing: 12
+        Item { Layout.fillHeight: true }
+        BusyIndicator { Layout.alignment: Qt.AlignHCenter; running: visible }
+        Text {
+            Layout.alignment: Qt.AlignHCenter
+            text: step.sandbox ? "Generating sandbox candidates..." : "Scanning your home directory..."
+            color: Theme.secondaryText
+            font: Theme.font(Theme.captionSize)
+        }
+        Item { Layout.fillHeight: true }
+    }
+    // Mapping
+    ColumnLayout {
+        visible: !vm.isScanning && vm.isMapping
+        Layout.fillHeight: true
+        Layout.alignment: Qt.AlignHCenter
+        spacing: 20
+        Item { Layout.fillHeight: true }
+        ProgressBar { objectName: "mappingProgress"; Layout.preferredWidth: 300; Layout.alignment: Qt.AlignHCenter; from: 0; to: 1; value: vm.mappingProgress }
+        Text { objectName: "mappingMessage"; Layout.alignment: Qt.AlignHCenter; text: vm.mappingMessage; color: Theme.white; font: Theme.font(Theme.headlineSize, Font.DemiBold) }
+        Text {
+            Layout.alignment: Qt.AlignHCenter
+            text: step.sandbox ? "SIMULATING MOVE (Registry protected)" : "This may take a while depending on folder size."
+            color: step.sandbox ? Theme.green : Theme.secondaryText
+            font: Theme.font(Theme.captionSize, step.sandbox ? Font.Bold : Font.Normal)
+        }
+        Item { Layout.fillHeight: true }
+    }
+    // The list
+    ColumnLayout {
+        visible: !vm.isScanning && !vm.isMapping
+        Layout.alignment: Qt.AlignHCenter
+        Layout.fillWidth: true
+        Layout.maximumWidth: 550
+        Layout.fillHeight: true
+        spacing: 10
+        Text {
+            Layout.leftMargin: 5
+            text: step.sandbox ? "Sandbox Candidates" : "Recommended Folders"
+            color: Theme.white
+            font: Theme.font(Theme.headlineSize, Font.DemiBold)
+        }
+        Rectangle {
+            Layout.fillWidth: true
+            implicitHeight: rows.implicitHeight + 20
+            radius: 10
+            color: Theme.withAlpha(Theme.controlBackground, 0.5)
+            ColumnLayout {
+                id: rows
+                anchors.fill: parent
+                anchors.margins: 10
+                spacing: 8
+                Repeater {
+                    model: vm.candidates
+                    delegate: MappingRow {
+                        required property var modelData
+                        required property int index
+                        candidate: modelData
+                        onToggled: (on) => vm.setSelected(index, on)
+                    }
+                }
+                Text {
+                    visible: vm.candidates.length === 0
+                    Layout.fillWidth: true
+                    text: "No folder in your home is larger than 100 MB."
+                    color: Theme.secondaryText
+                    font: Theme.font(Theme.captionSize)
+                    horizontalAlignment: Text.AlignHCenter
+                }
+            }
+        }
+        RowLayout {
+            Layout.topMargin: 5
+            RowLayout {
+                visible: vm.spaceRuleFails
+                spacing: 4
+                SymbolIcon { name: "exclamationmark.triangle.fill"; color: Theme.red; size: 12 }
+                Text { text: "Insufficient space on target drive"; color: Theme.red; font: Theme.font(Theme.captionSize) }
+            }
+            Item { Layout.fillWidth: true }
+            Text {
+                objectName: "totalReclaim"
+                text: vm.totalReclaimText
+                color: vm.spaceRuleFails ? Theme.red : Theme.green
+                font: Theme.font(Theme.headlineSize, Font.DemiBold)
+            }
+        }
+        Item { Layout.fillHeight: true }
+    }
+    RowLayout {
+        visible: !vm.isScanning && !vm.isMapping
+        Layout.fillWidth: true
+        Layout.bottomMargin: 8
+        spacing: 20
+        WizardLinkButton { objectName: "backButton"; text: "Back"; onClicked: step.backAction() }
+        Item { Layout.fillWidth: true }
+        WizardLinkButton { objectName: "skipMappingButton"; text: "Skip for Now"; onClicked: step.nextAction() }
+        WizardPrimaryButton {
+            objectName: "mapButton"
+            Layout.fillWidth: false
+            text: step.sandbox ? "Test Mapping Flow" : (vm.spaceRuleFails ? "Insufficient Space" : "Map & Link Selected Folders")
+            fill: step.sandbox ? Theme.green : (vm.spaceRuleFails ? Theme.gray : Theme.blue)
+            enabled: vm.canStart
+            focus: true
+            onClicked: vm.startMapping()
+        }
+    }
+
+    AppAlert {
+        id: errorAlert
+        objectName: "mappingErrorAlert"
+        title: "Mapping Error"
+        acceptText: "OK"
+    }
+}

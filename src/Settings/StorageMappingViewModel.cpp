@@ -1,0 +1,206 @@
+#include "Settings/StorageMappingViewModel.h"
+
+#include "Linking/LinkService.h"
+#include "Platform/ByteFormat.h"
+#include "Platform/Console.h"
+#include "Platform/UserDefaults.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QPointer>
+#include <QTimer>
+#include <QtConcurrent>
+
+namespace kv {
+
+StorageMappingViewModel::StorageMappingViewModel(QObject* parent) : QObject(parent)
+{
+    connect(&UserDefaults::standard(), &UserDefaults::valueChanged, this, [this](const QString& key) {
+        if (key == sandboxKey)
+            emit sandboxModeChanged();
+    });
+}
+
+LinkService& StorageMappingViewModel::linkService() const
+{
+    return m_linkService ? *m_linkService : LinkService::shared();
+}
+
+QVariantList StorageMappingViewModel::candidatesList() const
+{
+    QVariantList out;
+    for (const StorageMapping::Candidate& c : m_candidates)
+        out << QVariantMap{{QStringLiteral("name"), c.name},
+                           {QStringLiteral("path"), c.path},
+                           {QStringLiteral("icon"), c.icon},
+                           {QStringLiteral("sizeText"), ByteFormat::file(c.size)},
+                           {QStringLiteral("isSelected"), c.isSelected}};
+    return out;
+}
+
+QString StorageMappingViewModel::targetFreeText() const
+{
+    return m_target ? ByteFormat::file(m_target->freeSpace) + QStringLiteral(" available") : QString();
+}
+
+QString StorageMappingViewModel::totalReclaimText() const
+{
+    return QStringLiteral("Total to reclaim: ") + ByteFormat::file(totalReclaimSize());
+}
+
+bool StorageMappingViewModel::canStart() const
+{
+    if (std::none_of(m_candidates.begin(), m_candidates.end(), [](const auto& c) { return c.isSelected; }))
+        return false;
+    return isSandboxMode() || !spaceRuleFails();
+}
+
+bool StorageMappingViewModel::isSandboxMode() const { return UserDefaults::standard().boolean(sandboxKey, false); }
+
+void StorageMappingViewModel::setSandboxMode(bool on)
+{
+    if (on == isSandboxMode())
+        return;
+    UserDefaults::standard().setValue(sandboxKey, on);
+    scanForCandidates();
+}
+
+void StorageMappingViewModel::scanForCandidates()
+{
+    const int generation = ++m_scanGeneration;
+    m_scanning = true;
+    emit stateChanged();
+    QPointer<StorageMappingViewModel> self(this);
+    if (isSandboxMode()) {
+        QTimer::singleShot(m_sandboxScanMs, this, [this, generation] {
+            if (generation != m_scanGeneration)
+                return;
+            m_target = StorageMapping::sandboxDrive();
+            m_candidates = StorageMapping::sandboxCandidates();
+            m_scanning = false;
+            emit candidatesChanged();
+            emit stateChanged();
+        });
+        return;
+    }
+    const QString target = UserDefaults::standard().string(targetKey);
+    const QList<StorageMapping::Folder> folders = m_folders.value_or(StorageMapping::homeFolders());
+    (void)QtConcurrent::run([self, generation, target, folders] {
+        // No target, no drive to describe: the step refuses to map instead.
+        std::optional<DriveHealth> health;
+        if (!target.trimmed().isEmpty())
+            health = LinkUtils::checkDriveHealth(target);
+        const QList<StorageMapping::Candidate> found =
+            StorageMapping::scan(folders, [](const QString& p) { return LinkUtils::calculateTotalSize(p); });
+        QMetaObject::invokeMethod(
+            qApp,
+            [self, generation, health, found] {
+                if (!self || generation != self->m_scanGeneration)
+                    return;
+                self->m_target = health;
+                self->m_candidates = found;
+                self->m_scanning = false;
+                emit self->candidatesChanged();
+                emit self->stateChanged();
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void StorageMappingViewModel::setSelected(int index, bool selected)
+{
+    if (index < 0 || index >= m_candidates.size() || m_candidates[index].isSelected == selected)
+        return;
+    m_candidates[index].isSelected = selected;
+    emit candidatesChanged();
+}
+
+void StorageMappingViewModel::startMapping()
+{
+    if (m_mapping)
+        return;
+    QList<StorageMapping::Candidate> selected;
+    for (const StorageMapping::Candidate& c : m_candidates)
+        if (c.isSelected)
+            selected << c;
+    if (selected.isEmpty())
+        return;
+    if (!isSandboxMode()) {
+        if (const auto why = StorageMapping::refusal(UserDefaults::standard().string(targetKey), selected)) {
+            emit errorRaised(*why);
+            return;
+        }
+    }
+    performMapping(selected);
+}
+
+void StorageMappingViewModel::performMapping(const QList<StorageMapping::Candidate>& selected)
+{
+    m_run = selected;
+    m_mapping = true;
+    m_progress = 0;
+    emit stateChanged();
+    mapNext(0, ++m_runGeneration);
+}
+
+void StorageMappingViewModel::mapNext(int index, int generation)
+{
+    if (generation != m_runGeneration)
+        return;
+    const int n = static_cast<int>(m_run.size());
+    if (index >= n) {
+        m_mapping = false;
+        emit stateChanged();
+        emit mappingFinished();
+        return;
+    }
+    const StorageMapping::Candidate c = m_run[index];
+    auto advance = [this, index, n, generation] {
+        m_progress = double(index + 1) / double(n);
+        emit stateChanged();
+        mapNext(index + 1, generation);
+    };
+    const bool sandbox = isSandboxMode();
+    m_message = sandbox ? QStringLiteral("Simulating: %1...").arg(c.name) : QStringLiteral("Moving %1...").arg(c.name);
+    emit stateChanged();
+    if (sandbox) {
+        QTimer::singleShot(m_sandboxMoveMs, this, advance);
+        return;
+    }
+    // Checked again at the moment of the move: a folder that became a link
+    // since the scan is never moved a second time.
+    if (QFileInfo(c.path).isSymLink()) {
+        failRun(QStringLiteral("%1 is already a link to another drive and was not moved again.").arg(c.name));
+        return;
+    }
+    const QString target = UserDefaults::standard().string(targetKey);
+    const QString destination = linkService().suggestedDestination(c.path, target);
+    if (destination.isEmpty()) {
+        failRun(QStringLiteral("%1 could not be moved: the folder name for linked files on the target cannot be used.")
+                    .arg(c.name));
+        return;
+    }
+    linkService().moveAndLink(c.path, destination, this,
+                              [this, c, advance, generation](const Result<LinkedFile, LinkError>& r) {
+                                  if (generation != m_runGeneration)
+                                      return;
+                                  if (!r) {
+                                      Console::line(QStringLiteral("Failed to map %1: %2").arg(c.name, r.error().message()));
+                                      failRun(QStringLiteral("%1 could not be moved: %2").arg(c.name, r.error().message()));
+                                      return;
+                                  }
+                                  advance();
+                              });
+}
+
+void StorageMappingViewModel::failRun(const QString& message)
+{
+    m_mapping = false;
+    emit stateChanged();
+    emit errorRaised(message);
+    // Folders moved before the failure are links now: the list shows what is
+    // left to move, so a second run never touches a moved folder again.
+    scanForCandidates();
+}
+
+} // namespace kv

@@ -1,0 +1,92 @@
+#pragma once
+
+#include "Settings/StorageMapping.h"
+
+#include <QObject>
+#include <QVariantList>
+#include <functional>
+
+namespace kv {
+
+class LinkService;
+
+// The storage mapping step: measures the large home folders, shows the
+// target drive, and moves the chosen folders to the link target one after
+// another through the link service, which leaves a link at each old place.
+class StorageMappingViewModel : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QVariantList candidates READ candidatesList NOTIFY candidatesChanged)
+    Q_PROPERTY(bool isScanning READ isScanning NOTIFY stateChanged)
+    Q_PROPERTY(bool isMapping READ isMapping NOTIFY stateChanged)
+    Q_PROPERTY(double mappingProgress READ mappingProgress NOTIFY stateChanged)
+    Q_PROPERTY(QString mappingMessage READ mappingMessage NOTIFY stateChanged)
+    Q_PROPERTY(bool hasTargetHealth READ hasTargetHealth NOTIFY stateChanged)
+    Q_PROPERTY(QString targetName READ targetName NOTIFY stateChanged)
+    Q_PROPERTY(QString targetFreeText READ targetFreeText NOTIFY stateChanged)
+    Q_PROPERTY(QString totalReclaimText READ totalReclaimText NOTIFY candidatesChanged)
+    Q_PROPERTY(bool spaceRuleFails READ spaceRuleFails NOTIFY candidatesChanged)
+    Q_PROPERTY(bool canStart READ canStart NOTIFY candidatesChanged)
+    Q_PROPERTY(bool isSandboxMode READ isSandboxMode WRITE setSandboxMode NOTIFY sandboxModeChanged)
+public:
+    static inline const QString sandboxKey = QStringLiteral("isMappingSandboxMode");
+    static inline const QString targetKey = QStringLiteral("tetherfoldTarget");
+
+    explicit StorageMappingViewModel(QObject* parent = nullptr);
+
+    const QList<StorageMapping::Candidate>& candidates() const { return m_candidates; }
+    QVariantList candidatesList() const;
+    bool isScanning() const { return m_scanning; }
+    bool isMapping() const { return m_mapping; }
+    double mappingProgress() const { return m_progress; }
+    QString mappingMessage() const { return m_message; }
+    bool hasTargetHealth() const { return m_target.has_value(); }
+    QString targetName() const { return m_target ? m_target->name : QString(); }
+    QString targetFreeText() const;
+    qint64 totalReclaimSize() const { return StorageMapping::totalSelected(m_candidates); }
+    QString totalReclaimText() const;
+    bool spaceRuleFails() const { return StorageMapping::spaceRuleFails(m_target, totalReclaimSize()); }
+    bool canStart() const;
+    bool isSandboxMode() const;
+    void setSandboxMode(bool on);
+
+    Q_INVOKABLE void scanForCandidates();
+    Q_INVOKABLE void setSelected(int index, bool selected);
+    Q_INVOKABLE void startMapping();
+
+    // Test seams: the link service that moves, the folders looked at, and
+    // the sandbox's pauses.
+    void setLinkService(LinkService* service) { m_linkService = service; }
+    void setFolders(QList<StorageMapping::Folder> folders) { m_folders = std::move(folders); }
+    void setSandboxDelays(int scanMs, int moveMs) { m_sandboxScanMs = scanMs; m_sandboxMoveMs = moveMs; }
+
+signals:
+    void candidatesChanged();
+    void stateChanged();
+    void sandboxModeChanged();
+    // A run or a refusal that the user must hear of ("Mapping Error").
+    void errorRaised(const QString& message);
+    // Every chosen folder has been moved: the wizard goes on.
+    void mappingFinished();
+
+private:
+    void performMapping(const QList<StorageMapping::Candidate>& selected);
+    void mapNext(int index, int generation);
+    void failRun(const QString& message);
+    LinkService& linkService() const;
+
+    QList<StorageMapping::Candidate> m_candidates;
+    std::optional<DriveHealth> m_target;
+    bool m_scanning = true;
+    bool m_mapping = false;
+    double m_progress = 0;
+    QString m_message;
+    QList<StorageMapping::Candidate> m_run;
+    int m_scanGeneration = 0;
+    int m_runGeneration = 0;
+    LinkService* m_linkService = nullptr;
+    std::optional<QList<StorageMapping::Folder>> m_folders;
+    int m_sandboxScanMs = 1000;
+    int m_sandboxMoveMs = 2000;
+};
+
+} // namespace kv

@@ -1,0 +1,166 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Dialogs
+import QtQuick.Layouts
+import Kestrelvault
+import Kestrelvault.Core
+
+// The link target step: the engine switch and the drive or folder that
+// receives moved files. The mounted drives are scanned each time it shows.
+WizardStep {
+    id: step
+    objectName: "tetherfoldStep"
+    spacing: 12
+    margin: 16
+
+    TetherfoldConfigViewModel { id: vm }
+    Component.onCompleted: vm.scanForDrives()
+
+    StepHeader {
+        symbol: "wand.and.stars"
+        symbolColor: Theme.purple
+        symbolSize: 44
+        spacing: 8
+        title: "Configure Tetherfold"
+        subtitle: "Tetherfold intelligently links and organizes your files\nwithout moving them."
+    }
+
+    Rectangle {
+        Layout.alignment: Qt.AlignHCenter
+        Layout.fillWidth: true
+        Layout.maximumWidth: 550
+        implicitHeight: card.implicitHeight + 40
+        radius: 12
+        color: Theme.withAlpha(Theme.gray, 0.1)
+        clip: true
+
+        ColumnLayout {
+            id: card
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.top: parent.top
+            anchors.margins: 20
+            spacing: 14
+
+            RowLayout {
+                Text { text: "Enable Tetherfold Engine"; color: Theme.white; font: Theme.font(Theme.bodySize); Layout.fillWidth: true }
+                Switch {
+                    objectName: "tetherfoldEnabledSwitch"
+                    checked: vm.tetherfoldEnabled
+                    palette.dark: Theme.purple
+                    onToggled: vm.tetherfoldEnabled = checked
+                }
+            }
+            Rectangle { visible: vm.tetherfoldEnabled; Layout.fillWidth: true; implicitHeight: 1; color: Theme.withAlpha(Theme.white, 0.1) }
+            ColumnLayout {
+                visible: vm.tetherfoldEnabled
+                spacing: 8
+                Layout.fillWidth: true
+                Text { text: "Where should we store your files?"; color: Theme.white; font: Theme.font(Theme.headlineSize, Font.DemiBold) }
+                Text {
+                    Layout.fillWidth: true
+                    text: "Tetherfold moves large files to an external drive to free up space on your Mac, while keeping them accessible right where you expect them."
+                    color: Theme.secondaryText
+                    font: Theme.font(Theme.subheadlineSize + 1)
+                    wrapMode: Text.WordWrap
+                }
+            }
+
+            // Scanning
+            RowLayout {
+                visible: vm.tetherfoldEnabled && vm.isScanning
+                Layout.fillWidth: true
+                Layout.margins: 20
+                BusyIndicator { running: visible; Layout.preferredWidth: 22; Layout.preferredHeight: 22 }
+                Text { text: "Scanning for drives..."; color: Theme.secondaryText; font: Theme.font(Theme.subheadlineSize + 1) }
+            }
+            // Drives found
+            ColumnLayout {
+                visible: vm.tetherfoldEnabled && !vm.isScanning && vm.availableDrives.length > 0
+                Layout.fillWidth: true
+                spacing: 4
+                Text { text: "Available Drives:"; color: Theme.secondaryText; font: Theme.font(Theme.captionSize) }
+                ScrollView {
+                    Layout.fillWidth: true
+                    // Two cards and a half show; more scroll.
+                    Layout.preferredHeight: Math.min(drives.implicitHeight + 8, 190)
+                    ScrollBar.vertical.policy: ScrollBar.AsNeeded
+                    contentWidth: availableWidth
+                    ColumnLayout {
+                        id: drives
+                        width: parent.width
+                        spacing: 8
+                        Repeater {
+                            model: vm.availableDrives
+                            delegate: DriveSelectionCard {
+                                required property var modelData
+                                drive: modelData
+                                isSelected: vm.targetPath === modelData.path
+                                onSelect: vm.targetPath = modelData.path
+                            }
+                        }
+                    }
+                }
+                WizardLinkButton {
+                    objectName: "chooseDifferentFolderButton"
+                    Layout.topMargin: 4
+                    symbol: "folder.badge.plus"
+                    text: "Choose a Different Folder..."
+                    textColor: Theme.blue
+                    textSize: Theme.captionSize
+                    onClicked: folderDialog.open()
+                }
+            }
+            // Nothing found
+            Rectangle {
+                visible: vm.tetherfoldEnabled && !vm.isScanning && vm.availableDrives.length === 0
+                Layout.fillWidth: true
+                implicitHeight: empty.implicitHeight + 40
+                radius: 12
+                color: Theme.withAlpha(Theme.orange, 0.1)
+                ColumnLayout {
+                    id: empty
+                    anchors.centerIn: parent
+                    width: parent.width - 40
+                    spacing: 12
+                    SymbolIcon { Layout.alignment: Qt.AlignHCenter; name: "externaldrive.badge.xmark"; color: Theme.orange; size: 40 }
+                    Text { Layout.alignment: Qt.AlignHCenter; text: "No External Drives Found"; color: Theme.white; font: Theme.font(Theme.headlineSize, Font.DemiBold) }
+                    Text { Layout.fillWidth: true; text: "Connect an external drive, or choose a folder on your Mac."; color: Theme.secondaryText; font: Theme.font(Theme.captionSize); horizontalAlignment: Text.AlignHCenter; wrapMode: Text.WordWrap }
+                    Button {
+                        objectName: "chooseFolderButton"
+                        Layout.alignment: Qt.AlignHCenter
+                        highlighted: true
+                        palette.dark: Theme.purple
+                        text: "Choose a Folder..."
+                        icon.source: "image://symbol/ffffff/folder.badge.plus"
+                        onClicked: folderDialog.open()
+                    }
+                }
+            }
+            Text {
+                objectName: "targetPathText"
+                visible: vm.tetherfoldEnabled && vm.targetPath !== ""
+                Layout.fillWidth: true
+                text: "Target: " + vm.targetPath
+                color: Theme.secondaryText
+                font: Theme.font(Theme.captionSize)
+                elide: Text.ElideMiddle
+            }
+        }
+    }
+
+    Item { Layout.fillHeight: true; Layout.minimumHeight: 0 }
+    StepNavigation {
+        takeFocus: true
+        forwardEnabled: vm.nextEnabled
+        onForward: step.nextAction()
+        onBack: step.backAction()
+    }
+
+    FolderDialog {
+        id: folderDialog
+        title: "Choose the external drive or folder to use with Tetherfold."
+        acceptLabel: "Select Tetherfold Target"
+        onAccepted: vm.selectFolder(selectedFolder)
+    }
+}

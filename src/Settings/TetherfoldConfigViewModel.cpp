@@ -1,0 +1,90 @@
+#include "Settings/TetherfoldConfigViewModel.h"
+
+#include "Platform/ByteFormat.h"
+#include "Platform/UserDefaults.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QPointer>
+#include <QUrl>
+#include <QtConcurrent>
+
+namespace kv {
+
+TetherfoldConfigViewModel::TetherfoldConfigViewModel(QObject* parent) : QObject(parent)
+{
+    connect(&UserDefaults::standard(), &UserDefaults::valueChanged, this, [this](const QString& key) {
+        if (key == enabledKey || key == targetKey)
+            emit settingsChanged();
+    });
+}
+
+bool TetherfoldConfigViewModel::tetherfoldEnabled() const { return UserDefaults::standard().boolean(enabledKey, true); }
+
+void TetherfoldConfigViewModel::setTetherfoldEnabled(bool on)
+{
+    if (on != tetherfoldEnabled() || !UserDefaults::standard().contains(enabledKey))
+        UserDefaults::standard().setValue(enabledKey, on);
+}
+
+QString TetherfoldConfigViewModel::targetPath() const { return UserDefaults::standard().string(targetKey); }
+
+void TetherfoldConfigViewModel::setTargetPath(const QString& path)
+{
+    if (path != targetPath())
+        UserDefaults::standard().setValue(targetKey, path);
+}
+
+QVariantList TetherfoldConfigViewModel::availableDrives() const
+{
+    QVariantList out;
+    for (const DriveScan::DriveInfo& d : m_drives)
+        out << QVariantMap{
+            {QStringLiteral("path"), d.path},
+            {QStringLiteral("name"), d.name},
+            {QStringLiteral("freeSpace"), double(d.freeSpace)},
+            {QStringLiteral("totalSpace"), double(d.totalSpace)},
+            {QStringLiteral("isWritable"), d.isWritable},
+            {QStringLiteral("isRecommended"), d.isRecommended},
+            {QStringLiteral("usedFraction"), DriveScan::usedFraction(d)},
+            {QStringLiteral("spaceText"),
+             QStringLiteral("%1 free of %2").arg(ByteFormat::file(d.freeSpace), ByteFormat::file(d.totalSpace))},
+        };
+    return out;
+}
+
+void TetherfoldConfigViewModel::scanForDrives()
+{
+    m_scanning = true;
+    emit scanChanged();
+    QPointer<TetherfoldConfigViewModel> self(this);
+    const VolumeSource source = m_source;
+    (void)QtConcurrent::run([self, source] {
+        const QList<DriveScan::DriveInfo> found = DriveScan::candidates(source());
+        QMetaObject::invokeMethod(
+            qApp, [self, found] { if (self) self->apply(found); }, Qt::QueuedConnection);
+    });
+}
+
+void TetherfoldConfigViewModel::apply(const QList<DriveScan::DriveInfo>& drives)
+{
+    m_drives = drives;
+    m_scanning = false;
+    emit scanChanged();
+    if (targetPath().isEmpty())
+        for (const DriveScan::DriveInfo& d : m_drives)
+            if (d.isRecommended && d.isWritable) {
+                setTargetPath(d.path);
+                break;
+            }
+}
+
+void TetherfoldConfigViewModel::selectFolder(const QVariant& folder)
+{
+    const QUrl url = folder.toUrl();
+    const QString path = url.isLocalFile() ? url.toLocalFile() : folder.toString();
+    if (!path.isEmpty())
+        setTargetPath(QDir::cleanPath(path));
+}
+
+} // namespace kv

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "Settings/DriveScan.h"
+
+#include <QObject>
+#include <QVariantList>
+#include <functional>
+
+namespace kv {
+
+// The link target step: the engine switch ("tetherfoldEnabled"), the target
+// ("tetherfoldTarget") and the scan of mounted volumes that proposes one.
+class TetherfoldConfigViewModel : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool tetherfoldEnabled READ tetherfoldEnabled WRITE setTetherfoldEnabled NOTIFY settingsChanged)
+    Q_PROPERTY(QString targetPath READ targetPath WRITE setTargetPath NOTIFY settingsChanged)
+    Q_PROPERTY(bool nextEnabled READ nextEnabled NOTIFY settingsChanged)
+    Q_PROPERTY(bool isScanning READ isScanning NOTIFY scanChanged)
+    Q_PROPERTY(QVariantList availableDrives READ availableDrives NOTIFY scanChanged)
+public:
+    static inline const QString enabledKey = QStringLiteral("tetherfoldEnabled");
+    static inline const QString targetKey = QStringLiteral("tetherfoldTarget");
+
+    explicit TetherfoldConfigViewModel(QObject* parent = nullptr);
+
+    bool tetherfoldEnabled() const;
+    void setTetherfoldEnabled(bool on);
+    QString targetPath() const;
+    void setTargetPath(const QString& path);
+    bool nextEnabled() const { return !tetherfoldEnabled() || !targetPath().isEmpty(); }
+
+    bool isScanning() const { return m_scanning; }
+    QVariantList availableDrives() const;
+    const QList<DriveScan::DriveInfo>& drives() const { return m_drives; }
+
+    // Scans the mounted volumes off the main thread; when no target is set
+    // yet, the recommended volume becomes the target.
+    Q_INVOKABLE void scanForDrives();
+    // A folder chosen in the folder picker (a local file URL or a path).
+    Q_INVOKABLE void selectFolder(const QVariant& folder);
+
+    // Where the volumes come from (tests replace it).
+    using VolumeSource = std::function<QList<DriveScan::VolumeFacts>()>;
+    void setVolumeSource(VolumeSource source) { m_source = std::move(source); }
+
+signals:
+    void settingsChanged();
+    void scanChanged();
+
+private:
+    void apply(const QList<DriveScan::DriveInfo>& drives);
+
+    bool m_scanning = true;
+    QList<DriveScan::DriveInfo> m_drives;
+    VolumeSource m_source = DriveScan::mountedVolumes;
+};
+
+} // namespace kv

@@ -1,0 +1,70 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Kestrelvault
+import Kestrelvault.Core
+
+// The organisation step: the Tidyloom switch and how often it sorts.
+WizardStep {
+    id: step
+    objectName: "tidyloomStep"
+
+    DefaultsKey { id: sortEnabled; key: "tidyloomEnabled"; defaultValue: true }
+    DefaultsKey { id: sortFrequency; key: "tidyloomFrequency"; defaultValue: "Daily" }
+
+    StepHeader {
+        symbol: "folder.fill.badge.gear"
+        title: "Tidyloom"
+        subtitle: "Metadata-based file organization.\nKeep your messy folders clean automatically."
+    }
+    Rectangle {
+        Layout.alignment: Qt.AlignHCenter
+        Layout.fillWidth: true
+        Layout.maximumWidth: 450
+        implicitHeight: card.implicitHeight + 32
+        radius: 10
+        color: Theme.withAlpha(Theme.gray, 0.1)
+        ColumnLayout {
+            id: card
+            anchors.fill: parent
+            anchors.margins: 16
+            spacing: 20
+            RowLayout {
+                Text { text: "Enable Tidyloom"; color: Theme.white; font: Theme.font(Theme.bodySize); Layout.fillWidth: true }
+                Switch {
+                    objectName: "tidyloomSwitch"
+                    checked: sortEnabled.value
+                    focus: true
+                    onToggled: sortEnabled.value = checked
+                }
+            }
+            ColumnLayout {
+                visible: sortEnabled.value
+                spacing: 5
+                Text { text: "Sorting Frequency"; color: Theme.white; font: Theme.font(Theme.headlineSize, Font.DemiBold) }
+                SegmentedPicker {
+                    objectName: "frequencyPicker"
+                    options: [
+                        { label: "Real-time", value: "RealTime" },
+                        { label: "Daily", value: "Daily" },
+                        { label: "Weekly", value: "Weekly" },
+                        { label: "When Drive Connects", value: "OnConnect" }
+                    ]
+                    value: sortFrequency.value
+                    onPicked: (v) => sortFrequency.value = v
+                }
+            }
+            Text {
+                visible: sortEnabled.value
+                text: "Files will be sorted into: Music, Movies, Documents, Images, etc."
+                color: Theme.secondaryText
+                font: Theme.font(Theme.captionSize)
+            }
+        }
+    }
+    Item { Layout.fillHeight: true }
+    StepNavigation {
+        onForward: step.nextAction()
+        onBack: step.backAction()
+    }
+}

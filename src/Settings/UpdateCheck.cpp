@@ -1,0 +1,84 @@
+#include "Settings/UpdateCheck.h"
+
+#include "Platform/AppInfo.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QVersionNumber>
+
+namespace kv {
+
+namespace {
+CheckForUpdatesModel::Fetcher& fetcher()
+{
+    static CheckForUpdatesModel::Fetcher f = CheckForUpdatesModel::defaultFetcher();
+    return f;
+}
+} // namespace
+
+CheckForUpdatesModel::CheckForUpdatesModel(QObject* parent) : QObject(parent) {}
+
+QUrl CheckForUpdatesModel::feedUrl() { return QUrl(AppInfo::website() + QStringLiteral("/updates/latest.json")); }
+
+void CheckForUpdatesModel::setFetcher(Fetcher f) { fetcher() = f ? std::move(f) : defaultFetcher(); }
+
+CheckForUpdatesModel::Fetcher CheckForUpdatesModel::defaultFetcher()
+{
+    return [](const QUrl& url, QObject* context, std::function<void(const Result<QByteArray, QString>&)> done) {
+        auto* nam = new QNetworkAccessManager(context);
+        nam->setTransferTimeout(10000);
+        QNetworkRequest request(url);
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+        QNetworkReply* reply = nam->get(request);
+        QObject::connect(reply, &QNetworkReply::finished, context, [reply, nam, done] {
+            if (reply->error() == QNetworkReply::NoError)
+                done(Result<QByteArray, QString>::success(reply->readAll()));
+            else
+                done(Result<QByteArray, QString>::failure(reply->errorString()));
+            reply->deleteLater();
+            nam->deleteLater();
+        });
+    };
+}
+
+CheckForUpdatesModel::Outcome CheckForUpdatesModel::interpret(const Result<QByteArray, QString>& answer,
+                                                              const QString& running)
+{
+    const QString failedTitle = QStringLiteral("Couldn't Check for Updates");
+    if (!answer)
+        return {QStringLiteral("failed"), failedTitle,
+                QStringLiteral("The update server could not be reached: %1").arg(answer.error())};
+    const QJsonDocument doc = QJsonDocument::fromJson(answer.value());
+    const QString latestText = doc.object().value(QStringLiteral("version")).toString().trimmed();
+    qsizetype suffix = 0;
+    const QVersionNumber latest = QVersionNumber::fromString(latestText, &suffix);
+    if (latest.isNull() || suffix != latestText.size())
+        return {QStringLiteral("failed"), failedTitle, QStringLiteral("The update server gave an answer that could not be read.")};
+    if (QVersionNumber::compare(latest, QVersionNumber::fromString(running)) > 0)
+        return {QStringLiteral("updateAvailable"), QStringLiteral("A New Version Is Available"),
+                QStringLiteral("Kestrelvault %1 is available. You have version %2.").arg(latestText, running)};
+    return {QStringLiteral("upToDate"), QStringLiteral("You're all up to date!"),
+            QStringLiteral("Kestrelvault %1 is the latest version.").arg(running)};
+}
+
+void CheckForUpdatesModel::check()
+{
+    const int generation = ++m_generation;
+    m_status = QStringLiteral("checking");
+    m_title.clear();
+    m_message.clear();
+    emit changed();
+    fetcher()(feedUrl(), this, [this, generation](const Result<QByteArray, QString>& answer) {
+        if (generation != m_generation)
+            return;
+        const Outcome o = interpret(answer, AppInfo::shortVersion());
+        m_status = o.status;
+        m_title = o.title;
+        m_message = o.message;
+        emit changed();
+    });
+}
+
+} // namespace kv

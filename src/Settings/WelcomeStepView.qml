@@ -1,0 +1,53 @@
+import QtQuick
+import QtQuick.Layouts
+import Kestrelvault
+
+// The wizard's first screen.
+WizardStep {
+    id: step
+    objectName: "welcomeStep"
+    spacing: 30
+
+    Item { Layout.fillHeight: true }
+    Image {
+        Layout.alignment: Qt.AlignHCenter
+        Layout.preferredWidth: 128
+        Layout.preferredHeight: 128
+        source: "qrc:/icons/kestrelvault.svg"
+        sourceSize: Qt.size(256, 256)
+        fillMode: Image.PreserveAspectFit
+        smooth: true
+    }
+    ColumnLayout {
+        spacing: 8
+        Layout.alignment: Qt.AlignHCenter
+        Text {
+            Layout.alignment: Qt.AlignHCenter
+            text: "Welcome to Kestrelvault"
+            color: Theme.white
+            font: Theme.font(32, Font.Bold)
+        }
+        Text {
+            Layout.alignment: Qt.AlignHCenter
+            text: "Your Mac's new best friend."
+            color: Theme.secondaryText
+            font: Theme.font(Theme.title2Size)
+        }
+    }
+    Text {
+        Layout.fillWidth: true
+        text: "Let's get you set up in just a few clicks.\nWe'll configure permissions and customize your experience."
+        color: Theme.secondaryText
+        font: Theme.font(Theme.bodySize)
+        horizontalAlignment: Text.AlignHCenter
+        wrapMode: Text.WordWrap
+    }
+    Item { Layout.fillHeight: true }
+    WizardPrimaryButton {
+        objectName: "getStartedButton"
+        Layout.alignment: Qt.AlignHCenter
+        text: "Get Started"
+        focus: true
+        onClicked: step.nextAction()
+    }
+}

@@ -1,0 +1,260 @@
+// The shared controls, rendered in their states: every text reads (contrast
+// of at least 4.5:1 against what lies behind it) and no title is elided.
+#include "App/QmlRegistration.h"
+#include "support/QmlTestSupport.h"
+
+#include <QImage>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+class ControlsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        kvtest::qmlWarnings().clear();
+        previous = qInstallMessageHandler(kvtest::captureQmlWarnings);
+        kv::registerQmlTypes();
+        kv::configureEngine(engine);
+    }
+    void TearDown() override
+    {
+        qInstallMessageHandler(previous);
+        EXPECT_TRUE(kvtest::qmlWarnings().isEmpty()) << kvtest::qmlWarnings().join('\n').toStdString();
+    }
+
+    // A window holding `body`, shown and laid out.
+    QQuickWindow* load(const QString& body)
+    {
+        QQmlComponent c(&engine);
+        c.setData(("import QtQuick\nimport QtQuick.Controls\nimport Kestrelvault\n"
+                   "Window { width: 900; height: 640; visible: true; color: \"black\"\n" +
+                   body + "\n}\n")
+                      .toUtf8(),
+                  QUrl(QStringLiteral("qrc:/test/Controls.qml")));
+        window.reset(qobject_cast<QQuickWindow*>(c.create()));
+        if (!window) {
+            ADD_FAILURE() << c.errorString().toStdString();
+            return nullptr;
+        }
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        return window.get();
+    }
+    // By objectName, among QObject children and the item tree (delegates of
+    // a Repeater and the contents of popups are only in the latter).
+    template <typename T = QObject>
+    T* find(const char* name)
+    {
+        T* found = qobject_cast<T*>(kvtest::findByName(window.get(), QString::fromLatin1(name)));
+        EXPECT_TRUE(found) << name;
+        return found;
+    }
+    QImage grab()
+    {
+        QTest::qWait(60);
+        const QImage image = window->grabWindow();
+        kvtest::saveShot(image, QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
+                                    "-" + QString::number(++shots));
+        return image;
+    }
+    // Every text of the window, popups included, in a fresh grab.
+    QStringList unreadable() { return kvtest::unreadableTexts(window->contentItem(), grab()); }
+
+    QQmlEngine engine;
+    std::unique_ptr<QQuickWindow> window;
+    QtMessageHandler previous = nullptr;
+    int shots = 0;
+};
+
+QColor pixelAtCentre(const QImage& image, QQuickItem* item, qreal dx = 0.5, qreal dy = 0.5)
+{
+    const QPointF p = item->mapToScene(QPointF(item->width() * dx, item->height() * dy)) * image.devicePixelRatio();
+    return image.pixelColor(p.toPoint());
+}
+
+TEST_F(ControlsTest, MenuReadsInEveryStateAndFitsItsLongestTitle)
+{
+    ASSERT_TRUE(load(R"qml(
+        AppMenu {
+            id: menu
+            objectName: "menu"
+            AppMenuItem { text: "Open"; symbol: "arrow.up.forward.app" }
+            AppMenuItem { objectName: "longest"; text: "Reveal Original on External Drive"; symbol: "externaldrive" }
+            AppMenuItem { objectName: "hidden"; text: "Never shown because it is hidden from every user"; visible: false }
+            AppMenuSeparator {}
+            AppMenuItem { objectName: "disabled"; text: "Connect drive to restore"; enabled: false }
+            AppMenuItem { objectName: "destructive"; text: "Move to Trash"; symbol: "trash"; destructive: true }
+            Action { objectName: "capture"; text: "Capture Current Screen"; shortcut: "Ctrl+Shift+S" }
+        })qml"));
+    QObject* menu = find("menu");
+    menu->setProperty("x", 20);
+    menu->setProperty("y", 20);
+    QMetaObject::invokeMethod(menu, "open");
+    ASSERT_TRUE(kvtest::waitUntil([&] { return menu->property("opened").toBool(); }));
+
+    // The action's entry shows its shortcut as the platform writes it.
+    QQuickItem* captureEntry = nullptr;
+    for (QQuickItem* t : kvtest::visibleTexts(window->contentItem()))
+        if (t->objectName() == "menuItemShortcut")
+            captureEntry = t;
+    ASSERT_TRUE(captureEntry);
+    EXPECT_EQ(captureEntry->property("text").toString(), "Ctrl+Shift+S");
+
+    // Neither the hidden entry's width nor its height counts.
+    auto* longest = find<QQuickItem>("longest");
+    EXPECT_LT(menu->property("width").toReal(), 420);
+    EXPECT_EQ(find<QQuickItem>("hidden")->height(), 0);
+
+    // Resting, then with each entry hovered in turn (a disabled one included).
+    EXPECT_EQ(unreadable(), QStringList());
+    for (int i : {0, 1, 4, 5, 6}) {
+        menu->setProperty("currentIndex", i);
+        EXPECT_EQ(unreadable(), QStringList()) << "hovering entry " << i;
+    }
+    // The hovered entry stands out with the selection fill; the disabled one never does.
+    menu->setProperty("currentIndex", 1);
+    const QImage lit = grab();
+    EXPECT_EQ(pixelAtCentre(lit, longest, 0.98), QColor("#0A5FD6"));
+    auto* disabled = find<QQuickItem>("disabled");
+    menu->setProperty("currentIndex", 4);
+    EXPECT_NE(pixelAtCentre(grab(), disabled, 0.98), QColor("#0A5FD6"));
+}
+
+TEST_F(ControlsTest, AlertPutsCancelFirstAndTheDestructiveButtonInRed)
+{
+    ASSERT_TRUE(load(R"qml(
+        AppAlert {
+            objectName: "alert"
+            title: "⚠️ Permanently Delete All Trash?"
+            message: "This will PERMANENTLY DELETE 564 MB from the Trash.\n\nThis cannot be undone."
+            cancelText: "Cancel"
+            acceptText: "Empty Trash Forever"
+            destructive: true
+        })qml"));
+    QObject* alert = find("alert");
+    QSignalSpy accepted(alert, SIGNAL(accepted()));
+    QSignalSpy rejected(alert, SIGNAL(rejected()));
+    QMetaObject::invokeMethod(alert, "open");
+    ASSERT_TRUE(kvtest::waitUntil([&] { return alert->property("opened").toBool(); }));
+    EXPECT_EQ(unreadable(), QStringList());
+
+    auto* cancel = find<QQuickItem>("alertCancelButton");
+    auto* accept = find<QQuickItem>("alertAcceptButton");
+    EXPECT_LT(cancel->mapToScene({0, 0}).x(), accept->mapToScene({0, 0}).x());
+    const QImage image = grab();
+    const QColor fill = pixelAtCentre(image, accept, 0.04);
+    EXPECT_GT(fill.red(), 150);
+    EXPECT_LT(fill.green(), 80);
+
+    // Return never confirms a destructive alert; Escape cancels it.
+    QTest::keyClick(window.get(), Qt::Key_Return);
+    EXPECT_TRUE(alert->property("visible").toBool());
+    QTest::keyClick(window.get(), Qt::Key_Escape);
+    ASSERT_TRUE(kvtest::waitUntil([&] { return !alert->property("visible").toBool(); }));
+    EXPECT_EQ(accepted.count(), 0);
+    EXPECT_EQ(rejected.count(), 1);
+
+    // The main button answers once, and closing then is no cancel.
+    QMetaObject::invokeMethod(alert, "open");
+    ASSERT_TRUE(kvtest::waitUntil([&] { return alert->property("opened").toBool(); }));
+    QTest::mouseClick(window.get(), Qt::LeftButton, {}, accept->mapToScene({10, 10}).toPoint());
+    ASSERT_TRUE(kvtest::waitUntil([&] { return !alert->property("visible").toBool(); }));
+    EXPECT_EQ(accepted.count(), 1);
+    EXPECT_EQ(rejected.count(), 1);
+}
+
+TEST_F(ControlsTest, SegmentedControlShowsTheSelectedSegmentFilled)
+{
+    ASSERT_TRUE(load(R"qml(
+        SegmentedControl {
+            objectName: "segments"
+            x: 20; y: 20
+            model: ["By Media Type", "By Date", "Mirror Original", "Flat (Single Folder)"]
+            currentIndex: 1
+        })qml"));
+    QObject* control = find("segments");
+    QSignalSpy activated(control, SIGNAL(activated(int)));
+    EXPECT_EQ(unreadable(), QStringList());
+
+    const QImage image = grab();
+    auto* selected = find<QQuickItem>("segment_1");
+    auto* other = find<QQuickItem>("segment_2");
+    EXPECT_EQ(pixelAtCentre(image, selected, 0.05), QColor("#0A5FD6"));
+    EXPECT_LT(kvtest::contrastRatio(pixelAtCentre(image, other, 0.05), QColor("#0A5FD6")), 21);
+    EXPECT_NE(pixelAtCentre(image, other, 0.05), QColor("#0A5FD6"));
+
+    // A click reports the segment; the caller's binding decides what is chosen.
+    QTest::mouseClick(window.get(), Qt::LeftButton, {}, other->mapToScene({5, 5}).toPoint());
+    ASSERT_EQ(activated.count(), 1);
+    EXPECT_EQ(activated.at(0).at(0).toInt(), 2);
+    EXPECT_EQ(control->property("currentIndex").toInt(), 1);
+}
+
+TEST_F(ControlsTest, PickerOpensAMenuWithTheChosenEntryMarked)
+{
+    ASSERT_TRUE(load(R"qml(
+        AppPicker {
+            objectName: "picker"
+            x: 20; y: 20; width: 220
+            title: "Sort"
+            model: ["Status (Healthy First)", "Size (Largest)", "Size (Smallest)", "Date Linked (Newest)"]
+            currentIndex: 0
+        })qml"));
+    QObject* picker = find("picker");
+    QSignalSpy activated(picker, SIGNAL(activated(int)));
+    EXPECT_EQ(unreadable(), QStringList());
+
+    QMetaObject::invokeMethod(picker, "clicked");
+    QObject* menu = find("pickerMenu");
+    ASSERT_TRUE(kvtest::waitUntil([&] { return menu->property("opened").toBool(); }));
+    EXPECT_GE(menu->property("width").toReal(), 220);
+    menu->setProperty("currentIndex", 2);
+    EXPECT_EQ(unreadable(), QStringList());
+
+    // Choosing an entry reports it; the shown value follows the caller.
+    QQuickItem* entry = nullptr;
+    QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem*, entry), Q_ARG(int, 3));
+    ASSERT_TRUE(entry);
+    QMetaObject::invokeMethod(entry, "triggered");
+    ASSERT_EQ(activated.count(), 1);
+    EXPECT_EQ(activated.at(0).at(0).toInt(), 3);
+    picker->setProperty("currentIndex", 3);
+    EXPECT_EQ(picker->property("displayText").toString(), "Date Linked (Newest)");
+}
+
+TEST_F(ControlsTest, LoadingIndicatorMovesFromItsFirstFrame)
+{
+    ASSERT_TRUE(load(R"qml(
+        LoadingState {
+            objectName: "loading"
+            anchors.fill: parent
+            visible: false
+            text: "Analyzing disk usage..."
+            detail: "This may take a moment"
+        })qml"));
+    auto* state = find<QQuickItem>("loading");
+    state->setVisible(true);
+    auto* spinner = find<QQuickItem>("loadingWheel");
+    const QRectF box = spinner->mapRectToScene(QRectF(0, 0, spinner->width(), spinner->height()));
+    const QImage first = grab().copy(box.toRect());
+    // Drawn in the first frame it is shown...
+    bool drawn = false;
+    for (int y = 0; y < first.height() && !drawn; ++y)
+        for (int x = 0; x < first.width() && !drawn; ++x)
+            drawn = kvtest::contrastRatio(first.pixelColor(x, y), Qt::black) > 3;
+    EXPECT_TRUE(drawn);
+    // ...moving a moment later, and centred in its room.
+    QTest::qWait(150);
+    EXPECT_NE(grab().copy(box.toRect()), first);
+    EXPECT_NEAR(box.center().x(), 450, 1);
+    EXPECT_EQ(unreadable(), QStringList());
+}
+
+} // namespace

@@ -1,0 +1,164 @@
+#include "Platform/Paths.h"
+#include "Platform/UserDefaults.h"
+#include "Settings/AccessProbe.h"
+#include "Settings/DriveScan.h"
+#include "Settings/PermissionsViewModel.h"
+#include "Settings/TetherfoldConfigViewModel.h"
+#include "support/QmlTestSupport.h"
+#include "support/TempHome.h"
+
+#include <QCoreApplication>
+#include <QUrl>
+#include <gtest/gtest.h>
+
+using kv::AccessProbe::Access;
+using kv::DriveScan::VolumeFacts;
+
+namespace {
+
+TEST(AccessProbe, ReportsEachFolderAndGrantsOnlyWhenNothingIsDenied)
+{
+    const QList<kv::AccessProbe::Entry> entries = {{"Home", "/h"}, {"Documents", "/h/Documents"}, {"System Logs", "/var/log"}};
+    auto checker = [](QMap<QString, Access> states) {
+        return [states](const QString& p) { return states.value(p, Access::missing); };
+    };
+
+    auto r = kv::AccessProbe::run(entries, "/h/Downloads",
+                                  checker({{"/h", Access::listable}, {"/var/log", Access::denied}, {"/h/Downloads", Access::listable}}));
+    EXPECT_EQ(r.text, QString::fromUtf8("✅ Home: Readable\n"
+                                        "❓ Documents: Not Found\n"
+                                        "⛔️ System Logs: Exists but Denied\n"
+                                        "📂 Downloads: Readable\n"));
+    EXPECT_FALSE(r.granted) << "a readable Downloads folder does not hide a denied one";
+    EXPECT_EQ(r.denied, QStringList{"System Logs"});
+
+    r = kv::AccessProbe::run(entries, "/h/Downloads", checker({{"/h", Access::listable}, {"/h/Downloads", Access::denied}}));
+    EXPECT_TRUE(r.text.endsWith(QString::fromUtf8("📂 Downloads: Denied\n")));
+    EXPECT_FALSE(r.granted);
+
+    // Missing folders deny nothing: a fresh home without its XDG folders is fine.
+    r = kv::AccessProbe::run(entries, "/h/Downloads", checker({{"/h", Access::listable}}));
+    EXPECT_TRUE(r.granted);
+    EXPECT_TRUE(r.text.endsWith(QString::fromUtf8("📂 Downloads: Not Found\n")));
+}
+
+TEST(AccessProbe, ChecksTheRealFileSystem)
+{
+    kvtest::TempHome home;
+    EXPECT_EQ(kv::AccessProbe::check(home.path()), Access::listable);
+    EXPECT_EQ(kv::AccessProbe::check(home.path() + "/nope"), Access::missing);
+    EXPECT_EQ(kv::AccessProbe::check(home.writeFile("file", 3)), Access::missing) << "a file is not a folder";
+    // Every probed folder is the current home's, resolved at call time.
+    EXPECT_EQ(kv::AccessProbe::entries().first().path, home.path());
+}
+
+TEST(PermissionsViewModel, ProbeIsPendingForItsDelayAndIgnoresASecondPress)
+{
+    kvtest::TempHome home;
+    kv::PermissionsViewModel vm;
+    int probes = 0;
+    vm.setChecker([&](const QString&) { ++probes; return Access::listable; });
+    vm.setProbeDelay(20);
+    vm.recheckPermission();
+    vm.recheckPermission();
+    EXPECT_TRUE(vm.isChecking());
+    EXPECT_EQ(vm.debugLog(), "Checking...\n");
+    ASSERT_TRUE(kvtest::waitUntil([&] { return !vm.isChecking(); }));
+    EXPECT_EQ(probes, int(kv::AccessProbe::entries().size()) + 1) << "one probe, every folder once";
+    EXPECT_TRUE(vm.hasFullDiskAccess());
+    EXPECT_TRUE(vm.hasChecked());
+    EXPECT_FALSE(vm.lastCheckText().isEmpty());
+}
+
+TEST(PermissionsViewModel, RelaunchQuitsOnlyOnceTheNewInstanceStarted)
+{
+    kv::PermissionsViewModel vm;
+    int quits = 0;
+    QObject::connect(&vm, &kv::PermissionsViewModel::quitRequested, [&] { ++quits; });
+    QString started;
+    kv::PermissionsViewModel::setLauncher([&](const QString& program, const QStringList&) {
+        started = program;
+        return false;
+    });
+    vm.restartApp();
+    EXPECT_EQ(started, QCoreApplication::applicationFilePath());
+    EXPECT_EQ(quits, 0);
+    EXPECT_FALSE(vm.restartError().isEmpty());
+
+    kv::PermissionsViewModel::setLauncher([](const QString&, const QStringList&) { return true; });
+    vm.restartApp();
+    EXPECT_EQ(quits, 1);
+    kv::PermissionsViewModel::setLauncher({});
+}
+
+VolumeFacts volume(const QString& path, std::optional<bool> removable, std::optional<qint64> total,
+                   std::optional<qint64> free, std::optional<bool> readOnly = false, bool startup = false)
+{
+    return VolumeFacts{path, QString(), removable, total, free, readOnly, startup};
+}
+
+TEST(DriveScan, FiltersAndRecommendsTheVolumeWithTheMostFreeSpace)
+{
+    constexpr qint64 GiB = 1'073'741'824;
+    const QList<VolumeFacts> volumes = {
+        volume("/", false, 500 * GiB, 400 * GiB, false, true),               // startup volume
+        volume("/data", false, 900 * GiB, 800 * GiB),                        // fixed disk, not where drives mount
+        volume("/media/u/Small", true, GiB - 1, GiB - 1),                    // below 1 GiB
+        volume("/media/u/Exact", true, GiB, 10),                             // exactly 1 GiB stays
+        volume("/media/u/Locked", true, 8 * GiB, 8 * GiB, true),             // read-only
+        volume("/media/u/NoCapacity", true, std::nullopt, 5 * GiB),          // no total reported
+        volume("/media/u/NoFree", true, 4 * GiB, std::nullopt),              // no free space reported: 0
+        volume("/mnt/fixed", false, 2 * GiB, 1 * GiB, std::nullopt),         // mount folder, read-only unknown
+        volume("/run/media/u/A", true, 64 * GiB, 32 * GiB),
+        volume("/media/u/B", true, 64 * GiB, 32 * GiB),                      // tie: keeps the listed order
+        volume("/mnt/home-disk", false, 64 * GiB, 60 * GiB, false, true),    // holds the home folder
+        volume("/srv/usb", true, 16 * GiB, 2 * GiB),                         // removable anywhere qualifies
+    };
+    const auto drives = kv::DriveScan::candidates(volumes);
+    QStringList order;
+    for (const auto& d : drives)
+        order << d.path;
+    EXPECT_EQ(order, (QStringList{"/run/media/u/A", "/media/u/B", "/srv/usb", "/mnt/fixed", "/media/u/Exact",
+                                  "/media/u/NoFree"}));
+    ASSERT_FALSE(drives.isEmpty());
+    EXPECT_TRUE(drives[0].isRecommended);
+    EXPECT_EQ(std::count_if(drives.begin(), drives.end(), [](const auto& d) { return d.isRecommended; }), 1);
+    EXPECT_EQ(drives.last().freeSpace, 0);
+    EXPECT_EQ(drives[0].name, "A") << "no volume name: the mount point's last component";
+    EXPECT_DOUBLE_EQ(kv::DriveScan::usedFraction(drives.last()), 1.0);
+    EXPECT_DOUBLE_EQ(kv::DriveScan::usedFraction(kv::DriveScan::DriveInfo{}), 0.0);
+}
+
+TEST(TetherfoldConfigViewModel, ScanProposesATargetOnlyWhenNoneIsStored)
+{
+    kvtest::TempHome home;
+    auto& d = kv::UserDefaults::standard();
+    kv::TetherfoldConfigViewModel vm;
+    vm.setVolumeSource([] {
+        return QList<VolumeFacts>{volume("/media/u/Small", true, 2'000'000'000, 1'000'000'000),
+                                  volume("/media/u/Big", true, 4'000'000'000, 3'000'000'000)};
+    });
+    EXPECT_TRUE(vm.isScanning());
+    EXPECT_FALSE(vm.nextEnabled()) << "engine on by default, no target yet";
+    vm.scanForDrives();
+    ASSERT_TRUE(kvtest::waitUntil([&] { return !vm.isScanning(); }));
+    EXPECT_EQ(d.string("tetherfoldTarget"), "/media/u/Big");
+    EXPECT_TRUE(vm.nextEnabled());
+    EXPECT_EQ(vm.availableDrives().first().toMap().value("spaceText").toString(), "3 GB free of 4 GB");
+
+    // A chosen folder is kept by later scans.
+    vm.selectFolder(QUrl::fromLocalFile(home.path() + "/Backups/"));
+    EXPECT_EQ(d.string("tetherfoldTarget"), home.path() + "/Backups");
+    vm.scanForDrives();
+    ASSERT_TRUE(kvtest::waitUntil([&] { return !vm.isScanning(); }));
+    EXPECT_EQ(d.string("tetherfoldTarget"), home.path() + "/Backups");
+
+    // The engine switched off needs no target; the stored target stays.
+    d.setValue("tetherfoldTarget", QString());
+    EXPECT_FALSE(vm.nextEnabled());
+    vm.setTetherfoldEnabled(false);
+    EXPECT_TRUE(vm.nextEnabled());
+    EXPECT_FALSE(d.boolean("tetherfoldEnabled", true));
+}
+
+} // namespace

@@ -1,0 +1,103 @@
+#include "ImportantItems/ImportantItemsProfileManager.h"
+#include "Platform/UserDefaults.h"
+#include "Settings/SettingsViewModel.h"
+#include "Settings/UpdateCheck.h"
+#include "support/TempHome.h"
+
+#include <gtest/gtest.h>
+
+using kv::UserDefaults;
+
+namespace {
+
+using Answer = kv::Result<QByteArray, QString>;
+
+TEST(UpdateCheck, TellsUpToDateOnlyWhenTheFeedSaysSo)
+{
+    const struct {
+        Answer answer;
+        const char* status;
+        const char* message;
+    } cases[] = {
+        {Answer::success(R"({"version":"1.0"})"), "upToDate", "Kestrelvault 1.0 is the latest version."},
+        {Answer::success(R"({"version":"0.9.5"})"), "upToDate", "Kestrelvault 1.0 is the latest version."},
+        {Answer::success(R"({"version":"1.0.1"})"), "updateAvailable", "Kestrelvault 1.0.1 is available. You have version 1.0."},
+        {Answer::success(R"({"version":"1.10"})"), "updateAvailable", "Kestrelvault 1.10 is available. You have version 1.0."},
+        {Answer::success(R"({"version":"soon"})"), "failed", "The update server gave an answer that could not be read."},
+        {Answer::success(R"({"version":"2.0-beta"})"), "failed", "The update server gave an answer that could not be read."},
+        {Answer::success("<html>captive portal</html>"), "failed", "The update server gave an answer that could not be read."},
+        {Answer::failure("Host not found"), "failed", "The update server could not be reached: Host not found"},
+    };
+    for (const auto& c : cases) {
+        const auto o = kv::CheckForUpdatesModel::interpret(c.answer, "1.0");
+        EXPECT_EQ(o.status, c.status) << c.message;
+        EXPECT_EQ(o.message, c.message);
+    }
+}
+
+TEST(UpdateCheck, ALateAnswerOfAnEarlierCheckIsIgnored)
+{
+    std::function<void(const Answer&)> first, second;
+    kv::CheckForUpdatesModel::setFetcher([&](const QUrl& url, QObject*, std::function<void(const Answer&)> done) {
+        EXPECT_EQ(url.scheme(), "https");
+        (first ? second : first) = std::move(done);
+    });
+    kv::CheckForUpdatesModel model;
+    model.check();
+    EXPECT_TRUE(model.isChecking());
+    model.check();
+    second(Answer::failure("offline"));
+    EXPECT_EQ(model.status(), "failed");
+    first(Answer::success(R"({"version":"1.0"})"));
+    EXPECT_EQ(model.status(), "failed");
+    kv::CheckForUpdatesModel::setFetcher({});
+}
+
+TEST(SettingsViewModel, ForcedPersonaIsStoredOrRemoved)
+{
+    kvtest::TempHome home;
+    {
+        kv::SettingsViewModel vm;
+        EXPECT_EQ(vm.personaOverride(), "auto");
+        EXPECT_EQ(vm.currentPersonaText(), "Auto-Detect");
+        vm.setPersonaOverride("professional");
+        EXPECT_EQ(UserDefaults::standard().string("PersonaOverride"), "professional");
+        EXPECT_EQ(vm.currentPersonaText(), "Professional");
+        vm.setPersonaOverride("auto");
+        EXPECT_FALSE(UserDefaults::standard().contains("PersonaOverride"));
+    }
+    // A hand-written value is shown with capitals and never written back.
+    UserDefaults::standard().setValue("PersonaOverride", "power user");
+    kv::SettingsViewModel vm;
+    EXPECT_EQ(vm.currentPersonaText(), "Power User");
+    vm.setPersonaOverride("weird");
+    EXPECT_EQ(UserDefaults::standard().string("PersonaOverride"), "power user");
+    UserDefaults::standard().setValue("PersonaOverride", "");
+    EXPECT_EQ(kv::SettingsViewModel().personaOverride(), "") << "an empty stored string is taken as stored";
+}
+
+TEST(SettingsViewModel, ProfileResetWritesTheEmptyProfile)
+{
+    kvtest::TempHome home;
+    auto& manager = kv::ImportantItemsProfileManager::shared();
+    manager.setProfile({true, false, true, false, {"Logic Pro"}, true});
+    kv::SettingsViewModel vm;
+    EXPECT_EQ(vm.profileCompletedText(), "Yes");
+    vm.resetProfile();
+    EXPECT_EQ(vm.profileCompletedText(), "No");
+    const auto stored = kv::ImportantItemsProfileManager::decode(
+        UserDefaults::standard().string("ImportantItemsProfile").toUtf8());
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(*stored, kv::ImportantItemsProfile{});
+    EXPECT_FALSE(kv::ImportantItemsProfileManager::decode(R"({"isDeveloper":"yes"})"));
+}
+
+TEST(SettingsViewModel, DataFolderIsNeverCreatedByShowingIt)
+{
+    kvtest::TempHome home;
+    kv::SettingsViewModel::showAppDataFolder();
+    EXPECT_FALSE(QFileInfo::exists(kv::SettingsViewModel::appDataFolder()));
+    EXPECT_EQ(kv::SettingsViewModel::versionLine(), "Version 1.0 (Build 1)");
+}
+
+} // namespace

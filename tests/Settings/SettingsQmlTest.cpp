@@ -1,0 +1,256 @@
+#include "Demo/DemoMode.h"
+#include "Platform/UserDefaults.h"
+#include "Settings/SettingsViewModel.h"
+#include "support/QmlTestSupport.h"
+#include "support/TempHome.h"
+
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using kv::UserDefaults;
+
+namespace {
+
+class SettingsScreens : public ::testing::Test {
+protected:
+    kvtest::TempHome home;
+    QQmlEngine engine;
+    std::unique_ptr<QObject> window;
+    QObject* content = nullptr;
+    QtMessageHandler previous = nullptr;
+
+    void load(bool setupDone)
+    {
+        kvtest::qmlWarnings().clear();
+        previous = qInstallMessageHandler(kvtest::captureQmlWarnings);
+        QString error;
+        window = kvtest::createMainWindow(engine, setupDone, &error);
+        ASSERT_TRUE(window) << error.toStdString();
+        content = window->findChild<QObject*>("contentView");
+        ASSERT_TRUE(content);
+        QTest::qWait(50);
+    }
+    void TearDown() override
+    {
+        window.reset();
+        kv::DeveloperFilesSwitch::shared().setShowDeveloperFiles(false);
+        if (previous)
+            qInstallMessageHandler(previous);
+        EXPECT_TRUE(kvtest::qmlWarnings().isEmpty()) << kvtest::qmlWarnings().join("\n").toStdString();
+    }
+    static QObject* findIn(QObject* root, const QString& name) { return kvtest::findByName(root, name); }
+    QObject* find(const QString& name, QObject* within = nullptr) const
+    {
+        if (within)
+            return findIn(within, name);
+        QObject* o = findIn(window.get(), name);
+        if (auto* win = qobject_cast<QQuickWindow*>(window.get()); !o && win)
+            o = findIn(win->contentItem(), name);
+        return o;
+    }
+    void click(const QString& name, QObject* within = nullptr)
+    {
+        QObject* o = find(name, within);
+        ASSERT_TRUE(o) << name.toStdString();
+        ASSERT_TRUE(o->property("enabled").toBool()) << name.toStdString() << " is disabled";
+        ASSERT_TRUE(QMetaObject::invokeMethod(o, "clicked"));
+        QTest::qWait(30);
+    }
+    // Flips a switch or checkbox as a user's click does.
+    void flip(const QString& name, QObject* within = nullptr)
+    {
+        QObject* o = find(name, within);
+        ASSERT_TRUE(o) << name.toStdString();
+        ASSERT_TRUE(QMetaObject::invokeMethod(o, "toggle"));
+        ASSERT_TRUE(QMetaObject::invokeMethod(o, "toggled"));
+        QTest::qWait(20);
+    }
+    QObject* openSettings()
+    {
+        content->setProperty("showSettings", true);
+        QTest::qWait(50);
+        QObject* sheet = find("settingsSheet");
+        return sheet ? find("settingsView", sheet->property("contentItem").value<QObject*>()) : nullptr;
+    }
+    int step() const { return int(UserDefaults::standard().integer("wizardCurrentStep", -1)); }
+    QObject* stepView() const { return find("wizardStepLoader")->property("item").value<QObject*>(); }
+};
+
+TEST_F(SettingsScreens, EachControlWritesItsKeyOnlyWhenChanged)
+{
+    load(true);
+    QObject* view = openSettings();
+    ASSERT_TRUE(view);
+    auto& d = UserDefaults::standard();
+    const QStringList keys = {"launchAtLogin", "showNotifications", "showFileThumbnails", "simulateIntel",
+                              "enableViralJoystick"};
+    for (const QString& k : keys)
+        EXPECT_FALSE(d.contains(k)) << k.toStdString() << " written before the user touched it";
+
+    const struct {
+        const char* control;
+        const char* key;
+        bool after;
+    } toggles[] = {
+        {"launchAtLoginSwitch", "launchAtLogin", true},
+        {"showNotificationsSwitch", "showNotifications", false},
+        {"showFilePreviewsSwitch", "showFileThumbnails", false},
+        {"simulateIntelSwitch", "simulateIntel", true},
+        {"enableViralJoystickSwitch", "enableViralJoystick", true},
+    };
+    for (const auto& t : toggles) {
+        flip(t.control, view);
+        EXPECT_TRUE(d.contains(t.key)) << t.key;
+        EXPECT_EQ(d.boolean(t.key, !t.after), t.after) << t.key;
+    }
+    EXPECT_EQ(find("badge", find("simulateIntel", view))->property("visible").toBool(), true);
+
+    click("segment_intel", view);
+    EXPECT_EQ(d.string("demoModeTypeRaw"), "intel");
+    click("segment_off", view);
+    EXPECT_EQ(d.string("demoModeTypeRaw"), "off");
+
+    flip("hideDemoBadgeSwitch", view);
+    EXPECT_TRUE(kv::DemoBadge::isMarketingMode());
+    flip("hideDemoBadgeSwitch", view);
+    EXPECT_FALSE(kv::DemoBadge::isMarketingMode());
+
+    // The developer-files switch asks first; Cancel leaves it off.
+    flip("showDeveloperFilesSwitch", view);
+    QObject* alert = find("developerFilesAlert", view);
+    ASSERT_TRUE(alert->property("visible").toBool());
+    EXPECT_FALSE(kv::DeveloperFilesSwitch::shared().showDeveloperFiles());
+    EXPECT_FALSE(find("showDeveloperFilesSwitch", view)->property("checked").toBool());
+    click("alertCancelButton", alert);
+    EXPECT_FALSE(kv::DeveloperFilesSwitch::shared().showDeveloperFiles());
+    EXPECT_FALSE(find("developerFilesWarning", view)->property("visible").toBool());
+    flip("showDeveloperFilesSwitch", view);
+    click("alertAcceptButton", alert);
+    EXPECT_TRUE(kv::DeveloperFilesSwitch::shared().showDeveloperFiles());
+    EXPECT_TRUE(find("developerFilesWarning", view)->property("visible").toBool());
+    flip("showDeveloperFilesSwitch", view);
+    EXPECT_FALSE(kv::DeveloperFilesSwitch::shared().showDeveloperFiles()) << "turning it off needs no confirmation";
+}
+
+TEST_F(SettingsScreens, TabsSwitchAndEveryOpeningStartsOnGeneral)
+{
+    UserDefaults::standard().setValue("PersonaOverride", "creative");
+    load(true);
+    QObject* view = openSettings();
+    ASSERT_TRUE(view);
+    EXPECT_EQ(view->property("selectedTab").toInt(), 0);
+    flip("settingsTab_About", view);
+    EXPECT_EQ(view->property("selectedTab").toInt(), 2);
+    EXPECT_EQ(find("aboutVersionLine", view)->property("text").toString(), "Version 1.0 (Build 1)");
+
+    flip("settingsTab_Developer", view);
+    EXPECT_EQ(view->property("selectedTab").toInt(), 4);
+    EXPECT_EQ(find("currentPersonaValue", view)->property("text").toString(), "Creative");
+    QObject* picker = find("forcePersonaPicker", view);
+    picker->setProperty("currentIndex", 3);
+    QMetaObject::invokeMethod(picker, "activated", Q_ARG(int, 3));
+    EXPECT_EQ(UserDefaults::standard().string("PersonaOverride"), "professional");
+    picker->setProperty("currentIndex", 0);
+    QMetaObject::invokeMethod(picker, "activated", Q_ARG(int, 0));
+    EXPECT_FALSE(UserDefaults::standard().contains("PersonaOverride"));
+
+    // "Reset Wizard" stores the flag and leaves the window open; the main
+    // window turns into the wizard at once.
+    click("resetWizardButton", view);
+    EXPECT_FALSE(UserDefaults::standard().boolean("hasCompletedSetup", true));
+    EXPECT_TRUE(find("setupWizardView"));
+    UserDefaults::standard().setValue("hasCompletedSetup", true);
+    QTest::qWait(30);
+
+    view = openSettings();
+    click("settingsDoneButton", view);
+    EXPECT_TRUE(kvtest::waitUntil([&] { return !content->property("showSettings").toBool(); }));
+    view = openSettings();
+    ASSERT_TRUE(view);
+    EXPECT_EQ(view->property("selectedTab").toInt(), 0);
+}
+
+TEST_F(SettingsScreens, AWholeWizardWalkStoresEachChoiceAndEndsOnTheDashboard)
+{
+    load(false);
+    EXPECT_EQ(stepView()->objectName(), "welcomeStep");
+    click("getStartedButton", stepView());
+    EXPECT_EQ(step(), 2) << "the persona step is passed over outside a marketing run";
+
+    // Terms: both confirmations needed.
+    QObject* legal = stepView();
+    EXPECT_FALSE(find("forwardButton", legal)->property("enabled").toBool());
+    flip("agreeTermsBox", legal);
+    EXPECT_FALSE(find("forwardButton", legal)->property("enabled").toBool());
+    flip("understandLiabilityBox", legal);
+    click("forwardButton", legal);
+    EXPECT_EQ(step(), 3);
+
+    // Access: a probe runs on arrival; back and forth keeps the stored step.
+    click("backButton", stepView());
+    EXPECT_EQ(step(), 2);
+    EXPECT_FALSE(find("forwardButton", stepView())->property("enabled").toBool()) << "the terms start unticked again";
+    flip("agreeTermsBox", stepView());
+    flip("understandLiabilityBox", stepView());
+    click("forwardButton", stepView());
+    QObject* access = stepView();
+    ASSERT_TRUE(kvtest::waitUntil([&] { return find("continueButton", access)->property("visible").toBool() ||
+                                               find("checkAgainButton", access)->property("enabled").toBool(); }));
+    click(find("continueButton", access)->property("visible").toBool() ? "continueButton" : "skipButton", access);
+    EXPECT_EQ(step(), 4);
+
+    // Link target: with the engine off no target is needed.
+    QObject* target = stepView();
+    flip("tetherfoldEnabledSwitch", target);
+    EXPECT_FALSE(UserDefaults::standard().boolean("tetherfoldEnabled", true));
+    click("forwardButton", target);
+    EXPECT_EQ(step(), 5);
+
+    click("skipMappingButton", stepView());
+    EXPECT_EQ(step(), 6);
+
+    click("segment_Weekly", stepView());
+    EXPECT_EQ(UserDefaults::standard().string("tidyloomFrequency"), "Weekly");
+    click("forwardButton", stepView());
+
+    QObject* rename = stepView();
+    EXPECT_EQ(find("renamePreview", rename)->property("text").toString(), "2024-01-07_vacation_photo.jpg");
+    flip("renameFormat_Name_Paren", rename);
+    EXPECT_EQ(UserDefaults::standard().string("smartRenameFormat"), "Name_Paren");
+    EXPECT_EQ(find("renamePreview", rename)->property("text").toString(), "vacation_photo (1).jpg");
+    click("forwardButton", rename);
+
+    QObject* swipes = stepView();
+    EXPECT_EQ(find("swipeUpPicker", swipes)->property("currentText").toString(), QString::fromUtf8("📦 Move to External"));
+    QObject* up = find("swipeUpPicker", swipes);
+    QMetaObject::invokeMethod(up, "activated", Q_ARG(int, 1));   // rows are taken by index
+    up->setProperty("currentIndex", 1);
+    QMetaObject::invokeMethod(up, "activated", Q_ARG(int, 1));
+    EXPECT_EQ(UserDefaults::standard().string("flickdeckActionUp"), "Tidyloom");
+    EXPECT_EQ(UserDefaults::standard().string("flickdeckActionDown"), "Tetherfold");
+    EXPECT_EQ(find("swipeDownPicker", swipes)->property("currentText").toString(), QString::fromUtf8("📦 Move to External"));
+    click("forwardButton", swipes);
+    EXPECT_EQ(step(), 9);
+
+    click("forwardButton", stepView());
+    EXPECT_TRUE(UserDefaults::standard().boolean("hasCompletedSetup"));
+    EXPECT_EQ(step(), 0);
+    EXPECT_TRUE(find("sidebar"));
+}
+
+TEST_F(SettingsScreens, AnInterruptedWizardResumesAtItsStep)
+{
+    UserDefaults::standard().setValue("wizardCurrentStep", 7);
+    load(false);
+    EXPECT_EQ(stepView()->objectName(), "smartRenameStep");
+    window.reset();
+    UserDefaults::standard().setValue("wizardCurrentStep", 999);
+    load(false);
+    EXPECT_EQ(stepView()->objectName(), "welcomeStep");
+}
+
+} // namespace

@@ -1,0 +1,216 @@
+#include "Linking/LinkService.h"
+#include "Platform/Paths.h"
+#include "Platform/UserDefaults.h"
+#include "Settings/StorageMappingViewModel.h"
+#include "support/QmlTestSupport.h"
+#include "support/TempHome.h"
+#include "../Linking/LinkTestSupport.h"
+
+#include <QFile>
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+using kv::StorageMapping::Candidate;
+
+namespace {
+
+TEST(StorageMapping, SpaceRuleKeepsHalfAGigabyteFreeBeyondTheTotal)
+{
+    kv::DriveHealth target;
+    target.freeSpace = 1'000'000'000 + 500'000'000;
+    EXPECT_FALSE(kv::StorageMapping::spaceRuleFails(target, 1'000'000'000));
+    target.freeSpace -= 1;
+    EXPECT_TRUE(kv::StorageMapping::spaceRuleFails(target, 1'000'000'000));
+    EXPECT_FALSE(kv::StorageMapping::spaceRuleFails(std::nullopt, 1'000'000'000'000));
+}
+
+TEST(StorageMapping, OffersOnlyLargeRealFoldersThatAreNotLinksYet)
+{
+    kvtest::TempHome home;
+    const QString a = home.mkdir("Downloads"), b = home.mkdir("Music"), c = home.mkdir("Pictures");
+    const QString linked = home.path() + "/Movies";
+    ASSERT_TRUE(QFile::link(home.mkdir("elsewhere"), linked));
+    const QMap<QString, qint64> sizes = {{a, 100'000'000}, {b, 100'000'001}, {c, 0}, {linked, 900'000'000'000}};
+    const auto found = kv::StorageMapping::scan(
+        {{"Downloads", a, "i"}, {"Movies", linked, "i"}, {"Music", b, "i"}, {"Pictures", c, "i"},
+         {"Gone", home.path() + "/gone", "i"}},
+        [&](const QString& p) { return sizes.value(p); });
+    ASSERT_EQ(found.size(), 1);
+    EXPECT_EQ(found[0].name, "Music");
+    EXPECT_TRUE(found[0].isSelected);
+}
+
+TEST(StorageMapping, RefusesTargetsThatOverlapAMovedFolder)
+{
+    kvtest::TempHome home;
+    const QString music = home.mkdir("Music");
+    const QString drive = home.mkdir("drive");
+    const QString musicAlias = home.path() + "/alias-of-music";
+    const QString driveAlias = home.path() + "/alias-of-drive";
+    ASSERT_TRUE(QFile::link(music, musicAlias));
+    ASSERT_TRUE(QFile::link(drive, driveAlias));
+    const QList<Candidate> selected = {{"Music", music, "i", 1, true}};
+
+    const struct {
+        QString target;
+        const char* why;   // nullptr: accepted
+    } cases[] = {
+        {"", "No link target is chosen"},
+        {"   ", "No link target is chosen"},
+        {music, "is the Music folder itself"},
+        {music + "/", "is the Music folder itself"},
+        {musicAlias, "is the Music folder itself"},
+        {music + "/Backups", "lies inside the Music folder"},
+        {musicAlias + "/not-yet-made/deeper", "lies inside the Music folder"},
+        {home.path(), "contains the Music folder"},
+        {"/", "contains the Music folder"},
+        {home.path() + "/Music2", nullptr},
+        {home.path() + "/Mus", nullptr},
+        {drive, nullptr},
+        {driveAlias, nullptr},
+    };
+    for (const auto& c : cases) {
+        const auto why = kv::StorageMapping::refusal(c.target, selected);
+        if (!c.why)
+            EXPECT_FALSE(why) << c.target.toStdString() << ": " << why.value_or("").toStdString();
+        else
+            EXPECT_TRUE(why && why->contains(c.why)) << c.target.toStdString() << ": " << why.value_or("-").toStdString();
+    }
+    // The folder side is resolved too: a folder reached through a link.
+    EXPECT_TRUE(kv::StorageMapping::refusal(music + "/x", {{"Music", musicAlias, "i", 1, true}}));
+}
+
+// Folders of just over the offering size, written sparse so the fixture
+// costs no disk; the copy on the tmpfs drive is real.
+class MappingRun : public ::testing::Test {
+protected:
+    kvtest::TempHome home;
+    linktest::ScratchDrive drive{QStringLiteral("2g")};
+    kv::LinkService service;
+    kv::StorageMappingViewModel vm;
+    QList<kv::StorageMapping::Folder> folders;
+
+    QString bigFolder(const QString& name)
+    {
+        const QString dir = home.mkdir(name);
+        QFile f(dir + "/big.bin");
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("head");
+        f.resize(100'000'001);
+        folders << kv::StorageMapping::Folder{name, dir, "icon"};
+        return dir;
+    }
+    void SetUp() override
+    {
+        vm.setLinkService(&service);
+        kv::UserDefaults::standard().setValue("tetherfoldTarget", drive.path());
+    }
+    void scan()
+    {
+        vm.setFolders(folders);
+        vm.scanForCandidates();
+        ASSERT_TRUE(kvtest::waitUntil([&] { return !vm.isScanning(); }, 20000));
+    }
+};
+
+TEST_F(MappingRun, MovesEachChosenFolderAndLeavesALink)
+{
+    REQUIRE_SCRATCH_DRIVE(drive);
+    const QString music = bigFolder("Music");
+    const QString pictures = bigFolder("Pictures");
+    scan();
+    ASSERT_EQ(vm.candidates().size(), 2);
+    EXPECT_EQ(vm.targetName(), QFileInfo(drive.path()).fileName());
+    vm.setSelected(1, false);
+
+    QSignalSpy finished(&vm, &kv::StorageMappingViewModel::mappingFinished);
+    QSignalSpy errors(&vm, &kv::StorageMappingViewModel::errorRaised);
+    vm.startMapping();
+    EXPECT_TRUE(vm.isMapping());
+    ASSERT_TRUE(kvtest::waitUntil([&] { return finished.count() == 1; }, 60000)) << errors.value(0).value(0).toString().toStdString();
+    EXPECT_DOUBLE_EQ(vm.mappingProgress(), 1.0);
+    EXPECT_TRUE(QFileInfo(music).isSymLink());
+    EXPECT_TRUE(QFileInfo(QFileInfo(music).symLinkTarget()).absolutePath().startsWith(drive.path()));
+    EXPECT_EQ(QFileInfo(music + "/big.bin").size(), 100'000'001);
+    EXPECT_FALSE(QFileInfo(pictures).isSymLink()) << "an unticked folder stays";
+    ASSERT_EQ(service.linkedFiles().size(), 1);
+    EXPECT_EQ(service.linkedFiles().first().originalPath, music);
+
+    // A second visit offers only what is left.
+    scan();
+    ASSERT_EQ(vm.candidates().size(), 1);
+    EXPECT_EQ(vm.candidates().first().name, "Pictures");
+}
+
+TEST_F(MappingRun, AFailureStopsTheRunNamesTheFolderAndRescans)
+{
+    REQUIRE_SCRATCH_DRIVE(drive);
+    const QString downloads = bigFolder("Downloads");
+    const QString music = bigFolder("Music");
+    const QString pictures = bigFolder("Pictures");
+    auto ops = kv::LinkService::defaultFileOps();
+    ops.symlink = [music](const QString& target, const QString& linkPath) {
+        if (kv::Paths::isSameOrInside(linkPath, music))
+            return kv::Result<void, QString>::failure("refused");
+        return kv::LinkService::defaultFileOps().symlink(target, linkPath);
+    };
+    service.setFileOps(ops);
+    scan();
+    ASSERT_EQ(vm.candidates().size(), 3);
+
+    QSignalSpy finished(&vm, &kv::StorageMappingViewModel::mappingFinished);
+    QSignalSpy errors(&vm, &kv::StorageMappingViewModel::errorRaised);
+    vm.startMapping();
+    ASSERT_TRUE(kvtest::waitUntil([&] { return errors.count() == 1; }, 60000));
+    EXPECT_TRUE(errors[0][0].toString().startsWith("Music could not be moved: Shortcut Failed")) << errors[0][0].toString().toStdString();
+    EXPECT_EQ(finished.count(), 0);
+    EXPECT_TRUE(QFileInfo(downloads).isSymLink());
+    EXPECT_FALSE(QFileInfo(music).isSymLink());
+    EXPECT_EQ(QFileInfo(music + "/big.bin").size(), 100'000'001);
+    EXPECT_FALSE(QFileInfo(pictures).isSymLink()) << "folders after the failure are not touched";
+
+    ASSERT_TRUE(kvtest::waitUntil([&] { return !vm.isScanning(); }, 20000));
+    QStringList left;
+    for (const auto& c : vm.candidates())
+        left << c.name;
+    EXPECT_EQ(left, (QStringList{"Music", "Pictures"})) << "the moved folder is not offered again";
+}
+
+TEST_F(MappingRun, RefusesBeforeMovingAnything)
+{
+    const QString music = bigFolder("Music");
+    scan();
+    QSignalSpy errors(&vm, &kv::StorageMappingViewModel::errorRaised);
+    kv::UserDefaults::standard().setValue("tetherfoldTarget", music + "/Linked");
+    vm.startMapping();
+    ASSERT_EQ(errors.count(), 1);
+    EXPECT_TRUE(errors[0][0].toString().contains("inside the Music folder"));
+    EXPECT_FALSE(vm.isMapping());
+    EXPECT_FALSE(QFileInfo(music).isSymLink());
+}
+
+TEST(StorageMappingSandbox, SimulatesEveryFolderWithoutTouchingFiles)
+{
+    kvtest::TempHome home;
+    kv::UserDefaults::standard().setValue("isMappingSandboxMode", true);
+    kv::StorageMappingViewModel vm;
+    vm.setSandboxDelays(1, 1);
+    vm.scanForCandidates();
+    ASSERT_TRUE(kvtest::waitUntil([&] { return !vm.isScanning(); }));
+    EXPECT_EQ(vm.targetName(), "Sandbox Drive");
+    EXPECT_EQ(vm.totalReclaimSize(), 182'300'000'000);
+    EXPECT_FALSE(vm.spaceRuleFails());
+    QStringList messages;
+    QObject::connect(&vm, &kv::StorageMappingViewModel::stateChanged, [&] {
+        if (!messages.contains(vm.mappingMessage()) && !vm.mappingMessage().isEmpty())
+            messages << vm.mappingMessage();
+    });
+    QSignalSpy finished(&vm, &kv::StorageMappingViewModel::mappingFinished);
+    vm.startMapping();
+    ASSERT_TRUE(kvtest::waitUntil([&] { return finished.count() == 1; }));
+    EXPECT_EQ(messages, (QStringList{"Simulating: Demo Downloads...", "Simulating: Sample Movies...",
+                                     "Simulating: Test Projects..."}));
+    EXPECT_TRUE(kv::LinkService::shared().linkedFiles().isEmpty());
+}
+
+} // namespace
