@@ -6,6 +6,7 @@
 #include <QFont>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QStandardPaths>
 
 namespace kv {
 
@@ -22,6 +23,21 @@ void prepareLaunch()
     // File-type icons come from the desktop's icon theme; without one, Papirus.
     if (QIcon::themeName().isEmpty() || QIcon::themeName() == QLatin1String("hicolor"))
         QIcon::setThemeName(QStringLiteral("Papirus-Dark"));
+    // Platforms without a desktop theme (offscreen, minimal) search only the
+    // built-in icons: add the XDG icon folders, and the legacy pixmaps
+    // folders that some applications' icons still live in.
+    QStringList themePaths = QIcon::themeSearchPaths();
+    for (const QString& dir : QStandardPaths::locateAll(QStandardPaths::GenericDataLocation, QStringLiteral("icons"),
+                                                        QStandardPaths::LocateDirectory))
+        if (!themePaths.contains(dir))
+            themePaths << dir;
+    QIcon::setThemeSearchPaths(themePaths);
+    QStringList fallback = QIcon::fallbackSearchPaths();
+    for (const QString& dir : QStandardPaths::locateAll(QStandardPaths::GenericDataLocation, QStringLiteral("pixmaps"),
+                                                        QStandardPaths::LocateDirectory))
+        if (!fallback.contains(dir))
+            fallback << dir;
+    QIcon::setFallbackSearchPaths(fallback);
 }
 
 } // namespace kv

@@ -14,11 +14,11 @@ Item {
     property var diskService
     property string selectedAppId: ""
 
-    AppScannerService { id: scanner; objectName: "appScanner" }
+    AppScannerService { id: appScanner; objectName: "appScanner" }
     AppManagerViewModel {
         id: vm
         objectName: "appManagerViewModel"
-        scanner: scanner
+        scanner: appScanner
         onScrollToTopRequested: list.positionViewAtBeginning()
     }
 
@@ -107,7 +107,7 @@ Item {
                         objectName: "refreshButton"
                         symbol: "arrow.clockwise"
                         tint: Theme.white
-                        enabled: !scanner.isScanning
+                        enabled: !appScanner.isScanning
                         onClicked: vm.refresh()
                     }
                 }
@@ -122,9 +122,9 @@ Item {
             LoadingState {
                 objectName: "scanningState"
                 anchors.fill: parent
-                visible: scanner.isScanning
+                visible: appScanner.isScanning
                 size: 48
-                text: scanner.statusMessage
+                text: appScanner.statusMessage
             }
 
             ListView {
@@ -133,24 +133,26 @@ Item {
                 anchors.fill: parent
                 anchors.leftMargin: 16
                 anchors.rightMargin: 16
-                visible: !scanner.isScanning && vm.shownCount > 0
+                visible: !appScanner.isScanning && vm.shownCount > 0
                 clip: true
                 model: vm
                 ScrollBar.vertical: ScrollBar {}
-                delegate: Column {
+                delegate: AppRow {
                     width: list.width
-                    AppRow {
+                    onUninstallRequested: (appId) => screen.openSheet(appId)
+                    Rectangle {
+                        anchors.bottom: parent.bottom
                         width: parent.width
-                        onUninstallRequested: (appId) => screen.openSheet(appId)
+                        height: 1
+                        color: Theme.withAlpha(Theme.white, 0.06)
                     }
-                    Rectangle { width: parent.width; height: 1; color: Theme.withAlpha(Theme.white, 0.06) }
                 }
             }
 
             ColumnLayout {
                 objectName: "emptyState"
                 anchors.centerIn: parent
-                visible: !scanner.isScanning && vm.shownCount === 0
+                visible: !appScanner.isScanning && vm.shownCount === 0
                 spacing: 16
                 SymbolIcon { name: "app.dashed"; color: Theme.gray; size: 60; Layout.alignment: Qt.AlignHCenter }
                 Text {
@@ -206,7 +208,7 @@ Item {
             id: sheetLoader
             active: screen.selectedAppId !== ""
             sourceComponent: UninstallSheet {
-                scanner: scanner
+                scanner: appScanner
                 appId: screen.selectedAppId
                 onDismissRequested: sheet.close()
                 onUninstalled: {

@@ -61,7 +61,7 @@ Item {
                     Layout.fillWidth: true
                     implicitHeight: runningRow.implicitHeight + 24
                     radius: 8
-                    color: Theme.red
+                    color: Theme.fillForWhiteText(Theme.red)
                     RowLayout {
                         id: runningRow
                         anchors.fill: parent
@@ -97,13 +97,11 @@ Item {
                                 spacing: 4
                                 Text { text: "Admin Password Required"; font: Theme.font(Theme.bodySize, Font.Bold); color: Theme.orange }
                                 Text { text: "This app was installed with admin privileges."; font: Theme.font(Theme.captionSize); color: Theme.white }
-                                Text { text: "Warning: Admin deletion is permanent (no Undo)."; font: Theme.font(Theme.captionSize, Font.Bold); color: Theme.red }
+                                Text { text: "Warning: Admin deletion is permanent (no Undo)."; font: Theme.font(Theme.captionSize, Font.Bold); color: Qt.lighter(Theme.destructiveText, 1.15) }
                             }
                         }
-                        AppButton {
+                        WideButton {
                             objectName: "adminDeleteButton"
-                            Layout.fillWidth: true
-                            style: "prominent"
                             tint: Theme.orange
                             symbol: "key.fill"
                             text: "Enter Admin Password to Delete"
@@ -258,21 +256,17 @@ Item {
                             textColor: Theme.white
                             backgroundAlpha: 0.1
                         }
-                        AppButton {
+                        WideButton {
                             objectName: "launchUninstallerButton"
                             visible: !sheetModel.uninstallerLaunched
-                            Layout.fillWidth: true
-                            style: "prominent"
                             tint: Theme.green
                             symbol: "macwindow.badge.plus"
                             text: "Launch Official Uninstaller"
                             onClicked: sheetModel.launchUninstaller()
                         }
-                        AppButton {
+                        WideButton {
                             objectName: "refreshListButton"
                             visible: sheetModel.uninstallerLaunched
-                            Layout.fillWidth: true
-                            style: "prominent"
                             tint: Theme.blue
                             symbol: "arrow.clockwise"
                             text: "Uninstallation Complete? Refresh List"
@@ -352,11 +346,9 @@ Item {
                     Text { text: sheetModel.busyText; font: Theme.font(Theme.calloutSize); color: Theme.gray }
                 }
 
-                AppButton {
+                WideButton {
                     objectName: "moveToTrashButton"
                     visible: sheetModel.showMoveToTrash
-                    Layout.fillWidth: true
-                    style: "prominent"
                     tint: Theme.red
                     text: sheetModel.moveToTrashText
                     enabled: !sheetModel.isRunning && !sheetModel.isBusy
@@ -388,12 +380,24 @@ Item {
         onClosed: sheetModel.showPackageConfirm = false
     }
 
+    // A prominent button across the sheet, its title centred.
+    component WideButton: AppButton {
+        Layout.fillWidth: true
+        style: "prominent"
+        leftPadding: Math.max(14, (width - implicitContentWidth) / 2)
+        rightPadding: leftPadding
+        topPadding: 8
+        bottomPadding: 8
+    }
+
     // A tinted box with a symbol, a bold title and lines of caption text.
     component AdviceBox: Rectangle {
         id: box
         property string symbol
         property real symbolSize: Theme.title2Size + 4
         property color tint
+        // Blue reads too faintly on its own tint; a lighter shade keeps it blue.
+        property color titleColor: Theme.contrast(tint, Theme.windowBackground) >= 5 ? tint : Qt.lighter(tint, 1.25)
         property string title
         property var lines: []
         property color textColor
@@ -412,7 +416,7 @@ Item {
             ColumnLayout {
                 Layout.fillWidth: true
                 spacing: 2
-                Text { text: box.title; font: Theme.font(Theme.bodySize, Font.Bold); color: box.tint }
+                Text { text: box.title; font: Theme.font(Theme.bodySize, Font.Bold); color: box.titleColor }
                 Repeater {
                     model: box.lines
                     Text {

@@ -8,7 +8,6 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMimeDatabase>
-#include <QStandardPaths>
 
 namespace kv::Workspace {
 
@@ -57,17 +56,11 @@ QIcon applicationIcon(const QString& nameOrPath)
         }
     } else if (!nameOrPath.isEmpty()) {
         QIcon icon = QIcon::fromTheme(nameOrPath);
+        // Older entries give a file name ("app.png") rather than an icon name.
+        if (icon.isNull())
+            icon = QIcon::fromTheme(QFileInfo(nameOrPath).completeBaseName());
         if (!icon.isNull())
             return icon;
-        // Older entries name a file of the legacy pixmaps folder.
-        const QString base = QFileInfo(nameOrPath).completeBaseName();
-        for (const QString& dir : QStandardPaths::locateAll(QStandardPaths::GenericDataLocation,
-                                                            QStringLiteral("pixmaps"), QStandardPaths::LocateDirectory))
-            for (const char* ext : {"", ".png", ".svg", ".xpm"}) {
-                const QString file = dir + QLatin1Char('/') + (ext[0] ? base + QLatin1String(ext) : nameOrPath);
-                if (QFileInfo(file).isFile())
-                    return QIcon(file);
-            }
     }
     return QIcon::fromTheme(QStringLiteral("application-x-executable"));
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Apps/InstalledApps.h"
+#include "support/Printers.h"
 #include "support/TempHome.h"
 
 #include <QDir>
@@ -10,15 +11,11 @@
 #include <QProcess>
 #include <QStringList>
 #include <gtest/gtest.h>
-#include <ostream>
 
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
-QT_END_NAMESPACE
 
 namespace appstest {
 
