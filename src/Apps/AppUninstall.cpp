@@ -1,6 +1,7 @@
 #include "Apps/AppUninstall.h"
 
 #include "App/PermissionService.h"
+#include "Platform/ByteFormat.h"
 #include "Platform/Console.h"
 #include "Platform/Paths.h"
 #include "Platform/Trash.h"
@@ -235,9 +236,10 @@ PackagePlan planPackageRemoval(const AppInfo& app, const CommandRunner& runner,
 
 QString packageConfirmation(const PackagePlan& plan)
 {
-    return QStringLiteral("apt-get will remove %1 %2:\n\n%3\n\nRemoved packages cannot be restored from the Trash.")
+    return QStringLiteral("apt-get will remove %1 %2 (%3):\n\n%4\n\nRemoved packages cannot be restored from the Trash.")
         .arg(plan.packages.size())
         .arg(plan.packages.size() == 1 ? QStringLiteral("package") : QStringLiteral("packages"))
+        .arg(ByteFormat::file(plan.bytes))
         .arg(plan.packages.join(QStringLiteral(", ")));
 }
 

@@ -181,6 +181,7 @@ Item {
                 required property string sizeText
                 required property bool checked
                 required property string path
+                required property string folder
                 width: list.width
                 implicitHeight: leftoverLayout.implicitHeight + 12
                 RowLayout {
@@ -218,6 +219,7 @@ Item {
                                 font: Theme.font(Theme.caption2Size)
                                 color: Theme.orange
                             }
+                            Text { text: "· " + leftoverRow.folder; font: Theme.font(Theme.captionSize); color: Theme.gray }
                         }
                     }
                     Text { text: leftoverRow.sizeText; font: Theme.font(Theme.bodySize); color: Theme.secondaryText }

@@ -43,6 +43,13 @@ QVariant UninstallSheetModel::data(const QModelIndex& index, int role) const
     case SizeTextRole: return ByteFormat::file(f.size);
     case CheckedRole: return m_selected.contains(f.id);
     case PathRole: return f.path;
+    case FolderRole: {
+        // Two folders can share a category (~/.local/share and ~/.config):
+        // the folder tells same-named leftovers apart.
+        const QString folder = QFileInfo(f.path).absolutePath();
+        const QString home = Paths::home();
+        return Paths::isSameOrInside(folder, home) ? QStringLiteral("~") + folder.mid(home.size()) : folder;
+    }
     }
     return {};
 }
@@ -50,7 +57,8 @@ QVariant UninstallSheetModel::data(const QModelIndex& index, int role) const
 QHash<int, QByteArray> UninstallSheetModel::roleNames() const
 {
     return {{FileNameRole, "fileName"}, {CategoryRole, "category"}, {IsUserDataRole, "isUserData"},
-            {SizeTextRole, "sizeText"}, {CheckedRole, "checked"},   {PathRole, "path"}};
+            {SizeTextRole, "sizeText"}, {CheckedRole, "checked"},   {PathRole, "path"},
+            {FolderRole, "folder"}};
 }
 
 void UninstallSheetModel::setScanner(AppScannerService* scanner)
@@ -179,7 +187,8 @@ qint64 UninstallSheetModel::totalSize() const
 {
     if (!m_app)
         return 0;
-    qint64 total = m_app->size;
+    // Once apt has said what goes with the package, the total counts it all.
+    qint64 total = m_plan.packages.isEmpty() ? m_app->size : qMax(m_app->size, m_plan.bytes);
     for (const AssociatedFile& f : m_leftovers)
         if (m_selected.contains(f.id))
             total += f.size;
@@ -324,6 +333,7 @@ void UninstallSheetModel::deleteWithAdminPrivileges()
                     self->m_plan = plan;
                     self->m_showPackageConfirm = true;
                     emit self->stateChanged();
+                    emit self->selectionChanged();
                 },
                 Qt::QueuedConnection);
         });

@@ -40,7 +40,9 @@ class UninstallSheetModel : public QAbstractListModel {
     Q_PROPERTY(QString packageConfirmText READ packageConfirmText NOTIFY stateChanged)
     Q_PROPERTY(QString totalSizeText READ totalSizeText NOTIFY selectionChanged)
 public:
-    enum Role { FileNameRole = Qt::UserRole + 1, CategoryRole, IsUserDataRole, SizeTextRole, CheckedRole, PathRole };
+    enum Role {
+        FileNameRole = Qt::UserRole + 1, CategoryRole, IsUserDataRole, SizeTextRole, CheckedRole, PathRole, FolderRole
+    };
 
     explicit UninstallSheetModel(QObject* parent = nullptr);
     ~UninstallSheetModel() override;

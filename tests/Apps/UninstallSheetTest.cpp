@@ -180,6 +180,7 @@ TEST(UninstallSheet, ADebianPackageGoesAfterItsPackagesAreConfirmed)
     s.model.deleteWithAdminPrivileges();
     ASSERT_TRUE(kvtest::waitUntil([&] { return s.model.showPackageConfirm(); }));
     EXPECT_TRUE(s.model.packageConfirmText().contains("vim-gtk3, vim"));
+    EXPECT_EQ(s.model.totalSize(), (3000 + 1000) * 1024) << "the total counts every package apt takes";
     for (const auto& call : s.fake.calls())
         EXPECT_NE(call.program, "pkexec") << "nothing runs before the confirmation";
 

@@ -247,6 +247,7 @@ TEST(Uninstall, DebianPackagesAfterTheirPlanIsConfirmed)
     EXPECT_EQ(fake.calls()[0].arguments, (QStringList{"-s", "remove", "vim"}));
     const QString text = U::packageConfirmation(plan);
     EXPECT_TRUE(text.contains("vim-gtk3, vim"));
+    EXPECT_TRUE(text.contains("2 packages (4.8 MB)")) << text.toStdString();
     EXPECT_TRUE(text.contains("cannot be restored from the Trash"));
 
     // Cancelled at the password prompt: nothing is removed.
