@@ -16,7 +16,7 @@ const QHash<QString, QString>& CategoryOverrides::valid()
 
 namespace Apps {
 
-QList<AppInfo> demoApps(const QDateTime& now)
+QList<Apps::AppInfo> demoApps(const QDateTime& now)
 {
     const QDateTime nineMonths = now.addMonths(-9);
     const QDateTime sixMonths = now.addMonths(-6);
@@ -57,10 +57,10 @@ QList<AppInfo> demoApps(const QDateTime& now)
         {"Zoom", "/Applications/zoom.us.app", "us.zoom.xos", 180'000'000, fourMonths, "5.17", "Productivity", false,
          false},
     };
-    QList<AppInfo> apps;
+    QList<Apps::AppInfo> apps;
     for (const Row& r : rows) {
-        AppInfo a;
-        a.kind = AppKind::demo;
+        Apps::AppInfo a;
+        a.kind = Apps::AppKind::demo;
         a.name = QString::fromUtf8(r.name);
         a.path = QString::fromUtf8(r.path);
         a.bundleID = QString::fromUtf8(r.bundleID);
@@ -76,7 +76,7 @@ QList<AppInfo> demoApps(const QDateTime& now)
     return apps;
 }
 
-QString displayCategory(const AppInfo& app)
+QString displayCategory(const Apps::AppInfo& app)
 {
     // The override is read against the application on disk, so a record
     // whose files are gone (or never existed) keeps its own category.

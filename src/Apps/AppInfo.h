@@ -8,7 +8,16 @@
 #include <QUuid>
 #include <optional>
 
+// The records of installed applications. They live in kv::Apps because
+// kv::AppInfo names this program's own build facts (Platform/AppInfo.h).
 namespace kv {
+
+// Display categories that win over what an application declares.
+struct CategoryOverrides {
+    static const QHash<QString, QString>& valid();
+};
+
+namespace Apps {
 
 // How an application came onto the machine, which decides how it leaves.
 enum class AppKind {
@@ -56,13 +65,6 @@ struct AppInfo {
 
     bool operator==(const AppInfo& o) const { return id == o.id; }
 };
-
-// Display categories that win over what an application declares.
-struct CategoryOverrides {
-    static const QHash<QString, QString>& valid();
-};
-
-namespace Apps {
 
 // The eleven fictitious applications shown while demo data is active, dated
 // against `now`, in their fixed order.

@@ -19,7 +19,7 @@ QVariant AppManagerViewModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || index.row() >= m_rows.size())
         return {};
-    const AppInfo& a = m_rows.at(index.row());
+    const Apps::AppInfo& a = m_rows.at(index.row());
     switch (role) {
     case IdRole: return a.id.toString(QUuid::WithoutBraces);
     case NameRole: return a.name;
@@ -121,7 +121,7 @@ void AppManagerViewModel::rebuild(bool scrollToTop)
     beginResetModel();
     m_rows = m_scanner ? filtered(m_scanner->apps(), m_search, m_filter, m_sort, m_ascending,
                                   QDateTime::currentDateTime())
-                       : QList<AppInfo>{};
+                       : QList<Apps::AppInfo>{};
     endResetModel();
     if (before != shownCount())
         emit shownChanged();
@@ -129,12 +129,12 @@ void AppManagerViewModel::rebuild(bool scrollToTop)
         emit scrollToTopRequested();
 }
 
-QList<AppInfo> AppManagerViewModel::filtered(const QList<AppInfo>& apps, const QString& search, Filter filter,
-                                             Sort sort, bool ascending, const QDateTime& now)
+QList<Apps::AppInfo> AppManagerViewModel::filtered(const QList<Apps::AppInfo>& apps, const QString& search,
+                                                   Filter filter, Sort sort, bool ascending, const QDateTime& now)
 {
     const QDateTime cutoff = now.addMonths(-6);
-    QList<AppInfo> out;
-    for (const AppInfo& a : apps) {
+    QList<Apps::AppInfo> out;
+    for (const Apps::AppInfo& a : apps) {
         if (!search.isEmpty() && !a.name.contains(search, Qt::CaseInsensitive))
             continue;
         if (filter == Filter::unused && a.lastUsedDate && *a.lastUsedDate >= cutoff)
@@ -143,7 +143,7 @@ QList<AppInfo> AppManagerViewModel::filtered(const QList<AppInfo>& apps, const Q
             continue;
         out << a;
     }
-    auto less = [sort](const AppInfo& a, const AppInfo& b) {
+    auto less = [sort](const Apps::AppInfo& a, const Apps::AppInfo& b) {
         switch (sort) {
         case Sort::size: return a.size < b.size;
         case Sort::name: return QString::localeAwareCompare(a.name, b.name) < 0;
@@ -159,7 +159,8 @@ QList<AppInfo> AppManagerViewModel::filtered(const QList<AppInfo>& apps, const Q
     if (ascending)
         std::stable_sort(out.begin(), out.end(), less);
     else
-        std::stable_sort(out.begin(), out.end(), [&less](const AppInfo& a, const AppInfo& b) { return less(b, a); });
+        std::stable_sort(out.begin(), out.end(),
+                         [&less](const Apps::AppInfo& a, const Apps::AppInfo& b) { return less(b, a); });
     return out;
 }
 
@@ -195,7 +196,7 @@ QString AppManagerViewModel::relativeDate(const QDateTime& date, const QDateTime
     return phrase(secs, "second");
 }
 
-QString AppManagerViewModel::lastUsedText(const AppInfo& app, const QDateTime& now)
+QString AppManagerViewModel::lastUsedText(const Apps::AppInfo& app, const QDateTime& now)
 {
     if (!app.lastUsedDate)
         return QStringLiteral("Last used: Unknown");

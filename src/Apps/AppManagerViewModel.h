@@ -50,18 +50,18 @@ public:
     QString searchText() const { return m_search; }
     void setSearchText(const QString& text);
     int shownCount() const { return static_cast<int>(m_rows.size()); }
-    const QList<AppInfo>& rows() const { return m_rows; }
+    const QList<Apps::AppInfo>& rows() const { return m_rows; }
 
     // Shown: scans when the scanner has nothing yet.
     Q_INVOKABLE void appear();
     Q_INVOKABLE void refresh();
 
     // The applications a screen shows for these choices, at `now`.
-    static QList<AppInfo> filtered(const QList<AppInfo>& apps, const QString& search, Filter filter, Sort sort,
-                                   bool ascending, const QDateTime& now);
+    static QList<Apps::AppInfo> filtered(const QList<Apps::AppInfo>& apps, const QString& search, Filter filter,
+                                         Sort sort, bool ascending, const QDateTime& now);
     // "3 days ago", "in 0 seconds": the largest calendar unit that fits.
     static QString relativeDate(const QDateTime& date, const QDateTime& now);
-    static QString lastUsedText(const AppInfo& app, const QDateTime& now);
+    static QString lastUsedText(const Apps::AppInfo& app, const QDateTime& now);
     // The image source of an application's icon.
     static QString iconSource(const QString& iconName);
 
@@ -84,7 +84,7 @@ private:
     Sort m_sort = Sort::size;
     bool m_ascending = false;
     QString m_search;
-    QList<AppInfo> m_rows;
+    QList<Apps::AppInfo> m_rows;
 };
 
 } // namespace kv

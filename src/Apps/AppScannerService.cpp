@@ -31,9 +31,9 @@ AppLocations AppScannerService::locations() const { return m_locations ? *m_loca
 
 CommandRunner AppScannerService::commandRunner() const { return m_runner ? m_runner : systemCommandRunner(); }
 
-std::optional<AppInfo> AppScannerService::app(const QUuid& id) const
+std::optional<Apps::AppInfo> AppScannerService::app(const QUuid& id) const
 {
-    for (const AppInfo& a : m_apps)
+    for (const Apps::AppInfo& a : m_apps)
         if (a.id == id)
             return a;
     return std::nullopt;
@@ -61,8 +61,9 @@ void AppScannerService::scanApps()
     const AppLocations where = locations();
     const CommandRunner runner = commandRunner();
     (void)QtConcurrent::run([self, generation, where, runner] {
-        QList<AppInfo> found = InstalledApps::scan(where, runner, RunningProcesses::list());
-        std::stable_sort(found.begin(), found.end(), [](const AppInfo& a, const AppInfo& b) { return a.size > b.size; });
+        QList<Apps::AppInfo> found = InstalledApps::scan(where, runner, RunningProcesses::list());
+        std::stable_sort(found.begin(), found.end(),
+                         [](const Apps::AppInfo& a, const Apps::AppInfo& b) { return a.size > b.size; });
         QMetaObject::invokeMethod(
             qApp,
             [self, generation, found = std::move(found)]() mutable {
@@ -73,7 +74,7 @@ void AppScannerService::scanApps()
     });
 }
 
-void AppScannerService::publish(QList<AppInfo> apps, quint64 generation)
+void AppScannerService::publish(QList<Apps::AppInfo> apps, quint64 generation)
 {
     if (generation != m_generation)
         return;
@@ -83,17 +84,17 @@ void AppScannerService::publish(QList<AppInfo> apps, quint64 generation)
     setStatus(QStringLiteral("Found %1 applications").arg(m_apps.size()));
 }
 
-bool AppScannerService::isAppRunning(const AppInfo& app) const
+bool AppScannerService::isAppRunning(const Apps::AppInfo& app) const
 {
     return InstalledApps::isRunning(app, RunningProcesses::list(),
                                     [](int pid) { return RunningProcesses::flatpakAppId(pid); });
 }
 
-void AppScannerService::findLeftovers(const AppInfo& app, std::function<void(QList<AssociatedFile>)> done)
+void AppScannerService::findLeftovers(const Apps::AppInfo& app, std::function<void(QList<Apps::AssociatedFile>)> done)
 {
     QPointer<AppScannerService> self(this);
     (void)QtConcurrent::run([self, app, done = std::move(done)]() mutable {
-        QList<AssociatedFile> found = Leftovers::find(app);
+        QList<Apps::AssociatedFile> found = Leftovers::find(app);
         QMetaObject::invokeMethod(
             qApp,
             [self, done = std::move(done), found = std::move(found)]() mutable {

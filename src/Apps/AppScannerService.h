@@ -23,21 +23,21 @@ public:
     explicit AppScannerService(QObject* parent = nullptr);
     ~AppScannerService() override;
 
-    const QList<AppInfo>& apps() const { return m_apps; }
+    const QList<Apps::AppInfo>& apps() const { return m_apps; }
     bool isScanning() const { return m_isScanning; }
     QString statusMessage() const { return m_statusMessage; }
-    std::optional<AppInfo> app(const QUuid& id) const;
+    std::optional<Apps::AppInfo> app(const QUuid& id) const;
 
     // Starts a scan and returns at once. A newer scan supersedes one still
     // running: only the newest publishes.
     Q_INVOKABLE void scanApps();
 
     // Reads /proc now.
-    bool isAppRunning(const AppInfo& app) const;
+    bool isAppRunning(const Apps::AppInfo& app) const;
 
     // Searches the leftovers off the main thread and hands them to `done`
     // on the main thread, unless this service is gone by then.
-    void findLeftovers(const AppInfo& app, std::function<void(QList<AssociatedFile>)> done);
+    void findLeftovers(const Apps::AppInfo& app, std::function<void(QList<Apps::AssociatedFile>)> done);
 
     // Where to look and how to run tools; tests point these at fixtures.
     void setLocations(const AppLocations& locations) { m_locations = locations; }
@@ -53,11 +53,11 @@ signals:
     void statusMessageChanged();
 
 private:
-    void publish(QList<AppInfo> apps, quint64 generation);
+    void publish(QList<Apps::AppInfo> apps, quint64 generation);
     void setScanning(bool on);
     void setStatus(const QString& text);
 
-    QList<AppInfo> m_apps;
+    QList<Apps::AppInfo> m_apps;
     bool m_isScanning = false;
     QString m_statusMessage;
     quint64 m_generation = 0;

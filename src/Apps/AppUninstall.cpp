@@ -25,10 +25,10 @@ QString printedList(const QStringList& items)
 enum class LogStyle { uninstall, admin };
 
 // Trashes the leftovers in order; a failure is logged and skipped.
-void trashLeftovers(const QList<AssociatedFile>& leftovers, const TrashFunction& trash, LogStyle style,
+void trashLeftovers(const QList<Apps::AssociatedFile>& leftovers, const TrashFunction& trash, LogStyle style,
                     Outcome& out)
 {
-    for (const AssociatedFile& f : leftovers) {
+    for (const Apps::AssociatedFile& f : leftovers) {
         const QString name = QFileInfo(f.path).fileName();
         const Result<QString, QString> r = trash(f.path);
         if (r.ok()) {
@@ -38,10 +38,10 @@ void trashLeftovers(const QList<AssociatedFile>& leftovers, const TrashFunction&
             continue;
         }
         out.failures << name + QStringLiteral(": ") + r.error();
-        Console::line(style == LogStyle::admin
-                          ? QStringLiteral("[AdminDelete] Failed to trash leftover (expected for containers): ") + r.error()
-                          : QStringLiteral("[Uninstall] Failed to trash leftover: ") + f.path + QStringLiteral(": ") +
-                                r.error());
+        Console::line(
+            style == LogStyle::admin
+                ? QStringLiteral("[AdminDelete] Failed to trash leftover (expected for containers): ") + r.error()
+                : QStringLiteral("[Uninstall] Failed to trash leftover: ") + f.path + QStringLiteral(": ") + r.error());
     }
 }
 
@@ -75,14 +75,15 @@ TrashFunction systemTrash()
 
 QString runningMessage() { return QStringLiteral("App is currently running. Please quit it to continue."); }
 
-Outcome moveToTrash(const AppInfo& app, const QList<AssociatedFile>& leftovers, bool running,
+Outcome moveToTrash(const Apps::AppInfo& app, const QList<Apps::AssociatedFile>& leftovers, bool running,
                     const TrashFunction& trash)
 {
     if (running)
         return refused(runningMessage());
     const Result<QString, QString> r = trash(app.path);
     if (!r.ok()) {
-        Console::line(QStringLiteral("[Uninstall] Failed to trash app: ") + app.path + QStringLiteral(": ") + r.error());
+        Console::line(QStringLiteral("[Uninstall] Failed to trash app: ") + app.path + QStringLiteral(": ") +
+                      r.error());
         return refused(r.error() + QStringLiteral("\nNothing was removed."));
     }
     Outcome out;
@@ -94,11 +95,11 @@ Outcome moveToTrash(const AppInfo& app, const QList<AssociatedFile>& leftovers, 
     return out;
 }
 
-std::optional<QString> adminRefusal(const AppInfo& app, const QStringList& roots, bool running)
+std::optional<QString> adminRefusal(const Apps::AppInfo& app, const QStringList& roots, bool running)
 {
     if (running)
         return runningMessage();
-    if (app.kind != AppKind::bundle)
+    if (app.kind != Apps::AppKind::bundle)
         return QStringLiteral("Only an application folder or AppImage is removed with administrator rights.");
     const QFileInfo fi(app.path);
     if (fi.isSymLink())
@@ -116,14 +117,14 @@ std::optional<QString> adminRefusal(const AppInfo& app, const QStringList& roots
     }
     QStringList shown;
     for (const QString& root : roots)
-        shown << (Paths::isSameOrInside(root, Paths::home()) ? QStringLiteral("~") + root.mid(Paths::home().size())
-                                                              : root);
+        shown << Paths::withTilde(root);
     return QStringLiteral("Only an application directly inside %1 is removed with administrator rights.")
         .arg(shown.join(QStringLiteral(", ")));
 }
 
-Outcome removeWithAdminRights(const AppInfo& app, const QList<AssociatedFile>& leftovers, const QStringList& roots,
-                              bool running, const PermissionService& permissions, const TrashFunction& trash)
+Outcome removeWithAdminRights(const Apps::AppInfo& app, const QList<Apps::AssociatedFile>& leftovers,
+                              const QStringList& roots, bool running, const PermissionService& permissions,
+                              const TrashFunction& trash)
 {
     if (const auto why = adminRefusal(app, roots, running))
         return refused(*why);
@@ -140,7 +141,7 @@ Outcome removeWithAdminRights(const AppInfo& app, const QList<AssociatedFile>& l
     return out;
 }
 
-QStringList flatpakUninstallArguments(const AppInfo& app)
+QStringList flatpakUninstallArguments(const Apps::AppInfo& app)
 {
     QStringList args{QStringLiteral("uninstall"), QStringLiteral("--noninteractive"), QStringLiteral("-y")};
     if (app.installation == QLatin1String("user"))
@@ -153,13 +154,13 @@ QStringList flatpakUninstallArguments(const AppInfo& app)
     return args;
 }
 
-Outcome uninstallFlatpak(const AppInfo& app, const QList<AssociatedFile>& leftovers, bool running,
+Outcome uninstallFlatpak(const Apps::AppInfo& app, const QList<Apps::AssociatedFile>& leftovers, bool running,
                          const CommandRunner& runner, const TrashFunction& trash)
 {
     if (running)
         return refused(runningMessage());
     static const QRegularExpression validId(QStringLiteral("^[A-Za-z0-9_-]+(\\.[A-Za-z0-9_-]+)+$"));
-    if (app.kind != AppKind::flatpak || !validId.match(app.bundleID).hasMatch())
+    if (app.kind != Apps::AppKind::flatpak || !validId.match(app.bundleID).hasMatch())
         return refused(QStringLiteral("%1 is not a Flatpak application.").arg(app.name));
     const ProcessResult r = runner(QStringLiteral("flatpak"), flatpakUninstallArguments(app), 10 * 60 * 1000);
     if (!r.succeeded()) {
@@ -192,11 +193,11 @@ QStringList parseSimulatedRemovals(const QByteArray& aptOutput)
     return packages;
 }
 
-PackagePlan planPackageRemoval(const AppInfo& app, const CommandRunner& runner,
+PackagePlan planPackageRemoval(const Apps::AppInfo& app, const CommandRunner& runner,
                                const QHash<QString, Dpkg::Package>& installed)
 {
     PackagePlan plan;
-    if (app.kind != AppKind::debian || !Dpkg::isValidPackageName(app.packageName)) {
+    if (app.kind != Apps::AppKind::debian || !Dpkg::isValidPackageName(app.packageName)) {
         plan.error = QStringLiteral("%1 does not belong to a Debian package.").arg(app.name);
         return plan;
     }
@@ -236,14 +237,15 @@ PackagePlan planPackageRemoval(const AppInfo& app, const CommandRunner& runner,
 
 QString packageConfirmation(const PackagePlan& plan)
 {
-    return QStringLiteral("apt-get will remove %1 %2 (%3):\n\n%4\n\nRemoved packages cannot be restored from the Trash.")
+    return QStringLiteral("apt-get will remove %1 %2 (%3):\n\n%4\n\n"
+                          "Removed packages cannot be restored from the Trash.")
         .arg(plan.packages.size())
         .arg(plan.packages.size() == 1 ? QStringLiteral("package") : QStringLiteral("packages"))
         .arg(ByteFormat::file(plan.bytes))
         .arg(plan.packages.join(QStringLiteral(", ")));
 }
 
-Outcome removePackages(const AppInfo& app, const PackagePlan& plan, const QList<AssociatedFile>& leftovers,
+Outcome removePackages(const Apps::AppInfo& app, const PackagePlan& plan, const QList<Apps::AssociatedFile>& leftovers,
                        bool running, const CommandRunner& runner, const TrashFunction& trash)
 {
     const QStringList& packages = plan.packages;

@@ -37,22 +37,23 @@ struct Outcome {
 QString runningMessage();
 
 // "Move to Trash": the AppImage or folder, then the leftovers.
-Outcome moveToTrash(const AppInfo& app, const QList<AssociatedFile>& leftovers, bool running,
+Outcome moveToTrash(const Apps::AppInfo& app, const QList<Apps::AssociatedFile>& leftovers, bool running,
                     const TrashFunction& trash);
 
 // Why an application's item must not be removed with administrator rights:
 // only a real folder or file (not a link) directly inside an application
 // root, and never while the application runs. Nothing when it may be.
-std::optional<QString> adminRefusal(const AppInfo& app, const QStringList& roots, bool running);
+std::optional<QString> adminRefusal(const Apps::AppInfo& app, const QStringList& roots, bool running);
 
 // Deletes the application's item for good as administrator (pkexec), then
 // trashes the leftovers with the user's own rights.
-Outcome removeWithAdminRights(const AppInfo& app, const QList<AssociatedFile>& leftovers, const QStringList& roots,
-                              bool running, const PermissionService& permissions, const TrashFunction& trash);
+Outcome removeWithAdminRights(const Apps::AppInfo& app, const QList<Apps::AssociatedFile>& leftovers,
+                              const QStringList& roots, bool running, const PermissionService& permissions,
+                              const TrashFunction& trash);
 
 // "flatpak uninstall" for the application's installation, then the leftovers.
-QStringList flatpakUninstallArguments(const AppInfo& app);
-Outcome uninstallFlatpak(const AppInfo& app, const QList<AssociatedFile>& leftovers, bool running,
+QStringList flatpakUninstallArguments(const Apps::AppInfo& app);
+Outcome uninstallFlatpak(const Apps::AppInfo& app, const QList<Apps::AssociatedFile>& leftovers, bool running,
                          const CommandRunner& runner, const TrashFunction& trash);
 
 // What apt would remove with the application's package, from a simulated
@@ -63,14 +64,14 @@ struct PackagePlan {
     QString error;
 };
 QStringList parseSimulatedRemovals(const QByteArray& aptOutput);
-PackagePlan planPackageRemoval(const AppInfo& app, const CommandRunner& runner,
+PackagePlan planPackageRemoval(const Apps::AppInfo& app, const CommandRunner& runner,
                                const QHash<QString, Dpkg::Package>& installed);
 // The confirmation text that lists the packages of a plan.
 QString packageConfirmation(const PackagePlan& plan);
 
 // Removes the planned packages with apt-get as administrator, then
 // trashes the leftovers.
-Outcome removePackages(const AppInfo& app, const PackagePlan& plan, const QList<AssociatedFile>& leftovers,
+Outcome removePackages(const Apps::AppInfo& app, const PackagePlan& plan, const QList<Apps::AssociatedFile>& leftovers,
                        bool running, const CommandRunner& runner, const TrashFunction& trash);
 
 } // namespace kv::Uninstall

@@ -96,7 +96,7 @@ qint64 itemSize(const QString& path)
 
 // When the application was last opened: now while it runs, else the access
 // time of its main file where the file system keeps access times.
-std::optional<QDateTime> lastUsed(const AppInfo& app, const QString& mainFile,
+std::optional<QDateTime> lastUsed(const Apps::AppInfo& app, const QString& mainFile,
                                   const QList<RunningProcesses::Process>& running)
 {
     if (isRunning(app, running, [](int pid) { return RunningProcesses::flatpakAppId(pid); }))
@@ -129,7 +129,7 @@ QString stripAppImageExtension(const QString& fileName)
     return fileName;
 }
 
-void applyEntry(AppInfo& app, const DesktopEntry& e)
+void applyEntry(Apps::AppInfo& app, const DesktopEntry& e)
 {
     app.name = e.name.isEmpty() ? app.name : e.name;
     app.iconName = e.icon.isEmpty() ? kGenericIcon : e.icon;
@@ -292,10 +292,10 @@ bool needsAdminToRemove(const QString& path)
     return fi.isDir() && !fi.isSymLink() && ::access(QFile::encodeName(path).constData(), W_OK) != 0;
 }
 
-bool isRunning(const AppInfo& app, const QList<RunningProcesses::Process>& running,
+bool isRunning(const Apps::AppInfo& app, const QList<RunningProcesses::Process>& running,
                const std::function<QString(int pid)>& flatpakIdOf)
 {
-    if (app.kind == AppKind::flatpak) {
+    if (app.kind == Apps::AppKind::flatpak) {
         for (const RunningProcesses::Process& p : running)
             if (flatpakIdOf && flatpakIdOf(p.pid) == app.bundleID)
                 return true;
@@ -310,16 +310,17 @@ bool isRunning(const AppInfo& app, const QList<RunningProcesses::Process>& runni
     return false;
 }
 
-QList<AppInfo> scan(const AppLocations& loc, const CommandRunner& runner,
+QList<Apps::AppInfo> scan(const AppLocations& loc, const CommandRunner& runner,
                     const QList<RunningProcesses::Process>& running)
 {
-    QList<AppInfo> apps;
+    QList<Apps::AppInfo> apps;
     const QList<DesktopEntry> entries = DesktopEntries::loadAll(loc.dataDirs, loc.locale);
     QSet<QString> consumed;   // entry ids already joined to an application
 
     // Flatpak applications, by their own list.
     const ProcessResult listed = runner(QStringLiteral("flatpak"), flatpakListArguments(), 60000);
-    const QList<FlatpakApp> flatpaks = listed.succeeded() ? parseFlatpakList(listed.standardOutput) : QList<FlatpakApp>{};
+    const QList<FlatpakApp> flatpaks =
+        listed.succeeded() ? parseFlatpakList(listed.standardOutput) : QList<FlatpakApp>{};
     for (const FlatpakApp& fp : flatpaks) {
         const DesktopEntry* entry = nullptr;
         for (const DesktopEntry& e : entries) {
@@ -331,8 +332,8 @@ QList<AppInfo> scan(const AppLocations& loc, const CommandRunner& runner,
         }
         if ((entry && !entry->isVisibleApplication()) || isOwnApplication(fp.id))
             continue;
-        AppInfo app;
-        app.kind = AppKind::flatpak;
+        Apps::AppInfo app;
+        app.kind = Apps::AppKind::flatpak;
         app.bundleID = fp.id;
         app.name = fp.name.isEmpty() ? fp.id : fp.name;
         app.iconName = fp.id;
@@ -396,8 +397,8 @@ QList<AppInfo> scan(const AppLocations& loc, const CommandRunner& runner,
             if (pkg == packages.constEnd() || packageEntry.value(owner) != e || isOwnApplication(owner) ||
                 isOwnApplication(e->baseId()))
                 continue;
-            AppInfo app;
-            app.kind = AppKind::debian;
+            Apps::AppInfo app;
+            app.kind = Apps::AppKind::debian;
             app.bundleID = e->baseId();
             app.name = e->baseId();
             applyEntry(app, *e);
@@ -419,8 +420,8 @@ QList<AppInfo> scan(const AppLocations& loc, const CommandRunner& runner,
         if (item.isEmpty() || bundlesSeen.contains(item) || isOwnApplication(e->baseId()))
             continue;
         bundlesSeen.insert(item);
-        AppInfo app;
-        app.kind = AppKind::bundle;
+        Apps::AppInfo app;
+        app.kind = Apps::AppKind::bundle;
         app.bundleID = e->baseId();
         app.name = e->baseId();
         applyEntry(app, *e);
@@ -447,8 +448,8 @@ QList<AppInfo> scan(const AppLocations& loc, const CommandRunner& runner,
             if (bundlesSeen.contains(item) || QFileInfo(item).isSymLink() || !isAppImage(item) || isOwnApplication(id))
                 continue;
             bundlesSeen.insert(item);
-            AppInfo app;
-            app.kind = AppKind::bundle;
+            Apps::AppInfo app;
+            app.kind = Apps::AppKind::bundle;
             app.bundleID = id;
             app.name = id;
             app.iconName = kGenericIcon;

@@ -47,7 +47,7 @@ namespace InstalledApps {
 // Every installed application: desktop entries joined to Flatpak, the
 // AppImages and application folders of the application roots, and Debian
 // packages. Runs the tools through `runner`; reads the disk. Unsorted.
-QList<AppInfo> scan(const AppLocations& locations, const CommandRunner& runner,
+QList<Apps::AppInfo> scan(const AppLocations& locations, const CommandRunner& runner,
                     const QList<RunningProcesses::Process>& running);
 
 struct FlatpakApp {
@@ -78,7 +78,7 @@ bool needsAdminToRemove(const QString& path);
 
 // Whether one of `running` (or a Flatpak sandbox, through `flatpakIdOf`)
 // runs the application.
-bool isRunning(const AppInfo& app, const QList<RunningProcesses::Process>& running,
+bool isRunning(const Apps::AppInfo& app, const QList<RunningProcesses::Process>& running,
                const std::function<QString(int pid)>& flatpakIdOf);
 
 } // namespace InstalledApps

@@ -75,7 +75,7 @@ Match match(const QString& entryName, const QStringList& identifiers, const QStr
     return Match::none;
 }
 
-QStringList identifiersOf(const AppInfo& app)
+QStringList identifiersOf(const Apps::AppInfo& app)
 {
     QStringList ids{app.bundleID};
     if (!app.packageName.isEmpty() && !ids.contains(app.packageName))
@@ -83,13 +83,14 @@ QStringList identifiersOf(const AppInfo& app)
     return ids;
 }
 
-QStringList namesOf(const AppInfo& app) { return {app.name}; }
+QStringList namesOf(const Apps::AppInfo& app) { return {app.name}; }
 
-QList<AssociatedFile> find(const AppInfo& app, const QList<Folder>& searched, const std::atomic<bool>* cancel)
+QList<Apps::AssociatedFile> find(const Apps::AppInfo& app, const QList<Folder>& searched,
+                                 const std::atomic<bool>* cancel)
 {
     const QStringList ids = identifiersOf(app);
     const QStringList names = namesOf(app);
-    QList<AssociatedFile> out;
+    QList<Apps::AssociatedFile> out;
     QSet<QString> seen;
     const QString home = QDir::cleanPath(Paths::home());
     for (const Folder& folder : searched) {
@@ -113,7 +114,7 @@ QList<AssociatedFile> find(const AppInfo& app, const QList<Folder>& searched, co
             if (seen.contains(path))
                 continue;
             seen.insert(path);
-            AssociatedFile f;
+            Apps::AssociatedFile f;
             f.path = path;
             f.size = FileWalker::allocatedSize(path, cancel);
             f.category = folder.category;
@@ -124,7 +125,7 @@ QList<AssociatedFile> find(const AppInfo& app, const QList<Folder>& searched, co
     return out;
 }
 
-bool startsSelected(const AssociatedFile& file)
+bool startsSelected(const Apps::AssociatedFile& file)
 {
     return !file.matchedByName && !Apps::isUserDataCategory(file.category);
 }

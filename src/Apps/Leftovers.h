@@ -33,17 +33,17 @@ enum class Match { none, identifier, name };
 Match match(const QString& entryName, const QStringList& identifiers, const QStringList& names);
 
 // The identifiers and names an application's leftovers are recognised by.
-QStringList identifiersOf(const AppInfo& app);
-QStringList namesOf(const AppInfo& app);
+QStringList identifiersOf(const Apps::AppInfo& app);
+QStringList namesOf(const Apps::AppInfo& app);
 
 // The leftovers of `app` in `searched`, grouped by folder in order, sorted
 // by name within a folder, each measured (allocated bytes, the item itself
 // included). Hidden entries and the folders' shared infrastructure
 // ("applications", "Trash", "autostart" …) are never offered.
-QList<AssociatedFile> find(const AppInfo& app, const QList<Folder>& searched = folders(),
+QList<Apps::AssociatedFile> find(const Apps::AppInfo& app, const QList<Folder>& searched = folders(),
                            const std::atomic<bool>* cancel = nullptr);
 
 // Whether a leftover starts checked in the uninstall sheet.
-bool startsSelected(const AssociatedFile& file);
+bool startsSelected(const Apps::AssociatedFile& file);
 
 } // namespace kv::Leftovers

@@ -35,7 +35,7 @@ QVariant UninstallSheetModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || index.row() >= m_leftovers.size())
         return {};
-    const AssociatedFile& f = m_leftovers.at(index.row());
+    const Apps::AssociatedFile& f = m_leftovers.at(index.row());
     switch (role) {
     case FileNameRole: return QFileInfo(f.path).fileName();
     case CategoryRole: return f.category;
@@ -46,9 +46,7 @@ QVariant UninstallSheetModel::data(const QModelIndex& index, int role) const
     case FolderRole: {
         // Two folders can share a category (~/.local/share and ~/.config):
         // the folder tells same-named leftovers apart.
-        const QString folder = QFileInfo(f.path).absolutePath();
-        const QString home = Paths::home();
-        return Paths::isSameOrInside(folder, home) ? QStringLiteral("~") + folder.mid(home.size()) : folder;
+        return Paths::withTilde(QFileInfo(f.path).absolutePath());
     }
     }
     return {};
@@ -73,11 +71,11 @@ void UninstallSheetModel::setAppId(const QString& id)
 {
     if (!m_scanner)
         return;
-    if (const std::optional<AppInfo> a = m_scanner->app(QUuid(id)))
+    if (const std::optional<Apps::AppInfo> a = m_scanner->app(QUuid(id)))
         open(*a);
 }
 
-void UninstallSheetModel::open(const AppInfo& app)
+void UninstallSheetModel::open(const Apps::AppInfo& app)
 {
     const quint64 session = ++m_session;
     beginResetModel();
@@ -100,12 +98,12 @@ void UninstallSheetModel::open(const AppInfo& app)
     if (!m_scanner)
         return;
     QPointer<UninstallSheetModel> self(this);
-    m_scanner->findLeftovers(app, [self, session](QList<AssociatedFile> found) {
+    m_scanner->findLeftovers(app, [self, session](QList<Apps::AssociatedFile> found) {
         if (!self || self->m_session != session)
             return;
         self->beginResetModel();
         self->m_leftovers = std::move(found);
-        for (const AssociatedFile& f : std::as_const(self->m_leftovers))
+        for (const Apps::AssociatedFile& f : std::as_const(self->m_leftovers))
             if (Leftovers::startsSelected(f))
                 self->m_selected.insert(f.id);
         self->endResetModel();
@@ -119,7 +117,7 @@ QString UninstallSheetModel::locationText() const
 {
     if (!m_app)
         return {};
-    if (m_app->kind == AppKind::debian)
+    if (m_app->kind == Apps::AppKind::debian)
         return QStringLiteral("Debian package: ") + m_app->packageName;
     return m_app->path;
 }
@@ -139,9 +137,9 @@ QString UninstallSheetModel::advice() const
         return QStringLiteral("uninstaller");
     if (m_app->isAppStoreApp)
         return QStringLiteral("appStore");
-    if (m_app->kind == AppKind::flatpak)
+    if (m_app->kind == Apps::AppKind::flatpak)
         return QStringLiteral("flatpak");
-    if (m_app->kind == AppKind::debian)
+    if (m_app->kind == Apps::AppKind::debian)
         return QStringLiteral("debian");
     return QStringLiteral("standard");
 }
@@ -171,7 +169,7 @@ QString UninstallSheetModel::adviceText() const
 
 QString UninstallSheetModel::moveToTrashText() const
 {
-    return m_app && m_app->kind == AppKind::flatpak ? QStringLiteral("Uninstall with Flatpak")
+    return m_app && m_app->kind == Apps::AppKind::flatpak ? QStringLiteral("Uninstall with Flatpak")
                                                     : QStringLiteral("Move to Trash");
 }
 
@@ -189,7 +187,7 @@ qint64 UninstallSheetModel::totalSize() const
         return 0;
     // Once apt has said what goes with the package, the total counts it all.
     qint64 total = m_plan.packages.isEmpty() ? m_app->size : qMax(m_app->size, m_plan.bytes);
-    for (const AssociatedFile& f : m_leftovers)
+    for (const Apps::AssociatedFile& f : m_leftovers)
         if (m_selected.contains(f.id))
             total += f.size;
     return total;
@@ -197,10 +195,10 @@ qint64 UninstallSheetModel::totalSize() const
 
 QString UninstallSheetModel::totalSizeText() const { return ByteFormat::file(totalSize()); }
 
-QList<AssociatedFile> UninstallSheetModel::selectedLeftovers() const
+QList<Apps::AssociatedFile> UninstallSheetModel::selectedLeftovers() const
 {
-    QList<AssociatedFile> out;
-    for (const AssociatedFile& f : m_leftovers)
+    QList<Apps::AssociatedFile> out;
+    for (const Apps::AssociatedFile& f : m_leftovers)
         if (m_selected.contains(f.id))
             out << f;
     return out;
@@ -279,18 +277,18 @@ void UninstallSheetModel::performUninstall()
         return;
     if (!DemoSafe::allowDestructiveAction(QStringLiteral("Uninstall App")))
         return;
-    if (m_app->kind == AppKind::debian) {
+    if (m_app->kind == Apps::AppKind::debian) {
         setError(QStringLiteral("A Debian package is removed with the administrator password."));
         return;
     }
-    const AppInfo app = *m_app;
-    const QList<AssociatedFile> chosen = selectedLeftovers();
+    const Apps::AppInfo app = *m_app;
+    const QList<Apps::AssociatedFile> chosen = selectedLeftovers();
     const Uninstall::TrashFunction trash = m_trash ? m_trash : Uninstall::systemTrash();
     const CommandRunner runner = m_scanner ? m_scanner->commandRunner() : systemCommandRunner();
     runRemoval(QStringLiteral("Removing %1…").arg(app.name), [app, chosen, trash, runner] {
         const bool running = InstalledApps::isRunning(app, RunningProcesses::list(),
                                                      [](int pid) { return RunningProcesses::flatpakAppId(pid); });
-        if (app.kind == AppKind::flatpak)
+        if (app.kind == Apps::AppKind::flatpak)
             return Uninstall::uninstallFlatpak(app, chosen, running, runner, trash);
         return Uninstall::moveToTrash(app, chosen, running, trash);
     });
@@ -302,11 +300,11 @@ void UninstallSheetModel::deleteWithAdminPrivileges()
         return;
     if (!DemoSafe::allowDestructiveAction(QStringLiteral("Uninstall App (Admin)")))
         return;
-    const AppInfo app = *m_app;
+    const Apps::AppInfo app = *m_app;
     const CommandRunner runner = m_scanner ? m_scanner->commandRunner() : systemCommandRunner();
     const AppLocations where = m_scanner ? m_scanner->locations() : AppLocations::current();
 
-    if (app.kind == AppKind::debian) {
+    if (app.kind == Apps::AppKind::debian) {
         // First find out, without changing anything, what apt would take
         // with the package; the user confirms that list.
         m_busyText = QStringLiteral("Checking what apt-get would remove…");
@@ -340,7 +338,7 @@ void UninstallSheetModel::deleteWithAdminPrivileges()
         return;
     }
 
-    const QList<AssociatedFile> chosen = selectedLeftovers();
+    const QList<Apps::AssociatedFile> chosen = selectedLeftovers();
     const Uninstall::TrashFunction trash = m_trash ? m_trash : Uninstall::systemTrash();
     const PermissionService* permissions = m_permissions ? m_permissions : &PermissionService::shared();
     runRemoval(QStringLiteral("Waiting for the administrator password…"), [app, chosen, where, permissions, trash] {
@@ -356,9 +354,9 @@ void UninstallSheetModel::confirmPackageRemoval()
         return;
     if (!DemoSafe::allowDestructiveAction(QStringLiteral("Uninstall App (Admin)")))
         return;
-    const AppInfo app = *m_app;
+    const Apps::AppInfo app = *m_app;
     const Uninstall::PackagePlan plan = m_plan;
-    const QList<AssociatedFile> chosen = selectedLeftovers();
+    const QList<Apps::AssociatedFile> chosen = selectedLeftovers();
     const Uninstall::TrashFunction trash = m_trash ? m_trash : Uninstall::systemTrash();
     const CommandRunner runner = m_scanner ? m_scanner->commandRunner() : systemCommandRunner();
     runRemoval(QStringLiteral("Waiting for the administrator password…"), [app, plan, chosen, runner, trash] {

@@ -57,9 +57,9 @@ public:
     // Opens the sheet for one of the scanner's applications: a fresh state,
     // the running test and a new leftover search.
     void setAppId(const QString& id);
-    void open(const AppInfo& app);
+    void open(const Apps::AppInfo& app);
 
-    const std::optional<AppInfo>& app() const { return m_app; }
+    const std::optional<Apps::AppInfo>& app() const { return m_app; }
     QString appName() const { return m_app ? m_app->name : QString(); }
     QString locationText() const;
     QString appSizeText() const;
@@ -69,7 +69,7 @@ public:
     QString advice() const;
     QString adviceTitle() const;
     QString adviceText() const;
-    bool showMoveToTrash() const { return m_app && m_app->kind != AppKind::debian; }
+    bool showMoveToTrash() const { return m_app && m_app->kind != Apps::AppKind::debian; }
     QString moveToTrashText() const;
     bool isAnalyzing() const { return m_isAnalyzing; }
     bool isRunning() const { return m_isRunning; }
@@ -82,8 +82,8 @@ public:
     QString packageConfirmText() const { return Uninstall::packageConfirmation(m_plan); }
     qint64 totalSize() const;
     QString totalSizeText() const;
-    const QList<AssociatedFile>& leftovers() const { return m_leftovers; }
-    QList<AssociatedFile> selectedLeftovers() const;
+    const QList<Apps::AssociatedFile>& leftovers() const { return m_leftovers; }
+    QList<Apps::AssociatedFile> selectedLeftovers() const;
 
     Q_INVOKABLE void setChecked(int row, bool checked);
     Q_INVOKABLE void performUninstall();
@@ -113,8 +113,8 @@ private:
     void setError(const QString& message);
 
     QPointer<AppScannerService> m_scanner;
-    std::optional<AppInfo> m_app;
-    QList<AssociatedFile> m_leftovers;
+    std::optional<Apps::AppInfo> m_app;
+    QList<Apps::AssociatedFile> m_leftovers;
     QSet<QUuid> m_selected;
     bool m_isAnalyzing = false;
     bool m_isRunning = false;

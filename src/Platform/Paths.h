@@ -44,4 +44,7 @@ QString join(const QString& a, const QString& b);
 // components ("/x/Music2" is not below "/x/Music").
 bool isSameOrInside(const QString& path, const QString& ancestor);
 
+// `path` written with "~" for the home folder when it lies inside it.
+QString withTilde(const QString& path);
+
 } // namespace kv::Paths

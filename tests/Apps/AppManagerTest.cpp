@@ -9,7 +9,7 @@
 #include <QTest>
 
 using namespace appstest;
-using kv::AppInfo;
+using kv::Apps::AppInfo;
 using VM = kv::AppManagerViewModel;
 
 namespace {

@@ -185,7 +185,7 @@ TEST(AppsQml, SheetWarnsAndAdvisesForEachKindOfApplication)
     // A running, root-owned folder with its own uninstaller.
     home.writeFile("opt/suite/uninstall.sh", QByteArray("#!/bin/sh\n"));
     RunningCopy running(home.path() + "/opt/suite/bin/suite");
-    kv::AppInfo suite;
+    kv::Apps::AppInfo suite;
     suite.name = "Suite";
     suite.path = home.path() + "/opt/suite";
     suite.executables = {suite.path + "/"};
@@ -206,8 +206,8 @@ TEST(AppsQml, SheetWarnsAndAdvisesForEachKindOfApplication)
     kvtest::saveShot(s.window.grabWindow(), "apps-sheet-running-admin");
 
     // A Debian package: removed only through the administrator's apt-get.
-    kv::AppInfo vim;
-    vim.kind = kv::AppKind::debian;
+    kv::Apps::AppInfo vim;
+    vim.kind = kv::Apps::AppKind::debian;
     vim.name = "Vim";
     vim.packageName = "vim";
     vim.size = 3'700'000;
@@ -223,8 +223,8 @@ TEST(AppsQml, SheetWarnsAndAdvisesForEachKindOfApplication)
     EXPECT_EQ(s.unreadable("uninstallSheet").join("\n"), "");
     kvtest::saveShot(s.window.grabWindow(), "apps-sheet-debian");
 
-    kv::AppInfo gimp;
-    gimp.kind = kv::AppKind::flatpak;
+    kv::Apps::AppInfo gimp;
+    gimp.kind = kv::Apps::AppKind::flatpak;
     gimp.name = "GIMP";
     gimp.bundleID = "org.gimp.GIMP";
     s.sheet()->open(gimp);

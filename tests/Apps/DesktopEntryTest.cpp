@@ -48,15 +48,15 @@ const EntryCase kEntries[] = {
      "", "Editor", "", "/home/me/opt/code/code", "Development", true},
     {"quoted program with spaces and escapes",
      "[Desktop Entry]\nType=Application\nName=My\\sApp\n"
-     "Exec=\"/home/me/Applications/My App/run \\\\\"fast\\\\\".sh\" --flag %F\nIcon=/home/me/Applications/My App/icon.png\n",
-     "", "My App", "/home/me/Applications/My App/icon.png", "/home/me/Applications/My App/run \"fast\".sh", "",
-     true},
-    {"kept out of menus", "[Desktop Entry]\nType=Application\nName=Helper\nExec=helper\nNoDisplay=true\n", "",
-     "Helper", "", "helper", "", false},
+     "Exec=\"/home/me/Applications/My App/run \\\\\"fast\\\\\".sh\" --flag %F\nIcon=/home/me/Applications/My "
+     "App/icon.png\n",
+     "", "My App", "/home/me/Applications/My App/icon.png", "/home/me/Applications/My App/run \"fast\".sh", "", true},
+    {"kept out of menus", "[Desktop Entry]\nType=Application\nName=Helper\nExec=helper\nNoDisplay=true\n", "", "Helper",
+     "", "helper", "", false},
     {"hidden by the user", "[Desktop Entry]\nType=Application\nName=Gone\nExec=gone\nHidden=true\n", "", "Gone", "",
      "gone", "", false},
-    {"a link is no application", "[Desktop Entry]\nType=Link\nName=Site\nURL=https://example.org\n", "", "Site", "",
-     "", "", false},
+    {"a link is no application", "[Desktop Entry]\nType=Link\nName=Site\nURL=https://example.org\n", "", "Site", "", "",
+     "", false},
     {"comments, blank lines and a key given twice",
      "# written by hand\n\n[Desktop Entry]\n# the name\nName=First\nName=Second\nType=Application\n"
      "Exec=/opt/first/bin/first\nCategories=Game;ArcadeGame;\n",

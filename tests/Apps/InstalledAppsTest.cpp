@@ -9,8 +9,8 @@
 #include <sys/time.h>
 
 using namespace appstest;
-using kv::AppInfo;
-using kv::AppKind;
+using kv::Apps::AppInfo;
+using kv::Apps::AppKind;
 
 namespace {
 

@@ -57,10 +57,10 @@ TEST(Leftovers, FindsAndMeasuresLeftoversInEveryFolder)
     home.writeFile(".cache/org.example.NotesSync/x", 1'000);
     home.writeFile(".local/share/Trash/files/" + id, 1'000);
 
-    kv::AppInfo app;
+    kv::Apps::AppInfo app;
     app.name = "Notes";
     app.bundleID = id;
-    const QList<kv::AssociatedFile> found = kv::Leftovers::find(app);
+    const QList<kv::Apps::AssociatedFile> found = kv::Leftovers::find(app);
 
     QStringList seen;
     for (const auto& f : found)
@@ -96,7 +96,7 @@ TEST(Leftovers, AnXdgFolderThatIsTheHomeFolderIsNotSearched)
     home.writeFile("Notes/mine.txt", 100);
     home.writeFile(".cache/Notes/c", 100);
     qputenv("XDG_CONFIG_HOME", home.path().toUtf8());
-    kv::AppInfo app;
+    kv::Apps::AppInfo app;
     app.name = "Notes";
     app.bundleID = "org.example.Notes";
     const auto found = kv::Leftovers::find(app);

@@ -10,7 +10,7 @@
 #include <QSignalSpy>
 
 using namespace appstest;
-using kv::AppInfo;
+using kv::Apps::AppInfo;
 using kv::UninstallSheetModel;
 
 namespace {
@@ -157,7 +157,7 @@ TEST(UninstallSheet, ADebianPackageGoesAfterItsPackagesAreConfirmed)
 {
     Sheet s;
     AppInfo vim;
-    vim.kind = kv::AppKind::debian;
+    vim.kind = kv::Apps::AppKind::debian;
     vim.name = "Vim";
     vim.bundleID = "vim";
     vim.packageName = "vim";

@@ -8,9 +8,9 @@
 #include <QFileInfo>
 
 using namespace appstest;
-using kv::AppInfo;
-using kv::AppKind;
-using kv::AssociatedFile;
+using kv::Apps::AppInfo;
+using kv::Apps::AppKind;
+using kv::Apps::AssociatedFile;
 namespace U = kv::Uninstall;
 
 namespace {
