@@ -26,18 +26,15 @@ void prepareLaunch()
     // Platforms without a desktop theme (offscreen, minimal) search only the
     // built-in icons: add the XDG icon folders, and the legacy pixmaps
     // folders that some applications' icons still live in.
-    QStringList themePaths = QIcon::themeSearchPaths();
-    for (const QString& dir : QStandardPaths::locateAll(QStandardPaths::GenericDataLocation, QStringLiteral("icons"),
-                                                        QStandardPaths::LocateDirectory))
-        if (!themePaths.contains(dir))
-            themePaths << dir;
-    QIcon::setThemeSearchPaths(themePaths);
-    QStringList fallback = QIcon::fallbackSearchPaths();
-    for (const QString& dir : QStandardPaths::locateAll(QStandardPaths::GenericDataLocation, QStringLiteral("pixmaps"),
-                                                        QStandardPaths::LocateDirectory))
-        if (!fallback.contains(dir))
-            fallback << dir;
-    QIcon::setFallbackSearchPaths(fallback);
+    auto withDataFolders = [](QStringList paths, const QString& name) {
+        for (const QString& dir :
+             QStandardPaths::locateAll(QStandardPaths::GenericDataLocation, name, QStandardPaths::LocateDirectory))
+            if (!paths.contains(dir))
+                paths << dir;
+        return paths;
+    };
+    QIcon::setThemeSearchPaths(withDataFolders(QIcon::themeSearchPaths(), QStringLiteral("icons")));
+    QIcon::setFallbackSearchPaths(withDataFolders(QIcon::fallbackSearchPaths(), QStringLiteral("pixmaps")));
 }
 
 } // namespace kv

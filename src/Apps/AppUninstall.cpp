@@ -24,10 +24,14 @@ QString printedList(const QStringList& items)
 
 enum class LogStyle { uninstall, admin };
 
-// Trashes the leftovers in order; a failure is logged and skipped.
-void trashLeftovers(const QList<Apps::AssociatedFile>& leftovers, const TrashFunction& trash, LogStyle style,
-                    Outcome& out)
+// The application is gone: it counts as freed, then the leftovers go to
+// the Trash in order; one that stays is logged and skipped.
+Outcome removedThenLeftovers(qint64 appBytes, const QList<Apps::AssociatedFile>& leftovers, const TrashFunction& trash,
+                             LogStyle style)
 {
+    Outcome out;
+    out.appRemoved = true;
+    out.freed = appBytes;
     for (const Apps::AssociatedFile& f : leftovers) {
         const QString name = QFileInfo(f.path).fileName();
         const Result<QString, QString> r = trash(f.path);
@@ -38,11 +42,14 @@ void trashLeftovers(const QList<Apps::AssociatedFile>& leftovers, const TrashFun
             continue;
         }
         out.failures << name + QStringLiteral(": ") + r.error();
-        Console::line(
-            style == LogStyle::admin
-                ? QStringLiteral("[AdminDelete] Failed to trash leftover (expected for containers): ") + r.error()
-                : QStringLiteral("[Uninstall] Failed to trash leftover: ") + f.path + QStringLiteral(": ") + r.error());
+        Console::line(style == LogStyle::admin
+                          ? QStringLiteral("[AdminDelete] Failed to trash leftover (expected for containers): ") + r.error()
+                          : QStringLiteral("[Uninstall] Failed to trash leftover: ") + f.path + QStringLiteral(": ") +
+                                r.error());
     }
+    if (style == LogStyle::uninstall && !out.failures.isEmpty())
+        Console::line(QStringLiteral("[Uninstall] Some items failed to delete: ") + printedList(out.failures));
+    return out;
 }
 
 Outcome refused(const QString& why)
@@ -86,13 +93,7 @@ Outcome moveToTrash(const Apps::AppInfo& app, const QList<Apps::AssociatedFile>&
                       r.error());
         return refused(r.error() + QStringLiteral("\nNothing was removed."));
     }
-    Outcome out;
-    out.appRemoved = true;
-    out.freed = app.size;
-    trashLeftovers(leftovers, trash, LogStyle::uninstall, out);
-    if (!out.failures.isEmpty())
-        Console::line(QStringLiteral("[Uninstall] Some items failed to delete: ") + printedList(out.failures));
-    return out;
+    return removedThenLeftovers(app.size, leftovers, trash, LogStyle::uninstall);
 }
 
 std::optional<QString> adminRefusal(const Apps::AppInfo& app, const QStringList& roots, bool running)
@@ -134,11 +135,7 @@ Outcome removeWithAdminRights(const Apps::AppInfo& app, const QList<Apps::Associ
         return refused(r.error().message);
     }
     Console::line(QStringLiteral("[AdminDelete] Successfully deleted app: ") + app.name);
-    Outcome out;
-    out.appRemoved = true;
-    out.freed = app.size;
-    trashLeftovers(leftovers, trash, LogStyle::admin, out);
-    return out;
+    return removedThenLeftovers(app.size, leftovers, trash, LogStyle::admin);
 }
 
 QStringList flatpakUninstallArguments(const Apps::AppInfo& app)
@@ -168,13 +165,7 @@ Outcome uninstallFlatpak(const Apps::AppInfo& app, const QList<Apps::AssociatedF
         Console::line(QStringLiteral("[Uninstall] ") + why);
         return refused(why);
     }
-    Outcome out;
-    out.appRemoved = true;
-    out.freed = app.size;
-    trashLeftovers(leftovers, trash, LogStyle::uninstall, out);
-    if (!out.failures.isEmpty())
-        Console::line(QStringLiteral("[Uninstall] Some items failed to delete: ") + printedList(out.failures));
-    return out;
+    return removedThenLeftovers(app.size, leftovers, trash, LogStyle::uninstall);
 }
 
 QStringList parseSimulatedRemovals(const QByteArray& aptOutput)
@@ -271,11 +262,7 @@ Outcome removePackages(const Apps::AppInfo& app, const PackagePlan& plan, const 
         return refused(why);
     }
     Console::line(QStringLiteral("[AdminDelete] Successfully deleted app: ") + app.name);
-    Outcome out;
-    out.appRemoved = true;
-    out.freed = qMax(plan.bytes, app.size);
-    trashLeftovers(leftovers, trash, LogStyle::admin, out);
-    return out;
+    return removedThenLeftovers(qMax(plan.bytes, app.size), leftovers, trash, LogStyle::admin);
 }
 
 } // namespace kv::Uninstall

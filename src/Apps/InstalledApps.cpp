@@ -3,6 +3,7 @@
 #include "Apps/DesktopEntry.h"
 #include "Apps/DpkgDatabase.h"
 #include "Platform/FileWalker.h"
+#include "Platform/KeyFile.h"
 #include "Platform/Paths.h"
 #include "Platform/Volumes.h"
 
@@ -138,6 +139,25 @@ void applyEntry(Apps::AppInfo& app, const DesktopEntry& e)
     app.desktopEntryPath = e.path;
 }
 
+// The facts of an AppImage or application folder: what it runs, its size,
+// its uninstaller, who may remove it and when it was last opened.
+Apps::AppInfo describeBundle(Apps::AppInfo app, const QString& item, const QString& program,
+                             const QList<RunningProcesses::Process>& running)
+{
+    app.kind = Apps::AppKind::bundle;
+    app.path = item;
+    const bool folder = QFileInfo(item).isDir();
+    app.executables << (folder ? item + QLatin1Char('/') : item);
+    if (folder && !program.isEmpty() && !Paths::isSameOrInside(program, item))
+        app.executables << program;
+    app.size = itemSize(item);
+    if (folder)
+        app.uninstallerPath = findUninstaller(item);
+    app.requiresAdminToDelete = needsAdminToRemove(item);
+    app.lastUsedDate = lastUsed(app, folder ? program : item, running);
+    return app;
+}
+
 // The folder a Flatpak application is deployed in.
 QString flatpakAppDir(const FlatpakApp& fp, const AppLocations& loc, const CommandRunner& runner)
 {
@@ -160,22 +180,11 @@ QString flatpakAppDir(const FlatpakApp& fp, const AppLocations& loc, const Comma
 // The program Flatpak starts for the application, from its metadata.
 QString flatpakMainFile(const QString& appDir)
 {
-    QFile f(Paths::join(appDir, QStringLiteral("current/active/metadata")));
-    if (!f.open(QIODevice::ReadOnly))
+    const QString command =
+        KeyFile::valueInFile(Paths::join(appDir, QStringLiteral("current/active/metadata")), "Application", "command");
+    if (command.isEmpty() || command.contains(QLatin1String("..")))
         return {};
-    bool inApplication = false;
-    for (const QByteArray& raw : f.read(64 * 1024).split('\n')) {
-        const QByteArray line = raw.trimmed();
-        if (line.startsWith('[')) {
-            inApplication = line == "[Application]";
-        } else if (inApplication && line.startsWith("command=")) {
-            const QString command = QString::fromUtf8(line.mid(8));
-            if (command.contains(QLatin1String("..")))
-                return {};
-            return Paths::join(appDir, QStringLiteral("current/active/files/bin/") + command);
-        }
-    }
-    return {};
+    return Paths::join(appDir, QStringLiteral("current/active/files/bin/") + command);
 }
 
 } // namespace
@@ -421,21 +430,10 @@ QList<Apps::AppInfo> scan(const AppLocations& loc, const CommandRunner& runner,
             continue;
         bundlesSeen.insert(item);
         Apps::AppInfo app;
-        app.kind = Apps::AppKind::bundle;
         app.bundleID = e->baseId();
         app.name = e->baseId();
         applyEntry(app, *e);
-        app.path = item;
-        const bool folder = QFileInfo(item).isDir();
-        app.executables << (folder ? item + QLatin1Char('/') : item);
-        if (folder && !canonicalProgram.isEmpty() && !Paths::isSameOrInside(canonicalProgram, item))
-            app.executables << canonicalProgram;
-        app.size = itemSize(item);
-        if (folder)
-            app.uninstallerPath = findUninstaller(item);
-        app.requiresAdminToDelete = needsAdminToRemove(item);
-        app.lastUsedDate = lastUsed(app, folder ? canonicalProgram : item, running);
-        apps << app;
+        apps << describeBundle(app, item, canonicalProgram, running);
     }
 
     // AppImages that no desktop entry names.
@@ -449,16 +447,10 @@ QList<Apps::AppInfo> scan(const AppLocations& loc, const CommandRunner& runner,
                 continue;
             bundlesSeen.insert(item);
             Apps::AppInfo app;
-            app.kind = Apps::AppKind::bundle;
             app.bundleID = id;
             app.name = id;
             app.iconName = kGenericIcon;
-            app.path = item;
-            app.executables << item;
-            app.size = itemSize(item);
-            app.requiresAdminToDelete = needsAdminToRemove(item);
-            app.lastUsedDate = lastUsed(app, item, running);
-            apps << app;
+            apps << describeBundle(app, item, item, running);
         }
     }
     return apps;

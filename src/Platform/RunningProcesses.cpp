@@ -1,5 +1,7 @@
 #include "Platform/RunningProcesses.h"
 
+#include "Platform/KeyFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -34,20 +36,8 @@ QList<Process> list(const QString& procRoot)
 
 QString flatpakAppId(int pid, const QString& procRoot)
 {
-    QFile f(QDir(procRoot).filePath(QString::number(pid) + QStringLiteral("/root/.flatpak-info")));
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    bool inApplication = false;
-    for (const QByteArray& raw : f.read(64 * 1024).split('\n')) {
-        const QByteArray line = raw.trimmed();
-        if (line.startsWith('[')) {
-            inApplication = line == "[Application]";
-            continue;
-        }
-        if (inApplication && line.startsWith("name="))
-            return QString::fromUtf8(line.mid(5));
-    }
-    return {};
+    return KeyFile::valueInFile(QDir(procRoot).filePath(QString::number(pid) + QStringLiteral("/root/.flatpak-info")),
+                                "Application", "name");
 }
 
 } // namespace kv::RunningProcesses

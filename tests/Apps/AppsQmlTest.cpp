@@ -50,6 +50,15 @@ struct Screen {
         window.show();
         return true;
     }
+    // Loaded on a fixture machine below `home`, its first scan done.
+    bool loadOn(const kvtest::TempHome& home, FakeRunner& runner)
+    {
+        return load([&](kv::AppScannerService& scanner) {
+                   scanner.setLocations(fixtureLocations(home));
+                   scanner.setCommandRunner(runner.runner());
+               }) &&
+               kvtest::waitUntil([&] { return !scanner()->isScanning(); });
+    }
     ~Screen() { qInstallMessageHandler(previous); }
 
     kv::AppScannerService* scanner() { return qobject_cast<kv::AppScannerService*>(find("appScanner")); }
@@ -138,11 +147,7 @@ TEST(AppsQml, AnAppImageGoesToTheTrashWithItsLeftovers)
     home.writeFile(".local/share/org.example.Notes/notes.db", 5'000);
     FakeRunner none;
     Screen s;
-    ASSERT_TRUE(s.load([&](kv::AppScannerService& scanner) {
-        scanner.setLocations(fixtureLocations(home));
-        scanner.setCommandRunner(none.runner());
-    }));
-    ASSERT_TRUE(kvtest::waitUntil([&] { return !s.scanner()->isScanning(); }));
+    ASSERT_TRUE(s.loadOn(home, none));
     ASSERT_EQ(s.vm()->shownCount(), 1);
     QTest::qWait(50);
 
@@ -173,11 +178,7 @@ TEST(AppsQml, SheetWarnsAndAdvisesForEachKindOfApplication)
     kv::prepareLaunch();
     FakeRunner none;
     Screen s;
-    ASSERT_TRUE(s.load([&](kv::AppScannerService& scanner) {
-        scanner.setLocations(fixtureLocations(home));
-        scanner.setCommandRunner(none.runner());
-    }));
-    ASSERT_TRUE(kvtest::waitUntil([&] { return !s.scanner()->isScanning(); }));
+    ASSERT_TRUE(s.loadOn(home, none));
     s.find("appManagerView")->setProperty("selectedAppId", "none");
     QMetaObject::invokeMethod(s.find("uninstallSheetPopup"), "open");
     ASSERT_TRUE(kvtest::waitUntil([&] { return s.sheet() != nullptr; }));
