@@ -172,6 +172,11 @@ const QHash<QString, QString>& table()
         {QStringLiteral("key.fill"), QStringLiteral("16x16/actions/dialog-password.svg")},
         {QStringLiteral("macwindow.badge.plus"), QStringLiteral("16x16/actions/window-new.svg")},
         {QStringLiteral("bag.fill"), QStringLiteral("symbolic/apps/org.gnome.Software-symbolic.svg")},
+        // Previews of found items
+        {QStringLiteral("arrow.up.left.and.arrow.down.right"), QStringLiteral("symbolic/actions/view-fullscreen-symbolic.svg")},
+        {QStringLiteral("play.circle.fill"), QStringLiteral("circle:symbolic/actions/media-playback-start-symbolic.svg")},
+        {QStringLiteral("envelope"), QStringLiteral("symbolic/status/mail-unread-symbolic.svg")},
+        {QStringLiteral("arrow.up.right.square"), QStringLiteral("symbolic/actions/send-to-symbolic.svg")},
     };
     return t;
 }

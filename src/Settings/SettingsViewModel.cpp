@@ -84,7 +84,7 @@ QString SettingsViewModel::appDataFolder() { return Paths::dataFolder(); }
 QString SettingsViewModel::linkWithSource(const QString& page, const QString& medium)
 {
     return AppInfo::website() + page +
-           QStringLiteral("?utm_source=linux_app&utm_medium=%1&utm_campaign=app_referral").arg(medium);
+           QStringLiteral("?utm_source=macos_app&utm_medium=%1&utm_campaign=app_referral").arg(medium);
 }
 
 void SettingsViewModel::resetProfile()
