@@ -10,8 +10,6 @@ Item {
     id: screen
     objectName: "appManagerView"
 
-    // The root view's disk service, refreshed after an uninstall.
-    property var diskService
     property string selectedAppId: ""
 
     AppScannerService { id: appScanner; objectName: "appScanner" }
@@ -211,10 +209,6 @@ Item {
                 scanner: appScanner
                 appId: screen.selectedAppId
                 onDismissRequested: sheet.close()
-                onUninstalled: {
-                    if (screen.diskService)
-                        screen.diskService.fetchDiskInfo()
-                }
             }
         }
     }

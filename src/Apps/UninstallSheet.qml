@@ -15,7 +15,6 @@ Item {
     property string appId
     readonly property bool busy: sheetModel.isBusy
     signal dismissRequested()
-    signal uninstalled()
 
     implicitWidth: 500
     implicitHeight: 650
@@ -24,7 +23,6 @@ Item {
         id: sheetModel
         objectName: "uninstallSheetModel"
         onCloseRequested: sheet.dismissRequested()
-        onUninstalled: sheet.uninstalled()
     }
     // Set once the scanner is in place, so the sheet opens on its record.
     onAppIdChanged: sheetModel.appId = appId

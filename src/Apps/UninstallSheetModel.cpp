@@ -7,6 +7,7 @@
 #include "Apps/Leftovers.h"
 #include "Demo/DemoMode.h"
 #include "Platform/ByteFormat.h"
+#include "Platform/NotificationCenter.h"
 #include "Platform/Paths.h"
 #include "Platform/Workspace.h"
 
@@ -265,7 +266,7 @@ void UninstallSheetModel::finish(const Uninstall::Outcome& outcome)
     m_runningTimer.stop();
     if (outcome.freed > 0)
         SessionStatsService::shared().recordDeletion(outcome.freed);
-    emit uninstalled(outcome.freed);
+    NotificationCenter::defaultCenter().post(Notifications::diskUsageChanged);
     if (m_scanner)
         m_scanner->scanApps();
     emit closeRequested();

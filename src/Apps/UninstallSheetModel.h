@@ -103,8 +103,6 @@ signals:
     void stateChanged();
     void selectionChanged();
     void closeRequested();
-    // The application is gone; `freed` bytes were won back.
-    void uninstalled(qint64 freed);
 
 private:
     void refreshRunning();

@@ -5,6 +5,7 @@
 #include "AppsFixture.h"
 #include "Demo/DemoDataService.h"
 #include "Platform/ByteFormat.h"
+#include "support/PostSpy.h"
 #include "support/QmlTestSupport.h"
 
 #include <QSignalSpy>
@@ -95,12 +96,12 @@ TEST(UninstallSheet, UninstallsCountsOnceRescansAndCloses)
     const qint64 filesBefore = stats.filesDeleted();
     const qint64 bytesBefore = stats.bytesFreed();
     QSignalSpy closed(&s.model, &UninstallSheetModel::closeRequested);
-    QSignalSpy gone(&s.model, &UninstallSheetModel::uninstalled);
+    kvtest::PostSpy diskChanged(kv::Notifications::diskUsageChanged);
 
     s.model.performUninstall();
     EXPECT_TRUE(s.model.isBusy());
     ASSERT_TRUE(kvtest::waitUntil([&] { return closed.count() == 1; }));
-    EXPECT_EQ(gone.at(0).at(0).toLongLong(), app.size + cache);
+    EXPECT_EQ(diskChanged.count(), 1) << "the disk figures are measured again";
     EXPECT_EQ(stats.filesDeleted(), filesBefore + 1);
     EXPECT_EQ(stats.bytesFreed(), bytesBefore + app.size + cache);
     EXPECT_FALSE(QFileInfo::exists(s.image));
@@ -118,12 +119,14 @@ TEST(UninstallSheet, StaysOpenAndSaysWhyWhenTheAppStays)
         return kv::Result<QString, QString>::failure("“" + QFileInfo(path).fileName() + "” couldn’t be moved");
     });
     QSignalSpy closed(&s.model, &UninstallSheetModel::closeRequested);
+    kvtest::PostSpy diskChanged(kv::Notifications::diskUsageChanged);
     const qint64 before = kv::SessionStatsService::shared().bytesFreed();
     s.model.performUninstall();
     ASSERT_TRUE(kvtest::waitUntil([&] { return !s.model.isBusy(); }));
     EXPECT_TRUE(s.model.errorMessage().contains("Notes.AppImage")) << s.model.errorMessage().toStdString();
     EXPECT_EQ(closed.count(), 0);
     EXPECT_EQ(kv::SessionStatsService::shared().bytesFreed(), before);
+    EXPECT_EQ(diskChanged.count(), 0);
     EXPECT_TRUE(QFileInfo::exists(s.home.path() + "/.cache/org.example.Notes/blob"));
 }
 
