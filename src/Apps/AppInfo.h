@@ -58,7 +58,6 @@ struct AppInfo {
     QString packageName;        // Debian package
     QString installation;       // Flatpak installation: "user", "system" or a named one
     bool isProtected = false;   // Essential or Priority required: never offered for removal
-    QString desktopEntryPath;
     // Executables whose running process means the application is running;
     // a path ending in "/" stands for everything below that folder.
     QStringList executables;

@@ -2,12 +2,11 @@
 
 #include "Apps/Leftovers.h"
 #include "Demo/DemoDataService.h"
+#include "Platform/Background.h"
 #include "Platform/NotificationCenter.h"
 
-#include <QCoreApplication>
 #include <QPointer>
 #include <QTimer>
-#include <QtConcurrent>
 #include <algorithm>
 
 namespace kv {
@@ -60,18 +59,17 @@ void AppScannerService::scanApps()
 
     const AppLocations where = locations();
     const CommandRunner runner = commandRunner();
-    (void)QtConcurrent::run([self, generation, where, runner] {
-        QList<Apps::AppInfo> found = InstalledApps::scan(where, runner, RunningProcesses::list());
-        std::stable_sort(found.begin(), found.end(),
-                         [](const Apps::AppInfo& a, const Apps::AppInfo& b) { return a.size > b.size; });
-        QMetaObject::invokeMethod(
-            qApp,
-            [self, generation, found = std::move(found)]() mutable {
-                if (self)
-                    self->publish(std::move(found), generation);
-            },
-            Qt::QueuedConnection);
-    });
+    runInBackground(
+        [where, runner] {
+            QList<Apps::AppInfo> found = InstalledApps::scan(where, runner, RunningProcesses::list());
+            std::stable_sort(found.begin(), found.end(),
+                             [](const Apps::AppInfo& a, const Apps::AppInfo& b) { return a.size > b.size; });
+            return found;
+        },
+        [self, generation](QList<Apps::AppInfo> found) {
+            if (self)
+                self->publish(std::move(found), generation);
+        });
 }
 
 void AppScannerService::publish(QList<Apps::AppInfo> apps, quint64 generation)
@@ -93,16 +91,11 @@ bool AppScannerService::isAppRunning(const Apps::AppInfo& app) const
 void AppScannerService::findLeftovers(const Apps::AppInfo& app, std::function<void(QList<Apps::AssociatedFile>)> done)
 {
     QPointer<AppScannerService> self(this);
-    (void)QtConcurrent::run([self, app, done = std::move(done)]() mutable {
-        QList<Apps::AssociatedFile> found = Leftovers::find(app);
-        QMetaObject::invokeMethod(
-            qApp,
-            [self, done = std::move(done), found = std::move(found)]() mutable {
-                if (self)
-                    done(std::move(found));
-            },
-            Qt::QueuedConnection);
-    });
+    runInBackground([app] { return Leftovers::find(app); },
+                    [self, done = std::move(done)](QList<Apps::AssociatedFile> found) {
+                        if (self)
+                            done(std::move(found));
+                    });
 }
 
 void AppScannerService::setScanning(bool on)

@@ -136,7 +136,6 @@ void applyEntry(Apps::AppInfo& app, const DesktopEntry& e)
     app.iconName = e.icon.isEmpty() ? kGenericIcon : e.icon;
     if (const QString c = DesktopEntries::mainCategoryLabel(e.categories); !c.isEmpty())
         app.category = c;
-    app.desktopEntryPath = e.path;
 }
 
 // The facts of an AppImage or application folder: what it runs, its size,

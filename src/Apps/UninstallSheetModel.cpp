@@ -6,16 +6,15 @@
 #include "Apps/AppScannerService.h"
 #include "Apps/Leftovers.h"
 #include "Demo/DemoMode.h"
+#include "Platform/Background.h"
 #include "Platform/ByteFormat.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/Paths.h"
 #include "Platform/Workspace.h"
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QtConcurrent>
 
 namespace kv {
 
@@ -243,15 +242,15 @@ void UninstallSheetModel::runRemoval(const QString& busyText, std::function<Unin
     emit stateChanged();
     const quint64 session = m_session;
     QPointer<UninstallSheetModel> self(this);
-    (void)QtConcurrent::run([self, session, work = std::move(work)] {
-        const Uninstall::Outcome outcome = work();
-        QMetaObject::invokeMethod(
-            qApp,
-            [self, session, outcome] {
-                if (self && self->m_session == session)
-                    self->finish(outcome);
-            },
-            Qt::QueuedConnection);
+    runInBackground(std::move(work), [self, session](const Uninstall::Outcome& outcome) {
+        // What was removed counts even when the screen has gone meanwhile.
+        if (outcome.appRemoved) {
+            if (outcome.freed > 0)
+                SessionStatsService::shared().recordDeletion(outcome.freed);
+            NotificationCenter::defaultCenter().post(Notifications::diskUsageChanged);
+        }
+        if (self && self->m_session == session)
+            self->finish(outcome);
     });
 }
 
@@ -264,9 +263,6 @@ void UninstallSheetModel::finish(const Uninstall::Outcome& outcome)
     }
     emit stateChanged();
     m_runningTimer.stop();
-    if (outcome.freed > 0)
-        SessionStatsService::shared().recordDeletion(outcome.freed);
-    NotificationCenter::defaultCenter().post(Notifications::diskUsageChanged);
     if (m_scanner)
         m_scanner->scanApps();
     emit closeRequested();
@@ -313,29 +309,27 @@ void UninstallSheetModel::deleteWithAdminPrivileges()
         emit stateChanged();
         const quint64 session = m_session;
         QPointer<UninstallSheetModel> self(this);
-        (void)QtConcurrent::run([self, session, app, runner, where] {
-            QHash<QString, Dpkg::Package> installed;
-            QFile status(Paths::join(where.dpkgDir, QStringLiteral("status")));
-            if (status.open(QIODevice::ReadOnly))
-                installed = Dpkg::parseStatus(status.readAll());
-            const Uninstall::PackagePlan plan = Uninstall::planPackageRemoval(app, runner, installed);
-            QMetaObject::invokeMethod(
-                qApp,
-                [self, session, plan] {
-                    if (!self || self->m_session != session)
-                        return;
-                    self->m_busyText.clear();
-                    if (!plan.error.isEmpty()) {
-                        self->setError(plan.error);
-                        return;
-                    }
-                    self->m_plan = plan;
-                    self->m_showPackageConfirm = true;
-                    emit self->stateChanged();
-                    emit self->selectionChanged();
-                },
-                Qt::QueuedConnection);
-        });
+        runInBackground(
+            [app, runner, where] {
+                QHash<QString, Dpkg::Package> installed;
+                QFile status(Paths::join(where.dpkgDir, QStringLiteral("status")));
+                if (status.open(QIODevice::ReadOnly))
+                    installed = Dpkg::parseStatus(status.readAll());
+                return Uninstall::planPackageRemoval(app, runner, installed);
+            },
+            [self, session](const Uninstall::PackagePlan& plan) {
+                if (!self || self->m_session != session)
+                    return;
+                self->m_busyText.clear();
+                if (!plan.error.isEmpty()) {
+                    self->setError(plan.error);
+                    return;
+                }
+                self->m_plan = plan;
+                self->m_showPackageConfirm = true;
+                emit self->stateChanged();
+                emit self->selectionChanged();
+            });
         return;
     }
 
