@@ -23,6 +23,7 @@ void registerQmlTypes()
     registerOverviewQmlTypes();
     registerSettingsQmlTypes();
     registerHygieneQmlTypes();
+    registerFlickdeckQmlTypes();
     registerAppsQmlTypes();
     registerImportantItemsQmlTypes();
 }

@@ -16,6 +16,7 @@ void registerLinkingQmlTypes();
 void registerOverviewQmlTypes();
 void registerSettingsQmlTypes();
 void registerHygieneQmlTypes();
+void registerFlickdeckQmlTypes();
 void registerAppsQmlTypes();
 void registerImportantItemsQmlTypes();
 
