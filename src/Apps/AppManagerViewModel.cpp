@@ -2,6 +2,7 @@
 
 #include "Apps/AppScannerService.h"
 #include "Platform/ByteFormat.h"
+#include "Platform/DateText.h"
 
 #include <QUrl>
 #include <algorithm>
@@ -164,43 +165,11 @@ QList<Apps::AppInfo> AppManagerViewModel::filtered(const QList<Apps::AppInfo>& a
     return out;
 }
 
-QString AppManagerViewModel::relativeDate(const QDateTime& date, const QDateTime& now)
-{
-    const bool past = date < now;
-    const QDateTime from = past ? date : now;
-    const QDateTime to = past ? now : date;
-    auto phrase = [past](qint64 n, const char* unit) {
-        const QString text = QString::number(n) + QLatin1Char(' ') + QString::fromLatin1(unit) +
-                             (n == 1 ? QString() : QStringLiteral("s"));
-        return past ? text + QStringLiteral(" ago") : QStringLiteral("in ") + text;
-    };
-    int years = 0;
-    while (from.addYears(years + 1) <= to)
-        ++years;
-    if (years > 0)
-        return phrase(years, "year");
-    int months = 0;
-    while (from.addMonths(months + 1) <= to)
-        ++months;
-    if (months > 0)
-        return phrase(months, "month");
-    const qint64 secs = from.secsTo(to);
-    if (secs >= 7 * 86400)
-        return phrase(secs / (7 * 86400), "week");
-    if (secs >= 86400)
-        return phrase(secs / 86400, "day");
-    if (secs >= 3600)
-        return phrase(secs / 3600, "hour");
-    if (secs >= 60)
-        return phrase(secs / 60, "minute");
-    return phrase(secs, "second");
-}
-
 QString AppManagerViewModel::lastUsedText(const Apps::AppInfo& app, const QDateTime& now)
 {
     if (!app.lastUsedDate)
         return QStringLiteral("Last used: Unknown");
-    return QStringLiteral("Last used: ") + relativeDate(*app.lastUsedDate, now);
+    return QStringLiteral("Last used: ") + DateText::relative(*app.lastUsedDate, now);
 }
 
 QString AppManagerViewModel::iconSource(const QString& iconName)

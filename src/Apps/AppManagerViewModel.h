@@ -59,8 +59,6 @@ public:
     // The applications a screen shows for these choices, at `now`.
     static QList<Apps::AppInfo> filtered(const QList<Apps::AppInfo>& apps, const QString& search, Filter filter,
                                          Sort sort, bool ascending, const QDateTime& now);
-    // "3 days ago", "in 0 seconds": the largest calendar unit that fits.
-    static QString relativeDate(const QDateTime& date, const QDateTime& now);
     static QString lastUsedText(const Apps::AppInfo& app, const QDateTime& now);
     // The image source of an application's icon.
     static QString iconSource(const QString& iconName);

@@ -104,27 +104,9 @@ TEST(AppManager, FiltersAndSortsByEachKey)
     EXPECT_EQ(run(VM::Filter::large, VM::Sort::size, false), QStringList{"Alpha"}) << "1 GB exactly is not large";
 }
 
-TEST(AppManager, DescribesTimesAsTheRowsShowThem)
+TEST(AppManager, LastUseReadsAsTheRowsShowIt)
 {
     const QDateTime now(QDate(2024, 5, 20), QTime(12, 0));
-    struct Case {
-        QDateTime date;
-        const char* text;
-    };
-    const Case cases[] = {
-        {now, "in 0 seconds"},
-        {now.addSecs(-1), "1 second ago"},
-        {now.addSecs(-150), "2 minutes ago"},
-        {now.addSecs(-3 * 3600), "3 hours ago"},
-        {now.addDays(-1), "1 day ago"},
-        {now.addDays(-13), "1 week ago"},
-        {now.addDays(-40), "1 month ago"},
-        {now.addMonths(-6), "6 months ago"},
-        {now.addMonths(-25), "2 years ago"},
-        {now.addDays(3), "in 3 days"},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(VM::relativeDate(c.date, now), c.text) << c.text;
     EXPECT_EQ(VM::lastUsedText(app("x", 1, std::nullopt), now), "Last used: Unknown");
     EXPECT_EQ(VM::lastUsedText(app("x", 1, now.addDays(-3)), now), "Last used: 3 days ago");
 }
