@@ -15,7 +15,7 @@ PACKAGES=(
   qml6-module-qtquick-dialogs qml6-module-qtcore qml6-module-qt-labs-platform
   qml6-module-qt-labs-folderlistmodel qml6-module-qttest
   fonts-inter fonts-noto-color-emoji fonts-dejavu-core papirus-icon-theme
-  dbus pkexec xvfb xauth
+  dbus pkexec xvfb xauth rsync
   desktop-file-utils appstream dpkg-dev
   e2fsprogs mount
   qt6-pdf-dev libarchive-dev antiword catdoc
