@@ -1,4 +1,5 @@
 #include "App/PermissionService.h"
+#include "Platform/AdminRemoval.h"
 #include "Apps/AppUninstall.h"
 #include "AppsFixture.h"
 #include "Platform/FileWalker.h"
@@ -166,7 +167,10 @@ TEST(Uninstall, AdministratorRemovalThenTheLeftovers)
     EXPECT_TRUE(QFileInfo::exists(folder));
     EXPECT_TRUE(QFileInfo::exists(in.leftovers[0].path));
     ASSERT_EQ(calls.size(), 1);
-    EXPECT_EQ(calls[0], (QStringList{"pkexec", "rm", "-rf", "--", folder}));
+    // An argument vector with the folder as its own last argument; no shell.
+    const QStringList expected = QStringList{kv::AdminRemoval::program()} + kv::AdminRemoval::arguments(folder);
+    EXPECT_EQ(calls[0].join(" "), expected.join(" "));
+    EXPECT_EQ(calls[0].last(), folder);
 
     // The removal goes through: the leftovers follow to the Trash.
     calls.clear();
