@@ -95,7 +95,7 @@ Item {
     Component { id: duplicatesScreen; DuplicateScannerView { navigator: root; diskService: diskSvc } }
     Component { id: linkRegistryScreen; LinkRegistryView {} }
     Component { id: performanceScreen; PlaceholderView { title: "Performance" } }
-    Component { id: appManagerScreen; PlaceholderView { title: "App Manager" } }
+    Component { id: appManagerScreen; AppManagerView {} }
     Component { id: diskExplorerScreen; DiskExplorerView {} }
     Component { id: externalDrivesScreen; PlaceholderView { title: "External Drives" } }
     Component { id: diskBreakdownScreen; DiskBreakdownView { diskService: diskSvc } }

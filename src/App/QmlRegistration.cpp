@@ -25,6 +25,7 @@ void registerQmlTypes()
     registerHygieneQmlTypes();
     registerScannersQmlTypes();
     registerFlickdeckQmlTypes();
+    registerAppsQmlTypes();
     registerImportantItemsQmlTypes();
 }
 

@@ -187,4 +187,10 @@ bool isSameOrInside(const QString& path, const QString& ancestor)
     return p.startsWith(a + QLatin1Char('/'));
 }
 
+QString withTilde(const QString& path)
+{
+    const QString h = home();
+    return isSameOrInside(path, h) ? QStringLiteral("~") + path.mid(h.size()) : path;
+}
+
 } // namespace kv::Paths

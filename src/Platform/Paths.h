@@ -56,4 +56,7 @@ QString abbreviatingWithTilde(const QString& path);
 // components ("/x/Music2" is not below "/x/Music").
 bool isSameOrInside(const QString& path, const QString& ancestor);
 
+// `path` written with "~" for the home folder when it lies inside it.
+QString withTilde(const QString& path);
+
 } // namespace kv::Paths
