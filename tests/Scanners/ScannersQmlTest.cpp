@@ -1,5 +1,3 @@
-#include "App/Launch.h"
-#include "App/QmlRegistration.h"
 #include "App/SessionStatsService.h"
 #include "Demo/DemoDataService.h"
 #include "Platform/Paths.h"
@@ -10,8 +8,6 @@
 #include "ScannerFixture.h"
 #include "support/QmlTestSupport.h"
 
-#include <QQmlComponent>
-#include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
@@ -21,68 +17,48 @@ using namespace kv;
 
 namespace {
 
-// One of the two screens in its own window, as the root view builds it.
-class ScannerScreen : public ::testing::Test {
+// The main window showing one of the two screens, as the sidebar opens it.
+class ScannerScreen : public kvtest::MainWindowTest {
 protected:
-    void SetUp() override
-    {
-        prepareLaunch();
-        registerQmlTypes();
-        configureEngine(engine);
-        SessionStatsService::shared().resetSession();
-        kvtest::qmlWarnings().clear();
-        previous = qInstallMessageHandler(kvtest::captureQmlWarnings);
-    }
+    void SetUp() override { SessionStatsService::shared().resetSession(); }
     void TearDown() override
     {
-        qInstallMessageHandler(previous);
-        EXPECT_TRUE(kvtest::qmlWarnings().isEmpty()) << kvtest::qmlWarnings().join("\n").toStdString();
         UserDefaults::standard().setValue(DemoKeys::demoModeTypeRaw, QStringLiteral("off"));
+        MainWindowTest::TearDown();
     }
-    QQuickItem* show(const QString& view)
+    QQuickItem* open(int tab, const QString& screenName)
     {
-        QQmlComponent comp(&engine);
-        comp.setData(QStringLiteral("import QtQuick\nimport Kestrelvault\n%1 {}\n").arg(view).toUtf8(), QUrl());
-        item.reset(qobject_cast<QQuickItem*>(comp.create()));
-        EXPECT_TRUE(item) << comp.errorString().toStdString();
-        if (!item)
-            return nullptr;
-        window.setColor(Qt::black);
-        window.resize(1030, 720);
-        item->setParentItem(window.contentItem());
-        item->setSize(QSizeF(1030, 720));
-        window.show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
-        return item.get();
+        load(true);
+        content->setProperty("selectedTab", tab);
+        screen = nullptr;
+        kvtest::waitUntil([&] { return (screen = find<QQuickItem>(screenName)) != nullptr; });
+        return screen;
     }
-    QQuickItem* find(const QString& name) { return qobject_cast<QQuickItem*>(kvtest::findByName(&window, name)); }
+    QQuickItem* item(const QString& name) { return find<QQuickItem>(name); }
     QString textOf(const QString& name)
     {
-        QQuickItem* i = find(name);
+        QQuickItem* i = item(name);
         return i ? i->property("text").toString() : QStringLiteral("(missing %1)").arg(name);
     }
-    void click(QQuickItem* target)
+    // A real mouse click, so that the row's own handlers see it too.
+    void mouseClick(QQuickItem* target)
     {
         ASSERT_TRUE(target);
         const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
-        QTest::mouseClick(&window, Qt::LeftButton, {}, centre.toPoint());
+        QTest::mouseClick(quickWindow(), Qt::LeftButton, {}, centre.toPoint());
     }
-    // Every text reads well, except the user's own names and paths; only
-    // below `within` when a sheet hides the rest.
+    // Every text of the screen (or of `within`, when a sheet covers the
+    // rest) reads well, except the user's own names and paths.
     void expectReadable(const QString& shot, QQuickItem* within = nullptr)
     {
         QTest::qWait(50);
-        const QImage grab = window.grabWindow();
+        const QImage grab = quickWindow()->grabWindow();
         kvtest::saveShot(grab, shot);
-        const QStringList bad = kvtest::unreadableTexts(within ? within : window.contentItem(), grab, {"scanPathText"});
+        const QStringList bad = kvtest::unreadableTexts(within ? within : screen, grab, {"scanPathText"});
         EXPECT_TRUE(bad.isEmpty()) << bad.join("\n").toStdString();
     }
 
-    kvtest::TempHome home;
-    QQmlEngine engine;
-    QQuickWindow window;
-    std::unique_ptr<QQuickItem> item;
-    QtMessageHandler previous = nullptr;
+    QQuickItem* screen = nullptr;
 };
 
 TEST_F(ScannerScreen, BigFilesListsTheHomeFoldersBigFilesAndTrashesOne)
@@ -90,36 +66,36 @@ TEST_F(ScannerScreen, BigFilesListsTheHomeFoldersBigFilesAndTrashesOne)
     kvtest::sparseFile(home, "Movies/holiday.mov", 3'000'000'000);
     kvtest::sparseFile(home, "Downloads/installer.iso", 700'000'000);
     kvtest::sparseFile(home, "Documents/small.pdf", 1'000'000);
-    ASSERT_TRUE(show("BigFileScannerView"));
+    ASSERT_TRUE(open(2, "bigFileScannerView"));
     EXPECT_EQ(textOf("scanPathText"), "~");
     EXPECT_EQ(textOf("minSizeText"), "100 MB");
-    EXPECT_TRUE(find("emptyState")->isVisible());
+    EXPECT_TRUE(item("emptyState")->isVisible());
     expectReadable("bigfiles-empty");
 
-    auto* vm = item->findChild<BigFileScannerViewModel*>();
+    auto* vm = screen->findChild<BigFileScannerViewModel*>();
     ASSERT_TRUE(vm);
     vm->refreshDelaysMs = {};
-    click(find("scanButton"));
+    mouseClick(item("scanButton"));
     ASSERT_TRUE(kvtest::waitUntil([&] { return !vm->isScanning() && vm->hasFiles(); }));
-    ASSERT_TRUE(kvtest::waitUntil([&] { return find("bigFileRow") != nullptr; }));
+    ASSERT_TRUE(kvtest::waitUntil([&] { return item("bigFileRow") != nullptr; }));
     EXPECT_EQ(textOf("countText"), "2 files");
     EXPECT_EQ(textOf("totalText"), "Total: 3.7 GB");
     EXPECT_EQ(vm->sortedFiles().first().name, "holiday.mov");   // largest first
     expectReadable("bigfiles-list");
 
     // The row's own trash button trashes its file and leaves the selection alone.
-    QQuickItem* firstRow = find("bigFileRow");
+    QQuickItem* firstRow = item("bigFileRow");
     const QString name = firstRow->property("name").toString();
-    click(qobject_cast<QQuickItem*>(kvtest::findByName(firstRow, "trashButton")));
+    mouseClick(find<QQuickItem>("trashButton", firstRow));
     ASSERT_TRUE(kvtest::waitUntil([&] { return vm->bigFiles().size() == 1; }));
     EXPECT_EQ(vm->selectedCount(), 0);
     EXPECT_TRUE(QFile::exists(Paths::homeTrashFiles() + "/" + name));
     EXPECT_EQ(SessionStatsService::shared().filesDeleted(), 1);
 
     // A click on a row selects it and brings the bulk actions.
-    click(find("bigFileRow"));
+    mouseClick(item("bigFileRow"));
     ASSERT_TRUE(kvtest::waitUntil([&] { return vm->selectedCount() == 1; }));
-    EXPECT_TRUE(find("bulkActions")->isVisible());
+    EXPECT_TRUE(item("bulkActions")->isVisible());
     EXPECT_EQ(textOf("selectionText"), "1 selected of 1 shown");
 }
 
@@ -130,26 +106,26 @@ TEST_F(ScannerScreen, DuplicateFinderGroupsCopiesAndKeepsTheNewest)
     kvtest::setAge(home.writeFile("Downloads/beach.jpg", photo), 1);
     kvtest::setAge(home.writeFile("Desktop/beach copy.jpg", photo), 2);
     home.writeFile("Documents/other.jpg", kvtest::patterned(1'500'000, 10));
-    ASSERT_TRUE(show("DuplicateScannerView"));
-    auto* vm = item->findChild<DuplicateScannerViewModel*>();
+    ASSERT_TRUE(open(4, "duplicateScannerView"));
+    auto* vm = screen->findChild<DuplicateScannerViewModel*>();
     ASSERT_TRUE(vm);
     vm->refreshDelaysMs = {};
     DuplicateService& service = DuplicateService::shared();
     EXPECT_EQ(textOf("idleText"), "Select a folder and scan for duplicates");
-    EXPECT_FALSE(find("filterBar")->isVisible());
+    EXPECT_FALSE(item("filterBar")->isVisible());
     expectReadable("duplicates-idle");
 
-    click(find("findDuplicatesButton"));
-    ASSERT_TRUE(kvtest::waitUntil([&] { return !service.isScanning() && find("duplicateGroupCard"); }, 10000));
+    mouseClick(item("findDuplicatesButton"));
+    ASSERT_TRUE(kvtest::waitUntil([&] { return !service.isScanning() && item("duplicateGroupCard"); }, 10000));
     EXPECT_EQ(service.statusMessage(), "Found 1 duplicate groups");
     EXPECT_EQ(textOf("copiesText"), "3 copies");
     EXPECT_EQ(textOf("wastedText"), "3 MB");
-    EXPECT_TRUE(find("filterBar")->isVisible());
-    click(find("expandButton"));
-    ASSERT_TRUE(kvtest::waitUntil([&] { return find("duplicateFileRow") != nullptr; }));
+    EXPECT_TRUE(item("filterBar")->isVisible());
+    mouseClick(item("expandButton"));
+    ASSERT_TRUE(kvtest::waitUntil([&] { return item("duplicateFileRow") != nullptr; }));
     expectReadable("duplicates-results");
 
-    click(find("keepNewestButton"));
+    mouseClick(item("keepNewestButton"));
     ASSERT_TRUE(kvtest::waitUntil([&] { return service.duplicateGroups().isEmpty(); }));
     EXPECT_TRUE(QFile::exists(home.path() + "/Downloads/beach.jpg"));
     EXPECT_FALSE(QFile::exists(home.path() + "/Pictures/beach.jpg"));
@@ -164,24 +140,24 @@ TEST_F(ScannerScreen, IgnoredDuplicatesSheet)
     const QByteArray song = kvtest::patterned(1'200'000, 11);
     home.writeFile("Music/song.mp3", song);
     home.writeFile("Downloads/song.mp3", song);
-    ASSERT_TRUE(show("DuplicateScannerView"));
+    ASSERT_TRUE(open(4, "duplicateScannerView"));
     DuplicateService& service = DuplicateService::shared();
     service.clearAllIgnored();
-    EXPECT_FALSE(find("ignoredButton")->isVisible());
-    click(find("findDuplicatesButton"));
-    ASSERT_TRUE(kvtest::waitUntil([&] { return find("ignoreButton") != nullptr; }, 10000));
-    click(find("ignoreButton"));
-    ASSERT_TRUE(kvtest::waitUntil([&] { return find("ignoredButton")->isVisible(); }));
+    EXPECT_FALSE(item("ignoredButton")->isVisible());
+    mouseClick(item("findDuplicatesButton"));
+    ASSERT_TRUE(kvtest::waitUntil([&] { return item("ignoreButton") != nullptr; }, 10000));
+    mouseClick(item("ignoreButton"));
+    ASSERT_TRUE(kvtest::waitUntil([&] { return item("ignoredButton")->isVisible(); }));
 
-    click(find("ignoredButton"));
-    QObject* sheet = kvtest::findByName(&window, "ignoredDuplicatesSheet");
+    mouseClick(item("ignoredButton"));
+    QObject* sheet = find("ignoredDuplicatesSheet");
     ASSERT_TRUE(sheet);
     ASSERT_TRUE(kvtest::waitUntil([&] { return sheet->property("opened").toBool(); }));
-    EXPECT_FALSE(find("emptyIgnoredState")->isVisible());
+    EXPECT_FALSE(item("emptyIgnoredState")->isVisible());
     expectReadable("duplicates-ignored", sheet->property("contentItem").value<QQuickItem*>());
-    click(find("clearAllButton"));
-    ASSERT_TRUE(kvtest::waitUntil([&] { return find("emptyIgnoredState")->isVisible(); }));
-    EXPECT_FALSE(find("clearAllButton")->isVisible());
+    mouseClick(item("clearAllButton"));
+    ASSERT_TRUE(kvtest::waitUntil([&] { return item("emptyIgnoredState")->isVisible(); }));
+    EXPECT_FALSE(item("clearAllButton")->isVisible());
     EXPECT_EQ(service.ignoredCount(), 0);
 }
 
