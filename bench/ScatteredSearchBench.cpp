@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QRandomGenerator>
 #include <cstdio>
+#include <sys/resource.h>
 
 namespace {
 
@@ -69,12 +70,22 @@ int generate(const QString& root)
     return 0;
 }
 
+// CPU time of every thread of the process: the work done, however busy the
+// machine is.
+double processCpuSecs()
+{
+    struct rusage ru;
+    ::getrusage(RUSAGE_SELF, &ru);
+    return double(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) + double(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
+}
+
 int run(const QString& root, const kv::MetadataPredicate& predicate)
 {
     kv::MetadataQuery q;
     q.setPredicate(predicate);
     q.setSearchScopes({root});
     QElapsedTimer t;
+    double cpuStart = 0;
     QObject::connect(&q, &kv::MetadataQuery::didFinishGathering, [&] {
         const double secs = t.nsecsElapsed() / 1e9;
         QStringList paths;
@@ -83,12 +94,14 @@ int run(const QString& root, const kv::MetadataPredicate& predicate)
         paths.sort();
         for (const QString& p : paths)
             std::printf("%s\n", qPrintable(p));
-        std::fprintf(stderr, "%.3f s, %lld results, texts read %lld, from cache %lld\n", secs,
+        std::fprintf(stderr, "%.3f s (CPU %.3f s), %lld results, texts read %lld, from cache %lld\n", secs,
+                     processCpuSecs() - cpuStart,
                      static_cast<long long>(paths.size()), static_cast<long long>(q.stats().textsRead),
                      static_cast<long long>(q.stats().textsFromCache));
         QCoreApplication::quit();
     });
     t.start();
+    cpuStart = processCpuSecs();
     if (!q.startQuery())
         return 1;
     return QCoreApplication::exec();

@@ -1,5 +1,6 @@
 #include "Platform/FileWalker.h"
 
+#include "Platform/FolderListings.h"
 #include "Platform/Paths.h"
 
 #include <QThread>
@@ -10,14 +11,17 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <unordered_set>
 #include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/syscall.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace kv {
@@ -73,6 +77,11 @@ void fillEntry(WalkEntry& e, const struct statx& st)
     e.linkCount = static_cast<quint64>(st.stx_nlink);
 }
 
+bool isDotOrDotDot(const char* name)
+{
+    return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
+}
+
 bool statEntry(int dirfd, const char* name, struct statx& st)
 {
     return ::statx(dirfd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, kStatxMask, &st) == 0;
@@ -108,6 +117,7 @@ struct alignas(64) WorkerState {
     WalkTotals totals;
     std::vector<BranchSums> branches;
     std::vector<char> buffer = std::vector<char>(32 * 1024);
+    QByteArray listing;   // the folder being read, for the listing cache
 };
 
 class Walk {
@@ -212,6 +222,117 @@ private:
         cv.notify_all();
     }
 
+    // What every entry of one folder shares while the folder is read.
+    struct FolderContext {
+        const PendingDir& dir;
+        const QByteArray& prefix;
+        int fd;
+        int worker;
+        std::vector<PendingDir>& subdirs;
+        qint64 counted = 0;
+    };
+
+    // One name of a folder, with the type its listing gives (DT_UNKNOWN when
+    // it gives none); `name` ends in a NUL byte.
+    void addName(FolderContext& f, const char* name, unsigned char type)
+    {
+        if (isDotOrDotDot(name))
+            return;
+        if (opt.skipHidden && name[0] == '.')
+            return;
+        WorkerState& w = workers[static_cast<size_t>(f.worker)];
+        const bool atRoot = f.dir.depth == 0;
+        WalkEntry e;
+        if (opt.statFiles || type == DT_DIR || type == DT_UNKNOWN) {
+            struct statx st;
+            if (!statEntry(f.fd, name, st)) {
+                ++w.totals.unreadable;
+                return;
+            }
+            fillEntry(e, st);
+        } else {
+            e.isRegular = type == DT_REG;
+            e.isSymlink = type == DT_LNK;
+        }
+        ++f.counted;
+        e.name = QByteArrayView(name, qsizetype(std::strlen(name)));
+        e.folder = &f.prefix;
+        e.folderFd = f.fd;
+        e.depth = f.dir.depth + 1;
+        e.branch = atRoot ? (opt.splitByBranch ? static_cast<int>(branches.size()) : -1) : f.dir.branch;
+        if (atRoot && opt.splitByBranch) {
+            BranchTotals b;
+            b.name = e.name.toByteArray();
+            b.isDir = e.isDir;
+            b.isSymlink = e.isSymlink;
+            b.logicalSize = e.logicalSize;
+            branches.push_back(std::move(b));
+        }
+        QByteArray childPath;
+        if (e.isDir) {
+            childPath = e.nativePath();
+            if (opt.visit || opt.visitConcurrent || opt.shouldDescend)
+                e.path = Paths::fromNative(childPath);
+        } else if (opt.entryPaths && (opt.visit || opt.visitConcurrent)) {
+            e.path = Paths::fromNative(e.nativePath());
+        }
+        addEntry(e, f.worker);
+        if (!e.isDir || FileWalker::isPseudoFileSystemRoot(childPath))
+            return;
+        if (opt.sameDevice && e.device != rootDev)
+            return;
+        if (opt.maxDepth >= 0 && e.depth >= opt.maxDepth)
+            return;
+        if (opt.shouldDescend && !opt.shouldDescend(e))
+            return;
+        f.subdirs.push_back({std::move(childPath), e.depth, e.branch});
+    }
+
+    // Counts what a batch of names added and tells whether to stop.
+    bool batchDone(FolderContext& f)
+    {
+        if (opt.progress) {
+            opt.progress->fetch_add(f.counted, std::memory_order_relaxed);
+            f.counted = 0;
+        }
+        return cancelled();
+    }
+
+    // Names from the folder itself, offered to the listing cache when read
+    // whole from a folder that did not change meanwhile.
+    bool readNames(FolderContext& f, const FolderStamp* stamp)
+    {
+        WorkerState& w = workers[static_cast<size_t>(f.worker)];
+        struct timespec readAt;
+        ::clock_gettime(CLOCK_REALTIME, &readAt);
+        w.listing.clear();
+        for (;;) {
+            const long n = ::syscall(SYS_getdents64, f.fd, w.buffer.data(), w.buffer.size());
+            if (n < 0) {
+                ++w.totals.unreadable;
+                return true;
+            }
+            if (n == 0)
+                break;
+            for (long off = 0; off < n;) {
+                const auto* de = reinterpret_cast<const LinuxDirent64*>(w.buffer.data() + off);
+                off += de->d_reclen;
+                if (stamp && !isDotOrDotDot(de->d_name)) {
+                    w.listing.append(char(de->d_type));
+                    w.listing.append(de->d_name, qsizetype(std::strlen(de->d_name)) + 1);
+                }
+                addName(f, de->d_name, de->d_type);
+            }
+            if (batchDone(f))
+                return false;
+        }
+        FolderStamp after;
+        if (stamp && FolderListings::stampOf(f.fd, after) && after == *stamp)
+            opt.listings->remember(f.dir.path, *stamp, qint64(readAt.tv_sec) * 1'000'000'000 + readAt.tv_nsec,
+                                   w.listing);
+        return true;
+    }
+
     void readDirectory(const PendingDir& dir, int worker)
     {
         WorkerState& w = workers[static_cast<size_t>(worker)];
@@ -221,77 +342,24 @@ private:
             return;
         }
         const QByteArray prefix = dir.path.endsWith('/') ? dir.path : dir.path + '/';
-        const bool atRoot = dir.depth == 0;
-        const bool callbacks = opt.visit || opt.visitConcurrent || opt.shouldDescend;
         std::vector<PendingDir> subdirs;
-        qint64 counted = 0;
-        bool stopped = false;
-        for (;;) {
-            const long n = ::syscall(SYS_getdents64, fd, w.buffer.data(), w.buffer.size());
-            if (n < 0) {
-                ++w.totals.unreadable;
-                break;
+        FolderContext f{dir, prefix, fd, worker, subdirs};
+        FolderStamp stamp;
+        const bool cacheable = opt.listings && FolderListings::stampOf(fd, stamp);
+        bool complete = true;
+        if (const std::optional<QByteArray> cached =
+                cacheable ? opt.listings->lookup(dir.path, stamp) : std::nullopt) {
+            for (qsizetype i = 0; i < cached->size();) {
+                const char* name = cached->constData() + i + 1;
+                addName(f, name, static_cast<unsigned char>(cached->at(i)));
+                i += 2 + qsizetype(std::strlen(name));
             }
-            if (n == 0)
-                break;
-            for (long off = 0; off < n;) {
-                const auto* de = reinterpret_cast<const LinuxDirent64*>(w.buffer.data() + off);
-                off += de->d_reclen;
-                const char* name = de->d_name;
-                if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
-                    continue;
-                if (opt.skipHidden && name[0] == '.')
-                    continue;
-                struct statx st;
-                if (!statEntry(fd, name, st)) {
-                    ++w.totals.unreadable;
-                    continue;
-                }
-                ++counted;
-                WalkEntry e;
-                e.name = QByteArrayView(name, qsizetype(std::strlen(name)));
-                e.folder = &prefix;
-                e.depth = dir.depth + 1;
-                e.branch = atRoot ? (opt.splitByBranch ? static_cast<int>(branches.size()) : -1) : dir.branch;
-                fillEntry(e, st);
-                if (atRoot && opt.splitByBranch) {
-                    BranchTotals b;
-                    b.name = e.name.toByteArray();
-                    b.isDir = e.isDir;
-                    b.isSymlink = e.isSymlink;
-                    b.logicalSize = e.logicalSize;
-                    branches.push_back(std::move(b));
-                }
-                QByteArray childPath;
-                if (e.isDir) {
-                    childPath = e.nativePath();
-                    if (callbacks)
-                        e.path = Paths::fromNative(childPath);
-                } else if (opt.entryPaths && (opt.visit || opt.visitConcurrent)) {
-                    e.path = Paths::fromNative(e.nativePath());
-                }
-                addEntry(e, worker);
-                if (!e.isDir || FileWalker::isPseudoFileSystemRoot(childPath))
-                    continue;
-                if (opt.sameDevice && e.device != rootDev)
-                    continue;
-                if (opt.maxDepth >= 0 && e.depth >= opt.maxDepth)
-                    continue;
-                if (opt.shouldDescend && !opt.shouldDescend(e))
-                    continue;
-                subdirs.push_back({std::move(childPath), e.depth, e.branch});
-            }
-            if (opt.progress) {
-                opt.progress->fetch_add(counted, std::memory_order_relaxed);
-                counted = 0;
-            }
-            if (cancelled()) {
-                stopped = true;
-                break;
-            }
+            complete = !batchDone(f);
+        } else {
+            complete = readNames(f, cacheable ? &stamp : nullptr);
         }
         ::close(fd);
-        if (stopped || subdirs.empty())
+        if (!complete || subdirs.empty())
             return;
         {
             std::lock_guard lock(queueMutex);

@@ -9,6 +9,8 @@
 
 namespace kv {
 
+class FolderListings;
+
 // One entry met by the walker. Sizes come from lstat: the walker never
 // follows symbolic links.
 struct WalkEntry {
@@ -18,9 +20,13 @@ struct WalkEntry {
     QString path;
     // The entry's own name and its folder's path with a trailing '/', both as
     // raw file-system bytes. Valid during the callback; a copy of `folder`
-    // shares its bytes, so callers may keep it cheaply.
+    // shares its bytes, so callers may keep it cheaply. `name` is followed by
+    // a NUL byte.
     QByteArrayView name;
     const QByteArray* folder = nullptr;
+    // The open folder the entry lies in, during the callback (-1 for the
+    // root), so a caller can statx(folderFd, name) without a path lookup.
+    int folderFd = -1;
     int depth = 0;              // 0 for the root itself
     int branch = -1;            // with WalkOptions::splitByBranch: index of the root's child it lies under
     bool isDir = false;
@@ -61,6 +67,13 @@ struct WalkOptions {
     // Build WalkEntry::path for entries that are not folders. Callbacks that
     // read only name, folder and sizes turn it off and save a string per entry.
     bool entryPaths = true;
+    // Stat every entry. Off, only folders and entries whose type the folder
+    // listing does not tell are stat'ed; other entries carry their type alone,
+    // with every size, time and identity 0 (see WalkEntry::folderFd).
+    bool statFiles = true;
+    // Folder listings kept from earlier walks: a folder whose stamp is
+    // unchanged is not read again, and folders read are offered to it.
+    FolderListings* listings = nullptr;
     // Keep totals per child of the root (WalkTotals::branches).
     bool splitByBranch = false;
     // Asked for every folder below the root before entering it; false skips

@@ -2,6 +2,7 @@
 
 #include "Platform/DocumentText.h"
 #include "Platform/FileWalker.h"
+#include "Platform/FolderListings.h"
 #include "Platform/MediaInfo.h"
 #include "Platform/Paths.h"
 #include "Platform/TextCache.h"
@@ -18,6 +19,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include <algorithm>
 
@@ -118,6 +120,7 @@ struct TextTerms {
     QStringList scannerKeys;                   // distinct strings for the scanner
     std::vector<std::vector<int>> termsOfKey;  // scanner key -> terms
     std::optional<KeywordScanner> scanner;
+    bool hasLike = false;
 
     int add(const QString& folded, Mode mode)
     {
@@ -130,6 +133,7 @@ struct TextTerms {
     void build()
     {
         for (int i = 0; i < terms.size(); ++i) {
+            hasLike = hasLike || terms[i].mode == Mode::Like;
             if (terms[i].mode == Mode::Like || terms[i].folded.isEmpty())
                 continue;
             qsizetype k = scannerKeys.indexOf(terms[i].folded);
@@ -142,7 +146,13 @@ struct TextTerms {
         }
         scanner.emplace(scannerKeys);
     }
-    // Which terms hold for a folded text.
+    // The scanner takes ASCII text as it stands; LIKE patterns and other
+    // texts are compared folded.
+    bool needsFolding(QStringView text) const
+    {
+        return hasLike || !QtPrivate::isAscii(text);
+    }
+    // Which terms hold for a text (folded where needsFolding says so).
     std::vector<char> match(QStringView text) const
     {
         std::vector<char> hits(size_t(terms.size()), 0);
@@ -312,13 +322,23 @@ QStringList normalisedScopes(const QStringList& scopes)
     return out;
 }
 
-std::optional<QDateTime> birthTime(const QString& path)
+// The name folded as the predicates compare it. Names are nearly always
+// ASCII: those are folded into `buffer`, which keeps its storage from one
+// name to the next.
+QStringView foldedName(QByteArrayView name, QString& buffer)
 {
-    struct statx stx;
-    if (::statx(AT_FDCWD, QFile::encodeName(path).constData(), AT_SYMLINK_NOFOLLOW, STATX_BTIME, &stx) != 0 ||
-        !(stx.stx_mask & STATX_BTIME))
-        return std::nullopt;
-    return QDateTime::fromMSecsSinceEpoch(qint64(stx.stx_btime.tv_sec) * 1000 + stx.stx_btime.tv_nsec / 1'000'000);
+    const bool ascii = std::all_of(name.begin(), name.end(), [](char c) { return uchar(c) < 0x80; });
+    if (!ascii) {
+        buffer = foldCaseAndDiacritics(Paths::fromNative(name.toByteArray()));
+        return buffer;
+    }
+    buffer.resize(name.size());
+    QChar* out = buffer.data();
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const char c = name[i];
+        out[i] = QLatin1Char(c >= 'A' && c <= 'Z' ? char(c + 32) : c);
+    }
+    return buffer;
 }
 
 // Failures that may pass (a file not readable now, a converter that was slow)
@@ -397,15 +417,25 @@ private:
         QString path;
         qint64 size = 0;
         qint64 modifiedSecs = 0;
+        std::optional<qint64> createdMs;
     };
     struct Candidate {
         Found file;
+        TextCacheKey key;
         QString foldedName;
         quint32 needText = 0;   // members whose answer waits on the text
+    };
+    // What one walker thread gathers, merged when the walk is done.
+    struct WorkerFinds {
+        std::vector<QList<Found>> found;
+        QList<Candidate> candidates;
+        qint64 files = 0;
+        QString nameBuffer;
     };
 
     void run()
     {
+        FolderListings listings(FolderListings::defaultFilePath());
         std::vector<QList<Found>> found(m_members.size());
         QList<Candidate> candidates;
         MetadataGatherStats stats;
@@ -414,30 +444,55 @@ private:
         WalkOptions o;
         o.sameDevice = true;
         o.cancel = &stop;
-        o.shouldDescend = [](const WalkEntry& e) {
-            const qsizetype slash = e.path.lastIndexOf(QLatin1Char('/'));
-            return e.path.size() <= slash + 1 || e.path.at(slash + 1) != QLatin1Char('.');
-        };
-        o.visit = [&](const WalkEntry& e) {
+        // Only the files a predicate picks, or whose text it needs, are
+        // stat'ed; the rest are judged by name and listing type alone.
+        o.statFiles = false;
+        o.entryPaths = false;
+        o.listings = &listings;
+        o.shouldDescend = [](const WalkEntry& e) { return !e.name.startsWith('.'); };
+        std::vector<WorkerFinds> finds(size_t(FileWalker::threadCount(o)));
+        for (WorkerFinds& w : finds)
+            w.found.resize(m_members.size());
+        o.visitConcurrent = [&](const WalkEntry& e, int worker) {
             if (!e.isRegular)
                 return;
-            if ((++stats.filesVisited & 1023) == 0 && allCancelled())
+            WorkerFinds& w = finds[size_t(worker)];
+            if ((++w.files & 1023) == 0 && allCancelled())
                 stop = true;
-            const QStringView name = QStringView(e.path).mid(e.path.lastIndexOf(QLatin1Char('/')) + 1);
-            const QString folded = foldCaseAndDiacritics(name);
+            const QStringView folded = foldedName(e.name, w.nameBuffer);
             const QStringView suffix = suffixOf(folded);
-            Candidate c;
+            quint32 matched = 0, needText = 0;
             for (size_t i = 0; i < m_members.size(); ++i) {
                 const Tri t = m_members[i].root.evalName(folded, suffix);
                 if (t == Tri::True)
-                    found[i].push_back({e.path, e.logicalSize, e.modifiedSecs});
+                    matched |= 1u << i;
                 else if (t == Tri::Unknown)
-                    c.needText |= 1u << i;
+                    needText |= 1u << i;
             }
-            if (c.needText) {
-                c.file = {e.path, e.logicalSize, e.modifiedSecs};
-                c.foldedName = folded;
-                candidates.push_back(std::move(c));
+            if (!matched && !needText)
+                return;
+            struct statx st;
+            if (::statx(e.folderFd, e.name.data(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT,
+                        STATX_TYPE | STATX_INO | STATX_SIZE | STATX_MTIME | STATX_BTIME, &st) != 0 ||
+                !S_ISREG(st.stx_mode))
+                return;  // gone, or replaced, since the folder was listed
+            Found f;
+            f.path = e.filePath();
+            f.size = qint64(st.stx_size);
+            f.modifiedSecs = qint64(st.stx_mtime.tv_sec);
+            if (st.stx_mask & STATX_BTIME)
+                f.createdMs = qint64(st.stx_btime.tv_sec) * 1000 + st.stx_btime.tv_nsec / 1'000'000;
+            for (size_t i = 0; i < m_members.size(); ++i)
+                if (matched & (1u << i))
+                    w.found[i].push_back(f);
+            if (needText) {
+                Candidate c;
+                c.key = TextCacheKey{makedev(st.stx_dev_major, st.stx_dev_minor), quint64(st.stx_ino), f.size,
+                                     qint64(st.stx_mtime.tv_sec) * 1'000'000'000 + st.stx_mtime.tv_nsec};
+                c.file = std::move(f);
+                c.foldedName = folded.toString();
+                c.needText = needText;
+                w.candidates.push_back(std::move(c));
             }
         };
         for (const QString& scope : m_scopes) {
@@ -446,17 +501,27 @@ private:
             if (stop || allCancelled())
                 return;
         }
+        for (WorkerFinds& w : finds) {
+            stats.filesVisited += w.files;
+            candidates.append(std::move(w.candidates));
+            for (size_t i = 0; i < m_members.size(); ++i)
+                found[i].append(std::move(w.found[i]));
+        }
+        finds.clear();
 
         readTexts(candidates, found, stats);
         if (allCancelled())
             return;
         deliver(found, stats);
+        listings.save();
     }
 
     // Reads the text of every document a predicate waits on, once, through
     // the cache, and settles those predicates.
     void readTexts(const QList<Candidate>& candidates, std::vector<QList<Found>>& found, MetadataGatherStats& stats)
     {
+        if (candidates.isEmpty())
+            return;
         QMutex mutex;
         QList<TextCache::Entry> toStore;
         TextCache& cache = TextCache::shared();
@@ -466,17 +531,16 @@ private:
                 return;
             DocumentText text;
             if (canExtractDocumentText(c.file.path)) {
-                const std::optional<TextCacheKey> key = TextCacheKey::of(c.file.path);
-                std::optional<DocumentText> hit = key ? cache.lookup(*key, m_maxChars) : std::nullopt;
+                std::optional<DocumentText> hit = cache.lookup(c.key, m_maxChars);
                 if (hit) {
                     text = std::move(*hit);
                     ++cached;
                 } else {
                     text = extractDocumentText(c.file.path, m_maxChars);
                     ++read;
-                    if (key && worthKeeping(text, c.file.path)) {
+                    if (worthKeeping(text, c.file.path)) {
                         QMutexLocker lock(&mutex);
-                        toStore.push_back({*key, m_maxChars, text});
+                        toStore.push_back({c.key, m_maxChars, text});
                     }
                 }
                 if (!text.readable || text.truncated) {
@@ -489,7 +553,7 @@ private:
             }
             std::vector<char> hits;
             if (text.readable && !text.text.isEmpty())
-                hits = m_terms.match(foldCaseAndDiacritics(text.text));
+                hits = m_terms.match(m_terms.needsFolding(text.text) ? foldCaseAndDiacritics(text.text) : text.text);
             const QStringView suffix = suffixOf(c.foldedName);
             for (size_t i = 0; i < m_members.size(); ++i) {
                 if ((c.needText & (1u << i)) && m_members[i].root.eval(c.foldedName, suffix, hits)) {
@@ -498,7 +562,7 @@ private:
                 }
             }
         });
-        cache.store(toStore);
+        cache.storeLater(toStore);
         stats.textsRead = read;
         stats.textsFromCache = cached;
         std::sort(stats.unreadable.begin(), stats.unreadable.end());
@@ -516,21 +580,21 @@ private:
                     m.path = f.path;
                     m.size = f.size;
                     m.modified = QDateTime::fromSecsSinceEpoch(f.modifiedSecs);
+                    if (f.createdMs)
+                        m.created = QDateTime::fromMSecsSinceEpoch(*f.createdMs);
                     items.insert(f.path, m);
                 }
-        QList<MetadataItem*> all;
+        QList<MetadataItem*> media;
         for (auto it = items.begin(); it != items.end(); ++it)
-            all << &it.value();
-        QtConcurrent::blockingMap(all, [&](MetadataItem* m) {
+            if (hasMediaAttributes(it->path))
+                media << &it.value();
+        QtConcurrent::blockingMap(media, [&](MetadataItem* m) {
             if (allCancelled())
                 return;
-            m->created = birthTime(m->path);
-            if (hasMediaAttributes(m->path)) {
-                const MediaAttributes a = readMediaAttributes(m->path);
-                m->duration = a.duration;
-                m->width = a.width;
-                m->height = a.height;
-            }
+            const MediaAttributes a = readMediaAttributes(m->path);
+            m->duration = a.duration;
+            m->width = a.width;
+            m->height = a.height;
         });
         for (size_t i = 0; i < m_members.size(); ++i) {
             QList<MetadataItem> results;

@@ -2,6 +2,7 @@
 
 #include "Platform/Paths.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -11,30 +12,35 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QScopeGuard>
 #include <QThread>
+#include <QThreadPool>
 
 #include <sys/stat.h>
 
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 namespace kv {
 
+// SQLite connections belong to the thread that opened them: each thread keeps
+// its own per cache, with the lookup statement prepared once, and closes them
+// when it ends.
+struct TextCacheConnection {
+    QString name;
+    std::unique_ptr<QSqlQuery> lookup;
+    ~TextCacheConnection()
+    {
+        lookup.reset();
+        QSqlDatabase::removeDatabase(name);
+    }
+};
+
 namespace {
 
 std::atomic<quint64> g_nextId{1};
-
-// SQLite connections belong to the thread that opened them: each thread keeps
-// its own per cache and closes them when it ends.
-struct ThreadConnections {
-    QHash<quint64, QString> names;
-    ~ThreadConnections()
-    {
-        for (const QString& name : std::as_const(names))
-            QSqlDatabase::removeDatabase(name);
-    }
-};
-thread_local ThreadConnections t_connections;
+thread_local std::unordered_map<quint64, std::unique_ptr<TextCacheConnection>> t_connections;
 
 } // namespace
 
@@ -71,8 +77,7 @@ TextCache::TextCache(const QString& filePath, qint64 maxBytes)
     m_open = openAndCheck();
     if (!m_open) {
         // Not a cache we can use: start afresh.
-        const QString name = t_connections.names.take(m_id);
-        QSqlDatabase::removeDatabase(name);
+        t_connections.erase(m_id);
         for (const char* suffix : {"", "-wal", "-shm", "-journal"})
             QFile::remove(m_path + QLatin1String(suffix));
         m_open = openAndCheck();
@@ -81,26 +86,29 @@ TextCache::TextCache(const QString& filePath, qint64 maxBytes)
 
 TextCache::~TextCache()
 {
-    const QString name = t_connections.names.take(m_id);
-    if (!name.isEmpty())
-        QSqlDatabase::removeDatabase(name);
+    QObject::disconnect(m_quitHook);
+    waitForWrites();
+    t_connections.erase(m_id);
 }
 
 QString TextCache::connectionName()
 {
-    const auto it = t_connections.names.constFind(m_id);
-    if (it != t_connections.names.constEnd())
-        return *it;
-    const QString name = QStringLiteral("kv-text-cache-%1-%2").arg(m_id).arg(quintptr(QThread::currentThreadId()));
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(m_path);
-        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
-        if (db.open())
-            QSqlQuery(db).exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
-    }
-    t_connections.names.insert(m_id, name);
-    return name;
+    return connection().name;
+}
+
+TextCacheConnection& TextCache::connection()
+{
+    std::unique_ptr<TextCacheConnection>& c = t_connections[m_id];
+    if (c)
+        return *c;
+    c = std::make_unique<TextCacheConnection>();
+    c->name = QStringLiteral("kv-text-cache-%1-%2").arg(m_id).arg(quintptr(QThread::currentThreadId()));
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), c->name);
+    db.setDatabaseName(m_path);
+    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
+    if (db.open())
+        QSqlQuery(db).exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
+    return *c;
 }
 
 bool TextCache::openAndCheck()
@@ -116,7 +124,10 @@ bool TextCache::openAndCheck()
             "mtime INTEGER, readable INTEGER, truncated INTEGER, max_chars INTEGER, error TEXT, body TEXT, "
             "bytes INTEGER, stored_at INTEGER, PRIMARY KEY(device, inode))")))
         return false;
-    if (!q.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS texts_age ON texts(stored_at)")))
+    // Sizes and ages live in an index of their own, so that adding them up
+    // and finding the oldest never reads the texts.
+    if (!q.exec(QStringLiteral("DROP INDEX IF EXISTS texts_age")) ||
+        !q.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS texts_age_bytes ON texts(stored_at, bytes)")))
         return false;
     if (!q.exec(QStringLiteral("SELECT COALESCE(SUM(bytes), 0) FROM texts")) || !q.next())
         return false;
@@ -126,26 +137,46 @@ bool TextCache::openAndCheck()
 
 std::optional<DocumentText> TextCache::lookup(const TextCacheKey& key, qsizetype maxChars)
 {
+    {
+        QMutexLocker lock(&m_pendingMutex);
+        const auto it = m_pending.constFind({key.device, key.inode});
+        if (it != m_pending.constEnd() && it->key == key)
+            return answer(it->text, it->maxChars, maxChars);
+    }
     if (!m_open)
         return std::nullopt;
-    QSqlDatabase db = QSqlDatabase::database(connectionName(), false);
-    QSqlQuery q(db);
-    q.prepare(QStringLiteral("SELECT size, mtime, readable, truncated, max_chars, error, body FROM texts "
-                             "WHERE device = ? AND inode = ?"));
-    q.addBindValue(qint64(key.device));
-    q.addBindValue(qint64(key.inode));
-    if (!q.exec() || !q.next())
+    TextCacheConnection& c = connection();
+    if (!c.lookup) {
+        c.lookup = std::make_unique<QSqlQuery>(QSqlDatabase::database(c.name, false));
+        c.lookup->setForwardOnly(true);
+        if (!c.lookup->prepare(QStringLiteral("SELECT size, mtime, readable, truncated, max_chars, error, body "
+                                              "FROM texts WHERE device = ? AND inode = ?"))) {
+            c.lookup.reset();
+            return std::nullopt;
+        }
+    }
+    QSqlQuery& q = *c.lookup;
+    q.bindValue(0, qint64(key.device));
+    q.bindValue(1, qint64(key.inode));
+    const bool found = q.exec() && q.next();
+    const auto done = qScopeGuard([&] { q.finish(); });
+    if (!found || q.value(0).toLongLong() != key.size || q.value(1).toLongLong() != key.modifiedNs)
         return std::nullopt;
-    if (q.value(0).toLongLong() != key.size || q.value(1).toLongLong() != key.modifiedNs)
-        return std::nullopt;
-    const bool truncated = q.value(3).toBool();
-    if (truncated && q.value(4).toLongLong() < maxChars)
-        return std::nullopt;  // read with a smaller limit than asked for now
     DocumentText d;
     d.readable = q.value(2).toBool();
-    d.truncated = truncated;
+    d.truncated = q.value(3).toBool();
     d.error = q.value(5).toString();
-    d.text = q.value(6).toString();
+    // Bodies are kept as UTF-8 bytes, which decode faster than SQLite turns
+    // its own text into UTF-16; older rows hold text.
+    const QVariant body = q.value(6);
+    d.text = body.typeId() == QMetaType::QByteArray ? QString::fromUtf8(body.toByteArray()) : body.toString();
+    return answer(std::move(d), q.value(4).toLongLong(), maxChars);
+}
+
+std::optional<DocumentText> TextCache::answer(DocumentText d, qsizetype storedMaxChars, qsizetype maxChars)
+{
+    if (d.truncated && storedMaxChars < maxChars)
+        return std::nullopt;  // read with a smaller limit than asked for now
     if (d.text.size() > maxChars) {
         qsizetype n = maxChars;
         if (n > 0 && d.text[n - 1].isHighSurrogate())
@@ -178,7 +209,7 @@ void TextCache::store(const QList<Entry>& entries)
         q.addBindValue(e.text.truncated);
         q.addBindValue(qint64(e.maxChars));
         q.addBindValue(e.text.error);
-        q.addBindValue(e.text.text);
+        q.addBindValue(e.text.text.toUtf8());
         q.addBindValue(bytes);
         q.addBindValue(now);
         if (q.exec())
@@ -227,6 +258,52 @@ void TextCache::trim()
         db.rollback();
 }
 
+void TextCache::storeLater(const QList<Entry>& entries)
+{
+    if (!m_open || entries.isEmpty())
+        return;
+    QMutexLocker lock(&m_pendingMutex);
+    for (const Entry& e : entries)
+        m_pending.insert({e.key.device, e.key.inode}, e);
+    if (m_writing)
+        return;
+    m_writing = true;
+    if (!m_quitHook && qApp)
+        m_quitHook = QObject::connect(qApp, &QCoreApplication::aboutToQuit, [this] { waitForWrites(); });
+    QThreadPool::globalInstance()->start([this] { writePending(); });
+}
+
+void TextCache::writePending()
+{
+    for (;;) {
+        QList<Entry> batch;
+        {
+            QMutexLocker lock(&m_pendingMutex);
+            if (m_pending.isEmpty()) {
+                m_writing = false;
+                m_written.wakeAll();
+                return;
+            }
+            batch = m_pending.values();
+        }
+        store(batch);
+        QMutexLocker lock(&m_pendingMutex);
+        for (const Entry& e : std::as_const(batch)) {
+            // A newer text handed over meanwhile stays for the next round.
+            const auto it = m_pending.constFind({e.key.device, e.key.inode});
+            if (it != m_pending.constEnd() && it->key == e.key && it->maxChars == e.maxChars)
+                m_pending.erase(it);
+        }
+    }
+}
+
+void TextCache::waitForWrites()
+{
+    QMutexLocker lock(&m_pendingMutex);
+    while (m_writing)
+        m_written.wait(&m_pendingMutex);
+}
+
 DocumentText TextCache::text(const QString& path, qsizetype maxChars, bool* fromCache)
 {
     if (fromCache)
@@ -241,7 +318,7 @@ DocumentText TextCache::text(const QString& path, qsizetype maxChars, bool* from
     }
     DocumentText d = extractDocumentText(path, maxChars);
     if (key)
-        store({Entry{*key, maxChars, d}});
+        storeLater({Entry{*key, maxChars, d}});
     return d;
 }
 

@@ -2,12 +2,18 @@
 
 #include "Platform/DocumentText.h"
 
+#include <QHash>
 #include <QList>
+#include <QMutex>
+#include <QObject>
+#include <QWaitCondition>
 #include <QString>
 #include <atomic>
 #include <optional>
 
 namespace kv {
+
+struct TextCacheConnection;
 
 // Identifies one version of a file: a changed size or modification time, or
 // another file at the same place, is a different key.
@@ -16,6 +22,7 @@ struct TextCacheKey {
     quint64 inode = 0;
     qint64 size = 0;
     qint64 modifiedNs = 0;
+    bool operator==(const TextCacheKey&) const = default;
     // Reads the key of a file (following links); nothing when it cannot be read.
     static std::optional<TextCacheKey> of(const QString& path);
 };
@@ -51,24 +58,39 @@ public:
     };
     // Stores many texts in one transaction.
     void store(const QList<Entry>& entries);
+    // Stores texts while the caller goes on: lookup() answers them at once,
+    // and a background thread writes them in one transaction (before the
+    // application quits, or this cache is destroyed).
+    void storeLater(const QList<Entry>& entries);
+    // Returns when every text handed to storeLater() is written.
+    void waitForWrites();
 
     // The text of a document: from the cache when its key is there, else
-    // extracted and stored.
+    // extracted and stored (later).
     DocumentText text(const QString& path, qsizetype maxChars, bool* fromCache = nullptr);
 
     // Bytes of text held (as counted when stored).
     qint64 storedBytes() const { return m_bytes.load(); }
 
 private:
+    TextCacheConnection& connection();
     QString connectionName();
     bool openAndCheck();
     void trim();
+    void writePending();
+    static std::optional<DocumentText> answer(DocumentText d, qsizetype storedMaxChars, qsizetype maxChars);
 
     QString m_path;
     qint64 m_maxBytes;
     quint64 m_id;
     bool m_open = false;
     std::atomic<qint64> m_bytes{0};
+
+    QMutex m_pendingMutex;
+    QWaitCondition m_written;
+    QHash<QPair<quint64, quint64>, Entry> m_pending;   // by device and inode
+    bool m_writing = false;
+    QMetaObject::Connection m_quitHook;
 };
 
 } // namespace kv

@@ -1,19 +1,15 @@
 #include "Platform/TextMatch.h"
 
+#include <algorithm>
 #include <array>
+#include <tuple>
 #include <deque>
 
 namespace kv {
 
 namespace {
 
-bool isAscii(QStringView s)
-{
-    for (QChar c : s)
-        if (c.unicode() >= 0x80)
-            return false;
-    return true;
-}
+bool isAscii(QStringView s) { return QtPrivate::isAscii(s); }
 
 QString asciiLower(QStringView s)
 {
@@ -119,6 +115,10 @@ struct KeywordScanner::Automaton {
         Node() { ascii.fill(-1); }
     };
     std::vector<Node> nodes;
+    // The ASCII transitions of every node in one table, and which nodes end a
+    // keyword: what the scan reads for nearly every character.
+    std::vector<int> asciiNext;
+    std::vector<char> ends;
 
     int child(int n, char16_t c) const
     {
@@ -147,6 +147,8 @@ struct KeywordScanner::Automaton {
 KeywordScanner::KeywordScanner(const QStringList& keywords) : m_automaton(std::make_unique<Automaton>())
 {
     m_count = keywords.size();
+    for (const QString& w : keywords)
+        m_longest = std::max(m_longest, w.size());
     auto& nodes = m_automaton->nodes;
     nodes.emplace_back();
     for (int k = 0; k < keywords.size(); ++k) {
@@ -155,7 +157,7 @@ KeywordScanner::KeywordScanner(const QStringList& keywords) : m_automaton(std::m
             continue;
         int n = 0;
         for (QChar qc : w) {
-            const char16_t c = qc.unicode();
+            const char16_t c = qc.unicode() >= 'A' && qc.unicode() <= 'Z' ? char16_t(qc.unicode() + 32) : qc.unicode();
             int next = m_automaton->child(n, c);
             if (next < 0) {
                 next = int(nodes.size());
@@ -203,6 +205,15 @@ KeywordScanner::KeywordScanner(const QStringList& keywords) : m_automaton(std::m
             queue.push_back(t);
         }
     }
+    m_automaton->asciiNext.resize(nodes.size() * 128);
+    m_automaton->ends.resize(nodes.size());
+    for (size_t n = 0; n < nodes.size(); ++n) {
+        // An ASCII capital goes where its small letter goes.
+        for (char16_t c = 'A'; c <= 'Z'; ++c)
+            nodes[n].ascii[c] = nodes[n].ascii[c + 32];
+        std::copy(nodes[n].ascii.begin(), nodes[n].ascii.end(), m_automaton->asciiNext.begin() + qsizetype(n * 128));
+        m_automaton->ends[n] = !nodes[n].outputs.empty();
+    }
 }
 
 KeywordScanner::~KeywordScanner() = default;
@@ -212,16 +223,64 @@ KeywordScanner& KeywordScanner::operator=(KeywordScanner&&) noexcept = default;
 void KeywordScanner::scan(QStringView text, const std::function<void(int, qsizetype, qsizetype)>& hit) const
 {
     const Automaton& a = *m_automaton;
-    int n = 0;
+    const int* next = a.asciiNext.data();
+    const char* ends = a.ends.data();
     const QChar* data = text.data();
     const qsizetype size = text.size();
-    for (qsizetype i = 0; i < size; ++i) {
-        n = a.step(n, data[i].unicode());
-        const auto& outputs = a.nodes[size_t(n)].outputs;
-        if (outputs.empty())
-            continue;
-        for (const auto& [k, len] : outputs)
-            hit(k, i + 1 - len, i + 1);
+
+    // Each step waits on the table lookup of the step before, so one walk
+    // through the text leaves the processor mostly idle. Longer texts are cut
+    // into four stretches walked side by side; each stretch starts early by
+    // the longest keyword less one, so that it sees every keyword ending in
+    // it, and reports only those. Hits of later stretches wait until the
+    // earlier ones are done, which keeps them in order.
+    constexpr int kStreams = 4;
+    const qsizetype lead = std::max<qsizetype>(0, m_longest - 1);
+    const bool split = size >= 512 && size / kStreams > lead;
+    const int streams = split ? kStreams : 1;
+    qsizetype own[kStreams + 1];
+    qsizetype pos[kStreams];
+    int state[kStreams] = {};
+    for (int k = 0; k <= streams; ++k)
+        own[k] = size * k / streams;
+    for (int k = 0; k < streams; ++k)
+        pos[k] = std::max<qsizetype>(0, own[k] - lead);
+    std::vector<std::tuple<int, qsizetype, qsizetype>> later[kStreams];
+    const auto report = [&](int k, qsizetype i) {
+        for (const auto& [keyword, len] : a.nodes[size_t(state[k])].outputs) {
+            if (i + 1 <= own[k])
+                continue;  // the stretch before reports it
+            if (k == 0)
+                hit(keyword, i + 1 - len, i + 1);
+            else
+                later[k].emplace_back(keyword, i + 1 - len, i + 1);
+        }
+    };
+    const auto step = [&](int k, qsizetype i) {
+        const char16_t c = data[i].unicode();
+        state[k] = c < 128 ? next[size_t(state[k]) * 128 + c] : a.step(state[k], c);
+        if (ends[size_t(state[k])])
+            report(k, i);
+    };
+    qsizetype common = own[1] - pos[0];
+    for (int k = 1; k < streams; ++k)
+        common = std::min(common, own[k + 1] - pos[k]);
+    if (streams == kStreams) {
+        for (qsizetype t = 0; t < common; ++t) {
+            step(0, pos[0] + t);
+            step(1, pos[1] + t);
+            step(2, pos[2] + t);
+            step(3, pos[3] + t);
+        }
+    } else {
+        common = 0;
+    }
+    for (int k = 0; k < streams; ++k) {
+        for (qsizetype i = pos[k] + common; i < own[k + 1]; ++i)
+            step(k, i);
+        if (k > 0)
+            for (const auto& [keyword, start, end] : later[k])
+                hit(keyword, start, end);
     }
 }
 

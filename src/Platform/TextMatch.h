@@ -26,8 +26,10 @@ bool isWordCharacter(QChar c);
 // True where a regular-expression word boundary (\b) lies before position `i`.
 bool isWordBoundary(QStringView text, qsizetype i);
 
-// Finds many keywords in one pass over a text (Aho-Corasick). Keywords and
-// texts are compared as given: fold both the same way first.
+// Finds many keywords in one pass over a text (Aho-Corasick). ASCII letters
+// compare without regard to case, so a text of ASCII alone needs no folding;
+// otherwise keywords and texts are compared as given: fold both the same way
+// first.
 class KeywordScanner {
 public:
     explicit KeywordScanner(const QStringList& keywords);
@@ -44,6 +46,7 @@ private:
     struct Automaton;
     std::unique_ptr<Automaton> m_automaton;
     qsizetype m_count = 0;
+    qsizetype m_longest = 0;
 };
 
 } // namespace kv

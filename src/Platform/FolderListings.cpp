@@ -1,0 +1,257 @@
+#include "Platform/FolderListings.h"
+
+#include "Platform/Paths.h"
+#include "Platform/SafeFile.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include <fcntl.h>
+#include <linux/magic.h>
+#include <sys/stat.h>
+#include <sys/statfs.h>
+#include <sys/sysmacros.h>
+
+namespace kv {
+
+namespace {
+
+constexpr char kMagic[4] = {'K', 'V', 'F', 'L'};
+constexpr quint32 kVersion = 1;
+constexpr qint64 kUnusedForSecs = 30 * 24 * 3600;
+
+// Local file systems that set a folder's times from this machine's clock, in
+// nanoseconds, on every change of its entries. Network and FUSE file systems
+// take times from elsewhere, and FAT keeps them in steps of two seconds.
+bool trustsFolderTimes(int fd)
+{
+    struct statfs fs;
+    if (::fstatfs(fd, &fs) != 0)
+        return false;
+    switch (static_cast<unsigned long>(fs.f_type)) {
+    case EXT4_SUPER_MAGIC:  // ext2, ext3 and ext4 share it
+    case BTRFS_SUPER_MAGIC:
+    case XFS_SUPER_MAGIC:
+    case TMPFS_MAGIC:
+    case F2FS_SUPER_MAGIC:
+    case 0x2fc12fc1:  // zfs
+    case 0xca451a4e:  // bcachefs
+        return true;
+    default:
+        return false;
+    }
+}
+
+// A checksum that is the same in every process (Qt's qHashBits is seeded
+// afresh per process): FNV-1a over 64-bit words, then the tail bytes.
+quint64 checksum(const char* data, qsizetype size)
+{
+    quint64 h = 0xcbf29ce484222325ULL;
+    qsizetype i = 0;
+    for (; i + 8 <= size; i += 8) {
+        quint64 word;
+        std::memcpy(&word, data + i, 8);
+        h = (h ^ word) * 0x100000001b3ULL;
+        h ^= h >> 29;
+    }
+    for (; i < size; ++i)
+        h = (h ^ uchar(data[i])) * 0x100000001b3ULL;
+    return h;
+}
+
+qint64 nanos(const struct statx_timestamp& t) { return qint64(t.tv_sec) * 1'000'000'000 + t.tv_nsec; }
+
+template <typename T>
+void put(QByteArray& out, T value)
+{
+    out.append(reinterpret_cast<const char*>(&value), sizeof value);
+}
+
+// Reads fixed-size values and byte runs from a buffer, refusing to run past it.
+class Reader {
+public:
+    explicit Reader(QByteArrayView data) : m_data(data) {}
+    template <typename T>
+    bool get(T& value)
+    {
+        if (m_data.size() - m_pos < qsizetype(sizeof value))
+            return false;
+        std::memcpy(&value, m_data.data() + m_pos, sizeof value);
+        m_pos += qsizetype(sizeof value);
+        return true;
+    }
+    bool bytes(quint32 n, QByteArray& out)
+    {
+        if (m_data.size() - m_pos < qsizetype(n))
+            return false;
+        out = QByteArray(m_data.data() + m_pos, qsizetype(n));
+        m_pos += n;
+        return true;
+    }
+    bool atEnd() const { return m_pos == m_data.size(); }
+
+private:
+    QByteArrayView m_data;
+    qsizetype m_pos = 0;
+};
+
+// A listing must be a whole number of records: type, a non-empty name, NUL.
+bool wellFormed(const QByteArray& names)
+{
+    qsizetype i = 0;
+    while (i < names.size()) {
+        const qsizetype end = names.indexOf('\0', i + 1);
+        if (end < 0 || end == i + 1)
+            return false;
+        i = end + 1;
+    }
+    return true;
+}
+
+} // namespace
+
+QString FolderListings::defaultFilePath()
+{
+    return Paths::join(Paths::join(Paths::cacheHome(), QStringLiteral("Kestrelvault")),
+                       QStringLiteral("folder-listings.bin"));
+}
+
+FolderListings::FolderListings(const QString& filePath, qint64 maxBytes)
+    : m_path(filePath), m_maxBytes(maxBytes), m_nowSecs(QDateTime::currentSecsSinceEpoch())
+{
+    load();
+}
+
+bool FolderListings::stampOf(int folderFd, FolderStamp& stamp)
+{
+    struct statx st;
+    if (::statx(folderFd, "", AT_EMPTY_PATH, STATX_INO | STATX_MTIME | STATX_CTIME, &st) != 0 ||
+        (st.stx_mask & (STATX_INO | STATX_MTIME | STATX_CTIME)) != (STATX_INO | STATX_MTIME | STATX_CTIME) ||
+        !trustsFolderTimes(folderFd))
+        return false;
+    stamp.device = makedev(st.stx_dev_major, st.stx_dev_minor);
+    stamp.inode = st.stx_ino;
+    stamp.modifiedNs = nanos(st.stx_mtime);
+    stamp.changedNs = nanos(st.stx_ctime);
+    return true;
+}
+
+std::optional<QByteArray> FolderListings::lookup(const QByteArray& folder, const FolderStamp& stamp)
+{
+    QMutexLocker lock(&m_mutex);
+    const auto it = m_listings.find(folder);
+    if (it == m_listings.end() || !(it->stamp == stamp))
+        return std::nullopt;
+    it->usedAtSecs = m_nowSecs;
+    return it->names;
+}
+
+void FolderListings::remember(const QByteArray& folder, const FolderStamp& stamp, qint64 readAtNs,
+                              const QByteArray& listing)
+{
+    const bool settled = std::max(stamp.modifiedNs, stamp.changedNs) < readAtNs - kSettleNs;
+    QMutexLocker lock(&m_mutex);
+    if (!settled) {
+        // Read again next time, when the folder has had time to settle.
+        if (m_listings.remove(folder))
+            m_changed = true;
+        return;
+    }
+    m_listings.insert(folder, Listing{stamp, m_nowSecs, listing});
+    m_changed = true;
+}
+
+qsizetype FolderListings::size() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_listings.size();
+}
+
+void FolderListings::load()
+{
+    QFile file(m_path);
+    if (!file.exists())
+        return;
+    const QByteArray data = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    const qsizetype body = data.size() - qsizetype(sizeof(quint64));
+    bool ok = body >= qsizetype(sizeof kMagic + sizeof(quint32) + sizeof(quint64)) &&
+              std::memcmp(data.constData(), kMagic, sizeof kMagic) == 0;
+    if (ok) {
+        quint64 stored = 0;
+        std::memcpy(&stored, data.constData() + body, sizeof stored);
+        ok = stored == checksum(data.constData(), body);
+    }
+    Reader r(QByteArrayView(data.constData() + sizeof kMagic, ok ? body - qsizetype(sizeof kMagic) : 0));
+    quint32 version = 0;
+    quint64 count = 0;
+    ok = ok && r.get(version) && version == kVersion && r.get(count);
+    for (quint64 i = 0; ok && i < count; ++i) {
+        quint32 folderLen = 0, namesLen = 0;
+        QByteArray folder;
+        Listing l;
+        ok = r.get(folderLen) && r.bytes(folderLen, folder) && r.get(l.stamp.device) && r.get(l.stamp.inode) &&
+             r.get(l.stamp.modifiedNs) && r.get(l.stamp.changedNs) && r.get(l.usedAtSecs) && r.get(namesLen) &&
+             r.bytes(namesLen, l.names) && wellFormed(l.names);
+        if (ok)
+            m_listings.insert(folder, std::move(l));
+    }
+    if (!ok || !r.atEnd()) {
+        // Not a file we wrote whole: start afresh and replace it at the next save.
+        m_listings.clear();
+        m_changed = true;
+    }
+}
+
+bool FolderListings::save()
+{
+    QMutexLocker lock(&m_mutex);
+    if (!m_changed)
+        return true;
+    std::vector<std::pair<const QByteArray*, const Listing*>> kept;
+    kept.reserve(size_t(m_listings.size()));
+    for (auto it = m_listings.cbegin(); it != m_listings.cend(); ++it)
+        if (it->usedAtSecs >= m_nowSecs - kUnusedForSecs)
+            kept.emplace_back(&it.key(), &it.value());
+    std::sort(kept.begin(), kept.end(), [](const auto& a, const auto& b) {
+        return a.second->usedAtSecs != b.second->usedAtSecs ? a.second->usedAtSecs > b.second->usedAtSecs
+                                                            : *a.first < *b.first;
+    });
+    qint64 total = 0;
+    size_t n = 0;
+    for (; n < kept.size(); ++n) {
+        total += kept[n].first->size() + kept[n].second->names.size() + 48;
+        if (total > m_maxBytes)
+            break;
+    }
+    QByteArray out;
+    out.reserve(qsizetype(std::min(total, m_maxBytes)) + 64);
+    out.append(kMagic, sizeof kMagic);
+    put(out, kVersion);
+    put(out, quint64(n));
+    for (size_t i = 0; i < n; ++i) {
+        const auto& [folder, l] = kept[i];
+        put(out, quint32(folder->size()));
+        out.append(*folder);
+        put(out, l->stamp.device);
+        put(out, l->stamp.inode);
+        put(out, l->stamp.modifiedNs);
+        put(out, l->stamp.changedNs);
+        put(out, l->usedAtSecs);
+        put(out, quint32(l->names.size()));
+        out.append(l->names);
+    }
+    put(out, checksum(out.constData(), out.size()));
+    QDir().mkpath(QFileInfo(m_path).absolutePath());
+    if (!SafeFile::writeWhole(m_path, out))
+        return false;
+    m_changed = false;
+    return true;
+}
+
+} // namespace kv
