@@ -14,9 +14,11 @@
 
 #include <fcntl.h>
 #include <linux/magic.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/sysmacros.h>
+#include <unistd.h>
 
 namespace kv {
 
@@ -49,19 +51,24 @@ bool trustsFolderTimes(int fd)
 }
 
 // A checksum that is the same in every process (Qt's qHashBits is seeded
-// afresh per process): FNV-1a over 64-bit words, then the tail bytes.
+// afresh per process): FNV-1a over 64-bit words in four interleaved lanes,
+// so the multiplications need not wait on each other, then the tail bytes.
 quint64 checksum(const char* data, qsizetype size)
 {
-    quint64 h = 0xcbf29ce484222325ULL;
+    constexpr quint64 kPrime = 0x100000001b3ULL;
+    quint64 lane[4] = {0xcbf29ce484222325ULL, 0x84222325cbf29ce4ULL, 0x9ce484222325cbf2ULL, 0x2325cbf29ce48422ULL};
     qsizetype i = 0;
-    for (; i + 8 <= size; i += 8) {
-        quint64 word;
-        std::memcpy(&word, data + i, 8);
-        h = (h ^ word) * 0x100000001b3ULL;
-        h ^= h >> 29;
+    for (; i + 32 <= size; i += 32) {
+        for (int k = 0; k < 4; ++k) {
+            quint64 word;
+            std::memcpy(&word, data + i + 8 * k, 8);
+            lane[k] = (lane[k] ^ word) * kPrime;
+            lane[k] ^= lane[k] >> 29;
+        }
     }
+    quint64 h = lane[0] ^ (lane[1] * 3) ^ (lane[2] * 5) ^ (lane[3] * 7);
     for (; i < size; ++i)
-        h = (h ^ uchar(data[i])) * 0x100000001b3ULL;
+        h = (h ^ uchar(data[i])) * kPrime;
     return h;
 }
 
@@ -86,11 +93,12 @@ public:
         m_pos += qsizetype(sizeof value);
         return true;
     }
+    // The bytes stay where they are: `out` refers to the buffer read.
     bool bytes(quint32 n, QByteArray& out)
     {
         if (m_data.size() - m_pos < qsizetype(n))
             return false;
-        out = QByteArray(m_data.data() + m_pos, qsizetype(n));
+        out = QByteArray::fromRawData(m_data.data() + m_pos, qsizetype(n));
         m_pos += n;
         return true;
     }
@@ -100,19 +108,6 @@ private:
     QByteArrayView m_data;
     qsizetype m_pos = 0;
 };
-
-// A listing must be a whole number of records: type, a non-empty name, NUL.
-bool wellFormed(const QByteArray& names)
-{
-    qsizetype i = 0;
-    while (i < names.size()) {
-        const qsizetype end = names.indexOf('\0', i + 1);
-        if (end < 0 || end == i + 1)
-            return false;
-        i = end + 1;
-    }
-    return true;
-}
 
 } // namespace
 
@@ -126,6 +121,13 @@ FolderListings::FolderListings(const QString& filePath, qint64 maxBytes)
     : m_path(filePath), m_maxBytes(maxBytes), m_nowSecs(QDateTime::currentSecsSinceEpoch())
 {
     load();
+}
+
+FolderListings::~FolderListings()
+{
+    m_listings.clear();
+    if (m_map)
+        ::munmap(m_map, m_mapSize);
 }
 
 bool FolderListings::stampOf(int folderFd, FolderStamp& stamp)
@@ -175,10 +177,21 @@ qsizetype FolderListings::size() const
 
 void FolderListings::load()
 {
-    QFile file(m_path);
-    if (!file.exists())
+    // Mapped rather than read, the listings used where they lie; the pages
+    // are brought in at once, as the checksum reads them all anyway.
+    const int fd = ::open(QFile::encodeName(m_path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
         return;
-    const QByteArray data = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && st.st_size > 0) {
+        void* p = ::mmap(nullptr, size_t(st.st_size), PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+        if (p != MAP_FAILED) {
+            m_map = p;
+            m_mapSize = size_t(st.st_size);
+        }
+    }
+    ::close(fd);
+    const QByteArrayView data(static_cast<const char*>(m_map), qsizetype(m_mapSize));
     const qsizetype body = data.size() - qsizetype(sizeof(quint64));
     bool ok = body >= qsizetype(sizeof kMagic + sizeof(quint32) + sizeof(quint64)) &&
               std::memcmp(data.constData(), kMagic, sizeof kMagic) == 0;
@@ -187,7 +200,7 @@ void FolderListings::load()
         std::memcpy(&stored, data.constData() + body, sizeof stored);
         ok = stored == checksum(data.constData(), body);
     }
-    Reader r(QByteArrayView(data.constData() + sizeof kMagic, ok ? body - qsizetype(sizeof kMagic) : 0));
+    Reader r(ok ? data.sliced(sizeof kMagic, body - qsizetype(sizeof kMagic)) : QByteArrayView());
     quint32 version = 0;
     quint64 count = 0;
     ok = ok && r.get(version) && version == kVersion && r.get(count);
@@ -197,7 +210,7 @@ void FolderListings::load()
         Listing l;
         ok = r.get(folderLen) && r.bytes(folderLen, folder) && r.get(l.stamp.device) && r.get(l.stamp.inode) &&
              r.get(l.stamp.modifiedNs) && r.get(l.stamp.changedNs) && r.get(l.usedAtSecs) && r.get(namesLen) &&
-             r.bytes(namesLen, l.names) && wellFormed(l.names);
+             r.bytes(namesLen, l.names) && (l.names.isEmpty() || std::as_const(l.names).back() == '\0');
         if (ok)
             m_listings.insert(folder, std::move(l));
     }

@@ -38,6 +38,9 @@ public:
     static QString defaultFilePath();
 
     explicit FolderListings(const QString& filePath, qint64 maxBytes = qint64(64) << 20);
+    ~FolderListings();
+    FolderListings(const FolderListings&) = delete;
+    FolderListings& operator=(const FolderListings&) = delete;
 
     // Reads the stamp of an open folder; false when it cannot be read or the
     // folder lies on a file system whose times are not to be trusted here.
@@ -68,6 +71,9 @@ private:
 
     QString m_path;
     qint64 m_maxBytes;
+    // The file as mapped; listings loaded from it point into it.
+    void* m_map = nullptr;
+    size_t m_mapSize = 0;
     mutable QMutex m_mutex;
     QHash<QByteArray, Listing> m_listings;
     qint64 m_nowSecs = 0;

@@ -22,6 +22,9 @@
 #include <sys/sysmacros.h>
 
 #include <algorithm>
+#include <numeric>
+#include <cstdio>
+#include <cstring>
 
 namespace kv {
 
@@ -121,6 +124,7 @@ struct TextTerms {
     std::vector<std::vector<int>> termsOfKey;  // scanner key -> terms
     std::optional<KeywordScanner> scanner;
     bool hasLike = false;
+    QList<QByteArray> answerKeys;               // term -> its key among cached answers
 
     int add(const QString& folded, Mode mode)
     {
@@ -145,6 +149,59 @@ struct TextTerms {
             termsOfKey[size_t(k)].push_back(i);
         }
         scanner.emplace(scannerKeys);
+        for (const Term& t : std::as_const(terms))
+            answerKeys << char('0' + int(t.mode)) + t.folded.toUtf8();
+    }
+
+    // Answers kept with a document's text: for each term ever asked of it, a
+    // record of whether it holds (one byte), the length of its key (two
+    // bytes) and the key, the term's mode and folded text. Fills `hits` when
+    // every term of this gathering is answered.
+    static constexpr qsizetype kMaxAnswerBytes = 4096;
+    template <typename F>
+    static void forEachAnswer(QByteArrayView stored, F&& f)
+    {
+        for (qsizetype i = 0; i + 3 <= stored.size();) {
+            quint16 len;
+            std::memcpy(&len, stored.data() + i + 1, 2);
+            if (i + 3 + len > stored.size())
+                return;
+            f(stored.sliced(i + 3, len), stored[i] == '1');
+            i += 3 + len;
+        }
+    }
+    bool answersFrom(QByteArrayView stored, std::vector<char>& hits) const
+    {
+        hits.assign(size_t(terms.size()), 0);
+        std::vector<char> known(size_t(terms.size()), 0);
+        qsizetype found = 0;
+        forEachAnswer(stored, [&](QByteArrayView key, bool hit) {
+            for (qsizetype t = 0; t < answerKeys.size(); ++t)
+                if (!known[size_t(t)] && answerKeys[t] == key) {
+                    known[size_t(t)] = 1;
+                    hits[size_t(t)] = hit;
+                    ++found;
+                }
+        });
+        return found == terms.size();
+    }
+    // This gathering's answers, then earlier ones for other terms while they fit.
+    QByteArray answersOf(const std::vector<char>& hits, QByteArrayView earlier) const
+    {
+        QByteArray out;
+        const auto append = [&](QByteArrayView key, bool hit) {
+            if (out.size() + 3 + key.size() > kMaxAnswerBytes)
+                return;
+            const quint16 len = quint16(key.size());
+            out.append(hit ? '1' : '0').append(reinterpret_cast<const char*>(&len), 2).append(key);
+        };
+        for (qsizetype t = 0; t < answerKeys.size(); ++t)
+            append(answerKeys[t], !hits.empty() && hits[size_t(t)]);
+        forEachAnswer(earlier, [&](QByteArrayView key, bool hit) {
+            if (!answerKeys.contains(key))
+                append(key, hit);
+        });
+        return out;
     }
     // The scanner takes ASCII text as it stands; LIKE patterns and other
     // texts are compared folded.
@@ -181,6 +238,9 @@ bool isPlainLiteral(QStringView s) { return !s.contains(u'*') && !s.contains(u'?
 struct Node {
     MetadataPredicate::Kind kind = MetadataPredicate::Kind::NameLike;
     QString folded;             // name patterns
+    // Name patterns with at most a star at either end need no general LIKE.
+    enum class Shape { Exact, Suffix, Prefix, Contains, General } shape = Shape::General;
+    QString literal;            // the pattern without those stars
     int term = -1;              // text terms
     QStringList suffixes;       // an OR of "*.ext" name patterns, as ".ext"
 
@@ -197,9 +257,15 @@ struct Node {
         n.kind = p.kind();
         using K = MetadataPredicate::Kind;
         switch (p.kind()) {
-        case K::NameLike:
+        case K::NameLike: {
             n.folded = foldCaseAndDiacritics(p.argument());
+            const bool lead = n.folded.startsWith(u'*');
+            const bool trail = n.folded.size() > (lead ? 1 : 0) && n.folded.endsWith(u'*');
+            n.literal = n.folded.mid(lead ? 1 : 0, n.folded.size() - (lead ? 1 : 0) - (trail ? 1 : 0));
+            if (isPlainLiteral(n.literal))
+                n.shape = lead ? (trail ? Shape::Contains : Shape::Suffix) : (trail ? Shape::Prefix : Shape::Exact);
             break;
+        }
         case K::TextContains:
             n.term = terms.add(foldCaseAndDiacritics(p.argument()), TextTerms::Mode::Substring);
             break;
@@ -236,12 +302,24 @@ struct Node {
         return n;
     }
 
+    bool nameMatches(QStringView name) const
+    {
+        switch (shape) {
+        case Shape::Exact: return name == literal;
+        case Shape::Suffix: return name.endsWith(literal);
+        case Shape::Prefix: return name.startsWith(literal);
+        case Shape::Contains: return name.contains(literal);
+        case Shape::General: break;
+        }
+        return likeMatch(name, folded);
+    }
+
     // Evaluation with only the name known: Unknown when the text decides.
     Tri evalName(QStringView name, QStringView suffix) const
     {
         using K = MetadataPredicate::Kind;
         switch (kind) {
-        case K::NameLike: return likeMatch(name, folded) ? Tri::True : Tri::False;
+        case K::NameLike: return nameMatches(name) ? Tri::True : Tri::False;
         case K::TextLike:
         case K::TextEquals:
         case K::TextContains: return Tri::Unknown;
@@ -278,7 +356,7 @@ struct Node {
     {
         using K = MetadataPredicate::Kind;
         switch (kind) {
-        case K::NameLike: return likeMatch(name, folded);
+        case K::NameLike: return nameMatches(name);
         case K::TextLike:
         case K::TextEquals:
         case K::TextContains: return !hits.empty() && hits[size_t(term)];
@@ -435,6 +513,10 @@ private:
 
     void run()
     {
+        // The text cache opens while the tree is walked.
+        QFuture<void> textCacheOpen;
+        if (std::any_of(m_members.begin(), m_members.end(), [](const Member& m) { return m.usesText; }))
+            textCacheOpen = QtConcurrent::run([] { TextCache::shared(); });
         FolderListings listings(FolderListings::defaultFilePath());
         std::vector<QList<Found>> found(m_members.size());
         QList<Candidate> candidates;
@@ -508,6 +590,7 @@ private:
                 found[i].append(std::move(w.found[i]));
         }
         finds.clear();
+        textCacheOpen.waitForFinished();
 
         readTexts(candidates, found, stats);
         if (allCancelled())
@@ -526,34 +609,65 @@ private:
         QList<TextCache::Entry> toStore;
         TextCache& cache = TextCache::shared();
         std::atomic<qint64> read{0}, cached{0};
-        QtConcurrent::blockingMap(candidates, [&](const Candidate& c) {
+        // A document read before, unchanged since, has its answers to earlier
+        // terms kept with its text: those need no text at all.
+        QList<TextCacheKey> keys;
+        keys.reserve(candidates.size());
+        for (const Candidate& c : candidates)
+            keys << c.key;
+        const std::vector<std::optional<TextCache::Facts>> known = cache.lookupFacts(keys, m_maxChars);
+        QList<qsizetype> order(candidates.size());
+        std::iota(order.begin(), order.end(), 0);
+        QtConcurrent::blockingMap(order, [&](qsizetype index) {
             if (allCancelled())
                 return;
-            DocumentText text;
+            const Candidate& c = candidates[index];
+            std::vector<char> hits;
             if (canExtractDocumentText(c.file.path)) {
-                std::optional<DocumentText> hit = cache.lookup(c.key, m_maxChars);
-                if (hit) {
-                    text = std::move(*hit);
+                bool readable = false, truncated = false;
+                QString error;
+                const std::optional<TextCache::Facts>& facts = known[size_t(index)];
+                if (facts && (!facts->readable || m_terms.answersFrom(facts->answers, hits))) {
                     ++cached;
+                    readable = facts->readable;
+                    truncated = facts->truncated;
+                    error = facts->error;
+                    if (!readable)
+                        hits.clear();
                 } else {
-                    text = extractDocumentText(c.file.path, m_maxChars);
-                    ++read;
-                    if (worthKeeping(text, c.file.path)) {
-                        QMutexLocker lock(&mutex);
-                        toStore.push_back({c.key, m_maxChars, text});
+                    std::optional<DocumentText> text = cache.lookup(c.key, m_maxChars);
+                    const bool fromCache = text.has_value();
+                    if (fromCache) {
+                        ++cached;
+                    } else {
+                        text = extractDocumentText(c.file.path, m_maxChars);
+                        ++read;
                     }
+                    hits.clear();
+                    if (text->readable && !text->text.isEmpty())
+                        hits = m_terms.match(m_terms.needsFolding(text->text) ? foldCaseAndDiacritics(text->text)
+                                                                                : text->text);
+                    // Kept with the answers; a text from the cache only when
+                    // it is the whole of what is stored.
+                    if (fromCache ? !text->truncated : worthKeeping(*text, c.file.path)) {
+                        TextCache::Entry e{c.key, m_maxChars, *text,
+                                           m_terms.answersOf(hits, facts ? QByteArrayView(facts->answers)
+                                                                         : QByteArrayView())};
+                        QMutexLocker lock(&mutex);
+                        toStore.push_back(std::move(e));
+                    }
+                    readable = text->readable;
+                    truncated = text->truncated;
+                    error = text->error;
                 }
-                if (!text.readable || text.truncated) {
+                if (!readable || truncated) {
                     QMutexLocker lock(&mutex);
-                    if (!text.readable)
-                        stats.unreadable.push_back({c.file.path, text.error});
+                    if (!readable)
+                        stats.unreadable.push_back({c.file.path, error});
                     else
                         stats.truncated.push_back(c.file.path);
                 }
             }
-            std::vector<char> hits;
-            if (text.readable && !text.text.isEmpty())
-                hits = m_terms.match(m_terms.needsFolding(text.text) ? foldCaseAndDiacritics(text.text) : text.text);
             const QStringView suffix = suffixOf(c.foldedName);
             for (size_t i = 0; i < m_members.size(); ++i) {
                 if ((c.needText & (1u << i)) && m_members[i].root.eval(c.foldedName, suffix, hits)) {

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QMap>
 #include <QMutex>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -15,6 +16,7 @@
 #include <QScopeGuard>
 #include <QThread>
 #include <QThreadPool>
+#include <QtConcurrent>
 
 #include <sys/stat.h>
 
@@ -26,12 +28,18 @@ namespace kv {
 
 // SQLite connections belong to the thread that opened them: each thread keeps
 // its own per cache, with the lookup statement prepared once, and closes them
-// when it ends.
+// when it ends. Pool threads end after the application object is gone, when
+// Qt's own list of connections may already be destroyed: those leave their
+// connection to the end of the process.
 struct TextCacheConnection {
     QString name;
     std::unique_ptr<QSqlQuery> lookup;
     ~TextCacheConnection()
     {
+        if (!QCoreApplication::instance() || QCoreApplication::closingDown()) {
+            (void)lookup.release();
+            return;
+        }
         lookup.reset();
         QSqlDatabase::removeDatabase(name);
     }
@@ -40,6 +48,7 @@ struct TextCacheConnection {
 namespace {
 
 std::atomic<quint64> g_nextId{1};
+constexpr int kSchemaVersion = 2;
 thread_local std::unordered_map<quint64, std::unique_ptr<TextCacheConnection>> t_connections;
 
 } // namespace
@@ -106,8 +115,12 @@ TextCacheConnection& TextCache::connection()
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), c->name);
     db.setDatabaseName(m_path);
     db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
-    if (db.open())
-        QSqlQuery(db).exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
+    if (db.open()) {
+        QSqlQuery q(db);
+        q.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
+        // Pages read through a map of the file rather than copied by read().
+        q.exec(QStringLiteral("PRAGMA mmap_size=268435456"));
+    }
     return *c;
 }
 
@@ -117,22 +130,41 @@ bool TextCache::openAndCheck()
     if (!db.isOpen())
         return false;
     QSqlQuery q(db);
-    if (!q.exec(QStringLiteral("PRAGMA journal_mode=WAL")))
+    if (!q.exec(QStringLiteral("PRAGMA journal_mode=WAL")) || !q.exec(QStringLiteral("PRAGMA user_version")) ||
+        !q.next())
         return false;
+    // A cache written by another version of this code is started afresh.
+    if (q.value(0).toInt() != kSchemaVersion &&
+        (!q.exec(QStringLiteral("DROP TABLE IF EXISTS texts")) ||
+         !q.exec(QStringLiteral("PRAGMA user_version = %1").arg(kSchemaVersion))))
+        return false;
+    // The texts come last in a row, so the facts before them are read without
+    // reading the texts; sizes and ages have an index of their own, so adding
+    // them up and finding the oldest never read the texts either.
     if (!q.exec(QStringLiteral(
             "CREATE TABLE IF NOT EXISTS texts(device INTEGER NOT NULL, inode INTEGER NOT NULL, size INTEGER, "
-            "mtime INTEGER, readable INTEGER, truncated INTEGER, max_chars INTEGER, error TEXT, body TEXT, "
-            "bytes INTEGER, stored_at INTEGER, PRIMARY KEY(device, inode))")))
-        return false;
-    // Sizes and ages live in an index of their own, so that adding them up
-    // and finding the oldest never reads the texts.
-    if (!q.exec(QStringLiteral("DROP INDEX IF EXISTS texts_age")) ||
+            "mtime INTEGER, readable INTEGER, truncated INTEGER, max_chars INTEGER, chars INTEGER, bytes INTEGER, "
+            "stored_at INTEGER, error TEXT, answers BLOB, body BLOB, PRIMARY KEY(device, inode))")) ||
         !q.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS texts_age_bytes ON texts(stored_at, bytes)")))
         return false;
-    if (!q.exec(QStringLiteral("SELECT COALESCE(SUM(bytes), 0) FROM texts")) || !q.next())
+    if (!q.exec(QStringLiteral("SELECT COALESCE(SUM(bytes), 0), count(*) FROM texts")) || !q.next())
         return false;
     m_bytes = q.value(0).toLongLong();
+    m_rows = q.value(1).toLongLong();
     return true;
+}
+
+QSqlQuery* TextCache::prepared(std::unique_ptr<QSqlQuery>& slot, const QString& sql)
+{
+    if (!slot) {
+        slot = std::make_unique<QSqlQuery>(QSqlDatabase::database(connection().name, false));
+        slot->setForwardOnly(true);
+        if (!slot->prepare(sql)) {
+            slot.reset();
+            return nullptr;
+        }
+    }
+    return slot.get();
 }
 
 std::optional<DocumentText> TextCache::lookup(const TextCacheKey& key, qsizetype maxChars)
@@ -145,32 +177,104 @@ std::optional<DocumentText> TextCache::lookup(const TextCacheKey& key, qsizetype
     }
     if (!m_open)
         return std::nullopt;
-    TextCacheConnection& c = connection();
-    if (!c.lookup) {
-        c.lookup = std::make_unique<QSqlQuery>(QSqlDatabase::database(c.name, false));
-        c.lookup->setForwardOnly(true);
-        if (!c.lookup->prepare(QStringLiteral("SELECT size, mtime, readable, truncated, max_chars, error, body "
-                                              "FROM texts WHERE device = ? AND inode = ?"))) {
-            c.lookup.reset();
-            return std::nullopt;
-        }
-    }
-    QSqlQuery& q = *c.lookup;
-    q.bindValue(0, qint64(key.device));
-    q.bindValue(1, qint64(key.inode));
-    const bool found = q.exec() && q.next();
-    const auto done = qScopeGuard([&] { q.finish(); });
-    if (!found || q.value(0).toLongLong() != key.size || q.value(1).toLongLong() != key.modifiedNs)
+    QSqlQuery* q = prepared(connection().lookup,
+                            QStringLiteral("SELECT size, mtime, readable, truncated, max_chars, error, body "
+                                           "FROM texts WHERE device = ? AND inode = ?"));
+    if (!q)
+        return std::nullopt;
+    q->bindValue(0, qint64(key.device));
+    q->bindValue(1, qint64(key.inode));
+    const bool found = q->exec() && q->next();
+    const auto done = qScopeGuard([&] { q->finish(); });
+    if (!found || q->value(0).toLongLong() != key.size || q->value(1).toLongLong() != key.modifiedNs)
         return std::nullopt;
     DocumentText d;
-    d.readable = q.value(2).toBool();
-    d.truncated = q.value(3).toBool();
-    d.error = q.value(5).toString();
-    // Bodies are kept as UTF-8 bytes, which decode faster than SQLite turns
-    // its own text into UTF-16; older rows hold text.
-    const QVariant body = q.value(6);
-    d.text = body.typeId() == QMetaType::QByteArray ? QString::fromUtf8(body.toByteArray()) : body.toString();
-    return answer(std::move(d), q.value(4).toLongLong(), maxChars);
+    d.readable = q->value(2).toBool();
+    d.truncated = q->value(3).toBool();
+    d.error = q->value(5).toString();
+    // Kept as UTF-8 bytes, which decode faster than SQLite turns text into UTF-16.
+    d.text = QString::fromUtf8(q->value(6).toByteArray());
+    return answer(std::move(d), q->value(4).toLongLong(), maxChars);
+}
+
+std::vector<std::optional<TextCache::Facts>> TextCache::lookupFacts(const QList<TextCacheKey>& keys,
+                                                                    qsizetype maxChars)
+{
+    std::vector<std::optional<Facts>> out(size_t(keys.size()));
+    const auto valid = [&](Facts f, qsizetype storedMaxChars, qsizetype chars) -> std::optional<Facts> {
+        // Answers hold for the text as it was stored: whole and within the
+        // limit asked for now, or cut at the very same limit.
+        if (f.readable && (f.truncated ? storedMaxChars != maxChars : chars > maxChars))
+            return std::nullopt;
+        return f;
+    };
+    // Keys still to look up in the file, by device and inode.
+    QHash<QPair<quint64, quint64>, qsizetype> wanted;
+    {
+        QMutexLocker lock(&m_pendingMutex);
+        for (qsizetype i = 0; i < keys.size(); ++i) {
+            const TextCacheKey& key = keys[i];
+            const auto it = m_pending.constFind({key.device, key.inode});
+            if (it != m_pending.constEnd() && it->key == key)
+                out[size_t(i)] = valid(Facts{it->text.readable, it->text.truncated, it->text.error, it->answers},
+                                       it->maxChars, it->text.text.size());
+            else
+                wanted.insert({key.device, key.inode}, i);
+        }
+    }
+    if (!m_open || wanted.isEmpty())
+        return out;
+
+    // Statements that each read a share of the rows, side by side on the
+    // pool. Asked for a good part of what is stored, every row is read in
+    // stretches of row ids; that reads no index and parses no key lists.
+    // Otherwise the keys go a few hundred to a statement, written into it:
+    // binding hundreds of values costs Qt more than SQLite takes to parse
+    // them, and a statement costs far more than a row.
+    const QByteArray columns =
+        "SELECT device, inode, size, mtime, readable, truncated, max_chars, chars, error, answers FROM texts WHERE ";
+    QList<QByteArray> statements;
+    qint64 firstRow = 0, lastRow = -1;
+    if (wanted.size() * 4 >= m_rows.load()) {
+        QSqlQuery q(QSqlDatabase::database(connection().name, false));
+        if (q.exec(QStringLiteral("SELECT min(rowid), max(rowid) FROM texts")) && q.next()) {
+            firstRow = q.value(0).toLongLong();
+            lastRow = q.value(1).toLongLong();
+        }
+        const qint64 stretch = (lastRow - firstRow) / 8 + 1;
+        for (qint64 from = firstRow; from <= lastRow; from += stretch)
+            statements << columns + "rowid BETWEEN " + QByteArray::number(from) + " AND " +
+                              QByteArray::number(from + stretch - 1);
+    } else {
+        constexpr qsizetype kBatch = 512;
+        QMap<quint64, QList<quint64>> inodes;   // by device
+        for (auto it = wanted.cbegin(); it != wanted.cend(); ++it)
+            inodes[it.key().first] << it.key().second;
+        for (auto d = inodes.cbegin(); d != inodes.cend(); ++d) {
+            for (qsizetype from = 0; from < d->size(); from += kBatch) {
+                QByteArray sql = columns + "device = " + QByteArray::number(qint64(d.key())) + " AND inode IN (";
+                for (qsizetype i = from; i < std::min(from + kBatch, d->size()); ++i)
+                    sql.append(i == from ? "" : ",").append(QByteArray::number(qint64(d->at(i))));
+                statements << sql.append(')');
+            }
+        }
+    }
+    QtConcurrent::blockingMap(statements, [&](const QByteArray& sql) {
+        QSqlQuery q(QSqlDatabase::database(connection().name, false));
+        q.setForwardOnly(true);
+        if (!q.exec(QString::fromLatin1(sql)))
+            return;
+        while (q.next()) {
+            const qsizetype i = wanted.value({quint64(q.value(0).toLongLong()), quint64(q.value(1).toLongLong())}, -1);
+            if (i < 0 || q.value(2).toLongLong() != keys[i].size || q.value(3).toLongLong() != keys[i].modifiedNs)
+                continue;
+            // Each key is in one row at most, so no two threads write one slot.
+            out[size_t(i)] = valid(Facts{q.value(4).toBool(), q.value(5).toBool(), q.value(8).toString(),
+                                         q.value(9).toByteArray()},
+                                   q.value(6).toLongLong(), q.value(7).toLongLong());
+        }
+    });
+    return out;
 }
 
 std::optional<DocumentText> TextCache::answer(DocumentText d, qsizetype storedMaxChars, qsizetype maxChars)
@@ -196,11 +300,12 @@ void TextCache::store(const QList<Entry>& entries)
         return;
     QSqlQuery q(db);
     q.prepare(QStringLiteral("INSERT OR REPLACE INTO texts(device, inode, size, mtime, readable, truncated, "
-                             "max_chars, error, body, bytes, stored_at) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+                             "max_chars, chars, bytes, stored_at, error, answers, body) "
+                             "VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     qint64 added = 0;
     for (const Entry& e : entries) {
-        const qint64 bytes = qint64(e.text.text.size() + e.text.error.size()) * 2 + 64;
+        const qint64 bytes = qint64(e.text.text.size() + e.text.error.size()) * 2 + e.answers.size() + 64;
         q.addBindValue(qint64(e.key.device));
         q.addBindValue(qint64(e.key.inode));
         q.addBindValue(e.key.size);
@@ -208,10 +313,12 @@ void TextCache::store(const QList<Entry>& entries)
         q.addBindValue(e.text.readable);
         q.addBindValue(e.text.truncated);
         q.addBindValue(qint64(e.maxChars));
-        q.addBindValue(e.text.error);
-        q.addBindValue(e.text.text.toUtf8());
+        q.addBindValue(qint64(e.text.text.size()));
         q.addBindValue(bytes);
         q.addBindValue(now);
+        q.addBindValue(e.text.error);
+        q.addBindValue(e.answers.isNull() ? QByteArray("") : e.answers);
+        q.addBindValue(e.text.text.toUtf8());
         if (q.exec())
             added += bytes;
     }
@@ -219,6 +326,7 @@ void TextCache::store(const QList<Entry>& entries)
         db.rollback();
         return;
     }
+    m_rows += entries.size();   // replaced rows counted again: a bound, not a count
     if ((m_bytes += added) > m_maxBytes)
         trim();
 }
@@ -227,9 +335,10 @@ void TextCache::trim()
 {
     QSqlDatabase db = QSqlDatabase::database(connectionName(), false);
     QSqlQuery q(db);
-    if (!q.exec(QStringLiteral("SELECT COALESCE(SUM(bytes), 0) FROM texts")) || !q.next())
+    if (!q.exec(QStringLiteral("SELECT COALESCE(SUM(bytes), 0), count(*) FROM texts")) || !q.next())
         return;
     qint64 total = q.value(0).toLongLong();
+    m_rows = q.value(1).toLongLong();
     // The oldest entries go first, until the texts fill at most 90 % of the limit.
     const qint64 goal = m_maxBytes * 9 / 10;
     if (total <= goal) {
@@ -318,7 +427,7 @@ DocumentText TextCache::text(const QString& path, qsizetype maxChars, bool* from
     }
     DocumentText d = extractDocumentText(path, maxChars);
     if (key)
-        storeLater({Entry{*key, maxChars, d}});
+        storeLater({Entry{*key, maxChars, d, {}}});
     return d;
 }
 

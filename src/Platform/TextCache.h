@@ -9,7 +9,11 @@
 #include <QWaitCondition>
 #include <QString>
 #include <atomic>
+#include <memory>
 #include <optional>
+#include <vector>
+
+class QSqlQuery;
 
 namespace kv {
 
@@ -55,7 +59,22 @@ public:
         TextCacheKey key;
         qsizetype maxChars = 0;
         DocumentText text;
+        // What a caller found in the text, in a form of its own (see Facts).
+        QByteArray answers;
     };
+
+    // What is known of a document without its text: whether it could be
+    // read, and the answers stored with its text, when they hold for the
+    // text as cut to `maxChars` now.
+    struct Facts {
+        bool readable = false;
+        bool truncated = false;
+        QString error;
+        QByteArray answers;
+    };
+    // The facts of many documents at once, in the order of `keys`, looked up
+    // on several threads.
+    std::vector<std::optional<Facts>> lookupFacts(const QList<TextCacheKey>& keys, qsizetype maxChars);
     // Stores many texts in one transaction.
     void store(const QList<Entry>& entries);
     // Stores texts while the caller goes on: lookup() answers them at once,
@@ -74,6 +93,7 @@ public:
 
 private:
     TextCacheConnection& connection();
+    QSqlQuery* prepared(std::unique_ptr<QSqlQuery>& slot, const QString& sql);
     QString connectionName();
     bool openAndCheck();
     void trim();
@@ -85,6 +105,7 @@ private:
     quint64 m_id;
     bool m_open = false;
     std::atomic<qint64> m_bytes{0};
+    std::atomic<qint64> m_rows{0};
 
     QMutex m_pendingMutex;
     QWaitCondition m_written;
