@@ -117,8 +117,8 @@ QString FolderListings::defaultFilePath()
                        QStringLiteral("folder-listings.bin"));
 }
 
-FolderListings::FolderListings(const QString& filePath, qint64 maxBytes)
-    : m_path(filePath), m_maxBytes(maxBytes), m_nowSecs(QDateTime::currentSecsSinceEpoch())
+FolderListings::FolderListings(const QString& filePath, qint64 maxBytes, qint64 settleNs)
+    : m_path(filePath), m_maxBytes(maxBytes), m_settleNs(settleNs), m_nowSecs(QDateTime::currentSecsSinceEpoch())
 {
     load();
 }
@@ -157,7 +157,7 @@ std::optional<QByteArray> FolderListings::lookup(const QByteArray& folder, const
 void FolderListings::remember(const QByteArray& folder, const FolderStamp& stamp, qint64 readAtNs,
                               const QByteArray& listing)
 {
-    const bool settled = std::max(stamp.modifiedNs, stamp.changedNs) < readAtNs - kSettleNs;
+    const bool settled = std::max(stamp.modifiedNs, stamp.changedNs) < readAtNs - m_settleNs;
     QMutexLocker lock(&m_mutex);
     if (!settled) {
         // Read again next time, when the folder has had time to settle.

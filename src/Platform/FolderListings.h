@@ -37,7 +37,11 @@ public:
     // The cache of $XDG_CACHE_HOME/Kestrelvault, resolved now.
     static QString defaultFilePath();
 
-    explicit FolderListings(const QString& filePath, qint64 maxBytes = qint64(64) << 20);
+    // Folder times closer than `settleNs` to the reading (or after it) are
+    // not trusted.
+    static constexpr qint64 kSettleNs = 2'000'000'000;
+
+    explicit FolderListings(const QString& filePath, qint64 maxBytes = qint64(64) << 20, qint64 settleNs = kSettleNs);
     ~FolderListings();
     FolderListings(const FolderListings&) = delete;
     FolderListings& operator=(const FolderListings&) = delete;
@@ -58,9 +62,6 @@ public:
 
     qsizetype size() const;
 
-    // Folder times this close to the reading (or after it) are not trusted.
-    static constexpr qint64 kSettleNs = 2'000'000'000;
-
 private:
     struct Listing {
         FolderStamp stamp;
@@ -71,6 +72,7 @@ private:
 
     QString m_path;
     qint64 m_maxBytes;
+    qint64 m_settleNs;
     // The file as mapped; listings loaded from it point into it.
     void* m_map = nullptr;
     size_t m_mapSize = 0;
