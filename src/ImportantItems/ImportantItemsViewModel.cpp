@@ -60,6 +60,7 @@ QVariant FinderResultsModel::data(const QModelIndex& index, int role) const
     case ReasonsRole: return r.reasons;
     case IsSelectedRole: return r.isSelected;
     case IsMaskedRole: return r.isMasked;
+    case EndsGroupRole: return r.endsGroup;
     default: return {};
     }
 }
@@ -71,7 +72,7 @@ QHash<int, QByteArray> FinderResultsModel::roleNames() const
             {FileIdRole, "fileId"},     {NameRole, "name"},         {PathRole, "path"},
             {UrlRole, "url"},           {SizeTextRole, "sizeText"}, {DateTextRole, "dateText"},
             {SnippetRole, "snippet"},   {MediaInfoRole, "mediaInfo"}, {ReasonsRole, "reasons"},
-            {IsSelectedRole, "isSelected"}, {IsMaskedRole, "isMasked"}};
+            {IsSelectedRole, "isSelected"}, {IsMaskedRole, "isMasked"}, {EndsGroupRole, "endsGroup"}};
 }
 
 void FinderResultsModel::setRows(const QList<FinderResultRow>& rows)
@@ -789,6 +790,7 @@ void ImportantItemsViewModel::rebuildRows()
         if (heading.expanded)
             for (const ScatteredFile& f : g.files)
                 rows << fileRow(f, true);
+        rows.last().endsGroup = true;
     }
     if (!m_grouped.orphans.isEmpty()) {
         if (!m_grouped.groups.isEmpty()) {
@@ -853,9 +855,8 @@ void ImportantItemsViewModel::addKeyword()
     setNewKeyword(QString());
 }
 
-void ImportantItemsViewModel::confirmDeleteKeyword()
+void ImportantItemsViewModel::deleteKeyword(const QString& keyword)
 {
-    const QString keyword = m_keywordToDelete;
     if (keyword.isEmpty())
         return;
     RavaVozuvService& svc = engine();

@@ -26,6 +26,7 @@ struct FinderResultRow {
     QString groupId;
     int groupCount = 0;
     bool expanded = false;
+    bool endsGroup = false;  // the last row of a group's section
     // File
     bool indented = false;
     QString fileId;
@@ -51,7 +52,7 @@ public:
     enum Role {
         KindRole = Qt::UserRole + 1, KeyRole, GroupIdRole, GroupCountRole, ExpandedRole, IndentedRole, FileIdRole,
         NameRole, PathRole, UrlRole, SizeTextRole, DateTextRole, SnippetRole, MediaInfoRole, ReasonsRole,
-        IsSelectedRole, IsMaskedRole
+        IsSelectedRole, IsMaskedRole, EndsGroupRole
     };
     using QAbstractListModel::QAbstractListModel;
 
@@ -82,6 +83,8 @@ class ImportantItemsViewModel : public QObject {
     Q_PROPERTY(bool showResults READ showResults NOTIFY showResultsChanged)
     Q_PROPERTY(QStringList selectedKeywords READ selectedKeywordList NOTIFY selectedKeywordsChanged)
     Q_PROPERTY(int smartCategory READ smartCategoryIndex WRITE setSmartCategoryIndex NOTIFY smartCategoryChanged)
+    Q_PROPERTY(bool isCustomCategory READ isCustomCategory NOTIFY smartCategoryChanged)
+    Q_PROPERTY(bool isDeveloperCategory READ isDeveloperCategory NOTIFY smartCategoryChanged)
     Q_PROPERTY(int ageFilter READ ageFilterIndex WRITE setAgeFilterIndex NOTIFY ageFilterChanged)
     Q_PROPERTY(QVariantList smartCategories READ smartCategories CONSTANT)
     Q_PROPERTY(QVariantList ageFilters READ ageFilters CONSTANT)
@@ -155,6 +158,8 @@ public:
     int smartCategoryIndex() const { return int(m_smartCategory); }
     void setSmartCategoryIndex(int index);
     void setSmartCategory(SmartCategory category);
+    bool isCustomCategory() const { return m_smartCategory == SmartCategory::custom; }
+    bool isDeveloperCategory() const { return m_smartCategory == SmartCategory::developer; }
     AgeFilter ageFilter() const { return m_ageFilter; }
     int ageFilterIndex() const { return int(m_ageFilter); }
     void setAgeFilterIndex(int index);
@@ -239,7 +244,8 @@ public:
     Q_INVOKABLE void addDeveloperPack();
     Q_INVOKABLE void toggleDeveloperExtension(const QString& extension);
     Q_INVOKABLE void addKeyword();
-    Q_INVOKABLE void confirmDeleteKeyword();
+    // Deletes a user's keyword, or hides a built-in one, and unticks it.
+    Q_INVOKABLE void deleteKeyword(const QString& keyword);
 
 signals:
     // Leave the screen (the root view shows the dashboard).

@@ -356,7 +356,7 @@ TEST_F(FinderViewModelTest, KeywordManagerAddsHidesAndDeletes)
 
     // Deleting a built-in keyword hides it; its exact name shows it again.
     vm->setKeywordToDelete("survey");
-    vm->confirmDeleteKeyword();
+    vm->deleteKeyword("survey");
     EXPECT_TRUE(svc.blacklistedKeywords().contains("survey"));
     EXPECT_FALSE(vm->allKeywords().contains("survey"));
     EXPECT_FALSE(vm->selectedKeywords().contains("survey"));
@@ -374,11 +374,9 @@ TEST_F(FinderViewModelTest, KeywordManagerAddsHidesAndDeletes)
     EXPECT_EQ(shown.size(), 16);
     EXPECT_EQ(shown.last().toMap().value("mark"), "");
     EXPECT_EQ(shown[14].toMap().value("mark"), "Built-in");
-    vm->setKeywordToDelete("visa");
-    vm->confirmDeleteKeyword();
+    vm->deleteKeyword("visa");
     EXPECT_EQ(svc.customKeywords(), QStringList({"passport"}));
-    vm->setKeywordToDelete("passport");
-    vm->confirmDeleteKeyword();
+    vm->deleteKeyword("passport");
     EXPECT_TRUE(svc.customKeywords().isEmpty());
     EXPECT_FALSE(svc.blacklistedKeywords().contains("passport"));
 
