@@ -396,10 +396,12 @@ Item {
                             Layout.fillWidth: true
                             Layout.preferredHeight: Math.min(110, compactChips.implicitHeight)
                             contentWidth: availableWidth
+                            contentHeight: compactChips.implicitHeight
                             clip: true
+                            ScrollBar.vertical.policy: contentHeight > height ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
                             FlowLayout {
                                 id: compactChips
-                                width: compactScroll.availableWidth
+                                width: compactScroll.availableWidth - (compactScroll.contentHeight > compactScroll.height ? 12 : 0)
                                 itemSpacing: 8
                                 Repeater {
                                     model: header.vm.keywordChips

@@ -2,7 +2,6 @@
 
 #include "Hygiene/RavaVozuvClassifier.h"
 
-#include <QFileInfo>
 #include <QHash>
 #include <QTextBoundaryFinder>
 #include <algorithm>
@@ -150,13 +149,46 @@ QStringList keywordsOfKind(bool crypto, const QStringList& customOfKind, const Q
     return out;
 }
 
+namespace {
+
+QStringList lowered(const QSet<QString>& texts)
+{
+    QStringList out;
+    out.reserve(texts.size());
+    for (const QString& t : texts)
+        out << t.toLower();
+    return out;
+}
+
+QStringList lowered(const QStringList& texts)
+{
+    QStringList out;
+    out.reserve(texts.size());
+    for (const QString& t : texts)
+        out << t.toLower();
+    return out;
+}
+
+// The keyword match rule on texts already lower-cased (done once per list,
+// not once per pair: the list is refiltered on every keystroke).
+bool loweredMatch(const QString& keyword, const QStringList& reasons)
+{
+    return std::any_of(reasons.begin(), reasons.end(),
+                       [&](const QString& r) { return r.contains(keyword) || keyword.contains(r); });
+}
+
+QString loweredExtension(const QString& path)
+{
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
+    return dot > slash + 1 ? path.mid(dot + 1).toLower() : QString();
+}
+
+} // namespace
+
 bool keywordMatches(const QString& keyword, const QSet<QString>& reasons)
 {
-    const QString k = keyword.toLower();
-    return std::any_of(reasons.begin(), reasons.end(), [&](const QString& reason) {
-        const QString r = reason.toLower();
-        return r.contains(k) || k.contains(r);
-    });
+    return loweredMatch(keyword.toLower(), lowered(reasons));
 }
 
 namespace {
@@ -189,25 +221,28 @@ QList<ScatteredFile> filteredResults(const QList<ScatteredFile>& important, cons
 {
     const QString query = state.userQuery.toLower();
     QStringList askedFor(state.selectedKeywords.begin(), state.selectedKeywords.end());
+    const QStringList keywords = lowered(askedFor);
     if (!state.userQuery.isEmpty())
         askedFor << state.userQuery;
     const QStringList& extensions = categoryExtensions(state.smartCategory);
     const QString customWanted = normalisedExtension(state.customExtension);
-    const std::optional<QDateTime> cutoff = cutoffDate(state.ageFilter, state.now);
+    // Compared as instants: comparing local date-times converts both on every call.
+    const std::optional<QDateTime> cutoffDateTime = cutoffDate(state.ageFilter, state.now);
+    const std::optional<qint64> cutoff =
+        cutoffDateTime ? std::optional<qint64>(cutoffDateTime->toMSecsSinceEpoch()) : std::nullopt;
 
     const auto keep = [&](const ScatteredFile& f) {
         if (state.hideSystemFiles && isNoise(f.name, askedFor))
             return false;
+        const QStringList reasons = lowered(f.matchedReasons);
         if (!query.isEmpty() && !f.name.toLower().contains(query) &&
-            std::none_of(f.matchedReasons.begin(), f.matchedReasons.end(),
-                         [&](const QString& r) { return r.toLower().contains(query); }))
+            std::none_of(reasons.begin(), reasons.end(), [&](const QString& r) { return r.contains(query); }))
             return false;
-        if (!state.selectedKeywords.isEmpty() &&
-            std::none_of(state.selectedKeywords.begin(), state.selectedKeywords.end(),
-                         [&](const QString& k) { return keywordMatches(k, f.matchedReasons); }))
+        if (!keywords.isEmpty() &&
+            std::none_of(keywords.begin(), keywords.end(), [&](const QString& k) { return loweredMatch(k, reasons); }))
             return false;
         if (state.smartCategory != SmartCategory::everything) {
-            const QString ext = QFileInfo(f.path).suffix().toLower();
+            const QString ext = loweredExtension(f.path);
             if (state.smartCategory == SmartCategory::custom) {
                 if (!state.customExtension.isEmpty() && ext != customWanted)
                     return false;
@@ -217,7 +252,7 @@ QList<ScatteredFile> filteredResults(const QList<ScatteredFile>& important, cons
         }
         if (cutoff) {
             const std::optional<QDateTime> date = f.modificationDate ? f.modificationDate : f.creationDate;
-            if (!date || *date < *cutoff)
+            if (!date || date->toMSecsSinceEpoch() < *cutoff)
                 return false;
         }
         return true;
@@ -225,6 +260,7 @@ QList<ScatteredFile> filteredResults(const QList<ScatteredFile>& important, cons
 
     QList<ScatteredFile> merged;
     QHash<QString, qsizetype> indexOfPath;
+    indexOfPath.reserve(important.size());
     for (const ScatteredFile& f : important) {
         if (!keep(f))
             continue;
@@ -286,14 +322,16 @@ bool nameLessThan(const QString& a, const QString& b)
 GroupedStructure groupedStructure(const QList<ScatteredFile>& filtered, const QStringList& keywords)
 {
     GroupedStructure out;
+    const QStringList lowerKeywords = lowered(keywords);
     QList<QList<ScatteredFile>> buckets(keywords.size());
     for (const ScatteredFile& f : filtered) {
-        const auto k = std::find_if(keywords.begin(), keywords.end(),
-                                    [&](const QString& keyword) { return keywordMatches(keyword, f.matchedReasons); });
-        if (k == keywords.end())
+        const QStringList reasons = lowered(f.matchedReasons);
+        const auto k = std::find_if(lowerKeywords.begin(), lowerKeywords.end(),
+                                    [&](const QString& keyword) { return loweredMatch(keyword, reasons); });
+        if (k == lowerKeywords.end())
             out.orphans << f;
         else
-            buckets[k - keywords.begin()] << f;
+            buckets[k - lowerKeywords.begin()] << f;
     }
     for (qsizetype i = 0; i < keywords.size(); ++i) {
         QList<ScatteredFile>& bucket = buckets[i];
@@ -339,19 +377,28 @@ QString maskedFilename(const QString& name)
 QStringList displayedReasons(const ScatteredFile& file, const QString& searchContext,
                              const QSet<QString>& activeKeywords)
 {
+    return displayedReasons(file, searchContext, activeKeywords, lowered(activeKeywords));
+}
+
+QStringList displayedReasons(const ScatteredFile& file, const QString& searchContext,
+                             const QSet<QString>& activeKeywords, const QStringList& loweredKeywords)
+{
     if (!searchContext.isEmpty())
         return {capitalizedKeyword(searchContext)};
-    QSet<QString> tags;
-    for (const QString& k : activeKeywords) {
-        const QString lower = k.toLower();
-        if (std::any_of(file.matchedReasons.begin(), file.matchedReasons.end(),
-                        [&](const QString& r) { return r.toLower().contains(lower); }))
-            tags.insert(capitalizedKeyword(k));
+    QStringList tags;
+    if (!activeKeywords.isEmpty()) {
+        const QStringList reasons = lowered(file.matchedReasons);
+        qsizetype i = 0;
+        for (auto k = activeKeywords.begin(); k != activeKeywords.end(); ++k, ++i) {
+            const QString& lower = loweredKeywords[i];
+            if (std::any_of(reasons.begin(), reasons.end(), [&](const QString& r) { return r.contains(lower); }))
+                tags << capitalizedKeyword(*k);
+        }
     }
     if (!tags.isEmpty()) {
-        QStringList sorted(tags.begin(), tags.end());
-        sorted.sort();
-        return sorted;
+        tags.sort();
+        tags.removeDuplicates();
+        return tags;
     }
     if (const std::optional<QString> reason = file.matchedReason())
         return {*reason};

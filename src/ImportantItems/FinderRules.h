@@ -99,6 +99,10 @@ QString maskedFilename(const QString& name);
 // matched reason.
 QStringList displayedReasons(const ScatteredFile& file, const QString& searchContext,
                              const QSet<QString>& activeKeywords);
+// The same, with the active keywords' lower-case forms made once by the caller
+// (in the set's order).
+QStringList displayedReasons(const ScatteredFile& file, const QString& searchContext,
+                             const QSet<QString>& activeKeywords, const QStringList& loweredKeywords);
 
 struct SnippetRun {
     QString text;

@@ -37,6 +37,7 @@ Rectangle {
     // Dragging hands over the file; a masked row keeps its name to itself.
     DragHandler {
         id: dragHandler
+        objectName: "rowDragHandler"
         target: null
         enabled: !row.isMasked
         onActiveChanged: if (active) dragPreview.grabToImage(r => dragProxy.Drag.imageSource = r.url)

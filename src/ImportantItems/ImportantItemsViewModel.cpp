@@ -94,8 +94,10 @@ void FinderResultsModel::setRows(const QList<FinderResultRow>& rows)
     }
     if (newMiddle > 0) {
         beginInsertRows({}, int(prefix), int(prefix + newMiddle - 1));
-        for (qsizetype i = 0; i < newMiddle; ++i)
-            m_rows.insert(prefix + i, rows[prefix + i]);
+        QList<FinderResultRow> joined;
+        joined.reserve(rows.size());
+        joined << m_rows.mid(0, prefix) << rows.mid(prefix, newMiddle) << m_rows.mid(prefix);
+        m_rows = std::move(joined);
         endInsertRows();
     }
     for (qsizetype i = 0; i < rows.size(); ++i) {
@@ -103,6 +105,18 @@ void FinderResultsModel::setRows(const QList<FinderResultRow>& rows)
             continue;
         m_rows[i] = rows[i];
         emit dataChanged(index(int(i)), index(int(i)));
+    }
+}
+
+void FinderResultsModel::setSelectedId(const QString& fileId)
+{
+    for (qsizetype i = 0; i < m_rows.size(); ++i) {
+        FinderResultRow& r = m_rows[i];
+        const bool selected = r.kind == FinderResultRow::Kind::file && r.fileId == fileId && !fileId.isEmpty();
+        if (r.isSelected != selected) {
+            r.isSelected = selected;
+            emit dataChanged(index(int(i)), index(int(i)), {IsSelectedRole});
+        }
     }
 }
 
@@ -127,7 +141,10 @@ ImportantItemsViewModel::ImportantItemsViewModel(QObject* parent)
     });
 
     RavaVozuvService& svc = engine();
-    connect(&svc, &RavaVozuvService::foundFilesChanged, this, &ImportantItemsViewModel::refilter);
+    connect(&svc, &RavaVozuvService::foundFilesChanged, this, [this] {
+        m_fixedTexts.clear();
+        refilter();
+    });
     connect(&svc, &RavaVozuvService::isScanningChanged, this, &ImportantItemsViewModel::isScanningChanged);
     connect(&svc, &RavaVozuvService::hasCompletedScanChanged, this, [this] {
         if (engine().hasCompletedScan())
@@ -316,7 +333,7 @@ void ImportantItemsViewModel::setSelectedFile(const std::optional<ScatteredFile>
         return;
     m_selectedFile = file;
     emit selectedFileChanged();
-    rebuildRows();
+    m_results.setSelectedId(file ? file->id.toString(QUuid::WithoutBraces) : QString());
 }
 
 QVariantMap ImportantItemsViewModel::selectedFileMap() const
@@ -754,30 +771,42 @@ void ImportantItemsViewModel::refilter()
     emit resultsChanged();
 }
 
+FinderResultRow ImportantItemsViewModel::fileRow(const ScatteredFile& f, bool indented, bool masked,
+                                                 const QStringList& loweredKeywords)
+{
+    auto fixed = m_fixedTexts.find(f.id);
+    if (fixed == m_fixedTexts.end())
+        fixed = m_fixedTexts.insert(
+            f.id, {fileUrl(f.path), ByteFormat::file(f.size),
+                   f.modificationDate ? DateText::date(*f.modificationDate, DateText::DateStyle::Short) : QStringLiteral("-"),
+                   f.mediaInfo().value_or(QString())});
+    FinderResultRow r;
+    r.kind = FinderResultRow::Kind::file;
+    r.fileId = f.id.toString(QUuid::WithoutBraces);
+    r.key = QStringLiteral("f:") + r.fileId;
+    r.indented = indented;
+    r.name = masked ? Finder::maskedFilename(f.name) : f.name;
+    r.path = f.path;
+    r.url = fixed->url;
+    r.sizeText = fixed->sizeText;
+    r.dateText = fixed->dateText;
+    r.mediaInfo = fixed->mediaInfo;
+    // The snippet would give a masked name away.
+    if (const std::optional<QString> snippet = masked ? std::nullopt : f.firstSnippet())
+        for (const Finder::SnippetRun& run : Finder::highlightedSnippet(*snippet, f.matchedReasons))
+            r.snippet << QVariantMap{{"text", run.text}, {"highlighted", run.highlighted}};
+    r.reasons = Finder::displayedReasons(f, m_userQuery, m_selectedKeywords, loweredKeywords);
+    r.isSelected = m_selectedFile && m_selectedFile->id == f.id;
+    r.isMasked = masked;
+    return r;
+}
+
 void ImportantItemsViewModel::rebuildRows()
 {
     const bool masked = namesMasked();
-    const auto fileRow = [&](const ScatteredFile& f, bool indented) {
-        FinderResultRow r;
-        r.kind = FinderResultRow::Kind::file;
-        r.key = QStringLiteral("f:") + f.id.toString(QUuid::WithoutBraces);
-        r.indented = indented;
-        r.fileId = f.id.toString(QUuid::WithoutBraces);
-        r.name = masked ? Finder::maskedFilename(f.name) : f.name;
-        r.path = f.path;
-        r.url = fileUrl(f.path);
-        r.sizeText = ByteFormat::file(f.size);
-        r.dateText = f.modificationDate ? DateText::date(*f.modificationDate, DateText::DateStyle::Short)
-                                        : QStringLiteral("-");
-        if (const std::optional<QString> snippet = f.firstSnippet(); snippet && !masked)
-            for (const Finder::SnippetRun& run : Finder::highlightedSnippet(*snippet, f.matchedReasons))
-                r.snippet << QVariantMap{{"text", run.text}, {"highlighted", run.highlighted}};
-        r.mediaInfo = f.mediaInfo().value_or(QString());
-        r.reasons = Finder::displayedReasons(f, m_userQuery, m_selectedKeywords);
-        r.isSelected = m_selectedFile && m_selectedFile->id == f.id;
-        r.isMasked = masked;
-        return r;
-    };
+    QStringList loweredKeywords;
+    for (const QString& k : std::as_const(m_selectedKeywords))
+        loweredKeywords << k.toLower();
     QList<FinderResultRow> rows;
     for (const Finder::FileGroup& g : std::as_const(m_grouped.groups)) {
         FinderResultRow heading;
@@ -789,7 +818,7 @@ void ImportantItemsViewModel::rebuildRows()
         rows << heading;
         if (heading.expanded)
             for (const ScatteredFile& f : g.files)
-                rows << fileRow(f, true);
+                rows << fileRow(f, true, masked, loweredKeywords);
         rows.last().endsGroup = true;
     }
     if (!m_grouped.orphans.isEmpty()) {
@@ -800,7 +829,7 @@ void ImportantItemsViewModel::rebuildRows()
             rows << heading;
         }
         for (const ScatteredFile& f : std::as_const(m_grouped.orphans))
-            rows << fileRow(f, false);
+            rows << fileRow(f, false, masked, loweredKeywords);
     }
     m_results.setRows(rows);
 }

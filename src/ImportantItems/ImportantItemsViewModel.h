@@ -62,6 +62,8 @@ public:
 
     const QList<FinderResultRow>& rows() const { return m_rows; }
     void setRows(const QList<FinderResultRow>& rows);
+    // Marks the file with this id selected, and only it.
+    void setSelectedId(const QString& fileId);
 
 private:
     QList<FinderResultRow> m_rows;
@@ -294,6 +296,7 @@ private:
     void leaveVault();
     void refilter();
     void rebuildRows();
+    FinderResultRow fileRow(const ScatteredFile& file, bool indented, bool masked, const QStringList& loweredKeywords);
     void onScanCompleted();
     void onTriggerPreviewMatch();
     void setAuthState(bool prompt, bool busy, const QString& error, const QString& unavailable);
@@ -326,6 +329,11 @@ private:
 
     QList<ScatteredFile> m_filtered;
     Finder::GroupedStructure m_grouped;
+    // A found file's texts that no filter changes, made once per scan result.
+    struct FixedTexts {
+        QString url, sizeText, dateText, mediaInfo;
+    };
+    QHash<QUuid, FixedTexts> m_fixedTexts;
     FinderResultsModel m_results;
     QTimer m_debounce;
 

@@ -147,6 +147,7 @@ ColumnLayout {
         contentWidth: availableWidth
         contentHeight: grid.implicitHeight + 4
         clip: true
+        ScrollBar.vertical.policy: contentHeight > height ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
         readonly property real barWidth: contentHeight > height ? ScrollBar.vertical.width + 4 : 0
         GridLayout {
             id: grid

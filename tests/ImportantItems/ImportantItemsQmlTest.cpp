@@ -191,9 +191,14 @@ TEST_F(FinderScreenTest, ScanOfAHomeFindsMasksAndReveals)
     EXPECT_TRUE(std::none_of(texts.begin(), texts.end(), [](const QString& t) { return t.contains("wallet backup"); }))
         << texts.join(" | ").toStdString();
     EXPECT_EQ(problems("finder-crypto-masked"), QStringList());
+    // Nor can a masked row be dragged out under its real name.
+    QObject* drag = find("rowDragHandler");
+    ASSERT_TRUE(drag);
+    EXPECT_FALSE(drag->property("enabled").toBool());
     vm->toggleMask();
     QTest::qWait(50);
     EXPECT_TRUE(shownTexts().contains("wallet backup.txt"));
+    EXPECT_TRUE(find("rowDragHandler")->property("enabled").toBool());
 
     // The keyword manager opens from the compact header and reads in place.
     click("compactManageKeywords");
