@@ -252,10 +252,24 @@ Rectangle {
         }
     }
 
+    // Fades out once the owner is let in; comes back at once when consent goes.
     PrivacyConsentOverlay {
+        id: vault
         anchors.fill: parent
         z: 9999
-        visible: !vm.hasCryptoConsent
+        visible: opacity > 0
         vm: vm
+        NumberAnimation { id: vaultFade; target: vault; property: "opacity"; to: 0; duration: 250; easing.type: Easing.InOutQuad }
+        Connections {
+            target: vm
+            function onHasCryptoConsentChanged() {
+                if (vm.hasCryptoConsent) {
+                    vaultFade.start()
+                } else {
+                    vaultFade.stop()
+                    vault.opacity = 1
+                }
+            }
+        }
     }
 }

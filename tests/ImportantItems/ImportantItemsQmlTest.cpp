@@ -4,6 +4,7 @@
 // pictures).
 #include "Hygiene/RavaVozuvService.h"
 #include "ImportantItems/ImportantItemsViewModel.h"
+#include "ImportantItems/FakeAuthenticator.h"
 #include "ImportantItems/PreviewFixtures.h"
 #include "support/QmlTestSupport.h"
 
@@ -16,22 +17,9 @@ namespace {
 
 using Outcome = kv::OwnerAuthenticator::Outcome;
 
-class FakeAuthenticator : public kv::OwnerAuthenticator {
-public:
-    QString reason;
-    Outcome outcome = Outcome::success;
-    QByteArray lastPassword;
-    QString unavailableReason() const override { return reason; }
-    void evaluate(QByteArray password, QObject* context, std::function<void(Outcome)> reply) override
-    {
-        lastPassword = password;
-        QTimer::singleShot(10, context, [reply, o = outcome] { reply(o); });
-    }
-};
-
 class FinderScreenTest : public kvtest::MainWindowTest {
 protected:
-    std::shared_ptr<FakeAuthenticator> auth = std::make_shared<FakeAuthenticator>();
+    std::shared_ptr<kvtest::FakeAuthenticator> auth = std::make_shared<kvtest::FakeAuthenticator>();
     kv::ImportantItemsViewModel* vm = nullptr;
     QQuickItem* view = nullptr;
 
@@ -77,7 +65,7 @@ protected:
         typeInto("ownerPasswordField", "correct horse");
         click("ownerPasswordOK");
         ASSERT_TRUE(kvtest::waitUntil([&] { return vm->hasCryptoConsent(); }));
-        QTest::qWait(50);
+        ASSERT_TRUE(kvtest::waitUntil([&] { return !visible("privacyConsentOverlay"); }));
     }
     // Every text the window shows right now.
     QStringList shownTexts()
@@ -212,6 +200,11 @@ TEST_F(FinderScreenTest, ScanOfAHomeFindsMasksAndReveals)
     click("keywordManagerDone");
     ASSERT_TRUE(kvtest::waitUntil([&] { return !sheet->property("visible").toBool(); }));
     EXPECT_FALSE(vm->showingKeywordManager());
+
+    // Leaving crypto mode locks the vault again at once.
+    vm->toggleCryptoMode();
+    EXPECT_TRUE(visible("privacyConsentOverlay"));
+    EXPECT_EQ(find("privacyConsentOverlay")->property("opacity").toReal(), 1.0);
 }
 
 } // namespace

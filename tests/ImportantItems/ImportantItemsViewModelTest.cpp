@@ -1,6 +1,7 @@
 #include "Demo/DemoDataService.h"
 #include "Hygiene/RavaVozuvService.h"
 #include "ImportantItems/ImportantItemsViewModel.h"
+#include "ImportantItems/FakeAuthenticator.h"
 #include "ImportantItems/PreviewFixtures.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/UserDefaults.h"
@@ -19,28 +20,11 @@ using kv::RavaVozuvCategory;
 using kv::ScatteredFile;
 using Outcome = OwnerAuthenticator::Outcome;
 
-// Answers every check with a set outcome, a moment later, as the real one does.
-class FakeAuthenticator : public OwnerAuthenticator {
-public:
-    QString reason;
-    Outcome outcome = Outcome::success;
-    QByteArray lastPassword;
-    int checks = 0;
-
-    QString unavailableReason() const override { return reason; }
-    void evaluate(QByteArray password, QObject* context, std::function<void(Outcome)> reply) override
-    {
-        ++checks;
-        lastPassword = password;
-        QTimer::singleShot(20, context, [reply, o = outcome] { reply(o); });
-    }
-};
-
 class FinderViewModelTest : public ::testing::Test {
 protected:
     kvtest::TempHome home;
     kv::RavaVozuvService& svc = kv::RavaVozuvService::shared();
-    std::shared_ptr<FakeAuthenticator> auth = std::make_shared<FakeAuthenticator>();
+    std::shared_ptr<kvtest::FakeAuthenticator> auth = std::make_shared<kvtest::FakeAuthenticator>();
     QList<ImportantItemsViewModel::ScanRequest> scans;
     QList<kv::FinderDrive> drives = {{"System", "/", true, 1000}, {"Backup", "/media/u/Backup", false, 500}};
 
