@@ -19,6 +19,7 @@ void registerQmlTypes()
     registerDemoQmlTypes();
     registerCleanupQmlTypes();
     registerLinkingQmlTypes();
+    registerDrivesQmlTypes();
     registerOverviewQmlTypes();
     registerSettingsQmlTypes();
     registerHygieneQmlTypes();

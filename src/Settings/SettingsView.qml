@@ -129,7 +129,7 @@ Pane {
             currentIndex: tabs.currentIndex
 
             SettingsGeneralTab { settings: view; vm: vm }
-            PlaceholderView { objectName: "storageTab"; title: "Storage" }
+            DriveSettingsView { objectName: "storageTab"; padding: 16 }
             SettingsAboutTab { settings: view; vm: vm }
             PlaceholderView { objectName: "affiliateTab"; title: "Affiliate" }
             SettingsDeveloperTab { vm: vm }

@@ -1,0 +1,100 @@
+#pragma once
+
+#include "Linking/LinkedFile.h"
+#include "Platform/Result.h"
+
+#include <QObject>
+#include <QStringList>
+#include <QThreadPool>
+#include <atomic>
+#include <functional>
+#include <memory>
+
+namespace kv {
+
+class LinkService;
+
+// One linked item that a migration moves from the old target to the new.
+struct MigrationItem {
+    LinkedFile row;
+    QString from;      // the item's copy on the old drive
+    QString to;        // where its copy goes on the new drive
+    QString staging;   // hidden working name of the copy while it is made
+    qint64 size = 0;
+    QString failure;   // why it was not moved; empty while it goes on
+    bool copied = false;
+    bool placed = false;   // verified and under its final name
+    bool relinked = false;
+};
+
+// Moves every linked item whose copy lies in the link target folder to a
+// folder on another drive: copies, checks each copy's content against its
+// original, then points each link at the new copy and records it. The old
+// drive keeps its copies. Published state changes on the main thread only.
+class MigrationService : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool isMigrating READ isMigrating NOTIFY isMigratingChanged)
+    Q_PROPERTY(double progress READ progress NOTIFY progressChanged)
+    Q_PROPERTY(QString statusMessage READ statusMessage NOTIFY statusMessageChanged)
+public:
+    struct MigrationError {
+        enum class Kind { copyFailed, destinationFull, verificationFailed, cancelled };
+        Kind kind = Kind::copyFailed;
+        QString detail;
+        QString message() const;
+    };
+    using Done = std::function<void(const Result<void, MigrationError>&)>;
+
+    static MigrationService& shared();
+    explicit MigrationService(LinkService& links, QObject* parent = nullptr);
+    ~MigrationService() override;
+
+    bool isMigrating() const { return m_isMigrating; }
+    double progress() const { return m_progress; }
+    QString statusMessage() const { return m_statusMessage; }
+
+    // Starts moving the items linked into `source` to the same places below
+    // `destination`; returns at once, `done` runs later on the main thread.
+    void migrate(const QString& source, const QString& destination, Done done);
+
+    // The items linked into `source`, each given its place below
+    // `destination` (whole path components compared).
+    static QList<MigrationItem> plan(const QString& source, const QString& destination, const QList<LinkedFile>& rows);
+
+    // Finishes what an interrupted migration left: working copies and copies
+    // no link points to are removed, and every row records where its link
+    // points. One sentence per item set right. Run at start-up.
+    static QStringList recoverInterrupted(LinkService& links);
+    static QString journalPath();
+
+    // Stops a run as the application quits: copies under way end and every
+    // copy not yet linked is removed, so each item stays linked where it was.
+    void prepareToQuit();
+
+signals:
+    void isMigratingChanged();
+    void progressChanged();
+    void statusMessageChanged();
+
+private:
+    void setMigrating(bool on);
+    void setProgress(double value);
+    void setStatus(const QString& text);
+    void relinkNext(int index);
+    void finish(std::optional<MigrationError> error);
+
+    LinkService& m_links;
+    bool m_isMigrating = false;
+    double m_progress = 0.0;
+    QString m_statusMessage;
+
+    QList<MigrationItem> m_items;
+    Done m_done;
+    quint64 m_run = 0;
+    int m_relinkTotal = 0;
+    int m_relinkDone = 0;
+    std::shared_ptr<std::atomic<bool>> m_stop = std::make_shared<std::atomic<bool>>(false);
+    QThreadPool m_pool;
+};
+
+} // namespace kv
