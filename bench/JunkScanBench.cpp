@@ -1,20 +1,35 @@
 // Times a full junk scan of a generated home holding more than 100,000 files
 // in the junk locations, and the directory walks alone, to show the walker's
-// share of the scan.
+// share of the scan; then the same scan as the user starts it on the System
+// Junk screen, with the main thread's share of the scan's time.
+#include "App/Launch.h"
+#include "App/QmlRegistration.h"
+#include "Cleanup/CleanupService.h"
 #include "Cleanup/JunkScanner.h"
 #include "Platform/FileWalker.h"
 #include "Platform/Paths.h"
+#include "Platform/UserDefaults.h"
 
-#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
+#include <QGuiApplication>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickStyle>
+#include <QQuickWindow>
 #include <QTemporaryDir>
+#include <QtQml/qqmlextensionplugin.h>
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
+
+Q_IMPORT_QML_PLUGIN(KestrelvaultPlugin)
 
 namespace {
 
@@ -124,13 +139,104 @@ void BM_WalksOnly(benchmark::State& state)
 }
 BENCHMARK(BM_WalksOnly)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
+qint64 threadCpuNs()
+{
+    struct timespec ts;
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return qint64(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
+}
+
+// The main window at the System Junk screen, shown (offscreen), built once.
+struct JunkScreen {
+    QQmlEngine engine;
+    std::unique_ptr<QQuickWindow> window;
+    kv::CleanupService* service = nullptr;
+
+    JunkScreen()
+    {
+        kv::prepareLaunch();
+        kv::UserDefaults::standard().setValue(QStringLiteral("hasCompletedSetup"), true);
+        kv::registerQmlTypes();
+        kv::configureEngine(engine);
+        QQmlComponent main(&engine, QUrl(QStringLiteral("qrc:/Kestrelvault/src/App/Main.qml")));
+        window.reset(qobject_cast<QQuickWindow*>(main.create()));
+        if (!window) {
+            qWarning("%s", qPrintable(main.errorString()));
+            return;
+        }
+        window->resize(1600, 1000);
+        window->show();
+        window->findChild<QObject*>(QStringLiteral("contentView"))->setProperty("selectedTab", 1);
+        QElapsedTimer t;
+        t.start();
+        QObject* view = nullptr;
+        while (!(view = window->findChild<QObject*>(QStringLiteral("cleanupView"))) && t.elapsed() < 5000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        if (view)
+            service = qvariant_cast<kv::CleanupService*>(view->property("cleanupService"));
+    }
+};
+
+// Built on first use and gone before the application object.
+std::unique_ptr<JunkScreen> g_screen;
+
+// A scan started from the System Junk screen. While it runs the main thread
+// takes the found items over, updates the header and draws the spinner; when
+// it ends the screen builds its result list. Counted apart: the main thread's
+// processor time while the scan runs (until the last items are listed) and
+// its share of that wall time, then the time spent showing the results.
+void BM_ScanOnTheJunkScreen(benchmark::State& state)
+{
+    GeneratedHome::shared();
+    if (!g_screen)
+        g_screen = std::make_unique<JunkScreen>();
+    JunkScreen& screen = *g_screen;
+    if (!screen.service) {
+        state.SkipWithError("the System Junk screen could not be built");
+        return;
+    }
+    qint64 scanCpuNs = 0, scanWallNs = 0, showCpuNs = 0;
+    for (auto _ : state) {
+        QEventLoop loop;
+        QElapsedTimer wall;
+        qint64 cpu0 = 0, lastItemsCpu = 0, lastItemsWall = 0;
+        // Connected after the screen's own handlers: they have run when this one does.
+        const auto items = QObject::connect(screen.service, &kv::CleanupService::itemsChanged, [&] {
+            lastItemsCpu = threadCpuNs();
+            lastItemsWall = wall.nsecsElapsed();
+        });
+        QObject::connect(screen.service, &kv::CleanupService::scanFinished, &loop, &QEventLoop::quit);
+        wall.start();
+        cpu0 = threadCpuNs();
+        screen.service->scanForCleanableItems();
+        loop.exec();
+        QCoreApplication::processEvents();
+        const qint64 end = threadCpuNs();
+        QObject::disconnect(items);
+        scanCpuNs += lastItemsCpu - cpu0;
+        scanWallNs += lastItemsWall;
+        showCpuNs += end - lastItemsCpu;
+        state.SetIterationTime(double(lastItemsWall) / 1e9);
+    }
+    const double n = double(state.iterations());
+    state.counters["items"] = double(screen.service->itemCount());
+    state.counters["main_cpu_ms"] = double(scanCpuNs) / 1e6 / n;
+    state.counters["main_share_pct"] = scanWallNs > 0 ? 100.0 * double(scanCpuNs) / double(scanWallNs) : 0.0;
+    state.counters["results_shown_ms"] = double(showCpuNs) / 1e6 / n;
+}
+BENCHMARK(BM_ScanOnTheJunkScreen)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(3.0);
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    QQuickStyle::setStyle(QStringLiteral("Basic"));
     ::benchmark::Initialize(&argc, argv);
     ::benchmark::RunSpecifiedBenchmarks();
     ::benchmark::Shutdown();
+    g_screen.reset();
     return 0;
 }

@@ -19,6 +19,8 @@ PACKAGES=(
   desktop-file-utils appstream dpkg-dev
   e2fsprogs mount
   qt6-pdf-dev libarchive-dev antiword catdoc
+  qml6-module-qtquick-pdf qt6-multimedia-dev qml6-module-qtmultimedia
+  gstreamer1.0-plugins-base gstreamer1.0-plugins-good gzip xdg-utils
 )
 
 missing=()

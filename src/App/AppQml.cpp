@@ -28,6 +28,8 @@ void registerAppQmlTypes()
     qmlRegisterType<RenameSheetModel>(uri, 1, 0, "RenameSheetModel");
     qmlRegisterType<FlowLayout>(uri, 1, 0, "FlowLayout");
     qmlRegisterType<UsageBar>(uri, 1, 0, "UsageBar");
+    // A preview of its own for views that embed one (set hasPanel, then showFile).
+    qmlRegisterType<QuickLookPreview>(uri, 1, 0, "QuickLookPreviewSource");
     registerSharedSingleton("SessionStatsService", SessionStatsService::shared());
     registerSharedSingleton("SystemSpecsService", SystemSpecsService::shared());
     registerSharedSingleton("QuickLookPreview", QuickLookPreview::shared());

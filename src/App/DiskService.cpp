@@ -43,6 +43,23 @@ DiskService::DiskService(QObject* parent) : QObject(parent)
         if (self)
             self->fetchDiskInfo();
     });
+    m_refreshTimer.setSingleShot(true);
+    connect(&m_refreshTimer, &QTimer::timeout, this, &DiskService::refreshAfterChange);
+    NotificationCenter::defaultCenter().addObserver(Notifications::diskUsageChanged, this, [this](const QVariant&) {
+        // A burst of posts (a clean of many items) gathers into one refresh.
+        if (!m_refreshTimer.isActive())
+            m_refreshTimer.start(refreshCoalesceMs);
+    });
+}
+
+void DiskService::refreshAfterChange()
+{
+    // A measurement that began before the change may already have read the
+    // old Trash: measure once more when it ends.
+    if (m_running > 0)
+        m_refreshAgain = true;
+    else
+        fetchDiskInfo();
 }
 
 DiskInfo DiskService::demoDiskInfo()
@@ -99,30 +116,43 @@ qint64 DiskService::cacheSize(const QString& cachesFolder)
 void DiskService::fetchDiskInfo()
 {
     setLoading(true);
+    const quint64 sequence = ++m_started;
     if (DemoDataService::isDemoMode()) {
-        publish(demoDiskInfo());
+        publish(demoDiskInfo(), sequence);
         return;
     }
+    ++m_running;
     QPointer<DiskService> self(this);
-    (void)QtConcurrent::run([self] {
+    (void)QtConcurrent::run([self, sequence] {
         const std::optional<DiskInfo> info = measureHomeVolume();
         QMetaObject::invokeMethod(
-            qApp, [self, info] {
-                if (self)
-                    self->publish(info);
+            qApp, [self, info, sequence] {
+                if (!self)
+                    return;
+                --self->m_running;
+                self->publish(info, sequence);
             },
             Qt::QueuedConnection);
     });
 }
 
-void DiskService::publish(const std::optional<DiskInfo>& info)
+void DiskService::publish(const std::optional<DiskInfo>& info, quint64 sequence)
 {
-    if (info && info != m_diskInfo) {
-        m_diskInfo = info;
-        emit diskInfoChanged();
+    // Overlapping measurements can finish out of order: an older one never
+    // replaces the figures of a newer one.
+    if (info && sequence > m_published) {
+        m_published = sequence;
+        if (info != m_diskInfo) {
+            m_diskInfo = info;
+            emit diskInfoChanged();
+        }
     }
     setLoading(false);
     emit fetchFinished();
+    if (m_refreshAgain && m_running == 0) {
+        m_refreshAgain = false;
+        fetchDiskInfo();
+    }
 }
 
 void DiskService::setLoading(bool on)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QTimer>
 #include <QSet>
 #include <QUuid>
 #include <QVariantList>
@@ -42,7 +43,8 @@ qint64 directorySize(const QString& path);
 
 // Measures the home volume in the background and publishes DiskInfo; while
 // demo data is shown it answers from the persona's drive at once. Owned by
-// the root view; refetches on demoModeChanged.
+// the root view; refetches on demoModeChanged, and once per burst of
+// diskUsageChanged posts, so the figures follow the application's actions.
 class DiskService : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool hasDiskInfo READ hasDiskInfo NOTIFY diskInfoChanged)
@@ -69,6 +71,9 @@ public:
     // Starts a measurement and returns at once (demo answers are immediate).
     Q_INVOKABLE void fetchDiskInfo();
 
+    // How long posts of diskUsageChanged are gathered into one refresh.
+    int refreshCoalesceMs = 300;
+
     // The startup volume first, then the other mounted volumes.
     static QList<VolumeInfo> fetchMountedVolumes();
     Q_INVOKABLE QVariantList mountedVolumes() const;
@@ -87,11 +92,17 @@ signals:
     void fetchFinished();
 
 private:
-    void publish(const std::optional<DiskInfo>& info);
+    void publish(const std::optional<DiskInfo>& info, quint64 sequence);
     void setLoading(bool on);
+    void refreshAfterChange();
 
     std::optional<DiskInfo> m_diskInfo;
     bool m_isLoading = false;
+    QTimer m_refreshTimer;
+    quint64 m_started = 0;      // measurements started
+    quint64 m_published = 0;    // the newest measurement whose result was taken
+    int m_running = 0;
+    bool m_refreshAgain = false;
 };
 
 } // namespace kv

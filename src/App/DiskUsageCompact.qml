@@ -13,6 +13,12 @@ Rectangle {
     property var trashModel
     signal emptyTrashRequested()
 
+    Connections {
+        target: card.trashModel
+        ignoreUnknownSignals: true
+        function onEmptyTrashConfirmationReady() { card.emptyTrashRequested() }
+    }
+
     readonly property bool hasInfo: diskService ? diskService.hasDiskInfo : false
     implicitHeight: column.implicitHeight + 20
     radius: 10
@@ -114,13 +120,11 @@ Rectangle {
             AbstractButton {
                 objectName: "emptyTrashButton"
                 focusPolicy: Qt.NoFocus
-                enabled: !(card.trashModel && card.trashModel.isEmptyingTrash)
+                enabled: !(card.trashModel && (card.trashModel.isEmptyingTrash || card.trashModel.isMeasuringTrash))
                 implicitWidth: emptyText.implicitWidth
                 implicitHeight: emptyText.implicitHeight
-                onClicked: {
-                    if (card.trashModel.requestEmptyTrash())
-                        card.emptyTrashRequested()
-                }
+                // The confirmation opens once the Trash has been measured.
+                onClicked: card.trashModel.requestEmptyTrash()
                 contentItem: Text {
                     id: emptyText
                     text: "Empty"

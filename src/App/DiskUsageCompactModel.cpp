@@ -4,6 +4,7 @@
 #include "Demo/DemoDataService.h"
 #include "Platform/ByteFormat.h"
 #include "Platform/Console.h"
+#include "Platform/NotificationCenter.h"
 #include "Platform/Trash.h"
 
 #include <QCoreApplication>
@@ -16,6 +17,7 @@ namespace kv {
 DiskUsageCompactModel::DiskUsageCompactModel(QObject* parent) : QObject(parent)
 {
     emptier = [] { return Trash::empty(); };
+    measurer = [] { return DiskService::trashSizeOfHome(); };
 }
 
 double DiskUsageCompactModel::segmentWidth(double width, double part, double total)
@@ -35,21 +37,23 @@ QString DiskUsageCompactModel::emptyTrashMessage(bool hasDiskInfo, qint64 trashS
 
 QString DiskUsageCompactModel::confirmMessage() const
 {
-    const auto info = m_disk ? m_disk->diskInfo() : std::nullopt;
-    return emptyTrashMessage(info.has_value(), info ? info->trashSize : 0);
+    return emptyTrashMessage(m_measuredTrash.has_value(), m_measuredTrash.value_or(0));
 }
 
 void DiskUsageCompactModel::setDiskService(DiskService* disk)
 {
     if (disk == m_disk)
         return;
-    disconnect(m_diskConnection);
     m_disk = disk;
-    if (m_disk)
-        m_diskConnection =
-            connect(m_disk, &DiskService::diskInfoChanged, this, &DiskUsageCompactModel::confirmMessageChanged);
     emit diskServiceChanged();
-    emit confirmMessageChanged();
+}
+
+void DiskUsageCompactModel::setMeasuring(bool on)
+{
+    if (on == m_measuring)
+        return;
+    m_measuring = on;
+    emit isMeasuringTrashChanged();
 }
 
 void DiskUsageCompactModel::setEmptying(bool on)
@@ -60,7 +64,35 @@ void DiskUsageCompactModel::setEmptying(bool on)
     emit isEmptyingTrashChanged();
 }
 
-bool DiskUsageCompactModel::requestEmptyTrash() { return DemoSafe::allowDestructiveAction(QStringLiteral("Empty Trash")); }
+bool DiskUsageCompactModel::requestEmptyTrash()
+{
+    if (!DemoSafe::allowDestructiveAction(QStringLiteral("Empty Trash")))
+        return false;
+    if (m_measuring)
+        return true;
+    // The card's figure may be older than the Trash: the confirmation names
+    // what would be deleted now.
+    setMeasuring(true);
+    QPointer<DiskUsageCompactModel> self(this);
+    const Measurer measure = measurer;
+    (void)QtConcurrent::run([self, measure] {
+        const qint64 size = measure();
+        QMetaObject::invokeMethod(
+            qApp,
+            [self, size] {
+                if (!self)
+                    return;
+                self->m_measuredTrash = size;
+                self->setMeasuring(false);
+                emit self->confirmMessageChanged();
+                emit self->emptyTrashConfirmationReady();
+                if (self->m_disk && self->m_disk->diskInfo() && self->m_disk->diskInfo()->trashSize != size)
+                    self->m_disk->fetchDiskInfo();
+            },
+            Qt::QueuedConnection);
+    });
+    return true;
+}
 
 void DiskUsageCompactModel::emptyTrash()
 {
@@ -84,12 +116,10 @@ void DiskUsageCompactModel::emptyTrash()
                     Console::line(QStringLiteral("[EmptyTrash] Error: ") + result.error());
                     emit self->emptyTrashFailed(result.error());
                 }
+                NotificationCenter::defaultCenter().post(Notifications::diskUsageChanged);
                 QTimer::singleShot(self->refreshDelayMs, self, [self] {
-                    if (!self)
-                        return;
-                    self->setEmptying(false);
-                    if (self->m_disk)
-                        self->m_disk->fetchDiskInfo();
+                    if (self)
+                        self->setEmptying(false);
                 });
             },
             Qt::QueuedConnection);

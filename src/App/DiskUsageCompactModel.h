@@ -11,15 +11,17 @@ namespace kv {
 class DiskService;
 
 // The sidebar disk card's logic: the widths of the usage bar, and emptying
-// the Trash (demo guard, confirmation text, the real outcome, a refresh of
-// the disk figures half a second later).
+// the Trash (demo guard, the Trash measured for the confirmation, the real
+// outcome, fresh disk figures afterwards).
 class DiskUsageCompactModel : public QObject {
     Q_OBJECT
     Q_PROPERTY(kv::DiskService* diskService READ diskService WRITE setDiskService NOTIFY diskServiceChanged)
     Q_PROPERTY(bool isEmptyingTrash READ isEmptyingTrash NOTIFY isEmptyingTrashChanged)
+    Q_PROPERTY(bool isMeasuringTrash READ isMeasuringTrash NOTIFY isMeasuringTrashChanged)
     Q_PROPERTY(QString confirmMessage READ confirmMessage NOTIFY confirmMessageChanged)
 public:
     using Emptier = std::function<Result<void, QString>()>;
+    using Measurer = std::function<qint64()>;
 
     explicit DiskUsageCompactModel(QObject* parent = nullptr);
 
@@ -31,35 +33,43 @@ public:
     static QString emptyTrashMessage(bool hasDiskInfo, qint64 trashSize);
     QString confirmMessage() const;
 
-    // The "Empty" button: asks the demo guard; true when the confirmation
-    // should be shown, false (and nothing else) on demo data.
+    // The "Empty" button: asks the demo guard, then measures the Trash off
+    // the main thread and emits `emptyTrashConfirmationReady` with the
+    // confirmation naming what the Trash holds now (never an older figure).
+    // False, and nothing else, on demo data.
     Q_INVOKABLE bool requestEmptyTrash();
     // The confirmation's destructive button: empties the Trash on a worker,
-    // then reports `trashEmptied` or `emptyTrashFailed(message)` and asks the
-    // disk service for fresh figures 0.5 s later.
+    // then reports `trashEmptied` or `emptyTrashFailed(message)`, posts
+    // diskUsageChanged and re-enables the button 0.5 s later.
     Q_INVOKABLE void emptyTrash();
 
     DiskService* diskService() const { return m_disk; }
     void setDiskService(DiskService* disk);
     bool isEmptyingTrash() const { return m_emptying; }
+    bool isMeasuringTrash() const { return m_measuring; }
 
-    // What empties the Trash (tests replace it).
+    // What empties and what measures the Trash (tests replace them).
     Emptier emptier;
-    // Delay of the refresh after emptying, in milliseconds.
+    Measurer measurer;
+    // How long "Empty" stays disabled after emptying, in milliseconds.
     int refreshDelayMs = 500;
 
 signals:
     void diskServiceChanged();
     void isEmptyingTrashChanged();
+    void isMeasuringTrashChanged();
+    void emptyTrashConfirmationReady();
     void confirmMessageChanged();
     void trashEmptied();
     void emptyTrashFailed(const QString& message);
 
 private:
     void setEmptying(bool on);
+    void setMeasuring(bool on);
     DiskService* m_disk = nullptr;
-    QMetaObject::Connection m_diskConnection;
     bool m_emptying = false;
+    bool m_measuring = false;
+    std::optional<qint64> m_measuredTrash;
 };
 
 } // namespace kv

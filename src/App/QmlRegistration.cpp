@@ -2,6 +2,7 @@
 
 #include "Controls/FolderPickerModel.h"
 #include "Platform/SymbolIcons.h"
+#include "Platform/Thumbnails.h"
 
 #include <QQmlEngine>
 
@@ -23,6 +24,7 @@ void registerQmlTypes()
     registerOverviewQmlTypes();
     registerSettingsQmlTypes();
     registerHygieneQmlTypes();
+    registerImportantItemsQmlTypes();
 }
 
 } // namespace kv
@@ -34,6 +36,8 @@ void configureEngine(QQmlEngine& engine)
     engine.addImportPath(QStringLiteral("qrc:/"));
     engine.addImageProvider(QStringLiteral("symbol"), new SymbolImageProvider);
     engine.addImageProvider(QStringLiteral("fileicon"), new FileIconImageProvider);
+    engine.addImageProvider(QStringLiteral("thumbnail"), new ThumbnailImageProvider);
+    engine.addImageProvider(QStringLiteral("pdfpage"), new PdfPageImageProvider);
 }
 
 } // namespace kv

@@ -17,6 +17,7 @@ void registerDrivesQmlTypes();
 void registerOverviewQmlTypes();
 void registerSettingsQmlTypes();
 void registerHygieneQmlTypes();
+void registerImportantItemsQmlTypes();
 
 // Offers a process-wide service to every QML engine (the main window, the
 // settings window and tests each make one) without the engines owning it.
@@ -34,7 +35,7 @@ void registerSharedSingleton(const char* name, T& instance)
 void registerQmlTypes();
 
 // Lets `engine` find the application's QML module in the resources, and
-// gives it the image providers "symbol" and "fileicon".
+// gives it the image providers "symbol", "fileicon", "thumbnail" and "pdfpage".
 void configureEngine(QQmlEngine& engine);
 
 } // namespace kv

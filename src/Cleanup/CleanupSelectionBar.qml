@@ -74,7 +74,7 @@ RowLayout {
     AbstractButton {
         id: cleanButton
         objectName: "cleanButton"
-        enabled: bar.vm.selectedCount > 0
+        enabled: bar.vm.selectedCount > 0 && !bar.vm.isMeasuringSelection
         opacity: enabled ? 1 : 0.4
         implicitWidth: cleanRow.implicitWidth + 32
         implicitHeight: cleanRow.implicitHeight + 16

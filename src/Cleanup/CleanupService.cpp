@@ -10,11 +10,35 @@
 #include <QThreadPool>
 #include <QTimer>
 
+#include <mutex>
+
 namespace kv {
 
 namespace {
 constexpr qint64 largeFileThreshold = 50'000'000;
-}
+
+// Where the scan thread leaves what it finds until the main thread takes it.
+struct ScanInbox {
+    std::mutex mutex;
+    QList<CleanableItem> items;
+    bool collectionPending = false;
+
+    // True when the caller must ask the main thread to collect.
+    bool put(const CleanableItem& item)
+    {
+        std::lock_guard lock(mutex);
+        items.append(item);
+        return !std::exchange(collectionPending, true);
+    }
+    QList<CleanableItem> take()
+    {
+        std::lock_guard lock(mutex);
+        collectionPending = false;
+        return std::exchange(items, {});
+    }
+};
+
+} // namespace
 
 CleanupService::CleanupService(QObject* parent) : QObject(parent)
 {
@@ -115,19 +139,34 @@ void CleanupService::scanForCleanableItems()
             },
             Qt::QueuedConnection);
     };
-    QThreadPool::globalInstance()->start([locations, cancel, post] {
+    // Appends keep the order in which the scanners found the items, and all
+    // of them land before the scan is marked finished.
+    auto inbox = std::make_shared<ScanInbox>();
+    auto collect = [inbox](CleanupService& s) {
+        const QList<CleanableItem> batch = inbox->take();
+        if (batch.isEmpty())
+            return;
+        s.m_items.append(batch);
+        emit s.itemsChanged();
+    };
+    QThreadPool::globalInstance()->start([locations, cancel, post, inbox, collect, generation] {
         JunkScanner scanner(
             locations,
-            [post](const CleanableItem& item) {
-                post([item](CleanupService& s) {
-                    s.m_items.append(item);
-                    emit s.itemsChanged();
+            [post, inbox, collect, generation](const CleanableItem& item) {
+                if (!inbox->put(item))
+                    return;
+                post([collect, generation](CleanupService& s) {
+                    QTimer::singleShot(s.scanBatchMs, &s, [&s, collect, generation] {
+                        if (s.m_generation == generation)
+                            collect(s);
+                    });
                 });
             },
             [post](const QString& error) { post([error](CleanupService& s) { s.setScanError(error); }); },
             cancel.get());
         scanner.run();
-        post([](CleanupService& s) {
+        post([collect](CleanupService& s) {
+            collect(s);
             if (!s.m_hasScanned) {
                 s.m_hasScanned = true;
                 emit s.hasScannedChanged();
@@ -230,6 +269,20 @@ void CleanupService::setSelectedMany(const QHash<QUuid, bool>& flags)
         const auto it = flags.constFind(i.id);
         if (it != flags.constEnd() && i.isSelected != *it) {
             i.isSelected = *it;
+            changed = true;
+        }
+    }
+    if (changed)
+        emit itemsChanged();
+}
+
+void CleanupService::updateSizes(const QHash<QUuid, qint64>& sizes)
+{
+    bool changed = false;
+    for (CleanableItem& item : m_items) {
+        const auto it = sizes.constFind(item.id);
+        if (it != sizes.constEnd() && *it != item.size) {
+            item.size = *it;
             changed = true;
         }
     }

@@ -62,6 +62,8 @@ public:
     bool setSelected(const QUuid& id, bool selected);
     void setSelectedMany(const QHash<QUuid, bool>& flags);
     void removeItem(const QUuid& id);
+    // New sizes for listed items (measured again); unknown ids are ignored.
+    void updateSizes(const QHash<QUuid, qint64>& sizes);
 
     // True for an item that already lies in a Trash.
     static bool isInTrash(const CleanableItem& item);
@@ -77,6 +79,10 @@ public:
     // Tests point the real scan at a fixture and shorten the demo pause.
     void setLocationsOverride(std::optional<JunkLocations> locations) { m_locationsOverride = std::move(locations); }
     int demoDelayMs = 2000;
+    // Items found by a real scan reach the list in batches, at most this
+    // many milliseconds after they were found: one list change per batch
+    // instead of one per item keeps the window's thread free.
+    int scanBatchMs = 100;
 
 signals:
     void isScanningChanged();

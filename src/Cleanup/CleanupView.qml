@@ -31,8 +31,13 @@ Item {
         id: vm
         objectName: "cleanupViewModel"
         cleanupService: view.cleanupService
-        diskService: view.diskService
         onDeveloperCacheWarningRequested: developerCacheDialog.open()
+        onCleanupConfirmationReady: function(c) {
+            confirmDialog.title = c.title
+            confirmDialog.text = c.message
+            confirmDialog.actionTitle = c.button
+            confirmDialog.open()
+        }
         onPermanentDeleteRequested: function(name) {
             permanentDeleteDialog.itemName = name
             permanentDeleteDialog.open()
@@ -358,7 +363,8 @@ Item {
                     bottomMargin: 16
                     leftMargin: 16
                     rightMargin: 16
-                    model: vm.items
+                    // Hidden while a scan runs: its rows are made once, when it shows.
+                    model: visible ? vm.items : null
                     ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
                     section.property: "section"
                     section.criteria: ViewSection.FullString
@@ -441,13 +447,8 @@ Item {
                         anchors.rightMargin: 16 + 60
                         vm: vm
                         cleanupService: view.cleanupService
-                        onCleanRequested: {
-                            const c = vm.cleanupConfirmation()
-                            confirmDialog.title = c.title
-                            confirmDialog.text = c.message
-                            confirmDialog.actionTitle = c.button
-                            confirmDialog.open()
-                        }
+                        // The confirmation opens once the selection has been measured again.
+                        onCleanRequested: vm.requestCleanup()
                     }
                 }
             }

@@ -3,15 +3,17 @@
 #include "App/QuickLookPreview.h"
 #include "Platform/Workspace.h"
 
-#include "App/DiskService.h"
 #include "App/SessionStatsService.h"
 #include "Cleanup/FileMove.h"
+#include "Demo/DemoDataService.h"
 #include "Demo/DemoMode.h"
 #include "Platform/ByteFormat.h"
 #include "Platform/Console.h"
+#include "Platform/NotificationCenter.h"
 #include "Platform/Trash.h"
 #include "Platform/UserDefaults.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QLocale>
 #include <QThreadPool>
@@ -80,6 +82,20 @@ QVariant CleanupItemListModel::data(const QModelIndex& index, int role) const
     return {};
 }
 
+namespace {
+
+// Whether `part` keeps its items, in order, within `whole` (by identity).
+bool isSubsequence(const QList<CleanableItem>& part, const QList<CleanableItem>& whole)
+{
+    qsizetype i = 0;
+    for (qsizetype j = 0; j < whole.size() && i < part.size(); ++j)
+        if (whole.at(j).id == part.at(i).id)
+            ++i;
+    return i == part.size();
+}
+
+} // namespace
+
 void CleanupItemListModel::update(const QList<CleanableItem>& rows, const QSet<QUuid>& backedUp)
 {
     m_backedUp = backedUp;
@@ -93,13 +109,27 @@ void CleanupItemListModel::update(const QList<CleanableItem>& rows, const QSet<Q
         return;
     }
     // Pure removals keep the list's scroll position.
-    bool onlyRemovals = rows.size() < m_rows.size();
-    if (onlyRemovals) {
-        qsizetype j = 0;
-        for (qsizetype i = 0; i < m_rows.size() && j < rows.size(); ++i)
-            if (m_rows.at(i).id == rows.at(j).id)
-                ++j;
-        onlyRemovals = j == rows.size();
+    const bool onlyRemovals = rows.size() < m_rows.size() && isSubsequence(rows, m_rows);
+    // Pure insertions (a scan handing over its next items) keep the rows
+    // already drawn instead of rebuilding every one of them.
+    if (rows.size() > m_rows.size() && isSubsequence(m_rows, rows)) {
+        QList<int> changed;
+        for (int j = 0; j < int(rows.size()); ++j) {
+            const CleanableItem& now = rows.at(j);
+            if (j < m_rows.size() && m_rows.at(j).id == now.id) {
+                const CleanableItem& was = m_rows.at(j);
+                if (was.isSelected != now.isSelected || was.size != now.size || was.name != now.name)
+                    changed << j;
+                m_rows[j] = now;
+                continue;
+            }
+            beginInsertRows({}, j, j);
+            m_rows.insert(j, now);
+            endInsertRows();
+        }
+        for (int row : changed)
+            emit dataChanged(index(row), index(row));
+        return;
     }
     if (onlyRemovals) {
         QSet<QUuid> keep;
@@ -143,14 +173,6 @@ void CleanupViewModel::setCleanupService(CleanupService* service)
         m_serviceConnection = connect(m_service, &CleanupService::itemsChanged, this, &CleanupViewModel::rebuild);
     emit cleanupServiceChanged();
     rebuild();
-}
-
-void CleanupViewModel::setDiskService(DiskService* disk)
-{
-    if (m_disk == disk)
-        return;
-    m_disk = disk;
-    emit diskServiceChanged();
 }
 
 void CleanupViewModel::setFilterText(const QString& text)
@@ -408,15 +430,36 @@ QVariantMap CleanupViewModel::cleanupConfirmation() const
     };
 }
 
-void CleanupViewModel::scheduleDiskRefresh()
+void CleanupViewModel::requestCleanup()
 {
-    // Tied to the disk service, not to this screen: the refreshes still run
-    // when the user leaves the screen right after deleting.
-    DiskService* disk = m_disk.data();
-    if (!disk)
+    if (!m_service || m_measuringSelection)
         return;
-    for (int ms : refreshDelaysMs)
-        QTimer::singleShot(ms, disk, [disk] { disk->fetchDiskInfo(); });
+    const QList<CleanableItem> items = selectedItems();
+    // Demo items name no real files: their sizes stand as the persona gives them.
+    if (items.isEmpty() || DemoDataService::isDemoMode()) {
+        emit cleanupConfirmationReady(cleanupConfirmation());
+        return;
+    }
+    m_measuringSelection = true;
+    emit measuringSelectionChanged();
+    QPointer<CleanupViewModel> self(this);
+    QThreadPool::globalInstance()->start([items, self] {
+        QHash<QUuid, qint64> sizes;
+        for (const CleanableItem& item : items)
+            sizes.insert(item.id, JunkScanner::calculateDirectorySize(item.path));
+        QMetaObject::invokeMethod(
+            qApp,
+            [self, sizes] {
+                if (!self)
+                    return;
+                if (self->m_service)
+                    self->m_service->updateSizes(sizes);
+                self->m_measuringSelection = false;
+                emit self->measuringSelectionChanged();
+                emit self->cleanupConfirmationReady(self->cleanupConfirmation());
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 void CleanupViewModel::performCleanup()
@@ -427,7 +470,7 @@ void CleanupViewModel::performCleanup()
     if (!DemoSafe::allowDestructiveAction(QStringLiteral("Clean Selected Items")))
         return;
     m_service->deleteItems(selectedItems());
-    scheduleDiskRefresh();
+    NotificationCenter::defaultCenter().post(Notifications::diskUsageChanged);
 }
 
 void CleanupViewModel::deleteItem(const QString& id)
@@ -500,7 +543,7 @@ void CleanupViewModel::performDelete(const CleanableItem& item)
     SessionStatsService::shared().recordFileTrashed(item.size);
     if (m_service)
         m_service->removeItem(item.id);
-    scheduleDiskRefresh();
+    NotificationCenter::defaultCenter().post(Notifications::diskUsageChanged);
 }
 
 QString CleanupViewModel::movePanelMessage(int count)
@@ -535,11 +578,13 @@ void CleanupViewModel::moveTo(const QUrl& folder)
         return;
     QPointer<CleanupViewModel> self(this);
     QThreadPool::globalInstance()->start([items, dest, self] {
+        bool anyMoved = false;
         for (const CleanableItem& item : items) {
             const auto r = moveIntoFolder(item.path, dest);
             if (!r.ok())
                 Console::line(QStringLiteral("Failed to move ") + item.name + QStringLiteral(": ") + r.error());
             const bool ok = r.ok();
+            anyMoved = anyMoved || ok;
             CleanupViewModel* target = self.data();
             if (!target)
                 continue;
@@ -554,6 +599,9 @@ void CleanupViewModel::moveTo(const QUrl& folder)
                 },
                 Qt::QueuedConnection);
         }
+        // A folder on another drive takes the bytes off this one.
+        if (anyMoved)
+            NotificationCenter::defaultCenter().post(Notifications::diskUsageChanged);
     });
 }
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "App/DiskService.h"
 #include "Cleanup/CleanupRules.h"
 #include "Cleanup/CleanupService.h"
 
@@ -28,8 +27,8 @@ public:
 
     const QList<CleanableItem>& rows() const { return m_rows; }
     // Replaces the rows with the least disruptive change: updated in place
-    // when the same items stay in the same order, removed row by row when
-    // items only went away, reset otherwise.
+    // when the same items stay in the same order, inserted or removed row by
+    // row when items only came or only went, reset otherwise.
     void update(const QList<CleanableItem>& rows, const QSet<QUuid>& backedUp);
 
 private:
@@ -43,7 +42,6 @@ private:
 class CleanupViewModel : public QObject {
     Q_OBJECT
     Q_PROPERTY(kv::CleanupService* cleanupService READ cleanupService WRITE setCleanupService NOTIFY cleanupServiceChanged)
-    Q_PROPERTY(kv::DiskService* diskService READ diskService WRITE setDiskService NOTIFY diskServiceChanged)
     Q_PROPERTY(QString filterText READ filterText WRITE setFilterText NOTIFY filterChanged)
     Q_PROPERTY(bool isExcludeFilter READ isExcludeFilter WRITE setIsExcludeFilter NOTIFY filterChanged)
     Q_PROPERTY(bool showSelectedOnly READ showSelectedOnly WRITE setShowSelectedOnly NOTIFY filterChanged)
@@ -58,13 +56,12 @@ class CleanupViewModel : public QObject {
     Q_PROPERTY(int selectedCount READ selectedCount NOTIFY summaryChanged)
     Q_PROPERTY(double selectedSize READ selectedSizeDouble NOTIFY summaryChanged)
     Q_PROPERTY(int hiddenSelectedCount READ hiddenSelectedCount NOTIFY summaryChanged)
+    Q_PROPERTY(bool isMeasuringSelection READ isMeasuringSelection NOTIFY measuringSelectionChanged)
 public:
     explicit CleanupViewModel(QObject* parent = nullptr);
 
     CleanupService* cleanupService() const { return m_service; }
     void setCleanupService(CleanupService* service);
-    DiskService* diskService() const { return m_disk; }
-    void setDiskService(DiskService* disk);
 
     QString filterText() const { return m_filter.text; }
     void setFilterText(const QString& text);
@@ -118,6 +115,11 @@ public:
     // The confirmation of the bulk clean: title, message and the title of
     // its destructive button, built from the selection at this moment.
     Q_INVOKABLE QVariantMap cleanupConfirmation() const;
+    // The "Clean" button: measures the selected items again off the main
+    // thread (they may have grown since the scan), takes the new sizes into
+    // the list, then emits `cleanupConfirmationReady` with the confirmation.
+    Q_INVOKABLE void requestCleanup();
+    bool isMeasuringSelection() const { return m_measuringSelection; }
     Q_INVOKABLE void performCleanup();
 
     // Single-item delete: asks first for developer caches, and for items
@@ -141,12 +143,8 @@ public:
     Q_INVOKABLE void quickLook(const QString& path) const;
     Q_INVOKABLE void revealItem(const QString& path) const;
 
-    // Delays of the two disk refreshes after a deletion (tests shorten them).
-    QList<int> refreshDelaysMs = {500, 1500};
-
 signals:
     void cleanupServiceChanged();
-    void diskServiceChanged();
     void filterChanged();
     void sortOrderChanged();
     void savedFiltersChanged();
@@ -158,22 +156,23 @@ signals:
     void moveDestinationRequested(const QString& message);
     // One file move finished (tests wait for it).
     void moveFinished(const QString& id, bool ok);
+    void measuringSelectionChanged();
+    void cleanupConfirmationReady(const QVariantMap& confirmation);
 
 private:
     void rebuild();
-    void scheduleDiskRefresh();
     void performDelete(const CleanableItem& item);
     void walkVisible(const std::function<bool(const CleanableItem&)>& flagFor);
     std::optional<CleanableItem> itemFor(const QString& id) const;
 
     QPointer<CleanupService> m_service;
-    QPointer<DiskService> m_disk;
     QMetaObject::Connection m_serviceConnection;
     CleanupFilter m_filter;
     CleanupSortOrder m_sortOrder = CleanupSortOrder::sizeDesc;
     QSet<QUuid> m_backedUp;
     std::optional<CleanableItem> m_pendingDelete;
     QList<CleanableItem> m_pendingMove;
+    bool m_measuringSelection = false;
     CleanupItemListModel m_model;
 };
 

@@ -5,6 +5,7 @@
 #include "App/QuickLookPreview.h"
 #include "Platform/Workspace.h"
 #include "Platform/Console.h"
+#include "Platform/NotificationCenter.h"
 #include "Platform/Paths.h"
 #include "Platform/UserDefaults.h"
 #include "Platform/Volumes.h"
@@ -357,6 +358,8 @@ void LinkRegistryViewModel::restoreFile(const LinkedFile& file)
         }
         m_isRestoring = false;
         emit restoreStateChanged();
+        if (r.ok())
+            NotificationCenter::defaultCenter().post(Notifications::diskUsageChanged);
     });
 }
 
@@ -385,6 +388,8 @@ void LinkRegistryViewModel::restoreNext(QList<LinkedFile> queue, QStringList err
 {
     if (queue.isEmpty()) {
         m_isRestoring = false;
+        if (errors.size() < online)
+            NotificationCenter::defaultCenter().post(Notifications::diskUsageChanged);
         m_selected.clear();
         m_rows.setSelected(m_selected);
         emit selectionChanged();

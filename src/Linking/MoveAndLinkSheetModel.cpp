@@ -2,6 +2,7 @@
 
 #include "Linking/LinkService.h"
 #include "Platform/Console.h"
+#include "Platform/NotificationCenter.h"
 #include "Platform/Paths.h"
 
 #include <QDir>
@@ -320,6 +321,8 @@ void MoveAndLinkSheetModel::finishBatch(int successes, const QStringList& failur
     const int n = static_cast<int>(m_batchFiles.size());
     Console::line(QStringLiteral("[MoveAndLink] Batch complete: %1/%2 succeeded").arg(successes).arg(n));
     m_isMoving = false;
+    if (successes > 0)
+        NotificationCenter::defaultCenter().post(Notifications::diskUsageChanged);
     if (failures.isEmpty()) {
         m_showSuccess = true;
         emit stateChanged();
@@ -364,6 +367,8 @@ void MoveAndLinkSheetModel::restoreNext(QList<LinkedFile> queue, int total, int 
 {
     if (queue.isEmpty()) {
         m_isMoving = false;
+        if (restored > 0)
+            NotificationCenter::defaultCenter().post(Notifications::diskUsageChanged);
         if (!failed.isEmpty()) {
             m_error = QStringLiteral("Failed to restore %1 of %2 files: ").arg(failed.size()).arg(total) +
                       failed.mid(0, 3).join(QStringLiteral(", ")) +

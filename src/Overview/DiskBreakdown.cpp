@@ -65,7 +65,9 @@ FolderSize getFolderSize(const QString& path, std::chrono::milliseconds timeout,
 {
     if (path.isEmpty() || !existsNoFollow(path))
         return {};
-    std::atomic<bool> stop{false};
+    // A deadline already past, or a cancellation already asked for, holds
+    // even when the walk would end before the watchdog first looks.
+    std::atomic<bool> stop{timeout <= std::chrono::milliseconds(0) || (cancel && cancel->load())};
     std::mutex m;
     std::condition_variable cv;
     bool done = false;

@@ -91,7 +91,9 @@ QVariantList DiskBreakdownViewModel::categoryList() const
                             {QStringLiteral("icon"), c.icon},
                             {QStringLiteral("color"), c.color},
                             {QStringLiteral("sizeText"), sizeText(c.size, c.complete)},
-                            {QStringLiteral("percentText"), DiskBreakdown::percentageString(c.size, m_totalSpace)},
+                            // Of what the slices cover: blocks kept for root are in none of them.
+                            {QStringLiteral("percentText"),
+                             DiskBreakdown::percentageString(c.size, m_totalUsed + m_freeSpace)},
                             {QStringLiteral("hasPath"), c.hasPath()},
                             {QStringLiteral("startAngle"), start},
                             {QStringLiteral("endAngle"), end}};
@@ -252,13 +254,13 @@ void DiskBreakdownViewModel::publishCategories(QList<DiskCategory> categories)
 }
 
 void DiskBreakdownViewModel::publishScanResult(const QString& path, QList<DiskCategory> categories,
-                                               qint64 totalSpace, qint64 freeSpace)
+                                               qint64 totalSpace, qint64 freeSpace, std::optional<qint64> usedSpace)
 {
     ++m_generation;
     m_shownPath = path;
     m_totalSpace = totalSpace;
     m_freeSpace = freeSpace;
-    m_totalUsed = totalSpace - freeSpace;
+    m_totalUsed = usedSpace.value_or(totalSpace - freeSpace);
     publishCategories(std::move(categories));
 }
 
@@ -453,6 +455,7 @@ bool DiskBreakdownViewModel::deleteOne(const DrillDownItem& item)
     m_drillDownItems.removeIf([&item](const DrillDownItem& i) { return i.id == item.id; });
     SessionStatsService::shared().recordFileTrashed(item.size);
     emit drillDownChanged();
+    NotificationCenter::defaultCenter().post(Notifications::diskUsageChanged);
     return true;
 }
 

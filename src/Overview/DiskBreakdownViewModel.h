@@ -115,7 +115,8 @@ signals:
 
 protected:
     // Stores a finished scan of `path` as the shown result.
-    void publishScanResult(const QString& path, QList<DiskCategory> categories, qint64 totalSpace, qint64 freeSpace);
+    void publishScanResult(const QString& path, QList<DiskCategory> categories, qint64 totalSpace, qint64 freeSpace,
+                           std::optional<qint64> usedSpace = std::nullopt);
 
 private:
     bool deleteOne(const DrillDownItem& item);

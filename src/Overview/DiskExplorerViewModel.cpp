@@ -401,6 +401,7 @@ bool DiskExplorerViewModel::moveToTrash(const QString& nodeId)
         emit errorMessageChanged();
         return false;
     }
+    NotificationCenter::defaultCenter().post(Notifications::diskUsageChanged);
     if (auto load = m_loads.take(n->id))
         load->store(true);
     indexNodes(n, false);

@@ -33,6 +33,13 @@ inline const QString demoActionBlocked = QStringLiteral("demoActionBlocked");
 inline const QString requestLinkFolder = QStringLiteral("RequestLinkFolder");
 inline const QString triggerMarketingScreenshots = QStringLiteral("TriggerMarketingScreenshots");
 inline const QString screenshotsCompleted = QStringLiteral("ScreenshotsCompleted");
+inline const QString goToNextMatch = QStringLiteral("goToNextMatch");
+inline const QString goToPreviousMatch = QStringLiteral("goToPreviousMatch");
+inline const QString triggerPreviewMatch = QStringLiteral("triggerPreviewMatch");
+// Post when an action of the application that changes disk usage has ended
+// (trash, clean, delete, move, link, restore, empty the Trash), from any
+// thread. The disk service measures again once per burst of posts.
+inline const QString diskUsageChanged = QStringLiteral("diskUsageChanged");
 } // namespace Notifications
 
 } // namespace kv

@@ -176,6 +176,11 @@ const QHash<QString, QString>& table()
         {QStringLiteral("arrow.uturn.backward.circle.fill"), QStringLiteral("circle:symbolic/actions/edit-undo-symbolic.svg")},
         {QStringLiteral("archivebox"), QStringLiteral("symbolic/mimetypes/package-x-generic-symbolic.svg")},
         {QStringLiteral("questionmark.folder"), QStringLiteral("symbolic/places/folder-symbolic.svg")},
+        // Previews of found items
+        {QStringLiteral("arrow.up.left.and.arrow.down.right"), QStringLiteral("symbolic/actions/view-fullscreen-symbolic.svg")},
+        {QStringLiteral("play.circle.fill"), QStringLiteral("circle:symbolic/actions/media-playback-start-symbolic.svg")},
+        {QStringLiteral("envelope"), QStringLiteral("symbolic/status/mail-unread-symbolic.svg")},
+        {QStringLiteral("arrow.up.right.square"), QStringLiteral("symbolic/actions/send-to-symbolic.svg")},
     };
     return t;
 }

@@ -3,6 +3,7 @@
 #include "Linking/LinkService.h"
 #include "Platform/ByteFormat.h"
 #include "Platform/Console.h"
+#include "Platform/NotificationCenter.h"
 #include "Platform/UserDefaults.h"
 
 #include <QCoreApplication>
@@ -189,6 +190,7 @@ void StorageMappingViewModel::mapNext(int index, int generation)
                                       failRun(QStringLiteral("%1 could not be moved: %2").arg(c.name, r.error().message()));
                                       return;
                                   }
+                                  NotificationCenter::defaultCenter().post(Notifications::diskUsageChanged);
                                   advance();
                               });
 }

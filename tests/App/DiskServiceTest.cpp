@@ -1,6 +1,7 @@
 #include "App/DiskService.h"
 #include "Demo/DemoDataService.h"
 #include "Demo/DemoMode.h"
+#include "Platform/NotificationCenter.h"
 #include "Platform/Paths.h"
 #include "Platform/Process.h"
 #include "Platform/Trash.h"
@@ -169,6 +170,37 @@ TEST(DiskService, UsedAndFreeAreDfsOnADriveWithReservedBlocks)
     const int dfPercent = fields[3].chopped(1).toInt();
     EXPECT_GT(percent, dfPercent - 1);
     EXPECT_LE(percent, dfPercent);
+}
+
+TEST(DiskService, ActionsThatChangeTheDiskRefreshItOncePerBurst)
+{
+    kvtest::TempHome home;
+    kv::DiskService s;
+    s.refreshCoalesceMs = 20;
+    QSignalSpy done(&s, &kv::DiskService::fetchFinished);
+    s.fetchDiskInfo();
+    ASSERT_TRUE(done.wait(10000));
+    EXPECT_EQ(s.trashSize(), 0);
+
+    // Items go to the Trash one by one, each action posting as it ends.
+    done.clear();
+    for (int i = 0; i < 10; ++i) {
+        ASSERT_TRUE(kv::Trash::moveToTrash(home.writeFile(QString("junk%1.bin").arg(i), 200'000)).ok());
+        kv::NotificationCenter::defaultCenter().post(kv::Notifications::diskUsageChanged);
+    }
+    ASSERT_TRUE(done.wait(10000));
+    EXPECT_GE(s.trashSize(), 2'000'000);
+    QTest::qWait(150);
+    EXPECT_EQ(done.count(), 1);
+
+    // A measurement already under way may have read the old Trash: one more
+    // follows it, and the figures end on the newer state.
+    done.clear();
+    s.fetchDiskInfo();
+    ASSERT_TRUE(kv::Trash::moveToTrash(home.writeFile("late.bin", 3'000'000)).ok());
+    kv::NotificationCenter::defaultCenter().post(kv::Notifications::diskUsageChanged);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return done.count() == 2; }, 10000));
+    EXPECT_GE(s.trashSize(), 5'000'000);
 }
 
 } // namespace

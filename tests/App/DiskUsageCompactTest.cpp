@@ -84,7 +84,10 @@ TEST(DiskCard, EmptiesTheTrashAndRefreshesTheFigures)
     QSignalSpy emptied(&model, &DiskUsageCompactModel::trashEmptied);
     QSignalSpy refreshed(&disk, &kv::DiskService::fetchFinished);
 
+    QSignalSpy ready(&model, &DiskUsageCompactModel::emptyTrashConfirmationReady);
     ASSERT_TRUE(model.requestEmptyTrash());
+    ASSERT_TRUE(ready.wait(5000));
+    refreshed.clear();
     model.emptyTrash();
     EXPECT_TRUE(model.isEmptyingTrash());
     ASSERT_TRUE(emptied.wait(5000));
@@ -123,6 +126,31 @@ TEST(DiskCard, RefusesOnDemoData)
     EXPECT_FALSE(model.isEmptyingTrash());
     EXPECT_FALSE(called);
     EXPECT_TRUE(QFile::exists(kept));
+}
+
+TEST(DiskCard, TheConfirmationNamesWhatTheTrashHoldsWhenItOpens)
+{
+    kvtest::TempHome home;
+    ASSERT_TRUE(kv::Trash::moveToTrash(home.writeFile("first.bin", 300'000)).ok());
+    kv::DiskService disk;
+    QSignalSpy measured(&disk, &kv::DiskService::fetchFinished);
+    disk.fetchDiskInfo();
+    ASSERT_TRUE(measured.wait(5000));
+    const double shown = disk.trashSize();
+
+    // More arrives in the Trash behind the card's back.
+    ASSERT_TRUE(kv::Trash::moveToTrash(home.writeFile("second.bin", 2'000'000)).ok());
+    DiskUsageCompactModel model;
+    model.setDiskService(&disk);
+    QSignalSpy ready(&model, &DiskUsageCompactModel::emptyTrashConfirmationReady);
+    ASSERT_TRUE(model.requestEmptyTrash());
+    EXPECT_TRUE(model.isMeasuringTrash());
+    ASSERT_TRUE(ready.wait(5000));
+    EXPECT_FALSE(model.isMeasuringTrash());
+    const qint64 now = kv::Trash::size();
+    EXPECT_GT(now, shown + 2'000'000);
+    EXPECT_EQ(model.confirmMessage(), DiskUsageCompactModel::emptyTrashMessage(true, now));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return disk.trashSize() == now; }, 5000)) << "the card catches up too";
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 #include "App/ScreenshotService.h"
 #include "App/SessionStatsService.h"
 #include "Hygiene/RavaVozuvService.h"
+#include "Platform/ByteFormat.h"
+#include "Platform/Trash.h"
 #include "Platform/UserDefaults.h"
 #include "support/QmlTestSupport.h"
 #include "support/TempHome.h"
@@ -214,11 +216,14 @@ TEST_F(ShellTest, EmptyTrashAsksFirst)
         QTest::qWait(20);
     ASSERT_TRUE(emptyButton);
     ASSERT_TRUE(kvtest::waitUntil([&] { return find("trashRow")->property("visible").toBool(); }, 5000));
+    // What lands in the Trash after the card was measured is named too.
+    home.writeFile(".local/share/Trash/files/newer.bin", 2'000'000);
     click("emptyTrashButton");
     QObject* alert = find("emptyTrashAlert");
-    EXPECT_TRUE(alert->property("visible").toBool());
+    ASSERT_TRUE(kvtest::waitUntil([&] { return alert->property("visible").toBool(); }, 5000));
     EXPECT_EQ(alert->property("title").toString(), "⚠️ Permanently Delete All Trash?");
-    EXPECT_TRUE(alert->property("message").toString().startsWith("This will PERMANENTLY DELETE "));
+    EXPECT_TRUE(alert->property("message").toString().startsWith(
+        "This will PERMANENTLY DELETE " + kv::ByteFormat::file(kv::Trash::size()) + " of files."));
     EXPECT_TRUE(QFile::exists(home.path() + "/.local/share/Trash/files/old.bin"));
     QMetaObject::invokeMethod(alert, "rejected");
     QMetaObject::invokeMethod(alert, "close");

@@ -65,21 +65,39 @@ TEST(CleanupModel, CategoriesLabelsAndSafety)
     EXPECT_TRUE(copy == a);
 }
 
-// A real scan clears the list at once, streams items as they are found and
-// marks the end; the published state is written on the main thread.
-TEST_F(CleanupServiceTest, RealScanStreamsItemsAndFinishes)
+// A real scan clears the list at once, hands the found items over in
+// batches, in the order the scanners found them, and lists every one of them
+// before it marks the end.
+TEST_F(CleanupServiceTest, RealScanHandsItemsOverInBatchesAndFinishes)
 {
-    home.writeFile(".cache/app-one/blob", 200'000);
-    home.writeFile(".cache/app-two/blob", 300'000);
-    service.scanForCleanableItems();
-    EXPECT_TRUE(service.isScanning());
-    EXPECT_TRUE(service.cleanableItems().isEmpty());
-    QSignalSpy items(&service, &kv::CleanupService::itemsChanged);
-    ASSERT_TRUE(waitForScan());
-    EXPECT_TRUE(service.hasScanned());
-    EXPECT_EQ(service.cleanableItems().size(), 2);
-    EXPECT_GE(items.count(), 2);   // one change per found item
-    EXPECT_EQ(service.scanError(), "");
+    for (int i = 0; i < 30; ++i)
+        home.writeFile(QString(".cache/app-%1/blob").arg(i, 2, 10, QChar('0')), 100'001 + i);
+    QStringList found;
+    kv::JunkScanner(kvtest::fixtureLocations(home), [&](const CleanableItem& item) { found << item.name; }, {}).run();
+    ASSERT_EQ(found.size(), 30);
+
+    for (int batchMs : {0, 60'000}) {
+        service.scanBatchMs = batchMs;
+        service.scanForCleanableItems();
+        EXPECT_TRUE(service.isScanning());
+        EXPECT_TRUE(service.cleanableItems().isEmpty());
+        QSignalSpy items(&service, &kv::CleanupService::itemsChanged);
+        int listedAtEnd = -1;
+        const auto c = QObject::connect(&service, &kv::CleanupService::isScanningChanged,
+                                        [&] { listedAtEnd = int(service.cleanableItems().size()); });
+        ASSERT_TRUE(waitForScan());
+        QObject::disconnect(c);
+        EXPECT_TRUE(service.hasScanned());
+        EXPECT_EQ(listedAtEnd, 30) << "every item is listed before the scan ends";
+        QStringList listed;
+        for (const CleanableItem& item : service.cleanableItems())
+            listed << item.name;
+        EXPECT_EQ(listed, found);
+        EXPECT_GE(items.count(), 1);
+        if (batchMs > 0)
+            EXPECT_EQ(items.count(), 1) << "a scan shorter than a batch hands everything over at once";
+        EXPECT_EQ(service.scanError(), "");
+    }
 }
 
 // A second scan, or a demo switch, during a scan never mixes the two lists.

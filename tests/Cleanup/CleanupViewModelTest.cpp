@@ -10,6 +10,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+using kv::CleanableItem;
 using kv::CleanupCategory;
 
 namespace {
@@ -28,8 +29,7 @@ protected:
         kv::UserDefaults::standard().remove("savedCleanupFilters");
         service.setLocationsOverride(kvtest::fixtureLocations(home));
         vm.setCleanupService(&service);
-        vm.setDiskService(&disk);
-        vm.refreshDelaysMs = {5, 15};
+        disk.refreshCoalesceMs = 10;
     }
     void TearDown() override { kv::UserDefaults::standard().setValue(kv::DemoKeys::demoModeTypeRaw, "off"); }
 
@@ -154,7 +154,7 @@ TEST_F(CleanupViewModelTest, SavedFilterChips)
 }
 
 // The bulk clean moves the selection (hidden items included) to the Trash,
-// reports the bytes and refreshes the disk figures twice.
+// reports the bytes, and the disk card's figures follow without being asked.
 TEST_F(CleanupViewModelTest, CleanMovesSelectionToTrashAndReports)
 {
     standardFixture();
@@ -165,16 +165,44 @@ TEST_F(CleanupViewModelTest, CleanMovesSelectionToTrashAndReports)
     EXPECT_EQ(confirm.value("message").toString(),
               "This will permanently delete 3 items (650 KB). This action cannot be undone.");
 
+    QSignalSpy refreshes(&disk, &kv::DiskService::fetchFinished);
+    disk.fetchDiskInfo();
+    ASSERT_TRUE(refreshes.wait(5000));
+    const double trashBefore = disk.trashSize();
+    refreshes.clear();
+
     auto& stats = kv::SessionStatsService::shared();
     const qint64 before = stats.bytesFreed();
-    QSignalSpy refreshes(&disk, &kv::DiskService::fetchFinished);
     vm.performCleanup();
     EXPECT_EQ(stats.bytesFreed() - before, 650'000);
     EXPECT_EQ(visibleNames(), QStringList{});
     ASSERT_EQ(service.cleanableItems().size(), 1);
     EXPECT_EQ(service.cleanableItems().front().name, "installer.bin");
     EXPECT_TRUE(QFile::exists(kv::Paths::homeTrashFiles() + "/browser-data/blob"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return refreshes.count() >= 2; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return refreshes.count() >= 1; }, 5000));
+    EXPECT_GE(disk.trashSize(), trashBefore + 650'000);
+    QTest::qWait(50);
+    EXPECT_EQ(refreshes.count(), 1) << "one clean, one refresh";
+}
+
+// What grew since the scan is named: the confirmation measures the selection
+// when it opens, and the list shows the new sizes too.
+TEST_F(CleanupViewModelTest, CleanConfirmationMeasuresTheSelectionWhenItOpens)
+{
+    standardFixture();
+    home.writeFile(".cache/thumbnails/more", 1'000'000);
+    QSignalSpy ready(&vm, &kv::CleanupViewModel::cleanupConfirmationReady);
+    vm.requestCleanup();
+    EXPECT_TRUE(vm.isMeasuringSelection());
+    vm.requestCleanup();   // a second press while measuring asks nothing more
+    ASSERT_TRUE(ready.wait(5000));
+    QTest::qWait(20);
+    ASSERT_EQ(ready.count(), 1);
+    EXPECT_FALSE(vm.isMeasuringSelection());
+    EXPECT_EQ(ready.at(0).at(0).toMap().value("message").toString().toStdString(),
+              "This will permanently delete 3 items (1.7 MB). This action cannot be undone.");
+    EXPECT_EQ(vm.selectedSize(), 1'650'000);
+    EXPECT_EQ(visibleNames().first(), "thumbnails") << "the largest now";
 }
 
 TEST_F(CleanupViewModelTest, DemoModeRefusesEveryDestructiveAction)
@@ -277,6 +305,36 @@ TEST_F(CleanupViewModelTest, MoveToFolderSkipsNameClashes)
     EXPECT_TRUE(QFile::exists(dest + "/browser-data/blob"));
     EXPECT_TRUE(QFile::exists(dest + "/app-logs/blob"));
     EXPECT_TRUE(QFile::exists(home.path() + "/.cache/thumbnails/blob"));
+}
+
+// Items handed over by a running scan are inserted among the rows already
+// drawn; rows are not rebuilt, and a changed row is told as changed.
+TEST(CleanupItemList, NewItemsAreInsertedNotReset)
+{
+    auto item = [](const char* name) { return CleanableItem{.name = name, .path = QString("/x/") + name}; };
+    const CleanableItem a = item("a"), b = item("b"), c = item("c"), d = item("d");
+    kv::CleanupItemListModel model;
+    model.update({a, c}, {});
+    QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+    QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    CleanableItem picked = a;
+    picked.isSelected = true;
+    model.update({b, picked, c, d}, {});
+    EXPECT_EQ(reset.count(), 0);
+    ASSERT_EQ(inserted.count(), 2);
+    EXPECT_EQ(inserted.at(0).at(1).toInt(), 0);
+    EXPECT_EQ(inserted.at(1).at(1).toInt(), 3);
+    ASSERT_EQ(changed.count(), 1);
+    EXPECT_EQ(changed.at(0).at(0).toModelIndex().row(), 1);
+    QStringList names;
+    for (int r = 0; r < model.rowCount(); ++r)
+        names << model.data(model.index(r), kv::CleanupItemListModel::NameRole).toString();
+    EXPECT_EQ(names, QStringList({"b", "a", "c", "d"}));
+    EXPECT_TRUE(model.data(model.index(1), kv::CleanupItemListModel::IsSelectedRole).toBool());
+
+    model.update({d, c}, {});   // a new order: rebuilt
+    EXPECT_EQ(reset.count(), 1);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "LinkTestSupport.h"
 #include "Platform/UserDefaults.h"
 #include "support/LoopDrive.h"
+#include "support/PostSpy.h"
 #include "support/TempHome.h"
 
 #include <QCoreApplication>
@@ -152,8 +153,10 @@ TEST_F(RegistryScreen, RestoreFlowMessages)
     vm->setShowErrorAlert(false);
 
     QSignalSpy progress(vm.get(), &kv::LinkRegistryViewModel::restoreStateChanged);
+    kvtest::PostSpy restored(kv::Notifications::diskUsageChanged);
     vm->restoreFiles({blocked, ok2});
     ASSERT_TRUE(idle());
+    EXPECT_EQ(restored.count(), 1);
     EXPECT_EQ(vm->restoreCount(), 2);
     EXPECT_EQ(vm->totalRestoreCount(), 2);
     EXPECT_DOUBLE_EQ(vm->restoreProgress(), 1.0);
@@ -167,9 +170,11 @@ TEST_F(RegistryScreen, RestoreFlowMessages)
     vm->requestRestore(idOf(blocked));
     EXPECT_TRUE(vm->showRestoreConfirm());
     EXPECT_EQ(vm->selectedFileName(), "four.mov");
+    kvtest::PostSpy failedRestore(kv::Notifications::diskUsageChanged);
     vm->confirmRestore();
     ASSERT_TRUE(idle());
     EXPECT_TRUE(vm->errorMessage().startsWith("Something other than the link")) << vm->errorMessage().toStdString();
+    EXPECT_EQ(failedRestore.count(), 0) << "a restore that failed changed nothing";
 }
 
 TEST_F(RegistryScreen, SavedTermsLiveInTheDefaultsAndTheStarFollowsTheSearch)
@@ -258,8 +263,10 @@ TEST_F(Sheet, SeveralItemsShareTheSuggestedFolderAndRetryingMovesNothingTwice)
     QFile::link(home.path() + "/elsewhere", b);
     QSignalSpy completed(sheet.get(), &kv::MoveAndLinkSheetModel::completed);
     QSignalSpy dismissed(sheet.get(), &kv::MoveAndLinkSheetModel::dismissRequested);
+    kvtest::PostSpy moved(kv::Notifications::diskUsageChanged);
     sheet->start();
     ASSERT_TRUE(idle());
+    EXPECT_EQ(moved.count(), 1) << "the batch tells the disk figures once, when it ends";
     EXPECT_EQ(sheet->error(), "Moved 2 files. Failed: b.mov: “b.mov” is already a link to another place, so it was not "
                               "moved again.");
     EXPECT_EQ(sheet->processedCount(), 2);
@@ -268,9 +275,11 @@ TEST_F(Sheet, SeveralItemsShareTheSuggestedFolderAndRetryingMovesNothingTwice)
     EXPECT_EQ(QFileInfo(a).symLinkTarget(), folder + "/a.mov");
     EXPECT_EQ(QFileInfo(c).symLinkTarget(), folder + "/c.mov");
 
-    // Pressing again moves nothing a second time.
+    // Pressing again moves nothing a second time, and changes no figure.
+    kvtest::PostSpy changed(kv::Notifications::diskUsageChanged);
     sheet->performMoveAndLink();
     ASSERT_TRUE(idle());
+    EXPECT_EQ(changed.count(), 0);
     EXPECT_TRUE(sheet->error().startsWith("Failed to move all files: a.mov: “a.mov” is already a link"));
     EXPECT_EQ(service->linkedFiles().size(), 2);
     EXPECT_FALSE(QFileInfo::exists(folder + "/a_1.mov"));

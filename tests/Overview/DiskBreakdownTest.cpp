@@ -9,6 +9,7 @@
 #include "Platform/SymbolIcons.h"
 #include "Platform/Trash.h"
 #include "Platform/UserDefaults.h"
+#include "App/DiskService.h"
 #include "support/LoopDrive.h"
 #include "support/TempHome.h"
 
@@ -307,6 +308,19 @@ TEST_F(BreakdownViewModelTest, NewerScanWinsAndOtherVolumesAreNotShownUnderItsTi
     EXPECT_GT(vm.totalSpace(), 0);
 }
 
+TEST_F(BreakdownViewModelTest, LegendSharesAreOfTheSpaceTheSlicesCover)
+{
+    // 50 of 1,000 bytes are kept for root: in no slice, and in no share.
+    RecordingBreakdown vm;
+    vm.publishScanResult("/", {slice("Apps", 500, "/usr"), slice("Free Space", 450)}, 1000, 450, 500);
+    EXPECT_EQ(vm.usedText(), ByteFormat::file(500));
+    QStringList shares;
+    for (const QVariant& row : vm.categoryList())
+        shares << row.toMap().value("percentText").toString();
+    EXPECT_EQ(shares, QStringList({"52.6%", "47.4%"}));
+    EXPECT_EQ(vm.usedPercentageText(), "53%");
+}
+
 TEST_F(BreakdownViewModelTest, CacheDeletionOnlyForTheStartupCacheFolder)
 {
     const QString caches = Paths::userCaches();
@@ -376,10 +390,17 @@ TEST_F(BreakdownViewModelTest, ClearAllTrashesEverythingAndRescansOnceButNotInDe
     EXPECT_TRUE(vm.scans.isEmpty());
 
     UserDefaults::standard().setValue(DemoKeys::demoModeTypeRaw, QStringLiteral("off"));
+    DiskService disk;   // the sidebar's figures follow, with one measurement for the three deletions
+    disk.refreshCoalesceMs = 20;
+    QSignalSpy measured(&disk, &DiskService::fetchFinished);
     vm.confirmClearAll();
     EXPECT_TRUE(vm.drillDownItems().isEmpty());
     EXPECT_TRUE(QDir(Paths::userCaches()).isEmpty());
     EXPECT_EQ(vm.scans, QStringList({"/"}));
+    ASSERT_TRUE(measured.wait(5000));
+    EXPECT_GE(disk.trashSize(), 6000);
+    QTest::qWait(100);
+    EXPECT_EQ(measured.count(), 1);
 }
 
 TEST_F(BreakdownViewModelTest, OtherVolumesOfferNoDeletion)
@@ -402,13 +423,16 @@ TEST_F(BreakdownViewModelTest, LabelledDriveIsOfferedByTheBreakdownAndTheDashboa
 
     RecordingBreakdown breakdown;
     breakdown.appear();
-    QStringList volumeNames;
-    for (const QVariant& v : breakdown.availableVolumes())
+    QStringList volumeNames, volumePaths;
+    for (const QVariant& v : breakdown.availableVolumes()) {
         volumeNames << v.toMap().value("name").toString();
-    EXPECT_TRUE(volumeNames.contains("KVBackup")) << volumeNames.join(", ").toStdString();
-    EXPECT_FALSE(volumeNames.contains(QDir(ram.path()).dirName()));
+        volumePaths << v.toMap().value("path").toString();
+    }
+    const int index = int(volumePaths.indexOf(drive.path()));
+    ASSERT_GE(index, 0) << volumePaths.join(", ").toStdString();
+    EXPECT_EQ(volumeNames[index], "KVBackup");
+    EXPECT_FALSE(volumePaths.contains(ram.path()));
     EXPECT_EQ(breakdown.scans, QStringList{"/"}) << "the startup volume is chosen first";
-    const int index = int(volumeNames.indexOf("KVBackup"));
     breakdown.selectVolume(index);
     EXPECT_EQ(breakdown.scans.last(), drive.path());
     EXPECT_EQ(breakdown.title(), "KVBackup");
@@ -419,5 +443,5 @@ TEST_F(BreakdownViewModelTest, LabelledDriveIsOfferedByTheBreakdownAndTheDashboa
     for (const QVariant& v : dashboard.externalDrives())
         driveNames << v.toMap().value("name").toString();
     EXPECT_TRUE(driveNames.contains("KVBackup"));
-    EXPECT_FALSE(driveNames.contains(QDir(ram.path()).dirName()));
+    EXPECT_FALSE(driveNames.contains(QDir(ram.path()).dirName())) << "a tmpfs is no drive";
 }

@@ -5,6 +5,7 @@
 #include "Platform/Process.h"
 #include "Platform/Trash.h"
 #include "Platform/UserDefaults.h"
+#include "support/PostSpy.h"
 #include "support/TempHome.h"
 
 #include <QFile>
@@ -139,7 +140,9 @@ TEST_F(ExplorerTest, MoveToTrashIsGuardedReportsFailureAndRemovesTheRow)
     EXPECT_TRUE(QFile::exists(root + "/file.bin"));
     UserDefaults::standard().setValue(DemoKeys::demoModeTypeRaw, QStringLiteral("off"));
 
+    kvtest::PostSpy changed(Notifications::diskUsageChanged);
     EXPECT_TRUE(vm.moveToTrash(fileId));
+    EXPECT_EQ(changed.count(), 1);
     EXPECT_FALSE(QFile::exists(root + "/file.bin"));
     EXPECT_TRUE(QFile::exists(Paths::homeTrashFiles() + "/file.bin"));
     EXPECT_EQ(rowNames(vm), QStringList({"Big", "Empty"}));
@@ -149,6 +152,7 @@ TEST_F(ExplorerTest, MoveToTrashIsGuardedReportsFailureAndRemovesTheRow)
     QDir(root + "/Empty").removeRecursively();
     EXPECT_FALSE(vm.moveToTrash(vm.nodeIdAt(1)));
     EXPECT_FALSE(vm.errorMessage().isEmpty());
+    EXPECT_EQ(changed.count(), 1) << "a failed move changes nothing";
     EXPECT_EQ(rowNames(vm), QStringList({"Big", "Empty"}));
 }
 

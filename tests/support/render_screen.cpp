@@ -2,7 +2,11 @@
 // to a PNG so that a person can look at what a screen shows.
 //
 //   render_screen <output.png> [ViewName] [--tab N] [--setup-done] [--demo silicon|intel]
-//                 [--width W] [--height H] [--wait MS]
+//                 [--width W] [--height H] [--wait MS] [--set name=value ...]
+//
+// --set gives the view a property: JSON when the value parses as JSON
+// (lists, objects, numbers), else the text itself; e.g.
+//   render_screen pane.png FilePreviewPane --set url=file:///tmp/a.pdf --set 'matchedReasons=["tax"]'
 //
 // Without ViewName the main window (Main.qml) is rendered. HOME and the XDG
 // folders are used as set in the environment.
@@ -13,6 +17,8 @@
 
 #include <QGuiApplication>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
 #include <QQuickItem>
@@ -41,6 +47,7 @@ int main(int argc, char* argv[])
     int tab = -1, width = 1280, height = 720, waitMs = 1500;
     bool setupDone = false;
     QString demo;
+    QList<QPair<QString, QString>> sets;
     for (int i = 2; i < args.size(); ++i) {
         const QString& a = args.at(i);
         if (a == QLatin1String("--tab") && i + 1 < args.size())
@@ -53,7 +60,12 @@ int main(int argc, char* argv[])
             waitMs = args.at(++i).toInt();
         else if (a == QLatin1String("--demo") && i + 1 < args.size())
             demo = args.at(++i);
-        else if (a == QLatin1String("--setup-done"))
+        else if (a == QLatin1String("--set") && i + 1 < args.size()) {
+            const QString kv = args.at(++i);
+            const qsizetype eq = kv.indexOf(QLatin1Char('='));
+            if (eq > 0)
+                sets.append({kv.left(eq), kv.mid(eq + 1)});
+        } else if (a == QLatin1String("--setup-done"))
             setupDone = true;
         else
             view = a;
@@ -85,6 +97,12 @@ int main(int argc, char* argv[])
         if (!item) {
             std::fprintf(stderr, "%s\n", qPrintable(comp.errorString()));
             return 1;
+        }
+        for (const auto& [name, value] : sets) {
+            QJsonParseError error{};
+            const QJsonDocument json = QJsonDocument::fromJson("[" + value.toUtf8() + "]", &error);
+            const QVariant v = error.error == QJsonParseError::NoError ? json.array().first().toVariant() : QVariant(value);
+            item->setProperty(name.toUtf8().constData(), v);
         }
         window = new QQuickWindow;
         window->setColor(Qt::black);

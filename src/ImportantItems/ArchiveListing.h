@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <atomic>
+
+#include "ImportantItems/LatestLoad.h"
+
+namespace kv::ArchiveListing {
+
+// Rows the listing shows; the rest are only counted.
+inline constexpr int shownEntries = 50;
+inline const QString readError = QStringLiteral("Unable to read archive");
+
+struct Listing {
+    bool ok = false;
+    qint64 count = 0;         // every entry of the archive
+    QStringList firstNames;   // the first `shownEntries` names, folders ending in "/"
+};
+
+// Lists an archive's entries (zip, rar, 7z, tar, compressed tars, a single
+// gzip file) without extracting anything. `cancel` stops a long listing.
+Listing list(const QString& path, const std::atomic<bool>* cancel = nullptr);
+
+} // namespace kv::ArchiveListing
+
+namespace kv {
+
+// The archive listing's state (QML "ZipContentsModel"), read on a worker.
+class ZipContentsModel : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QString path READ path WRITE setPath NOTIFY pathChanged)
+    Q_PROPERTY(bool isLoading READ isLoading NOTIFY stateChanged)
+    Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY stateChanged)
+    Q_PROPERTY(qint64 count READ count NOTIFY stateChanged)
+    Q_PROPERTY(QStringList shownNames READ shownNames NOTIFY stateChanged)
+    // "...and N more" when more entries exist than are shown, else empty.
+    Q_PROPERTY(QString moreText READ moreText NOTIFY stateChanged)
+public:
+    using QObject::QObject;
+    QString path() const { return m_path; }
+    void setPath(const QString& path);
+    bool isLoading() const { return m_loading; }
+    QString errorMessage() const { return m_error; }
+    qint64 count() const { return m_listing.count; }
+    QStringList shownNames() const { return m_listing.firstNames; }
+    QString moreText() const;
+
+signals:
+    void pathChanged();
+    void stateChanged();
+
+private:
+    QString m_path;
+    bool m_loading = true;
+    QString m_error;
+    ArchiveListing::Listing m_listing;
+    LatestLoad m_load;
+};
+
+} // namespace kv

@@ -1,0 +1,255 @@
+#include "ImportantItems/ContentContext.h"
+
+#include "ImportantItems/PreviewRules.h"
+#include "ImportantItems/TextPreview.h"
+#include "Platform/Thumbnails.h"
+
+#include "Platform/DocumentText.h"
+
+#include <QFile>
+#include <QMimeDatabase>
+#include <QPdfDocument>
+#include <QTimer>
+#include <QTextBoundaryFinder>
+#include <algorithm>
+
+namespace kv::ContentContext {
+
+namespace {
+
+bool containsIgnoringCase(const QStringList& list, const QString& s)
+{
+    return std::any_of(list.cbegin(), list.cend(),
+                       [&](const QString& e) { return e.compare(s, Qt::CaseInsensitive) == 0; });
+}
+
+// Moves `count` grapheme clusters back from `pos` (or to the start).
+qsizetype graphemesBack(QTextBoundaryFinder& finder, qsizetype pos, int count)
+{
+    finder.setPosition(pos);
+    for (int i = 0; i < count; ++i)
+        if (finder.toPreviousBoundary() < 0)
+            return 0;
+    return finder.position();
+}
+
+qsizetype graphemesForward(QTextBoundaryFinder& finder, qsizetype pos, int count, qsizetype end)
+{
+    finder.setPosition(pos);
+    for (int i = 0; i < count; ++i)
+        if (finder.toNextBoundary() < 0)
+            return end;
+    return finder.position();
+}
+
+bool isTextLike(const QString& path, const QString& ext)
+{
+    if (PreviewRules::paneViewerFor(ext) == PreviewRules::PaneViewer::text)
+        return true;
+    static const QMimeDatabase db;
+    return db.mimeTypeForFile(path).inherits(QStringLiteral("text/plain"));
+}
+
+} // namespace
+
+void takePrecomputed(Snippets& s, const QList<QPair<QString, QString>>& precomputed)
+{
+    for (const auto& [keyword, excerpt] : precomputed) {
+        const QString key = keyword.toLower();
+        if (s.snippetMap.contains(key))
+            continue;
+        s.snippetMap.insert(key, excerpt);
+        if (!containsIgnoringCase(s.sortedMatchedKeywords, keyword))
+            s.sortedMatchedKeywords << keyword;
+    }
+}
+
+QStringList keywordList(const QString& priorityKeyword, const QStringList& activeKeywords, const QStringList& keywords)
+{
+    QStringList list;
+    if (!priorityKeyword.isEmpty())
+        list << priorityKeyword;
+    QStringList active = activeKeywords;
+    std::sort(active.begin(), active.end());
+    for (const QString& k : active)
+        if (!containsIgnoringCase(list, k))
+            list << k;
+    if (list.isEmpty())
+        for (const QString& k : keywords)
+            if (!containsIgnoringCase(list, k))
+                list << k;
+    return list;
+}
+
+void searchInAllText(Snippets& s, const QString& text, const QStringList& list)
+{
+    if (list.isEmpty() || text.isEmpty())
+        return;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    for (const QString& keyword : list) {
+        if (keyword.isEmpty())
+            continue;
+        const qsizetype at = text.indexOf(keyword, 0, Qt::CaseInsensitive);
+        if (at < 0)
+            continue;
+        const QString key = keyword.toLower();
+        if (s.snippetMap.contains(key))
+            continue;
+        const qsizetype start = graphemesBack(finder, at, contextCharacters);
+        const qsizetype end = graphemesForward(finder, at + keyword.size(), contextCharacters, text.size());
+        QString excerpt = text.mid(start, end - start);
+        excerpt.replace(QLatin1Char('\n'), QLatin1Char(' '));
+        s.snippetMap.insert(key, excerpt);
+        if (!s.sortedMatchedKeywords.contains(keyword))
+            s.sortedMatchedKeywords << keyword;
+    }
+}
+
+void sortMatched(Snippets& s)
+{
+    std::stable_sort(s.sortedMatchedKeywords.begin(), s.sortedMatchedKeywords.end());
+}
+
+QString chooseSelection(const Snippets& s, const QString& current)
+{
+    if (!current.isEmpty() && containsIgnoringCase(s.sortedMatchedKeywords, current))
+        return current;
+    return s.sortedMatchedKeywords.isEmpty() ? current : s.sortedMatchedKeywords.first();
+}
+
+QStringList readTexts(const QString& path)
+{
+    const QString ext = PreviewRules::extensionOf(path);
+    if (ext == QLatin1String("pdf")) {
+        QStringList pages;
+        Pdf::withDocument(path, [&pages](QPdfDocument& doc) {
+            for (int p = 0; p < std::min(doc.pageCount(), maxPdfPages); ++p)
+                pages << doc.getAllText(p).text();
+        });
+        return pages;
+    }
+    if (ext == QLatin1String("rtf") || ext == QLatin1String("doc") || ext == QLatin1String("docx")) {
+        const DocumentText doc = extractDocumentText(path, readLimit);
+        return doc.readable ? QStringList{doc.text} : QStringList{};
+    }
+    if (!isTextLike(path, ext))
+        return {};
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray bytes = file.read(readLimit);
+    if (const auto encoding = QStringConverter::encodingForData(bytes); encoding && *encoding != QStringConverter::Utf8)
+        return {QStringDecoder(*encoding).decode(bytes)};
+    if (std::optional<QString> text = TextPreview::decodeUtf8(bytes))
+        return {*text};
+    return {TextPreview::decodeMacRoman(bytes)};
+}
+
+QList<QPair<int, int>> highlightRanges(const QString& excerpt, const QString& keyword)
+{
+    QList<QPair<int, int>> ranges;
+    if (keyword.isEmpty())
+        return ranges;
+    const int shownLength = int(shownPrefix.size() + excerpt.size() + shownSuffix.size());
+    qsizetype from = 0;
+    while (true) {
+        const qsizetype at = excerpt.indexOf(keyword, from, Qt::CaseInsensitive);
+        if (at < 0)
+            break;
+        const int start = int(at + shownPrefix.size());
+        const int end = start + int(keyword.size());
+        if (start >= 0 && end <= shownLength && start < end)
+            ranges.append({start, end - start});
+        from = at + keyword.size();
+    }
+    return ranges;
+}
+
+} // namespace kv::ContentContext
+
+namespace kv {
+
+ContentContextModel::ContentContextModel(QObject* parent) : QObject(parent)
+{
+    connect(this, &ContentContextModel::selectedSnippetKeywordChanged, this, &ContentContextModel::shownSnippetChanged);
+    connect(this, &ContentContextModel::stateChanged, this, &ContentContextModel::shownSnippetChanged);
+}
+
+void ContentContextModel::setPath(const QString& path)
+{
+    if (path == m_path)
+        return;
+    m_path = path;
+    emit pathChanged();
+    // Starts once the view has handed over every input of this change.
+    const quint64 generation = ++m_pathGeneration;
+    m_loading = true;
+    emit stateChanged();
+    QTimer::singleShot(0, this, [this, generation] {
+        if (generation == m_pathGeneration)
+            reload();
+    });
+}
+
+void ContentContextModel::setSelectedSnippetKeyword(const QString& k)
+{
+    if (k == m_selected)
+        return;
+    m_selected = k;
+    emit selectedSnippetKeywordChanged();
+}
+
+void ContentContextModel::reload()
+{
+    m_loading = true;
+    m_snippets = {};
+    emit stateChanged();
+
+    QList<QPair<QString, QString>> precomputed;
+    for (auto it = m_precomputed.cbegin(); it != m_precomputed.cend(); ++it)
+        precomputed.append({it.key(), it.value().toString()});
+    ContentContext::Snippets start;
+    ContentContext::takePrecomputed(start, precomputed);
+    auto finish = [this](ContentContext::Snippets s) {
+        ContentContext::sortMatched(s);
+        m_snippets = std::move(s);
+        setSelectedSnippetKeyword(ContentContext::chooseSelection(m_snippets, m_selected));
+        m_loading = false;
+        emit stateChanged();
+    };
+    // Supplied excerpts make reading the file unnecessary.
+    if (!start.snippetMap.isEmpty() || m_path.isEmpty()) {
+        m_load.cancel();
+        finish(std::move(start));
+        return;
+    }
+    const QStringList list = ContentContext::keywordList(m_priorityKeyword, m_activeKeywords, m_keywords);
+    m_load.start(
+        this,
+        [start, list, path = m_path](const std::atomic<bool>&) mutable {
+            for (const QString& text : ContentContext::readTexts(path))
+                ContentContext::searchInAllText(start, text, list);
+            return start;
+        },
+        finish);
+}
+
+QString ContentContextModel::shownSnippet() const
+{
+    const auto it = m_snippets.snippetMap.constFind(m_selected.toLower());
+    if (m_selected.isEmpty() || it == m_snippets.snippetMap.cend())
+        return {};
+    const QString shown = ContentContext::shownPrefix + *it + ContentContext::shownSuffix;
+    QString html;
+    int pos = 0;
+    for (const auto& [start, length] : ContentContext::highlightRanges(*it, m_selected)) {
+        html += shown.mid(pos, start - pos).toHtmlEscaped();
+        html += QStringLiteral("<span style=\"background-color:#FFFF00;color:#000000;font-weight:bold;font-style:normal\">")
+              + shown.mid(start, length).toHtmlEscaped() + QStringLiteral("</span>");
+        pos = start + length;
+    }
+    html += shown.mid(pos).toHtmlEscaped();
+    return html;
+}
+
+} // namespace kv

@@ -1,0 +1,23 @@
+import QtQuick
+import QtQuick.Layouts
+import Kestrelvault
+
+// The detail column while no found item is selected.
+ColumnLayout {
+    objectName: "emptyPreviewPlaceholder"
+    spacing: 16
+    Item { Layout.fillHeight: true }
+    SymbolIcon {
+        Layout.alignment: Qt.AlignHCenter
+        name: "doc.text.magnifyingglass"
+        size: 64
+        color: Theme.withAlpha(Theme.secondaryText, 0.3)
+    }
+    Text {
+        Layout.alignment: Qt.AlignHCenter
+        text: "Select an item to view details"
+        color: Theme.secondaryText
+        font: Theme.font(Theme.subheadlineSize)
+    }
+    Item { Layout.fillHeight: true }
+}

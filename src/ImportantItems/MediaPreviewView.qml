@@ -1,0 +1,102 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import QtMultimedia
+import Kestrelvault
+import Kestrelvault.Core
+
+// Plays an audio or video file with its own controls. Nothing plays until
+// the user starts it; leaving the view stops the sound at once.
+Rectangle {
+    id: view
+    objectName: "mediaPreviewView"
+    property string path
+    readonly property bool isAudio: PreviewRules.isAudio(path)
+    readonly property alias player: player
+    implicitWidth: 480
+    implicitHeight: 320
+    radius: 12
+    clip: true
+    color: Theme.withAlpha(Theme.black, 0.2)
+
+    MediaPlayer {
+        id: player
+        source: view.path !== "" ? PreviewRules.fileUrl(view.path) : ""
+        audioOutput: AudioOutput {}
+        videoOutput: video
+    }
+    onVisibleChanged: if (!visible) player.stop()
+    Component.onDestruction: player.stop()
+
+    ColumnLayout {
+        anchors.centerIn: parent
+        anchors.verticalCenterOffset: -20
+        visible: view.isAudio
+        spacing: 20
+        FileIconView { Layout.alignment: Qt.AlignHCenter; path: view.path; size: 80; opacity: 0.6 }
+        Text {
+            Layout.alignment: Qt.AlignHCenter
+            text: PreviewRules.fileName(view.path)
+            color: Theme.secondaryText
+            font: Theme.font(Theme.captionSize)
+            elide: Text.ElideMiddle
+            Layout.maximumWidth: view.width - 32
+        }
+    }
+
+    VideoOutput {
+        id: video
+        anchors { fill: parent; bottomMargin: controls.height }
+        visible: !view.isAudio
+    }
+
+    Text {
+        objectName: "mediaError"
+        anchors.centerIn: parent
+        width: parent.width - 32
+        visible: player.error !== MediaPlayer.NoError
+        horizontalAlignment: Text.AlignHCenter
+        wrapMode: Text.Wrap
+        text: "Unable to play this file." + (player.errorString !== "" ? "\n" + player.errorString : "")
+        color: Theme.secondaryText
+        font: Theme.font(Theme.captionSize)
+    }
+
+    Rectangle {
+        id: controls
+        anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
+        height: 40
+        color: Theme.withAlpha(Theme.black, 0.5)
+        RowLayout {
+            anchors { fill: parent; leftMargin: 8; rightMargin: 12 }
+            spacing: 8
+            SymbolButton {
+                objectName: "mediaPlayButton"
+                enabled: player.error === MediaPlayer.NoError
+                symbol: player.playbackState === MediaPlayer.PlayingState ? "pause.fill" : "play.fill"
+                tint: Theme.white
+                size: 16
+                onClicked: player.playbackState === MediaPlayer.PlayingState ? player.pause() : player.play()
+            }
+            Slider {
+                Layout.fillWidth: true
+                from: 0
+                to: Math.max(1, player.duration)
+                value: player.position
+                enabled: player.seekable
+                onMoved: player.position = value
+            }
+            Text {
+                text: formatTime(player.position) + " / " + formatTime(player.duration)
+                color: Theme.white
+                font: Theme.font(Theme.caption2Size)
+                function formatTime(ms) {
+                    const s = Math.floor(Math.max(0, ms) / 1000)
+                    const pad = n => (n < 10 ? "0" : "") + n
+                    return s >= 3600 ? Math.floor(s / 3600) + ":" + pad(Math.floor(s / 60) % 60) + ":" + pad(s % 60)
+                                     : Math.floor(s / 60) + ":" + pad(s % 60)
+                }
+            }
+        }
+    }
+}

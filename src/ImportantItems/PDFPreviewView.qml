@@ -1,0 +1,99 @@
+import QtQuick
+import QtQuick.Controls
+import Kestrelvault
+import Kestrelvault.Core
+
+// A PDF, read-only, pages one under the other at the view's width, every
+// hit of the search term marked in yellow; the hit moved to is marked in
+// the selection colour. A double click calls `doubleClicked`.
+Item {
+    id: view
+    objectName: "pdfPreviewView"
+    property string path
+    property string searchTerm
+    signal doubleClicked()
+    readonly property alias model: pdf
+    clip: true
+
+    PdfPreviewModel {
+        id: pdf
+        path: view.path
+        searchTerm: view.searchTerm
+        onRevealRequested: (page, rect) => pages.reveal(page, rect)
+    }
+
+    ListView {
+        id: pages
+        objectName: "pdfPages"
+        anchors.fill: parent
+        model: pdf.pageCount
+        spacing: 8
+        focus: true
+        cacheBuffer: height
+        boundsBehavior: Flickable.StopAtBounds
+        ScrollBar.vertical: ScrollBar {}
+
+        function pageScale(page) {
+            const s = pdf.pageSize(page)
+            return s.width > 0 ? width / s.width : 1
+        }
+        // Pages above `page` are not all laid out yet, so first go to the
+        // page, then move within it.
+        function reveal(page, rect) {
+            positionViewAtIndex(page, ListView.Beginning)
+            const y = contentY + rect.y * pageScale(page) - height / 3
+            contentY = Math.max(originY, Math.min(y, originY + contentHeight - height))
+        }
+
+        delegate: Rectangle {
+            id: pageItem
+            required property int index
+            readonly property real pageScale: pages.pageScale(index)
+            width: pages.width
+            height: pdf.pageSize(index).height * pageScale
+            color: Theme.white
+
+            Image {
+                anchors.fill: parent
+                source: "image://pdfpage/" + pageItem.index + "/" + encodeURIComponent(view.path)
+                sourceSize: Qt.size(Math.ceil(pageItem.width * Screen.devicePixelRatio),
+                                    Math.ceil(pageItem.height * Screen.devicePixelRatio))
+                asynchronous: true
+                cache: false
+            }
+            Repeater {
+                model: pdf.matchCount > 0 ? pdf.highlightsOnPage(pageItem.index) : []
+                Rectangle {
+                    required property var modelData
+                    x: modelData.rect.x * pageItem.pageScale
+                    y: modelData.rect.y * pageItem.pageScale
+                    width: modelData.rect.width * pageItem.pageScale
+                    height: modelData.rect.height * pageItem.pageScale
+                    color: modelData.match === pdf.selectedMatch ? Theme.withAlpha(Theme.blue, 0.45)
+                                                                 : Qt.rgba(1, 1, 0, 0.5)
+                }
+            }
+        }
+
+        TapHandler {
+            onTapped: pages.forceActiveFocus()
+            onDoubleTapped: view.doubleClicked()
+        }
+        Keys.onPressed: event => {
+            if (event.key === Qt.Key_G && (event.modifiers & Qt.ControlModifier)) {
+                if (event.modifiers & Qt.ShiftModifier)
+                    pdf.goToPreviousMatch()
+                else
+                    pdf.goToNextMatch()
+                event.accepted = true
+            }
+        }
+        Component.onCompleted: forceActiveFocus()
+    }
+
+    LoadingIndicator {
+        anchors.centerIn: parent
+        visible: pdf.isLoading
+        running: visible
+    }
+}

@@ -1,0 +1,304 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Kestrelvault
+import Kestrelvault.Core
+
+// The full-window preview of a found file: the viewer chosen by its
+// extension, a bar of file actions and, while a keyword is active, the
+// match navigator. Closing asks the finder to clear its preview URL.
+Item {
+    id: overlay
+    objectName: "previewOverlay"
+    property string url
+    property string previewActiveKeyword
+    signal closeRequested()
+
+    readonly property string path: PreviewRules.localPath(url)
+    readonly property string viewer: PreviewRules.expandedViewer(url)
+    readonly property bool showsNavigator: previewActiveKeyword !== ""
+    // The largest size of each viewer.
+    readonly property size maxSize: viewer === "image" ? Qt.size(800, 800)
+                                  : viewer === "media" ? Qt.size(800, 600)
+                                  : viewer === "pdf" ? Qt.size(1000, 800)
+                                  : viewer === "card" ? Qt.size(400, 300)
+                                  : Qt.size(900, 800)
+
+    function close() { overlay.closeRequested() }
+
+    Shortcut { sequence: "Escape"; onActivated: overlay.close() }
+    // A focused text view takes Escape before any shortcut sees it (as text
+    // views do with plain keys) and passes it up unused: close here then.
+    Keys.onEscapePressed: overlay.close()
+    Shortcut { sequence: "Ctrl+G"; onActivated: MatchNavigator.goToNextMatch() }
+    Shortcut { sequence: "Ctrl+Shift+G"; onActivated: MatchNavigator.goToPreviousMatch() }
+
+    // Backdrop: a click on it closes.
+    Rectangle {
+        anchors.fill: parent
+        color: Theme.withAlpha(Theme.black, 0.85)
+        MouseArea { anchors.fill: parent; onClicked: overlay.close() }
+    }
+
+    ColumnLayout {
+        anchors { fill: parent; margins: 40 }
+        spacing: 24
+
+        Item {
+            id: viewerArea
+            objectName: "viewerArea"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            // Takes clicks, so a single click here does not close; a double click does.
+            MouseArea { anchors.fill: parent; onDoubleClicked: overlay.close() }
+
+            Rectangle {
+                id: viewerFrame
+                anchors.centerIn: parent
+                width: overlay.viewer === "card" ? card.implicitWidth + 80 : Math.min(parent.width, overlay.maxSize.width)
+                height: overlay.viewer === "card" ? card.implicitHeight + 80 : Math.min(parent.height, overlay.maxSize.height)
+                radius: 16
+                clip: true
+                color: overlay.viewer === "text" ? Theme.windowBackground
+                     : overlay.viewer === "card" ? Theme.windowBackground : "transparent"
+
+                TapHandler { acceptedButtons: Qt.RightButton; onTapped: viewerMenu.popup() }
+                DragHandler { id: dragHandler; target: null }
+                Drag.active: dragHandler.active
+                Drag.dragType: Drag.Automatic
+                Drag.supportedActions: Qt.CopyAction
+                Drag.mimeData: { "text/uri-list": overlay.url }
+
+                Loader {
+                    objectName: "expandedViewer"
+                    anchors.fill: parent
+                    active: overlay.viewer !== "card"
+                    sourceComponent: overlay.viewer === "image" ? imageViewer
+                                   : overlay.viewer === "media" ? mediaViewer
+                                   : overlay.viewer === "quickLook" ? quickLookViewer
+                                   : overlay.viewer === "pdf" ? pdfViewer
+                                   : overlay.viewer === "text" ? textViewer : null
+                }
+                ColumnLayout {
+                    id: card
+                    objectName: "fileCard"
+                    visible: overlay.viewer === "card"
+                    anchors.centerIn: parent
+                    spacing: 12
+                    FileIconView { Layout.alignment: Qt.AlignHCenter; path: overlay.path; size: 80 }
+                    Text {
+                        Layout.alignment: Qt.AlignHCenter
+                        Layout.maximumWidth: 300
+                        horizontalAlignment: Text.AlignHCenter
+                        wrapMode: Text.Wrap
+                        text: PreviewRules.fileName(overlay.url)
+                        color: Theme.white
+                        font: Theme.font(Theme.title3Size, Font.Bold)
+                    }
+                    Text {
+                        Layout.alignment: Qt.AlignHCenter
+                        Layout.maximumWidth: 300
+                        text: PreviewRules.containingFolder(overlay.url)
+                        color: Theme.secondaryText
+                        font: Theme.font(Theme.captionSize)
+                        elide: Text.ElideMiddle
+                        maximumLineCount: 1
+                    }
+                }
+
+                AppMenu {
+                    id: viewerMenu
+                    AppMenuItem { text: "Share..."; enabled: PreviewActions.canShare; onTriggered: PreviewActions.share(overlay.path) }
+                    AppMenuItem {
+                        text: "Email"
+                        visible: overlay.viewer !== "media" && overlay.viewer !== "quickLook"
+                        enabled: PreviewActions.canEmail
+                        onTriggered: PreviewActions.email(overlay.path)
+                    }
+                    AppMenuItem { text: "Open"; onTriggered: PreviewActions.open(overlay.path) }
+                    AppMenuItem { text: "Show in Finder"; onTriggered: PreviewActions.reveal(overlay.path) }
+                }
+            }
+        }
+
+        // Action bar
+        Rectangle {
+            id: actionBar
+            objectName: "actionBar"
+            Layout.alignment: Qt.AlignHCenter
+            Layout.bottomMargin: 20
+            implicitWidth: bar.implicitWidth + 32
+            implicitHeight: bar.implicitHeight + 32
+            radius: 24
+            color: Theme.withAlpha(Theme.controlBackground, 0.85)
+            MouseArea { anchors.fill: parent }
+
+            RowLayout {
+                id: bar
+                anchors.centerIn: parent
+                spacing: 24
+
+                component BarButton: AbstractButton {
+                    id: barButton
+                    property string symbol
+                    implicitWidth: 60
+                    implicitHeight: column.implicitHeight
+                    focusPolicy: Qt.NoFocus
+                    opacity: enabled ? 1 : 0.4
+                    contentItem: Item {}
+                    ColumnLayout {
+                        id: column
+                        anchors.centerIn: parent
+                        spacing: 4
+                        SymbolIcon { Layout.alignment: Qt.AlignHCenter; name: barButton.symbol; size: Theme.title2Size }
+                        Text {
+                            Layout.alignment: Qt.AlignHCenter
+                            text: barButton.text
+                            color: Theme.white
+                            font: Theme.font(Theme.caption2Size)
+                        }
+                    }
+                }
+                component NavButton: AbstractButton {
+                    id: navButton
+                    property string symbol
+                    implicitWidth: 44
+                    implicitHeight: 40
+                    focusPolicy: Qt.NoFocus
+                    contentItem: Item {}
+                    ColumnLayout {
+                        anchors.centerIn: parent
+                        spacing: 2
+                        SymbolIcon { Layout.alignment: Qt.AlignHCenter; name: navButton.symbol; size: Theme.title3Size }
+                        Text {
+                            Layout.alignment: Qt.AlignHCenter
+                            text: navButton.text
+                            color: Theme.white
+                            font: Theme.font(Theme.caption2Size)
+                        }
+                    }
+                }
+                component BarDivider: Rectangle { implicitWidth: 1; implicitHeight: 30; color: Theme.withAlpha(Theme.white, 0.3) }
+
+                BarButton { objectName: "shareButton"; text: "Share"; symbol: "square.and.arrow.up"; enabled: PreviewActions.canShare; onClicked: PreviewActions.share(overlay.path) }
+                BarButton { objectName: "emailButton"; text: "Email"; symbol: "envelope"; enabled: PreviewActions.canEmail; onClicked: PreviewActions.email(overlay.path) }
+                BarDivider {}
+                BarButton { objectName: "finderButton"; text: "Finder"; symbol: "folder"; onClicked: PreviewActions.reveal(overlay.path) }
+                BarButton { objectName: "openButton"; text: "Open"; symbol: "arrow.up.right.square"; onClicked: PreviewActions.open(overlay.path) }
+                BarDivider { visible: overlay.showsNavigator }
+                ColumnLayout {
+                    objectName: "matchNavigator"
+                    visible: overlay.showsNavigator
+                    spacing: 8
+                    Text {
+                        Layout.alignment: Qt.AlignHCenter
+                        text: "MATCHES"
+                        color: Theme.white
+                        opacity: 0.7
+                        font: Theme.font(10, Font.Bold)
+                    }
+                    RowLayout {
+                        spacing: 6
+                        NavButton {
+                            objectName: "prevMatchButton"
+                            text: "Prev"
+                            symbol: "chevron.up"
+                            onClicked: MatchNavigator.goToPreviousMatch()
+                        }
+                        NavButton {
+                            objectName: "nextMatchButton"
+                            text: "Next"
+                            symbol: "chevron.down"
+                            onClicked: MatchNavigator.goToNextMatch()
+                        }
+                    }
+                }
+                BarDivider {}
+                AbstractButton {
+                    objectName: "closeButton"
+                    focusPolicy: Qt.NoFocus
+                    implicitWidth: closeText.implicitWidth + 48
+                    implicitHeight: closeText.implicitHeight + 20
+                    background: Rectangle {
+                        radius: 20
+                        color: Theme.withAlpha(Theme.white, 0.2)
+                        border.color: Theme.withAlpha(Theme.white, 0.3)
+                        border.width: 1
+                    }
+                    contentItem: Text {
+                        id: closeText
+                        text: "Close"
+                        horizontalAlignment: Text.AlignHCenter
+                        verticalAlignment: Text.AlignVCenter
+                        color: Theme.white
+                        font: Theme.font(Theme.bodySize, Font.DemiBold)
+                    }
+                    onClicked: overlay.close()
+                }
+            }
+        }
+    }
+
+    // Close hint, just above the action bar; it never takes a click.
+    Rectangle {
+        anchors { horizontalCenter: parent.horizontalCenter; bottom: parent.bottom; bottomMargin: 40 + 20 + actionBar.height + 12 }
+        width: closeHint.implicitWidth + 28
+        height: closeHint.implicitHeight + 12
+        radius: height / 2
+        color: Theme.withAlpha(Theme.controlBackground, 0.8)
+        border.color: Theme.withAlpha(Theme.white, 0.2)
+        border.width: 0.5
+        Text {
+            id: closeHint
+            anchors.centerIn: parent
+            text: "Double-click to close"
+            color: Theme.withAlpha(Theme.white, 0.9)
+            font: Theme.font(Theme.captionSize, Font.Medium)
+        }
+    }
+
+    Component {
+        id: imageViewer
+        Item {
+            Image {
+                id: image
+                objectName: "expandedImage"
+                anchors.fill: parent
+                source: PreviewRules.fileUrl(overlay.path)
+                sourceSize: Qt.size(1600, 1600)
+                asynchronous: true
+                autoTransform: true
+                fillMode: Image.PreserveAspectFit
+            }
+            LoadingIndicator { anchors.centerIn: parent; visible: image.status === Image.Loading; running: visible }
+            Text {
+                objectName: "imageError"
+                anchors.centerIn: parent
+                visible: image.status === Image.Error
+                text: "Unable to show this image."
+                color: Theme.secondaryText
+                font: Theme.font(Theme.captionSize)
+            }
+        }
+    }
+    Component {
+        id: mediaViewer
+        MediaPreviewView { path: overlay.path }
+    }
+    Component {
+        id: quickLookViewer
+        QuickLookPreviewView { path: overlay.path }
+    }
+    Component {
+        id: pdfViewer
+        PDFPreviewView {
+            path: overlay.path
+            searchTerm: overlay.previewActiveKeyword
+            onDoubleClicked: overlay.close()
+        }
+    }
+    Component {
+        id: textViewer
+        TextPreviewLoader { path: overlay.path; searchTerm: overlay.previewActiveKeyword }
+    }
+}

@@ -1,0 +1,26 @@
+import QtQuick
+import Kestrelvault
+
+// One reason chip of the detail pane: blue for "Contains Text", orange for
+// a keyword; filled and slightly larger while it is the active keyword.
+Rectangle {
+    id: tag
+    property string reason
+    property bool isActive: false
+    readonly property color tint: reason === "Contains Text" ? Theme.blue : Theme.orange
+
+    implicitWidth: label.implicitWidth + 16
+    implicitHeight: label.implicitHeight + 8
+    radius: height / 2
+    color: isActive ? Theme.blue : Theme.withAlpha(tint, 0.2)
+    scale: isActive ? 1.05 : 1.0
+    Behavior on scale { SpringAnimation { spring: 4; damping: 1.0 } }
+
+    Text {
+        id: label
+        anchors.centerIn: parent
+        text: tag.reason
+        color: tag.isActive ? Theme.white : tag.tint
+        font: Theme.font(Theme.captionSize, tag.isActive ? Font.Bold : Font.Medium)
+    }
+}

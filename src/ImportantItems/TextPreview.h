@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+
+#include "ImportantItems/LatestLoad.h"
+
+namespace kv::TextPreview {
+
+// Shown texts are cut after this many user-perceived characters.
+inline constexpr qsizetype maxCharacters = 100000;
+// At most this much of a file is read; enough for the cut even when every
+// character takes several bytes.
+inline constexpr qint64 readLimit = 4 * 1024 * 1024;
+inline const QString truncationNotice = QStringLiteral("\n\n[... Truncated due to size ...]");
+inline const QString encodingError = QStringLiteral("Unable to read file encoding (Binary or unknown).");
+inline const QString readErrorPrefix = QStringLiteral("Error reading file: ");
+
+struct Result {
+    QString content;
+    QString errorMsg;  // empty when the content is shown
+};
+
+// Mac OS Roman, byte for byte (0xF0 is the Apple logo of the private area).
+QString decodeMacRoman(QByteArrayView bytes);
+// Strict UTF-8: no value when the bytes are not valid UTF-8.
+std::optional<QString> decodeUtf8(QByteArrayView bytes);
+// Cuts `text` after `maxCharacters` grapheme clusters and appends the
+// notice; `forceNotice` adds the notice even to a shorter text (the file
+// was longer than what was read).
+QString cutToLimit(const QString& text, bool forceNotice = false);
+
+// Reads a file for the text preview: rich documents (rtf, doc, docx) through
+// the document text extractors, everything else (and a rich document that
+// yields no text) as UTF-8, else Mac Roman; long texts are cut with the notice.
+Result load(const QString& path);
+
+} // namespace kv::TextPreview
+
+namespace kv {
+
+// The state of one text preview, read on a worker (QML "TextPreviewLoaderModel").
+// Setting a path starts a read; a result for an earlier path is dropped.
+class TextPreviewLoaderModel : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QString path READ path WRITE setPath NOTIFY pathChanged)
+    Q_PROPERTY(bool isLoading READ isLoading NOTIFY stateChanged)
+    Q_PROPERTY(QString content READ content NOTIFY stateChanged)
+    Q_PROPERTY(QString errorMsg READ errorMsg NOTIFY stateChanged)
+public:
+    using QObject::QObject;
+    QString path() const { return m_path; }
+    void setPath(const QString& path);
+    bool isLoading() const { return m_loading; }
+    QString content() const { return m_content; }
+    QString errorMsg() const { return m_error; }
+
+signals:
+    void pathChanged();
+    void stateChanged();
+
+private:
+    QString m_path;
+    bool m_loading = true;
+    QString m_content;
+    QString m_error;
+    LatestLoad m_load;
+};
+
+} // namespace kv

@@ -1,0 +1,283 @@
+#include "Platform/Thumbnails.h"
+
+#include "Platform/Paths.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QMutex>
+#include <QPainter>
+#include <QPdfDocument>
+#include <QSaveFile>
+#include <QThreadPool>
+#include <QUrl>
+
+#include <memory>
+#include <sys/stat.h>
+
+namespace kv::Thumbnails {
+
+namespace {
+
+struct SizeFolder {
+    const char* name;
+    int edge;
+};
+constexpr SizeFolder sizeFolders[] = {{"normal", 128}, {"large", 256}, {"x-large", 512}, {"xx-large", 1024}};
+
+QString cacheRoot() { return QDir(Paths::cacheHome()).filePath(QStringLiteral("thumbnails")); }
+
+qint64 mtimeOf(const QString& path)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return -1;
+    return st.st_mtime;
+}
+
+bool isInsideCache(const QString& path)
+{
+    return QFileInfo(path).absoluteFilePath().startsWith(cacheRoot() + QLatin1Char('/'));
+}
+
+} // namespace
+
+QByteArray uriFor(const QString& path)
+{
+    return QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toEncoded();
+}
+
+QString cachePath(const QString& path, const QString& sizeName)
+{
+    const QByteArray md5 = QCryptographicHash::hash(uriFor(path), QCryptographicHash::Md5).toHex();
+    return cacheRoot() + QLatin1Char('/') + sizeName + QLatin1Char('/') + QString::fromLatin1(md5) +
+           QStringLiteral(".png");
+}
+
+QString sizeNameFor(int edge)
+{
+    for (const SizeFolder& f : sizeFolders)
+        if (edge <= f.edge)
+            return QString::fromLatin1(f.name);
+    return QStringLiteral("xx-large");
+}
+
+QImage cached(const QString& path, int edge)
+{
+    const qint64 mtime = mtimeOf(path);
+    if (mtime < 0)
+        return {};
+    const QByteArray uri = uriFor(path);
+    for (const SizeFolder& f : sizeFolders) {
+        if (f.edge < edge && f.edge != 1024)
+            continue;
+        // The keys are read from the decoded image: the reader's own text
+        // lookup splits keys at ':' and cannot see "Thumb::URI".
+        QImageReader reader(cachePath(path, QString::fromLatin1(f.name)), "png");
+        const QImage image = reader.read();
+        // A stale or foreign entry is ignored, never trusted.
+        if (image.isNull() || image.text(QStringLiteral("Thumb::URI")).toUtf8() != uri ||
+            image.text(QStringLiteral("Thumb::MTime")).toLongLong() != mtime)
+            continue;
+        return image;
+    }
+    return {};
+}
+
+bool store(const QString& path, const QImage& image, int edge)
+{
+    const qint64 mtime = mtimeOf(path);
+    if (image.isNull() || mtime < 0 || isInsideCache(path))
+        return false;
+    const QString target = cachePath(path, sizeNameFor(edge));
+    const QString folder = QFileInfo(target).absolutePath();
+    if (!QDir().mkpath(folder))
+        return false;
+    ::chmod(QFile::encodeName(cacheRoot()).constData(), 0700);
+    ::chmod(QFile::encodeName(folder).constData(), 0700);
+    QSaveFile file(target);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    // Keys go on the image: the writer's own text option splits keys at ':'.
+    QImage marked = image;
+    marked.setText(QStringLiteral("Thumb::URI"), QString::fromUtf8(uriFor(path)));
+    marked.setText(QStringLiteral("Thumb::MTime"), QString::number(mtime));
+    marked.setText(QStringLiteral("Thumb::Size"), QString::number(QFileInfo(path).size()));
+    marked.setText(QStringLiteral("Software"), QStringLiteral("Kestrelvault"));
+    QImageWriter writer(&file, "png");
+    if (!writer.write(marked))
+        return false;
+    return file.commit();
+}
+
+namespace {
+
+// pdfium is not safe to use from two threads at once. The last document
+// stays open, so the pages of one PDF are not each opened afresh.
+QMutex& pdfMutex()
+{
+    static QMutex m;
+    return m;
+}
+
+QPdfDocument* openPdf(const QString& path)
+{
+    // Never destroyed at exit: pdfium's own statics may be gone by then.
+    static QPdfDocument* doc = nullptr;
+    static QString openPath;
+    static qint64 openTime = -1;
+    const qint64 mtime = mtimeOf(path);
+    if (doc && openPath == path && openTime == mtime)
+        return doc;
+    delete doc;
+    doc = new QPdfDocument;
+    openPath = path;
+    openTime = mtime;
+    if (doc->load(path) != QPdfDocument::Error::None) {
+        delete doc;
+        doc = nullptr;
+        openPath.clear();
+    }
+    return doc;
+}
+
+} // namespace
+
+} // namespace kv::Thumbnails
+
+namespace kv::Pdf {
+
+bool withDocument(const QString& path, const std::function<void(QPdfDocument&)>& use)
+{
+    QMutexLocker lock(&Thumbnails::pdfMutex());
+    QPdfDocument* doc = Thumbnails::openPdf(path);
+    if (!doc)
+        return false;
+    use(*doc);
+    return true;
+}
+
+} // namespace kv::Pdf
+
+namespace kv::Thumbnails {
+
+QSizeF pdfPageSize(const QString& path, int page)
+{
+    QMutexLocker lock(&pdfMutex());
+    QPdfDocument* doc = openPdf(path);
+    if (!doc || page < 0 || page >= doc->pageCount())
+        return {};
+    return doc->pagePointSize(page);
+}
+
+QImage renderPdfPage(const QString& path, int page, const QSize& size)
+{
+    QMutexLocker lock(&pdfMutex());
+    QPdfDocument* doc = openPdf(path);
+    if (!doc || page < 0 || page >= doc->pageCount())
+        return {};
+    const QSizeF points = doc->pagePointSize(page);
+    if (points.isEmpty())
+        return {};
+    const QSize target = points.scaled(QSizeF(size), Qt::KeepAspectRatio).toSize().expandedTo(QSize(1, 1));
+    QPdfDocumentRenderOptions options;
+    options.setRenderFlags(QPdfDocumentRenderOptions::RenderFlag::Annotations);
+    QImage image = doc->render(page, target, options);
+    if (image.isNull())
+        return {};
+    // Pages are transparent where they have no content: put them on paper.
+    QImage paper(image.size(), QImage::Format_ARGB32_Premultiplied);
+    paper.fill(Qt::white);
+    QPainter(&paper).drawImage(0, 0, image);
+    return paper;
+}
+
+QImage thumbnail(const QString& path, int edge)
+{
+    QImage image = cached(path, edge);
+    if (!image.isNull())
+        return image;
+    QImageReader reader(path);
+    reader.setAutoTransform(true);
+    if (reader.canRead()) {
+        const QSize full = reader.size();
+        if (full.isValid() && (full.width() > edge || full.height() > edge))
+            reader.setScaledSize(full.scaled(edge, edge, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
+        image = reader.read();
+    }
+    if (image.isNull() && QFileInfo(path).suffix().compare(QLatin1String("pdf"), Qt::CaseInsensitive) == 0)
+        image = renderPdfPage(path, 0, QSize(edge, edge));
+    if (!image.isNull())
+        store(path, image, edge);
+    return image;
+}
+
+} // namespace kv::Thumbnails
+
+namespace kv {
+
+namespace {
+
+class Response : public QQuickImageResponse, public QRunnable {
+public:
+    explicit Response(std::function<QImage()> work) : m_work(std::move(work)) { setAutoDelete(false); }
+    QQuickTextureFactory* textureFactory() const override { return QQuickTextureFactory::textureFactoryForImage(m_image); }
+    void run() override
+    {
+        m_image = m_work();
+        emit finished();
+    }
+
+private:
+    std::function<QImage()> m_work;
+    QImage m_image;
+};
+
+QThreadPool& pool()
+{
+    static QThreadPool* p = [] {
+        auto* created = new QThreadPool;
+        created->setMaxThreadCount(2);
+        return created;
+    }();
+    return *p;
+}
+
+QQuickImageResponse* start(std::function<QImage()> work)
+{
+    auto* r = new Response(std::move(work));
+    pool().start(r);
+    return r;
+}
+
+} // namespace
+
+QQuickImageResponse* ThumbnailImageProvider::requestImageResponse(const QString& id, const QSize& requestedSize)
+{
+    const QString path = QUrl::fromPercentEncoding(id.toUtf8());
+    const int edge = requestedSize.isValid() ? std::max(requestedSize.width(), requestedSize.height()) : 1024;
+    return start([path, edge] {
+        QImage image = Thumbnails::thumbnail(path, std::clamp(edge, 16, 1024));
+        if (image.isNull()) {
+            // "No preview" is one transparent pixel rather than an error, which
+            // the image element would print as a warning for every such file.
+            image = QImage(1, 1, QImage::Format_ARGB32);
+            image.fill(Qt::transparent);
+        }
+        return image;
+    });
+}
+
+QQuickImageResponse* PdfPageImageProvider::requestImageResponse(const QString& id, const QSize& requestedSize)
+{
+    const qsizetype slash = id.indexOf(QLatin1Char('/'));
+    const int page = id.left(slash).toInt();
+    const QString path = QUrl::fromPercentEncoding(id.mid(slash + 1).toUtf8());
+    const QSize size = requestedSize.isValid() ? requestedSize : QSize(1024, 1024);
+    return start([path, page, size] { return Thumbnails::renderPdfPage(path, page, size); });
+}
+
+} // namespace kv

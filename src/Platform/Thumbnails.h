@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QImage>
+#include <QQuickAsyncImageProvider>
+#include <QSize>
+#include <QString>
+#include <functional>
+
+// Thumbnails of files through the freedesktop thumbnail cache
+// ($XDG_CACHE_HOME/thumbnails): a valid cached picture first, else one made
+// here (images decoded at the size asked, a PDF's first page), which is then
+// written to the cache for every program that shares it.
+namespace kv::Thumbnails {
+
+// The cache's canonical URI of a file (file:///path, percent-encoded).
+QByteArray uriFor(const QString& path);
+// The cache file of `path` in one size folder ("normal", "large",
+// "x-large", "xx-large"): the URI's MD5 in hex, ".png".
+QString cachePath(const QString& path, const QString& sizeName);
+// The size folder that holds pictures with `edge` pixels on their long side.
+QString sizeNameFor(int edge);
+
+// A cached thumbnail of `path` at least `edge` pixels on its long side (or
+// as large as the file), checked against the file's URI and time; null when none.
+QImage cached(const QString& path, int edge);
+// Writes `image` as the thumbnail of `path` (a temporary file renamed into
+// place, readable by the owner only). False when it cannot be written.
+bool store(const QString& path, const QImage& image, int edge);
+
+// The first page of a PDF rendered to fit `edge` pixels; null when the
+// file does not open or has no page.
+QImage renderPdfPage(const QString& path, int page, const QSize& size);
+QSizeF pdfPageSize(const QString& path, int page);
+
+// A thumbnail of at most `edge` pixels: the cache, then an image decoded at
+// that size, then a PDF's first page; null when none can be made.
+QImage thumbnail(const QString& path, int edge);
+
+} // namespace kv::Thumbnails
+
+class QPdfDocument;
+
+namespace kv::Pdf {
+
+// Runs `use` with the PDF at `path` open, under the one lock that keeps
+// pdfium to one thread at a time; false (and `use` not run) when the file
+// does not open as a PDF.
+bool withDocument(const QString& path, const std::function<void(QPdfDocument&)>& use);
+
+} // namespace kv::Pdf
+
+namespace kv {
+
+// "image://thumbnail/<percent-encoded path>": a file's thumbnail, made off
+// the main thread. A single transparent pixel means no preview.
+class ThumbnailImageProvider : public QQuickAsyncImageProvider {
+public:
+    QQuickImageResponse* requestImageResponse(const QString& id, const QSize& requestedSize) override;
+};
+
+// "image://pdfpage/<page>/<percent-encoded path>": one page of a PDF
+// rendered at the size asked, off the main thread.
+class PdfPageImageProvider : public QQuickAsyncImageProvider {
+public:
+    QQuickImageResponse* requestImageResponse(const QString& id, const QSize& requestedSize) override;
+};
+
+} // namespace kv

@@ -1,0 +1,102 @@
+#include "ImportantItems/TextPreview.h"
+#include "PreviewFixtures.h"
+#include "support/TempHome.h"
+
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace kv;
+
+namespace {
+
+class TextPreviewTest : public ::testing::Test {
+protected:
+    kvtest::TempHome home;
+    QString write(const QString& name, const QByteArray& bytes) { return home.writeFile(name, bytes); }
+};
+
+} // namespace
+
+TEST_F(TextPreviewTest, CutsAfterOneHundredThousandCharactersOnly)
+{
+    const QByteArray exact(100000, 'a');
+    EXPECT_EQ(TextPreview::load(write("exact.txt", exact)).content, QString::fromLatin1(exact));
+
+    const TextPreview::Result longer = TextPreview::load(write("longer.txt", exact + "b"));
+    EXPECT_EQ(longer.content, QString::fromLatin1(exact) + "\n\n[... Truncated due to size ...]");
+    EXPECT_TRUE(longer.errorMsg.isEmpty());
+}
+
+TEST_F(TextPreviewTest, CutCountsCharactersNotBytesOrUnits)
+{
+    // "é" as e + combining acute is one character of two code points; "😀" is two UTF-16 units.
+    QByteArray combining;
+    for (int i = 0; i < 100001; ++i)
+        combining += "e\xCC\x81";
+    const QString shown = TextPreview::load(write("combining.txt", combining)).content;
+    ASSERT_TRUE(shown.endsWith(TextPreview::truncationNotice));
+    EXPECT_EQ(shown.size() - TextPreview::truncationNotice.size(), 200000);
+
+    QByteArray emoji;
+    for (int i = 0; i < 100001; ++i)
+        emoji += "\xF0\x9F\x98\x80";
+    const QString cut = TextPreview::load(write("emoji.txt", emoji)).content;
+    EXPECT_EQ(cut.left(cut.size() - TextPreview::truncationNotice.size()), QString::fromUtf8(emoji.left(400000)));
+}
+
+TEST_F(TextPreviewTest, InvalidUtf8FallsBackToMacRoman)
+{
+    EXPECT_EQ(TextPreview::load(write("legacy.txt", "\x80\xFF")).content, QString::fromUtf8("Äˇ"));
+    EXPECT_EQ(TextPreview::decodeMacRoman("caf\x8E \xA5 \xDB \xD2q\xD3"), QString::fromUtf8("café • € “q”"));
+    EXPECT_EQ(TextPreview::decodeMacRoman("\xF0"), QString(QChar(0xF8FF)));
+}
+
+TEST_F(TextPreviewTest, ReadErrorsAndEmptyFiles)
+{
+    const TextPreview::Result missing = TextPreview::load(home.path() + "/gone.txt");
+    EXPECT_TRUE(missing.errorMsg.startsWith("Error reading file: ")) << missing.errorMsg.toStdString();
+    EXPECT_GT(missing.errorMsg.size(), QString("Error reading file: ").size());
+
+    const TextPreview::Result empty = TextPreview::load(write("empty.txt", {}));
+    EXPECT_TRUE(empty.errorMsg.isEmpty());
+    EXPECT_TRUE(empty.content.isEmpty());
+}
+
+TEST_F(TextPreviewTest, RichDocumentsShowTheirText)
+{
+    const QString docx = home.path() + "/Report.DOCX";
+    kvtest::writeDocx(docx, {"Passport number 12345", "Issued 2020"});
+    const TextPreview::Result word = TextPreview::load(docx);
+    EXPECT_TRUE(word.content.contains("Passport number 12345")) << word.content.toStdString();
+    EXPECT_FALSE(word.content.contains("w:t"));
+
+    const QString rtf = write("LETTER.RTF", "{\\rtf1\\ansi {\\b Tax} return\\par}");
+    EXPECT_EQ(TextPreview::load(rtf).content.trimmed(), QStringLiteral("Tax return"));
+
+    // An RTF without text falls back to its source.
+    const QByteArray emptyRtf = "{\\rtf1\\ansi }";
+    EXPECT_EQ(TextPreview::load(write("empty.rtf", emptyRtf)).content, QString::fromLatin1(emptyRtf));
+}
+
+TEST_F(TextPreviewTest, WordDocumentsAreNeverShownAsTheirBytes)
+{
+    // A .docx is a zip: without readable text it is reported, not decoded as letters.
+    const QString docx = home.path() + "/Report.docx";
+    kvtest::writeArchive(docx, "zip", {"word/", "word/nothing.bin"});
+    const TextPreview::Result r = TextPreview::load(docx);
+    EXPECT_TRUE(r.content.isEmpty());
+    EXPECT_EQ(r.errorMsg, TextPreview::encodingError);
+}
+
+TEST_F(TextPreviewTest, ModelDropsResultOfEarlierPath)
+{
+    TextPreviewLoaderModel model;
+    QSignalSpy spy(&model, &TextPreviewLoaderModel::stateChanged);
+    model.setPath(write("first.txt", "first"));
+    model.setPath(write("second.txt", "second"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model.isLoading(); }, 5000));
+    EXPECT_EQ(model.content(), QStringLiteral("second"));
+    QTest::qWait(50);
+    EXPECT_EQ(model.content(), QStringLiteral("second"));
+}
