@@ -6,6 +6,7 @@
 #include "Linking/TreeCopy.h"
 #include "Platform/ByteFormat.h"
 #include "Platform/Console.h"
+#include "Platform/NotificationCenter.h"
 #include "Platform/Paths.h"
 #include "Platform/Volumes.h"
 
@@ -452,6 +453,8 @@ void MigrationService::finish(std::optional<MigrationError> error)
         setStatus(QStringLiteral("Migration stopped: nothing was moved"));
     }
     Console::line(QStringLiteral("[Migration] ") + m_statusMessage);
+    if (moved > 0)
+        NotificationCenter::defaultCenter().post(Notifications::diskUsageChanged);
     Done done = std::move(m_done);
     m_done = nullptr;
     if (done)

@@ -5,6 +5,7 @@
 #include "Linking/LinkUtils.h"
 #include "Platform/ByteFormat.h"
 #include "Platform/Console.h"
+#include "Platform/NotificationCenter.h"
 #include "Platform/Paths.h"
 #include "Platform/Volumes.h"
 
@@ -227,6 +228,8 @@ void RevertService::finish(std::optional<RevertError> error)
         setStatus(QStringLiteral("Restoration incomplete: %1 of %2 restored").arg(m_restored).arg(itemsText(total)));
     }
     Console::line(QStringLiteral("[Revert] ") + m_statusMessage);
+    if (m_restored > 0)
+        NotificationCenter::defaultCenter().post(Notifications::diskUsageChanged);
     Done done = std::move(m_done);
     m_done = nullptr;
     if (done)
