@@ -1,5 +1,7 @@
 #include "App/Launch.h"
 #include "App/QmlRegistration.h"
+#include "Drives/MigrationService.h"
+#include "Linking/LinkService.h"
 #include "Platform/AppInfo.h"
 
 #include <QGuiApplication>
@@ -23,6 +25,8 @@ int main(int argc, char* argv[])
 
 
     kv::prepareLaunch();
+    // A drive migration cut short by a crash or a kill is tidied first.
+    kv::MigrationService::recoverInterrupted(kv::LinkService::shared());
     kv::registerQmlTypes();
 
     QQmlApplicationEngine engine;

@@ -13,9 +13,7 @@ Item {
     signal dismissRequested()
 
     implicitWidth: 500
-    implicitHeight: 450
-    focus: true
-    Keys.onEscapePressed: sheet.dismissRequested()
+    implicitHeight: 470
 
     DisasterRecoveryViewModel { id: vm }
 

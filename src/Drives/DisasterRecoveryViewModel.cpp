@@ -112,8 +112,11 @@ void DisasterRecoveryViewModel::adoptDrive()
                                         .arg(files(relinked), failures.join(QLatin1Char('\n'))));
                 else if (relinked == 0)
                     self->showAlert(QStringLiteral("Drive Adopted!"),
-                                    QStringLiteral("All %1 linked files on this drive were already linked to this Mac.")
-                                        .arg(already));
+                                    already == 1 ? QStringLiteral("The linked file on this drive was already linked to "
+                                                                  "this Mac.")
+                                                 : QStringLiteral("All %1 linked files on this drive were already "
+                                                                  "linked to this Mac.")
+                                                       .arg(already));
                 else
                     self->showAlert(QStringLiteral("Drive Adopted!"),
                                     QStringLiteral("%1 been successfully re-linked to this Mac.").arg(files(relinked)) +

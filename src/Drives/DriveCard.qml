@@ -14,10 +14,13 @@ Rectangle {
     signal toggleFiles()
 
     readonly property bool hasLinks: drive.linkedCount > 0
+    readonly property color surface: Qt.rgba(0.16, 0.16, 0.16, 1)
+    readonly property color blueText: Theme.readableOn(Theme.blue, surface)
+    readonly property color purpleText: Theme.readableOn(Theme.purple, surface)
 
     implicitHeight: content.implicitHeight + 32
     radius: 16
-    color: Qt.rgba(0.16, 0.16, 0.16, 1)
+    color: surface
     border.width: hover.hovered ? 1 : 0
     border.color: Theme.withAlpha(Theme.blue, 0.3)
 
@@ -73,7 +76,7 @@ Rectangle {
                             id: capsuleText
                             anchors.centerIn: parent
                             text: card.drive.linkedCount + " linked"
-                            color: Theme.purple
+                            color: Theme.readableOn(Theme.purple, Qt.tint(card.surface, Theme.withAlpha(Theme.purple, 0.2)))
                             font: Theme.metadata
                         }
                     }
@@ -81,7 +84,7 @@ Rectangle {
                 Text {
                     Layout.fillWidth: true
                     text: card.drive.path
-                    color: Theme.gray
+                    color: Theme.secondaryLabel
                     font: Theme.metadata
                     elide: Text.ElideMiddle
                     maximumLineCount: 1
@@ -99,7 +102,7 @@ Rectangle {
                 Text {
                     Layout.alignment: Qt.AlignRight
                     text: card.drive.totalText
-                    color: Theme.gray
+                    color: Theme.secondaryLabel
                     font: Theme.metadata
                 }
             }
@@ -141,7 +144,7 @@ Rectangle {
             AppButton {
                 objectName: "openInFinderButton"
                 style: "plain"
-                tint: Theme.blue
+                tint: card.blueText
                 symbol: "folder"
                 text: "Open in Finder"
                 font: Theme.metadata
@@ -151,7 +154,7 @@ Rectangle {
                 objectName: "toggleFilesButton"
                 visible: card.hasLinks
                 style: "plain"
-                tint: Theme.purple
+                tint: card.purpleText
                 symbol: card.drive.isExpanded ? "chevron.up" : "chevron.down"
                 text: card.drive.isExpanded ? "Hide Files" : "Show Files"
                 font: Theme.metadata
@@ -168,7 +171,7 @@ Rectangle {
             Text {
                 Layout.topMargin: 8
                 text: "Tetherfold™ Files on This Drive"
-                color: Theme.gray
+                color: Theme.secondaryLabel
                 font: Theme.metadata
             }
             Repeater {
@@ -177,7 +180,7 @@ Rectangle {
                     required property var modelData
                     Layout.fillWidth: true
                     spacing: 6
-                    SymbolIcon { name: "link"; color: Theme.purple; size: 11 }
+                    SymbolIcon { name: "link"; color: card.purpleText; size: 11 }
                     Text {
                         Layout.fillWidth: true
                         text: modelData.fileName
@@ -193,18 +196,18 @@ Rectangle {
                 objectName: "moreFilesText"
                 visible: card.drive.moreText !== ""
                 text: card.drive.moreText
-                color: Theme.gray
+                color: Theme.secondaryLabel
                 font: Theme.metadata
             }
             RowLayout {
                 Layout.topMargin: 4
                 Layout.fillWidth: true
-                Text { text: "Total from Tetherfold™ files:"; color: Theme.gray; font: Theme.metadata }
+                Text { text: "Total from Tetherfold™ files:"; color: Theme.secondaryLabel; font: Theme.metadata }
                 Item { Layout.fillWidth: true }
                 Text {
                     objectName: "linkedTotalText"
                     text: card.drive.linkedTotalText
-                    color: Theme.purple
+                    color: card.purpleText
                     font: Theme.font(Theme.captionSize, Font.Bold)
                 }
             }

@@ -157,6 +157,7 @@ ScrollView {
                         AppButton {
                             objectName: "routingEdit_" + modelData.category
                             style: "plain"
+                            tint: Theme.readableOn(Theme.blue, Theme.alertBackground)
                             text: "Edit"
                             onClicked: {
                                 page.routingCategory = modelData.category
@@ -174,6 +175,7 @@ ScrollView {
                 AppButton {
                     objectName: "restoreLinksButton"
                     style: "plain"
+                    tint: Theme.readableOn(Theme.blue, Theme.alertBackground)
                     symbol: "arrow.triangle.2.circlepath.circle.fill"
                     text: "Restore Tetherfold™ Links"
                     tip: "Reconnect a Tetherfold™ drive from another Mac to restore links"
@@ -182,6 +184,7 @@ ScrollView {
                 AppButton {
                     objectName: "archiveOldFilesButton"
                     style: "plain"
+                    tint: Theme.readableOn(Theme.blue, Theme.alertBackground)
                     symbol: "archivebox"
                     text: "Archive Old Files..."
                     enabled: false
@@ -191,12 +194,12 @@ ScrollView {
 
         SettingsSection {
             title: "Danger Zone"
-            titleColor: Theme.red
+            titleColor: Theme.readableOn(Theme.red, Theme.windowBackground)
             Row16 {
                 AppButton {
                     objectName: "revertAllButton"
                     style: "plain"
-                    tint: Theme.red
+                    tint: Theme.readableOn(Theme.red, Theme.alertBackground)
                     symbol: "arrow.uturn.backward.circle.fill"
                     text: "Revert All Changes [De-Tetherfold™]"
                     tip: "Move files back to your Mac and remove links"
@@ -245,7 +248,7 @@ ScrollView {
         anchors.centerIn: parent
         modal: true
         padding: 0
-        closePolicy: Popup.NoAutoClose
+        closePolicy: Popup.CloseOnEscape
         onClosed: page.showDisasterRecovery = false
         background: Rectangle { radius: 12; color: Theme.alertBackground; border.color: Theme.withAlpha(Theme.white, 0.1) }
         contentItem: Loader {
@@ -261,7 +264,8 @@ ScrollView {
         anchors.centerIn: parent
         modal: true
         padding: 0
-        closePolicy: Popup.NoAutoClose
+        // No way out while items are being moved.
+        closePolicy: MigrationService.isMigrating ? Popup.NoAutoClose : Popup.CloseOnEscape
         onClosed: page.showMigrationWizard = false
         background: Rectangle { radius: 12; color: Theme.alertBackground; border.color: Theme.withAlpha(Theme.white, 0.1) }
         contentItem: Loader {

@@ -79,6 +79,7 @@ Item {
         }
 
         ScrollView {
+            objectName: "drivesList"
             Layout.fillWidth: true
             Layout.fillHeight: true
             visible: vm.driveCount > 0 || vm.isScanning

@@ -5,6 +5,7 @@
 #include "Linking/LinkUtils.h"
 #include "Platform/ByteFormat.h"
 #include "Platform/MountWatcher.h"
+#include "Platform/NotificationCenter.h"
 #include "Platform/Paths.h"
 
 #include <QFileInfo>
@@ -100,6 +101,9 @@ ExternalDrivesViewModel::ExternalDrivesViewModel(QObject* parent)
     setLinkService(&LinkService::shared());
     // The list follows drives as they are mounted and unmounted.
     connect(&MountWatcher::shared(), &MountWatcher::mountsChanged, this, &ExternalDrivesViewModel::refreshDrives);
+    // Free space changes with every move, migration or revert.
+    NotificationCenter::defaultCenter().addObserver(Notifications::diskUsageChanged, this,
+                                                    [this](const QVariant&) { refreshDrives(); });
 }
 
 ExternalDrivesViewModel::~ExternalDrivesViewModel() = default;

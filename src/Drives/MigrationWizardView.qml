@@ -15,8 +15,6 @@ Item {
     readonly property bool migrating: MigrationService.isMigrating
     implicitWidth: 500
     implicitHeight: migrating ? 300 : 450
-    focus: true
-    Keys.onEscapePressed: if (!migrating) wizard.dismissRequested()
 
     MigrationWizardViewModel {
         id: vm

@@ -125,7 +125,11 @@ void RevertService::revertAll()
         return;
     revertTetherfold(Paths::documents(), [this](const Result<void, RevertError>& r) {
         if (r.ok())
-            emit finished(true, QStringLiteral("Restoration Complete"), m_statusMessage);
+            emit finished(true, QStringLiteral("Restoration Complete"),
+                          m_restored == 0 ? QStringLiteral("There were no linked items to bring back.")
+                                          : QStringLiteral("%1 back in place on this Mac, and no links are left.")
+                                                .arg(m_restored == 1 ? QStringLiteral("1 item is")
+                                                                     : QStringLiteral("%1 items are").arg(m_restored)));
         else
             emit finished(false,
                           r.error().kind == RevertError::Kind::notEnoughSpace ? QStringLiteral("Not Enough Space")

@@ -175,7 +175,7 @@ WizardStep {
         anchors.centerIn: parent
         modal: true
         padding: 0
-        closePolicy: Popup.NoAutoClose
+        closePolicy: Popup.CloseOnEscape
         onClosed: step.showAdoptionSheet = false
         background: Rectangle { radius: 12; color: Theme.alertBackground; border.color: Theme.withAlpha(Theme.white, 0.1) }
         contentItem: Loader {

@@ -122,15 +122,18 @@ double textContrast(const QImage& image, const QRect& rect)
 QList<QQuickItem*> visibleTexts(QQuickItem* root)
 {
     QList<QQuickItem*> found;
-    std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+    // A text scrolled or clipped out of its clipping ancestors is not seen.
+    std::function<void(QQuickItem*, const QRectF&)> walk = [&](QQuickItem* item, const QRectF& shownArea) {
         if (!item->isVisible() || item->opacity() <= 0)
             return;
-        if (item->inherits("QQuickText") && !item->property("text").toString().isEmpty() && item->width() > 0)
+        const QRectF area = item->clip() ? shownArea.intersected(item->mapRectToScene(item->boundingRect())) : shownArea;
+        if (item->inherits("QQuickText") && !item->property("text").toString().isEmpty() && item->width() > 0 &&
+            area.contains(item->mapRectToScene(QRectF(0, 0, item->width(), item->height()))))
             found << item;
         for (QQuickItem* child : item->childItems())
-            walk(child);
+            walk(child, area);
     };
-    walk(root);
+    walk(root, QRectF(-1e9, -1e9, 2e9, 2e9));
     return found;
 }
 

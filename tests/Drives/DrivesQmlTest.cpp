@@ -1,0 +1,217 @@
+#include "Demo/DemoMode.h"
+#include "Linking/LinkService.h"
+#include "Platform/UserDefaults.h"
+#include "support/LoopDrive.h"
+#include "support/QmlTestSupport.h"
+#include "support/TempHome.h"
+
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using kv::UserDefaults;
+
+namespace {
+
+class DrivesScreens : public ::testing::Test {
+protected:
+    kvtest::TempHome home;
+    QQmlEngine engine;
+    std::unique_ptr<QObject> window;
+    QObject* content = nullptr;
+    QtMessageHandler previous = nullptr;
+
+    void load(bool setupDone)
+    {
+        kvtest::qmlWarnings().clear();
+        previous = qInstallMessageHandler(kvtest::captureQmlWarnings);
+        QString error;
+        window = kvtest::createMainWindow(engine, setupDone, &error);
+        ASSERT_TRUE(window) << error.toStdString();
+        content = window->findChild<QObject*>("contentView");
+        ASSERT_TRUE(content);
+    }
+    void TearDown() override
+    {
+        window.reset();
+        UserDefaults::standard().setValue(kv::DemoKeys::demoModeTypeRaw, QStringLiteral("off"));
+        if (previous)
+            qInstallMessageHandler(previous);
+        EXPECT_TRUE(kvtest::qmlWarnings().isEmpty()) << kvtest::qmlWarnings().join("\n").toStdString();
+    }
+    QQuickWindow* win() const { return qobject_cast<QQuickWindow*>(window.get()); }
+    QObject* find(const QString& name, QObject* within = nullptr) const
+    {
+        if (within)
+            return kvtest::findByName(within, name);
+        QObject* o = kvtest::findByName(window.get(), name);
+        return o ? o : kvtest::findByName(win()->contentItem(), name);
+    }
+    QString text(const QString& name, QObject* within = nullptr) const
+    {
+        QObject* o = find(name, within);
+        return o ? o->property("text").toString() : QStringLiteral("<missing %1>").arg(name);
+    }
+    bool shown(const QString& name, QObject* within = nullptr) const
+    {
+        QObject* o = find(name, within);
+        return o && o->property("visible").toBool();
+    }
+    void click(const QString& name, QObject* within = nullptr)
+    {
+        QObject* o = find(name, within);
+        ASSERT_TRUE(o) << name.toStdString();
+        ASSERT_TRUE(o->property("enabled").toBool()) << name.toStdString() << " is disabled";
+        ASSERT_TRUE(QMetaObject::invokeMethod(o, "clicked"));
+        QTest::qWait(30);
+    }
+    // Unreadable texts below `root`; titles of buttons that are disabled on
+    // purpose are the shared button's concern and left out.
+    QStringList unreadable(QObject* root, const QStringList& disabledTitles = {})
+    {
+        const QImage grab = win()->grabWindow();
+        QStringList out = kvtest::unreadableTexts(qobject_cast<QQuickItem*>(root), grab);
+        out.removeIf([&](const QString& line) {
+            for (const QString& t : disabledTitles)
+                if (line.endsWith(QStringLiteral(": ") + t))
+                    return true;
+            return false;
+        });
+        return out;
+    }
+    QObject* storageTab()
+    {
+        content->setProperty("showSettings", true);
+        QTest::qWait(50);
+        QObject* view = find("settingsView");
+        if (!view)
+            return nullptr;
+        QObject* tab = find("settingsTab_Storage", view);
+        QMetaObject::invokeMethod(tab, "toggle");
+        QMetaObject::invokeMethod(tab, "toggled");
+        QTest::qWait(30);
+        return find("storageTab", view);
+    }
+};
+
+TEST_F(DrivesScreens, DemoDrivesShowAsCardsInTheirOwnOrder)
+{
+    load(true);
+    UserDefaults::standard().setValue(kv::DemoKeys::demoModeTypeRaw, QStringLiteral("silicon"));
+    content->setProperty("selectedTab", 9);
+    QObject* screen = find("externalDrivesView");
+    ASSERT_TRUE(screen);
+    ASSERT_TRUE(kvtest::waitUntil([&] { return find("driveCard_Backup HDD", screen) != nullptr; }));
+    auto* first = qobject_cast<QQuickItem*>(find("driveCard_Samsung T7", screen));
+    auto* second = qobject_cast<QQuickItem*>(find("driveCard_Backup HDD", screen));
+    ASSERT_TRUE(first && second);
+    EXPECT_LT(first->mapToScene({}).y(), second->mapToScene({}).y()) << "the fixed order, not the alphabet";
+    EXPECT_EQ(text("freeText", first), QStringLiteral("847 GB"));
+    EXPECT_EQ(text("writableText", first), QStringLiteral("Writable"));
+    EXPECT_FALSE(shown("linkedCapsule", second));
+    EXPECT_FALSE(shown("toggleFilesButton", second)) << "no links, no files button";
+    QTest::qWait(100);
+    EXPECT_EQ(unreadable(find("drivesList", screen)), QStringList());
+}
+
+TEST_F(DrivesScreens, AnAttachedDriveShowsItsLinkedFilesOnDemand)
+{
+    kvtest::LoopDrive drive("Archive");
+    REQUIRE_LOOP_DRIVE(drive);
+    QDir().mkpath(drive.path() + "/LF");
+    QList<kv::LinkedFile> rows;
+    for (int i = 0; i < 3; ++i)
+        rows << kv::LinkedFile{QUuid::createUuid(), home.path() + QString("/f%1").arg(i),
+                               drive.path() + QString("/LF/f%1").arg(i), QString("f%1").arg(i), 2'000'000};
+    QFile f(kv::LinkService::registryPath());
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(kv::encodeRegistry(rows));
+    f.close();
+    kv::LinkService::shared().loadRegistry();
+
+    load(true);
+    content->setProperty("selectedTab", 9);
+    QObject* screen = find("externalDrivesView");
+    ASSERT_TRUE(kvtest::waitUntil([&] { return find("driveCard_Archive", screen) != nullptr; }));
+    QObject* card = find("driveCard_Archive", screen);
+    EXPECT_EQ(text("writableText", card), QStringLiteral("Writable"));
+    ASSERT_TRUE(shown("linkedCapsule", card));
+    EXPECT_FALSE(shown("linkedFilesSection", card));
+    click("toggleFilesButton", card);
+    card = find("driveCard_Archive", screen);
+    EXPECT_TRUE(shown("linkedFilesSection", card));
+    EXPECT_EQ(text("linkedTotalText", card), QStringLiteral("6 MB"));
+    EXPECT_EQ(text("buttonTitle", find("toggleFilesButton", card)), QStringLiteral("Hide Files"));
+    QTest::qWait(100);
+    EXPECT_EQ(unreadable(screen), QStringList());
+
+    f.open(QIODevice::WriteOnly);
+    f.write("[]");
+    f.close();
+    kv::LinkService::shared().loadRegistry();
+}
+
+TEST_F(DrivesScreens, StorageTabShowsTheTargetTidyloomRoutingAndAsksBeforeReverting)
+{
+    load(true);
+    QObject* tab = storageTab();
+    ASSERT_TRUE(tab);
+    EXPECT_EQ(text("targetPathText", tab), QStringLiteral("No Target Selected"));
+    EXPECT_FALSE(shown("migrateDataButton", tab));
+    for (const char* category : {"Music", "Movies", "Documents", "Developer", "Images", "Other"})
+        EXPECT_EQ(text("routingTarget", find(QString("routingRow_") + category, tab)), QStringLiteral("Default"))
+            << category;
+    EXPECT_FALSE(find("archiveOldFilesButton", tab)->property("enabled").toBool());
+    QTest::qWait(100);
+    EXPECT_EQ(unreadable(tab, {"Archive Old Files..."}), QStringList());
+
+    UserDefaults::standard().setValue("tetherfoldTarget", QStringLiteral("/media/u/Drive/Kestrelvault_LinkedFiles"));
+    QTest::qWait(20);
+    EXPECT_EQ(text("targetPathText", tab), QStringLiteral("/media/u/Drive/Kestrelvault_LinkedFiles"));
+    EXPECT_TRUE(shown("migrateDataButton", tab));
+
+    EXPECT_TRUE(shown("tidyloomFrequencyPicker", tab));
+    QObject* tidy = find("tidyloomEnabledSwitch", tab);
+    QMetaObject::invokeMethod(tidy, "toggle");
+    QMetaObject::invokeMethod(tidy, "toggled");
+    QTest::qWait(20);
+    EXPECT_FALSE(UserDefaults::standard().boolean("tidyloomEnabled", true));
+    EXPECT_FALSE(shown("tidyloomFrequencyPicker", tab));
+
+    click("revertAllButton", tab);
+    QObject* confirm = find("revertConfirmation", tab);
+    ASSERT_TRUE(confirm->property("visible").toBool());
+    click("alertCancelButton", confirm);
+    EXPECT_FALSE(confirm->property("visible").toBool());
+
+    click("migrateDataButton", tab);
+    QObject* wizard = find("migrationWizardView");
+    ASSERT_TRUE(wizard);
+    EXPECT_EQ(text("migrationSource", wizard), QStringLiteral("/media/u/Drive/Kestrelvault_LinkedFiles"));
+    EXPECT_EQ(text("migrationDestination", wizard), QStringLiteral("Select new drive..."));
+    EXPECT_FALSE(find("startMigrationButton", wizard)->property("enabled").toBool());
+    QTest::qWait(100);
+    EXPECT_EQ(unreadable(wizard, {"Start Migration"}), QStringList());
+    click("migrationCancelButton", wizard);
+    EXPECT_TRUE(kvtest::waitUntil([&] { return !find("migrationSheet", tab)->property("visible").toBool(); }));
+}
+
+TEST_F(DrivesScreens, TheWizardsAdoptLinkOpensTheRecoverySheet)
+{
+    UserDefaults::standard().setValue("wizardCurrentStep", 4);
+    load(false);
+    QObject* step = find("wizardStepLoader")->property("item").value<QObject*>();
+    ASSERT_TRUE(step);
+    click("adoptDriveLink", step);
+    QObject* sheet = find("disasterRecoveryView");
+    ASSERT_TRUE(sheet);
+    EXPECT_FALSE(find("adoptDriveButton", sheet)->property("enabled").toBool()) << "nothing picked";
+    QTest::qWait(100);
+    EXPECT_EQ(unreadable(sheet, {"Adopt This Drive"}), QStringList());
+    click("recoveryCancelButton", sheet);
+    EXPECT_TRUE(kvtest::waitUntil([&] { return !step->property("showAdoptionSheet").toBool(); }));
+}
+
+} // namespace
