@@ -57,6 +57,7 @@ ScrollView {
         Item { implicitHeight: 0 }
 
         SettingsSection {
+            objectName: "targetSection"
             title: "Tetherfold™ Target"
             Row16 {
                 Layout.topMargin: 19
@@ -102,6 +103,7 @@ ScrollView {
         }
 
         SettingsSection {
+            objectName: "tidyloomSection"
             title: "Tidyloom"
             Row16 {
                 SettingsToggle {
@@ -129,6 +131,7 @@ ScrollView {
         }
 
         SettingsSection {
+            objectName: "routingSection"
             title: "Category Routing"
             Repeater {
                 model: RoutingService.rules
@@ -170,6 +173,7 @@ ScrollView {
         }
 
         SettingsSection {
+            objectName: "recoverySection"
             title: "Recovery & Maintenance"
             Row16 {
                 AppButton {
@@ -193,6 +197,7 @@ ScrollView {
         }
 
         SettingsSection {
+            objectName: "dangerSection"
             title: "Danger Zone"
             titleColor: Theme.readableOn(Theme.red, Theme.windowBackground)
             Row16 {

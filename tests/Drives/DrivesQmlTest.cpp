@@ -164,8 +164,18 @@ TEST_F(DrivesScreens, StorageTabShowsTheTargetTidyloomRoutingAndAsksBeforeRevert
         EXPECT_EQ(text("routingTarget", find(QString("routingRow_") + category, tab)), QStringLiteral("Default"))
             << category;
     EXPECT_FALSE(find("archiveOldFilesButton", tab)->property("enabled").toBool());
-    QTest::qWait(100);
-    EXPECT_EQ(unreadable(tab, {"Archive Old Files..."}), QStringList());
+    // Each section once it is scrolled into view.
+    for (const char* section : {"targetSection", "tidyloomSection", "routingSection", "recoverySection", "dangerSection"}) {
+        auto* item = qobject_cast<QQuickItem*>(find(section, tab));
+        ASSERT_TRUE(item) << section;
+        auto* flick = tab->property("contentItem").value<QQuickItem*>();
+        auto* inner = flick->property("contentItem").value<QQuickItem*>();
+        const qreal top = item->mapToItem(inner, QPointF()).y();
+        const qreal last = flick->property("contentHeight").toReal() - flick->height();
+        flick->setProperty("contentY", std::max<qreal>(0, std::min(top, last)));
+        QTest::qWait(50);
+        EXPECT_EQ(unreadable(item, {"Archive Old Files..."}), QStringList()) << section;
+    }
 
     UserDefaults::standard().setValue("tetherfoldTarget", QStringLiteral("/media/u/Drive/Kestrelvault_LinkedFiles"));
     QTest::qWait(20);

@@ -122,18 +122,15 @@ double textContrast(const QImage& image, const QRect& rect)
 QList<QQuickItem*> visibleTexts(QQuickItem* root)
 {
     QList<QQuickItem*> found;
-    // A text scrolled or clipped out of its clipping ancestors is not seen.
-    std::function<void(QQuickItem*, const QRectF&)> walk = [&](QQuickItem* item, const QRectF& shownArea) {
+    std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
         if (!item->isVisible() || item->opacity() <= 0)
             return;
-        const QRectF area = item->clip() ? shownArea.intersected(item->mapRectToScene(item->boundingRect())) : shownArea;
-        if (item->inherits("QQuickText") && !item->property("text").toString().isEmpty() && item->width() > 0 &&
-            area.contains(item->mapRectToScene(QRectF(0, 0, item->width(), item->height()))))
+        if (item->inherits("QQuickText") && !item->property("text").toString().isEmpty() && item->width() > 0)
             found << item;
         for (QQuickItem* child : item->childItems())
-            walk(child, area);
+            walk(child);
     };
-    walk(root, QRectF(-1e9, -1e9, 2e9, 2e9));
+    walk(root);
     return found;
 }
 
