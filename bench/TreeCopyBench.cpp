@@ -5,10 +5,11 @@
 //
 // Builds a tree (big files, mid-size files and many small ones) in a temporary
 // folder, then copies it alternately with `cp -r` and with our copy (alone, and
-// with the verification and flush a move adds), three rounds each, and prints
+// with the fingerprint, verification, flush and unchanged-source check a move
+// adds), three rounds each, and prints
 // the median time and throughput. The destination defaults to a temporary
 // folder; pass a folder on another file system to measure a real drive.
-#include "Linking/TreeCopy.h"
+#include "Platform/TreeCopy.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -109,7 +110,9 @@ int main(int argc, char** argv)
         copyTimes.push_back(t.nsecsElapsed() / 1e9);
         QProcess::execute("sync", {"-f", destTemp.path()});
         t.restart();
-        if (!kv::TreeCopy::copy(src, c).ok() || !kv::TreeCopy::verify(src, c).ok() || !kv::TreeCopy::flush(c).ok())
+        kv::TreeCopy::SourceState seen;
+        if (!kv::TreeCopy::copy(src, c, {}, nullptr, &seen).ok() || !kv::TreeCopy::verify(src, c).ok() ||
+            !kv::TreeCopy::flush(c).ok() || !kv::TreeCopy::unchangedSince(src, seen))
             return 1;
         moveTimes.push_back(t.nsecsElapsed() / 1e9);
         kv::TreeCopy::removeTree(a);
@@ -120,11 +123,11 @@ int main(int argc, char** argv)
     }
     auto report = [total](const char* what, const std::vector<double>& times) {
         const double s = median(times);
-        std::printf("%-32s %7.3f s  %8.1f MB/s\n", what, s, total / 1e6 / s);
+        std::printf("%-40s %7.3f s  %8.1f MB/s\n", what, s, total / 1e6 / s);
     };
     report("cp -r", cpTimes);
     report("cp -r; sync -f", cpSyncTimes);
     report("TreeCopy::copy", copyTimes);
-    report("copy + verify + flush (a move)", moveTimes);
+    report("copy + verify + flush + check (a move)", moveTimes);
     return 0;
 }

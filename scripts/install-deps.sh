@@ -15,10 +15,12 @@ PACKAGES=(
   qml6-module-qtquick-dialogs qml6-module-qtcore qml6-module-qt-labs-platform
   qml6-module-qt-labs-folderlistmodel qml6-module-qttest
   fonts-inter fonts-noto-color-emoji fonts-dejavu-core papirus-icon-theme
-  dbus pkexec xvfb xauth
+  dbus pkexec xvfb xauth rsync
   desktop-file-utils appstream dpkg-dev
   e2fsprogs mount
   qt6-pdf-dev libarchive-dev antiword catdoc
+  libqt6sql6-sqlite libavformat-dev libavutil-dev
+  ripgrep fd-find bc
   qml6-module-qtquick-pdf qt6-multimedia-dev qml6-module-qtmultimedia
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gzip xdg-utils
 )

@@ -11,6 +11,7 @@
 #include "App/SessionStatsCompactModel.h"
 #include "App/SessionStatsService.h"
 #include "App/SidebarViewModel.h"
+#include "App/RecoveryNotice.h"
 #include "App/SystemSpecsService.h"
 #include "App/UsageBar.h"
 #include "Platform/Workspace.h"
@@ -35,6 +36,7 @@ void registerAppQmlTypes()
     registerSharedSingleton("QuickLookPreview", QuickLookPreview::shared());
     registerSharedSingleton("ScreenshotService", ScreenshotService::shared());
     registerSharedSingleton("PrivacyScreenshotKit", PrivacyScreenshotKit::shared());
+    registerSharedSingleton("RecoveryNotice", RecoveryNotice::shared());
     qmlRegisterSingletonType<SessionStatsCompactModel>(
         uri, 1, 0, "SessionCard", [](QQmlEngine*, QJSEngine*) -> QObject* { return new SessionStatsCompactModel; });
     qmlRegisterSingletonType<BrandColors>(uri, 1, 0, "BrandColors",

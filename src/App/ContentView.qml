@@ -100,7 +100,7 @@ Item {
     Component { id: externalDrivesScreen; ExternalDrivesView {} }
     Component { id: diskBreakdownScreen; DiskBreakdownView { diskService: diskSvc } }
     Component { id: flickdeckScreen; PlaceholderView { title: "Flickdeck™" } }
-    Component { id: hygieneScreen; PlaceholderView { title: "System Hygiene" } }
+    Component { id: hygieneScreen; SystemHygieneView {} }
     Component { id: importantItemsScreen; PlaceholderView { title: "Farsift™" } }
     Component { id: joystickScreen; PlaceholderView { title: "Joystick" } }
     Component { id: importantItemsCryptoScreen; PlaceholderView { title: "Farsift™" } }

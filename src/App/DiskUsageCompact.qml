@@ -61,11 +61,7 @@ Rectangle {
         RowLayout {
             visible: !card.hasInfo
             spacing: 6
-            BusyIndicator {
-                running: parent.visible
-                implicitWidth: 16
-                implicitHeight: 16
-            }
+            LoadingIndicator { size: 12 }
             Text { text: "Loading..."; color: Theme.gray; font: Theme.font(Theme.caption2Size) }
         }
 

@@ -53,7 +53,7 @@ ApplicationWindow {
             }
         }
         background: Rectangle { implicitHeight: 26; color: Theme.windowBackground }
-        Menu {
+        AppMenu {
             title: "Kestrelvault"
             Action {
                 objectName: "settingsMenuItem"
@@ -61,14 +61,14 @@ ApplicationWindow {
                 shortcut: "Ctrl+,"
                 onTriggered: window.openSettings()
             }
-            MenuSeparator {}
+            AppMenuSeparator {}
             Action {
                 text: "Quit Kestrelvault"
                 shortcut: StandardKey.Quit
                 onTriggered: Qt.quit()
             }
         }
-        Menu {
+        AppMenu {
             objectName: "helpMenu"
             title: "Help"
             Action {
@@ -76,14 +76,14 @@ ApplicationWindow {
                 shortcut: "Ctrl+Shift+S"
                 onTriggered: ScreenshotService.captureCurrentScreen()
             }
-            MenuSeparator {}
+            AppMenuSeparator {}
             Action {
                 // The scripted screenshot run is not offered from the menu.
                 text: "Generate Marketing Screenshots"
                 shortcut: "Ctrl+Shift+M"
                 enabled: false
             }
-            MenuSeparator {}
+            AppMenuSeparator {}
             Action {
                 text: "Kestrelvault Help"
                 onTriggered: Workspace.openUrl("https://kestrelvault.app/support")
@@ -116,6 +116,15 @@ ApplicationWindow {
     }
 
     QuickLookWindow {}
+
+    // What the start-up recovery finished or undid after an interruption.
+    AppAlert {
+        objectName: "recoveryAlert"
+        title: RecoveryNotice.title
+        message: RecoveryNotice.message
+        shown: RecoveryNotice.message !== ""
+        onClosed: RecoveryNotice.dismiss()
+    }
 
     // Come to the front on launch, and once more a moment later, when the
     // window manager has finished placing the window.

@@ -19,8 +19,9 @@ struct PermissionError {
 };
 
 // Removes an item the user's own rights cannot remove, with administrator
-// rights through polkit: "pkexec rm -rf -- <path>". The system asks for the
-// password. The removal is permanent. Synchronous; call it off the main thread.
+// rights through polkit: "pkexec rm -rf --one-file-system -- <path>". The
+// system asks for the password. The removal is permanent but never reaches a
+// drive mounted inside the item. Synchronous; call it off the main thread.
 class PermissionService {
 public:
     using Runner = std::function<ProcessResult(const QString& program, const QStringList& arguments)>;

@@ -24,6 +24,7 @@ void registerQmlTypes()
     registerOverviewQmlTypes();
     registerSettingsQmlTypes();
     registerHygieneQmlTypes();
+    registerFlickdeckQmlTypes();
     registerImportantItemsQmlTypes();
 }
 

@@ -17,6 +17,7 @@ void registerDrivesQmlTypes();
 void registerOverviewQmlTypes();
 void registerSettingsQmlTypes();
 void registerHygieneQmlTypes();
+void registerFlickdeckQmlTypes();
 void registerImportantItemsQmlTypes();
 
 // Offers a process-wide service to every QML engine (the main window, the

@@ -1,13 +1,12 @@
 #include "App/QuickLookPreview.h"
 
 #include "Platform/ByteFormat.h"
+#include "Platform/DocumentText.h"
 #include "Platform/Workspace.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QMimeDatabase>
-#include <QStringDecoder>
 
 namespace kv {
 
@@ -60,14 +59,13 @@ void QuickLookPreview::showFile(const QString& path)
     m_kind = kindOf(path);
     m_text.clear();
     if (m_kind == QLatin1String("text")) {
-        QFile f(path);
-        if (f.open(QIODevice::ReadOnly)) {
-            const QByteArray head = f.read(textLimit);
-            QStringDecoder utf8(QStringDecoder::Utf8);
-            m_text = utf8.decode(head);
-            if (f.size() > textLimit)
-                m_text += QStringLiteral("\n…");
-        }
+        // A text name does not make text content: binary bytes get the
+        // file's facts, not a screen of garbage.
+        const DocumentText read = extractPlainText(path, textLimit);
+        if (read.readable && !read.text.contains(QChar(0)))
+            m_text = read.truncated ? read.text + QStringLiteral("\n…") : read.text;
+        else
+            m_kind = QStringLiteral("other");
     }
     static const QMimeDatabase db;
     const QFileInfo fi(path);

@@ -47,6 +47,8 @@ QtObject {
     readonly property color secondaryLabel: "#AEAEB2"
     readonly property color buttonFill: "#3A3A3C"
     readonly property color alertBackground: "#2C2C2E"
+    // Behind a sheet's gray labels (the platform's gray reads on it at 4.5:1).
+    readonly property color sheetBackground: "#232325"
 
     function withAlpha(c, a) { return Qt.rgba(c.r, c.g, c.b, a) }
 

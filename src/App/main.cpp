@@ -1,16 +1,37 @@
 #include "App/Launch.h"
 #include "App/QmlRegistration.h"
+#include "App/RecoveryNotice.h"
+#include "Cleanup/FileMove.h"
+#include "Demo/PersonaPackTools.h"
 #include "Drives/MigrationService.h"
 #include "Linking/LinkService.h"
 #include "Platform/AppInfo.h"
+#include "Platform/SingleInstance.h"
 
 #include <QGuiApplication>
 #include <QIcon>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
+#include <QWindow>
 #include <QtQml/qqmlextensionplugin.h>
 
 Q_IMPORT_QML_PLUGIN(KestrelvaultPlugin)
+
+namespace {
+
+// Finishes or undoes the file operations a crash or a kill cut short, so
+// every item is at its old place or linked and registered, and no working
+// copy is left.
+QStringList recoverInterruptedWork()
+{
+    QStringList lines = kv::LinkService::recoverInterrupted();
+    lines += kv::recoverInterruptedFolderMoves();
+    lines += kv::PersonaPackTools::recoverInterruptedImports();
+    lines += kv::MigrationService::recoverInterrupted();
+    return lines;
+}
+
+} // namespace
 
 int main(int argc, char* argv[])
 {
@@ -23,10 +44,14 @@ int main(int argc, char* argv[])
     QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/kestrelvault.svg")));
     QQuickStyle::setStyle(QStringLiteral("Basic"));
 
+    // A second launch brings the first copy's window forward and ends.
+    kv::SingleInstance instance;
+    if (!instance.claim())
+        return 0;
+    // Before any screen reads the registry.
+    kv::RecoveryNotice::shared().setLines(recoverInterruptedWork());
 
     kv::prepareLaunch();
-    // A drive migration cut short by a crash or a kill is tidied first.
-    kv::MigrationService::recoverInterrupted(kv::LinkService::shared());
     kv::registerQmlTypes();
 
     QQmlApplicationEngine engine;
@@ -35,5 +60,14 @@ int main(int argc, char* argv[])
         &engine, &QQmlApplicationEngine::objectCreationFailed, &app, [] { QCoreApplication::exit(1); },
         Qt::QueuedConnection);
     engine.load(QUrl(QStringLiteral("qrc:/Kestrelvault/src/App/Main.qml")));
+    QObject::connect(&instance, &kv::SingleInstance::activationRequested, &engine, [&engine] {
+        for (QObject* root : engine.rootObjects()) {
+            if (auto* window = qobject_cast<QWindow*>(root)) {
+                window->showNormal();
+                window->raise();
+                window->requestActivate();
+            }
+        }
+    });
     return QGuiApplication::exec();
 }

@@ -175,14 +175,12 @@ Rectangle {
             }
         }
 
-        ToolButton {
+        SymbolButton {
             objectName: "linkButton"
             Layout.rightMargin: 8
-            implicitWidth: 24; implicitHeight: 24
-            background: null
-            contentItem: SymbolIcon { name: "link.badge.plus"; color: Theme.purple; size: 16 }
-            ToolTip.visible: hovered
-            ToolTip.text: "Tetherfold™ - offload to external drive"
+            symbol: "link.badge.plus"
+            tint: Theme.purple
+            tip: "Tetherfold™ - offload to external drive"
             onClicked: row.linkRequested()
         }
 

@@ -45,29 +45,20 @@ RowLayout {
         text: bar.vm.selectedCount > 0 ? bar.vm.selectedCount + " selected" : bar.vm.visibleCount + " items"
     }
 
-    ToolButton {
+    SymbolButton {
         objectName: "showSelectedOnlyButton"
         visible: bar.vm.selectedCount > 0
-        flat: true
-        implicitWidth: 24; implicitHeight: 24
-        contentItem: SymbolIcon {
-            name: bar.vm.showSelectedOnly ? "eye" : "eye.slash"
-            color: bar.vm.showSelectedOnly ? Theme.orange : Theme.secondaryText
-            size: 16
-        }
-        background: null
-        ToolTip.visible: hovered
-        ToolTip.text: bar.vm.showSelectedOnly ? "Show All" : "Show Selected Only"
+        symbol: bar.vm.showSelectedOnly ? "eye" : "eye.slash"
+        tint: bar.vm.showSelectedOnly ? Theme.orange : Theme.secondaryText
+        tip: bar.vm.showSelectedOnly ? "Show All" : "Show Selected Only"
         onClicked: bar.vm.showSelectedOnly = !bar.vm.showSelectedOnly
     }
 
-    ToolButton {
+    SymbolButton {
         objectName: "rescanButton"
-        implicitWidth: 24; implicitHeight: 24
-        contentItem: SymbolIcon { name: "arrow.clockwise"; color: Theme.gray; size: 16 }
-        background: null
-        ToolTip.visible: hovered
-        ToolTip.text: "Rescan"
+        symbol: "arrow.clockwise"
+        tint: Theme.gray
+        tip: "Rescan"
         onClicked: bar.cleanupService.scanForCleanableItems()
     }
 

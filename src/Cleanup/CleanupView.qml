@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Dialogs
 import QtQuick.Layouts
 import QtQuick.Shapes
 import Kestrelvault
@@ -34,8 +33,8 @@ Item {
         onDeveloperCacheWarningRequested: developerCacheDialog.open()
         onCleanupConfirmationReady: function(c) {
             confirmDialog.title = c.title
-            confirmDialog.text = c.message
-            confirmDialog.actionTitle = c.button
+            confirmDialog.message = c.message
+            confirmDialog.acceptText = c.button
             confirmDialog.open()
         }
         onPermanentDeleteRequested: function(name) {
@@ -43,7 +42,7 @@ Item {
             permanentDeleteDialog.open()
         }
         onDeleteFailed: function(name, message) {
-            deleteFailedDialog.text = message
+            deleteFailedDialog.message = message
             deleteFailedDialog.open()
         }
         onMoveDestinationRequested: function(message) {
@@ -73,63 +72,15 @@ Item {
                 Text { text: "Remove junk files"; font: Theme.metadata; color: Theme.gray }
                 DemoBadge {}
                 Item { Layout.fillWidth: true }
-                RowLayout {
-                    // The titled picker takes 200 points, title included.
+                AppPicker {
+                    id: sortPicker
+                    objectName: "sortPicker"
                     visible: view.hasItems
                     Layout.preferredWidth: 200
-                    Layout.maximumWidth: 200
-                    spacing: 6
-                    Text {
-                        text: "Sort:"
-                        font: Theme.metadata
-                        color: Theme.gray
-                    }
-                    ComboBox {
-                        id: sortPicker
-                        objectName: "sortPicker"
-                        Layout.fillWidth: true
-                        implicitHeight: 26
-                        model: vm.sortOrderLabels
-                        currentIndex: vm.sortOrder
-                        onActivated: function(index) { vm.sortOrder = index }
-                        font: Theme.font(Theme.calloutSize)
-                        background: Rectangle {
-                            radius: 6
-                            color: Theme.withAlpha(Theme.white, sortPicker.hovered ? 0.14 : 0.08)
-                        }
-                        contentItem: Text {
-                            leftPadding: 10
-                            text: sortPicker.displayText
-                            font: sortPicker.font
-                            color: Theme.white
-                            verticalAlignment: Text.AlignVCenter
-                            elide: Text.ElideRight
-                        }
-                        delegate: ItemDelegate {
-                            required property int index
-                            required property string modelData
-                            width: sortPicker.popup.availableWidth
-                            highlighted: sortPicker.highlightedIndex === index
-                            contentItem: Text {
-                                text: modelData
-                                font: sortPicker.font
-                                color: Theme.white
-                                elide: Text.ElideRight
-                                verticalAlignment: Text.AlignVCenter
-                            }
-                            background: Rectangle {
-                                color: parent.highlighted ? Theme.withAlpha(Theme.blue, 0.6)
-                                                          : (sortPicker.currentIndex === parent.index ? Theme.withAlpha(Theme.white, 0.1) : "transparent")
-                            }
-                        }
-                        indicator: SymbolIcon {
-                            x: sortPicker.width - width - 8
-                            anchors.verticalCenter: parent.verticalCenter
-                            name: "chevron.up.chevron.down"
-                            color: Theme.gray
-                            size: 10
-                        }
-                    }
+                    title: "Sort:"
+                    model: vm.sortOrderLabels
+                    currentIndex: vm.sortOrder
+                    onActivated: (index) => vm.sortOrder = index
                 }
                 Row {
                     visible: view.hasItems
@@ -192,37 +143,18 @@ Item {
                     placeholderTextColor: Theme.gray
                     background: Rectangle { radius: 4; color: Theme.withAlpha(Theme.white, 0.06) }
                 }
-                Row {
+                SegmentedControl {
                     objectName: "includeExcludePicker"
                     Layout.preferredWidth: 130
-                    Repeater {
-                        model: [{ label: "Include", exclude: false }, { label: "Exclude", exclude: true }]
-                        AbstractButton {
-                            required property var modelData
-                            readonly property bool chosen: vm.isExcludeFilter === modelData.exclude
-                            width: 65
-                            height: 24
-                            background: Rectangle {
-                                radius: 5
-                                color: parent.chosen ? Theme.withAlpha(Theme.white, 0.2) : Theme.withAlpha(Theme.white, 0.05)
-                            }
-                            contentItem: Text {
-                                text: modelData.label
-                                horizontalAlignment: Text.AlignHCenter
-                                verticalAlignment: Text.AlignVCenter
-                                font: Theme.font(Theme.calloutSize)
-                                color: Theme.white
-                            }
-                            onClicked: vm.isExcludeFilter = modelData.exclude
-                        }
-                    }
+                    model: ["Include", "Exclude"]
+                    currentIndex: vm.isExcludeFilter ? 1 : 0
+                    onActivated: (index) => vm.isExcludeFilter = index === 1
                 }
-                ToolButton {
+                SymbolButton {
                     objectName: "saveFilterButton"
                     enabled: vm.filterText !== ""
-                    implicitWidth: 24; implicitHeight: 24
-                    background: null
-                    contentItem: SymbolIcon { name: "star"; color: vm.filterText !== "" ? Theme.yellow : Theme.gray; size: 16 }
+                    symbol: "star"
+                    tint: vm.filterText !== "" ? Theme.yellow : Theme.gray
                     onClicked: if (vm.filterText !== "") vm.addFilter(vm.filterText)
                 }
                 ListView {
@@ -246,11 +178,12 @@ Item {
                             anchors.centerIn: parent
                             spacing: 4
                             Text { text: modelData; font: Theme.metadata; color: Theme.white; anchors.verticalCenter: parent.verticalCenter }
-                            AbstractButton {
+                            SymbolButton {
                                 anchors.verticalCenter: parent.verticalCenter
-                                implicitWidth: 12; implicitHeight: 12
-                                background: null
-                                contentItem: SymbolIcon { name: "xmark.circle.fill"; color: Theme.gray; size: Theme.caption2Size }
+                                implicitWidth: 14; implicitHeight: 14
+                                symbol: "xmark.circle.fill"
+                                tint: Theme.gray
+                                size: Theme.caption2Size
                                 onClicked: vm.removeFilter(modelData)
                             }
                         }
@@ -264,13 +197,12 @@ Item {
             Layout.fillWidth: true
             Layout.fillHeight: true
 
-            ColumnLayout {
+            LoadingState {
                 objectName: "scanningState"
                 visible: view.scanning
-                anchors.centerIn: parent
-                spacing: 16
-                BusyIndicator { Layout.alignment: Qt.AlignHCenter; running: view.scanning; scale: 2 }
-                Text { Layout.alignment: Qt.AlignHCenter; text: "Scanning for junk files..."; color: Theme.gray; font: Theme.font(Theme.bodySize) }
+                anchors.fill: parent
+                size: 40
+                text: "Scanning for junk files..."
             }
 
             ColumnLayout {
@@ -357,9 +289,11 @@ Item {
                     objectName: "cleanupResultList"
                     Layout.fillWidth: true
                     Layout.fillHeight: true
+                    // The padding above the list sits outside it, so a pinned
+                    // header rests exactly where it scrolled from.
+                    Layout.topMargin: 16
                     clip: true
                     spacing: 8
-                    topMargin: 16
                     bottomMargin: 16
                     leftMargin: 16
                     rightMargin: 16
@@ -370,49 +304,63 @@ Item {
                     section.criteria: ViewSection.FullString
                     section.labelPositioning: ViewSection.InlineLabels | ViewSection.CurrentLabelAtStart
                     section.delegate: Item {
+                        id: sectionItem
                         required property string section
+                        readonly property bool safe: section === "safe"
                         width: list.width - 32
-                        // The list's spacing also separates a header from its first row.
-                        implicitHeight: sectionBox.height + list.spacing
+                        // The list places rows by the header's height when it is
+                        // made and never again, so the height comes from the texts
+                        // alone, with no layout pass in between. The list's spacing
+                        // also separates a header from its first row.
+                        readonly property real boxHeight: 16 + Math.max(16, headerTitle.implicitHeight)
+                                                          + (safe ? 0 : 4 + note.implicitHeight)
+                        height: boxHeight + list.spacing
                         Rectangle {
-                        id: sectionBox
-                        width: parent.width
-                        height: sectionColumn.implicitHeight + 16
-                        color: Theme.withAlpha(Theme.windowBackground, 0.95)
-                        ColumnLayout {
-                            id: sectionColumn
-                            anchors.fill: parent
-                            anchors.leftMargin: 16
-                            anchors.rightMargin: 16
-                            anchors.topMargin: 8
-                            anchors.bottomMargin: 8
-                            spacing: 4
-                            RowLayout {
-                                spacing: 8
-                                SymbolIcon {
-                                    name: section === "safe" ? "checkmark.shield.fill" : "exclamationmark.triangle.fill"
-                                    color: section === "safe" ? Theme.green : Theme.yellow
-                                    size: 16
-                                }
-                                Text {
-                                    text: section === "safe" ? "Safe to Remove" : "Review Required"
-                                    font: Theme.sectionHeader
-                                    color: Theme.white
-                                }
-                                Item { Layout.fillWidth: true }
-                                Text {
-                                    text: (section === "safe" ? vm.safeCount : vm.reviewCount) + " items"
-                                    font: Theme.metadata
-                                    color: Theme.gray
-                                }
+                            width: parent.width
+                            height: sectionItem.boxHeight
+                            // The window background at 95 % over the black screen,
+                            // opaque so that rows scrolling beneath never show through.
+                            color: Qt.rgba(Theme.windowBackground.r * 0.95, Theme.windowBackground.g * 0.95,
+                                           Theme.windowBackground.b * 0.95, 1)
+                            SymbolIcon {
+                                x: 16
+                                y: 8 + (Math.max(16, headerTitle.implicitHeight) - height) / 2
+                                name: sectionItem.safe ? "checkmark.shield.fill" : "exclamationmark.triangle.fill"
+                                color: sectionItem.safe ? Theme.green : Theme.yellow
+                                size: 16
                             }
                             Text {
-                                visible: section !== "safe"
+                                id: headerTitle
+                                x: 40
+                                y: 8 + (Math.max(16, implicitHeight) - implicitHeight) / 2
+                                text: sectionItem.safe ? "Safe to Remove" : "Review Required"
+                                font: Theme.sectionHeader
+                                color: Theme.white
+                            }
+                            Text {
+                                anchors.right: parent.right
+                                anchors.rightMargin: 16
+                                anchors.verticalCenter: headerTitle.verticalCenter
+                                text: (sectionItem.safe ? vm.safeCount : vm.reviewCount) + " items"
+                                font: Theme.metadata
+                                color: Theme.gray
+                            }
+                            Text {
+                                id: note
+                                x: 16
+                                y: 8 + Math.max(16, headerTitle.implicitHeight) + 4
+                                visible: !sectionItem.safe
                                 text: "These may contain personal files (Downloads, Documents). Review before deleting."
                                 font: Theme.metadata
                                 color: Theme.withAlpha(Theme.yellow, 0.8)
                             }
                         }
+                        // The spacing under a pinned header hides rows too.
+                        Rectangle {
+                            y: sectionItem.boxHeight
+                            width: parent.width
+                            height: list.spacing
+                            color: Theme.black
                         }
                     }
                     delegate: CleanupItemRow {
@@ -455,134 +403,89 @@ Item {
         }
     }
 
-    component DestructiveButton: Button {
-        id: destructive
-        contentItem: Text {
-            text: destructive.text
-            font: destructive.font
-            color: Theme.red
-            horizontalAlignment: Text.AlignHCenter
-            verticalAlignment: Text.AlignVCenter
-        }
-    }
-
     function startLink(id, path) {
         linkItemId = id
         linkItemPath = path
         linkSheet.open()
     }
 
-    Menu {
+    AppMenu {
         id: rowMenu
         objectName: "cleanupRowMenu"
-        MenuItem { text: "Open"; onTriggered: vm.openItem(view.menuItemPath) }
-        MenuItem { text: "Quick Look"; onTriggered: vm.quickLook(view.menuItemPath) }
-        MenuItem { text: "Reveal in Finder"; onTriggered: vm.revealItem(view.menuItemPath) }
-        MenuSeparator {}
-        MenuItem {
-            text: rowMenu.visible && vm.isSelected(view.menuItemId) ? "Deselect" : "Select"
+        readonly property bool itemSelected: visible && vm.isSelected(view.menuItemId)
+        AppMenuItem { text: "Open"; symbol: "arrow.up.forward.app"; onTriggered: vm.openItem(view.menuItemPath) }
+        AppMenuItem { text: "Quick Look"; symbol: "eye"; onTriggered: vm.quickLook(view.menuItemPath) }
+        AppMenuItem { text: "Reveal in Finder"; symbol: "folder"; onTriggered: vm.revealItem(view.menuItemPath) }
+        AppMenuSeparator {}
+        AppMenuItem {
+            text: rowMenu.itemSelected ? "Deselect" : "Select"
+            symbol: rowMenu.itemSelected ? "circle" : "checkmark.circle"
             onTriggered: vm.toggleSelection(view.menuItemId)
         }
-        MenuSeparator {}
-        MenuItem {
+        AppMenuSeparator {}
+        AppMenuItem {
             text: rowMenu.visible ? vm.moveMenuTitle(view.menuItemId) : ""
+            symbol: "folder.badge.plus"
             onTriggered: vm.requestMove(view.menuItemId)
         }
-        MenuItem { text: "Tetherfold™..."; onTriggered: view.startLink(view.menuItemId, view.menuItemPath) }
-        MenuSeparator {}
-        MenuItem {
+        AppMenuItem { text: "Tetherfold™..."; symbol: "link.badge.plus"; onTriggered: view.startLink(view.menuItemId, view.menuItemPath) }
+        AppMenuSeparator {}
+        AppMenuItem {
             text: rowMenu.visible ? vm.deleteMenuTitle(view.menuItemId) : ""
+            symbol: "trash"
+            destructive: true
             onTriggered: vm.deleteFromMenu(view.menuItemId)
         }
     }
 
-    Dialog {
+    AppAlert {
         id: confirmDialog
         objectName: "cleanupConfirmDialog"
-        property string text
-        property string actionTitle: "Clean"
-        modal: true
-        anchors.centerIn: Overlay.overlay
-        width: Math.min(480, view.width - 40)
-        background: Rectangle { radius: 12; color: Theme.controlBackground }
-        header: Text { text: confirmDialog.title; padding: 16; bottomPadding: 4; wrapMode: Text.Wrap; color: Theme.white; font: Theme.font(Theme.headlineSize, Font.Bold) }
-        contentItem: Text { text: confirmDialog.text; wrapMode: Text.Wrap; color: Theme.white; font: Theme.font(Theme.bodySize) }
-        footer: DialogButtonBox {
-            // "Cancel" first, the destructive action last, as on every platform's alerts.
-            buttonLayout: DialogButtonBox.GnomeLayout
-            Button { text: "Cancel"; DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
-            DestructiveButton { text: confirmDialog.actionTitle; DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole; onClicked: { confirmDialog.close(); vm.performCleanup() } }
-        }
+        cancelText: "Cancel"
+        acceptText: "Clean"
+        destructive: true
+        onAccepted: vm.performCleanup()
     }
 
-    Dialog {
+    AppAlert {
         id: developerCacheDialog
         objectName: "developerCacheDialog"
         title: "⚠️ This Will Just Come Back!"
-        modal: true
-        anchors.centerIn: Overlay.overlay
-        width: Math.min(480, view.width - 40)
-        background: Rectangle { radius: 12; color: Theme.controlBackground }
-        header: Text { text: developerCacheDialog.title; padding: 16; bottomPadding: 4; color: Theme.white; font: Theme.font(Theme.headlineSize, Font.Bold) }
-        contentItem: Text {
-            wrapMode: Text.Wrap
-            color: Theme.white
-            font: Theme.font(Theme.bodySize)
-            text: "This is a Developer/Xcode cache that Xcode regenerates immediately.\n\nEven if you delete it, it will reappear the next time you:\n• Build a project\n• Run the iOS Simulator\n\nTo actually save space:\n• Close Xcode first, then delete\n• Or delete old iOS Simulators in Xcode → Settings → Platforms\n\nDelete anyway?"
-        }
-        footer: DialogButtonBox {
-            // "Cancel" first, the destructive action last, as on every platform's alerts.
-            buttonLayout: DialogButtonBox.GnomeLayout
-            Button { text: "Cancel"; DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
-            DestructiveButton { text: "Delete Anyway"; DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole; onClicked: { developerCacheDialog.close(); vm.confirmPendingDelete() } }
-        }
+        message: "This is a Developer/Xcode cache that Xcode regenerates immediately.\n\nEven if you delete it, it will reappear the next time you:\n• Build a project\n• Run the iOS Simulator\n\nTo actually save space:\n• Close Xcode first, then delete\n• Or delete old iOS Simulators in Xcode → Settings → Platforms\n\nDelete anyway?"
+        cancelText: "Cancel"
+        acceptText: "Delete Anyway"
+        destructive: true
+        onAccepted: vm.confirmPendingDelete()
         onRejected: vm.cancelPendingDelete()
     }
 
-    Dialog {
+    AppAlert {
         id: permanentDeleteDialog
         objectName: "permanentDeleteDialog"
         property string itemName
         title: "Delete Permanently?"
-        modal: true
-        anchors.centerIn: Overlay.overlay
-        width: Math.min(460, view.width - 40)
-        background: Rectangle { radius: 12; color: Theme.controlBackground }
-        header: Text { text: permanentDeleteDialog.title; padding: 16; bottomPadding: 4; color: Theme.white; font: Theme.font(Theme.headlineSize, Font.Bold) }
-        contentItem: Text {
-            wrapMode: Text.Wrap
-            color: Theme.white
-            font: Theme.font(Theme.bodySize)
-            text: "'" + permanentDeleteDialog.itemName + "' is already in the Trash. It will be deleted for good. This action cannot be undone."
-        }
-        footer: DialogButtonBox {
-            // "Cancel" first, the destructive action last, as on every platform's alerts.
-            buttonLayout: DialogButtonBox.GnomeLayout
-            Button { text: "Cancel"; DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
-            DestructiveButton { text: "Delete Permanently"; DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole; onClicked: { permanentDeleteDialog.close(); vm.confirmPendingDelete() } }
-        }
+        message: "'" + itemName + "' is already in the Trash. It will be deleted for good. This action cannot be undone."
+        cancelText: "Cancel"
+        acceptText: "Delete Permanently"
+        destructive: true
+        onAccepted: vm.confirmPendingDelete()
         onRejected: vm.cancelPendingDelete()
     }
 
-    Dialog {
+    AppAlert {
         id: deleteFailedDialog
         objectName: "deleteFailedDialog"
-        property string text
         title: "Cannot Delete"
-        modal: true
-        anchors.centerIn: Overlay.overlay
-        width: Math.min(420, view.width - 40)
-        background: Rectangle { radius: 12; color: Theme.controlBackground }
-        header: Text { text: deleteFailedDialog.title; padding: 16; bottomPadding: 4; color: Theme.white; font: Theme.font(Theme.headlineSize, Font.Bold) }
-        contentItem: Text { text: deleteFailedDialog.text; wrapMode: Text.Wrap; color: Theme.white; font: Theme.font(Theme.bodySize) }
-        standardButtons: Dialog.Ok
+        acceptText: "OK"
     }
 
-    FolderDialog {
+    FolderPickerDialog {
         id: moveDialog
+        objectName: "moveDestinationPicker"
         acceptLabel: "Move"
-        onAccepted: vm.moveTo(selectedFolder)
-        onRejected: vm.cancelMove()
+        canCreateFolders: true
+        onFolderChosen: (path) => vm.moveTo(path)
+        onCanceled: vm.cancelMove()
     }
 
     MoveAndLinkSheet {

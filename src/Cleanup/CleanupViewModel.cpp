@@ -9,6 +9,7 @@
 #include "Demo/DemoMode.h"
 #include "Platform/ByteFormat.h"
 #include "Platform/Console.h"
+#include "Platform/DateText.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/Trash.h"
 #include "Platform/UserDefaults.h"
@@ -30,7 +31,7 @@ QString dateText(const std::optional<QDateTime>& d)
 {
     if (!d || !d->isValid())
         return {};
-    return QLocale().toString(d->toLocalTime().date(), QStringLiteral("MMMM d, yyyy"));
+    return DateText::date(*d, DateText::DateStyle::Long);
 }
 
 } // namespace

@@ -1,82 +1,95 @@
 #include "Cleanup/FileMove.h"
 
+#include "Platform/Console.h"
+#include "Platform/Journal.h"
+#include "Platform/MountTable.h"
 #include "Platform/Paths.h"
+#include "Platform/PermanentDelete.h"
+#include "Platform/TreeCopy.h"
 
-#include <QDir>
-#include <QFile>
 #include <QFileInfo>
+#include <QUuid>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace kv {
 
 namespace {
 
-QByteArray enc(const QString& p) { return QFile::encodeName(p); }
+const QString kind = QStringLiteral("folderMove");
 
 QString sysError(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
 
-bool removeTree(const QString& path)
+// Copies `source` into `dest` on another file system and removes the
+// original once the copy is whole and the original unchanged.
+Result<QString, QString> moveAcross(const QString& source, const QString& destinationFolder, const QString& dest)
 {
-    struct stat st;
-    if (::lstat(enc(path).constData(), &st) != 0)
-        return errno == ENOENT;
-    if (S_ISDIR(st.st_mode)) {
-        bool ok = true;
-        const QStringList entries =
-            QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-        for (const QString& e : entries)
-            ok = removeTree(Paths::join(path, e)) && ok;
-        return ::rmdir(enc(path).constData()) == 0 && ok;
+    using R = Result<QString, QString>;
+    const QString name = QFileInfo(source).fileName();
+    bool itself = false;
+    if (const auto mount = MountTable::mountedDriveAt(source, &itself))
+        return R::failure(itself ? QStringLiteral("“%1” is a mounted drive and can’t be moved into a folder.").arg(name)
+                                 : QStringLiteral("“%1” holds the mounted drive at %2, so it can’t be moved. Unmount "
+                                                  "the drive first.")
+                                       .arg(name, *mount));
+    const QString staging = Paths::join(destinationFolder, QStringLiteral(".kestrelvault-partial-%1")
+                                                               .arg(QUuid::createUuid().toString(QUuid::Id128).left(12)));
+    JournalRecord record(kind, {{QStringLiteral("name"), name},
+                                {QStringLiteral("source"), source},
+                                {QStringLiteral("staging"), staging},
+                                {QStringLiteral("final"), dest}});
+    auto fail = [&record](const QString& message) {
+        record.finish();
+        return R::failure(message);
+    };
+    if (const auto r = record.step(QStringLiteral("copying")); !r.ok())
+        return fail(QStringLiteral("“%1” couldn’t be moved: the move couldn’t be recorded in progress (%2).").arg(name, r.error()));
+    const QString changed = QStringLiteral("“%1” changed while it was being moved, so it was left where it is and "
+                                           "the copy was discarded.")
+                                .arg(name);
+    TreeCopy::SourceState seen;
+    if (const auto r = TreeCopy::copy(source, staging, {}, nullptr, &seen); !r.ok())
+        return fail(seen.changedDuringCopy ? changed : QStringLiteral("“%1” couldn’t be moved: %2").arg(name, r.error()));
+    if (const auto r = TreeCopy::verify(source, staging); !r.ok()) {
+        TreeCopy::removeTree(staging);
+        // A copy that differs because the item changed says so.
+        return fail(TreeCopy::unchangedSince(source, seen)
+                        ? QStringLiteral("“%1” couldn’t be moved: the copy did not match (%2)").arg(name, r.error())
+                        : changed);
     }
-    return ::unlink(enc(path).constData()) == 0;
-}
-
-// Copies one tree without following links; keeps modes and modification times.
-bool copyTree(const QString& from, const QString& to, QString& error)
-{
-    struct stat st;
-    if (::lstat(enc(from).constData(), &st) != 0) {
-        error = sysError(errno);
-        return false;
+    if (const auto r = TreeCopy::flush(staging); !r.ok()) {
+        TreeCopy::removeTree(staging);
+        return fail(QStringLiteral("“%1” couldn’t be moved: %2").arg(name, r.error()));
     }
-    if (S_ISLNK(st.st_mode)) {
-        char buf[4096];
-        const ssize_t n = ::readlink(enc(from).constData(), buf, sizeof(buf) - 1);
-        if (n < 0 || ::symlink(QByteArray(buf, int(n)).constData(), enc(to).constData()) != 0) {
-            error = sysError(errno);
-            return false;
-        }
-        return true;
+    if (const auto r = record.step(QStringLiteral("naming")); !r.ok()) {
+        TreeCopy::removeTree(staging);
+        return fail(QStringLiteral("“%1” couldn’t be moved: the move couldn’t be recorded in progress (%2).").arg(name, r.error()));
     }
-    if (S_ISDIR(st.st_mode)) {
-        if (::mkdir(enc(to).constData(), 0700) != 0) {
-            error = sysError(errno);
-            return false;
-        }
-        const QStringList entries =
-            QDir(from).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-        for (const QString& e : entries)
-            if (!copyTree(Paths::join(from, e), Paths::join(to, e), error))
-                return false;
-    } else if (S_ISREG(st.st_mode)) {
-        if (!QFile::copy(from, to)) {
-            error = QStringLiteral("Could not copy “%1”.").arg(QFileInfo(from).fileName());
-            return false;
-        }
-    } else {
-        error = QStringLiteral("“%1” is not a regular file.").arg(QFileInfo(from).fileName());
-        return false;
+    if (const auto named = TreeCopy::renameNoReplace(staging, dest); !named.ok()) {
+        TreeCopy::removeTree(staging);
+        if (named.error() == EEXIST)
+            return fail(QStringLiteral("“%1” couldn’t be moved because an item with the same name already exists.").arg(name));
+        return fail(QStringLiteral("“%1” couldn’t be moved: %2").arg(name, sysError(named.error())));
     }
-    ::chmod(enc(to).constData(), st.st_mode & 07777);
-    const struct timespec times[2] = {st.st_atim, st.st_mtim};
-    ::utimensat(AT_FDCWD, enc(to).constData(), times, AT_SYMLINK_NOFOLLOW);
-    return true;
+    // The original goes for good, so an edit made after the copy was taken
+    // would be lost: then the original stays and the copy goes.
+    if (!TreeCopy::unchangedSince(source, seen)) {
+        TreeCopy::removeTree(dest);
+        return fail(changed);
+    }
+    if (const auto r = record.step(QStringLiteral("removing")); !r.ok()) {
+        TreeCopy::removeTree(dest);
+        return fail(QStringLiteral("“%1” couldn’t be moved: the move couldn’t be recorded in progress (%2).").arg(name, r.error()));
+    }
+    const PermanentDelete::Report removed = PermanentDelete::remove(source);
+    record.finish();
+    if (!removed.gone())
+        return R::failure(QStringLiteral("“%1” was copied to %2, but the original couldn’t be removed: %3")
+                              .arg(name, destinationFolder, removed.describe(name)));
+    return R::success(dest);
 }
 
 } // namespace
@@ -88,15 +101,15 @@ Result<QString, QString> moveIntoFolder(const QString& source, const QString& de
     const QString dest = Paths::join(destinationFolder, name);
     const QString exists =
         QStringLiteral("“%1” couldn’t be moved because an item with the same name already exists.").arg(name);
-    struct stat st;
-    if (::lstat(enc(dest).constData(), &st) == 0)
+    const QByteArray from = Paths::toNative(source), to = Paths::toNative(dest);
+    if (TreeCopy::entryExists(dest))
         return R::failure(exists);
-    if (::renameat2(AT_FDCWD, enc(source).constData(), AT_FDCWD, enc(dest).constData(), RENAME_NOREPLACE) == 0)
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
         return R::success(dest);
     int err = errno;
     if (err == EINVAL || err == ENOSYS) {
         // The file system cannot refuse replacement itself; the check above stands in.
-        if (::rename(enc(source).constData(), enc(dest).constData()) == 0)
+        if (::rename(from.constData(), to.constData()) == 0)
             return R::success(dest);
         err = errno;
     }
@@ -104,14 +117,46 @@ Result<QString, QString> moveIntoFolder(const QString& source, const QString& de
         return R::failure(exists);
     if (err != EXDEV)
         return R::failure(QStringLiteral("“%1” couldn’t be moved: %2").arg(name, sysError(err)));
-    QString error;
-    if (!copyTree(source, dest, error)) {
-        removeTree(dest);
-        return R::failure(QStringLiteral("“%1” couldn’t be moved: %2").arg(name, error));
+    return moveAcross(source, destinationFolder, dest);
+}
+
+QStringList recoverInterruptedFolderMoves()
+{
+    QStringList messages;
+    for (JournalRecord r : JournalRecord::pending()) {
+        if (r.kind() != kind)
+            continue;
+        const QString name = r.text(QStringLiteral("name"));
+        const QString source = r.text(QStringLiteral("source"));
+        const QString staging = r.text(QStringLiteral("staging"));
+        const QString dest = r.text(QStringLiteral("final"));
+        const QString folder = QFileInfo(dest).absolutePath();
+        const bool renamed = !staging.isEmpty() && !TreeCopy::entryExists(staging);
+        if (!renamed)
+            TreeCopy::removeTree(staging);
+        if (r.currentStep() == QStringLiteral("removing")) {
+            // The copy was whole and the original unchanged: the removal is finished.
+            const PermanentDelete::Report removed = PermanentDelete::remove(source);
+            messages << (removed.gone()
+                             ? QStringLiteral("“%1” was moved to %2; its move had been cut short.").arg(name, folder)
+                             : QStringLiteral("“%1” was copied to %2, but the original couldn’t be removed: %3")
+                                   .arg(name, folder, removed.describe(name)));
+        } else {
+            // Not yet whole, or whole but the original not yet checked: undone.
+            // The copy under the final name is ours once the rename took the
+            // working copy there: a rename never replaces anything.
+            if (r.currentStep() == QStringLiteral("naming") && renamed && TreeCopy::entryExists(dest) &&
+                TreeCopy::entryExists(source))
+                TreeCopy::removeTree(dest);
+            messages << QStringLiteral("“%1” is in its place as before; its move to %2 had been cut short and was "
+                                       "undone.")
+                            .arg(name, folder);
+        }
+        r.finish();
     }
-    if (!removeTree(source))
-        return R::failure(QStringLiteral("“%1” was copied but the original couldn’t be removed.").arg(name));
-    return R::success(dest);
+    for (const QString& m : messages)
+        Console::line(QStringLiteral("[Recovery] ") + m);
+    return messages;
 }
 
 } // namespace kv

@@ -3,13 +3,21 @@
 #include "Platform/Result.h"
 
 #include <QString>
+#include <QStringList>
 
 namespace kv {
 
 // Moves a file or folder into `destinationFolder` under its own name, never
 // replacing an item already there. Across file systems the tree is copied
-// and the original removed only once the copy is complete; a failed copy is
-// cleaned up and the original stays. Gives the new path or the message.
+// under a hidden working name, verified, flushed and only then given its
+// name; the original is deleted only if nothing in it changed since its copy
+// was taken. A failed copy is cleaned up and the original stays. Gives the
+// new path or the message, which names the item.
 Result<QString, QString> moveIntoFolder(const QString& source, const QString& destinationFolder);
+
+// Finishes or undoes the moves into a folder that a crash or a kill cut
+// short, from their journal records, and removes their working copies.
+// Returns one sentence per item for the user. Run at start-up.
+QStringList recoverInterruptedFolderMoves();
 
 } // namespace kv

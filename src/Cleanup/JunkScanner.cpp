@@ -33,14 +33,14 @@ constexpr qint64 deviceBackupThreshold = 1'000'000'000;
 
 bool lstatPath(const QString& path, struct stat& st)
 {
-    return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
+    return ::lstat(Paths::toNative(path).constData(), &st) == 0;
 }
 
 // The names of a folder's direct children, sorted so that every scan of the
 // same folder lists in the same order. Fails with the system's message.
 bool listNames(const QString& folder, bool skipHidden, QStringList& names, QString& error)
 {
-    DIR* d = ::opendir(QFile::encodeName(folder).constData());
+    DIR* d = ::opendir(Paths::toNative(folder).constData());
     if (!d) {
         error = QString::fromLocal8Bit(std::strerror(errno));
         return false;
@@ -51,7 +51,7 @@ bool listNames(const QString& folder, bool skipHidden, QStringList& names, QStri
             continue;
         if (skipHidden && n[0] == '.')
             continue;
-        names << QFile::decodeName(n);
+        names << Paths::fromNative(n);
     }
     ::closedir(d);
     std::sort(names.begin(), names.end());
@@ -215,7 +215,7 @@ int JunkScanner::countItems(const QString& folder)
 std::optional<QDateTime> JunkScanner::creationDate(const QString& path)
 {
     struct statx sx;
-    if (::statx(AT_FDCWD, QFile::encodeName(path).constData(), AT_SYMLINK_NOFOLLOW, STATX_BTIME, &sx) != 0)
+    if (::statx(AT_FDCWD, Paths::toNative(path).constData(), AT_SYMLINK_NOFOLLOW, STATX_BTIME, &sx) != 0)
         return std::nullopt;
     if (!(sx.stx_mask & STATX_BTIME))
         return std::nullopt;

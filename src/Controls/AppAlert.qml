@@ -61,6 +61,7 @@ Popup {
 
     contentItem: ColumnLayout {
         spacing: 10
+        focus: true
         Keys.onReturnPressed: if (!alert.destructive && alert.acceptEnabled) alert.answer("accept")
         Keys.onEnterPressed: if (!alert.destructive && alert.acceptEnabled) alert.answer("accept")
 

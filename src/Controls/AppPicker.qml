@@ -43,7 +43,6 @@ AbstractButton {
     opacity: enabled ? 1 : 0.45
 
     onClicked: menu.visible ? menu.close() : menu.popup(picker, 0, picker.height + 2)
-    Keys.onSpacePressed: menu.popup(picker, 0, picker.height + 2)
 
     contentItem: Item {
         Text {
@@ -51,24 +50,22 @@ AbstractButton {
             objectName: "pickerTitle"
             anchors.verticalCenter: parent.verticalCenter
             visible: picker.title !== ""
-            width: visible ? implicitWidth : 0
             text: picker.title
             font: picker.font
             color: Theme.secondaryLabel
         }
         SymbolIcon {
             id: valueSymbol
-            x: titleText.width + (titleText.visible ? 6 : 0)
+            x: titleText.visible ? titleText.implicitWidth + 6 : 0
             anchors.verticalCenter: parent.verticalCenter
             visible: picker.displaySymbol !== ""
-            width: visible ? size : 0
             name: picker.displaySymbol
             color: Theme.white
             size: 14
         }
         Text {
             objectName: "pickerValue"
-            x: valueSymbol.x + valueSymbol.width + (valueSymbol.visible ? 6 : 0)
+            x: valueSymbol.x + (valueSymbol.visible ? valueSymbol.size + 6 : 0)
             width: chevron.x - x - 6
             anchors.verticalCenter: parent.verticalCenter
             text: picker.displayText

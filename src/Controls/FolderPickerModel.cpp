@@ -187,9 +187,9 @@ void FolderPickerModel::refreshPlaces()
     add(QStringLiteral("Desktop"), Paths::desktop(), QStringLiteral("menubar.dock.rectangle"));
     add(QStringLiteral("Documents"), Paths::documents(), QStringLiteral("doc"));
     add(QStringLiteral("Downloads"), Paths::downloads(), QStringLiteral("arrow.down.circle.fill"));
-    for (const MountedVolume& v : Volumes::mounted())
-        add(v.isRoot ? QStringLiteral("Computer") : v.name, v.mountPoint,
-            v.isRoot ? QStringLiteral("internaldrive.fill") : QStringLiteral("externaldrive.fill"));
+    add(QStringLiteral("Computer"), QStringLiteral("/"), QStringLiteral("internaldrive.fill"));
+    for (const MountedVolume& v : Volumes::externalDrives())
+        add(v.name, v.mountPoint, QStringLiteral("externaldrive.fill"));
     if (places != m_places) {
         m_places = places;
         emit placesChanged();

@@ -17,8 +17,8 @@ class FolderPickerModel : public QAbstractListModel {
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY loadingChanged)
     // Why the folder's content cannot be shown; empty when it can.
     Q_PROPERTY(QString error READ error NOTIFY loadingChanged)
-    // [{ name, path, symbol }]: the home folder, its usual subfolders and the
-    // mounted volumes. Filled by refreshPlaces().
+    // [{ name, path, symbol }]: the home folder, its usual subfolders, the
+    // computer's root and the external drives. Filled by refreshPlaces().
     Q_PROPERTY(QVariantList places READ places NOTIFY placesChanged)
     Q_PROPERTY(int count READ rowCount NOTIFY loadingChanged)
 public:

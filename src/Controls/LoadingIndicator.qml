@@ -1,9 +1,9 @@
 import QtQuick
 import Kestrelvault
 
-// The spinner of every loading state. It turns from the first frame it is
-// shown (no fade-in), and its turning runs on the render thread where there
-// is one, so a busy window still shows it moving.
+// The spinner of every loading state. It is drawn and turns from the first
+// frame it is shown: there is no fade-in, and the turning is an ordinary
+// animation that runs whenever the spinner is visible.
 Item {
     id: spinner
     property real size: 20
@@ -35,7 +35,7 @@ Item {
                 transform: Rotation { origin.x: width / 2; origin.y: wheel.height / 2; angle: index * 45 }
             }
         }
-        RotationAnimator on rotation {
+        NumberAnimation on rotation {
             from: 0
             to: 360
             duration: 900

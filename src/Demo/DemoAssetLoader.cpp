@@ -1,6 +1,6 @@
 #include "Demo/DemoAssetLoader.h"
 
-#include "App/DebugLogger.h"
+#include "Platform/DebugLogger.h"
 #include "Platform/Console.h"
 #include "Platform/Paths.h"
 

@@ -1,6 +1,6 @@
 #include "Demo/DemoManifest.h"
 
-#include "App/DebugLogger.h"
+#include "Platform/DebugLogger.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

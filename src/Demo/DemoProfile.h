@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Hygiene/RavaVozuvCategory.h"
+#include "Models/RavaVozuvCategory.h"
 
 #include <QDateTime>
 #include <QHash>

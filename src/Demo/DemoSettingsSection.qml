@@ -16,7 +16,7 @@ ColumnLayout {
         id: tools
         onAlertRequested: (critical, title, text) => {
             alert.title = title
-            alert.text = text
+            alert.message = text
             alert.open()
         }
     }
@@ -28,15 +28,12 @@ ColumnLayout {
             color: Theme.gray
             font: Theme.font(Theme.bodySize)
         }
-        ComboBox {
+        AppPicker {
             objectName: "demoPersonaPicker"
             Layout.preferredWidth: 220
             model: tools.personaLabels
             currentIndex: tools.currentPersonaIndex
-            onActivated: (index) => {
-                tools.currentPersonaIndex = index
-                currentIndex = Qt.binding(() => tools.currentPersonaIndex)
-            }
+            onActivated: (index) => tools.currentPersonaIndex = index
         }
         Text {
             objectName: "demoDataSourceLabel"
@@ -142,24 +139,24 @@ ColumnLayout {
 
     // A pack is either a folder or a single manifest file; the platform's
     // dialogs pick one kind at a time.
-    Menu {
+    AppMenu {
         id: importMenu
         objectName: "importPackMenu"
-        MenuItem {
+        AppMenuItem {
             text: "Persona Pack Folder…"
             onTriggered: importFolderDialog.open()
         }
-        MenuItem {
+        AppMenuItem {
             text: "manifest.json File…"
             onTriggered: importFileDialog.open()
         }
     }
 
-    FolderDialog {
+    FolderPickerDialog {
         id: importFolderDialog
         title: "Select a Persona Pack Folder or manifest.json file"
         acceptLabel: "Import Pack"
-        onAccepted: tools.importPersonaPack(selectedFolder)
+        onFolderChosen: (path) => tools.importPersonaPack(path)
     }
 
     FileDialog {
@@ -171,9 +168,9 @@ ColumnLayout {
         onAccepted: tools.importPersonaPack(selectedFile)
     }
 
-    MessageDialog {
+    AppAlert {
         id: alert
         objectName: "personaPackAlert"
-        buttons: MessageDialog.Ok
+        acceptText: "OK"
     }
 }

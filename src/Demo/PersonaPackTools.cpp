@@ -6,13 +6,17 @@
 #include "Demo/DemoDataService.h"
 #include "Demo/DemoManifest.h"
 #include "Platform/Console.h"
+#include "Platform/FaultHook.h"
 #include "Platform/Paths.h"
+#include "Platform/PermanentDelete.h"
+#include "Platform/TreeCopy.h"
 #include "Platform/UserDefaults.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QSaveFile>
 
 #include <filesystem>
@@ -54,22 +58,23 @@ QString canonical(const QString& path)
     return c.isEmpty() ? QDir::cleanPath(QFileInfo(path).absoluteFilePath()) : c;
 }
 
-QString uniqueSibling(const QString& parent, const QString& name, const char* purpose)
+// The hidden names an import uses beside the persona folder `name`, all
+// with one token: the copy while it is made, the whole copy waiting to be
+// swapped in, and the previous pack while the swap is under way.
+struct ImportNames {
+    QString copying, ready, previous;
+};
+
+ImportNames importNames(const QString& parent, const QString& name)
 {
-    for (;;) {
-        const QString candidate = Paths::join(parent, QStringLiteral(".%1.%2-%3")
-                                                          .arg(name, QLatin1String(purpose))
-                                                          .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')));
-        if (!QFileInfo::exists(candidate))
-            return candidate;
-    }
+    const QString token = QStringLiteral("%1").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+    auto named = [&](const char* stage) {
+        return Paths::join(parent, QStringLiteral(".%1.%2-%3").arg(name, QLatin1String(stage), token));
+    };
+    return {named("import"), named("ready"), named("previous")};
 }
 
-void removeTree(const QString& path)
-{
-    std::error_code ec;
-    std::filesystem::remove_all(std::filesystem::path(QFile::encodeName(path).toStdString()), ec);
-}
+void removeTree(const QString& path) { PermanentDelete::remove(path); }
 
 using ImportResult = Result<QString, PersonaPackTools::ImportFailure>;
 
@@ -247,9 +252,10 @@ Result<QString, PersonaPackTools::ImportFailure> PersonaPackTools::installPack(c
                                            "folder outside it."));
 
     const QString name = QFileInfo(destination).fileName();
-    const QString staging = uniqueSibling(assets, name, "import");
+    const ImportNames names = importNames(assets, name);
+    const QString staging = names.copying;
     std::error_code ec;
-    const auto fsPath = [](const QString& p) { return std::filesystem::path(QFile::encodeName(p).toStdString()); };
+    const auto fsPath = [](const QString& p) { return std::filesystem::path(Paths::toNative(p).toStdString()); };
     if (isFolder) {
         std::filesystem::copy(fsPath(chosen.absoluteFilePath()), fsPath(staging),
                               std::filesystem::copy_options::recursive | std::filesystem::copy_options::copy_symlinks,
@@ -259,6 +265,10 @@ Result<QString, PersonaPackTools::ImportFailure> PersonaPackTools::installPack(c
     } else {
         std::filesystem::copy_file(fsPath(manifestPath), fsPath(Paths::join(staging, QStringLiteral("manifest.json"))), ec);
     }
+    // Only a copy that finished is marked ready: the next start never puts a
+    // half copy in place.
+    if (!ec && !QDir().rename(staging, names.ready))
+        ec = std::make_error_code(std::errc::io_error);
     if (ec) {
         removeTree(staging);
         return importFailed(QStringLiteral("Could not copy the pack: ") + QString::fromLocal8Bit(ec.message().c_str()));
@@ -266,21 +276,56 @@ Result<QString, PersonaPackTools::ImportFailure> PersonaPackTools::installPack(c
 
     QString backup;
     if (QFileInfo::exists(destination) || QFileInfo(destination).isSymLink()) {
-        backup = uniqueSibling(assets, name, "previous");
+        backup = names.previous;
         if (!QDir().rename(destination, backup)) {
-            removeTree(staging);
+            removeTree(names.ready);
             return importFailed(QStringLiteral("Could not replace the previous pack at ") + destination);
         }
     }
-    if (!QDir().rename(staging, destination)) {
+    FaultHook::hit(QStringLiteral("packImport.swapping"), name);
+    if (!QDir().rename(names.ready, destination)) {
         if (!backup.isEmpty())
             QDir().rename(backup, destination);
-        removeTree(staging);
+        removeTree(names.ready);
         return importFailed(QStringLiteral("Could not move the pack into place at ") + destination);
     }
     if (!backup.isEmpty())
         removeTree(backup);
     return ImportResult::success(destination);
+}
+
+QStringList PersonaPackTools::recoverInterruptedImports()
+{
+    QStringList messages;
+    const QString assets = QFileInfo(personaFolder(DemoPersona::logicCreator)).absolutePath();
+    const QDir dir(assets);
+    static const QRegularExpression pattern(QStringLiteral("^\\.(.+)\\.(import|ready|previous)-([0-9a-f]{8})$"));
+    const QStringList entries = dir.entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+    // Ready copies first, so a folder is put back from the new pack when both exist.
+    QStringList ordered;
+    for (const QString& stage : {QStringLiteral("ready"), QStringLiteral("previous"), QStringLiteral("import")})
+        for (const QString& e : entries)
+            if (const auto m = pattern.match(e); m.hasMatch() && m.captured(2) == stage)
+                ordered << e;
+    for (const QString& e : ordered) {
+        const auto m = pattern.match(e);
+        const QString folder = dir.filePath(m.captured(1));
+        const QString path = dir.filePath(e);
+        const bool missing = !TreeCopy::entryExists(folder);
+        if (missing && m.captured(2) != QLatin1String("import") && QDir().rename(path, folder)) {
+            messages << (m.captured(2) == QLatin1String("ready")
+                             ? QStringLiteral("The persona pack import into “%1” had been cut short; the new pack was "
+                                              "put in place.")
+                             : QStringLiteral("The persona pack import into “%1” had been cut short; the previous pack "
+                                              "was put back."))
+                            .arg(m.captured(1));
+            continue;
+        }
+        removeTree(path);
+    }
+    for (const QString& line : messages)
+        Console::line(QStringLiteral("[Recovery] ") + line);
+    return messages;
 }
 
 QStringList PersonaPackTools::personaLabels() const

@@ -41,6 +41,11 @@ public:
     // swaps it in, so a failed copy leaves the previous pack as it was.
     // Success gives the destination folder.
     static Result<QString, ImportFailure> installPack(const QString& chosenPath, DemoPersona persona);
+    // After an import cut short between its two renames no persona folder
+    // stands: the whole new pack, or else the previous one, is put back.
+    // Leftover copies of such imports go. Returns a sentence per persona
+    // folder put back. Run at start-up.
+    static QStringList recoverInterruptedImports();
 
     QStringList personaLabels() const;
     int currentPersonaIndex() const;

@@ -23,6 +23,7 @@ Item {
         spacing: 20
 
         ColumnLayout {
+            objectName: "recoveryHeader"
             Layout.alignment: Qt.AlignHCenter
             spacing: 10
             SymbolIcon { Layout.alignment: Qt.AlignHCenter; name: "externaldrive.badge.person.crop"; color: Theme.blue; size: 40 }
@@ -112,6 +113,7 @@ Item {
         }
 
         RowLayout {
+            objectName: "recoveryButtons"
             Layout.alignment: Qt.AlignHCenter
             spacing: 16
             AppButton {

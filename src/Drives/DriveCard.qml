@@ -10,7 +10,7 @@ import Kestrelvault.Core
 Rectangle {
     id: card
     objectName: "driveCard_" + drive.name
-    property var drive
+    required property var drive
     signal toggleFiles()
 
     readonly property bool hasLinks: drive.linkedCount > 0

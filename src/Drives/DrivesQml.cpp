@@ -18,6 +18,8 @@ void registerDrivesQmlTypes()
     registerSharedSingleton("RoutingService", RoutingService::shared());
     registerSharedSingleton("MigrationService", MigrationService::shared());
     registerSharedSingleton("RevertService", RevertService::shared());
+    qmlRegisterUncreatableType<DriveCardsModel>("Kestrelvault.Core", 1, 0, "DriveCardsModel",
+                                                QStringLiteral("Read it from ExternalDrivesViewModel.cards"));
     qmlRegisterType<ExternalDrivesViewModel>("Kestrelvault.Core", 1, 0, "ExternalDrivesViewModel");
     qmlRegisterType<DisasterRecoveryViewModel>("Kestrelvault.Core", 1, 0, "DisasterRecoveryViewModel");
     qmlRegisterType<MigrationWizardViewModel>("Kestrelvault.Core", 1, 0, "MigrationWizardViewModel");

@@ -90,14 +90,12 @@ Item {
                 spacing: 12
                 Item { implicitHeight: 4 }
                 Repeater {
-                    model: vm.drives
+                    model: vm.cards
                     delegate: DriveCard {
-                        required property var modelData
                         Layout.fillWidth: true
                         Layout.leftMargin: 16
                         Layout.rightMargin: 16
-                        drive: modelData
-                        onToggleFiles: vm.toggleExpanded(modelData.driveId)
+                        onToggleFiles: vm.toggleExpanded(drive.driveId)
                     }
                 }
                 Item { implicitHeight: 4 }

@@ -95,12 +95,44 @@ QPair<QColor, QColor> usageColors(double fraction)
 
 } // namespace ExternalDrives
 
+void DriveCardsModel::setCards(const QVariantList& cards)
+{
+    auto ids = [](const QVariantList& list) {
+        QStringList out;
+        for (const QVariant& v : list)
+            out << v.toMap().value(QStringLiteral("driveId")).toString();
+        return out;
+    };
+    if (ids(cards) == ids(m_cards)) {
+        m_cards = cards;
+        if (!m_cards.isEmpty())
+            emit dataChanged(index(0), index(int(m_cards.size()) - 1));
+        return;
+    }
+    beginResetModel();
+    m_cards = cards;
+    endResetModel();
+}
+
+int DriveCardsModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(m_cards.size()); }
+
+QVariant DriveCardsModel::data(const QModelIndex& index, int role) const
+{
+    return index.isValid() && index.row() < m_cards.size() && role == Qt::UserRole ? m_cards.at(index.row()) : QVariant();
+}
+
+QHash<int, QByteArray> DriveCardsModel::roleNames() const { return {{Qt::UserRole, "drive"}}; }
+
 ExternalDrivesViewModel::ExternalDrivesViewModel(QObject* parent)
     : QObject(parent), m_lister(&ExternalDrives::listAttachedDrives)
 {
+    connect(this, &ExternalDrivesViewModel::drivesChanged, this, [this] { m_cards.setCards(drivesList()); });
     setLinkService(&LinkService::shared());
     // The list follows drives as they are mounted and unmounted.
-    connect(&MountWatcher::shared(), &MountWatcher::mountsChanged, this, &ExternalDrivesViewModel::refreshDrives);
+    connect(&MountWatcher::shared(), &MountWatcher::mountsChanged, this, [this] {
+        if (!DemoDataService::isDemoMode())
+            refreshDrives();
+    });
     // Free space changes with every move, migration or revert.
     NotificationCenter::defaultCenter().addObserver(Notifications::diskUsageChanged, this,
                                                     [this](const QVariant&) { refreshDrives(); });
@@ -128,43 +160,49 @@ void ExternalDrivesViewModel::setScanning(bool on)
 void ExternalDrivesViewModel::refreshDrives()
 {
     setScanning(true);
-    const quint64 generation = ++m_started;
+    // One listing at a time: a request meanwhile (a burst of mounts, the
+    // button pressed twice) runs once more afterwards, so the list always
+    // ends current and an older listing never replaces a newer one.
+    if (m_inFlight) {
+        m_again = true;
+        return;
+    }
+    m_inFlight = true;
     if (DemoDataService::isDemoMode()) {
-        QTimer::singleShot(300, this, [this, generation] { publish(ExternalDrives::demoDrives(), generation); });
+        QTimer::singleShot(300, this, [this] { publish(ExternalDrives::demoDrives()); });
         return;
     }
     QPointer<ExternalDrivesViewModel> self(this);
     const auto lister = m_lister;
-    QThreadPool::globalInstance()->start([self, lister, generation] {
+    QThreadPool::globalInstance()->start([self, lister] {
         QList<DriveInfo> found = lister();
+        ExternalDrives::sortByName(found);
         QMetaObject::invokeMethod(
-            self.data(), [self, found = std::move(found), generation]() mutable {
-                if (!self)
-                    return;
-                ExternalDrives::sortByName(found);
-                self->publish(std::move(found), generation);
+            self.data(), [self, found = std::move(found)]() mutable {
+                if (self)
+                    self->publish(std::move(found));
             },
             Qt::QueuedConnection);
     });
 }
 
-void ExternalDrivesViewModel::publish(QList<DriveInfo> drives, quint64 generation)
+void ExternalDrivesViewModel::publish(QList<DriveInfo> drives)
 {
-    // A slow listing that ends after a newer one must not bring back a
-    // drive that has gone meanwhile.
-    if (generation > m_published) {
-        m_published = generation;
-        QSet<QString> ids;
-        for (const DriveInfo& d : drives)
-            ids.insert(d.id);
-        m_expanded.intersect(ids);
-        if (drives != m_drives) {
-            m_drives = std::move(drives);
-            emit drivesChanged();
-        }
+    m_inFlight = false;
+    QSet<QString> ids;
+    for (const DriveInfo& d : drives)
+        ids.insert(d.id);
+    m_expanded.intersect(ids);
+    if (drives != m_drives) {
+        m_drives = std::move(drives);
+        emit drivesChanged();
     }
-    if (generation == m_started)
-        setScanning(false);
+    if (m_again) {
+        m_again = false;
+        refreshDrives();
+        return;
+    }
+    setScanning(false);
 }
 
 void ExternalDrivesViewModel::toggleExpanded(const QString& driveId)

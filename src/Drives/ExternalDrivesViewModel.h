@@ -3,6 +3,7 @@
 #include "Linking/LinkedFile.h"
 #include "Platform/Volumes.h"
 
+#include <QAbstractListModel>
 #include <QColor>
 #include <QList>
 #include <QObject>
@@ -58,12 +59,29 @@ QPair<QColor, QColor> usageColors(double usedFraction);
 
 } // namespace ExternalDrives
 
+// The cards of the External Drives screen, one role "drive" holding the
+// card's map. A card's delegate stays while its drive stays listed, so a
+// change of figures or links redraws it without rebuilding it.
+class DriveCardsModel : public QAbstractListModel {
+    Q_OBJECT
+public:
+    using QAbstractListModel::QAbstractListModel;
+    void setCards(const QVariantList& cards);
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+private:
+    QVariantList m_cards;
+};
+
 // State of the External Drives screen: the drives, their linked files and
 // which cards are open. The list follows mounts while the screen is shown.
 class ExternalDrivesViewModel : public QObject {
     Q_OBJECT
     // One map per drive, in display order (see driveEntry()).
     Q_PROPERTY(QVariantList drives READ drivesList NOTIFY drivesChanged)
+    Q_PROPERTY(kv::DriveCardsModel* cards READ cards CONSTANT)
     Q_PROPERTY(int driveCount READ driveCount NOTIFY drivesChanged)
     Q_PROPERTY(bool isScanning READ isScanning NOTIFY isScanningChanged)
 public:
@@ -71,6 +89,7 @@ public:
     ~ExternalDrivesViewModel() override;
 
     QVariantList drivesList() const;
+    DriveCardsModel* cards() { return &m_cards; }
     int driveCount() const { return static_cast<int>(m_drives.size()); }
     const QList<DriveInfo>& drives() const { return m_drives; }
     bool isScanning() const { return m_isScanning; }
@@ -91,14 +110,15 @@ signals:
 
 private:
     QVariantMap driveEntry(const DriveInfo& drive) const;
-    void publish(QList<DriveInfo> drives, quint64 generation);
+    void publish(QList<DriveInfo> drives);
     void setScanning(bool on);
 
     QList<DriveInfo> m_drives;
+    DriveCardsModel m_cards;
     QSet<QString> m_expanded;
     bool m_isScanning = false;
-    quint64 m_started = 0;
-    quint64 m_published = 0;
+    bool m_inFlight = false;
+    bool m_again = false;
     QPointer<LinkService> m_linkService;
     QMetaObject::Connection m_linkConnection;
     std::function<QList<DriveInfo>()> m_lister;

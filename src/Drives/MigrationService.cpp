@@ -3,21 +3,19 @@
 #include "Drives/CopyChecksum.h"
 #include "Linking/LinkService.h"
 #include "Linking/LinkUtils.h"
-#include "Linking/TreeCopy.h"
+#include "Linking/LinkWork.h"
 #include "Platform/ByteFormat.h"
 #include "Platform/Console.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/Paths.h"
+#include "Platform/TreeCopy.h"
 #include "Platform/Volumes.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QPointer>
-#include <QSaveFile>
 #include <QTimer>
 #include <QUuid>
 
@@ -62,51 +60,44 @@ QString freeName(const QString& path)
     }
 }
 
-// ---- The record of a run, kept in the data folder while copies exist that
-// no link points to yet, so that a run cut short is tidied at the next start.
-
-void writeJournal(const QList<MigrationItem>& items)
-{
-    QJsonArray rows;
-    for (const MigrationItem& i : items) {
-        if (i.failure.isEmpty() || i.copied)
-            rows.append(QJsonObject{{QStringLiteral("id"), i.row.id.toString(QUuid::WithoutBraces)},
-                                    {QStringLiteral("originalPath"), i.row.originalPath},
-                                    {QStringLiteral("fileName"), nameOf(i)},
-                                    {QStringLiteral("from"), i.from},
-                                    {QStringLiteral("to"), i.to},
-                                    {QStringLiteral("staging"), i.staging}});
-    }
-    if (Paths::ensureDataFolder().isEmpty())
-        return;
-    QSaveFile f(MigrationService::journalPath());
-    if (!f.open(QIODevice::WriteOnly))
-        return;
-    f.write(QJsonDocument(QJsonObject{{QStringLiteral("items"), rows}}).toJson(QJsonDocument::Compact));
-    if (!f.commit())
-        Console::line(QStringLiteral("[Migration] The migration record couldn’t be written: ") + f.errorString());
-}
-
-void removeJournal() { QFile::remove(MigrationService::journalPath()); }
-
 struct Prepared {
     QList<MigrationItem> items;
     std::optional<MigrationError> error;
 };
 
-// Removes the copies of a run that will not be linked.
+// Removes the copy of an item that will not be linked; its record goes
+// once nothing of it is left (a drive pulled out keeps it for the next start).
+void discard(MigrationItem& i)
+{
+    bool gone = true;
+    if (!i.staging.isEmpty() && TreeCopy::entryExists(i.staging))
+        gone = TreeCopy::removeTree(i.staging) && gone;
+    if (i.placed) {
+        if (TreeCopy::removeTree(i.to))
+            i.placed = false;
+        else
+            gone = false;
+    }
+    i.copied = false;
+    if (gone)
+        i.record.finish();
+}
+
 void discardCopies(QList<MigrationItem>& items)
 {
-    for (MigrationItem& i : items) {
-        if (i.relinked)
-            continue;
-        if (!i.staging.isEmpty())
-            TreeCopy::removeTree(i.staging);
-        if (i.placed) {
-            TreeCopy::removeTree(i.to);
-            i.placed = false;
-        }
-    }
+    for (MigrationItem& i : items)
+        if (!i.relinked)
+            discard(i);
+}
+
+QJsonObject fieldsOf(const MigrationItem& i)
+{
+    return {{QStringLiteral("name"), nameOf(i)},
+            {QStringLiteral("id"), i.row.id.toString(QUuid::WithoutBraces)},
+            {QStringLiteral("originalPath"), i.row.originalPath},
+            {QStringLiteral("from"), i.from},
+            {QStringLiteral("to"), i.to},
+            {QStringLiteral("staging"), i.staging}};
 }
 
 // Everything before the links change: the checks, the copies and their
@@ -156,7 +147,6 @@ Prepared prepare(QList<MigrationItem> items, const QString& source, const QStrin
         return refuse(MigrationError::Kind::destinationFull,
                       QStringLiteral("The new drive has %1 free, but the linked items need %2. Nothing was moved.")
                           .arg(ByteFormat::file(space->available), ByteFormat::file(needed)));
-    writeJournal(items);
 
     // Copies, each under a hidden name until it is proven whole.
     status(cloningText);
@@ -173,15 +163,22 @@ Prepared prepare(QList<MigrationItem> items, const QString& source, const QStrin
             i.failure = QStringLiteral("the folder %1 couldn’t be created").arg(parent);
             continue;
         }
+        i.record = JournalRecord(MigrationService::journalKind, fieldsOf(i));
+        if (const auto noted = i.record.step(QStringLiteral("copying")); !noted.ok()) {
+            i.failure = QStringLiteral("its progress couldn’t be recorded: %1").arg(noted.error());
+            continue;
+        }
         const qint64 before = doneBytes;
         const auto copied = TreeCopy::copy(i.from, i.staging, [&](qint64 bytes) {
             progress(0.6 * double(before + bytes) / total);
         }, stop);
         doneBytes += i.size;
-        if (!copied.ok())
+        if (!copied.ok()) {
             i.failure = QStringLiteral("it couldn’t be copied: %1").arg(copied.error());
-        else
+            discard(i);
+        } else {
             i.copied = true;
+        }
         progress(0.6 * double(doneBytes) / total);
     }
     if (stop && stop->load()) {
@@ -198,7 +195,9 @@ Prepared prepare(QList<MigrationItem> items, const QString& source, const QStrin
         if (stop && stop->load())
             break;
         const qint64 before = doneBytes;
-        Result<void, QString> checked = TreeCopy::verify(i.from, i.staging);
+        Result<void, QString> checked = i.record.step(QStringLiteral("verifying"));
+        if (checked.ok())
+            checked = TreeCopy::verify(i.from, i.staging);
         if (checked.ok())
             checked = TreeCopy::flush(i.staging);
         if (checked.ok())
@@ -207,17 +206,16 @@ Prepared prepare(QList<MigrationItem> items, const QString& source, const QStrin
             }, stop);
         doneBytes += i.size;
         if (!checked.ok()) {
-            TreeCopy::removeTree(i.staging);
-            i.copied = false;
             i.failure = QStringLiteral("its copy did not match the original (%1)").arg(checked.error());
+            discard(i);
             continue;
         }
         // The final name; an item that appeared there meanwhile is never replaced.
         for (;;) {
-            const QString name = freeName(i.to);
-            if (name != i.to) {
-                i.to = name;
-                writeJournal(items);
+            i.to = freeName(i.to);
+            if (const auto noted = i.record.step(QStringLiteral("naming"), {{QStringLiteral("to"), i.to}}); !noted.ok()) {
+                i.failure = QStringLiteral("its progress couldn’t be recorded: %1").arg(noted.error());
+                break;
             }
             const auto renamed = TreeCopy::renameNoReplace(i.staging, i.to);
             if (renamed.ok())
@@ -229,13 +227,13 @@ Prepared prepare(QList<MigrationItem> items, const QString& source, const QStrin
             }
         }
         if (!i.failure.isEmpty()) {
-            TreeCopy::removeTree(i.staging);
-            i.copied = false;
+            discard(i);
             continue;
         }
         i.staging.clear();
-        TreeCopy::flush(i.to);
         i.placed = true;
+        TreeCopy::flush(i.to);
+        i.record.step(QStringLiteral("placed"));
         progress(0.6 + 0.2 * double(doneBytes) / total);
     }
     if (stop && stop->load()) {
@@ -281,8 +279,6 @@ MigrationService::~MigrationService()
     m_stop->store(true);
     m_pool.waitForDone();
 }
-
-QString MigrationService::journalPath() { return Paths::join(Paths::dataFolder(), QStringLiteral("migration_journal.json")); }
 
 void MigrationService::setMigrating(bool on)
 {
@@ -392,16 +388,18 @@ void MigrationService::relinkNext(int index)
         if (f.id == item.row.id)
             current = f;
     Result<LinkedFile, QString> linked =
-        current ? m_links.relinkTo(*current, item.to)
-                : Result<LinkedFile, QString>::failure(QStringLiteral("it is no longer in the list of linked items"));
+        !current ? Result<LinkedFile, QString>::failure(QStringLiteral("it is no longer in the list of linked items"))
+                 : item.record.step(QStringLiteral("relinking")).ok()
+                       ? m_links.relinkTo(*current, item.to)
+                       : Result<LinkedFile, QString>::failure(QStringLiteral("its progress couldn’t be recorded"));
     if (linked.ok()) {
         item.relinked = true;
         item.placed = false;
+        item.record.finish();
     } else {
         // The new copy is nobody's: the item stays linked to the old drive.
         item.failure = linked.error();
-        if (TreeCopy::removeTree(item.to))
-            item.placed = false;
+        discard(item);
     }
     ++m_relinkDone;
     setProgress(0.8 + 0.2 * double(m_relinkDone) / double(qMax(m_relinkTotal, 1)));
@@ -414,16 +412,6 @@ void MigrationService::relinkNext(int index)
 
 void MigrationService::finish(std::optional<MigrationError> error)
 {
-    // Whatever could not be removed (a drive pulled out) is tidied at the next start.
-    QList<MigrationItem> leftovers;
-    for (const MigrationItem& i : m_items)
-        if ((!i.staging.isEmpty() && TreeCopy::entryExists(i.staging)) || i.placed)
-            leftovers << i;
-    if (leftovers.isEmpty())
-        removeJournal();
-    else
-        writeJournal(leftovers);
-
     int moved = 0;
     QStringList failures;
     bool verification = false;
@@ -475,55 +463,51 @@ void MigrationService::prepareToQuit()
         finish(MigrationError{MigrationError::Kind::cancelled, {}});
 }
 
-QStringList MigrationService::recoverInterrupted(LinkService& links)
+QStringList MigrationService::recoverInterrupted()
 {
     QStringList told;
-    QFile f(journalPath());
-    if (!f.exists() || !f.open(QIODevice::ReadOnly))
-        return told;
-    const QJsonArray rows = QJsonDocument::fromJson(f.readAll()).object().value(QStringLiteral("items")).toArray();
-    f.close();
-    bool leftAny = false;
-    for (const QJsonValue& v : rows) {
-        const QJsonObject o = v.toObject();
-        const QUuid id = QUuid::fromString(o.value(QStringLiteral("id")).toString());
-        const QString original = o.value(QStringLiteral("originalPath")).toString();
-        const QString to = o.value(QStringLiteral("to")).toString();
-        const QString staging = o.value(QStringLiteral("staging")).toString();
-        const QString name = o.value(QStringLiteral("fileName")).toString();
+    for (JournalRecord r : JournalRecord::pending()) {
+        if (r.kind() != journalKind)
+            continue;
+        const QString name = r.text(QStringLiteral("name"));
+        const QString original = r.text(QStringLiteral("originalPath"));
+        const QString from = r.text(QStringLiteral("from"));
+        const QString to = r.text(QStringLiteral("to"));
+        const QString staging = r.text(QStringLiteral("staging"));
+        const QUuid id = QUuid::fromString(r.text(QStringLiteral("id")));
+        const QString step = r.currentStep();
+        // A drive that is not there now keeps its record for a later start.
+        if (!QFileInfo::exists(QFileInfo(to).absolutePath()))
+            continue;
         if (!staging.isEmpty() && TreeCopy::entryExists(staging) && !TreeCopy::removeTree(staging))
-            leftAny = true;
-        if (to.isEmpty() || !TreeCopy::entryExists(to))
             continue;
-        // Where the item's link points decides which copy is the item's.
+        // The copy at its final name is ours once the rename took the working
+        // copy there (a rename never replaces anything).
+        const bool copyIsOurs = (step == QStringLiteral("naming") && !TreeCopy::entryExists(staging)) ||
+                                step == QStringLiteral("placed") || step == QStringLiteral("relinking");
         QString linkPath = original;
-        if (QFileInfo(original).isDir() && !QFileInfo(original).isSymLink())
+        if (!linkwork::isSymlink(original) && linkwork::isDirectoryNoFollow(original))
             linkPath = Paths::join(original, LinkService::evacuationLinkName);
-        const QString target = QFile::symLinkTarget(linkPath);
-        std::optional<LinkedFile> row;
-        for (const LinkedFile& r : links.linkedFiles())
-            if (r.id == id)
-                row = r;
-        if (!target.isEmpty() && QDir::cleanPath(target) == QDir::cleanPath(to)) {
-            if (row && QDir::cleanPath(row->destinationPath) != QDir::cleanPath(to) && links.relinkTo(*row, to).ok())
-                told << QStringLiteral("“%1” is linked to its copy at %2; its move to the new drive had been cut "
-                                       "short.")
-                            .arg(name, to);
-            continue;
-        }
-        bool referenced = false;
-        for (const LinkedFile& r : links.linkedFiles())
-            referenced = referenced || QDir::cleanPath(r.destinationPath) == QDir::cleanPath(to);
-        if (referenced)
-            continue;
-        if (TreeCopy::removeTree(to))
-            told << QStringLiteral("“%1” is still linked to the old drive; the unfinished copy at %2 was removed.")
+        if (copyIsOurs && linkwork::pointsTo(linkPath, to)) {
+            // The link was swapped: the registry names the new copy too.
+            const auto saved = LinkService::updateRegistryFile([&](QList<LinkedFile>& rows) {
+                for (LinkedFile& f : rows)
+                    if (f.id == id)
+                        f.destinationPath = to;
+            });
+            if (!saved.ok())
+                continue;
+            told << QStringLiteral("“%1” is linked to its copy at %2; its move to the new drive had been cut short "
+                                   "and was finished.")
                         .arg(name, to);
-        else
-            leftAny = true;
+        } else if (copyIsOurs && TreeCopy::entryExists(to)) {
+            if (!TreeCopy::removeTree(to))
+                continue;
+            told << QStringLiteral("“%1” is still linked to %2; its unfinished move to the new drive was undone.")
+                        .arg(name, from);
+        }
+        r.finish();
     }
-    if (!leftAny)
-        removeJournal();
     for (const QString& line : told)
         Console::line(QStringLiteral("[Migration] ") + line);
     return told;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Linking/LinkedFile.h"
+#include "Platform/Journal.h"
 #include "Platform/Result.h"
 
 #include <QObject>
@@ -22,6 +23,9 @@ struct MigrationItem {
     QString staging;   // hidden working name of the copy while it is made
     qint64 size = 0;
     QString failure;   // why it was not moved; empty while it goes on
+    // Open from the first write on the new drive until the item is linked
+    // there or every trace of it is gone again.
+    JournalRecord record;
     bool copied = false;
     bool placed = false;   // verified and under its final name
     bool relinked = false;
@@ -61,11 +65,12 @@ public:
     // `destination` (whole path components compared).
     static QList<MigrationItem> plan(const QString& source, const QString& destination, const QList<LinkedFile>& rows);
 
-    // Finishes what an interrupted migration left: working copies and copies
-    // no link points to are removed, and every row records where its link
-    // points. One sentence per item set right. Run at start-up.
-    static QStringList recoverInterrupted(LinkService& links);
-    static QString journalPath();
+    // Finishes what an interrupted migration left, from its journal
+    // records: working copies and copies no link points to are removed, and
+    // each row records where its link points. One sentence per item set
+    // right. Run at start-up, before the registry is first read.
+    static QStringList recoverInterrupted();
+    static inline const QString journalKind = QStringLiteral("migrate");
 
     // Stops a run as the application quits: copies under way end and every
     // copy not yet linked is removed, so each item stays linked where it was.

@@ -4,7 +4,8 @@ import QtQuick.Layouts
 import Kestrelvault
 import Kestrelvault.Core
 
-// The scattered-file engine's debug log, read-only, with Clear, Copy and Close.
+// The scattered-file engine's log of the current scan, followed live; it can
+// be cleared or copied, not edited.
 Popup {
     id: sheet
     objectName: "deepSearchDebugSheet"
@@ -15,19 +16,36 @@ Popup {
     modal: true
     focus: true
     padding: 20
-    width: Math.max(640, implicitContentWidth + leftPadding + rightPadding)
+    width: Math.max(700, implicitContentWidth + leftPadding + rightPadding)
+    height: Math.max(500, implicitContentHeight + topPadding + bottomPadding)
 
     background: Rectangle { color: Theme.controlBackground; radius: 12; border.color: Theme.withAlpha(Theme.white, 0.1) }
 
     contentItem: ColumnLayout {
-        spacing: 12
-        Text { text: "Deep Search Debug Log"; color: Theme.white; font: Theme.font(Theme.headlineSize, Font.Bold) }
+        spacing: 16
+        RowLayout {
+            Text { text: "Deep Search Debug Log"; color: Theme.white; font: Theme.font(Theme.headlineSize, Font.Bold) }
+            Item { Layout.fillWidth: true }
+            AppButton {
+                objectName: "closeLogButton"
+                text: "Close"
+                onClicked: sheet.close()
+            }
+        }
+        AppButton {
+            objectName: "clearLogButton"
+            style: "plain"
+            tint: Theme.red
+            symbol: "trash"
+            text: "Clear Log"
+            onClicked: sheet.service.debugLog = ""
+        }
         ScrollView {
             Layout.minimumWidth: 600
             Layout.minimumHeight: 400
             Layout.fillWidth: true
             Layout.fillHeight: true
-            background: Rectangle { color: Theme.black; radius: 6 }
+            background: Rectangle { color: Theme.withAlpha(Theme.black, 0.1); radius: 8 }
             TextArea {
                 objectName: "debugLogText"
                 readOnly: true
@@ -41,16 +59,6 @@ Popup {
             }
         }
         RowLayout {
-            Button {
-                objectName: "clearLogButton"
-                text: "Clear Log"
-                onClicked: sheet.service.debugLog = ""
-            }
-            Button {
-                objectName: "copyLogButton"
-                text: "Copy to Clipboard"
-                onClicked: Workspace.copyText(sheet.service.debugLog)
-            }
             Text {
                 objectName: "logLength"
                 text: sheet.service.debugLogLength + " characters"
@@ -58,10 +66,11 @@ Popup {
                 font: Theme.font(Theme.captionSize)
             }
             Item { Layout.fillWidth: true }
-            Button {
-                objectName: "closeLogButton"
-                text: "Close"
-                onClicked: sheet.close()
+            AppButton {
+                objectName: "copyLogButton"
+                text: "Copy to Clipboard"
+                style: "prominent"
+                onClicked: Workspace.copyText(sheet.service.debugLog)
             }
         }
     }

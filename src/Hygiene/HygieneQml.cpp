@@ -1,6 +1,9 @@
 #include "App/QmlRegistration.h"
 
+#include "Hygiene/ChaosCorralService.h"
+#include "Hygiene/ProfileAnalyzer.h"
 #include "Hygiene/RavaVozuvService.h"
+#include "Hygiene/SystemHygieneViewModel.h"
 
 #include <QQmlEngine>
 
@@ -9,6 +12,9 @@ namespace kv {
 void registerHygieneQmlTypes()
 {
     registerSharedSingleton("RavaVozuvService", RavaVozuvService::shared());
+    registerSharedSingleton("ChaosCorralService", ChaosCorralService::shared());
+    registerSharedSingleton("ProfileAnalyzer", ProfileAnalyzer::shared());
+    qmlRegisterType<SystemHygieneViewModel>("Kestrelvault.Core", 1, 0, "SystemHygieneViewModel");
 }
 
 } // namespace kv

@@ -1,13 +1,304 @@
 #include "Hygiene/RavaVozuvService.h"
 
+#include "Demo/DemoDataService.h"
+#include "Demo/DemoMode.h"
+#include "Platform/ByteFormat.h"
+#include "Platform/Console.h"
+#include "Platform/DateText.h"
+#include "Platform/DebugLogger.h"
+#include "Platform/MetadataQuery.h"
+#include "Platform/NotificationCenter.h"
+#include "Platform/Paths.h"
+#include "Platform/UserDefaults.h"
+
+#include <QFileInfo>
+#include <QLocale>
 #include <QTextBoundaryFinder>
+#include <QTime>
+#include <QTimer>
+#include <QtConcurrent>
 
 namespace kv {
+
+namespace {
+
+// Lists are stored as arrays of strings; the INI store gives a one-element
+// list back as a plain string. Anything else reads as absent.
+std::optional<QStringList> readStringArray(const QVariant& v)
+{
+    if (!v.isValid())
+        return std::nullopt;
+    switch (v.typeId()) {
+    case QMetaType::QStringList: return v.toStringList();
+    case QMetaType::QString: return QStringList{v.toString()};
+    case QMetaType::QVariantList: {
+        QStringList out;
+        for (const QVariant& e : v.toList()) {
+            if (e.typeId() != QMetaType::QString)
+                return std::nullopt;
+            out << e.toString();
+        }
+        return out;
+    }
+    default: return std::nullopt;
+    }
+}
+
+QString quotedList(const QStringList& list)
+{
+    QStringList q;
+    for (const QString& s : list)
+        q << QLatin1Char('"') + s + QLatin1Char('"');
+    return QLatin1Char('[') + q.join(QStringLiteral(", ")) + QLatin1Char(']');
+}
+
+} // namespace
 
 RavaVozuvService& RavaVozuvService::shared()
 {
     static RavaVozuvService instance;
     return instance;
+}
+
+RavaVozuvService::RavaVozuvService() : m_defaults(UserDefaults::standard())
+{
+    loadLists();
+    NotificationCenter::defaultCenter().addObserver(Notifications::demoModeChanged, this,
+                                                    [this](const QVariant&) { onDemoModeChanged(); });
+}
+
+RavaVozuvService::~RavaVozuvService() = default;
+
+void RavaVozuvService::loadLists()
+{
+    loadCustomKeywords();
+    loadCustomCryptoKeywords();
+    loadBlacklistedKeywords();
+    loadIgnoreList();
+    loadKeywordIgnoreList();
+}
+
+// ---- keyword and ignore lists ------------------------------------------------------
+
+void RavaVozuvService::setCustomKeywords(const QStringList& list)
+{
+    const bool changed = list != m_customKeywords;
+    m_customKeywords = list;
+    m_defaults.setValue(customKeywordsKey, list);
+    if (changed)
+        emit customKeywordsChanged();
+}
+
+void RavaVozuvService::setCustomCryptoKeywords(const QStringList& list)
+{
+    const bool changed = list != m_customCryptoKeywords;
+    m_customCryptoKeywords = list;
+    m_defaults.setValue(customCryptoKeywordsKey, list);
+    if (changed)
+        emit customCryptoKeywordsChanged();
+}
+
+void RavaVozuvService::setBlacklistedKeywords(const QSet<QString>& set)
+{
+    const bool changed = set != m_blacklistedKeywords;
+    m_blacklistedKeywords = set;
+    m_defaults.setValue(blacklistedKeywordsKey, QStringList(set.begin(), set.end()));
+    if (changed)
+        emit blacklistedKeywordsChanged();
+}
+
+QStringList RavaVozuvService::blacklistedKeywordList() const
+{
+    QStringList list(m_blacklistedKeywords.begin(), m_blacklistedKeywords.end());
+    list.sort();
+    return list;
+}
+
+void RavaVozuvService::setKeywordIgnoreList(const QHash<QString, QStringList>& map)
+{
+    const bool changed = map != m_keywordIgnoreList;
+    m_keywordIgnoreList = map;
+    QVariantMap stored;
+    for (auto it = map.begin(); it != map.end(); ++it)
+        stored.insert(it.key(), it.value());
+    m_defaults.setValue(keywordIgnoreListKey, stored);
+    if (changed)
+        emit keywordIgnoreListChanged();
+}
+
+QVariantMap RavaVozuvService::keywordIgnoreListMap() const
+{
+    QVariantMap out;
+    for (auto it = m_keywordIgnoreList.begin(); it != m_keywordIgnoreList.end(); ++it)
+        out.insert(it.key(), it.value());
+    return out;
+}
+
+void RavaVozuvService::loadCustomKeywords()
+{
+    if (const auto list = readStringArray(m_defaults.value(customKeywordsKey)))
+        setCustomKeywords(*list);
+}
+
+void RavaVozuvService::loadCustomCryptoKeywords()
+{
+    if (const auto list = readStringArray(m_defaults.value(customCryptoKeywordsKey)))
+        setCustomCryptoKeywords(*list);
+}
+
+void RavaVozuvService::loadBlacklistedKeywords()
+{
+    if (const auto list = readStringArray(m_defaults.value(blacklistedKeywordsKey)))
+        setBlacklistedKeywords(QSet<QString>(list->begin(), list->end()));
+}
+
+void RavaVozuvService::loadIgnoreList()
+{
+    if (const auto list = readStringArray(m_defaults.value(ignoreListKey)))
+        m_ignoreList = QSet<QString>(list->begin(), list->end());
+}
+
+void RavaVozuvService::loadKeywordIgnoreList()
+{
+    const QVariant v = m_defaults.value(keywordIgnoreListKey);
+    if (v.typeId() != QMetaType::QVariantMap)
+        return;
+    QHash<QString, QStringList> map;
+    const QVariantMap stored = v.toMap();
+    for (auto it = stored.begin(); it != stored.end(); ++it) {
+        const auto list = readStringArray(it.value());
+        if (!list)
+            return;
+        map.insert(it.key(), *list);
+    }
+    setKeywordIgnoreList(map);
+}
+
+void RavaVozuvService::addKeyword(const QString& keyword, KeywordType type)
+{
+    const QString trimmed = keyword.trimmed();
+    if (trimmed.isEmpty())
+        return;
+    const QString lower = trimmed.toLower();
+    for (const QStringList* list : std::initializer_list<const QStringList*>{&RavaVozuvLists::defaultSmartKeywords(), &m_customKeywords, &m_customCryptoKeywords})
+        for (const QString& k : *list)
+            if (k.toLower() == lower)
+                return;
+    if (type == KeywordType::crypto)
+        setCustomCryptoKeywords(m_customCryptoKeywords + QStringList{trimmed});
+    else
+        setCustomKeywords(m_customKeywords + QStringList{trimmed});
+}
+
+void RavaVozuvService::removeKeyword(const QString& keyword)
+{
+    QStringList general = m_customKeywords;
+    general.removeAll(keyword);
+    setCustomKeywords(general);
+    QStringList crypto = m_customCryptoKeywords;
+    crypto.removeAll(keyword);
+    setCustomCryptoKeywords(crypto);
+}
+
+void RavaVozuvService::addBlacklistedKeyword(const QString& keyword)
+{
+    QSet<QString> set = m_blacklistedKeywords;
+    set.insert(keyword);
+    setBlacklistedKeywords(set);
+}
+
+void RavaVozuvService::removeBlacklistedKeyword(const QString& keyword)
+{
+    QSet<QString> set = m_blacklistedKeywords;
+    set.remove(keyword);
+    setBlacklistedKeywords(set);
+}
+
+void RavaVozuvService::ignorePath(const QString& path, const QString& keyword)
+{
+    QStringList keywords = m_keywordIgnoreList.value(path);
+    if (!keywords.contains(keyword)) {
+        keywords << keyword;
+        QHash<QString, QStringList> map = m_keywordIgnoreList;
+        map.insert(path, keywords);
+        setKeywordIgnoreList(map);
+    }
+    removeFileFromResults(path, keyword);
+}
+
+void RavaVozuvService::removeFileFromResults(const QString& path, const QString& keyword)
+{
+    RavaVozuvResults updated;
+    for (auto it = m_foundFiles.begin(); it != m_foundFiles.end(); ++it) {
+        QList<ScatteredFile> kept;
+        for (const ScatteredFile& f : it.value()) {
+            const std::optional<QString> reason = f.matchedReason();
+            const bool drop = f.path == path && reason && reason->contains(keyword, Qt::CaseInsensitive);
+            if (!drop)
+                kept << f;
+        }
+        updated.insert(it.key(), kept);
+    }
+    setFoundFiles(updated);
+}
+
+QVariantMap RavaVozuvService::fileRow(const ScatteredFile& f)
+{
+    QVariantMap m;
+    m.insert(QStringLiteral("name"), f.name);
+    m.insert(QStringLiteral("path"), f.path);
+    m.insert(QStringLiteral("size"), double(f.size));
+    m.insert(QStringLiteral("sizeText"), ByteFormat::file(f.size));
+    m.insert(QStringLiteral("matchCount"), f.matchCount);
+    m.insert(QStringLiteral("snippet"), f.firstSnippet().value_or(QString()));
+    m.insert(QStringLiteral("reason"), f.matchedReason().value_or(QString()));
+    m.insert(QStringLiteral("mediaInfo"), f.mediaInfo().value_or(QString()));
+    m.insert(QStringLiteral("dateText"),
+             f.modificationDate ? DateText::date(*f.modificationDate, DateText::DateStyle::Long) : QString());
+    m.insert(QStringLiteral("category"), rawValue(f.category));
+    m.insert(QStringLiteral("categoryIcon"), icon(f.category));
+    return m;
+}
+
+QVariantList RavaVozuvService::fileRows(const QString& category) const
+{
+    QVariantList rows;
+    if (const std::optional<RavaVozuvCategory> c = ravaVozuvCategoryFromRaw(category))
+        for (const ScatteredFile& f : m_foundFiles.value(*c))
+            rows << fileRow(f);
+    return rows;
+}
+
+// ---- published state ----------------------------------------------------------------
+
+void RavaVozuvService::setFoundFiles(const RavaVozuvResults& files)
+{
+    m_foundFiles = files;
+    emit foundFilesChanged();
+}
+
+void RavaVozuvService::setScanning(bool on)
+{
+    if (on == m_isScanning)
+        return;
+    m_isScanning = on;
+    emit isScanningChanged();
+}
+
+void RavaVozuvService::setHasCompletedScan(bool on)
+{
+    if (on == m_hasCompletedScan)
+        return;
+    m_hasCompletedScan = on;
+    emit hasCompletedScanChanged();
+}
+
+void RavaVozuvService::setStatusMessage(const QString& text)
+{
+    if (text == m_statusMessage)
+        return;
+    m_statusMessage = text;
+    emit statusMessageChanged();
 }
 
 void RavaVozuvService::setDebugLog(const QString& text)
@@ -18,15 +309,365 @@ void RavaVozuvService::setDebugLog(const QString& text)
     emit debugLogChanged();
 }
 
-int RavaVozuvService::debugLogLength() const
+int RavaVozuvService::debugLogLength() const { return characterCount(m_debugLog); }
+
+void RavaVozuvService::log(const QString& message)
 {
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, m_debugLog);
-    int n = 0;
-    while (finder.toNextBoundary() > 0)
-        ++n;
-    return n;
+    Console::line(QStringLiteral("🔍 RavaVozuv: ") + message);
+    setDebugLog(m_debugLog + DebugLogger::formatLine(message, QTime::currentTime()));
 }
 
-void RavaVozuvService::appendDebugLog(const QString& line) { setDebugLog(m_debugLog + line + QLatin1Char('\n')); }
+// ---- scan start, demo scan, reset ------------------------------------------------------
+
+void RavaVozuvService::onDemoModeChanged()
+{
+    if (DemoDataService::isDemoMode())
+        return;
+    // Leaving demo data: whatever was shown or is still on its way goes.
+    ++m_generation;
+    setFoundFiles({});
+    setScanning(false);
+    setStatusMessage(QString());
+}
+
+void RavaVozuvService::scanForImportantItems(const QStringList& keywords, bool includeContent,
+                                             const QSet<RavaVozuvCategory>& targetCategories,
+                                             const std::optional<QStringList>& drives,
+                                             const std::optional<QStringList>& allowedExtensions,
+                                             bool overrideDefaults)
+{
+    if (m_isScanning)
+        return;
+    const quint64 generation = ++m_generation;
+    setScanning(true);
+    setHasCompletedScan(false);
+    m_activeScanKeywords = keywords;
+    m_vipExtensions = allowedExtensions;
+    setFoundFiles({});
+    m_scannedFiles.clear();
+    m_scannedIndex.clear();
+    m_loggedUnreadable.clear();
+    setStatusMessage(includeContent ? QStringLiteral("Deep Scanning...") : QStringLiteral("Scanning..."));
+    setDebugLog(QString());
+    log(QStringLiteral("Starting Scan. Keywords: ") + quotedList(keywords) + QStringLiteral(", Deep: ") +
+        (includeContent ? QStringLiteral("true") : QStringLiteral("false")));
+
+    if (DemoDataService::isDemoMode()) {
+        QTimer::singleShot(100, this, [this, generation, targetCategories] { runDemoScan(generation, targetCategories); });
+        return;
+    }
+    m_pendingQueries = includeContent ? 2 : 1;
+    startSpotlightQuery(targetCategories, drives, allowedExtensions);
+    if (includeContent)
+        startContentQuery(targetCategories, drives, overrideDefaults);
+}
+
+void RavaVozuvService::runDemoScan(quint64 generation, QSet<RavaVozuvCategory> targetCategories)
+{
+    if (generation != m_generation)
+        return;
+    const DemoProfile profile = DemoDataService::shared().profile();
+    RavaVozuvResults map;
+    const auto record = [](const QString& path, const QString& name, qint64 size, RavaVozuvCategory category,
+                           const QSet<QString>& reasons) {
+        ScatteredFile f;
+        f.path = path;
+        f.name = name;
+        f.size = size;
+        f.category = category;
+        f.matchedReasons = reasons;
+        return f;
+    };
+    for (const DemoFile& entry : profile.rootFileSystem) {
+        std::optional<RavaVozuvCategory> category;
+        switch (entry.category) {
+        case DemoFileCategory::documents: category = RavaVozuvCategory::documents; break;
+        case DemoFileCategory::images: category = RavaVozuvCategory::images; break;
+        case DemoFileCategory::video: category = RavaVozuvCategory::movies; break;
+        case DemoFileCategory::archives: category = RavaVozuvCategory::archives; break;
+        default:
+            if (entry.path.contains(QLatin1String("/important/"), Qt::CaseInsensitive)) {
+                category = RavaVozuvCategory::important;
+            } else {
+                const QString ext = QFileInfo(entry.name).suffix().toLower();
+                for (RavaVozuvCategory c : allRavaVozuvCategories)
+                    if (!ext.isEmpty() && extensions(c).contains(ext)) {
+                        category = c;
+                        break;
+                    }
+            }
+        }
+        if (!category || !targetCategories.contains(*category))
+            continue;
+        const QSet<QString> reasons = *category == RavaVozuvCategory::important
+                                          ? QSet<QString>{RavaVozuvReasons::importantDocument}
+                                          : QSet<QString>{};
+        map[*category] << record(entry.path, entry.name, entry.size, *category, reasons);
+    }
+    DebugLogger::log(QStringLiteral("RavaVozuvService: Found %1 farsiftItems in profile").arg(profile.farsiftItems.size()));
+    for (const DemoFarsiftItem& item : profile.farsiftItems) {
+        map[RavaVozuvCategory::important]
+            << record(item.path, item.name, item.size, RavaVozuvCategory::important, {item.keyword});
+        DebugLogger::log(QStringLiteral("RavaVozuvService: Added item '") + item.name + QStringLiteral("' keyword='") +
+                         item.keyword + QLatin1Char('\''));
+    }
+    QStringList names;
+    for (auto it = map.begin(); it != map.end(); ++it)
+        names << rawValue(it.key());
+    DebugLogger::log(QStringLiteral("RavaVozuvService: Total categories with results: ") + quotedList(names));
+    setFoundFiles(map);
+    setScanning(false);
+    setHasCompletedScan(true);
+    setStatusMessage(QStringLiteral("Scan Complete"));
+}
+
+void RavaVozuvService::reset()
+{
+    ++m_generation;
+    setDebugLog(QString());
+    log(QStringLiteral("Resetting Service..."));
+    setFoundFiles({});
+    setHasCompletedScan(false);
+    setScanning(false);
+    setStatusMessage(QString());
+    m_pendingQueries = 0;
+    if (m_query)
+        m_query->stopQuery();
+    if (m_contentQuery)
+        m_contentQuery->stopQuery();
+}
+
+// ---- queries ---------------------------------------------------------------------------
+
+namespace {
+
+MetadataPredicate group(const QList<MetadataPredicate>& terms)
+{
+    return terms.size() == 1 ? terms.first() : MetadataPredicate::orOf(terms);
+}
+
+QList<MetadataPredicate> extensionTerms(const QSet<RavaVozuvCategory>& categories)
+{
+    QList<MetadataPredicate> terms;
+    // Declaration order, so the predicate reads the same on every scan.
+    for (RavaVozuvCategory c : allRavaVozuvCategories)
+        if (categories.contains(c) && c != RavaVozuvCategory::important)
+            for (const QString& ext : extensions(c))
+                terms << MetadataPredicate::nameLike(QStringLiteral("*.") + ext);
+    return terms;
+}
+
+} // namespace
+
+QStringList RavaVozuvService::searchScopes(const std::optional<QStringList>& drives, bool logIt)
+{
+    if (drives && !drives->isEmpty()) {
+        if (logIt)
+            log(QStringLiteral("Search Scopes: Custom (%1 drives)").arg(drives->size()));
+        return *drives;
+    }
+    if (logIt)
+        log(QStringLiteral("Search Scopes: Default (Home)"));
+    const QString home = Paths::home();
+    return {home, Paths::join(home, QStringLiteral("Documents")), Paths::join(home, QStringLiteral("Desktop")),
+            Paths::join(home, QStringLiteral("Downloads"))};
+}
+
+void RavaVozuvService::startSpotlightQuery(const QSet<RavaVozuvCategory>& categories,
+                                           const std::optional<QStringList>& drives,
+                                           const std::optional<QStringList>& allowedExtensions)
+{
+    if (m_query) {
+        m_query->stopQuery();
+        m_query->deleteLater();
+    }
+    m_query = new MetadataQuery(this);
+    log(QStringLiteral("Starting Main (Filename) Query..."));
+    QList<MetadataPredicate> extTerms = extensionTerms(categories);
+    if (allowedExtensions)
+        for (const QString& ext : *allowedExtensions)
+            extTerms << MetadataPredicate::nameLike(QStringLiteral("*.") + ext);
+    if (extTerms.isEmpty()) {
+        handleEmptyQuery();
+        return;
+    }
+    MetadataPredicate predicate = group(extTerms);
+    if (!m_activeScanKeywords.isEmpty()) {
+        QList<MetadataPredicate> perKeyword;
+        for (const QString& k : m_activeScanKeywords) {
+            if (isWholeWordKeyword(k))
+                perKeyword << MetadataPredicate::textEquals(k);
+            else
+                perKeyword << MetadataPredicate::orOf({MetadataPredicate::nameLike(QLatin1Char('*') + k + QLatin1Char('*')),
+                                                       MetadataPredicate::textLike(QLatin1Char('*') + k + QLatin1Char('*'))});
+        }
+        predicate = MetadataPredicate::andOf({predicate, group(perKeyword)});
+    }
+    log(QStringLiteral("Predicate: ") + predicate.description());
+    m_query->setPredicate(predicate);
+    m_query->setSearchScopes(searchScopes(drives, true));
+    m_query->setMaxTextChars(m_maxTextChars);
+    MetadataQuery* q = m_query;
+    connect(q, &MetadataQuery::didFinishGathering, this, [this, q] { queryDidFinish(q, ResultSource::spotlight); });
+    const bool started = q->startQuery();
+    log(QStringLiteral("Main Query Triggered. Success? ") + (started ? QStringLiteral("true") : QStringLiteral("false")));
+    if (!started)
+        handleEmptyQuery();
+}
+
+void RavaVozuvService::startContentQuery(const QSet<RavaVozuvCategory>& categories,
+                                         const std::optional<QStringList>& drives, bool overrideDefaults)
+{
+    if (m_contentQuery) {
+        m_contentQuery->stopQuery();
+        m_contentQuery->deleteLater();
+    }
+    m_contentQuery = new MetadataQuery(this);
+    log(QStringLiteral("Starting Content Query..."));
+    QStringList keywords = m_activeScanKeywords;
+    if (!overrideDefaults && keywords.isEmpty()) {
+        keywords = RavaVozuvLists::defaultSmartKeywords();
+        for (const QString& k : m_customKeywords) {
+            const QString lower = k.toLower();
+            if (std::none_of(keywords.begin(), keywords.end(), [&](const QString& e) { return e.toLower() == lower; }))
+                keywords << k;
+        }
+    }
+    QList<MetadataPredicate> terms;
+    for (const QString& k : keywords)
+        terms << (characterCount(k) <= 4 ? MetadataPredicate::textEquals(k) : MetadataPredicate::textContains(k));
+    if (terms.isEmpty()) {
+        log(QStringLiteral("No keywords to search for - aborting content query"));
+        handleEmptyQuery();
+        return;
+    }
+    const QList<MetadataPredicate> extTerms = extensionTerms(categories);
+    const MetadataPredicate predicate =
+        extTerms.isEmpty() ? group(terms) : MetadataPredicate::andOf({group(terms), group(extTerms)});
+    m_contentQuery->setPredicate(predicate);
+    m_contentQuery->setSearchScopes(searchScopes(drives, false));
+    m_contentQuery->setMaxTextChars(m_maxTextChars);
+    MetadataQuery* q = m_contentQuery;
+    connect(q, &MetadataQuery::didFinishGathering, this, [this, q] { queryDidFinish(q, ResultSource::content); });
+    const bool started = q->startQuery();
+    log(QStringLiteral("Content Query Triggered. Success? ") + (started ? QStringLiteral("true") : QStringLiteral("false")));
+    if (!started)
+        handleEmptyQuery();
+}
+
+void RavaVozuvService::queryDidFinish(MetadataQuery* query, ResultSource source)
+{
+    log(source == ResultSource::content ? QStringLiteral("Content Query Did Finish Gathering")
+                                        : QStringLiteral("Main Query Did Finish Gathering"));
+    query->stopQuery();
+    disconnect(query, &MetadataQuery::didFinishGathering, this, nullptr);
+    processResults(query, source);
+}
+
+void RavaVozuvService::handleEmptyQuery()
+{
+    if (--m_pendingQueries > 0)
+        return;
+    setScanning(false);
+    setHasCompletedScan(true);
+    setStatusMessage(QStringLiteral("Scan Complete"));
+}
+
+void RavaVozuvService::logUnreadable(const QList<QPair<QString, QString>>& unreadable, const QStringList& truncated)
+{
+    int fresh = 0;
+    for (const auto& [path, why] : unreadable) {
+        if (m_loggedUnreadable.contains(path))
+            continue;
+        m_loggedUnreadable.insert(path);
+        ++fresh;
+        log(QStringLiteral("⚠️ Unreadable: ") + path + QStringLiteral(" (") + why + QLatin1Char(')'));
+    }
+    if (fresh > 0)
+        log(QStringLiteral("⚠️ %1 documents could not be read; their text was not searched").arg(fresh));
+    for (const QString& path : truncated) {
+        if (m_loggedUnreadable.contains(path))
+            continue;
+        m_loggedUnreadable.insert(path);
+        log(QStringLiteral("Text searched only up to %1 characters: ").arg(m_maxTextChars) + path);
+    }
+}
+
+void RavaVozuvService::processResults(MetadataQuery* query, ResultSource source)
+{
+    if (!query)
+        return;
+    QStringList keywords = m_activeScanKeywords;
+    if (keywords.isEmpty())
+        keywords = RavaVozuvLists::defaultSmartKeywords() + m_customKeywords;
+    keywords.removeIf([this](const QString& k) { return m_blacklistedKeywords.contains(k); });
+
+    ClassifyContext ctx;
+    ctx.keywords = keywords;
+    ctx.keywordIgnoreList = m_keywordIgnoreList;
+    ctx.ignoreList = m_ignoreList;
+    ctx.vipExtensions = m_vipExtensions;
+    ctx.source = source;
+    ctx.maxChars = m_maxTextChars;
+
+    const QList<MetadataItem> items = query->results();
+    log(QStringLiteral("Processing ") + resultSourceName(source) + QStringLiteral(" Results. Raw Count: ") +
+        QString::number(items.size()));
+    const MetadataGatherStats& stats = query->stats();
+    log(QStringLiteral("Files looked at: %1; document texts read: %2, from the cache: %3")
+            .arg(stats.filesVisited)
+            .arg(stats.textsRead)
+            .arg(stats.textsFromCache));
+    logUnreadable(stats.unreadable, stats.truncated);
+    query->disableUpdates();
+
+    const quint64 generation = m_generation;
+    QPointer<RavaVozuvService> self(this);
+    (void)QtConcurrent::run([self, generation, items, ctx, source] {
+        const Classification result = classifyResults(items, ctx);
+        QMetaObject::invokeMethod(qApp, [self, generation, result, source] {
+            if (self)
+                self->merge(generation, result, source);
+        }, Qt::QueuedConnection);
+    });
+}
+
+void RavaVozuvService::merge(quint64 generation, const Classification& classification, ResultSource source)
+{
+    if (generation != m_generation)
+        return;  // a scan started since, or the engine was reset
+    MetadataQuery* query = source == ResultSource::content ? m_contentQuery.data() : m_query.data();
+    if (query)
+        query->enableUpdates();
+    logUnreadable(classification.unreadable, classification.truncated);
+    for (const ScatteredFile& file : classification.files) {
+        const auto it = m_scannedIndex.constFind(file.path);
+        if (it == m_scannedIndex.constEnd()) {
+            m_scannedIndex.insert(file.path, m_scannedFiles.size());
+            m_scannedFiles << file;
+            continue;
+        }
+        ScatteredFile& stored = m_scannedFiles[*it];
+        stored.matchedReasons.unite(file.matchedReasons);
+        if (file.category == RavaVozuvCategory::important)
+            stored.category = RavaVozuvCategory::important;
+        if (file.duration)
+            stored.duration = file.duration;
+        if (file.width)
+            stored.width = file.width;
+        if (file.height)
+            stored.height = file.height;
+        stored.matchCount = std::max(stored.matchCount, file.matchCount);
+        for (auto s = file.matchSnippets.begin(); s != file.matchSnippets.end(); ++s)
+            if (!stored.matchSnippets.contains(s.key()))
+                stored.matchSnippets.insert(s.key(), s.value());
+    }
+    RavaVozuvResults grouped;
+    for (const ScatteredFile& f : std::as_const(m_scannedFiles))
+        grouped[f.category] << f;
+    setFoundFiles(grouped);
+    handleEmptyQuery();
+    log(QStringLiteral("✅ Finished Processing. Local Count: ") + QString::number(m_scannedFiles.size()));
+}
 
 } // namespace kv

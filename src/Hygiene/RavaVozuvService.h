@@ -1,33 +1,175 @@
 #pragma once
 
+#include "Hygiene/RavaVozuvClassifier.h"
+#include "Hygiene/ScatteredFile.h"
+
+#include <QHash>
+#include <QList>
 #include <QObject>
-#include <QString>
+#include <QPointer>
+#include <QSet>
+#include <QStringList>
+#include <QVariantMap>
+#include <optional>
 
 namespace kv {
 
-// The scattered-file search engine, as far as its debug log goes: the text
-// the engine writes while it searches, shown by the Deep Search Log sheet.
+class MetadataQuery;
+class UserDefaults;
+
+using RavaVozuvResults = QHash<RavaVozuvCategory, QList<ScatteredFile>>;
+
+// The one engine that finds scattered files by category, keyword and text
+// content. It keeps the user's keyword and ignore lists, runs the file-name
+// query and, for a deep search, the content query, classifies what they
+// gathered and publishes the files by category in foundFiles. All published
+// state is written on the main thread.
 class RavaVozuvService : public QObject {
     Q_OBJECT
+    Q_PROPERTY(QStringList customKeywords READ customKeywords WRITE setCustomKeywords NOTIFY customKeywordsChanged)
+    Q_PROPERTY(QStringList customCryptoKeywords READ customCryptoKeywords WRITE setCustomCryptoKeywords NOTIFY customCryptoKeywordsChanged)
+    Q_PROPERTY(QStringList blacklistedKeywords READ blacklistedKeywordList NOTIFY blacklistedKeywordsChanged)
+    Q_PROPERTY(QVariantMap keywordIgnoreList READ keywordIgnoreListMap NOTIFY keywordIgnoreListChanged)
+    Q_PROPERTY(bool isScanning READ isScanning NOTIFY isScanningChanged)
+    Q_PROPERTY(bool hasCompletedScan READ hasCompletedScan NOTIFY hasCompletedScanChanged)
+    Q_PROPERTY(QString statusMessage READ statusMessage NOTIFY statusMessageChanged)
     Q_PROPERTY(QString debugLog READ debugLog WRITE setDebugLog NOTIFY debugLogChanged)
     Q_PROPERTY(int debugLogLength READ debugLogLength NOTIFY debugLogChanged)
+    Q_PROPERTY(bool hasResults READ hasResults NOTIFY foundFilesChanged)
 public:
-    static RavaVozuvService& shared();
+    enum class KeywordType { general, crypto };
+    Q_ENUM(KeywordType)
 
+    static RavaVozuvService& shared();
+    ~RavaVozuvService() override;
+
+    // Keys of the user defaults.
+    static inline const QString customKeywordsKey = QStringLiteral("RavaVozuvCustomKeywords");
+    static inline const QString customCryptoKeywordsKey = QStringLiteral("RavaVozuvCustomCryptoKeywords");
+    static inline const QString blacklistedKeywordsKey = QStringLiteral("RavaVozuvBlacklistedKeywords");
+    static inline const QString ignoreListKey = QStringLiteral("RavaVozuvIgnoreList");
+    static inline const QString keywordIgnoreListKey = QStringLiteral("RavaVozuvKeywordIgnoreList");
+
+    // ---- keyword and ignore lists ----
+    QStringList customKeywords() const { return m_customKeywords; }
+    void setCustomKeywords(const QStringList& list);
+    QStringList customCryptoKeywords() const { return m_customCryptoKeywords; }
+    void setCustomCryptoKeywords(const QStringList& list);
+    QSet<QString> blacklistedKeywords() const { return m_blacklistedKeywords; }
+    void setBlacklistedKeywords(const QSet<QString>& set);
+    QStringList blacklistedKeywordList() const;
+    QHash<QString, QStringList> keywordIgnoreList() const { return m_keywordIgnoreList; }
+    void setKeywordIgnoreList(const QHash<QString, QStringList>& map);
+    QVariantMap keywordIgnoreListMap() const;
+    QSet<QString> ignoreList() const { return m_ignoreList; }
+
+    Q_INVOKABLE void addKeyword(const QString& keyword, kv::RavaVozuvService::KeywordType type = KeywordType::general);
+    Q_INVOKABLE void removeKeyword(const QString& keyword);
+    Q_INVOKABLE void ignorePath(const QString& path, const QString& keyword);
+    Q_INVOKABLE void addBlacklistedKeyword(const QString& keyword);
+    Q_INVOKABLE void removeBlacklistedKeyword(const QString& keyword);
+
+    // Reads the lists from the user defaults again (done once at start).
+    void loadLists();
+
+    // ---- scans ----
+    // Starts a scan; ignored while one runs. `drives` replace the default
+    // scopes (the home folder and its Documents, Desktop and Downloads);
+    // `allowedExtensions` are further kinds to find and to let through the
+    // hidden-file and Library rules; `overrideDefaults` makes the content
+    // query search exactly `keywords`.
+    void scanForImportantItems(const QStringList& keywords, bool includeContent,
+                               const QSet<RavaVozuvCategory>& targetCategories,
+                               const std::optional<QStringList>& drives = std::nullopt,
+                               const std::optional<QStringList>& allowedExtensions = std::nullopt,
+                               bool overrideDefaults = false);
+    // Clears results and state and stops the running queries.
+    Q_INVOKABLE void reset();
+
+    const RavaVozuvResults& foundFiles() const { return m_foundFiles; }
+    // The found files of one category (its label) as rows for lists: name,
+    // path, size, sizeText, matchCount, snippet, reason, mediaInfo, dateText,
+    // category and categoryIcon.
+    Q_INVOKABLE QVariantList fileRows(const QString& category) const;
+    static QVariantMap fileRow(const ScatteredFile& file);
+    void setFoundFiles(const RavaVozuvResults& files);
+    bool hasResults() const { return !m_foundFiles.isEmpty(); }
+    bool isScanning() const { return m_isScanning; }
+    bool hasCompletedScan() const { return m_hasCompletedScan; }
+    QString statusMessage() const { return m_statusMessage; }
     QString debugLog() const { return m_debugLog; }
     void setDebugLog(const QString& text);
-    // The log's length in characters as a reader counts them: "⚠️" or an
-    // accented letter made of two code points is one character.
+    // The log's length in user-perceived characters ("⚠️" counts once).
     int debugLogLength() const;
-    // Adds one line at the end of the log (main thread).
-    Q_INVOKABLE void appendDebugLog(const QString& line);
+    int pendingQueries() const { return m_pendingQueries; }
+    const MetadataQuery* query() const { return m_query; }
+    const MetadataQuery* contentQuery() const { return m_contentQuery; }
+    QStringList activeScanKeywords() const { return m_activeScanKeywords; }
+
+    // How long a scan keeps each document's text (UTF-16 units); texts beyond
+    // are searched only this far and the cut is logged.
+    void setMaxTextChars(qsizetype chars) { m_maxTextChars = chars; }
 
 signals:
+    void customKeywordsChanged();
+    void customCryptoKeywordsChanged();
+    void blacklistedKeywordsChanged();
+    void keywordIgnoreListChanged();
+    void foundFilesChanged();
+    void isScanningChanged();
+    void hasCompletedScanChanged();
+    void statusMessageChanged();
     void debugLogChanged();
 
 private:
-    using QObject::QObject;
+    RavaVozuvService();
+
+    void loadCustomKeywords();
+    void loadCustomCryptoKeywords();
+    void loadBlacklistedKeywords();
+    void loadIgnoreList();
+    void loadKeywordIgnoreList();
+    void removeFileFromResults(const QString& path, const QString& keyword);
+
+    void log(const QString& message);
+    void setScanning(bool on);
+    void setHasCompletedScan(bool on);
+    void setStatusMessage(const QString& text);
+    void onDemoModeChanged();
+    void runDemoScan(quint64 generation, QSet<RavaVozuvCategory> targetCategories);
+
+    void startSpotlightQuery(const QSet<RavaVozuvCategory>& categories, const std::optional<QStringList>& drives,
+                             const std::optional<QStringList>& allowedExtensions);
+    void startContentQuery(const QSet<RavaVozuvCategory>& categories, const std::optional<QStringList>& drives,
+                           bool overrideDefaults);
+    QStringList searchScopes(const std::optional<QStringList>& drives, bool logIt);
+    void queryDidFinish(MetadataQuery* query, ResultSource source);
+    void handleEmptyQuery();
+    void processResults(MetadataQuery* query, ResultSource source);
+    void merge(quint64 generation, const Classification& classification, ResultSource source);
+    void logUnreadable(const QList<QPair<QString, QString>>& unreadable, const QStringList& truncated);
+
+    UserDefaults& m_defaults;
+    QStringList m_customKeywords;
+    QStringList m_customCryptoKeywords;
+    QHash<QString, QStringList> m_keywordIgnoreList;
+    QSet<QString> m_blacklistedKeywords;
+    RavaVozuvResults m_foundFiles;
+    bool m_isScanning = false;
+    bool m_hasCompletedScan = false;
+    QString m_statusMessage;
     QString m_debugLog;
+    QSet<QString> m_ignoreList;
+    QPointer<MetadataQuery> m_query;
+    QPointer<MetadataQuery> m_contentQuery;
+    QList<ScatteredFile> m_scannedFiles;        // the merge table, in the order first found
+    QHash<QString, qsizetype> m_scannedIndex;   // path -> position in m_scannedFiles
+    int m_pendingQueries = 0;
+    QStringList m_activeScanKeywords;
+    std::optional<QStringList> m_vipExtensions;
+    quint64 m_generation = 0;  // results of an older scan are dropped
+    QSet<QString> m_loggedUnreadable;
+    qsizetype m_maxTextChars = kDocumentTextDefaultMaxChars;
 };
 
 } // namespace kv

@@ -38,21 +38,21 @@ Item {
                     }
                     DemoBadge {}
                     Item { Layout.fillWidth: true }
-                    Text { text: "Sort"; color: Theme.gray; font: Theme.font(Theme.bodySize) }
-                    ComboBox {
+                    AppPicker {
                         objectName: "sortPicker"
                         Layout.preferredWidth: 220
+                        title: "Sort"
                         model: vm.sortOrders
                         currentIndex: vm.sortOrderIndex
                         onActivated: (index) => vm.sortOrderIndex = index
                     }
-                    IconButton {
+                    SymbolButton {
                         objectName: "refreshButton"
                         symbol: "arrow.clockwise"; tint: Theme.blue
                         tip: "Check connection status"
                         onClicked: vm.refresh()
                     }
-                    IconButton {
+                    SymbolButton {
                         objectName: "settingsButton"
                         symbol: "gearshape"; tint: Theme.gray
                         onClicked: settingsSheet.visible ? settingsSheet.close() : settingsSheet.open()
@@ -92,14 +92,14 @@ Item {
                                 text: vm.searchText
                                 onTextEdited: vm.searchText = text
                             }
-                            IconButton {
+                            SymbolButton {
                                 objectName: "saveSearchButton"
                                 visible: vm.searchText.length > 0
                                 symbol: vm.searchTermSaved ? "star.fill" : "star"; tint: Theme.yellow
                                 tip: "Save this search term"
                                 onClicked: vm.toggleKeyword(vm.searchText)
                             }
-                            IconButton {
+                            SymbolButton {
                                 visible: vm.searchText.length > 0
                                 symbol: "xmark.circle.fill"; tint: Theme.gray
                                 onClicked: vm.searchText = ""
@@ -131,7 +131,8 @@ Item {
                                         anchors.centerIn: parent
                                         spacing: 4
                                         Text { text: modelData; color: Theme.white; font: Theme.font(Theme.captionSize) }
-                                        IconButton {
+                                        SymbolButton {
+                                            anchors.verticalCenter: parent.verticalCenter
                                             symbol: "xmark"; tint: Theme.white; size: Theme.caption2Size
                                             onClicked: vm.removeKeyword(modelData)
                                         }
@@ -145,27 +146,29 @@ Item {
                 RowLayout {
                     visible: vm.hasLinks
                     spacing: 12
-                    TextButton { objectName: "selectAllButton"; label: "Select All"; tint: Theme.blue; onClicked: vm.selectAll() }
-                    TextButton {
+                    AppButton { objectName: "selectAllButton"; style: "plain"; text: "Select All"; tint: Theme.blue; onClicked: vm.selectAll() }
+                    AppButton {
                         visible: vm.selectedCount > 0
-                        label: "Deselect All"; tint: Theme.gray
+                        style: "plain"; text: "Deselect All"; tint: Theme.gray
                         onClicked: vm.deselectAll()
                     }
                     Item { Layout.fillWidth: true }
-                    Rectangle {
+                    AbstractButton {
+                        id: batchRestore
                         objectName: "batchRestoreButton"
                         implicitWidth: batchRow.implicitWidth + 24
                         implicitHeight: batchRow.implicitHeight + 12
-                        radius: height / 2
-                        color: Theme.blue
-                        Row {
-                            id: batchRow
-                            anchors.centerIn: parent
-                            spacing: 6
-                            SymbolIcon { name: "arrow.uturn.backward"; color: Theme.white; size: 12; anchors.verticalCenter: parent.verticalCenter }
-                            Text { text: "Restore " + vm.selectedCount + " Items"; color: Theme.white; font: Theme.font(Theme.bodySize) }
+                        background: Rectangle { radius: height / 2; color: Theme.fillForWhiteText(Theme.blue); opacity: batchRestore.down ? 0.8 : 1 }
+                        contentItem: Item {
+                            Row {
+                                id: batchRow
+                                anchors.centerIn: parent
+                                spacing: 6
+                                SymbolIcon { name: "arrow.uturn.backward"; color: Theme.white; size: 12; anchors.verticalCenter: parent.verticalCenter }
+                                Text { text: "Restore " + vm.selectedCount + " Items"; color: Theme.white; font: Theme.font(Theme.bodySize) }
+                            }
                         }
-                        MouseArea { anchors.fill: parent; onClicked: vm.requestBatchRestore() }
+                        onClicked: vm.requestBatchRestore()
                     }
                 }
 
@@ -292,66 +295,44 @@ Item {
 
     LinkSettingsSheet { id: settingsSheet }
 
-    LinkAlert {
+    AppAlert {
         objectName: "restoreConfirm"
         title: "Restore File?"
         message: "This will copy \"" + vm.selectedFileName + "\" back to its original location and remove the symlink."
+        cancelText: "Cancel"
         acceptText: "Restore"
         shown: vm.showRestoreConfirm
-        onAcceptClicked: vm.confirmRestore()
+        onAccepted: vm.confirmRestore()
         onClosed: vm.showRestoreConfirm = false
     }
-    LinkAlert {
+    AppAlert {
         objectName: "batchRestoreConfirm"
         title: "Restore " + vm.selectedCount + " Items?"
         message: "This will copy " + vm.selectedCount + " items back to their original locations and remove the symlinks."
+        cancelText: "Cancel"
         acceptText: "Restore All"
         shown: vm.showBatchRestoreConfirm
-        onAcceptClicked: vm.confirmBatchRestore()
+        onAccepted: vm.confirmBatchRestore()
         onClosed: vm.showBatchRestoreConfirm = false
     }
-    LinkAlert {
+    AppAlert {
         objectName: "restoreFailedAlert"
         title: "Restore Failed"
         message: vm.errorMessage
-        cancelText: "OK"
+        acceptText: "OK"
         shown: vm.showErrorAlert
         onClosed: vm.showErrorAlert = false
     }
-    LinkAlert {
+    AppAlert {
         objectName: "registryWarningAlert"
         title: LinkService.registryWarningTitle
         message: LinkService.registryWarning
-        cancelText: "OK"
+        acceptText: "OK"
         shown: LinkService.registryWarning.length > 0
         onClosed: LinkService.dismissRegistryWarning()
     }
 
-    // Small pieces used only on this screen.
-    component IconButton: Item {
-        id: ib
-        property string symbol
-        property color tint: Theme.white
-        property real size: 16
-        property string tip
-        signal clicked()
-        implicitWidth: size + 8
-        implicitHeight: size + 8
-        SymbolIcon { anchors.centerIn: parent; name: ib.symbol; color: ib.tint; size: ib.size }
-        MouseArea { id: ibArea; anchors.fill: parent; hoverEnabled: true; onClicked: ib.clicked() }
-        ToolTip.visible: tip.length > 0 && ibArea.containsMouse
-        ToolTip.text: tip
-    }
-    component TextButton: Text {
-        id: tb
-        property string label
-        property color tint: Theme.blue
-        signal clicked()
-        text: label
-        color: tint
-        font: Theme.font(Theme.bodySize)
-        MouseArea { anchors.fill: parent; onClicked: tb.clicked() }
-    }
+    // The count badge of the summary line.
     component StatusBadge: Row {
         property int count
         property string label

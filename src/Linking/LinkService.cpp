@@ -3,7 +3,9 @@
 #include "App/SessionStatsService.h"
 #include "Demo/DemoDataService.h"
 #include "Linking/LinkUtils.h"
-#include "Linking/TreeCopy.h"
+#include "Linking/LinkWork.h"
+#include "Platform/SafeFile.h"
+#include "Platform/TreeCopy.h"
 #include "Platform/Console.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/Paths.h"
@@ -16,7 +18,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
-#include <QSaveFile>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -24,6 +25,8 @@
 #include <cstring>
 
 namespace kv {
+
+using namespace linkwork;
 
 // ---------------------------------------------------------------------------
 // LinkedFilesModel
@@ -75,391 +78,6 @@ QHash<int, QByteArray> LinkedFilesModel::roleNames() const
 // File work, run on the service's worker
 
 namespace {
-
-QString sysError(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
-
-QString fileName(const QString& path) { return QFileInfo(path).fileName(); }
-
-bool isDirectoryNoFollow(const QString& path)
-{
-    struct stat st;
-    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-bool isSymlink(const QString& path)
-{
-    struct stat st;
-    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISLNK(st.st_mode);
-}
-
-quint64 deviceOf(const QString& path)
-{
-    struct stat st;
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
-        return 0;
-    return static_cast<quint64>(st.st_dev);
-}
-
-// The path with its existing ancestors resolved, so links inside a
-// destination path cannot hide that it lies inside the item being moved.
-QString resolveExisting(const QString& path)
-{
-    QString existing = QDir::cleanPath(path);
-    QStringList rest;
-    while (!existing.isEmpty() && existing != QLatin1String("/") && !QFileInfo::exists(existing)) {
-        rest.prepend(QFileInfo(existing).fileName());
-        existing = QFileInfo(existing).absolutePath();
-    }
-    QString resolved = QFileInfo(existing).canonicalFilePath();
-    if (resolved.isEmpty())
-        resolved = existing;
-    for (const QString& r : rest)
-        resolved = Paths::join(resolved, r);
-    return resolved;
-}
-
-bool hasDotDotComponent(const QString& path)
-{
-    return path.split(QLatin1Char('/')).contains(QStringLiteral(".."));
-}
-
-// A hidden name in `folder` for a copy still being made. It leaves the item's
-// own name out, so an item whose name is as long as the file system allows
-// still gets one.
-QString workingName(const QString& folder, const QString& purpose)
-{
-    return Paths::join(folder, QStringLiteral(".kestrelvault-%1-%2")
-                                   .arg(purpose, QUuid::createUuid().toString(QUuid::Id128).left(12)));
-}
-
-// movie.mov -> movie_1.mov, Photos -> Photos_1, archive.tar.gz -> archive.tar_1.gz
-QString freeNumberedPath(const QString& destination)
-{
-    if (!TreeCopy::entryExists(destination))
-        return destination;
-    const QString parent = QFileInfo(destination).absolutePath();
-    const QString name = QFileInfo(destination).fileName();
-    const int dot = name.lastIndexOf(QLatin1Char('.'));
-    const QString base = dot > 0 ? name.left(dot) : name;
-    const QString ext = dot > 0 ? name.mid(dot + 1) : QString();
-    for (qint64 n = 1;; ++n) {
-        QString candidate = base + QLatin1Char('_') + QString::number(n);
-        if (!ext.isEmpty())
-            candidate += QLatin1Char('.') + ext;
-        const QString path = Paths::join(parent, candidate);
-        if (!TreeCopy::entryExists(path))
-            return path;
-    }
-}
-
-// Puts an item the Trash took back where it was, dropping its info record.
-bool putBackFromTrash(const QString& trashedPath, const QString& original)
-{
-    if (!TreeCopy::renameNoReplace(trashedPath, original).ok())
-        return false;
-    const QString files = QFileInfo(trashedPath).absolutePath();
-    const QString info = Paths::join(QFileInfo(files).absolutePath(), QStringLiteral("info"));
-    QFile::remove(Paths::join(info, QFileInfo(trashedPath).fileName() + QStringLiteral(".trashinfo")));
-    return true;
-}
-
-struct MoveOutcome {
-    std::optional<LinkError> error;
-    LinkedFile row;
-    bool countMove = false;
-    bool freed = false;
-};
-
-LinkError refused(const QString& text) { return LinkError{LinkError::Kind::refused, text}; }
-
-// Everything of a move up to the registry: checks, copy, verification,
-// trash (or its fallbacks) and the link.
-MoveOutcome moveWork(const QString& filePath, const QString& destinationPath, const LinkService::FileOps& ops,
-                     const std::function<void(qint64)>& onSize, const TreeCopy::ProgressFn& progress,
-                     const std::atomic<bool>* stop)
-{
-    MoveOutcome out;
-    auto fail = [&out](LinkError e) {
-        out.error = std::move(e);
-        return out;
-    };
-
-    if (stop && stop->load())
-        return fail(refused(QStringLiteral("Kestrelvault is quitting, so nothing was moved.")));
-    if (!QDir::isAbsolutePath(filePath) || !QDir::isAbsolutePath(destinationPath))
-        return fail(refused(QStringLiteral("The item and its destination must be given as full paths.")));
-    if (hasDotDotComponent(destinationPath))
-        return fail(refused(QStringLiteral("The destination “%1” contains “..”; choose the folder directly.")
-                                .arg(destinationPath)));
-    const QString file = QDir::cleanPath(filePath);
-    const QString destination = QDir::cleanPath(destinationPath);
-    const QString name = fileName(file);
-    if (!TreeCopy::entryExists(file))
-        return fail(LinkError{LinkError::Kind::fileSystem,
-                              QStringLiteral("The file “%1” doesn’t exist.").arg(name)});
-    if (isSymlink(file))
-        return fail(refused(QStringLiteral("“%1” is already a link to another place, so it was not moved again.")
-                                .arg(name)));
-    if (file == QLatin1String("/") || Paths::isSameOrInside(Paths::home(), file) ||
-        Paths::isSameOrInside(Paths::dataFolder(), file))
-        return fail(refused(QStringLiteral("“%1” holds your home folder or Kestrelvault’s own data and can’t be moved.")
-                                .arg(name.isEmpty() ? file : name)));
-    const QString realFile = QFileInfo(file).canonicalFilePath();
-    if (Paths::isSameOrInside(destination, file) || Paths::isSameOrInside(resolveExisting(destination), realFile))
-        return fail(refused(QStringLiteral("The destination lies inside “%1”, the item being moved. Choose a folder "
-                                           "on another drive.")
-                                .arg(name)));
-
-    // 1-2: the folder that receives the copy.
-    const QString parent = QFileInfo(destination).absolutePath();
-    if (!QFileInfo::exists(parent) && !QDir().mkpath(parent))
-        return fail(LinkError{LinkError::Kind::fileSystem,
-                              QStringLiteral("The folder “%1” couldn’t be created.").arg(fileName(parent))});
-    // 3: never overwrite what stands at the destination.
-    QString finalPath = freeNumberedPath(destination);
-
-    // 4-5: measure, then make sure it fits.
-    const qint64 size = LinkUtils::calculateTotalSize(file);
-    if (onSize)
-        onSize(size);
-    const auto health = LinkUtils::checkDriveHealth(parent);
-    if (health && health->freeSpace < size)
-        return fail(LinkError{LinkError::Kind::externalDriveFull, QStringLiteral("Not enough space.")});
-
-    // 6-7: copy under a hidden working name, prove the copy whole, then give
-    // it its name. A copy cut short (a crash, a pulled cable, quitting) is
-    // never mistaken for a whole one, and an item that appears at the chosen
-    // name meanwhile is never replaced: the copy takes the next free number.
-    const QString staging = workingName(parent, QStringLiteral("partial"));
-    if (auto r = TreeCopy::copy(file, staging, progress, stop); !r.ok())
-        return fail(LinkError{LinkError::Kind::copyFailed, r.error()});
-    if (auto r = TreeCopy::verify(file, staging); !r.ok()) {
-        Console::line(QStringLiteral("[MoveAndLink] Verification failed: ") + r.error());
-        TreeCopy::removeTree(staging);
-        return fail(LinkError{LinkError::Kind::verificationFailed, {}});
-    }
-    for (;;) {
-        const auto named = TreeCopy::renameNoReplace(staging, finalPath);
-        if (named.ok())
-            break;
-        if (named.error() != EEXIST) {
-            TreeCopy::removeTree(staging);
-            return fail(LinkError{LinkError::Kind::copyFailed,
-                                  QStringLiteral("The copy couldn’t be named “%1”: %2.")
-                                      .arg(fileName(finalPath), sysError(named.error()))});
-        }
-        finalPath = freeNumberedPath(destination);
-    }
-    if (!TreeCopy::entryExists(finalPath))
-        return fail(LinkError{LinkError::Kind::verificationFailed, {}});
-    if (auto r = TreeCopy::flush(finalPath); !r.ok()) {
-        TreeCopy::removeTree(finalPath);
-        return fail(LinkError{LinkError::Kind::copyFailed, r.error()});
-    }
-    const bool sameVolume = deviceOf(QFileInfo(file).absolutePath()) == deviceOf(parent);
-
-    // 8-12: take the item out of the way.
-    QString trashedPath;
-    QString backupPath;
-    const auto trashed = ops.trash(file);
-    if (trashed.ok()) {
-        trashedPath = trashed.value();
-    } else {
-        const QString trashError = trashed.error().isEmpty() ? QStringLiteral("Unknown trash error") : trashed.error();
-        Console::line(QStringLiteral("NSWorkspace recycle failed: ") + trashError +
-                      QStringLiteral(". Attempting Rename Fallback..."));
-        // An earlier backup of the same name is kept: the new one takes a number.
-        QString candidate = file + LinkService::backupSuffix;
-        for (int n = 1; TreeCopy::entryExists(candidate); ++n)
-            candidate = file + LinkService::backupSuffix + QLatin1Char('_') + QString::number(n);
-        const auto renamed = ops.rename(file, candidate);
-        if (renamed.ok()) {
-            backupPath = candidate;
-            Console::line(QStringLiteral("[MoveAndLink] The original stays on this disk as %1; remove it to free "
-                                         "the space.")
-                              .arg(candidate));
-        } else {
-            const QString renameError = renamed.error();
-            Console::line(QStringLiteral("Rename fallback failed: ") + renameError +
-                          QStringLiteral(". Attempting Content Evacuation..."));
-            QString evacuationError;
-            QStringList stranded;   // entries that could not be put back
-            if (isDirectoryNoFollow(file)) {
-                const QStringList entries =
-                    QDir(file).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-                QList<QPair<QString, QString>> taken;   // (original, in the Trash)
-                for (const QString& e : entries) {
-                    if (e == LinkService::evacuationLinkName)
-                        continue;
-                    const QString entryPath = Paths::join(file, e);
-                    const auto t = ops.trash(entryPath);
-                    if (!t.ok()) {
-                        evacuationError = t.error();
-                        break;
-                    }
-                    taken.append({entryPath, t.value()});
-                }
-                if (evacuationError.isEmpty()) {
-                    const auto link = ops.symlink(finalPath, Paths::join(file, LinkService::evacuationLinkName));
-                    if (!link.ok())
-                        evacuationError = link.error();
-                }
-                if (evacuationError.isEmpty()) {
-                    out.row.id = QUuid::createUuid();
-                    out.row.originalPath = file;
-                    out.row.destinationPath = finalPath;
-                    out.row.fileName = name;
-                    out.row.fileSize = 0;
-                    out.row.mediaType = QStringLiteral("Folder");
-                    out.row.setDateLinked(QDateTime::currentDateTimeUtc());
-                    return out;
-                }
-                for (auto it = taken.crbegin(); it != taken.crend(); ++it)
-                    if (!putBackFromTrash(it->second, it->first))
-                        stranded << QStringLiteral("“%1” (now at %2)").arg(fileName(it->first), it->second);
-                Console::line(QStringLiteral("Content evacuation failed: ") + evacuationError);
-            }
-            if (!stranded.isEmpty()) {
-                // Part of the folder is only in the Trash now: the copy is kept
-                // because it is the one complete version.
-                return fail(LinkError{
-                    LinkError::Kind::trashFailed,
-                    QStringLiteral("%1 (and rename failed: %2). Some items could not be put back into “%3” and are in "
-                                   "the Trash: %4. A complete copy is kept at %5.")
-                        .arg(trashError, renameError, name, stranded.join(QStringLiteral(", ")), finalPath)});
-            }
-            TreeCopy::removeTree(finalPath);
-            return fail(LinkError{LinkError::Kind::trashFailed,
-                                  trashError + QStringLiteral(" (and rename failed: ") + renameError +
-                                      QLatin1Char(')')});
-        }
-    }
-
-    // 13: the link in the item's place.
-    const auto link = ops.symlink(finalPath, file);
-    if (!link.ok()) {
-        bool restored = false;
-        QString whereItIs;
-        if (!backupPath.isEmpty()) {
-            restored = ops.rename(backupPath, file).ok();
-            whereItIs = backupPath;
-        } else {
-            restored = putBackFromTrash(trashedPath, file);
-            if (!restored && !TreeCopy::entryExists(file)) {
-                restored = TreeCopy::copy(finalPath, file).ok() && TreeCopy::verify(finalPath, file).ok();
-                if (!restored)
-                    TreeCopy::removeTree(file);
-            }
-            whereItIs = trashedPath;
-        }
-        if (restored) {
-            TreeCopy::removeTree(finalPath);
-            return fail(LinkError{LinkError::Kind::symlinkFailed, link.error()});
-        }
-        return fail(LinkError{LinkError::Kind::symlinkFailed,
-                              QStringLiteral("%1. “%2” could not be put back: it is at %3, and a complete copy is "
-                                             "at %4.")
-                                  .arg(link.error(), name, whereItIs, finalPath)});
-    }
-
-    out.row.id = QUuid::createUuid();
-    out.row.originalPath = file;
-    out.row.destinationPath = finalPath;
-    out.row.fileName = name;
-    out.row.fileSize = size;
-    out.row.mediaType = mediaTypeForPath(file);
-    out.row.setDateLinked(QDateTime::currentDateTimeUtc());
-    out.countMove = true;
-    // A renamed original still takes its room on this disk.
-    out.freed = !sameVolume && backupPath.isEmpty();
-    return out;
-}
-
-Result<void, QString> restoreWork(const LinkedFile& row, bool deleteExternalCopy, const TreeCopy::ProgressFn& progress,
-                                  const std::atomic<bool>* stop)
-{
-    using R = Result<void, QString>;
-    const QString old = QDir::cleanPath(row.originalPath);
-    const QString external = QDir::cleanPath(row.destinationPath);
-    const QString name = row.fileName.isEmpty() ? fileName(old) : row.fileName;
-
-    // Only our own link (or the evacuated folder holding only our link) is
-    // ever removed from the old path.
-    enum class Standing { nothing, ourLink, evacuatedFolder } standing = Standing::nothing;
-    auto pointsToExternal = [&external](const QString& link) {
-        const QString target = QFile::symLinkTarget(link);
-        return !target.isEmpty() && QDir::cleanPath(target) == external;
-    };
-    if (TreeCopy::entryExists(old)) {
-        const QStringList entries =
-            isDirectoryNoFollow(old)
-                ? QDir(old).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)
-                : QStringList();
-        if (isSymlink(old) && pointsToExternal(old)) {
-            standing = Standing::ourLink;
-        } else if (entries == QStringList{LinkService::evacuationLinkName} &&
-                   isSymlink(Paths::join(old, LinkService::evacuationLinkName)) &&
-                   pointsToExternal(Paths::join(old, LinkService::evacuationLinkName))) {
-            standing = Standing::evacuatedFolder;
-        } else {
-            return R::failure(QStringLiteral("Something other than the link to the copy now stands at %1. It was "
-                                             "left untouched and “%2” was not restored; move it aside and try again.")
-                                  .arg(old, name));
-        }
-    }
-    if (!QFileInfo::exists(external))
-        return R::failure(QStringLiteral("The copy of “%1” at %2 can’t be found. Connect the drive that holds it and "
-                                         "try again.")
-                              .arg(name, external));
-    const QString parent = QFileInfo(old).absolutePath();
-    if (!QFileInfo::exists(parent) && !QDir().mkpath(parent))
-        return R::failure(QStringLiteral("The folder “%1” couldn’t be created.").arg(fileName(parent)));
-
-    // The copy lands beside the old path first, so a failed copy never costs
-    // the link.
-    const QString staging = workingName(parent, QStringLiteral("restore"));
-    if (auto r = TreeCopy::copy(external, staging, progress, stop); !r.ok())
-        return R::failure(r.error());
-    if (auto r = TreeCopy::verify(external, staging); !r.ok()) {
-        TreeCopy::removeTree(staging);
-        return R::failure(QStringLiteral("The copied-back data did not match the copy: %1").arg(r.error()));
-    }
-    if (auto r = TreeCopy::flush(staging); !r.ok()) {
-        TreeCopy::removeTree(staging);
-        return R::failure(r.error());
-    }
-    switch (standing) {
-    case Standing::nothing: break;
-    case Standing::ourLink:
-        if (!QFile::remove(old)) {
-            TreeCopy::removeTree(staging);
-            return R::failure(QStringLiteral("The link at %1 couldn’t be removed.").arg(old));
-        }
-        break;
-    case Standing::evacuatedFolder:
-        if (!QFile::remove(Paths::join(old, LinkService::evacuationLinkName)) || !QDir().rmdir(old)) {
-            TreeCopy::removeTree(staging);
-            return R::failure(QStringLiteral("The folder %1 couldn’t be emptied of its link.").arg(old));
-        }
-        break;
-    }
-    // Whatever appeared at the old path meanwhile is someone's data: it stays.
-    if (const auto placed = TreeCopy::renameNoReplace(staging, old); !placed.ok()) {
-        const QString why = sysError(placed.error());
-        // Put the link back as it stood, so the item stays reachable.
-        if (standing == Standing::ourLink) {
-            QFile::link(external, old);
-        } else if (standing == Standing::evacuatedFolder) {
-            if (QDir().mkdir(old))
-                QFile::link(external, Paths::join(old, LinkService::evacuationLinkName));
-        }
-        TreeCopy::removeTree(staging);
-        return R::failure(QStringLiteral("“%1” couldn’t be put back at %2: %3.").arg(name, old, why));
-    }
-    if (deleteExternalCopy)
-        TreeCopy::removeTree(external);
-    return R::success();
-}
 
 // Sends copy progress to the main thread, a few times per second at most.
 TreeCopy::ProgressFn progressPoster(LinkService* service, std::function<void(qint64)> apply)
@@ -515,7 +133,7 @@ LinkService::FileOps LinkService::defaultFileOps()
         return Result<void, QString>::success();
     };
     ops.symlink = [](const QString& target, const QString& linkPath) {
-        if (::symlink(QFile::encodeName(target).constData(), QFile::encodeName(linkPath).constData()) != 0)
+        if (::symlink(Paths::toNative(target).constData(), Paths::toNative(linkPath).constData()) != 0)
             return Result<void, QString>::failure(QStringLiteral("The link “%1” couldn’t be created: %2.")
                                                       .arg(fileName(linkPath), sysError(errno)));
         return Result<void, QString>::success();
@@ -652,6 +270,12 @@ void LinkService::setProgress(bool busy, const QString& name, qint64 bytes, qint
 
 void LinkService::moveAndLink(const QString& file, const QString& destination, QObject* context, MoveDone done)
 {
+    moveAndLink(file, destination, QString(), context, std::move(done));
+}
+
+void LinkService::moveAndLink(const QString& file, const QString& destination, const QString& volume,
+                              QObject* context, MoveDone done)
+{
     QPointer<QObject> ctx(context);
     const bool hasContext = context != nullptr;
     QPointer<LinkService> self(this);
@@ -662,7 +286,7 @@ void LinkService::moveAndLink(const QString& file, const QString& destination, Q
     auto apply = [this, name](qint64 bytes) { setProgress(true, name, bytes, m_progressTotal); };
     auto onBytes = progressPoster(this, apply);
     const auto stop = m_stopping;
-    m_pool.start([self, file, destination, ops, onBytes, ctx, hasContext, done, name, stop] {
+    m_pool.start([self, file, destination, volume, ops, onBytes, ctx, hasContext, done, name, stop] {
         auto onSize = [self, name](qint64 total) {
             QMetaObject::invokeMethod(
                 self.data(), [self, name, total] {
@@ -671,9 +295,9 @@ void LinkService::moveAndLink(const QString& file, const QString& destination, Q
                 },
                 Qt::QueuedConnection);
         };
-        MoveOutcome outcome = moveWork(file, destination, ops, onSize, onBytes, stop.get());
+        MoveOutcome outcome = moveWork(file, destination, volume, ops, onSize, onBytes, stop.get());
         QMetaObject::invokeMethod(
-            self.data(), [self, outcome, ctx, hasContext, done] {
+            self.data(), [self, outcome, ctx, hasContext, done]() mutable {
                 if (!self)
                     return;
                 self->setProgress(false, {}, 0, 0);
@@ -682,7 +306,10 @@ void LinkService::moveAndLink(const QString& file, const QString& destination, Q
                                                            : Result<LinkedFile, LinkError>::success(outcome.row);
                 if (!outcome.error) {
                     self->appendRow(outcome.row);
-                    self->saveRegistry();
+                    // A row the file does not hold yet is registered from the
+                    // journal at the next start.
+                    if (self->writeRegistry())
+                        outcome.record.finish();
                     if (outcome.countMove)
                         SessionStatsService::shared().recordFileMoved(outcome.row.fileSize, outcome.freed);
                 }
@@ -703,15 +330,17 @@ void LinkService::restore(const LinkedFile& file, bool deleteExternalCopy, QObje
     auto onBytes = progressPoster(this, apply);
     const auto stop = m_stopping;
     m_pool.start([self, file, deleteExternalCopy, onBytes, ctx, hasContext, done, stop] {
-        const Result<void, QString> result = restoreWork(file, deleteExternalCopy, onBytes, stop.get());
+        RestoreOutcome outcome = restoreWork(file, deleteExternalCopy, onBytes, stop.get());
         QMetaObject::invokeMethod(
-            self.data(), [self, file, result, ctx, hasContext, done] {
+            self.data(), [self, file, outcome, ctx, hasContext, done]() mutable {
                 if (!self)
                     return;
                 self->setProgress(false, {}, 0, 0);
+                const Result<void, QString> result = outcome.result;
                 if (result.ok()) {
                     self->removeRow(file.id);
-                    self->saveRegistry();
+                    if (self->writeRegistry())
+                        outcome.record.finish();
                 }
                 if (done && (!hasContext || ctx))
                     done(result);
@@ -746,7 +375,8 @@ void LinkService::setLinkedFiles(QList<LinkedFile> rows)
 
 void LinkService::appendRow(const LinkedFile& row)
 {
-    m_persisted.append(row);
+    m_pendingRemovals.remove(row.id);
+    m_pendingAdds.append(row);
     QList<LinkedFile> rows = m_linkedFiles;
     rows.append(row);
     setLinkedFiles(std::move(rows));
@@ -754,7 +384,8 @@ void LinkService::appendRow(const LinkedFile& row)
 
 void LinkService::removeRow(const QUuid& id)
 {
-    m_persisted.removeIf([&id](const LinkedFile& f) { return f.id == id; });
+    m_pendingAdds.removeIf([&id](const LinkedFile& f) { return f.id == id; });
+    m_pendingRemovals.insert(id);
     QList<LinkedFile> rows = m_linkedFiles;
     rows.removeIf([&id](const LinkedFile& f) { return f.id == id; });
     setLinkedFiles(std::move(rows));
@@ -873,35 +504,81 @@ void LinkService::loadRegistry()
     if (DemoDataService::isDemoMode())
         setLinkedFiles(demoRows());
     else
-        setLinkedFiles(m_persisted);
+        setLinkedFiles(effectiveRows());
 }
 
-void LinkService::saveRegistry()
+QList<LinkedFile> LinkService::effectiveRows() const
+{
+    QList<LinkedFile> rows = m_persisted;
+    rows.removeIf([this](const LinkedFile& f) { return m_pendingRemovals.contains(f.id); });
+    for (const LinkedFile& added : m_pendingAdds)
+        if (std::none_of(rows.begin(), rows.end(), [&added](const LinkedFile& f) { return f.id == added.id; }))
+            rows.append(added);
+    return rows;
+}
+
+void LinkService::saveRegistry() { (void)writeRegistry(); }
+
+bool LinkService::writeRegistry()
 {
     if (m_saveBlocked) {
         Console::line(QStringLiteral("Failed to save registry: the earlier registry file could not be read and is "
                                      "kept unchanged."));
-        return;
+        return false;
+    }
+    const QList<LinkedFile> adds = m_pendingAdds;
+    const QSet<QUuid> removals = m_pendingRemovals;
+    const auto merged = updateRegistryFile([&](QList<LinkedFile>& rows) {
+        rows.removeIf([&removals](const LinkedFile& f) { return removals.contains(f.id); });
+        for (const LinkedFile& added : adds)
+            if (std::none_of(rows.begin(), rows.end(), [&added](const LinkedFile& f) { return f.id == added.id; }))
+                rows.append(added);
+    });
+    if (merged.ok()) {
+        m_persisted = merged.value();
+        m_pendingAdds.clear();
+        m_pendingRemovals.clear();
+        // Rows another copy of the program wrote meanwhile show up too.
+        if (!DemoDataService::isDemoMode() && m_linkedFiles != m_persisted)
+            setLinkedFiles(m_persisted);
+        return true;
     }
     const QString path = registryPath();
-    QSaveFile f(path);
-    QString error;
-    if (!f.open(QIODevice::WriteOnly)) {
-        error = f.errorString();
-    } else {
-        f.write(encodeRegistry(m_persisted));
-        if (!f.commit())
-            error = f.errorString();
-    }
-    if (error.isEmpty())
-        return;
-    Console::line(QStringLiteral("Failed to save registry: ") + error);
+    Console::line(QStringLiteral("Failed to save registry: ") + merged.error());
     // A link that is not in the saved list is forgotten at the next start:
     // the move itself succeeded, but the user must not take it for recorded.
     warnRegistry(QStringLiteral("Linked Items List Not Saved"),
                  QStringLiteral("The list of linked items could not be saved to %1 (%2). Links made or restored now "
                                 "are listed only until Kestrelvault quits; the items themselves are safe.")
-                     .arg(path, error));
+                     .arg(path, merged.error()));
+    return false;
+}
+
+Result<QList<LinkedFile>, QString> LinkService::updateRegistryFile(
+    const std::function<void(QList<LinkedFile>&)>& change)
+{
+    using R = Result<QList<LinkedFile>, QString>;
+    const QString path = registryPath();
+    // Every writer, in this process or another, reads, changes and writes
+    // under this lock, so no writer's rows are lost to another's.
+    SafeFile::Lock lock(Paths::join(QFileInfo(path).absolutePath(), QStringLiteral("link_registry.lock")));
+    if (!lock.held())
+        return R::failure(QStringLiteral("the list could not be locked: ") + lock.error());
+    QList<LinkedFile> rows;
+    if (TreeCopy::entryExists(path)) {
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly))
+            return R::failure(f.errorString());
+        auto decoded = decodeRegistry(f.readAll());
+        if (!decoded.ok())
+            return R::failure(QStringLiteral("the list on disk could not be read (%1) and was left unchanged")
+                                  .arg(decoded.error()));
+        rows = decoded.value();
+    }
+    change(rows);
+    if (const auto written = SafeFile::writeWhole(path, encodeRegistry(rows)); !written.ok())
+        return R::failure(written.error());
+    return R::success(rows);
 }
 
 void LinkService::warnRegistry(const QString& title, const QString& message)

@@ -127,8 +127,16 @@ public:
     // Copies `file` to `destination` (name included) on another drive,
     // verifies and flushes the copy, moves `file` to the Trash and leaves a
     // symbolic link in its place, then registers the link. `done` runs on
-    // the main thread unless `context` is gone by then.
+    // the main thread unless `context` is gone by then. An item written to
+    // while it is copied stays where it is (LinkError::Kind::sourceChanged).
     void moveAndLink(const QString& file, const QString& destination, QObject* context, MoveDone done);
+    // The same for a move to the drive the user chose, whose mount point is
+    // `volume`: when that drive is not mounted (its mount point is then an
+    // empty folder of the startup disk) nothing is written and the move ends
+    // with LinkError::Kind::driveNotConnected. Callers that move to a drive
+    // pass its mount point; a batch stops at that error.
+    void moveAndLink(const QString& file, const QString& destination, const QString& volume, QObject* context,
+                     MoveDone done);
 
     using RestoreDone = std::function<void(const Result<void, QString>&)>;
     // Copies the item back to its old path in place of its link, then drops
@@ -147,8 +155,21 @@ public:
     Result<LinkedFile, QString> relinkTo(const LinkedFile& row, const QString& newDestination);
 
     void loadRegistry();
+    // Writes this service's changes into the registry file under its lock,
+    // merged by row id with whatever another process wrote meanwhile.
     void saveRegistry();
     static QString registryPath();
+    // Reads the registry file under its lock, lets `change` edit the rows
+    // and writes them back whole (temporary file, flush, rename). Fails,
+    // leaving the file as it was, when it cannot be read or written.
+    static Result<QList<LinkedFile>, QString> updateRegistryFile(const std::function<void(QList<LinkedFile>&)>& change);
+
+    // Finishes or undoes the moves and restores that a crash or a kill cut
+    // short, from their journal records: afterwards every item is either at
+    // its old place or linked and registered, and no working copy is left.
+    // Returns one sentence per item for the user. Run at start-up, before the
+    // registry is first read.
+    static QStringList recoverInterrupted();
 
     // Set when the registry file could not be read and was set aside, or
     // could not be saved: either way the user must hear of it.
@@ -187,6 +208,8 @@ signals:
 
 private:
     void setLinkedFiles(QList<LinkedFile> rows);
+    bool writeRegistry();
+    QList<LinkedFile> effectiveRows() const;
     QList<LinkedFile> demoRows() const;
     void readPersistedRows();
     void appendRow(const LinkedFile& row);
@@ -195,7 +218,9 @@ private:
     void warnRegistry(const QString& title, const QString& message);
 
     QList<LinkedFile> m_linkedFiles;   // what is shown
-    QList<LinkedFile> m_persisted;     // what the file holds (never the demo rows)
+    QList<LinkedFile> m_persisted;     // what the file held when last read or written (never the demo rows)
+    QList<LinkedFile> m_pendingAdds;   // rows made here and not yet in the file
+    QSet<QUuid> m_pendingRemovals;     // rows dropped here and still in the file
     bool m_saveBlocked = false;        // an unreadable file could not be set aside
     LinkedFilesModel m_model;
     FolderStructure m_structure = FolderStructure::mediaType;

@@ -15,7 +15,7 @@ Popup {
     // At least the sheet's usual height; taller when the controls need it.
     height: Math.max(250, implicitHeight)
     padding: 16
-    background: Rectangle { color: Theme.controlBackground; radius: 12; border.color: Theme.withAlpha(Theme.white, 0.1) }
+    background: Rectangle { color: Theme.sheetBackground; radius: 12; border.color: Theme.menuBorder }
 
     ColumnLayout {
         anchors.fill: parent
@@ -25,23 +25,13 @@ Popup {
             spacing: 8
             Layout.fillWidth: true
             Text { text: "Folder Structure"; color: Theme.gray; font: Theme.font(Theme.subheadlineSize) }
-            TabBar {
-                id: structureBar
+            SegmentedControl {
                 objectName: "structurePicker"
+                Layout.fillWidth: true
+                font: Theme.font(Theme.captionSize)
+                model: LinkService.folderStructures
                 currentIndex: LinkService.preferredStructureIndex
-                onCurrentIndexChanged: LinkService.preferredStructureIndex = currentIndex
-                Repeater {
-                    model: LinkService.folderStructures
-                    TabButton {
-                        required property string modelData
-                        text: modelData
-                        font: Theme.font(Theme.captionSize)
-                        // Each segment as wide as its title, so none is cut short.
-                        width: implicitWidth
-                        leftPadding: 6
-                        rightPadding: 6
-                    }
-                }
+                onActivated: (index) => LinkService.preferredStructureIndex = index
             }
         }
         ColumnLayout {
@@ -56,13 +46,10 @@ Popup {
                 onTextEdited: LinkService.baseFolderName = text
             }
         }
-        Button {
+        AppButton {
+            objectName: "linkSettingsDone"
             text: "Done"
-            palette.dark: Theme.blue
-            palette.brightText: Theme.white
-            highlighted: true
-            palette.button: Theme.blue
-            palette.buttonText: Theme.white
+            style: "prominent"
             Layout.alignment: Qt.AlignHCenter
             onClicked: sheet.close()
         }

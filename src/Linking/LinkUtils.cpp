@@ -2,6 +2,7 @@
 
 #include "Platform/Console.h"
 #include "Platform/FileWalker.h"
+#include "Platform/MountTable.h"
 #include "Platform/Paths.h"
 
 #include <QDir>
@@ -61,6 +62,8 @@ std::optional<DriveHealth> checkDriveHealth(const QString& path)
     h.totalSpace = total;
     h.isWritable = exists && writeProbe(path, QStringLiteral(".kestrelvault_writetest_"));
     h.isExternal = volume && volume->isExternalDrive;
+    if (exists)
+        h.mountPoint = MountTable::mountPointOf(path);
     return h;
 }
 

@@ -17,6 +17,9 @@ struct DriveHealth {
     qint64 freeSpace = 0;   // 0 when unknown
     bool isWritable = false;
     bool isExternal = false;
+    // The mount point of the file system the path was on when probed: a move
+    // writes only to that drive.
+    QString mountPoint;
 
     bool operator==(const DriveHealth&) const = default;
 };

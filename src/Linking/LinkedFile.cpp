@@ -54,7 +54,9 @@ QString LinkError::message() const
     case Kind::symlinkFailed: return QStringLiteral("Shortcut Failed: ") + detail;
     case Kind::verificationFailed: return QStringLiteral("Data Verification Failed");
     case Kind::fileSystem:
-    case Kind::refused: return detail;
+    case Kind::refused:
+    case Kind::sourceChanged:
+    case Kind::driveNotConnected: return detail;
     }
     return detail;
 }

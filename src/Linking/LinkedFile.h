@@ -59,6 +59,12 @@ struct LinkError {
         // The request itself is unsafe (a link moved again, a destination
         // inside the item …); nothing was touched.
         refused,
+        // The item was written to while it was being copied: the copy was
+        // discarded and the item stays where it was.
+        sourceChanged,
+        // The drive chosen for the copy is not mounted (its folder is an
+        // empty folder of the startup disk): nothing was written.
+        driveNotConnected,
     };
     Kind kind = Kind::copyFailed;
     QString detail;

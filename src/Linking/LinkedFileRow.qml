@@ -134,7 +134,7 @@ Rectangle {
         ColumnLayout {
             spacing: 2
             Text { text: "Linked"; color: Theme.withAlpha(Theme.gray, 0.8); font: Theme.font(8); Layout.alignment: Qt.AlignRight }
-            Text { text: Qt.formatDate(row.dateLinked, Locale.ShortFormat); color: Theme.gray; font: Theme.font(Theme.captionSize); Layout.alignment: Qt.AlignRight }
+            Text { objectName: "dateLinkedText"; text: DateText.date(row.dateLinked, DateText.Long); color: Theme.gray; font: Theme.font(Theme.captionSize); Layout.alignment: Qt.AlignRight }
         }
 
         ColumnLayout {
@@ -174,14 +174,15 @@ Rectangle {
         }
     }
 
-    Menu {
+    AppMenu {
         id: menu
-        MenuItem { text: "Open"; visible: !row.isBroken; height: visible ? implicitHeight : 0; onTriggered: row.viewModel.open(row.linkId) }
-        MenuItem { text: "Quick Look"; visible: !row.isBroken; height: visible ? implicitHeight : 0; onTriggered: row.viewModel.quickLook(row.linkId) }
-        MenuItem { text: "Reveal Symlink in Finder"; onTriggered: row.viewModel.revealSymlink(row.linkId) }
-        MenuItem { text: "Reveal Original on External Drive"; visible: !row.isBroken; height: visible ? implicitHeight : 0; onTriggered: row.viewModel.revealOriginal(row.linkId) }
-        MenuSeparator {}
-        MenuItem { text: "Restore to Original Location"; visible: !row.isBroken; height: visible ? implicitHeight : 0; onTriggered: row.viewModel.requestRestore(row.linkId) }
-        MenuItem { text: "Connect drive to restore"; visible: row.isBroken; enabled: false; height: visible ? implicitHeight : 0 }
+        objectName: "linkRowMenu"
+        AppMenuItem { text: "Open"; symbol: "arrow.up.forward.app"; visible: !row.isBroken; onTriggered: row.viewModel.open(row.linkId) }
+        AppMenuItem { text: "Quick Look"; symbol: "eye"; visible: !row.isBroken; onTriggered: row.viewModel.quickLook(row.linkId) }
+        AppMenuItem { text: "Reveal Symlink in Finder"; symbol: "link"; onTriggered: row.viewModel.revealSymlink(row.linkId) }
+        AppMenuItem { text: "Reveal Original on External Drive"; symbol: "externaldrive"; visible: !row.isBroken; onTriggered: row.viewModel.revealOriginal(row.linkId) }
+        AppMenuSeparator {}
+        AppMenuItem { text: "Restore to Original Location"; symbol: "arrow.uturn.backward.circle"; visible: !row.isBroken; onTriggered: row.viewModel.requestRestore(row.linkId) }
+        AppMenuItem { text: "Connect drive to restore"; visible: row.isBroken; enabled: false }
     }
 }

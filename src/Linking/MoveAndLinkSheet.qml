@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Dialogs
 import QtQuick.Layouts
 import Kestrelvault
 import Kestrelvault.Core
@@ -37,7 +36,7 @@ Popup {
         // Header
         RowLayout {
             spacing: 12
-            SymbolIcon { name: "link.badge.plus"; color: Theme.calmBlue; size: Theme.titleSize + 6 }
+            SymbolIcon { name: "link.badge.plus"; color: Theme.calmBlue; gradientTo: Theme.transparentTeal; size: Theme.titleSize + 6 }
             ColumnLayout {
                 spacing: 2
                 Text { text: "Tetherfold™"; color: Theme.white; font: Theme.font(Theme.headlineSize, Font.DemiBold) }
@@ -95,13 +94,11 @@ Popup {
             visible: vm.drives.length === 0
             spacing: 16
             Layout.fillWidth: true
-            Text {
+            LoadingIndicator {
                 visible: vm.isLoadingDrives
-                text: "…"
-                color: Theme.gray
                 Layout.alignment: Qt.AlignHCenter
             }
-            SymbolIcon { name: "externaldrive.badge.xmark"; color: Theme.orange; size: 60; Layout.alignment: Qt.AlignHCenter }
+            SymbolIcon { name: "externaldrive.badge.xmark"; color: Theme.orange; gradientTo: Theme.red; size: 60; Layout.alignment: Qt.AlignHCenter }
             Text {
                 text: "No External Drives Found"
                 color: Theme.white
@@ -116,22 +113,17 @@ Popup {
                 wrapMode: Text.Wrap
                 Layout.fillWidth: true
             }
-            Button {
+            AppButton {
+                objectName: "selectManuallyButton"
                 text: "Select Destination Manually..."
-                palette.dark: Theme.blue
-                palette.brightText: Theme.white
-                highlighted: true
-                palette.button: Theme.blue
-                palette.buttonText: Theme.white
-                font: Theme.font(Theme.bodySize, Font.Medium)
+                style: "prominent"
                 Layout.alignment: Qt.AlignHCenter
                 Layout.topMargin: 8
                 onClicked: folderDialog.open()
             }
-            Button {
+            AppButton {
+                objectName: "emptyStateCancel"
                 text: "Cancel"
-                palette.button: Theme.controlBackground
-                palette.buttonText: Theme.white
                 Layout.alignment: Qt.AlignHCenter
                 onClicked: sheet.close()
             }
@@ -145,11 +137,12 @@ Popup {
             RowLayout {
                 Text { text: "Destination Drive"; color: Theme.gray; font: Theme.font(Theme.subheadlineSize) }
                 Item { Layout.fillWidth: true }
-                Text {
+                AppButton {
+                    objectName: "selectOtherFolderButton"
+                    style: "plain"
                     text: "Select Other Folder..."
-                    color: Theme.blue
                     font: Theme.font(Theme.captionSize)
-                    MouseArea { anchors.fill: parent; onClicked: folderDialog.open() }
+                    onClicked: folderDialog.open()
                 }
             }
             Repeater {
@@ -197,7 +190,9 @@ Popup {
             RowLayout {
                 Text { text: "Destination Path"; color: Theme.gray; font: Theme.font(Theme.subheadlineSize) }
                 Item { Layout.fillWidth: true }
-                ComboBox {
+                // Titled "Structure"; the title is hidden so that every
+                // layout's name fits the picker whole.
+                AppPicker {
                     objectName: "structurePicker"
                     Layout.preferredWidth: 160
                     model: LinkService.folderStructures
@@ -217,11 +212,11 @@ Popup {
                     text: vm.customPath
                     onTextEdited: vm.customPath = text
                 }
-                Text {
+                AppButton {
+                    objectName: "resetPathButton"
+                    style: "plain"
                     text: "Reset"
-                    color: Theme.blue
-                    font: Theme.font(Theme.bodySize)
-                    MouseArea { anchors.fill: parent; onClicked: vm.resetPath() }
+                    onClicked: vm.resetPath()
                 }
             }
         }
@@ -285,11 +280,12 @@ Popup {
         RowLayout {
             visible: vm.drives.length > 0
             Layout.fillWidth: true
-            Text {
+            AppButton {
+                objectName: "sheetCancel"
+                style: "plain"
+                tint: Theme.gray
                 text: "Cancel"
-                color: Theme.gray
-                font: Theme.font(Theme.bodySize)
-                MouseArea { anchors.fill: parent; onClicked: sheet.close() }
+                onClicked: sheet.close()
             }
             Item { Layout.fillWidth: true }
             Rectangle {
@@ -309,7 +305,7 @@ Popup {
                     id: mainRow
                     anchors.centerIn: parent
                     spacing: 6
-                    BusyIndicator { visible: vm.isMoving; running: vm.isMoving; width: 16; height: 16; scale: 0.8 }
+                    LoadingIndicator { visible: vm.isMoving; size: 13; color: Theme.white; anchors.verticalCenter: parent.verticalCenter }
                     Text { text: vm.isMoving ? "Moving..." : "Tetherfold™"; color: Theme.white; font: Theme.font(Theme.bodySize, Font.DemiBold) }
                 }
                 MouseArea { anchors.fill: parent; enabled: mainButton.enabledNow; onClicked: vm.start() }
@@ -317,32 +313,36 @@ Popup {
         }
     }
 
-    FolderDialog {
+    FolderPickerDialog {
         id: folderDialog
+        objectName: "destinationPicker"
         title: "Choose a folder on your external drive to move this file to."
         acceptLabel: "Select Destination"
-        onAccepted: vm.chooseCustomFolder(selectedFolder.toString())
+        canCreateFolders: true
+        onFolderChosen: (path) => vm.chooseCustomFolder(path)
     }
 
-    LinkAlert {
+    AppAlert {
         objectName: "developerCacheWarning"
         title: "Developer Cache Warning"
         message: "You are about to move an Xcode/Developer cache folder (e.g. DerivedData) to an external drive.\n\n⚠️ Xcode may recreate these folders on your main drive, or perform slower.\n\nIt is usually better to change the location in Xcode Settings > Locations."
+        cancelText: "Cancel"
         acceptText: "Proceed Anyway"
-        acceptIsDestructive: true
+        destructive: true
         shown: vm.showDeveloperCacheWarning
-        onAcceptClicked: vm.performMoveAndLink()
+        onAccepted: vm.performMoveAndLink()
         onClosed: vm.showDeveloperCacheWarning = false
     }
-    LinkAlert {
+    AppAlert {
         objectName: "nestedLinkWarning"
         title: "Contains Linked Files"
         message: "This folder contains files that have ALREADY been linked to an external drive.\n\nIf you proceed, these links might become redundant. We recommend 'Restoring' the individual files first, then linking the entire folder.\n\nHowever, it is safe to proceed."
+        cancelText: "Cancel"
         otherText: "Restore First, Then Link"
         acceptText: "Move Anyway"
         shown: vm.showNestedLinkWarning
         onOtherClicked: vm.restoreLinkedFilesAndProceed()
-        onAcceptClicked: vm.moveAnyway()
+        onAccepted: vm.moveAnyway()
         onClosed: vm.showNestedLinkWarning = false
     }
 }

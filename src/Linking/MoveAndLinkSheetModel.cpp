@@ -227,6 +227,7 @@ void MoveAndLinkSheetModel::chooseCustomFolder(const QString& pathOrUrl)
                 d.freeSpace = probe ? probe->freeSpace : 0;
                 d.isWritable = probe ? probe->isWritable : true;
                 d.isExternal = true;
+                d.mountPoint = probe ? probe->mountPoint : QString();
                 QList<DriveHealth> drives = self->m_drives;
                 drives << d;
                 self->setDrives(drives);
@@ -282,6 +283,12 @@ void MoveAndLinkSheetModel::performMoveAndLink()
     // empties its list) or editing the path must not change a running batch.
     m_batchFiles = m_files;
     m_batchPath = m_customPath;
+    // The drive as it was when probed: if it has gone since, its mount point
+    // is only a folder of the startup disk and nothing may be written there.
+    m_batchVolume.clear();
+    for (const DriveHealth& d : m_drives)
+        if (d.path == m_selectedDrive && Paths::isSameOrInside(m_batchPath, d.mountPoint))
+            m_batchVolume = d.mountPoint;
     Console::line(QStringLiteral("[MoveAndLink] Starting batch move for %1 files to: %2")
                       .arg(m_batchFiles.size())
                       .arg(m_batchPath));
@@ -300,8 +307,8 @@ void MoveAndLinkSheetModel::moveNext(int index, int successes, QStringList failu
     Console::line(QStringLiteral("[MoveAndLink] Processing file %1/%2: %3").arg(index + 1).arg(n).arg(name));
     const QString destination = n == 1 ? m_batchPath : Paths::join(m_batchPath, name);
     Console::line(QStringLiteral("[MoveAndLink] Destination: ") + destination);
-    service().moveAndLink(file, destination, this,
-                          [this, index, successes, failures, name](const Result<LinkedFile, LinkError>& r) mutable {
+    service().moveAndLink(file, destination, m_batchVolume, this,
+                          [this, index, successes, failures, name, n](const Result<LinkedFile, LinkError>& r) mutable {
                               if (r.ok()) {
                                   ++successes;
                                   ++m_processedCount;
@@ -311,6 +318,13 @@ void MoveAndLinkSheetModel::moveNext(int index, int successes, QStringList failu
                                   const QString entry = name + QStringLiteral(": ") + r.error().message();
                                   Console::line(QStringLiteral("[MoveAndLink] ✗ Failed: ") + entry);
                                   failures << entry;
+                                  // The drive went away: the other items stay where they are.
+                                  if (r.error().kind == LinkError::Kind::driveNotConnected) {
+                                      if (index + 1 < n)
+                                          failures << QStringLiteral("%1 more not moved").arg(n - index - 1);
+                                      finishBatch(successes, failures);
+                                      return;
+                                  }
                               }
                               moveNext(index + 1, successes, failures);
                           });

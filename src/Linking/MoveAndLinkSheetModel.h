@@ -116,6 +116,7 @@ private:
     QStringList m_files;
     QStringList m_batchFiles;
     QString m_batchPath;
+    QString m_batchVolume;
     qint64 m_totalSize = -1;
     int m_measureGeneration = 0;
     int m_drivesGeneration = 0;

@@ -1,42 +1,5 @@
 #pragma once
 
-#include "Platform/Result.h"
-
-#include <QString>
-#include <atomic>
-#include <functional>
-
-// Copying a file or folder tree to another drive, and proving the copy is
-// whole before anything relies on it.
-namespace kv::TreeCopy {
-
-// Called now and then with the bytes copied so far; may run on any thread.
-using ProgressFn = std::function<void(qint64 copiedBytes)>;
-
-// Copies `source` (file or folder, links copied as links) to `destination`,
-// which must not exist yet. Permissions, extended attributes (where the
-// destination can hold them) and modification times follow the source. On failure whatever part of the copy this call made is removed
-// again (never an item that stood at `destination` before) and the message
-// names the item that failed. Setting `stop` ends the copy early as a failure.
-Result<void, QString> copy(const QString& source, const QString& destination, const ProgressFn& progress = {},
-                           const std::atomic<bool>* stop = nullptr);
-
-// Renames `from` to `to` only while nothing stands at `to`; an item that
-// appeared there meanwhile is never replaced. Fails with the errno value.
-Result<void, int> renameNoReplace(const QString& from, const QString& to);
-
-// True when every entry of `source` is present in `copy` with the same kind,
-// every file with the same size and every link with the same target.
-Result<void, QString> verify(const QString& source, const QString& copy);
-
-// Flushes the file system that holds `path` to the device, then the folder
-// that holds `path`, so the copy survives a pulled cable or a power cut.
-Result<void, QString> flush(const QString& path);
-
-// Deletes a tree for good without following links; true when nothing is left.
-bool removeTree(const QString& path);
-
-// True when something (a link included, even a dangling one) stands at `path`.
-bool entryExists(const QString& path);
-
-} // namespace kv::TreeCopy
+// The verified copy now lives in the platform layer, where every file
+// operation can reach it.
+#include "Platform/TreeCopy.h"

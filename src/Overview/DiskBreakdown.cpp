@@ -300,11 +300,11 @@ QList<QPair<QString, QString>> systemFolderTable()
         {QStringLiteral("/boot"), QStringLiteral("Boot Files")},
         {QStringLiteral("/etc"), QStringLiteral("System Settings")},
         {QStringLiteral("/swapfile"), QStringLiteral("Virtual Memory / Swap")},
-        {QStringLiteral("/swap.img"), QStringLiteral("Virtual Memory / Swap")},
+        {QStringLiteral("/swap.img"), QStringLiteral("Virtual Memory / Swap Image")},
         {QStringLiteral("/var/lib"), QStringLiteral("System Databases")},
         {QStringLiteral("/var/cache"), QStringLiteral("System Caches")},
         {QStringLiteral("/tmp"), QStringLiteral("Temporary Items")},
-        {QStringLiteral("/var/tmp"), QStringLiteral("Temporary Items")},
+        {QStringLiteral("/var/tmp"), QStringLiteral("Temporary Items Kept Across Restarts")},
         {QStringLiteral("/var/log"), QStringLiteral("System Logs")},
     };
 }

@@ -41,48 +41,22 @@ Rectangle {
                 Text { objectName: "breakdownTitle"; text: vm.title; color: Theme.white; font: Theme.font(Theme.headlineSize, Font.Bold) }
                 DemoBadge {}
                 Item { Layout.fillWidth: true }
-                ComboBox {
+                AppPicker {
                     id: picker
                     objectName: "volumePicker"
                     Layout.preferredWidth: 220
                     enabled: !vm.isScanning
                     model: vm.availableVolumes
                     textRole: "name"
+                    symbolRole: "icon"
                     currentIndex: vm.selectedVolumeIndex
                     onActivated: (index) => vm.selectVolume(index)
-                    contentItem: RowLayout {
-                        spacing: 6
-                        SymbolIcon {
-                            Layout.leftMargin: 8
-                            visible: picker.currentIndex >= 0
-                            name: picker.currentIndex >= 0 ? vm.availableVolumes[picker.currentIndex].icon : ""
-                            color: Theme.white
-                            size: 14
-                        }
-                        Text {
-                            Layout.fillWidth: true
-                            text: picker.displayText
-                            color: Theme.white
-                            elide: Text.ElideRight
-                            font: Theme.font(Theme.bodySize)
-                        }
-                    }
-                    delegate: ItemDelegate {
-                        required property var modelData
-                        required property int index
-                        width: ListView.view ? ListView.view.width : implicitWidth
-                        highlighted: picker.highlightedIndex === index
-                        contentItem: RowLayout {
-                            spacing: 6
-                            SymbolIcon { name: modelData.icon; color: Theme.white; size: 14 }
-                            Text { Layout.fillWidth: true; text: modelData.name; color: Theme.white; elide: Text.ElideRight; font: Theme.font(Theme.bodySize) }
-                        }
-                    }
                 }
-                ToolButton {
+                SymbolButton {
                     objectName: "refreshButton"
                     enabled: !vm.isScanning
-                    contentItem: SymbolIcon { name: "arrow.clockwise"; color: Theme.blue; size: 16 }
+                    symbol: "arrow.clockwise"
+                    tint: Theme.blue
                     onClicked: vm.refresh()
                 }
             }
@@ -98,21 +72,20 @@ Rectangle {
             SymbolIcon { Layout.alignment: Qt.AlignHCenter; name: "chart.pie.fill"; color: Theme.purple; gradientTo: Theme.pink; size: 60 }
             Text { Layout.alignment: Qt.AlignHCenter; text: "Analyze Your Disk"; color: Theme.white; font: Theme.sectionHeader }
             Text { Layout.alignment: Qt.AlignHCenter; text: "See what's taking up space on your main drive"; color: Theme.gray; font: Theme.font(Theme.subheadlineSize) }
-            Button { objectName: "startAnalysisButton"; Layout.alignment: Qt.AlignHCenter; text: "Start Analysis"; highlighted: true; onClicked: vm.refresh() }
+            AppButton { objectName: "startAnalysisButton"; Layout.alignment: Qt.AlignHCenter; text: "Start Analysis"; style: "prominent"; tint: Theme.purple; onClicked: vm.refresh() }
             Item { Layout.fillHeight: true }
         }
 
         // Scanning state
-        ColumnLayout {
+        LoadingState {
+            objectName: "analyzingState"
             visible: vm.categories.length === 0 && vm.isScanning
             Layout.fillWidth: true
             Layout.fillHeight: true
             spacing: 20
-            Item { Layout.fillHeight: true }
-            BusyIndicator { Layout.alignment: Qt.AlignHCenter; running: parent.visible; implicitWidth: 64; implicitHeight: 64 }
-            Text { Layout.alignment: Qt.AlignHCenter; text: "Analyzing disk usage..."; color: Theme.gray; font: Theme.font(Theme.bodySize) }
-            Text { Layout.alignment: Qt.AlignHCenter; text: "This may take a moment"; color: Theme.withAlpha(Theme.gray, 0.7); font: Theme.font(Theme.captionSize) }
-            Item { Layout.fillHeight: true }
+            size: 40
+            text: "Analyzing disk usage..."
+            detail: "This may take a moment"
         }
 
         // Results
@@ -249,20 +222,22 @@ Rectangle {
                 RowLayout {
                     anchors.fill: parent
                     anchors.margins: 12
-                    Button { objectName: "drillDoneButton"; text: "Done"; onClicked: vm.showDrillDown = false }
+                    AppButton { objectName: "drillDoneButton"; text: "Done"; small: true; onClicked: vm.showDrillDown = false }
                     Item { Layout.fillWidth: true }
                     Text { objectName: "drillTitle"; text: vm.drillDownTitle; color: Theme.white; font: Theme.font(Theme.headlineSize) }
                     Item { Layout.fillWidth: true }
                     Text { text: vm.drillDownSizeText; color: Theme.gray; font: Theme.font(Theme.subheadlineSize) }
-                    Rectangle {
+                    AbstractButton {
+                        id: clearAll
                         objectName: "clearAllButton"
                         visible: vm.canDeleteItems && vm.drillDownItems.length > 0
                         implicitWidth: clearText.implicitWidth + 24
                         implicitHeight: clearText.implicitHeight + 12
-                        radius: height / 2
-                        color: Theme.red
-                        Text { id: clearText; anchors.centerIn: parent; text: "Clear All"; color: Theme.white; font: Theme.font(Theme.captionSize, Font.Bold) }
-                        MouseArea { anchors.fill: parent; cursorShape: Qt.PointingHandCursor; onClicked: clearAllConfirm.open() }
+                        background: Rectangle { radius: height / 2; color: Theme.destructiveFill; opacity: clearAll.down ? 0.8 : 1 }
+                        contentItem: Item {
+                            Text { id: clearText; anchors.centerIn: parent; text: "Clear All"; color: Theme.white; font: Theme.font(Theme.captionSize, Font.Bold) }
+                        }
+                        onClicked: clearAllConfirm.open()
                     }
                 }
             }
@@ -275,14 +250,13 @@ Rectangle {
                 wrapMode: Text.Wrap
                 font: Theme.font(Theme.captionSize)
             }
-            ColumnLayout {
+            LoadingState {
+                objectName: "drillLoadingState"
                 visible: vm.isDrillingDown
                 Layout.fillWidth: true
                 Layout.fillHeight: true
-                Item { Layout.fillHeight: true }
-                BusyIndicator { Layout.alignment: Qt.AlignHCenter; running: parent.visible }
-                Text { Layout.alignment: Qt.AlignHCenter; text: "Loading..."; color: Theme.gray; font: Theme.font(Theme.bodySize) }
-                Item { Layout.fillHeight: true }
+                size: 30
+                text: "Loading..."
             }
             Item {
                 visible: !vm.isDrillingDown && vm.drillDownItems.length === 0
@@ -310,9 +284,12 @@ Rectangle {
                         Text { text: modelData.path; color: Theme.gray; elide: Text.ElideMiddle; width: parent.width; font: Theme.font(Theme.captionSize) }
                     }
                     Text { text: modelData.sizeText; color: Theme.orange; font: Theme.font(Theme.subheadlineSize) }
-                    ToolButton {
+                    SymbolButton {
+                        objectName: "drillTrashButton"
                         visible: vm.canDeleteItems
-                        contentItem: SymbolIcon { name: "trash"; color: Theme.withAlpha(Theme.red, 0.7); size: 14 }
+                        symbol: "trash"
+                        tint: Theme.withAlpha(Theme.red, 0.7)
+                        size: 14
                         onClicked: vm.requestDelete(modelData.id)
                     }
                 }
@@ -320,33 +297,25 @@ Rectangle {
         }
     }
 
-    Dialog {
+    AppAlert {
         id: deleteConfirm
-        // A fixed width: a dialog sized by its wrapping text loops on its own width.
-        width: Math.min(440, screen.width - 40)
         objectName: "deleteCacheConfirm"
         title: "Delete Cache?"
-        modal: true
-        anchors.centerIn: Overlay.overlay
-        Label { width: parent.width; text: vm.deleteConfirmMessage; wrapMode: Text.Wrap }
-        footer: DialogButtonBox {
-            Button { text: "Cancel"; DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
-            Button { text: "Move to Trash"; DialogButtonBox.buttonRole: DialogButtonBox.DestructiveRole; onClicked: { deleteConfirm.close(); vm.confirmDelete() } }
-        }
+        message: vm.deleteConfirmMessage
+        cancelText: "Cancel"
+        acceptText: "Move to Trash"
+        destructive: true
+        onAccepted: vm.confirmDelete()
     }
 
-    Dialog {
+    AppAlert {
         id: clearAllConfirm
-        // A fixed width: a dialog sized by its wrapping text loops on its own width.
-        width: Math.min(440, screen.width - 40)
         objectName: "clearAllConfirm"
         title: "Clear All Caches?"
-        modal: true
-        anchors.centerIn: Overlay.overlay
-        Label { width: parent.width; text: vm.clearAllConfirmMessage; wrapMode: Text.Wrap }
-        footer: DialogButtonBox {
-            Button { text: "Cancel"; DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
-            Button { text: "Move to Trash"; DialogButtonBox.buttonRole: DialogButtonBox.DestructiveRole; onClicked: { clearAllConfirm.close(); vm.confirmClearAll() } }
-        }
+        message: vm.clearAllConfirmMessage
+        cancelText: "Cancel"
+        acceptText: "Move to Trash"
+        destructive: true
+        onAccepted: vm.confirmClearAll()
     }
 }

@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Dialogs
 import QtQuick.Layouts
 import Kestrelvault
 import Kestrelvault.Core
@@ -40,14 +39,15 @@ Rectangle {
                     Layout.fillWidth: true
                     Text { text: "Disk Explorer"; color: Theme.white; font: Theme.pageTitle }
                     Item { Layout.fillWidth: true }
-                    BusyIndicator { visible: vm.isScanning; running: vm.isScanning; implicitWidth: 20; implicitHeight: 20 }
+                    LoadingIndicator { objectName: "explorerSpinner"; visible: vm.isScanning; size: 16 }
                     Text { objectName: "explorerStatus"; visible: vm.isScanning; text: vm.statusMessage; color: Theme.gray; font: Theme.font(Theme.captionSize) }
-                    ToolButton {
+                    SymbolButton {
                         objectName: "explorerRefresh"
-                        contentItem: SymbolIcon { name: "arrow.clockwise"; color: Theme.blue; size: 16 }
+                        symbol: "arrow.clockwise"
+                        tint: Theme.blue
                         onClicked: vm.refresh()
                     }
-                    Button { objectName: "changeFolderButton"; text: "Change Folder"; onClicked: folderDialog.open() }
+                    AppButton { objectName: "changeFolderButton"; text: "Change Folder"; small: true; onClicked: folderDialog.open() }
                 }
                 Text {
                     objectName: "selectedFolderPath"
@@ -117,7 +117,7 @@ Rectangle {
                     }
                     SymbolIcon { name: row.icon; color: row.isDirectory ? Theme.blue : Theme.gray; size: 14 }
                     Text { Layout.fillWidth: true; text: row.name; color: Theme.white; elide: Text.ElideRight; font: Theme.font(Theme.bodySize) }
-                    BusyIndicator { visible: row.isLoading; running: row.isLoading; implicitWidth: 14; implicitHeight: 14 }
+                    LoadingIndicator { objectName: "rowSpinner"; visible: row.isLoading; size: 12 }
                     Text { visible: !row.isLoading; text: row.sizeText; color: Theme.gray; font.family: Theme.monoFamily; font.pixelSize: Theme.bodySize }
                 }
                 RowLayout {
@@ -125,7 +125,7 @@ Rectangle {
                     anchors.leftMargin: 12 + row.depth * 18 + 16
                     visible: row.kind !== DiskExplorerViewModel.NodeRow
                     spacing: 6
-                    BusyIndicator { visible: row.kind === DiskExplorerViewModel.LoadingRow; running: visible; implicitWidth: 14; implicitHeight: 14 }
+                    LoadingIndicator { objectName: "scanningRowSpinner"; visible: row.kind === DiskExplorerViewModel.LoadingRow; size: 12 }
                     Text {
                         text: row.kind === DiskExplorerViewModel.LoadingRow ? "Scanning..." : "Empty Folder"
                         color: Theme.gray
@@ -150,13 +150,15 @@ Rectangle {
         }
     }
 
-    Menu {
+    AppMenu {
         id: rowMenu
+        objectName: "explorerRowMenu"
         property string nodeId
-        MenuItem { text: "Reveal in Finder"; onTriggered: vm.revealInFinder(rowMenu.nodeId) }
-        MenuItem { text: "Link Folder..."; onTriggered: vm.requestLinkFolder(rowMenu.nodeId) }
-        MenuItem {
+        AppMenuItem { text: "Reveal in Finder"; onTriggered: vm.revealInFinder(rowMenu.nodeId) }
+        AppMenuItem { text: "Link Folder..."; onTriggered: vm.requestLinkFolder(rowMenu.nodeId) }
+        AppMenuItem {
             text: "Move to Trash"
+            destructive: true
             onTriggered: {
                 screen.pendingTrashId = rowMenu.nodeId
                 trashConfirm.open()
@@ -164,26 +166,24 @@ Rectangle {
         }
     }
 
-    Dialog {
+    AppAlert {
         id: trashConfirm
-        // A fixed width: a dialog sized by its wrapping text loops on its own width.
-        width: Math.min(440, screen.width - 40)
         objectName: "explorerTrashConfirm"
         title: "Move to Trash?"
-        modal: true
-        anchors.centerIn: Overlay.overlay
-        Label { width: parent.width; text: vm.confirmTrashMessage(screen.pendingTrashId); wrapMode: Text.Wrap }
-        footer: DialogButtonBox {
-            Button { text: "Cancel"; DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
-            Button { text: "Move to Trash"; DialogButtonBox.buttonRole: DialogButtonBox.DestructiveRole; onClicked: { trashConfirm.close(); vm.moveToTrash(screen.pendingTrashId) } }
-        }
+        message: visible ? vm.confirmTrashMessage(screen.pendingTrashId) : ""
+        cancelText: "Cancel"
+        acceptText: "Move to Trash"
+        destructive: true
+        onAccepted: vm.moveToTrash(screen.pendingTrashId)
     }
 
-    FolderDialog {
+    FolderPickerDialog {
         id: folderDialog
+        objectName: "explorerFolderPicker"
         title: "Choose a folder to explore"
         acceptLabel: "Select"
-        onAccepted: vm.chooseFolder(selectedFolder.toString())
+        startFolder: vm.selectedFolder
+        onFolderChosen: (path) => vm.chooseFolder(path)
     }
 
     Component {

@@ -31,14 +31,14 @@ Popup {
                 anchors.margins: 12
                 Text { text: "Ghost File Inspector"; color: Theme.white; font: Theme.sectionHeader }
                 Item { Layout.fillWidth: true }
-                Button { text: "Close"; onClicked: sheet.close() }
+                AppButton { objectName: "closeReportButton"; text: "Close"; small: true; onClicked: sheet.close() }
             }
         }
         RowLayout {
             visible: model.isScanning
             Layout.leftMargin: 16
             spacing: 8
-            BusyIndicator { running: model.isScanning; implicitWidth: 24; implicitHeight: 24 }
+            LoadingIndicator { size: 18 }
             Text { text: "Analyzing Trash & Caches..."; color: Theme.gray; font: Theme.font(Theme.bodySize) }
         }
         ScrollView {
@@ -58,11 +58,12 @@ Popup {
                 background: null
             }
         }
-        Button {
+        AppButton {
+            objectName: "copyReportButton"
             Layout.leftMargin: 16
             Layout.bottomMargin: 16
             text: "Copy Report"
-            highlighted: true
+            style: "prominent"
             onClicked: model.copyReport()
         }
     }

@@ -12,7 +12,8 @@ QString program() { return QStringLiteral("pkexec"); }
 
 QStringList arguments(const QString& absolutePath)
 {
-    return {QStringLiteral("rm"), QStringLiteral("-rf"), QStringLiteral("--"), absolutePath};
+    return {QStringLiteral("rm"), QStringLiteral("-rf"), QStringLiteral("--one-file-system"), QStringLiteral("--"),
+            absolutePath};
 }
 
 QString resolvedTarget(const QString& path)

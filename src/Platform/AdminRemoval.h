@@ -8,7 +8,9 @@
 // path travels as its own argument after "--"; no shell ever sees it.
 namespace kv::AdminRemoval {
 
-// The program and its fixed arguments: pkexec rm -rf -- <path>.
+// The program and its fixed arguments: pkexec rm -rf --one-file-system --
+// <path>. rm then never enters a drive mounted inside the item, leaves it
+// with its files, names it on standard error and exits non-zero.
 QString program();
 QStringList arguments(const QString& absolutePath);
 

@@ -649,6 +649,13 @@ Kind kindOf(const QString& path)
 
 bool canExtractDocumentText(const QString& path) { return kindOf(path) != Kind::None; }
 
+DocumentText extractPlainText(const QString& path, qsizetype maxChars)
+{
+    if (!QFileInfo(path).isFile())
+        return failure(QStringLiteral("not a regular file"));
+    return readPlainText(path, maxChars > 0 ? maxChars : kDocumentTextDefaultMaxChars);
+}
+
 DocumentText extractDocumentText(const QString& path, qsizetype maxChars, int toolTimeoutMs)
 {
     const qsizetype cap = maxChars > 0 ? maxChars : kDocumentTextDefaultMaxChars;

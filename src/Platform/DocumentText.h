@@ -30,6 +30,11 @@ bool canExtractDocumentText(const QString& path);
 DocumentText extractDocumentText(const QString& path, qsizetype maxChars,
                                  int toolTimeoutMs = kDocumentTextToolTimeoutMs);
 
+// The plain-text reader on its own, for a file of any name: UTF-8 or a
+// byte-order mark, else the locale's legacy encoding; not readable when the
+// content is binary. Regular files only.
+DocumentText extractPlainText(const QString& path, qsizetype maxChars);
+
 // The RTF reader on its own, for RTF held in memory.
 DocumentText rtfPlainText(const QByteArray& rtf, qsizetype maxChars);
 

@@ -1,5 +1,7 @@
 #include "Platform/FileWalker.h"
 
+#include "Platform/Paths.h"
+
 #include <QFile>
 #include <QSet>
 #include <QThread>
@@ -163,7 +165,7 @@ public:
             }
             const QByteArray childPath = prefix + name;
             WalkEntry e;
-            e.path = QFile::decodeName(childPath);
+            e.path = Paths::fromNative(childPath);
             e.depth = dir.depth + 1;
             fillEntry(e, st);
             addEntry(e, local);
@@ -211,7 +213,7 @@ private:
 WalkTotals FileWalker::walk(const QString& root, const WalkOptions& options)
 {
     WalkTotals result;
-    QByteArray rootPath = QFile::encodeName(root);
+    QByteArray rootPath = Paths::toNative(root);
     while (rootPath.size() > 1 && rootPath.endsWith('/'))
         rootPath.chop(1);
     struct stat st;
@@ -220,7 +222,7 @@ WalkTotals FileWalker::walk(const QString& root, const WalkOptions& options)
         return result;
     }
     WalkEntry rootEntry;
-    rootEntry.path = QFile::decodeName(rootPath);
+    rootEntry.path = Paths::fromNative(rootPath);
     fillEntry(rootEntry, st);
 
     Walk walk(options, rootEntry.device);

@@ -5,6 +5,8 @@
 #include <QRegularExpression>
 #include <QTextStream>
 
+#include <algorithm>
+
 namespace kv::Paths {
 
 namespace {
@@ -76,6 +78,78 @@ QString userLogs() { return stateHome(); }
 QString homeTrash() { return join(dataHome(), QStringLiteral("Trash")); }
 QString homeTrashFiles() { return join(homeTrash(), QStringLiteral("files")); }
 QString homeTrashInfo() { return join(homeTrash(), QStringLiteral("info")); }
+
+QString fromNative(const QByteArray& bytes)
+{
+    // Nearly every name is valid UTF-8: Qt's own decoder takes those.
+    QString fast = QString::fromUtf8(bytes);
+    if (!fast.contains(QChar::ReplacementCharacter))
+        return fast;
+    QString out;
+    out.reserve(bytes.size());
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData());
+    const qsizetype n = bytes.size();
+    for (qsizetype i = 0; i < n;) {
+        const unsigned char c = p[i];
+        if (c < 0x80) {
+            out.append(QChar(c));
+            ++i;
+            continue;
+        }
+        // The length and the smallest value of a well-formed sequence.
+        int len = 0;
+        char32_t cp = 0, min = 0;
+        if ((c & 0xE0) == 0xC0) {
+            len = 2, cp = c & 0x1F, min = 0x80;
+        } else if ((c & 0xF0) == 0xE0) {
+            len = 3, cp = c & 0x0F, min = 0x800;
+        } else if ((c & 0xF8) == 0xF0) {
+            len = 4, cp = c & 0x07, min = 0x10000;
+        }
+        bool ok = len > 0 && i + len <= n;
+        for (int k = 1; ok && k < len; ++k) {
+            if ((p[i + k] & 0xC0) != 0x80)
+                ok = false;
+            else
+                cp = (cp << 6) | (p[i + k] & 0x3F);
+        }
+        // Overlong forms, surrogates and values past U+10FFFF are not UTF-8.
+        if (ok && (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)))
+            ok = false;
+        if (!ok) {
+            out.append(QChar(char16_t(0xDC00 + c)));
+            ++i;
+            continue;
+        }
+        const char32_t one[1] = {cp};
+        out.append(QString::fromUcs4(one, 1));
+        i += len;
+    }
+    return out;
+}
+
+QByteArray toNative(const QString& path)
+{
+    const auto escaped = [](QChar c) { return c.unicode() >= 0xDC80 && c.unicode() <= 0xDCFF; };
+    if (std::none_of(path.begin(), path.end(), escaped))
+        return path.toUtf8();
+    QByteArray out;
+    out.reserve(path.size());
+    const qsizetype n = path.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t u = path.at(i).unicode();
+        if (u >= 0xDC80 && u <= 0xDCFF) {
+            out.append(char(u - 0xDC00));
+            continue;
+        }
+        qsizetype len = 1;
+        if (QChar::isHighSurrogate(u) && i + 1 < n && QChar::isLowSurrogate(path.at(i + 1).unicode()))
+            len = 2;
+        out.append(QStringView(path).mid(i, len).toUtf8());
+        i += len - 1;
+    }
+    return out;
+}
 
 QString join(const QString& a, const QString& b)
 {

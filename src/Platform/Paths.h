@@ -37,6 +37,14 @@ QString homeTrash();
 QString homeTrashFiles();
 QString homeTrashInfo();
 
+// A path's bytes as the system gives them, kept whole in a QString: valid
+// UTF-8 decodes as usual, and each byte of an invalid sequence becomes a lone
+// surrogate (U+DC80..U+DCFF) that toNative() turns back into that byte. So a
+// name that is not UTF-8 still reaches the system call that lists it. Use
+// these wherever a path read from a listing is handed back to the system.
+QString fromNative(const QByteArray& bytes);
+QByteArray toNative(const QString& path);
+
 // Joins path components with exactly one separator between them.
 QString join(const QString& a, const QString& b);
 

@@ -18,7 +18,9 @@ namespace {
 // Symbol name -> icon file below the Papirus theme folder. The 16x16/actions
 // icons and the symbolic set are single-colour glyphs, so tinting keeps them
 // legible at any colour. "circle:" cuts the glyph out of a filled disc, for
-// the symbols the theme has only without their disc.
+// the symbols the theme has only without their disc; "badge:<badge>:<base>"
+// draws the base glyph with a small second glyph in its lower right corner.
+// ":/symbols/…" are our own drawings, for what the theme has no glyph for.
 const QHash<QString, QString>& table()
 {
     static const QHash<QString, QString> t = {
@@ -30,16 +32,26 @@ const QHash<QString, QString>& table()
         {QStringLiteral("doc.on.doc"), QStringLiteral("symbolic/actions/edit-copy-symbolic.svg")},
         {QStringLiteral("square.stack.3d.up.fill"), QStringLiteral("16x16/actions/layer-duplicate.svg")},
         {QStringLiteral("bubbles.and.sparkles"), QStringLiteral("symbolic/actions/tool-magic-symbolic.svg")},
+        {QStringLiteral("bubbles.and.sparkles.fill"), QStringLiteral("symbolic/actions/tool-magic-symbolic.svg")},
+        {QStringLiteral("tray.full.fill"), QStringLiteral("symbolic/places/folder-download-symbolic.svg")},
+        {QStringLiteral("person.2.circle.fill"), QStringLiteral("symbolic/apps/system-users-symbolic.svg")},
+        {QStringLiteral("plus.circle.fill"), QStringLiteral("symbolic/actions/list-add-symbolic.svg")},
+        {QStringLiteral("film.fill"), QStringLiteral("symbolic/mimetypes/video-x-generic-symbolic.svg")},
+        {QStringLiteral("film.stack.fill"), QStringLiteral("symbolic/apps/multimedia-video-player-symbolic.svg")},
+        {QStringLiteral("tablecells.fill"), QStringLiteral("symbolic/mimetypes/x-office-spreadsheet-symbolic.svg")},
+        {QStringLiteral("rectangle.on.rectangle.angled.fill"), QStringLiteral("symbolic/mimetypes/x-office-presentation-symbolic.svg")},
+        {QStringLiteral("waveform"), QStringLiteral("symbolic/apps/multimedia-equalizer-symbolic.svg")},
+        {QStringLiteral("waveform.path"), QStringLiteral("symbolic/apps/org.gnome.Settings-sound-symbolic.svg")},
         {QStringLiteral("sparkles"), QStringLiteral("symbolic/actions/tool-magic-symbolic.svg")},
         {QStringLiteral("link"), QStringLiteral("symbolic/actions/link-symbolic.svg")},
         // Move-and-link rows and sheet
-        {QStringLiteral("link.badge.plus"), QStringLiteral("symbolic/actions/insert-link-symbolic.svg")},
+        {QStringLiteral("link.badge.plus"), QStringLiteral("badge:symbolic/actions/list-add-symbolic.svg:symbolic/actions/link-symbolic.svg")},
         {QStringLiteral("arrow.turn.up.right"), QStringLiteral("symbolic/actions/mail-forward-symbolic.svg")},
         {QStringLiteral("arrow.uturn.backward.circle"), QStringLiteral("symbolic/actions/edit-undo-symbolic.svg")},
-        {QStringLiteral("arrow.up.forward.app"), QStringLiteral("symbolic/actions/send-to-symbolic.svg")},
+        {QStringLiteral("arrow.up.forward.app"), QStringLiteral("16x16/actions/link.svg")},
         {QStringLiteral("checkmark.shield.fill"), QStringLiteral("symbolic/status/security-high-symbolic.svg")},
         {QStringLiteral("exclamationmark.shield.fill"), QStringLiteral("symbolic/status/security-low-symbolic.svg")},
-        {QStringLiteral("externaldrive.badge.xmark"), QStringLiteral("symbolic/devices/drive-harddisk-usb-symbolic.svg")},
+        {QStringLiteral("externaldrive.badge.xmark"), QStringLiteral("badge:symbolic/actions/window-close-symbolic.svg:symbolic/devices/drive-harddisk-usb-symbolic.svg")},
         {QStringLiteral("externaldrive.fill"), QStringLiteral("symbolic/devices/drive-harddisk-usb-symbolic.svg")},
         {QStringLiteral("externaldrive"), QStringLiteral("symbolic/devices/drive-harddisk-usb-symbolic.svg")},
         {QStringLiteral("internaldrive.fill"), QStringLiteral("symbolic/devices/drive-harddisk-symbolic.svg")},
@@ -52,17 +64,17 @@ const QHash<QString, QString>& table()
         {QStringLiteral("bolt.fill"), QStringLiteral("symbolic/devices/thunderbolt-symbolic.svg")},
         {QStringLiteral("arrow.down.circle.fill"), QStringLiteral("circle:symbolic/actions/go-down-symbolic.svg")},
         {QStringLiteral("menubar.dock.rectangle"), QStringLiteral("symbolic/places/user-desktop-symbolic.svg")},
-        {QStringLiteral("hammer.fill"), QStringLiteral("symbolic/apps/builder-symbolic.svg")},
+        {QStringLiteral("hammer.fill"), QStringLiteral(":/symbols/hammer.svg")},
         {QStringLiteral("archivebox.fill"), QStringLiteral("symbolic/mimetypes/package-x-generic-symbolic.svg")},
-        {QStringLiteral("lock.shield.fill"), QStringLiteral("symbolic/status/security-high-symbolic.svg")},
+        {QStringLiteral("lock.shield.fill"), QStringLiteral("badge:symbolic/status/changes-prevent-symbolic.svg:symbolic/status/security-high-symbolic.svg")},
         {QStringLiteral("photo.fill"), QStringLiteral("symbolic/devices/camera-photo-symbolic.svg")},
-        {QStringLiteral("ant.fill"), QStringLiteral("symbolic/devices/input-gaming-symbolic.svg")},
-        {QStringLiteral("ladybug.fill"), QStringLiteral("16x16/actions/lpi-bug.svg")},
+        {QStringLiteral("ant.fill"), QStringLiteral(":/symbols/ladybug.svg")},
+        {QStringLiteral("ladybug.fill"), QStringLiteral(":/symbols/ladybug.svg")},
         {QStringLiteral("gearshape"), QStringLiteral("16x16/actions/configure.svg")},
         {QStringLiteral("gearshape.fill"), QStringLiteral("16x16/actions/configure.svg")},
         {QStringLiteral("arrow.clockwise"), QStringLiteral("symbolic/actions/view-refresh-symbolic.svg")},
-        {QStringLiteral("leaf"), QStringLiteral("symbolic/categories/emoji-nature-symbolic.svg")},
-        {QStringLiteral("leaf.fill"), QStringLiteral("symbolic/categories/emoji-nature-symbolic.svg")},
+        {QStringLiteral("leaf"), QStringLiteral(":/symbols/leaf.svg")},
+        {QStringLiteral("leaf.fill"), QStringLiteral(":/symbols/leaf.svg")},
         {QStringLiteral("flask.fill"), QStringLiteral("symbolic/categories/applications-science-symbolic.svg")},
         // Files
         {QStringLiteral("folder"), QStringLiteral("symbolic/places/folder-symbolic.svg")},
@@ -96,10 +108,10 @@ const QHash<QString, QString>& table()
         {QStringLiteral("folder.badge.plus"), QStringLiteral("symbolic/actions/folder-new-symbolic.svg")},
         {QStringLiteral("plus"), QStringLiteral("symbolic/actions/list-add-symbolic.svg")},
         {QStringLiteral("minus"), QStringLiteral("symbolic/actions/list-remove-symbolic.svg")},
-        {QStringLiteral("chevron.right"), QStringLiteral("symbolic/actions/go-next-symbolic.svg")},
-        {QStringLiteral("chevron.left"), QStringLiteral("symbolic/actions/go-previous-symbolic.svg")},
-        {QStringLiteral("chevron.down"), QStringLiteral("symbolic/actions/go-down-symbolic.svg")},
-        {QStringLiteral("chevron.up"), QStringLiteral("symbolic/actions/go-up-symbolic.svg")},
+        {QStringLiteral("chevron.right"), QStringLiteral(":/symbols/chevron-right.svg")},
+        {QStringLiteral("chevron.left"), QStringLiteral(":/symbols/chevron-left.svg")},
+        {QStringLiteral("chevron.down"), QStringLiteral(":/symbols/chevron-down.svg")},
+        {QStringLiteral("chevron.up"), QStringLiteral(":/symbols/chevron-up.svg")},
         {QStringLiteral("eye"), QStringLiteral("symbolic/actions/view-reveal-symbolic.svg")},
         {QStringLiteral("eye.slash"), QStringLiteral("symbolic/actions/view-conceal-symbolic.svg")},
         {QStringLiteral("arrow.uturn.backward"), QStringLiteral("symbolic/actions/edit-undo-symbolic.svg")},
@@ -122,15 +134,15 @@ const QHash<QString, QString>& table()
         {QStringLiteral("gamecontroller.fill"), QStringLiteral("symbolic/devices/input-gaming-symbolic.svg")},
         {QStringLiteral("star.fill"), QStringLiteral("symbolic/status/starred-symbolic.svg")},
         // System Junk screen and its scan summary
-        {QStringLiteral("star"), QStringLiteral("symbolic/status/non-starred-symbolic.svg")},
+        {QStringLiteral("star"), QStringLiteral(":/symbols/star-outline.svg")},
         {QStringLiteral("circle"), QStringLiteral("symbolic/status/radio-symbolic.svg")},
-        {QStringLiteral("checkmark.circle"), QStringLiteral("symbolic/status/radio-checked-symbolic.svg")},
-        {QStringLiteral("line.3.horizontal.decrease.circle"), QStringLiteral("symbolic/actions/view-filter-symbolic.svg")},
-        {QStringLiteral("chevron.up.chevron.down"), QStringLiteral("symbolic/actions/pan-down-symbolic.svg")},
+        {QStringLiteral("checkmark.circle"), QStringLiteral(":/symbols/checkmark-circle.svg")},
+        {QStringLiteral("line.3.horizontal.decrease.circle"), QStringLiteral(":/symbols/lines-decrease-circle.svg")},
+        {QStringLiteral("chevron.up.chevron.down"), QStringLiteral(":/symbols/chevron-up-down.svg")},
         {QStringLiteral("checkmark.seal.fill"), QStringLiteral("symbolic/status/process-completed-symbolic.svg")},
         {QStringLiteral("doc.plaintext"), QStringLiteral("symbolic/mimetypes/text-x-generic-symbolic.svg")},
         {QStringLiteral("doc.text.fill"), QStringLiteral("symbolic/mimetypes/x-office-document-symbolic.svg")},
-        {QStringLiteral("doc.text.magnifyingglass"), QStringLiteral("symbolic/actions/edit-find-symbolic.svg")},
+        {QStringLiteral("doc.text.magnifyingglass"), QStringLiteral("16x16/actions/document-preview.svg")},
         {QStringLiteral("rectangle.fill.on.rectangle.fill"), QStringLiteral("symbolic/mimetypes/x-office-presentation-symbolic.svg")},
         {QStringLiteral("app.fill"), QStringLiteral("symbolic/mimetypes/application-x-executable-symbolic.svg")},
         {QStringLiteral("shippingbox.fill"), QStringLiteral("symbolic/mimetypes/package-x-generic-symbolic.svg")},
@@ -210,18 +222,57 @@ bool isKnown(const QString& symbol) { return table().contains(symbol); }
 
 QStringList knownSymbols() { return table().keys(); }
 
-static const QString circlePrefix = QStringLiteral("circle:");
+namespace {
+
+const QString circlePrefix = QStringLiteral("circle:");
+const QString badgePrefix = QStringLiteral("badge:");
+
+// One row of the table taken apart: the main glyph's file, and the badge's.
+struct Glyph {
+    QString file;
+    QString badge;
+    bool inCircle = false;
+};
+
+Glyph glyphFor(const QString& symbol)
+{
+    Glyph g;
+    g.file = iconFileFor(symbol);
+    if (g.file.startsWith(circlePrefix)) {
+        g.inCircle = true;
+        g.file = g.file.mid(circlePrefix.size());
+    } else if (g.file.startsWith(badgePrefix)) {
+        const QString rest = g.file.mid(badgePrefix.size());
+        g.badge = rest.section(QLatin1Char(':'), 0, 0);
+        g.file = rest.section(QLatin1Char(':'), 1);
+    }
+    return g;
+}
+
+// The absolute path of a table file; empty when it is not there.
+QString resolve(const QString& file)
+{
+    if (file.isEmpty())
+        return {};
+    const QString path = file.startsWith(QLatin1String(":/")) ? file : themeRoot() + QLatin1Char('/') + file;
+    return QFileInfo::exists(path) ? path : QString();
+}
+
+} // namespace
 
 QString resolvedFileFor(const QString& symbol)
 {
-    QString file = iconFileFor(symbol);
-    if (file.startsWith(circlePrefix))
-        file = file.mid(circlePrefix.size());
-    const QString path = themeRoot() + QLatin1Char('/') + file;
-    if (QFileInfo::exists(path))
-        return path;
-    const QString fallback = themeRoot() + QLatin1Char('/') + defaultIcon();
-    return QFileInfo::exists(fallback) ? fallback : QString();
+    const QString path = resolve(glyphFor(symbol).file);
+    return path.isEmpty() ? resolve(defaultIcon()) : path;
+}
+
+QStringList filesFor(const QString& symbol)
+{
+    const Glyph glyph = glyphFor(symbol);
+    QStringList files{resolve(glyph.file)};
+    if (!glyph.badge.isEmpty())
+        files << resolve(glyph.badge);
+    return files;
 }
 
 QImage render(const QString& symbol, const QColor& color, int pixels) { return render(symbol, color, color, pixels); }
@@ -234,12 +285,13 @@ QImage render(const QString& symbol, const QColor& from, const QColor& to, int p
     QSvgRenderer svg(file);
     if (!svg.isValid())
         return {};
+    const Glyph glyph = glyphFor(symbol);
     QImage img(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
     img.fill(Qt::transparent);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
     svg.setAspectRatioMode(Qt::KeepAspectRatio);
-    if (iconFileFor(symbol).startsWith(circlePrefix)) {
+    if (glyph.inCircle) {
         p.setPen(Qt::NoPen);
         p.setBrush(Qt::black);
         p.drawEllipse(QRectF(0, 0, pixels, pixels));
@@ -247,8 +299,23 @@ QImage render(const QString& symbol, const QColor& from, const QColor& to, int p
         const qreal inset = pixels * 0.25;
         svg.render(&p, QRectF(inset, inset, pixels - 2 * inset, pixels - 2 * inset));
         p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    } else if (!glyph.badge.isEmpty()) {
+        // Smaller, so that the badge leaves most of the glyph whole.
+        svg.render(&p, QRectF(0, 0, pixels * 0.86, pixels * 0.86));
     } else {
         svg.render(&p, QRectF(0, 0, pixels, pixels));
+    }
+    if (const QString badgeFile = resolve(glyph.badge); !badgeFile.isEmpty()) {
+        // Clear a disc in the lower right corner, then draw the badge in it.
+        const qreal r = pixels * 0.3;
+        const QPointF centre(pixels - r, pixels - r);
+        p.setPen(Qt::NoPen);
+        p.setBrush(Qt::black);
+        p.setCompositionMode(QPainter::CompositionMode_DestinationOut);
+        p.drawEllipse(centre, r + pixels * 0.06, r + pixels * 0.06);
+        p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        QSvgRenderer badge(badgeFile);
+        badge.render(&p, QRectF(centre.x() - r, centre.y() - r, 2 * r, 2 * r));
     }
     // Keep the glyph's coverage (and its own half-tones), replace its colour.
     p.setCompositionMode(QPainter::CompositionMode_SourceIn);

@@ -20,6 +20,9 @@ QStringList knownSymbols();
 // Absolute path of the icon file for `symbol` in an installed Papirus theme;
 // empty when the theme is not installed.
 QString resolvedFileFor(const QString& symbol);
+// Every file the row of `symbol` draws from (its glyph, and its badge when it
+// has one), resolved; an entry is empty when its file is missing.
+QStringList filesFor(const QString& symbol);
 
 // The symbol drawn in `color` into a square of `pixels`; a null image when
 // no icon file could be read.

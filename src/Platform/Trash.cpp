@@ -1,20 +1,25 @@
 #include "Platform/Trash.h"
 
 #include "Platform/FileWalker.h"
+#include "Platform/MountTable.h"
 #include "Platform/Paths.h"
+#include "Platform/PermanentDelete.h"
+#include "Platform/TreeCopy.h"
 #include "Platform/Volumes.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QDateTime>
-#include <QUrl>
 
 #include <fcntl.h>
 #include <optional>
+#include <vector>
 
 #include <sys/stat.h>
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <unistd.h>
 
@@ -42,30 +47,6 @@ QStringList trashRoots()
     return roots;
 }
 
-// Removes a path for good without following links; true when nothing is left.
-bool removeTree(const QString& path)
-{
-    QFileInfo fi(path);
-    if (!fi.exists() && !fi.isSymLink())
-        return true;
-    if (fi.isDir() && !fi.isSymLink()) {
-        // Make read-only folders writable so their entries can go.
-        QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
-                                        QFileDevice::ReadOwner);
-        bool ok = true;
-        const QStringList entries =
-            QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-        for (const QString& e : entries)
-            ok = removeTree(Paths::join(path, e)) && ok;
-        return QDir().rmdir(path) && ok;
-    }
-    return QFile::remove(path);
-}
-
-} // namespace
-
-namespace {
-
 struct TrashTarget {
     QString root;        // the folder holding files/ and info/
     QString topDir;      // mount point for a per-volume Trash, empty for the home Trash
@@ -74,7 +55,7 @@ struct TrashTarget {
 quint64 deviceOf(const QString& path)
 {
     struct stat st;
-    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+    if (::lstat(Paths::toNative(path).constData(), &st) != 0)
         return 0;
     return static_cast<quint64>(st.st_dev);
 }
@@ -100,36 +81,52 @@ std::optional<TrashTarget> targetFor(const QString& path)
     // An administrator-made $topdir/.Trash (sticky, not a link) takes precedence.
     const QString shared = Paths::join(volume->mountPoint, QStringLiteral(".Trash"));
     struct stat st;
-    if (::lstat(QFile::encodeName(shared).constData(), &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX)) {
+    if (::lstat(Paths::toNative(shared).constData(), &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX)) {
         const QString mine = Paths::join(shared, uid);
         if (ensurePrivateDir(mine))
             return TrashTarget{mine, volume->mountPoint};
     }
     const QString perUser = Paths::join(volume->mountPoint, QStringLiteral(".Trash-") + uid);
-    if (::lstat(QFile::encodeName(perUser).constData(), &st) == 0 && !S_ISDIR(st.st_mode))
+    if (::lstat(Paths::toNative(perUser).constData(), &st) == 0 && !S_ISDIR(st.st_mode))
         return std::nullopt;
     if (!ensurePrivateDir(perUser))
         return std::nullopt;
     return TrashTarget{perUser, volume->mountPoint};
 }
 
-QString percentEncodePath(const QString& path)
+// The record's Path= value: the path's own bytes, percent-encoded.
+QByteArray percentEncodePath(const QString& path) { return Paths::toNative(path).toPercentEncoding("/"); }
+
+bool existsAt(int folderFd, const QByteArray& name)
 {
-    return QString::fromLatin1(QUrl::toPercentEncoding(path, "/"));
+    struct stat st;
+    return ::fstatat(folderFd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0;
 }
+
+QString sysError(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
 
 } // namespace
 
 Result<QString, QString> moveToTrash(const QString& path)
 {
     using R = Result<QString, QString>;
-    const QString clean = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    const QString clean = QDir::cleanPath(QDir::isAbsolutePath(path) ? path : QDir::current().absoluteFilePath(path));
     const QString name = QFileInfo(clean).fileName();
-    QFileInfo fi(clean);
-    if (!fi.exists() && !fi.isSymLink())
+    const QByteArray cleanBytes = Paths::toNative(clean);
+    struct stat st;
+    if (::lstat(cleanBytes.constData(), &st) != 0)
         return R::failure(QStringLiteral("The file “%1” doesn’t exist.").arg(name));
     if (isInTrash(clean))
         return R::failure(QStringLiteral("“%1” is already in the Trash.").arg(name));
+    if (S_ISDIR(st.st_mode)) {
+        // Once in the Trash, emptying it would delete the drive's files too.
+        bool itself = false;
+        if (const auto mount = MountTable::mountedDriveAt(clean, &itself); mount && !itself)
+            return R::failure(
+                QStringLiteral("“%1” holds the mounted drive at %2, so it can’t be moved to the Trash. Unmount the "
+                               "drive first.")
+                    .arg(name, *mount));
+    }
     const auto target = targetFor(clean);
     if (!target)
         return R::failure(QStringLiteral("“%1” couldn’t be moved to the Trash because its volume has no Trash.").arg(name));
@@ -139,7 +136,7 @@ Result<QString, QString> moveToTrash(const QString& path)
         return R::failure(QStringLiteral("“%1” couldn’t be moved to the Trash because the Trash can’t be created.").arg(name));
 
     const QString storedPath = target->topDir.isEmpty() ? clean : QDir(target->topDir).relativeFilePath(clean);
-    const QByteArray record = "[Trash Info]\nPath=" + percentEncodePath(storedPath).toUtf8() + "\nDeletionDate=" +
+    const QByteArray record = "[Trash Info]\nPath=" + percentEncodePath(storedPath) + "\nDeletionDate=" +
                               QDateTime::currentDateTime().toString(Qt::ISODate).left(19).toUtf8() + "\n";
     const QString base = QFileInfo(name).completeBaseName();
     const QString suffix = QFileInfo(name).suffix();
@@ -148,29 +145,42 @@ Result<QString, QString> moveToTrash(const QString& path)
         if (n > 1)
             candidate = (base.isEmpty() || suffix.isEmpty()) ? QStringLiteral("%1 %2").arg(name).arg(n)
                                                              : QStringLiteral("%1 %2.%3").arg(base).arg(n).arg(suffix);
-        const QString infoPath = Paths::join(info, candidate + QStringLiteral(".trashinfo"));
+        const QByteArray infoPath = Paths::toNative(Paths::join(info, candidate + QStringLiteral(".trashinfo")));
         // The info record is created exclusively first: it reserves the name.
-        const int fd = ::open(QFile::encodeName(infoPath).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        const int fd = ::open(infoPath.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd < 0) {
             if (errno == EEXIST)
                 continue;
-            return R::failure(QStringLiteral("“%1” couldn’t be moved to the Trash: %2").arg(name, QString::fromLocal8Bit(std::strerror(errno))));
+            return R::failure(QStringLiteral("“%1” couldn’t be moved to the Trash: %2").arg(name, sysError(errno)));
         }
         const bool written = ::write(fd, record.constData(), static_cast<size_t>(record.size())) == record.size();
         ::close(fd);
         const QString dest = Paths::join(files, candidate);
-        if (QFileInfo::exists(dest) || QFileInfo(dest).isSymLink()) {
-            ::unlink(QFile::encodeName(infoPath).constData());
+        if (TreeCopy::entryExists(dest)) {
+            ::unlink(infoPath.constData());
             continue;
         }
-        if (!written || ::rename(QFile::encodeName(clean).constData(), QFile::encodeName(dest).constData()) != 0) {
+        if (!written || ::rename(cleanBytes.constData(), Paths::toNative(dest).constData()) != 0) {
             const int err = errno;
-            ::unlink(QFile::encodeName(infoPath).constData());
-            return R::failure(QStringLiteral("“%1” couldn’t be moved to the Trash: %2").arg(name, QString::fromLocal8Bit(std::strerror(err))));
+            ::unlink(infoPath.constData());
+            if (err == EBUSY)
+                return R::failure(QStringLiteral("“%1” is a mounted drive and can’t be moved to the Trash.").arg(name));
+            return R::failure(QStringLiteral("“%1” couldn’t be moved to the Trash: %2").arg(name, sysError(err)));
         }
         return R::success(dest);
     }
     return R::failure(QStringLiteral("“%1” couldn’t be moved to the Trash.").arg(name));
+}
+
+Result<void, int> putBack(const QString& trashedPath, const QString& original)
+{
+    if (const auto moved = TreeCopy::renameNoReplace(trashedPath, original); !moved.ok())
+        return moved;
+    const QString files = QFileInfo(trashedPath).absolutePath();
+    const QString info = Paths::join(QFileInfo(files).absolutePath(), QStringLiteral("info"));
+    ::unlink(Paths::toNative(Paths::join(info, QFileInfo(trashedPath).fileName() + QStringLiteral(".trashinfo")))
+                 .constData());
+    return Result<void, int>::success();
 }
 
 QStringList filesFolders()
@@ -207,7 +217,7 @@ qint64 size()
             struct stat st;
             const WalkTotals t = FileWalker::walk(dir, o);
             qint64 own = 0;
-            if (::lstat(QFile::encodeName(dir).constData(), &st) == 0)
+            if (::lstat(Paths::toNative(dir).constData(), &st) == 0)
                 own = static_cast<qint64>(st.st_blocks) * 512;
             total += t.allocatedBytes - own;
         }
@@ -217,44 +227,76 @@ qint64 size()
 
 Result<void, QString> empty()
 {
-    QStringList failed;
+    PermanentDelete::Report left;
     for (const QString& root : trashRoots()) {
-        for (const char* sub : {"files", "info", "expunged"}) {
-            const QString dir = Paths::join(root, QString::fromLatin1(sub));
-            if (!QFileInfo(dir).isDir())
-                continue;
-            const QStringList entries =
-                QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-            for (const QString& e : entries) {
-                const QString p = Paths::join(dir, e);
-                if (!removeTree(p))
-                    failed << p;
+        const QByteArray rootBytes = Paths::toNative(root);
+        const int filesFd = ::open((rootBytes + "/files").constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        const int infoFd = ::open((rootBytes + "/info").constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (filesFd >= 0) {
+            for (const QByteArray& name : PermanentDelete::entryNames(filesFd)) {
+                const PermanentDelete::Report r = PermanentDelete::removeAt(filesFd, name, rootBytes + "/files/" + name);
+                left.merge(r);
+                // An entry that stays keeps its record, so it can be put back.
+                if (r.gone() && infoFd >= 0)
+                    ::unlinkat(infoFd, (name + ".trashinfo").constData(), 0);
             }
         }
-        QFile::remove(Paths::join(root, QStringLiteral("directorysizes")));
+        if (infoFd >= 0) {
+            // Records of entries that are gone, and anything else in info/.
+            for (const QByteArray& name : PermanentDelete::entryNames(infoFd)) {
+                const bool record = name.endsWith(".trashinfo");
+                if (record && filesFd >= 0 && existsAt(filesFd, name.chopped(10)))
+                    continue;
+                left.merge(PermanentDelete::removeAt(infoFd, name, rootBytes + "/info/" + name));
+            }
+        }
+        const int expungedFd = ::open((rootBytes + "/expunged").constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (expungedFd >= 0) {
+            for (const QByteArray& name : PermanentDelete::entryNames(expungedFd))
+                left.merge(PermanentDelete::removeAt(expungedFd, name, rootBytes + "/expunged/" + name));
+            ::close(expungedFd);
+        }
+        for (int fd : {filesFd, infoFd})
+            if (fd >= 0)
+                ::close(fd);
+        ::unlink((rootBytes + "/directorysizes").constData());
     }
-    if (!failed.isEmpty())
-        return Result<void, QString>::failure(
-            QStringLiteral("Could not remove %1 item(s) from the Trash: %2").arg(failed.size()).arg(failed.join(", ")));
-    return Result<void, QString>::success();
+    if (left.gone())
+        return Result<void, QString>::success();
+    QStringList shown;
+    for (const QByteArray& p : left.left)
+        shown << Paths::fromNative(p);
+    if (left.leftCount > left.left.size())
+        shown << QStringLiteral("%1 more").arg(left.leftCount - left.left.size());
+    QString message = QStringLiteral("Could not remove %1 item(s) from the Trash: %2")
+                          .arg(left.leftCount)
+                          .arg(shown.join(QStringLiteral(", ")));
+    if (!left.otherDevices.isEmpty())
+        message += QStringLiteral(". Folders that belong to another drive are never deleted from the Trash.");
+    return Result<void, QString>::failure(message);
 }
 
 Result<void, QString> deleteFromTrash(const QString& pathInTrash)
 {
     const QString clean = QDir::cleanPath(pathInTrash);
+    const QString name = QFileInfo(clean).fileName();
     for (const QString& root : trashRoots()) {
         const QString files = Paths::join(root, QStringLiteral("files"));
         if (!Paths::isSameOrInside(clean, files) || clean == files)
             continue;
-        if (!removeTree(clean))
-            return Result<void, QString>::failure(QStringLiteral("Could not delete “%1”.").arg(QFileInfo(clean).fileName()));
+        if (!TreeCopy::entryExists(clean))
+            return Result<void, QString>::failure(QStringLiteral("“%1” is no longer in the Trash.").arg(name));
+        const PermanentDelete::Report r = PermanentDelete::remove(clean);
+        if (!r.gone())
+            return Result<void, QString>::failure(r.describe(name));
         // Only a top-level entry of files/ has an info record.
         const QString rel = clean.mid(files.size() + 1);
         if (!rel.contains(QLatin1Char('/')))
-            QFile::remove(Paths::join(root, QStringLiteral("info/") + rel + QStringLiteral(".trashinfo")));
+            ::unlink(Paths::toNative(Paths::join(root, QStringLiteral("info/") + rel + QStringLiteral(".trashinfo")))
+                         .constData());
         return Result<void, QString>::success();
     }
-    return Result<void, QString>::failure(QStringLiteral("“%1” is not in the Trash.").arg(QFileInfo(clean).fileName()));
+    return Result<void, QString>::failure(QStringLiteral("“%1” is not in the Trash.").arg(name));
 }
 
 } // namespace kv::Trash

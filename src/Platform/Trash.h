@@ -11,7 +11,13 @@ namespace kv::Trash {
 
 // Moves an item to the Trash of its volume. On success gives the item's new
 // path inside the Trash; on failure the system's message, and the item stays.
+// A folder that holds a mounted drive is refused: emptying the Trash would
+// otherwise reach the drive's files.
 Result<QString, QString> moveToTrash(const QString& path);
+
+// Puts an item that moveToTrash() took back at `original`, never replacing
+// what stands there, and drops its Trash record. Fails with the errno value.
+Result<void, int> putBack(const QString& trashedPath, const QString& original);
 
 // The "files" folders of every Trash that exists now, the home Trash first.
 QStringList filesFolders();
@@ -22,13 +28,15 @@ bool isInTrash(const QString& path);
 // Allocated bytes held by every Trash (files and their info records).
 qint64 size();
 
-// Deletes for good everything in every Trash, "files" and "info" both.
-// Fails with a message naming what could not be removed; what could be
-// removed is gone either way.
+// Deletes for good everything in every Trash, "files" and "info" both,
+// never leaving the Trash's own file system. An entry that cannot be deleted
+// keeps its ".trashinfo" record, so it can still be put back. Fails with a
+// message naming what could not be removed; what could be removed is gone
+// either way.
 Result<void, QString> empty();
 
 // Deletes one item that lies in a Trash's "files" folder for good, together
-// with its ".trashinfo" record.
+// with its ".trashinfo" record. Succeeds only once nothing of it is left.
 Result<void, QString> deleteFromTrash(const QString& pathInTrash);
 
 } // namespace kv::Trash

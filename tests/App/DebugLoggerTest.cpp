@@ -1,4 +1,4 @@
-#include "App/DebugLogger.h"
+#include "Platform/DebugLogger.h"
 #include "Platform/Paths.h"
 #include "support/TempHome.h"
 

@@ -90,6 +90,24 @@ TEST_F(QuickLookTest, KindsAndLongText)
     EXPECT_EQ(preview.text().size(), kv::QuickLookPreview::textLimit + 2);   // cut, with a marker
 }
 
+TEST_F(QuickLookTest, TextNamesWithBinaryContentShowTheFilesFacts)
+{
+    preview.setHasPanel(true);
+    QByteArray binary("\x7f" "ELF\x02\x01\x01\x00\x00\x00\xff\xfe\x80\x81", 16);
+    const struct { const char* name; QByteArray content; const char* kind; const char* text; } cases[] = {
+        {"program.txt", binary.repeated(64), "other", ""},
+        {"zeros.log", QByteArray(2048, '\0'), "other", ""},
+        {"notes.txt", "caf\xc3\xa9 au lait\n", "text", "café au lait\n"},
+        {"legacy.txt", "caf\xe9 au lait\n", "text", "café au lait\n"},   // Windows-1252
+    };
+    for (const auto& c : cases) {
+        preview.showFile(home.writeFile(c.name, c.content));
+        EXPECT_EQ(preview.kind(), c.kind) << c.name;
+        EXPECT_EQ(preview.text(), QString::fromUtf8(c.text)) << c.name;
+        EXPECT_FALSE(preview.details().isEmpty()) << c.name;
+    }
+}
+
 class RenameTest : public ::testing::Test {
 protected:
     kvtest::TempHome home;

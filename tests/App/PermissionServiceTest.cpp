@@ -1,5 +1,6 @@
 #include "App/PermissionService.h"
 #include "Platform/AdminRemoval.h"
+#include "support/LoopDrive.h"
 #include "support/TempHome.h"
 
 #include <QDir>
@@ -72,7 +73,7 @@ TEST(PermissionService, PassesThePathAsOneArgumentAfterDoubleDash)
     EXPECT_TRUE(r.ok());
     ASSERT_EQ(calls.size(), 1);
     EXPECT_EQ(calls.first().program, "pkexec");
-    EXPECT_EQ(calls.first().arguments, (QStringList{"rm", "-rf", "--", odd}));
+    EXPECT_EQ(calls.first().arguments, (QStringList{"rm", "-rf", "--one-file-system", "--", odd}));
 }
 
 TEST(PermissionService, RefusedPathsNeverReachTheHelper)
@@ -118,6 +119,27 @@ TEST(PermissionService, OutcomesMapToTheirCodes)
 
     // A path that does not exist: the command succeeds and nothing is there.
     EXPECT_TRUE(fakeService(calls, exited(0)).deleteWithAdminRights(home.path() + "/never-was").ok());
+}
+
+// The command itself, run as the administrator would run it (these tests
+// already run as root): a drive mounted inside the item keeps its files, and
+// the failure names it.
+TEST(PermissionService, RemovalNeverEntersADriveMountedInsideTheItem)
+{
+    kvtest::TempHome home;
+    const QString item = home.mkdir("old-project");
+    home.writeFile("old-project/build.log", "x");
+    kvtest::TmpfsMount drive("4m", {}, home.mkdir("old-project/usb"));
+    REQUIRE_TMPFS(drive);
+    home.writeFile("old-project/usb/photo.jpg", "the drive's");
+    PermissionService service([](const QString&, const QStringList& args) {
+        return kv::runProcess(kv::findExecutable(args.first()), args.mid(1));
+    });
+    const auto r = service.deleteWithAdminRights(item);
+    ASSERT_FALSE(r.ok());
+    EXPECT_TRUE(r.error().message.contains(drive.path())) << r.error().message.toStdString();
+    EXPECT_TRUE(QFile::exists(drive.path() + "/photo.jpg"));
+    EXPECT_FALSE(QFile::exists(item + "/build.log"));
 }
 
 } // namespace

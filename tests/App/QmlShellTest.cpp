@@ -1,5 +1,6 @@
 #include "App/Launch.h"
 #include "App/QmlRegistration.h"
+#include "App/RecoveryNotice.h"
 #include "App/ScreenshotService.h"
 #include "App/SessionStatsService.h"
 #include "Hygiene/RavaVozuvService.h"
@@ -20,52 +21,7 @@
 namespace {
 
 // The main window on a fresh home, with warnings collected.
-class ShellTest : public ::testing::Test {
-protected:
-    kvtest::TempHome home;
-    QQmlEngine engine;
-    std::unique_ptr<QObject> window;
-    QObject* content = nullptr;
-    QtMessageHandler previous = nullptr;
-
-    void load(bool setupDone)
-    {
-        kvtest::qmlWarnings().clear();
-        previous = qInstallMessageHandler(kvtest::captureQmlWarnings);
-        QString error;
-        window = kvtest::createMainWindow(engine, setupDone, &error);
-        ASSERT_TRUE(window) << error.toStdString();
-        content = window->findChild<QObject*>("contentView");
-        ASSERT_TRUE(content);
-        QTest::qWait(50);
-    }
-    void TearDown() override
-    {
-        window.reset();
-        if (previous)
-            qInstallMessageHandler(previous);
-        EXPECT_TRUE(kvtest::qmlWarnings().isEmpty()) << kvtest::qmlWarnings().join("\n").toStdString();
-    }
-    // Searches QObject children and the visual item tree (repeated delegates
-    // and popups are only reachable through the latter).
-    static QObject* findIn(QObject* root, const QString& name) { return kvtest::findByName(root, name); }
-    template <typename T = QObject>
-    T* find(const QString& name) const
-    {
-        auto* win = qobject_cast<QQuickWindow*>(window.get());
-        QObject* o = findIn(window.get(), name);
-        if (!o && win)
-            o = findIn(win->contentItem(), name);
-        return qobject_cast<T*>(o);
-    }
-    void click(const QString& name, QObject* within = nullptr)
-    {
-        QObject* o = within ? findIn(within, name) : find(name);
-        ASSERT_TRUE(o) << name.toStdString();
-        ASSERT_TRUE(QMetaObject::invokeMethod(o, "clicked"));
-        QTest::qWait(30);
-    }
-};
+class ShellTest : public kvtest::MainWindowTest {};
 
 TEST_F(ShellTest, SetupGateFollowsTheStoredFlag)
 {
@@ -129,7 +85,7 @@ TEST_F(ShellTest, TabNumbersChooseTheirScreens)
         {0, "dashboardView"}, {3, "dashboardView"}, {16, "dashboardView"}, {-1, "dashboardView"},
         {1, "cleanupView"},   {5, "linkRegistryView"}, {8, "diskExplorerView"}, {10, "diskBreakdownView"},
         {2, "Big Files"},     {4, "Duplicates"},       {6, "Performance"},      {7, "App Manager"},
-        {9, "externalDrivesView"}, {11, "Flickdeck™"},    {12, "System Hygiene"},  {13, "Farsift™"},
+        {9, "externalDrivesView"}, {11, "Flickdeck™"},    {12, "systemHygieneView"}, {13, "Farsift™"},
         {14, "Joystick"},     {15, "Farsift™"},
     };
     for (const auto& c : cases) {
@@ -137,7 +93,7 @@ TEST_F(ShellTest, TabNumbersChooseTheirScreens)
         QTest::qWait(10);
         auto* screen = find("screenLoader")->property("item").value<QObject*>();
         ASSERT_TRUE(screen) << c.tab;
-        QObject* title = findIn(screen, "placeholderTitle");
+        QObject* title = find(QStringLiteral("placeholderTitle"), screen);
         const QString shown = title ? title->property("text").toString() : screen->objectName();
         EXPECT_EQ(shown, QString::fromUtf8(c.screen)) << c.tab;
     }
@@ -229,6 +185,20 @@ TEST_F(ShellTest, EmptyTrashAsksFirst)
     QMetaObject::invokeMethod(alert, "close");
     QTest::qWait(50);
     EXPECT_TRUE(QFile::exists(home.path() + "/.local/share/Trash/files/old.bin"));
+}
+
+TEST_F(ShellTest, WhatTheStartUpRecoveryDidIsShownOnceInOneAlert)
+{
+    kv::RecoveryNotice::shared().setLines({"“Album” was moved to /media/usb/Album and linked; its move had been cut short.",
+                                           "“clip.mov” is in its place as before."});
+    load(true);
+    QObject* alert = nullptr;
+    ASSERT_TRUE(kvtest::waitUntil([&] { return (alert = find("recoveryAlert")) && alert->property("visible").toBool(); }));
+    EXPECT_EQ(alert->property("title").toString(), "Recovered After an Interruption");
+    EXPECT_TRUE(alert->property("message").toString().contains("“clip.mov” is in its place"));
+    click("alertAcceptButton", alert);
+    EXPECT_TRUE(kvtest::waitUntil([&] { return !alert->property("visible").toBool(); }));
+    EXPECT_TRUE(kv::RecoveryNotice::shared().message().isEmpty());
 }
 
 TEST_F(ShellTest, SessionCardShowsTheFreedBytes)

@@ -83,11 +83,11 @@ int main(int argc, char* argv[])
         QMetaObject::invokeMethod(window->findChild<QObject*>(QStringLiteral("cleanupConfirmDialog")), "close");
     }
     if (QObject* sort = window->findChild<QObject*>(QStringLiteral("sortPicker"))) {
-        QMetaObject::invokeMethod(sort->property("popup").value<QObject*>(), "open");
+        QMetaObject::invokeMethod(sort, "clicked");
         shot("sort-menu");
     }
     if (QObject* sort = window->findChild<QObject*>(QStringLiteral("sortPicker")))
-        QMetaObject::invokeMethod(sort->property("popup").value<QObject*>(), "close");
+        QMetaObject::invokeMethod(sort->property("menu").value<QObject*>(), "close");
     if (QObject* menu = window->findChild<QObject*>(QStringLiteral("cleanupRowMenu"))) {
         QObject* view = window->findChild<QObject*>(QStringLiteral("cleanupView"));
         if (!service->cleanableItems().isEmpty())

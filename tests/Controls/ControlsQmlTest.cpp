@@ -161,12 +161,21 @@ TEST_F(ControlsTest, AlertPutsCancelFirstAndTheDestructiveButtonInRed)
     EXPECT_EQ(accepted.count(), 0);
     EXPECT_EQ(rejected.count(), 1);
 
+    // Return confirms an alert whose main button is the blue default.
+    alert->setProperty("destructive", false);
+    QMetaObject::invokeMethod(alert, "open");
+    ASSERT_TRUE(kvtest::waitUntil([&] { return alert->property("opened").toBool(); }));
+    QTest::keyClick(window.get(), Qt::Key_Return);
+    ASSERT_TRUE(kvtest::waitUntil([&] { return !alert->property("visible").toBool(); }));
+    EXPECT_EQ(accepted.count(), 1);
+    EXPECT_EQ(rejected.count(), 1);
+
     // The main button answers once, and closing then is no cancel.
     QMetaObject::invokeMethod(alert, "open");
     ASSERT_TRUE(kvtest::waitUntil([&] { return alert->property("opened").toBool(); }));
     QTest::mouseClick(window.get(), Qt::LeftButton, {}, accept->mapToScene({10, 10}).toPoint());
     ASSERT_TRUE(kvtest::waitUntil([&] { return !alert->property("visible").toBool(); }));
-    EXPECT_EQ(accepted.count(), 1);
+    EXPECT_EQ(accepted.count(), 2);
     EXPECT_EQ(rejected.count(), 1);
 }
 

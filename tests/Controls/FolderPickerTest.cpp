@@ -1,5 +1,6 @@
 #include "App/QmlRegistration.h"
 #include "Controls/FolderPickerModel.h"
+#include "support/LoopDrive.h"
 #include "support/QmlTestSupport.h"
 #include "support/TempHome.h"
 
@@ -87,18 +88,21 @@ TEST(FolderPickerModel, CreatesFoldersWithSafeNamesOnly)
     EXPECT_FALSE(QFileInfo::exists(home.path() + "/a"));
 }
 
-TEST(FolderPickerModel, PlacesStartWithTheHomeFolder)
+TEST(FolderPickerModel, PlacesAreHomeTheComputerAndTheExternalDrives)
 {
     kvtest::TempHome home;
+    kvtest::LoopDrive drive("KVPicker");
     FolderPickerModel m;
     m.refreshPlaces();
+    QMap<QString, QString> byPath;
+    for (const QVariant& p : m.places())
+        byPath.insert(p.toMap().value("path").toString(), p.toMap().value("name").toString());
     ASSERT_FALSE(m.places().isEmpty());
     EXPECT_EQ(m.places().first().toMap().value("path").toString(), home.path());
-    // The root of the machine is offered to reach every mounted drive.
-    bool root = false;
-    for (const QVariant& p : m.places())
-        root = root || p.toMap().value("path").toString() == "/";
-    EXPECT_TRUE(root);
+    EXPECT_EQ(byPath.value("/"), "Computer");
+    if (!drive.ok())
+        GTEST_SKIP() << "no loop drive: " << drive.whyNot().toStdString();
+    EXPECT_EQ(byPath.value(drive.path()), "KVPicker");
 }
 
 class FolderPickerDialogTest : public ::testing::Test {

@@ -1,5 +1,5 @@
 #include "Demo/DemoAssetLoader.h"
-#include "App/DebugLogger.h"
+#include "Platform/DebugLogger.h"
 #include "DemoTestSupport.h"
 #include "support/TempHome.h"
 

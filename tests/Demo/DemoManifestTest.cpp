@@ -1,4 +1,4 @@
-#include "App/DebugLogger.h"
+#include "Platform/DebugLogger.h"
 #include "Demo/DemoManifest.h"
 #include "DemoTestSupport.h"
 #include "support/TempHome.h"

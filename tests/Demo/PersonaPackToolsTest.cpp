@@ -2,6 +2,7 @@
 #include "Demo/DemoManifest.h"
 #include "Demo/PersonaPackTools.h"
 #include "DemoTestSupport.h"
+#include "support/FaultHelper.h"
 #include "support/TempHome.h"
 
 #include <QDir>
@@ -155,6 +156,34 @@ TEST_F(PersonaPackToolsTest, ImportingThePackItselfKeepsIt)
     ASSERT_TRUE(PersonaPackTools::installPack(logicFolder() + "/manifest.json", DemoPersona::logicCreator).ok());
     EXPECT_EQ(entries(logicFolder()), QStringList{"manifest.json"});
     EXPECT_TRUE(DemoManifest::decode(demotest::readAll(logicFolder() + "/manifest.json")).ok());
+}
+
+// An import killed between taking the old pack aside and putting the new
+// one in place leaves no persona folder; the next start puts back the whole
+// new pack, or, without one, the previous pack.
+TEST_F(PersonaPackToolsTest, AnImportCutShortBetweenItsRenamesIsPutRightAtTheNextStart)
+{
+    const QString assets = QFileInfo(logicFolder()).absolutePath();
+    home.writeFile("pack/manifest.json", demotest::toJson(demotest::minimalManifest()));
+    home.writeFile("pack/new.jpg", 20);
+    for (const bool newPackWhole : {true, false}) {
+        SCOPED_TRACE(newPackWhole ? "new pack whole" : "only the previous pack");
+        installOldPack();
+        const kvtest::HelperRun run = kvtest::runHelper("packImport.swapping", 1, {"import", home.path() + "/pack"});
+        ASSERT_TRUE(run.killed) << run.errors.constData();
+        ASSERT_FALSE(QFileInfo::exists(logicFolder()));
+        if (!newPackWhole)
+            for (const QString& e : entries(assets))
+                if (e.contains(".ready-"))
+                    QDir(assets + "/" + e).removeRecursively();
+
+        const QStringList told = PersonaPackTools::recoverInterruptedImports();
+        ASSERT_EQ(told.size(), 1);
+        EXPECT_EQ(entries(logicFolder()),
+                  newPackWhole ? (QStringList{"manifest.json", "new.jpg"}) : (QStringList{"manifest.json", "old.jpg"}));
+        EXPECT_EQ(entries(assets), QStringList{"logic_creator_mini_m4_256gb_94full"}) << "no hidden copies left";
+        QDir(logicFolder()).removeRecursively();
+    }
 }
 
 TEST_F(PersonaPackToolsTest, ImportTurnsJsonOnAndReloads)

@@ -5,18 +5,17 @@
 #include "Drives/RevertService.h"
 #include "Linking/LinkService.h"
 #include "Linking/LinkTestSupport.h"
-#include "Linking/TreeCopy.h"
+#include "Platform/Journal.h"
+#include "support/FaultHelper.h"
 #include "Platform/Paths.h"
 #include "support/LoopDrive.h"
 #include "support/QmlTestSupport.h"
 #include "support/TempHome.h"
 
 #include <QDirIterator>
-#include <QProcess>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <memory>
 #include <sys/mount.h>
 
@@ -164,7 +163,7 @@ TEST_F(DrivesOnDisk, MigrationCopiesChecksAndRelinksEveryItemAndKeepsTheOldDrive
     EXPECT_TRUE(QFileInfo::exists(oldTarget() + "/Movies/clip.mov")) << "the old drive keeps its copies";
     EXPECT_EQ(readAll(newDrive->path() + "/Store/Movies/clip.mov"), linked[0].content);
     EXPECT_EQ(workingCopies(newDrive->path()) + workingCopies(home.path()), QStringList());
-    EXPECT_FALSE(QFile::exists(MigrationService::journalPath()));
+    EXPECT_TRUE(kv::JournalRecord::pending().isEmpty());
     EXPECT_EQ(links->linkedFiles(), registryOnDisk()) << "what the service shows is what the file holds";
 }
 
@@ -214,38 +213,40 @@ TEST_F(DrivesOnDisk, MigrationRefusesAFolderThatHoldsTheTarget)
     EXPECT_TRUE(QFileInfo(linked[0].original).symLinkTarget().startsWith(oldTarget()));
 }
 
-// A migration killed part-way, at whichever step the kill lands: after the
-// next start's tidying every item is linked to a whole copy that the
-// registry names, and no working copy or unlinked copy is left anywhere.
-class MigrationKilled : public DrivesOnDisk, public ::testing::WithParamInterface<const char*> {};
+// A migration killed at one step: after the next start's recovery every
+// item is linked to a whole copy that the registry names (on the new drive
+// for the items whose link had been swapped), and no working copy or
+// unlinked copy is left anywhere.
+struct KillPoint {
+    const char* point;
+    int hit;
+    int onNewDrive;
+};
+
+class MigrationKilled : public DrivesOnDisk, public ::testing::WithParamInterface<KillPoint> {};
 
 TEST_P(MigrationKilled, NothingIsLostAndNothingIsLeftHalfDone)
 {
     REQUIRE_DRIVES();
-    for (int i = 0; i < 6; ++i)
-        linkFile(QString("Media/part%1.bin").arg(i), 6'000'000);
+    const KillPoint k = GetParam();
+    for (int i = 0; i < 3; ++i)
+        linkFile(QString("Media/part%1.bin").arg(i), 400'000);
     links.reset();
-    QDir().mkpath(newDrive->path() + "/Store");
+    const QString target = newDrive->path() + "/Store";
+    QDir().mkpath(target);
 
-    QProcess helper;
-    helper.start(QStringLiteral(KV_DRIVES_HELPER), {"migrate", oldTarget(), newDrive->path() + "/Store"});
-    ASSERT_TRUE(helper.waitForStarted());
-    const QByteArray killAt = GetParam();
-    QByteArray seen;
-    ASSERT_TRUE(kvtest::waitUntil([&] {
-        seen += helper.readAllStandardOutput();
-        return seen.contains(killAt) || helper.state() == QProcess::NotRunning;
-    }, 60000));
-    ::kill(pid_t(helper.processId()), SIGKILL);
-    helper.waitForFinished();
+    const kvtest::HelperRun run = kvtest::runHelper(k.point, k.hit, {"migrate", oldTarget(), target});
+    ASSERT_TRUE(run.killed) << run.errors.constData();
+    MigrationService::recoverInterrupted();
+    EXPECT_TRUE(kv::JournalRecord::pending().isEmpty());
 
-    links = std::make_unique<LinkService>();
-    MigrationService::recoverInterrupted(*links);
-    EXPECT_FALSE(QFile::exists(MigrationService::journalPath()));
     expectEveryItemLinkedToAWholeCopy();
+    int onNew = 0;
+    for (const Linked& l : linked)
+        onNew += QFileInfo(l.original).symLinkTarget().startsWith(target + "/") ? 1 : 0;
+    EXPECT_EQ(onNew, k.onNewDrive);
     EXPECT_EQ(workingCopies(newDrive->path()) + workingCopies(oldDrive->path()) + workingCopies(home.path()),
               QStringList());
-    // Every copy on the new drive is one a link points to.
     QSet<QString> targets;
     for (const Linked& l : linked)
         targets.insert(QFileInfo(l.original).symLinkTarget());
@@ -254,7 +255,10 @@ TEST_P(MigrationKilled, NothingIsLostAndNothingIsLeftHalfDone)
 }
 
 INSTANTIATE_TEST_SUITE_P(AtEachStep, MigrationKilled,
-                         ::testing::Values("Cloning files", "Verifying integrity", "Updating Tetherfolds"));
+                         ::testing::Values(KillPoint{"migrate.copying", 2, 0}, KillPoint{"copy.file", 2, 0},
+                                           KillPoint{"migrate.verifying", 1, 0}, KillPoint{"migrate.naming", 2, 0},
+                                           KillPoint{"migrate.placed", 3, 0}, KillPoint{"migrate.relinking", 2, 1},
+                                           KillPoint{"relink.swapped", 2, 2}));
 
 // ---- Revert
 

@@ -5,6 +5,7 @@
 #include "support/QmlTestSupport.h"
 #include "support/TempHome.h"
 
+#include <QCoreApplication>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -15,39 +16,12 @@ using kv::UserDefaults;
 
 namespace {
 
-class DrivesScreens : public ::testing::Test {
+class DrivesScreens : public kvtest::MainWindowTest {
 protected:
-    kvtest::TempHome home;
-    QQmlEngine engine;
-    std::unique_ptr<QObject> window;
-    QObject* content = nullptr;
-    QtMessageHandler previous = nullptr;
-
-    void load(bool setupDone)
-    {
-        kvtest::qmlWarnings().clear();
-        previous = qInstallMessageHandler(kvtest::captureQmlWarnings);
-        QString error;
-        window = kvtest::createMainWindow(engine, setupDone, &error);
-        ASSERT_TRUE(window) << error.toStdString();
-        content = window->findChild<QObject*>("contentView");
-        ASSERT_TRUE(content);
-    }
     void TearDown() override
     {
-        window.reset();
         UserDefaults::standard().setValue(kv::DemoKeys::demoModeTypeRaw, QStringLiteral("off"));
-        if (previous)
-            qInstallMessageHandler(previous);
-        EXPECT_TRUE(kvtest::qmlWarnings().isEmpty()) << kvtest::qmlWarnings().join("\n").toStdString();
-    }
-    QQuickWindow* win() const { return qobject_cast<QQuickWindow*>(window.get()); }
-    QObject* find(const QString& name, QObject* within = nullptr) const
-    {
-        if (within)
-            return kvtest::findByName(within, name);
-        QObject* o = kvtest::findByName(window.get(), name);
-        return o ? o : kvtest::findByName(win()->contentItem(), name);
+        MainWindowTest::TearDown();
     }
     QString text(const QString& name, QObject* within = nullptr) const
     {
@@ -59,19 +33,11 @@ protected:
         QObject* o = find(name, within);
         return o && o->property("visible").toBool();
     }
-    void click(const QString& name, QObject* within = nullptr)
-    {
-        QObject* o = find(name, within);
-        ASSERT_TRUE(o) << name.toStdString();
-        ASSERT_TRUE(o->property("enabled").toBool()) << name.toStdString() << " is disabled";
-        ASSERT_TRUE(QMetaObject::invokeMethod(o, "clicked"));
-        QTest::qWait(30);
-    }
     // Unreadable texts below `root`; titles of buttons that are disabled on
     // purpose are the shared button's concern and left out.
     QStringList unreadable(QObject* root, const QStringList& disabledTitles = {})
     {
-        const QImage grab = win()->grabWindow();
+        const QImage grab = quickWindow()->grabWindow();
         QStringList out = kvtest::unreadableTexts(qobject_cast<QQuickItem*>(root), grab);
         out.removeIf([&](const QString& line) {
             for (const QString& t : disabledTitles)
@@ -80,6 +46,16 @@ protected:
             return false;
         });
         return out;
+    }
+    // Scrolls the ScrollView `view` until `item` starts at its top (or the end).
+    static void scrollTo(QObject* view, QQuickItem* item)
+    {
+        auto* flick = view->property("contentItem").value<QQuickItem*>();
+        auto* inner = flick->property("contentItem").value<QQuickItem*>();
+        const qreal top = item->mapToItem(inner, QPointF()).y();
+        const qreal last = flick->property("contentHeight").toReal() - flick->height();
+        flick->setProperty("contentY", std::max<qreal>(0, std::min(top, last)));
+        QTest::qWait(50);
     }
     QObject* storageTab()
     {
@@ -107,7 +83,8 @@ TEST_F(DrivesScreens, DemoDrivesShowAsCardsInTheirOwnOrder)
     auto* first = qobject_cast<QQuickItem*>(find("driveCard_Samsung T7", screen));
     auto* second = qobject_cast<QQuickItem*>(find("driveCard_Backup HDD", screen));
     ASSERT_TRUE(first && second);
-    EXPECT_LT(first->mapToScene({}).y(), second->mapToScene({}).y()) << "the fixed order, not the alphabet";
+    EXPECT_TRUE(kvtest::waitUntil([&] { return first->mapToScene({}).y() < second->mapToScene({}).y(); }))
+        << "the fixed order, not the alphabet";
     EXPECT_EQ(text("freeText", first), QStringLiteral("847 GB"));
     EXPECT_EQ(text("writableText", first), QStringLiteral("Writable"));
     EXPECT_FALSE(shown("linkedCapsule", second));
@@ -118,7 +95,9 @@ TEST_F(DrivesScreens, DemoDrivesShowAsCardsInTheirOwnOrder)
 
 TEST_F(DrivesScreens, AnAttachedDriveShowsItsLinkedFilesOnDemand)
 {
-    kvtest::LoopDrive drive("Archive");
+    // A label of its own, so that no other drive's card is taken for it.
+    const QString label = QStringLiteral("Arch%1").arg(QCoreApplication::applicationPid());
+    kvtest::LoopDrive drive(label);
     REQUIRE_LOOP_DRIVE(drive);
     QDir().mkpath(drive.path() + "/LF");
     QList<kv::LinkedFile> rows;
@@ -130,22 +109,23 @@ TEST_F(DrivesScreens, AnAttachedDriveShowsItsLinkedFilesOnDemand)
     f.write(kv::encodeRegistry(rows));
     f.close();
     kv::LinkService::shared().loadRegistry();
-
     load(true);
     content->setProperty("selectedTab", 9);
     QObject* screen = find("externalDrivesView");
-    ASSERT_TRUE(kvtest::waitUntil([&] { return find("driveCard_Archive", screen) != nullptr; }));
-    QObject* card = find("driveCard_Archive", screen);
-    EXPECT_EQ(text("writableText", card), QStringLiteral("Writable"));
-    ASSERT_TRUE(shown("linkedCapsule", card));
-    EXPECT_FALSE(shown("linkedFilesSection", card));
-    click("toggleFilesButton", card);
-    card = find("driveCard_Archive", screen);
-    EXPECT_TRUE(shown("linkedFilesSection", card));
-    EXPECT_EQ(text("linkedTotalText", card), QStringLiteral("6 MB"));
-    EXPECT_EQ(text("buttonTitle", find("toggleFilesButton", card)), QStringLiteral("Hide Files"));
-    QTest::qWait(100);
-    EXPECT_EQ(unreadable(screen), QStringList());
+    ASSERT_TRUE(kvtest::waitUntil([&] { return find("driveCard_" + label, screen) != nullptr; }));
+    // Found afresh each time: drives that other programs mount meanwhile can
+    // rebuild the list.
+    auto card = [&] { return find("driveCard_" + label, screen); };
+    EXPECT_EQ(text("writableText", card()), QStringLiteral("Writable"));
+    ASSERT_TRUE(shown("linkedCapsule", card()));
+    EXPECT_FALSE(shown("linkedFilesSection", card()));
+    click("toggleFilesButton", card());
+    EXPECT_TRUE(shown("linkedFilesSection", card()));
+    EXPECT_EQ(text("linkedTotalText", card()), QStringLiteral("6 MB"));
+    EXPECT_EQ(text("buttonTitle", find("toggleFilesButton", card())), QStringLiteral("Hide Files"));
+    // Other drives may be listed above it.
+    scrollTo(find("drivesList", screen), qobject_cast<QQuickItem*>(card()));
+    EXPECT_EQ(unreadable(card()), QStringList());
 
     f.open(QIODevice::WriteOnly);
     f.write("[]");
@@ -168,12 +148,7 @@ TEST_F(DrivesScreens, StorageTabShowsTheTargetTidyloomRoutingAndAsksBeforeRevert
     for (const char* section : {"targetSection", "tidyloomSection", "routingSection", "recoverySection", "dangerSection"}) {
         auto* item = qobject_cast<QQuickItem*>(find(section, tab));
         ASSERT_TRUE(item) << section;
-        auto* flick = tab->property("contentItem").value<QQuickItem*>();
-        auto* inner = flick->property("contentItem").value<QQuickItem*>();
-        const qreal top = item->mapToItem(inner, QPointF()).y();
-        const qreal last = flick->property("contentHeight").toReal() - flick->height();
-        flick->setProperty("contentY", std::max<qreal>(0, std::min(top, last)));
-        QTest::qWait(50);
+        scrollTo(tab, item);
         EXPECT_EQ(unreadable(item, {"Archive Old Files..."}), QStringList()) << section;
     }
 
@@ -219,7 +194,9 @@ TEST_F(DrivesScreens, TheWizardsAdoptLinkOpensTheRecoverySheet)
     ASSERT_TRUE(sheet);
     EXPECT_FALSE(find("adoptDriveButton", sheet)->property("enabled").toBool()) << "nothing picked";
     QTest::qWait(100);
-    EXPECT_EQ(unreadable(sheet, {"Adopt This Drive"}), QStringList());
+    // The drive rows depend on what is mounted; the rest reads.
+    for (const char* part : {"recoveryHeader", "recoveryStatus", "recoveryButtons"})
+        EXPECT_EQ(unreadable(find(part, sheet), {"Adopt This Drive"}), QStringList()) << part;
     click("recoveryCancelButton", sheet);
     EXPECT_TRUE(kvtest::waitUntil([&] { return !step->property("showAdoptionSheet").toBool(); }));
 }

@@ -1,8 +1,9 @@
 #include "App/SessionStatsService.h"
 #include "Demo/DemoDataService.h"
 #include "Linking/LinkService.h"
-#include "Linking/TreeCopy.h"
+#include "Platform/TreeCopy.h"
 #include "LinkTestSupport.h"
+#include "Platform/Journal.h"
 #include "Platform/Paths.h"
 #include "Platform/Trash.h"
 #include "support/TempHome.h"
@@ -19,20 +20,6 @@ using kv::LinkError;
 using kv::LinkService;
 
 namespace {
-
-QStringList trashedNames()
-{
-    QStringList out;
-    for (const QString& f : kv::Trash::filesFolders())
-        out += QDir(f).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
-    return out;
-}
-
-QList<kv::LinkedFile> registryOnDisk()
-{
-    auto r = kv::decodeRegistry(readAll(LinkService::registryPath()));
-    return r.ok() ? r.value() : QList<kv::LinkedFile>{};
-}
 
 class MoveTest : public ::testing::Test {
 protected:
@@ -545,18 +532,39 @@ TEST(Registry, UnreadableFileIsSetAsideAndNeverOverwritten)
     EXPECT_EQ(readAll(QFileInfo(path).absolutePath() + "/" + aside.first()), broken);
 }
 
-TEST(Registry, AFailedSaveIsToldToTheUser)
+TEST(Registry, AFailedSaveIsToldToTheUserAndTheLinkIsRegisteredAtTheNextStart)
 {
     kvtest::TempHome home;
-    // The data folder's place is taken by a file, so nothing can be saved.
-    home.writeFile(".local/share/Kestrelvault", QByteArray("in the way"));
+    // A folder where the registry's lock file goes: the list can't be saved.
+    const QString lock = home.mkdir(".local/share/Kestrelvault/link_registry.lock");
     LinkService service;
     const QString file = home.writeFile("x.bin", 10);
-    ASSERT_TRUE(moveSync(service, file, home.path() + "/Drive/x.bin").ok());
+    const auto moved = moveSync(service, file, home.path() + "/Drive/x.bin");
+    ASSERT_TRUE(moved.ok()) << moved.error().message().toStdString();
     EXPECT_EQ(service.linkedFiles().size(), 1) << "the screens still show the link";
     EXPECT_EQ(service.registryWarningTitle(), "Linked Items List Not Saved");
     EXPECT_TRUE(service.registryWarning().startsWith("The list of linked items could not be saved"))
         << service.registryWarning().toStdString();
+
+    // The move's record outlives the failed save, and the next start files it.
+    ASSERT_TRUE(QDir(lock).removeRecursively());
+    EXPECT_EQ(LinkService::recoverInterrupted().size(), 1);
+    EXPECT_EQ(registryOnDisk(), QList<kv::LinkedFile>{moved.value()});
+    EXPECT_TRUE(kv::JournalRecord::pending().isEmpty());
+}
+
+TEST(Registry, AMoveThatCannotBeRecordedInProgressIsNotStarted)
+{
+    kvtest::TempHome home;
+    // The data folder's place is taken by a file: no journal record, no move.
+    home.writeFile(".local/share/Kestrelvault", QByteArray("in the way"));
+    LinkService service;
+    const QString file = home.writeFile("x.bin", QByteArray("keep"));
+    const auto r = moveSync(service, file, home.path() + "/Drive/x.bin");
+    ASSERT_FALSE(r.ok());
+    EXPECT_TRUE(r.error().message().contains("couldn’t be recorded in progress")) << r.error().message().toStdString();
+    EXPECT_EQ(readAll(file), "keep");
+    EXPECT_FALSE(kv::TreeCopy::entryExists(home.path() + "/Drive/x.bin"));
 }
 
 TEST(Registry, DemoRowsStandInForTheFileAndAreNeverSaved)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Linking/LinkService.h"
+#include "Platform/Trash.h"
 #include "support/LoopDrive.h"
 
 #include <QCryptographicHash>
@@ -69,6 +70,22 @@ inline std::map<std::string, std::string> snapshot(const QString& root)
                        QCryptographicHash::hash(data, QCryptographicHash::Sha1).toHex().toStdString();
         }
     }
+    return out;
+}
+
+// What the registry file on disk holds now (nothing when it can't be read).
+inline QList<kv::LinkedFile> registryOnDisk()
+{
+    auto r = kv::decodeRegistry(readAll(kv::LinkService::registryPath()));
+    return r.ok() ? r.value() : QList<kv::LinkedFile>{};
+}
+
+// The names in every Trash's files folder.
+inline QStringList trashedNames()
+{
+    QStringList out;
+    for (const QString& f : kv::Trash::filesFolders())
+        out += QDir(f).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     return out;
 }
 

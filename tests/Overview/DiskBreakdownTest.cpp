@@ -272,6 +272,16 @@ TEST(DiskBreakdownScan, DrillDownListsHiddenEntriesLargestFirst)
     EXPECT_TRUE(drillDown(slice("Downloads", 1, home.path() + "/missing")).isEmpty());
 }
 
+TEST(DiskBreakdownScan, SystemFolderRowsAreToldApartByName)
+{
+    // /tmp and /var/tmp both hold temporary items; the user must see which is which.
+    QStringList names;
+    for (const auto& [path, name] : systemFolderTable()) {
+        EXPECT_FALSE(names.contains(name)) << name.toStdString() << " names two rows";
+        names << name;
+    }
+}
+
 // Records the scans it is asked for instead of measuring the real disk.
 class RecordingBreakdown : public DiskBreakdownViewModel {
 public:

@@ -1,56 +1,32 @@
 #include "Platform/DocumentText.h"
+#include "ImportantItems/PreviewFixtures.h"
 #include "support/TempHome.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QPainter>
-#include <QPdfWriter>
 #include <QStringEncoder>
 #include <gtest/gtest.h>
 
-#include <archive.h>
-#include <archive_entry.h>
 #include <sys/stat.h>
 
-#include <memory>
 
 namespace {
 
-using Entries = QList<QPair<QByteArray, QByteArray>>;
-
-// Writes a zip container holding the given entries.
-void writeZip(const QString& path, const Entries& entries)
-{
-    std::unique_ptr<archive, decltype(&archive_write_free)> a(archive_write_new(), archive_write_free);
-    archive_write_set_format_zip(a.get());
-    ASSERT_EQ(archive_write_open_filename(a.get(), QFile::encodeName(path).constData()), ARCHIVE_OK);
-    for (const auto& [name, data] : entries) {
-        archive_entry* e = archive_entry_new();
-        archive_entry_set_pathname(e, name.constData());
-        archive_entry_set_filetype(e, AE_IFREG);
-        archive_entry_set_perm(e, 0644);
-        archive_entry_set_size(e, data.size());
-        archive_write_header(a.get(), e);
-        archive_write_data(a.get(), data.constData(), size_t(data.size()));
-        archive_entry_free(e);
-    }
-    archive_write_close(a.get());
-}
-
-// A real PDF with one page per text, drawn with a font, so its text is extractable.
 void writePdf(const QString& path, const QStringList& pages)
 {
-    QPdfWriter writer(path);
-    QPainter p(&writer);
-    QFont f(QStringLiteral("DejaVu Sans"));
-    f.setPointSize(12);
-    p.setFont(f);
-    for (int i = 0; i < pages.size(); ++i) {
-        if (i > 0)
-            writer.newPage();
-        p.drawText(QPointF(200, 400), pages[i]);
-    }
+    QList<QStringList> lines;
+    for (const QString& p : pages)
+        lines << QStringList{p};
+    kvtest::writePdf(path, lines);
+}
+
+void writeZip(const QString& path, const QList<QPair<QByteArray, QByteArray>>& entries)
+{
+    QList<QPair<QString, QByteArray>> files;
+    for (const auto& [name, data] : entries)
+        files.append({QString::fromUtf8(name), data});
+    kvtest::writeZip(path, files);
 }
 
 QByteArray docxBody(const QByteArray& paragraphs)

@@ -44,4 +44,25 @@ TEST(Paths, ContainmentComparesWholeComponents)
     EXPECT_FALSE(kv::Paths::isSameOrInside("/x", "/x/Music"));
 }
 
+// Names are bytes; the ones that are not UTF-8 must still reach the system
+// call that lists them, unchanged.
+TEST(Paths, NativeBytesSurviveTheTripThroughAString)
+{
+    const QByteArray names[] = {
+        "plain.txt",
+        "caf\xc3\xa9",        // valid UTF-8
+        "\xff\xfe.bin",       // Latin-1 leftovers
+        "a\xed\xa0\x80" "b", // an encoded surrogate
+        "\xc0\xaf",           // an overlong slash
+        "\xf0\x9f\x92\x80", // U+1F480: its low surrogate is U+DC80
+        "x\xef\xbf\xbd",     // a real U+FFFD
+        "cut\xe2\x82",        // a sequence cut short at the end
+    };
+    for (const QByteArray& n : names) {
+        const QString s = kv::Paths::fromNative(n);
+        EXPECT_EQ(kv::Paths::toNative(s), n) << n.toHex().constData();
+    }
+    EXPECT_EQ(kv::Paths::fromNative("caf\xc3\xa9"), QString::fromUtf8("café"));
+}
+
 } // namespace

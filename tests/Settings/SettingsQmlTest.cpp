@@ -15,50 +15,12 @@ using kv::UserDefaults;
 
 namespace {
 
-class SettingsScreens : public ::testing::Test {
+class SettingsScreens : public kvtest::MainWindowTest {
 protected:
-    kvtest::TempHome home;
-    QQmlEngine engine;
-    std::unique_ptr<QObject> window;
-    QObject* content = nullptr;
-    QtMessageHandler previous = nullptr;
-
-    void load(bool setupDone)
-    {
-        kvtest::qmlWarnings().clear();
-        previous = qInstallMessageHandler(kvtest::captureQmlWarnings);
-        QString error;
-        window = kvtest::createMainWindow(engine, setupDone, &error);
-        ASSERT_TRUE(window) << error.toStdString();
-        content = window->findChild<QObject*>("contentView");
-        ASSERT_TRUE(content);
-        QTest::qWait(50);
-    }
     void TearDown() override
     {
-        window.reset();
         kv::DeveloperFilesSwitch::shared().setShowDeveloperFiles(false);
-        if (previous)
-            qInstallMessageHandler(previous);
-        EXPECT_TRUE(kvtest::qmlWarnings().isEmpty()) << kvtest::qmlWarnings().join("\n").toStdString();
-    }
-    static QObject* findIn(QObject* root, const QString& name) { return kvtest::findByName(root, name); }
-    QObject* find(const QString& name, QObject* within = nullptr) const
-    {
-        if (within)
-            return findIn(within, name);
-        QObject* o = findIn(window.get(), name);
-        if (auto* win = qobject_cast<QQuickWindow*>(window.get()); !o && win)
-            o = findIn(win->contentItem(), name);
-        return o;
-    }
-    void click(const QString& name, QObject* within = nullptr)
-    {
-        QObject* o = find(name, within);
-        ASSERT_TRUE(o) << name.toStdString();
-        ASSERT_TRUE(o->property("enabled").toBool()) << name.toStdString() << " is disabled";
-        ASSERT_TRUE(QMetaObject::invokeMethod(o, "clicked"));
-        QTest::qWait(30);
+        MainWindowTest::TearDown();
     }
     // Flips a switch or checkbox as a user's click does.
     void flip(const QString& name, QObject* within = nullptr)

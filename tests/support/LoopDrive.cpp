@@ -72,21 +72,25 @@ LoopDrive::~LoopDrive()
         ::umount2(QFile::encodeName(m_mountPoint).constData(), MNT_DETACH);
 }
 
-TmpfsMount::TmpfsMount(const QString& size, const QString& extraOptions)
+TmpfsMount::TmpfsMount(const QString& size, const QString& extraOptions, const QString& at)
+    : m_path(at.isEmpty() ? m_dir.path() : at)
 {
-    if (::geteuid() != 0 || !m_dir.isValid())
+    if (::geteuid() != 0 || (at.isEmpty() && !m_dir.isValid()))
         return;
     QString options = QStringLiteral("size=") + size;
     if (!extraOptions.isEmpty())
         options += QLatin1Char(',') + extraOptions;
-    m_mounted = ::mount("tmpfs", QFile::encodeName(m_dir.path()).constData(), "tmpfs", 0,
+    m_mounted = ::mount("tmpfs", QFile::encodeName(m_path).constData(), "tmpfs", 0,
                         options.toUtf8().constData()) == 0;
 }
 
-TmpfsMount::~TmpfsMount()
+TmpfsMount::~TmpfsMount() { unmount(); }
+
+void TmpfsMount::unmount()
 {
     if (m_mounted)
-        ::umount2(QFile::encodeName(m_dir.path()).constData(), MNT_DETACH);
+        ::umount2(QFile::encodeName(m_path).constData(), MNT_DETACH);
+    m_mounted = false;
 }
 
 } // namespace kvtest

@@ -29,23 +29,32 @@ private:
     bool m_mounted = false;
 };
 
-// A small tmpfs mounted on a temporary folder: a second file system that no
-// block device backs. Needs root; ok() says whether it mounted.
+// A small tmpfs mounted on a temporary folder, or on the existing folder
+// `at`: a second file system that no block device backs. Needs root; ok()
+// says whether it mounted.
 class TmpfsMount {
 public:
-    explicit TmpfsMount(const QString& size = QStringLiteral("16m"), const QString& extraOptions = {});
+    explicit TmpfsMount(const QString& size = QStringLiteral("16m"), const QString& extraOptions = {},
+                        const QString& at = {});
     ~TmpfsMount();
     TmpfsMount(const TmpfsMount&) = delete;
     TmpfsMount& operator=(const TmpfsMount&) = delete;
     bool ok() const { return m_mounted; }
-    QString path() const { return m_dir.path(); }
+    QString path() const { return m_path; }
+    // Pulls the drive: its mount point stays behind as an empty folder.
+    void unmount();
 
 private:
     QTemporaryDir m_dir;
+    QString m_path;
     bool m_mounted = false;
 };
 
 } // namespace kvtest
+
+#define REQUIRE_TMPFS(drive)                                                                                  \
+    if (!(drive).ok())                                                                                        \
+    GTEST_SKIP() << "needs root to mount a tmpfs as a second drive"
 
 #define REQUIRE_LOOP_DRIVE(drive)                                                                             \
     if (!(drive).ok())                                                                                        \

@@ -162,4 +162,37 @@ QStringList unreadableTexts(QQuickItem* root, const QImage& grab, const QStringL
     return failures;
 }
 
+void MainWindowTest::load(bool setupDone, bool settle)
+{
+    qmlWarnings().clear();
+    m_previous = qInstallMessageHandler(captureQmlWarnings);
+    QString error;
+    window = createMainWindow(engine, setupDone, &error);
+    ASSERT_TRUE(window) << error.toStdString();
+    content = window->findChild<QObject*>(QStringLiteral("contentView"));
+    ASSERT_TRUE(content);
+    if (settle)
+        QTest::qWait(50);
+}
+
+void MainWindowTest::TearDown()
+{
+    window.reset();
+    if (m_previous)
+        qInstallMessageHandler(m_previous);
+    m_previous = nullptr;
+    EXPECT_TRUE(qmlWarnings().isEmpty()) << qmlWarnings().join(QLatin1Char('\n')).toStdString();
+}
+
+QQuickWindow* MainWindowTest::quickWindow() const { return qobject_cast<QQuickWindow*>(window.get()); }
+
+void MainWindowTest::click(const QString& name, QObject* within)
+{
+    QObject* o = find(name, within);
+    ASSERT_TRUE(o) << name.toStdString();
+    ASSERT_TRUE(o->property("enabled").toBool()) << name.toStdString() << " is disabled";
+    ASSERT_TRUE(QMetaObject::invokeMethod(o, "clicked"));
+    QTest::qWait(30);
+}
+
 } // namespace kvtest

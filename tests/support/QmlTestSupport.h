@@ -1,6 +1,10 @@
 #pragma once
 
 #include "support/Printers.h"
+#include "support/TempHome.h"
+
+#include <QQmlEngine>
+#include <gtest/gtest.h>
 
 #include <QString>
 #include <QStringList>
@@ -11,8 +15,8 @@
 class QColor;
 class QImage;
 class QObject;
-class QQmlEngine;
 class QQuickItem;
+class QQuickWindow;
 class QRect;
 
 namespace kvtest {
@@ -61,5 +65,32 @@ QList<QQuickItem*> visibleTexts(QQuickItem* root);
 // that fails; empty when all pass.
 QStringList unreadableTexts(QQuickItem* root, const QImage& grab, const QStringList& mayElide = {},
                             double minimum = 4.5);
+
+// A screen test's main window on a fresh home: the QML warnings it gives are
+// collected, and the test fails at its end when there were any.
+class MainWindowTest : public ::testing::Test {
+protected:
+    TempHome home;
+    QQmlEngine engine;
+    std::unique_ptr<QObject> window;
+    QObject* content = nullptr;
+
+    // Builds the window, with "hasCompletedSetup" written as `setupDone`;
+    // `settle` lets the event loop run briefly afterwards.
+    void load(bool setupDone = true, bool settle = true);
+    void TearDown() override;
+    QQuickWindow* quickWindow() const;
+    // The object called `name` in the window, or below `within`.
+    template <typename T = QObject>
+    T* find(const QString& name, QObject* within = nullptr) const
+    {
+        return qobject_cast<T*>(findByName(within ? within : window.get(), name));
+    }
+    // Presses an enabled button, as a click does.
+    void click(const QString& name, QObject* within = nullptr);
+
+private:
+    QtMessageHandler m_previous = nullptr;
+};
 
 } // namespace kvtest

@@ -1,11 +1,10 @@
-#include "App/DebugLogger.h"
+#include "Platform/DebugLogger.h"
 
+#include "Platform/DateText.h"
 #include "Platform/Paths.h"
 
 #include <QFile>
-#include <QLocale>
 #include <QMutex>
-#include <QRegularExpression>
 #include <QTime>
 
 #include <cerrno>
@@ -18,14 +17,7 @@ QString logPath() { return Paths::join(Paths::desktop(), QStringLiteral("Kestrel
 
 QString formatLine(const QString& message, const QTime& time)
 {
-    // The locale's long time format carries the time zone; the log wants the
-    // clock time alone (hours, minutes and seconds).
-    static const QString format = [] {
-        QString f = QLocale::system().timeFormat(QLocale::LongFormat);
-        f.remove(QRegularExpression(QStringLiteral("\\s*t+\\s*")));
-        return f.trimmed().isEmpty() ? QStringLiteral("HH:mm:ss") : f.trimmed();
-    }();
-    return QLatin1Char('[') + QLocale::system().toString(time, format) + QStringLiteral("] ") + message +
+    return QLatin1Char('[') + DateText::time(time, DateText::TimeStyle::Standard) + QStringLiteral("] ") + message +
            QLatin1Char('\n');
 }
 

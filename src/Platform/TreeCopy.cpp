@@ -1,19 +1,25 @@
-#include "Linking/TreeCopy.h"
+#include "Platform/TreeCopy.h"
+
+#include "Platform/FaultHook.h"
+#include "Platform/Paths.h"
+#include "Platform/PermanentDelete.h"
 
 #include <QByteArray>
-#include <QFile>
+#include <QCryptographicHash>
 #include <QFileInfo>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <sys/time.h>
 #include <unistd.h>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace kv::TreeCopy {
@@ -22,7 +28,11 @@ namespace {
 
 QString sysError(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
 
-QString displayName(const QByteArray& path) { return QFileInfo(QFile::decodeName(path)).fileName(); }
+QString lastName(const QByteArray& path)
+{
+    const int slash = path.lastIndexOf('/');
+    return Paths::fromNative(slash < 0 ? path : path.mid(slash + 1));
+}
 
 struct Fd {
     int fd = -1;
@@ -36,16 +46,59 @@ struct Fd {
     Fd& operator=(const Fd&) = delete;
 };
 
+// The names of a folder's entries in byte order, so that the copy and a later
+// look at the source visit them in the same order.
+bool listSorted(const QByteArray& folder, std::vector<QByteArray>& names, int& err)
+{
+    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        err = errno;
+        return false;
+    }
+    err = 0;
+    names = PermanentDelete::entryNames(fd, &err);
+    ::close(fd);
+    if (err != 0)
+        return false;
+    std::sort(names.begin(), names.end());
+    return true;
+}
+
+// One entry's identity and times, as the fingerprint takes them.
+void addToFingerprint(QCryptographicHash& h, const QByteArray& relative, const struct stat& st)
+{
+    const qint64 fields[] = {
+        qint64(st.st_mode & S_IFMT), qint64(st.st_dev),        qint64(st.st_ino),
+        qint64(st.st_size),          qint64(st.st_mtim.tv_sec), qint64(st.st_mtim.tv_nsec),
+        qint64(st.st_ctim.tv_sec),   qint64(st.st_ctim.tv_nsec),
+    };
+    h.addData(relative);
+    h.addData(QByteArrayView(reinterpret_cast<const char*>(fields), sizeof fields));
+}
+
+bool sameVersion(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+           a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
+           a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
 class Copier {
 public:
-    Copier(const ProgressFn& progress, const std::atomic<bool>* stop, QByteArray root)
-        : m_progress(progress), m_stop(stop), m_root(std::move(root))
+    Copier(const ProgressFn& progress, const std::atomic<bool>* stop, QByteArray sourceRoot, QByteArray root)
+        : m_progress(progress),
+          m_stop(stop),
+          m_sourceRoot(std::move(sourceRoot)),
+          m_root(std::move(root)),
+          m_fingerprint(QCryptographicHash::Sha1)
     {
     }
 
     // Whether this copy made the item at the destination's own path: only
     // then may a failed copy remove it.
     bool createdRoot() const { return m_createdRoot; }
+    bool sourceChanged() const { return m_sourceChanged; }
+    QByteArray fingerprint() const { return m_fingerprint.result(); }
 
     // Empty on success, else the message.
     QString copyEntry(const QByteArray& src, const QByteArray& dst)
@@ -55,6 +108,7 @@ public:
         struct stat st;
         if (::lstat(src.constData(), &st) != 0)
             return failed(src, errno);
+        addToFingerprint(m_fingerprint, src.mid(m_sourceRoot.size()), st);
         if (S_ISLNK(st.st_mode))
             return copyLink(src, dst);
         if (S_ISDIR(st.st_mode))
@@ -67,7 +121,7 @@ public:
             made(dst);
             return {};
         }
-        return QStringLiteral("“%1” is a device or socket, which can’t be copied to another drive.").arg(displayName(src));
+        return QStringLiteral("“%1” is a device or socket, which can’t be copied to another drive.").arg(lastName(src));
     }
 
 private:
@@ -79,9 +133,20 @@ private:
             m_createdRoot = true;
     }
 
+    // Names the user's item: a path of the copy is shown by its source's name,
+    // never by the copy's hidden working name.
     QString failed(const QByteArray& path, int err) const
     {
-        return QStringLiteral("The item “%1” couldn’t be copied: %2.").arg(displayName(path), sysError(err));
+        QByteArray shown = path;
+        if (path == m_root || path.startsWith(m_root + '/'))
+            shown = m_sourceRoot + path.mid(m_root.size());
+        return QStringLiteral("The item “%1” couldn’t be copied: %2.").arg(lastName(shown), sysError(err));
+    }
+
+    QString changed(const QByteArray& src)
+    {
+        m_sourceChanged = true;
+        return QStringLiteral("“%1” changed while it was being copied.").arg(lastName(src));
     }
 
     void report(qint64 n)
@@ -161,8 +226,66 @@ private:
         (void)::futimens(fd, times);
     }
 
+    // Copies [from, to) of `in` to the same offsets of `out`; 0 or an errno.
+    int copyRange(int in, int out, off_t from, off_t to, bool& useRange)
+    {
+        constexpr size_t kChunk = 16u << 20;
+        while (from < to) {
+            if (stopped())
+                return ECANCELED;
+            const size_t want = static_cast<size_t>(std::min<off_t>(to - from, off_t(kChunk)));
+            ssize_t n = -1;
+            if (useRange) {
+                loff_t inOff = from, outOff = from;
+                n = ::copy_file_range(in, &inOff, out, &outOff, want, 0);
+                if (n < 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP ||
+                              errno == EBADF || errno == EPERM)) {
+                    useRange = false;
+                    continue;
+                }
+            } else {
+                if (!m_buffer)
+                    m_buffer = std::make_unique<char[]>(kBufferSize);
+                n = ::pread(in, m_buffer.get(), std::min(want, kBufferSize), from);
+                for (ssize_t off = 0; n > 0 && off < n;) {
+                    const ssize_t w = ::pwrite(out, m_buffer.get() + off, static_cast<size_t>(n - off), from + off);
+                    if (w < 0) {
+                        if (errno == EINTR)
+                            continue;
+                        return errno;
+                    }
+                    off += w;
+                }
+            }
+            if (n < 0) {
+                if (errno == EINTR)
+                    continue;
+                return errno;
+            }
+            if (n == 0)
+                break;   // the file got shorter; the check after the copy says so
+            from += n;
+            report(n);
+        }
+        return 0;
+    }
+
     QString copyFile(const QByteArray& src, const QByteArray& dst, const struct stat& st)
     {
+        // A second name of a file already copied becomes a second name of its
+        // copy, as it was in the source.
+        if (st.st_nlink > 1) {
+            const auto known = m_linked.find({st.st_dev, st.st_ino});
+            if (known != m_linked.end()) {
+                if (::link(known->second.constData(), dst.constData()) == 0) {
+                    made(dst);
+                    return {};
+                }
+                if (errno != EPERM && errno != EMLINK && errno != ENOTSUP && errno != EOPNOTSUPP)
+                    return failed(dst, errno);
+                // A drive without hard links gets a copy of its own.
+            }
+        }
         Fd in(::open(src.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
         if (in.fd < 0)
             return failed(src, errno);
@@ -174,44 +297,41 @@ private:
         (void)::posix_fadvise(in.fd, 0, 0, POSIX_FADV_SEQUENTIAL);
 #endif
         bool useRange = true;
-        constexpr size_t kChunk = 16u << 20;
-        for (;;) {
-            if (stopped())
-                return stoppedMessage();
-            ssize_t n = -1;
-            if (useRange) {
-                n = ::copy_file_range(in.fd, nullptr, out.fd, nullptr, kChunk, 0);
-                if (n < 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP ||
-                              errno == EBADF || errno == EPERM)) {
-                    useRange = false;
-                    continue;
+        const off_t size = st.st_size;
+        int err = 0;
+        // Fewer blocks than the size needs: the file has holes, and only its
+        // data is copied, so the copy keeps them.
+        bool sparse = off_t(st.st_blocks) * 512 < size;
+        if (sparse) {
+            off_t at = 0;
+            while (at < size && err == 0) {
+                const off_t data = ::lseek(in.fd, at, SEEK_DATA);
+                if (data < 0) {
+                    if (errno == ENXIO)
+                        break;   // nothing but a hole up to the end
+                    sparse = false;   // the file system cannot tell; copy it whole
+                    break;
                 }
-            } else {
-                if (!m_buffer)
-                    m_buffer = std::make_unique<char[]>(kBufferSize);
-                n = ::read(in.fd, m_buffer.get(), kBufferSize);
-                if (n > 0) {
-                    ssize_t off = 0;
-                    while (off < n) {
-                        const ssize_t w = ::write(out.fd, m_buffer.get() + off, static_cast<size_t>(n - off));
-                        if (w < 0) {
-                            if (errno == EINTR)
-                                continue;
-                            return failed(dst, errno);
-                        }
-                        off += w;
-                    }
-                }
+                off_t hole = ::lseek(in.fd, data, SEEK_HOLE);
+                if (hole < 0)
+                    hole = size;
+                err = copyRange(in.fd, out.fd, data, std::min(hole, size), useRange);
+                at = hole;
             }
-            if (n < 0) {
-                if (errno == EINTR)
-                    continue;
-                return failed(useRange ? dst : src, errno);
-            }
-            if (n == 0)
-                break;
-            report(n);
+            if (err == 0 && sparse && ::ftruncate(out.fd, size) != 0)
+                err = errno;
         }
+        if (!sparse && err == 0)
+            err = copyRange(in.fd, out.fd, 0, size, useRange);
+        if (err == ECANCELED)
+            return stoppedMessage();
+        if (err != 0)
+            return failed(useRange ? dst : src, err);
+        // Anything written to the file while it was read makes it another
+        // version than the one just copied.
+        struct stat after;
+        if (::fstat(in.fd, &after) != 0 || !sameVersion(st, after))
+            return changed(src);
         copyAttributes(in.fd, out.fd);
         copyOwner(out.fd, st);
         if (!copyMode(out.fd, st))
@@ -222,6 +342,10 @@ private:
             return failed(dst, errno);
         }
         out.fd = -1;
+        if (st.st_nlink > 1)
+            m_linked.emplace(std::make_pair(st.st_dev, st.st_ino), dst);
+        if (FaultHook::active())
+            FaultHook::hit(QStringLiteral("copy.file"), Paths::fromNative(src));
         return {};
     }
 
@@ -231,19 +355,9 @@ private:
         if (::mkdir(dst.constData(), 0700) != 0)
             return failed(dst, errno);
         made(dst);
-        DIR* dir = ::opendir(src.constData());
-        if (!dir)
-            return failed(src, errno);
         std::vector<QByteArray> names;
-        errno = 0;
-        while (struct dirent* e = ::readdir(dir)) {
-            if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0)
-                continue;
-            names.emplace_back(e->d_name);
-        }
-        const int readErr = errno;
-        ::closedir(dir);
-        if (readErr != 0)
+        int readErr = 0;
+        if (!listSorted(src, names, readErr))
             return failed(src, readErr);
         for (const QByteArray& name : names) {
             const QString err = copyEntry(src + '/' + name, dst + '/' + name);
@@ -268,47 +382,50 @@ private:
     static constexpr size_t kBufferSize = 4u << 20;
     ProgressFn m_progress;
     const std::atomic<bool>* m_stop = nullptr;
+    QByteArray m_sourceRoot;
     QByteArray m_root;
     bool m_createdRoot = false;
+    bool m_sourceChanged = false;
     qint64 m_copied = 0;
     std::unique_ptr<char[]> m_buffer;
+    std::map<std::pair<dev_t, ino_t>, QByteArray> m_linked;
+    QCryptographicHash m_fingerprint;
 };
 
-bool removeEntry(const QByteArray& path)
+// The fingerprint of `path` as it stands now, in the copy's order; empty
+// when an entry cannot be read.
+void fingerprintEntry(QCryptographicHash& h, const QByteArray& root, const QByteArray& path, bool& ok)
 {
     struct stat st;
-    if (::lstat(path.constData(), &st) != 0)
-        return errno == ENOENT;
-    if (!S_ISDIR(st.st_mode))
-        return ::unlink(path.constData()) == 0;
-    ::chmod(path.constData(), (st.st_mode & 07777) | S_IRWXU);
-    DIR* dir = ::opendir(path.constData());
-    bool ok = true;
-    if (dir) {
-        std::vector<QByteArray> names;
-        while (struct dirent* e = ::readdir(dir)) {
-            if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
-                names.emplace_back(e->d_name);
-        }
-        ::closedir(dir);
-        for (const QByteArray& n : names)
-            ok = removeEntry(path + '/' + n) && ok;
+    if (!ok || ::lstat(path.constData(), &st) != 0) {
+        ok = false;
+        return;
     }
-    return ::rmdir(path.constData()) == 0 && ok;
+    addToFingerprint(h, path.mid(root.size()), st);
+    if (!S_ISDIR(st.st_mode))
+        return;
+    std::vector<QByteArray> names;
+    int err = 0;
+    if (!listSorted(path, names, err)) {
+        ok = false;
+        return;
+    }
+    for (const QByteArray& n : names)
+        fingerprintEntry(h, root, path + '/' + n, ok);
 }
 
 QString compareEntry(const QByteArray& src, const QByteArray& cpy)
 {
     struct stat a, b;
     if (::lstat(src.constData(), &a) != 0)
-        return QStringLiteral("“%1” could not be read: %2.").arg(displayName(src), sysError(errno));
+        return QStringLiteral("“%1” could not be read: %2.").arg(lastName(src), sysError(errno));
     if (::lstat(cpy.constData(), &b) != 0)
-        return QStringLiteral("“%1” is missing from the copy.").arg(displayName(src));
+        return QStringLiteral("“%1” is missing from the copy.").arg(lastName(src));
     if ((a.st_mode & S_IFMT) != (b.st_mode & S_IFMT))
-        return QStringLiteral("“%1” has the wrong kind in the copy.").arg(displayName(src));
+        return QStringLiteral("“%1” has the wrong kind in the copy.").arg(lastName(src));
     if (S_ISREG(a.st_mode) && a.st_size != b.st_size)
         return QStringLiteral("“%1” has %2 bytes in the copy instead of %3.")
-            .arg(displayName(src))
+            .arg(lastName(src))
             .arg(static_cast<qint64>(b.st_size))
             .arg(static_cast<qint64>(a.st_size));
     if (S_ISLNK(a.st_mode)) {
@@ -316,22 +433,13 @@ QString compareEntry(const QByteArray& src, const QByteArray& cpy)
         const ssize_t nx = ::readlink(src.constData(), x, sizeof x);
         const ssize_t ny = ::readlink(cpy.constData(), y, sizeof y);
         if (nx < 0 || nx != ny || std::memcmp(x, y, static_cast<size_t>(nx)) != 0)
-            return QStringLiteral("The link “%1” points elsewhere in the copy.").arg(displayName(src));
+            return QStringLiteral("The link “%1” points elsewhere in the copy.").arg(lastName(src));
     }
     if (S_ISDIR(a.st_mode)) {
-        DIR* dir = ::opendir(src.constData());
-        if (!dir)
-            return QStringLiteral("“%1” could not be read: %2.").arg(displayName(src), sysError(errno));
         std::vector<QByteArray> names;
-        errno = 0;
-        while (struct dirent* e = ::readdir(dir)) {
-            if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
-                names.emplace_back(e->d_name);
-        }
-        const int err = errno;
-        ::closedir(dir);
-        if (err != 0)
-            return QStringLiteral("“%1” could not be read: %2.").arg(displayName(src), sysError(err));
+        int err = 0;
+        if (!listSorted(src, names, err))
+            return QStringLiteral("“%1” could not be read: %2.").arg(lastName(src), sysError(err));
         for (const QByteArray& n : names) {
             const QString why = compareEntry(src + '/' + n, cpy + '/' + n);
             if (!why.isEmpty())
@@ -346,31 +454,47 @@ QString compareEntry(const QByteArray& src, const QByteArray& cpy)
 bool entryExists(const QString& path)
 {
     struct stat st;
-    return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
+    return ::lstat(Paths::toNative(path).constData(), &st) == 0;
 }
 
 Result<void, QString> copy(const QString& source, const QString& destination, const ProgressFn& progress,
-                           const std::atomic<bool>* stop)
+                           const std::atomic<bool>* stop, SourceState* seen)
 {
     using R = Result<void, QString>;
-    const QByteArray dst = QFile::encodeName(destination);
+    const QByteArray src = Paths::toNative(source);
+    const QByteArray dst = Paths::toNative(destination);
     if (entryExists(destination))
-        return R::failure(QStringLiteral("“%1” already exists.").arg(QFileInfo(destination).fileName()));
-    Copier copier(progress, stop, dst);
-    const QString err = copier.copyEntry(QFile::encodeName(source), dst);
+        return R::failure(QStringLiteral("“%1” already exists.").arg(QFileInfo(source).fileName()));
+    Copier copier(progress, stop, src, dst);
+    const QString err = copier.copyEntry(src, dst);
+    if (seen) {
+        seen->fingerprint = copier.fingerprint();
+        seen->changedDuringCopy = copier.sourceChanged();
+    }
     if (!err.isEmpty()) {
         // An item that appeared at the destination after the check above is
         // someone else's and stays.
         if (copier.createdRoot())
-            removeEntry(dst);
+            removeTree(destination);
         return R::failure(err);
     }
     return R::success();
 }
 
+bool unchangedSince(const QString& source, const SourceState& seen)
+{
+    if (seen.fingerprint.isEmpty() || seen.changedDuringCopy)
+        return false;
+    const QByteArray root = Paths::toNative(source);
+    QCryptographicHash h(QCryptographicHash::Sha1);
+    bool ok = true;
+    fingerprintEntry(h, root, root, ok);
+    return ok && h.result() == seen.fingerprint;
+}
+
 Result<void, int> renameNoReplace(const QString& from, const QString& to)
 {
-    const QByteArray a = QFile::encodeName(from), b = QFile::encodeName(to);
+    const QByteArray a = Paths::toNative(from), b = Paths::toNative(to);
     if (::renameat2(AT_FDCWD, a.constData(), AT_FDCWD, b.constData(), RENAME_NOREPLACE) == 0)
         return Result<void, int>::success();
     if (errno != EINVAL && errno != ENOSYS)
@@ -386,7 +510,7 @@ Result<void, int> renameNoReplace(const QString& from, const QString& to)
 
 Result<void, QString> verify(const QString& source, const QString& copyPath)
 {
-    const QString why = compareEntry(QFile::encodeName(source), QFile::encodeName(copyPath));
+    const QString why = compareEntry(Paths::toNative(source), Paths::toNative(copyPath));
     if (!why.isEmpty())
         return Result<void, QString>::failure(why);
     return Result<void, QString>::success();
@@ -395,9 +519,9 @@ Result<void, QString> verify(const QString& source, const QString& copyPath)
 Result<void, QString> flush(const QString& path)
 {
     using R = Result<void, QString>;
-    const QByteArray p = QFile::encodeName(path);
+    const QByteArray p = Paths::toNative(path);
     // O_NOFOLLOW|O_PATH is not enough for syncfs; open the item or its folder.
-    const QByteArray parent = QFile::encodeName(QFileInfo(path).absolutePath());
+    const QByteArray parent = Paths::toNative(QFileInfo(path).absolutePath());
     Fd dir(::open(parent.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dir.fd < 0)
         return R::failure(QStringLiteral("The copy couldn’t be flushed to the drive: %1.").arg(sysError(errno)));
@@ -413,6 +537,6 @@ Result<void, QString> flush(const QString& path)
     return R::success();
 }
 
-bool removeTree(const QString& path) { return removeEntry(QFile::encodeName(path)); }
+bool removeTree(const QString& path) { return PermanentDelete::remove(path).gone(); }
 
 } // namespace kv::TreeCopy

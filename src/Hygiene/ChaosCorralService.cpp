@@ -1,0 +1,242 @@
+#include "Hygiene/ChaosCorralService.h"
+
+#include "Cleanup/FileMove.h"
+#include "Demo/DemoMode.h"
+#include "Platform/FileWalker.h"
+#include "Platform/Paths.h"
+#include "Platform/UserDefaults.h"
+#include "Platform/Volumes.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPointer>
+#include <QSaveFile>
+#include <QtConcurrent>
+
+namespace kv {
+
+namespace {
+
+const QString kLinkPrefix = QStringLiteral("📂 ");
+const QString kFolderPrefix = QStringLiteral("Archived_Downloads_");
+
+CorralError error(int code, const QString& message)
+{
+    CorralError e;
+    e.code = code;
+    e.message = message;
+    return e;
+}
+
+// A folder under the usual places where drives are mounted, that sits on the
+// startup file system, is a drive that is not plugged in.
+bool looksUnmounted(const QString& target)
+{
+    static const QStringList mountParents = {"/media/", "/run/media/", "/mnt/"};
+    const bool underMountParent = std::any_of(mountParents.begin(), mountParents.end(),
+                                              [&](const QString& p) { return target.startsWith(p); });
+    if (!underMountParent)
+        return false;
+    const std::optional<MountedVolume> v = Volumes::volumeFor(target);
+    return !v || v->isRoot;
+}
+
+QStringList visibleItems(const QString& downloads, QString* failure)
+{
+    QDir dir(downloads);
+    if (!dir.exists()) {
+        *failure = QStringLiteral("The Downloads folder does not exist.");
+        return {};
+    }
+    const QFileInfoList entries =
+        dir.entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot, QDir::NoSort);
+    if (!QFileInfo(downloads).isReadable()) {
+        *failure = QStringLiteral("The Downloads folder cannot be read.");
+        return {};
+    }
+    QStringList names;
+    for (const QFileInfo& e : entries) {
+        const QString name = e.fileName();
+        if (name.startsWith(QLatin1Char('.')) || name.startsWith(kLinkPrefix + kFolderPrefix))
+            continue;
+        names << name;
+    }
+    names.sort();
+    return names;
+}
+
+struct RunResult {
+    bool ok = true;
+    CorralError error;
+};
+
+} // namespace
+
+ChaosCorralService& ChaosCorralService::shared()
+{
+    static ChaosCorralService instance;
+    return instance;
+}
+
+QString ChaosCorralService::archiveFolderName(const QDateTime& when)
+{
+    return kFolderPrefix + when.toString(QStringLiteral("yyyy-MM-dd_HH-mm"));
+}
+
+QString ChaosCorralService::linkName(const QString& archiveFolderName) { return kLinkPrefix + archiveFolderName; }
+
+void ChaosCorralService::setCorrailing(bool on)
+{
+    if (on == m_isCorrailing)
+        return;
+    m_isCorrailing = on;
+    emit isCorrailingChanged();
+}
+
+void ChaosCorralService::setStatusMessage(const QString& text)
+{
+    if (text == m_statusMessage)
+        return;
+    m_statusMessage = text;
+    emit statusMessageChanged();
+}
+
+void ChaosCorralService::corralDownloadsFromScreen()
+{
+    corralDownloads([this](const Result<void, CorralError>& r) {
+        emit corralFinished(r.ok(), r.ok() ? QStringLiteral("Downloads archived.") : r.error().message);
+    });
+}
+
+void ChaosCorralService::corralDownloads(const Completion& completion)
+{
+    const QString target = UserDefaults::standard().string(QStringLiteral("tetherfoldTarget")).trimmed();
+    if (target.isEmpty()) {
+        completion(Result<void, CorralError>::failure(error(1, QStringLiteral("No Tetherfold Target Drive configured."))));
+        return;
+    }
+    const QFileInfo targetInfo(target);
+    if (!targetInfo.isDir()) {
+        completion(Result<void, CorralError>::failure(
+            error(2, QStringLiteral("The target drive is not available: %1 does not exist.").arg(target))));
+        return;
+    }
+    if (looksUnmounted(QDir::cleanPath(targetInfo.absoluteFilePath()))) {
+        completion(Result<void, CorralError>::failure(
+            error(3, QStringLiteral("The target drive is not mounted: %1.").arg(target))));
+        return;
+    }
+    if (!targetInfo.isWritable()) {
+        completion(Result<void, CorralError>::failure(
+            error(4, QStringLiteral("The target drive cannot be written to: %1.").arg(target))));
+        return;
+    }
+    if (!DemoSafe::allowDestructiveAction(QStringLiteral("Corral Downloads"))) {
+        completion(Result<void, CorralError>::failure(
+            error(5, QStringLiteral("Archiving Downloads is not available while demo data is shown."))));
+        return;
+    }
+    const QString downloads = Paths::downloads();
+    setCorrailing(true);
+    setStatusMessage(QStringLiteral("Preparing Archive..."));
+
+    const QDateTime started = QDateTime::currentDateTime();
+    QPointer<ChaosCorralService> self(this);
+    (void)QtConcurrent::run([self, target, downloads, started, completion] {
+        const auto post = [self](std::function<void(ChaosCorralService&)> f) {
+            QMetaObject::invokeMethod(qApp, [self, f] {
+                if (self)
+                    f(*self);
+            }, Qt::QueuedConnection);
+        };
+        const auto fail = [&](const CorralError& e) {
+            post([completion, e](ChaosCorralService& s) {
+                s.setCorrailing(false);
+                completion(Result<void, CorralError>::failure(e));
+            });
+        };
+
+        QString listFailure;
+        const QStringList items = visibleItems(downloads, &listFailure);
+        if (!listFailure.isEmpty())
+            return fail(error(6, listFailure));
+
+        const QString folderName = archiveFolderName(started);
+        const QString archive = QDir(target).filePath(QStringLiteral("Tetherfold_Archives/Downloads/") + folderName);
+
+        // Room: what crosses to another file system must fit.
+        const std::optional<Volumes::Space> space = Volumes::spaceOf(target);
+        const std::optional<MountedVolume> from = Volumes::volumeFor(downloads);
+        const std::optional<MountedVolume> to = Volumes::volumeFor(target);
+        if (space && (!from || !to || from->mountPoint != to->mountPoint)) {
+            qint64 needed = 0;
+            for (const QString& name : items)
+                needed += FileWalker::logicalSize(QDir(downloads).filePath(name));
+            if (needed > space->available)
+                return fail(error(7, QStringLiteral("The target drive has not enough free space for the Downloads folder.")));
+        }
+        if (!QDir().mkpath(archive))
+            return fail(error(8, QStringLiteral("The archive folder could not be created on the target drive.")));
+
+        QStringList failed;
+        QStringList reasons;
+        int moved = 0;
+        for (int i = 0; i < items.size(); ++i) {
+            const QString name = items[i];
+            const QString text = QStringLiteral("Archiving %1/%2: %3").arg(i + 1).arg(items.size()).arg(name);
+            post([text](ChaosCorralService& s) { s.setStatusMessage(text); });
+            const Result<QString, QString> r = moveIntoFolder(QDir(downloads).filePath(name), archive);
+            if (r.ok()) {
+                ++moved;
+            } else {
+                failed << name;
+                reasons << name + QStringLiteral(": ") + r.error();
+            }
+        }
+
+        // The way to the archive is always left behind: a link, else a note.
+        QString wayBack;
+        const QString linkBase = linkName(folderName);
+        QString link = QDir(downloads).filePath(linkBase);
+        for (int n = 2; QFileInfo(link).isSymLink() || QFileInfo::exists(link); ++n) {
+            if (QFileInfo(link).symLinkTarget() == QFileInfo(archive).absoluteFilePath()) {
+                wayBack = link;  // an earlier run of the same minute left it
+                break;
+            }
+            link = QDir(downloads).filePath(linkBase + QStringLiteral(" %1").arg(n));
+        }
+        if (wayBack.isEmpty() && QFile::link(archive, link))
+            wayBack = link;
+        if (wayBack.isEmpty()) {
+            QSaveFile note(QDir(downloads).filePath(folderName + QStringLiteral(" - where it went.txt")));
+            if (note.open(QIODevice::WriteOnly)) {
+                note.write(QStringLiteral("Your Downloads were archived to:\n%1\n").arg(archive).toUtf8());
+                if (note.commit())
+                    wayBack = note.fileName();
+            }
+        }
+
+        if (failed.isEmpty() && !wayBack.isEmpty()) {
+            post([completion](ChaosCorralService& s) {
+                s.setCorrailing(false);
+                completion(Result<void, CorralError>::success());
+            });
+            return;
+        }
+        CorralError e;
+        e.code = 9;
+        e.failedItems = failed;
+        QStringList lines;
+        lines << QStringLiteral("Moved %1 of %2 items to %3.").arg(moved).arg(items.size()).arg(archive);
+        if (!failed.isEmpty())
+            lines << QStringLiteral("These stayed in Downloads:") << reasons;
+        if (wayBack.isEmpty())
+            lines << QStringLiteral("No link to the archive could be left in Downloads.");
+        e.message = lines.join(QLatin1Char('\n'));
+        fail(e);
+    });
+}
+
+} // namespace kv

@@ -1,0 +1,61 @@
+import QtQuick
+import QtQuick.Controls
+import Kestrelvault
+
+// One category tile: icon, name, file count and total size.
+Button {
+    id: tile
+    property string category
+    property string symbol
+    property color tint: Theme.gray
+    property int fileCount: 0
+    property string sizeText: ""
+    implicitHeight: Math.max(90, content.implicitHeight + 16)
+    hoverEnabled: true
+
+    contentItem: Item {
+      implicitHeight: content.implicitHeight
+      Column {
+        id: content
+        spacing: 4
+        width: parent.width
+        anchors.verticalCenter: parent.verticalCenter
+        opacity: tile.enabled ? 1 : 0.45
+        Rectangle {
+            anchors.horizontalCenter: parent.horizontalCenter
+            width: 32
+            height: 32
+            radius: 16
+            color: Theme.withAlpha(tile.tint, 0.5)
+            SymbolIcon { anchors.centerIn: parent; name: tile.symbol; size: 16; color: tile.tint }
+        }
+        Text {
+            anchors.horizontalCenter: parent.horizontalCenter
+            width: parent.width
+            horizontalAlignment: Text.AlignHCenter
+            text: tile.category
+            color: Theme.white
+            font: Theme.font(Theme.calloutSize, Font.DemiBold)
+            elide: Text.ElideRight
+        }
+        Text {
+            objectName: "tileCount"
+            anchors.horizontalCenter: parent.horizontalCenter
+            text: tile.fileCount + " files"
+            color: Theme.secondaryText
+            font: Theme.font(Theme.captionSize)
+        }
+        Text {
+            anchors.horizontalCenter: parent.horizontalCenter
+            text: tile.sizeText
+            color: Theme.white
+            font: Theme.font(Theme.captionSize)
+        }
+      }
+    }
+    background: Rectangle {
+        radius: 10
+        color: tile.hovered && tile.enabled ? Theme.withAlpha(Theme.white, 0.08) : Theme.withAlpha(Theme.black, 0.3)
+        border.color: Theme.withAlpha(Theme.white, 0.1)
+    }
+}

@@ -1,0 +1,346 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Kestrelvault
+import Kestrelvault.Core
+
+// Tab 12: scattered files by category, the Downloads folder and the user
+// accounts, each handed on to the swipe review or listed here.
+Rectangle {
+    id: view
+    objectName: "systemHygieneView"
+    color: "transparent"
+
+    property bool showCorralConfirmation: false
+    property bool showingSwipe: false
+    property bool showingDownloadsSwipe: false
+    property bool showingRavaVozuvSettings: false
+    property bool showCorralResult: false
+
+    SystemHygieneViewModel { id: vm }
+
+    Component.onCompleted: vm.appeared()
+
+    component Panel: Rectangle {
+        radius: 12
+        color: Theme.withAlpha(Theme.black, 0.25)
+        border.color: Theme.withAlpha(Theme.white, 0.08)
+    }
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        Rectangle {
+            Layout.fillWidth: true
+            implicitHeight: header.implicitHeight + 16
+            color: Theme.withAlpha(Theme.black, 0.2)
+            RowLayout {
+                id: header
+                anchors.fill: parent
+                anchors.margins: 8
+                anchors.leftMargin: 16
+                anchors.rightMargin: 16
+                spacing: 12
+                Text { text: "System Hygiene"; font: Theme.font(Theme.headlineSize, Font.Bold); color: Theme.white }
+                Text { text: "Clean up your Mac"; font: Theme.metadata; color: Theme.gray }
+                DemoBadge {}
+                Item { Layout.fillWidth: true }
+                SymbolButton {
+                    objectName: "smartScanSettingsButton"
+                    symbol: "gearshape"
+                    tint: Theme.gray
+                    tip: "Smart Scan Settings"
+                    onClicked: view.showingRavaVozuvSettings = true
+                }
+                SymbolIcon { name: "bubbles.and.sparkles.fill"; size: Theme.title2Size + 4; color: Theme.calmBlue; gradientTo: Theme.transparentTeal }
+            }
+        }
+
+        ScrollView {
+            id: scroll
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            contentWidth: availableWidth
+            clip: true
+
+            ColumnLayout {
+                width: scroll.availableWidth
+                spacing: 20
+
+                Item { Layout.preferredHeight: 0 }
+
+                // Scattered files
+                Panel {
+                    Layout.fillWidth: true
+                    Layout.leftMargin: 20
+                    Layout.rightMargin: 20
+                    implicitHeight: scattered.implicitHeight + 32
+                    ColumnLayout {
+                        id: scattered
+                        anchors.fill: parent
+                        anchors.margins: 16
+                        spacing: 12
+                        RowLayout {
+                            spacing: 8
+                            SymbolIcon { name: "sparkles"; size: Theme.title2Size; color: Theme.purple }
+                            Text { text: "Find Scattered Files"; font: Theme.font(Theme.headlineSize, Font.Bold); color: Theme.white }
+                            Item { Layout.fillWidth: true }
+                            LoadingIndicator { objectName: "scatteredSpinner"; size: 16; visible: RavaVozuvService.isScanning; running: visible }
+                        }
+                        Text {
+                            Layout.fillWidth: true
+                            text: "Scan your disk to find photos, videos, documents, and other files scattered across folders."
+                            font: Theme.font(Theme.captionSize)
+                            color: Theme.secondaryText
+                            wrapMode: Text.WordWrap
+                        }
+                        AppButton {
+                            style: "prominent"
+                            objectName: "scanForFilesButton"
+                            visible: !RavaVozuvService.hasResults && !RavaVozuvService.isScanning
+                            Layout.fillWidth: true
+                            text: "Scan for Files"
+                            symbol: "magnifyingglass"
+                            tint: Theme.purple
+                            small: true
+                            onClicked: vm.scanForFiles()
+                        }
+                        Rectangle {
+                            objectName: "deepCleanSection"
+                            visible: RavaVozuvService.hasResults
+                            Layout.fillWidth: true
+                            implicitHeight: section.implicitHeight + 24
+                            radius: 10
+                            color: Theme.withAlpha(Theme.black, 0.25)
+                            ColumnLayout {
+                                id: section
+                                anchors.fill: parent
+                                anchors.margins: 12
+                                spacing: 12
+                                Text { text: "Deep Clean Categories"; font: Theme.font(Theme.headlineSize, Font.DemiBold); color: Theme.white }
+                                Grid {
+                                    id: tileGrid
+                                    Layout.fillWidth: true
+                                    columns: 4
+                                    rowSpacing: 8
+                                    columnSpacing: 8
+                                    // A fixed number of tiles, so a new result never rebuilds them.
+                                    Repeater {
+                                        model: 10
+                                        RavaVozuvCategoryButton {
+                                            required property int index
+                                            readonly property var tileData: vm.categoryTiles[index]
+                                            objectName: "tile_" + tileData.category
+                                            width: (tileGrid.width - 3 * tileGrid.columnSpacing) / 4
+                                            category: tileData.category
+                                            symbol: tileData.icon
+                                            tint: Theme[tileData.color]
+                                            fileCount: tileData.fileCount
+                                            sizeText: tileData.sizeText
+                                            enabled: tileData.enabled
+                                            onClicked: FlickdeckService.loadRavaVozuvCategory(tileData.category)
+                                        }
+                                    }
+                                }
+                            }
+                        }
+                    }
+                }
+
+                RowLayout {
+                    Layout.fillWidth: true
+                    Layout.leftMargin: 20
+                    Layout.rightMargin: 20
+                    spacing: 16
+
+                    // Downloads
+                    Panel {
+                        Layout.fillWidth: true
+                        Layout.preferredWidth: 1
+                        Layout.alignment: Qt.AlignTop
+                        implicitHeight: Math.max(130, downloads.implicitHeight + 32)
+                        ColumnLayout {
+                            id: downloads
+                            anchors.fill: parent
+                            anchors.margins: 16
+                            spacing: 10
+                            RowLayout {
+                                spacing: 8
+                                SymbolIcon { name: "tray.full.fill"; size: Theme.title3Size; color: Theme.blue }
+                                Text { text: "Downloads"; font: Theme.font(Theme.subheadlineSize, Font.Bold); color: Theme.white }
+                            }
+                            Text {
+                                Layout.fillWidth: true
+                                text: "Review and clean your Downloads folder—archive or discard."
+                                font: Theme.font(Theme.caption2Size)
+                                color: Theme.secondaryText
+                                wrapMode: Text.WordWrap
+                                maximumLineCount: 3
+                                elide: Text.ElideRight
+                            }
+                            Text {
+                                objectName: "corralStatus"
+                                visible: ChaosCorralService.isCorrailing
+                                Layout.fillWidth: true
+                                text: ChaosCorralService.statusMessage
+                                font: Theme.font(Theme.caption2Size)
+                                color: Theme.gray
+                                elide: Text.ElideMiddle
+                            }
+                            Item { Layout.fillHeight: true }
+                            LoadingIndicator { size: 16; visible: ChaosCorralService.isCorrailing; running: visible }
+                            RowLayout {
+                                visible: !ChaosCorralService.isCorrailing
+                                Layout.fillWidth: true
+                                spacing: 8
+                                AppButton {
+                                    style: "prominent"
+                                    small: true
+                                    objectName: "reviewDownloadsButton"
+                                    Layout.fillWidth: true
+                                    text: "Review & Clean"
+                                    tint: Theme.blue
+                                    onClicked: FlickdeckService.loadDownloads()
+                                }
+                                AppButton {
+                                    objectName: "archiveDownloadsButton"
+                                    text: "Archive…"
+                                    small: true
+                                    tip: "Move everything in Downloads to the link target drive"
+                                    onClicked: view.showCorralConfirmation = true
+                                }
+                            }
+                        }
+                    }
+
+                    // User accounts
+                    Panel {
+                        Layout.fillWidth: true
+                        Layout.preferredWidth: 1
+                        Layout.alignment: Qt.AlignTop
+                        implicitHeight: Math.max(130, accounts.implicitHeight + 32)
+                        ColumnLayout {
+                            id: accounts
+                            anchors.fill: parent
+                            anchors.margins: 16
+                            spacing: 10
+                            RowLayout {
+                                spacing: 8
+                                SymbolIcon { name: "person.2.circle.fill"; size: Theme.title3Size; color: Theme.orange }
+                                Text { text: "User Accounts"; font: Theme.font(Theme.subheadlineSize, Font.Bold); color: Theme.white }
+                                Item { Layout.fillWidth: true }
+                                LoadingIndicator { size: 16; visible: ProfileAnalyzer.isScanning; running: visible }
+                            }
+                            Text {
+                                Layout.fillWidth: true
+                                text: "Find and archive old macOS user accounts."
+                                font: Theme.font(Theme.caption2Size)
+                                color: Theme.secondaryText
+                                wrapMode: Text.WordWrap
+                                maximumLineCount: 2
+                                elide: Text.ElideRight
+                            }
+                            Column {
+                                objectName: "accountRows"
+                                visible: ProfileAnalyzer.profiles.length > 0
+                                Layout.fillWidth: true
+                                spacing: 4
+                                Repeater {
+                                    model: ProfileAnalyzer.profiles.slice(0, 3)
+                                    RowLayout {
+                                        required property var modelData
+                                        width: parent.width
+                                        spacing: 6
+                                        Rectangle { width: 6; height: 6; radius: 3; color: modelData.isCurrentUser ? Theme.green : Theme.gray }
+                                        Text { text: modelData.username; font: Theme.font(Theme.caption2Size); color: Theme.white }
+                                        Rectangle {
+                                            visible: modelData.isCurrentUser
+                                            implicitWidth: you.implicitWidth + 6
+                                            implicitHeight: you.implicitHeight + 2
+                                            radius: height / 2
+                                            color: Theme.green
+                                            Text { id: you; anchors.centerIn: parent; text: "YOU"; color: Theme.black; font: Theme.font(7, Font.Bold) }
+                                        }
+                                        Item { Layout.fillWidth: true }
+                                        Text { text: modelData.sizeText; font: Theme.font(Theme.captionSize, Font.Bold); color: Theme.white }
+                                    }
+                                }
+                            }
+                            AppButton {
+                                style: "prominent"
+                                small: true
+                                objectName: "scanAccountsButton"
+                                visible: ProfileAnalyzer.profiles.length === 0 && !ProfileAnalyzer.isScanning
+                                Layout.fillWidth: true
+                                text: "Scan Accounts"
+                                tint: Theme.orange
+                                onClicked: ProfileAnalyzer.scanProfiles()
+                            }
+                            Item { Layout.fillHeight: true }
+                        }
+                    }
+                }
+                Item { Layout.preferredHeight: 4 }
+            }
+        }
+    }
+
+    Connections {
+        target: FlickdeckService
+        function onQueueLoaded() {
+            if (FlickdeckService.currentSource === "systemHygiene")
+                view.showingSwipe = true
+            else
+                view.showingDownloadsSwipe = true
+        }
+    }
+
+    Popup {
+        id: swipeSheet
+        objectName: "swipeSheet"
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        modal: true
+        padding: 0
+        visible: view.showingSwipe || view.showingDownloadsSwipe
+        width: (parent ? parent.width : 1280) * 0.92
+        height: (parent ? parent.height : 720) * 0.92
+        closePolicy: Popup.CloseOnEscape
+        onClosed: { view.showingSwipe = false; view.showingDownloadsSwipe = false }
+        contentItem: FlickdeckView {
+            onDismiss: function() { view.showingSwipe = false; view.showingDownloadsSwipe = false }
+        }
+    }
+
+    RavaVozuvSettingsSheet {
+        visible: view.showingRavaVozuvSettings
+        viewModel: vm
+        onClosed: view.showingRavaVozuvSettings = false
+    }
+
+    AppAlert {
+        objectName: "corralConfirmation"
+        shown: view.showCorralConfirmation
+        title: "Corral Downloads?"
+        message: "This will move ALL files from Downloads to your external drive.\nA single 'Archived' alias will remain."
+        cancelText: "Cancel"
+        acceptText: "Proceed"
+        onClosed: view.showCorralConfirmation = false
+        onAccepted: ChaosCorralService.corralDownloadsFromScreen()
+    }
+
+    AppAlert {
+        id: corralResult
+        objectName: "corralResult"
+        title: "Downloads Archive"
+        shown: view.showCorralResult
+        onClosed: view.showCorralResult = false
+        Connections {
+            target: ChaosCorralService
+            function onCorralFinished(ok, message) {
+                corralResult.message = message
+                view.showCorralResult = true
+            }
+        }
+    }
+}

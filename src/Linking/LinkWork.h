@@ -1,0 +1,64 @@
+#pragma once
+
+#include "Linking/LinkService.h"
+#include "Platform/Journal.h"
+#include "Platform/TreeCopy.h"
+
+#include <atomic>
+#include <functional>
+#include <optional>
+
+// The file work of a move and of a restore, run on the link service's worker,
+// and what the recovery after an interruption shares with it. Each operation
+// keeps a journal record that is rewritten before every step.
+namespace kv::linkwork {
+
+inline const QString moveKind = QStringLiteral("move");
+inline const QString restoreKind = QStringLiteral("restore");
+
+QString sysError(int err);
+QString fileName(const QString& path);
+bool hasDotDotComponent(const QString& path);
+bool isSymlink(const QString& path);
+bool isDirectoryNoFollow(const QString& path);
+// Whether the link at `link` points at exactly `target`.
+bool pointsTo(const QString& link, const QString& target);
+// A hidden name in `folder` for a copy still being made.
+QString workingName(const QString& folder, const QString& purpose);
+
+struct MoveOutcome {
+    std::optional<LinkError> error;
+    LinkedFile row;
+    bool countMove = false;
+    bool freed = false;
+    // Open until the row is saved in the registry.
+    JournalRecord record;
+};
+
+// Everything of a move up to the registry: checks, copy, verification,
+// trash (or its fallbacks) and the link. `volume`, when given, is the mount
+// point of the drive the user chose; the copy is written only there.
+MoveOutcome moveWork(const QString& file, const QString& destination, const QString& volume,
+                     const LinkService::FileOps& ops, const std::function<void(qint64)>& onSize,
+                     const TreeCopy::ProgressFn& progress, const std::atomic<bool>* stop);
+
+struct RestoreOutcome {
+    Result<void, QString> result = Result<void, QString>::success();
+    // Open until the row is dropped from the registry.
+    JournalRecord record;
+};
+
+RestoreOutcome restoreWork(const LinkedFile& row, bool deleteExternalCopy, const TreeCopy::ProgressFn& progress,
+                           const std::atomic<bool>* stop);
+
+// Why `destination` does not lie on the mounted drive whose mount point is
+// `volume`, or nothing when it does.
+std::optional<QString> volumeProblem(const QString& destination, const QString& volume);
+
+// Why `item` cannot be moved because it is, or holds, a mounted drive.
+std::optional<QString> mountProblem(const QString& item);
+
+// The row a move record describes, as it is registered.
+LinkedFile rowOf(const JournalRecord& record, bool evacuated);
+
+} // namespace kv::linkwork

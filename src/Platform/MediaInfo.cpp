@@ -1,0 +1,108 @@
+#include "Platform/MediaInfo.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QSet>
+
+extern "C" {
+#include <libavformat/avformat.h>
+#include <libavutil/log.h>
+}
+
+#include <mutex>
+
+namespace kv {
+
+namespace {
+
+enum class MediaKind { None, Image, Timed };
+
+MediaKind kindOf(const QString& path)
+{
+    static const QSet<QString> images = {"jpg", "jpeg", "png", "gif", "tiff", "tif", "heic", "webp", "svg", "bmp"};
+    static const QSet<QString> timed = {"mp4", "mov", "mkv", "avi", "webm", "m4v", "wav", "aiff", "aif", "flac",
+                                        "alac", "ogg", "mp3", "m4a", "aac", "wma"};
+    const QString ext = QFileInfo(path).suffix().toLower();
+    if (images.contains(ext))
+        return MediaKind::Image;
+    if (timed.contains(ext))
+        return MediaKind::Timed;
+    return MediaKind::None;
+}
+
+MediaAttributes readImage(const QString& path)
+{
+    MediaAttributes m;
+    QImageReader reader(path);
+    const QSize size = reader.size();
+    if (size.isValid()) {
+        m.width = size.width();
+        m.height = size.height();
+    }
+    return m;
+}
+
+struct Deadline {
+    QElapsedTimer clock;
+    int timeoutMs;
+};
+
+int interrupted(void* opaque)
+{
+    const auto* d = static_cast<const Deadline*>(opaque);
+    return d->clock.elapsed() > d->timeoutMs ? 1 : 0;
+}
+
+MediaAttributes readTimed(const QString& path, int timeoutMs)
+{
+    static std::once_flag quiet;
+    std::call_once(quiet, [] { av_log_set_level(AV_LOG_QUIET); });
+
+    MediaAttributes m;
+    Deadline deadline{{}, timeoutMs};
+    deadline.clock.start();
+    AVFormatContext* ctx = avformat_alloc_context();
+    if (!ctx)
+        return m;
+    ctx->interrupt_callback.callback = interrupted;
+    ctx->interrupt_callback.opaque = &deadline;
+    // On failure avformat_open_input frees the context itself.
+    if (avformat_open_input(&ctx, QFile::encodeName(path).constData(), nullptr, nullptr) < 0)
+        return m;
+    if (ctx->duration == AV_NOPTS_VALUE || ctx->nb_streams == 0 || ctx->streams[0]->codecpar->width == 0)
+        avformat_find_stream_info(ctx, nullptr);
+    if (ctx->duration != AV_NOPTS_VALUE && ctx->duration > 0)
+        m.duration = double(ctx->duration) / AV_TIME_BASE;
+    for (unsigned i = 0; i < ctx->nb_streams; ++i) {
+        const AVCodecParameters* p = ctx->streams[i]->codecpar;
+        // Cover pictures of songs are attached pictures, not video.
+        if (p->codec_type == AVMEDIA_TYPE_VIDEO && !(ctx->streams[i]->disposition & AV_DISPOSITION_ATTACHED_PIC) &&
+            p->width > 0 && p->height > 0) {
+            m.width = p->width;
+            m.height = p->height;
+            break;
+        }
+    }
+    avformat_close_input(&ctx);
+    return m;
+}
+
+} // namespace
+
+bool hasMediaAttributes(const QString& path) { return kindOf(path) != MediaKind::None; }
+
+MediaAttributes readMediaAttributes(const QString& path, int timeoutMs)
+{
+    if (!QFileInfo(path).isFile())
+        return {};
+    switch (kindOf(path)) {
+    case MediaKind::Image: return readImage(path);
+    case MediaKind::Timed: return readTimed(path, timeoutMs);
+    case MediaKind::None: break;
+    }
+    return {};
+}
+
+} // namespace kv

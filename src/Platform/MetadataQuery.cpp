@@ -1,0 +1,600 @@
+#include "Platform/MetadataQuery.h"
+
+#include "Platform/DocumentText.h"
+#include "Platform/FileWalker.h"
+#include "Platform/MediaInfo.h"
+#include "Platform/Paths.h"
+#include "Platform/TextCache.h"
+#include "Platform/TextMatch.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QHash>
+#include <QMutex>
+#include <QSet>
+#include <QTimer>
+#include <QtConcurrent>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+
+namespace kv {
+
+// ---- predicates -----------------------------------------------------------------
+
+namespace {
+
+QString quoted(const QString& s)
+{
+    QString escaped = s;
+    escaped.replace(QLatin1Char('\\'), QLatin1String("\\\\")).replace(QLatin1Char('"'), QLatin1String("\\\""));
+    return QLatin1Char('"') + escaped + QLatin1Char('"');
+}
+
+} // namespace
+
+MetadataPredicate MetadataPredicate::nameLike(const QString& pattern) { return term(Kind::NameLike, pattern); }
+MetadataPredicate MetadataPredicate::textLike(const QString& pattern) { return term(Kind::TextLike, pattern); }
+MetadataPredicate MetadataPredicate::textEquals(const QString& word) { return term(Kind::TextEquals, word); }
+MetadataPredicate MetadataPredicate::textContains(const QString& text) { return term(Kind::TextContains, text); }
+
+MetadataPredicate MetadataPredicate::term(Kind kind, const QString& argument)
+{
+    MetadataPredicate p;
+    p.m_valid = true;
+    p.m_kind = kind;
+    p.m_argument = argument;
+    return p;
+}
+
+MetadataPredicate MetadataPredicate::andOf(const QList<MetadataPredicate>& subpredicates)
+{
+    MetadataPredicate p;
+    p.m_valid = !subpredicates.isEmpty();
+    p.m_kind = Kind::And;
+    p.m_subpredicates = subpredicates;
+    return p;
+}
+
+MetadataPredicate MetadataPredicate::orOf(const QList<MetadataPredicate>& subpredicates)
+{
+    MetadataPredicate p = andOf(subpredicates);
+    p.m_kind = Kind::Or;
+    return p;
+}
+
+bool MetadataPredicate::usesText() const
+{
+    switch (m_kind) {
+    case Kind::NameLike: return false;
+    case Kind::TextLike:
+    case Kind::TextEquals:
+    case Kind::TextContains: return true;
+    case Kind::And:
+    case Kind::Or:
+        return std::any_of(m_subpredicates.begin(), m_subpredicates.end(),
+                           [](const MetadataPredicate& p) { return p.usesText(); });
+    }
+    return false;
+}
+
+QString MetadataPredicate::description() const
+{
+    switch (m_kind) {
+    case Kind::NameLike: return QStringLiteral("kMDItemFSName LIKE[cd] ") + quoted(m_argument);
+    case Kind::TextLike: return QStringLiteral("kMDItemTextContent LIKE[cd] ") + quoted(m_argument);
+    case Kind::TextEquals: return QStringLiteral("kMDItemTextContent ==[cd] ") + quoted(m_argument);
+    case Kind::TextContains: return QStringLiteral("kMDItemTextContent CONTAINS[cd] ") + quoted(m_argument);
+    case Kind::And:
+    case Kind::Or: {
+        QStringList parts;
+        for (const MetadataPredicate& p : m_subpredicates) {
+            const bool compound = p.m_kind == Kind::And || p.m_kind == Kind::Or;
+            parts << (compound ? QLatin1Char('(') + p.description() + QLatin1Char(')') : p.description());
+        }
+        return parts.join(m_kind == Kind::And ? QLatin1String(" AND ") : QLatin1String(" OR "));
+    }
+    }
+    return {};
+}
+
+// ---- evaluation -------------------------------------------------------------------
+
+namespace {
+
+enum class Tri { False, True, Unknown };
+
+// The text terms of every query of one gathering, matched in one pass.
+struct TextTerms {
+    enum class Mode { Substring, Word, Like };
+    struct Term {
+        QString folded;
+        Mode mode;
+    };
+    QList<Term> terms;
+    QStringList scannerKeys;                   // distinct strings for the scanner
+    std::vector<std::vector<int>> termsOfKey;  // scanner key -> terms
+    std::optional<KeywordScanner> scanner;
+
+    int add(const QString& folded, Mode mode)
+    {
+        for (int i = 0; i < terms.size(); ++i)
+            if (terms[i].mode == mode && terms[i].folded == folded)
+                return i;
+        terms.push_back({folded, mode});
+        return int(terms.size() - 1);
+    }
+    void build()
+    {
+        for (int i = 0; i < terms.size(); ++i) {
+            if (terms[i].mode == Mode::Like || terms[i].folded.isEmpty())
+                continue;
+            qsizetype k = scannerKeys.indexOf(terms[i].folded);
+            if (k < 0) {
+                scannerKeys << terms[i].folded;
+                termsOfKey.emplace_back();
+                k = scannerKeys.size() - 1;
+            }
+            termsOfKey[size_t(k)].push_back(i);
+        }
+        scanner.emplace(scannerKeys);
+    }
+    // Which terms hold for a folded text.
+    std::vector<char> match(QStringView text) const
+    {
+        std::vector<char> hits(size_t(terms.size()), 0);
+        scanner->scan(text, [&](int key, qsizetype start, qsizetype end) {
+            for (int t : termsOfKey[size_t(key)]) {
+                if (hits[size_t(t)])
+                    continue;
+                if (terms[t].mode == Mode::Substring ||
+                    (isWordBoundary(text, start) && isWordBoundary(text, end)))
+                    hits[size_t(t)] = 1;
+            }
+        });
+        for (int i = 0; i < terms.size(); ++i) {
+            if (terms[i].mode == Mode::Like)
+                hits[size_t(i)] = likeMatch(text, terms[i].folded);
+            else if (terms[i].folded.isEmpty())
+                hits[size_t(i)] = terms[i].mode == Mode::Substring;
+        }
+        return hits;
+    }
+};
+
+bool isPlainLiteral(QStringView s) { return !s.contains(u'*') && !s.contains(u'?'); }
+
+// A predicate made ready for evaluation over folded names and text hits.
+struct Node {
+    MetadataPredicate::Kind kind = MetadataPredicate::Kind::NameLike;
+    QString folded;             // name patterns
+    int term = -1;              // text terms
+    QStringList suffixes;       // an OR of "*.ext" name patterns, as ".ext"
+
+    bool hasSuffix(QStringView suffix) const
+    {
+        return !suffix.isEmpty() && std::any_of(suffixes.begin(), suffixes.end(),
+                                                [&](const QString& s) { return QStringView(s) == suffix; });
+    }
+    std::vector<Node> children;
+
+    static Node compile(const MetadataPredicate& p, TextTerms& terms)
+    {
+        Node n;
+        n.kind = p.kind();
+        using K = MetadataPredicate::Kind;
+        switch (p.kind()) {
+        case K::NameLike:
+            n.folded = foldCaseAndDiacritics(p.argument());
+            break;
+        case K::TextContains:
+            n.term = terms.add(foldCaseAndDiacritics(p.argument()), TextTerms::Mode::Substring);
+            break;
+        case K::TextEquals:
+            n.term = terms.add(foldCaseAndDiacritics(p.argument()), TextTerms::Mode::Word);
+            break;
+        case K::TextLike: {
+            const QString f = foldCaseAndDiacritics(p.argument());
+            const QStringView inner = QStringView(f).mid(1, std::max<qsizetype>(0, f.size() - 2));
+            if (f.size() >= 2 && f.startsWith(u'*') && f.endsWith(u'*') && isPlainLiteral(inner))
+                n.term = terms.add(inner.toString(), TextTerms::Mode::Substring);
+            else
+                n.term = terms.add(f, TextTerms::Mode::Like);
+            break;
+        }
+        case K::And:
+        case K::Or: {
+            bool allSuffixes = p.kind() == K::Or;
+            for (const MetadataPredicate& sub : p.subpredicates()) {
+                n.children.push_back(compile(sub, terms));
+                const Node& c = n.children.back();
+                const QStringView rest = QStringView(c.folded).mid(1);
+                if (c.kind != K::NameLike || !c.folded.startsWith(QLatin1String("*.")) || !isPlainLiteral(rest) ||
+                    rest.lastIndexOf(u'.') != 0)
+                    allSuffixes = false;
+            }
+            if (allSuffixes)
+                for (const Node& c : n.children)
+                    if (!n.suffixes.contains(c.folded.mid(1)))
+                        n.suffixes << c.folded.mid(1);
+            break;
+        }
+        }
+        return n;
+    }
+
+    // Evaluation with only the name known: Unknown when the text decides.
+    Tri evalName(QStringView name, QStringView suffix) const
+    {
+        using K = MetadataPredicate::Kind;
+        switch (kind) {
+        case K::NameLike: return likeMatch(name, folded) ? Tri::True : Tri::False;
+        case K::TextLike:
+        case K::TextEquals:
+        case K::TextContains: return Tri::Unknown;
+        case K::And: {
+            Tri r = Tri::True;
+            for (const Node& c : children) {
+                const Tri t = c.evalName(name, suffix);
+                if (t == Tri::False)
+                    return Tri::False;
+                if (t == Tri::Unknown)
+                    r = Tri::Unknown;
+            }
+            return r;
+        }
+        case K::Or: {
+            if (!suffixes.isEmpty())
+                return hasSuffix(suffix) ? Tri::True : Tri::False;
+            Tri r = Tri::False;
+            for (const Node& c : children) {
+                const Tri t = c.evalName(name, suffix);
+                if (t == Tri::True)
+                    return Tri::True;
+                if (t == Tri::Unknown)
+                    r = Tri::Unknown;
+            }
+            return r;
+        }
+        }
+        return Tri::False;
+    }
+
+    // Evaluation with the text's term hits (no text: all false).
+    bool eval(QStringView name, QStringView suffix, const std::vector<char>& hits) const
+    {
+        using K = MetadataPredicate::Kind;
+        switch (kind) {
+        case K::NameLike: return likeMatch(name, folded);
+        case K::TextLike:
+        case K::TextEquals:
+        case K::TextContains: return !hits.empty() && hits[size_t(term)];
+        case K::And:
+            return std::all_of(children.begin(), children.end(),
+                               [&](const Node& c) { return c.eval(name, suffix, hits); });
+        case K::Or:
+            if (!suffixes.isEmpty())
+                return hasSuffix(suffix);
+            return std::any_of(children.begin(), children.end(),
+                               [&](const Node& c) { return c.eval(name, suffix, hits); });
+        }
+        return false;
+    }
+};
+
+QStringView suffixOf(QStringView foldedName)
+{
+    const qsizetype dot = foldedName.lastIndexOf(u'.');
+    return dot < 0 ? QStringView() : foldedName.mid(dot);
+}
+
+// Scopes as folders that exist, none inside another.
+QStringList normalisedScopes(const QStringList& scopes)
+{
+    QStringList existing;
+    for (const QString& s : scopes) {
+        const QFileInfo info(s);
+        if (info.isDir())
+            existing << QDir::cleanPath(info.absoluteFilePath());
+    }
+    existing.removeDuplicates();
+    QStringList out;
+    for (const QString& s : existing) {
+        const bool inside = std::any_of(existing.begin(), existing.end(), [&](const QString& other) {
+            return other != s && Paths::isSameOrInside(s, other);
+        });
+        if (!inside)
+            out << s;
+    }
+    return out;
+}
+
+std::optional<QDateTime> birthTime(const QString& path)
+{
+    struct statx stx;
+    if (::statx(AT_FDCWD, QFile::encodeName(path).constData(), AT_SYMLINK_NOFOLLOW, STATX_BTIME, &stx) != 0 ||
+        !(stx.stx_mask & STATX_BTIME))
+        return std::nullopt;
+    return QDateTime::fromMSecsSinceEpoch(qint64(stx.stx_btime.tv_sec) * 1000 + stx.stx_btime.tv_nsec / 1'000'000);
+}
+
+// Failures that may pass (a file not readable now, a converter that was slow)
+// are read again next time rather than remembered.
+bool worthKeeping(const DocumentText& d, const QString& path)
+{
+    return d.readable || (QFileInfo(path).isReadable() && !d.error.contains(QLatin1String("timed out")));
+}
+
+} // namespace
+
+// ---- gathering ----------------------------------------------------------------------
+
+class MetadataGatherJob {
+public:
+    struct Member {
+        QPointer<MetadataQuery> query;
+        quint64 generation = 0;
+        std::shared_ptr<std::atomic<bool>> cancel;
+        Node root;
+        bool usesText = false;
+    };
+
+    static void schedule(MetadataQuery* q)
+    {
+        pending().push_back(q);
+        if (pending().size() == 1)
+            QTimer::singleShot(0, qApp, &MetadataGatherJob::launchPending);
+    }
+
+    static void launchPending()
+    {
+        QList<QPointer<MetadataQuery>> queries;
+        std::swap(queries, pending());
+        QHash<QString, std::shared_ptr<MetadataGatherJob>> byScopes;
+        QList<std::shared_ptr<MetadataGatherJob>> jobs;
+        for (const QPointer<MetadataQuery>& q : queries) {
+            if (!q || q->m_stopped)
+                continue;
+            const QStringList scopes = normalisedScopes(q->m_scopes);
+            const QString key = scopes.join(QChar(0));
+            auto& job = byScopes[key];
+            if (!job) {
+                job = std::make_shared<MetadataGatherJob>();
+                job->m_scopes = scopes;
+                jobs << job;
+            }
+            job->m_maxChars = std::max(job->m_maxChars, q->m_maxChars > 0 ? q->m_maxChars : kDocumentTextDefaultMaxChars);
+            Member m;
+            m.query = q;
+            m.generation = q->m_generation;
+            m.cancel = q->m_cancel;
+            m.root = Node::compile(q->m_predicate, job->m_terms);
+            m.usesText = q->m_predicate.usesText();
+            job->m_members.push_back(std::move(m));
+        }
+        for (const auto& job : jobs) {
+            job->m_terms.build();
+            (void)QtConcurrent::run([job] { job->run(); });
+        }
+    }
+
+private:
+    static QList<QPointer<MetadataQuery>>& pending()
+    {
+        static QList<QPointer<MetadataQuery>> list;
+        return list;
+    }
+
+    bool allCancelled() const
+    {
+        return std::all_of(m_members.begin(), m_members.end(), [](const Member& m) { return m.cancel->load(); });
+    }
+
+    struct Found {
+        QString path;
+        qint64 size = 0;
+        qint64 modifiedSecs = 0;
+    };
+    struct Candidate {
+        Found file;
+        QString foldedName;
+        quint32 needText = 0;   // members whose answer waits on the text
+    };
+
+    void run()
+    {
+        std::vector<QList<Found>> found(m_members.size());
+        QList<Candidate> candidates;
+        MetadataGatherStats stats;
+        stats.maxChars = m_maxChars;
+        std::atomic<bool> stop{false};
+        WalkOptions o;
+        o.sameDevice = true;
+        o.cancel = &stop;
+        o.shouldDescend = [](const WalkEntry& e) {
+            const qsizetype slash = e.path.lastIndexOf(QLatin1Char('/'));
+            return e.path.size() <= slash + 1 || e.path.at(slash + 1) != QLatin1Char('.');
+        };
+        o.visit = [&](const WalkEntry& e) {
+            if (!e.isRegular)
+                return;
+            if ((++stats.filesVisited & 1023) == 0 && allCancelled())
+                stop = true;
+            const QStringView name = QStringView(e.path).mid(e.path.lastIndexOf(QLatin1Char('/')) + 1);
+            const QString folded = foldCaseAndDiacritics(name);
+            const QStringView suffix = suffixOf(folded);
+            Candidate c;
+            for (size_t i = 0; i < m_members.size(); ++i) {
+                const Tri t = m_members[i].root.evalName(folded, suffix);
+                if (t == Tri::True)
+                    found[i].push_back({e.path, e.logicalSize, e.modifiedSecs});
+                else if (t == Tri::Unknown)
+                    c.needText |= 1u << i;
+            }
+            if (c.needText) {
+                c.file = {e.path, e.logicalSize, e.modifiedSecs};
+                c.foldedName = folded;
+                candidates.push_back(std::move(c));
+            }
+        };
+        for (const QString& scope : m_scopes) {
+            const WalkTotals totals = FileWalker::walk(scope, o);
+            stats.foldersUnreadable += totals.unreadable;
+            if (stop || allCancelled())
+                return;
+        }
+
+        readTexts(candidates, found, stats);
+        if (allCancelled())
+            return;
+        deliver(found, stats);
+    }
+
+    // Reads the text of every document a predicate waits on, once, through
+    // the cache, and settles those predicates.
+    void readTexts(const QList<Candidate>& candidates, std::vector<QList<Found>>& found, MetadataGatherStats& stats)
+    {
+        QMutex mutex;
+        QList<TextCache::Entry> toStore;
+        TextCache& cache = TextCache::shared();
+        std::atomic<qint64> read{0}, cached{0};
+        QtConcurrent::blockingMap(candidates, [&](const Candidate& c) {
+            if (allCancelled())
+                return;
+            DocumentText text;
+            if (canExtractDocumentText(c.file.path)) {
+                const std::optional<TextCacheKey> key = TextCacheKey::of(c.file.path);
+                std::optional<DocumentText> hit = key ? cache.lookup(*key, m_maxChars) : std::nullopt;
+                if (hit) {
+                    text = std::move(*hit);
+                    ++cached;
+                } else {
+                    text = extractDocumentText(c.file.path, m_maxChars);
+                    ++read;
+                    if (key && worthKeeping(text, c.file.path)) {
+                        QMutexLocker lock(&mutex);
+                        toStore.push_back({*key, m_maxChars, text});
+                    }
+                }
+                if (!text.readable || text.truncated) {
+                    QMutexLocker lock(&mutex);
+                    if (!text.readable)
+                        stats.unreadable.push_back({c.file.path, text.error});
+                    else
+                        stats.truncated.push_back(c.file.path);
+                }
+            }
+            std::vector<char> hits;
+            if (text.readable && !text.text.isEmpty())
+                hits = m_terms.match(foldCaseAndDiacritics(text.text));
+            const QStringView suffix = suffixOf(c.foldedName);
+            for (size_t i = 0; i < m_members.size(); ++i) {
+                if ((c.needText & (1u << i)) && m_members[i].root.eval(c.foldedName, suffix, hits)) {
+                    QMutexLocker lock(&mutex);
+                    found[i].push_back(c.file);
+                }
+            }
+        });
+        cache.store(toStore);
+        stats.textsRead = read;
+        stats.textsFromCache = cached;
+        std::sort(stats.unreadable.begin(), stats.unreadable.end());
+        std::sort(stats.truncated.begin(), stats.truncated.end());
+    }
+
+    void deliver(std::vector<QList<Found>>& found, const MetadataGatherStats& stats)
+    {
+        // Attributes are read once per file, however many queries found it.
+        QHash<QString, MetadataItem> items;
+        for (const QList<Found>& list : found)
+            for (const Found& f : list)
+                if (!items.contains(f.path)) {
+                    MetadataItem m;
+                    m.path = f.path;
+                    m.size = f.size;
+                    m.modified = QDateTime::fromSecsSinceEpoch(f.modifiedSecs);
+                    items.insert(f.path, m);
+                }
+        QList<MetadataItem*> all;
+        for (auto it = items.begin(); it != items.end(); ++it)
+            all << &it.value();
+        QtConcurrent::blockingMap(all, [&](MetadataItem* m) {
+            if (allCancelled())
+                return;
+            m->created = birthTime(m->path);
+            if (hasMediaAttributes(m->path)) {
+                const MediaAttributes a = readMediaAttributes(m->path);
+                m->duration = a.duration;
+                m->width = a.width;
+                m->height = a.height;
+            }
+        });
+        for (size_t i = 0; i < m_members.size(); ++i) {
+            QList<MetadataItem> results;
+            results.reserve(found[i].size());
+            for (const Found& f : found[i])
+                results << items.value(f.path);
+            std::sort(results.begin(), results.end(),
+                      [](const MetadataItem& a, const MetadataItem& b) { return a.path < b.path; });
+            const QPointer<MetadataQuery> q = m_members[i].query;
+            const quint64 generation = m_members[i].generation;
+            QMetaObject::invokeMethod(qApp, [q, generation, results = std::move(results), stats]() mutable {
+                if (q)
+                    q->deliver(generation, std::move(results), std::move(stats));
+            }, Qt::QueuedConnection);
+        }
+    }
+
+    QStringList m_scopes;
+    qsizetype m_maxChars = 0;
+    TextTerms m_terms;
+    std::vector<Member> m_members;
+};
+
+// ---- the query ----------------------------------------------------------------------
+
+MetadataQuery::MetadataQuery(QObject* parent) : QObject(parent) {}
+
+MetadataQuery::~MetadataQuery()
+{
+    if (m_cancel)
+        *m_cancel = true;
+}
+
+bool MetadataQuery::startQuery()
+{
+    if (m_started || !m_predicate.isValid() || m_scopes.isEmpty())
+        return false;
+    m_started = true;
+    m_gathering = true;
+    m_stopped = false;
+    ++m_generation;
+    m_cancel = std::make_shared<std::atomic<bool>>(false);
+    m_results.clear();
+    m_stats = {};
+    MetadataGatherJob::schedule(this);
+    return true;
+}
+
+void MetadataQuery::stopQuery()
+{
+    if (m_cancel)
+        *m_cancel = true;
+    m_stopped = true;
+    m_gathering = false;
+}
+
+void MetadataQuery::deliver(quint64 generation, QList<MetadataItem> results, MetadataGatherStats stats)
+{
+    if (generation != m_generation || m_stopped)
+        return;
+    m_results = std::move(results);
+    m_stats = std::move(stats);
+    m_gathering = false;
+    emit didFinishGathering();
+}
+
+} // namespace kv

@@ -1,0 +1,135 @@
+#pragma once
+
+#include <QDateTime>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <atomic>
+#include <memory>
+#include <optional>
+
+namespace kv {
+
+// A predicate over the two attributes our index knows: the file name
+// (kMDItemFSName) and the text content (kMDItemTextContent). Every comparison
+// ignores case and diacritics ([cd]).
+class MetadataPredicate {
+public:
+    enum class Kind { NameLike, TextLike, TextEquals, TextContains, And, Or };
+
+    MetadataPredicate() = default;
+    // kMDItemFSName LIKE[cd] pattern, with * and ? as wildcards.
+    static MetadataPredicate nameLike(const QString& pattern);
+    // kMDItemTextContent LIKE[cd] pattern.
+    static MetadataPredicate textLike(const QString& pattern);
+    // kMDItemTextContent ==[cd] word: the word occurs in the text as a whole
+    // word (regular-expression word boundaries on both sides).
+    static MetadataPredicate textEquals(const QString& word);
+    // kMDItemTextContent CONTAINS[cd] text.
+    static MetadataPredicate textContains(const QString& text);
+    static MetadataPredicate andOf(const QList<MetadataPredicate>& subpredicates);
+    static MetadataPredicate orOf(const QList<MetadataPredicate>& subpredicates);
+
+    bool isValid() const { return m_valid; }
+    Kind kind() const { return m_kind; }
+    const QString& argument() const { return m_argument; }
+    const QList<MetadataPredicate>& subpredicates() const { return m_subpredicates; }
+    // Whether evaluating it may need the file's text.
+    bool usesText() const;
+    // As the platform writes predicates: kMDItemFSName LIKE[cd] "*.pdf" AND
+    // (kMDItemFSName LIKE[cd] "*tax*" OR kMDItemTextContent LIKE[cd] "*tax*").
+    QString description() const;
+
+private:
+    static MetadataPredicate term(Kind kind, const QString& argument);
+
+    bool m_valid = false;
+    Kind m_kind = Kind::NameLike;
+    QString m_argument;
+    QList<MetadataPredicate> m_subpredicates;
+};
+
+// One file a query found, with the attributes an index would hold.
+struct MetadataItem {
+    QString path;
+    qint64 size = 0;
+    std::optional<QDateTime> created;
+    std::optional<QDateTime> modified;
+    std::optional<double> duration;
+    std::optional<int> width;
+    std::optional<int> height;
+};
+
+// What the gathering met on its way, for logs.
+struct MetadataGatherStats {
+    qint64 filesVisited = 0;
+    qint64 foldersUnreadable = 0;
+    qint64 textsRead = 0;        // documents whose text was extracted
+    qint64 textsFromCache = 0;   // documents whose text came from the cache
+    QList<QPair<QString, QString>> unreadable;  // document path, why its text could not be read
+    QStringList truncated;       // documents whose text stops at the limit
+    qsizetype maxChars = 0;
+};
+
+class MetadataGatherJob;
+
+// Our stand-in for a search-index query. Set a predicate and search scopes,
+// start it, and wait for didFinishGathering; the results can then be read.
+// Queries started in the same turn of the event loop over the same scopes
+// share one walk of the file tree and one reading of each document's text.
+// The walk never follows links, stays on each scope's file system and, like
+// an index, leaves out hidden folders; only regular files are found.
+class MetadataQuery : public QObject {
+    Q_OBJECT
+public:
+    explicit MetadataQuery(QObject* parent = nullptr);
+    ~MetadataQuery() override;
+
+    void setPredicate(const MetadataPredicate& predicate) { m_predicate = predicate; }
+    const MetadataPredicate& predicate() const { return m_predicate; }
+    void setSearchScopes(const QStringList& scopes) { m_scopes = scopes; }
+    const QStringList& searchScopes() const { return m_scopes; }
+    // Texts longer than this are read only this far (UTF-16 units).
+    void setMaxTextChars(qsizetype chars) { m_maxChars = chars; }
+
+    // False when there is nothing to run (no valid predicate, no scopes) or
+    // the query was already started; otherwise gathering begins shortly.
+    bool startQuery();
+    // Stops gathering; a stopped query never reports.
+    void stopQuery();
+    bool isStarted() const { return m_started; }
+    bool isGathering() const { return m_gathering; }
+    bool isStopped() const { return m_stopped; }
+
+    // Present for callers written against a live index; results never change
+    // after gathering, so there is nothing to hold back.
+    void disableUpdates() {}
+    void enableUpdates() {}
+
+    int resultCount() const { return int(m_results.size()); }
+    const MetadataItem& resultAtIndex(int i) const { return m_results.at(i); }
+    const QList<MetadataItem>& results() const { return m_results; }
+    const MetadataGatherStats& stats() const { return m_stats; }
+
+signals:
+    void didFinishGathering();
+
+private:
+    friend class MetadataGatherJob;
+    void deliver(quint64 generation, QList<MetadataItem> results, MetadataGatherStats stats);
+
+    MetadataPredicate m_predicate;
+    QStringList m_scopes;
+    qsizetype m_maxChars = 0;
+    bool m_started = false;
+    bool m_gathering = false;
+    bool m_stopped = false;
+    quint64 m_generation = 0;
+    std::shared_ptr<std::atomic<bool>> m_cancel;
+    QList<MetadataItem> m_results;
+    MetadataGatherStats m_stats;
+};
+
+} // namespace kv

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "Platform/Result.h"
+
+#include <QByteArray>
+#include <QString>
+
+namespace kv::SafeFile {
+
+// Writes `bytes` to a temporary file beside `path`, flushes it to the device,
+// renames it over `path` and flushes the folder: after a crash the file holds
+// either its old content or the new one, whole. Fails with the message.
+Result<void, QString> writeWhole(const QString& path, const QByteArray& bytes);
+
+// An exclusive lock on the file at `path` (created when missing), held from
+// construction to destruction and released by the system if the process
+// dies. Other processes that lock the same file wait for it.
+class Lock {
+public:
+    explicit Lock(const QString& path);
+    ~Lock();
+    Lock(const Lock&) = delete;
+    Lock& operator=(const Lock&) = delete;
+
+    bool held() const { return m_fd >= 0; }
+    QString error() const { return m_error; }
+
+private:
+    int m_fd = -1;
+    QString m_error;
+};
+
+} // namespace kv::SafeFile

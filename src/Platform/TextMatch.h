@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace kv {
+
+// Case folding alone, one code point for one (lengths and positions stay the
+// same), as case-insensitive searches compare.
+QString foldCase(QStringView s);
+// Case and diacritic folding, as comparisons marked [cd] make them: letters
+// are case folded, decomposed, and their combining marks dropped ("Zoë" and
+// "ZOE" fold alike). Lengths may change.
+QString foldCaseAndDiacritics(QStringView s);
+
+// LIKE with the wildcards * (any run) and ? (one character), over the whole
+// text. Both sides must already be folded the same way.
+bool likeMatch(QStringView text, QStringView pattern);
+
+// A word character as regular expressions see it (\w): letters, marks,
+// digits and connector punctuation such as "_".
+bool isWordCharacter(QChar c);
+// True where a regular-expression word boundary (\b) lies before position `i`.
+bool isWordBoundary(QStringView text, qsizetype i);
+
+// Finds many keywords in one pass over a text (Aho-Corasick). Keywords and
+// texts are compared as given: fold both the same way first.
+class KeywordScanner {
+public:
+    explicit KeywordScanner(const QStringList& keywords);
+    ~KeywordScanner();
+    KeywordScanner(KeywordScanner&&) noexcept;
+    KeywordScanner& operator=(KeywordScanner&&) noexcept;
+
+    qsizetype size() const { return m_count; }
+    // Every occurrence, overlapping ones included, in order of their end:
+    // keyword index, start and end (one past the last unit) in `text`.
+    void scan(QStringView text, const std::function<void(int, qsizetype, qsizetype)>& hit) const;
+
+private:
+    struct Automaton;
+    std::unique_ptr<Automaton> m_automaton;
+    qsizetype m_count = 0;
+};
+
+} // namespace kv

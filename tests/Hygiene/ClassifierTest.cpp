@@ -1,0 +1,177 @@
+#include "Hygiene/RavaVozuvClassifier.h"
+#include "Hygiene/ScatteredFile.h"
+#include "support/TempHome.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using kv::RavaVozuvCategory;
+
+TEST(ScatteredFileTest, MatchedReasonAndMediaInfo)
+{
+    kv::ScatteredFile f;
+    EXPECT_FALSE(f.matchedReason().has_value());
+    f.matchedReasons = {"Contains Text"};
+    EXPECT_EQ(f.matchedReason(), QStringLiteral("Contains Text"));
+    f.matchedReasons = {"Contains Text", "passport"};
+    EXPECT_EQ(f.matchedReason(), QStringLiteral("passport"));
+
+    struct Case {
+        std::optional<int> w, h;
+        std::optional<double> duration;
+        std::optional<QString> expected;
+    };
+    const Case cases[] = {
+        {3840, 100, {}, QStringLiteral("4K")},
+        {100, 2160, {}, QStringLiteral("4K")},
+        {3839, 2159, {}, QStringLiteral("1080p")},
+        {1919, 1079, {}, QStringLiteral("720p")},
+        {1279, 719, {}, QStringLiteral("1279x719")},
+        {1920, {}, 205, QStringLiteral("03:25")},
+        {1920, 1080, 3725, QStringLiteral("1080p • 01:02:05")},
+        {{}, {}, 3600, QStringLiteral("01:00:00")},
+        {{}, {}, 3599, QStringLiteral("59:59")},
+        {{}, {}, 0, std::nullopt},
+        {{}, {}, {}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        kv::ScatteredFile m;
+        m.width = c.w;
+        m.height = c.h;
+        m.duration = c.duration;
+        EXPECT_EQ(m.mediaInfo(), c.expected) << (c.expected ? c.expected->toStdString() : "none");
+    }
+
+    EXPECT_FALSE(kv::ravaVozuvCategoryFromRaw("audio").has_value());
+    EXPECT_EQ(kv::ravaVozuvCategoryFromRaw("Archive / Zipped"), RavaVozuvCategory::archives);
+}
+
+TEST(ClassifierTest, KeywordsInThePathAndHowKeywordsAreMatched)
+{
+    const kv::PathMatch m = kv::isPotentiallyImportantSync("/home/u/CVS/Receipts/scan.jpg", {"cv", "receipt", "tax"}, {"RECEIPT"});
+    EXPECT_TRUE(m.matched);
+    EXPECT_EQ(m.keywords, QStringList{"cv"});  // inside a longer word, and the ignored one skipped
+
+    EXPECT_TRUE(kv::isWholeWordKeyword("w-2"));
+    EXPECT_TRUE(kv::isWholeWordKeyword("Ledger"));
+    EXPECT_TRUE(kv::isWholeWordKeyword(QString::fromUtf8("cafe\u0301")));  // four characters, five code points
+    EXPECT_FALSE(kv::isWholeWordKeyword("passport"));
+    EXPECT_EQ(kv::capitalizedKeyword("tax RETURN"), QStringLiteral("Tax Return"));
+    EXPECT_EQ(kv::capitalizedKeyword("w-2"), QStringLiteral("W-2"));
+
+    for (const char* yes : {"Vocal Stem.wav", "drums_stem_01.mp3", "STEMS-bass.flac"})
+        EXPECT_TRUE(kv::isStemName(yes)) << yes;
+    for (const char* no : {"system.wav", "stemware.mp3", "track.wav"})
+        EXPECT_FALSE(kv::isStemName(no)) << no;
+}
+
+TEST(ClassifierTest, TextSearchCountsHitsAndCutsSnippetsAtTheEdges)
+{
+    QString text = "invoice ";
+    for (int i = 0; i < 11; ++i)
+        text += "Invoice number " + QString::number(i) + "\n";
+    const kv::ContentCheck twelve = kv::checkTextForKeywords(text, {"invoice"});
+    EXPECT_EQ(twelve.hits, 12);
+    EXPECT_EQ(twelve.matched, QSet<QString>{"Invoice"});
+    ASSERT_EQ(twelve.snippets.size(), 1);
+    // Starts at the text's start (nothing before), 50 characters after, line feeds as spaces.
+    EXPECT_EQ(twelve.snippets.value("Invoice"), "..." + text.left(7 + 50).replace('\n', ' ').trimmed() + "...");
+
+    const kv::ContentCheck cv = kv::checkTextForKeywords("The cvs log, my_cv and CV.", {"cv"});
+    EXPECT_EQ(cv.hits, 1);  // whole word only
+    EXPECT_EQ(cv.snippets.value("Cv"), "...The cvs log, my_cv and CV....");
+
+    const QString tail = QString(100, 'x') + " passport";
+    const kv::ContentCheck end = kv::checkTextForKeywords(tail, {"passport", "Passport"});
+    EXPECT_EQ(end.hits, 2);  // both spellings count; one snippet for their one capitalized form
+    EXPECT_EQ(end.snippets.value("Passport"), "..." + tail.mid(101 - 30) + "...");
+
+    const kv::ContentCheck overlap = kv::checkTextForKeywords(QString(10, 'a'), {"aaaaa"});
+    EXPECT_EQ(overlap.hits, 2);  // the next search starts after the previous match
+}
+
+kv::MetadataItem item(const QString& path, qint64 size = 1000)
+{
+    kv::MetadataItem m;
+    m.path = path;
+    m.size = size;
+    return m;
+}
+
+TEST(ClassifierTest, CategoriesAndReasonsOfGatheredFiles)
+{
+    kvtest::TempHome home;
+    const QString h = home.path();
+    home.writeFile("Docs/unreadable.pdf", QByteArray("not a pdf"));
+    home.writeFile("Docs/passport-note.txt", QByteArray("my passport number"));
+    home.writeFile("Docs/hidden-only.txt", QByteArray("bank statement"));
+
+    struct Case {
+        const char* label;
+        QString path;
+        qint64 size;
+        kv::ResultSource source;
+        std::optional<QStringList> vip;
+        std::optional<RavaVozuvCategory> category;
+        QSet<QString> reasons;
+    };
+    using S = kv::ResultSource;
+    const QList<Case> cases = {
+        {"photo in a receipts folder is important", h + "/Pictures/receipts/beach.jpg", 10, S::spotlight, {},
+         RavaVozuvCategory::important, {"receipt"}},
+        {"plain photo", h + "/Pictures/beach.JPG", 10, S::spotlight, {}, RavaVozuvCategory::images, {}},
+        {"pdf in a Library folder", h + "/Library/a.pdf", 10, S::spotlight, {}, std::nullopt, {}},
+        {"pdf in a Library folder let through", h + "/Library/a.pdf", 10, S::spotlight, QStringList{"pdf"},
+         RavaVozuvCategory::documents, {}},
+        {"hidden spreadsheet", h + "/.Data.xlsx", 10, S::spotlight, QStringList{"csv"}, std::nullopt, {}},
+        {"hidden spreadsheet by name", h + "/.Data.xlsx", 10, S::spotlight, QStringList{".data.xlsx"},
+         RavaVozuvCategory::spreadsheets, {}},
+        {"build folder always skipped", h + "/x/build/a.pdf", 10, S::spotlight, QStringList{"pdf"}, std::nullopt, {}},
+        {"stem", h + "/Music/Vocal Stem.wav", 10, S::spotlight, {}, RavaVozuvCategory::stems, {"Audio Stem"}},
+        {"system is no stem", h + "/Music/system.wav", 10, S::spotlight, {}, RavaVozuvCategory::audio, {}},
+        {"mp3 is a song", h + "/Music/a.mp3", 10, S::spotlight, {}, RavaVozuvCategory::songs, {}},
+        {"mp3 stem", h + "/Music/bass stem.mp3", 10, S::spotlight, {}, RavaVozuvCategory::stems, {"Audio Stem"}},
+        {"movie under 500 MiB", h + "/m.mov", 524'287'999, S::spotlight, {}, RavaVozuvCategory::movies, {}},
+        {"movie of exactly 500 MiB", h + "/m.mov", 524'288'000, S::spotlight, {}, RavaVozuvCategory::fullLengthMovies, {}},
+        {"webm is a movie", h + "/m.webm", 600'000'000, S::spotlight, {}, RavaVozuvCategory::fullLengthMovies, {}},
+        {"unknown kind dropped", h + "/notes.xyz", 10, S::spotlight, {}, std::nullopt, {}},
+        {"text names the keyword", h + "/Docs/passport-note.txt", 10, S::spotlight, {}, RavaVozuvCategory::important,
+         {"passport", "Passport", "Contains Text"}},
+        {"content result that cannot be read", h + "/Docs/unreadable.pdf", 10, S::content, {},
+         RavaVozuvCategory::important, {"Contains Text"}},
+        {"content result matching only a hidden keyword", h + "/Docs/hidden-only.txt", 10, S::content, {},
+         RavaVozuvCategory::important, {"Contains Text"}},
+    };
+    for (const Case& c : cases) {
+        kv::ClassifyContext ctx;
+        ctx.keywords = {"passport", "receipt", "cv"};
+        ctx.source = c.source;
+        ctx.vipExtensions = c.vip;
+        const kv::Classification r = kv::classifyResults({item(c.path, c.size)}, ctx);
+        if (!c.category) {
+            EXPECT_TRUE(r.files.isEmpty()) << c.label;
+            continue;
+        }
+        ASSERT_EQ(r.files.size(), 1) << c.label;
+        EXPECT_EQ(r.files[0].category, *c.category) << c.label;
+        EXPECT_EQ(r.files[0].matchedReasons, c.reasons) << c.label;
+    }
+
+    // Homes may themselves lie under /var or /tmp: the skipped parts count below the home only.
+    kv::ClassifyContext var;
+    var.home = "/var/home/u";
+    EXPECT_EQ(kv::classifyResults({item("/var/home/u/Documents/a.pdf")}, var).files.size(), 1);
+    EXPECT_TRUE(kv::classifyResults({item("/var/home/u/tmp/a.pdf")}, var).files.isEmpty());
+
+    kv::ClassifyContext ctx;
+    ctx.keywords = {"passport"};
+    ctx.ignoreList = {h + "/Docs/passport-note.txt"};
+    const kv::Classification r = kv::classifyResults(
+        {item(h + "/Docs/unreadable.pdf"), item(h + "/Docs/passport-note.txt")}, ctx);
+    ASSERT_EQ(r.files.size(), 1);
+    ASSERT_EQ(r.unreadable.size(), 1);
+    EXPECT_EQ(r.unreadable.first().first, h + "/Docs/unreadable.pdf");
+}
+
+} // namespace

@@ -1,0 +1,157 @@
+#include "App/Launch.h"
+#include "App/QmlRegistration.h"
+#include "Demo/DemoDataService.h"
+#include "Hygiene/RavaVozuvService.h"
+#include "Platform/UserDefaults.h"
+#include "support/QmlTestSupport.h"
+#include "support/TempHome.h"
+
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+using kv::RavaVozuvCategory;
+
+QQuickItem* findItem(QQuickItem* root, const QString& name)
+{
+    if (!root)
+        return nullptr;
+    if (root->objectName() == name)
+        return root;
+    for (QQuickItem* child : root->childItems())
+        if (QQuickItem* found = findItem(child, name))
+            return found;
+    return nullptr;
+}
+
+class HygieneScreen : public ::testing::Test {
+protected:
+    kvtest::TempHome home;
+    QQmlEngine engine;
+    QQuickWindow window;
+    QtMessageHandler previous = nullptr;
+    kv::RavaVozuvService& svc = kv::RavaVozuvService::shared();
+
+    void SetUp() override
+    {
+        kv::prepareLaunch();
+        kv::registerQmlTypes();
+        kv::configureEngine(engine);
+        kv::DemoDataService::shared().setDemoModeType("off");
+        svc.reset();
+        kvtest::qmlWarnings().clear();
+        previous = qInstallMessageHandler(kvtest::captureQmlWarnings);
+    }
+    void TearDown() override
+    {
+        qInstallMessageHandler(previous);
+        EXPECT_TRUE(kvtest::qmlWarnings().isEmpty()) << kvtest::qmlWarnings().join("\n").toStdString();
+        kv::DemoDataService::shared().setDemoModeType("off");
+        svc.reset();
+    }
+    QQuickItem* show()
+    {
+        QQmlComponent comp(&engine);
+        comp.setData("import QtQuick\nimport Kestrelvault\nSystemHygieneView {}\n", QUrl());
+        auto* item = qobject_cast<QQuickItem*>(comp.create());
+        EXPECT_TRUE(item) << comp.errorString().toStdString();
+        if (!item)
+            return nullptr;
+        window.resize(1030, 720);
+        item->setParentItem(window.contentItem());
+        item->setSize(QSizeF(1030, 720));
+        window.show();
+        QTest::qWait(50);
+        return item;
+    }
+    void click(QQuickItem* item)
+    {
+        const QPointF c = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+        QTest::mouseClick(&window, Qt::LeftButton, {}, c.toPoint());
+    }
+    QString tileCount(QQuickItem* screen, RavaVozuvCategory c)
+    {
+        QQuickItem* tile = findItem(screen, "tile_" + kv::rawValue(c));
+        QQuickItem* count = tile ? findItem(tile, "tileCount") : nullptr;
+        return count ? count->property("text").toString() : QString();
+    }
+};
+
+TEST_F(HygieneScreen, RealDataStartsNothingAndTilesFollowTheResults)
+{
+    QQuickItem* screen = show();
+    ASSERT_TRUE(screen);
+    EXPECT_FALSE(svc.isScanning());
+    EXPECT_TRUE(findItem(screen, "scanForFilesButton")->isVisible());
+    EXPECT_TRUE(findItem(screen, "scanAccountsButton")->isVisible());
+    EXPECT_FALSE(findItem(screen, "deepCleanSection")->isVisible());
+
+    // Only important files: the section shows, every tile disabled at 0 files.
+    kv::ScatteredFile important;
+    important.path = home.path() + "/tax.pdf";
+    important.category = RavaVozuvCategory::important;
+    svc.setFoundFiles({{RavaVozuvCategory::important, {important}}});
+    QTest::qWait(20);
+    EXPECT_TRUE(findItem(screen, "deepCleanSection")->isVisible());
+    EXPECT_FALSE(findItem(screen, "scanForFilesButton")->isVisible());
+    for (RavaVozuvCategory c : kv::allRavaVozuvCategories) {
+        if (c == RavaVozuvCategory::important) {
+            EXPECT_FALSE(findItem(screen, "tile_" + kv::rawValue(c)));
+            continue;
+        }
+        EXPECT_EQ(tileCount(screen, c), "0 files");
+        EXPECT_FALSE(findItem(screen, "tile_" + kv::rawValue(c))->isEnabled());
+    }
+
+    // A category's tile shows its count and hands exactly its files to the swipe review.
+    QList<kv::ScatteredFile> photos;
+    for (const char* name : {"a.jpg", "b.jpg"}) {
+        kv::ScatteredFile f;
+        f.path = home.writeFile(QString("Pictures/") + name, 1000);
+        f.name = name;
+        f.size = 1000;
+        f.category = RavaVozuvCategory::images;
+        photos << f;
+    }
+    svc.setFoundFiles({{RavaVozuvCategory::images, photos}, {RavaVozuvCategory::important, {important}}});
+    QTest::qWait(20);
+    EXPECT_EQ(tileCount(screen, RavaVozuvCategory::images), "2 files");
+    click(findItem(screen, "tile_" + kv::rawValue(RavaVozuvCategory::images)));
+    QQuickItem* queueText = nullptr;
+    ASSERT_TRUE(kvtest::waitUntil([&] {
+        queueText = findItem(window.contentItem(), "flickdeckQueueText");
+        return queueText && queueText->isVisible() && queueText->property("text").toString().startsWith("2 files");
+    }));
+    click(findItem(window.contentItem(), "flickdeckDoneButton"));
+    EXPECT_TRUE(kvtest::waitUntil([&] {
+        QQuickItem* t = findItem(window.contentItem(), "flickdeckQueueText");
+        return !t || !t->isVisible();
+    }));
+}
+
+TEST_F(HygieneScreen, DemoDataScansOnceOnAppearing)
+{
+    home.mkdir("Desktop");
+    kv::DemoDataService::shared().setDemoModeType("silicon");
+    QQuickItem* screen = show();
+    ASSERT_TRUE(screen);
+    EXPECT_TRUE(svc.isScanning());
+    ASSERT_TRUE(kvtest::waitUntil([&] { return !svc.isScanning(); }));
+    EXPECT_TRUE(findItem(screen, "deepCleanSection")->isVisible());
+    const QString log = svc.debugLog();
+    delete screen;
+    // Shown again with results present: nothing starts.
+    QQuickItem* again = show();
+    EXPECT_FALSE(svc.isScanning());
+    EXPECT_EQ(svc.debugLog(), log);
+    kv::DemoDataService::shared().setDemoModeType("off");
+    QTest::qWait(20);
+    EXPECT_TRUE(findItem(again, "scanForFilesButton")->isVisible());
+}
+
+} // namespace

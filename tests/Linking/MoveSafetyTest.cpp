@@ -1,0 +1,243 @@
+#include "Linking/LinkService.h"
+#include "Linking/MoveAndLinkSheetModel.h"
+#include "LinkTestSupport.h"
+#include "Platform/FaultHook.h"
+#include "Platform/Journal.h"
+#include "Platform/Paths.h"
+#include "Platform/SingleInstance.h"
+#include "Platform/Trash.h"
+#include "Platform/TreeCopy.h"
+#include "support/FaultHelper.h"
+#include "support/QmlTestSupport.h"
+#include "support/TempHome.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace linktest;
+using kv::LinkError;
+using kv::LinkService;
+
+namespace {
+
+QStringList entries(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
+class MoveSafety : public ::testing::Test {
+protected:
+    kvtest::TempHome home;
+    ScratchDrive drive;
+    void TearDown() override { kv::FaultHook::install({}); }
+};
+
+// Whatever is written to the item while it is copied, or after its copy was
+// taken, would live only in the original that is about to go to the Trash.
+TEST_F(MoveSafety, AnItemEditedDuringTheMoveStaysAndNothingIsLinked)
+{
+    REQUIRE_SCRATCH_DRIVE(drive);
+    const QString folder = home.mkdir("Projects/Thesis");
+    for (int i = 0; i < 3; ++i)
+        home.writeFile(QString("Projects/Thesis/ch%1.tex").arg(i), randomBytes(30'000, quint32(i)));
+    const QString edited = folder + "/ch1.tex";
+    const QString dest = drive.path() + "/LF/Thesis";
+    for (const QString point : {QStringLiteral("copy.file"), QStringLiteral("move.naming")}) {
+        SCOPED_TRACE(point.toStdString());
+        kv::FaultHook::install([edited, point](const QString& reached, const QString&) {
+            if (reached != point)
+                return;
+            QFile f(edited);
+            if (f.open(QIODevice::ReadWrite))
+                f.write("rewritten");   // same size, new content
+        });
+        LinkService service;
+        const auto r = moveSync(service, folder, dest);
+        kv::FaultHook::install({});
+        ASSERT_FALSE(r.ok());
+        EXPECT_EQ(r.error().kind, LinkError::Kind::sourceChanged);
+        EXPECT_EQ(r.error().message(), "“Thesis” changed while it was being moved, so it was left where it is and the "
+                                       "copy was discarded. Try again once nothing is writing to it.");
+        EXPECT_FALSE(QFileInfo(folder).isSymLink());
+        EXPECT_TRUE(readAll(edited).startsWith("rewritten"));
+        EXPECT_TRUE(entries(drive.path() + "/LF").isEmpty()) << "no copy under any name";
+        EXPECT_TRUE(trashedNames().isEmpty());
+        EXPECT_TRUE(registryOnDisk().isEmpty());
+        EXPECT_TRUE(kv::JournalRecord::pending().isEmpty());
+    }
+}
+
+// A drive that is not mounted leaves its mount point as an empty folder of
+// the startup disk; nothing may be written there, and a batch stops.
+TEST_F(MoveSafety, AMoveToADriveThatWentAwayWritesNothingAndStopsItsBatch)
+{
+    kvtest::TmpfsMount usb("16m", {}, home.mkdir("media/usb"));
+    REQUIRE_SCRATCH_DRIVE(usb);
+    QStringList files;
+    for (const QString& n : {"a.mov", "b.mov", "c.mov"})
+        files << home.writeFile("Movies/" + n, randomBytes(5'000, 1));
+    LinkService service;
+    service.setPreferredStructure(kv::FolderStructure::flat);
+    kv::MoveAndLinkSheetModel sheet;
+    sheet.setLinkService(&service);
+    sheet.successDelayMs = sheet.partialDelayMs = 10;
+    const QString mountPoint = usb.path();
+    sheet.volumeLister = [mountPoint] { return QStringList{mountPoint}; };
+    sheet.setFiles(files);
+    sheet.load();
+    ASSERT_TRUE(kvtest::waitUntil([&] { return !sheet.isLoadingDrives() && sheet.totalSize() >= 0; }));
+    ASSERT_EQ(sheet.selectedDrive(), mountPoint);
+
+    // The drive is pulled as soon as the first item is linked.
+    kv::FaultHook::install([&usb](const QString& reached, const QString&) {
+        if (reached == QLatin1String("move.registering"))
+            usb.unmount();
+    });
+    sheet.start();
+    ASSERT_TRUE(kvtest::waitUntil([&] { return !sheet.isMoving(); }, 20000));
+    EXPECT_EQ(sheet.processedCount(), 1);
+    EXPECT_TRUE(sheet.error().contains("b.mov: The drive “usb” is not connected, so nothing was moved."))
+        << sheet.error().toStdString();
+    EXPECT_TRUE(sheet.error().endsWith("1 more not moved")) << sheet.error().toStdString();
+    EXPECT_TRUE(entries(mountPoint).isEmpty()) << "nothing written on the startup disk";
+    EXPECT_FALSE(QFileInfo(files[1]).isSymLink());
+    EXPECT_FALSE(QFileInfo(files[2]).isSymLink());
+    EXPECT_EQ(registryOnDisk().size(), 1);
+
+    // A move to the drive while it is away is refused before it starts.
+    std::optional<kv::Result<kv::LinkedFile, LinkError>> named;
+    QEventLoop loop;
+    service.moveAndLink(files[2], mountPoint + "/LF/c.mov", mountPoint, &loop, [&](const auto& result) {
+        named = result;
+        loop.quit();
+    });
+    loop.exec();
+    ASSERT_TRUE(named && !named->ok());
+    EXPECT_EQ(named->error().kind, LinkError::Kind::driveNotConnected);
+    EXPECT_FALSE(QFileInfo::exists(mountPoint + "/LF"));
+}
+
+TEST_F(MoveSafety, AMountedDriveOrAFolderHoldingOneIsNotMoved)
+{
+    const QString games = home.mkdir("Games");
+    home.writeFile("Games/save.dat", QByteArray("progress"));
+    kvtest::TmpfsMount inner("4m", {}, home.mkdir("Games/library"));
+    REQUIRE_SCRATCH_DRIVE(inner);
+    REQUIRE_SCRATCH_DRIVE(drive);
+    home.writeFile("Games/library/big.pak", QByteArray("pak"));
+    LinkService service;
+
+    const auto holder = moveSync(service, games, drive.path() + "/LF/Games");
+    ASSERT_FALSE(holder.ok());
+    EXPECT_TRUE(holder.error().message().startsWith("“Games” holds the mounted drive at ")) << holder.error().message().toStdString();
+    const auto itself = moveSync(service, inner.path(), drive.path() + "/LF/library");
+    ASSERT_FALSE(itself.ok());
+    EXPECT_EQ(itself.error().message(),
+              "“library” is a mounted drive, not a folder of this disk, so it can’t be moved and linked.");
+    EXPECT_EQ(entries(inner.path()), QStringList{"big.pak"}) << "nothing written inside";
+    EXPECT_EQ(readAll(games + "/save.dat"), "progress");
+    EXPECT_FALSE(QFileInfo::exists(drive.path() + "/LF"));
+}
+
+// As cp -a keeps them: holes stay holes (a disk image that would not fit
+// whole), and names of one file stay names of one file.
+TEST_F(MoveSafety, SparseFilesStaySparseAndHardLinksStayLinked)
+{
+    ScratchDrive big("100m");
+    REQUIRE_SCRATCH_DRIVE(big);
+    const QString vm = home.mkdir("VMs/Box");
+    {
+        QFile image(vm + "/disk.img");
+        ASSERT_TRUE(image.open(QIODevice::WriteOnly));
+        image.write(randomBytes(100'000, 3));
+        image.seek(64'000'000);
+        image.write("end");
+    }
+    home.writeFile("VMs/Box/notes.txt", QByteArray("notes"));
+    ASSERT_EQ(::link(QFile::encodeName(vm + "/notes.txt").constData(), QFile::encodeName(vm + "/notes-link.txt").constData()), 0);
+    LinkService service;
+    const auto r = moveSync(service, vm, big.path() + "/Box");
+    ASSERT_TRUE(r.ok()) << r.error().message().toStdString();
+    struct stat img, a, b;
+    ASSERT_EQ(::stat(QFile::encodeName(big.path() + "/Box/disk.img").constData(), &img), 0);
+    EXPECT_EQ(img.st_size, 64'000'003);
+    EXPECT_LT(img.st_blocks * 512, 1'000'000);
+    QFile copy(big.path() + "/Box/disk.img");
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copy.read(100'000), randomBytes(100'000, 3));
+    copy.seek(64'000'000);
+    EXPECT_EQ(copy.readAll(), "end");
+    ASSERT_EQ(::stat(QFile::encodeName(big.path() + "/Box/notes.txt").constData(), &a), 0);
+    ASSERT_EQ(::stat(QFile::encodeName(big.path() + "/Box/notes-link.txt").constData(), &b), 0);
+    EXPECT_EQ(a.st_ino, b.st_ino);
+}
+
+TEST_F(MoveSafety, AFailedCopyNamesTheItemNotItsWorkingCopy)
+{
+    ScratchDrive noInodes("8m", "nr_inodes=1");
+    REQUIRE_SCRATCH_DRIVE(noInodes);
+    const QString clip = home.writeFile("Movies/clip.mov", QByteArray("clip"));
+    LinkService service;
+    const auto r = moveSync(service, clip, noInodes.path() + "/clip.mov");
+    ASSERT_FALSE(r.ok());
+    EXPECT_TRUE(r.error().message().startsWith("Copy Failed: The item “clip.mov” couldn’t be copied: "))
+        << r.error().message().toStdString();
+    EXPECT_EQ(readAll(clip), "clip");
+}
+
+// Two running copies of the program (here a second process) never lose each
+// other's rows: every save merges by id under the registry's lock.
+TEST_F(MoveSafety, TwoProcessesNeverLoseEachOthersRegistryRows)
+{
+    REQUIRE_SCRATCH_DRIVE(drive);
+    LinkService service;   // loaded while the registry is still empty
+    const QString theirs = home.writeFile("Movies/theirs.mov", randomBytes(1000, 1));
+    const kvtest::HelperRun other = kvtest::runHelper("-", 0, {"move", theirs, drive.path() + "/theirs.mov"});
+    ASSERT_EQ(other.exitCode, 0) << other.errors.constData();
+    const QString mine = home.writeFile("Movies/mine.mov", randomBytes(1000, 2));
+    ASSERT_TRUE(moveSync(service, mine, drive.path() + "/mine.mov").ok());
+    QStringList names;
+    for (const kv::LinkedFile& f : registryOnDisk())
+        names << f.fileName;
+    EXPECT_EQ(names, (QStringList{"theirs.mov", "mine.mov"}));
+    EXPECT_EQ(service.linkedFiles().size(), 2) << "the other process's link shows here too";
+
+    // Both writing at once.
+    QProcess writer;
+    writer.start(QStringLiteral(KV_FAULT_HELPER), {"-", "0", "append-rows", "40", "other-"});
+    ASSERT_TRUE(writer.waitForStarted());
+    for (int i = 0; i < 40; ++i) {
+        auto added = row(QString("own-%1").arg(i), "/nowhere", "/drive");
+        ASSERT_TRUE(LinkService::updateRegistryFile([&](QList<kv::LinkedFile>& rows) { rows.append(added); }).ok());
+    }
+    ASSERT_TRUE(writer.waitForFinished(60000));
+    EXPECT_EQ(writer.exitCode(), 0);
+    EXPECT_EQ(registryOnDisk().size(), 82);
+}
+
+TEST(SingleInstance, ASecondLaunchBringsTheFirstForwardAndAnotherHomeRunsItsOwn)
+{
+    kvtest::TempHome home;
+    kv::SingleInstance first;
+    ASSERT_TRUE(first.claim());
+    QSignalSpy asked(&first, &kv::SingleInstance::activationRequested);
+    QProcess second;
+    second.start(QStringLiteral(KV_FAULT_HELPER), {"-", "0", "instance"});
+    ASSERT_TRUE(kvtest::waitUntil([&] { return second.state() == QProcess::NotRunning; }));
+    EXPECT_EQ(second.exitCode(), 3);
+    EXPECT_TRUE(kvtest::waitUntil([&] { return asked.count() == 1; }));
+
+    kvtest::TempHome other;
+    EXPECT_EQ(kvtest::runHelper("-", 0, {"instance"}).exitCode, 0);
+}
+
+} // namespace

@@ -1,0 +1,146 @@
+#include "Platform/Paths.h"
+#include "Platform/PermanentDelete.h"
+#include "Platform/Trash.h"
+#include "support/LoopDrive.h"
+#include "support/TempHome.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
+namespace {
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void write(const QString& path, const QByteArray& content)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(content);
+}
+
+// A folder of the same file system shown at a second place.
+class BindMount {
+public:
+    BindMount(const QString& from, const QString& at) : m_at(at)
+    {
+        m_ok = ::mount(QFile::encodeName(from).constData(), QFile::encodeName(at).constData(), nullptr, MS_BIND,
+                       nullptr) == 0;
+    }
+    ~BindMount()
+    {
+        if (m_ok)
+            ::umount2(QFile::encodeName(m_at).constData(), MNT_DETACH);
+    }
+    bool ok() const { return m_ok; }
+
+private:
+    QString m_at;
+    bool m_ok = false;
+};
+
+bool setImmutable(const QString& path, bool on)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    int flags = 0;
+    bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+    ok = ok && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    ::close(fd);
+    return ok;
+}
+
+TEST(DeleteForGood, NeverEntersAnotherDriveOrABindMount)
+{
+    kvtest::TempHome home;
+    const QString project = home.mkdir("project");
+    write(project + "/a.txt", "mine");
+    kvtest::TmpfsMount drive("4m", {}, home.mkdir("project/usb"));
+    REQUIRE_TMPFS(drive);
+    write(drive.path() + "/photo.jpg", "the drive's");
+    // Elsewhere on this same disk, shown inside the project.
+    write(home.path() + "/keep/k.txt", "kept");
+    BindMount bound(home.path() + "/keep", home.mkdir("project/bound"));
+    ASSERT_TRUE(bound.ok());
+
+    const kv::PermanentDelete::Report r = kv::PermanentDelete::remove(project);
+    EXPECT_FALSE(r.gone());
+    EXPECT_EQ(readAll(drive.path() + "/photo.jpg"), "the drive's");
+    EXPECT_EQ(readAll(home.path() + "/keep/k.txt"), "kept");
+    EXPECT_FALSE(QFileInfo::exists(project + "/a.txt"));
+    EXPECT_EQ(r.otherDevices.size(), 2);
+    EXPECT_TRUE(r.describe("project").contains("another drive")) << r.describe("project").toStdString();
+}
+
+TEST(TrashAndDrives, AFolderHoldingADriveIsRefusedAndEmptyingSparesADriveMountedLater)
+{
+    kvtest::TempHome home;
+    const QString project = home.mkdir("project");
+    write(project + "/notes.txt", "notes");
+    {
+        kvtest::TmpfsMount drive("4m", {}, home.mkdir("project/usb"));
+        REQUIRE_TMPFS(drive);
+        write(drive.path() + "/photo.jpg", "the drive's");
+        const auto refused = kv::Trash::moveToTrash(project);
+        ASSERT_FALSE(refused.ok());
+        EXPECT_TRUE(refused.error().contains("holds the mounted drive")) << refused.error().toStdString();
+        EXPECT_EQ(readAll(project + "/notes.txt"), "notes");
+    }
+
+    const auto trashed = kv::Trash::moveToTrash(project);
+    ASSERT_TRUE(trashed.ok()) << trashed.error().toStdString();
+    kvtest::TmpfsMount later("4m", {}, trashed.value() + "/usb");
+    REQUIRE_TMPFS(later);
+    write(later.path() + "/photo.jpg", "the drive's");
+
+    const auto fromJunk = kv::Trash::deleteFromTrash(trashed.value());
+    EXPECT_FALSE(fromJunk.ok());
+    const auto emptied = kv::Trash::empty();
+    ASSERT_FALSE(emptied.ok());
+    EXPECT_TRUE(emptied.error().contains("another drive")) << emptied.error().toStdString();
+    EXPECT_EQ(readAll(later.path() + "/photo.jpg"), "the drive's");
+    EXPECT_FALSE(QFileInfo::exists(trashed.value() + "/notes.txt"));
+    EXPECT_TRUE(QFileInfo::exists(kv::Paths::homeTrashInfo() + "/project.trashinfo"))
+        << "the entry that stays keeps its record";
+}
+
+TEST(TrashAndDrives, AnEntryThatCannotBeDeletedKeepsItsRecordAndCanBePutBack)
+{
+    kvtest::TempHome home;
+    kvtest::TmpfsMount drive;
+    REQUIRE_TMPFS(drive);
+    write(drive.path() + "/keep.bin", "locked");
+    write(drive.path() + "/gone.bin", "free");
+    const auto keep = kv::Trash::moveToTrash(drive.path() + "/keep.bin");
+    const auto gone = kv::Trash::moveToTrash(drive.path() + "/gone.bin");
+    ASSERT_TRUE(keep.ok() && gone.ok());
+    const QString info = QFileInfo(QFileInfo(keep.value()).absolutePath()).absolutePath() + "/info/";
+    ASSERT_TRUE(setImmutable(keep.value(), true));
+
+    const auto emptied = kv::Trash::empty();
+    setImmutable(keep.value(), false);
+    ASSERT_FALSE(emptied.ok());
+    EXPECT_TRUE(emptied.error().contains("keep.bin")) << emptied.error().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(gone.value()));
+    EXPECT_FALSE(QFileInfo::exists(info + "gone.bin.trashinfo"));
+    EXPECT_TRUE(QFileInfo::exists(info + "keep.bin.trashinfo"));
+    ASSERT_TRUE(kv::Trash::putBack(keep.value(), drive.path() + "/keep.bin").ok());
+    EXPECT_EQ(readAll(drive.path() + "/keep.bin"), "locked");
+    EXPECT_FALSE(QFileInfo::exists(info + "keep.bin.trashinfo"));
+}
+
+} // namespace

@@ -1,0 +1,118 @@
+// A second process for the fault tests: it runs one file operation of the
+// application with HOME and the XDG folders it inherits, and kills itself
+// (SIGKILL, no clean-up of any kind) at the N-th time a named fault point is
+// reached. The test then looks at what was left and runs the recovery.
+//
+//   kv_fault_helper <point|-> <n> move <file> <destination> [volume]
+//   kv_fault_helper <point|-> <n> restore <row id> <delete copy 0|1>
+//   kv_fault_helper <point|-> <n> folder-move <item> <folder>
+//   kv_fault_helper <point|-> <n> import <pack folder>
+//   kv_fault_helper <point|-> <n> migrate <link target> <new folder>
+//   kv_fault_helper -          0 append-rows <count> <name prefix>
+//   kv_fault_helper -          0 instance
+//
+// Exit status: 0 done, 1 the operation failed, 3 another copy is running.
+
+#include "Cleanup/FileMove.h"
+#include "Demo/PersonaPackTools.h"
+#include "Drives/MigrationService.h"
+#include "Linking/LinkService.h"
+#include "Platform/FaultHook.h"
+#include "Platform/SingleInstance.h"
+
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QTextStream>
+#include <QUuid>
+
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    const QStringList a = app.arguments();
+    if (a.size() < 4)
+        return 2;
+    const QString point = a[1];
+    const int at = a[2].toInt();
+    const QString op = a[3];
+    if (point != QLatin1String("-")) {
+        static std::atomic<int> hits{0};
+        kv::FaultHook::install([point, at](const QString& reached, const QString&) {
+            if (reached == point && ++hits == at)
+                std::raise(SIGKILL);
+        });
+    }
+
+    if (op == QLatin1String("move") && a.size() >= 6) {
+        kv::LinkService service;
+        bool ok = false;
+        QEventLoop loop;
+        service.moveAndLink(a[4], a[5], a.size() > 6 ? a[6] : QString(), &loop,
+                            [&](const kv::Result<kv::LinkedFile, kv::LinkError>& r) {
+                                ok = r.ok();
+                                if (!ok)
+                                    std::fprintf(stderr, "%s\n", qPrintable(r.error().message()));
+                                loop.quit();
+                            });
+        loop.exec();
+        return ok ? 0 : 1;
+    }
+    if (op == QLatin1String("restore") && a.size() >= 6) {
+        kv::LinkService service;
+        const QUuid id = QUuid::fromString(a[4]);
+        for (const kv::LinkedFile& row : service.linkedFiles()) {
+            if (row.id != id)
+                continue;
+            bool ok = false;
+            QEventLoop loop;
+            service.restore(row, a[5] == QLatin1String("1"), &loop, [&](const kv::Result<void, QString>& r) {
+                ok = r.ok();
+                loop.quit();
+            });
+            loop.exec();
+            return ok ? 0 : 1;
+        }
+        return 1;
+    }
+    if (op == QLatin1String("migrate") && a.size() >= 6) {
+        kv::LinkService service;
+        kv::MigrationService migration(service);
+        bool ok = false;
+        QEventLoop loop;
+        migration.migrate(a[4], a[5], [&](const kv::Result<void, kv::MigrationService::MigrationError>& r) {
+            ok = r.ok();
+            if (!ok)
+                std::fprintf(stderr, "%s\n", qPrintable(r.error().message()));
+            loop.quit();
+        });
+        loop.exec();
+        return ok ? 0 : 1;
+    }
+    if (op == QLatin1String("folder-move") && a.size() >= 6)
+        return kv::moveIntoFolder(a[4], a[5]).ok() ? 0 : 1;
+    if (op == QLatin1String("import") && a.size() >= 5)
+        return kv::PersonaPackTools::installPack(a[4], kv::DemoPersona::logicCreator).ok() ? 0 : 1;
+    if (op == QLatin1String("append-rows") && a.size() >= 6) {
+        for (int i = 0; i < a[4].toInt(); ++i) {
+            kv::LinkedFile row;
+            row.id = QUuid::createUuid();
+            row.fileName = a[5] + QString::number(i);
+            row.originalPath = QStringLiteral("/nowhere/") + row.fileName;
+            row.destinationPath = QStringLiteral("/drive/") + row.fileName;
+            row.mediaType = QStringLiteral("Other");
+            const auto r = kv::LinkService::updateRegistryFile([&row](QList<kv::LinkedFile>& rows) { rows.append(row); });
+            if (!r.ok())
+                return 1;
+        }
+        return 0;
+    }
+    if (op == QLatin1String("instance")) {
+        kv::SingleInstance instance;
+        return instance.claim() ? 0 : 3;
+    }
+    return 2;
+}

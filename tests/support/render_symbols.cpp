@@ -1,0 +1,45 @@
+// Draws every symbol of the symbol table at the sizes the screens use (10,
+// 14, 16 and 28 pixels), white on the window background, with its name, to
+// one PNG, so that a person can check that each one reads as what it means.
+//
+//   render_symbols <output.png>
+#include "Platform/SymbolIcons.h"
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <algorithm>
+#include <cstdio>
+
+int main(int argc, char* argv[])
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    if (app.arguments().size() < 2) {
+        std::fprintf(stderr, "usage: render_symbols <output.png>\n");
+        return 2;
+    }
+    QStringList names = kv::SymbolIcons::knownSymbols();
+    std::sort(names.begin(), names.end());
+    const int cellWidth = 330, cellHeight = 40, columns = 4;
+    const int rows = int((names.size() + columns - 1) / columns);
+    QImage sheet(columns * cellWidth, rows * cellHeight, QImage::Format_ARGB32);
+    sheet.fill(QColor(0x1e, 0x1e, 0x1e));
+    QPainter p(&sheet);
+    QFont font;
+    font.setPixelSize(11);
+    p.setFont(font);
+    p.setPen(Qt::white);
+    for (int i = 0; i < names.size(); ++i) {
+        const int x = (i % columns) * cellWidth, y = (i / columns) * cellHeight;
+        int at = x + 6;
+        for (int size : {10, 14, 16, 28}) {
+            p.drawImage(at, y + (cellHeight - size) / 2, kv::SymbolIcons::render(names.at(i), Qt::white, size));
+            at += size + 8;
+        }
+        p.drawText(at + 4, y + cellHeight / 2 + 4, names.at(i));
+    }
+    p.end();
+    return sheet.save(app.arguments().at(1)) ? 0 : 1;
+}
