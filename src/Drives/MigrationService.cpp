@@ -38,11 +38,6 @@ QString nameOf(const MigrationItem& item)
     return item.row.fileName.isEmpty() ? QFileInfo(item.row.originalPath).fileName() : item.row.fileName;
 }
 
-QString itemsText(int n)
-{
-    return n == 1 ? QStringLiteral("1 item") : QStringLiteral("%1 items").arg(n);
-}
-
 // movie.mov -> movie_1.mov when something already stands at the name.
 QString freeName(const QString& path)
 {
@@ -267,7 +262,7 @@ MigrationService& MigrationService::shared()
     return instance;
 }
 
-MigrationService::MigrationService(LinkService& links, QObject* parent) : QObject(parent), m_links(links)
+MigrationService::MigrationService(LinkService& links, QObject* parent) : TimedRun(parent), m_links(links)
 {
     m_pool.setMaxThreadCount(1);
     if (auto* app = QCoreApplication::instance())
@@ -286,22 +281,6 @@ void MigrationService::setMigrating(bool on)
         return;
     m_isMigrating = on;
     emit isMigratingChanged();
-}
-
-void MigrationService::setProgress(double value)
-{
-    if (value == m_progress)
-        return;
-    m_progress = value;
-    emit progressChanged();
-}
-
-void MigrationService::setStatus(const QString& text)
-{
-    if (text == m_statusMessage)
-        return;
-    m_statusMessage = text;
-    emit statusMessageChanged();
 }
 
 QList<MigrationItem> MigrationService::plan(const QString& source, const QString& destination,
@@ -440,7 +419,7 @@ void MigrationService::finish(std::optional<MigrationError> error)
     } else {
         setStatus(QStringLiteral("Migration stopped: nothing was moved"));
     }
-    Console::line(QStringLiteral("[Migration] ") + m_statusMessage);
+    Console::line(QStringLiteral("[Migration] ") + statusMessage());
     if (moved > 0)
         NotificationCenter::defaultCenter().post(Notifications::diskUsageChanged);
     Done done = std::move(m_done);

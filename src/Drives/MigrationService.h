@@ -4,6 +4,8 @@
 #include "Platform/Journal.h"
 #include "Platform/Result.h"
 
+#include "Drives/TimedRun.h"
+
 #include <QObject>
 #include <QStringList>
 #include <QThreadPool>
@@ -35,11 +37,9 @@ struct MigrationItem {
 // folder on another drive: copies, checks each copy's content against its
 // original, then points each link at the new copy and records it. The old
 // drive keeps its copies. Published state changes on the main thread only.
-class MigrationService : public QObject {
+class MigrationService : public TimedRun {
     Q_OBJECT
     Q_PROPERTY(bool isMigrating READ isMigrating NOTIFY isMigratingChanged)
-    Q_PROPERTY(double progress READ progress NOTIFY progressChanged)
-    Q_PROPERTY(QString statusMessage READ statusMessage NOTIFY statusMessageChanged)
 public:
     struct MigrationError {
         enum class Kind { copyFailed, destinationFull, verificationFailed, cancelled };
@@ -54,8 +54,6 @@ public:
     ~MigrationService() override;
 
     bool isMigrating() const { return m_isMigrating; }
-    double progress() const { return m_progress; }
-    QString statusMessage() const { return m_statusMessage; }
 
     // Starts moving the items linked into `source` to the same places below
     // `destination`; returns at once, `done` runs later on the main thread.
@@ -78,20 +76,14 @@ public:
 
 signals:
     void isMigratingChanged();
-    void progressChanged();
-    void statusMessageChanged();
 
 private:
     void setMigrating(bool on);
-    void setProgress(double value);
-    void setStatus(const QString& text);
     void relinkNext(int index);
     void finish(std::optional<MigrationError> error);
 
     LinkService& m_links;
     bool m_isMigrating = false;
-    double m_progress = 0.0;
-    QString m_statusMessage;
 
     QList<MigrationItem> m_items;
     Done m_done;

@@ -31,11 +31,6 @@ QString existingFolderOf(const QString& path)
     return folder;
 }
 
-QString itemsText(int n)
-{
-    return n == 1 ? QStringLiteral("1 item") : QStringLiteral("%1 items").arg(n);
-}
-
 } // namespace
 
 QString RevertService::RevertError::message() const
@@ -88,7 +83,7 @@ RevertService& RevertService::shared()
 }
 
 RevertService::RevertService(LinkService& links, QObject* parent)
-    : QObject(parent), m_links(links), m_freeSpace([](const QString& path) -> std::optional<qint64> {
+    : TimedRun(parent), m_links(links), m_freeSpace([](const QString& path) -> std::optional<qint64> {
           const std::optional<Volumes::Space> space = Volumes::spaceOf(path);
           return space ? std::optional<qint64>(space->available) : std::nullopt;
       })
@@ -101,22 +96,6 @@ void RevertService::setReverting(bool on)
         return;
     m_isReverting = on;
     emit isRevertingChanged();
-}
-
-void RevertService::setProgress(double value)
-{
-    if (value == m_progress)
-        return;
-    m_progress = value;
-    emit progressChanged();
-}
-
-void RevertService::setStatus(const QString& text)
-{
-    if (text == m_statusMessage)
-        return;
-    m_statusMessage = text;
-    emit statusMessageChanged();
 }
 
 void RevertService::revertAll()
@@ -231,7 +210,7 @@ void RevertService::finish(std::optional<RevertError> error)
     } else {
         setStatus(QStringLiteral("Restoration incomplete: %1 of %2 restored").arg(m_restored).arg(itemsText(total)));
     }
-    Console::line(QStringLiteral("[Revert] ") + m_statusMessage);
+    Console::line(QStringLiteral("[Revert] ") + statusMessage());
     if (m_restored > 0)
         NotificationCenter::defaultCenter().post(Notifications::diskUsageChanged);
     Done done = std::move(m_done);

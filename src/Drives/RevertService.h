@@ -3,6 +3,8 @@
 #include "Linking/LinkedFile.h"
 #include "Platform/Result.h"
 
+#include "Drives/TimedRun.h"
+
 #include <QObject>
 #include <QPointer>
 #include <functional>
@@ -15,11 +17,9 @@ class LinkService;
 // Brings every linked item back to its place on this computer and removes
 // its link, one item after another through the link service, after checking
 // that the items fit. Published state changes on the main thread only.
-class RevertService : public QObject {
+class RevertService : public TimedRun {
     Q_OBJECT
     Q_PROPERTY(bool isReverting READ isReverting NOTIFY isRevertingChanged)
-    Q_PROPERTY(double progress READ progress NOTIFY progressChanged)
-    Q_PROPERTY(QString statusMessage READ statusMessage NOTIFY statusMessageChanged)
 public:
     struct RevertError {
         enum class Kind { notEnoughSpace, restoreFailed, cancelled };
@@ -45,8 +45,6 @@ public:
     explicit RevertService(LinkService& links, QObject* parent = nullptr);
 
     bool isReverting() const { return m_isReverting; }
-    double progress() const { return m_progress; }
-    QString statusMessage() const { return m_statusMessage; }
 
     // Starts the revert of every linked item. `location` is not used: each
     // item returns to the place its link stands. Returns at once; `done`
@@ -63,21 +61,15 @@ public:
 
 signals:
     void isRevertingChanged();
-    void progressChanged();
-    void statusMessageChanged();
     void finished(bool ok, const QString& title, const QString& message);
 
 private:
     void setReverting(bool on);
-    void setProgress(double value);
-    void setStatus(const QString& text);
     void restoreNext(int index);
     void finish(std::optional<RevertError> error);
 
     LinkService& m_links;
     bool m_isReverting = false;
-    double m_progress = 0.0;
-    QString m_statusMessage;
 
     QList<LinkedFile> m_rows;
     QList<qint64> m_sizes;

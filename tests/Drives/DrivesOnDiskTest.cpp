@@ -34,17 +34,6 @@ QList<LinkedFile> registryOnDisk()
     return r.ok() ? r.value() : QList<LinkedFile>{};
 }
 
-// Working copies and link stand-ins left anywhere below `root`.
-QStringList workingCopies(const QString& root)
-{
-    QStringList out;
-    QDirIterator it(root, {".kestrelvault-*"}, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext())
-        out << it.next();
-    return out;
-}
-
 // Regular files below `root`, outside lost+found.
 QStringList filesBelow(const QString& root)
 {
