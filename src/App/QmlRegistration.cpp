@@ -24,7 +24,9 @@ void registerQmlTypes()
     registerOverviewQmlTypes();
     registerSettingsQmlTypes();
     registerHygieneQmlTypes();
+    registerScannersQmlTypes();
     registerFlickdeckQmlTypes();
+    registerAppsQmlTypes();
     registerImportantItemsQmlTypes();
 }
 
