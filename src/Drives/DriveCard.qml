@@ -6,7 +6,7 @@ import Kestrelvault.Core
 
 // One drive of the External Drives screen: space, writability, a way to open
 // it, and on demand the linked items that lie on it. `drive` is one entry of
-// ExternalDrivesViewModel.drives.
+// ExternalDrivesViewModel.cards.
 Rectangle {
     id: card
     objectName: "driveCard_" + drive.name

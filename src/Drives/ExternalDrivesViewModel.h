@@ -79,8 +79,6 @@ private:
 // which cards are open. The list follows mounts while the screen is shown.
 class ExternalDrivesViewModel : public QObject {
     Q_OBJECT
-    // One map per drive, in display order (see driveEntry()).
-    Q_PROPERTY(QVariantList drives READ drivesList NOTIFY drivesChanged)
     Q_PROPERTY(kv::DriveCardsModel* cards READ cards CONSTANT)
     Q_PROPERTY(int driveCount READ driveCount NOTIFY drivesChanged)
     Q_PROPERTY(bool isScanning READ isScanning NOTIFY isScanningChanged)
@@ -88,6 +86,7 @@ public:
     explicit ExternalDrivesViewModel(QObject* parent = nullptr);
     ~ExternalDrivesViewModel() override;
 
+    // One map per card, in display order (see driveEntry()).
     QVariantList drivesList() const;
     DriveCardsModel* cards() { return &m_cards; }
     int driveCount() const { return static_cast<int>(m_drives.size()); }

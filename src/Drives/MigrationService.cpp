@@ -38,23 +38,6 @@ QString nameOf(const MigrationItem& item)
     return item.row.fileName.isEmpty() ? QFileInfo(item.row.originalPath).fileName() : item.row.fileName;
 }
 
-// movie.mov -> movie_1.mov when something already stands at the name.
-QString freeName(const QString& path)
-{
-    if (!TreeCopy::entryExists(path))
-        return path;
-    const QFileInfo fi(path);
-    const QString name = fi.fileName();
-    const int dot = name.lastIndexOf(QLatin1Char('.'));
-    const QString base = dot > 0 ? name.left(dot) : name;
-    const QString ext = dot > 0 ? name.mid(dot) : QString();
-    for (int n = 1;; ++n) {
-        const QString candidate = Paths::join(fi.absolutePath(), base + QLatin1Char('_') + QString::number(n) + ext);
-        if (!TreeCopy::entryExists(candidate))
-            return candidate;
-    }
-}
-
 struct Prepared {
     QList<MigrationItem> items;
     std::optional<MigrationError> error;
@@ -133,9 +116,7 @@ Prepared prepare(QList<MigrationItem> items, const QString& source, const QStrin
         }
         i.size = LinkUtils::calculateTotalSize(i.from, stop);
         needed += i.size;
-        i.staging = Paths::join(QFileInfo(i.to).absolutePath(),
-                                QStringLiteral(".kestrelvault-migrate-%1")
-                                    .arg(QUuid::createUuid().toString(QUuid::Id128).left(12)));
+        i.staging = linkwork::workingName(QFileInfo(i.to).absolutePath(), QStringLiteral("migrate"));
     }
     const std::optional<Volumes::Space> space = Volumes::spaceOf(destination);
     if (space && space->available < needed)
@@ -166,7 +147,7 @@ Prepared prepare(QList<MigrationItem> items, const QString& source, const QStrin
         const qint64 before = doneBytes;
         const auto copied = TreeCopy::copy(i.from, i.staging, [&](qint64 bytes) {
             progress(0.6 * double(before + bytes) / total);
-        }, stop);
+        }, stop, &i.seen);
         doneBytes += i.size;
         if (!copied.ok()) {
             i.failure = QStringLiteral("it couldn’t be copied: %1").arg(copied.error());
@@ -207,7 +188,7 @@ Prepared prepare(QList<MigrationItem> items, const QString& source, const QStrin
         }
         // The final name; an item that appeared there meanwhile is never replaced.
         for (;;) {
-            i.to = freeName(i.to);
+            i.to = linkwork::freeNumberedPath(i.to);
             if (const auto noted = i.record.step(QStringLiteral("naming"), {{QStringLiteral("to"), i.to}}); !noted.ok()) {
                 i.failure = QStringLiteral("its progress couldn’t be recorded: %1").arg(noted.error());
                 break;
@@ -366,11 +347,13 @@ void MigrationService::relinkNext(int index)
     for (const LinkedFile& f : m_links.linkedFiles())
         if (f.id == item.row.id)
             current = f;
-    Result<LinkedFile, QString> linked =
-        !current ? Result<LinkedFile, QString>::failure(QStringLiteral("it is no longer in the list of linked items"))
-                 : item.record.step(QStringLiteral("relinking")).ok()
-                       ? m_links.relinkTo(*current, item.to)
-                       : Result<LinkedFile, QString>::failure(QStringLiteral("its progress couldn’t be recorded"));
+    using R = Result<LinkedFile, QString>;
+    const R linked =
+        !current ? R::failure(QStringLiteral("it is no longer in the list of linked items"))
+        : !TreeCopy::unchangedSince(item.from, item.seen)
+            ? R::failure(QStringLiteral("it was changed while it was being moved; run the migration again"))
+        : !item.record.step(QStringLiteral("relinking")).ok() ? R::failure(QStringLiteral("its progress couldn’t be recorded"))
+                                                              : m_links.relinkTo(*current, item.to);
     if (linked.ok()) {
         item.relinked = true;
         item.placed = false;

@@ -2,6 +2,7 @@
 
 #include "Linking/LinkedFile.h"
 #include "Platform/Journal.h"
+#include "Platform/TreeCopy.h"
 #include "Platform/Result.h"
 
 #include "Drives/TimedRun.h"
@@ -28,6 +29,9 @@ struct MigrationItem {
     // Open from the first write on the new drive until the item is linked
     // there or every trace of it is gone again.
     JournalRecord record;
+    // What the copy saw of the item's old copy: an edit made through the
+    // link before the link moves keeps the item where it is.
+    TreeCopy::SourceState seen;
     bool copied = false;
     bool placed = false;   // verified and under its final name
     bool relinked = false;

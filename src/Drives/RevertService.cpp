@@ -47,24 +47,23 @@ QString RevertService::RevertError::message() const
     return {};
 }
 
-QList<RevertService::Need> RevertService::spaceNeeded(const QList<LinkedFile>& rows)
+QList<RevertService::Need> RevertService::spaceNeeded(const QList<LinkedFile>& rows, const QList<qint64>& sizes)
 {
     QList<Need> out;
     QHash<quint64, qsizetype> byDevice;
-    for (const LinkedFile& row : rows) {
-        if (!QFileInfo::exists(row.destinationPath))
+    for (qsizetype i = 0; i < rows.size() && i < sizes.size(); ++i) {
+        if (!QFileInfo::exists(rows[i].destinationPath))
             continue;
-        const QString folder = existingFolderOf(row.originalPath);
+        const QString folder = existingFolderOf(rows[i].originalPath);
         struct stat st;
         if (::stat(QFile::encodeName(folder).constData(), &st) != 0)
             continue;
-        const qint64 size = LinkUtils::calculateTotalSize(row.destinationPath);
         const quint64 device = quint64(st.st_dev);
         if (!byDevice.contains(device)) {
             byDevice.insert(device, out.size());
             out << Need{folder, 0};
         }
-        out[byDevice.value(device)].required += size;
+        out[byDevice.value(device)].required += sizes[i];
     }
     return out;
 }
@@ -134,9 +133,12 @@ void RevertService::revertTetherfold(const QString& location, Done done)
     const auto rows = m_rows;
     const auto freeSpace = m_freeSpace;
     QThreadPool::globalInstance()->start([self, rows, freeSpace] {
+        QList<qint64> sizes;
+        for (const LinkedFile& row : rows)
+            sizes << (QFileInfo::exists(row.destinationPath) ? LinkUtils::calculateTotalSize(row.destinationPath) : 0);
         std::optional<RevertError> refusal;
         qint64 total = 0;
-        for (const Need& need : spaceNeeded(rows)) {
+        for (const Need& need : spaceNeeded(rows, sizes)) {
             total += need.required;
             // An unreadable file system is not a reason to refuse; a copy
             // that does not fit fails on its own and leaves its link.
@@ -144,9 +146,6 @@ void RevertService::revertTetherfold(const QString& location, Done done)
             if (!refusal && available)
                 refusal = checkSpace(need.required, *available);
         }
-        QList<qint64> sizes;
-        for (const LinkedFile& row : rows)
-            sizes << (QFileInfo::exists(row.destinationPath) ? LinkUtils::calculateTotalSize(row.destinationPath) : 0);
         QMetaObject::invokeMethod(
             self.data(), [self, refusal, total, sizes] {
                 if (!self)

@@ -31,13 +31,13 @@ public:
     };
     using Done = std::function<void(const Result<void, RevertError>&)>;
 
-    // The bytes the items need on each file system they return to, keyed by
-    // a path on it; items whose copy is missing need nothing.
+    // The bytes the items (of the given sizes) need on each file system they
+    // return to, keyed by a path on it; items whose copy is missing need nothing.
     struct Need {
         QString volumePath;
         qint64 required = 0;
     };
-    static QList<Need> spaceNeeded(const QList<LinkedFile>& rows);
+    static QList<Need> spaceNeeded(const QList<LinkedFile>& rows, const QList<qint64>& sizes);
     // Refuses when `available` is below `required`; exactly enough passes.
     static std::optional<RevertError> checkSpace(qint64 required, qint64 available);
 

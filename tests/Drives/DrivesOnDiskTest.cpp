@@ -5,6 +5,7 @@
 #include "Drives/RevertService.h"
 #include "Linking/LinkService.h"
 #include "Linking/LinkTestSupport.h"
+#include "Platform/FaultHook.h"
 #include "Platform/Journal.h"
 #include "support/FaultHelper.h"
 #include "Platform/Paths.h"
@@ -190,6 +191,31 @@ TEST_F(DrivesOnDisk, MigrationNamesAnItemWhoseCopyIsGoneAndCountsOnlyWhatMoved)
     EXPECT_EQ(run.statuses.last(), QStringLiteral("Migration incomplete: 1 of 2 items moved"));
     EXPECT_EQ(QFileInfo(linked[0].original).symLinkTarget(), newDrive->path() + "/keep.bin");
     EXPECT_EQ(QFileInfo(linked[1].original).symLinkTarget(), oldTarget() + "/gone.bin") << "left as it was";
+}
+
+TEST_F(DrivesOnDisk, AnItemEditedWhileItMovesStaysLinkedToItsEditedCopy)
+{
+    REQUIRE_DRIVES();
+    linkFile("notes.txt", 100'000);
+    linkFile("other.bin", 100'000);
+    // The user saves the file through its link after its copy was checked.
+    kv::FaultHook::install([&](const QString& point, const QString& subject) {
+        if (point == "migrate.placed" && subject == "notes.txt") {
+            QFile f(linked[0].original);
+            f.open(QIODevice::Append);
+            f.write("edited");
+        }
+    });
+    MigrationService migration(*links);
+    const Migrated run = migrateSync(migration, oldTarget(), newDrive->path());
+    kv::FaultHook::install({});
+
+    ASSERT_FALSE(run.result->ok());
+    EXPECT_TRUE(run.result->error().message().contains("notes.txt"));
+    EXPECT_EQ(QFileInfo(linked[0].original).symLinkTarget(), oldTarget() + "/notes.txt");
+    EXPECT_TRUE(readAll(linked[0].original).endsWith("edited"));
+    EXPECT_FALSE(QFileInfo::exists(newDrive->path() + "/notes.txt")) << "the stale copy is gone";
+    EXPECT_EQ(QFileInfo(linked[1].original).symLinkTarget(), newDrive->path() + "/other.bin");
 }
 
 TEST_F(DrivesOnDisk, MigrationRefusesAFolderThatHoldsTheTarget)
