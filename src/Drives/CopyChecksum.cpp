@@ -12,6 +12,7 @@
 #include <unistd.h>
 #include <cerrno>
 #include <cstring>
+#include <future>
 #include <vector>
 
 namespace kv::CopyChecksum {
@@ -35,7 +36,8 @@ Digest digestOf(const QString& path, bool dropCache, qint64* counted, const std:
     if (dropCache)
         ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
     ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-    QCryptographicHash hash(QCryptographicHash::Sha256);
+    // BLAKE2b: a cryptographic checksum several times faster than SHA-256 here.
+    QCryptographicHash hash(QCryptographicHash::Blake2b_256);
     std::vector<char> buffer(1 << 20);
     for (;;) {
         if (stop && stop->load()) {
@@ -90,10 +92,12 @@ Result<void, QString> compare(const QString& source, const QString& copy, const 
     for (const QString& rel : files) {
         const QString a = rel.isEmpty() ? source : Paths::join(source, rel);
         const QString b = rel.isEmpty() ? copy : Paths::join(copy, rel);
+        // The two files are read at once, each from its own drive.
+        std::future<Digest> copyDigest = std::async(std::launch::async, [&] { return digestOf(b, true, nullptr, {}, stop); });
         const Digest original = digestOf(a, false, &checked, progress, stop);
+        const Digest copied = copyDigest.get();
         if (!original.error.isEmpty())
             return R::failure(QStringLiteral("%1 can’t be read: %2").arg(a, original.error));
-        const Digest copied = digestOf(b, true, nullptr, {}, stop);
         if (!copied.error.isEmpty())
             return R::failure(QStringLiteral("%1 can’t be read: %2").arg(b, copied.error));
         if (original.sha != copied.sha)

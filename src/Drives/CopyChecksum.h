@@ -8,8 +8,8 @@
 
 namespace kv::CopyChecksum {
 
-// Compares the SHA-256 digest of every regular file below `source` (or of
-// `source` itself) with that of the file at the same place below `copy`.
+// Compares the BLAKE2b-256 checksum of every regular file below `source` (or
+// of `source` itself) with that of the file at the same place below `copy`.
 // The copy's cached pages are dropped before it is read, so what is checked
 // is what the drive holds. `progress` receives the source bytes checked so
 // far; setting `stop` ends the check as a failure.
