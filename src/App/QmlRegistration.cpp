@@ -20,10 +20,13 @@ void registerQmlTypes()
     registerDemoQmlTypes();
     registerCleanupQmlTypes();
     registerLinkingQmlTypes();
+    registerDrivesQmlTypes();
     registerOverviewQmlTypes();
     registerSettingsQmlTypes();
     registerHygieneQmlTypes();
+    registerScannersQmlTypes();
     registerFlickdeckQmlTypes();
+    registerAppsQmlTypes();
     registerImportantItemsQmlTypes();
 }
 

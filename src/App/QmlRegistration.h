@@ -13,10 +13,13 @@ void registerAppQmlTypes();
 void registerDemoQmlTypes();
 void registerCleanupQmlTypes();
 void registerLinkingQmlTypes();
+void registerDrivesQmlTypes();
 void registerOverviewQmlTypes();
 void registerSettingsQmlTypes();
 void registerHygieneQmlTypes();
+void registerScannersQmlTypes();
 void registerFlickdeckQmlTypes();
+void registerAppsQmlTypes();
 void registerImportantItemsQmlTypes();
 
 // Offers a process-wide service to every QML engine (the main window, the

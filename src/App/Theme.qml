@@ -23,6 +23,7 @@ QtObject {
     readonly property color indigo: "#5E5CE6"
     readonly property color teal: "#40C8E0"
     readonly property color mint: "#66D4CF"
+    readonly property color brown: "#AC8E68"
     readonly property color gray: "#8E8E93"
     readonly property color white: "#FFFFFF"
     readonly property color black: "#000000"
@@ -67,6 +68,15 @@ QtObject {
         for (let i = 0; i < 12 && contrast(fill, white) < 4.5; ++i)
             fill = Qt.darker(fill, 1.08)
         return fill
+    }
+
+    // `c` as text on `background`, lightened just as far as it needs to
+    // read (4.5:1); a colour that already reads is returned as it is.
+    function readableOn(c, background) {
+        let t = Qt.rgba(c.r, c.g, c.b, 1)
+        for (let i = 0; i < 12 && contrast(t, background) < 4.5; ++i)
+            t = Qt.tint(t, Qt.rgba(1, 1, 1, 0.12))
+        return t
     }
 
     // Text styles (points), as the platform's dynamic type defines them.

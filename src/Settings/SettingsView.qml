@@ -129,7 +129,7 @@ Pane {
             currentIndex: tabs.currentIndex
 
             SettingsGeneralTab { settings: view; vm: vm }
-            PlaceholderView { objectName: "storageTab"; title: "Storage" }
+            DriveSettingsView { objectName: "storageTab"; padding: 16 }
             SettingsAboutTab { settings: view; vm: vm }
             PlaceholderView { objectName: "affiliateTab"; title: "Affiliate" }
             SettingsDeveloperTab { vm: vm }
@@ -161,7 +161,7 @@ Pane {
         acceptText: "I Understand the Risks"
         destructive: true
         onClosed: view.showDeveloperFilesWarning = false
-        onAccepted: DeveloperFilesSwitch.showDeveloperFiles = true
+        onAccepted: DuplicateService.showDeveloperFiles = true
     }
 
     Popup {
