@@ -102,7 +102,9 @@ public:
     void evaluate(QByteArray password, QObject* context, std::function<void(Outcome)> reply) override
     {
         QPointer<QObject> guard(context);
-        QThreadPool::globalInstance()->start([password = std::move(password), guard, reply = std::move(reply)]() mutable {
+        // A pool of its own: a check must not wait behind a scan's work in the global pool.
+        static QThreadPool pool;
+        pool.start([password = std::move(password), guard, reply = std::move(reply)]() mutable {
             const Outcome outcome = check(password);
             wipeSecret(password);
             QMetaObject::invokeMethod(

@@ -90,6 +90,17 @@ TEST_F(FinderViewModelTest, StartsWithTheKeywordsOfItsMode)
     EXPECT_TRUE(scans.isEmpty());  // nothing is scanned until asked, with real data
 }
 
+TEST_F(FinderViewModelTest, DemoDataScansByItselfAndShowsTheResults)
+{
+    kv::DemoDataService::shared().setDemoModeType("silicon");
+    auto vm = make(false, false);
+    QTest::qWait(300);
+    EXPECT_FALSE(svc.isScanning());  // half a second after it is shown
+    ASSERT_TRUE(QTest::qWaitFor([&] { return vm->showResults(); }, 3000));
+    EXPECT_GT(vm->resultCount(), 0);
+    kv::DemoDataService::shared().setDemoModeType("off");
+}
+
 TEST_F(FinderViewModelTest, TypingScansOnceAfterTheLastChange)
 {
     auto vm = make();
