@@ -1,5 +1,6 @@
 #include "Platform/MountWatcher.h"
 
+#include "Platform/MountVisibility.h"
 #include "Platform/Volumes.h"
 
 #include <QSocketNotifier>
@@ -31,7 +32,8 @@ QStringList pointsOf(const QByteArray& table)
 {
     QStringList out;
     for (const Volumes::MountRow& r : Volumes::parseMountInfo(table))
-        out << r.mountPoint;
+        if (MountVisibility::isVisible(r.mountPoint))
+            out << r.mountPoint;
     return out;
 }
 

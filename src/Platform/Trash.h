@@ -15,6 +15,11 @@ namespace kv::Trash {
 // otherwise reach the drive's files.
 Result<QString, QString> moveToTrash(const QString& path);
 
+// The name the n-th item called `name` gets in one Trash (its record is that
+// name plus ".trashinfo"): the name itself first, then "name 2", or
+// "photo 2.jpg" before a file's short extension.
+QString numberedName(const QString& name, bool isFolder, int n);
+
 // Puts an item that moveToTrash() took back at `original`, never replacing
 // what stands there, and drops its Trash record. Fails with the errno value.
 Result<void, int> putBack(const QString& trashedPath, const QString& original);

@@ -5,7 +5,7 @@
 #include "support/QmlTestSupport.h"
 #include "support/TempHome.h"
 
-#include <QCoreApplication>
+#include <QPointer>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -95,8 +95,7 @@ TEST_F(DrivesScreens, DemoDrivesShowAsCardsInTheirOwnOrder)
 
 TEST_F(DrivesScreens, AnAttachedDriveShowsItsLinkedFilesOnDemand)
 {
-    // A label of its own, so that no other drive's card is taken for it.
-    const QString label = QStringLiteral("Arch%1").arg(QCoreApplication::applicationPid());
+    const QString label = QStringLiteral("Archive");
     kvtest::LoopDrive drive(label);
     REQUIRE_LOOP_DRIVE(drive);
     QDir().mkpath(drive.path() + "/LF");
@@ -113,19 +112,15 @@ TEST_F(DrivesScreens, AnAttachedDriveShowsItsLinkedFilesOnDemand)
     content->setProperty("selectedTab", 9);
     QObject* screen = find("externalDrivesView");
     ASSERT_TRUE(kvtest::waitUntil([&] { return find("driveCard_" + label, screen) != nullptr; }));
-    // Found afresh each time: drives that other programs mount meanwhile can
-    // rebuild the list.
-    auto card = [&] { return find("driveCard_" + label, screen); };
-    EXPECT_EQ(text("writableText", card()), QStringLiteral("Writable"));
-    ASSERT_TRUE(shown("linkedCapsule", card()));
-    EXPECT_FALSE(shown("linkedFilesSection", card()));
-    click("toggleFilesButton", card());
-    EXPECT_TRUE(shown("linkedFilesSection", card()));
-    EXPECT_EQ(text("linkedTotalText", card()), QStringLiteral("6 MB"));
-    EXPECT_EQ(text("buttonTitle", find("toggleFilesButton", card())), QStringLiteral("Hide Files"));
-    // Other drives may be listed above it.
-    scrollTo(find("drivesList", screen), qobject_cast<QQuickItem*>(card()));
-    EXPECT_EQ(unreadable(card()), QStringList());
+    const QPointer<QObject> card = find("driveCard_" + label, screen);
+    EXPECT_EQ(text("writableText", card), QStringLiteral("Writable"));
+    ASSERT_TRUE(shown("linkedCapsule", card));
+    EXPECT_FALSE(shown("linkedFilesSection", card));
+    click("toggleFilesButton", card);
+    EXPECT_TRUE(shown("linkedFilesSection", card));
+    EXPECT_EQ(text("linkedTotalText", card), QStringLiteral("6 MB"));
+    EXPECT_EQ(text("buttonTitle", find("toggleFilesButton", card)), QStringLiteral("Hide Files"));
+    EXPECT_EQ(unreadable(card), QStringList());
 
     f.open(QIODevice::WriteOnly);
     f.write("[]");
