@@ -76,7 +76,6 @@ QStringList trashRoots()
             add(Paths::join(shared, uidText()));
         add(perUserTrashOf(mountPoint));
     }
-    roots.removeDuplicates();
     return roots;
 }
 
@@ -160,8 +159,8 @@ QString numberedName(const QString& name, bool isFolder, int n)
         return name;
     const int dot = int(name.lastIndexOf(QLatin1Char('.')));
     if (!isFolder && dot > 0 && isShortExtension(name.mid(dot + 1)))
-        return QStringLiteral("%1 %2%3").arg(name.left(dot)).arg(n).arg(name.mid(dot));
-    return QStringLiteral("%1 %2").arg(name).arg(n);
+        return QStringLiteral("%1 %2%3").arg(name.left(dot), QString::number(n), name.mid(dot));
+    return QStringLiteral("%1 %2").arg(name, QString::number(n));
 }
 
 namespace {

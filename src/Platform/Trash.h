@@ -5,8 +5,10 @@
 #include <QString>
 #include <QStringList>
 
-// The freedesktop Trash: the home Trash ($XDG_DATA_HOME/Trash) and the
-// per-volume ".Trash-$UID" folders of other mounted file systems.
+// The freedesktop Trash: the home Trash ($XDG_DATA_HOME/Trash) and, on
+// other mounted file systems, "$topdir/.Trash/$UID" (only below a sticky
+// ".Trash" that is no link) and "$topdir/.Trash-$UID". A drive's Trash
+// folder is used only when it is a real folder of this user.
 namespace kv::Trash {
 
 // Moves an item to the Trash of its volume. On success gives the item's new
