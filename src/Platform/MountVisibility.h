@@ -1,7 +1,8 @@
 #pragma once
 
+#include "Platform/ProcessHook.h"
+
 #include <QString>
-#include <atomic>
 #include <functional>
 
 // A test hook that narrows which mounts the volume *listings* show, so that a
@@ -32,12 +33,12 @@ using Fn = std::function<bool(const QString& mountPoint)>;
 void install(Fn fn);
 
 namespace internal {
-extern std::atomic<const Fn*> current;
+extern ProcessHook<Fn> hook;
 }
 
 inline bool isVisible(const QString& mountPoint)
 {
-    const Fn* fn = internal::current.load(std::memory_order_acquire);
+    const Fn* fn = internal::hook.get();
     return !fn || (*fn)(mountPoint);
 }
 
