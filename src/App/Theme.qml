@@ -42,6 +42,8 @@ QtObject {
     readonly property color destructiveFill: "#D0302A"
     // The red of a destructive menu entry on the menu background.
     readonly property color destructiveText: "#FF6961"
+    // Links and plain blue buttons on the cards and panels.
+    readonly property color linkText: "#419CFF"
     readonly property color disabledText: "#98989D"
     // Labels beside white text: shortcuts, unselected segments, picker titles.
     readonly property color secondaryLabel: "#AEAEB2"

@@ -5,7 +5,7 @@ import Kestrelvault
 
 // One candidate link target: name, badges, free space and a usage bar. The
 // whole card is one button.
-Button {
+AbstractButton {
     id: card
     required property var drive
     property bool isSelected: false
@@ -18,7 +18,6 @@ Button {
     focusPolicy: Qt.StrongFocus
     onClicked: card.select()
     Keys.onReturnPressed: card.select()
-    Keys.onSpacePressed: card.select()
 
     component Badge: Rectangle {
         property string label

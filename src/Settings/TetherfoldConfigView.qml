@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Dialogs
 import QtQuick.Layouts
 import Kestrelvault
 import Kestrelvault.Core
@@ -68,10 +67,11 @@ WizardStep {
 
             // Scanning
             RowLayout {
+                objectName: "scanningRow"
                 visible: vm.tetherfoldEnabled && vm.isScanning
                 Layout.fillWidth: true
                 Layout.margins: 20
-                BusyIndicator { running: visible; Layout.preferredWidth: 22; Layout.preferredHeight: 22 }
+                LoadingIndicator { size: 16 }
                 Text { text: "Scanning for drives..."; color: Theme.secondaryText; font: Theme.font(Theme.subheadlineSize + 1) }
             }
             // Drives found
@@ -101,14 +101,15 @@ WizardStep {
                         }
                     }
                 }
-                WizardLinkButton {
+                AppButton {
                     objectName: "chooseDifferentFolderButton"
                     Layout.topMargin: 4
+                    style: "plain"
+                    tint: Theme.linkText
                     symbol: "folder.badge.plus"
                     text: "Choose a Different Folder..."
-                    textColor: Theme.blue
-                    textSize: Theme.captionSize
-                    onClicked: folderDialog.open()
+                    font: Theme.font(Theme.captionSize)
+                    onClicked: folderPicker.open()
                 }
             }
             // Nothing found
@@ -126,14 +127,14 @@ WizardStep {
                     SymbolIcon { Layout.alignment: Qt.AlignHCenter; name: "externaldrive.badge.xmark"; color: Theme.orange; size: 40 }
                     Text { Layout.alignment: Qt.AlignHCenter; text: "No External Drives Found"; color: Theme.white; font: Theme.font(Theme.headlineSize, Font.DemiBold) }
                     Text { Layout.fillWidth: true; text: "Connect an external drive, or choose a folder on your Mac."; color: Theme.secondaryText; font: Theme.font(Theme.captionSize); horizontalAlignment: Text.AlignHCenter; wrapMode: Text.WordWrap }
-                    Button {
+                    AppButton {
                         objectName: "chooseFolderButton"
                         Layout.alignment: Qt.AlignHCenter
-                        highlighted: true
-                        palette.dark: Theme.purple
+                        style: "prominent"
+                        tint: Theme.purple
+                        symbol: "folder.badge.plus"
                         text: "Choose a Folder..."
-                        icon.source: "image://symbol/ffffff/folder.badge.plus"
-                        onClicked: folderDialog.open()
+                        onClicked: folderPicker.open()
                     }
                 }
             }
@@ -157,10 +158,13 @@ WizardStep {
         onBack: step.backAction()
     }
 
-    FolderDialog {
-        id: folderDialog
+    FolderPickerDialog {
+        id: folderPicker
+        objectName: "tetherfoldFolderPicker"
         title: "Choose the external drive or folder to use with Tetherfold."
         acceptLabel: "Select Tetherfold Target"
-        onAccepted: vm.selectFolder(selectedFolder)
+        startFolder: vm.targetPath
+        canCreateFolders: true
+        onFolderChosen: (path) => vm.selectFolder(path)
     }
 }

@@ -6,7 +6,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QPointer>
-#include <QUrl>
 #include <QtConcurrent>
 
 namespace kv {
@@ -79,10 +78,8 @@ void TetherfoldConfigViewModel::apply(const QList<DriveScan::DriveInfo>& drives)
             }
 }
 
-void TetherfoldConfigViewModel::selectFolder(const QVariant& folder)
+void TetherfoldConfigViewModel::selectFolder(const QString& path)
 {
-    const QUrl url = folder.toUrl();
-    const QString path = url.isLocalFile() ? url.toLocalFile() : folder.toString();
     if (!path.isEmpty())
         setTargetPath(QDir::cleanPath(path));
 }

@@ -36,8 +36,8 @@ public:
     // Scans the mounted volumes off the main thread; when no target is set
     // yet, the recommended volume becomes the target.
     Q_INVOKABLE void scanForDrives();
-    // A folder chosen in the folder picker (a local file URL or a path).
-    Q_INVOKABLE void selectFolder(const QVariant& folder);
+    // A folder chosen in the folder picker.
+    Q_INVOKABLE void selectFolder(const QString& path);
 
     // Where the volumes come from (tests replace it).
     using VolumeSource = std::function<QList<DriveScan::VolumeFacts>()>;
