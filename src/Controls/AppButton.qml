@@ -87,7 +87,7 @@ AbstractButton {
              : !button.enabled ? Theme.withAlpha(button.fill, 0.45)
              : button.down ? Qt.darker(button.fill, 1.2)
              : button.hovered ? Qt.lighter(button.fill, 1.12) : button.fill
-        border.color: button.visualFocus ? Theme.calmBlue : "transparent"
+        border.color: !button.visualFocus ? "transparent" : button.prominent ? Theme.white : Theme.calmBlue
         border.width: 2
     }
 }

@@ -137,7 +137,7 @@ Pane {
         padding: 0
         closePolicy: Popup.CloseOnEscape
         onClosed: view.showUpdateCheck = false
-        background: Rectangle { radius: 12; color: Theme.withAlpha(Theme.controlBackground, 0.97); border.color: Theme.withAlpha(Theme.white, 0.1) }
+        background: Rectangle { radius: 12; color: Theme.alertBackground; border.color: Theme.menuBorder }
         contentItem: Loader {
             active: updateSheet.visible
             sourceComponent: CheckForUpdatesView { onDismissRequested: updateSheet.close() }
