@@ -16,6 +16,8 @@ PACKAGES=(
   qml6-module-qt-labs-folderlistmodel qml6-module-qttest
   fonts-inter fonts-noto-color-emoji fonts-dejavu-core papirus-icon-theme
   dbus pkexec xvfb xauth rsync
+  # Peers and tools of the benchmark scripts (bench-duplicates.sh, walk_bench).
+  jdupes rmlint fdupes gdu time bc
   desktop-file-utils appstream dpkg-dev
   e2fsprogs mount
   qt6-pdf-dev libarchive-dev antiword catdoc

@@ -91,11 +91,11 @@ Item {
 
     Component { id: dashboardScreen; DashboardView { navigator: root; diskService: diskSvc } }
     Component { id: cleanupScreen; CleanupView { navigator: root; diskService: diskSvc; cleanupService: cleanupSvc } }
-    Component { id: bigFilesScreen; PlaceholderView { title: "Big Files" } }
-    Component { id: duplicatesScreen; PlaceholderView { title: "Duplicates" } }
+    Component { id: bigFilesScreen; BigFileScannerView { navigator: root; diskService: diskSvc } }
+    Component { id: duplicatesScreen; DuplicateScannerView { navigator: root; diskService: diskSvc } }
     Component { id: linkRegistryScreen; LinkRegistryView {} }
     Component { id: performanceScreen; PlaceholderView { title: "Performance" } }
-    Component { id: appManagerScreen; PlaceholderView { title: "App Manager" } }
+    Component { id: appManagerScreen; AppManagerView {} }
     Component { id: diskExplorerScreen; DiskExplorerView {} }
     Component { id: externalDrivesScreen; PlaceholderView { title: "External Drives" } }
     Component { id: diskBreakdownScreen; DiskBreakdownView { diskService: diskSvc } }

@@ -6,6 +6,7 @@
 #include <QFont>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QStandardPaths>
 
 namespace kv {
 
@@ -22,6 +23,18 @@ void prepareLaunch()
     // File-type icons come from the desktop's icon theme; without one, Papirus.
     if (QIcon::themeName().isEmpty() || QIcon::themeName() == QLatin1String("hicolor"))
         QIcon::setThemeName(QStringLiteral("Papirus-Dark"));
+    // Platforms without a desktop theme (offscreen, minimal) search only the
+    // built-in icons: add the XDG icon folders, and the legacy pixmaps
+    // folders that some applications' icons still live in.
+    auto withDataFolders = [](QStringList paths, const QString& name) {
+        for (const QString& dir :
+             QStandardPaths::locateAll(QStandardPaths::GenericDataLocation, name, QStandardPaths::LocateDirectory))
+            if (!paths.contains(dir))
+                paths << dir;
+        return paths;
+    };
+    QIcon::setThemeSearchPaths(withDataFolders(QIcon::themeSearchPaths(), QStringLiteral("icons")));
+    QIcon::setFallbackSearchPaths(withDataFolders(QIcon::fallbackSearchPaths(), QStringLiteral("pixmaps")));
 }
 
 } // namespace kv

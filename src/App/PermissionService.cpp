@@ -4,7 +4,10 @@
 #include "Platform/Console.h"
 #include "Platform/Paths.h"
 
+#include <QFile>
 #include <QFileInfo>
+
+#include <unistd.h>
 
 namespace kv {
 
@@ -42,6 +45,12 @@ const QString& PermissionService::stillExistsMessage()
         "Command succeeded but folder still exists. This folder may be protected by the system "
         "(an immutable attribute or a read-only file system).");
     return m;
+}
+
+bool PermissionService::requiresAdminRights(const QString& path)
+{
+    const QByteArray p = Paths::toNative(path);
+    return ::access(p.constData(), F_OK) == 0 && ::access(p.constData(), W_OK) != 0;
 }
 
 Result<void, PermissionError> PermissionService::deleteWithAdminRights(const QString& path) const

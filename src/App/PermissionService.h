@@ -31,6 +31,10 @@ public:
 
     Result<void, PermissionError> deleteWithAdminRights(const QString& path) const;
 
+    // True when the item exists and the user cannot write it (its folder is
+    // not asked), so removing it may need administrator rights.
+    static bool requiresAdminRights(const QString& path);
+
     static const QString& stillExistsMessage();
 
 private:

@@ -23,7 +23,9 @@ void registerQmlTypes()
     registerOverviewQmlTypes();
     registerSettingsQmlTypes();
     registerHygieneQmlTypes();
+    registerScannersQmlTypes();
     registerFlickdeckQmlTypes();
+    registerAppsQmlTypes();
     registerImportantItemsQmlTypes();
 }
 

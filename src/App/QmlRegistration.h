@@ -16,7 +16,9 @@ void registerLinkingQmlTypes();
 void registerOverviewQmlTypes();
 void registerSettingsQmlTypes();
 void registerHygieneQmlTypes();
+void registerScannersQmlTypes();
 void registerFlickdeckQmlTypes();
+void registerAppsQmlTypes();
 void registerImportantItemsQmlTypes();
 
 // Offers a process-wide service to every QML engine (the main window, the

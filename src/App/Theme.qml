@@ -23,6 +23,7 @@ QtObject {
     readonly property color indigo: "#5E5CE6"
     readonly property color teal: "#40C8E0"
     readonly property color mint: "#66D4CF"
+    readonly property color brown: "#AC8E68"
     readonly property color gray: "#8E8E93"
     readonly property color white: "#FFFFFF"
     readonly property color black: "#000000"

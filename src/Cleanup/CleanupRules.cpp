@@ -3,8 +3,6 @@
 #include "Cleanup/JunkScanner.h"
 #include "Platform/Paths.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <algorithm>
 
 namespace kv {
@@ -118,26 +116,6 @@ bool CleanupFilter::passes(const CleanableItem& item) const
         return true;
     const bool match = item.name.contains(text, Qt::CaseInsensitive);
     return exclude ? !match : match;
-}
-
-QStringList decodeSavedFilters(const QString& raw)
-{
-    QJsonParseError err;
-    const QJsonDocument doc = QJsonDocument::fromJson(raw.toUtf8(), &err);
-    if (err.error != QJsonParseError::NoError || !doc.isArray())
-        return {};
-    QStringList out;
-    for (const QJsonValue& v : doc.array()) {
-        if (!v.isString())
-            return {};
-        out << v.toString();
-    }
-    return out;
-}
-
-QString encodeSavedFilters(const QStringList& filters)
-{
-    return QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(filters)).toJson(QJsonDocument::Compact));
 }
 
 namespace {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Cleanup/CleanupModel.h"
+#include "Platform/SavedFilters.h"
 #include "Platform/Volumes.h"
 
 #include <QList>
@@ -39,10 +40,9 @@ struct CleanupFilter {
     bool passes(const CleanableItem& item) const;
 };
 
-// The saved filter texts as stored under "savedCleanupFilters": a JSON array
-// of strings. Anything else decodes to an empty list.
-QStringList decodeSavedFilters(const QString& raw);
-QString encodeSavedFilters(const QStringList& filters);
+// The saved filter texts as stored under "savedCleanupFilters".
+inline QStringList decodeSavedFilters(const QString& raw) { return SavedFilters::decode(raw); }
+inline QString encodeSavedFilters(const QStringList& filters) { return SavedFilters::encode(filters); }
 
 // Row tables: a system symbol and a colour name (a Theme colour) for a file
 // name, and the type label the "Type" order groups by.

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <deque>
 #include <cstring>
 #include <mutex>
 #include <thread>
@@ -66,20 +67,40 @@ FolderSize getFolderSize(const QString& path, std::chrono::milliseconds timeout,
     if (path.isEmpty() || !existsNoFollow(path))
         return {};
     // A deadline already past, or a cancellation already asked for, holds
-    // even when the walk would end before the watchdog first looks.
+    // even when the walk would end before the watchdog first looks: with no
+    // time at all there is no rate to go by.
     std::atomic<bool> stop{timeout <= std::chrono::milliseconds(0) || (cancel && cancel->load())};
+    std::atomic<qint64> progress{0};
     std::mutex m;
     std::condition_variable cv;
     bool done = false;
-    // The walk only polls a flag, so a small watchdog turns the deadline and
-    // the caller's cancellation into that flag.
+    // The walk only polls a flag, so a small watchdog turns the caller's
+    // cancellation and a walk that stopped getting anywhere into that flag.
     std::thread watchdog([&] {
-        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        using clock = std::chrono::steady_clock;
+        const auto start = clock::now();
+        const auto deadline = start + timeout;
+        constexpr auto window = std::chrono::seconds(1);
+        // Entries counted at each poll of the last window: (time, count).
+        std::deque<std::pair<clock::time_point, qint64>> samples{{start, 0}};
         std::unique_lock lock(m);
         while (!done) {
-            if (std::chrono::steady_clock::now() >= deadline || (cancel && cancel->load())) {
+            const auto now = clock::now();
+            const qint64 counted = progress.load();
+            samples.emplace_back(now, counted);
+            while (samples.size() > 2 && now - samples[1].first >= window)
+                samples.pop_front();
+            if (cancel && cancel->load()) {
                 stop = true;
                 return;
+            }
+            if (now >= deadline) {
+                const double span = std::chrono::duration<double>(now - samples.front().first).count();
+                const qint64 inWindow = counted - samples.front().second;
+                if (inWindow <= 0 || double(inWindow) < double(sizingMinEntriesPerSecond) * span) {
+                    stop = true;
+                    return;
+                }
             }
             cv.wait_for(lock, std::chrono::milliseconds(20));
         }
@@ -87,6 +108,7 @@ FolderSize getFolderSize(const QString& path, std::chrono::milliseconds timeout,
     WalkOptions options;
     options.countHardLinksOnce = true;
     options.cancel = &stop;
+    options.progress = &progress;
     const WalkTotals totals = FileWalker::walk(path, options);
     {
         std::lock_guard lock(m);

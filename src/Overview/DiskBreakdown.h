@@ -44,12 +44,17 @@ struct FolderSize {
 namespace DiskBreakdown {
 
 inline constexpr std::chrono::milliseconds sizingTimeout{5000};
+// Past the timeout a sizing goes on while it still counts at least this many
+// entries a second: a big folder on a fast disk is finished, a stalled or
+// crawling one (a dying disk, a hung network mount) is cut.
+inline constexpr qint64 sizingMinEntriesPerSecond = 5000;
 inline constexpr qint64 remainderThreshold = 1'000'000;
 
 // Allocated size of everything under `path`, hard links counted once,
 // rounded up to whole kibibytes, as `du -sk` does. Nothing at the path gives
-// 0 (complete). When the time runs out or `cancel` is set, what was counted
-// so far is returned, marked incomplete.
+// 0 (complete). When `cancel` is set, or the walk slows below
+// sizingMinEntriesPerSecond after `timeout`, what was counted so far is
+// returned, marked incomplete.
 FolderSize getFolderSize(const QString& path, std::chrono::milliseconds timeout = sizingTimeout,
                          const std::atomic<bool>* cancel = nullptr);
 

@@ -18,7 +18,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -49,38 +48,31 @@ DiskExplorerViewModel::~DiskExplorerViewModel()
 QList<FileEntry> DiskExplorerViewModel::scanLevel(const QString& folder, const std::atomic<bool>* cancel)
 {
     QList<FileEntry> out;
-    const QByteArray encoded = QFile::encodeName(folder);
-    const int fd = ::open(encoded.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    DIR* d = fd >= 0 ? ::fdopendir(fd) : nullptr;
-    if (!d) {
+    const int fd = ::open(Paths::toNative(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
         const int err = errno;
-        if (fd >= 0)
-            ::close(fd);
         Console::line(QStringLiteral("Error scanning ") + QUrl::fromLocalFile(folder).toString() + QStringLiteral(": ") +
                       QString::fromLocal8Bit(std::strerror(err)));
         return out;
     }
-    while (struct dirent* de = ::readdir(d)) {
-        if (de->d_name[0] == '.')
-            continue;   // hidden entries, "." and ".."
+    ::close(fd);
+    // One parallel walk sizes every child at once: each entry is added to
+    // the child of `folder` it lies under.
+    WalkOptions o;
+    o.cancel = cancel;
+    o.countHardLinksOnce = true;
+    o.splitByBranch = true;
+    o.shouldDescend = [](const WalkEntry& e) { return !(e.depth == 1 && e.name.startsWith('.')); };
+    const WalkTotals totals = FileWalker::walk(folder, o);
+    for (const BranchTotals& b : totals.branches) {
+        if (b.name.startsWith('.') || b.isSymlink)
+            continue;   // hidden entries and links are not listed
         FileEntry e;
-        e.name = QFile::decodeName(de->d_name);
+        e.name = Paths::fromNative(b.name);
         e.path = Paths::join(folder, e.name);
-        struct stat st;
-        if (::fstatat(fd, de->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
-            if (S_ISLNK(st.st_mode))
-                continue;
-            e.isDirectory = S_ISDIR(st.st_mode);
-            e.size = e.isDirectory ? 0 : static_cast<qint64>(st.st_size);
-        }
+        e.isDirectory = b.isDir;
+        e.size = b.isDir ? b.allocatedBytes : b.logicalSize;
         out << e;
-    }
-    ::closedir(d);
-    for (FileEntry& e : out) {
-        if (cancel && cancel->load())
-            break;
-        if (e.isDirectory)
-            e.size = FileWalker::allocatedSize(e.path, cancel);
     }
     return out;
 }

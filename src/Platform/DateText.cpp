@@ -94,6 +94,38 @@ QString pattern(const QDateTime& when, const QString& pattern, const QLocale& lo
     return locale.toString(when.toLocalTime(), pattern);
 }
 
+QString relative(const QDateTime& when, const QDateTime& now)
+{
+    const bool past = when < now;
+    const QDateTime from = past ? when : now;
+    const QDateTime to = past ? now : when;
+    auto phrase = [past](qint64 n, const char* unit) {
+        const QString text = QString::number(n) + QLatin1Char(' ') + QString::fromLatin1(unit) +
+                             (n == 1 ? QString() : QStringLiteral("s"));
+        return past ? text + QStringLiteral(" ago") : QStringLiteral("in ") + text;
+    };
+    int years = 0;
+    while (from.addYears(years + 1) <= to)
+        ++years;
+    if (years > 0)
+        return phrase(years, "year");
+    int months = 0;
+    while (from.addMonths(months + 1) <= to)
+        ++months;
+    if (months > 0)
+        return phrase(months, "month");
+    const qint64 secs = from.secsTo(to);
+    if (secs >= 7 * 86400)
+        return phrase(secs / (7 * 86400), "week");
+    if (secs >= 86400)
+        return phrase(secs / 86400, "day");
+    if (secs >= 3600)
+        return phrase(secs / 3600, "hour");
+    if (secs >= 60)
+        return phrase(secs / 60, "minute");
+    return phrase(secs, "second");
+}
+
 } // namespace kv::DateText
 
 namespace kv {

@@ -43,6 +43,11 @@ QString dateTime(const QDateTime& when, DateStyle dateStyle, TimeStyle timeStyle
 // A fixed pattern such as "MMM d, yyyy", with the locale's month names.
 QString pattern(const QDateTime& when, const QString& pattern, const QLocale& locale = userLocale());
 
+// How long ago `when` was, or how far off it is, against `now`, in the
+// largest calendar unit that fits, units written out: "3 days ago",
+// "1 month ago", "in 2 hours", "in 0 seconds".
+QString relative(const QDateTime& when, const QDateTime& now);
+
 } // namespace kv::DateText
 
 namespace kv {

@@ -2,99 +2,161 @@
 
 #include "Platform/Paths.h"
 
-#include <QFile>
-#include <QSet>
 #include <QThread>
 
+#include <algorithm>
+#include <cstring>
 #include <condition_variable>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <unordered_set>
 #include <vector>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace kv {
 
-namespace {
-
-bool isPseudoRoot(const QByteArray& path)
+QByteArray WalkEntry::nativePath() const
 {
-    return path == "/proc" || path == "/sys" || path == "/dev";
+    if (!folder)
+        return Paths::toNative(path);
+    QByteArray out;
+    out.reserve(folder->size() + name.size());
+    out.append(*folder).append(name);
+    return out;
 }
 
-void fillEntry(WalkEntry& e, const struct stat& st)
+QString WalkEntry::filePath() const { return path.isNull() ? Paths::fromNative(nativePath()) : path; }
+
+bool FileWalker::isPseudoFileSystemRoot(QByteArrayView path)
 {
-    e.isDir = S_ISDIR(st.st_mode);
-    e.isSymlink = S_ISLNK(st.st_mode);
-    e.isRegular = S_ISREG(st.st_mode);
-    e.logicalSize = e.isRegular || e.isSymlink ? static_cast<qint64>(st.st_size) : 0;
-    e.allocatedSize = static_cast<qint64>(st.st_blocks) * 512;
-    e.modifiedSecs = static_cast<qint64>(st.st_mtim.tv_sec);
-    e.accessedSecs = static_cast<qint64>(st.st_atim.tv_sec);
-    e.changedSecs = static_cast<qint64>(st.st_ctim.tv_sec);
-    e.device = static_cast<quint64>(st.st_dev);
-    e.inode = static_cast<quint64>(st.st_ino);
-    e.linkCount = static_cast<quint64>(st.st_nlink);
+    return path == "/proc" || path == "/sys" || path == "/dev" || path == "/run";
+}
+
+int FileWalker::threadCount(const WalkOptions& options)
+{
+    return options.threads > 0 ? options.threads : std::clamp(QThread::idealThreadCount(), 1, 8);
+}
+
+namespace {
+
+// The record layout of getdents64, which glibc does not declare.
+struct LinuxDirent64 {
+    quint64 d_ino;
+    qint64 d_off;
+    unsigned short d_reclen;
+    unsigned char d_type;
+    char d_name[];
+};
+
+constexpr unsigned kStatxMask = STATX_TYPE | STATX_MODE | STATX_NLINK | STATX_INO | STATX_SIZE | STATX_BLOCKS |
+                                STATX_ATIME | STATX_MTIME | STATX_CTIME;
+
+void fillEntry(WalkEntry& e, const struct statx& st)
+{
+    e.isDir = S_ISDIR(st.stx_mode);
+    e.isSymlink = S_ISLNK(st.stx_mode);
+    e.isRegular = S_ISREG(st.stx_mode);
+    e.logicalSize = e.isRegular || e.isSymlink ? static_cast<qint64>(st.stx_size) : 0;
+    e.allocatedSize = static_cast<qint64>(st.stx_blocks) * 512;
+    e.modifiedSecs = static_cast<qint64>(st.stx_mtime.tv_sec);
+    e.accessedSecs = static_cast<qint64>(st.stx_atime.tv_sec);
+    e.changedSecs = static_cast<qint64>(st.stx_ctime.tv_sec);
+    e.device = makedev(st.stx_dev_major, st.stx_dev_minor);
+    e.inode = static_cast<quint64>(st.stx_ino);
+    e.linkCount = static_cast<quint64>(st.stx_nlink);
+}
+
+bool statEntry(int dirfd, const char* name, struct statx& st)
+{
+    return ::statx(dirfd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, kStatxMask, &st) == 0;
 }
 
 struct InodeKey {
     quint64 dev;
     quint64 ino;
-    bool operator==(const InodeKey& o) const { return dev == o.dev && ino == o.ino; }
+    int branch;
+    bool operator==(const InodeKey& o) const { return dev == o.dev && ino == o.ino && branch == o.branch; }
 };
 struct InodeHash {
-    size_t operator()(const InodeKey& k) const { return std::hash<quint64>()(k.dev * 1000003ULL ^ k.ino); }
+    size_t operator()(const InodeKey& k) const
+    {
+        return std::hash<quint64>()(k.dev * 1000003ULL ^ k.ino ^ (quint64(quint32(k.branch)) << 40));
+    }
 };
 
 struct PendingDir {
-    QByteArray path;
+    QByteArray path;   // without a trailing '/', except for the root "/"
     int depth;
+    int branch;
+};
+
+struct BranchSums {
+    qint64 logical = 0;
+    qint64 allocated = 0;
+};
+
+// One per worker, each on cache lines of its own: the counters change with
+// every entry, and neighbours sharing a line would slow each other down.
+struct alignas(64) WorkerState {
+    WalkTotals totals;
+    std::vector<BranchSums> branches;
+    std::vector<char> buffer = std::vector<char>(32 * 1024);
 };
 
 class Walk {
 public:
-    Walk(const WalkOptions& o, quint64 rootDevice) : opt(o), rootDev(rootDevice) {}
-
-    void run(const QByteArray& rootPath, int threadCount)
+    Walk(const WalkOptions& o, quint64 rootDevice, int threadCount)
+        : opt(o), rootDev(rootDevice), workers(static_cast<size_t>(threadCount))
     {
-        {
-            std::lock_guard lock(queueMutex);
-            queue.push_back({rootPath, 0});
-            active = 0;
-        }
-        if (threadCount <= 1) {
-            worker();
+    }
+
+    void run(const QByteArray& rootPath)
+    {
+        queue.push_back({rootPath, 0, -1});
+        if (workers.size() == 1) {
+            worker(0);
             return;
         }
         std::vector<std::thread> pool;
-        pool.reserve(static_cast<size_t>(threadCount));
-        for (int i = 0; i < threadCount; ++i)
-            pool.emplace_back([this] { worker(); });
+        pool.reserve(workers.size());
+        for (size_t i = 0; i < workers.size(); ++i)
+            pool.emplace_back([this, i] { worker(static_cast<int>(i)); });
         for (auto& t : pool)
             t.join();
     }
 
-    void addEntry(const WalkEntry& e, WalkTotals& local)
+    // Counts one entry and hands it to the callbacks.
+    void addEntry(const WalkEntry& e, int worker)
     {
+        WorkerState& w = workers[static_cast<size_t>(worker)];
         if (e.isDir)
-            ++local.folders;
+            ++w.totals.folders;
         bool countBytes = true;
         if (opt.countHardLinksOnce && !e.isDir && e.linkCount > 1) {
             std::lock_guard lock(inodeMutex);
-            countBytes = seenInodes.insert({e.device, e.inode}).second;
+            countBytes = seenInodes.insert({e.device, e.inode, opt.splitByBranch ? e.branch : -1}).second;
         }
-        if (e.isRegular) {
-            ++local.files;
-            if (countBytes)
-                local.logicalBytes += e.logicalSize;
+        const qint64 logical = e.isRegular && countBytes ? e.logicalSize : 0;
+        const qint64 allocated = countBytes ? e.allocatedSize : 0;
+        if (e.isRegular)
+            ++w.totals.files;
+        w.totals.logicalBytes += logical;
+        w.totals.allocatedBytes += allocated;
+        if (opt.splitByBranch && e.branch >= 0) {
+            if (w.branches.size() <= static_cast<size_t>(e.branch))
+                w.branches.resize(static_cast<size_t>(e.branch) + 1);
+            w.branches[static_cast<size_t>(e.branch)].logical += logical;
+            w.branches[static_cast<size_t>(e.branch)].allocated += allocated;
         }
-        if (countBytes)
-            local.allocatedBytes += e.allocatedSize;
+        if (opt.visitConcurrent)
+            opt.visitConcurrent(e, worker);
         if (opt.visit) {
             std::lock_guard lock(visitMutex);
             opt.visit(e);
@@ -103,9 +165,30 @@ public:
 
     bool cancelled() const { return opt.cancel && opt.cancel->load(std::memory_order_relaxed); }
 
-    void worker()
+    WalkTotals finish()
     {
-        WalkTotals local;
+        WalkTotals t;
+        for (const WorkerState& w : workers) {
+            t.files += w.totals.files;
+            t.folders += w.totals.folders;
+            t.logicalBytes += w.totals.logicalBytes;
+            t.allocatedBytes += w.totals.allocatedBytes;
+            t.unreadable += w.totals.unreadable;
+            for (size_t i = 0; i < w.branches.size() && i < branches.size(); ++i) {
+                branches[i].logicalBytes += w.branches[i].logical;
+                branches[i].allocatedBytes += w.branches[i].allocated;
+            }
+        }
+        t.branches = std::move(branches);
+        return t;
+    }
+
+    const WalkOptions& opt;
+    quint64 rootDev;
+
+private:
+    void worker(int index)
+    {
         for (;;) {
             PendingDir dir;
             {
@@ -117,7 +200,7 @@ public:
                 queue.pop_front();
                 ++active;
             }
-            readDirectory(dir, local);
+            readDirectory(dir, index);
             {
                 std::lock_guard lock(queueMutex);
                 --active;
@@ -127,83 +210,106 @@ public:
             cv.notify_all();
         }
         cv.notify_all();
-        std::lock_guard lock(totalsMutex);
-        totals.files += local.files;
-        totals.folders += local.folders;
-        totals.logicalBytes += local.logicalBytes;
-        totals.allocatedBytes += local.allocatedBytes;
-        totals.unreadable += local.unreadable;
     }
 
-    void readDirectory(const PendingDir& dir, WalkTotals& local)
+    void readDirectory(const PendingDir& dir, int worker)
     {
+        WorkerState& w = workers[static_cast<size_t>(worker)];
         const int fd = ::open(dir.path.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (fd < 0) {
-            ++local.unreadable;
+            ++w.totals.unreadable;
             return;
         }
-        DIR* d = ::fdopendir(fd);
-        if (!d) {
-            ::close(fd);
-            ++local.unreadable;
-            return;
-        }
-        std::vector<PendingDir> subdirs;
         const QByteArray prefix = dir.path.endsWith('/') ? dir.path : dir.path + '/';
-        while (struct dirent* de = ::readdir(d)) {
-            if (cancelled())
+        const bool atRoot = dir.depth == 0;
+        const bool callbacks = opt.visit || opt.visitConcurrent || opt.shouldDescend;
+        std::vector<PendingDir> subdirs;
+        qint64 counted = 0;
+        bool stopped = false;
+        for (;;) {
+            const long n = ::syscall(SYS_getdents64, fd, w.buffer.data(), w.buffer.size());
+            if (n < 0) {
+                ++w.totals.unreadable;
                 break;
-            const char* name = de->d_name;
-            if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
-                continue;
-            if (opt.skipHidden && name[0] == '.')
-                continue;
-            struct stat st;
-            if (::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
-                ++local.unreadable;
-                continue;
             }
-            const QByteArray childPath = prefix + name;
-            WalkEntry e;
-            e.path = Paths::fromNative(childPath);
-            e.depth = dir.depth + 1;
-            fillEntry(e, st);
-            addEntry(e, local);
-            if (!e.isDir)
-                continue;
-            if (isPseudoRoot(childPath))
-                continue;
-            if (opt.sameDevice && e.device != rootDev)
-                continue;
-            if (opt.maxDepth >= 0 && e.depth >= opt.maxDepth)
-                continue;
-            if (opt.shouldDescend && !opt.shouldDescend(e))
-                continue;
-            subdirs.push_back({childPath, e.depth});
-        }
-        ::closedir(d);
-        if (!subdirs.empty()) {
-            {
-                std::lock_guard lock(queueMutex);
-                for (auto& s : subdirs)
-                    queue.push_back(std::move(s));
+            if (n == 0)
+                break;
+            for (long off = 0; off < n;) {
+                const auto* de = reinterpret_cast<const LinuxDirent64*>(w.buffer.data() + off);
+                off += de->d_reclen;
+                const char* name = de->d_name;
+                if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
+                    continue;
+                if (opt.skipHidden && name[0] == '.')
+                    continue;
+                struct statx st;
+                if (!statEntry(fd, name, st)) {
+                    ++w.totals.unreadable;
+                    continue;
+                }
+                ++counted;
+                WalkEntry e;
+                e.name = QByteArrayView(name, qsizetype(std::strlen(name)));
+                e.folder = &prefix;
+                e.depth = dir.depth + 1;
+                e.branch = atRoot ? (opt.splitByBranch ? static_cast<int>(branches.size()) : -1) : dir.branch;
+                fillEntry(e, st);
+                if (atRoot && opt.splitByBranch) {
+                    BranchTotals b;
+                    b.name = e.name.toByteArray();
+                    b.isDir = e.isDir;
+                    b.isSymlink = e.isSymlink;
+                    b.logicalSize = e.logicalSize;
+                    branches.push_back(std::move(b));
+                }
+                QByteArray childPath;
+                if (e.isDir) {
+                    childPath = e.nativePath();
+                    if (callbacks)
+                        e.path = Paths::fromNative(childPath);
+                } else if (opt.entryPaths && (opt.visit || opt.visitConcurrent)) {
+                    e.path = Paths::fromNative(e.nativePath());
+                }
+                addEntry(e, worker);
+                if (!e.isDir || FileWalker::isPseudoFileSystemRoot(childPath))
+                    continue;
+                if (opt.sameDevice && e.device != rootDev)
+                    continue;
+                if (opt.maxDepth >= 0 && e.depth >= opt.maxDepth)
+                    continue;
+                if (opt.shouldDescend && !opt.shouldDescend(e))
+                    continue;
+                subdirs.push_back({std::move(childPath), e.depth, e.branch});
             }
-            cv.notify_all();
+            if (opt.progress) {
+                opt.progress->fetch_add(counted, std::memory_order_relaxed);
+                counted = 0;
+            }
+            if (cancelled()) {
+                stopped = true;
+                break;
+            }
         }
+        ::close(fd);
+        if (stopped || subdirs.empty())
+            return;
+        {
+            std::lock_guard lock(queueMutex);
+            for (auto& s : subdirs)
+                queue.push_back(std::move(s));
+        }
+        cv.notify_all();
     }
 
-    const WalkOptions& opt;
-    quint64 rootDev;
-    WalkTotals totals;
-
-private:
+    std::vector<WorkerState> workers;
+    // Filled only while the root folder is read, by the one worker reading it.
+    std::vector<BranchTotals> branches;
     std::mutex queueMutex;
     std::condition_variable cv;
     std::deque<PendingDir> queue;
     int active = 0;
     bool stop = false;
     std::mutex visitMutex;
-    std::mutex totalsMutex;
     std::mutex inodeMutex;
     std::unordered_set<InodeKey, InodeHash> seenInodes;
 };
@@ -216,8 +322,8 @@ WalkTotals FileWalker::walk(const QString& root, const WalkOptions& options)
     QByteArray rootPath = Paths::toNative(root);
     while (rootPath.size() > 1 && rootPath.endsWith('/'))
         rootPath.chop(1);
-    struct stat st;
-    if (rootPath.isEmpty() || ::lstat(rootPath.constData(), &st) != 0) {
+    struct statx st;
+    if (rootPath.isEmpty() || !statEntry(AT_FDCWD, rootPath.constData(), st)) {
         result.rootMissing = true;
         return result;
     }
@@ -225,16 +331,11 @@ WalkTotals FileWalker::walk(const QString& root, const WalkOptions& options)
     rootEntry.path = Paths::fromNative(rootPath);
     fillEntry(rootEntry, st);
 
-    Walk walk(options, rootEntry.device);
-    walk.addEntry(rootEntry, walk.totals);
-    const bool descend = rootEntry.isDir && !isPseudoRoot(rootPath) && options.maxDepth != 0;
-    if (descend) {
-        int threads = options.threads;
-        if (threads <= 0)
-            threads = std::clamp(QThread::idealThreadCount(), 1, 8);
-        walk.run(rootPath, threads);
-    }
-    result = walk.totals;
+    Walk walk(options, rootEntry.device, threadCount(options));
+    walk.addEntry(rootEntry, 0);
+    if (rootEntry.isDir && !isPseudoFileSystemRoot(rootPath) && options.maxDepth != 0)
+        walk.run(rootPath);
+    result = walk.finish();
     result.cancelled = options.cancel && options.cancel->load();
     return result;
 }

@@ -1,16 +1,28 @@
 #pragma once
 
+#include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <atomic>
 #include <functional>
+#include <vector>
 
 namespace kv {
 
-// One entry met by the walker. Paths are absolute. Sizes come from lstat:
-// the walker never follows symbolic links.
+// One entry met by the walker. Sizes come from lstat: the walker never
+// follows symbolic links.
 struct WalkEntry {
+    // The absolute path. Always set for the root and for folders handed to a
+    // callback; for other entries only while WalkOptions::entryPaths is on.
+    // filePath() works either way.
     QString path;
+    // The entry's own name and its folder's path with a trailing '/', both as
+    // raw file-system bytes. Valid during the callback; a copy of `folder`
+    // shares its bytes, so callers may keep it cheaply.
+    QByteArrayView name;
+    const QByteArray* folder = nullptr;
     int depth = 0;              // 0 for the root itself
+    int branch = -1;            // with WalkOptions::splitByBranch: index of the root's child it lies under
     bool isDir = false;
     bool isSymlink = false;
     bool isRegular = false;
@@ -22,12 +34,18 @@ struct WalkEntry {
     quint64 device = 0;
     quint64 inode = 0;
     quint64 linkCount = 0;
+
+    // The path as raw bytes, and as text (decoded only when asked).
+    QByteArray nativePath() const;
+    QString filePath() const;
 };
 
 struct WalkOptions {
     // Do not enter folders on another file system than the root's.
     bool sameDevice = false;
-    // Count a file with several hard links once (as du does).
+    // Count a file with several hard links once (as du does); with
+    // splitByBranch, once in each branch it is linked from (as du -s of each
+    // branch would).
     bool countHardLinksOnce = false;
     // Skip entries whose name starts with '.' (below the root).
     bool skipHidden = false;
@@ -37,12 +55,35 @@ struct WalkOptions {
     int threads = 0;
     // Polled between entries; set it to stop the walk early.
     const std::atomic<bool>* cancel = nullptr;
+    // Entries counted so far, raised after each batch of a folder's entries
+    // (for a caller that watches how fast the walk goes).
+    std::atomic<qint64>* progress = nullptr;
+    // Build WalkEntry::path for entries that are not folders. Callbacks that
+    // read only name, folder and sizes turn it off and save a string per entry.
+    bool entryPaths = true;
+    // Keep totals per child of the root (WalkTotals::branches).
+    bool splitByBranch = false;
     // Asked for every folder below the root before entering it; false skips
     // the folder's contents (the folder itself is still visited and counted).
+    // May be called from several worker threads at once.
     std::function<bool(const WalkEntry&)> shouldDescend;
     // Called for every entry, the root included. Calls are serialised, so the
     // callback needs no lock, but they may come from any worker thread.
     std::function<void(const WalkEntry&)> visit;
+    // Called for every entry from the worker that read it, without any lock:
+    // `worker` lies in [0, FileWalker::threadCount(options)), so the caller
+    // can keep one collection per worker and merge them afterwards.
+    std::function<void(const WalkEntry&, int worker)> visitConcurrent;
+};
+
+// What one child of the root holds: its own entry and everything below it.
+struct BranchTotals {
+    QByteArray name;
+    bool isDir = false;
+    bool isSymlink = false;
+    qint64 logicalSize = 0;      // the child's own st_size
+    qint64 logicalBytes = 0;     // regular files' st_size, hard links counted once when asked
+    qint64 allocatedBytes = 0;   // st_blocks * 512 over every entry
 };
 
 struct WalkTotals {
@@ -53,20 +94,27 @@ struct WalkTotals {
     qint64 unreadable = 0;       // entries or folders that could not be read
     bool cancelled = false;
     bool rootMissing = false;
+    std::vector<BranchTotals> branches;   // with splitByBranch, in listing order
 };
 
 // The one fast file-tree walker behind every scan. It never follows symbolic
-// links, never enters /proc, /sys or /dev, and counts what it could not read
-// instead of failing. Folders are read in parallel on a bounded pool.
+// links, never enters /proc, /sys, /dev or /run, and counts what it could not
+// read instead of failing. Folders are read in parallel on a bounded pool.
 class FileWalker {
 public:
     static WalkTotals walk(const QString& root, const WalkOptions& options = {});
+
+    // The number of workers a walk with these options uses.
+    static int threadCount(const WalkOptions& options);
 
     // The logical size of a folder: the sum of the sizes of the files below it
     // (0 when it cannot be read; a file's own size when `root` is a file).
     static qint64 logicalSize(const QString& root, const std::atomic<bool>* cancel = nullptr);
     // The allocated size of a tree, counting hard links once (du -s).
     static qint64 allocatedSize(const QString& root, const std::atomic<bool>* cancel = nullptr);
+
+    // True for the kernel's own trees, which no scan enters.
+    static bool isPseudoFileSystemRoot(QByteArrayView path);
 };
 
 } // namespace kv

@@ -166,6 +166,16 @@ QString join(const QString& a, const QString& b)
     return a + QLatin1Char('/') + b;
 }
 
+QString abbreviatingWithTilde(const QString& path)
+{
+    const QString h = home();
+    if (path == h)
+        return QStringLiteral("~");
+    if (h.size() > 1 && path.startsWith(h + QLatin1Char('/')))
+        return QLatin1Char('~') + path.mid(h.size());
+    return path;
+}
+
 bool isSameOrInside(const QString& path, const QString& ancestor)
 {
     const QString p = QDir::cleanPath(path);
@@ -175,6 +185,12 @@ bool isSameOrInside(const QString& path, const QString& ancestor)
     if (a == QLatin1String("/"))
         return p.startsWith(QLatin1Char('/'));
     return p.startsWith(a + QLatin1Char('/'));
+}
+
+QString withTilde(const QString& path)
+{
+    const QString h = home();
+    return isSameOrInside(path, h) ? QStringLiteral("~") + path.mid(h.size()) : path;
 }
 
 } // namespace kv::Paths

@@ -179,6 +179,16 @@ const QHash<QString, QString>& table()
         {QStringLiteral("camera.fill"), QStringLiteral("symbolic/devices/camera-photo-symbolic.svg")},
         {QStringLiteral("music.mic"), QStringLiteral("symbolic/devices/audio-input-microphone-symbolic.svg")},
         {QStringLiteral("video.badge.waveform"), QStringLiteral("symbolic/mimetypes/video-x-generic-symbolic.svg")},
+        // Big Files and Duplicate Finder
+        {QStringLiteral("shippingbox"), QStringLiteral("symbolic/mimetypes/package-x-generic-symbolic.svg")},
+        {QStringLiteral("sdcard"), QStringLiteral("symbolic/devices/media-flash-symbolic.svg")},
+        {QStringLiteral("ear"), QStringLiteral("symbolic/devices/audio-headphones-symbolic.svg")},
+        {QStringLiteral("hourglass"), QStringLiteral("symbolic/status/timer-symbolic.svg")},
+        // App Manager and its uninstall sheet
+        {QStringLiteral("app.dashed"), QStringLiteral("symbolic/mimetypes/application-x-executable-symbolic.svg")},
+        {QStringLiteral("key.fill"), QStringLiteral("16x16/actions/dialog-password.svg")},
+        {QStringLiteral("macwindow.badge.plus"), QStringLiteral("16x16/actions/window-new.svg")},
+        {QStringLiteral("bag.fill"), QStringLiteral("symbolic/apps/org.gnome.Software-symbolic.svg")},
         // Previews of found items
         {QStringLiteral("arrow.up.left.and.arrow.down.right"), QStringLiteral("symbolic/actions/view-fullscreen-symbolic.svg")},
         {QStringLiteral("play.circle.fill"), QStringLiteral("circle:symbolic/actions/media-playback-start-symbolic.svg")},
@@ -356,11 +366,17 @@ QPixmap FileIconImageProvider::requestPixmap(const QString& id, QSize* size, con
     int pixels = qMax(requestedSize.width(), requestedSize.height());
     if (pixels <= 0)
         pixels = 64;
-    const QString name = Workspace::iconNameForFile(path);
-    QIcon icon = QIcon::fromTheme(name);
-    if (icon.isNull()) {
-        const QString generic = name.section(QLatin1Char('-'), 0, 0) + QStringLiteral("-x-generic");
-        icon = QIcon::fromTheme(generic, QIcon::fromTheme(QStringLiteral("text-x-generic")));
+    QIcon icon;
+    if (path.startsWith(QLatin1String("icon:"))) {
+        // "icon:<name or absolute path>": an application's own icon.
+        icon = Workspace::applicationIcon(path.mid(5));
+    } else {
+        const QString name = Workspace::iconNameForFile(path);
+        icon = QIcon::fromTheme(name);
+        if (icon.isNull()) {
+            const QString generic = name.section(QLatin1Char('-'), 0, 0) + QStringLiteral("-x-generic");
+            icon = QIcon::fromTheme(generic, QIcon::fromTheme(QStringLiteral("text-x-generic")));
+        }
     }
     QPixmap pm = icon.pixmap(pixels, pixels);
     if (pm.isNull()) {

@@ -44,7 +44,8 @@ public:
 };
 
 // "image://fileicon/<percent-encoded path>": the icon of the file's type from
-// the desktop's icon theme.
+// the desktop's icon theme; "image://fileicon/icon:<percent-encoded name>":
+// an application's icon by its theme name or image path.
 class FileIconImageProvider : public QQuickImageProvider {
 public:
     FileIconImageProvider() : QQuickImageProvider(QQuickImageProvider::Pixmap) {}

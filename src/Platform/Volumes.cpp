@@ -123,6 +123,7 @@ QList<MountRow> parseMountInfo(const QByteArray& text)
         r.device = unescape(f[dash + 2]);
         r.deviceNumber = QString::fromLatin1(f[2]);
         r.readOnly = f[5].split(',').contains("ro");
+        r.noAccessTime = f[5].split(',').contains("noatime");
         rows << r;
     }
     return rows;
@@ -340,6 +341,18 @@ QString rootLabel()
         if (v.isRoot)
             return v.name == QLatin1String("/") ? QString() : v.name;
     return {};
+}
+
+bool recordsAccessTimes(const QString& path)
+{
+    const QString clean = QFileInfo(path).canonicalFilePath();
+    if (clean.isEmpty())
+        return false;
+    std::optional<MountRow> best;
+    for (const MountRow& r : readMountRows())
+        if (Paths::isSameOrInside(clean, r.mountPoint) && (!best || r.mountPoint.size() >= best->mountPoint.size()))
+            best = r;
+    return best && !best->noAccessTime;
 }
 
 } // namespace kv::Volumes

@@ -63,6 +63,10 @@ std::optional<MountedVolume> volumeFor(const QString& path);
 // The label of the root file system, empty when it has none.
 QString rootLabel();
 
+// Whether the file system holding `path` keeps access times (it is not
+// mounted "noatime"); false when its mount cannot be found.
+bool recordsAccessTimes(const QString& path);
+
 // Parses mountinfo text into rows; exposed for tests.
 struct MountRow {
     QString mountPoint;
@@ -70,6 +74,7 @@ struct MountRow {
     QString fsType;
     QString deviceNumber;   // "major:minor" as the kernel numbers the file system
     bool readOnly = false;
+    bool noAccessTime = false;   // mounted "noatime"
 };
 QList<MountRow> parseMountInfo(const QByteArray& text);
 bool isPseudoFileSystem(const QString& fsType, const QString& device);

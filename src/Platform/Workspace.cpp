@@ -46,6 +46,25 @@ QString iconNameForFile(const QString& path)
     return type.iconName();
 }
 
+QIcon applicationIcon(const QString& nameOrPath)
+{
+    if (nameOrPath.startsWith(QLatin1Char('/'))) {
+        if (QFileInfo(nameOrPath).isReadable()) {
+            QIcon icon(nameOrPath);
+            if (!icon.isNull())
+                return icon;
+        }
+    } else if (!nameOrPath.isEmpty()) {
+        QIcon icon = QIcon::fromTheme(nameOrPath);
+        // Older entries give a file name ("app.png") rather than an icon name.
+        if (icon.isNull())
+            icon = QIcon::fromTheme(QFileInfo(nameOrPath).completeBaseName());
+        if (!icon.isNull())
+            return icon;
+    }
+    return QIcon::fromTheme(QStringLiteral("application-x-executable"));
+}
+
 void setPasteboardText(const QString& text)
 {
     if (QClipboard* cb = QGuiApplication::clipboard())

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QIcon>
 #include <QObject>
 #include <QString>
 #include <QUrl>
@@ -21,6 +22,11 @@ bool reveal(const QString& path);
 // The icon-theme name for the file's type ("image-png", "text-x-generic" …),
 // by content type; folders give "folder".
 QString iconNameForFile(const QString& path);
+
+// An application's icon as its desktop entry names it: an icon-theme name,
+// or an absolute image path; the theme's generic program icon when neither
+// can be found.
+QIcon applicationIcon(const QString& nameOrPath);
 
 // Replaces the clipboard's text.
 void setPasteboardText(const QString& text);

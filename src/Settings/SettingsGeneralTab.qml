@@ -167,17 +167,17 @@ ScrollView {
                     objectName: "showDeveloperFiles"
                     title: "Show Developer Files in Duplicate Finder"
                     caption: "Includes node_modules, .js, .ts, .map files (session only)"
-                    checked: DeveloperFilesSwitch.showDeveloperFiles
+                    checked: DuplicateService.showDeveloperFiles
                     onToggled: (on) => {
                         if (on)
                             tab.settings.showDeveloperFilesWarning = true
                         else
-                            DeveloperFilesSwitch.showDeveloperFiles = false
+                            DuplicateService.showDeveloperFiles = false
                     }
                 }
                 RowLayout {
                     objectName: "developerFilesWarning"
-                    visible: DeveloperFilesSwitch.showDeveloperFiles
+                    visible: DuplicateService.showDeveloperFiles
                     spacing: 6
                     SymbolIcon { name: "exclamationmark.triangle.fill"; color: Theme.orange; size: 13 }
                     Text { text: "Developer files visible - resets when app closes"; color: Theme.orange; font: Theme.font(Theme.captionSize) }

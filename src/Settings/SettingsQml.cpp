@@ -22,7 +22,6 @@ void registerSettingsQmlTypes()
     qmlRegisterType<CheckForUpdatesModel>("Kestrelvault.Core", 1, 0, "CheckForUpdatesModel");
     qmlRegisterSingletonType<WizardPreferences>("Kestrelvault.Core", 1, 0, "WizardPreferences",
                                                 [](QQmlEngine*, QJSEngine*) -> QObject* { return new WizardPreferences; });
-    registerSharedSingleton("DeveloperFilesSwitch", DeveloperFilesSwitch::shared());
 }
 
 } // namespace kv

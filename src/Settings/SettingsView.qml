@@ -123,7 +123,7 @@ Pane {
         acceptText: "I Understand the Risks"
         destructive: true
         onClosed: view.showDeveloperFilesWarning = false
-        onAccepted: DeveloperFilesSwitch.showDeveloperFiles = true
+        onAccepted: DuplicateService.showDeveloperFiles = true
     }
 
     Popup {

@@ -13,20 +13,6 @@
 
 namespace kv {
 
-DeveloperFilesSwitch& DeveloperFilesSwitch::shared()
-{
-    static DeveloperFilesSwitch instance;
-    return instance;
-}
-
-void DeveloperFilesSwitch::setShowDeveloperFiles(bool on)
-{
-    if (on == m_on)
-        return;
-    m_on = on;
-    emit changed();
-}
-
 SettingsViewModel::SettingsViewModel(QObject* parent) : QObject(parent)
 {
     const UserDefaults& d = UserDefaults::standard();

@@ -4,22 +4,6 @@
 
 namespace kv {
 
-// The duplicate finder's developer-files switch: process memory only, off at
-// every launch.
-class DeveloperFilesSwitch : public QObject {
-    Q_OBJECT
-    Q_PROPERTY(bool showDeveloperFiles READ showDeveloperFiles WRITE setShowDeveloperFiles NOTIFY changed)
-public:
-    static DeveloperFilesSwitch& shared();
-    bool showDeveloperFiles() const { return m_on; }
-    void setShowDeveloperFiles(bool on);
-signals:
-    void changed();
-private:
-    DeveloperFilesSwitch() = default;
-    bool m_on = false;
-};
-
 // The settings window's state with rules in it: the forced persona, the
 // profile and wizard resets, the application's facts for the About tab.
 class SettingsViewModel : public QObject {

@@ -18,6 +18,8 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 #include <unistd.h>
 
@@ -99,6 +101,23 @@ TEST(DiskBreakdownScan, UnfinishedMeasurementIsMarkedIncomplete)
     const QList<DiskCategory> measured = measure({c}, home.path(), std::chrono::milliseconds(0));
     ASSERT_EQ(measured.size(), 1);
     EXPECT_FALSE(measured[0].complete);
+}
+
+TEST(DiskBreakdownScan, AWalkStillGoingAtSpeedPastTheTimeoutIsFinished)
+{
+    // 30,000 entries take longer than the 1 ms allowed, but the walk counts
+    // far more than the minimum rate, so it is not cut.
+    kvtest::TempHome home;
+    const QString root = home.mkdir("many");
+    for (int d = 0; d < 30; ++d) {
+        const QByteArray folder = QFile::encodeName(QStringLiteral("%1/d%2").arg(root).arg(d));
+        ::mkdir(folder.constData(), 0755);
+        for (int f = 0; f < 1000; ++f)
+            ::close(::open((folder + "/f" + QByteArray::number(f)).constData(), O_CREAT | O_WRONLY, 0644));
+    }
+    const FolderSize size = getFolderSize(root, std::chrono::milliseconds(1));
+    EXPECT_TRUE(size.complete);
+    EXPECT_EQ(size.bytes, duSk(root));
 }
 
 TEST(DiskBreakdownScan, RemainderRule)

@@ -13,6 +13,7 @@
 #include <QTest>
 #include <QUrl>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 using namespace kv;
 
@@ -78,6 +79,18 @@ TEST_F(ExplorerTest, LevelLeavesOutHiddenEntriesAndLinksAndSizesFoldersLikeDu)
     EXPECT_EQ(entries[1].size, 250'000);   // a file shows its own size
     EXPECT_FALSE(entries[1].isDirectory);
     EXPECT_TRUE(DiskExplorerViewModel::scanLevel(root + "/missing").isEmpty());
+}
+
+TEST_F(ExplorerTest, OneWalkSizesEachFolderAsDuSizesItAlone)
+{
+    // A file linked from two folders counts in both, as du -s of each would.
+    home.writeFile("root/Other/own.bin", 40'000);
+    ASSERT_EQ(::link(QFile::encodeName(root + "/Big/inner/f").constData(),
+                     QFile::encodeName(root + "/Other/shared.bin").constData()), 0);
+    for (const FileEntry& e : DiskExplorerViewModel::scanLevel(root)) {
+        if (e.isDirectory)
+            EXPECT_EQ(e.size, duB1(e.path)) << e.name.toStdString();
+    }
 }
 
 TEST(ExplorerOrder, EqualSizesKeepListingOrder)

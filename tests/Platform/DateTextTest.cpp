@@ -42,4 +42,27 @@ TEST(DateText, LocalDayAndMissingDates)
         EXPECT_EQ(kv::userLocale(), QLocale(QLocale::English, QLocale::UnitedStates));
 }
 
+TEST(DateText, RelativeInTheLargestUnitThatFits)
+{
+    const QDateTime now(QDate(2024, 5, 20), QTime(12, 0));
+    struct Case {
+        QDateTime when;
+        const char* text;
+    };
+    const Case cases[] = {
+        {now, "in 0 seconds"},
+        {now.addSecs(-1), "1 second ago"},
+        {now.addSecs(-150), "2 minutes ago"},
+        {now.addSecs(-3 * 3600), "3 hours ago"},
+        {now.addDays(-1), "1 day ago"},
+        {now.addDays(-13), "1 week ago"},
+        {now.addDays(-40), "1 month ago"},
+        {now.addMonths(-6), "6 months ago"},
+        {now.addMonths(-25), "2 years ago"},
+        {now.addDays(3), "in 3 days"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(kv::DateText::relative(c.when, now), c.text) << c.text;
+}
+
 } // namespace

@@ -67,6 +67,35 @@ TEST_F(WalkerTest, OptionsLimitTheWalk)
     EXPECT_TRUE(kv::FileWalker::walk(root, cancelled).cancelled);
 }
 
+TEST_F(WalkerTest, ConcurrentVisitGetsNamesWithoutBuildingPaths)
+{
+    kv::WalkOptions o;
+    o.entryPaths = false;
+    std::atomic<qint64> progress{0};
+    o.progress = &progress;
+    const int workers = kv::FileWalker::threadCount(o);
+    std::vector<QStringList> seen(static_cast<size_t>(workers));
+    bool pathBuiltForFile = false;
+    o.visitConcurrent = [&](const kv::WalkEntry& e, int worker) {
+        ASSERT_GE(worker, 0);
+        ASSERT_LT(worker, workers);
+        if (e.isRegular && !e.path.isNull())
+            pathBuiltForFile = true;
+        seen[size_t(worker)] << e.filePath();
+    };
+    const kv::WalkTotals t = kv::FileWalker::walk(root, o);
+    QStringList all;
+    for (const QStringList& s : seen)
+        all += s;
+    all.sort();
+    EXPECT_FALSE(pathBuiltForFile);
+    EXPECT_EQ(all, QStringList({root, root + "/.hidden", root + "/.hidden/d.bin", root + "/a.bin", root + "/link-to-file",
+                                root + "/link-to-outside", root + "/sub", root + "/sub/b.bin", root + "/sub/deeper",
+                                root + "/sub/deeper/c.bin"}));
+    EXPECT_EQ(progress.load(), all.size() - 1);   // every entry below the root
+    EXPECT_EQ(t.files, 4);
+}
+
 TEST_F(WalkerTest, AllocatedSizeAgreesWithDu)
 {
     // A hard link must be counted once, as du does.

@@ -1,5 +1,6 @@
 #include "Demo/DemoMode.h"
 #include "Platform/UserDefaults.h"
+#include "Scanners/DuplicateService.h"
 #include "Settings/PermissionsViewModel.h"
 #include "Settings/SettingsViewModel.h"
 #include "Settings/UpdateCheck.h"
@@ -22,7 +23,7 @@ class SettingsScreens : public kvtest::MainWindowTest {
 protected:
     void TearDown() override
     {
-        kv::DeveloperFilesSwitch::shared().setShowDeveloperFiles(false);
+        kv::DuplicateService::shared().setShowDeveloperFiles(false);
         MainWindowTest::TearDown();
     }
     // Flips a switch or checkbox as a user's click does.
@@ -88,17 +89,17 @@ TEST_F(SettingsScreens, EachControlWritesItsKeyOnlyWhenChanged)
     flip("showDeveloperFilesSwitch", view);
     QObject* alert = find("developerFilesAlert", view);
     ASSERT_TRUE(alert->property("visible").toBool());
-    EXPECT_FALSE(kv::DeveloperFilesSwitch::shared().showDeveloperFiles());
+    EXPECT_FALSE(kv::DuplicateService::shared().showDeveloperFiles());
     EXPECT_FALSE(find("showDeveloperFilesSwitch", view)->property("checked").toBool());
     click("alertCancelButton", alert);
-    EXPECT_FALSE(kv::DeveloperFilesSwitch::shared().showDeveloperFiles());
+    EXPECT_FALSE(kv::DuplicateService::shared().showDeveloperFiles());
     EXPECT_FALSE(find("developerFilesWarning", view)->property("visible").toBool());
     flip("showDeveloperFilesSwitch", view);
     click("alertAcceptButton", alert);
-    EXPECT_TRUE(kv::DeveloperFilesSwitch::shared().showDeveloperFiles());
+    EXPECT_TRUE(kv::DuplicateService::shared().showDeveloperFiles());
     EXPECT_TRUE(find("developerFilesWarning", view)->property("visible").toBool());
     flip("showDeveloperFilesSwitch", view);
-    EXPECT_FALSE(kv::DeveloperFilesSwitch::shared().showDeveloperFiles()) << "turning it off needs no confirmation";
+    EXPECT_FALSE(kv::DuplicateService::shared().showDeveloperFiles()) << "turning it off needs no confirmation";
 }
 
 TEST_F(SettingsScreens, TabsSwitchAndEveryOpeningStartsOnGeneral)

@@ -1,0 +1,235 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Kestrelvault
+import Kestrelvault.Core
+
+// One big file: check box, icon, size, name with its badges and path, the
+// reveal, link and trash buttons, and the dates. A click toggles the
+// selection, a double click previews, dragging offers the file; the "backed
+// up" marks appear only once a drop was accepted.
+Rectangle {
+    id: row
+    required property string fileId
+    required property string name
+    required property string path
+    required property string fileUrl
+    required property string sizeText
+    required property string fileExtension
+    required property string typeLabel
+    required property string typeColor
+    required property string typeHint
+    required property string icon
+    required property bool needsAdmin
+    required property bool isSelected
+    required property bool isBackedUp
+    required property string modified
+    required property string created
+    property string trashTip: "Move to Trash"
+
+    signal toggleRequested()
+    signal previewRequested()
+    signal revealRequested()
+    signal linkRequested()
+    signal trashRequested()
+    signal menuRequested()
+    signal dropAccepted()
+
+    objectName: "bigFileRow"
+    implicitHeight: content.implicitHeight + 16
+    radius: 8
+    color: Theme.withAlpha(Theme.white, hover.hovered ? 0.07 : 0.03)
+    border.width: 1
+    border.color: isBackedUp ? Theme.withAlpha(Theme.green, 0.3) : "transparent"
+
+    HoverHandler { id: hover }
+    ToolTip.visible: hover.hovered && !dragHandler.active
+    ToolTip.delay: 900
+    ToolTip.text: "Drag to copy • Right-click for more options"
+
+    TapHandler {
+        onTapped: row.toggleRequested()
+        onDoubleTapped: row.previewRequested()
+    }
+    TapHandler {
+        acceptedButtons: Qt.RightButton
+        onTapped: row.menuRequested()
+    }
+    DragHandler {
+        id: dragHandler
+        target: null
+    }
+    Item {
+        Drag.active: dragHandler.active
+        Drag.dragType: Drag.Automatic
+        Drag.supportedActions: Qt.CopyAction | Qt.MoveAction | Qt.LinkAction
+        Drag.mimeData: { "text/uri-list": row.fileUrl }
+        Drag.onDragFinished: function(dropAction) {
+            if (dropAction !== Qt.IgnoreAction)
+                row.dropAccepted()
+        }
+    }
+
+    component Badge: Rectangle {
+        property alias text: label.text
+        property color tint: Theme.white
+        property real fillAlpha: 0.2
+        property string symbol
+        implicitWidth: inner.implicitWidth + 12
+        implicitHeight: inner.implicitHeight + 4
+        radius: height / 2
+        color: Theme.withAlpha(tint, fillAlpha)
+        Row {
+            id: inner
+            anchors.centerIn: parent
+            spacing: 3
+            SymbolIcon { visible: parent.parent.symbol !== ""; name: parent.parent.symbol; color: parent.parent.tint; size: 9; anchors.verticalCenter: parent.verticalCenter }
+            Text { id: label; color: parent.parent.tint; font: Theme.font(Theme.caption2Size, Font.DemiBold) }
+        }
+    }
+
+    RowLayout {
+        id: content
+        anchors.fill: parent
+        anchors.leftMargin: 12
+        anchors.rightMargin: 12
+        anchors.topMargin: 8
+        anchors.bottomMargin: 8
+        spacing: 8
+
+        SymbolButton {
+            objectName: "rowCheckbox"
+            symbol: row.isSelected ? "checkmark.circle.fill" : "circle"
+            tint: row.isSelected ? Theme.blue : Theme.gray
+            size: 18
+            onClicked: row.toggleRequested()
+        }
+
+        Item {
+            Layout.preferredWidth: 40
+            Layout.preferredHeight: 28
+            SymbolIcon { anchors.centerIn: parent; name: row.icon; color: Theme.blue; size: 24 }
+            SymbolIcon {
+                objectName: "backedUpCheck"
+                visible: row.isBackedUp
+                x: parent.width / 2 + 12 - width / 2
+                y: parent.height / 2 + 10 - height / 2
+                name: "checkmark.circle.fill"
+                color: Theme.green
+                size: 11
+            }
+        }
+
+        Text {
+            Layout.preferredWidth: 70
+            horizontalAlignment: Text.AlignRight
+            text: row.sizeText
+            font: Theme.font(Theme.bodySize, Font.DemiBold)
+            color: Theme.orange
+        }
+
+        ColumnLayout {
+            Layout.preferredWidth: 350
+            Layout.maximumWidth: 350
+            spacing: 3
+            Row {
+                spacing: 6
+                Text {
+                    width: Math.min(implicitWidth, 350 - badges.width - 6)
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: row.name
+                    color: Theme.white
+                    elide: Text.ElideRight
+                    maximumLineCount: 1
+                    font: Theme.font(Theme.bodySize, Font.Medium)
+                }
+                Row {
+                    id: badges
+                    anchors.verticalCenter: parent.verticalCenter
+                    spacing: 6
+                    Badge {
+                        visible: row.fileExtension !== ""
+                        text: "." + row.fileExtension
+                        tint: Theme.white
+                        fillAlpha: 0.15
+                    }
+                    Badge {
+                        objectName: "typeBadge"
+                        text: row.typeLabel
+                        tint: Theme[row.typeColor]
+                        HoverHandler { id: typeHover }
+                        ToolTip.visible: typeHover.hovered
+                        ToolTip.text: row.typeHint
+                    }
+                    Badge {
+                        objectName: "adminBadge"
+                        visible: row.needsAdmin
+                        symbol: "lock.fill"
+                        text: "Admin"
+                        tint: Theme.orange
+                        HoverHandler { id: adminHover }
+                        ToolTip.visible: adminHover.hovered
+                        ToolTip.text: "Requires admin password to delete"
+                    }
+                    Badge {
+                        objectName: "backedUpBadge"
+                        visible: row.isBackedUp
+                        text: "✓ BACKED UP"
+                        tint: Theme.green
+                    }
+                }
+            }
+            Text {
+                Layout.fillWidth: true
+                text: row.path
+                color: Theme.gray
+                elide: Text.ElideMiddle
+                maximumLineCount: 1
+                font: Theme.font(Theme.caption2Size)
+            }
+        }
+
+        Row {
+            Layout.leftMargin: 12
+            spacing: 8
+            SymbolButton {
+                objectName: "revealButton"
+                symbol: "folder"; tint: Theme.blue; size: 15
+                tip: "Reveal in Finder"
+                onClicked: row.revealRequested()
+            }
+            SymbolButton {
+                objectName: "linkButton"
+                symbol: "link.badge.plus"; tint: Theme.purple; size: 15
+                tip: "Tetherfold™ - offload to external drive"
+                onClicked: row.linkRequested()
+            }
+            SymbolButton {
+                objectName: "trashButton"
+                symbol: "trash"; tint: Theme.red; size: 15
+                tip: row.trashTip
+                onClicked: row.trashRequested()
+            }
+        }
+
+        Item { Layout.fillWidth: true }
+
+        ColumnLayout {
+            Layout.preferredWidth: 130
+            spacing: 2
+            Row {
+                Layout.alignment: Qt.AlignRight
+                spacing: 4
+                Text { text: "Mod:"; font: Theme.font(Theme.caption2Size); color: Theme.gray }
+                Text { text: row.modified; font: Theme.font(Theme.caption2Size, Font.Medium); color: Theme.secondaryLabel }
+            }
+            Row {
+                Layout.alignment: Qt.AlignRight
+                visible: row.created !== ""
+                spacing: 4
+                Text { text: "Created:"; font: Theme.font(Theme.caption2Size); color: Theme.gray }
+                Text { text: row.created; font: Theme.font(Theme.caption2Size); color: Theme.gray }
+            }
+        }
+    }
+}

@@ -1,0 +1,433 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Kestrelvault
+import Kestrelvault.Core
+
+// The Big Files screen: the folder and minimum size, the scan, the list's
+// name filter, saved filters, linked-file switch and order, the selection
+// and its actions. The logic lives in BigFileScannerViewModel.
+Item {
+    id: view
+    objectName: "bigFileScannerView"
+
+    property var navigator
+    property var diskService: null
+
+    property string menuFileId: ""
+    property string menuFilePath: ""
+    property string failedFileId: ""
+    property string renameFileId: ""
+    property var linkFiles: []
+
+    BigFileScannerViewModel {
+        id: vm
+        objectName: "bigFileViewModel"
+        diskService: view.diskService
+        onTrashFailed: (id, message) => {
+            view.failedFileId = id
+            trashFailedAlert.message = message
+            trashFailedAlert.open()
+        }
+        onBatchTrashFailed: (title, message) => {
+            batchAlert.title = title
+            batchAlert.message = message
+            batchAlert.open()
+        }
+        onMoveDestinationRequested: (message) => {
+            movePicker.title = message
+            movePicker.open()
+        }
+    }
+    Component.onCompleted: vm.appear()
+
+    function startLink(id) {
+        view.linkFiles = vm.prepareLink(id)
+        if (view.linkFiles.length > 0)
+            linkSheet.open()
+    }
+    function startRename(id, path) {
+        view.renameFileId = id
+        renameSheet.fileUrl = path
+        renameSheet.open()
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        // Top panel
+        Rectangle {
+            Layout.fillWidth: true
+            implicitHeight: topPanel.implicitHeight + 32
+            color: Theme.withAlpha(Theme.black, 0.2)
+            ColumnLayout {
+                id: topPanel
+                anchors.fill: parent
+                anchors.margins: 16
+                spacing: 12
+
+                RowLayout {
+                    spacing: 16
+                    Text { text: "Big File Scanner"; font: Theme.pageTitle; color: Theme.white }
+                    DemoBadge {}
+                    Rectangle {
+                        Layout.fillWidth: true
+                        implicitHeight: folderRow.implicitHeight + 12
+                        radius: 8
+                        color: Theme.withAlpha(Theme.white, 0.05)
+                        RowLayout {
+                            id: folderRow
+                            anchors.fill: parent
+                            anchors.leftMargin: 10
+                            anchors.rightMargin: 6
+                            spacing: 8
+                            SymbolIcon { name: "folder"; color: Theme.gray; size: 15 }
+                            Text {
+                                objectName: "scanPathText"
+                                Layout.fillWidth: true
+                                text: vm.scanPathDisplay
+                                font.family: Theme.monoFamily
+                                font.pixelSize: Theme.calloutSize
+                                color: Theme.white
+                                elide: Text.ElideMiddle
+                                maximumLineCount: 1
+                            }
+                            CapsuleButton {
+                                objectName: "selectFolderButton"
+                                text: "Select Folder"
+                                onClicked: folderPicker.open()
+                            }
+                        }
+                    }
+                }
+
+                RowLayout {
+                    spacing: 16
+                    AbstractButton {
+                        id: minSizeButton
+                        objectName: "minSizeMenuButton"
+                        hoverEnabled: true
+                        ToolTip.visible: hovered
+                        ToolTip.delay: 600
+                        ToolTip.text: "Adjust minimum file size threshold"
+                        contentItem: Row {
+                            spacing: 5
+                            Text { text: "Min:"; color: Theme.secondaryLabel; font: Theme.font(Theme.bodySize); anchors.verticalCenter: parent.verticalCenter }
+                            Text { objectName: "minSizeText"; text: vm.minSizeText; color: Theme.white; font: Theme.font(Theme.bodySize, Font.DemiBold); anchors.verticalCenter: parent.verticalCenter }
+                            SymbolIcon { name: "chevron.up.chevron.down"; color: Theme.secondaryLabel; size: 10; anchors.verticalCenter: parent.verticalCenter }
+                        }
+                        background: null
+                        onClicked: minSizeMenu.popup(minSizeButton, 0, minSizeButton.height + 4)
+                        AppMenu {
+                            id: minSizeMenu
+                            objectName: "minSizeMenu"
+                            AppMenuItem { text: "Minimum Size"; enabled: false }
+                            Repeater {
+                                model: [{ label: "100 MB", gb: 0.1 }, { label: "500 MB", gb: 0.5 }, { label: "1 GB", gb: 1 },
+                                        { label: "2 GB", gb: 2 }, { label: "5 GB", gb: 5 }, { label: "10 GB", gb: 10 }]
+                                AppMenuItem {
+                                    required property var modelData
+                                    text: modelData.label
+                                    markable: true
+                                    marked: vm.minSizeText === modelData.label
+                                    onTriggered: vm.minSizeGB = modelData.gb
+                                }
+                            }
+                        }
+                    }
+                    Item { Layout.fillWidth: true }
+                    AppPicker {
+                        objectName: "sortPicker"
+                        Layout.preferredWidth: 200
+                        title: "Sort:"
+                        model: vm.sortOrderLabels
+                        currentIndex: vm.sortOrder
+                        onActivated: (index) => vm.sortOrder = index
+                    }
+                    CapsuleButton {
+                        objectName: "scanButton"
+                        enabled: !vm.isScanning
+                        tint: vm.isScanning ? Theme.gray : Theme.blue
+                        symbol: vm.isScanning ? "" : "magnifyingglass"
+                        text: vm.isScanning ? "Scanning..." : "Scan Files"
+                        onClicked: vm.startScan()
+                    }
+                }
+            }
+        }
+
+        // Filter bar
+        Rectangle {
+            Layout.fillWidth: true
+            implicitHeight: filterBar.implicitHeight + 16
+            color: Theme.withAlpha(Theme.black, 0.1)
+            RowLayout {
+                id: filterBar
+                anchors.fill: parent
+                anchors.leftMargin: 16
+                anchors.rightMargin: 16
+                anchors.topMargin: 8
+                anchors.bottomMargin: 8
+                spacing: 12
+                SymbolIcon { name: "line.3.horizontal.decrease.circle"; color: Theme.gray; size: 16 }
+                TextField {
+                    objectName: "filterField"
+                    Layout.preferredWidth: 200
+                    Layout.maximumWidth: 200
+                    placeholderText: "Filter by name..."
+                    text: vm.filterText
+                    onTextEdited: vm.filterText = text
+                    font: Theme.font(Theme.bodySize)
+                    color: Theme.white
+                    placeholderTextColor: Theme.gray
+                    background: Rectangle { radius: 4; color: Theme.withAlpha(Theme.white, 0.06) }
+                }
+                SegmentedControl {
+                    objectName: "includeExcludePicker"
+                    Layout.preferredWidth: 130
+                    model: ["Include", "Exclude"]
+                    currentIndex: vm.isExcludeFilter ? 1 : 0
+                    onActivated: (index) => vm.isExcludeFilter = index === 1
+                }
+                CapsuleButton {
+                    objectName: "linkedFilesButton"
+                    tint: vm.hideLinkedFiles ? Theme.gray : Theme.purple
+                    fillAlpha: vm.hideLinkedFiles ? 0 : 0.2
+                    textColor: vm.hideLinkedFiles ? Theme.secondaryLabel : Theme.purple
+                    symbol: vm.hideLinkedFiles ? "link.badge.plus" : "link"
+                    text: vm.hideLinkedFiles ? "Linked Hidden" : "Showing Linked"
+                    ToolTip.visible: hovered
+                    ToolTip.delay: 600
+                    ToolTip.text: vm.hideLinkedFiles ? "Already-linked files are hidden. Click to show them."
+                                                     : "Showing linked files. Click to hide them."
+                    onClicked: vm.hideLinkedFiles = !vm.hideLinkedFiles
+                }
+                SymbolButton {
+                    objectName: "saveFilterButton"
+                    enabled: vm.filterText !== ""
+                    symbol: "star"
+                    tint: vm.filterText !== "" ? Theme.yellow : Theme.gray
+                    tip: "Save this filter"
+                    onClicked: vm.addFilter(vm.filterText)
+                }
+                ListView {
+                    objectName: "savedFilterChips"
+                    Layout.fillWidth: true
+                    Layout.preferredHeight: 24
+                    orientation: ListView.Horizontal
+                    spacing: 6
+                    clip: true
+                    boundsBehavior: Flickable.StopAtBounds
+                    model: vm.savedFilters
+                    delegate: Rectangle {
+                        required property string modelData
+                        implicitWidth: chipRow.implicitWidth + 16
+                        height: 24
+                        radius: height / 2
+                        color: modelData === vm.filterText ? Theme.withAlpha(Theme.blue, 0.3) : Theme.withAlpha(Theme.gray, 0.2)
+                        TapHandler { onTapped: vm.filterText = parent.modelData }
+                        Row {
+                            id: chipRow
+                            anchors.centerIn: parent
+                            spacing: 4
+                            Text { text: modelData; font: Theme.metadata; color: Theme.white; anchors.verticalCenter: parent.verticalCenter }
+                            SymbolButton {
+                                anchors.verticalCenter: parent.verticalCenter
+                                symbol: "xmark.circle.fill"
+                                tint: Theme.secondaryLabel
+                                size: 11
+                                onClicked: vm.removeFilter(modelData)
+                            }
+                        }
+                    }
+                }
+            }
+        }
+
+        // Content
+        Item {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+
+            LoadingState {
+                objectName: "scanningState"
+                anchors.fill: parent
+                visible: vm.isScanning
+                size: 40
+                text: "Scanning for large files..."
+            }
+
+            ColumnLayout {
+                objectName: "emptyState"
+                anchors.centerIn: parent
+                visible: !vm.isScanning && !vm.hasFiles
+                spacing: 12
+                SymbolIcon { Layout.alignment: Qt.AlignHCenter; name: "doc.badge.ellipsis"; color: Theme.purple; gradientTo: Theme.blue; size: 60 }
+                Text { Layout.alignment: Qt.AlignHCenter; text: "No large files found"; font: Theme.sectionHeader; color: Theme.white }
+                Text { Layout.alignment: Qt.AlignHCenter; text: "Try lowering the minimum size or scanning a different folder"; font: Theme.font(Theme.bodySize); color: Theme.gray }
+            }
+
+            ColumnLayout {
+                anchors.fill: parent
+                visible: !vm.isScanning && vm.hasFiles
+                spacing: 0
+
+                RowLayout {
+                    Layout.fillWidth: true
+                    Layout.leftMargin: 16
+                    Layout.rightMargin: 16
+                    Layout.topMargin: 10
+                    spacing: 8
+                    Text { objectName: "countText"; text: vm.countText; color: Theme.gray; font: Theme.font(Theme.calloutSize) }
+                    Text { text: "•"; color: Theme.gray; font: Theme.font(Theme.calloutSize) }
+                    Text { objectName: "totalText"; text: vm.totalText; color: Theme.orange; font: Theme.font(Theme.calloutSize, Font.DemiBold) }
+                    Text { visible: vm.selectedCount > 0; text: "•"; color: Theme.gray; font: Theme.font(Theme.calloutSize) }
+                    Text {
+                        objectName: "selectionText"
+                        visible: vm.selectedCount > 0
+                        text: vm.selectionText
+                        color: Theme.orange
+                        font: Theme.font(Theme.calloutSize, Font.Bold)
+                    }
+                    Item { Layout.fillWidth: true }
+                    CapsuleButton {
+                        objectName: "backedUpCapsule"
+                        visible: vm.backedUpCount > 0
+                        enabled: false
+                        opacity: 1
+                        tint: Theme.green
+                        fillAlpha: 0.15
+                        textColor: Theme.green
+                        text: vm.backedUpCount + " backed up"
+                    }
+                    AppButton { objectName: "selectAllButton"; style: "plain"; tint: Theme.blue; text: "Select All"; onClicked: vm.selectAll() }
+                    AppButton { objectName: "deselectAllButton"; style: "plain"; tint: Theme.gray; text: "Deselect All"; onClicked: vm.deselectAll() }
+                    CapsuleButton {
+                        objectName: "showSelectedButton"
+                        visible: vm.selectedCount > 0 || vm.showSelectedOnly
+                        tint: vm.showSelectedOnly ? Theme.orange : Theme.gray
+                        fillAlpha: vm.showSelectedOnly ? 0.2 : 0
+                        textColor: vm.showSelectedOnly ? Theme.orange : Theme.secondaryLabel
+                        symbol: vm.showSelectedOnly ? "eye" : "eye.slash"
+                        text: vm.showSelectedOnly ? "Show All" : "Show Selected"
+                        onClicked: vm.showSelectedOnly = !vm.showSelectedOnly
+                    }
+                    Item { Layout.fillWidth: true }
+                    Row {
+                        objectName: "bulkActions"
+                        visible: vm.selectedCount > 0
+                        spacing: 12
+                        CapsuleButton { objectName: "bulkLinkButton"; tint: Theme.purple; symbol: "link.badge.plus"; text: "Tetherfold™ " + vm.selectedCount; onClicked: view.startLink("") }
+                        CapsuleButton { objectName: "bulkMoveButton"; tint: Theme.blue; symbol: "folder"; text: "Move to Folder"; onClicked: vm.requestMoveSelected() }
+                        CapsuleButton { objectName: "bulkTrashButton"; tint: Theme.withAlpha(Theme.red, 0.8); symbol: "trash"; text: "Trash"; onClicked: vm.trashSelected() }
+                    }
+                }
+
+                ListView {
+                    id: list
+                    objectName: "bigFileList"
+                    Layout.fillWidth: true
+                    Layout.fillHeight: true
+                    clip: true
+                    spacing: 8
+                    topMargin: 10
+                    bottomMargin: 16
+                    leftMargin: 16
+                    rightMargin: 16
+                    model: vm.files
+                    ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+                    delegate: BigFileRow {
+                        width: list.width - 32
+                        trashTip: vm.trashTip(fileId)
+                        onToggleRequested: vm.toggleSelection(fileId)
+                        onPreviewRequested: vm.quickLook(path)
+                        onRevealRequested: vm.reveal(path)
+                        onLinkRequested: view.startLink(fileId)
+                        onTrashRequested: vm.moveToTrash(fileId)
+                        onDropAccepted: vm.markBackedUp(fileId)
+                        onMenuRequested: {
+                            view.menuFileId = fileId
+                            view.menuFilePath = path
+                            rowMenu.popup()
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    AppMenu {
+        id: rowMenu
+        objectName: "bigFileRowMenu"
+        AppMenuItem { text: "Open"; symbol: "arrow.up.forward.app"; onTriggered: vm.openFile(view.menuFilePath) }
+        AppMenuItem { text: "Quick Look"; symbol: "eye"; onTriggered: vm.quickLook(view.menuFilePath) }
+        AppMenuItem { text: "Reveal in Finder"; symbol: "folder"; onTriggered: vm.reveal(view.menuFilePath) }
+        AppMenuSeparator {}
+        AppMenuItem {
+            text: rowMenu.visible ? vm.moveMenuTitle(view.menuFileId) : ""
+            symbol: "folder.badge.plus"
+            onTriggered: vm.requestMove(view.menuFileId)
+        }
+        AppMenuItem { text: "Rename..."; symbol: "pencil"; onTriggered: view.startRename(view.menuFileId, view.menuFilePath) }
+        AppMenuItem {
+            text: rowMenu.visible ? vm.linkMenuTitle(view.menuFileId) : ""
+            symbol: "link.badge.plus"
+            onTriggered: view.startLink(view.menuFileId)
+        }
+        AppMenuSeparator {}
+        AppMenuItem {
+            objectName: "menuTrashItem"
+            text: rowMenu.visible ? vm.trashMenuTitle(view.menuFileId) : ""
+            symbol: "trash"
+            destructive: true
+            onTriggered: vm.trashFromMenu(view.menuFileId)
+        }
+    }
+
+    FolderPickerDialog {
+        id: folderPicker
+        objectName: "scanFolderPicker"
+        acceptLabel: "Choose"
+        startFolder: vm.scanPath
+        onFolderChosen: (path) => vm.chooseFolder(path)
+    }
+
+    FolderPickerDialog {
+        id: movePicker
+        objectName: "moveFolderPicker"
+        acceptLabel: "Move"
+        canCreateFolders: true
+        onFolderChosen: (path) => vm.moveTo(path)
+        onCanceled: vm.cancelMove()
+    }
+
+    AppAlert {
+        id: trashFailedAlert
+        objectName: "trashFailedAlert"
+        title: "Cannot Delete File"
+        cancelText: "Cancel"
+        otherText: "Reveal in Finder"
+        acceptText: "Delete with Admin Rights"
+        destructive: true
+        onAccepted: vm.deleteWithAdminRights(view.failedFileId)
+        onOtherClicked: vm.revealFile(view.failedFileId)
+    }
+
+    AppAlert {
+        id: batchAlert
+        objectName: "batchTrashAlert"
+        acceptText: "OK"
+    }
+
+    MoveAndLinkSheet {
+        id: linkSheet
+        files: view.linkFiles
+        onCompleted: vm.linkCompleted()
+    }
+
+    RenameSheet {
+        id: renameSheet
+        onCompleted: (newPath) => vm.renamed(view.renameFileId, newPath)
+    }
+}

@@ -1,0 +1,641 @@
+#include "Scanners/BigFileScannerViewModel.h"
+
+#include "App/DiskService.h"
+#include "App/PermissionService.h"
+#include "App/QuickLookPreview.h"
+#include "App/SessionStatsService.h"
+#include "Cleanup/FileMove.h"
+#include "Cleanup/JunkScanner.h"
+#include "Demo/DemoDataService.h"
+#include "Linking/LinkService.h"
+#include "Platform/ByteFormat.h"
+#include "Platform/Console.h"
+#include "Platform/DateText.h"
+#include "Platform/NotificationCenter.h"
+#include "Platform/Paths.h"
+#include "Platform/SavedFilters.h"
+#include "Platform/Trash.h"
+#include "Platform/UserDefaults.h"
+#include "Platform/Workspace.h"
+#include "Scanners/DuplicateService.h"
+#include "Scanners/FileTypes.h"
+#include "Scanners/ScanRules.h"
+
+#include <QCoreApplication>
+#include <QTimer>
+#include <QtConcurrent>
+
+#include <sys/stat.h>
+
+namespace kv {
+
+namespace {
+
+QString dateText(const QDateTime& d) { return d.isValid() ? DateText::pattern(d, QStringLiteral("MMM d, yyyy")) : QString(); }
+
+QUuid uuidOf(const QString& id) { return QUuid::fromString(id); }
+
+QString idText(const QUuid& id) { return id.toString(QUuid::WithoutBraces); }
+
+} // namespace
+
+// Rows
+
+int BigFileListModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(m_rows.size()); }
+
+QVariant BigFileListModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_rows.size())
+        return {};
+    const BigFile& f = m_rows[index.row()];
+    switch (role) {
+    case IdRole: return idText(f.id);
+    case NameRole: return f.name;
+    case PathRole: return f.path;
+    case FileUrlRole: return QUrl::fromLocalFile(f.path).toString();
+    case SizeTextRole: return ByteFormat::file(f.size);
+    case ExtensionRole: return ScanRules::extension(f.name).toLower();
+    case TypeLabelRole: return BigFileTypes::fileTypeLabel(f.path);
+    case TypeColorRole: return BigFileTypes::colorForType(BigFileTypes::fileTypeLabel(f.path));
+    case TypeHintRole: {
+        const QString hint = BigFileTypes::fileTypeHint(f.path);
+        return hint.isEmpty() ? BigFileTypes::fileTypeLabel(f.path) : hint;
+    }
+    case IconRole: return BigFileTypes::iconForFile(f.name);
+    // Asked only for rows in view: the list builds its rows lazily.
+    case NeedsAdminRole: return PermissionService::requiresAdminRights(f.path);
+    case IsSelectedRole: return m_selected.contains(f.id);
+    case IsBackedUpRole: return m_backedUp.contains(f.id);
+    case ModifiedRole: return dateText(f.modificationDate);
+    case CreatedRole: return dateText(JunkScanner::creationDate(f.path).value_or(QDateTime()));
+    default: return {};
+    }
+}
+
+QHash<int, QByteArray> BigFileListModel::roleNames() const
+{
+    return {{IdRole, "fileId"},         {NameRole, "name"},           {PathRole, "path"},
+            {FileUrlRole, "fileUrl"},   {SizeTextRole, "sizeText"},   {ExtensionRole, "fileExtension"},
+            {TypeLabelRole, "typeLabel"}, {TypeColorRole, "typeColor"}, {TypeHintRole, "typeHint"},
+            {IconRole, "icon"},         {NeedsAdminRole, "needsAdmin"}, {IsSelectedRole, "isSelected"},
+            {IsBackedUpRole, "isBackedUp"}, {ModifiedRole, "modified"}, {CreatedRole, "created"}};
+}
+
+void BigFileListModel::update(const QList<BigFile>& rows, const QSet<QUuid>& selected, const QSet<QUuid>& backedUp)
+{
+    const bool sameRows = rows.size() == m_rows.size() &&
+                          std::equal(rows.begin(), rows.end(), m_rows.begin(),
+                                     [](const BigFile& a, const BigFile& b) { return a.id == b.id; });
+    m_selected = selected;
+    m_backedUp = backedUp;
+    if (sameRows) {
+        if (!m_rows.isEmpty())
+            emit dataChanged(index(0), index(int(m_rows.size()) - 1), {IsSelectedRole, IsBackedUpRole});
+        return;
+    }
+    beginResetModel();
+    m_rows = rows;
+    endResetModel();
+}
+
+// The screen
+
+BigFileScannerViewModel::BigFileScannerViewModel(QObject* parent) : QObject(parent), m_scanPath(Paths::home())
+{
+    m_filter.hideLinked = true;
+    linkedPaths = [] { return LinkService::shared().linkedOriginalPaths(); };
+    NotificationCenter::defaultCenter().addObserver(Notifications::demoModeChanged, this, [this](const QVariant&) {
+        if (DemoDataService::isDemoMode()) {
+            startScan();
+        } else if (m_isScanning) {
+            // A demo answer still on its way would put demo files back.
+            ++m_scanGeneration;
+            m_isScanning = false;
+            emit scanChanged();
+        }
+    });
+    connect(&UserDefaults::standard(), &UserDefaults::valueChanged, this, [this](const QString& key) {
+        if (key == savedFiltersKey)
+            emit savedFiltersChanged();
+    });
+    connect(&LinkService::shared(), &LinkService::linkedFilesChanged, this, &BigFileScannerViewModel::rebuild);
+}
+
+BigFileScannerViewModel::~BigFileScannerViewModel()
+{
+    if (m_scanCancel)
+        m_scanCancel->store(true);
+}
+
+void BigFileScannerViewModel::setDiskService(DiskService* disk)
+{
+    if (m_disk == disk)
+        return;
+    m_disk = disk;
+    emit diskServiceChanged();
+}
+
+QString BigFileScannerViewModel::scanPathDisplay() const { return Paths::abbreviatingWithTilde(m_scanPath); }
+
+void BigFileScannerViewModel::setMinSizeGB(double gb)
+{
+    if (qFuzzyCompare(m_minSizeGB, gb))
+        return;
+    m_minSizeGB = gb;
+    emit minSizeChanged();
+}
+
+QString BigFileScannerViewModel::minSizeText() const
+{
+    if (m_minSizeGB >= 1)
+        return QString::asprintf("%.0f GB", m_minSizeGB);
+    return QStringLiteral("%1 MB").arg(qint64(m_minSizeGB * 1000));
+}
+
+int BigFileScannerViewModel::sortOrderIndex() const
+{
+    return int(std::find(allBigFileSortOrders.begin(), allBigFileSortOrders.end(), m_sortOrder) -
+               allBigFileSortOrders.begin());
+}
+
+void BigFileScannerViewModel::setSortOrderIndex(int index)
+{
+    if (index < 0 || index >= int(allBigFileSortOrders.size()) || allBigFileSortOrders[size_t(index)] == m_sortOrder)
+        return;
+    m_sortOrder = allBigFileSortOrders[size_t(index)];
+    emit sortOrderChanged();
+    rebuild();
+}
+
+QStringList BigFileScannerViewModel::sortOrderLabels()
+{
+    QStringList out;
+    for (BigFileSortOrder o : allBigFileSortOrders)
+        out << rawValue(o);
+    return out;
+}
+
+void BigFileScannerViewModel::setFilterText(const QString& text)
+{
+    if (m_filter.text == text)
+        return;
+    m_filter.text = text;
+    emit filterChanged();
+    rebuild();
+}
+
+void BigFileScannerViewModel::setIsExcludeFilter(bool on)
+{
+    if (m_filter.exclude == on)
+        return;
+    m_filter.exclude = on;
+    emit filterChanged();
+    rebuild();
+}
+
+void BigFileScannerViewModel::setShowSelectedOnly(bool on)
+{
+    if (m_filter.selectedOnly == on)
+        return;
+    m_filter.selectedOnly = on;
+    emit filterChanged();
+    rebuild();
+}
+
+void BigFileScannerViewModel::setHideLinkedFiles(bool on)
+{
+    if (m_filter.hideLinked == on)
+        return;
+    m_filter.hideLinked = on;
+    emit filterChanged();
+    rebuild();
+}
+
+QStringList BigFileScannerViewModel::savedFilters() const { return SavedFilters::read(savedFiltersKey); }
+void BigFileScannerViewModel::addFilter(const QString& text) { SavedFilters::add(savedFiltersKey, text); }
+void BigFileScannerViewModel::removeFilter(const QString& text) { SavedFilters::remove(savedFiltersKey, text); }
+
+QList<BigFile> BigFileScannerViewModel::sortedFiles() const
+{
+    return sortedBigFiles(m_bigFiles, m_filter, m_selected, linkedPaths ? linkedPaths() : QSet<QString>(), m_sortOrder);
+}
+
+QString BigFileScannerViewModel::countText() const
+{
+    const qsizetype shown = m_model.rows().size();
+    if (shown == m_bigFiles.size())
+        return QStringLiteral("%1 files").arg(m_bigFiles.size());
+    return QStringLiteral("Showing %1 of %2 files").arg(shown).arg(m_bigFiles.size());
+}
+
+QString BigFileScannerViewModel::totalText() const
+{
+    qint64 total = 0;
+    for (const BigFile& f : m_bigFiles)
+        total += f.size;
+    return QStringLiteral("Total: ") + ByteFormat::file(total);
+}
+
+QString BigFileScannerViewModel::selectionText() const
+{
+    return QStringLiteral("%1 selected of %2 shown").arg(m_selected.size()).arg(m_model.rows().size());
+}
+
+void BigFileScannerViewModel::rebuild()
+{
+    m_model.update(sortedFiles(), m_selected, m_backedUp);
+    emit listChanged();
+}
+
+void BigFileScannerViewModel::setBigFiles(QList<BigFile> files)
+{
+    m_bigFiles = std::move(files);
+    rebuild();
+}
+
+void BigFileScannerViewModel::removeFile(const QUuid& id)
+{
+    m_bigFiles.removeIf([&](const BigFile& f) { return f.id == id; });
+    rebuild();
+}
+
+std::optional<BigFile> BigFileScannerViewModel::fileFor(const QString& id) const
+{
+    const QUuid uuid = uuidOf(id);
+    for (const BigFile& f : m_bigFiles) {
+        if (f.id == uuid)
+            return f;
+    }
+    return std::nullopt;
+}
+
+QList<BigFile> BigFileScannerViewModel::selectedFiles() const
+{
+    QList<BigFile> out;
+    for (const BigFile& f : m_bigFiles) {
+        if (m_selected.contains(f.id))
+            out << f;
+    }
+    return out;
+}
+
+// Scanning
+
+void BigFileScannerViewModel::appear()
+{
+    if (DemoDataService::isDemoMode() && m_bigFiles.isEmpty() && !m_isScanning)
+        startScan();
+}
+
+void BigFileScannerViewModel::chooseFolder(const QString& pathOrUrl)
+{
+    const QUrl url(pathOrUrl);
+    const QString path = url.isLocalFile() ? url.toLocalFile() : pathOrUrl;
+    if (path.isEmpty() || path == m_scanPath)
+        return;
+    m_scanPath = path;
+    emit scanPathChanged();
+}
+
+void BigFileScannerViewModel::startScan()
+{
+    const int generation = ++m_scanGeneration;
+    if (m_scanCancel)
+        m_scanCancel->store(true);
+    m_scanCancel = std::make_shared<std::atomic<bool>>(false);
+    m_isScanning = true;
+    emit scanChanged();
+    m_bigFiles.clear();
+    m_backedUp.clear();
+    m_selected.clear();
+    rebuild();
+
+    if (DemoDataService::isDemoMode()) {
+        QTimer::singleShot(demoPauseMs, this, [this, generation] {
+            if (generation != m_scanGeneration)
+                return;
+            QList<BigFile> files;
+            for (const DemoFile& d : DemoDataService::shared().profile().rootFileSystem) {
+                if (d.name == QLatin1String("Sys_Overhead") || d.size <= 500'000'000)
+                    continue;
+                BigFile f;
+                f.name = d.name;
+                f.path = d.path;
+                f.size = d.size;
+                f.modificationDate = d.dateModified;
+                files << f;
+            }
+            setBigFiles(std::move(files));
+            m_isScanning = false;
+            emit scanChanged();
+            emit scanFinished();
+        });
+        return;
+    }
+    const QString root = m_scanPath;
+    const qint64 minSize = BigFileScan::minimumBytes(m_minSizeGB);
+    const bool developer = DuplicateService::shared().showDeveloperFiles();
+    const auto cancel = m_scanCancel;
+    QPointer<BigFileScannerViewModel> self(this);
+    (void)QtConcurrent::run([self, generation, root, minSize, developer, cancel] {
+        QList<BigFile> files = BigFileScan::scanDirectory(root, minSize, developer, cancel.get());
+        QMetaObject::invokeMethod(
+            qApp,
+            [self, generation, files = std::move(files)]() mutable {
+                if (!self || generation != self->m_scanGeneration)
+                    return;
+                self->setBigFiles(std::move(files));
+                self->m_isScanning = false;
+                emit self->scanChanged();
+                emit self->scanFinished();
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+// Selection
+
+void BigFileScannerViewModel::toggleSelection(const QString& id)
+{
+    const QUuid uuid = uuidOf(id);
+    if (!m_selected.remove(uuid))
+        m_selected.insert(uuid);
+    rebuild();
+}
+
+void BigFileScannerViewModel::selectAll()
+{
+    for (const BigFile& f : m_model.rows())
+        m_selected.insert(f.id);
+    rebuild();
+}
+
+void BigFileScannerViewModel::deselectAll()
+{
+    m_selected.clear();
+    rebuild();
+}
+
+bool BigFileScannerViewModel::isSelected(const QString& id) const { return m_selected.contains(uuidOf(id)); }
+
+bool BigFileScannerViewModel::actsOnSelection(const QString& id) const
+{
+    return m_selected.contains(uuidOf(id)) && m_selected.size() > 1;
+}
+
+QString BigFileScannerViewModel::moveMenuTitle(const QString& id) const
+{
+    return actsOnSelection(id) ? QStringLiteral("Move %1 Items to Folder...").arg(m_selected.size())
+                               : QStringLiteral("Move to Folder...");
+}
+
+QString BigFileScannerViewModel::linkMenuTitle(const QString& id) const
+{
+    return actsOnSelection(id) ? QStringLiteral("Tetherfold™ %1 Items...").arg(m_selected.size())
+                               : QStringLiteral("Tetherfold™...");
+}
+
+QString BigFileScannerViewModel::trashMenuTitle(const QString& id) const
+{
+    if (actsOnSelection(id))
+        return QStringLiteral("Move %1 Items to Trash").arg(m_selected.size());
+    return m_backedUp.contains(uuidOf(id)) ? QStringLiteral("Move to Trash (✓ Backed Up)") : QStringLiteral("Move to Trash");
+}
+
+QString BigFileScannerViewModel::trashTip(const QString& id) const
+{
+    return m_backedUp.contains(uuidOf(id)) ? QStringLiteral("Safe to delete - you dragged this file")
+                                           : QStringLiteral("Move to Trash");
+}
+
+void BigFileScannerViewModel::markBackedUp(const QString& id)
+{
+    const QUuid uuid = uuidOf(id);
+    if (uuid.isNull() || m_backedUp.contains(uuid))
+        return;
+    m_backedUp.insert(uuid);
+    rebuild();
+}
+
+// Trash
+
+void BigFileScannerViewModel::scheduleDiskRefresh()
+{
+    DiskService* disk = m_disk.data();
+    if (!disk)
+        return;
+    for (int ms : refreshDelaysMs)
+        QTimer::singleShot(ms, disk, [disk] { disk->fetchDiskInfo(); });
+}
+
+void BigFileScannerViewModel::recordRemoved(qint64 bytes)
+{
+    SessionStatsService::shared().recordFileTrashed(bytes);
+}
+
+void BigFileScannerViewModel::moveToTrash(const QString& id)
+{
+    const auto file = fileFor(id);
+    if (!file || !DemoSafe::allowDestructiveAction(QStringLiteral("Trash Big File")))
+        return;
+    // Even a file the user cannot write goes to the Trash when its folder
+    // allows it; administrator removal, which deletes for good, is offered
+    // only when that fails.
+    const qint64 freed = bytesFreedByRemoving(file->path, file->size);
+    const auto moved = Trash::moveToTrash(file->path);
+    if (!moved.ok()) {
+        Console::line(QStringLiteral("Failed to trash file: ") + moved.error());
+        emit trashFailed(id, QStringLiteral("'") + file->name + QStringLiteral("' couldn't be moved to Trash.\n\nReason: ") +
+                                 moved.error() + QStringLiteral("\n\nWould you like to try deleting with admin rights?"));
+        return;
+    }
+    recordRemoved(freed);
+    removeFile(file->id);
+    scheduleDiskRefresh();
+}
+
+void BigFileScannerViewModel::deleteWithAdminRights(const QString& id)
+{
+    const auto file = fileFor(id);
+    if (!file || !DemoSafe::allowDestructiveAction(QStringLiteral("Trash Big File")))
+        return;
+    const qint64 freed = bytesFreedByRemoving(file->path, file->size);
+    QPointer<BigFileScannerViewModel> self(this);
+    const BigFile f = *file;
+    // The password prompt may stay up for long: never on the main thread.
+    (void)QtConcurrent::run([self, f, id, freed] {
+        const auto removed = PermissionService::shared().deleteWithAdminRights(f.path);
+        QMetaObject::invokeMethod(
+            qApp,
+            [self, f, id, freed, removed] {
+                if (!self)
+                    return;
+                if (!removed.ok()) {
+                    Console::line(QStringLiteral("Admin delete failed: ") + removed.error().message);
+                    emit self->adminRemovalFinished(id, false);
+                    return;
+                }
+                self->recordRemoved(freed);
+                self->removeFile(f.id);
+                self->scheduleDiskRefresh();
+                emit self->adminRemovalFinished(id, true);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void BigFileScannerViewModel::trashSelected()
+{
+    if (!DemoSafe::allowDestructiveAction(QStringLiteral("Trash Selected Files")))
+        return;
+    TrashOutcome outcome;
+    for (const BigFile& f : selectedFiles()) {
+        const qint64 freed = bytesFreedByRemoving(f.path, f.size);
+        const auto moved = Trash::moveToTrash(f.path);
+        if (!moved.ok()) {
+            Console::line(QStringLiteral("Failed to trash ") + f.name + QStringLiteral(": ") + moved.error());
+            outcome.failures << TrashFailure{f.name, moved.error()};
+            continue;
+        }
+        recordRemoved(freed);
+        m_bigFiles.removeIf([&](const BigFile& b) { return b.id == f.id; });
+        ++outcome.trashed;
+    }
+    m_selected.clear();
+    rebuild();
+    if (outcome.trashed > 0)
+        scheduleDiskRefresh();
+    if (const auto alert = trashAlert(outcome))
+        emit batchTrashFailed(alert->title, alert->message);
+}
+
+void BigFileScannerViewModel::trashFromMenu(const QString& id)
+{
+    if (actsOnSelection(id))
+        trashSelected();
+    else
+        moveToTrash(id);
+}
+
+// Moving to a folder
+
+QString BigFileScannerViewModel::movePanelMessage(int count)
+{
+    return QStringLiteral("Choose a destination folder for %1 item%2").arg(count).arg(count == 1 ? QString() : QStringLiteral("s"));
+}
+
+void BigFileScannerViewModel::requestMove(const QString& id)
+{
+    if (actsOnSelection(id)) {
+        requestMoveSelected();
+        return;
+    }
+    const auto file = fileFor(id);
+    if (!file || !DemoSafe::allowDestructiveAction(QStringLiteral("Move Files")))
+        return;
+    m_pendingMove = {*file};
+    emit moveDestinationRequested(movePanelMessage(1));
+}
+
+void BigFileScannerViewModel::requestMoveSelected()
+{
+    if (!DemoSafe::allowDestructiveAction(QStringLiteral("Move Files")))
+        return;
+    m_pendingMove = selectedFiles();
+    if (m_pendingMove.isEmpty())
+        return;
+    emit moveDestinationRequested(movePanelMessage(int(m_pendingMove.size())));
+}
+
+void BigFileScannerViewModel::moveTo(const QString& folderPathOrUrl)
+{
+    const QUrl url(folderPathOrUrl);
+    const QString folder = url.isLocalFile() ? url.toLocalFile() : folderPathOrUrl;
+    const QList<BigFile> files = std::exchange(m_pendingMove, {});
+    if (folder.isEmpty() || files.isEmpty())
+        return;
+    QPointer<BigFileScannerViewModel> self(this);
+    (void)QtConcurrent::run([self, files, folder] {
+        for (const BigFile& f : files) {
+            // Never over an item of the same name; across drives the file is
+            // copied whole before the original goes.
+            const auto moved = moveIntoFolder(f.path, folder);
+            if (!moved.ok())
+                Console::line(QStringLiteral("Failed to move ") + f.name + QStringLiteral(": ") + moved.error());
+            QMetaObject::invokeMethod(
+                qApp,
+                [self, id = f.id, ok = moved.ok()] {
+                    if (!self)
+                        return;
+                    if (ok) {
+                        self->m_selected.remove(id);
+                        self->removeFile(id);
+                    }
+                    emit self->moveFinished(idText(id), ok);
+                },
+                Qt::QueuedConnection);
+        }
+    });
+}
+
+// Move-and-link and rename
+
+QStringList BigFileScannerViewModel::prepareLink(const QString& id)
+{
+    m_linking.clear();
+    m_linkingSelection = id.isEmpty() || actsOnSelection(id);
+    QStringList paths;
+    if (m_linkingSelection) {
+        for (const BigFile& f : selectedFiles()) {
+            m_linking << f.id;
+            paths << f.path;
+        }
+    } else if (const auto f = fileFor(id)) {
+        m_linking << f->id;
+        paths << f->path;
+    }
+    return paths;
+}
+
+void BigFileScannerViewModel::linkCompleted()
+{
+    for (const QUuid& id : std::as_const(m_linking)) {
+        m_bigFiles.removeIf([&](const BigFile& f) { return f.id == id; });
+        if (!m_linkingSelection)
+            m_selected.remove(id);
+    }
+    if (m_linkingSelection)
+        m_selected.clear();
+    rebuild();
+}
+
+void BigFileScannerViewModel::renamed(const QString& id, const QString& newPath)
+{
+    const QUuid uuid = uuidOf(id);
+    const auto at = std::find_if(m_bigFiles.begin(), m_bigFiles.end(), [&](const BigFile& f) { return f.id == uuid; });
+    if (at == m_bigFiles.end())
+        return;
+    m_bigFiles.erase(at);
+    struct stat st;
+    if (::stat(Paths::toNative(newPath).constData(), &st) == 0 && S_ISREG(st.st_mode)) {
+        BigFile f;
+        f.name = newPath.mid(newPath.lastIndexOf(QLatin1Char('/')) + 1);
+        f.path = newPath;
+        f.size = st.st_size;
+        f.modificationDate = QDateTime::fromSecsSinceEpoch(st.st_mtim.tv_sec);
+        m_bigFiles << f;
+    }
+    rebuild();
+}
+
+void BigFileScannerViewModel::quickLook(const QString& path) const { QuickLookPreview::show(path); }
+void BigFileScannerViewModel::openFile(const QString& path) const { Workspace::openFile(path); }
+void BigFileScannerViewModel::reveal(const QString& path) const { Workspace::reveal(path); }
+
+void BigFileScannerViewModel::revealFile(const QString& id) const
+{
+    if (const auto f = fileFor(id))
+        Workspace::reveal(f->path);
+}
+
+} // namespace kv

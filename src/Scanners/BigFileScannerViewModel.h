@@ -1,0 +1,215 @@
+#pragma once
+
+#include "Scanners/BigFileList.h"
+#include "Scanners/TrashReport.h"
+
+#include "App/DiskService.h"
+
+#include <QAbstractListModel>
+#include <QPointer>
+#include <QSet>
+#include <QUrl>
+#include <atomic>
+#include <functional>
+#include <memory>
+
+namespace kv {
+
+
+
+// The rows of the Big Files list, one per shown file.
+class BigFileListModel : public QAbstractListModel {
+    Q_OBJECT
+public:
+    enum Role {
+        IdRole = Qt::UserRole + 1, NameRole, PathRole, FileUrlRole, SizeTextRole, ExtensionRole, TypeLabelRole,
+        TypeColorRole, TypeHintRole, IconRole, NeedsAdminRole, IsSelectedRole, IsBackedUpRole, ModifiedRole,
+        CreatedRole,
+    };
+    using QAbstractListModel::QAbstractListModel;
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+    const QList<BigFile>& rows() const { return m_rows; }
+    // Updated in place when the same files stay in the same order (a change
+    // of selection), reset otherwise.
+    void update(const QList<BigFile>& rows, const QSet<QUuid>& selected, const QSet<QUuid>& backedUp);
+
+private:
+    QList<BigFile> m_rows;
+    QSet<QUuid> m_selected;
+    QSet<QUuid> m_backedUp;
+};
+
+// The state and actions of the Big Files screen: the folder, the minimum
+// size, the scan, the list's filters and order, the selection and the
+// trash, move, rename and move-and-link flows.
+class BigFileScannerViewModel : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(kv::DiskService* diskService READ diskService WRITE setDiskService NOTIFY diskServiceChanged)
+    Q_PROPERTY(bool isScanning READ isScanning NOTIFY scanChanged)
+    Q_PROPERTY(bool hasFiles READ hasFiles NOTIFY listChanged)
+    Q_PROPERTY(QString scanPath READ scanPath NOTIFY scanPathChanged)
+    Q_PROPERTY(QString scanPathDisplay READ scanPathDisplay NOTIFY scanPathChanged)
+    Q_PROPERTY(double minSizeGB READ minSizeGB WRITE setMinSizeGB NOTIFY minSizeChanged)
+    Q_PROPERTY(QString minSizeText READ minSizeText NOTIFY minSizeChanged)
+    Q_PROPERTY(int sortOrder READ sortOrderIndex WRITE setSortOrderIndex NOTIFY sortOrderChanged)
+    Q_PROPERTY(QStringList sortOrderLabels READ sortOrderLabels CONSTANT)
+    Q_PROPERTY(QString filterText READ filterText WRITE setFilterText NOTIFY filterChanged)
+    Q_PROPERTY(bool isExcludeFilter READ isExcludeFilter WRITE setIsExcludeFilter NOTIFY filterChanged)
+    Q_PROPERTY(bool showSelectedOnly READ showSelectedOnly WRITE setShowSelectedOnly NOTIFY filterChanged)
+    Q_PROPERTY(bool hideLinkedFiles READ hideLinkedFiles WRITE setHideLinkedFiles NOTIFY filterChanged)
+    Q_PROPERTY(QStringList savedFilters READ savedFilters NOTIFY savedFiltersChanged)
+    Q_PROPERTY(QAbstractListModel* files READ filesModel CONSTANT)
+    Q_PROPERTY(QString countText READ countText NOTIFY listChanged)
+    Q_PROPERTY(QString totalText READ totalText NOTIFY listChanged)
+    Q_PROPERTY(int selectedCount READ selectedCount NOTIFY listChanged)
+    Q_PROPERTY(QString selectionText READ selectionText NOTIFY listChanged)
+    Q_PROPERTY(int backedUpCount READ backedUpCount NOTIFY listChanged)
+public:
+    static inline const QString savedFiltersKey = QStringLiteral("savedBigFileFilters");
+
+    explicit BigFileScannerViewModel(QObject* parent = nullptr);
+    ~BigFileScannerViewModel() override;
+
+    DiskService* diskService() const { return m_disk; }
+    void setDiskService(DiskService* disk);
+
+    bool isScanning() const { return m_isScanning; }
+    bool hasFiles() const { return !m_bigFiles.isEmpty(); }
+    const QList<BigFile>& bigFiles() const { return m_bigFiles; }
+    QString scanPath() const { return m_scanPath; }
+    QString scanPathDisplay() const;
+    double minSizeGB() const { return m_minSizeGB; }
+    void setMinSizeGB(double gb);
+    // "100 MB" below 1 GB, else "1 GB".
+    QString minSizeText() const;
+    BigFileSortOrder sortOrder() const { return m_sortOrder; }
+    int sortOrderIndex() const;
+    void setSortOrderIndex(int index);
+    static QStringList sortOrderLabels();
+    QString filterText() const { return m_filter.text; }
+    void setFilterText(const QString& text);
+    bool isExcludeFilter() const { return m_filter.exclude; }
+    void setIsExcludeFilter(bool on);
+    bool showSelectedOnly() const { return m_filter.selectedOnly; }
+    void setShowSelectedOnly(bool on);
+    bool hideLinkedFiles() const { return m_filter.hideLinked; }
+    void setHideLinkedFiles(bool on);
+    QStringList savedFilters() const;
+    Q_INVOKABLE void addFilter(const QString& text);
+    Q_INVOKABLE void removeFilter(const QString& text);
+
+    BigFileListModel* filesModel() { return &m_model; }
+    // The shown list, filtered and ordered afresh from the scan's result.
+    QList<BigFile> sortedFiles() const;
+    // "<n> files", or "Showing <shown> of <total> files" while filters hide some.
+    QString countText() const;
+    QString totalText() const;
+    int selectedCount() const { return int(m_selected.size()); }
+    QString selectionText() const;
+    int backedUpCount() const { return int(m_backedUp.size()); }
+
+    // Shown: scans the demo profile when demo data is shown and nothing is
+    // listed yet; with real data nothing starts until the user asks.
+    Q_INVOKABLE void appear();
+    Q_INVOKABLE void startScan();
+    Q_INVOKABLE void chooseFolder(const QString& pathOrUrl);
+
+    Q_INVOKABLE void toggleSelection(const QString& id);
+    Q_INVOKABLE void selectAll();
+    Q_INVOKABLE void deselectAll();
+    Q_INVOKABLE bool isSelected(const QString& id) const;
+    // The row acts on the whole selection: its file is selected with others.
+    Q_INVOKABLE bool actsOnSelection(const QString& id) const;
+    Q_INVOKABLE QString moveMenuTitle(const QString& id) const;
+    Q_INVOKABLE QString linkMenuTitle(const QString& id) const;
+    Q_INVOKABLE QString trashMenuTitle(const QString& id) const;
+    Q_INVOKABLE QString trashTip(const QString& id) const;
+
+    // A drag of the row ended in an accepted drop.
+    Q_INVOKABLE void markBackedUp(const QString& id);
+
+    // Trashing. One file: a failure offers administrator removal after an
+    // alert that names the file. The selection: one alert for the batch.
+    Q_INVOKABLE void moveToTrash(const QString& id);
+    Q_INVOKABLE void deleteWithAdminRights(const QString& id);
+    Q_INVOKABLE void trashSelected();
+    Q_INVOKABLE void trashFromMenu(const QString& id);
+
+    // Moving to a folder: the guard, then the screen asks for the folder.
+    Q_INVOKABLE void requestMove(const QString& id);
+    Q_INVOKABLE void requestMoveSelected();
+    Q_INVOKABLE void moveTo(const QString& folderPathOrUrl);
+    Q_INVOKABLE void cancelMove() { m_pendingMove.clear(); }
+    static QString movePanelMessage(int count);
+
+    // Move-and-link: the files the sheet works on (one file, or the
+    // selection when `id` is empty or acts on the selection), and what its
+    // completion removes.
+    Q_INVOKABLE QStringList prepareLink(const QString& id);
+    Q_INVOKABLE void linkCompleted();
+
+    // The rename sheet renamed the file with this id.
+    Q_INVOKABLE void renamed(const QString& id, const QString& newPath);
+
+    Q_INVOKABLE void quickLook(const QString& path) const;
+    Q_INVOKABLE void openFile(const QString& path) const;
+    Q_INVOKABLE void reveal(const QString& path) const;
+    Q_INVOKABLE void revealFile(const QString& id) const;
+
+    // Delays of the two disk refreshes after a deletion (tests shorten them).
+    QList<int> refreshDelaysMs = {500, 1500};
+    // The demo answer's pause (tests shorten it).
+    int demoPauseMs = 1500;
+    // The old paths of every linked item; the link registry's by default.
+    std::function<QSet<QString>()> linkedPaths;
+
+signals:
+    void diskServiceChanged();
+    void scanChanged();
+    void scanPathChanged();
+    void minSizeChanged();
+    void sortOrderChanged();
+    void filterChanged();
+    void savedFiltersChanged();
+    void listChanged();
+    // One file could not go to the Trash: the alert's information text.
+    void trashFailed(const QString& id, const QString& message);
+    // A batch left files behind: the alert of the batch.
+    void batchTrashFailed(const QString& title, const QString& message);
+    void moveDestinationRequested(const QString& message);
+    // Background work finished (tests wait for these).
+    void moveFinished(const QString& id, bool ok);
+    void adminRemovalFinished(const QString& id, bool ok);
+    void scanFinished();
+
+private:
+    void setBigFiles(QList<BigFile> files);
+    void removeFile(const QUuid& id);
+    void rebuild();
+    void scheduleDiskRefresh();
+    std::optional<BigFile> fileFor(const QString& id) const;
+    QList<BigFile> selectedFiles() const;
+    void recordRemoved(qint64 bytes);
+
+    QPointer<DiskService> m_disk;
+    QList<BigFile> m_bigFiles;
+    bool m_isScanning = false;
+    QString m_scanPath;
+    double m_minSizeGB = 0.1;
+    BigFileSortOrder m_sortOrder = BigFileSortOrder::sizeDesc;
+    BigFileFilter m_filter;
+    QSet<QUuid> m_selected;
+    QSet<QUuid> m_backedUp;
+    QList<BigFile> m_pendingMove;
+    QList<QUuid> m_linking;
+    bool m_linkingSelection = false;
+    int m_scanGeneration = 0;
+    std::shared_ptr<std::atomic<bool>> m_scanCancel;
+    BigFileListModel m_model;
+};
+
+} // namespace kv

@@ -1,0 +1,192 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Kestrelvault
+import Kestrelvault.Core
+
+// One duplicate group: a header line with its type, copies, wasted space,
+// name and the four group actions; while open, one row per copy with its
+// preview, reveal and delete buttons. Every action acts on one click.
+Rectangle {
+    id: card
+    required property string groupId
+    required property string typeIcon
+    required property string typeLabel
+    required property string typeColor
+    required property string copiesText
+    required property string wastedText
+    required property string groupName
+    required property bool isExpanded
+    required property var files
+
+    signal toggleRequested()
+    signal keepNewestRequested()
+    signal deleteAllRequested()
+    signal ignoreRequested()
+    signal skipRequested()
+    signal previewRequested(string path)
+    signal revealRequested(string path)
+    signal deleteFileRequested(string fileId)
+
+    objectName: "duplicateGroupCard"
+    implicitHeight: column.implicitHeight + 20
+    radius: 10
+    color: Theme.withAlpha(Theme.white, 0.04)
+
+    component Pill: Rectangle {
+        property alias text: pillText.text
+        property color tint: Theme.white
+        implicitWidth: pillText.implicitWidth + 14
+        implicitHeight: pillText.implicitHeight + 4
+        radius: height / 2
+        color: Theme.withAlpha(tint, 0.3)
+        Text { id: pillText; anchors.centerIn: parent; color: Theme.white; font: Theme.font(Theme.caption2Size, Font.Bold) }
+    }
+
+    component GroupButton: AbstractButton {
+        id: groupButton
+        property color tint: Theme.white
+        property string tip
+        implicitHeight: 24
+        leftPadding: 10
+        rightPadding: 10
+        hoverEnabled: true
+        ToolTip.visible: hovered
+        ToolTip.delay: 600
+        ToolTip.text: tip
+        background: Rectangle {
+            radius: height / 2
+            color: Theme.withAlpha(groupButton.tint, groupButton.hovered ? 0.45 : 0.3)
+        }
+        contentItem: Text {
+            text: groupButton.text
+            color: Theme.white
+            font: Theme.font(Theme.calloutSize, Font.DemiBold)
+            horizontalAlignment: Text.AlignHCenter
+            verticalAlignment: Text.AlignVCenter
+        }
+    }
+
+    ColumnLayout {
+        id: column
+        anchors.fill: parent
+        anchors.margins: 10
+        spacing: 6
+
+        RowLayout {
+            spacing: 8
+            SymbolButton {
+                objectName: "expandButton"
+                symbol: card.isExpanded ? "chevron.down" : "chevron.right"
+                tint: Theme.gray
+                size: 12
+                onClicked: card.toggleRequested()
+            }
+            SymbolIcon { name: card.typeIcon; color: Theme[card.typeColor]; size: 16 }
+            Pill { objectName: "typeBadge"; text: card.typeLabel; tint: Theme[card.typeColor] }
+            Text { objectName: "copiesText"; text: card.copiesText; color: Theme.white; font: Theme.font(Theme.bodySize, Font.DemiBold) }
+            Text { text: "•"; color: Theme.gray }
+            Text { objectName: "wastedText"; text: card.wastedText; color: Theme.orange; font: Theme.font(Theme.bodySize) }
+            Text { text: "•"; color: Theme.gray }
+            Text {
+                Layout.fillWidth: true
+                text: card.groupName
+                color: Theme.white
+                elide: Text.ElideMiddle
+                maximumLineCount: 1
+                font: Theme.font(Theme.bodySize)
+            }
+            GroupButton {
+                objectName: "keepNewestButton"; text: "Keep Newest"; tint: Theme.green
+                tip: "Keep the most recently modified file, delete the rest"
+                onClicked: card.keepNewestRequested()
+            }
+            GroupButton {
+                objectName: "deleteAllButton"; text: "Delete All"; tint: Theme.red
+                tip: "Delete ALL copies (including the newest)"
+                onClicked: card.deleteAllRequested()
+            }
+            GroupButton {
+                objectName: "ignoreButton"; text: "Ignore"; tint: Theme.gray
+                tip: "Mark as intentional - never show again"
+                onClicked: card.ignoreRequested()
+            }
+            GroupButton {
+                objectName: "skipButton"; text: "Skip"; tint: Theme.blue
+                tip: "Hide for now - will appear on next scan"
+                onClicked: card.skipRequested()
+            }
+        }
+
+        Repeater {
+            model: card.isExpanded ? card.files : []
+            Rectangle {
+                id: fileRow
+                required property var modelData
+                objectName: "duplicateFileRow"
+                Layout.fillWidth: true
+                Layout.leftMargin: 24
+                implicitHeight: fileLine.implicitHeight + 10
+                radius: 6
+                color: modelData.isNewest ? Theme.withAlpha(Theme.green, 0.05) : Theme.withAlpha(Theme.white, 0.03)
+                RowLayout {
+                    id: fileLine
+                    anchors.fill: parent
+                    anchors.leftMargin: 8
+                    anchors.rightMargin: 8
+                    spacing: 8
+                    Pill {
+                        text: fileRow.modelData.isNewest ? "NEWEST" : "COPY"
+                        tint: fileRow.modelData.isNewest ? Theme.green : Theme.orange
+                    }
+                    SymbolIcon {
+                        objectName: "hardLinkMark"
+                        visible: fileRow.modelData.isHardLinked
+                        name: "link"
+                        color: Theme.blue
+                        size: 11
+                        HoverHandler { id: linkHover }
+                        ToolTip.visible: linkHover.hovered
+                        ToolTip.text: "Hard Linked File (Shared Storage - Deleting one is safe)"
+                    }
+                    SymbolButton {
+                        symbol: fileRow.modelData.quickLookIcon
+                        tint: Theme[fileRow.modelData.quickLookColor]
+                        size: 13
+                        tip: "Quick Look"
+                        onClicked: card.previewRequested(fileRow.modelData.path)
+                    }
+                    Text {
+                        Layout.fillWidth: true
+                        text: fileRow.modelData.path
+                        color: Theme.gray
+                        elide: Text.ElideMiddle
+                        maximumLineCount: 1
+                        font: Theme.font(Theme.caption2Size)
+                    }
+                    Text {
+                        visible: fileRow.modelData.dateText !== ""
+                        text: fileRow.modelData.dateText
+                        color: Theme.gray
+                        font: Theme.font(Theme.caption2Size)
+                    }
+                    SymbolButton {
+                        symbol: "folder"
+                        tint: Theme.gray
+                        size: 13
+                        tip: "Show in Finder"
+                        onClicked: card.revealRequested(fileRow.modelData.path)
+                    }
+                    SymbolButton {
+                        objectName: "deleteFileButton"
+                        symbol: "trash"
+                        tint: fileRow.modelData.isNewest ? Theme.withAlpha(Theme.red, 0.7) : Theme.red
+                        size: 13
+                        tip: fileRow.modelData.isNewest ? "Delete Original (Newest)" : "Delete Copy"
+                        onClicked: card.deleteFileRequested(fileRow.modelData.fileId)
+                    }
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,363 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Kestrelvault
+import Kestrelvault.Core
+
+// The Duplicate Finder: the folder and minimum size, the scan with its
+// progress, and the groups it found as cards, filtered by file name and
+// ordered by wasted space or type. The logic lives in
+// DuplicateScannerViewModel and the shared DuplicateService.
+Item {
+    id: view
+    objectName: "duplicateScannerView"
+
+    property var navigator
+    property var diskService: null
+
+    readonly property bool scanning: DuplicateService.isScanning
+    readonly property bool hasGroups: vm.hasGroups
+
+    DuplicateScannerViewModel {
+        id: vm
+        objectName: "duplicateViewModel"
+        diskService: view.diskService
+        onTrashFailed: (title, message) => {
+            trashAlert.title = title
+            trashAlert.message = message
+            trashAlert.open()
+        }
+    }
+    Component.onCompleted: vm.appear()
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        // Header band
+        Rectangle {
+            Layout.fillWidth: true
+            implicitHeight: header.implicitHeight + 32
+            color: Theme.withAlpha(Theme.black, 0.25)
+            ColumnLayout {
+                id: header
+                anchors.fill: parent
+                anchors.margins: 16
+                spacing: 12
+
+                RowLayout {
+                    spacing: 12
+                    Text { text: "Duplicate Finder"; font: Theme.pageTitle; color: Theme.white }
+                    DemoBadge {}
+                    Item { Layout.fillWidth: true }
+                    Rectangle {
+                        objectName: "wastedCapsule"
+                        visible: view.hasGroups
+                        implicitWidth: wastedText.implicitWidth + 20
+                        implicitHeight: wastedText.implicitHeight + 8
+                        radius: height / 2
+                        color: Theme.withAlpha(Theme.orange, 0.2)
+                        Text {
+                            id: wastedText
+                            anchors.centerIn: parent
+                            text: "💾 " + DuplicateService.totalWastedSpaceFormatted + " in duplicates"
+                            color: Theme.orange
+                            font: Theme.sectionHeader
+                        }
+                    }
+                    Rectangle {
+                        objectName: "developerFilesBadge"
+                        visible: DuplicateService.showDeveloperFiles
+                        implicitWidth: devRow.implicitWidth + 16
+                        implicitHeight: devRow.implicitHeight + 6
+                        radius: height / 2
+                        color: Theme.withAlpha(Theme.orange, 0.3)
+                        HoverHandler { id: devHover }
+                        ToolTip.visible: devHover.hovered
+                        ToolTip.text: "Developer files (node_modules, .js, etc.) are being shown. Use caution - deleting these can break projects."
+                        Row {
+                            id: devRow
+                            anchors.centerIn: parent
+                            spacing: 4
+                            SymbolIcon { name: "exclamationmark.triangle.fill"; color: Theme.orange; size: 11; anchors.verticalCenter: parent.verticalCenter }
+                            Text { text: "Dev Files Visible"; color: Theme.orange; font: Theme.font(Theme.captionSize, Font.DemiBold); anchors.verticalCenter: parent.verticalCenter }
+                        }
+                    }
+                    AbstractButton {
+                        objectName: "ignoredButton"
+                        visible: DuplicateService.ignoredCount > 0
+                        leftPadding: 10
+                        rightPadding: 10
+                        implicitHeight: 24
+                        background: Rectangle { radius: height / 2; color: Theme.withAlpha(Theme.gray, 0.2) }
+                        contentItem: Row {
+                            spacing: 4
+                            SymbolIcon { name: "eye.slash"; color: Theme.secondaryLabel; size: 12; anchors.verticalCenter: parent.verticalCenter }
+                            Text { text: DuplicateService.ignoredCount + " ignored"; color: Theme.secondaryLabel; font: Theme.font(Theme.calloutSize); anchors.verticalCenter: parent.verticalCenter }
+                        }
+                        onClicked: ignoredSheet.open()
+                    }
+                }
+
+                RowLayout {
+                    spacing: 12
+                    Rectangle {
+                        Layout.fillWidth: true
+                        implicitHeight: folderRow.implicitHeight + 12
+                        radius: 8
+                        color: Theme.withAlpha(Theme.white, 0.05)
+                        RowLayout {
+                            id: folderRow
+                            anchors.fill: parent
+                            anchors.leftMargin: 10
+                            anchors.rightMargin: 6
+                            spacing: 8
+                            SymbolIcon { name: "folder"; color: Theme.gray; size: 15 }
+                            Text {
+                                objectName: "scanPathText"
+                                Layout.fillWidth: true
+                                text: vm.scanPathDisplay
+                                font.family: Theme.monoFamily
+                                font.pixelSize: Theme.bodySize
+                                color: Theme.white
+                                elide: Text.ElideMiddle
+                                maximumLineCount: 1
+                            }
+                            CapsuleButton { objectName: "selectFolderButton"; text: "Select Folder"; onClicked: folderPicker.open() }
+                        }
+                    }
+                    Rectangle {
+                        implicitWidth: sizeRow.implicitWidth + 20
+                        implicitHeight: sizeRow.implicitHeight + 8
+                        radius: height / 2
+                        color: Theme.withAlpha(Theme.white, 0.06)
+                        RowLayout {
+                            id: sizeRow
+                            anchors.centerIn: parent
+                            spacing: 8
+                            Text { text: "Min Size:"; color: Theme.gray; font: Theme.font(Theme.calloutSize) }
+                            Slider {
+                                id: slider
+                                objectName: "minSizeSlider"
+                                Layout.preferredWidth: 50
+                                from: 1
+                                to: 100
+                                stepSize: 1
+                                snapMode: Slider.SnapAlways
+                                value: vm.minSizeMB
+                                onMoved: vm.minSizeMB = Math.round(value)
+                                background: Rectangle {
+                                    x: slider.leftPadding
+                                    y: slider.topPadding + slider.availableHeight / 2 - height / 2
+                                    width: slider.availableWidth
+                                    height: 4
+                                    radius: 2
+                                    color: Theme.withAlpha(Theme.white, 0.2)
+                                    Rectangle { width: slider.visualPosition * parent.width; height: parent.height; radius: 2; color: Theme.purple }
+                                }
+                                handle: Rectangle {
+                                    x: slider.leftPadding + slider.visualPosition * (slider.availableWidth - width)
+                                    y: slider.topPadding + slider.availableHeight / 2 - height / 2
+                                    width: 14
+                                    height: 14
+                                    radius: 7
+                                    color: slider.pressed ? Theme.secondaryLabel : Theme.white
+                                }
+                            }
+                            Text {
+                                objectName: "minSizeText"
+                                Layout.preferredWidth: 45
+                                horizontalAlignment: Text.AlignRight
+                                text: vm.minSizeMB + " MB"
+                                font.family: Theme.monoFamily
+                                font.pixelSize: Theme.calloutSize
+                                color: Theme.white
+                            }
+                        }
+                    }
+                    CapsuleButton {
+                        objectName: "findDuplicatesButton"
+                        enabled: !view.scanning
+                        tint: view.scanning ? Theme.gray : Theme.purple
+                        symbol: view.scanning ? "hourglass" : "doc.on.doc"
+                        text: view.scanning ? "Scanning..." : "Find Duplicates"
+                        onClicked: vm.startScan()
+                    }
+                    SegmentedControl {
+                        objectName: "sortPicker"
+                        visible: view.hasGroups
+                        Layout.preferredWidth: 150
+                        model: ["Size", "Type"]
+                        currentIndex: vm.sortOrder
+                        onActivated: (index) => vm.sortOrder = index
+                    }
+                }
+            }
+        }
+
+        // Filter bar
+        Rectangle {
+            objectName: "filterBar"
+            visible: view.hasGroups
+            Layout.fillWidth: true
+            implicitHeight: filterBar.implicitHeight + 16
+            color: Theme.withAlpha(Theme.black, 0.1)
+            RowLayout {
+                id: filterBar
+                anchors.fill: parent
+                anchors.leftMargin: 16
+                anchors.rightMargin: 16
+                anchors.topMargin: 8
+                anchors.bottomMargin: 8
+                spacing: 12
+                SymbolIcon { name: "line.3.horizontal.decrease.circle"; color: Theme.gray; size: 16 }
+                TextField {
+                    objectName: "filterField"
+                    Layout.preferredWidth: 200
+                    Layout.maximumWidth: 200
+                    placeholderText: "Filter by name..."
+                    text: vm.filterText
+                    onTextEdited: vm.filterText = text
+                    font: Theme.font(Theme.bodySize)
+                    color: Theme.white
+                    placeholderTextColor: Theme.gray
+                    background: Rectangle { radius: 4; color: Theme.withAlpha(Theme.white, 0.06) }
+                }
+                SegmentedControl {
+                    objectName: "includeExcludePicker"
+                    Layout.preferredWidth: 130
+                    model: ["Include", "Exclude"]
+                    currentIndex: vm.isExcludeFilter ? 1 : 0
+                    onActivated: (index) => vm.isExcludeFilter = index === 1
+                }
+                SymbolButton {
+                    objectName: "saveFilterButton"
+                    enabled: vm.filterText !== ""
+                    symbol: "star"
+                    tint: vm.filterText !== "" ? Theme.yellow : Theme.gray
+                    onClicked: vm.addFilter(vm.filterText)
+                }
+                ListView {
+                    objectName: "savedFilterChips"
+                    Layout.fillWidth: true
+                    Layout.preferredHeight: 24
+                    orientation: ListView.Horizontal
+                    spacing: 6
+                    clip: true
+                    boundsBehavior: Flickable.StopAtBounds
+                    model: vm.savedFilters
+                    delegate: Rectangle {
+                        required property string modelData
+                        implicitWidth: chipRow.implicitWidth + 16
+                        height: 24
+                        radius: height / 2
+                        color: modelData === vm.filterText ? Theme.withAlpha(Theme.blue, 0.3) : Theme.withAlpha(Theme.gray, 0.2)
+                        TapHandler { onTapped: vm.filterText = parent.modelData }
+                        Row {
+                            id: chipRow
+                            anchors.centerIn: parent
+                            spacing: 4
+                            Text { text: modelData; font: Theme.metadata; color: Theme.white; anchors.verticalCenter: parent.verticalCenter }
+                            SymbolButton {
+                                anchors.verticalCenter: parent.verticalCenter
+                                symbol: "xmark.circle.fill"
+                                tint: Theme.secondaryLabel
+                                size: 11
+                                onClicked: vm.removeFilter(modelData)
+                            }
+                        }
+                    }
+                }
+            }
+        }
+
+        // Progress band
+        ColumnLayout {
+            objectName: "progressBand"
+            visible: view.scanning
+            Layout.fillWidth: true
+            Layout.margins: 16
+            spacing: 6
+            ProgressBar {
+                id: progress
+                Layout.fillWidth: true
+                from: 0
+                to: 1
+                value: DuplicateService.scanProgress
+                background: Rectangle { implicitHeight: 6; radius: 3; color: Theme.withAlpha(Theme.white, 0.1) }
+                contentItem: Item {
+                    implicitHeight: 6
+                    Rectangle { width: progress.visualPosition * parent.width; height: parent.height; radius: 3; color: Theme.purple }
+                }
+            }
+            Text { objectName: "statusText"; text: DuplicateService.statusMessage; color: Theme.gray; font: Theme.font(Theme.captionSize) }
+        }
+
+        // Main area
+        Item {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+
+            ColumnLayout {
+                objectName: "idleState"
+                anchors.centerIn: parent
+                visible: !view.hasGroups && !view.scanning
+                spacing: 12
+                SymbolIcon { Layout.alignment: Qt.AlignHCenter; name: "doc.on.doc.fill"; color: Theme.gray; size: 48 }
+                Text { objectName: "idleText"; Layout.alignment: Qt.AlignHCenter; text: vm.idleText; color: Theme.gray; font: Theme.font(Theme.bodySize) }
+            }
+
+            ListView {
+                id: cards
+                objectName: "groupList"
+                anchors.fill: parent
+                visible: view.hasGroups || view.scanning
+                clip: true
+                spacing: 12
+                topMargin: 12
+                bottomMargin: 16
+                leftMargin: 16
+                rightMargin: 16
+                model: vm.groups
+                ScrollBar.vertical: ScrollBar { policy: ScrollBar.AlwaysOn }
+                delegate: DuplicateGroupCard {
+                    width: cards.width - 32
+                    onToggleRequested: vm.toggleExpanded(groupId)
+                    onKeepNewestRequested: vm.keepNewest(groupId)
+                    onDeleteAllRequested: vm.deleteAll(groupId)
+                    onIgnoreRequested: vm.ignoreGroup(groupId)
+                    onSkipRequested: vm.dismissGroup(groupId)
+                    onPreviewRequested: (path) => vm.quickLook(path)
+                    onRevealRequested: (path) => vm.reveal(path)
+                    onDeleteFileRequested: (fileId) => vm.deleteFile(groupId, fileId)
+                }
+            }
+        }
+    }
+
+    FolderPickerDialog {
+        id: folderPicker
+        objectName: "scanFolderPicker"
+        title: "Select a folder to scan for duplicates"
+        acceptLabel: "Choose"
+        startFolder: vm.scanPath
+        onFolderChosen: (path) => vm.chooseFolder(path)
+    }
+
+    IgnoredDuplicatesSheet { id: ignoredSheet }
+
+    AppAlert {
+        id: trashAlert
+        objectName: "duplicateTrashAlert"
+        acceptText: "OK"
+    }
+
+    AppAlert {
+        objectName: "ignoreListWarningAlert"
+        title: "Ignored Duplicates Set Aside"
+        message: DuplicateService.ignoreListWarning
+        shown: DuplicateService.ignoreListWarning !== ""
+        acceptText: "OK"
+        onClosed: DuplicateService.clearIgnoreListWarning()
+    }
+}

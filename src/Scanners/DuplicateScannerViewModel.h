@@ -1,0 +1,136 @@
+#pragma once
+
+#include "Scanners/DuplicateService.h"
+
+#include "App/DiskService.h"
+
+#include <QAbstractListModel>
+#include <QPointer>
+#include <QSet>
+
+namespace kv {
+
+
+
+enum class DupSortOrder { size, type };
+
+// The groups the Duplicate Finder shows, each with what its card draws.
+class DuplicateGroupListModel : public QAbstractListModel {
+    Q_OBJECT
+public:
+    enum Role {
+        IdRole = Qt::UserRole + 1, TypeIconRole, TypeLabelRole, TypeColorRole, CopiesTextRole, WastedTextRole,
+        GroupNameRole, IsExpandedRole, FilesRole,
+    };
+    using QAbstractListModel::QAbstractListModel;
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+    const QList<DuplicateGroup>& rows() const { return m_rows; }
+    void update(const QList<DuplicateGroup>& rows, const QSet<QUuid>& expanded);
+
+private:
+    QList<DuplicateGroup> m_rows;
+    QSet<QUuid> m_expanded;
+};
+
+// The state and logic of the Duplicate Finder screen: folder, minimum size,
+// the name filter and saved filters, the order of the groups, which cards
+// are open, and the card actions on the shared duplicate service.
+class DuplicateScannerViewModel : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(kv::DiskService* diskService READ diskService WRITE setDiskService NOTIFY diskServiceChanged)
+    Q_PROPERTY(QString scanPath READ scanPath NOTIFY scanPathChanged)
+    Q_PROPERTY(QString scanPathDisplay READ scanPathDisplay NOTIFY scanPathChanged)
+    Q_PROPERTY(int minSizeMB READ minSizeMB WRITE setMinSizeMB NOTIFY minSizeChanged)
+    Q_PROPERTY(int sortOrder READ sortOrderIndex WRITE setSortOrderIndex NOTIFY sortOrderChanged)
+    Q_PROPERTY(QString filterText READ filterText WRITE setFilterText NOTIFY filterChanged)
+    Q_PROPERTY(bool isExcludeFilter READ isExcludeFilter WRITE setIsExcludeFilter NOTIFY filterChanged)
+    Q_PROPERTY(QStringList savedFilters READ savedFilters NOTIFY savedFiltersChanged)
+    Q_PROPERTY(QAbstractListModel* groups READ groupsModel CONSTANT)
+    Q_PROPERTY(bool hasGroups READ hasGroups NOTIFY groupsChanged)
+    Q_PROPERTY(QString idleText READ idleText NOTIFY groupsChanged)
+public:
+    static inline const QString savedFiltersKey = QStringLiteral("savedDuplicateFilters");
+
+    explicit DuplicateScannerViewModel(QObject* parent = nullptr);
+    // Tests hand in a service of their own; the screen uses the shared one.
+    void setService(DuplicateService* service);
+    DuplicateService* service() const { return m_service; }
+
+    DiskService* diskService() const { return m_disk; }
+    void setDiskService(DiskService* disk);
+
+    QString scanPath() const { return m_scanPath; }
+    QString scanPathDisplay() const;
+    int minSizeMB() const { return m_minSizeMB; }
+    void setMinSizeMB(int mb);
+    DupSortOrder sortOrder() const { return m_sortOrder; }
+    int sortOrderIndex() const { return int(m_sortOrder); }
+    void setSortOrderIndex(int index);
+    QString filterText() const { return m_filterText; }
+    void setFilterText(const QString& text);
+    bool isExcludeFilter() const { return m_exclude; }
+    void setIsExcludeFilter(bool on);
+    QStringList savedFilters() const;
+    Q_INVOKABLE void addFilter(const QString& text);
+    Q_INVOKABLE void removeFilter(const QString& text);
+
+    DuplicateGroupListModel* groupsModel() { return &m_model; }
+    bool hasGroups() const { return m_service && !m_service->duplicateGroups().isEmpty(); }
+    // The service's status, or the prompt before any scan.
+    QString idleText() const;
+    // The service's groups filtered by file name and ordered.
+    QList<DuplicateGroup> sortedGroups() const;
+    const QSet<QUuid>& expandedGroups() const { return m_expanded; }
+
+    Q_INVOKABLE void chooseFolder(const QString& pathOrUrl);
+    Q_INVOKABLE void startScan();
+    Q_INVOKABLE void appear();
+    Q_INVOKABLE void toggleExpanded(const QString& groupId);
+
+    // Card actions. A trash that leaves files behind asks for the alert.
+    Q_INVOKABLE void keepNewest(const QString& groupId);
+    Q_INVOKABLE void deleteAll(const QString& groupId);
+    Q_INVOKABLE void deleteFile(const QString& groupId, const QString& fileId);
+    Q_INVOKABLE void ignoreGroup(const QString& groupId);
+    Q_INVOKABLE void dismissGroup(const QString& groupId);
+
+    Q_INVOKABLE void quickLook(const QString& path) const;
+    Q_INVOKABLE void reveal(const QString& path) const;
+
+    // Delays of the two disk refreshes after a deletion (tests shorten them).
+    QList<int> refreshDelaysMs = {500, 1500};
+
+signals:
+    void diskServiceChanged();
+    void scanPathChanged();
+    void minSizeChanged();
+    void sortOrderChanged();
+    void filterChanged();
+    void savedFiltersChanged();
+    void groupsChanged();
+    void trashFailed(const QString& title, const QString& message);
+
+private:
+    void rebuild();
+    void groupsPublished();
+    void afterTrash(const TrashOutcome& outcome);
+    std::optional<DuplicateGroup> groupFor(const QString& id) const;
+
+    QPointer<DuplicateService> m_service;
+    QMetaObject::Connection m_serviceConnection;
+    QPointer<DiskService> m_disk;
+    QString m_scanPath;
+    int m_minSizeMB = 1;
+    DupSortOrder m_sortOrder = DupSortOrder::size;
+    QString m_filterText;
+    bool m_exclude = false;
+    QSet<QUuid> m_expanded;
+    qsizetype m_lastGroupCount = 0;
+    DuplicateGroupListModel m_model;
+};
+
+} // namespace kv

@@ -1,0 +1,546 @@
+#include "Scanners/DuplicateService.h"
+
+#include "App/SessionStatsService.h"
+#include "Demo/DemoDataService.h"
+#include "Platform/ByteFormat.h"
+#include "Platform/Console.h"
+#include "Platform/DataFiles.h"
+#include "Platform/NotificationCenter.h"
+#include "Platform/Paths.h"
+#include "Platform/SafeFile.h"
+#include "Platform/Trash.h"
+#include "Scanners/DuplicateEngine.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPointer>
+#include <QTimer>
+#include <QtConcurrent>
+
+#include <algorithm>
+#include <cerrno>
+
+#include <sys/stat.h>
+
+namespace kv {
+
+// What a running scan shares with the worker that does it.
+struct DuplicateService::ScanState {
+    ScanState(quint64 g, bool demo) : generation(g), demo(demo) {}
+    const quint64 generation;
+    const bool demo;   // started on demo data
+    std::atomic<bool> cancel{false};
+    // Progress is handed to the main thread coalesced: while one update is
+    // on its way, later ones only move the figure it will show.
+    std::atomic<qint64> found{0};
+    std::atomic<bool> foundPosted{false};
+    std::atomic<int> bucketsDone{0};
+    std::atomic<int> buckets{0};
+    std::atomic<bool> progressPosted{false};
+};
+
+namespace {
+
+const QString ignoreFileName = QStringLiteral("ignored_duplicates.json");
+
+QString fileNameOf(const QString& path) { return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1); }
+
+} // namespace
+
+DuplicateService& DuplicateService::shared()
+{
+    static DuplicateService* instance = new DuplicateService;
+    return *instance;
+}
+
+DuplicateService::DuplicateService(QObject* parent) : QObject(parent)
+{
+    loadIgnoredHashes();
+    // A scan still running would hold the quit until it ended.
+    if (QCoreApplication::instance())
+        connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, &DuplicateService::stopScan);
+    NotificationCenter::defaultCenter().addObserver(Notifications::demoModeChanged, this, [this](const QVariant&) {
+        QTimer::singleShot(0, this, [this] {
+            // A scan started before the switch answers for the other kind of
+            // data; one the screens started after it stays.
+            if (m_scan && m_scan->demo != DemoDataService::isDemoMode())
+                stopScan();
+            setGroups({});
+            setStatusMessage(QString());
+        });
+    });
+}
+
+DuplicateService::~DuplicateService()
+{
+    if (m_scan)
+        m_scan->cancel = true;
+}
+
+void DuplicateService::setShowDeveloperFiles(bool on)
+{
+    if (m_showDeveloperFiles == on)
+        return;
+    m_showDeveloperFiles = on;
+    emit showDeveloperFilesChanged();
+}
+
+void DuplicateService::setGroups(QList<DuplicateGroup> groups)
+{
+    m_groups = std::move(groups);
+    emit duplicateGroupsChanged();
+}
+
+void DuplicateService::setIsScanning(bool on)
+{
+    if (m_isScanning == on)
+        return;
+    m_isScanning = on;
+    emit isScanningChanged();
+}
+
+void DuplicateService::setScanProgress(double p)
+{
+    if (qFuzzyCompare(m_scanProgress + 1, p + 1))
+        return;
+    m_scanProgress = p;
+    emit scanProgressChanged();
+}
+
+void DuplicateService::setStatusMessage(const QString& text)
+{
+    if (m_statusMessage == text)
+        return;
+    m_statusMessage = text;
+    emit statusMessageChanged();
+}
+
+void DuplicateService::clearIgnoreListWarning()
+{
+    if (m_ignoreListWarning.isEmpty())
+        return;
+    m_ignoreListWarning.clear();
+    emit ignoreListWarningChanged();
+}
+
+template <typename F>
+void DuplicateService::post(QPointer<DuplicateService> service, quint64 generation, F f)
+{
+    // Runs on the main thread, and only while that scan is still the current one.
+    QMetaObject::invokeMethod(
+        qApp,
+        [service, generation, f = std::move(f)]() mutable {
+            if (service && service->m_scan && service->m_scan->generation == generation)
+                f(service.data());
+        },
+        Qt::QueuedConnection);
+}
+
+void DuplicateService::stopScan()
+{
+    if (!m_scan)
+        return;
+    m_scan->cancel = true;
+    m_scan.reset();
+    setIsScanning(false);
+}
+
+// Scanning
+
+void DuplicateService::scanForDuplicates(const QString& folder, qint64 minSize)
+{
+    stopScan();
+    auto state = std::make_shared<ScanState>(++m_generation, DemoDataService::isDemoMode());
+    m_scan = state;
+    setIsScanning(true);
+    setScanProgress(0);
+    setGroups({});
+    setStatusMessage(QStringLiteral("Finding files..."));
+
+    QPointer<DuplicateService> self(this);
+    const quint64 gen = state->generation;
+    if (state->demo) {
+        QTimer::singleShot(demoPauseMs, this, [this, gen] {
+            if (!m_scan || m_scan->generation != gen)
+                return;
+            m_scan.reset();
+            QList<DuplicateGroup> groups = demoGroups(QDateTime::currentDateTime());
+            const QString status = QStringLiteral("Found %1 duplicate groups").arg(groups.size());
+            setGroups(std::move(groups));
+            setStatusMessage(status);
+            setIsScanning(false);
+            emit scanFinished();
+        });
+        return;
+    }
+
+    QSet<QByteArray> leaveOut;
+    for (auto it = m_ignored.constBegin(); it != m_ignored.constEnd(); ++it)
+        leaveOut.insert(it.key().toLatin1());
+    for (const QString& h : std::as_const(m_dismissed))
+        leaveOut.insert(h.toLatin1());
+    const bool showDeveloperFiles = m_showDeveloperFiles;
+
+    (void)QtConcurrent::run([self, gen, state, folder, minSize, leaveOut, showDeveloperFiles] {
+        DuplicateEngine::Options o;
+        o.minSize = minSize;
+        o.showDeveloperFiles = showDeveloperFiles;
+        o.cancel = &state->cancel;
+        // Digests are worked out only when there is something to leave out;
+        // a group ignored or skipped later gets its digest then.
+        if (!leaveOut.isEmpty())
+            o.leaveOut = [leaveOut](const QByteArray& digest) { return leaveOut.contains(digest); };
+        ScanState* s = state.get();
+        o.filesFound = [self, gen, s](qint64 n) {
+            qint64 seen = s->found.load();
+            while (seen < n && !s->found.compare_exchange_weak(seen, n)) {
+            }
+            if (s->foundPosted.exchange(true))
+                return;
+            post(self, gen, [s](DuplicateService* d) {
+                s->foundPosted = false;
+                d->setStatusMessage(QStringLiteral("Found %1 files...").arg(s->found.load()));
+            });
+        };
+        o.comparing = [self, gen, s](int buckets) {
+            s->buckets = buckets;
+            post(self, gen, [](DuplicateService* d) { d->setStatusMessage(QStringLiteral("Comparing files...")); });
+        };
+        o.bucketDone = [self, gen, s](int done, int) {
+            int seen = s->bucketsDone.load();
+            while (seen < done && !s->bucketsDone.compare_exchange_weak(seen, done)) {
+            }
+            if (s->progressPosted.exchange(true))
+                return;
+            post(self, gen, [s](DuplicateService* d) {
+                s->progressPosted = false;
+                d->setScanProgress(double(s->bucketsDone.load()) / std::max(1, s->buckets.load()));
+            });
+        };
+        const DuplicateEngine::Result result = DuplicateEngine::find(folder, o);
+        if (result.cancelled)
+            return;
+        post(self, gen, [](DuplicateService* d) { d->setStatusMessage(QStringLiteral("Building results...")); });
+
+        QList<DuplicateGroup> groups;
+        groups.reserve(qsizetype(result.groups.size()));
+        for (const DuplicateEngine::Group& g : result.groups) {
+            DuplicateGroup group;
+            group.fileHash = QString::fromLatin1(DuplicateEngine::Result::hex(g));
+            group.size = g.size;
+            for (quint32 i = g.first; i < g.first + g.count; ++i) {
+                const DuplicateEngine::Copy& c = result.copies[i];
+                DuplicateFile f;
+                f.path = Paths::fromNative(result.path(c));
+                f.size = g.size;
+                f.modificationDate = QDateTime::fromMSecsSinceEpoch(c.modifiedNs / 1'000'000);
+                f.linkCount = c.linkCount;
+                group.files << f;
+            }
+            groups << group;
+        }
+        post(self, gen, [groups = std::move(groups)](DuplicateService* d) mutable { d->finishScan(std::move(groups)); });
+    });
+}
+
+void DuplicateService::finishScan(QList<DuplicateGroup> groups)
+{
+    m_scan.reset();
+    setGroups(std::move(groups));
+    m_dismissed.clear();
+    setIsScanning(false);
+    setStatusMessage(finalStatus());
+    emit scanFinished();
+}
+
+QString DuplicateService::finalStatus() const
+{
+    QString text = m_groups.isEmpty() ? QStringLiteral("No duplicates found")
+                                      : QStringLiteral("Found %1 duplicate groups").arg(m_groups.size());
+    if (!m_ignored.isEmpty())
+        text += QStringLiteral(" (%1 ignored)").arg(m_ignored.size());
+    return text;
+}
+
+QList<DuplicateGroup> DuplicateService::demoGroups(const QDateTime& now)
+{
+    struct Row {
+        const char* hash;
+        qint64 size;
+        QList<std::pair<const char*, int>> files;   // path, age in days
+    };
+    const QList<Row> rows = {
+        {"abc123", 2'500'000,
+         {{"/Users/creator/Documents/Resume_Final.pdf", 30},
+          {"/Users/creator/Desktop/Resume_Final.pdf", 5},
+          {"/Users/creator/Downloads/Resume_Final.pdf", 60}}},
+        {"def456", 8'500'000,
+         {{"/Users/creator/Pictures/Vacation_2024.jpg", 90}, {"/Users/creator/Desktop/Vacation_2024.jpg", 10}}},
+        {"ghi789", 450'000'000,
+         {{"/Users/creator/Downloads/Project_Backup.zip", 120},
+          {"/Users/creator/Documents/Old/Project_Backup.zip", 200}}},
+        {"jkl012", 85'000'000,
+         {{"/Users/creator/Music/Podcast_Episode_12.mp3", 45}, {"/Users/creator/Downloads/Podcast_Episode_12.mp3", 50}}},
+    };
+    QList<DuplicateGroup> out;
+    for (const Row& r : rows) {
+        DuplicateGroup g;
+        g.fileHash = QString::fromLatin1(r.hash);
+        g.size = r.size;
+        for (const auto& [path, days] : r.files) {
+            DuplicateFile f;
+            f.path = QString::fromUtf8(path);
+            f.size = r.size;
+            f.modificationDate = now.addSecs(-qint64(days) * 86'400);
+            g.files << f;
+        }
+        out << g;
+    }
+    return out;
+}
+
+// Trashing
+
+TrashOutcome DuplicateService::trashFiles(const QList<DuplicateFile>& files, const QString& action)
+{
+    TrashOutcome outcome;
+    if (!DemoSafe::allowDestructiveAction(action)) {
+        outcome.refused = true;
+        return outcome;
+    }
+    QSet<QUuid> gone;   // copies that leave the list
+    for (const DuplicateFile& f : files) {
+        // Another link to the same data keeps it on the disk.
+        const qint64 freed = bytesFreedByRemoving(f.path, f.size);
+        const auto moved = Trash::moveToTrash(f.path);
+        if (!moved.ok()) {
+            Console::line(QStringLiteral("Failed to trash ") + f.path + QStringLiteral(": ") + moved.error());
+            outcome.failures << TrashFailure{fileNameOf(f.path), moved.error()};
+            // A copy that is no longer there leaves the list too.
+            struct stat st;
+            if (::lstat(Paths::toNative(f.path).constData(), &st) != 0 && errno == ENOENT)
+                gone.insert(f.id);
+            continue;
+        }
+        ++outcome.trashed;
+        gone.insert(f.id);
+        QTimer::singleShot(0, &SessionStatsService::shared(),
+                           [freed] { SessionStatsService::shared().recordFileTrashed(freed); });
+    }
+    if (gone.isEmpty())
+        return outcome;
+    // Groups that lost a copy are rebuilt (with a new id) without it; a
+    // group left with fewer than two copies goes.
+    QList<DuplicateGroup> next;
+    for (const DuplicateGroup& g : std::as_const(m_groups)) {
+        const bool touched = std::any_of(g.files.begin(), g.files.end(), [&](const DuplicateFile& f) { return gone.contains(f.id); });
+        if (!touched) {
+            next << g;
+            continue;
+        }
+        DuplicateGroup rebuilt;
+        rebuilt.fileHash = g.fileHash;
+        rebuilt.size = g.size;
+        for (const DuplicateFile& f : g.files) {
+            if (!gone.contains(f.id))
+                rebuilt.files << f;
+        }
+        if (rebuilt.files.size() >= 2)
+            next << rebuilt;
+    }
+    setGroups(std::move(next));
+    return outcome;
+}
+
+void DuplicateService::removeGroup(const QUuid& id)
+{
+    QList<DuplicateGroup> rest = m_groups;
+    rest.removeIf([&](const DuplicateGroup& g) { return g.id == id; });
+    setGroups(std::move(rest));
+}
+
+TrashOutcome DuplicateService::deleteFile(const DuplicateFile& file)
+{
+    TrashOutcome outcome = trashFiles({file}, QStringLiteral("Delete Duplicate"));
+    if (outcome.trashed > 0) {
+        // Deleting one copy renews every group, as the card list expects.
+        QList<DuplicateGroup> renewed = m_groups;
+        for (DuplicateGroup& g : renewed)
+            g.id = QUuid::createUuid();
+        setGroups(std::move(renewed));
+    }
+    return outcome;
+}
+
+TrashOutcome DuplicateService::keepNewest(const DuplicateGroup& group)
+{
+    const QList<DuplicateFile> older = group.files.mid(1);
+    TrashOutcome outcome = trashFiles(older, QStringLiteral("Delete Old Duplicates"));
+    if (!outcome.refused && outcome.failures.isEmpty())
+        removeGroup(group.id);
+    return outcome;
+}
+
+TrashOutcome DuplicateService::deleteAll(const DuplicateGroup& group)
+{
+    TrashOutcome outcome = trashFiles(group.files, QStringLiteral("Delete All Duplicates"));
+    if (!outcome.refused && outcome.failures.isEmpty())
+        removeGroup(group.id);
+    return outcome;
+}
+
+// Ignore list and skips
+
+QString DuplicateService::digestOf(const DuplicateGroup& group)
+{
+    if (!group.fileHash.isEmpty())
+        return group.fileHash;
+    // The copies hold the same bytes: any one that can still be read will do.
+    for (const DuplicateFile& f : group.files) {
+        const QByteArray digest = DuplicateEngine::partialDigest(f.path);
+        if (!digest.isEmpty())
+            return QString::fromLatin1(digest);
+    }
+    return {};
+}
+
+void DuplicateService::ignoreGroup(const DuplicateGroup& group)
+{
+    const QString digest = digestOf(group);
+    if (!digest.isEmpty())
+        m_ignored.insert(digest, group.files.isEmpty() ? QStringLiteral("Unknown") : fileNameOf(group.files.first().path));
+    removeGroup(group.id);
+    emit ignoredHashesChanged();
+    saveIgnoredHashes();
+}
+
+void DuplicateService::dismissGroup(const DuplicateGroup& group)
+{
+    const QString digest = digestOf(group);
+    if (!digest.isEmpty())
+        m_dismissed.insert(digest);
+    removeGroup(group.id);
+}
+
+void DuplicateService::unignoreHash(const QString& hash)
+{
+    if (m_ignored.remove(hash) > 0)
+        emit ignoredHashesChanged();
+    saveIgnoredHashes();
+}
+
+void DuplicateService::clearAllIgnored()
+{
+    const bool had = !m_ignored.isEmpty();
+    m_ignored.clear();
+    if (had)
+        emit ignoredHashesChanged();
+    saveIgnoredHashes();
+}
+
+QList<IgnoredItem> DuplicateService::ignoredItems() const
+{
+    QList<IgnoredItem> items;
+    for (auto it = m_ignored.constBegin(); it != m_ignored.constEnd(); ++it)
+        items << IgnoredItem{it.key(), it.value()};
+    // Plain character codes; equal names fall back on the digest, a fixed order.
+    std::sort(items.begin(), items.end(), [](const IgnoredItem& a, const IgnoredItem& b) {
+        return a.filename != b.filename ? a.filename < b.filename : a.hash < b.hash;
+    });
+    return items;
+}
+
+QVariantList DuplicateService::ignoredItemsVariant() const
+{
+    QVariantList out;
+    for (const IgnoredItem& i : ignoredItems())
+        out << QVariantMap{{QStringLiteral("hash"), i.hash}, {QStringLiteral("filename"), i.filename}};
+    return out;
+}
+
+qint64 DuplicateService::totalWastedSpace() const
+{
+    qint64 total = 0;
+    for (const DuplicateGroup& g : m_groups)
+        total += g.wastedSpace();
+    return total;
+}
+
+QString DuplicateService::totalWastedSpaceFormatted() const { return ByteFormat::file(totalWastedSpace()); }
+
+QString DuplicateService::ignoredHashesPath() { return Paths::join(Paths::dataFolder(), ignoreFileName); }
+
+void DuplicateService::loadIgnoredHashes()
+{
+    const QString path = ignoredHashesPath();
+    QFile f(path);
+    if (!f.exists())
+        return;
+    QString error;
+    if (!f.open(QIODevice::ReadOnly)) {
+        error = f.errorString();
+    } else {
+        QJsonParseError parse;
+        const QJsonDocument doc = QJsonDocument::fromJson(f.readAll(), &parse);
+        f.close();
+        if (parse.error != QJsonParseError::NoError) {
+            error = parse.errorString();
+        } else if (!doc.isObject()) {
+            error = QStringLiteral("not a JSON object");
+        } else {
+            QHash<QString, QString> read;
+            const QJsonObject o = doc.object();
+            for (auto it = o.constBegin(); it != o.constEnd() && error.isEmpty(); ++it) {
+                if (!it.value().isString())
+                    error = QStringLiteral("the entry for “%1” is not a file name").arg(it.key());
+                read.insert(it.key(), it.value().toString());
+            }
+            if (error.isEmpty()) {
+                m_ignored = read;
+                return;
+            }
+        }
+    }
+    // A list the user built up over time is never overwritten unseen: it is
+    // kept beside the new one and the user is told.
+    const QString aside = DataFiles::setAsideUnreadable(path);
+    if (aside.isEmpty()) {
+        m_saveBlocked = true;
+        m_ignoreListWarning = QStringLiteral("The list of ignored duplicates at %1 could not be read (%2) and could not "
+                                             "be set aside, so it will not be changed. Groups you ignore now are "
+                                             "remembered only until Kestrelvault quits.")
+                                  .arg(path, error);
+    } else {
+        m_ignoreListWarning = QStringLiteral("The list of ignored duplicates could not be read (%1). It was kept as "
+                                             "“%2” in %3, and a new list was started.")
+                                  .arg(error, QFileInfo(aside).fileName(), QFileInfo(aside).absolutePath());
+    }
+    Console::line(QStringLiteral("DuplicateService: ") + m_ignoreListWarning);
+}
+
+void DuplicateService::saveIgnoredHashes()
+{
+    if (m_saveBlocked) {
+        Console::line(QStringLiteral("Failed to save ignored hashes: the earlier list could not be read and is kept "
+                                     "unchanged."));
+        return;
+    }
+    QJsonObject o;
+    for (auto it = m_ignored.constBegin(); it != m_ignored.constEnd(); ++it)
+        o.insert(it.key(), it.value());
+    QString error;
+    if (Paths::ensureDataFolder().isEmpty()) {
+        error = QStringLiteral("the folder %1 could not be created").arg(Paths::dataFolder());
+    } else if (const auto written = SafeFile::writeWhole(ignoredHashesPath(), QJsonDocument(o).toJson(QJsonDocument::Compact));
+               !written.ok()) {
+        error = written.error();
+    }
+    if (!error.isEmpty())
+        Console::line(QStringLiteral("Failed to save ignored hashes: ") + error);
+}
+
+} // namespace kv

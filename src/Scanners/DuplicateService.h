@@ -1,0 +1,154 @@
+#pragma once
+
+#include "Scanners/TrashReport.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QUuid>
+#include <QVariantList>
+#include <atomic>
+#include <memory>
+#include <optional>
+
+namespace kv {
+
+// One copy of a duplicated file. Copies are equal when their paths are.
+struct DuplicateFile {
+    QUuid id = QUuid::createUuid();
+    QString path;
+    qint64 size = 0;
+    std::optional<QDateTime> modificationDate;
+    qint64 linkCount = 1;
+    bool operator==(const DuplicateFile& o) const { return path == o.path; }
+};
+
+// One set of copies with the same content, newest first.
+struct DuplicateGroup {
+    QUuid id = QUuid::createUuid();
+    QList<DuplicateFile> files;
+    // The partial digest (64 hex digits; short fixed texts in demo groups).
+    // Empty when the scan had no ignored or skipped groups to leave out: it
+    // is worked out when the group is ignored or skipped.
+    QString fileHash;
+    qint64 size = 0;    // of one copy
+    qint64 wastedSpace() const { return files.isEmpty() ? 0 : size * (files.size() - 1); }
+};
+
+struct IgnoredItem {
+    QString hash;
+    QString filename;
+};
+
+// The duplicate finder's engine for the screens: scans a folder off the
+// main thread (DuplicateEngine), publishes progress and the groups, trashes
+// copies, and keeps the ignore list in "ignored_duplicates.json" and the
+// list of groups skipped for the next scan. One process-wide instance is
+// shared by the Duplicate Finder, the Big Files screen and the settings.
+class DuplicateService : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool isScanning READ isScanning NOTIFY isScanningChanged)
+    Q_PROPERTY(double scanProgress READ scanProgress NOTIFY scanProgressChanged)
+    Q_PROPERTY(QString statusMessage READ statusMessage NOTIFY statusMessageChanged)
+    Q_PROPERTY(bool showDeveloperFiles READ showDeveloperFiles WRITE setShowDeveloperFiles NOTIFY
+                   showDeveloperFilesChanged)
+    Q_PROPERTY(int groupCount READ groupCount NOTIFY duplicateGroupsChanged)
+    Q_PROPERTY(QString totalWastedSpaceFormatted READ totalWastedSpaceFormatted NOTIFY duplicateGroupsChanged)
+    Q_PROPERTY(int ignoredCount READ ignoredCount NOTIFY ignoredHashesChanged)
+    Q_PROPERTY(QVariantList ignoredItems READ ignoredItemsVariant NOTIFY ignoredHashesChanged)
+    Q_PROPERTY(QString ignoreListWarning READ ignoreListWarning NOTIFY ignoreListWarningChanged)
+public:
+    static DuplicateService& shared();
+    explicit DuplicateService(QObject* parent = nullptr);
+    ~DuplicateService() override;
+
+    const QList<DuplicateGroup>& duplicateGroups() const { return m_groups; }
+    int groupCount() const { return int(m_groups.size()); }
+    bool isScanning() const { return m_isScanning; }
+    double scanProgress() const { return m_scanProgress; }
+    QString statusMessage() const { return m_statusMessage; }
+    bool showDeveloperFiles() const { return m_showDeveloperFiles; }
+    void setShowDeveloperFiles(bool on);
+    const QHash<QString, QString>& ignoredHashes() const { return m_ignored; }
+    const QSet<QString>& dismissedHashes() const { return m_dismissed; }
+    QString ignoreListWarning() const { return m_ignoreListWarning; }
+    Q_INVOKABLE void clearIgnoreListWarning();
+
+    // Starts a scan of `folder` for files of at least `minSize` bytes; a scan
+    // still running is stopped and its results are dropped. With demo data
+    // shown, answers with the four demo groups after a short pause.
+    Q_INVOKABLE void scanForDuplicates(const QString& folder, qint64 minSize);
+
+    // Trashing, each behind the demo guard. Every file is tried; the groups
+    // then lose the copies that went, and a group left with fewer than two
+    // copies goes. The outcome names what failed.
+    TrashOutcome deleteFile(const DuplicateFile& file);
+    TrashOutcome keepNewest(const DuplicateGroup& group);
+    TrashOutcome deleteAll(const DuplicateGroup& group);
+
+    void ignoreGroup(const DuplicateGroup& group);
+    void dismissGroup(const DuplicateGroup& group);
+    Q_INVOKABLE void unignoreHash(const QString& hash);
+    Q_INVOKABLE void clearAllIgnored();
+
+    QList<IgnoredItem> ignoredItems() const;
+    QVariantList ignoredItemsVariant() const;
+    int ignoredCount() const { return int(m_ignored.size()); }
+    qint64 totalWastedSpace() const;
+    QString totalWastedSpaceFormatted() const;
+
+    // Where the ignore list is kept (resolved on every call).
+    static QString ignoredHashesPath();
+    // The group's digest, worked out from a copy when the scan left it empty;
+    // empty when no copy can be read any more.
+    static QString digestOf(const DuplicateGroup& group);
+    // The groups of a demo answer, dated from `now`.
+    static QList<DuplicateGroup> demoGroups(const QDateTime& now);
+
+    // The demo answer's pause (tests shorten it).
+    int demoPauseMs = 800;
+
+signals:
+    void duplicateGroupsChanged();
+    void isScanningChanged();
+    void scanProgressChanged();
+    void statusMessageChanged();
+    void showDeveloperFilesChanged();
+    void ignoredHashesChanged();
+    void ignoreListWarningChanged();
+    // A scan published its result (tests wait for it).
+    void scanFinished();
+
+private:
+    struct ScanState;
+    void setGroups(QList<DuplicateGroup> groups);
+    void setIsScanning(bool on);
+    void setScanProgress(double p);
+    void setStatusMessage(const QString& text);
+    void stopScan();
+    void finishScan(QList<DuplicateGroup> groups);
+    template <typename F>
+    static void post(QPointer<DuplicateService> service, quint64 generation, F f);
+    QString finalStatus() const;
+    TrashOutcome trashFiles(const QList<DuplicateFile>& files, const QString& action);
+    void removeGroup(const QUuid& id);
+    void loadIgnoredHashes();
+    void saveIgnoredHashes();
+
+    QList<DuplicateGroup> m_groups;
+    bool m_isScanning = false;
+    double m_scanProgress = 0;
+    QString m_statusMessage;
+    bool m_showDeveloperFiles = false;
+    QHash<QString, QString> m_ignored;
+    QSet<QString> m_dismissed;
+    QString m_ignoreListWarning;
+    bool m_saveBlocked = false;
+    std::shared_ptr<ScanState> m_scan;
+    quint64 m_generation = 0;
+};
+
+} // namespace kv

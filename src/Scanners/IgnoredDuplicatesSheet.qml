@@ -1,0 +1,118 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Kestrelvault
+import Kestrelvault.Core
+
+// The groups marked "Ignore", by the name of a file of theirs, each of which
+// can be taken off the list, or all at once.
+Popup {
+    id: sheet
+    objectName: "ignoredDuplicatesSheet"
+    parent: Overlay.overlay
+    anchors.centerIn: parent
+    width: 450
+    height: 350
+    modal: true
+    focus: true
+    padding: 0
+    closePolicy: Popup.CloseOnEscape
+
+    readonly property var items: DuplicateService.ignoredItems
+
+    background: Rectangle { color: Theme.alertBackground; radius: 12; border.color: Theme.withAlpha(Theme.white, 0.1) }
+
+    contentItem: ColumnLayout {
+        spacing: 0
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.margins: 16
+            spacing: 10
+            Text { text: "Ignored Duplicates"; color: Theme.white; font: Theme.font(Theme.title3Size, Font.Bold) }
+            Item { Layout.fillWidth: true }
+            AppButton {
+                objectName: "clearAllButton"
+                visible: sheet.items.length > 0
+                style: "plain"
+                tint: Theme.destructiveText
+                text: "Clear All"
+                onClicked: DuplicateService.clearAllIgnored()
+            }
+            SymbolButton {
+                objectName: "closeButton"
+                symbol: "xmark.circle.fill"
+                tint: Theme.gray
+                size: Theme.title3Size + 3
+                onClicked: sheet.close()
+            }
+        }
+
+        ListView {
+            objectName: "ignoredList"
+            visible: sheet.items.length > 0
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            Layout.leftMargin: 16
+            Layout.rightMargin: 16
+            clip: true
+            spacing: 4
+            model: sheet.items
+            ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+            delegate: Rectangle {
+                required property var modelData
+                width: ListView.view.width
+                implicitHeight: ignoredRow.implicitHeight + 14
+                radius: 6
+                color: Theme.withAlpha(Theme.gray, 0.1)
+                objectName: "ignoredRow"
+                RowLayout {
+                    id: ignoredRow
+                    anchors.fill: parent
+                    anchors.leftMargin: 10
+                    anchors.rightMargin: 10
+                    spacing: 8
+                    SymbolIcon { name: "doc.on.doc.fill"; color: Theme.gray; size: 14 }
+                    Text {
+                        Layout.fillWidth: true
+                        text: modelData.filename
+                        color: Theme.white
+                        elide: Text.ElideMiddle
+                        maximumLineCount: 1
+                        font: Theme.font(Theme.bodySize)
+                    }
+                    AppButton {
+                        objectName: "unignoreButton"
+                        style: "plain"
+                        small: true
+                        // The row's gray strip needs a lighter blue to read.
+                        tint: Qt.lighter(Theme.blue, 1.4)
+                        text: "Un-ignore"
+                        onClicked: DuplicateService.unignoreHash(modelData.hash)
+                    }
+                }
+            }
+        }
+        Text {
+            visible: sheet.items.length > 0
+            Layout.leftMargin: 16
+            Layout.topMargin: 8
+            Layout.bottomMargin: 14
+            text: "Un-ignore items and rescan to see them again"
+            color: Theme.secondaryText
+            font: Theme.font(Theme.captionSize)
+        }
+
+        ColumnLayout {
+            objectName: "emptyIgnoredState"
+            visible: sheet.items.length === 0
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            spacing: 10
+            Item { Layout.fillHeight: true }
+            SymbolIcon { Layout.alignment: Qt.AlignHCenter; name: "eye.slash"; color: Theme.gray; size: 48 }
+            Text { Layout.alignment: Qt.AlignHCenter; text: "No ignored duplicates"; color: Theme.gray; font: Theme.font(Theme.bodySize) }
+            Text { Layout.alignment: Qt.AlignHCenter; text: "When you ignore a duplicate group, it will appear here"; color: Theme.secondaryText; font: Theme.font(Theme.captionSize) }
+            Item { Layout.fillHeight: true }
+        }
+    }
+}

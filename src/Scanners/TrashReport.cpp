@@ -1,0 +1,41 @@
+#include "Scanners/TrashReport.h"
+
+#include "Platform/Paths.h"
+
+
+#include <sys/stat.h>
+
+namespace kv {
+
+std::optional<TrashAlert> trashAlert(const TrashOutcome& outcome)
+{
+    const auto& failures = outcome.failures;
+    if (failures.isEmpty())
+        return std::nullopt;
+    if (outcome.trashed == 0) {
+        return TrashAlert{QStringLiteral("Cannot Delete Files"),
+                          QStringLiteral("None of the %1 files could be deleted.\n\nReason: %2\n\nTip: These may "
+                                         "require admin rights.")
+                              .arg(failures.size())
+                              .arg(failures.first().reason)};
+    }
+    QStringList lines;
+    for (qsizetype i = 0; i < failures.size() && i < 5; ++i)
+        lines << QStringLiteral("• ") + failures[i].name + QStringLiteral(": ") + failures[i].reason;
+    QString message = QStringLiteral("Deleted %1 files, but %2 failed:\n\n").arg(outcome.trashed).arg(failures.size()) +
+                      lines.join(QLatin1Char('\n'));
+    if (failures.size() > 5)
+        message += QStringLiteral("\n...and %1 more").arg(failures.size() - 5);
+    message += QStringLiteral("\n\nTip: Some files require admin rights. Try deleting via Finder or Terminal.");
+    return TrashAlert{QStringLiteral("Some Files Couldn't Be Deleted"), message};
+}
+
+qint64 bytesFreedByRemoving(const QString& path, qint64 size)
+{
+    struct stat st;
+    if (::lstat(Paths::toNative(path).constData(), &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink > 1)
+        return 0;
+    return size;
+}
+
+} // namespace kv

@@ -1,0 +1,289 @@
+#include "App/SessionStatsService.h"
+#include "Demo/DemoDataService.h"
+#include "Platform/NotificationCenter.h"
+#include "Platform/Paths.h"
+#include "Platform/UserDefaults.h"
+#include "Scanners/DuplicateEngine.h"
+#include "Scanners/DuplicateService.h"
+#include "ScannerFixture.h"
+#include "support/QmlTestSupport.h"
+
+#include <QDir>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+using namespace kv;
+
+namespace {
+
+QStringList namesOf(const DuplicateGroup& g)
+{
+    QStringList out;
+    for (const DuplicateFile& f : g.files)
+        out << f.path.mid(f.path.lastIndexOf('/') + 1);
+    return out;
+}
+
+class DuplicateServiceTest : public ::testing::Test {
+protected:
+    kvtest::TempHome home;
+    QString root;
+    void SetUp() override
+    {
+        root = home.mkdir("scan");
+        SessionStatsService::shared().resetSession();
+    }
+    void TearDown() override { UserDefaults::standard().setValue(DemoKeys::demoModeTypeRaw, QStringLiteral("off")); }
+    QString put(const QString& relative, const QByteArray& content, double daysOld = 1)
+    {
+        const QString p = home.writeFile("scan/" + relative, content);
+        kvtest::setAge(p, daysOld);
+        return p;
+    }
+    // Scans and waits for the result.
+    void scan(DuplicateService& s, qint64 minSize = 1)
+    {
+        QSignalSpy done(&s, &DuplicateService::scanFinished);
+        s.scanForDuplicates(root, minSize);
+        ASSERT_TRUE(done.wait(10000));
+    }
+};
+
+TEST_F(DuplicateServiceTest, StatusTextsAndProgressOfAScan)
+{
+    for (int i = 0; i < 250; ++i)
+        put(QStringLiteral("f/%1").arg(i), kvtest::patterned(2000 + i, quint32(i)));   // no size shared
+    put("pair/a.txt", QByteArray(4000, 'a'));
+    put("pair/b.txt", QByteArray(4000, 'a'));
+    DuplicateService s;
+    QStringList texts;
+    QList<double> progress;
+    QObject::connect(&s, &DuplicateService::statusMessageChanged, [&] { texts << s.statusMessage(); });
+    QObject::connect(&s, &DuplicateService::scanProgressChanged, [&] { progress << s.scanProgress(); });
+    scan(s);
+
+    ASSERT_GE(texts.size(), 4);
+    EXPECT_EQ(texts.first(), "Finding files...");
+    EXPECT_EQ(texts.mid(texts.size() - 3), QStringList({"Comparing files...", "Building results...", "Found 1 duplicate groups"}));
+    // Counts between them come in hundreds, the last one 200 (252 files).
+    const QStringList counts = texts.mid(1, texts.size() - 4);
+    ASSERT_FALSE(counts.isEmpty());
+    EXPECT_EQ(counts.last(), "Found 200 files...");
+    for (const QString& t : counts)
+        EXPECT_TRUE(t == "Found 100 files..." || t == "Found 200 files...") << t.toStdString();
+    EXPECT_EQ(progress, QList<double>({1.0}));
+    EXPECT_FALSE(s.isScanning());
+    ASSERT_EQ(s.duplicateGroups().size(), 1);
+    EXPECT_EQ(s.duplicateGroups()[0].wastedSpace(), 4000);
+}
+
+TEST_F(DuplicateServiceTest, NothingSharedAndTheIgnoredSuffix)
+{
+    put("a", QByteArray(10, 'a'));
+    put("b", QByteArray(11, 'a'));
+    home.writeFile(".local/share/Kestrelvault/ignored_duplicates.json", R"({"ffff":"old.bin"})");
+    DuplicateService s;
+    QSignalSpy progress(&s, &DuplicateService::scanProgressChanged);
+    scan(s);
+    EXPECT_EQ(s.statusMessage(), "No duplicates found (1 ignored)");
+    EXPECT_EQ(s.scanProgress(), 0.0);
+    EXPECT_EQ(progress.count(), 0);
+}
+
+TEST_F(DuplicateServiceTest, IgnoredGroupsStayOutAcrossLaunchesAndSkipsForOneScan)
+{
+    put("x/one.bin", QByteArray(3000, 'x'), 2);
+    put("x/two.bin", QByteArray(3000, 'x'), 1);
+    put("y/one.jpg", QByteArray(5000, 'y'));
+    put("y/two.jpg", QByteArray(5000, 'y'));
+    {
+        DuplicateService s;
+        scan(s);
+        ASSERT_EQ(s.duplicateGroups().size(), 2);
+        const DuplicateGroup x = s.duplicateGroups()[1];
+        EXPECT_TRUE(x.fileHash.isEmpty());   // worked out only when needed
+        s.ignoreGroup(x);
+        EXPECT_EQ(s.duplicateGroups().size(), 1);
+        EXPECT_EQ(s.ignoredHashes().value(DuplicateEngine::partialDigest(root + "/x/one.bin")), "two.bin");
+    }
+    DuplicateService next;   // a new launch reads the file
+    EXPECT_EQ(next.ignoredCount(), 1);
+    scan(next);
+    ASSERT_EQ(next.duplicateGroups().size(), 1);
+    EXPECT_EQ(next.statusMessage(), "Found 1 duplicate groups (1 ignored)");
+    EXPECT_FALSE(next.duplicateGroups()[0].fileHash.isEmpty());   // there was something to leave out
+
+    next.dismissGroup(next.duplicateGroups()[0]);
+    EXPECT_TRUE(next.duplicateGroups().isEmpty());
+    scan(next);
+    EXPECT_TRUE(next.duplicateGroups().isEmpty());   // skipped once
+    scan(next);
+    EXPECT_EQ(next.duplicateGroups().size(), 1);     // and back
+
+    next.clearAllIgnored();
+    QFile f(DuplicateService::ignoredHashesPath());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), "{}");
+}
+
+TEST_F(DuplicateServiceTest, IgnoredListIsSortedByNameInCharacterOrder)
+{
+    home.writeFile(".local/share/Kestrelvault/ignored_duplicates.json",
+                   R"({"h1":"apple.jpg","h2":"Zebra.jpg","h3":"apple.jpg","h4":"10.txt"})");
+    DuplicateService s;
+    QStringList order;
+    for (const IgnoredItem& i : s.ignoredItems())
+        order << i.filename + "/" + i.hash;
+    EXPECT_EQ(order, QStringList({"10.txt/h4", "Zebra.jpg/h2", "apple.jpg/h1", "apple.jpg/h3"}));
+    s.unignoreHash("h1");
+    s.unignoreHash("not-there");
+    EXPECT_EQ(s.ignoredCount(), 3);
+    DuplicateService reread;
+    EXPECT_FALSE(reread.ignoredHashes().contains("h1"));
+}
+
+TEST_F(DuplicateServiceTest, AnUnreadableIgnoreFileIsSetAsideNotOverwritten)
+{
+    const QString path = home.writeFile(".local/share/Kestrelvault/ignored_duplicates.json", "{\"h1\": \"a.jpg\",");
+    DuplicateService s;
+    EXPECT_EQ(s.ignoredCount(), 0);
+    EXPECT_FALSE(s.ignoreListWarning().isEmpty());
+    const QStringList aside = QDir(QFileInfo(path).absolutePath()).entryList({"ignored_duplicates.unreadable-*.json"});
+    ASSERT_EQ(aside.size(), 1);
+    QFile kept(QFileInfo(path).absolutePath() + "/" + aside[0]);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), "{\"h1\": \"a.jpg\",");   // the user's list, untouched
+
+    put("a", QByteArray(100, 'a'));
+    put("b", QByteArray(100, 'a'));
+    scan(s);
+    s.ignoreGroup(s.duplicateGroups()[0]);
+    QFile fresh(path);
+    ASSERT_TRUE(fresh.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QJsonDocument::fromJson(fresh.readAll()).object().size(), 1);
+}
+
+TEST_F(DuplicateServiceTest, TrashingCopiesCountsThemAndReportsWhatFailed)
+{
+    for (const char* f : {"three/a", "three/b", "three/c"})
+        put(f, QByteArray(7000, 't'));
+    put("two/a", QByteArray(9000, 'w'));
+    put("two/b", QByteArray(9000, 'w'));
+    DuplicateService s;
+    scan(s);
+    ASSERT_EQ(s.duplicateGroups().size(), 2);
+    const DuplicateGroup three = s.duplicateGroups()[0];   // 14,000 bytes wasted before 9,000
+    const QUuid twoId = s.duplicateGroups()[1].id;
+    ASSERT_EQ(three.files.size(), 3);
+
+    // One copy of three: the group stays with two, and every group is renewed.
+    TrashOutcome out = s.deleteFile(three.files[2]);
+    EXPECT_EQ(out.trashed, 1);
+    ASSERT_EQ(s.duplicateGroups().size(), 2);
+    EXPECT_NE(s.duplicateGroups()[1].id, twoId);
+    EXPECT_EQ(s.duplicateGroups()[0].files.size(), 2);
+
+    // All of a group whose second copy has gone meanwhile: the others go,
+    // the failure is named, and the list no longer shows what went.
+    const DuplicateGroup two = s.duplicateGroups()[1];
+    ASSERT_TRUE(QFile::remove(two.files[1].path));
+    out = s.deleteAll(two);
+    EXPECT_EQ(out.trashed, 1);
+    ASSERT_EQ(out.failures.size(), 1);
+    EXPECT_EQ(out.failures[0].name, namesOf(two)[1]);
+    EXPECT_EQ(s.duplicateGroups().size(), 1);
+    const auto alert = trashAlert(out);
+    ASSERT_TRUE(alert.has_value());
+    EXPECT_EQ(alert->title, "Some Files Couldn't Be Deleted");
+    EXPECT_TRUE(alert->message.startsWith("Deleted 1 files, but 1 failed:\n\n• " + namesOf(two)[1] + ": "));
+
+    s.keepNewest(s.duplicateGroups()[0]);
+    EXPECT_TRUE(s.duplicateGroups().isEmpty());
+    QCoreApplication::processEvents();   // the statistics are recorded right after
+    EXPECT_EQ(SessionStatsService::shared().filesDeleted(), 3);
+    EXPECT_EQ(SessionStatsService::shared().bytesFreed(), 7000 + 9000 + 7000);
+}
+
+TEST_F(DuplicateServiceTest, AHardLinkedCopyFreesNothing)
+{
+    const QString a = put("a", QByteArray(6000, 'h'));
+    put("b", QByteArray(6000, 'h'));
+    ASSERT_EQ(::link(QFile::encodeName(a).constData(), QFile::encodeName(home.path() + "/outside-link").constData()), 0);
+    DuplicateService s;
+    scan(s);
+    ASSERT_EQ(s.duplicateGroups().size(), 1);
+    for (const DuplicateFile& f : s.duplicateGroups()[0].files)
+        EXPECT_EQ(f.linkCount, f.path == a ? 2 : 1);
+    s.deleteAll(s.duplicateGroups()[0]);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(SessionStatsService::shared().filesDeleted(), 2);
+    EXPECT_EQ(SessionStatsService::shared().bytesFreed(), 6000);
+}
+
+TEST(TrashReport, MessagesOfAFailedBatch)
+{
+    TrashOutcome none;
+    for (int i = 1; i <= 3; ++i)
+        none.failures << TrashFailure{QStringLiteral("f%1").arg(i), QStringLiteral("Permission denied")};
+    const auto allFailed = trashAlert(none);
+    ASSERT_TRUE(allFailed);
+    EXPECT_EQ(allFailed->title, "Cannot Delete Files");
+    EXPECT_EQ(allFailed->message,
+              "None of the 3 files could be deleted.\n\nReason: Permission denied\n\nTip: These may require admin rights.");
+
+    TrashOutcome some;
+    some.trashed = 1;
+    for (int i = 1; i <= 6; ++i)
+        some.failures << TrashFailure{QStringLiteral("f%1").arg(i), QStringLiteral("r%1").arg(i)};
+    EXPECT_EQ(trashAlert(some)->message,
+              "Deleted 1 files, but 6 failed:\n\n• f1: r1\n• f2: r2\n• f3: r3\n• f4: r4\n• f5: r5\n...and 1 more"
+              "\n\nTip: Some files require admin rights. Try deleting via Finder or Terminal.");
+    EXPECT_FALSE(trashAlert(TrashOutcome{2, {}, false}).has_value());
+}
+
+TEST_F(DuplicateServiceTest, DemoDataAnswersAndRefusesTrashing)
+{
+    DemoDataService::shared().setDemoModeType("silicon");
+    DuplicateService s;
+    s.demoPauseMs = 10;
+    scan(s);
+    ASSERT_EQ(s.duplicateGroups().size(), 4);
+    EXPECT_EQ(s.statusMessage(), "Found 4 duplicate groups");
+    EXPECT_EQ(s.duplicateGroups()[0].fileHash, "abc123");
+    EXPECT_EQ(namesOf(s.duplicateGroups()[0]).size(), 3);
+    EXPECT_TRUE(s.duplicateGroups()[0].files[0].path.startsWith("/Users/creator/Documents/"));   // table order, not by date
+    EXPECT_EQ(s.totalWastedSpace(), 548'500'000);
+    EXPECT_EQ(s.totalWastedSpaceFormatted(), "548.5 MB");
+
+    const TrashOutcome refused = s.deleteAll(s.duplicateGroups()[0]);
+    EXPECT_TRUE(refused.refused);
+    EXPECT_EQ(s.duplicateGroups().size(), 4);
+    s.ignoreGroup(s.duplicateGroups()[1]);
+    EXPECT_EQ(s.ignoredHashes().value("def456"), "Vacation_2024.jpg");
+
+    // Leaving demo data empties the list and the text.
+    DemoDataService::shared().setDemoModeType("off");
+    ASSERT_TRUE(kvtest::waitUntil([&] { return s.duplicateGroups().isEmpty() && s.statusMessage().isEmpty(); }));
+}
+
+TEST_F(DuplicateServiceTest, ANewScanDropsTheOldOnesResults)
+{
+    put("first/a", QByteArray(1000, 'f'));
+    put("first/b", QByteArray(1000, 'f'));
+    put("second/a", QByteArray(2000, 's'));
+    put("second/b", QByteArray(2000, 's'));
+    DuplicateService s;
+    QSignalSpy done(&s, &DuplicateService::scanFinished);
+    s.scanForDuplicates(root + "/first", 1);
+    s.scanForDuplicates(root + "/second", 1);
+    ASSERT_TRUE(done.wait(10000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(done.count(), 1);
+    ASSERT_EQ(s.duplicateGroups().size(), 1);
+    EXPECT_EQ(s.duplicateGroups()[0].size, 2000);
+}
+
+} // namespace

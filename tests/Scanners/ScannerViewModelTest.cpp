@@ -1,0 +1,337 @@
+#include "App/SessionStatsService.h"
+#include "Demo/DemoDataService.h"
+#include "Platform/Paths.h"
+#include "Platform/Trash.h"
+#include "Platform/UserDefaults.h"
+#include "Scanners/BigFileScannerViewModel.h"
+#include "Scanners/DuplicateScannerViewModel.h"
+#include "Scanners/DuplicateService.h"
+#include "ScannerFixture.h"
+#include "support/QmlTestSupport.h"
+
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+using namespace kv;
+
+namespace {
+
+constexpr qint64 kMin = 100'000'000;
+
+QString idOf(const BigFile& f) { return f.id.toString(QUuid::WithoutBraces); }
+
+const BigFile* byName(const QList<BigFile>& files, const QString& name)
+{
+    for (const BigFile& f : files) {
+        if (f.name == name)
+            return &f;
+    }
+    return nullptr;
+}
+
+class BigFilesScreenTest : public ::testing::Test {
+protected:
+    kvtest::TempHome home;
+    BigFileScannerViewModel vm;
+    QSet<QString> linked;
+    void SetUp() override
+    {
+        SessionStatsService::shared().resetSession();
+        vm.refreshDelaysMs = {};
+        vm.demoPauseMs = 10;
+        vm.linkedPaths = [this] { return linked; };
+    }
+    void TearDown() override { UserDefaults::standard().setValue(DemoKeys::demoModeTypeRaw, QStringLiteral("off")); }
+    void scan()
+    {
+        QSignalSpy done(&vm, &BigFileScannerViewModel::scanFinished);
+        vm.startScan();
+        ASSERT_TRUE(done.wait(10000));
+    }
+};
+
+TEST_F(BigFilesScreenTest, ANewScreenAndTheMinimumSizeMenu)
+{
+    EXPECT_EQ(vm.scanPathDisplay(), "~");
+    EXPECT_EQ(vm.minSizeText(), "100 MB");
+    EXPECT_EQ(vm.sortOrderLabels().value(vm.sortOrderIndex()), "Size (Largest)");
+    EXPECT_TRUE(vm.hideLinkedFiles());
+    vm.appear();
+    EXPECT_FALSE(vm.isScanning());   // real data: nothing starts by itself
+    const std::pair<double, const char*> sizes[] = {{0.5, "500 MB"}, {1, "1 GB"}, {2, "2 GB"}, {10, "10 GB"}};
+    for (const auto& [gb, text] : sizes) {
+        vm.setMinSizeGB(gb);
+        EXPECT_EQ(vm.minSizeText(), text);
+    }
+    vm.chooseFolder(QUrl::fromLocalFile(home.path() + "/Movies").toString());
+    EXPECT_EQ(vm.scanPathDisplay(), "~/Movies");
+    EXPECT_FALSE(vm.isScanning());
+}
+
+TEST_F(BigFilesScreenTest, LinkedFilesFiltersAndTheSelection)
+{
+    for (int i = 0; i < 10; ++i)
+        kvtest::sparseFile(home, QStringLiteral("Videos/clip-%1.mov").arg(i), kMin + i);
+    linked = {home.path() + "/Videos/clip-3.mov", home.path() + "/Videos/clip-7.mov"};
+    scan();
+    EXPECT_EQ(vm.countText(), "Showing 8 of 10 files");
+    vm.setHideLinkedFiles(false);
+    EXPECT_EQ(vm.countText(), "10 files");
+
+    // Select All while a filter hides files selects only the shown ones.
+    vm.setFilterText("CLIP-1");
+    ASSERT_EQ(vm.sortedFiles().size(), 1);
+    vm.selectAll();
+    vm.setFilterText("");
+    EXPECT_EQ(vm.selectedCount(), 1);
+    EXPECT_EQ(vm.selectionText(), "1 selected of 10 shown");
+
+    const QList<BigFile> files = vm.bigFiles();
+    const QString two = idOf(*byName(files, "clip-2.mov"));
+    const QString five = idOf(*byName(files, "clip-5.mov"));
+    vm.toggleSelection(two);
+    EXPECT_EQ(vm.trashMenuTitle(two), "Move 2 Items to Trash");
+    EXPECT_EQ(vm.moveMenuTitle(two), "Move 2 Items to Folder...");
+    EXPECT_EQ(vm.linkMenuTitle(two), "Tetherfold™ 2 Items...");
+    EXPECT_EQ(vm.trashMenuTitle(five), "Move to Trash");
+    vm.markBackedUp(five);
+    EXPECT_EQ(vm.trashMenuTitle(five), "Move to Trash (✓ Backed Up)");
+    EXPECT_EQ(vm.trashTip(five), "Safe to delete - you dragged this file");
+
+    vm.setShowSelectedOnly(true);
+    EXPECT_EQ(vm.sortedFiles().size(), 2);
+    scan();   // a new scan forgets the selection and the drag marks
+    EXPECT_EQ(vm.selectedCount(), 0);
+    EXPECT_EQ(vm.backedUpCount(), 0);
+}
+
+TEST_F(BigFilesScreenTest, TrashingOneFileAndASelection)
+{
+    for (const char* f : {"a.bin", "b.bin", "c.bin", "d.bin"})
+        kvtest::sparseFile(home, QString("Big/") + f, kMin);
+    scan();
+    ASSERT_EQ(vm.bigFiles().size(), 4);
+    const QList<BigFile> files = vm.bigFiles();
+
+    vm.moveToTrash(idOf(files[0]));
+    EXPECT_EQ(vm.bigFiles().size(), 3);
+    EXPECT_TRUE(QFile::exists(Paths::homeTrashFiles() + "/a.bin"));
+
+    // A file that can no longer be trashed: the alert names it, the row stays.
+    QFile::remove(files[1].path);
+    QSignalSpy failed(&vm, &BigFileScannerViewModel::trashFailed);
+    vm.moveToTrash(idOf(files[1]));
+    ASSERT_EQ(failed.count(), 1);
+    EXPECT_TRUE(failed[0][1].toString().startsWith("'b.bin' couldn't be moved to Trash.\n\nReason: "));
+    EXPECT_TRUE(failed[0][1].toString().endsWith("\n\nWould you like to try deleting with admin rights?"));
+    EXPECT_EQ(vm.bigFiles().size(), 3);
+
+    // The selection: one alert for the batch, the selection emptied.
+    vm.toggleSelection(idOf(files[1]));
+    vm.toggleSelection(idOf(files[2]));
+    vm.toggleSelection(idOf(files[3]));
+    QSignalSpy batch(&vm, &BigFileScannerViewModel::batchTrashFailed);
+    vm.trashSelected();
+    ASSERT_EQ(batch.count(), 1);
+    EXPECT_EQ(batch[0][0].toString(), "Some Files Couldn't Be Deleted");
+    EXPECT_TRUE(batch[0][1].toString().startsWith("Deleted 2 files, but 1 failed:\n\n• b.bin: "));
+    EXPECT_EQ(vm.selectedCount(), 0);
+    EXPECT_EQ(vm.bigFiles().size(), 1);
+    EXPECT_EQ(SessionStatsService::shared().filesDeleted(), 3);
+    EXPECT_EQ(SessionStatsService::shared().bytesFreed(), 3 * kMin);
+}
+
+TEST_F(BigFilesScreenTest, ANameThatIsNotUtf8IsListedAndTrashed)
+{
+    const QByteArray folder = Paths::toNative(home.mkdir("Latin"));
+    const QByteArray name = folder + "/caf\xe9.bin";   // Latin-1, not UTF-8
+    const int fd = ::open(name.constData(), O_CREAT | O_WRONLY, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::ftruncate(fd, kMin), 0);
+    ::close(fd);
+    scan();
+    ASSERT_EQ(vm.bigFiles().size(), 1);
+    EXPECT_EQ(Paths::toNative(vm.bigFiles()[0].path), name);
+    vm.moveToTrash(idOf(vm.bigFiles()[0]));
+    EXPECT_FALSE(vm.hasFiles());
+    EXPECT_NE(::access(name.constData(), F_OK), 0);
+}
+
+TEST_F(BigFilesScreenTest, MovingToAFolderNeverReplacesAFile)
+{
+    kvtest::sparseFile(home, "Big/keep.bin", kMin);
+    kvtest::sparseFile(home, "Big/go.bin", kMin);
+    const QString dest = home.mkdir("Archive");
+    home.writeFile("Archive/keep.bin", QByteArray("already here"));
+    scan();
+    vm.selectAll();
+    QSignalSpy asked(&vm, &BigFileScannerViewModel::moveDestinationRequested);
+    vm.requestMoveSelected();
+    ASSERT_EQ(asked.count(), 1);
+    EXPECT_EQ(asked[0][0].toString(), "Choose a destination folder for 2 items");
+    QSignalSpy moved(&vm, &BigFileScannerViewModel::moveFinished);
+    vm.moveTo(dest);
+    ASSERT_TRUE(kvtest::waitUntil([&] { return moved.count() == 2; }));
+    EXPECT_EQ(vm.bigFiles().size(), 1);
+    EXPECT_EQ(vm.bigFiles()[0].name, "keep.bin");
+    QFile kept(dest + "/keep.bin");
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), "already here");
+    EXPECT_TRUE(QFile::exists(dest + "/go.bin"));
+    EXPECT_EQ(BigFileScannerViewModel::movePanelMessage(1), "Choose a destination folder for 1 item");
+}
+
+TEST_F(BigFilesScreenTest, ARenamedFileComesBackAtTheEndAsANewRecord)
+{
+    kvtest::sparseFile(home, "Big/a.bin", kMin);
+    kvtest::sparseFile(home, "Big/b.bin", kMin + 1);
+    scan();
+    const BigFile a = *byName(vm.bigFiles(), "a.bin");
+    vm.toggleSelection(idOf(a));
+    ASSERT_TRUE(QFile::rename(a.path, home.path() + "/Big/z.bin"));
+    vm.renamed(idOf(a), home.path() + "/Big/z.bin");
+    ASSERT_EQ(vm.bigFiles().size(), 2);
+    EXPECT_EQ(vm.bigFiles().last().name, "z.bin");
+    EXPECT_NE(vm.bigFiles().last().id, a.id);
+    EXPECT_FALSE(vm.isSelected(idOf(vm.bigFiles().last())));
+    vm.renamed(idOf(vm.bigFiles().last()), home.path() + "/Big/gone.bin");   // unreadable: the row goes
+    EXPECT_EQ(vm.bigFiles().size(), 1);
+}
+
+TEST_F(BigFilesScreenTest, TheDuplicateFindersDeveloperSwitchCountsHereToo)
+{
+    kvtest::sparseFile(home, "Code/app/node_modules/big.bin", kMin);
+    scan();
+    EXPECT_FALSE(vm.hasFiles());
+    DuplicateService::shared().setShowDeveloperFiles(true);
+    scan();
+    DuplicateService::shared().setShowDeveloperFiles(false);
+    EXPECT_EQ(vm.bigFiles().size(), 1);
+}
+
+TEST_F(BigFilesScreenTest, DemoDataListsTheProfilesLargeEntries)
+{
+    DemoDataService::shared().setDemoModeType("silicon");
+    QSignalSpy done(&vm, &BigFileScannerViewModel::scanFinished);
+    ASSERT_TRUE(done.wait(5000));   // the switch itself starts a scan
+    QStringList expected;
+    for (const DemoFile& d : DemoDataService::shared().profile().rootFileSystem) {
+        if (d.name != "Sys_Overhead" && d.size > 500'000'000)
+            expected << d.name;
+    }
+    QStringList got;
+    for (const BigFile& f : vm.bigFiles())
+        got << f.name;
+    EXPECT_EQ(got, expected);
+    EXPECT_FALSE(got.isEmpty());
+    vm.moveToTrash(idOf(vm.bigFiles()[0]));   // refused: nothing changes
+    EXPECT_EQ(vm.bigFiles().size(), expected.size());
+
+    DemoDataService::shared().setDemoModeType("off");
+    EXPECT_EQ(vm.bigFiles().size(), expected.size());   // kept until the next scan
+}
+
+// The Duplicate Finder
+
+QStringList firstNames(const QList<DuplicateGroup>& groups)
+{
+    QStringList out;
+    for (const DuplicateGroup& g : groups)
+        out << g.files.first().path.mid(g.files.first().path.lastIndexOf('/') + 1);
+    return out;
+}
+
+class DuplicateScreenTest : public ::testing::Test {
+protected:
+    kvtest::TempHome home;
+    DuplicateService service;
+    DuplicateScannerViewModel vm;
+    void SetUp() override
+    {
+        vm.setService(&service);
+        vm.refreshDelaysMs = {};
+        vm.chooseFolder(home.path() + "/Downloads");
+    }
+    void TearDown() override { UserDefaults::standard().setValue(DemoKeys::demoModeTypeRaw, QStringLiteral("off")); }
+    // Copies of one content (zeros, no room taken); the first name is the newest.
+    void copies(const QStringList& names, qint64 size)
+    {
+        for (qsizetype i = 0; i < names.size(); ++i)
+            kvtest::setAge(kvtest::sparseFile(home, "Downloads/" + names[i], size), i == 0 ? 1 : 2);
+    }
+    void scan()
+    {
+        QSignalSpy done(&service, &DuplicateService::scanFinished);
+        vm.startScan();
+        ASSERT_TRUE(done.wait(10000));
+    }
+};
+
+TEST_F(DuplicateScreenTest, NameFilterAndOrders)
+{
+    copies({"movie.mov", "movie copy.mov"}, 3'000'000);                  // Video, 3,000,000 wasted
+    copies({"IMG_0042.JPG", "Copy of IMG_0042.JPG"}, 10'000'000);       // Image, 10,000,000
+    copies({"a.zip", "b.zip", "c.zip", "d.zip"}, 3'000'001);            // Archive, 9,000,003
+    copies({"photo.png", "photo2.png"}, 5'000'000);                     // Image, 5,000,000
+    EXPECT_EQ(vm.idleText(), "Select a folder and scan for duplicates");
+    scan();
+    EXPECT_EQ(vm.minSizeMB(), 1);
+    EXPECT_EQ(firstNames(vm.sortedGroups()), QStringList({"IMG_0042.JPG", "a.zip", "photo.png", "movie.mov"}));
+    vm.setSortOrderIndex(1);
+    EXPECT_EQ(firstNames(vm.sortedGroups()), QStringList({"a.zip", "IMG_0042.JPG", "photo.png", "movie.mov"}));
+
+    vm.setFilterText("img");
+    EXPECT_EQ(firstNames(vm.sortedGroups()), QStringList({"IMG_0042.JPG"}));
+    vm.setIsExcludeFilter(true);
+    EXPECT_EQ(vm.sortedGroups().size(), 3);
+    vm.setIsExcludeFilter(false);
+    vm.setFilterText("Downloads");   // only file names are searched
+    EXPECT_TRUE(vm.sortedGroups().isEmpty());
+    EXPECT_TRUE(vm.hasGroups());     // the filter bar stays; no idle state
+    vm.setFilterText(" ");
+    EXPECT_EQ(firstNames(vm.sortedGroups()), QStringList({"IMG_0042.JPG", "movie.mov"}));
+    vm.setFilterText("");
+    vm.setIsExcludeFilter(true);
+    EXPECT_EQ(vm.sortedGroups().size(), 4);   // an empty filter keeps all, either way
+
+    vm.addFilter("IMG");
+    vm.addFilter("IMG");
+    vm.addFilter("img");
+    EXPECT_EQ(vm.savedFilters(), QStringList({"IMG", "img"}));
+    EXPECT_EQ(UserDefaults::standard().string("savedDuplicateFilters"), R"(["IMG","img"])");
+}
+
+TEST_F(DuplicateScreenTest, CardsOpenByHandExceptTheFirstDemoResult)
+{
+    copies({"a.bin", "b.bin"}, 2'000'000);
+    scan();
+    EXPECT_TRUE(vm.expandedGroups().isEmpty());
+    const QString id = service.duplicateGroups()[0].id.toString(QUuid::WithoutBraces);
+    vm.toggleExpanded(id);
+    vm.toggleExpanded(id);
+    EXPECT_TRUE(vm.expandedGroups().isEmpty());
+
+    service.demoPauseMs = 10;
+    DemoDataService::shared().setDemoModeType("silicon");   // the screen scans at once
+    ASSERT_TRUE(kvtest::waitUntil([&] { return service.duplicateGroups().size() == 4; }));
+    EXPECT_EQ(vm.expandedGroups(), QSet<QUuid>({service.duplicateGroups()[0].id}));
+}
+
+TEST_F(DuplicateScreenTest, AFailedTrashIsReported)
+{
+    copies({"a.bin", "b.bin", "c.bin"}, 2'000'000);
+    scan();
+    const DuplicateGroup g = service.duplicateGroups()[0];
+    QFile::remove(g.files[1].path);
+    QSignalSpy failed(&vm, &DuplicateScannerViewModel::trashFailed);
+    vm.keepNewest(g.id.toString(QUuid::WithoutBraces));
+    ASSERT_EQ(failed.count(), 1);
+    EXPECT_EQ(failed[0][0].toString(), "Some Files Couldn't Be Deleted");
+    EXPECT_TRUE(service.duplicateGroups().isEmpty());   // the newest is alone now
+    EXPECT_EQ(vm.idleText(), service.statusMessage());
+}
+
+} // namespace

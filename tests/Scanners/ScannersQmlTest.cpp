@@ -1,0 +1,164 @@
+#include "App/SessionStatsService.h"
+#include "Demo/DemoDataService.h"
+#include "Platform/Paths.h"
+#include "Platform/UserDefaults.h"
+#include "Scanners/BigFileScannerViewModel.h"
+#include "Scanners/DuplicateScannerViewModel.h"
+#include "Scanners/DuplicateService.h"
+#include "ScannerFixture.h"
+#include "support/QmlTestSupport.h"
+
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace kv;
+
+namespace {
+
+// The main window showing one of the two screens, as the sidebar opens it.
+class ScannerScreen : public kvtest::MainWindowTest {
+protected:
+    void SetUp() override { SessionStatsService::shared().resetSession(); }
+    void TearDown() override
+    {
+        UserDefaults::standard().setValue(DemoKeys::demoModeTypeRaw, QStringLiteral("off"));
+        MainWindowTest::TearDown();
+    }
+    QQuickItem* open(int tab, const QString& screenName)
+    {
+        load(true);
+        content->setProperty("selectedTab", tab);
+        screen = nullptr;
+        kvtest::waitUntil([&] { return (screen = find<QQuickItem>(screenName)) != nullptr; });
+        return screen;
+    }
+    QQuickItem* item(const QString& name) { return find<QQuickItem>(name); }
+    QString textOf(const QString& name)
+    {
+        QQuickItem* i = item(name);
+        return i ? i->property("text").toString() : QStringLiteral("(missing %1)").arg(name);
+    }
+    // A real mouse click, so that the row's own handlers see it too.
+    void mouseClick(QQuickItem* target)
+    {
+        ASSERT_TRUE(target);
+        const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
+        QTest::mouseClick(quickWindow(), Qt::LeftButton, {}, centre.toPoint());
+    }
+    // Every text of the screen (or of `within`, when a sheet covers the
+    // rest) reads well, except the user's own names and paths.
+    void expectReadable(const QString& shot, QQuickItem* within = nullptr)
+    {
+        QTest::qWait(50);
+        const QImage grab = quickWindow()->grabWindow();
+        kvtest::saveShot(grab, shot);
+        const QStringList bad = kvtest::unreadableTexts(within ? within : screen, grab, {"scanPathText"});
+        EXPECT_TRUE(bad.isEmpty()) << bad.join("\n").toStdString();
+    }
+
+    QQuickItem* screen = nullptr;
+};
+
+TEST_F(ScannerScreen, BigFilesListsTheHomeFoldersBigFilesAndTrashesOne)
+{
+    kvtest::sparseFile(home, "Movies/holiday.mov", 3'000'000'000);
+    kvtest::sparseFile(home, "Downloads/installer.iso", 700'000'000);
+    kvtest::sparseFile(home, "Documents/small.pdf", 1'000'000);
+    ASSERT_TRUE(open(2, "bigFileScannerView"));
+    EXPECT_EQ(textOf("scanPathText"), "~");
+    EXPECT_EQ(textOf("minSizeText"), "100 MB");
+    EXPECT_TRUE(item("emptyState")->isVisible());
+    expectReadable("bigfiles-empty");
+
+    auto* vm = screen->findChild<BigFileScannerViewModel*>();
+    ASSERT_TRUE(vm);
+    vm->refreshDelaysMs = {};
+    mouseClick(item("scanButton"));
+    ASSERT_TRUE(kvtest::waitUntil([&] { return !vm->isScanning() && vm->hasFiles(); }));
+    ASSERT_TRUE(kvtest::waitUntil([&] { return item("bigFileRow") != nullptr; }));
+    EXPECT_EQ(textOf("countText"), "2 files");
+    EXPECT_EQ(textOf("totalText"), "Total: 3.7 GB");
+    EXPECT_EQ(vm->sortedFiles().first().name, "holiday.mov");   // largest first
+    expectReadable("bigfiles-list");
+
+    // The row's own trash button trashes its file and leaves the selection alone.
+    QQuickItem* firstRow = item("bigFileRow");
+    const QString name = firstRow->property("name").toString();
+    mouseClick(find<QQuickItem>("trashButton", firstRow));
+    ASSERT_TRUE(kvtest::waitUntil([&] { return vm->bigFiles().size() == 1; }));
+    EXPECT_EQ(vm->selectedCount(), 0);
+    EXPECT_TRUE(QFile::exists(Paths::homeTrashFiles() + "/" + name));
+    EXPECT_EQ(SessionStatsService::shared().filesDeleted(), 1);
+
+    // A click on a row selects it and brings the bulk actions.
+    mouseClick(item("bigFileRow"));
+    ASSERT_TRUE(kvtest::waitUntil([&] { return vm->selectedCount() == 1; }));
+    EXPECT_TRUE(item("bulkActions")->isVisible());
+    EXPECT_EQ(textOf("selectionText"), "1 selected of 1 shown");
+}
+
+TEST_F(ScannerScreen, DuplicateFinderGroupsCopiesAndKeepsTheNewest)
+{
+    const QByteArray photo = kvtest::patterned(1'500'000, 9);
+    kvtest::setAge(home.writeFile("Pictures/beach.jpg", photo), 3);
+    kvtest::setAge(home.writeFile("Downloads/beach.jpg", photo), 1);
+    kvtest::setAge(home.writeFile("Desktop/beach copy.jpg", photo), 2);
+    home.writeFile("Documents/other.jpg", kvtest::patterned(1'500'000, 10));
+    ASSERT_TRUE(open(4, "duplicateScannerView"));
+    auto* vm = screen->findChild<DuplicateScannerViewModel*>();
+    ASSERT_TRUE(vm);
+    vm->refreshDelaysMs = {};
+    DuplicateService& service = DuplicateService::shared();
+    EXPECT_EQ(textOf("idleText"), "Select a folder and scan for duplicates");
+    EXPECT_FALSE(item("filterBar")->isVisible());
+    expectReadable("duplicates-idle");
+
+    mouseClick(item("findDuplicatesButton"));
+    ASSERT_TRUE(kvtest::waitUntil([&] { return !service.isScanning() && item("duplicateGroupCard"); }, 10000));
+    EXPECT_EQ(service.statusMessage(), "Found 1 duplicate groups");
+    EXPECT_EQ(textOf("copiesText"), "3 copies");
+    EXPECT_EQ(textOf("wastedText"), "3 MB");
+    EXPECT_TRUE(item("filterBar")->isVisible());
+    mouseClick(item("expandButton"));
+    ASSERT_TRUE(kvtest::waitUntil([&] { return item("duplicateFileRow") != nullptr; }));
+    expectReadable("duplicates-results");
+
+    mouseClick(item("keepNewestButton"));
+    ASSERT_TRUE(kvtest::waitUntil([&] { return service.duplicateGroups().isEmpty(); }));
+    EXPECT_TRUE(QFile::exists(home.path() + "/Downloads/beach.jpg"));
+    EXPECT_FALSE(QFile::exists(home.path() + "/Pictures/beach.jpg"));
+    EXPECT_FALSE(QFile::exists(home.path() + "/Desktop/beach copy.jpg"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(SessionStatsService::shared().bytesFreed(), 3'000'000);
+    EXPECT_EQ(textOf("idleText"), "Found 1 duplicate groups");
+}
+
+TEST_F(ScannerScreen, IgnoredDuplicatesSheet)
+{
+    const QByteArray song = kvtest::patterned(1'200'000, 11);
+    home.writeFile("Music/song.mp3", song);
+    home.writeFile("Downloads/song.mp3", song);
+    ASSERT_TRUE(open(4, "duplicateScannerView"));
+    DuplicateService& service = DuplicateService::shared();
+    service.clearAllIgnored();
+    EXPECT_FALSE(item("ignoredButton")->isVisible());
+    mouseClick(item("findDuplicatesButton"));
+    ASSERT_TRUE(kvtest::waitUntil([&] { return item("ignoreButton") != nullptr; }, 10000));
+    mouseClick(item("ignoreButton"));
+    ASSERT_TRUE(kvtest::waitUntil([&] { return item("ignoredButton")->isVisible(); }));
+
+    mouseClick(item("ignoredButton"));
+    QObject* sheet = find("ignoredDuplicatesSheet");
+    ASSERT_TRUE(sheet);
+    ASSERT_TRUE(kvtest::waitUntil([&] { return sheet->property("opened").toBool(); }));
+    EXPECT_FALSE(item("emptyIgnoredState")->isVisible());
+    expectReadable("duplicates-ignored", sheet->property("contentItem").value<QQuickItem*>());
+    mouseClick(item("clearAllButton"));
+    ASSERT_TRUE(kvtest::waitUntil([&] { return item("emptyIgnoredState")->isVisible(); }));
+    EXPECT_FALSE(item("clearAllButton")->isVisible());
+    EXPECT_EQ(service.ignoredCount(), 0);
+}
+
+} // namespace
