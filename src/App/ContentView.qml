@@ -97,7 +97,7 @@ Item {
     Component { id: performanceScreen; PlaceholderView { title: "Performance" } }
     Component { id: appManagerScreen; AppManagerView {} }
     Component { id: diskExplorerScreen; DiskExplorerView {} }
-    Component { id: externalDrivesScreen; PlaceholderView { title: "External Drives" } }
+    Component { id: externalDrivesScreen; ExternalDrivesView {} }
     Component { id: diskBreakdownScreen; DiskBreakdownView { diskService: diskSvc } }
     Component { id: flickdeckScreen; PlaceholderView { title: "Flickdeck™" } }
     Component { id: hygieneScreen; SystemHygieneView {} }

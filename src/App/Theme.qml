@@ -72,6 +72,15 @@ QtObject {
         return fill
     }
 
+    // `c` as text on `background`, lightened just as far as it needs to
+    // read (4.5:1); a colour that already reads is returned as it is.
+    function readableOn(c, background) {
+        let t = Qt.rgba(c.r, c.g, c.b, 1)
+        for (let i = 0; i < 12 && contrast(t, background) < 4.5; ++i)
+            t = Qt.tint(t, Qt.rgba(1, 1, 1, 0.12))
+        return t
+    }
+
     // Text styles (points), as the platform's dynamic type defines them.
     readonly property string fontFamily: "Inter"
     readonly property string monoFamily: "DejaVu Sans Mono"

@@ -179,6 +179,15 @@ const QHash<QString, QString>& table()
         {QStringLiteral("camera.fill"), QStringLiteral("symbolic/devices/camera-photo-symbolic.svg")},
         {QStringLiteral("music.mic"), QStringLiteral("symbolic/devices/audio-input-microphone-symbolic.svg")},
         {QStringLiteral("video.badge.waveform"), QStringLiteral("symbolic/mimetypes/video-x-generic-symbolic.svg")},
+        // Drives and storage settings
+        {QStringLiteral("externaldrive.badge.questionmark"), QStringLiteral("symbolic/devices/drive-harddisk-usb-symbolic.svg")},
+        {QStringLiteral("externaldrive.badge.person.crop"), QStringLiteral("symbolic/devices/drive-harddisk-usb-symbolic.svg")},
+        {QStringLiteral("externaldrive.fill.badge.plus"), QStringLiteral("symbolic/devices/drive-harddisk-usb-symbolic.svg")},
+        {QStringLiteral("sdcard.fill"), QStringLiteral("symbolic/devices/media-flash-symbolic.svg")},
+        {QStringLiteral("arrow.triangle.2.circlepath.circle.fill"), QStringLiteral("circle:symbolic/actions/view-refresh-symbolic.svg")},
+        {QStringLiteral("arrow.uturn.backward.circle.fill"), QStringLiteral("circle:symbolic/actions/edit-undo-symbolic.svg")},
+        {QStringLiteral("archivebox"), QStringLiteral("symbolic/mimetypes/package-x-generic-symbolic.svg")},
+        {QStringLiteral("questionmark.folder"), QStringLiteral("symbolic/places/folder-symbolic.svg")},
         // Big Files and Duplicate Finder
         {QStringLiteral("shippingbox"), QStringLiteral("symbolic/mimetypes/package-x-generic-symbolic.svg")},
         {QStringLiteral("sdcard"), QStringLiteral("symbolic/devices/media-flash-symbolic.svg")},

@@ -91,7 +91,7 @@ Pane {
             currentIndex: view.selectedTab
 
             SettingsGeneralTab { settings: view; vm: vm }
-            PlaceholderView { objectName: "storageTab"; title: "Storage" }
+            DriveSettingsView { objectName: "storageTab"; padding: 16 }
             SettingsAboutTab { settings: view; vm: vm }
             PlaceholderView { objectName: "affiliateTab"; title: "Affiliate" }
             SettingsDeveloperTab { vm: vm }

@@ -13,6 +13,8 @@ WizardStep {
     margin: 16
 
     TetherfoldConfigViewModel { id: vm }
+    property bool showAdoptionSheet: false
+    onShowAdoptionSheetChanged: showAdoptionSheet ? adoptionSheet.open() : adoptionSheet.close()
     Component.onCompleted: vm.scanForDrives()
 
     StepHeader {
@@ -138,6 +140,16 @@ WizardStep {
                     }
                 }
             }
+            AppButton {
+                objectName: "adoptDriveLink"
+                visible: vm.tetherfoldEnabled
+                style: "plain"
+                tint: Theme.linkText
+                symbol: "arrow.triangle.2.circlepath"
+                text: "Adopt Existing Drive / Restore Backup"
+                font: Theme.font(Theme.captionSize)
+                onClicked: step.showAdoptionSheet = true
+            }
             Text {
                 objectName: "targetPathText"
                 visible: vm.tetherfoldEnabled && vm.targetPath !== ""
@@ -156,6 +168,22 @@ WizardStep {
         forwardEnabled: vm.nextEnabled
         onForward: step.nextAction()
         onBack: step.backAction()
+    }
+
+    Popup {
+        id: adoptionSheet
+        objectName: "adoptionSheet"
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        modal: true
+        padding: 0
+        closePolicy: Popup.CloseOnEscape
+        onClosed: step.showAdoptionSheet = false
+        background: Rectangle { radius: 12; color: Theme.alertBackground; border.color: Theme.withAlpha(Theme.white, 0.1) }
+        contentItem: Loader {
+            active: adoptionSheet.visible
+            sourceComponent: DisasterRecoveryView { onDismissRequested: adoptionSheet.close() }
+        }
     }
 
     FolderPickerDialog {

@@ -7,6 +7,7 @@
 //   kv_fault_helper <point|-> <n> restore <row id> <delete copy 0|1>
 //   kv_fault_helper <point|-> <n> folder-move <item> <folder>
 //   kv_fault_helper <point|-> <n> import <pack folder>
+//   kv_fault_helper <point|-> <n> migrate <link target> <new folder>
 //   kv_fault_helper -          0 append-rows <count> <name prefix>
 //   kv_fault_helper -          0 instance
 //   kv_fault_helper -          0 relaunch <log file>
@@ -15,6 +16,7 @@
 
 #include "Cleanup/FileMove.h"
 #include "Demo/PersonaPackTools.h"
+#include "Drives/MigrationService.h"
 #include "Linking/LinkService.h"
 #include "Platform/FaultHook.h"
 #include "Platform/SingleInstance.h"
@@ -78,6 +80,20 @@ int main(int argc, char** argv)
             return ok ? 0 : 1;
         }
         return 1;
+    }
+    if (op == QLatin1String("migrate") && a.size() >= 6) {
+        kv::LinkService service;
+        kv::MigrationService migration(service);
+        bool ok = false;
+        QEventLoop loop;
+        migration.migrate(a[4], a[5], [&](const kv::Result<void, kv::MigrationService::MigrationError>& r) {
+            ok = r.ok();
+            if (!ok)
+                std::fprintf(stderr, "%s\n", qPrintable(r.error().message()));
+            loop.quit();
+        });
+        loop.exec();
+        return ok ? 0 : 1;
     }
     if (op == QLatin1String("folder-move") && a.size() >= 6)
         return kv::moveIntoFolder(a[4], a[5]).ok() ? 0 : 1;
