@@ -8,6 +8,8 @@
 #include <QPointer>
 #include <QtConcurrent>
 
+#include <algorithm>
+
 namespace kv {
 
 TetherfoldConfigViewModel::TetherfoldConfigViewModel(QObject* parent) : QObject(parent)
@@ -32,6 +34,12 @@ void TetherfoldConfigViewModel::setTargetPath(const QString& path)
 {
     if (path != targetPath())
         UserDefaults::standard().setValue(targetKey, path);
+}
+
+bool TetherfoldConfigViewModel::targetIsListedDrive() const
+{
+    const QString target = targetPath();
+    return std::any_of(m_drives.begin(), m_drives.end(), [&](const DriveScan::DriveInfo& d) { return d.path == target; });
 }
 
 QVariantList TetherfoldConfigViewModel::availableDrives() const
@@ -70,6 +78,7 @@ void TetherfoldConfigViewModel::apply(const QList<DriveScan::DriveInfo>& drives)
     m_drives = drives;
     m_scanning = false;
     emit scanChanged();
+    emit settingsChanged();
     if (targetPath().isEmpty())
         for (const DriveScan::DriveInfo& d : m_drives)
             if (d.isRecommended && d.isWritable) {

@@ -198,11 +198,13 @@ TEST(TetherfoldConfigViewModel, ScanProposesATargetOnlyWhenNoneIsStored)
     ASSERT_TRUE(kvtest::waitUntil([&] { return !vm.isScanning(); }));
     EXPECT_EQ(d.string("tetherfoldTarget"), "/media/u/Big");
     EXPECT_TRUE(vm.nextEnabled());
+    EXPECT_TRUE(vm.targetIsListedDrive());
     EXPECT_EQ(vm.availableDrives().first().toMap().value("spaceText").toString(), "3 GB free of 4 GB");
 
     // A chosen folder is kept by later scans.
     vm.selectFolder(home.path() + "/Backups/");
     EXPECT_EQ(d.string("tetherfoldTarget"), home.path() + "/Backups");
+    EXPECT_FALSE(vm.targetIsListedDrive());
     vm.scanForDrives();
     ASSERT_TRUE(kvtest::waitUntil([&] { return !vm.isScanning(); }));
     EXPECT_EQ(d.string("tetherfoldTarget"), home.path() + "/Backups");
