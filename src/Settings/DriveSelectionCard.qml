@@ -40,8 +40,8 @@ AbstractButton {
             RowLayout {
                 spacing: 6
                 Text { text: card.drive.name; color: Theme.white; font: Theme.font(Theme.headlineSize, Font.DemiBold); elide: Text.ElideMiddle; Layout.maximumWidth: 260 }
-                Badge { visible: card.drive.isRecommended; label: "Recommended"; color: Theme.green }
-                Badge { visible: !card.drive.isWritable; label: "Read-Only"; color: Theme.red }
+                Badge { visible: card.drive.isRecommended; label: "Recommended"; color: Theme.successFill }
+                Badge { visible: !card.drive.isWritable; label: "Read-Only"; color: Theme.destructiveFill }
             }
             Text { text: card.drive.spaceText; color: Theme.secondaryText; font: Theme.font(Theme.captionSize) }
             Rectangle {
