@@ -41,8 +41,12 @@ QtObject {
     // default button of an alert.
     readonly property color selectionFill: "#0A5FD6"
     readonly property color destructiveFill: "#D0302A"
+    // Green behind white text (badges that confirm a choice).
+    readonly property color successFill: "#1F7A35"
     // The red of a destructive menu entry on the menu background.
     readonly property color destructiveText: "#FF6961"
+    // Links and plain blue buttons on the cards and panels.
+    readonly property color linkText: "#419CFF"
     readonly property color disabledText: "#98989D"
     // Labels beside white text: shortcuts, unselected segments, picker titles.
     readonly property color secondaryLabel: "#AEAEB2"

@@ -64,9 +64,7 @@ protected:
         QObject* view = find("settingsView");
         if (!view)
             return nullptr;
-        QObject* tab = find("settingsTab_Storage", view);
-        QMetaObject::invokeMethod(tab, "toggle");
-        QMetaObject::invokeMethod(tab, "toggled");
+        QMetaObject::invokeMethod(find("segment_1", find("settingsTabs", view)), "clicked");
         QTest::qWait(30);
         return find("storageTab", view);
     }
