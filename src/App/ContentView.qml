@@ -97,13 +97,13 @@ Item {
     Component { id: performanceScreen; PlaceholderView { title: "Performance" } }
     Component { id: appManagerScreen; AppManagerView {} }
     Component { id: diskExplorerScreen; DiskExplorerView {} }
-    Component { id: externalDrivesScreen; PlaceholderView { title: "External Drives" } }
+    Component { id: externalDrivesScreen; ExternalDrivesView {} }
     Component { id: diskBreakdownScreen; DiskBreakdownView { diskService: diskSvc } }
     Component { id: flickdeckScreen; PlaceholderView { title: "Flickdeck™" } }
     Component { id: hygieneScreen; SystemHygieneView {} }
-    Component { id: importantItemsScreen; PlaceholderView { title: "Farsift™" } }
+    Component { id: importantItemsScreen; ImportantItemsView { onDismissRequested: root.selectedTab = 0 } }
     Component { id: joystickScreen; PlaceholderView { title: "Joystick" } }
-    Component { id: importantItemsCryptoScreen; PlaceholderView { title: "Farsift™" } }
+    Component { id: importantItemsCryptoScreen; ImportantItemsView { cryptoModeEnabled: true; onDismissRequested: root.selectedTab = 0 } }
 
     // Floating capture button of the screenshot kit.
     RoundButton {

@@ -20,6 +20,7 @@ void registerQmlTypes()
     registerDemoQmlTypes();
     registerCleanupQmlTypes();
     registerLinkingQmlTypes();
+    registerDrivesQmlTypes();
     registerOverviewQmlTypes();
     registerSettingsQmlTypes();
     registerHygieneQmlTypes();

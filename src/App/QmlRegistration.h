@@ -13,6 +13,7 @@ void registerAppQmlTypes();
 void registerDemoQmlTypes();
 void registerCleanupQmlTypes();
 void registerLinkingQmlTypes();
+void registerDrivesQmlTypes();
 void registerOverviewQmlTypes();
 void registerSettingsQmlTypes();
 void registerHygieneQmlTypes();

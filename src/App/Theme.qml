@@ -41,8 +41,12 @@ QtObject {
     // default button of an alert.
     readonly property color selectionFill: "#0A5FD6"
     readonly property color destructiveFill: "#D0302A"
+    // Green behind white text (badges that confirm a choice).
+    readonly property color successFill: "#1F7A35"
     // The red of a destructive menu entry on the menu background.
     readonly property color destructiveText: "#FF6961"
+    // Links and plain blue buttons on the cards and panels.
+    readonly property color linkText: "#419CFF"
     readonly property color disabledText: "#98989D"
     // Labels beside white text: shortcuts, unselected segments, picker titles.
     readonly property color secondaryLabel: "#AEAEB2"
@@ -68,6 +72,15 @@ QtObject {
         for (let i = 0; i < 12 && contrast(fill, white) < 4.5; ++i)
             fill = Qt.darker(fill, 1.08)
         return fill
+    }
+
+    // `c` as text on `background`, lightened just as far as it needs to
+    // read (4.5:1); a colour that already reads is returned as it is.
+    function readableOn(c, background) {
+        let t = Qt.rgba(c.r, c.g, c.b, 1)
+        for (let i = 0; i < 12 && contrast(t, background) < 4.5; ++i)
+            t = Qt.tint(t, Qt.rgba(1, 1, 1, 0.12))
+        return t
     }
 
     // Text styles (points), as the platform's dynamic type defines them.

@@ -3,6 +3,7 @@
 #include "App/RecoveryNotice.h"
 #include "Cleanup/FileMove.h"
 #include "Demo/PersonaPackTools.h"
+#include "Drives/MigrationService.h"
 #include "Linking/LinkService.h"
 #include "Platform/AppInfo.h"
 #include "Platform/SingleInstance.h"
@@ -26,6 +27,7 @@ QStringList recoverInterruptedWork()
     QStringList lines = kv::LinkService::recoverInterrupted();
     lines += kv::recoverInterruptedFolderMoves();
     lines += kv::PersonaPackTools::recoverInterruptedImports();
+    lines += kv::MigrationService::recoverInterrupted();
     return lines;
 }
 

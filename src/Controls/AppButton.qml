@@ -6,58 +6,88 @@ import Kestrelvault
 //   "bordered"   gray fill, white title (the usual button, Cancel);
 //   "prominent"  filled with `tint`, darkened as far as white text needs;
 //   "plain"      no fill, the title in `tint` (links, "Reset", "Select All").
-// An optional `symbol` goes before the title; `small` is the compact size.
+// An optional `symbol` goes before the title; `small` is the compact size,
+// `large` the wide button that ends a step of the setup wizard (headline
+// title, centred). `busy` shows a turning spinner before the title.
+// Return and Enter press a button that has the keyboard focus, as Space does.
 AbstractButton {
     id: button
     property string style: "bordered"
     property color tint: style === "plain" ? Theme.blue : Theme.selectionFill
     property string symbol
     property bool small: false
+    property bool large: false
+    property bool busy: false
     property string tip
 
     readonly property bool prominent: style === "prominent"
     readonly property bool plain: style === "plain"
     readonly property color fill: prominent ? Theme.fillForWhiteText(tint) : Theme.buttonFill
-    readonly property color titleColor: plain ? tint : Theme.white
+    // Disabled: the fill fades and the title turns gray, still readable.
+    readonly property color titleColor: !enabled ? (plain ? Theme.disabledText : Theme.secondaryLabel)
+                                      : plain ? tint : Theme.white
 
     focusPolicy: Qt.TabFocus
-    font: Theme.font(small ? Theme.calloutSize : Theme.bodySize, prominent ? Font.DemiBold : Font.Medium)
+    font: Theme.font(small ? Theme.calloutSize : large ? Theme.headlineSize : Theme.bodySize,
+                     prominent || large ? Font.DemiBold : Font.Medium)
     leftPadding: plain ? 0 : (small ? 10 : 14)
     rightPadding: leftPadding
-    topPadding: plain ? 0 : (small ? 3 : 5)
+    topPadding: plain ? 0 : (small ? 3 : large ? 11 : 5)
     bottomPadding: topPadding
-    opacity: enabled ? 1 : 0.45
     hoverEnabled: true
+
+    Keys.onReturnPressed: clicked()
+    Keys.onEnterPressed: clicked()
 
     ToolTip.visible: tip !== "" && hovered
     ToolTip.delay: 600
     ToolTip.text: tip
 
-    contentItem: Row {
-        spacing: 5
-        SymbolIcon {
-            anchors.verticalCenter: parent.verticalCenter
-            visible: button.symbol !== ""
-            name: button.symbol
-            color: button.titleColor
-            size: button.font.pixelSize + 1
-        }
-        Text {
-            objectName: "buttonTitle"
-            anchors.verticalCenter: parent.verticalCenter
-            text: button.text
-            font: button.font
-            color: button.titleColor
+    contentItem: Item {
+        implicitWidth: titleRow.implicitWidth
+        implicitHeight: titleRow.implicitHeight
+        Row {
+            id: titleRow
+            anchors.centerIn: parent
+            spacing: 5
+            LoadingIndicator {
+                anchors.verticalCenter: parent.verticalCenter
+                visible: button.busy
+                size: button.font.pixelSize + 1
+                color: button.titleColor
+            }
+            SymbolIcon {
+                anchors.verticalCenter: parent.verticalCenter
+                visible: button.symbol !== ""
+                name: button.symbol
+                color: button.titleColor
+                size: button.font.pixelSize + 1
+            }
+            Text {
+                objectName: "buttonTitle"
+                anchors.verticalCenter: parent.verticalCenter
+                text: button.text
+                font: button.font
+                color: button.titleColor
+            }
         }
     }
 
     background: Rectangle {
-        visible: !button.plain
-        implicitHeight: button.small ? 22 : 28
-        radius: 6
-        color: button.down ? Qt.darker(button.fill, 1.2)
+        // A plain button shows only its focus ring, a little outside its title.
+        visible: !button.plain || button.visualFocus
+        readonly property real ringHeight: titleRow.implicitHeight + 4
+        x: button.plain ? -4 : 0
+        y: button.plain ? (button.height - ringHeight) / 2 : 0
+        width: button.width - 2 * x
+        height: button.plain ? ringHeight : button.height
+        implicitHeight: button.small ? 22 : button.large ? 40 : 28
+        radius: button.large ? 10 : 6
+        color: button.plain ? "transparent"
+             : !button.enabled ? Theme.withAlpha(button.fill, 0.45)
+             : button.down ? Qt.darker(button.fill, 1.2)
              : button.hovered ? Qt.lighter(button.fill, 1.12) : button.fill
-        border.color: button.visualFocus ? Theme.calmBlue : "transparent"
+        border.color: !button.visualFocus ? "transparent" : button.prominent ? Theme.white : Theme.calmBlue
         border.width: 2
     }
 }

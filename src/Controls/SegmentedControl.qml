@@ -4,13 +4,15 @@ import QtQuick.Layouts
 import Kestrelvault
 
 // A segmented picker: one segment per entry of `model` (texts), the chosen
-// one filled with the accent colour. Bind `currentIndex` and handle
+// one filled with the accent colour; `symbols`, when given, holds a symbol
+// name for each entry, drawn before its title. Bind `currentIndex` and handle
 // `activated`; the control never changes `currentIndex` itself. Every
 // segment is at least as wide as its title; a wider control shares the
 // extra room equally.
 Rectangle {
     id: control
     property var model: []
+    property var symbols: []
     property int currentIndex: -1
     property font font: Theme.font(Theme.calloutSize)
     signal activated(int index)
@@ -50,18 +52,31 @@ Rectangle {
                 objectName: "segment_" + index
                 width: implicitWidth + control.extraPerSegment
                 height: parent.height
-                implicitWidth: label.implicitWidth + 20
+                readonly property string symbol: control.symbols && index < control.symbols.length ? control.symbols[index] : ""
+                implicitWidth: title.implicitWidth + 20
                 hoverEnabled: true
                 focusPolicy: Qt.TabFocus
                 onClicked: control.activated(index)
                 contentItem: Item {
-                    Text {
-                        id: label
-                        objectName: "segmentTitle"
+                    Row {
+                        id: title
                         anchors.centerIn: parent
-                        text: String(segment.modelData)
-                        font: control.font
-                        color: segment.selected ? Theme.white : Theme.secondaryLabel
+                        spacing: 5
+                        SymbolIcon {
+                            anchors.verticalCenter: parent.verticalCenter
+                            visible: segment.symbol !== ""
+                            name: segment.symbol
+                            color: label.color
+                            size: control.font.pixelSize + 2
+                        }
+                        Text {
+                            id: label
+                            objectName: "segmentTitle"
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: String(segment.modelData)
+                            font: control.font
+                            color: segment.selected ? Theme.white : Theme.secondaryLabel
+                        }
                     }
                 }
                 background: Rectangle {

@@ -24,7 +24,37 @@ ImportantItemsProfileManager::ImportantItemsProfileManager(QObject* parent) : QO
 void ImportantItemsProfileManager::setProfile(const ImportantItemsProfile& profile)
 {
     m_profile = profile;
+    save();
     emit profileChanged();
+}
+
+QStringList ImportantItemsProfileManager::excludedPaths() const
+{
+    QStringList paths = {"/Trash/", "/.Trash/", "/.git/", "/Library/Caches/", "/Caches/", "/Cache/", "/tmp/", "/Temp/"};
+    if (!m_profile.isVideoEditor)
+        paths << QStringList{"/CapCut/", "/User Data/", "/Final Cut Backups/"};
+    if (!m_profile.isDeveloper)
+        paths << QStringList{"/DerivedData/", "/node_modules/", "/.npm/", "/build/"};
+    paths.removeDuplicates();
+    return paths;
+}
+
+qint64 ImportantItemsProfileManager::minimumSize(const QString& category) const
+{
+    const QString name = category.toLower();
+    if (name == QLatin1String("images"))
+        return 1'048'576;
+    if (name == QLatin1String("audio"))
+        return m_profile.isMusicProducer ? 102'400 : 2'097'152;
+    if (name == QLatin1String("songs") || name == QLatin1String("songs / music"))
+        return 2'097'152;
+    if (name == QLatin1String("movies") || name == QLatin1String("movies / videos"))
+        return 52'428'800;
+    if (name == QLatin1String("archive") || name == QLatin1String("archive / zipped"))
+        return 10'485'760;
+    if (name == QLatin1String("documents"))
+        return 102'400;
+    return 51'200;
 }
 
 void ImportantItemsProfileManager::save() const

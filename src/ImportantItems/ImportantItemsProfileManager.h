@@ -18,7 +18,8 @@ struct ImportantItemsProfile {
     bool operator==(const ImportantItemsProfile&) const = default;
 };
 
-// Holds the profile, stored as JSON under "ImportantItemsProfile".
+// Holds the profile, stored as JSON under "ImportantItemsProfile" on every
+// change, and the search tuning derived from it.
 class ImportantItemsProfileManager : public QObject {
     Q_OBJECT
 public:
@@ -29,9 +30,17 @@ public:
     explicit ImportantItemsProfileManager(QObject* parent = nullptr);
 
     const ImportantItemsProfile& profile() const { return m_profile; }
-    // Assigning does not store anything; save() does.
+    // Stores the whole profile at once.
     void setProfile(const ImportantItemsProfile& profile);
     void save() const;
+
+    // Path fragments a search skips: the Trash, version control, caches and
+    // temporary folders always; video-editor and developer folders unless
+    // the profile says the user works with them. In no fixed order.
+    QStringList excludedPaths() const;
+    // The smallest file, in bytes, that counts for a category (by its name,
+    // any case).
+    qint64 minimumSize(const QString& category) const;
 
     static QByteArray encode(const ImportantItemsProfile& profile);
     static std::optional<ImportantItemsProfile> decode(const QByteArray& json);

@@ -2,6 +2,7 @@
 #include "ImportantItems/ArchiveListing.h"
 #include "ImportantItems/ContentContext.h"
 #include "ImportantItems/FolderSummary.h"
+#include "ImportantItems/ImportantItemsViewModel.h"
 #include "ImportantItems/MatchNavigation.h"
 #include "ImportantItems/NavigableTextModel.h"
 #include "ImportantItems/PdfPreviewModel.h"
@@ -16,6 +17,8 @@ namespace kv {
 void registerImportantItemsQmlTypes()
 {
     const char* uri = "Kestrelvault.Core";
+    qmlRegisterType<ImportantItemsViewModel>(uri, 1, 0, "ImportantItemsViewModel");
+    qmlRegisterUncreatableType<FinderResultsModel>(uri, 1, 0, "FinderResultsModel", QStringLiteral("Given by the view model"));
     qmlRegisterType<TextPreviewLoaderModel>(uri, 1, 0, "TextPreviewLoaderModel");
     qmlRegisterType<ContentContextModel>(uri, 1, 0, "ContentContextModel");
     qmlRegisterType<ZipContentsModel>(uri, 1, 0, "ZipContentsModel");

@@ -143,6 +143,17 @@ public:
     // the row. The copy on the other drive is removed when asked.
     void restore(const LinkedFile& file, bool deleteExternalCopy, QObject* context, RestoreDone done);
 
+    // Points the link of `row` at `newDestination`, an item that already
+    // holds the row's data (a verified copy on another drive, or the same
+    // copy under a new mount point), and records the new place in the
+    // registry, adding the row when the registry lacks it. Only our own link
+    // is touched: the old path must hold nothing, a link to the row's
+    // destination or to `newDestination`, a link whose target is gone, or
+    // a folder emptied for the link; anything else stays and the call fails
+    // naming it. The link is swapped in one rename, then the registry is
+    // saved. Main thread.
+    Result<LinkedFile, QString> relinkTo(const LinkedFile& row, const QString& newDestination);
+
     void loadRegistry();
     // Writes this service's changes into the registry file under its lock,
     // merged by row id with whatever another process wrote meanwhile.

@@ -18,12 +18,10 @@
 
 namespace kv::LinkUtils {
 
-namespace {
-
-bool writeTest(const QString& folder)
+bool writeProbe(const QString& folder, const QString& namePrefix)
 {
-    const QString probe = Paths::join(
-        folder, QStringLiteral(".kestrelvault_writetest_") + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
+    const QString probe =
+        Paths::join(folder, namePrefix + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
     QSaveFile f(probe);
     if (!f.open(QIODevice::WriteOnly))
         return false;
@@ -32,8 +30,6 @@ bool writeTest(const QString& folder)
         return false;
     return QFile::remove(probe);
 }
-
-} // namespace
 
 std::optional<DriveHealth> checkDriveHealth(const QString& path)
 {
@@ -64,7 +60,7 @@ std::optional<DriveHealth> checkDriveHealth(const QString& path)
         }
     }
     h.totalSpace = total;
-    h.isWritable = exists && writeTest(path);
+    h.isWritable = exists && writeProbe(path, QStringLiteral(".kestrelvault_writetest_"));
     h.isExternal = volume && volume->isExternalDrive;
     if (exists)
         h.mountPoint = MountTable::mountPointOf(path);

@@ -32,6 +32,11 @@ namespace LinkUtils {
 // off the main thread when the drive may be slow.
 std::optional<DriveHealth> checkDriveHealth(const QString& path);
 
+// Writes "test" to a new file `namePrefix` + <UUID> in `folder` and removes
+// it again: true only when both worked (a probe that cannot be removed stays,
+// and the folder counts as not writable).
+bool writeProbe(const QString& folder, const QString& namePrefix);
+
 // Bytes held by a file, or by every file below a folder (symbolic links below
 // the folder are not followed). 0 when nothing can be measured.
 qint64 calculateTotalSize(const QString& path, const std::atomic<bool>* cancel = nullptr);

@@ -53,6 +53,25 @@ QString workingName(const QString& folder, const QString& purpose)
                                    .arg(purpose, QUuid::createUuid().toString(QUuid::Id128).left(12)));
 }
 
+QString freeNumberedPath(const QString& destination)
+{
+    if (!TreeCopy::entryExists(destination))
+        return destination;
+    const QString parent = QFileInfo(destination).absolutePath();
+    const QString name = QFileInfo(destination).fileName();
+    const int dot = name.lastIndexOf(QLatin1Char('.'));
+    const QString base = dot > 0 ? name.left(dot) : name;
+    const QString ext = dot > 0 ? name.mid(dot + 1) : QString();
+    for (qint64 n = 1;; ++n) {
+        QString candidate = base + QLatin1Char('_') + QString::number(n);
+        if (!ext.isEmpty())
+            candidate += QLatin1Char('.') + ext;
+        const QString path = Paths::join(parent, candidate);
+        if (!TreeCopy::entryExists(path))
+            return path;
+    }
+}
+
 namespace {
 
 bool statPath(const QString& path, struct stat& st) { return ::stat(Paths::toNative(path).constData(), &st) == 0; }
@@ -88,26 +107,6 @@ QString nearestExisting(const QString& path)
     while (p != QLatin1String("/") && !TreeCopy::entryExists(p))
         p = QFileInfo(p).absolutePath();
     return p;
-}
-
-// movie.mov -> movie_1.mov, Photos -> Photos_1, archive.tar.gz -> archive.tar_1.gz
-QString freeNumberedPath(const QString& destination)
-{
-    if (!TreeCopy::entryExists(destination))
-        return destination;
-    const QString parent = QFileInfo(destination).absolutePath();
-    const QString name = QFileInfo(destination).fileName();
-    const int dot = name.lastIndexOf(QLatin1Char('.'));
-    const QString base = dot > 0 ? name.left(dot) : name;
-    const QString ext = dot > 0 ? name.mid(dot + 1) : QString();
-    for (qint64 n = 1;; ++n) {
-        QString candidate = base + QLatin1Char('_') + QString::number(n);
-        if (!ext.isEmpty())
-            candidate += QLatin1Char('.') + ext;
-        const QString path = Paths::join(parent, candidate);
-        if (!TreeCopy::entryExists(path))
-            return path;
-    }
 }
 
 // Removes the empty folders from `deepest` up to, not including, `keep`:

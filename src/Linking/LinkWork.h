@@ -25,6 +25,10 @@ bool isDirectoryNoFollow(const QString& path);
 bool pointsTo(const QString& link, const QString& target);
 // A hidden name in `folder` for a copy still being made.
 QString workingName(const QString& folder, const QString& purpose);
+// `destination`, or the first free numbered name beside it when something
+// stands there: movie.mov -> movie_1.mov, Photos -> Photos_1,
+// archive.tar.gz -> archive.tar_1.gz.
+QString freeNumberedPath(const QString& destination);
 
 struct MoveOutcome {
     std::optional<LinkError> error;

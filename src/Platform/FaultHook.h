@@ -1,7 +1,8 @@
 #pragma once
 
+#include "Platform/ProcessHook.h"
+
 #include <QString>
-#include <atomic>
 #include <functional>
 
 // Named points inside the file operations at which tests inject a fault:
@@ -16,14 +17,14 @@ using Fn = std::function<void(const QString& point, const QString& subject)>;
 void install(Fn fn);
 
 namespace internal {
-extern std::atomic<const Fn*> current;
+extern ProcessHook<Fn> hook;
 }
 
-inline bool active() { return internal::current.load(std::memory_order_acquire) != nullptr; }
+inline bool active() { return internal::hook.get() != nullptr; }
 
 inline void hit(const QString& point, const QString& subject = {})
 {
-    if (const Fn* fn = internal::current.load(std::memory_order_acquire)) [[unlikely]]
+    if (const Fn* fn = internal::hook.get()) [[unlikely]]
         (*fn)(point, subject);
 }
 

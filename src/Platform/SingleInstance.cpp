@@ -8,7 +8,15 @@
 #include <QDir>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QPointer>
+#include <QProcess>
 #include <QThread>
+#include <QTimer>
+#include <QUuid>
+
+#include <memory>
+#include <optional>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -17,18 +25,49 @@
 namespace kv {
 
 namespace {
-const QByteArray kActivate = "activate\n";
+const QByteArray kActivate = "activate";
+const QByteArray kHandover = "handover ";
+SingleInstance* g_current = nullptr;
+
+// Sends one line to the running copy, trying until `deadline` passes, and
+// returns its answer line (empty when none is wanted or none came); nothing
+// when the running copy could not be reached.
+std::optional<QByteArray> ask(const QByteArray& line, const QDeadlineTimer& deadline, bool wantAnswer)
+{
+    do {
+        QLocalSocket socket;
+        socket.connectToServer(SingleInstance::serverName());
+        if (socket.waitForConnected(200)) {
+            socket.write(line + '\n');
+            socket.waitForBytesWritten(500);
+            QByteArray answer;
+            if (wantAnswer) {
+                while (!socket.canReadLine() && socket.waitForReadyRead(2000)) {
+                }
+                answer = socket.readLine().trimmed();
+            }
+            socket.disconnectFromServer();
+            return answer;
+        }
+        QThread::msleep(100);
+    } while (!deadline.hasExpired());
+    return std::nullopt;
 }
+} // namespace
 
 SingleInstance::SingleInstance(QObject* parent) : QObject(parent) {}
 
 SingleInstance::~SingleInstance()
 {
+    if (g_current == this)
+        g_current = nullptr;
     if (m_server)
         m_server->close();
     if (m_lockFd >= 0)
         ::close(m_lockFd);
 }
+
+SingleInstance* SingleInstance::current() { return g_current; }
 
 QString SingleInstance::serverName()
 {
@@ -40,51 +79,131 @@ QString SingleInstance::serverName()
         .arg(QString::fromLatin1(QCryptographicHash::hash(folder, QCryptographicHash::Sha1).toHex().left(16)));
 }
 
-bool SingleInstance::claim(int waitMs)
+bool SingleInstance::claim(int waitMs, int handoverWaitMs)
 {
+    // Read once and dropped, so that nothing this copy starts carries it.
+    const QByteArray token = qgetenv(handoverVariable);
+    qunsetenv(handoverVariable);
+
     const QString folder = Paths::ensureDataFolder();
     if (!folder.isEmpty()) {
         m_lockFd = ::open(Paths::toNative(Paths::join(folder, QStringLiteral(".instance.lock"))).constData(),
                           O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     }
     // Without a data folder there is nothing two copies could spoil.
-    const bool first = m_lockFd < 0 || ::flock(m_lockFd, LOCK_EX | LOCK_NB) == 0;
-    if (first) {
-        // A socket left by a copy that died would refuse the listen.
-        QLocalServer::removeServer(serverName());
-        m_server = new QLocalServer(this);
-        m_server->setSocketOptions(QLocalServer::UserAccessOption);
-        connect(m_server, &QLocalServer::newConnection, this, [this] {
-            while (QLocalSocket* s = m_server->nextPendingConnection()) {
-                connect(s, &QLocalSocket::readyRead, this, [this, s] {
-                    if (s->readAll().contains(kActivate.trimmed()))
-                        emit activationRequested();
-                    s->disconnectFromServer();
-                });
-                connect(s, &QLocalSocket::disconnected, s, &QObject::deleteLater);
+    if (m_lockFd < 0 || ::flock(m_lockFd, LOCK_EX | LOCK_NB) == 0)
+        return becomeFirst();
+
+    if (!token.isEmpty()) {
+        const auto answer = ask(kHandover + token, QDeadlineTimer(waitMs), true);
+        if (answer && *answer == "ok") {
+            // The copy that started this one is quitting; its lock goes with it.
+            const QDeadlineTimer deadline(handoverWaitMs);
+            while (!deadline.hasExpired()) {
+                if (::flock(m_lockFd, LOCK_EX | LOCK_NB) == 0)
+                    return becomeFirst();
+                QThread::msleep(50);
             }
-        });
-        if (!m_server->listen(serverName()))
-            Console::line(QStringLiteral("[SingleInstance] Could not listen: ") + m_server->errorString());
-        return true;
+            Console::line(QStringLiteral("[SingleInstance] The copy that relaunched this one did not end in time."));
+        } else if (answer) {
+            // Not expected there (too late, or not its relaunch): it came
+            // forward instead, as for any second launch.
+            ::close(m_lockFd);
+            m_lockFd = -1;
+            return false;
+        }
     }
     ::close(m_lockFd);
     m_lockFd = -1;
     // The first copy may still be starting: try until it answers.
-    const QDeadlineTimer deadline(waitMs);
-    do {
-        QLocalSocket socket;
-        socket.connectToServer(serverName());
-        if (socket.waitForConnected(200)) {
-            socket.write(kActivate);
-            socket.waitForBytesWritten(500);
-            socket.disconnectFromServer();
-            return false;
-        }
-        QThread::msleep(100);
-    } while (!deadline.hasExpired());
-    Console::line(QStringLiteral("[SingleInstance] Another copy is running but did not answer."));
+    if (!ask(kActivate, QDeadlineTimer(waitMs), false))
+        Console::line(QStringLiteral("[SingleInstance] Another copy is running but did not answer."));
     return false;
+}
+
+bool SingleInstance::becomeFirst()
+{
+    // A socket left by a copy that died would refuse the listen.
+    QLocalServer::removeServer(serverName());
+    m_server = new QLocalServer(this);
+    m_server->setSocketOptions(QLocalServer::UserAccessOption);
+    connect(m_server, &QLocalServer::newConnection, this, [this] {
+        while (QLocalSocket* s = m_server->nextPendingConnection()) {
+            connect(s, &QLocalSocket::readyRead, this, [this, s] {
+                while (s->canReadLine())
+                    serve(s->readLine().trimmed(), s);
+            });
+            connect(s, &QLocalSocket::disconnected, s, &QObject::deleteLater);
+        }
+    });
+    if (!m_server->listen(serverName()))
+        Console::line(QStringLiteral("[SingleInstance] Could not listen: ") + m_server->errorString());
+    g_current = this;
+    return true;
+}
+
+void SingleInstance::serve(const QByteArray& line, QLocalSocket* socket)
+{
+    if (line == kActivate) {
+        emit activationRequested();
+    } else if (line.startsWith(kHandover)) {
+        const QString token = QString::fromLatin1(line.mid(kHandover.size()));
+        const bool expected = !m_expectedToken.isEmpty() && token == m_expectedToken;
+        socket->write(expected ? "ok\n" : "no\n");
+        socket->flush();
+        if (expected) {
+            m_expectedToken.clear();
+            emit handedOver();
+        } else {
+            emit activationRequested();
+        }
+    }
+    socket->disconnectFromServer();
+}
+
+void SingleInstance::relaunch(const QString& program, const QStringList& arguments, QObject* context,
+                              RelaunchDone done, int waitMs)
+{
+    SingleInstance* running = g_current;
+    const QString token = running ? QUuid::createUuid().toString(QUuid::WithoutBraces) : QString();
+    QProcess process;
+    process.setProgram(program);
+    process.setArguments(arguments);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    if (running)
+        environment.insert(QString::fromLatin1(handoverVariable), token);
+    process.setProcessEnvironment(environment);
+    // Expected before the start: the new copy may ask at once.
+    if (running)
+        running->m_expectedToken = token;
+    if (!process.startDetached()) {
+        if (running)
+            running->m_expectedToken.clear();
+        done(false);
+        return;
+    }
+    if (!running) {
+        done(true);
+        return;
+    }
+    // One answer: the hand-over or the time limit, whichever comes first.
+    auto answered = std::make_shared<bool>(false);
+    QPointer<SingleInstance> self(running);
+    connect(
+        running, &SingleInstance::handedOver, context,
+        [answered, done] {
+            if (!std::exchange(*answered, true))
+                done(true);
+        },
+        Qt::SingleShotConnection);
+    QTimer::singleShot(waitMs, context, [self, token, answered, done] {
+        if (std::exchange(*answered, true))
+            return;
+        // A copy that asks later is turned away and only brings this one forward.
+        if (self && self->m_expectedToken == token)
+            self->m_expectedToken.clear();
+        done(false);
+    });
 }
 
 } // namespace kv

@@ -179,6 +179,15 @@ const QHash<QString, QString>& table()
         {QStringLiteral("camera.fill"), QStringLiteral("symbolic/devices/camera-photo-symbolic.svg")},
         {QStringLiteral("music.mic"), QStringLiteral("symbolic/devices/audio-input-microphone-symbolic.svg")},
         {QStringLiteral("video.badge.waveform"), QStringLiteral("symbolic/mimetypes/video-x-generic-symbolic.svg")},
+        // Drives and storage settings
+        {QStringLiteral("externaldrive.badge.questionmark"), QStringLiteral("symbolic/devices/drive-harddisk-usb-symbolic.svg")},
+        {QStringLiteral("externaldrive.badge.person.crop"), QStringLiteral("symbolic/devices/drive-harddisk-usb-symbolic.svg")},
+        {QStringLiteral("externaldrive.fill.badge.plus"), QStringLiteral("symbolic/devices/drive-harddisk-usb-symbolic.svg")},
+        {QStringLiteral("sdcard.fill"), QStringLiteral("symbolic/devices/media-flash-symbolic.svg")},
+        {QStringLiteral("arrow.triangle.2.circlepath.circle.fill"), QStringLiteral("circle:symbolic/actions/view-refresh-symbolic.svg")},
+        {QStringLiteral("arrow.uturn.backward.circle.fill"), QStringLiteral("circle:symbolic/actions/edit-undo-symbolic.svg")},
+        {QStringLiteral("archivebox"), QStringLiteral("symbolic/mimetypes/package-x-generic-symbolic.svg")},
+        {QStringLiteral("questionmark.folder"), QStringLiteral("symbolic/places/folder-symbolic.svg")},
         // Big Files and Duplicate Finder
         {QStringLiteral("shippingbox"), QStringLiteral("symbolic/mimetypes/package-x-generic-symbolic.svg")},
         {QStringLiteral("sdcard"), QStringLiteral("symbolic/devices/media-flash-symbolic.svg")},
@@ -194,6 +203,21 @@ const QHash<QString, QString>& table()
         {QStringLiteral("play.circle.fill"), QStringLiteral("circle:symbolic/actions/media-playback-start-symbolic.svg")},
         {QStringLiteral("envelope"), QStringLiteral("symbolic/status/mail-unread-symbolic.svg")},
         {QStringLiteral("arrow.up.right.square"), QStringLiteral("symbolic/actions/send-to-symbolic.svg")},
+        // Important-items finder
+        {QStringLiteral("chart.bar.doc.horizontal"), QStringLiteral("symbolic/mimetypes/x-office-presentation-symbolic.svg")},
+        {QStringLiteral("archivebox"), QStringLiteral("symbolic/mimetypes/package-x-generic-symbolic.svg")},
+        {QStringLiteral("plus.magnifyingglass"), QStringLiteral("symbolic/actions/zoom-in-symbolic.svg")},
+        {QStringLiteral("clock"), QStringLiteral("symbolic/apps/preferences-system-time-symbolic.svg")},
+        {QStringLiteral("calendar"), QStringLiteral("symbolic/mimetypes/x-office-calendar-symbolic.svg")},
+        {QStringLiteral("calendar.badge.clock"), QStringLiteral("badge:symbolic/apps/preferences-system-time-symbolic.svg:symbolic/mimetypes/x-office-calendar-symbolic.svg")},
+        {QStringLiteral("calendar.badge.minus"), QStringLiteral("badge:symbolic/actions/list-remove-symbolic.svg:symbolic/mimetypes/x-office-calendar-symbolic.svg")},
+        {QStringLiteral("calendar.circle"), QStringLiteral("circle:symbolic/mimetypes/x-office-calendar-symbolic.svg")},
+        {QStringLiteral("arrow.clockwise.circle.fill"), QStringLiteral("circle:symbolic/actions/view-refresh-symbolic.svg")},
+        {QStringLiteral("magnifyingglass.circle.fill"), QStringLiteral("circle:symbolic/actions/search-symbolic.svg")},
+        {QStringLiteral("eye.fill"), QStringLiteral("symbolic/actions/view-reveal-symbolic.svg")},
+        {QStringLiteral("eye.slash.fill"), QStringLiteral("symbolic/actions/view-conceal-symbolic.svg")},
+        {QStringLiteral("hand.raised.fill"), QStringLiteral("16x16/actions/hand.svg")},
+        {QStringLiteral("clock.arrow.circlepath"), QStringLiteral("symbolic/actions/document-open-recent-symbolic.svg")},
     };
     return t;
 }

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 
 #include <fcntl.h>
 #include <optional>
@@ -27,23 +28,54 @@ namespace kv::Trash {
 
 namespace {
 
+QString uidText() { return QString::number(::getuid()); }
+
+// A Trash folder on a drive is used only when it is a real folder (not a
+// link) of this user: one that someone else made, or a link, could lead
+// emptying or trashing anywhere.
+bool isOwnFolder(const QString& path, struct stat* st = nullptr)
+{
+    struct stat own;
+    struct stat& s = st ? *st : own;
+    return ::lstat(Paths::toNative(path).constData(), &s) == 0 && S_ISDIR(s.st_mode) && s.st_uid == ::getuid();
+}
+
+// $topdir/.Trash counts only as the administrator made it: a real folder
+// with the sticky bit, so no user can take another's folder in it.
+bool isSharedTrash(const QString& path)
+{
+    struct stat st;
+    return ::lstat(Paths::toNative(path).constData(), &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX);
+}
+
+QString sharedTrashOf(const QString& topDir) { return Paths::join(topDir, QStringLiteral(".Trash")); }
+QString perUserTrashOf(const QString& topDir)
+{
+    return Paths::join(topDir, QStringLiteral(".Trash-") + uidText());
+}
+
 QStringList trashRoots()
 {
     QStringList roots{Paths::homeTrash()};
-    const QString uid = QString::number(::getuid());
+    // The same Trash reached through two mounts of one drive is listed once.
+    QSet<QPair<dev_t, ino_t>> seen;
+    const auto add = [&](const QString& root) {
+        struct stat st;
+        if (isOwnFolder(root, &st) && !seen.contains({st.st_dev, st.st_ino})) {
+            seen.insert({st.st_dev, st.st_ino});
+            roots << root;
+        }
+    };
     // Only the mount points are needed here, and this runs for every
     // isInTrash() question, so the volumes are not measured or named.
     for (const QString& mountPoint : Volumes::mountPoints()) {
         if (mountPoint == QLatin1String("/"))
             continue;
-        const QString perVolume = Paths::join(mountPoint, QStringLiteral(".Trash-") + uid);
-        if (QFileInfo(perVolume).isDir())
-            roots << perVolume;
-        const QString shared = Paths::join(mountPoint, QStringLiteral(".Trash/") + uid);
-        if (QFileInfo(shared).isDir())
-            roots << shared;
+        const QString shared = sharedTrashOf(mountPoint);
+        if (isSharedTrash(shared))
+            add(Paths::join(shared, uidText()));
+        add(perUserTrashOf(mountPoint));
     }
-    roots.removeDuplicates();
     return roots;
 }
 
@@ -68,6 +100,16 @@ bool ensurePrivateDir(const QString& path)
     return true;
 }
 
+// A drive's Trash folder: made private when missing, else used only when it
+// is ours (see isOwnFolder); an existing one is never changed.
+bool ensureOwnFolder(const QString& path)
+{
+    const QByteArray native = Paths::toNative(path);
+    if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
+        return false;
+    return isOwnFolder(path);
+}
+
 std::optional<TrashTarget> targetFor(const QString& path)
 {
     const quint64 itemDevice = deviceOf(path);
@@ -77,22 +119,51 @@ std::optional<TrashTarget> targetFor(const QString& path)
     const auto volume = Volumes::volumeFor(path);
     if (!volume || volume->isReadOnly)
         return std::nullopt;
-    const QString uid = QString::number(::getuid());
-    // An administrator-made $topdir/.Trash (sticky, not a link) takes precedence.
-    const QString shared = Paths::join(volume->mountPoint, QStringLiteral(".Trash"));
-    struct stat st;
-    if (::lstat(Paths::toNative(shared).constData(), &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX)) {
-        const QString mine = Paths::join(shared, uid);
-        if (ensurePrivateDir(mine))
+    // An administrator-made $topdir/.Trash takes precedence.
+    const QString shared = sharedTrashOf(volume->mountPoint);
+    if (isSharedTrash(shared)) {
+        const QString mine = Paths::join(shared, uidText());
+        if (ensureOwnFolder(mine))
             return TrashTarget{mine, volume->mountPoint};
     }
-    const QString perUser = Paths::join(volume->mountPoint, QStringLiteral(".Trash-") + uid);
-    if (::lstat(Paths::toNative(perUser).constData(), &st) == 0 && !S_ISDIR(st.st_mode))
-        return std::nullopt;
-    if (!ensurePrivateDir(perUser))
+    const QString perUser = perUserTrashOf(volume->mountPoint);
+    if (!ensureOwnFolder(perUser))
         return std::nullopt;
     return TrashTarget{perUser, volume->mountPoint};
 }
+
+// Whether the text after a name's last dot reads as a file extension: a few
+// letters and digits in one case ("jpg", "MP4", "7z"), not a word of a
+// reverse-domain name ("org.example.Notes") or a version number ("log.1").
+bool isShortExtension(const QString& suffix)
+{
+    if (suffix.isEmpty() || suffix.size() > 5)
+        return false;
+    bool lower = false, upper = false;
+    for (const QChar c : suffix) {
+        if (c.unicode() >= 'a' && c.unicode() <= 'z')
+            lower = true;
+        else if (c.unicode() >= 'A' && c.unicode() <= 'Z')
+            upper = true;
+        else if (c.unicode() < '0' || c.unicode() > '9')
+            return false;
+    }
+    return lower != upper;
+}
+
+} // namespace
+
+QString numberedName(const QString& name, bool isFolder, int n)
+{
+    if (n <= 1)
+        return name;
+    const int dot = int(name.lastIndexOf(QLatin1Char('.')));
+    if (!isFolder && dot > 0 && isShortExtension(name.mid(dot + 1)))
+        return QStringLiteral("%1 %2%3").arg(name.left(dot), QString::number(n), name.mid(dot));
+    return QStringLiteral("%1 %2").arg(name, QString::number(n));
+}
+
+namespace {
 
 // The record's Path= value: the path's own bytes, percent-encoded.
 QByteArray percentEncodePath(const QString& path) { return Paths::toNative(path).toPercentEncoding("/"); }
@@ -138,13 +209,8 @@ Result<QString, QString> moveToTrash(const QString& path)
     const QString storedPath = target->topDir.isEmpty() ? clean : QDir(target->topDir).relativeFilePath(clean);
     const QByteArray record = "[Trash Info]\nPath=" + percentEncodePath(storedPath) + "\nDeletionDate=" +
                               QDateTime::currentDateTime().toString(Qt::ISODate).left(19).toUtf8() + "\n";
-    const QString base = QFileInfo(name).completeBaseName();
-    const QString suffix = QFileInfo(name).suffix();
     for (int n = 1; n < 10000; ++n) {
-        QString candidate = name;
-        if (n > 1)
-            candidate = (base.isEmpty() || suffix.isEmpty()) ? QStringLiteral("%1 %2").arg(name).arg(n)
-                                                             : QStringLiteral("%1 %2.%3").arg(base).arg(n).arg(suffix);
+        const QString candidate = numberedName(name, S_ISDIR(st.st_mode), n);
         const QByteArray infoPath = Paths::toNative(Paths::join(info, candidate + QStringLiteral(".trashinfo")));
         // The info record is created exclusively first: it reserves the name.
         const int fd = ::open(infoPath.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);

@@ -5,8 +5,10 @@
 #include <QString>
 #include <QStringList>
 
-// The freedesktop Trash: the home Trash ($XDG_DATA_HOME/Trash) and the
-// per-volume ".Trash-$UID" folders of other mounted file systems.
+// The freedesktop Trash: the home Trash ($XDG_DATA_HOME/Trash) and, on
+// other mounted file systems, "$topdir/.Trash/$UID" (only below a sticky
+// ".Trash" that is no link) and "$topdir/.Trash-$UID". A drive's Trash
+// folder is used only when it is a real folder of this user.
 namespace kv::Trash {
 
 // Moves an item to the Trash of its volume. On success gives the item's new
@@ -14,6 +16,11 @@ namespace kv::Trash {
 // A folder that holds a mounted drive is refused: emptying the Trash would
 // otherwise reach the drive's files.
 Result<QString, QString> moveToTrash(const QString& path);
+
+// The name the n-th item called `name` gets in one Trash (its record is that
+// name plus ".trashinfo"): the name itself first, then "name 2", or
+// "photo 2.jpg" before a file's short extension.
+QString numberedName(const QString& name, bool isFolder, int n);
 
 // Puts an item that moveToTrash() took back at `original`, never replacing
 // what stands there, and drops its Trash record. Fails with the errno value.

@@ -1,5 +1,6 @@
 #include "Platform/Volumes.h"
 
+#include "Platform/MountVisibility.h"
 #include "Platform/Paths.h"
 
 #include <QDir>
@@ -139,6 +140,8 @@ QList<MountRow> readMountRows()
     return parseMountInfo(f.readAll());
 }
 
+bool isListed(const MountRow& row) { return MountVisibility::isVisible(row.mountPoint); }
+
 // Mounts that hold no user data at all, never listed as volumes.
 bool isSystemInternalMount(const QString& mp)
 {
@@ -258,13 +261,18 @@ QStringList mountPoints()
 {
     QStringList out;
     for (const MountRow& r : readMountRows())
-        if (r.mountPoint == QLatin1String("/") || !isPseudoFileSystem(r.fsType, r.device))
+        if ((r.mountPoint == QLatin1String("/") || !isPseudoFileSystem(r.fsType, r.device)) && isListed(r))
             out << r.mountPoint;
     out.removeDuplicates();
     return out;
 }
 
-QList<MountedVolume> mounted()
+namespace {
+
+// The volumes of the mount table; `listing` leaves out the mounts a listing
+// may not show (see MountVisibility), while the startup disks always come
+// from the whole table.
+QList<MountedVolume> volumes(bool listing)
 {
     const QList<MountRow> rows = readMountRows();
 
@@ -285,7 +293,7 @@ QList<MountedVolume> mounted()
         if (r.mountPoint != QLatin1String("/") && isPseudoFileSystem(r.fsType, r.device))
             continue;
         const QString& mp = r.mountPoint;
-        if (isSystemInternalMount(mp) || seen.contains(mp))
+        if (isSystemInternalMount(mp) || seen.contains(mp) || (listing && !isListed(r)))
             continue;
         const std::optional<Space> space = spaceOf(mp);
         if (!space || space->total == 0)
@@ -314,6 +322,10 @@ QList<MountedVolume> mounted()
     return out;
 }
 
+} // namespace
+
+QList<MountedVolume> mounted() { return volumes(true); }
+
 QList<MountedVolume> externalDrives()
 {
     QList<MountedVolume> out;
@@ -327,7 +339,7 @@ std::optional<MountedVolume> volumeFor(const QString& path)
 {
     const QString clean = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
     std::optional<MountedVolume> best;
-    for (const MountedVolume& v : mounted()) {
+    for (const MountedVolume& v : volumes(false)) {
         if (Paths::isSameOrInside(clean, v.mountPoint) &&
             (!best || v.mountPoint.size() > best->mountPoint.size()))
             best = v;

@@ -44,6 +44,8 @@ struct Space {
 std::optional<Space> spaceOf(const QString& path);
 
 // Mounted volumes from /proc/self/mountinfo in mount order, the root first.
+// This and the other listings below show only what MountVisibility lets
+// through; volumeFor() and recordsAccessTimes() see every mount.
 QList<MountedVolume> mounted();
 
 // The drives the user attached: mounted file systems backed by a block
@@ -57,7 +59,8 @@ QList<MountedVolume> externalDrives();
 // cheap enough to ask on every call.
 QStringList mountPoints();
 
-// The volume that holds `path` (the longest mount point that contains it).
+// The volume that holds `path` (the longest mount point that contains it),
+// whether or not the listings show it.
 std::optional<MountedVolume> volumeFor(const QString& path);
 
 // The label of the root file system, empty when it has none.

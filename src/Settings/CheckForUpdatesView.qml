@@ -26,19 +26,13 @@ Item {
         spacing: 24
 
         Item { Layout.fillHeight: true }
-        BusyIndicator {
+        LoadingState {
             objectName: "updateSpinner"
             visible: model.isChecking
-            running: visible
             Layout.alignment: Qt.AlignHCenter
-            Layout.preferredWidth: 48
-            Layout.preferredHeight: 48
-        }
-        Text {
-            visible: model.isChecking
-            Layout.alignment: Qt.AlignHCenter
+            size: 30
+            spacing: 24
             text: "Checking for updates..."
-            color: Theme.white
             font: Theme.font(Theme.headlineSize, Font.DemiBold)
         }
 
@@ -72,20 +66,22 @@ Item {
                 wrapMode: Text.WordWrap
             }
         }
-        Button {
+        AppButton {
             objectName: "gotItButton"
             visible: !model.isChecking
             Layout.alignment: Qt.AlignHCenter
+            style: "prominent"
             text: "Got it"
-            highlighted: true
-            palette.dark: Theme.calmBlue
             onClicked: sheet.dismissRequested()
         }
-        WizardLinkButton {
+        AppButton {
+            objectName: "visitWebsiteLink"
             visible: !model.isChecking
             Layout.alignment: Qt.AlignHCenter
+            style: "plain"
+            tint: Theme.secondaryLabel
             text: "Visit Website"
-            textSize: Theme.captionSize
+            font: Theme.font(Theme.captionSize)
             onClicked: Workspace.openUrl(links.linkWithSource("/", "update_check_modal"))
         }
         Item { Layout.fillHeight: true }

@@ -5,7 +5,7 @@ import Kestrelvault
 
 // One candidate link target: name, badges, free space and a usage bar. The
 // whole card is one button.
-Button {
+AbstractButton {
     id: card
     required property var drive
     property bool isSelected: false
@@ -18,7 +18,6 @@ Button {
     focusPolicy: Qt.StrongFocus
     onClicked: card.select()
     Keys.onReturnPressed: card.select()
-    Keys.onSpacePressed: card.select()
 
     component Badge: Rectangle {
         property string label
@@ -41,8 +40,8 @@ Button {
             RowLayout {
                 spacing: 6
                 Text { text: card.drive.name; color: Theme.white; font: Theme.font(Theme.headlineSize, Font.DemiBold); elide: Text.ElideMiddle; Layout.maximumWidth: 260 }
-                Badge { visible: card.drive.isRecommended; label: "Recommended"; color: Theme.green }
-                Badge { visible: !card.drive.isWritable; label: "Read-Only"; color: Theme.red }
+                Badge { visible: card.drive.isRecommended; label: "Recommended"; color: Theme.successFill }
+                Badge { visible: !card.drive.isWritable; label: "Read-Only"; color: Theme.destructiveFill }
             }
             Text { text: card.drive.spaceText; color: Theme.secondaryText; font: Theme.font(Theme.captionSize) }
             Rectangle {

@@ -33,14 +33,13 @@ WizardStep {
         spacing: 8
         SymbolIcon { Layout.alignment: Qt.AlignHCenter; name: dir.symbol; color: dir.tint; size: 28 }
         Text { Layout.alignment: Qt.AlignHCenter; text: dir.label; color: Theme.white; font: Theme.font(Theme.captionSize, Font.Bold) }
-        ComboBox {
+        AppPicker {
             objectName: dir.up ? "swipeUpPicker" : "swipeDownPicker"
-            Layout.preferredWidth: 200
+            Layout.preferredWidth: 180
             textRole: "label"
-            valueRole: "value"
             model: dir.options
             currentIndex: dir.options ? dir.options.findIndex(o => o.value === dir.value) : -1
-            onActivated: WizardPreferences.setSwipeAction(dir.up, currentValue)
+            onActivated: (index) => WizardPreferences.setSwipeAction(dir.up, dir.options[index].value)
         }
     }
 

@@ -22,7 +22,7 @@ WizardStep {
         property bool strong: false
         spacing: 8
         Rectangle {
-            implicitWidth: 18; implicitHeight: 18; radius: 9; color: parent.tint
+            implicitWidth: 18; implicitHeight: 18; radius: 9; color: Theme.fillForWhiteText(parent.tint)
             Text { anchors.centerIn: parent; text: parent.parent.number; color: Theme.white; font: Theme.font(Theme.captionSize, Font.Bold) }
         }
         Text { text: parent.text; color: Theme.white; font: Theme.font(Theme.bodySize, parent.strong ? Font.DemiBold : Font.Normal) }
@@ -68,13 +68,15 @@ WizardStep {
                 NumberedRow { number: 2; text: "Click 'Restart App' to apply changes."; tint: Theme.orange; strong: true }
             }
         }
-        Button {
+        AppButton {
             objectName: "restartAppButton"
             Layout.alignment: Qt.AlignHCenter
-            highlighted: true
-            palette.dark: Theme.orange
+            style: "prominent"
+            tint: Theme.orange
+            symbol: "arrow.clockwise"
             text: "Restart App"
-            icon.source: "image://symbol/ffffff/arrow.clockwise"
+            busy: vm.isRestarting
+            enabled: !vm.isRestarting
             onClicked: vm.restartApp()
         }
         Text {
@@ -102,12 +104,15 @@ WizardStep {
         }
     }
     Item { Layout.fillHeight: true }
-    WizardPrimaryButton {
+    AppButton {
         objectName: "continueButton"
         visible: vm.hasFullDiskAccess
         Layout.alignment: Qt.AlignHCenter
+        Layout.preferredWidth: 300
+        style: "prominent"
+        large: true
+        tint: Theme.green
         text: "Continue"
-        fill: Theme.green
         focus: vm.hasFullDiskAccess
         onClicked: step.nextAction()
     }
@@ -115,48 +120,67 @@ WizardStep {
         visible: !vm.hasFullDiskAccess
         Layout.alignment: Qt.AlignHCenter
         spacing: 12
-        WizardPrimaryButton {
+        AppButton {
             objectName: "checkAgainButton"
             Layout.alignment: Qt.AlignHCenter
-            text: vm.isChecking ? "Checking…" : "Check Again"
-            fill: Theme.withAlpha(Theme.blue, 0.8)
+            Layout.preferredWidth: 300
+            style: "prominent"
+            large: true
+            tint: Theme.blue
+            symbol: "arrow.clockwise"
+            text: "Check Again"
+            busy: vm.isChecking
             enabled: !vm.isChecking
             focus: !vm.hasFullDiskAccess
             onClicked: vm.recheckPermission()
         }
-        WizardLinkButton {
+        AppButton {
             objectName: "skipButton"
             Layout.alignment: Qt.AlignHCenter
+            style: "plain"
+            tint: Theme.destructiveText
             text: "Skip for now (Limited Functionality)"
-            textColor: Theme.red
             onClicked: step.nextAction()
         }
     }
+    // The report, its lines in two columns so that the step fits its panel.
     Rectangle {
+        readonly property var lines: vm.debugLog.trim().split("\n")
+        readonly property int half: Math.ceil(lines.length / 2)
         visible: vm.debugLog !== "" && !vm.hasFullDiskAccess
         Layout.fillWidth: true
         implicitHeight: report.implicitHeight
         radius: 6
         color: Theme.withAlpha(Theme.black, 0.3)
-        TextEdit {
+        RowLayout {
             id: report
             objectName: "accessReport"
             width: parent.width
-            text: vm.debugLog.trim()
-            color: Theme.gray
-            font: Theme.font(Theme.caption2Size)
-            padding: 8
-            wrapMode: Text.WordWrap
-            readOnly: true
-            selectByMouse: true
-            activeFocusOnTab: false
+            spacing: 0
+            Repeater {
+                model: [parent.parent.lines.slice(0, parent.parent.half), parent.parent.lines.slice(parent.parent.half)]
+                TextEdit {
+                    required property var modelData
+                    Layout.fillWidth: true
+                    Layout.preferredWidth: 1
+                    Layout.alignment: Qt.AlignTop
+                    text: modelData.join("\n")
+                    color: Theme.gray
+                    font: Theme.font(Theme.caption2Size)
+                    padding: 8
+                    wrapMode: Text.WordWrap
+                    readOnly: true
+                    selectByMouse: true
+                    activeFocusOnTab: false
+                }
+            }
         }
     }
     RowLayout {
         Layout.fillWidth: true
         Layout.topMargin: 10
-        WizardLinkButton { objectName: "backButton"; text: "Back"; onClicked: step.backAction() }
+        AppButton { objectName: "backButton"; style: "plain"; tint: Theme.secondaryLabel; text: "Back"; onClicked: step.backAction() }
         Item { Layout.fillWidth: true }
-        Text { text: vm.buildLine; color: Theme.withAlpha(Theme.gray, 0.3); font: Theme.font(Theme.caption2Size) }
+        Text { objectName: "buildLine"; text: vm.buildLine; color: Theme.gray; font: Theme.font(Theme.caption2Size) }
     }
 }

@@ -2,10 +2,10 @@
 
 #include "Platform/AppInfo.h"
 #include "Platform/Paths.h"
+#include "Platform/SingleInstance.h"
 
 #include <QCoreApplication>
 #include <QLocale>
-#include <QProcess>
 #include <QTimer>
 
 namespace kv {
@@ -13,10 +13,7 @@ namespace kv {
 namespace {
 PermissionsViewModel::Launcher& launcher()
 {
-    static PermissionsViewModel::Launcher l = [](const QString& program, const QStringList& args) {
-        // Returns once the new process has been executed (or failed to be).
-        return QProcess::startDetached(program, args);
-    };
+    static PermissionsViewModel::Launcher l;
     return l;
 }
 } // namespace
@@ -59,16 +56,29 @@ void PermissionsViewModel::probe()
 
 void PermissionsViewModel::restartApp()
 {
+    if (m_restarting)
+        return;
+    m_restarting = true;
+    m_restartError.clear();
+    emit changed();
     QStringList args = QCoreApplication::arguments();
     if (!args.isEmpty())
         args.removeFirst();
-    if (!launcher()(QCoreApplication::applicationFilePath(), args)) {
-        m_restartError = QStringLiteral("Kestrelvault could not be started again. Quit and open it yourself.");
+    auto done = [this](bool started) {
+        m_restarting = false;
+        if (!started)
+            m_restartError = QStringLiteral("Kestrelvault could not be started again. Quit and open it yourself.");
         emit changed();
-        return;
-    }
-    emit quitRequested();
-    QCoreApplication::quit();
+        if (started) {
+            emit quitRequested();
+            QCoreApplication::quit();
+        }
+    };
+    const QString program = QCoreApplication::applicationFilePath();
+    if (launcher())
+        launcher()(program, args, this, done);
+    else
+        SingleInstance::relaunch(program, args, this, done);
 }
 
 } // namespace kv

@@ -19,6 +19,7 @@ class PermissionsViewModel : public QObject {
     Q_PROPERTY(QString lastCheckText READ lastCheckText NOTIFY changed)
     Q_PROPERTY(QString debugLog READ debugLog NOTIFY changed)
     Q_PROPERTY(QString restartError READ restartError NOTIFY changed)
+    Q_PROPERTY(bool isRestarting READ isRestarting NOTIFY changed)
     Q_PROPERTY(QString buildLine READ buildLine CONSTANT)
 public:
     explicit PermissionsViewModel(QObject* parent = nullptr);
@@ -30,16 +31,20 @@ public:
     QString lastCheckText() const;
     QString debugLog() const { return m_log; }
     QString restartError() const { return m_restartError; }
+    bool isRestarting() const { return m_restarting; }
     static QString buildLine();
 
     // Starts a probe; ignored while one is pending.
     Q_INVOKABLE void recheckPermission();
-    // Starts a new instance of the application; this one quits only once the
-    // new one has started, and stays with a message when it could not.
+    // Starts a new instance of the application that takes this one's place;
+    // this one quits only once the new one has started and asked to take
+    // over, and stays with a message when that did not happen.
     Q_INVOKABLE void restartApp();
 
-    // How a new instance is started (tests replace it): program, arguments.
-    using Launcher = std::function<bool(const QString&, const QStringList&)>;
+    // How a new instance is started (tests replace it): program, arguments,
+    // and the answer whether it started and took over.
+    using Launcher = std::function<void(const QString& program, const QStringList& arguments, QObject* context,
+                                        std::function<void(bool started)> done)>;
     static void setLauncher(Launcher launcher);
     // What a probe checks (tests replace it).
     using Checker = std::function<AccessProbe::Access(const QString&)>;
@@ -59,6 +64,7 @@ private:
     QDateTime m_lastCheck;
     QString m_log;
     QString m_restartError;
+    bool m_restarting = false;
     Checker m_checker = AccessProbe::check;
     int m_delayMs = 500;
 };

@@ -40,7 +40,7 @@ WizardStep {
         rowSpacing: 16
         Repeater {
             model: step.personas
-            delegate: Button {
+            delegate: AbstractButton {
                 required property var modelData
                 required property int index
                 objectName: "personaCard_" + index
@@ -48,15 +48,17 @@ WizardStep {
                 Layout.preferredWidth: 180
                 Layout.minimumHeight: 110
                 focusPolicy: Qt.StrongFocus
+                Keys.onReturnPressed: clicked()
+                Keys.onEnterPressed: clicked()
                 contentItem: ColumnLayout {
                     spacing: 12
                     SymbolIcon { Layout.alignment: Qt.AlignHCenter; name: modelData.symbol; size: 30; color: selected ? Theme.white : Theme.blue }
                     Text { Layout.fillWidth: true; text: modelData.title; color: Theme.white; font: Theme.font(Theme.headlineSize, Font.DemiBold); horizontalAlignment: Text.AlignHCenter; wrapMode: Text.WordWrap; maximumLineCount: 2; fontSizeMode: Text.HorizontalFit; minimumPixelSize: 10 }
-                    Text { Layout.fillWidth: true; text: modelData.model; color: selected ? Theme.withAlpha(Theme.white, 0.8) : Theme.secondaryText; font: Theme.font(Theme.captionSize); horizontalAlignment: Text.AlignHCenter }
+                    Text { Layout.fillWidth: true; text: modelData.model; color: selected ? Theme.withAlpha(Theme.white, 0.9) : Theme.secondaryText; font: Theme.font(Theme.captionSize); horizontalAlignment: Text.AlignHCenter }
                 }
                 background: Rectangle {
                     radius: 12
-                    color: selected ? Theme.blue : Theme.withAlpha(Theme.white, 0.05)
+                    color: selected ? Theme.selectionFill : Theme.withAlpha(Theme.white, 0.05)
                     border.color: parent.visualFocus ? Theme.white : Theme.withAlpha(Theme.white, 0.1)
                 }
                 onClicked: {

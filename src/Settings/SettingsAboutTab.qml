@@ -49,11 +49,13 @@ Item {
             wrapMode: Text.WordWrap
         }
         Item { implicitHeight: 10 }
-        WizardLinkButton {
+        AppButton {
+            objectName: "websiteLink"
             Layout.alignment: Qt.AlignHCenter
+            style: "plain"
+            tint: Theme.linkText
             text: tab.vm.websiteDomain
-            textColor: Theme.blue
-            textSize: Theme.headlineSize
+            font: Theme.font(Theme.headlineSize, Font.DemiBold)
             onClicked: Workspace.openUrl(tab.vm.linkWithSource("/", "settings_about"))
         }
         Text {
@@ -62,21 +64,24 @@ Item {
             color: Theme.secondaryText
             font: Theme.font(Theme.caption2Size)
         }
-        WizardLinkButton {
+        AppButton {
+            objectName: "privacyLink"
             Layout.alignment: Qt.AlignHCenter
+            style: "plain"
+            tint: Theme.linkText
             text: "Privacy Policy"
-            textColor: Theme.blue
-            textSize: Theme.caption2Size
+            font: Theme.font(Theme.caption2Size)
             onClicked: Workspace.openUrl(tab.vm.linkWithSource("/privacy", "settings_about"))
         }
         Rectangle { Layout.fillWidth: true; Layout.leftMargin: 16; Layout.rightMargin: 16; implicitHeight: 1; color: Theme.withAlpha(Theme.white, 0.1) }
-        WizardLinkButton {
+        AppButton {
             objectName: "checkForUpdatesButton"
             Layout.alignment: Qt.AlignHCenter
             Layout.topMargin: 4
+            style: "plain"
+            tint: Theme.linkText
             symbol: "arrow.triangle.2.circlepath"
             text: "Check for Updates"
-            textColor: Theme.blue
             onClicked: tab.settings.showUpdateCheck = true
         }
     }

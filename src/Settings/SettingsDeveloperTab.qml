@@ -34,8 +34,9 @@ ScrollView {
         implicitHeight: 1
         color: Theme.withAlpha(Theme.white, 0.1)
     }
-    component RedButton: Button {
-        contentItem: Text { text: parent.text; color: Theme.red; font: Theme.font(Theme.bodySize) }
+    component RedButton: AppButton {
+        style: "plain"
+        tint: Theme.destructiveText
     }
 
     ColumnLayout {
@@ -49,11 +50,10 @@ ScrollView {
             title: "Persona Testing"
             LabelRow {
                 label: "Force Persona"
-                ComboBox {
+                AppPicker {
                     objectName: "forcePersonaPicker"
                     implicitWidth: 150
                     textRole: "label"
-                    valueRole: "value"
                     model: [
                         { label: "Auto-Detect", value: "auto" },
                         { label: "Developer", value: "developer" },
@@ -63,8 +63,7 @@ ScrollView {
                     ]
                     // A value that is none of the items leaves no item selected.
                     currentIndex: model.findIndex(o => o.value === tab.vm.personaOverride)
-                    displayText: currentIndex < 0 ? "" : currentText
-                    onActivated: tab.vm.personaOverride = currentValue
+                    onActivated: (index) => tab.vm.personaOverride = model[index].value
                 }
             }
             CustomDivider {}

@@ -73,10 +73,11 @@ ScrollView {
         SettingsSection {
             title: "Troubleshooting"
             Row16 {
-                WizardLinkButton {
+                AppButton {
                     objectName: "rerunWizardButton"
+                    style: "plain"
+                    tint: Theme.linkText
                     text: "Re-run Setup Wizard"
-                    textColor: Theme.blue
                     onClicked: tab.settings.showResetWizardConfirm = true
                 }
                 Caption { text: "Go back to the welcome screen and setup flow." }
@@ -90,15 +91,13 @@ ScrollView {
                 RowLayout {
                     spacing: 10
                     Text { text: "Demo Mode"; color: Theme.white; font: Theme.font(Theme.bodySize) }
-                    SegmentedPicker {
+                    SegmentedControl {
                         objectName: "demoModePicker"
-                        options: [
-                            { label: "Off", value: "off" },
-                            { label: "Demo Silicon", value: "silicon" },
-                            { label: "Demo Intel", value: "intel" }
-                        ]
-                        value: demoSwitch.value === "silicon" || demoSwitch.value === "intel" ? demoSwitch.value : "off"
-                        onPicked: (raw) => DemoDataService.setDemoModeType(raw)
+                        readonly property var values: ["off", "silicon", "intel"]
+                        model: ["Off", "Demo Silicon", "Demo Intel"]
+                        // Anything but the two demo values shows "Off".
+                        currentIndex: Math.max(0, values.indexOf(demoSwitch.value))
+                        onActivated: (index) => DemoDataService.setDemoModeType(values[index])
                     }
                 }
                 Caption { text: "Show curated sample data for marketing screenshots" }
@@ -152,7 +151,7 @@ ScrollView {
                     Caption { text: "Link registry and ignored duplicates are stored here" }
                 }
                 Item { Layout.fillWidth: true }
-                Button {
+                AppButton {
                     objectName: "showAppDataButton"
                     text: "Show in Files"
                     onClicked: tab.vm.showAppDataFolder()

@@ -7,6 +7,7 @@ import Kestrelvault
 ColumnLayout {
     id: section
     property string title
+    property color titleColor: Theme.white
     default property alias rows: panelColumn.data
     spacing: 8
     Layout.fillWidth: true
@@ -14,7 +15,7 @@ ColumnLayout {
 
     Text {
         text: section.title
-        color: Theme.white
+        color: section.titleColor
         font: Theme.font(Theme.headlineSize, Font.DemiBold)
     }
     Rectangle {

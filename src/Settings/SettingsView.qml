@@ -15,7 +15,8 @@ Pane {
     property bool showResetWizardConfirm: false
     property bool showDeveloperFilesWarning: false
     property bool showUpdateCheck: false
-    readonly property int selectedTab: tabs.currentIndex
+    // The window always opens on General; the choice is not kept.
+    property int selectedTab: 0
 
     implicitWidth: 1100
     implicitHeight: 640
@@ -63,62 +64,23 @@ Pane {
                 font: Theme.font(Theme.title2Size, Font.Bold)
             }
             Item { Layout.fillWidth: true }
-            Button {
+            AppButton {
                 objectName: "settingsDoneButton"
+                small: true
                 text: "Done"
-                padding: 6
-                leftPadding: 14
-                rightPadding: 14
-                contentItem: Text { text: "Done"; color: Theme.white; font: Theme.font(Theme.calloutSize) }
-                background: Rectangle {
-                    radius: 5
-                    color: parent.down ? Theme.withAlpha(Theme.white, 0.2) : Theme.withAlpha(Theme.white, 0.1)
-                    border.color: Theme.withAlpha(Theme.white, 0.2)
-                }
                 onClicked: view.dismissRequested()
             }
         }
 
-        TabBar {
-            id: tabs
+        SegmentedControl {
             objectName: "settingsTabs"
             Layout.alignment: Qt.AlignHCenter
-            spacing: 4
-            background: Item {}
-            Repeater {
-                model: [
-                    { label: "General", icon: "gearshape" },
-                    { label: "Storage", icon: "externaldrive" },
-                    { label: "About", icon: "info.circle" },
-                    { label: "Affiliate", icon: "megaphone" },
-                    { label: "Developer", icon: "hammer" }
-                ]
-                delegate: TabButton {
-                    required property var modelData
-                    required property int index
-                    objectName: "settingsTab_" + modelData.label
-                    width: 92
-                    contentItem: Column {
-                        spacing: 3
-                        SymbolIcon {
-                            anchors.horizontalCenter: parent.horizontalCenter
-                            name: modelData.icon
-                            size: 20
-                            color: tabs.currentIndex === index ? Theme.blue : Theme.gray
-                        }
-                        Text {
-                            anchors.horizontalCenter: parent.horizontalCenter
-                            text: modelData.label
-                            color: tabs.currentIndex === index ? Theme.blue : Theme.gray
-                            font: Theme.font(Theme.captionSize + 1)
-                        }
-                    }
-                    background: Rectangle {
-                        radius: 6
-                        color: tabs.currentIndex === index ? Theme.withAlpha(Theme.white, 0.08) : "transparent"
-                    }
-                }
-            }
+            Layout.bottomMargin: 10
+            implicitHeight: 28
+            model: ["General", "Storage", "About", "Affiliate", "Developer"]
+            symbols: ["gearshape", "externaldrive", "info.circle", "megaphone", "hammer"]
+            currentIndex: view.selectedTab
+            onActivated: (index) => view.selectedTab = index
         }
 
         Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: Theme.withAlpha(Theme.white, 0.08) }
@@ -126,10 +88,10 @@ Pane {
         StackLayout {
             Layout.fillWidth: true
             Layout.fillHeight: true
-            currentIndex: tabs.currentIndex
+            currentIndex: view.selectedTab
 
             SettingsGeneralTab { settings: view; vm: vm }
-            PlaceholderView { objectName: "storageTab"; title: "Storage" }
+            DriveSettingsView { objectName: "storageTab"; padding: 16 }
             SettingsAboutTab { settings: view; vm: vm }
             PlaceholderView { objectName: "affiliateTab"; title: "Affiliate" }
             SettingsDeveloperTab { vm: vm }
@@ -175,7 +137,7 @@ Pane {
         padding: 0
         closePolicy: Popup.CloseOnEscape
         onClosed: view.showUpdateCheck = false
-        background: Rectangle { radius: 12; color: Theme.withAlpha(Theme.controlBackground, 0.97); border.color: Theme.withAlpha(Theme.white, 0.1) }
+        background: Rectangle { radius: 12; color: Theme.alertBackground; border.color: Theme.menuBorder }
         contentItem: Loader {
             active: updateSheet.visible
             sourceComponent: CheckForUpdatesView { onDismissRequested: updateSheet.close() }

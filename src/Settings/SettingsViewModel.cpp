@@ -75,9 +75,7 @@ QString SettingsViewModel::linkWithSource(const QString& page, const QString& me
 
 void SettingsViewModel::resetProfile()
 {
-    ImportantItemsProfileManager& m = ImportantItemsProfileManager::shared();
-    m.setProfile(ImportantItemsProfile{});
-    m.save();
+    ImportantItemsProfileManager::shared().setProfile(ImportantItemsProfile{});
 }
 
 void SettingsViewModel::resetWizard() { SetupWizardModel::resetWizard(); }

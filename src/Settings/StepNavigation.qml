@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Layouts
 import Kestrelvault
 
-// "Back" as a link beside the step's forward button.
+// "Back" as a link beside the step's wide forward button.
 RowLayout {
     id: nav
     property string forwardText: "Next"
@@ -18,16 +18,22 @@ RowLayout {
     Layout.maximumWidth: 420
     spacing: 20
 
-    WizardLinkButton {
+    AppButton {
         objectName: "backButton"
         visible: nav.showBack
+        style: "plain"
+        tint: Theme.secondaryLabel
         text: "Back"
         onClicked: nav.back()
     }
-    WizardPrimaryButton {
+    AppButton {
         objectName: "forwardButton"
+        Layout.fillWidth: true
+        Layout.maximumWidth: 300
+        style: "prominent"
+        large: true
+        tint: nav.forwardColor
         text: nav.forwardText
-        fill: nav.forwardColor
         enabled: nav.forwardEnabled
         focus: nav.takeFocus
         onClicked: nav.forward()

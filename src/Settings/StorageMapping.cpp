@@ -1,6 +1,8 @@
 #include "Settings/StorageMapping.h"
 
 #include "Platform/Paths.h"
+#include "Platform/Volumes.h"
+#include "Settings/DriveScan.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -86,6 +88,19 @@ std::optional<QString> refusal(const QString& target, const QList<Candidate>& se
             return QStringLiteral("The link target contains the %1 folder.").arg(c.name) + outside;
     }
     return std::nullopt;
+}
+
+Result<QString, QString> targetVolume(const QString& target)
+{
+    const QString t = resolved(target);
+    const std::optional<MountedVolume> volume = Volumes::volumeFor(t);
+    if (volume && !volume->isRoot)
+        return Result<QString, QString>::success(volume->mountPoint);
+    if (DriveScan::isUnderDriveMountFolder(t + QLatin1Char('/')))
+        return Result<QString, QString>::failure(
+            QStringLiteral("The drive that holds %1 is not connected, so nothing was moved. Connect it and try again.")
+                .arg(target));
+    return Result<QString, QString>::success(QString());
 }
 
 DriveHealth sandboxDrive()

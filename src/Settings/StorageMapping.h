@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Linking/LinkUtils.h"
+#include "Platform/Result.h"
 
 #include <QList>
 #include <QString>
@@ -45,6 +46,14 @@ bool spaceRuleFails(const std::optional<DriveHealth>& target, qint64 totalToMove
 // target, or a target that is, lies inside or contains one of the folders
 // (compared after resolving links, by whole path components).
 std::optional<QString> refusal(const QString& target, const QList<Candidate>& selected);
+
+// The drive a run to `target` writes to, handed to the link service so that
+// a drive pulled during the run stops it before anything lands on the
+// startup disk: the mount point of the file system that holds the target
+// (links resolved), or empty for a folder of the startup disk. Fails when
+// the target lies where drives are mounted (/media, /run/media, /mnt) and
+// no drive is mounted there.
+Result<QString, QString> targetVolume(const QString& target);
 
 // The simulated drive and folders of the sandbox mode.
 DriveHealth sandboxDrive();

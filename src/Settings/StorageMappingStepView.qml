@@ -83,21 +83,14 @@ WizardStep {
         }
     }
 
-    // Scanning
-    ColumnLayout {
+    LoadingState {
+        objectName: "mappingScanState"
         visible: vm.isScanning
+        Layout.fillWidth: true
         Layout.fillHeight: true
-        Layout.alignment: Qt.AlignHCenter
         spacing: 12
-        Item { Layout.fillHeight: true }
-        BusyIndicator { Layout.alignment: Qt.AlignHCenter; running: visible }
-        Text {
-            Layout.alignment: Qt.AlignHCenter
-            text: step.sandbox ? "Generating sandbox candidates..." : "Scanning your home directory..."
-            color: Theme.secondaryText
-            font: Theme.font(Theme.captionSize)
-        }
-        Item { Layout.fillHeight: true }
+        text: step.sandbox ? "Generating sandbox candidates..." : "Scanning your home directory..."
+        font: Theme.font(Theme.captionSize)
     }
     // Mapping
     ColumnLayout {
@@ -182,14 +175,16 @@ WizardStep {
         Layout.fillWidth: true
         Layout.bottomMargin: 8
         spacing: 20
-        WizardLinkButton { objectName: "backButton"; text: "Back"; onClicked: step.backAction() }
+        AppButton { objectName: "backButton"; style: "plain"; tint: Theme.secondaryLabel; text: "Back"; onClicked: step.backAction() }
         Item { Layout.fillWidth: true }
-        WizardLinkButton { objectName: "skipMappingButton"; text: "Skip for Now"; onClicked: step.nextAction() }
-        WizardPrimaryButton {
+        AppButton { objectName: "skipMappingButton"; style: "plain"; tint: Theme.secondaryLabel; text: "Skip for Now"; onClicked: step.nextAction() }
+        AppButton {
             objectName: "mapButton"
-            Layout.fillWidth: false
+            Layout.preferredWidth: 300
+            style: "prominent"
+            large: true
             text: step.sandbox ? "Test Mapping Flow" : (vm.spaceRuleFails ? "Insufficient Space" : "Map & Link Selected Folders")
-            fill: step.sandbox ? Theme.green : (vm.spaceRuleFails ? Theme.gray : Theme.blue)
+            tint: step.sandbox ? Theme.green : (vm.spaceRuleFails ? Theme.gray : Theme.blue)
             enabled: vm.canStart
             focus: true
             onClicked: vm.startMapping()

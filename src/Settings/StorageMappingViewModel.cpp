@@ -127,10 +127,18 @@ void StorageMappingViewModel::startMapping()
     if (selected.isEmpty())
         return;
     if (!isSandboxMode()) {
-        if (const auto why = StorageMapping::refusal(UserDefaults::standard().string(targetKey), selected)) {
+        const QString target = UserDefaults::standard().string(targetKey);
+        if (const auto why = StorageMapping::refusal(target, selected)) {
             emit errorRaised(*why);
             return;
         }
+        const auto volume = StorageMapping::targetVolume(target);
+        if (!volume) {
+            emit errorRaised(volume.error());
+            return;
+        }
+        m_runTarget = target;
+        m_runVolume = volume.value();
     }
     performMapping(selected);
 }
@@ -174,14 +182,15 @@ void StorageMappingViewModel::mapNext(int index, int generation)
         failRun(QStringLiteral("%1 is already a link to another drive and was not moved again.").arg(c.name));
         return;
     }
-    const QString target = UserDefaults::standard().string(targetKey);
-    const QString destination = linkService().suggestedDestination(c.path, target);
+    const QString destination = linkService().suggestedDestination(c.path, m_runTarget);
     if (destination.isEmpty()) {
         failRun(QStringLiteral("%1 could not be moved: the folder name for linked files on the target cannot be used.")
                     .arg(c.name));
         return;
     }
-    linkService().moveAndLink(c.path, destination, this,
+    // A drive that goes away ends the run there: LinkService refuses to write
+    // into the folder the drive leaves behind on the startup disk.
+    linkService().moveAndLink(c.path, destination, m_runVolume, this,
                               [this, c, advance, generation](const Result<LinkedFile, LinkError>& r) {
                                   if (generation != m_runGeneration)
                                       return;

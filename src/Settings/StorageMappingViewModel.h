@@ -81,6 +81,8 @@ private:
     double m_progress = 0;
     QString m_message;
     QList<StorageMapping::Candidate> m_run;
+    QString m_runTarget;
+    QString m_runVolume;   // the target's drive, checked by every move of the run
     int m_scanGeneration = 0;
     int m_runGeneration = 0;
     LinkService* m_linkService = nullptr;

@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Dialogs
 import QtQuick.Layouts
 import Kestrelvault
 import Kestrelvault.Core
@@ -14,33 +13,37 @@ WizardStep {
     margin: 16
 
     TetherfoldConfigViewModel { id: vm }
+    property bool showAdoptionSheet: false
+    onShowAdoptionSheetChanged: showAdoptionSheet ? adoptionSheet.open() : adoptionSheet.close()
     Component.onCompleted: vm.scanForDrives()
 
     StepHeader {
         symbol: "wand.and.stars"
         symbolColor: Theme.purple
         symbolSize: 44
-        spacing: 8
+        spacing: 6
         title: "Configure Tetherfold"
         subtitle: "Tetherfold intelligently links and organizes your files\nwithout moving them."
     }
 
+    // The card gives up height first from its list of drives, so the step
+    // keeps its buttons inside the panel however many drives are attached.
     Rectangle {
         Layout.alignment: Qt.AlignHCenter
         Layout.fillWidth: true
         Layout.maximumWidth: 550
-        implicitHeight: card.implicitHeight + 40
+        Layout.fillHeight: true
+        Layout.maximumHeight: implicitHeight
+        implicitHeight: card.implicitHeight + 32
         radius: 12
         color: Theme.withAlpha(Theme.gray, 0.1)
         clip: true
 
         ColumnLayout {
             id: card
-            anchors.left: parent.left
-            anchors.right: parent.right
-            anchors.top: parent.top
-            anchors.margins: 20
-            spacing: 14
+            anchors.fill: parent
+            anchors.margins: 16
+            spacing: 12
 
             RowLayout {
                 Text { text: "Enable Tetherfold Engine"; color: Theme.white; font: Theme.font(Theme.bodySize); Layout.fillWidth: true }
@@ -68,22 +71,27 @@ WizardStep {
 
             // Scanning
             RowLayout {
+                objectName: "scanningRow"
                 visible: vm.tetherfoldEnabled && vm.isScanning
                 Layout.fillWidth: true
                 Layout.margins: 20
-                BusyIndicator { running: visible; Layout.preferredWidth: 22; Layout.preferredHeight: 22 }
+                LoadingIndicator { size: 16 }
                 Text { text: "Scanning for drives..."; color: Theme.secondaryText; font: Theme.font(Theme.subheadlineSize + 1) }
             }
             // Drives found
             ColumnLayout {
                 visible: vm.tetherfoldEnabled && !vm.isScanning && vm.availableDrives.length > 0
                 Layout.fillWidth: true
+                Layout.fillHeight: true
                 spacing: 4
                 Text { text: "Available Drives:"; color: Theme.secondaryText; font: Theme.font(Theme.captionSize) }
                 ScrollView {
                     Layout.fillWidth: true
-                    // Two cards and a half show; more scroll.
-                    Layout.preferredHeight: Math.min(drives.implicitHeight + 8, 190)
+                    Layout.fillHeight: true
+                    // At least one card shows; more scroll.
+                    Layout.minimumHeight: 76
+                    Layout.preferredHeight: drives.implicitHeight + 8
+                    Layout.maximumHeight: drives.implicitHeight + 8
                     ScrollBar.vertical.policy: ScrollBar.AsNeeded
                     contentWidth: availableWidth
                     ColumnLayout {
@@ -101,45 +109,57 @@ WizardStep {
                         }
                     }
                 }
-                WizardLinkButton {
+                AppButton {
                     objectName: "chooseDifferentFolderButton"
                     Layout.topMargin: 4
+                    style: "plain"
+                    tint: Theme.linkText
                     symbol: "folder.badge.plus"
                     text: "Choose a Different Folder..."
-                    textColor: Theme.blue
-                    textSize: Theme.captionSize
-                    onClicked: folderDialog.open()
+                    font: Theme.font(Theme.captionSize)
+                    onClicked: folderPicker.open()
                 }
             }
             // Nothing found
             Rectangle {
                 visible: vm.tetherfoldEnabled && !vm.isScanning && vm.availableDrives.length === 0
                 Layout.fillWidth: true
-                implicitHeight: empty.implicitHeight + 40
+                implicitHeight: empty.implicitHeight + 32
                 radius: 12
                 color: Theme.withAlpha(Theme.orange, 0.1)
                 ColumnLayout {
                     id: empty
                     anchors.centerIn: parent
                     width: parent.width - 40
-                    spacing: 12
-                    SymbolIcon { Layout.alignment: Qt.AlignHCenter; name: "externaldrive.badge.xmark"; color: Theme.orange; size: 40 }
+                    spacing: 10
+                    SymbolIcon { Layout.alignment: Qt.AlignHCenter; name: "externaldrive.badge.xmark"; color: Theme.orange; size: 36 }
                     Text { Layout.alignment: Qt.AlignHCenter; text: "No External Drives Found"; color: Theme.white; font: Theme.font(Theme.headlineSize, Font.DemiBold) }
                     Text { Layout.fillWidth: true; text: "Connect an external drive, or choose a folder on your Mac."; color: Theme.secondaryText; font: Theme.font(Theme.captionSize); horizontalAlignment: Text.AlignHCenter; wrapMode: Text.WordWrap }
-                    Button {
+                    AppButton {
                         objectName: "chooseFolderButton"
                         Layout.alignment: Qt.AlignHCenter
-                        highlighted: true
-                        palette.dark: Theme.purple
+                        style: "prominent"
+                        tint: Theme.purple
+                        symbol: "folder.badge.plus"
                         text: "Choose a Folder..."
-                        icon.source: "image://symbol/ffffff/folder.badge.plus"
-                        onClicked: folderDialog.open()
+                        onClicked: folderPicker.open()
                     }
                 }
             }
+            AppButton {
+                objectName: "adoptDriveLink"
+                visible: vm.tetherfoldEnabled
+                style: "plain"
+                tint: Theme.linkText
+                symbol: "arrow.triangle.2.circlepath"
+                text: "Adopt Existing Drive / Restore Backup"
+                font: Theme.font(Theme.captionSize)
+                onClicked: step.showAdoptionSheet = true
+            }
             Text {
                 objectName: "targetPathText"
-                visible: vm.tetherfoldEnabled && vm.targetPath !== ""
+                // A chosen folder has no card to show it.
+                visible: vm.tetherfoldEnabled && vm.targetPath !== "" && !vm.targetIsListedDrive
                 Layout.fillWidth: true
                 text: "Target: " + vm.targetPath
                 color: Theme.secondaryText
@@ -157,10 +177,29 @@ WizardStep {
         onBack: step.backAction()
     }
 
-    FolderDialog {
-        id: folderDialog
+    Popup {
+        id: adoptionSheet
+        objectName: "adoptionSheet"
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        modal: true
+        padding: 0
+        closePolicy: Popup.CloseOnEscape
+        onClosed: step.showAdoptionSheet = false
+        background: Rectangle { radius: 12; color: Theme.alertBackground; border.color: Theme.withAlpha(Theme.white, 0.1) }
+        contentItem: Loader {
+            active: adoptionSheet.visible
+            sourceComponent: DisasterRecoveryView { onDismissRequested: adoptionSheet.close() }
+        }
+    }
+
+    FolderPickerDialog {
+        id: folderPicker
+        objectName: "tetherfoldFolderPicker"
         title: "Choose the external drive or folder to use with Tetherfold."
         acceptLabel: "Select Tetherfold Target"
-        onAccepted: vm.selectFolder(selectedFolder)
+        startFolder: vm.targetPath
+        canCreateFolders: true
+        onFolderChosen: (path) => vm.selectFolder(path)
     }
 }

@@ -6,8 +6,9 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QPointer>
-#include <QUrl>
 #include <QtConcurrent>
+
+#include <algorithm>
 
 namespace kv {
 
@@ -33,6 +34,12 @@ void TetherfoldConfigViewModel::setTargetPath(const QString& path)
 {
     if (path != targetPath())
         UserDefaults::standard().setValue(targetKey, path);
+}
+
+bool TetherfoldConfigViewModel::targetIsListedDrive() const
+{
+    const QString target = targetPath();
+    return std::any_of(m_drives.begin(), m_drives.end(), [&](const DriveScan::DriveInfo& d) { return d.path == target; });
 }
 
 QVariantList TetherfoldConfigViewModel::availableDrives() const
@@ -71,6 +78,7 @@ void TetherfoldConfigViewModel::apply(const QList<DriveScan::DriveInfo>& drives)
     m_drives = drives;
     m_scanning = false;
     emit scanChanged();
+    emit settingsChanged();
     if (targetPath().isEmpty())
         for (const DriveScan::DriveInfo& d : m_drives)
             if (d.isRecommended && d.isWritable) {
@@ -79,10 +87,8 @@ void TetherfoldConfigViewModel::apply(const QList<DriveScan::DriveInfo>& drives)
             }
 }
 
-void TetherfoldConfigViewModel::selectFolder(const QVariant& folder)
+void TetherfoldConfigViewModel::selectFolder(const QString& path)
 {
-    const QUrl url = folder.toUrl();
-    const QString path = url.isLocalFile() ? url.toLocalFile() : folder.toString();
     if (!path.isEmpty())
         setTargetPath(QDir::cleanPath(path));
 }

@@ -15,6 +15,7 @@ class TetherfoldConfigViewModel : public QObject {
     Q_PROPERTY(bool tetherfoldEnabled READ tetherfoldEnabled WRITE setTetherfoldEnabled NOTIFY settingsChanged)
     Q_PROPERTY(QString targetPath READ targetPath WRITE setTargetPath NOTIFY settingsChanged)
     Q_PROPERTY(bool nextEnabled READ nextEnabled NOTIFY settingsChanged)
+    Q_PROPERTY(bool targetIsListedDrive READ targetIsListedDrive NOTIFY settingsChanged)
     Q_PROPERTY(bool isScanning READ isScanning NOTIFY scanChanged)
     Q_PROPERTY(QVariantList availableDrives READ availableDrives NOTIFY scanChanged)
 public:
@@ -28,6 +29,8 @@ public:
     QString targetPath() const;
     void setTargetPath(const QString& path);
     bool nextEnabled() const { return !tetherfoldEnabled() || !targetPath().isEmpty(); }
+    // The target is one of the listed drives (its card shows it chosen).
+    bool targetIsListedDrive() const;
 
     bool isScanning() const { return m_scanning; }
     QVariantList availableDrives() const;
@@ -36,8 +39,8 @@ public:
     // Scans the mounted volumes off the main thread; when no target is set
     // yet, the recommended volume becomes the target.
     Q_INVOKABLE void scanForDrives();
-    // A folder chosen in the folder picker (a local file URL or a path).
-    Q_INVOKABLE void selectFolder(const QVariant& folder);
+    // A folder chosen in the folder picker.
+    Q_INVOKABLE void selectFolder(const QString& path);
 
     // Where the volumes come from (tests replace it).
     using VolumeSource = std::function<QList<DriveScan::VolumeFacts>()>;

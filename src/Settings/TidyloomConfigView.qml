@@ -42,16 +42,12 @@ WizardStep {
                 visible: sortEnabled.value
                 spacing: 5
                 Text { text: "Sorting Frequency"; color: Theme.white; font: Theme.font(Theme.headlineSize, Font.DemiBold) }
-                SegmentedPicker {
+                SegmentedControl {
                     objectName: "frequencyPicker"
-                    options: [
-                        { label: "Real-time", value: "RealTime" },
-                        { label: "Daily", value: "Daily" },
-                        { label: "Weekly", value: "Weekly" },
-                        { label: "When Drive Connects", value: "OnConnect" }
-                    ]
-                    value: sortFrequency.value
-                    onPicked: (v) => sortFrequency.value = v
+                    readonly property var values: ["RealTime", "Daily", "Weekly", "OnConnect"]
+                    model: ["Real-time", "Daily", "Weekly", "When Drive Connects"]
+                    currentIndex: values.indexOf(sortFrequency.value)
+                    onActivated: (index) => sortFrequency.value = values[index]
                 }
             }
             Text {

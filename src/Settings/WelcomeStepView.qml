@@ -43,9 +43,14 @@ WizardStep {
         wrapMode: Text.WordWrap
     }
     Item { Layout.fillHeight: true }
-    WizardPrimaryButton {
+    AppButton {
         objectName: "getStartedButton"
         Layout.alignment: Qt.AlignHCenter
+        Layout.preferredWidth: 300
+        Layout.bottomMargin: 24
+        style: "prominent"
+        large: true
+        tint: Theme.blue
         text: "Get Started"
         focus: true
         onClicked: step.nextAction()

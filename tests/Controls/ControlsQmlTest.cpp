@@ -186,6 +186,7 @@ TEST_F(ControlsTest, SegmentedControlShowsTheSelectedSegmentFilled)
             objectName: "segments"
             x: 20; y: 20
             model: ["By Media Type", "By Date", "Mirror Original", "Flat (Single Folder)"]
+            symbols: ["photo", "gearshape", "folder", ""]
             currentIndex: 1
         })qml"));
     QObject* control = find("segments");
@@ -204,6 +205,38 @@ TEST_F(ControlsTest, SegmentedControlShowsTheSelectedSegmentFilled)
     ASSERT_EQ(activated.count(), 1);
     EXPECT_EQ(activated.at(0).at(0).toInt(), 2);
     EXPECT_EQ(control->property("currentIndex").toInt(), 1);
+}
+
+TEST_F(ControlsTest, ButtonsReadInEveryStyleAndReturnPressesTheFocusedOne)
+{
+    ASSERT_TRUE(load(R"qml(
+        Column {
+            x: 20; y: 20; spacing: 12
+            AppButton { objectName: "wide"; width: 300; large: true; style: "prominent"; text: "Check Again"; symbol: "arrow.clockwise"; busy: true }
+            AppButton { objectName: "off"; width: 300; large: true; style: "prominent"; tint: Theme.gray; text: "Insufficient Space"; enabled: false }
+            AppButton { objectName: "link"; style: "plain"; tint: Theme.secondaryLabel; text: "Back" }
+            AppButton { objectName: "small"; small: true; text: "Done" }
+        })qml"));
+    EXPECT_EQ(unreadable(), QStringList());
+
+    // A wide button keeps its title in the middle; the spinner turns before it.
+    auto* off = find<QQuickItem>("off");
+    auto* offTitle = qobject_cast<QQuickItem*>(kvtest::findByName(off, "buttonTitle"));
+    ASSERT_TRUE(offTitle);
+    EXPECT_NEAR(offTitle->mapToScene({offTitle->width() / 2, 0}).x(), off->mapToScene({150, 0}).x(), 1);
+    EXPECT_GE(off->height(), 40);
+    auto* wheel = qobject_cast<QQuickItem*>(kvtest::findByName(find("wide"), "loadingWheel"));
+    ASSERT_TRUE(wheel);
+    EXPECT_TRUE(wheel->isVisible());
+
+    // Return and Enter press the button that holds the focus.
+    QObject* link = find("link");
+    QSignalSpy clicked(link, SIGNAL(clicked()));
+    qobject_cast<QQuickItem*>(link)->forceActiveFocus(Qt::TabFocusReason);
+    QTest::keyClick(window.get(), Qt::Key_Return);
+    QTest::keyClick(window.get(), Qt::Key_Enter);
+    EXPECT_EQ(clicked.count(), 2);
+    EXPECT_EQ(unreadable(), QStringList()) << "with the focus ring drawn";
 }
 
 TEST_F(ControlsTest, PickerOpensAMenuWithTheChosenEntryMarked)

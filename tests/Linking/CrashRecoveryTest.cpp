@@ -16,17 +16,6 @@ using kv::LinkService;
 
 namespace {
 
-// Working copies left anywhere below `root`.
-QStringList workingCopies(const QString& root)
-{
-    QStringList out;
-    QDirIterator it(root, {".kestrelvault-*"}, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext())
-        out << it.next();
-    return out;
-}
-
 struct KillPoint {
     const char* point;
     int hit;

@@ -42,6 +42,17 @@ inline QByteArray randomBytes(int n, quint32 seed)
     return b;
 }
 
+// Working copies (".kestrelvault-*") left anywhere below `root`.
+inline QStringList workingCopies(const QString& root)
+{
+    QStringList out;
+    QDirIterator it(root, {".kestrelvault-*"}, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        out << it.next();
+    return out;
+}
+
 inline QByteArray readAll(const QString& path)
 {
     QFile f(path);

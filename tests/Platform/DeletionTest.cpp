@@ -2,6 +2,8 @@
 #include "Platform/PermanentDelete.h"
 #include "Platform/Trash.h"
 #include "support/LoopDrive.h"
+#include "support/MountIsolation.h"
+#include "support/Printers.h"
 #include "support/TempHome.h"
 
 #include <QDir>
@@ -13,6 +15,7 @@
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -38,13 +41,18 @@ public:
     {
         m_ok = ::mount(QFile::encodeName(from).constData(), QFile::encodeName(at).constData(), nullptr, MS_BIND,
                        nullptr) == 0;
+        if (m_ok)
+            kvtest::showMount(m_at);
     }
     ~BindMount()
     {
-        if (m_ok)
+        if (m_ok) {
+            kvtest::hideMount(m_at);
             ::umount2(QFile::encodeName(m_at).constData(), MNT_DETACH);
+        }
     }
     bool ok() const { return m_ok; }
+    QString path() const { return m_at; }
 
 private:
     QString m_at;
@@ -141,6 +149,75 @@ TEST(TrashAndDrives, AnEntryThatCannotBeDeletedKeepsItsRecordAndCanBePutBack)
     ASSERT_TRUE(kv::Trash::putBack(keep.value(), drive.path() + "/keep.bin").ok());
     EXPECT_EQ(readAll(drive.path() + "/keep.bin"), "locked");
     EXPECT_FALSE(QFileInfo::exists(info + "keep.bin.trashinfo"));
+}
+
+TEST(TrashFolders, ADrivesTrashCountsOnlyAsARealFolderOfThisUser)
+{
+    kvtest::TempHome home;
+    kvtest::TmpfsMount drive;
+    REQUIRE_TMPFS(drive);
+    const QString uid = QString::number(::getuid());
+    const QString perUser = drive.path() + "/.Trash-" + uid;
+    const QString shared = drive.path() + "/.Trash";
+    const QString elsewhere = home.mkdir("elsewhere");
+    write(elsewhere + "/files/kept.txt", "not trash");
+    write(shared + "/" + uid + "/files/old.txt", "in a .Trash without its sticky bit");
+    ASSERT_TRUE(QFile::link(elsewhere, perUser));
+    auto listedOnDrive = [&] {
+        QStringList out;
+        for (const QString& folder : kv::Trash::filesFolders())
+            if (kv::Paths::isSameOrInside(folder, drive.path()))
+                out << folder;
+        return out;
+    };
+
+    EXPECT_EQ(listedOnDrive(), QStringList());
+    EXPECT_FALSE(kv::Trash::isInTrash(elsewhere + "/files/kept.txt"));
+    EXPECT_FALSE(kv::Trash::isInTrash(shared + "/" + uid + "/files/old.txt"));
+    ASSERT_TRUE(kv::Trash::empty().ok());
+    EXPECT_EQ(readAll(elsewhere + "/files/kept.txt"), "not trash") << "a link is never followed into";
+    EXPECT_EQ(readAll(shared + "/" + uid + "/files/old.txt"), "in a .Trash without its sticky bit");
+    write(drive.path() + "/a.txt", "a");
+    EXPECT_FALSE(kv::Trash::moveToTrash(drive.path() + "/a.txt").ok()) << "the link is not used as the Trash";
+    EXPECT_EQ(readAll(drive.path() + "/a.txt"), "a");
+    EXPECT_FALSE(QFileInfo::exists(elsewhere + "/files/a.txt"));
+
+    // The administrator's sticky .Trash is used and emptied.
+    ASSERT_TRUE(QFile::remove(perUser));
+    ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 01777), 0);
+    EXPECT_EQ(listedOnDrive(), QStringList{shared + "/" + uid + "/files"});
+    const auto moved = kv::Trash::moveToTrash(drive.path() + "/a.txt");
+    ASSERT_TRUE(moved.ok()) << moved.error().toStdString();
+    EXPECT_EQ(moved.value(), shared + "/" + uid + "/files/a.txt");
+    ASSERT_TRUE(kv::Trash::empty().ok());
+    EXPECT_FALSE(QFileInfo::exists(shared + "/" + uid + "/files/old.txt"));
+
+    // A .Trash-<uid> folder that belongs to someone else is neither listed nor used.
+    ASSERT_TRUE(QDir(shared).removeRecursively());
+    write(perUser + "/files/theirs.txt", "theirs");
+    ASSERT_EQ(::chown(QFile::encodeName(perUser).constData(), ::getuid() + 4242, ::getgid()), 0);
+    EXPECT_EQ(listedOnDrive(), QStringList());
+    write(drive.path() + "/b.txt", "b");
+    EXPECT_FALSE(kv::Trash::moveToTrash(drive.path() + "/b.txt").ok());
+    ASSERT_TRUE(kv::Trash::empty().ok());
+    EXPECT_EQ(readAll(perUser + "/files/theirs.txt"), "theirs");
+}
+
+TEST(TrashFolders, ADriveMountedTwiceHasOneTrash)
+{
+    kvtest::TempHome home;
+    kvtest::TmpfsMount drive;
+    REQUIRE_TMPFS(drive);
+    write(drive.path() + "/big.bin", QByteArray(200'000, 'x'));
+    ASSERT_TRUE(kv::Trash::moveToTrash(drive.path() + "/big.bin").ok());
+    BindMount again(drive.path(), home.mkdir("again"));
+    ASSERT_TRUE(again.ok());
+
+    int onDrive = 0;
+    for (const QString& folder : kv::Trash::filesFolders())
+        onDrive += kv::Paths::isSameOrInside(folder, drive.path()) || kv::Paths::isSameOrInside(folder, again.path());
+    EXPECT_EQ(onDrive, 1);
+    EXPECT_LT(kv::Trash::size(), 2 * 200'000);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "Platform/Trash.h"
 #include "Platform/Volumes.h"
 #include "support/LoopDrive.h"
+#include "support/Printers.h"
 #include "support/TempHome.h"
 
 #include <QDir>
@@ -134,6 +135,56 @@ TEST(Trash, MoveSizeDeleteAndEmpty)
     EXPECT_TRUE(QDir(kv::Paths::homeTrashFiles()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
     EXPECT_TRUE(QDir(kv::Paths::homeTrashInfo()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
     EXPECT_EQ(kv::Trash::size(), 0);
+}
+
+TEST(Trash, ATakenNameIsNumberedAtItsEndOrBeforeAShortExtension)
+{
+    struct Case {
+        const char* name;
+        bool folder;
+        const char* second;
+    };
+    const Case cases[] = {
+        {"photo.jpg", false, "photo 2.jpg"},
+        {"IMG_0001.JPG", false, "IMG_0001 2.JPG"},
+        {"archive.tar.gz", false, "archive.tar 2.gz"},
+        {"song.mp3", false, "song 2.mp3"},
+        {"org.example.Notes", false, "org.example.Notes 2"},
+        {"org.example.Notes", true, "org.example.Notes 2"},
+        {"photos.2023", true, "photos.2023 2"},
+        {"project.git", true, "project.git 2"},
+        {"syslog.1", false, "syslog.1 2"},
+        {"notes.markdown", false, "notes.markdown 2"},
+        {".bashrc", false, ".bashrc 2"},
+        {"README", false, "README 2"},
+        {"ends with dot.", false, "ends with dot. 2"},
+        {"50%1 off.pdf", false, "50%1 off 2.pdf"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(kv::Trash::numberedName(c.name, c.folder, 1), c.name);
+        EXPECT_EQ(kv::Trash::numberedName(c.name, c.folder, 2), c.second) << c.name;
+    }
+    EXPECT_EQ(kv::Trash::numberedName("photo.jpg", false, 3), "photo 3.jpg");
+
+    // In the Trash itself, each item beside its record of the same name.
+    kvtest::TempHome home;
+    for (int i = 0; i < 2; ++i) {
+        home.writeFile(QString("%1/org.example.Notes/state").arg(i), 10);
+        home.writeFile(QString("%1/photo.jpg").arg(i), 10);
+    }
+    QStringList trashed;
+    for (const char* item : {"0/org.example.Notes", "1/org.example.Notes", "0/photo.jpg", "1/photo.jpg"}) {
+        const auto moved = kv::Trash::moveToTrash(home.path() + "/" + item);
+        ASSERT_TRUE(moved.ok()) << moved.error().toStdString();
+        trashed << QFileInfo(moved.value()).fileName();
+        EXPECT_TRUE(QFile::exists(kv::Paths::homeTrashInfo() + "/" + trashed.last() + ".trashinfo"));
+    }
+    EXPECT_EQ(trashed, QStringList({"org.example.Notes", "org.example.Notes 2", "photo.jpg", "photo 2.jpg"}));
+    ASSERT_TRUE(kv::Trash::putBack(kv::Paths::homeTrashFiles() + "/org.example.Notes 2",
+                                   home.path() + "/1/org.example.Notes")
+                    .ok());
+    EXPECT_TRUE(QFile::exists(home.path() + "/1/org.example.Notes/state"));
+    EXPECT_FALSE(QFile::exists(kv::Paths::homeTrashInfo() + "/org.example.Notes 2.trashinfo"));
 }
 
 TEST(Trash, MissingItemIsAFailure)

@@ -1,4 +1,5 @@
 #include "Platform/Paths.h"
+#include "Platform/SingleInstance.h"
 #include "Platform/UserDefaults.h"
 #include "Settings/AccessProbe.h"
 #include "Settings/DriveScan.h"
@@ -8,7 +9,9 @@
 #include "support/TempHome.h"
 
 #include <QCoreApplication>
-#include <QUrl>
+#include <QFile>
+#include <QProcess>
+#include <QSignalSpy>
 #include <gtest/gtest.h>
 
 using kv::AccessProbe::Access;
@@ -70,25 +73,76 @@ TEST(PermissionsViewModel, ProbeIsPendingForItsDelayAndIgnoresASecondPress)
     EXPECT_FALSE(vm.lastCheckText().isEmpty());
 }
 
-TEST(PermissionsViewModel, RelaunchQuitsOnlyOnceTheNewInstanceStarted)
+TEST(PermissionsViewModel, RelaunchQuitsOnlyOnceTheNewInstanceTookOver)
 {
     kv::PermissionsViewModel vm;
     int quits = 0;
     QObject::connect(&vm, &kv::PermissionsViewModel::quitRequested, [&] { ++quits; });
     QString started;
-    kv::PermissionsViewModel::setLauncher([&](const QString& program, const QStringList&) {
-        started = program;
-        return false;
-    });
+    std::function<void(bool)> answer;
+    kv::PermissionsViewModel::setLauncher(
+        [&](const QString& program, const QStringList&, QObject*, std::function<void(bool)> done) {
+            started = program;
+            answer = std::move(done);
+        });
     vm.restartApp();
     EXPECT_EQ(started, QCoreApplication::applicationFilePath());
+    EXPECT_TRUE(vm.isRestarting());
+    started.clear();
+    vm.restartApp();
+    EXPECT_TRUE(started.isEmpty()) << "a second press while waiting starts nothing";
+    answer(false);
+    EXPECT_FALSE(vm.isRestarting());
     EXPECT_EQ(quits, 0);
     EXPECT_FALSE(vm.restartError().isEmpty());
 
-    kv::PermissionsViewModel::setLauncher([](const QString&, const QStringList&) { return true; });
     vm.restartApp();
+    EXPECT_TRUE(vm.restartError().isEmpty());
+    answer(true);
     EXPECT_EQ(quits, 1);
     kv::PermissionsViewModel::setLauncher({});
+}
+
+// Two real copies: the relaunched one waits for the one that started it
+// instead of handing its launch over to it.
+TEST(Relaunch, TheNewCopyTakesOverOnceTheOldOneHasEnded)
+{
+    kvtest::TempHome home;
+    const QString log = home.path() + "/relaunch.log";
+    auto lines = [&] {
+        QFile f(log);
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts) : QStringList();
+    };
+    QProcess old;
+    old.start(QStringLiteral(KV_FAULT_HELPER), {"-", "0", "relaunch", log});
+    ASSERT_TRUE(old.waitForFinished(20000));
+    EXPECT_EQ(old.exitCode(), 0) << lines().join(" / ").toStdString();
+    ASSERT_TRUE(kvtest::waitUntil([&] { return lines().contains("new first"); }, 15000)) << lines().join(" / ").toStdString();
+
+    // The new copy is the running one now: a plain launch brings it forward.
+    kv::SingleInstance launch;
+    EXPECT_FALSE(launch.claim());
+    ASSERT_TRUE(kvtest::waitUntil([&] { return lines().contains("new activated"); }, 15000));
+    EXPECT_EQ(lines(), (QStringList{"old first", "old handed over", "new first", "new activated"}));
+}
+
+TEST(Relaunch, ACopyWithATokenNobodyExpectsOnlyBringsTheRunningOneForward)
+{
+    kvtest::TempHome home;
+    kv::SingleInstance running;
+    ASSERT_TRUE(running.claim());
+    QSignalSpy asked(&running, &kv::SingleInstance::activationRequested);
+    QSignalSpy handed(&running, &kv::SingleInstance::handedOver);
+    QProcess stranger;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(kv::SingleInstance::handoverVariable, "not-the-token");
+    stranger.setProcessEnvironment(env);
+    stranger.start(QStringLiteral(KV_FAULT_HELPER), {"-", "0", "instance"});
+    ASSERT_TRUE(kvtest::waitUntil([&] { return stranger.state() == QProcess::NotRunning; }, 5000))
+        << "it must not wait for a copy that is not quitting";
+    EXPECT_EQ(stranger.exitCode(), 3);
+    EXPECT_EQ(handed.count(), 0);
+    EXPECT_TRUE(kvtest::waitUntil([&] { return asked.count() == 1; }));
 }
 
 VolumeFacts volume(const QString& path, std::optional<bool> removable, std::optional<qint64> total,
@@ -144,11 +198,13 @@ TEST(TetherfoldConfigViewModel, ScanProposesATargetOnlyWhenNoneIsStored)
     ASSERT_TRUE(kvtest::waitUntil([&] { return !vm.isScanning(); }));
     EXPECT_EQ(d.string("tetherfoldTarget"), "/media/u/Big");
     EXPECT_TRUE(vm.nextEnabled());
+    EXPECT_TRUE(vm.targetIsListedDrive());
     EXPECT_EQ(vm.availableDrives().first().toMap().value("spaceText").toString(), "3 GB free of 4 GB");
 
     // A chosen folder is kept by later scans.
-    vm.selectFolder(QUrl::fromLocalFile(home.path() + "/Backups/"));
+    vm.selectFolder(home.path() + "/Backups/");
     EXPECT_EQ(d.string("tetherfoldTarget"), home.path() + "/Backups");
+    EXPECT_FALSE(vm.targetIsListedDrive());
     vm.scanForDrives();
     ASSERT_TRUE(kvtest::waitUntil([&] { return !vm.isScanning(); }));
     EXPECT_EQ(d.string("tetherfoldTarget"), home.path() + "/Backups");

@@ -1,7 +1,9 @@
 #include "Demo/DemoMode.h"
 #include "Platform/UserDefaults.h"
 #include "Scanners/DuplicateService.h"
+#include "Settings/PermissionsViewModel.h"
 #include "Settings/SettingsViewModel.h"
+#include "Settings/UpdateCheck.h"
 #include "support/QmlTestSupport.h"
 #include "support/TempHome.h"
 
@@ -13,6 +15,7 @@
 #include <gtest/gtest.h>
 
 using kv::UserDefaults;
+using Answer = kv::Result<QByteArray, QString>;
 
 namespace {
 
@@ -72,9 +75,9 @@ TEST_F(SettingsScreens, EachControlWritesItsKeyOnlyWhenChanged)
     }
     EXPECT_EQ(find("badge", find("simulateIntel", view))->property("visible").toBool(), true);
 
-    click("segment_intel", view);
+    click("segment_2", find("demoModePicker", view));
     EXPECT_EQ(d.string("demoModeTypeRaw"), "intel");
-    click("segment_off", view);
+    click("segment_0", find("demoModePicker", view));
     EXPECT_EQ(d.string("demoModeTypeRaw"), "off");
 
     flip("hideDemoBadgeSwitch", view);
@@ -106,11 +109,11 @@ TEST_F(SettingsScreens, TabsSwitchAndEveryOpeningStartsOnGeneral)
     QObject* view = openSettings();
     ASSERT_TRUE(view);
     EXPECT_EQ(view->property("selectedTab").toInt(), 0);
-    flip("settingsTab_About", view);
+    click("segment_2", find("settingsTabs", view));
     EXPECT_EQ(view->property("selectedTab").toInt(), 2);
     EXPECT_EQ(find("aboutVersionLine", view)->property("text").toString(), "Version 1.0 (Build 1)");
 
-    flip("settingsTab_Developer", view);
+    click("segment_4", find("settingsTabs", view));
     EXPECT_EQ(view->property("selectedTab").toInt(), 4);
     EXPECT_EQ(find("currentPersonaValue", view)->property("text").toString(), "Creative");
     QObject* picker = find("forcePersonaPicker", view);
@@ -176,7 +179,7 @@ TEST_F(SettingsScreens, AWholeWizardWalkStoresEachChoiceAndEndsOnTheDashboard)
     click("skipMappingButton", stepView());
     EXPECT_EQ(step(), 6);
 
-    click("segment_Weekly", stepView());
+    click("segment_2", find("frequencyPicker", stepView()));
     EXPECT_EQ(UserDefaults::standard().string("tidyloomFrequency"), "Weekly");
     click("forwardButton", stepView());
 
@@ -188,14 +191,13 @@ TEST_F(SettingsScreens, AWholeWizardWalkStoresEachChoiceAndEndsOnTheDashboard)
     click("forwardButton", rename);
 
     QObject* swipes = stepView();
-    EXPECT_EQ(find("swipeUpPicker", swipes)->property("currentText").toString(), QString::fromUtf8("📦 Move to External"));
+    EXPECT_EQ(find("swipeUpPicker", swipes)->property("displayText").toString(), QString::fromUtf8("📦 Move to External"));
     QObject* up = find("swipeUpPicker", swipes);
-    QMetaObject::invokeMethod(up, "activated", Q_ARG(int, 1));   // rows are taken by index
-    up->setProperty("currentIndex", 1);
     QMetaObject::invokeMethod(up, "activated", Q_ARG(int, 1));
     EXPECT_EQ(UserDefaults::standard().string("flickdeckActionUp"), "Tidyloom");
+    EXPECT_EQ(up->property("displayText").toString(), QString::fromUtf8("📂 Tidyloom"));
     EXPECT_EQ(UserDefaults::standard().string("flickdeckActionDown"), "Tetherfold");
-    EXPECT_EQ(find("swipeDownPicker", swipes)->property("currentText").toString(), QString::fromUtf8("📦 Move to External"));
+    EXPECT_EQ(find("swipeDownPicker", swipes)->property("displayText").toString(), QString::fromUtf8("📦 Move to External"));
     click("forwardButton", swipes);
     EXPECT_EQ(step(), 9);
 
@@ -203,6 +205,72 @@ TEST_F(SettingsScreens, AWholeWizardWalkStoresEachChoiceAndEndsOnTheDashboard)
     EXPECT_TRUE(UserDefaults::standard().boolean("hasCompletedSetup"));
     EXPECT_EQ(step(), 0);
     EXPECT_TRUE(find("sidebar"));
+}
+
+// Every text of the settings tabs, of the update sheet and of each wizard
+// step reads at a contrast of at least 4.5:1 and none is cut short.
+TEST_F(SettingsScreens, EveryTabReadsWhole)
+{
+    kv::CheckForUpdatesModel::setFetcher([](const QUrl&, QObject*, std::function<void(const Answer&)> done) {
+        done(Answer::success(R"({"version": "1.0"})"));
+    });
+    load(true);
+    // Tall enough that no tab needs scrolling: every text is on screen.
+    quickWindow()->resize(1280, 2000);
+    find("settingsSheet")->setProperty("height", 1900);
+    QObject* view = openSettings();
+    ASSERT_TRUE(view);
+    auto* root = qobject_cast<QQuickItem*>(view);
+    for (int tab = 0; tab < 5; ++tab) {
+        click(QStringLiteral("segment_%1").arg(tab), find("settingsTabs", view));
+        QTest::qWait(60);
+        const QImage shot = quickWindow()->grabWindow();
+        kvtest::saveShot(shot, QStringLiteral("settings-tab%1").arg(tab));
+        EXPECT_EQ(kvtest::unreadableTexts(root, shot), QStringList()) << "tab " << tab;
+    }
+
+    view->setProperty("showUpdateCheck", true);
+    QObject* sheet = find("updateCheckSheet", view);
+    ASSERT_TRUE(kvtest::waitUntil([&] { return sheet->property("opened").toBool(); }));
+    QTest::qWait(60);
+    const QImage shot = quickWindow()->grabWindow();
+    kvtest::saveShot(shot, "settings-update-check");
+    EXPECT_EQ(kvtest::unreadableTexts(qvariant_cast<QQuickItem*>(sheet->property("contentItem")), shot), QStringList());
+    kv::CheckForUpdatesModel::setFetcher({});
+}
+
+TEST_F(SettingsScreens, EveryWizardStepReadsWhole)
+{
+    for (int s = 0; s <= 9; ++s) {
+        UserDefaults::standard().setValue("wizardCurrentStep", s);
+        load(false);
+        auto* item = qobject_cast<QQuickItem*>(stepView());
+        ASSERT_TRUE(item) << s;
+        // Steps that look at the disk first: wait for what they found.
+        const auto shown = [&](const char* name) {
+            auto* o = qobject_cast<QQuickItem*>(find(name, item));
+            return o && o->isVisible();
+        };
+        if (s == 3) {
+            // The access step as a user without access sees it: one folder denied.
+            auto* access = item->findChild<kv::PermissionsViewModel*>();
+            ASSERT_TRUE(access);
+            ASSERT_TRUE(kvtest::waitUntil([&] { return !access->isChecking(); }));
+            access->setChecker([](const QString& path) {
+                return path == "/var/log" ? kv::AccessProbe::Access::denied : kv::AccessProbe::Access::listable;
+            });
+            access->recheckPermission();
+            ASSERT_TRUE(kvtest::waitUntil([&] { return !access->isChecking(); }));
+            ASSERT_TRUE(shown("restartAppButton"));
+        }
+        if (s == 4 || s == 5)
+            ASSERT_TRUE(kvtest::waitUntil([&] { return !shown("scanningRow") && !shown("mappingScanState"); }, 20000));
+        QTest::qWait(60);
+        const QImage shot = quickWindow()->grabWindow();
+        kvtest::saveShot(shot, QStringLiteral("wizard-step%1").arg(s));
+        EXPECT_EQ(kvtest::unreadableTexts(item, shot), QStringList()) << "step " << s;
+        window.reset();
+    }
 }
 
 TEST_F(SettingsScreens, AnInterruptedWizardResumesAtItsStep)

@@ -6,6 +6,7 @@
 #include "support/TempHome.h"
 #include "../Linking/LinkTestSupport.h"
 
+#include <QDir>
 #include <QFile>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
@@ -78,6 +79,38 @@ TEST(StorageMapping, RefusesTargetsThatOverlapAMovedFolder)
     }
     // The folder side is resolved too: a folder reached through a link.
     EXPECT_TRUE(kv::StorageMapping::refusal(music + "/x", {{"Music", musicAlias, "i", 1, true}}));
+}
+
+TEST(StorageMapping, TheRunWritesOnlyToTheDriveThatHoldsTheTarget)
+{
+    kvtest::TempHome home;
+    linktest::ScratchDrive drive{QStringLiteral("4m")};
+    REQUIRE_SCRATCH_DRIVE(drive);
+    const QString alias = home.path() + "/drive-alias";
+    ASSERT_TRUE(QFile::link(drive.path(), alias));
+    const struct {
+        QString target;
+        const char* volume;   // nullptr: refused
+    } cases[] = {
+        {drive.path(), "drive"},
+        {drive.path() + "/Linked/not-yet-made", "drive"},
+        {alias, "drive"},
+        {home.mkdir("Backups"), ""},
+        {"/media/kv-no-such-drive-8f3a/Linked", nullptr},
+        {"/run/media/nobody/kv-no-such-drive-8f3a", nullptr},
+        {"/mnt/kv-no-such-drive-8f3a", nullptr},
+    };
+    for (const auto& c : cases) {
+        const auto v = kv::StorageMapping::targetVolume(c.target);
+        if (!c.volume) {
+            EXPECT_FALSE(v) << c.target.toStdString();
+            if (!v)
+                EXPECT_TRUE(v.error().contains("is not connected")) << v.error().toStdString();
+        } else {
+            ASSERT_TRUE(v) << c.target.toStdString() << ": " << v.error().toStdString();
+            EXPECT_EQ(v.value(), QString(c.volume) == "drive" ? drive.path() : QString()) << c.target.toStdString();
+        }
+    }
 }
 
 // Folders of just over the offering size, written sparse so the fixture
@@ -176,6 +209,33 @@ TEST_F(MappingRun, AFailureStopsTheRunNamesTheFolderAndRescans)
     EXPECT_EQ(left, (QStringList{"Music", "Pictures"})) << "the moved folder is not offered again";
 }
 
+TEST_F(MappingRun, APulledDriveStopsTheRunAtTheNextFolder)
+{
+    REQUIRE_SCRATCH_DRIVE(drive);
+    const QString downloads = bigFolder("Downloads");
+    const QString music = bigFolder("Music");
+    const QString pictures = bigFolder("Pictures");
+    scan();
+    ASSERT_EQ(vm.candidates().size(), 3);
+    // The drive goes the moment the second folder's move starts; its mount
+    // point stays behind as an empty folder of the startup disk.
+    QObject::connect(&vm, &kv::StorageMappingViewModel::stateChanged, [&] {
+        if (vm.mappingMessage() == "Moving Music..." && drive.ok())
+            drive.unmount();
+    });
+    QSignalSpy errors(&vm, &kv::StorageMappingViewModel::errorRaised);
+    vm.startMapping();
+    ASSERT_TRUE(kvtest::waitUntil([&] { return errors.count() == 1; }, 60000));
+    EXPECT_TRUE(errors[0][0].toString().startsWith("Music could not be moved: The drive"));
+    EXPECT_TRUE(errors[0][0].toString().contains("is not connected")) << errors[0][0].toString().toStdString();
+    EXPECT_TRUE(QFileInfo(downloads).isSymLink());
+    EXPECT_FALSE(QFileInfo(music).isSymLink());
+    EXPECT_EQ(QFileInfo(music + "/big.bin").size(), 100'000'001);
+    EXPECT_FALSE(QFileInfo(pictures).isSymLink());
+    EXPECT_TRUE(QDir(drive.path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden))
+        << "nothing was written where the drive was";
+}
+
 TEST_F(MappingRun, RefusesBeforeMovingAnything)
 {
     const QString music = bigFolder("Music");
@@ -185,6 +245,11 @@ TEST_F(MappingRun, RefusesBeforeMovingAnything)
     vm.startMapping();
     ASSERT_EQ(errors.count(), 1);
     EXPECT_TRUE(errors[0][0].toString().contains("inside the Music folder"));
+    // A drive that is not plugged in: its mount folder is no target.
+    kv::UserDefaults::standard().setValue("tetherfoldTarget", "/media/kv-no-such-drive-8f3a");
+    vm.startMapping();
+    ASSERT_EQ(errors.count(), 2);
+    EXPECT_TRUE(errors[1][0].toString().contains("is not connected"));
     EXPECT_FALSE(vm.isMapping());
     EXPECT_FALSE(QFileInfo(music).isSymLink());
 }

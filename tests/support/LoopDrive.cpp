@@ -1,5 +1,7 @@
 #include "support/LoopDrive.h"
 
+#include "support/MountIsolation.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -62,14 +64,18 @@ LoopDrive::LoopDrive(const QString& label, qint64 sizeBytes, int reservedPercent
     if (m_whyNot.isEmpty())
         m_whyNot = run(QStringLiteral("mount"), {QStringLiteral("-o"), QStringLiteral("loop"), image, m_mountPoint});
     m_mounted = m_whyNot.isEmpty();
+    if (m_mounted)
+        showMount(m_mountPoint);
 }
 
 LoopDrive::~LoopDrive()
 {
     // A lazy unmount never fails on a busy drive; the loop device is let go
     // (autoclear) once the last user closes it.
-    if (m_mounted)
+    if (m_mounted) {
+        hideMount(m_mountPoint);
         ::umount2(QFile::encodeName(m_mountPoint).constData(), MNT_DETACH);
+    }
 }
 
 TmpfsMount::TmpfsMount(const QString& size, const QString& extraOptions, const QString& at)
@@ -82,14 +88,18 @@ TmpfsMount::TmpfsMount(const QString& size, const QString& extraOptions, const Q
         options += QLatin1Char(',') + extraOptions;
     m_mounted = ::mount("tmpfs", QFile::encodeName(m_path).constData(), "tmpfs", 0,
                         options.toUtf8().constData()) == 0;
+    if (m_mounted)
+        showMount(m_path);
 }
 
 TmpfsMount::~TmpfsMount() { unmount(); }
 
 void TmpfsMount::unmount()
 {
-    if (m_mounted)
+    if (m_mounted) {
+        hideMount(m_path);
         ::umount2(QFile::encodeName(m_path).constData(), MNT_DETACH);
+    }
     m_mounted = false;
 }
 

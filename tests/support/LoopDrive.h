@@ -8,7 +8,9 @@ namespace kvtest {
 // A small ext4 image loop-mounted on a temporary folder: a real drive
 // backed by a block device, as a user's USB disk would be. Needs root and a
 // free loop device; ok() says whether it mounted and whyNot() why not. The
-// drive is unmounted when the object goes, also when a test fails.
+// drive is unmounted when the object goes, also when a test fails. Like
+// TmpfsMount, it is one of the few mounts this process's volume listings
+// show (MountIsolation.h).
 class LoopDrive {
 public:
     // `label` empty makes an unlabelled file system; `reservedPercent` is

@@ -119,26 +119,31 @@ double textContrast(const QImage& image, const QRect& rect)
     return best;
 }
 
-QList<QQuickItem*> visibleTexts(QQuickItem* root)
+QList<QQuickItem*> visibleTexts(QQuickItem* root, bool inViewOnly)
 {
     QList<QQuickItem*> found;
-    std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+    std::function<void(QQuickItem*, QRectF)> walk = [&](QQuickItem* item, QRectF clip) {
         if (!item->isVisible() || item->opacity() <= 0)
             return;
-        if (item->inherits("QQuickText") && !item->property("text").toString().isEmpty() && item->width() > 0)
+        const QRectF box = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+        if (item->inherits("QQuickText") && !item->property("text").toString().isEmpty() && item->width() > 0 &&
+            (!inViewOnly || box.intersects(clip)))
             found << item;
+        if (item->clip() && inViewOnly)
+            clip = clip.intersected(box);
         for (QQuickItem* child : item->childItems())
-            walk(child);
+            walk(child, clip);
     };
-    walk(root);
+    walk(root, QRectF(-1e9, -1e9, 2e9, 2e9));
     return found;
 }
 
-QStringList unreadableTexts(QQuickItem* root, const QImage& grab, const QStringList& mayElide, double minimum)
+QStringList unreadableTexts(QQuickItem* root, const QImage& grab, const QStringList& mayElide, double minimum,
+                            bool inViewOnly)
 {
     QStringList failures;
     const qreal scale = grab.devicePixelRatio();
-    for (QQuickItem* text : visibleTexts(root)) {
+    for (QQuickItem* text : visibleTexts(root, inViewOnly)) {
         const QString label = text->property("text").toString();
         if (text->property("truncated").toBool() && !mayElide.contains(label))
             failures << QStringLiteral("elided: ") + label;

@@ -56,15 +56,16 @@ double contrastRatio(const QColor& a, const QColor& b);
 double textContrast(const QImage& image, const QRect& rect);
 
 // The visible, non-empty Text items below `root`, popups' contents included
-// when `root` is a window's content item.
-QList<QQuickItem*> visibleTexts(QQuickItem* root);
+// when `root` is a window's content item. `inViewOnly` leaves out texts
+// scrolled wholly out of a clipping view (long lists, chip grids).
+QList<QQuickItem*> visibleTexts(QQuickItem* root, bool inViewOnly = false);
 
 // Checks every visible text below `root` in a grab of its window: each reads
 // at a contrast of at least `minimum` and none is elided, except the texts
 // listed in `mayElide` (names of the user's files, say). One line per text
 // that fails; empty when all pass.
 QStringList unreadableTexts(QQuickItem* root, const QImage& grab, const QStringList& mayElide = {},
-                            double minimum = 4.5);
+                            double minimum = 4.5, bool inViewOnly = false);
 
 // A screen test's main window on a fresh home: the QML warnings it gives are
 // collected, and the test fails at its end when there were any.

@@ -1,3 +1,4 @@
+#include "support/MountIsolation.h"
 #include "support/TempHome.h"
 
 #include <QGuiApplication>
@@ -11,9 +12,11 @@ Q_IMPORT_QML_PLUGIN(KestrelvaultPlugin)
 #endif
 
 // Every test process runs with HOME and the XDG folders inside a temporary
-// folder, so nothing can reach the real home; fixtures may nest their own.
+// folder, so nothing can reach the real home, and sees only its own drives
+// (MountIsolation.h); fixtures may nest their own homes.
 int main(int argc, char** argv)
 {
+    kvtest::isolateMounts();
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     kvtest::TempHome home;
     QGuiApplication app(argc, argv);

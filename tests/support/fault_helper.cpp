@@ -7,18 +7,23 @@
 //   kv_fault_helper <point|-> <n> restore <row id> <delete copy 0|1>
 //   kv_fault_helper <point|-> <n> folder-move <item> <folder>
 //   kv_fault_helper <point|-> <n> import <pack folder>
+//   kv_fault_helper <point|-> <n> migrate <link target> <new folder>
 //   kv_fault_helper -          0 append-rows <count> <name prefix>
 //   kv_fault_helper -          0 instance
+//   kv_fault_helper -          0 relaunch <log file>
 //
 // Exit status: 0 done, 1 the operation failed, 3 another copy is running.
 
 #include "Cleanup/FileMove.h"
 #include "Demo/PersonaPackTools.h"
+#include "Drives/MigrationService.h"
 #include "Linking/LinkService.h"
 #include "Platform/FaultHook.h"
 #include "Platform/SingleInstance.h"
 
 #include <QEventLoop>
+#include <QFile>
+#include <QTimer>
 #include <QGuiApplication>
 #include <QTextStream>
 #include <QUuid>
@@ -76,6 +81,20 @@ int main(int argc, char** argv)
         }
         return 1;
     }
+    if (op == QLatin1String("migrate") && a.size() >= 6) {
+        kv::LinkService service;
+        kv::MigrationService migration(service);
+        bool ok = false;
+        QEventLoop loop;
+        migration.migrate(a[4], a[5], [&](const kv::Result<void, kv::MigrationService::MigrationError>& r) {
+            ok = r.ok();
+            if (!ok)
+                std::fprintf(stderr, "%s\n", qPrintable(r.error().message()));
+            loop.quit();
+        });
+        loop.exec();
+        return ok ? 0 : 1;
+    }
     if (op == QLatin1String("folder-move") && a.size() >= 6)
         return kv::moveIntoFolder(a[4], a[5]).ok() ? 0 : 1;
     if (op == QLatin1String("import") && a.size() >= 5)
@@ -97,6 +116,44 @@ int main(int argc, char** argv)
     if (op == QLatin1String("instance")) {
         kv::SingleInstance instance;
         return instance.claim() ? 0 : 3;
+    }
+    if (op == QLatin1String("relaunch") && a.size() >= 5) {
+        // The first copy relaunches itself and ends once the new copy took
+        // over; the new copy runs until a launch asks it forward. Each notes
+        // what happened in the log file, one line at a time.
+        const QString log = a[4];
+        const auto note = [&log](const QString& line) {
+            QFile f(log);
+            if (f.open(QIODevice::Append))
+                f.write((line + QLatin1Char('\n')).toUtf8());
+        };
+        const bool relaunched = qEnvironmentVariableIsSet(kv::SingleInstance::handoverVariable);
+        const QString who = relaunched ? QStringLiteral("new") : QStringLiteral("old");
+        kv::SingleInstance instance;
+        const bool first = instance.claim();
+        note(who + (first ? QStringLiteral(" first") : QStringLiteral(" second")));
+        if (!first)
+            return 3;
+        int code = 0;
+        if (!relaunched) {
+            kv::SingleInstance::relaunch(app.applicationFilePath(), a.mid(1), &app, [&](bool started) {
+                note(started ? QStringLiteral("old handed over") : QStringLiteral("old relaunch failed"));
+                code = started ? 0 : 1;
+                app.quit();
+            });
+        } else {
+            QObject::connect(&instance, &kv::SingleInstance::activationRequested, &app, [&] {
+                note(QStringLiteral("new activated"));
+                app.quit();
+            });
+            QTimer::singleShot(30000, &app, [&] {
+                note(QStringLiteral("new timed out"));
+                code = 1;
+                app.quit();
+            });
+        }
+        app.exec();
+        return code;
     }
     return 2;
 }

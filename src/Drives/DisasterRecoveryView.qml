@@ -1,0 +1,142 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Kestrelvault
+import Kestrelvault.Core
+
+// The "Link Recovery" sheet: pick a connected drive; one that carries
+// Kestrelvault's marker can be adopted, which links the items found on it
+// again. `dismissRequested` asks the popup that shows it to close.
+Item {
+    id: sheet
+    objectName: "disasterRecoveryView"
+    signal dismissRequested()
+
+    implicitWidth: 500
+    implicitHeight: 470
+
+    DisasterRecoveryViewModel { id: vm }
+
+    ColumnLayout {
+        anchors.fill: parent
+        anchors.margins: 16
+        spacing: 20
+
+        ColumnLayout {
+            objectName: "recoveryHeader"
+            Layout.alignment: Qt.AlignHCenter
+            spacing: 10
+            SymbolIcon { Layout.alignment: Qt.AlignHCenter; name: "externaldrive.badge.person.crop"; color: Theme.blue; size: 40 }
+            Text {
+                Layout.alignment: Qt.AlignHCenter
+                text: "Link Recovery"
+                color: Theme.white
+                font: Theme.font(Theme.titleSize, Font.Bold)
+            }
+            Text {
+                Layout.alignment: Qt.AlignHCenter
+                text: "Reconnect your Tetherfold drive to this Mac."
+                color: Theme.secondaryLabel
+                font: Theme.font(Theme.bodySize)
+            }
+        }
+
+        Rectangle {
+            objectName: "recoveryDriveList"
+            visible: vm.connectedDrives.length > 0
+            Layout.fillWidth: true
+            Layout.preferredHeight: 200
+            radius: 10
+            color: Theme.withAlpha(Theme.white, 0.05)
+            clip: true
+            ListView {
+                anchors.fill: parent
+                anchors.margins: 6
+                spacing: 4
+                model: vm.connectedDrives
+                delegate: DriveRow {
+                    required property string modelData
+                    objectName: "recoveryDriveRow_" + modelData
+                    width: ListView.view.width
+                    driveURL: modelData
+                    isSelected: vm.selectedDrive === modelData
+                    onTapped: vm.selectedDrive = modelData
+                }
+            }
+        }
+        ColumnLayout {
+            objectName: "noRecoveryDrives"
+            visible: vm.connectedDrives.length === 0
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            spacing: 15
+            Item { Layout.fillHeight: true }
+            SymbolIcon { Layout.alignment: Qt.AlignHCenter; name: "externaldrive.badge.xmark"; color: Theme.gray; size: 48 }
+            Text {
+                Layout.alignment: Qt.AlignHCenter
+                text: "No External Drives Detected"
+                color: Theme.white
+                font: Theme.font(Theme.headlineSize, Font.DemiBold)
+            }
+            Text {
+                Layout.alignment: Qt.AlignHCenter
+                text: "Please connect your Tetherfold drive to continue."
+                color: Theme.secondaryLabel
+                font: Theme.font(Theme.bodySize)
+            }
+            Item { Layout.fillHeight: true }
+        }
+
+        Item { Layout.fillHeight: vm.connectedDrives.length > 0 }
+
+        // Status line
+        RowLayout {
+            objectName: "recoveryStatus"
+            Layout.alignment: Qt.AlignHCenter
+            Layout.bottomMargin: 10
+            visible: vm.selectedDrive !== "" || vm.connectedDrives.length > 0
+            spacing: 6
+            SymbolIcon {
+                visible: vm.selectedDrive !== ""
+                name: vm.archiveDetected ? "checkmark.circle.fill" : "exclamationmark.triangle.fill"
+                color: vm.archiveDetected ? Theme.green : Theme.orange
+                size: 14
+            }
+            Text {
+                objectName: "recoveryStatusText"
+                text: vm.selectedDrive === "" ? "Select a drive above to continue"
+                    : vm.archiveDetected ? "Kestrelvault Archive Detected" : "No Archive Found on this Drive"
+                color: vm.selectedDrive === "" ? Theme.secondaryLabel : Theme.white
+                font: Theme.font(Theme.bodySize)
+            }
+            LoadingIndicator { visible: vm.isAdopting; size: 14 }
+        }
+
+        RowLayout {
+            objectName: "recoveryButtons"
+            Layout.alignment: Qt.AlignHCenter
+            spacing: 16
+            AppButton {
+                objectName: "recoveryCancelButton"
+                text: "Cancel"
+                onClicked: sheet.dismissRequested()
+            }
+            AppButton {
+                objectName: "adoptDriveButton"
+                style: "prominent"
+                text: "Adopt This Drive"
+                enabled: vm.canAdopt
+                onClicked: vm.adoptDrive()
+            }
+        }
+    }
+
+    AppAlert {
+        objectName: "adoptionAlert"
+        title: vm.alertTitle
+        message: vm.alertMessage
+        acceptText: "OK"
+        shown: vm.showAdoptionSuccess
+        onClosed: vm.showAdoptionSuccess = false
+    }
+}

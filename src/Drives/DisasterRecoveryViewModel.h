@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QObject>
+#include <QStringList>
+
+namespace kv {
+
+class LinkService;
+
+// State of the link recovery sheet: the connected drives, the one picked,
+// whether it carries Kestrelvault's marker, and the adoption, which points
+// the links of the items found on the drive at their copies there.
+class DisasterRecoveryViewModel : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QStringList connectedDrives READ connectedDrives NOTIFY connectedDrivesChanged)
+    Q_PROPERTY(QString selectedDrive READ selectedDrive WRITE setSelectedDrive NOTIFY selectionChanged)
+    Q_PROPERTY(bool archiveDetected READ archiveDetected NOTIFY selectionChanged)
+    Q_PROPERTY(bool canAdopt READ canAdopt NOTIFY selectionChanged)
+    Q_PROPERTY(bool isAdopting READ isAdopting NOTIFY isAdoptingChanged)
+    Q_PROPERTY(bool showAdoptionSuccess READ showAdoptionSuccess WRITE setShowAdoptionSuccess NOTIFY alertChanged)
+    Q_PROPERTY(QString alertTitle READ alertTitle NOTIFY alertChanged)
+    Q_PROPERTY(QString alertMessage READ alertMessage NOTIFY alertChanged)
+public:
+    explicit DisasterRecoveryViewModel(QObject* parent = nullptr);
+
+    QStringList connectedDrives() const;
+    QString selectedDrive() const { return m_selected; }
+    void setSelectedDrive(const QString& drive);
+    bool archiveDetected() const;
+    bool canAdopt() const { return !m_adopting && !m_selected.isEmpty() && archiveDetected(); }
+    bool isAdopting() const { return m_adopting; }
+    bool showAdoptionSuccess() const { return m_showAlert; }
+    void setShowAdoptionSuccess(bool on);
+    QString alertTitle() const { return m_alertTitle; }
+    QString alertMessage() const { return m_alertMessage; }
+
+    Q_INVOKABLE void adoptDrive();
+
+    void setLinkService(LinkService* service) { m_links = service; }
+
+signals:
+    void connectedDrivesChanged();
+    void selectionChanged();
+    void isAdoptingChanged();
+    void alertChanged();
+
+private:
+    void showAlert(const QString& title, const QString& message);
+
+    QString m_selected;
+    bool m_adopting = false;
+    bool m_showAlert = false;
+    QString m_alertTitle;
+    QString m_alertMessage;
+    LinkService* m_links = nullptr;
+};
+
+} // namespace kv

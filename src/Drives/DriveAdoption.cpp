@@ -1,0 +1,48 @@
+#include "Drives/DriveAdoption.h"
+
+#include "Drives/DriveManager.h"
+#include "Linking/LinkUtils.h"
+#include "Linking/LinkService.h"
+#include "Platform/Paths.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace kv::DriveAdoption {
+
+QList<LinkedFile> rowsOnDrive(const QString& drive)
+{
+    QFile f(Paths::join(Paths::join(drive, DriveManager::markerName), LinkService::registryFileName));
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    const auto decoded = decodeRegistry(f.readAll());
+    return decoded.ok() ? decoded.value() : QList<LinkedFile>();
+}
+
+QList<Found> findOnDrive(const QString& drive, const QList<LinkedFile>& rows)
+{
+    const QString root = QDir::cleanPath(drive);
+    QList<Found> out;
+    for (const LinkedFile& row : rows) {
+        const QString recorded = QDir::cleanPath(row.destinationPath);
+        if (Paths::isSameOrInside(recorded, root)) {
+            if (recorded != root && QFileInfo::exists(recorded))
+                out << Found{row, recorded};
+            continue;
+        }
+        const QStringList parts = recorded.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+        for (qsizetype k = 1; k < parts.size(); ++k) {
+            const QString candidate = Paths::join(root, parts.mid(k).join(QLatin1Char('/')));
+            if (!QFileInfo::exists(candidate))
+                continue;
+            if (row.fileSize > 0 && LinkUtils::calculateTotalSize(candidate) != row.fileSize)
+                continue;
+            out << Found{row, candidate};
+            break;
+        }
+    }
+    return out;
+}
+
+} // namespace kv::DriveAdoption

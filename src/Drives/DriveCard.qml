@@ -1,0 +1,216 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Kestrelvault
+import Kestrelvault.Core
+
+// One drive of the External Drives screen: space, writability, a way to open
+// it, and on demand the linked items that lie on it. `drive` is one entry of
+// ExternalDrivesViewModel.cards.
+Rectangle {
+    id: card
+    objectName: "driveCard_" + drive.name
+    required property var drive
+    signal toggleFiles()
+
+    readonly property bool hasLinks: drive.linkedCount > 0
+    readonly property color surface: Qt.rgba(0.16, 0.16, 0.16, 1)
+    readonly property color blueText: Theme.readableOn(Theme.blue, surface)
+    readonly property color purpleText: Theme.readableOn(Theme.purple, surface)
+
+    implicitHeight: content.implicitHeight + 32
+    radius: 16
+    color: surface
+    border.width: hover.hovered ? 1 : 0
+    border.color: Theme.withAlpha(Theme.blue, 0.3)
+
+    HoverHandler { id: hover }
+
+    ColumnLayout {
+        id: content
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
+        anchors.margins: 16
+        spacing: 12
+
+        RowLayout {
+            spacing: 16
+            Rectangle {
+                implicitWidth: 50
+                implicitHeight: 50
+                radius: 12
+                gradient: Gradient {
+                    orientation: Gradient.Horizontal
+                    GradientStop { position: 0; color: card.drive.isWritable ? Theme.blue : Theme.gray }
+                    GradientStop { position: 1; color: card.drive.isWritable ? Theme.cyan : Theme.withAlpha(Theme.gray, 0.5) }
+                }
+                SymbolIcon {
+                    anchors.centerIn: parent
+                    name: card.drive.isRemovable ? "sdcard.fill" : "externaldrive.fill"
+                    color: Theme.white
+                    size: 24
+                }
+            }
+            ColumnLayout {
+                Layout.fillWidth: true
+                spacing: 4
+                RowLayout {
+                    spacing: 8
+                    Text {
+                        objectName: "driveName"
+                        text: card.drive.name
+                        color: Theme.white
+                        font: Theme.sectionHeader
+                        elide: Text.ElideRight
+                        Layout.maximumWidth: 360
+                    }
+                    Rectangle {
+                        objectName: "linkedCapsule"
+                        visible: card.hasLinks
+                        implicitWidth: capsuleText.implicitWidth + 12
+                        implicitHeight: capsuleText.implicitHeight + 4
+                        radius: height / 2
+                        color: Theme.withAlpha(Theme.purple, 0.2)
+                        Text {
+                            id: capsuleText
+                            anchors.centerIn: parent
+                            text: card.drive.linkedCount + " linked"
+                            color: Theme.readableOn(Theme.purple, Qt.tint(card.surface, Theme.withAlpha(Theme.purple, 0.2)))
+                            font: Theme.metadata
+                        }
+                    }
+                }
+                Text {
+                    Layout.fillWidth: true
+                    text: card.drive.path
+                    color: Theme.secondaryLabel
+                    font: Theme.metadata
+                    elide: Text.ElideMiddle
+                    maximumLineCount: 1
+                }
+            }
+            ColumnLayout {
+                spacing: 4
+                Text {
+                    objectName: "freeText"
+                    Layout.alignment: Qt.AlignRight
+                    text: card.drive.freeText
+                    color: Theme.green
+                    font: Theme.font(Theme.title3Size, Font.Bold)
+                }
+                Text {
+                    Layout.alignment: Qt.AlignRight
+                    text: card.drive.totalText
+                    color: Theme.secondaryLabel
+                    font: Theme.metadata
+                }
+            }
+        }
+
+        // Usage bar
+        Rectangle {
+            Layout.fillWidth: true
+            implicitHeight: 8
+            radius: 4
+            color: Theme.withAlpha(Theme.gray, 0.3)
+            Rectangle {
+                objectName: "usageFill"
+                height: parent.height
+                width: parent.width * card.drive.usedFraction
+                radius: 4
+                gradient: Gradient {
+                    orientation: Gradient.Horizontal
+                    GradientStop { position: 0; color: card.drive.usageFrom }
+                    GradientStop { position: 1; color: card.drive.usageTo }
+                }
+            }
+        }
+
+        RowLayout {
+            spacing: 8
+            SymbolIcon {
+                name: card.drive.isWritable ? "checkmark.circle.fill" : "lock.fill"
+                color: card.drive.isWritable ? Theme.green : Theme.orange
+                size: 12
+            }
+            Text {
+                objectName: "writableText"
+                text: card.drive.isWritable ? "Writable" : "Read Only"
+                color: card.drive.isWritable ? Theme.green : Theme.orange
+                font: Theme.metadata
+            }
+            Item { Layout.fillWidth: true }
+            AppButton {
+                objectName: "openInFinderButton"
+                style: "plain"
+                tint: card.blueText
+                symbol: "folder"
+                text: "Open in Finder"
+                font: Theme.metadata
+                onClicked: Workspace.openFile(card.drive.path)
+            }
+            AppButton {
+                objectName: "toggleFilesButton"
+                visible: card.hasLinks
+                style: "plain"
+                tint: card.purpleText
+                symbol: card.drive.isExpanded ? "chevron.up" : "chevron.down"
+                text: card.drive.isExpanded ? "Hide Files" : "Show Files"
+                font: Theme.metadata
+                onClicked: card.toggleFiles()
+            }
+        }
+
+        ColumnLayout {
+            objectName: "linkedFilesSection"
+            visible: card.drive.isExpanded
+            Layout.fillWidth: true
+            spacing: 6
+            Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: Theme.withAlpha(Theme.white, 0.1) }
+            Text {
+                Layout.topMargin: 8
+                text: "Tetherfold™ Files on This Drive"
+                color: Theme.secondaryLabel
+                font: Theme.metadata
+            }
+            Repeater {
+                model: card.drive.linkedFiles
+                delegate: RowLayout {
+                    required property var modelData
+                    Layout.fillWidth: true
+                    spacing: 6
+                    SymbolIcon { name: "link"; color: card.purpleText; size: 11 }
+                    Text {
+                        Layout.fillWidth: true
+                        text: modelData.fileName
+                        color: Theme.white
+                        font: Theme.metadata
+                        elide: Text.ElideMiddle
+                        maximumLineCount: 1
+                    }
+                    Text { text: modelData.sizeText; color: Theme.orange; font: Theme.metadata }
+                }
+            }
+            Text {
+                objectName: "moreFilesText"
+                visible: card.drive.moreText !== ""
+                text: card.drive.moreText
+                color: Theme.secondaryLabel
+                font: Theme.metadata
+            }
+            RowLayout {
+                Layout.topMargin: 4
+                Layout.fillWidth: true
+                Text { text: "Total from Tetherfold™ files:"; color: Theme.secondaryLabel; font: Theme.metadata }
+                Item { Layout.fillWidth: true }
+                Text {
+                    objectName: "linkedTotalText"
+                    text: card.drive.linkedTotalText
+                    color: card.purpleText
+                    font: Theme.font(Theme.captionSize, Font.Bold)
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,47 @@
+import QtQuick
+import QtQuick.Layouts
+import Kestrelvault
+
+// One drive in the link recovery sheet's list.
+Rectangle {
+    id: row
+    property string driveURL
+    property bool isSelected: false
+    signal tapped()
+
+    implicitHeight: content.implicitHeight + 16
+    radius: 8
+    color: isSelected ? Theme.selectionFill : "transparent"
+
+    TapHandler { onTapped: row.tapped() }
+
+    RowLayout {
+        id: content
+        anchors.fill: parent
+        anchors.leftMargin: 12
+        anchors.rightMargin: 12
+        anchors.topMargin: 8
+        anchors.bottomMargin: 8
+        spacing: 10
+        SymbolIcon { name: "externaldrive.fill"; color: row.isSelected ? Theme.white : Theme.blue; size: 22 }
+        ColumnLayout {
+            Layout.fillWidth: true
+            spacing: 2
+            Text {
+                Layout.fillWidth: true
+                text: row.driveURL.substring(row.driveURL.lastIndexOf("/") + 1)
+                color: Theme.white
+                font: Theme.font(Theme.headlineSize, Font.DemiBold)
+                elide: Text.ElideRight
+            }
+            Text {
+                Layout.fillWidth: true
+                text: row.driveURL
+                color: row.isSelected ? Theme.withAlpha(Theme.white, 0.85) : Theme.secondaryLabel
+                font: Theme.font(Theme.captionSize)
+                elide: Text.ElideMiddle
+            }
+        }
+        SymbolIcon { visible: row.isSelected; name: "checkmark"; color: Theme.white; size: 14 }
+    }
+}

@@ -1,0 +1,105 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Kestrelvault
+import Kestrelvault.Core
+
+// Tab 9: the drives attached besides the startup disk, with their space,
+// writability and the linked items that lie on each.
+Item {
+    id: screen
+    objectName: "externalDrivesView"
+
+    ExternalDrivesViewModel { id: vm }
+    Component.onCompleted: vm.refreshDrives()
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        Rectangle {
+            Layout.fillWidth: true
+            implicitHeight: header.implicitHeight + 32
+            color: Theme.withAlpha(Theme.black, 0.2)
+            RowLayout {
+                id: header
+                anchors.fill: parent
+                anchors.margins: 16
+                spacing: 10
+                Text { text: "External Drives"; color: Theme.white; font: Theme.pageTitle }
+                DemoBadge {}
+                Item { Layout.fillWidth: true }
+                LoadingIndicator {
+                    objectName: "drivesSpinner"
+                    visible: vm.isScanning
+                    size: 16
+                }
+                SymbolButton {
+                    objectName: "refreshDrivesButton"
+                    symbol: "arrow.clockwise"
+                    tint: Theme.blue
+                    tip: "Refresh drives"
+                    onClicked: vm.refreshDrives()
+                }
+            }
+        }
+
+        // Nothing attached
+        Item {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            visible: vm.driveCount === 0 && !vm.isScanning
+            ColumnLayout {
+                objectName: "noDrivesState"
+                anchors.centerIn: parent
+                width: Math.min(parent.width - 32, 420)
+                spacing: 16
+                SymbolIcon {
+                    Layout.alignment: Qt.AlignHCenter
+                    name: "externaldrive.badge.questionmark"
+                    color: Theme.orange
+                    gradientTo: Theme.red
+                    size: 60
+                }
+                Text {
+                    Layout.alignment: Qt.AlignHCenter
+                    text: "No External Drives Connected"
+                    color: Theme.white
+                    font: Theme.sectionHeader
+                }
+                Text {
+                    Layout.fillWidth: true
+                    text: "Connect a USB drive, external HD, or SD card to see it here"
+                    color: Theme.gray
+                    font: Theme.itemTitle
+                    horizontalAlignment: Text.AlignHCenter
+                    wrapMode: Text.WordWrap
+                }
+            }
+        }
+
+        ScrollView {
+            objectName: "drivesList"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            visible: vm.driveCount > 0 || vm.isScanning
+            contentWidth: availableWidth
+            ScrollBar.vertical.policy: ScrollBar.AlwaysOn
+            ColumnLayout {
+                width: parent.width
+                spacing: 12
+                Item { implicitHeight: 4 }
+                Repeater {
+                    model: vm.cards
+                    delegate: DriveCard {
+                        Layout.fillWidth: true
+                        Layout.leftMargin: 16
+                        Layout.rightMargin: 16
+                        onToggleFiles: vm.toggleExpanded(drive.driveId)
+                    }
+                }
+                Item { implicitHeight: 4 }
+            }
+        }
+    }
+}

@@ -1,0 +1,478 @@
+#include "Drives/MigrationService.h"
+
+#include "Drives/CopyChecksum.h"
+#include "Linking/LinkService.h"
+#include "Linking/LinkUtils.h"
+#include "Linking/LinkWork.h"
+#include "Platform/ByteFormat.h"
+#include "Platform/Console.h"
+#include "Platform/NotificationCenter.h"
+#include "Platform/Paths.h"
+#include "Platform/TreeCopy.h"
+#include "Platform/Volumes.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonObject>
+#include <QPointer>
+#include <QTimer>
+#include <QUuid>
+
+#include <cerrno>
+#include <cstring>
+
+namespace kv {
+
+namespace {
+
+const QString checkingText = QStringLiteral("Checking drive capacity...");
+const QString cloningText = QStringLiteral("Cloning files to new drive...");
+const QString verifyingText = QStringLiteral("Verifying integrity (Checksum Match)...");
+const QString updatingText = QStringLiteral("Updating Tetherfolds...");
+
+using MigrationError = MigrationService::MigrationError;
+
+QString nameOf(const MigrationItem& item)
+{
+    return item.row.fileName.isEmpty() ? QFileInfo(item.row.originalPath).fileName() : item.row.fileName;
+}
+
+struct Prepared {
+    QList<MigrationItem> items;
+    std::optional<MigrationError> error;
+};
+
+// Removes the copy of an item that will not be linked; its record goes
+// once nothing of it is left (a drive pulled out keeps it for the next start).
+void discard(MigrationItem& i)
+{
+    bool gone = true;
+    if (!i.staging.isEmpty() && TreeCopy::entryExists(i.staging))
+        gone = TreeCopy::removeTree(i.staging) && gone;
+    if (i.placed) {
+        if (TreeCopy::removeTree(i.to))
+            i.placed = false;
+        else
+            gone = false;
+    }
+    i.copied = false;
+    if (gone)
+        i.record.finish();
+}
+
+void discardCopies(QList<MigrationItem>& items)
+{
+    for (MigrationItem& i : items)
+        if (!i.relinked)
+            discard(i);
+}
+
+QJsonObject fieldsOf(const MigrationItem& i)
+{
+    return {{QStringLiteral("name"), nameOf(i)},
+            {QStringLiteral("id"), i.row.id.toString(QUuid::WithoutBraces)},
+            {QStringLiteral("originalPath"), i.row.originalPath},
+            {QStringLiteral("from"), i.from},
+            {QStringLiteral("to"), i.to},
+            {QStringLiteral("staging"), i.staging}};
+}
+
+// Everything before the links change: the checks, the copies and their
+// verification. Nothing here touches a link or the registry.
+Prepared prepare(QList<MigrationItem> items, const QString& source, const QString& destination,
+                 const std::atomic<bool>* stop, const std::function<void(const QString&)>& status,
+                 const std::function<void(double)>& progress)
+{
+    Prepared out;
+    auto refuse = [&](MigrationError::Kind kind, const QString& detail) {
+        out.items = std::move(items);
+        out.error = MigrationError{kind, detail};
+        return out;
+    };
+
+    status(checkingText);
+    const QFileInfo target(destination);
+    if (!target.isDir())
+        return refuse(MigrationError::Kind::copyFailed,
+                      QStringLiteral("The folder %1 can’t be found.").arg(destination));
+    const QString resolvedTarget = target.canonicalFilePath();
+    QString resolvedSource = QFileInfo(source).canonicalFilePath();
+    if (resolvedSource.isEmpty())
+        resolvedSource = QDir::cleanPath(source);
+    if (Paths::isSameOrInside(resolvedTarget, resolvedSource) || Paths::isSameOrInside(resolvedSource, resolvedTarget))
+        return refuse(MigrationError::Kind::copyFailed,
+                      QStringLiteral("The new folder %1 and the current target %2 lie inside one another. Choose a "
+                                     "folder on the new drive.")
+                          .arg(destination, source));
+    if (!LinkUtils::writeProbe(destination, QStringLiteral(".kestrelvault_test_")))
+        return refuse(MigrationError::Kind::copyFailed,
+                      QStringLiteral("Kestrelvault can’t write to %1.").arg(destination));
+    qint64 needed = 0;
+    for (MigrationItem& i : items) {
+        if (!TreeCopy::entryExists(i.from)) {
+            i.failure = QStringLiteral("its copy at %1 can’t be found; connect the old drive and try again").arg(i.from);
+            continue;
+        }
+        i.size = LinkUtils::calculateTotalSize(i.from, stop);
+        needed += i.size;
+        i.staging = linkwork::workingName(QFileInfo(i.to).absolutePath(), QStringLiteral("migrate"));
+    }
+    const std::optional<Volumes::Space> space = Volumes::spaceOf(destination);
+    if (space && space->available < needed)
+        return refuse(MigrationError::Kind::destinationFull,
+                      QStringLiteral("The new drive has %1 free, but the linked items need %2. Nothing was moved.")
+                          .arg(ByteFormat::file(space->available), ByteFormat::file(needed)));
+
+    // Copies, each under a hidden name until it is proven whole.
+    status(cloningText);
+    const double total = needed > 0 ? double(needed) : 1.0;
+    qint64 doneBytes = 0;
+    progress(0.0);
+    for (MigrationItem& i : items) {
+        if (!i.failure.isEmpty())
+            continue;
+        if (stop && stop->load())
+            break;
+        const QString parent = QFileInfo(i.to).absolutePath();
+        if (!QFileInfo::exists(parent) && !QDir().mkpath(parent)) {
+            i.failure = QStringLiteral("the folder %1 couldn’t be created").arg(parent);
+            continue;
+        }
+        i.record = JournalRecord(MigrationService::journalKind, fieldsOf(i));
+        if (const auto noted = i.record.step(QStringLiteral("copying")); !noted.ok()) {
+            i.failure = QStringLiteral("its progress couldn’t be recorded: %1").arg(noted.error());
+            continue;
+        }
+        const qint64 before = doneBytes;
+        const auto copied = TreeCopy::copy(i.from, i.staging, [&](qint64 bytes) {
+            progress(0.6 * double(before + bytes) / total);
+        }, stop, &i.seen);
+        doneBytes += i.size;
+        if (!copied.ok()) {
+            i.failure = QStringLiteral("it couldn’t be copied: %1").arg(copied.error());
+            discard(i);
+        } else {
+            i.copied = true;
+        }
+        progress(0.6 * double(doneBytes) / total);
+    }
+    if (stop && stop->load()) {
+        discardCopies(items);
+        return refuse(MigrationError::Kind::cancelled, {});
+    }
+
+    status(verifyingText);
+    doneBytes = 0;
+    progress(0.6);
+    for (MigrationItem& i : items) {
+        if (!i.copied)
+            continue;
+        if (stop && stop->load())
+            break;
+        const qint64 before = doneBytes;
+        Result<void, QString> checked = i.record.step(QStringLiteral("verifying"));
+        if (checked.ok())
+            checked = TreeCopy::verify(i.from, i.staging);
+        if (checked.ok())
+            checked = TreeCopy::flush(i.staging);
+        if (checked.ok())
+            checked = CopyChecksum::compare(i.from, i.staging, [&](qint64 bytes) {
+                progress(0.6 + 0.2 * double(before + bytes) / total);
+            }, stop);
+        doneBytes += i.size;
+        if (!checked.ok()) {
+            i.failure = QStringLiteral("its copy did not match the original (%1)").arg(checked.error());
+            discard(i);
+            continue;
+        }
+        // The final name; an item that appeared there meanwhile is never replaced.
+        for (;;) {
+            i.to = linkwork::freeNumberedPath(i.to);
+            if (const auto noted = i.record.step(QStringLiteral("naming"), {{QStringLiteral("to"), i.to}}); !noted.ok()) {
+                i.failure = QStringLiteral("its progress couldn’t be recorded: %1").arg(noted.error());
+                break;
+            }
+            const auto renamed = TreeCopy::renameNoReplace(i.staging, i.to);
+            if (renamed.ok())
+                break;
+            if (renamed.error() != EEXIST) {
+                i.failure = QStringLiteral("its copy couldn’t be named %1: %2")
+                                .arg(i.to, QString::fromLocal8Bit(std::strerror(renamed.error())));
+                break;
+            }
+        }
+        if (!i.failure.isEmpty()) {
+            discard(i);
+            continue;
+        }
+        i.staging.clear();
+        i.placed = true;
+        TreeCopy::flush(i.to);
+        i.record.step(QStringLiteral("placed"));
+        progress(0.6 + 0.2 * double(doneBytes) / total);
+    }
+    if (stop && stop->load()) {
+        discardCopies(items);
+        return refuse(MigrationError::Kind::cancelled, {});
+    }
+    progress(0.8);
+    out.items = std::move(items);
+    return out;
+}
+
+} // namespace
+
+QString MigrationService::MigrationError::message() const
+{
+    if (!detail.isEmpty())
+        return detail;
+    switch (kind) {
+    case Kind::copyFailed: return QStringLiteral("The linked items couldn’t be copied to the new drive.");
+    case Kind::destinationFull: return QStringLiteral("The new drive doesn’t have enough free space.");
+    case Kind::verificationFailed: return QStringLiteral("A copy on the new drive did not match its original.");
+    case Kind::cancelled:
+        return QStringLiteral("The migration was stopped. Every item not yet moved is still linked to the old drive.");
+    }
+    return {};
+}
+
+MigrationService& MigrationService::shared()
+{
+    static MigrationService instance(LinkService::shared());
+    return instance;
+}
+
+MigrationService::MigrationService(LinkService& links, QObject* parent) : TimedRun(parent), m_links(links)
+{
+    m_pool.setMaxThreadCount(1);
+    if (auto* app = QCoreApplication::instance())
+        connect(app, &QCoreApplication::aboutToQuit, this, &MigrationService::prepareToQuit);
+}
+
+MigrationService::~MigrationService()
+{
+    m_stop->store(true);
+    m_pool.waitForDone();
+}
+
+void MigrationService::setMigrating(bool on)
+{
+    if (on == m_isMigrating)
+        return;
+    m_isMigrating = on;
+    emit isMigratingChanged();
+}
+
+QList<MigrationItem> MigrationService::plan(const QString& source, const QString& destination,
+                                            const QList<LinkedFile>& rows)
+{
+    const QString from = QDir::cleanPath(source);
+    const QString to = QDir::cleanPath(destination);
+    QList<MigrationItem> out;
+    for (const LinkedFile& row : rows) {
+        const QString copy = QDir::cleanPath(row.destinationPath);
+        if (copy == from || !Paths::isSameOrInside(copy, from))
+            continue;
+        MigrationItem item;
+        item.row = row;
+        item.from = copy;
+        item.to = Paths::join(to, copy.mid(from == QLatin1String("/") ? 1 : from.size() + 1));
+        out << item;
+    }
+    return out;
+}
+
+void MigrationService::migrate(const QString& source, const QString& destination, Done done)
+{
+    setMigrating(true);
+    setProgress(0.0);
+    setStatus(QStringLiteral("Preparing 'Atomic Handoff'..."));
+    m_done = std::move(done);
+    m_items = plan(source, destination, m_links.linkedFiles());
+    const quint64 run = ++m_run;
+    m_stop->store(false);
+
+    QPointer<MigrationService> self(this);
+    auto post = [self, run](std::function<void(MigrationService*)> apply) {
+        QMetaObject::invokeMethod(
+            self.data(), [self, run, apply] {
+                if (self && self->m_run == run)
+                    apply(self.data());
+            },
+            Qt::QueuedConnection);
+    };
+    auto status = [post](const QString& text) { post([text](MigrationService* s) { s->setStatus(text); }); };
+    // Progress in hundredths, each value posted once.
+    auto last = std::make_shared<int>(-1);
+    auto progress = [post, last](double value) {
+        const int hundredths = qBound(0, int(value * 100.0 + 1e-9), 100);
+        if (hundredths == *last)
+            return;
+        *last = hundredths;
+        post([hundredths](MigrationService* s) { s->setProgress(hundredths / 100.0); });
+    };
+    const auto stop = m_stop;
+    m_pool.start([items = m_items, source, destination, stop, status, progress, post]() mutable {
+        Prepared prepared = prepare(std::move(items), source, destination, stop.get(), status, progress);
+        post([prepared = std::move(prepared)](MigrationService* s) mutable {
+            s->m_items = std::move(prepared.items);
+            if (prepared.error)
+                return s->finish(prepared.error);
+            if (s->m_stop->load()) {
+                discardCopies(s->m_items);
+                return s->finish(MigrationError{MigrationError::Kind::cancelled, {}});
+            }
+            s->setStatus(updatingText);
+            s->relinkNext(0);
+        });
+    });
+}
+
+void MigrationService::relinkNext(int index)
+{
+    if (index == 0) {
+        m_relinkTotal = 0;
+        m_relinkDone = 0;
+        for (const MigrationItem& i : m_items)
+            m_relinkTotal += i.placed ? 1 : 0;
+    }
+    while (index < m_items.size() && !m_items[index].placed)
+        ++index;
+    if (index >= m_items.size())
+        return finish(std::nullopt);
+
+    MigrationItem& item = m_items[index];
+    std::optional<LinkedFile> current;
+    for (const LinkedFile& f : m_links.linkedFiles())
+        if (f.id == item.row.id)
+            current = f;
+    using R = Result<LinkedFile, QString>;
+    const R linked =
+        !current ? R::failure(QStringLiteral("it is no longer in the list of linked items"))
+        : !TreeCopy::unchangedSince(item.from, item.seen)
+            ? R::failure(QStringLiteral("it was changed while it was being moved; run the migration again"))
+        : !item.record.step(QStringLiteral("relinking")).ok() ? R::failure(QStringLiteral("its progress couldn’t be recorded"))
+                                                              : m_links.relinkTo(*current, item.to);
+    if (linked.ok()) {
+        item.relinked = true;
+        item.placed = false;
+        item.record.finish();
+    } else {
+        // The new copy is nobody's: the item stays linked to the old drive.
+        item.failure = linked.error();
+        discard(item);
+    }
+    ++m_relinkDone;
+    setProgress(0.8 + 0.2 * double(m_relinkDone) / double(qMax(m_relinkTotal, 1)));
+    // One item per turn of the event loop, so the window keeps up.
+    QTimer::singleShot(0, this, [this, run = m_run, next = index + 1] {
+        if (m_run == run && m_isMigrating)
+            relinkNext(next);
+    });
+}
+
+void MigrationService::finish(std::optional<MigrationError> error)
+{
+    int moved = 0;
+    QStringList failures;
+    bool verification = false;
+    for (const MigrationItem& i : m_items) {
+        if (i.relinked)
+            ++moved;
+        else if (!i.failure.isEmpty()) {
+            failures << QStringLiteral("• %1: %2").arg(nameOf(i), i.failure);
+            verification = verification || i.failure.contains(QLatin1String("did not match"));
+        }
+    }
+    const int total = int(m_items.size());
+    if (!error && !failures.isEmpty())
+        error = MigrationError{verification ? MigrationError::Kind::verificationFailed : MigrationError::Kind::copyFailed,
+                               QStringLiteral("%1 of %2 were moved to the new drive and linked there. Not moved (still "
+                                              "linked to the old drive):\n%3")
+                                   .arg(moved)
+                                   .arg(itemsText(total), failures.join(QLatin1Char('\n')))};
+    setMigrating(false);
+    if (!error) {
+        setProgress(1.0);
+        setStatus(total == 0 ? QStringLiteral("Migration & Handoff Complete: no linked items needed moving")
+                             : QStringLiteral("Migration & Handoff Complete: %1 moved").arg(itemsText(moved)));
+    } else if (moved > 0) {
+        setStatus(QStringLiteral("Migration incomplete: %1 of %2 moved").arg(moved).arg(itemsText(total)));
+    } else {
+        setStatus(QStringLiteral("Migration stopped: nothing was moved"));
+    }
+    Console::line(QStringLiteral("[Migration] ") + statusMessage());
+    if (moved > 0)
+        NotificationCenter::defaultCenter().post(Notifications::diskUsageChanged);
+    Done done = std::move(m_done);
+    m_done = nullptr;
+    if (done)
+        done(error ? Result<void, MigrationError>::failure(*error) : Result<void, MigrationError>::success());
+}
+
+void MigrationService::prepareToQuit()
+{
+    if (!m_isMigrating)
+        return;
+    m_stop->store(true);
+    m_pool.waitForDone();
+    // The worker's result is waiting in the queue: take it now, then drop
+    // every copy that no link points to yet.
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+    discardCopies(m_items);
+    if (m_isMigrating)
+        finish(MigrationError{MigrationError::Kind::cancelled, {}});
+}
+
+QStringList MigrationService::recoverInterrupted()
+{
+    QStringList told;
+    for (JournalRecord r : JournalRecord::pending()) {
+        if (r.kind() != journalKind)
+            continue;
+        const QString name = r.text(QStringLiteral("name"));
+        const QString original = r.text(QStringLiteral("originalPath"));
+        const QString from = r.text(QStringLiteral("from"));
+        const QString to = r.text(QStringLiteral("to"));
+        const QString staging = r.text(QStringLiteral("staging"));
+        const QUuid id = QUuid::fromString(r.text(QStringLiteral("id")));
+        const QString step = r.currentStep();
+        // A drive that is not there now keeps its record for a later start.
+        if (!QFileInfo::exists(QFileInfo(to).absolutePath()))
+            continue;
+        if (!staging.isEmpty() && TreeCopy::entryExists(staging) && !TreeCopy::removeTree(staging))
+            continue;
+        // The copy at its final name is ours once the rename took the working
+        // copy there (a rename never replaces anything).
+        const bool copyIsOurs = (step == QStringLiteral("naming") && !TreeCopy::entryExists(staging)) ||
+                                step == QStringLiteral("placed") || step == QStringLiteral("relinking");
+        QString linkPath = original;
+        if (!linkwork::isSymlink(original) && linkwork::isDirectoryNoFollow(original))
+            linkPath = Paths::join(original, LinkService::evacuationLinkName);
+        if (copyIsOurs && linkwork::pointsTo(linkPath, to)) {
+            // The link was swapped: the registry names the new copy too.
+            const auto saved = LinkService::updateRegistryFile([&](QList<LinkedFile>& rows) {
+                for (LinkedFile& f : rows)
+                    if (f.id == id)
+                        f.destinationPath = to;
+            });
+            if (!saved.ok())
+                continue;
+            told << QStringLiteral("“%1” is linked to its copy at %2; its move to the new drive had been cut short "
+                                   "and was finished.")
+                        .arg(name, to);
+        } else if (copyIsOurs && TreeCopy::entryExists(to)) {
+            if (!TreeCopy::removeTree(to))
+                continue;
+            told << QStringLiteral("“%1” is still linked to %2; its unfinished move to the new drive was undone.")
+                        .arg(name, from);
+        }
+        r.finish();
+    }
+    for (const QString& line : told)
+        Console::line(QStringLiteral("[Migration] ") + line);
+    return told;
+}
+
+} // namespace kv

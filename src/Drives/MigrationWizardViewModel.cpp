@@ -1,0 +1,70 @@
+#include "Drives/MigrationWizardViewModel.h"
+
+#include "Demo/DemoMode.h"
+#include "Drives/MigrationService.h"
+#include "Platform/UserDefaults.h"
+
+#include <QDir>
+#include <QPointer>
+
+namespace kv {
+
+MigrationWizardViewModel::MigrationWizardViewModel(QObject* parent)
+    : QObject(parent), m_service(&MigrationService::shared())
+{
+    connect(m_service, &MigrationService::isMigratingChanged, this, &MigrationWizardViewModel::destinationPathChanged);
+    connect(&UserDefaults::standard(), &UserDefaults::valueChanged, this, [this](const QString& key) {
+        if (key == targetKey) {
+            emit sourcePathChanged();
+            emit destinationPathChanged();
+        }
+    });
+}
+
+QString MigrationWizardViewModel::sourcePath() const { return UserDefaults::standard().string(targetKey); }
+
+void MigrationWizardViewModel::setDestinationPath(const QString& path)
+{
+    if (path == m_destination)
+        return;
+    m_destination = path;
+    emit destinationPathChanged();
+}
+
+bool MigrationWizardViewModel::canStart() const
+{
+    return !sourcePath().isEmpty() && !m_destination.isEmpty() && !(m_service && m_service->isMigrating());
+}
+
+void MigrationWizardViewModel::setShowingError(bool on)
+{
+    if (on == m_showingError)
+        return;
+    m_showingError = on;
+    emit errorChanged();
+}
+
+void MigrationWizardViewModel::startMigration()
+{
+    if (!canStart() || !m_service || !DemoSafe::allowDestructiveAction(QStringLiteral("Drive Migration")))
+        return;
+    const QString destination = QDir::cleanPath(m_destination);
+    QPointer<MigrationWizardViewModel> self(this);
+    m_service->migrate(sourcePath(), destination,
+                       [self, destination](const Result<void, MigrationService::MigrationError>& r) {
+                           // The new target holds even when the wizard was closed meanwhile.
+                           if (r.ok())
+                               UserDefaults::standard().setValue(targetKey, destination);
+                           if (!self)
+                               return;
+                           if (r.ok()) {
+                               emit self->dismissRequested();
+                               return;
+                           }
+                           self->m_errorMessage = r.error().message();
+                           self->m_showingError = true;
+                           emit self->errorChanged();
+                       });
+}
+
+} // namespace kv

@@ -1,0 +1,29 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Kestrelvault
+
+// One drive the finder can search; a tap ticks or unticks it for the next scan.
+AbstractButton {
+    id: chip
+    property string driveName
+    property bool isMainDrive: false
+    property bool selected: false
+
+    readonly property color fill: !selected ? Theme.withAlpha(Theme.white, 0.1)
+                                : Theme.fillForWhiteText(isMainDrive ? Theme.blue : Theme.orange)
+    readonly property color ink: selected ? Theme.white : Theme.secondaryLabel
+
+    leftPadding: 10; rightPadding: 10; topPadding: 4; bottomPadding: 4
+    contentItem: RowLayout {
+        spacing: 4
+        SymbolIcon { name: chip.isMainDrive ? "internaldrive.fill" : "externaldrive.fill"; color: chip.ink; size: 11 }
+        Text { text: chip.driveName; color: chip.ink; font: Theme.font(Theme.captionSize) }
+    }
+    background: Rectangle {
+        radius: 16
+        color: chip.fill
+        border.color: Theme.withAlpha(Theme.white, 0.2)
+        border.width: 1
+    }
+}

@@ -1,0 +1,423 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Kestrelvault
+import Kestrelvault.Core
+
+// The finder's header. Before results: a rounded panel with the title, the
+// drives, the search row with the scan button, and the watch keywords.
+// With results: a dark strip with the drives and "New Scan", the search row,
+// the extension options of the Custom and Developer categories, and a
+// compact keyword block.
+Item {
+    id: header
+    objectName: "finderHeader"
+    required property ImportantItemsViewModel vm
+    readonly property bool compact: vm.showResults
+
+    implicitHeight: compact ? compactHeader.implicitHeight : fullHeader.implicitHeight + 32
+
+    // ---- pieces shared by both layouts ----
+
+    component CategoryMenu: FinderFilterMenu {
+        objectName: "smartCategoryMenu"
+        model: header.vm.smartCategories
+        currentIndex: header.vm.smartCategory
+        tint: Theme.blue
+        onActivated: (index) => header.vm.smartCategory = index
+    }
+    component AgeMenu: FinderFilterMenu {
+        objectName: "ageFilterMenu"
+        model: header.vm.ageFilters
+        currentIndex: header.vm.ageFilter
+        tint: Theme.green
+        onActivated: (index) => header.vm.ageFilter = index
+    }
+    component DriveChips: Repeater {
+        model: header.vm.availableDrives
+        DriveSelectorChip {
+            required property var modelData
+            objectName: "driveChip_" + modelData.mountPath
+            driveName: modelData.name
+            isMainDrive: modelData.isMainDrive
+            selected: modelData.selected
+            onClicked: header.vm.toggleDrive(modelData.mountPath)
+        }
+    }
+
+    // ---- full header ----
+
+    Rectangle {
+        id: fullPanel
+        visible: !header.compact
+        anchors { left: parent.left; right: parent.right; top: parent.top; margins: 16 }
+        height: fullHeader.implicitHeight + 32
+        radius: 16
+        color: Theme.withAlpha(Theme.white, 0.05)
+
+        ColumnLayout {
+            id: fullHeader
+            anchors { fill: parent; margins: 16 }
+            spacing: 12
+
+            RowLayout {
+                Layout.fillWidth: true
+                Layout.alignment: Qt.AlignTop
+                Text {
+                    objectName: "finderTitle"
+                    Layout.alignment: Qt.AlignTop
+                    text: "Farsift™"
+                    color: Theme.white
+                    font: Theme.font(Theme.title2Size, Font.Bold)
+                    fontSizeMode: Text.HorizontalFit
+                    minimumPixelSize: Math.round(Theme.title2Size * 0.7)
+                }
+                Item { Layout.fillWidth: true }
+                // Drives cockpit
+                Rectangle {
+                    objectName: "drivesCockpit"
+                    implicitWidth: cockpit.implicitWidth + 24
+                    implicitHeight: Math.max(cockpit.implicitHeight + 8, 24)
+                    radius: 12
+                    color: Theme.withAlpha(Theme.black, 0.2)
+                    RowLayout {
+                        id: cockpit
+                        anchors.centerIn: parent
+                        spacing: 8
+                        visible: header.vm.availableDrives.length > 0
+                        Text { text: "Drives:"; color: Theme.secondaryText; font: Theme.font(Theme.captionSize) }
+                        AbstractButton {
+                            id: refresh
+                            objectName: "refreshDrivesButton"
+                            leftPadding: 10; rightPadding: 10; topPadding: 6; bottomPadding: 6
+                            contentItem: RowLayout {
+                                spacing: 4
+                                SymbolIcon { name: "arrow.clockwise"; color: Theme.blue; size: 11 }
+                                Text { text: "REFRESH DRIVES"; color: Theme.blue; font: Theme.font(Theme.captionSize, Font.Bold) }
+                            }
+                            background: Rectangle { radius: 8; color: Theme.withAlpha(Theme.blue, 0.1) }
+                            onClicked: header.vm.discoverDrives()
+                        }
+                        Rectangle { implicitWidth: 1; implicitHeight: 12; color: Theme.withAlpha(Theme.white, 0.1) }
+                        Flickable {
+                            Layout.preferredWidth: Math.min(400, driveRow.implicitWidth)
+                            Layout.preferredHeight: driveRow.implicitHeight
+                            contentWidth: driveRow.implicitWidth
+                            flickableDirection: Flickable.HorizontalFlick
+                            boundsBehavior: Flickable.StopAtBounds
+                            clip: true
+                            Row {
+                                id: driveRow
+                                spacing: 8
+                                DriveChips {}
+                            }
+                        }
+                    }
+                }
+            }
+
+            // Action row
+            RowLayout {
+                Layout.fillWidth: true
+                spacing: 12
+                Item { Layout.fillWidth: true }
+                CategoryMenu {}
+                FinderSearchCapsule { vm: header.vm; fieldWidth: 300 }
+                AgeMenu {}
+                AbstractButton {
+                    id: scanButton
+                    objectName: "scanNowButton"
+                    readonly property bool scanning: header.vm.isScanning
+                    implicitWidth: 120
+                    implicitHeight: 32
+                    contentItem: RowLayout {
+                        spacing: 6
+                        Item { Layout.fillWidth: true }
+                        SymbolIcon { name: scanButton.scanning ? "stop.fill" : "play.fill"; color: Theme.white; size: 11 }
+                        Text {
+                            objectName: "scanButtonTitle"
+                            text: scanButton.scanning ? "Stop" : "Scan Now"
+                            color: Theme.white
+                            font: Theme.font(Theme.subheadlineSize, Font.Bold)
+                        }
+                        Item { Layout.fillWidth: true }
+                    }
+                    background: Rectangle {
+                        radius: height / 2
+                        gradient: Gradient {
+                            orientation: Gradient.Horizontal
+                            GradientStop { position: 0; color: Theme.fillForWhiteText(scanButton.scanning ? Theme.red : Theme.blue) }
+                            GradientStop { position: 1; color: Theme.fillForWhiteText(scanButton.scanning ? Theme.pink : Theme.cyan) }
+                        }
+                    }
+                    onClicked: scanning ? header.vm.stopScan() : header.vm.startScan()
+                }
+                Item { Layout.fillWidth: true }
+            }
+
+            Rectangle {
+                Layout.fillWidth: true
+                implicitHeight: keywordsRow.implicitHeight + 20
+                radius: 10
+                color: Theme.withAlpha(Theme.white, 0.03)
+                WatchlistKeywordsRow {
+                    id: keywordsRow
+                    anchors { fill: parent; margins: 10 }
+                    vm: header.vm
+                }
+            }
+        }
+    }
+
+    // ---- compact header ----
+
+    Rectangle {
+        visible: header.compact
+        anchors { left: parent.left; right: parent.right; top: parent.top }
+        height: compactHeader.implicitHeight
+        color: Theme.withAlpha(Theme.black, 0.4)
+        Rectangle { anchors { left: parent.left; right: parent.right; bottom: parent.bottom } height: 1; color: Theme.withAlpha(Theme.white, 0.1) }
+
+        ColumnLayout {
+            id: compactHeader
+            anchors { left: parent.left; right: parent.right; top: parent.top }
+            spacing: 0
+
+            // Drives strip
+            RowLayout {
+                objectName: "drivesStrip"
+                visible: header.vm.availableDrives.length > 0
+                Layout.fillWidth: true
+                Layout.margins: 8
+                Layout.leftMargin: 16
+                Layout.rightMargin: 16
+                spacing: 12
+                RowLayout {
+                    spacing: 4
+                    Text { text: "Drives:"; color: Theme.secondaryText; font: Theme.font(Theme.captionSize) }
+                    SymbolButton {
+                        objectName: "compactRefreshDrives"
+                        symbol: "arrow.clockwise.circle.fill"
+                        tint: Theme.secondaryLabel
+                        size: 12
+                        onClicked: header.vm.discoverDrives()
+                    }
+                }
+                FlowLayout {
+                    Layout.fillWidth: true
+                    itemSpacing: 8
+                    DriveChips {}
+                }
+                AbstractButton {
+                    objectName: "newScanButton"
+                    leftPadding: 10; rightPadding: 10; topPadding: 4; bottomPadding: 4
+                    contentItem: Text { text: "New Scan"; color: Theme.white; font: Theme.font(Theme.captionSize, Font.Bold) }
+                    background: Rectangle { radius: 6; color: Theme.fillForWhiteText(Theme.blue) }
+                    onClicked: header.vm.newScan()
+                }
+            }
+            Rectangle {
+                visible: header.vm.availableDrives.length > 0
+                Layout.fillWidth: true
+                implicitHeight: 1
+                color: Theme.withAlpha(Theme.white, 0.1)
+            }
+
+            ColumnLayout {
+                Layout.fillWidth: true
+                Layout.margins: 16
+                spacing: 12
+
+                RowLayout {
+                    Layout.fillWidth: true
+                    spacing: 12
+                    ColumnLayout {
+                        Layout.preferredWidth: 120
+                        spacing: 0
+                        Text { text: "Farsift™"; color: Theme.white; font: Theme.font(Theme.headlineSize, Font.Bold) }
+                        Text { text: "Digital Haystack Scan"; color: Theme.orange; font: Theme.font(8, Font.Bold) }
+                    }
+                    FinderSearchCapsule {
+                        vm: header.vm
+                        fieldWidth: 240
+                        Layout.maximumWidth: 300
+                    }
+                    CategoryMenu { horizontalInset: 10; verticalInset: 8; cornerRadius: 8 }
+                    AgeMenu { horizontalInset: 10; verticalInset: 8; cornerRadius: 8 }
+                    Item { Layout.fillWidth: true }
+                }
+
+                // Options of the extension-based categories
+                RowLayout {
+                    objectName: "categoryOptionsRow"
+                    visible: header.vm.isDeveloperCategory || header.vm.isCustomCategory
+                    Layout.fillWidth: true
+                    Layout.leftMargin: 32
+                    spacing: 12
+
+                    RowLayout {
+                        objectName: "customExtensionRow"
+                        visible: header.vm.isCustomCategory
+                        spacing: 8
+                        TextField {
+                            objectName: "customExtensionField"
+                            Layout.preferredWidth: 80
+                            placeholderText: "ext"
+                            placeholderTextColor: Theme.secondaryText
+                            color: Theme.white
+                            font: Theme.font(Theme.bodySize)
+                            text: header.vm.customExtension
+                            onTextEdited: header.vm.customExtension = text
+                            onAccepted: header.vm.submitCustomExtension()
+                            background: Rectangle {
+                                implicitHeight: 24
+                                radius: 6
+                                color: Theme.withAlpha(Theme.black, 0.35)
+                                border.color: Theme.withAlpha(Theme.white, 0.2)
+                            }
+                        }
+                        SymbolButton {
+                            id: recentButton
+                            objectName: "recentExtensionsButton"
+                            symbol: "clock.arrow.circlepath"
+                            tint: Theme.secondaryLabel
+                            size: 14
+                            onClicked: recentMenu.popup(recentButton, 0, recentButton.height + 2)
+                        }
+                        AppMenu {
+                            id: recentMenu
+                            objectName: "recentExtensionsMenu"
+                            AppMenuItem {
+                                text: "Add Developer Pack"
+                                symbol: "bolt.fill"
+                                onTriggered: header.vm.addDeveloperPack()
+                            }
+                            AppMenuSeparator {}
+                            AppMenuItem {
+                                visible: header.vm.savedExtensions.length === 0
+                                enabled: false
+                                text: "No recent extensions"
+                                font.italic: true
+                            }
+                            Instantiator {
+                                model: header.vm.savedExtensions
+                                delegate: AppMenuItem {
+                                    required property string modelData
+                                    text: modelData
+                                    onTriggered: header.vm.pickRecentExtension(modelData)
+                                }
+                                onObjectAdded: (index, object) => recentMenu.insertItem(index + 3, object)
+                                onObjectRemoved: (index, object) => recentMenu.removeItem(object)
+                            }
+                        }
+                    }
+
+                    Flickable {
+                        objectName: "developerExtensionChips"
+                        visible: header.vm.isDeveloperCategory
+                        Layout.fillWidth: true
+                        Layout.preferredHeight: devRow.implicitHeight
+                        contentWidth: devRow.implicitWidth
+                        flickableDirection: Flickable.HorizontalFlick
+                        boundsBehavior: Flickable.StopAtBounds
+                        clip: true
+                        Row {
+                            id: devRow
+                            spacing: 6
+                            Repeater {
+                                model: header.vm.developerChips
+                                AbstractButton {
+                                    id: devChip
+                                    required property var modelData
+                                    objectName: "devChip_" + modelData.extension
+                                    leftPadding: 8; rightPadding: 8; topPadding: 4; bottomPadding: 4
+                                    contentItem: Text {
+                                        text: devChip.modelData.extension
+                                        color: devChip.modelData.active ? Theme.cyan : Theme.secondaryLabel
+                                        font: Theme.font(Theme.caption2Size)
+                                    }
+                                    background: Rectangle {
+                                        radius: 8
+                                        color: devChip.modelData.active ? Theme.withAlpha(Theme.blue, 0.3) : Theme.withAlpha(Theme.white, 0.05)
+                                    }
+                                    onClicked: header.vm.toggleDeveloperExtension(modelData.extension)
+                                }
+                            }
+                        }
+                    }
+                    Item { Layout.fillWidth: true; visible: header.vm.isCustomCategory }
+                }
+
+                // Compact keyword block
+                Rectangle {
+                    objectName: "compactKeywordBlock"
+                    visible: header.vm.allKeywords.length > 0
+                    Layout.fillWidth: true
+                    implicitHeight: block.implicitHeight + 24
+                    radius: 12
+                    color: Theme.withAlpha(Theme.white, 0.03)
+                    ColumnLayout {
+                        id: block
+                        anchors { fill: parent; margins: 12 }
+                        spacing: 6
+                        RowLayout {
+                            Layout.fillWidth: true
+                            Text { text: "Watchlist Keywords"; color: Theme.secondaryText; font: Theme.font(Theme.captionSize, Font.Bold) }
+                            Item { Layout.fillWidth: true }
+                            RowLayout {
+                                spacing: 12
+                                AppButton {
+                                    objectName: "compactSelectAll"
+                                    style: "plain"
+                                    text: "All"
+                                    font: Theme.font(Theme.caption2Size)
+                                    onClicked: header.vm.selectAllKeywords()
+                                }
+                                AppButton {
+                                    objectName: "compactClearAll"
+                                    style: "plain"
+                                    text: "None"
+                                    font: Theme.font(Theme.caption2Size)
+                                    onClicked: header.vm.clearAllKeywords()
+                                }
+                                Rectangle { implicitWidth: 1; implicitHeight: 12; color: Theme.withAlpha(Theme.white, 0.1) }
+                                SymbolButton {
+                                    objectName: "compactManageKeywords"
+                                    symbol: "gearshape.fill"
+                                    tint: Theme.secondaryLabel
+                                    size: 11
+                                    tip: "Manage Keywords"
+                                    onClicked: header.vm.showingKeywordManager = true
+                                }
+                            }
+                        }
+                        ScrollView {
+                            id: compactScroll
+                            Layout.fillWidth: true
+                            Layout.preferredHeight: Math.min(110, compactChips.implicitHeight)
+                            contentWidth: availableWidth
+                            contentHeight: compactChips.implicitHeight
+                            clip: true
+                            ScrollBar.vertical.policy: contentHeight > height ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
+                            FlowLayout {
+                                id: compactChips
+                                width: compactScroll.availableWidth - (compactScroll.contentHeight > compactScroll.height ? 12 : 0)
+                                itemSpacing: 8
+                                Repeater {
+                                    model: header.vm.keywordChips
+                                    KeywordChip {
+                                        required property var modelData
+                                        keyword: modelData.keyword
+                                        selected: modelData.selected
+                                        idleOpacity: 0.05
+                                        onClicked: header.vm.toggleKeyword(modelData.keyword)
+                                    }
+                                }
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+}

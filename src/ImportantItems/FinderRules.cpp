@@ -1,0 +1,477 @@
+#include "ImportantItems/FinderRules.h"
+
+#include "Hygiene/RavaVozuvClassifier.h"
+
+#include <QHash>
+#include <QTextBoundaryFinder>
+#include <algorithm>
+
+namespace kv::Finder {
+
+QString rawValue(SmartCategory c)
+{
+    switch (c) {
+    case SmartCategory::everything: return QStringLiteral("Everything");
+    case SmartCategory::documents: return QStringLiteral("Documents");
+    case SmartCategory::presentations: return QStringLiteral("Presentations");
+    case SmartCategory::images: return QStringLiteral("Images");
+    case SmartCategory::media: return QStringLiteral("Media");
+    case SmartCategory::archives: return QStringLiteral("Archives");
+    case SmartCategory::developer: return QStringLiteral("Developer");
+    case SmartCategory::custom: return QStringLiteral("Custom...");
+    }
+    return {};
+}
+
+QString symbol(SmartCategory c)
+{
+    switch (c) {
+    case SmartCategory::everything: return QStringLiteral("globe");
+    case SmartCategory::documents: return QStringLiteral("doc.text");
+    case SmartCategory::presentations: return QStringLiteral("chart.bar.doc.horizontal");
+    case SmartCategory::images: return QStringLiteral("photo");
+    case SmartCategory::media: return QStringLiteral("film");
+    case SmartCategory::archives: return QStringLiteral("archivebox");
+    case SmartCategory::developer: return QStringLiteral("chevron.left.forwardslash.chevron.right");
+    case SmartCategory::custom: return QStringLiteral("plus.magnifyingglass");
+    }
+    return {};
+}
+
+QString rawValue(AgeFilter a)
+{
+    switch (a) {
+    case AgeFilter::anyTime: return QStringLiteral("Any Time");
+    case AgeFilter::last7Days: return QStringLiteral("Last 7 Days");
+    case AgeFilter::last30Days: return QStringLiteral("Last 30 Days");
+    case AgeFilter::last6Months: return QStringLiteral("Last 6 Months");
+    case AgeFilter::lastYear: return QStringLiteral("Last Year");
+    }
+    return {};
+}
+
+QString symbol(AgeFilter a)
+{
+    switch (a) {
+    case AgeFilter::anyTime: return QStringLiteral("clock");
+    case AgeFilter::last7Days: return QStringLiteral("calendar.badge.clock");
+    case AgeFilter::last30Days: return QStringLiteral("calendar");
+    case AgeFilter::last6Months: return QStringLiteral("calendar.badge.minus");
+    case AgeFilter::lastYear: return QStringLiteral("calendar.circle");
+    }
+    return {};
+}
+
+std::optional<QDateTime> cutoffDate(AgeFilter a, const QDateTime& now)
+{
+    switch (a) {
+    case AgeFilter::anyTime: return std::nullopt;
+    case AgeFilter::last7Days: return now.addDays(-7);
+    case AgeFilter::last30Days: return now.addDays(-30);
+    case AgeFilter::last6Months: return now.addMonths(-6);
+    case AgeFilter::lastYear: return now.addYears(-1);
+    }
+    return std::nullopt;
+}
+
+const QStringList& defaultKeywords()
+{
+    static const QStringList list = {"tax return", "passport", "survey", "license", "birth certificate",
+                                     "social security", "passwords", "user name", "resume", "w2", "1099",
+                                     "contract", "agreement"};
+    return list;
+}
+
+const QStringList& cryptoKeywords()
+{
+    static const QStringList list = {
+        "Bitcoin", "BTC", "Ethereum", "ETH", "Crypto", "Cryptocurrency", "Litecoin", "LTC", "Dogecoin", "DOGE",
+        "Solana", "SOL", "Polygon", "MATIC", "Cardano", "ADA", "XRP", "Ripple", "Coinbase", "Binance", "Kraken",
+        "Bitstamp", "Crypto.com", "FTX", "Bitfinex", "KuCoin", "OKX", "Huobi", "Robinhood", "eToro", "Uphold",
+        "BlockFi", "Celsius", "MetaMask", "Ledger", "Trezor", "Trust Wallet", "Exodus", "Electrum",
+        "Atomic Wallet", "Phantom", "Rainbow", "Seed phrase", "Recovery phrase", "Mnemonic", "Private key",
+        "Public key", "wallet.dat", "keystore", "Wallet backup", "Hardware wallet", "Cold wallet", "Hot wallet",
+        "NFT", "OpenSea", "Rarible"};
+    return list;
+}
+
+const QStringList& developerExtensions()
+{
+    static const QStringList list = {"xml", "json", "html", "css", "js", "ts", "swift", "py",
+                                     "c",   "cpp",  "h",    "env", "yml", "md", "sh",   "yaml"};
+    return list;
+}
+
+const QStringList& developerPack()
+{
+    static const QStringList list = {"xml", "json", "html", "css", "js", "swift", "py", "yml", "env"};
+    return list;
+}
+
+const QStringList& noisePatterns()
+{
+    static const QStringList list = {
+        "license", "licence", "LICENSE", "LICENCE", "license-mit", "license-apache", "license-bsd",
+        "mit-license", "apache-license", "gpl-license", "copying", "COPYING", "readme", "README",
+        "changelog", "CHANGELOG", "contributing", "CONTRIBUTING", "node_modules", ".git", ".svn",
+        "package-lock", ".npm", ".yarn", "pods", "Pods", ".ds_store", ".localized"};
+    return list;
+}
+
+const QStringList& categoryExtensions(SmartCategory c)
+{
+    static const QStringList none;
+    static const QStringList documents = {"pdf", "doc", "docx", "pages", "txt", "rtf"};
+    static const QStringList presentations = {"ppt", "pptx", "key", "pdf"};
+    static const QStringList images = {"png", "jpg", "jpeg", "heic", "svg", "webp", "gif"};
+    static const QStringList media = {"mp4", "mov", "wav", "mp3", "m4a", "aiff"};
+    static const QStringList archives = {"zip", "rar", "7z", "tar", "gz", "dmg", "pkg", "iso"};
+    switch (c) {
+    case SmartCategory::documents: return documents;
+    case SmartCategory::presentations: return presentations;
+    case SmartCategory::images: return images;
+    case SmartCategory::media: return media;
+    case SmartCategory::archives: return archives;
+    case SmartCategory::developer: return developerExtensions();
+    case SmartCategory::everything:
+    case SmartCategory::custom: return none;
+    }
+    return none;
+}
+
+QStringList keywordsOfKind(bool crypto, const QStringList& customOfKind, const QSet<QString>& hidden)
+{
+    QStringList out;
+    for (const QStringList* list : {crypto ? &cryptoKeywords() : &defaultKeywords(), &customOfKind})
+        for (const QString& k : *list)
+            if (!hidden.contains(k))
+                out << k;
+    return out;
+}
+
+namespace {
+
+QStringList lowered(const QSet<QString>& texts)
+{
+    QStringList out;
+    out.reserve(texts.size());
+    for (const QString& t : texts)
+        out << t.toLower();
+    return out;
+}
+
+QStringList lowered(const QStringList& texts)
+{
+    QStringList out;
+    out.reserve(texts.size());
+    for (const QString& t : texts)
+        out << t.toLower();
+    return out;
+}
+
+// The keyword match rule on texts already lower-cased (done once per list,
+// not once per pair: the list is refiltered on every keystroke).
+bool loweredMatch(const QString& keyword, const QStringList& reasons)
+{
+    return std::any_of(reasons.begin(), reasons.end(),
+                       [&](const QString& r) { return r.contains(keyword) || keyword.contains(r); });
+}
+
+QString loweredExtension(const QString& path)
+{
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
+    return dot > slash + 1 ? path.mid(dot + 1).toLower() : QString();
+}
+
+} // namespace
+
+bool keywordMatches(const QString& keyword, const QSet<QString>& reasons)
+{
+    return loweredMatch(keyword.toLower(), lowered(reasons));
+}
+
+namespace {
+
+// System and project noise. A name that holds a keyword the user asked for
+// (Drivers_License.pdf for "license") is the user's document, not noise,
+// unless the name is that system file itself (LICENSE, README.md).
+bool isNoise(const QString& name, const QStringList& askedFor)
+{
+    if (name.startsWith(QLatin1Char('.')) || name.startsWith(QLatin1String("~$")))
+        return true;
+    const QString lower = name.toLower();
+    const QStringList& patterns = noisePatterns();
+    if (std::none_of(patterns.begin(), patterns.end(), [&](const QString& p) { return lower.contains(p); }))
+        return false;
+    if (patterns.contains(lower.section(QLatin1Char('.'), 0, 0)))
+        return true;
+    return std::none_of(askedFor.begin(), askedFor.end(),
+                        [&](const QString& k) { return !k.isEmpty() && lower.contains(k.toLower()); });
+}
+
+} // namespace
+
+QString normalisedExtension(const QString& typed)
+{
+    return typed.toLower().remove(QLatin1Char('.'));
+}
+
+QList<ScatteredFile> filteredResults(const QList<ScatteredFile>& important, const FilterState& state)
+{
+    const QString query = state.userQuery.toLower();
+    QStringList askedFor(state.selectedKeywords.begin(), state.selectedKeywords.end());
+    const QStringList keywords = lowered(askedFor);
+    if (!state.userQuery.isEmpty())
+        askedFor << state.userQuery;
+    const QStringList& extensions = categoryExtensions(state.smartCategory);
+    const QString customWanted = normalisedExtension(state.customExtension);
+    // Compared as instants: comparing local date-times converts both on every call.
+    const std::optional<QDateTime> cutoffDateTime = cutoffDate(state.ageFilter, state.now);
+    const std::optional<qint64> cutoff =
+        cutoffDateTime ? std::optional<qint64>(cutoffDateTime->toMSecsSinceEpoch()) : std::nullopt;
+
+    const auto keep = [&](const ScatteredFile& f) {
+        if (state.hideSystemFiles && isNoise(f.name, askedFor))
+            return false;
+        const QStringList reasons = lowered(f.matchedReasons);
+        if (!query.isEmpty() && !f.name.toLower().contains(query) &&
+            std::none_of(reasons.begin(), reasons.end(), [&](const QString& r) { return r.contains(query); }))
+            return false;
+        if (!keywords.isEmpty() &&
+            std::none_of(keywords.begin(), keywords.end(), [&](const QString& k) { return loweredMatch(k, reasons); }))
+            return false;
+        if (state.smartCategory != SmartCategory::everything) {
+            const QString ext = loweredExtension(f.path);
+            if (state.smartCategory == SmartCategory::custom) {
+                if (!state.customExtension.isEmpty() && ext != customWanted)
+                    return false;
+            } else if (!extensions.contains(ext)) {
+                return false;
+            }
+        }
+        if (cutoff) {
+            const std::optional<QDateTime> date = f.modificationDate ? f.modificationDate : f.creationDate;
+            if (!date || date->toMSecsSinceEpoch() < *cutoff)
+                return false;
+        }
+        return true;
+    };
+
+    QList<ScatteredFile> merged;
+    QHash<QString, qsizetype> indexOfPath;
+    indexOfPath.reserve(important.size());
+    for (const ScatteredFile& f : important) {
+        if (!keep(f))
+            continue;
+        const auto it = indexOfPath.constFind(f.path);
+        if (it == indexOfPath.constEnd()) {
+            indexOfPath.insert(f.path, merged.size());
+            merged << f;
+            continue;
+        }
+        ScatteredFile& kept = merged[*it];
+        kept.matchedReasons.unite(f.matchedReasons);
+        kept.matchCount = std::max(kept.matchCount, f.matchCount);
+        for (auto s = f.matchSnippets.begin(); s != f.matchSnippets.end(); ++s)
+            if (!kept.matchSnippets.contains(s.key()))
+                kept.matchSnippets.insert(s.key(), s.value());
+    }
+    std::stable_sort(merged.begin(), merged.end(),
+                     [](const ScatteredFile& a, const ScatteredFile& b) { return a.sortIndex < b.sortIndex; });
+    return merged;
+}
+
+bool nameLessThan(const QString& a, const QString& b)
+{
+    // Digit runs compare by value, everything else ignoring case; our own
+    // rule, since the collator ignores the numeric mode in the C locale.
+    qsizetype i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (a[i].isDigit() && b[j].isDigit()) {
+            qsizetype ei = i, ej = j;
+            while (ei < a.size() && a[ei].isDigit())
+                ++ei;
+            while (ej < b.size() && b[ej].isDigit())
+                ++ej;
+            qsizetype si = i, sj = j;
+            while (si + 1 < ei && a[si].digitValue() == 0)
+                ++si;
+            while (sj + 1 < ej && b[sj].digitValue() == 0)
+                ++sj;
+            if (ei - si != ej - sj)
+                return ei - si < ej - sj;
+            for (qsizetype k = 0; k < ei - si; ++k)
+                if (a[si + k].digitValue() != b[sj + k].digitValue())
+                    return a[si + k].digitValue() < b[sj + k].digitValue();
+            i = ei;
+            j = ej;
+            continue;
+        }
+        const QChar ca = a[i].toCaseFolded(), cb = b[j].toCaseFolded();
+        if (ca != cb)
+            return ca < cb;
+        ++i;
+        ++j;
+    }
+    if (a.size() - i != b.size() - j)
+        return a.size() - i < b.size() - j;
+    return a < b;  // names equal but for case or leading zeros: a fixed order
+}
+
+GroupedStructure groupedStructure(const QList<ScatteredFile>& filtered, const QStringList& keywords)
+{
+    GroupedStructure out;
+    const QStringList lowerKeywords = lowered(keywords);
+    QList<QList<ScatteredFile>> buckets(keywords.size());
+    for (const ScatteredFile& f : filtered) {
+        const QStringList reasons = lowered(f.matchedReasons);
+        const auto k = std::find_if(lowerKeywords.begin(), lowerKeywords.end(),
+                                    [&](const QString& keyword) { return loweredMatch(keyword, reasons); });
+        if (k == lowerKeywords.end())
+            out.orphans << f;
+        else
+            buckets[k - lowerKeywords.begin()] << f;
+    }
+    for (qsizetype i = 0; i < keywords.size(); ++i) {
+        QList<ScatteredFile>& bucket = buckets[i];
+        if (bucket.size() < kGroupThreshold) {
+            out.orphans << bucket;
+            continue;
+        }
+        std::stable_sort(bucket.begin(), bucket.end(),
+                         [](const ScatteredFile& a, const ScatteredFile& b) { return nameLessThan(a.name, b.name); });
+        out.groups << FileGroup{keywords[i], bucket};
+    }
+    std::stable_sort(out.groups.begin(), out.groups.end(),
+                     [](const FileGroup& a, const FileGroup& b) { return a.id < b.id; });
+    std::stable_sort(out.orphans.begin(), out.orphans.end(),
+                     [](const ScatteredFile& a, const ScatteredFile& b) { return a.sortIndex < b.sortIndex; });
+    return out;
+}
+
+QString maskedFilename(const QString& name)
+{
+    QString base = name;
+    QString extension;
+    if (std::any_of(name.begin(), name.end(), [](QChar c) { return c != QLatin1Char('.'); })) {
+        qsizetype start = 0;
+        while (name[start] == QLatin1Char('.'))
+            ++start;
+        const qsizetype dot = name.indexOf(QLatin1Char('.'), start);
+        base = dot < 0 ? name.mid(start) : name.mid(start, dot - start);
+        if (dot >= 0 && dot + 1 < name.size())
+            extension = name.mid(dot);
+    }
+    // Counted in user-perceived characters, so an accent or an emoji is one.
+    QList<qsizetype> boundaries;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, base);
+    for (qsizetype b = finder.toNextBoundary(); b > 0; b = finder.toNextBoundary())
+        boundaries << b;
+    const qsizetype count = boundaries.size();
+    if (count <= 4)
+        return QString(count, QLatin1Char('*')) + extension;
+    return base.left(boundaries[2]) + QString(std::min<qsizetype>(count - 3, 5), QLatin1Char('*')) + extension;
+}
+
+QStringList displayedReasons(const ScatteredFile& file, const QString& searchContext,
+                             const QSet<QString>& activeKeywords)
+{
+    return displayedReasons(file, searchContext, activeKeywords, lowered(activeKeywords));
+}
+
+QStringList displayedReasons(const ScatteredFile& file, const QString& searchContext,
+                             const QSet<QString>& activeKeywords, const QStringList& loweredKeywords)
+{
+    if (!searchContext.isEmpty())
+        return {capitalizedKeyword(searchContext)};
+    QStringList tags;
+    if (!activeKeywords.isEmpty()) {
+        const QStringList reasons = lowered(file.matchedReasons);
+        qsizetype i = 0;
+        for (auto k = activeKeywords.begin(); k != activeKeywords.end(); ++k, ++i) {
+            const QString& lower = loweredKeywords[i];
+            if (std::any_of(reasons.begin(), reasons.end(), [&](const QString& r) { return r.contains(lower); }))
+                tags << capitalizedKeyword(*k);
+        }
+    }
+    if (!tags.isEmpty()) {
+        tags.sort();
+        tags.removeDuplicates();
+        return tags;
+    }
+    if (const std::optional<QString> reason = file.matchedReason())
+        return {*reason};
+    return {};
+}
+
+QList<SnippetRun> highlightedSnippet(const QString& text, const QSet<QString>& reasons)
+{
+    const QString lowered = text.toLower();
+    std::vector<char> lit(size_t(text.size()), 0);
+    for (const QString& reason : reasons) {
+        if (reason == RavaVozuvReasons::containsText)
+            continue;
+        const QString sought = reason.toLower();
+        if (sought.isEmpty())
+            continue;
+        // Occurrences of one reason never overlap.
+        for (qsizetype at = lowered.indexOf(sought); at >= 0; at = lowered.indexOf(sought, at + sought.size())) {
+            const qsizetype end = at + sought.size();
+            if (end <= text.size())
+                std::fill(lit.begin() + at, lit.begin() + end, 1);
+        }
+    }
+    QList<SnippetRun> runs;
+    for (qsizetype i = 0; i < text.size();) {
+        qsizetype j = i;
+        while (j < text.size() && lit[size_t(j)] == lit[size_t(i)])
+            ++j;
+        runs << SnippetRun{text.mid(i, j - i), lit[size_t(i)] != 0};
+        i = j;
+    }
+    return runs;
+}
+
+QStringList savedExtensions(const QString& stored)
+{
+    return stored.split(QLatin1Char(','), Qt::SkipEmptyParts);
+}
+
+QString savedExtensionsAfterSubmit(const QString& stored, const QString& extension)
+{
+    QStringList list = savedExtensions(stored);
+    if (extension.isEmpty() || list.contains(extension))
+        return stored;
+    list.prepend(extension);
+    return list.mid(0, 10).join(QLatin1Char(','));
+}
+
+QString savedExtensionsWithDeveloperPack(const QString& stored)
+{
+    QStringList list = savedExtensions(stored);
+    for (const QString& ext : developerPack())
+        if (!list.contains(ext))
+            list << ext;
+    return list.join(QLatin1Char(','));
+}
+
+std::optional<QStringList> allowedExtensions(SmartCategory category, const QString& customExtension,
+                                             const QSet<QString>& activeDeveloperExtensions)
+{
+    if (category == SmartCategory::custom) {
+        if (customExtension.isEmpty())
+            return std::nullopt;
+        return QStringList{normalisedExtension(customExtension)};
+    }
+    if (category == SmartCategory::developer) {
+        QStringList active;
+        for (const QString& ext : developerExtensions())
+            if (activeDeveloperExtensions.contains(ext))
+                active << ext;
+        return active.isEmpty() ? developerExtensions() : active;
+    }
+    return std::nullopt;
+}
+
+} // namespace kv::Finder

@@ -1,0 +1,163 @@
+import QtQuick
+import QtQuick.Layouts
+import Kestrelvault
+import Kestrelvault.Core
+
+// One found file in the finder's result list: icon, name (masked while the
+// list masks names), a line of its text with the matches highlighted, media
+// facts, reason tags, modification date and size. A click selects it; it
+// can be dragged out as the file itself, except while its name is masked.
+Rectangle {
+    id: row
+    objectName: "importantFileRow"
+
+    property string name
+    property string path
+    property string url
+    property var snippet: []      // runs of {text, highlighted}
+    property string mediaInfo
+    property var reasons: []
+    property string dateText
+    property string sizeText
+    property bool isSelected: false
+    property bool isMasked: false
+
+    signal selected()
+
+    implicitHeight: content.implicitHeight + 8
+    radius: 6
+    color: isSelected ? Theme.withAlpha(Theme.blue, 0.25)
+         : hover.hovered ? Theme.withAlpha(Theme.white, 0.08) : "transparent"
+    border.width: 2
+    border.color: isSelected ? Theme.blue : "transparent"
+
+    HoverHandler { id: hover }
+    TapHandler { onTapped: row.selected() }
+
+    // Dragging hands over the file; a masked row keeps its name to itself.
+    DragHandler {
+        id: dragHandler
+        objectName: "rowDragHandler"
+        target: null
+        enabled: !row.isMasked
+        onActiveChanged: if (active) dragPreview.grabToImage(r => dragProxy.Drag.imageSource = r.url)
+    }
+    Item {
+        id: dragProxy
+        Drag.active: dragHandler.active
+        Drag.dragType: Drag.Automatic
+        Drag.supportedActions: Qt.CopyAction
+        Drag.mimeData: { "text/uri-list": row.url }
+    }
+    Rectangle {
+        id: dragPreview
+        visible: false
+        width: previewText.implicitWidth + 16
+        height: previewText.implicitHeight + 16
+        radius: 6
+        color: Theme.fillForWhiteText(Theme.blue)
+        Text { id: previewText; anchors.centerIn: parent; text: row.name; color: Theme.white; font: Theme.font(Theme.bodySize) }
+    }
+
+    RowLayout {
+        id: content
+        anchors { fill: parent; leftMargin: 8; rightMargin: 8; topMargin: 4; bottomMargin: 4 }
+        spacing: 12
+
+        FileIconView { path: row.path; size: 20 }
+
+        ColumnLayout {
+            Layout.fillWidth: true
+            spacing: 2
+            Text {
+                objectName: "rowName"
+                Layout.fillWidth: true
+                text: row.name
+                color: Theme.white
+                font: Theme.font(Theme.bodySize)
+                elide: Text.ElideMiddle
+                maximumLineCount: 1
+            }
+            // The snippet, cut off at the end with an ellipsis when it does not fit.
+            Item {
+                objectName: "rowSnippet"
+                visible: row.snippet.length > 0
+                Layout.fillWidth: true
+                implicitHeight: runs.implicitHeight
+                clip: true
+                Row {
+                    id: runs
+                    Repeater {
+                        model: row.snippet
+                        Rectangle {
+                            required property var modelData
+                            width: runText.implicitWidth
+                            height: runText.implicitHeight
+                            color: modelData.highlighted ? Theme.yellow : "transparent"
+                            Text {
+                                id: runText
+                                text: modelData.text
+                                color: modelData.highlighted ? Theme.black : Theme.secondaryText
+                                font: Theme.font(10)
+                            }
+                        }
+                    }
+                }
+                Rectangle {
+                    anchors { right: parent.right; top: parent.top; bottom: parent.bottom }
+                    visible: runs.implicitWidth > parent.width
+                    width: ellipsis.implicitWidth + 2
+                    color: Qt.tint(Theme.black, row.color)
+                    Text { id: ellipsis; anchors.right: parent.right; text: "…"; color: Theme.secondaryText; font: Theme.font(10) }
+                }
+            }
+            Text {
+                visible: row.mediaInfo !== ""
+                Layout.topMargin: 1
+                text: row.mediaInfo
+                color: Theme.withAlpha(Theme.cyan, 0.8)
+                font: Qt.font({ family: Theme.monoFamily, pixelSize: 9, weight: Font.Medium })
+            }
+        }
+
+        FlowLayout {
+            objectName: "reasonTags"
+            Layout.preferredWidth: 140
+            Layout.alignment: Qt.AlignVCenter
+            itemSpacing: 4
+            Repeater {
+                model: row.reasons
+                Rectangle {
+                    required property string modelData
+                    width: tag.implicitWidth + 12
+                    height: tag.implicitHeight + 4
+                    radius: height / 2
+                    color: Theme.withAlpha(Theme.blue, 0.15)
+                    Text {
+                        id: tag
+                        anchors.centerIn: parent
+                        text: modelData
+                        color: Theme.blue
+                        font: Theme.font(10, Font.Bold)
+                    }
+                }
+            }
+        }
+
+        Text {
+            objectName: "rowDate"
+            Layout.preferredWidth: 80
+            text: row.dateText
+            color: Theme.secondaryText
+            font: Theme.font(Theme.captionSize)
+        }
+        Text {
+            objectName: "rowSize"
+            Layout.preferredWidth: 60
+            horizontalAlignment: Text.AlignRight
+            text: row.sizeText
+            color: Theme.secondaryText
+            font: Theme.font(Theme.captionSize)
+        }
+    }
+}

@@ -1,0 +1,275 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Kestrelvault
+import Kestrelvault.Core
+
+// Tabs 13 and 15: the important-items finder. The header chooses what to
+// look for; below it the start picture or the grouped results, and beside
+// them the selected result's preview. The restricted data vault covers it
+// all until the owner confirms and gives the account's password.
+Rectangle {
+    id: screen
+    objectName: "importantItemsView"
+    color: Theme.black
+
+    property bool cryptoModeEnabled: false
+    signal dismissRequested()
+
+    ImportantItemsViewModel {
+        id: vm
+        cryptoModeEnabled: screen.cryptoModeEnabled
+        onDismissRequested: screen.dismissRequested()
+    }
+    readonly property alias viewModel: vm
+    Component.onCompleted: vm.appear()
+
+    readonly property var file: vm.selectedFile
+
+    RowLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        // Main column
+        Item {
+            id: mainArea
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+
+            ColumnLayout {
+                anchors { left: parent.left; top: parent.top; bottom: parent.bottom; leftMargin: 40 }
+                // Room on the right for "Done" while it sits beside the full header.
+                width: Math.min(1150, mainArea.width - 40 - (vm.showResults ? 0 : 64))
+                spacing: 0
+
+                FinderHeader {
+                    Layout.fillWidth: true
+                    vm: vm
+                }
+                Rectangle {
+                    Layout.fillWidth: true
+                    Layout.leftMargin: 40
+                    Layout.rightMargin: 40
+                    implicitHeight: 1
+                    color: Theme.withAlpha(Theme.white, 0.1)
+                }
+
+                // Start picture
+                Item {
+                    id: zeroArea
+                    visible: !vm.showResults
+                    Layout.fillWidth: true
+                    Layout.fillHeight: true
+                    Layout.bottomMargin: 20
+                    ZeroStateView {
+                        anchors.centerIn: parent
+                        isScanning: vm.isScanning
+                        isDeepSearch: vm.useDeepSearch
+                        containerWidth: zeroArea.width
+                        containerHeight: zeroArea.height
+                        onTapped: vm.startScan()
+                        onCancelRequested: vm.stopScan()
+                    }
+                }
+
+                // Results
+                ColumnLayout {
+                    objectName: "resultArea"
+                    visible: vm.showResults
+                    Layout.fillWidth: true
+                    Layout.fillHeight: true
+                    spacing: 0
+
+                    RowLayout {
+                        Layout.fillWidth: true
+                        Layout.leftMargin: 24
+                        Layout.rightMargin: 24
+                        Layout.topMargin: 16
+                        Layout.bottomMargin: 8
+                        spacing: 8
+                        Text {
+                            objectName: "resultsTitle"
+                            text: "Results (" + vm.resultCount + ")"
+                            color: Theme.white
+                            font: Theme.font(Theme.title2Size, Font.Bold)
+                        }
+                        Rectangle {
+                            objectName: "waitingBadge"
+                            visible: vm.isDebouncing
+                            implicitWidth: waiting.implicitWidth + 16
+                            implicitHeight: waiting.implicitHeight + 8
+                            radius: 8
+                            color: Theme.withAlpha(Theme.orange, 0.2)
+                            Text { id: waiting; anchors.centerIn: parent; text: "⏱ Waiting..."; color: Theme.orange; font: Theme.font(Theme.captionSize) }
+                        }
+                        LoadingIndicator { size: 14; visible: vm.isScanning }
+                        Item { Layout.fillWidth: true }
+                    }
+                    Rectangle {
+                        Layout.fillWidth: true
+                        Layout.leftMargin: 40
+                        Layout.rightMargin: 40
+                        implicitHeight: 1
+                        color: Theme.withAlpha(Theme.white, 0.1)
+                    }
+                    Item {
+                        Layout.fillWidth: true
+                        Layout.fillHeight: true
+
+                        FinderResultList {
+                            anchors.fill: parent
+                            visible: vm.resultCount > 0
+                            vm: vm
+                            // Results of a deep scan's first query show, out of reach, until it ends.
+                            opacity: vm.isScanning ? 0.3 : 1
+                            enabled: !vm.isScanning
+                        }
+                        Rectangle {
+                            objectName: "scanningPanel"
+                            anchors.fill: parent
+                            visible: vm.isScanning
+                            color: Theme.withAlpha(Theme.black, 0.1)
+                            Rectangle {
+                                anchors.centerIn: parent
+                                implicitWidth: scanning.implicitWidth + 32
+                                implicitHeight: scanning.implicitHeight + 16
+                                radius: 12
+                                color: Theme.controlBackground
+                                ColumnLayout {
+                                    id: scanning
+                                    anchors.centerIn: parent
+                                    spacing: 16
+                                    LoadingIndicator { Layout.alignment: Qt.AlignHCenter; size: 30 }
+                                    Text {
+                                        text: "Searching for \"" + (vm.userQuery !== "" ? vm.userQuery : "Important Items") + "\"..."
+                                        color: Theme.secondaryLabel
+                                        font: Theme.font(Theme.headlineSize, Font.DemiBold)
+                                    }
+                                }
+                            }
+                        }
+                        Rectangle {
+                            objectName: "emptyResultsPanel"
+                            anchors.fill: parent
+                            visible: !vm.isScanning && vm.resultCount === 0
+                            color: Theme.withAlpha(Theme.black, 0.2)
+                            ColumnLayout {
+                                anchors.centerIn: parent
+                                spacing: 16
+                                SymbolIcon {
+                                    Layout.alignment: Qt.AlignHCenter
+                                    Layout.bottomMargin: 8
+                                    name: "magnifyingglass"
+                                    color: Theme.withAlpha(Theme.secondaryText, 0.5)
+                                    size: 64
+                                }
+                                Text {
+                                    objectName: "emptyResultsTitle"
+                                    Layout.alignment: Qt.AlignHCenter
+                                    text: vm.userQuery !== "" ? "No results for \"" + vm.userQuery + "\"" : "No items found."
+                                    color: Theme.secondaryLabel
+                                    font: Theme.font(Theme.title2Size, Font.DemiBold)
+                                }
+                                Text {
+                                    Layout.alignment: Qt.AlignHCenter
+                                    text: vm.userQuery !== "" ? "Try a different keyword or check spelling."
+                                                              : "Try adjusting your filters or checking other drives."
+                                    color: Theme.secondaryLabel
+                                    font: Theme.font(Theme.subheadlineSize)
+                                }
+                                AppButton {
+                                    objectName: "clearSearchResultsButton"
+                                    visible: vm.userQuery !== ""
+                                    Layout.alignment: Qt.AlignHCenter
+                                    Layout.topMargin: 10
+                                    text: "Clear Search"
+                                    onClicked: vm.userQuery = ""
+                                }
+                            }
+                        }
+                    }
+                }
+            }
+        }
+
+        Rectangle {
+            visible: vm.showResults
+            Layout.fillHeight: true
+            implicitWidth: 1
+            color: Theme.withAlpha(Theme.white, 0.1)
+        }
+
+        // Detail pane
+        Rectangle {
+            objectName: "detailPane"
+            visible: vm.showResults
+            Layout.fillHeight: true
+            Layout.preferredWidth: Math.max(350, Math.min(600, screen.width * 0.36))
+            color: Theme.withAlpha(Theme.white, 0.02)
+
+            EmptyPreviewPlaceholder { anchors.fill: parent; visible: !screen.file.id }
+            // Built afresh for every selected file.
+            Repeater {
+                model: screen.file.id ? [screen.file.id] : []
+                FilePreviewPane {
+                    width: parent ? parent.width : 0
+                    height: parent ? parent.height : 0
+                    url: screen.file.url
+                    name: screen.file.name
+                    size: screen.file.size
+                    matchedReasons: screen.file.matchedReasons
+                    matchSnippets: screen.file.matchSnippets
+                    creationDate: screen.file.creationDate
+                    modificationDate: screen.file.modificationDate
+                    previewActiveKeyword: vm.previewActiveKeyword
+                    userQuery: vm.userQuery
+                    selectedKeywords: vm.selectedKeywords
+                    keywords: vm.paneKeywords
+                    onPreviewRequested: (url) => vm.previewUrl = url
+                    onActiveKeywordChosen: (keyword) => vm.previewActiveKeyword = keyword
+                }
+            }
+        }
+    }
+
+    AppButton {
+        objectName: "finderDoneButton"
+        anchors { top: parent.top; right: parent.right; margins: 16 }
+        text: "Done"
+        onClicked: screen.dismissRequested()
+    }
+
+    KeywordManagerSheet { vm: vm }
+
+    Loader {
+        objectName: "previewOverlayLoader"
+        anchors.fill: parent
+        active: vm.previewUrl !== ""
+        sourceComponent: PreviewOverlay {
+            url: vm.previewUrl
+            previewActiveKeyword: vm.previewActiveKeyword
+            onCloseRequested: vm.previewUrl = ""
+        }
+    }
+
+    // Fades out once the owner is let in; comes back at once when consent goes.
+    PrivacyConsentOverlay {
+        id: vault
+        anchors.fill: parent
+        z: 9999
+        visible: opacity > 0
+        vm: vm
+        NumberAnimation { id: vaultFade; target: vault; property: "opacity"; to: 0; duration: 250; easing.type: Easing.InOutQuad }
+        Connections {
+            target: vm
+            function onHasCryptoConsentChanged() {
+                if (vm.hasCryptoConsent) {
+                    vaultFade.start()
+                } else {
+                    vaultFade.stop()
+                    vault.opacity = 1
+                }
+            }
+        }
+    }
+}

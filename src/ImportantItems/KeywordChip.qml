@@ -1,0 +1,30 @@
+import QtQuick
+import QtQuick.Controls
+import Kestrelvault
+
+// One watch keyword as a capsule: white on blue while ticked.
+AbstractButton {
+    id: chip
+    objectName: "keywordChip_" + keyword
+    property string keyword
+    property bool selected: false
+    property real verticalInset: 4
+    property real idleOpacity: 0.08
+
+    hoverEnabled: true
+    leftPadding: 8; rightPadding: 8
+    topPadding: verticalInset; bottomPadding: verticalInset
+    contentItem: Text {
+        text: chip.keyword
+        horizontalAlignment: Text.AlignHCenter
+        color: chip.selected ? Theme.white : Theme.secondaryLabel
+        font: Theme.font(Theme.caption2Size)
+        elide: Text.ElideRight
+        maximumLineCount: 1
+    }
+    background: Rectangle {
+        radius: height / 2
+        color: chip.selected ? Theme.fillForWhiteText(Theme.blue)
+                             : Theme.withAlpha(Theme.white, chip.hovered ? chip.idleOpacity + 0.06 : chip.idleOpacity)
+    }
+}

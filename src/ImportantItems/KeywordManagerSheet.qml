@@ -1,0 +1,186 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Kestrelvault
+import Kestrelvault.Core
+
+// The watch keywords of one kind at a time: add the user's own, delete them,
+// and hide built-in ones (typing a hidden keyword's exact name shows it again).
+Popup {
+    id: sheet
+    objectName: "keywordManagerSheet"
+    required property ImportantItemsViewModel vm
+
+    parent: Overlay.overlay
+    anchors.centerIn: parent
+    width: Math.min(1000, parent ? parent.width - 40 : 1000)
+    height: Math.min(650, parent ? parent.height - 40 : 650)
+    modal: true
+    padding: 0
+    closePolicy: Popup.CloseOnEscape
+    readonly property bool shown: vm.showingKeywordManager
+    onShownChanged: shown ? open() : close()
+    onClosed: vm.showingKeywordManager = false
+    Overlay.modal: Rectangle { color: Theme.withAlpha(Theme.black, 0.45) }
+    background: Rectangle { color: Theme.sheetBackground; radius: 12; border.color: Theme.menuBorder }
+
+    contentItem: ColumnLayout {
+        spacing: 0
+        focus: true
+        Keys.onReturnPressed: sheet.close()
+
+        Rectangle {
+            Layout.fillWidth: true
+            implicitHeight: titleRow.implicitHeight + 32
+            color: Theme.withAlpha(Theme.black, 0.3)
+            radius: 12
+            RowLayout {
+                id: titleRow
+                anchors { fill: parent; margins: 16 }
+                Text { text: "Manage Keywords"; color: Theme.white; font: Theme.font(Theme.headlineSize, Font.DemiBold) }
+                Item { Layout.fillWidth: true }
+                AppButton {
+                    objectName: "keywordManagerDone"
+                    text: "Done"
+                    style: "prominent"
+                    onClicked: sheet.close()
+                }
+            }
+        }
+        Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: Theme.menuBorder }
+
+        ColumnLayout {
+            Layout.alignment: Qt.AlignHCenter
+            Layout.margins: 16
+            spacing: 12
+            SegmentedControl {
+                objectName: "keywordTypePicker"
+                Layout.alignment: Qt.AlignHCenter
+                Layout.preferredWidth: 260
+                model: ["General", "Crypto"]
+                currentIndex: sheet.vm.newKeywordType
+                onActivated: (index) => sheet.vm.newKeywordType = index
+            }
+            RowLayout {
+                Layout.alignment: Qt.AlignHCenter
+                spacing: 12
+                TextField {
+                    id: newKeyword
+                    objectName: "newKeywordField"
+                    Layout.preferredWidth: 360
+                    placeholderText: "New Keyword..."
+                    placeholderTextColor: Theme.secondaryLabel
+                    color: Theme.white
+                    font: Theme.font(Theme.bodySize)
+                    padding: 8
+                    text: sheet.vm.newKeyword
+                    onTextEdited: sheet.vm.newKeyword = text
+                    onAccepted: sheet.vm.addKeyword()
+                    Keys.onReturnPressed: (event) => { sheet.vm.addKeyword(); event.accepted = true }
+                    background: Rectangle { radius: 8; color: Theme.withAlpha(Theme.white, 0.05); border.color: Theme.withAlpha(Theme.white, 0.1) }
+                }
+                AbstractButton {
+                    objectName: "addKeywordButton"
+                    enabled: sheet.vm.canAddKeyword
+                    opacity: enabled ? 1 : 0.4
+                    implicitWidth: 32
+                    implicitHeight: 32
+                    contentItem: Item { SymbolIcon { anchors.centerIn: parent; name: "plus"; color: Theme.green; size: 14 } }
+                    background: Rectangle {
+                        radius: 16
+                        color: Theme.withAlpha(Theme.green, 0.1)
+                        border.color: Theme.withAlpha(Theme.green, 0.3)
+                    }
+                    onClicked: sheet.vm.addKeyword()
+                }
+            }
+        }
+        Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: Theme.menuBorder }
+
+        ListView {
+            id: list
+            objectName: "keywordManagerList"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            clip: true
+            model: sheet.vm.keywordsForDisplay
+            boundsBehavior: Flickable.StopAtBounds
+            ScrollBar.vertical: ScrollBar { policy: ScrollBar.AlwaysOn }
+            header: Text {
+                leftPadding: 16
+                topPadding: 16
+                bottomPadding: 8
+                text: sheet.vm.newKeywordType === 1 ? "Crypto Keywords" : "General Keywords"
+                color: Theme.white
+                font: Theme.font(Theme.headlineSize, Font.DemiBold)
+            }
+            delegate: Item {
+                id: keywordRow
+                required property var modelData
+                required property int index
+                width: ListView.view.width
+                implicitHeight: rowBox.implicitHeight
+                Rectangle {
+                    id: rowBox
+                    objectName: "keywordRow_" + keywordRow.modelData.keyword
+                    anchors { left: parent.left; right: parent.right; leftMargin: 16; rightMargin: 16 }
+                    implicitHeight: rowContent.implicitHeight + 12
+                    radius: 6
+                    color: Theme.withAlpha(Theme.white, keywordRow.index % 2 === 0 ? 0.07 : 0.02)
+                    RowLayout {
+                        id: rowContent
+                        anchors { fill: parent; leftMargin: 8; rightMargin: 8 }
+                        Text { text: keywordRow.modelData.keyword; color: Theme.white; font: Theme.font(Theme.bodySize, Font.Medium) }
+                        Rectangle {
+                            visible: keywordRow.modelData.mark !== ""
+                            Layout.leftMargin: 8
+                            implicitWidth: mark.implicitWidth + 12
+                            implicitHeight: mark.implicitHeight + 4
+                            radius: 4
+                            color: keywordRow.modelData.mark === "Locked" ? Theme.withAlpha(Theme.blue, 0.1) : Theme.withAlpha(Theme.gray, 0.1)
+                            Text {
+                                id: mark
+                                anchors.centerIn: parent
+                                text: keywordRow.modelData.mark
+                                color: keywordRow.modelData.mark === "Locked" ? Theme.purple : Theme.secondaryLabel
+                                font: Theme.font(Theme.caption2Size)
+                            }
+                        }
+                        Rectangle {
+                            Layout.fillWidth: true
+                            Layout.leftMargin: 16
+                            Layout.rightMargin: 16
+                            implicitHeight: 1
+                            color: Theme.withAlpha(Theme.white, 0.1)
+                        }
+                        AbstractButton {
+                            objectName: "deleteKeyword_" + keywordRow.modelData.keyword
+                            implicitWidth: 30
+                            implicitHeight: 30
+                            contentItem: Item { SymbolIcon { anchors.centerIn: parent; name: "trash"; color: Theme.withAlpha(Theme.red, 0.9); size: 14 } }
+                            background: Rectangle { radius: 15; color: Theme.withAlpha(Theme.red, 0.1) }
+                            onClicked: sheet.vm.keywordToDelete = keywordRow.modelData.keyword
+                        }
+                    }
+                }
+            }
+            spacing: 2
+        }
+    }
+
+    AppAlert {
+        id: deleteAlert
+        objectName: "deleteKeywordAlert"
+        // The keyword asked about, kept while the alert closes.
+        property string keyword
+        onAboutToShow: keyword = sheet.vm.keywordToDelete
+        title: "Delete Keyword?"
+        message: "Are you sure you want to delete \"" + keyword + "\"? This cannot be undone."
+        cancelText: "Cancel"
+        acceptText: "Delete"
+        destructive: true
+        shown: sheet.vm.keywordToDelete !== ""
+        onAccepted: sheet.vm.deleteKeyword(keyword)
+        onClosed: sheet.vm.keywordToDelete = ""
+    }
+}

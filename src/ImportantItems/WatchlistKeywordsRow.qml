@@ -1,0 +1,179 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Kestrelvault
+import Kestrelvault.Core
+
+// The watch keywords of the full header: a title line with the deep-engine
+// switch, select all and clear all, the crypto switch, the eye of crypto
+// mode and the keyword manager's gear; below it the keyword chips.
+ColumnLayout {
+    id: keywordsRow
+    objectName: "watchlistKeywordsRow"
+    required property ImportantItemsViewModel vm
+    spacing: 6
+
+    RowLayout {
+        Layout.fillWidth: true
+        Text { text: "Watchlist Keywords"; color: Theme.secondaryText; font: Theme.font(Theme.captionSize, Font.Bold) }
+        Item { Layout.fillWidth: true }
+
+        Rectangle {
+            implicitWidth: controls.implicitWidth + 32
+            implicitHeight: controls.implicitHeight + 16
+            radius: 12
+            color: Theme.withAlpha(Theme.white, 0.05)
+            RowLayout {
+                id: controls
+                anchors.centerIn: parent
+                spacing: 16
+
+                RowLayout {
+                    spacing: 4
+                    Switch {
+                        id: deepSwitch
+                        objectName: "deepEngineSwitch"
+                        checked: keywordsRow.vm.useDeepSearch
+                        scale: 0.7
+                        Layout.preferredWidth: implicitWidth * 0.7
+                        Layout.preferredHeight: implicitHeight * 0.7
+                        onToggled: {
+                            const wanted = checked
+                            checked = Qt.binding(() => keywordsRow.vm.useDeepSearch)
+                            keywordsRow.vm.useDeepSearch = wanted
+                        }
+                    }
+                    SymbolIcon {
+                        name: "magnifyingglass.circle.fill"
+                        color: keywordsRow.vm.useDeepSearch ? Theme.cyan : Theme.secondaryLabel
+                        size: 11
+                    }
+                    Text {
+                        text: "DEEP ENGINE"
+                        color: keywordsRow.vm.useDeepSearch ? Theme.cyan : Theme.secondaryLabel
+                        font: Theme.font(Theme.caption2Size, Font.Bold)
+                    }
+                }
+                Rectangle { implicitWidth: 1; implicitHeight: 16; color: Theme.withAlpha(Theme.white, 0.1) }
+                RowLayout {
+                    spacing: 12
+                    AppButton {
+                        objectName: "selectAllKeywords"
+                        style: "plain"
+                        text: "SELECT ALL"
+                        tint: Qt.lighter(Theme.blue, 1.1)
+                        font: Theme.font(Theme.caption2Size, Font.Bold)
+                        onClicked: keywordsRow.vm.selectAllKeywords()
+                    }
+                    AppButton {
+                        objectName: "clearAllKeywords"
+                        style: "plain"
+                        text: "CLEAR ALL"
+                        tint: Qt.lighter(Theme.blue, 1.1)
+                        font: Theme.font(Theme.caption2Size, Font.Bold)
+                        onClicked: keywordsRow.vm.clearAllKeywords()
+                    }
+                    AbstractButton {
+                        id: cryptoSwitch
+                        objectName: "cryptoSwitch"
+                        readonly property bool on: keywordsRow.vm.isCryptoMode
+                        hoverEnabled: true
+                        leftPadding: 8; rightPadding: 8; topPadding: 4; bottomPadding: 4
+                        ToolTip.visible: hovered
+                        ToolTip.delay: 600
+                        ToolTip.text: on ? "Exit Crypto Mode and return to normal keywords"
+                                         : "Crypto Mode: Search for Bitcoin, wallets, seed phrases, etc."
+                        contentItem: RowLayout {
+                            spacing: 4
+                            Text { text: "🔐"; font: Theme.font(Theme.caption2Size) }
+                            Text {
+                                text: cryptoSwitch.on ? "EXIT CRYPTO" : "CRYPTO"
+                                color: cryptoSwitch.on ? Theme.white : Theme.orange
+                                font: Theme.font(Theme.caption2Size, Font.Bold)
+                            }
+                        }
+                        background: Rectangle {
+                            radius: 6
+                            color: cryptoSwitch.on ? Theme.fillForWhiteText(Theme.orange) : Theme.withAlpha(Theme.orange, 0.15)
+                        }
+                        onClicked: keywordsRow.vm.toggleCryptoMode()
+                    }
+                    AbstractButton {
+                        id: eye
+                        objectName: "maskEyeButton"
+                        visible: keywordsRow.vm.isCryptoMode
+                        readonly property bool masked: keywordsRow.vm.isResultsMasked
+                        hoverEnabled: true
+                        padding: 6
+                        ToolTip.visible: hovered
+                        ToolTip.delay: 600
+                        ToolTip.text: masked ? "Reveal sensitive results (requires consent)" : "Hide sensitive results"
+                        contentItem: SymbolIcon {
+                            name: eye.masked ? "eye.slash.fill" : "eye.fill"
+                            color: eye.masked ? Theme.secondaryLabel : Theme.green
+                            size: 14
+                        }
+                        background: Rectangle {
+                            radius: width / 2
+                            color: eye.masked ? Theme.withAlpha(Theme.white, 0.1) : Theme.withAlpha(Theme.green, 0.2)
+                        }
+                        onClicked: keywordsRow.vm.toggleMask()
+                    }
+                }
+                Rectangle { implicitWidth: 1; implicitHeight: 16; color: Theme.withAlpha(Theme.white, 0.1) }
+                AbstractButton {
+                    id: gear
+                    objectName: "manageKeywordsButton"
+                    hoverEnabled: true
+                    padding: 6
+                    ToolTip.visible: hovered
+                    ToolTip.delay: 600
+                    ToolTip.text: "Manage Keywords"
+                    contentItem: SymbolIcon { name: "gearshape.fill"; color: Theme.secondaryLabel; size: 14 }
+                    background: Rectangle { radius: width / 2; color: Theme.withAlpha(Theme.white, 0.1) }
+                    onClicked: keywordsRow.vm.showingKeywordManager = true
+                }
+            }
+        }
+    }
+
+    // Chips in as many equal columns of at least 70 points (or the widest
+    // chip, so no keyword is cut short) as fit; scrolls past 75 points.
+    ScrollView {
+        id: chipScroll
+        objectName: "keywordChipGrid"
+        Layout.fillWidth: true
+        Layout.preferredHeight: Math.min(75, grid.implicitHeight + 4)
+        contentWidth: availableWidth
+        contentHeight: grid.implicitHeight + 4
+        clip: true
+        ScrollBar.vertical.policy: contentHeight > height ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
+        readonly property real barWidth: contentHeight > height ? ScrollBar.vertical.width + 4 : 0
+        GridLayout {
+            id: grid
+            y: 2
+            width: chipScroll.availableWidth - chipScroll.barWidth
+            readonly property real widestChip: {
+                let widest = 70
+                for (let i = 0; i < children.length; ++i)
+                    if (children[i].implicitWidth !== undefined && !(children[i] instanceof Repeater))
+                        widest = Math.max(widest, children[i].implicitWidth)
+                return widest
+            }
+            columns: Math.max(1, Math.floor((width + columnSpacing) / (widestChip + columnSpacing)))
+            rowSpacing: 6
+            columnSpacing: 8
+            Repeater {
+                model: keywordsRow.vm.keywordChips
+                KeywordChip {
+                    required property var modelData
+                    Layout.preferredWidth: (grid.width - (grid.columns - 1) * grid.columnSpacing) / grid.columns
+                    keyword: modelData.keyword
+                    selected: modelData.selected
+                    verticalInset: 3
+                    onClicked: keywordsRow.vm.toggleKeyword(modelData.keyword)
+                }
+            }
+        }
+    }
+}

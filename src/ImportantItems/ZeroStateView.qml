@@ -1,0 +1,146 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Shapes
+import Kestrelvault
+
+// The finder's picture while there is nothing to list: a round hero that
+// breathes and floats in a soft glow, a turning ring while a scan runs, and
+// one line below. Everything scales with the area it is given.
+Item {
+    id: zero
+    objectName: "zeroStateView"
+
+    property bool isScanning: false
+    property bool isDeepSearch: false
+    property real containerWidth: width
+    property real containerHeight: height
+
+    signal tapped()
+    signal cancelRequested()
+
+    readonly property real factor: Math.max(0.3, Math.min(1.5, Math.min(containerWidth, containerHeight) / 500))
+    Behavior on containerWidth { NumberAnimation { duration: 300; easing.type: Easing.InOutQuad } }
+
+    property real breatheAmount: 1.0
+    property real floatOffset: 0
+    SequentialAnimation on breatheAmount {
+        loops: Animation.Infinite
+        NumberAnimation { to: 1.05; duration: 4000; easing.type: Easing.InOutQuad }
+        NumberAnimation { to: 1.0; duration: 4000; easing.type: Easing.InOutQuad }
+    }
+    SequentialAnimation on floatOffset {
+        loops: Animation.Infinite
+        NumberAnimation { to: -10; duration: 3000; easing.type: Easing.InOutQuad }
+        NumberAnimation { to: 0; duration: 3000; easing.type: Easing.InOutQuad }
+    }
+
+    implicitWidth: column.implicitWidth
+    implicitHeight: column.implicitHeight
+
+    Column {
+        id: column
+        anchors.centerIn: parent
+        spacing: 16 * zero.factor
+
+        Item {
+            id: hero
+            objectName: "zeroStateHero"
+            anchors.horizontalCenter: parent.horizontalCenter
+            width: 280 * zero.factor
+            height: width
+
+            // Glow
+            Shape {
+                anchors.fill: parent
+                scale: zero.isDeepSearch ? zero.breatheAmount : 1
+                ShapePath {
+                    strokeWidth: 0
+                    strokeColor: "transparent"
+                    fillGradient: RadialGradient {
+                        centerX: hero.width / 2; centerY: hero.height / 2
+                        focalX: centerX; focalY: centerY
+                        centerRadius: (zero.isDeepSearch ? 225 : 150) * zero.factor
+                        focalRadius: 20
+                        GradientStop { position: 0; color: zero.isDeepSearch ? Theme.withAlpha(Theme.cyan, 0.4) : Theme.withAlpha(Theme.blue, 0.2) }
+                        GradientStop { position: 1; color: "transparent" }
+                    }
+                    PathAngleArc {
+                        centerX: hero.width / 2; centerY: hero.height / 2
+                        radiusX: hero.width / 2; radiusY: hero.height / 2
+                        startAngle: 0; sweepAngle: 360
+                    }
+                }
+            }
+
+            // Ring, turning while a scan runs
+            Shape {
+                id: ring
+                objectName: "zeroStateRing"
+                visible: zero.isScanning
+                anchors.centerIn: parent
+                width: 260 * zero.factor
+                height: width
+                ShapePath {
+                    strokeWidth: 3 * zero.factor
+                    strokeColor: Theme.withAlpha(Theme.white, 0.4)
+                    fillColor: "transparent"
+                    capStyle: ShapePath.RoundCap
+                    PathAngleArc {
+                        centerX: ring.width / 2; centerY: ring.height / 2
+                        radiusX: ring.width / 2 - 2; radiusY: ring.height / 2 - 2
+                        startAngle: 0; sweepAngle: 252
+                    }
+                }
+                RotationAnimation on rotation {
+                    running: zero.isScanning
+                    from: 0; to: 360; duration: 1500
+                    loops: Animation.Infinite
+                    onStopped: ring.rotation = 0
+                }
+            }
+
+            FarsiftHero {
+                anchors.centerIn: parent
+                anchors.verticalCenterOffset: zero.floatOffset
+                size: 240 * zero.factor
+                scale: zero.breatheAmount
+            }
+
+            // The hero takes clicks within its circle only.
+            MouseArea {
+                anchors.fill: parent
+                cursorShape: Qt.PointingHandCursor
+                onClicked: (mouse) => {
+                    const dx = mouse.x - width / 2, dy = mouse.y - height / 2
+                    if (dx * dx + dy * dy <= width * width / 4)
+                        zero.tapped()
+                }
+            }
+        }
+
+        Column {
+            anchors.horizontalCenter: parent.horizontalCenter
+            height: Math.max(100 * zero.factor, implicitHeight)
+            spacing: 8
+            readonly property font lineFont: Theme.font(Math.max(14, 20 * zero.factor))
+
+            Text {
+                objectName: "zeroStateTitle"
+                anchors.horizontalCenter: parent.horizontalCenter
+                topPadding: zero.isScanning ? 0 : 8
+                text: zero.isScanning ? "Scanning..." : "Digital Haystack Scan"
+                color: zero.isScanning ? Theme.secondaryText : Theme.orange
+                font: parent.lineFont
+            }
+            AbstractButton {
+                objectName: "cancelSearchButton"
+                visible: zero.isScanning
+                anchors.horizontalCenter: parent.horizontalCenter
+                topPadding: 4; bottomPadding: 4; leftPadding: 12; rightPadding: 12
+                contentItem: Text { text: "Cancel Search"; color: Theme.destructiveText; font: parent.parent.lineFont }
+                background: Rectangle { radius: 8; color: Theme.withAlpha(Theme.red, 0.1) }
+                onClicked: zero.cancelRequested()
+            }
+        }
+    }
+}

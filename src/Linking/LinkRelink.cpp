@@ -1,0 +1,147 @@
+#include "Linking/LinkService.h"
+
+#include "Demo/DemoDataService.h"
+#include "Linking/LinkWork.h"
+#include "Platform/FaultHook.h"
+#include "Platform/Paths.h"
+#include "Platform/TreeCopy.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <unistd.h>
+#include <cerrno>
+
+namespace kv {
+
+using namespace linkwork;
+
+namespace {
+
+// Whether the link at `linkPath` is one we may repoint for `row`: it points
+// at the row's copy, at the new copy, or nowhere that exists.
+bool isOurLink(const QString& linkPath, const LinkedFile& row, const QString& newDestination)
+{
+    if (!isSymlink(linkPath))
+        return false;
+    if (pointsTo(linkPath, row.destinationPath) || pointsTo(linkPath, newDestination))
+        return true;
+    const QString target = QFile::symLinkTarget(linkPath);
+    return !target.isEmpty() && !TreeCopy::entryExists(target);
+}
+
+// Makes `linkPath` a link to `target` in one step: the new link is made under
+// a hidden name beside it and exchanged with what stands there, which must
+// pass `expected`; otherwise the exchange is undone.
+Result<void, QString> swapLink(const QString& linkPath, const QString& target,
+                               const std::function<bool(const QString&)>& expected)
+{
+    using R = Result<void, QString>;
+    const QString fresh = workingName(QFileInfo(linkPath).absolutePath(), QStringLiteral("link"));
+    const QByteArray freshName = Paths::toNative(fresh), linkName = Paths::toNative(linkPath);
+    if (::symlink(Paths::toNative(target).constData(), freshName.constData()) != 0)
+        return R::failure(QStringLiteral("The link “%1” couldn’t be created: %2.")
+                              .arg(fileName(linkPath), sysError(errno)));
+    if (!TreeCopy::entryExists(linkPath)) {
+        if (const auto r = TreeCopy::renameNoReplace(fresh, linkPath); !r.ok()) {
+            ::unlink(freshName.constData());
+            return R::failure(QStringLiteral("The link at %1 couldn’t be made: %2.").arg(linkPath, sysError(r.error())));
+        }
+        return R::success();
+    }
+    if (::renameat2(AT_FDCWD, freshName.constData(), AT_FDCWD, linkName.constData(), RENAME_EXCHANGE) != 0) {
+        const int err = errno;
+        ::unlink(freshName.constData());
+        return R::failure(QStringLiteral("The link at %1 couldn’t be replaced: %2.").arg(linkPath, sysError(err)));
+    }
+    // What was exchanged out now stands under the hidden name.
+    if (!expected(fresh)) {
+        ::renameat2(AT_FDCWD, freshName.constData(), AT_FDCWD, linkName.constData(), RENAME_EXCHANGE);
+        ::unlink(freshName.constData());
+        return R::failure(QStringLiteral("Something other than the link to the copy now stands at %1; it was left "
+                                         "untouched.")
+                              .arg(linkPath));
+    }
+    ::unlink(freshName.constData());
+    return R::success();
+}
+
+} // namespace
+
+Result<LinkedFile, QString> LinkService::relinkTo(const LinkedFile& row, const QString& newDestination)
+{
+    using R = Result<LinkedFile, QString>;
+    const QString original = QDir::cleanPath(row.originalPath);
+    const QString destination = QDir::cleanPath(newDestination);
+    const QString name = row.fileName.isEmpty() ? fileName(original) : row.fileName;
+    if (!QDir::isAbsolutePath(original) || !QDir::isAbsolutePath(destination))
+        return R::failure(QStringLiteral("“%1” has no full path to link.").arg(name));
+    if (!TreeCopy::entryExists(destination))
+        return R::failure(QStringLiteral("The copy of “%1” at %2 can’t be found.").arg(name, destination));
+    if (m_saveBlocked)
+        return R::failure(QStringLiteral("The list of linked items can’t be changed now, so “%1” was left as it was.")
+                              .arg(name));
+
+    auto ours = [&](const QString& path) { return isOurLink(path, row, destination); };
+    QString linkPath = original;
+    if (TreeCopy::entryExists(original) && !isSymlink(original)) {
+        // A folder that could not leave its place holds only our link.
+        const QString inner = Paths::join(original, evacuationLinkName);
+        const QStringList entries =
+            isDirectoryNoFollow(original)
+                ? QDir(original).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)
+                : QStringList();
+        if (entries != QStringList{evacuationLinkName} || !ours(inner))
+            return R::failure(QStringLiteral("Something other than the link to “%1” stands at %2; it was left "
+                                             "untouched.")
+                                  .arg(name, original));
+        linkPath = inner;
+    } else if (isSymlink(original) && !ours(original)) {
+        return R::failure(QStringLiteral("The link at %1 points somewhere else; it was left untouched.").arg(original));
+    }
+    const QString previous = isSymlink(linkPath) ? QFile::symLinkTarget(linkPath) : QString();
+    const QString parent = QFileInfo(linkPath).absolutePath();
+    if (!QFileInfo::exists(parent) && !QDir().mkpath(parent))
+        return R::failure(QStringLiteral("The folder %1 couldn’t be created.").arg(parent));
+    if (const auto swapped = swapLink(linkPath, destination, ours); !swapped.ok())
+        return R::failure(swapped.error());
+    FaultHook::hit(QStringLiteral("relink.swapped"), name);
+
+    LinkedFile updated = row;
+    updated.destinationPath = destination;
+    auto place = [&updated](QList<LinkedFile>& rows) {
+        for (LinkedFile& f : rows) {
+            if (f.id == updated.id) {
+                f.destinationPath = updated.destinationPath;
+                updated = f;
+                return;
+            }
+        }
+        rows.append(updated);
+    };
+    const auto merged = updateRegistryFile(place);
+    if (!merged.ok()) {
+        // The registry must keep naming where the link points: put it back.
+        auto isNew = [&](const QString& p) { return pointsTo(p, destination); };
+        if (previous.isEmpty()) {
+            if (isNew(linkPath))
+                ::unlink(Paths::toNative(linkPath).constData());
+        } else {
+            swapLink(linkPath, previous, isNew);
+        }
+        return R::failure(QStringLiteral("The list of linked items couldn’t be saved (%1), so “%2” was left as it was.")
+                              .arg(merged.error(), name));
+    }
+    m_persisted = merged.value();
+    for (LinkedFile& f : m_pendingAdds)
+        if (f.id == updated.id)
+            f.destinationPath = destination;
+    if (!DemoDataService::isDemoMode())
+        setLinkedFiles(effectiveRows());
+    return R::success(updated);
+}
+
+} // namespace kv

@@ -1,0 +1,152 @@
+#include "Platform/OwnerAuthentication.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QMetaObject>
+#include <QPointer>
+#include <QThreadPool>
+
+#include <pwd.h>
+#include <security/pam_appl.h>
+#include <unistd.h>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace kv {
+
+void wipeSecret(QByteArray& secret)
+{
+    if (secret.isEmpty())
+        return;
+    // Through a volatile pointer, so the compiler cannot drop the stores.
+    volatile char* p = secret.data();
+    for (qsizetype i = 0; i < secret.size(); ++i)
+        p[i] = 0;
+    secret.clear();
+}
+
+namespace {
+
+const char* const kService = "login";
+
+QByteArray currentUserName()
+{
+    std::vector<char> buffer(16384);
+    passwd pw{};
+    passwd* found = nullptr;
+    if (::getpwuid_r(::getuid(), &pw, buffer.data(), buffer.size(), &found) != 0 || !found || !found->pw_name)
+        return {};
+    return QByteArray(found->pw_name);
+}
+
+struct Conversation {
+    const QByteArray* user;
+    const QByteArray* password;
+};
+
+// Answers PAM's prompts: the password for a hidden prompt, the user name for
+// a visible one; messages are not shown (our own dialog says what failed).
+int converse(int count, const pam_message** messages, pam_response** responses, void* data)
+{
+    if (count <= 0 || count > PAM_MAX_NUM_MSG)
+        return PAM_CONV_ERR;
+    auto* conv = static_cast<Conversation*>(data);
+    auto* replies = static_cast<pam_response*>(std::calloc(size_t(count), sizeof(pam_response)));
+    if (!replies)
+        return PAM_BUF_ERR;
+    for (int i = 0; i < count; ++i) {
+        const QByteArray* answer = nullptr;
+        if (messages[i]->msg_style == PAM_PROMPT_ECHO_OFF)
+            answer = conv->password;
+        else if (messages[i]->msg_style == PAM_PROMPT_ECHO_ON)
+            answer = conv->user;
+        if (answer) {
+            // PAM frees (and its modules usually wipe) what we hand over.
+            replies[i].resp = strndup(answer->constData(), size_t(answer->size()));
+            if (!replies[i].resp) {
+                for (int j = 0; j < i; ++j)
+                    if (replies[j].resp) {
+                        explicit_bzero(replies[j].resp, std::strlen(replies[j].resp));
+                        std::free(replies[j].resp);
+                    }
+                std::free(replies);
+                return PAM_BUF_ERR;
+            }
+        }
+    }
+    *responses = replies;
+    return PAM_SUCCESS;
+}
+
+bool serviceConfigured()
+{
+    const QString name = QString::fromLatin1(kService);
+    return QFileInfo::exists(QStringLiteral("/etc/pam.d/") + name) ||
+           QFileInfo::exists(QStringLiteral("/usr/lib/pam.d/") + name) ||
+           QFileInfo::exists(QStringLiteral("/etc/pam.conf"));
+}
+
+class PamAuthenticator final : public OwnerAuthenticator {
+public:
+    QString unavailableReason() const override
+    {
+        if (currentUserName().isEmpty())
+            return QStringLiteral("Your account could not be identified, so your password cannot be checked.");
+        if (!serviceConfigured())
+            return QStringLiteral("This system has no PAM configuration for \"%1\", so your password cannot be checked.")
+                .arg(QString::fromLatin1(kService));
+        return {};
+    }
+
+    void evaluate(QByteArray password, QObject* context, std::function<void(Outcome)> reply) override
+    {
+        QPointer<QObject> guard(context);
+        // A pool of its own: a check must not wait behind a scan's work in the global pool.
+        static QThreadPool pool;
+        pool.start([password = std::move(password), guard, reply = std::move(reply)]() mutable {
+            const Outcome outcome = check(password);
+            wipeSecret(password);
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(), [guard, reply, outcome] {
+                    if (guard)
+                        reply(outcome);
+                },
+                Qt::QueuedConnection);
+        });
+    }
+
+private:
+    static Outcome check(const QByteArray& password)
+    {
+        const QByteArray user = currentUserName();
+        if (user.isEmpty())
+            return Outcome::unavailable;
+        Conversation data{&user, &password};
+        const pam_conv conv{&converse, &data};
+        pam_handle_t* handle = nullptr;
+        if (::pam_start(kService, user.constData(), &conv, &handle) != PAM_SUCCESS)
+            return Outcome::unavailable;
+        const int rc = ::pam_authenticate(handle, 0);
+        ::pam_end(handle, rc);
+        switch (rc) {
+        case PAM_SUCCESS: return Outcome::success;
+        case PAM_AUTH_ERR:
+        case PAM_USER_UNKNOWN:
+        case PAM_MAXTRIES:
+        case PAM_CRED_INSUFFICIENT:
+        case PAM_PERM_DENIED: return Outcome::failure;
+        default: return Outcome::unavailable;
+        }
+    }
+};
+
+} // namespace
+
+std::shared_ptr<OwnerAuthenticator> OwnerAuthenticator::system()
+{
+    static const std::shared_ptr<OwnerAuthenticator> instance = std::make_shared<PamAuthenticator>();
+    return instance;
+}
+
+} // namespace kv

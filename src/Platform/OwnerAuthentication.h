@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <memory>
+
+namespace kv {
+
+// Proves that the person at the keyboard owns the account the application
+// runs as, by the account's password. The system's checker goes through
+// PAM; tests put a fake in its place.
+class OwnerAuthenticator {
+public:
+    enum class Outcome { success, failure, unavailable };
+
+    virtual ~OwnerAuthenticator() = default;
+    // Why the owner cannot be authenticated on this machine, in words for
+    // the user; empty when authentication can be tried.
+    virtual QString unavailableReason() const = 0;
+    // Checks `password` away from the main thread and calls `reply` on the
+    // main thread (not at all once `context` is gone). The password is
+    // overwritten as soon as it has been checked and is never logged.
+    virtual void evaluate(QByteArray password, QObject* context, std::function<void(Outcome)> reply) = 0;
+
+    // PAM's "login" stack, the one the system's own log-in prompt uses.
+    static std::shared_ptr<OwnerAuthenticator> system();
+};
+
+// Overwrites a secret so that it does not linger in freed memory.
+void wipeSecret(QByteArray& secret);
+
+} // namespace kv

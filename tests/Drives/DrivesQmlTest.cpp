@@ -1,0 +1,197 @@
+#include "Demo/DemoMode.h"
+#include "Linking/LinkService.h"
+#include "Platform/UserDefaults.h"
+#include "support/LoopDrive.h"
+#include "support/QmlTestSupport.h"
+#include "support/TempHome.h"
+
+#include <QPointer>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using kv::UserDefaults;
+
+namespace {
+
+class DrivesScreens : public kvtest::MainWindowTest {
+protected:
+    void TearDown() override
+    {
+        UserDefaults::standard().setValue(kv::DemoKeys::demoModeTypeRaw, QStringLiteral("off"));
+        MainWindowTest::TearDown();
+    }
+    QString text(const QString& name, QObject* within = nullptr) const
+    {
+        QObject* o = find(name, within);
+        return o ? o->property("text").toString() : QStringLiteral("<missing %1>").arg(name);
+    }
+    bool shown(const QString& name, QObject* within = nullptr) const
+    {
+        QObject* o = find(name, within);
+        return o && o->property("visible").toBool();
+    }
+    // Unreadable texts below `root`; titles of buttons that are disabled on
+    // purpose are the shared button's concern and left out.
+    QStringList unreadable(QObject* root, const QStringList& disabledTitles = {})
+    {
+        const QImage grab = quickWindow()->grabWindow();
+        QStringList out = kvtest::unreadableTexts(qobject_cast<QQuickItem*>(root), grab);
+        out.removeIf([&](const QString& line) {
+            for (const QString& t : disabledTitles)
+                if (line.endsWith(QStringLiteral(": ") + t))
+                    return true;
+            return false;
+        });
+        return out;
+    }
+    // Scrolls the ScrollView `view` until `item` starts at its top (or the end).
+    static void scrollTo(QObject* view, QQuickItem* item)
+    {
+        auto* flick = view->property("contentItem").value<QQuickItem*>();
+        auto* inner = flick->property("contentItem").value<QQuickItem*>();
+        const qreal top = item->mapToItem(inner, QPointF()).y();
+        const qreal last = flick->property("contentHeight").toReal() - flick->height();
+        flick->setProperty("contentY", std::max<qreal>(0, std::min(top, last)));
+        QTest::qWait(50);
+    }
+    QObject* storageTab()
+    {
+        content->setProperty("showSettings", true);
+        QTest::qWait(50);
+        QObject* view = find("settingsView");
+        if (!view)
+            return nullptr;
+        QMetaObject::invokeMethod(find("segment_1", find("settingsTabs", view)), "clicked");
+        QTest::qWait(30);
+        return find("storageTab", view);
+    }
+};
+
+TEST_F(DrivesScreens, DemoDrivesShowAsCardsInTheirOwnOrder)
+{
+    load(true);
+    UserDefaults::standard().setValue(kv::DemoKeys::demoModeTypeRaw, QStringLiteral("silicon"));
+    content->setProperty("selectedTab", 9);
+    QObject* screen = find("externalDrivesView");
+    ASSERT_TRUE(screen);
+    ASSERT_TRUE(kvtest::waitUntil([&] { return find("driveCard_Backup HDD", screen) != nullptr; }));
+    auto* first = qobject_cast<QQuickItem*>(find("driveCard_Samsung T7", screen));
+    auto* second = qobject_cast<QQuickItem*>(find("driveCard_Backup HDD", screen));
+    ASSERT_TRUE(first && second);
+    EXPECT_TRUE(kvtest::waitUntil([&] { return first->mapToScene({}).y() < second->mapToScene({}).y(); }))
+        << "the fixed order, not the alphabet";
+    EXPECT_EQ(text("freeText", first), QStringLiteral("847 GB"));
+    EXPECT_EQ(text("writableText", first), QStringLiteral("Writable"));
+    EXPECT_FALSE(shown("linkedCapsule", second));
+    EXPECT_FALSE(shown("toggleFilesButton", second)) << "no links, no files button";
+    QTest::qWait(100);
+    EXPECT_EQ(unreadable(find("drivesList", screen)), QStringList());
+}
+
+TEST_F(DrivesScreens, AnAttachedDriveShowsItsLinkedFilesOnDemand)
+{
+    const QString label = QStringLiteral("Archive");
+    kvtest::LoopDrive drive(label);
+    REQUIRE_LOOP_DRIVE(drive);
+    QDir().mkpath(drive.path() + "/LF");
+    QList<kv::LinkedFile> rows;
+    for (int i = 0; i < 3; ++i)
+        rows << kv::LinkedFile{QUuid::createUuid(), home.path() + QString("/f%1").arg(i),
+                               drive.path() + QString("/LF/f%1").arg(i), QString("f%1").arg(i), 2'000'000};
+    QFile f(kv::LinkService::registryPath());
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(kv::encodeRegistry(rows));
+    f.close();
+    kv::LinkService::shared().loadRegistry();
+    load(true);
+    content->setProperty("selectedTab", 9);
+    QObject* screen = find("externalDrivesView");
+    ASSERT_TRUE(kvtest::waitUntil([&] { return find("driveCard_" + label, screen) != nullptr; }));
+    const QPointer<QObject> card = find("driveCard_" + label, screen);
+    EXPECT_EQ(text("writableText", card), QStringLiteral("Writable"));
+    ASSERT_TRUE(shown("linkedCapsule", card));
+    EXPECT_FALSE(shown("linkedFilesSection", card));
+    click("toggleFilesButton", card);
+    EXPECT_TRUE(shown("linkedFilesSection", card));
+    EXPECT_EQ(text("linkedTotalText", card), QStringLiteral("6 MB"));
+    EXPECT_EQ(text("buttonTitle", find("toggleFilesButton", card)), QStringLiteral("Hide Files"));
+    EXPECT_EQ(unreadable(card), QStringList());
+
+    f.open(QIODevice::WriteOnly);
+    f.write("[]");
+    f.close();
+    kv::LinkService::shared().loadRegistry();
+}
+
+TEST_F(DrivesScreens, StorageTabShowsTheTargetTidyloomRoutingAndAsksBeforeReverting)
+{
+    load(true);
+    QObject* tab = storageTab();
+    ASSERT_TRUE(tab);
+    EXPECT_EQ(text("targetPathText", tab), QStringLiteral("No Target Selected"));
+    EXPECT_FALSE(shown("migrateDataButton", tab));
+    for (const char* category : {"Music", "Movies", "Documents", "Developer", "Images", "Other"})
+        EXPECT_EQ(text("routingTarget", find(QString("routingRow_") + category, tab)), QStringLiteral("Default"))
+            << category;
+    EXPECT_FALSE(find("archiveOldFilesButton", tab)->property("enabled").toBool());
+    // Each section once it is scrolled into view.
+    for (const char* section : {"targetSection", "tidyloomSection", "routingSection", "recoverySection", "dangerSection"}) {
+        auto* item = qobject_cast<QQuickItem*>(find(section, tab));
+        ASSERT_TRUE(item) << section;
+        scrollTo(tab, item);
+        EXPECT_EQ(unreadable(item, {"Archive Old Files..."}), QStringList()) << section;
+    }
+
+    UserDefaults::standard().setValue("tetherfoldTarget", QStringLiteral("/media/u/Drive/Kestrelvault_LinkedFiles"));
+    QTest::qWait(20);
+    EXPECT_EQ(text("targetPathText", tab), QStringLiteral("/media/u/Drive/Kestrelvault_LinkedFiles"));
+    EXPECT_TRUE(shown("migrateDataButton", tab));
+
+    EXPECT_TRUE(shown("tidyloomFrequencyPicker", tab));
+    QObject* tidy = find("tidyloomEnabledSwitch", tab);
+    QMetaObject::invokeMethod(tidy, "toggle");
+    QMetaObject::invokeMethod(tidy, "toggled");
+    QTest::qWait(20);
+    EXPECT_FALSE(UserDefaults::standard().boolean("tidyloomEnabled", true));
+    EXPECT_FALSE(shown("tidyloomFrequencyPicker", tab));
+
+    click("revertAllButton", tab);
+    QObject* confirm = find("revertConfirmation", tab);
+    ASSERT_TRUE(confirm->property("visible").toBool());
+    click("alertCancelButton", confirm);
+    EXPECT_FALSE(confirm->property("visible").toBool());
+
+    click("migrateDataButton", tab);
+    QObject* wizard = find("migrationWizardView");
+    ASSERT_TRUE(wizard);
+    EXPECT_EQ(text("migrationSource", wizard), QStringLiteral("/media/u/Drive/Kestrelvault_LinkedFiles"));
+    EXPECT_EQ(text("migrationDestination", wizard), QStringLiteral("Select new drive..."));
+    EXPECT_FALSE(find("startMigrationButton", wizard)->property("enabled").toBool());
+    QTest::qWait(100);
+    EXPECT_EQ(unreadable(wizard, {"Start Migration"}), QStringList());
+    click("migrationCancelButton", wizard);
+    EXPECT_TRUE(kvtest::waitUntil([&] { return !find("migrationSheet", tab)->property("visible").toBool(); }));
+}
+
+TEST_F(DrivesScreens, TheWizardsAdoptLinkOpensTheRecoverySheet)
+{
+    UserDefaults::standard().setValue("wizardCurrentStep", 4);
+    load(false);
+    QObject* step = find("wizardStepLoader")->property("item").value<QObject*>();
+    ASSERT_TRUE(step);
+    click("adoptDriveLink", step);
+    QObject* sheet = find("disasterRecoveryView");
+    ASSERT_TRUE(sheet);
+    EXPECT_FALSE(find("adoptDriveButton", sheet)->property("enabled").toBool()) << "nothing picked";
+    QTest::qWait(100);
+    // The drive rows depend on what is mounted; the rest reads.
+    for (const char* part : {"recoveryHeader", "recoveryStatus", "recoveryButtons"})
+        EXPECT_EQ(unreadable(find(part, sheet), {"Adopt This Drive"}), QStringList()) << part;
+    click("recoveryCancelButton", sheet);
+    EXPECT_TRUE(kvtest::waitUntil([&] { return !step->property("showAdoptionSheet").toBool(); }));
+}
+
+} // namespace

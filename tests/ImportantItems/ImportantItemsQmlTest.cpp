@@ -1,0 +1,210 @@
+// The finder in the main window, as a new user meets it: the vault first,
+// the owner's password, a scan of a small home, the results grouped and
+// masked in crypto mode and revealed again (set KV_SHOT_DIR to keep the
+// pictures).
+#include "Hygiene/RavaVozuvService.h"
+#include "ImportantItems/ImportantItemsViewModel.h"
+#include "ImportantItems/FakeAuthenticator.h"
+#include "ImportantItems/PreviewFixtures.h"
+#include "support/QmlTestSupport.h"
+
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+using Outcome = kv::OwnerAuthenticator::Outcome;
+
+class FinderScreenTest : public kvtest::MainWindowTest {
+protected:
+    std::shared_ptr<kvtest::FakeAuthenticator> auth = std::make_shared<kvtest::FakeAuthenticator>();
+    kv::ImportantItemsViewModel* vm = nullptr;
+    QQuickItem* view = nullptr;
+
+    void SetUp() override { kv::RavaVozuvService::shared().reset(); }
+    void TearDown() override
+    {
+        kv::RavaVozuvService::shared().reset();
+        MainWindowTest::TearDown();
+    }
+    void showFinder(int tab)
+    {
+        content->setProperty("selectedTab", tab);
+        QTest::qWait(50);
+        view = find<QQuickItem>("importantItemsView");
+        ASSERT_TRUE(view);
+        vm = view->property("viewModel").value<kv::ImportantItemsViewModel*>();
+        ASSERT_TRUE(vm);
+        vm->setAuthenticator(auth);
+        vm->setDriveSource([] { return QList<kv::FinderDrive>{{"Macintosh HD", "/", true, 500'000'000'000}}; });
+        vm->discoverDrives();
+        vm->setDebounceInterval(50);
+    }
+    QQuickWindow* win() { return quickWindow(); }
+    bool visible(const QString& name) const
+    {
+        auto* item = find<QQuickItem>(name);
+        return item && item->isVisible();
+    }
+    void typeInto(const QString& name, const QString& text)
+    {
+        auto* field = find<QQuickItem>(name);
+        ASSERT_TRUE(field);
+        field->forceActiveFocus();
+        for (const QChar c : text)
+            QTest::keyClick(win(), c.toLatin1());
+        QTest::qWait(20);
+    }
+    void unlock()
+    {
+        click("vaultConfirmButton");
+        ASSERT_TRUE(kvtest::waitUntil([&] { return vm->isPasswordPromptShown(); }));
+        ASSERT_TRUE(kvtest::waitUntil([&] { return find("ownerPasswordPrompt")->property("opened").toBool(); }));
+        typeInto("ownerPasswordField", "correct horse");
+        click("ownerPasswordOK");
+        ASSERT_TRUE(kvtest::waitUntil([&] { return vm->hasCryptoConsent(); }));
+        ASSERT_TRUE(kvtest::waitUntil([&] { return !visible("privacyConsentOverlay"); }));
+    }
+    // Every text the window shows right now.
+    QStringList shownTexts()
+    {
+        QStringList out;
+        for (QQuickItem* t : kvtest::visibleTexts(win()->contentItem()))
+            out << t->property("text").toString();
+        return out;
+    }
+    // Unreadable texts of the finder, or of one part of it (a popup's contents).
+    QStringList problems(const QString& shot, const QStringList& mayElide = {}, const QString& part = {})
+    {
+        QTest::qWait(80);
+        const QImage image = win()->grabWindow();
+        kvtest::saveShot(image, shot);
+        QQuickItem* root = view;
+        if (QObject* o = part.isEmpty() ? nullptr : find(part)) {
+            auto* popupContent = qvariant_cast<QQuickItem*>(o->property("contentItem"));
+            root = popupContent ? popupContent->parentItem() : qobject_cast<QQuickItem*>(o);
+        }
+        return kvtest::unreadableTexts(root, image, mayElide, 4.5, true);
+    }
+    void writeHome()
+    {
+        kvtest::writePdf(home.mkdir("Documents") + "/passport_scan.pdf", {{"PASSPORT", "United States of America"}});
+        kvtest::writeDocx(home.path() + "/Documents/Tax Return 2023.docx", {"Form 1040", "Refund"});
+        home.writeFile("Desktop/wallet backup.txt", QByteArray("seed phrase: abandon ability able about"));
+    }
+};
+
+TEST_F(FinderScreenTest, VaultStaysShutWithoutTheOwner)
+{
+    load();
+    showFinder(15);
+    EXPECT_TRUE(visible("privacyConsentOverlay"));
+    EXPECT_EQ(problems("finder-vault", {}, "privacyConsentOverlay"), QStringList());
+
+    // Nothing to check the password with: no prompt, the vault says why.
+    auth->reason = "This system has no PAM configuration for \"login\", so your password cannot be checked.";
+    click("vaultConfirmButton");
+    EXPECT_FALSE(vm->isPasswordPromptShown());
+    EXPECT_TRUE(visible("vaultUnavailableText"));
+    EXPECT_TRUE(shownTexts().contains(auth->reason));
+    EXPECT_TRUE(visible("privacyConsentOverlay"));
+
+    // A wrong password keeps it shut and says so in the prompt.
+    auth->reason.clear();
+    auth->outcome = Outcome::failure;
+    click("vaultConfirmButton");
+    ASSERT_TRUE(kvtest::waitUntil([&] { return find("ownerPasswordPrompt")->property("opened").toBool(); }));
+    typeInto("ownerPasswordField", "wrong");
+    EXPECT_EQ(problems("finder-password-prompt", {}, "ownerPasswordPrompt"), QStringList());
+    click("ownerPasswordOK");
+    ASSERT_TRUE(kvtest::waitUntil([&] { return !vm->authenticationError().isEmpty(); }));
+    EXPECT_EQ(auth->lastPassword, "wrong");
+    EXPECT_TRUE(visible("ownerPasswordError"));
+    EXPECT_TRUE(find("ownerPasswordField")->property("text").toString().isEmpty());
+    click("ownerPasswordCancel");
+    ASSERT_TRUE(kvtest::waitUntil([&] { return !find("ownerPasswordPrompt")->property("visible").toBool(); }));
+    EXPECT_FALSE(vm->hasCryptoConsent());
+    EXPECT_TRUE(visible("privacyConsentOverlay"));
+
+    // "LOG OUT" leaves for the dashboard.
+    click("vaultLogOutButton");
+    EXPECT_EQ(content->property("selectedTab").toInt(), 0);
+}
+
+TEST_F(FinderScreenTest, ScanOfAHomeFindsMasksAndReveals)
+{
+    writeHome();
+    load();
+    showFinder(13);
+    unlock();
+    EXPECT_FALSE(visible("privacyConsentOverlay"));
+    EXPECT_TRUE(visible("zeroStateView"));
+    EXPECT_EQ(problems("finder-start"), QStringList());
+
+    click("scanNowButton");
+    ASSERT_TRUE(kvtest::waitUntil([&] { return vm->showResults() && !vm->isScanning(); }, 20000));
+    EXPECT_TRUE(visible("resultArea"));
+    EXPECT_TRUE(visible("detailPane"));
+    EXPECT_TRUE(visible("emptyPreviewPlaceholder"));
+    const QStringList names = {"passport_scan.pdf", "Tax Return 2023.docx"};
+    EXPECT_EQ(problems("finder-results", names), QStringList());
+    QStringList texts = shownTexts();
+    for (const QString& n : names)
+        EXPECT_TRUE(texts.contains(n)) << n.toStdString();
+    EXPECT_TRUE(texts.contains("Results (2)"));
+
+    // A click on a row shows the file in the detail pane.
+    QQuickItem* row = nullptr;
+    for (QQuickItem* t : kvtest::visibleTexts(win()->contentItem()))
+        if (t->objectName() == "rowName" && t->property("text") == "passport_scan.pdf")
+            row = t;
+    ASSERT_TRUE(row);
+    QTest::mouseClick(win(), Qt::LeftButton, {}, row->mapToScene(QPointF(5, row->height() / 2)).toPoint());
+    ASSERT_TRUE(kvtest::waitUntil([&] { return visible("filePreviewPane"); }));
+    EXPECT_EQ(vm->selectedFile()->name, "passport_scan.pdf");
+    QTest::qWait(300);
+    kvtest::saveShot(win()->grabWindow(), "finder-selected");
+
+    // Crypto mode finds the wallet backup; the eye masks its name everywhere in the list.
+    click("compactClearAll");
+    vm->toggleCryptoMode();
+    ASSERT_TRUE(kvtest::waitUntil([&] { return vm->isScanning(); }, 5000));
+    ASSERT_TRUE(kvtest::waitUntil([&] { return !vm->isScanning() && vm->resultCount() == 1; }, 20000));
+    vm->toggleMask();
+    QTest::qWait(50);
+    texts = shownTexts();
+    EXPECT_TRUE(texts.contains("wal*****.txt"));
+    EXPECT_TRUE(std::none_of(texts.begin(), texts.end(), [](const QString& t) { return t.contains("wallet backup"); }))
+        << texts.join(" | ").toStdString();
+    EXPECT_EQ(problems("finder-crypto-masked"), QStringList());
+    // Nor can a masked row be dragged out under its real name.
+    QObject* drag = find("rowDragHandler");
+    ASSERT_TRUE(drag);
+    EXPECT_FALSE(drag->property("enabled").toBool());
+    vm->toggleMask();
+    QTest::qWait(50);
+    EXPECT_TRUE(shownTexts().contains("wallet backup.txt"));
+    EXPECT_TRUE(find("rowDragHandler")->property("enabled").toBool());
+
+    // The keyword manager opens from the compact header and reads in place.
+    click("compactManageKeywords");
+    QObject* sheet = find("keywordManagerSheet");
+    ASSERT_TRUE(kvtest::waitUntil([&] { return sheet->property("opened").toBool(); }));
+    QTest::qWait(80);
+    const QImage image = win()->grabWindow();
+    kvtest::saveShot(image, "finder-keyword-manager");
+    auto* sheetContent = qvariant_cast<QQuickItem*>(sheet->property("contentItem"));
+    EXPECT_EQ(kvtest::unreadableTexts(sheetContent->parentItem(), image, {}, 4.5, true), QStringList());
+    click("keywordManagerDone");
+    ASSERT_TRUE(kvtest::waitUntil([&] { return !sheet->property("visible").toBool(); }));
+    EXPECT_FALSE(vm->showingKeywordManager());
+
+    // Leaving crypto mode locks the vault again at once.
+    vm->toggleCryptoMode();
+    EXPECT_TRUE(visible("privacyConsentOverlay"));
+    EXPECT_EQ(find("privacyConsentOverlay")->property("opacity").toReal(), 1.0);
+}
+
+} // namespace

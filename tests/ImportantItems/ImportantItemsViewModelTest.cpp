@@ -1,0 +1,414 @@
+#include "Demo/DemoDataService.h"
+#include "Hygiene/RavaVozuvService.h"
+#include "ImportantItems/ImportantItemsViewModel.h"
+#include "ImportantItems/FakeAuthenticator.h"
+#include "ImportantItems/PreviewFixtures.h"
+#include "Platform/NotificationCenter.h"
+#include "Platform/UserDefaults.h"
+#include "support/Printers.h"
+#include "support/TempHome.h"
+
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+using kv::ImportantItemsViewModel;
+using kv::OwnerAuthenticator;
+using kv::RavaVozuvCategory;
+using kv::ScatteredFile;
+using Outcome = OwnerAuthenticator::Outcome;
+
+class FinderViewModelTest : public ::testing::Test {
+protected:
+    kvtest::TempHome home;
+    kv::RavaVozuvService& svc = kv::RavaVozuvService::shared();
+    std::shared_ptr<kvtest::FakeAuthenticator> auth = std::make_shared<kvtest::FakeAuthenticator>();
+    QList<ImportantItemsViewModel::ScanRequest> scans;
+    QList<kv::FinderDrive> drives = {{"System", "/", true, 1000}, {"Backup", "/media/u/Backup", false, 500}};
+
+    void SetUp() override
+    {
+        kv::DemoDataService::shared().setDemoModeType("off");
+        svc.reset();
+        svc.setCustomKeywords({});
+        svc.setCustomCryptoKeywords({});
+        svc.setBlacklistedKeywords({});
+    }
+    void TearDown() override { svc.reset(); }
+
+    std::unique_ptr<ImportantItemsViewModel> make(bool crypto = false, bool recordScans = true)
+    {
+        auto vm = std::make_unique<ImportantItemsViewModel>();
+        vm->setAuthenticator(auth);
+        vm->setDriveSource([this] { return drives; });
+        vm->setDebounceInterval(60);
+        if (recordScans)
+            vm->setScanStarter([this](const ImportantItemsViewModel::ScanRequest& r) { scans << r; });
+        vm->setCryptoModeEnabled(crypto);
+        vm->appear();
+        return vm;
+    }
+    static ScatteredFile result(const QString& name, const QSet<QString>& reasons)
+    {
+        ScatteredFile f;
+        f.name = name;
+        f.path = "/home/u/Documents/" + name;
+        f.category = RavaVozuvCategory::important;
+        f.matchedReasons = reasons;
+        f.matchSnippets = {{"Passport", "my Passport number"}};
+        return f;
+    }
+    void unlock(ImportantItemsViewModel& vm)
+    {
+        vm.authenticateUser();
+        vm.submitPassword("secret");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return vm.hasCryptoConsent(); }, 2000));
+    }
+};
+
+TEST_F(FinderViewModelTest, StartsWithTheKeywordsOfItsMode)
+{
+    svc.setCustomKeywords({"visa"});
+    svc.setBlacklistedKeywords({"survey"});
+    auto general = make(false);
+    EXPECT_FALSE(general->isCryptoMode());
+    EXPECT_FALSE(general->useDeepSearch());
+    EXPECT_EQ(general->selectedKeywords().size(), 13);  // 13 built-in, one hidden, one of the user's
+    EXPECT_TRUE(general->selectedKeywords().contains("visa"));
+    EXPECT_FALSE(general->selectedKeywords().contains("survey"));
+    EXPECT_EQ(general->selectedDrives(), QSet<QString>({"/"}));
+
+    auto crypto = make(true);
+    EXPECT_TRUE(crypto->isCryptoMode());
+    EXPECT_TRUE(crypto->useDeepSearch());
+    EXPECT_EQ(crypto->selectedKeywords().size(), 56);
+    // Both open behind the vault, names masked.
+    EXPECT_FALSE(crypto->hasCryptoConsent());
+    EXPECT_TRUE(crypto->namesMasked());
+    EXPECT_TRUE(scans.isEmpty());  // nothing is scanned until asked, with real data
+}
+
+TEST_F(FinderViewModelTest, DemoDataScansByItselfAndShowsTheResults)
+{
+    kv::DemoDataService::shared().setDemoModeType("silicon");
+    auto vm = make(false, false);
+    QTest::qWait(300);
+    EXPECT_FALSE(svc.isScanning());  // half a second after it is shown
+    ASSERT_TRUE(QTest::qWaitFor([&] { return vm->showResults(); }, 3000));
+    EXPECT_GT(vm->resultCount(), 0);
+    kv::DemoDataService::shared().setDemoModeType("off");
+}
+
+TEST_F(FinderViewModelTest, TypingScansOnceAfterTheLastChange)
+{
+    auto vm = make();
+    vm->setUserQuery("a");
+    EXPECT_TRUE(vm->selectedKeywords().isEmpty());  // typing into an empty field unticks every keyword
+    vm->setUserQuery("ab");
+    vm->setUserQuery("abc");
+    EXPECT_TRUE(vm->isDebouncing());
+    QTest::qWait(30);
+    EXPECT_TRUE(scans.isEmpty());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !scans.isEmpty(); }, 2000));
+    QTest::qWait(100);
+    ASSERT_EQ(scans.size(), 1);
+    EXPECT_FALSE(vm->isDebouncing());
+    EXPECT_EQ(scans[0].keywords, QStringList({"abc"}));
+    EXPECT_TRUE(scans[0].overrideDefaults);
+    EXPECT_FALSE(scans[0].includeContent);
+
+    // Emptying the field starts nothing.
+    vm->setUserQuery("");
+    QTest::qWait(120);
+    EXPECT_EQ(scans.size(), 1);
+    EXPECT_FALSE(vm->isDebouncing());
+}
+
+TEST_F(FinderViewModelTest, ReturnScansAtOnceInPlaceOfTheDelayedScan)
+{
+    auto vm = make();
+    vm->setUserQuery("tax");
+    vm->toggleKeyword("tax");  // the typed text is also a ticked keyword now
+    vm->submitSearch();
+    ASSERT_EQ(scans.size(), 1);
+    EXPECT_EQ(scans[0].keywords, QStringList({"tax"}));  // not handed over twice
+    EXPECT_FALSE(vm->isDebouncing());
+    QTest::qWait(120);
+    EXPECT_EQ(scans.size(), 1);
+
+    // "Scan Now" leaves a pending scan in place.
+    vm->toggleKeyword("w2");
+    vm->startScan();
+    EXPECT_EQ(scans.size(), 2);
+    EXPECT_TRUE(vm->isDebouncing());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return scans.size() == 3; }, 2000));
+}
+
+TEST_F(FinderViewModelTest, ScanArgumentsFollowCategoryDrivesAndDeepSearch)
+{
+    auto vm = make();
+    vm->setUseDeepSearch(true);
+    vm->setSmartCategory(kv::Finder::SmartCategory::developer);  // scans at once
+    ASSERT_EQ(scans.size(), 1);
+    EXPECT_EQ(scans[0].allowedExtensions, kv::Finder::developerExtensions());
+    EXPECT_TRUE(scans[0].includeContent);
+    EXPECT_FALSE(scans[0].overrideDefaults);
+    // The startup disk is searched in the owner's home folder.
+    EXPECT_EQ(scans[0].drives, QStringList({home.path()}));
+
+    vm->toggleDeveloperExtension("json");
+    ASSERT_EQ(scans.size(), 2);
+    EXPECT_FALSE(scans[1].allowedExtensions->contains("json"));
+    EXPECT_EQ(scans[1].allowedExtensions->size(), 15);
+    // Choosing Developer again ticks every kind.
+    vm->setSmartCategory(kv::Finder::SmartCategory::everything);
+    vm->setSmartCategory(kv::Finder::SmartCategory::developer);
+    EXPECT_EQ(scans.last().allowedExtensions->size(), 16);
+
+    vm->setSmartCategory(kv::Finder::SmartCategory::custom);
+    vm->setCustomExtension(".PDF");
+    vm->toggleDrive("/media/u/Backup");
+    vm->submitCustomExtension();
+    EXPECT_EQ(scans.last().allowedExtensions, QStringList({"pdf"}));
+    EXPECT_EQ(scans.last().drives, QStringList({home.path(), "/media/u/Backup"}));
+    EXPECT_EQ(vm->savedExtensions(), QStringList({".PDF", "plist", "log", "bak"}));
+
+    // With no drive ticked the engine's own scopes apply; discovery ticks the first again.
+    vm->toggleDrive("/");
+    vm->toggleDrive("/media/u/Backup");
+    vm->startScan();
+    EXPECT_EQ(scans.last().drives, std::nullopt);
+    vm->discoverDrives();
+    EXPECT_EQ(vm->selectedDrives(), QSet<QString>({"/"}));
+}
+
+TEST_F(FinderViewModelTest, RecentExtensionsAndDeveloperPack)
+{
+    auto vm = make();
+    vm->setSmartCategory(kv::Finder::SmartCategory::custom);
+    vm->addDeveloperPack();
+    EXPECT_EQ(vm->customExtension(), "xml");
+    EXPECT_EQ(kv::UserDefaults::standard().string("savedCustomExtensions"),
+              "plist,log,bak,xml,json,html,css,js,swift,py,yml,env");
+    const int before = int(scans.size());
+    vm->pickRecentExtension("log");
+    EXPECT_EQ(vm->customExtension(), "log");
+    EXPECT_EQ(scans.size(), before);  // picking does not scan; submitting does
+    vm->setCustomExtension("");
+    vm->submitCustomExtension();
+    EXPECT_EQ(scans.size(), before + 1);
+    EXPECT_EQ(vm->savedExtensions().size(), 12);
+}
+
+TEST_F(FinderViewModelTest, VaultOpensOnlyForTheOwner)
+{
+    const struct {
+        const char* what;
+        QString reason;
+        Outcome outcome;
+        bool cancel;
+        bool opens;
+        bool promptAfter;
+    } cases[] = {
+        {"success", "", Outcome::success, false, true, false},
+        {"wrong password", "", Outcome::failure, false, false, true},
+        {"cancelled", "", Outcome::success, true, false, false},
+        {"checker unavailable", "No PAM here.", Outcome::success, false, false, false},
+        {"checker fails to answer", "", Outcome::unavailable, false, false, false},
+    };
+    for (const auto& c : cases) {
+        auth->reason = c.reason;
+        auth->outcome = c.outcome;
+        auto vm = make(true);
+        vm->authenticateUser();
+        if (!c.reason.isEmpty()) {
+            // No prompt; the vault stays shut and says why.
+            EXPECT_FALSE(vm->isPasswordPromptShown()) << c.what;
+            EXPECT_EQ(vm->authenticationUnavailableReason(), c.reason) << c.what;
+        } else {
+            ASSERT_TRUE(vm->isPasswordPromptShown()) << c.what;
+            vm->submitPassword("hunter2");
+            EXPECT_TRUE(vm->isAuthenticating()) << c.what;
+            if (c.cancel)
+                vm->cancelPasswordPrompt();
+        }
+        QTest::qWait(60);
+        EXPECT_EQ(vm->hasCryptoConsent(), c.opens) << c.what;
+        EXPECT_EQ(vm->isResultsMasked(), !c.opens) << c.what;
+        EXPECT_EQ(vm->isPasswordPromptShown(), c.promptAfter) << c.what;
+        EXPECT_FALSE(vm->isAuthenticating()) << c.what;
+        if (c.outcome == Outcome::failure)
+            EXPECT_FALSE(vm->authenticationError().isEmpty());
+        if (c.outcome == Outcome::unavailable)
+            EXPECT_FALSE(vm->authenticationUnavailableReason().isEmpty());
+        // Nothing else of the screen moves.
+        EXPECT_TRUE(vm->isCryptoMode()) << c.what;
+        EXPECT_EQ(vm->selectedKeywords().size(), 56) << c.what;
+    }
+    EXPECT_EQ(auth->lastPassword, "hunter2");
+}
+
+TEST_F(FinderViewModelTest, EyeMasksAndRevealsOnlyWithConsent)
+{
+    auto vm = make(true);
+    vm->requestCryptoReveal();
+    EXPECT_TRUE(vm->namesMasked());
+    unlock(*vm);
+    EXPECT_FALSE(vm->namesMasked());
+    vm->toggleMask();
+    EXPECT_TRUE(vm->namesMasked());
+    EXPECT_TRUE(vm->hasCryptoConsent());  // masking again keeps consent
+    vm->toggleMask();
+    EXPECT_FALSE(vm->namesMasked());
+}
+
+TEST_F(FinderViewModelTest, CryptoSwitchAndLogOut)
+{
+    auto vm = make(false);
+    unlock(*vm);
+    vm->toggleCryptoMode();
+    EXPECT_TRUE(vm->isCryptoMode());
+    EXPECT_TRUE(vm->useDeepSearch());
+    EXPECT_EQ(vm->selectedKeywords().size(), 56);
+    EXPECT_TRUE(vm->isDebouncing());
+    EXPECT_FALSE(vm->namesMasked());  // consent given earlier unmasked the names
+
+    svc.setFoundFiles({{RavaVozuvCategory::important, {result("seed.txt", {"Seed phrase"})}}});
+    vm->selectFile(vm->filteredResults().first().id.toString(QUuid::WithoutBraces));
+    vm->setPreviewUrl("file:///x");
+    vm->toggleCryptoMode();  // leaving locks the vault again and clears the results
+    EXPECT_FALSE(vm->isCryptoMode());
+    EXPECT_FALSE(vm->hasCryptoConsent());
+    EXPECT_FALSE(vm->useDeepSearch());
+    EXPECT_FALSE(vm->isDebouncing());
+    EXPECT_EQ(vm->selectedKeywords().size(), 13);
+    EXPECT_FALSE(vm->selectedFile());
+    EXPECT_TRUE(vm->previewUrl().isEmpty());
+    EXPECT_EQ(vm->resultCount(), 0);
+    QTest::qWait(120);
+    EXPECT_TRUE(scans.isEmpty());
+
+    QSignalSpy dismissed(vm.get(), &ImportantItemsViewModel::dismissRequested);
+    vm->toggleKeyword("passport");
+    vm->logOut();
+    EXPECT_EQ(dismissed.size(), 1);
+    EXPECT_FALSE(vm->isDebouncing());
+    QTest::qWait(120);
+    EXPECT_TRUE(scans.isEmpty());
+}
+
+TEST_F(FinderViewModelTest, RowsAreGroupedMaskedAndFollowTheSelection)
+{
+    auto vm = make(true);
+    QList<ScatteredFile> found;
+    for (int i = 0; i < 11; ++i)
+        found << result(QString("Bitcoin wallet %1.pdf").arg(i), {"Bitcoin", "Passport"});
+    found << result("ledger.csv", {"Ledger"});
+    svc.setFoundFiles({{RavaVozuvCategory::important, found}});
+    EXPECT_EQ(vm->resultCount(), 12);
+
+    const auto rows = [&] { return vm->results()->rows(); };
+    ASSERT_EQ(rows().size(), 3);  // closed group, "Individual Items", one file
+    EXPECT_EQ(rows()[0].kind, kv::FinderResultRow::Kind::group);
+    EXPECT_EQ(rows()[0].groupCount, 11);
+    EXPECT_EQ(rows()[1].kind, kv::FinderResultRow::Kind::individualHeader);
+    EXPECT_EQ(rows()[2].name, "led***.csv");
+    vm->toggleGroup("Bitcoin");
+    ASSERT_EQ(rows().size(), 14);
+    const kv::FinderResultRow masked = rows()[1];
+    EXPECT_EQ(masked.name, "Bit*****.pdf");
+    EXPECT_TRUE(masked.snippet.isEmpty());  // the snippet would give the name away
+    EXPECT_TRUE(masked.indented);
+
+    unlock(*vm);
+    EXPECT_EQ(rows()[1].name, "Bitcoin wallet 0.pdf");
+    EXPECT_FALSE(rows()[1].snippet.isEmpty());
+
+    QSignalSpy moved(vm->results(), &QAbstractItemModel::rowsInserted);
+    vm->selectFile(rows()[13].fileId);
+    EXPECT_TRUE(rows()[13].isSelected);
+    EXPECT_EQ(moved.size(), 0);  // a selection only repaints rows
+    // Unticking the keyword that lists the selected file drops the selection.
+    vm->toggleKeyword("Ledger");
+    EXPECT_FALSE(vm->selectedFile());
+
+    // The scripted preview opens the first result.
+    kv::NotificationCenter::defaultCenter().post(kv::Notifications::triggerPreviewMatch);
+    ASSERT_TRUE(vm->selectedFile());
+    EXPECT_EQ(vm->previewUrl(), QUrl::fromLocalFile(vm->filteredResults().first().path).toString());
+}
+
+TEST_F(FinderViewModelTest, KeywordManagerAddsHidesAndDeletes)
+{
+    auto vm = make();
+    vm->setNewKeyword("  visa \n");
+    vm->addKeyword();
+    EXPECT_EQ(svc.customKeywords(), QStringList({"visa"}));
+    EXPECT_TRUE(vm->newKeyword().isEmpty());
+    EXPECT_FALSE(vm->selectedKeywords().contains("visa"));  // new keywords are not ticked
+
+    // Deleting a built-in keyword hides it; its exact name shows it again.
+    vm->setKeywordToDelete("survey");
+    vm->deleteKeyword("survey");
+    EXPECT_TRUE(svc.blacklistedKeywords().contains("survey"));
+    EXPECT_FALSE(vm->allKeywords().contains("survey"));
+    EXPECT_FALSE(vm->selectedKeywords().contains("survey"));
+    EXPECT_TRUE(vm->keywordToDelete().isEmpty());
+    vm->setNewKeyword("Survey");  // another case is not the hidden keyword
+    vm->addKeyword();
+    EXPECT_TRUE(svc.blacklistedKeywords().contains("survey"));
+    vm->setNewKeyword("survey");
+    vm->addKeyword();
+    EXPECT_FALSE(svc.blacklistedKeywords().contains("survey"));
+
+    // A custom copy of a built-in keyword carries the mark and goes first.
+    svc.setCustomKeywords({"visa", "passport", "visa"});
+    const QVariantList shown = vm->keywordsForDisplay();
+    EXPECT_EQ(shown.size(), 16);
+    EXPECT_EQ(shown.last().toMap().value("mark"), "");
+    EXPECT_EQ(shown[14].toMap().value("mark"), "Built-in");
+    vm->deleteKeyword("visa");
+    EXPECT_EQ(svc.customKeywords(), QStringList({"passport"}));
+    vm->deleteKeyword("passport");
+    EXPECT_TRUE(svc.customKeywords().isEmpty());
+    EXPECT_FALSE(svc.blacklistedKeywords().contains("passport"));
+
+    vm->setNewKeywordType(1);
+    EXPECT_EQ(vm->keywordsForDisplay().first().toMap().value("mark"), "Locked");
+    vm->setNewKeyword("Monero");
+    vm->addKeyword();
+    EXPECT_EQ(svc.customCryptoKeywords(), QStringList({"Monero"}));
+}
+
+// A new user's first searches on a small home: a passport scan, a tax return
+// and a wallet backup are found, the wallet masked in crypto mode until the
+// owner's password is given.
+TEST_F(FinderViewModelTest, FindsTheUsersDocumentsInAHome)
+{
+    kvtest::writePdf(home.mkdir("Documents") + "/passport_scan.pdf", {{"PASSPORT", "United States of America"}});
+    kvtest::writeDocx(home.path() + "/Documents/Tax Return 2023.docx", {"Form 1040", "Refund"});
+    home.writeFile("Desktop/wallet backup.txt", QByteArray("seed phrase: abandon ability able about"));
+    home.writeFile("Documents/shopping.txt", QByteArray("milk and bread"));
+
+    auto vm = make(false, false);
+    vm->startScan();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return vm->showResults(); }, 20000));
+    QStringList names;
+    for (const ScatteredFile& f : vm->filteredResults())
+        names << f.name;
+    names.sort();
+    EXPECT_EQ(names, QStringList({"Tax Return 2023.docx", "passport_scan.pdf"}));
+
+    vm->setDebounceInterval(1);
+    vm->newScan();
+    vm->toggleCryptoMode();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return vm->showResults() && vm->resultCount() > 0; }, 20000));
+    ASSERT_EQ(vm->resultCount(), 1);
+    EXPECT_EQ(vm->results()->rows().first().name, "wal*****.txt");
+    unlock(*vm);
+    EXPECT_EQ(vm->results()->rows().first().name, "wallet backup.txt");
+}
+
+} // namespace
