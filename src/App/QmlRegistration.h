@@ -9,6 +9,7 @@ namespace kv {
 void registerPlatformQmlTypes();
 void registerAppQmlTypes();
 void registerDemoQmlTypes();
+void registerServicesQmlTypes();
 void registerCleanupQmlTypes();
 void registerLinkingQmlTypes();
 void registerDrivesQmlTypes();
