@@ -1,9 +1,9 @@
 #include "Cleanup/CleanupViewModel.h"
 
-#include "App/QuickLookPreview.h"
+#include "Services/QuickLookPreview.h"
 #include "Platform/Workspace.h"
 
-#include "App/SessionStatsService.h"
+#include "Services/SessionStatsService.h"
 #include "Cleanup/FileMove.h"
 #include "Demo/DemoDataService.h"
 #include "Demo/DemoMode.h"

@@ -2,7 +2,7 @@
 
 #include "Linking/LinkService.h"
 #include "Linking/LinkUtils.h"
-#include "App/QuickLookPreview.h"
+#include "Services/QuickLookPreview.h"
 #include "Platform/Workspace.h"
 #include "Platform/Console.h"
 #include "Platform/NotificationCenter.h"

@@ -1,6 +1,6 @@
 #include "Overview/DashboardViewModel.h"
 
-#include "App/DiskService.h"
+#include "Services/DiskService.h"
 #include "Demo/DemoDataService.h"
 #include "Overview/DashboardFigures.h"
 #include "Overview/OverviewSources.h"

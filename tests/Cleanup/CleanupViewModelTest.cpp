@@ -1,5 +1,5 @@
-#include "App/DiskService.h"
-#include "App/SessionStatsService.h"
+#include "Services/DiskService.h"
+#include "Services/SessionStatsService.h"
 #include "Cleanup/CleanupViewModel.h"
 #include "CleanupFixture.h"
 #include "Demo/DemoDataService.h"

@@ -1,4 +1,4 @@
-#include "App/DiskService.h"
+#include "Services/DiskService.h"
 #include "Demo/DemoDataService.h"
 #include "Overview/DashboardFigures.h"
 #include "Overview/DashboardViewModel.h"
