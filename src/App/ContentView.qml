@@ -148,14 +148,11 @@ Item {
     }
 
     // Settings sheet, built anew for each showing.
-    Popup {
+    AppSheet {
         id: settingsSheet
         objectName: "settingsSheet"
-        parent: Overlay.overlay
-        anchors.centerIn: parent
         width: 1100
         height: 640
-        modal: true
         padding: 0
         onClosed: root.showSettings = false
         background: Rectangle { color: Theme.windowBackground; radius: 12; border.color: Theme.withAlpha(Theme.white, 0.1) }

@@ -1,6 +1,6 @@
 #include "App/DiskUsageCompactModel.h"
 
-#include "App/DiskService.h"
+#include "Services/DiskService.h"
 #include "Demo/DemoDataService.h"
 #include "Platform/ByteFormat.h"
 #include "Platform/Console.h"

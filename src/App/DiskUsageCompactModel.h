@@ -6,6 +6,8 @@
 #include <QString>
 #include <functional>
 
+Q_MOC_INCLUDE("Services/DiskService.h")
+
 namespace kv {
 
 class DiskService;

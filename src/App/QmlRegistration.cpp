@@ -18,6 +18,7 @@ void registerQmlTypes()
     registerControlsQmlTypes();
     registerAppQmlTypes();
     registerDemoQmlTypes();
+    registerServicesQmlTypes();
     registerCleanupQmlTypes();
     registerLinkingQmlTypes();
     registerDrivesQmlTypes();

@@ -1,16 +1,15 @@
 #pragma once
 
-// C++ types are offered to QML under the module "Kestrelvault.Core".
-// Each source folder registers its own types in its own function.
-#include <QJSEngine>
-#include <QQmlEngine>
-
+// The shell's side of the QML registration: every folder's registration
+// function, called once, and the set-up of each engine.
+#include "Platform/QmlSingleton.h"
 
 namespace kv {
 
 void registerPlatformQmlTypes();
 void registerAppQmlTypes();
 void registerDemoQmlTypes();
+void registerServicesQmlTypes();
 void registerCleanupQmlTypes();
 void registerLinkingQmlTypes();
 void registerDrivesQmlTypes();
@@ -21,18 +20,6 @@ void registerScannersQmlTypes();
 void registerFlickdeckQmlTypes();
 void registerAppsQmlTypes();
 void registerImportantItemsQmlTypes();
-
-// Offers a process-wide service to every QML engine (the main window, the
-// settings window and tests each make one) without the engines owning it.
-template <typename T>
-void registerSharedSingleton(const char* name, T& instance)
-{
-    static T* object = &instance;
-    qmlRegisterSingletonType<T>("Kestrelvault.Core", 1, 0, name, [](QQmlEngine*, QJSEngine*) -> QObject* {
-        QJSEngine::setObjectOwnership(object, QJSEngine::CppOwnership);
-        return object;
-    });
-}
 
 // Calls every function above once.
 void registerQmlTypes();

@@ -1,6 +1,6 @@
 #include "App/SidebarViewModel.h"
 
-#include "App/DiskService.h"
+#include "Services/DiskService.h"
 #include "Demo/DemoDataService.h"
 
 namespace kv {

@@ -4,6 +4,8 @@
 #include <QObject>
 #include <QVariantList>
 
+Q_MOC_INCLUDE("Services/DiskService.h")
+
 namespace kv {
 
 class DiskService;

@@ -185,14 +185,11 @@ Item {
         sheet.open()
     }
 
-    Popup {
+    AppSheet {
         id: sheet
         objectName: "uninstallSheetPopup"
-        parent: Overlay.overlay
-        anchors.centerIn: parent
         width: 500
         height: 650
-        modal: true
         padding: 0
         closePolicy: sheetLoader.item && sheetLoader.item.busy ? Popup.NoAutoClose : Popup.CloseOnEscape
         background: Rectangle {

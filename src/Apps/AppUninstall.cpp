@@ -1,6 +1,6 @@
 #include "Apps/AppUninstall.h"
 
-#include "App/PermissionService.h"
+#include "Services/PermissionService.h"
 #include "Platform/ByteFormat.h"
 #include "Platform/Console.h"
 #include "Platform/Paths.h"

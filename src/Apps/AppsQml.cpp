@@ -1,4 +1,4 @@
-#include "App/QmlRegistration.h"
+#include "Platform/QmlSingleton.h"
 
 #include "Apps/AppManagerViewModel.h"
 #include "Apps/AppScannerService.h"

@@ -315,12 +315,22 @@ Item {
 
                     Rectangle { Layout.fillWidth: true; height: 1; color: Theme.withAlpha(Theme.white, 0.12) }
 
-                    RowLayout {
+                    // Anchored, so the total ends at the right edge whatever its
+                    // length (a row layout here could keep an older, shorter width).
+                    Item {
                         Layout.fillWidth: true
-                        Text { text: "Total to remove:"; font: Theme.font(Theme.bodySize, Font.Medium); color: Theme.white }
-                        Item { Layout.fillWidth: true }
+                        implicitHeight: Math.max(totalLabel.implicitHeight, totalSize.implicitHeight)
                         Text {
+                            id: totalLabel
+                            anchors { left: parent.left; verticalCenter: parent.verticalCenter }
+                            text: "Total to remove:"
+                            font: Theme.font(Theme.bodySize, Font.Medium)
+                            color: Theme.white
+                        }
+                        Text {
+                            id: totalSize
                             objectName: "totalSize"
+                            anchors { right: parent.right; verticalCenter: parent.verticalCenter }
                             text: sheetModel.totalSizeText
                             font: Theme.font(Theme.title3Size, Font.Bold)
                             color: Theme.red

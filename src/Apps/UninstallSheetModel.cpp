@@ -1,7 +1,7 @@
 #include "Apps/UninstallSheetModel.h"
 
-#include "App/PermissionService.h"
-#include "App/SessionStatsService.h"
+#include "Services/PermissionService.h"
+#include "Services/SessionStatsService.h"
 #include "Apps/AppManagerViewModel.h"
 #include "Apps/AppScannerService.h"
 #include "Apps/Leftovers.h"

@@ -1,4 +1,4 @@
-#include "App/QmlRegistration.h"
+#include "Platform/QmlSingleton.h"
 
 #include "Cleanup/CleanupService.h"
 #include "Cleanup/CleanupViewModel.h"

@@ -1,6 +1,6 @@
 #include "Cleanup/CleanupService.h"
 
-#include "App/SessionStatsService.h"
+#include "Services/SessionStatsService.h"
 #include "Demo/DemoDataService.h"
 #include "Platform/Console.h"
 #include "Platform/NotificationCenter.h"

@@ -37,8 +37,8 @@ Item {
             confirmDialog.acceptText = c.button
             confirmDialog.open()
         }
-        onPermanentDeleteRequested: function(name) {
-            permanentDeleteDialog.itemName = name
+        onPermanentDeleteRequested: function(message) {
+            permanentDeleteDialog.message = message
             permanentDeleteDialog.open()
         }
         onDeleteFailed: function(name, message) {
@@ -462,9 +462,7 @@ Item {
     AppAlert {
         id: permanentDeleteDialog
         objectName: "permanentDeleteDialog"
-        property string itemName
         title: "Delete Permanently?"
-        message: "'" + itemName + "' is already in the Trash. It will be deleted for good. This action cannot be undone."
         cancelText: "Cancel"
         acceptText: "Delete Permanently"
         destructive: true

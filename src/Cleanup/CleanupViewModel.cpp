@@ -1,9 +1,9 @@
 #include "Cleanup/CleanupViewModel.h"
 
-#include "App/QuickLookPreview.h"
+#include "Services/QuickLookPreview.h"
 #include "Platform/Workspace.h"
 
-#include "App/SessionStatsService.h"
+#include "Services/SessionStatsService.h"
 #include "Cleanup/FileMove.h"
 #include "Demo/DemoDataService.h"
 #include "Demo/DemoMode.h"
@@ -20,6 +20,8 @@
 #include <QThreadPool>
 #include <QTimer>
 #include <QUrl>
+#include <algorithm>
+#include <utility>
 
 namespace kv {
 
@@ -479,15 +481,10 @@ void CleanupViewModel::deleteItem(const QString& id)
     const auto item = itemFor(id);
     if (!item)
         return;
-    if (CleanupService::isInTrash(*item)) {
-        m_pendingDelete = item;
-        emit permanentDeleteRequested(item->name);
-    } else if (isDeveloperCache(item->path)) {
-        m_pendingDelete = item;
-        emit developerCacheWarningRequested();
-    } else {
+    if (CleanupService::isInTrash(*item) || isDeveloperCache(item->path))
+        askBeforeDeleting({*item});
+    else
         performDelete(*item);
-    }
 }
 
 void CleanupViewModel::deleteFromMenu(const QString& id)
@@ -496,39 +493,54 @@ void CleanupViewModel::deleteFromMenu(const QString& id)
         deleteItem(id);
         return;
     }
-    // Items that need a question are held back; one question is asked, for
-    // the last of them. The others stay listed.
-    bool asksPermanent = false;
-    bool asks = false;
+    // The items that need a question wait for one answer about all of them;
+    // the others go at once.
+    QList<CleanableItem> held;
     for (const CleanableItem& item : selectedItems()) {
-        if (CleanupService::isInTrash(item) || isDeveloperCache(item.path)) {
-            m_pendingDelete = item;
-            asks = true;
-            asksPermanent = CleanupService::isInTrash(item);
-        } else {
-            performDelete(item);
-        }
-    }
-    if (asks) {
-        if (asksPermanent)
-            emit permanentDeleteRequested(m_pendingDelete->name);
+        if (CleanupService::isInTrash(item) || isDeveloperCache(item.path))
+            held << item;
         else
-            emit developerCacheWarningRequested();
+            performDelete(item);
     }
+    if (!held.isEmpty())
+        askBeforeDeleting(held);
+}
+
+void CleanupViewModel::askBeforeDeleting(const QList<CleanableItem>& items)
+{
+    m_pendingDeletes = items;
+    const auto inTrash = std::count_if(items.begin(), items.end(), [](const CleanableItem& i) {
+        return CleanupService::isInTrash(i);
+    });
+    if (inTrash == 0) {
+        emit developerCacheWarningRequested();
+        return;
+    }
+    const QString forGood = QStringLiteral("This action cannot be undone.");
+    if (items.size() == 1)
+        emit permanentDeleteRequested(
+            QStringLiteral("'%1' is already in the Trash. It will be deleted for good. ").arg(items.first().name) + forGood);
+    else if (inTrash == items.size())
+        emit permanentDeleteRequested(
+            QStringLiteral("%1 items are already in the Trash. They will be deleted for good. ").arg(inTrash) + forGood);
+    else
+        emit permanentDeleteRequested(
+            QStringLiteral("%1 of these %2 items are already in the Trash and will be deleted for good. ")
+                .arg(inTrash)
+                .arg(items.size()) +
+            forGood);
 }
 
 void CleanupViewModel::confirmPendingDelete()
 {
-    if (!m_pendingDelete)
-        return;
-    const CleanableItem item = *m_pendingDelete;
-    m_pendingDelete.reset();
-    performDelete(item);
+    const QList<CleanableItem> items = std::exchange(m_pendingDeletes, {});
+    for (const CleanableItem& item : items)
+        performDelete(item);
 }
 
 void CleanupViewModel::cancelPendingDelete()
 {
-    m_pendingDelete.reset();
+    m_pendingDeletes.clear();
 }
 
 void CleanupViewModel::performDelete(const CleanableItem& item)

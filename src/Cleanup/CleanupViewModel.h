@@ -128,7 +128,6 @@ public:
     Q_INVOKABLE void deleteFromMenu(const QString& id);
     Q_INVOKABLE void confirmPendingDelete();
     Q_INVOKABLE void cancelPendingDelete();
-    Q_INVOKABLE QString pendingDeleteName() const { return m_pendingDelete ? m_pendingDelete->name : QString(); }
 
     // Move to a folder: the guard first, then the screen asks for the folder.
     Q_INVOKABLE void requestMove(const QString& id);
@@ -150,7 +149,8 @@ signals:
     void savedFiltersChanged();
     void summaryChanged();
     void developerCacheWarningRequested();
-    void permanentDeleteRequested(const QString& name);
+    // `message` says what will go for good.
+    void permanentDeleteRequested(const QString& message);
     // `message` is the alert's informative text, naming the item and the reason.
     void deleteFailed(const QString& name, const QString& message);
     void moveDestinationRequested(const QString& message);
@@ -162,6 +162,7 @@ signals:
 private:
     void rebuild();
     void performDelete(const CleanableItem& item);
+    void askBeforeDeleting(const QList<CleanableItem>& items);
     void walkVisible(const std::function<bool(const CleanableItem&)>& flagFor);
     std::optional<CleanableItem> itemFor(const QString& id) const;
 
@@ -170,7 +171,7 @@ private:
     CleanupFilter m_filter;
     CleanupSortOrder m_sortOrder = CleanupSortOrder::sizeDesc;
     QSet<QUuid> m_backedUp;
-    std::optional<CleanableItem> m_pendingDelete;
+    QList<CleanableItem> m_pendingDeletes;
     QList<CleanableItem> m_pendingMove;
     bool m_measuringSelection = false;
     CleanupItemListModel m_model;

@@ -1,6 +1,6 @@
 #include "Cleanup/JunkScanner.h"
 
-#include "App/DiskService.h"
+#include "Services/DiskService.h"
 #include "Platform/Console.h"
 #include "Platform/FileWalker.h"
 #include "Platform/Paths.h"

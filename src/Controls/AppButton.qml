@@ -39,7 +39,12 @@ AbstractButton {
     Keys.onReturnPressed: clicked()
     Keys.onEnterPressed: clicked()
 
-    ToolTip.visible: tip !== "" && hovered
+    // A press puts the tip away until the pointer leaves, so it never stays
+    // over the sheet or alert that the button opened.
+    property bool tipDismissed: false
+    onPressed: tipDismissed = true
+    onHoveredChanged: if (!hovered) tipDismissed = false
+    ToolTip.visible: tip !== "" && hovered && !tipDismissed
     ToolTip.delay: 600
     ToolTip.text: tip
 

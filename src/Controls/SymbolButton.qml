@@ -17,7 +17,12 @@ AbstractButton {
     focusPolicy: Qt.NoFocus
     opacity: enabled ? (down ? 0.6 : 1) : 0.4
 
-    ToolTip.visible: tip !== "" && hovered
+    // A press puts the tip away until the pointer leaves, so it never stays
+    // over the sheet or alert that the button opened.
+    property bool tipDismissed: false
+    onPressed: tipDismissed = true
+    onHoveredChanged: if (!hovered) tipDismissed = false
+    ToolTip.visible: tip !== "" && hovered && !tipDismissed
     ToolTip.delay: 600
     ToolTip.text: tip
 

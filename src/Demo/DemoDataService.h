@@ -1,9 +1,9 @@
 #pragma once
 
-#include "App/DiskService.h"
 #include "Demo/DemoMode.h"
 #include "Demo/DemoProfile.h"
 #include "Demo/FlickdeckAction.h"
+#include "Models/DiskInfo.h"
 
 #include <QObject>
 #include <QRecursiveMutex>

@@ -1,4 +1,4 @@
-#include "App/QmlRegistration.h"
+#include "Platform/QmlSingleton.h"
 
 #include "Demo/DemoDataService.h"
 #include "Demo/PersonaPackTools.h"

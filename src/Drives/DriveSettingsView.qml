@@ -246,14 +246,10 @@ ScrollView {
         onFolderChosen: (path) => RoutingService.setTargetForCategory(path, page.routingCategory)
     }
 
-    Popup {
+    AppSheet {
         id: recoverySheet
         objectName: "recoverySheet"
-        parent: Overlay.overlay
-        anchors.centerIn: parent
-        modal: true
         padding: 0
-        closePolicy: Popup.CloseOnEscape
         onClosed: page.showDisasterRecovery = false
         background: Rectangle { radius: 12; color: Theme.alertBackground; border.color: Theme.withAlpha(Theme.white, 0.1) }
         contentItem: Loader {
@@ -262,12 +258,9 @@ ScrollView {
         }
     }
 
-    Popup {
+    AppSheet {
         id: migrationSheet
         objectName: "migrationSheet"
-        parent: Overlay.overlay
-        anchors.centerIn: parent
-        modal: true
         padding: 0
         // No way out while items are being moved.
         closePolicy: MigrationService.isMigrating ? Popup.NoAutoClose : Popup.CloseOnEscape

@@ -1,4 +1,4 @@
-#include "App/QmlRegistration.h"
+#include "Platform/QmlSingleton.h"
 
 #include "Drives/DisasterRecoveryViewModel.h"
 #include "Drives/DriveManager.h"

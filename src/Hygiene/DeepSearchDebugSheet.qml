@@ -6,18 +6,16 @@ import Kestrelvault.Core
 
 // The scattered-file engine's log of the current scan, followed live; it can
 // be cleared or copied, not edited.
-Popup {
+AppSheet {
     id: sheet
     objectName: "deepSearchDebugSheet"
     readonly property var service: RavaVozuvService
 
-    parent: Overlay.overlay
-    anchors.centerIn: parent
-    modal: true
-    focus: true
     padding: 20
-    width: Math.max(700, implicitContentWidth + leftPadding + rightPadding)
-    height: Math.max(500, implicitContentHeight + topPadding + bottomPadding)
+    // The log wraps and scrolls inside the sheet, so a long line or a long
+    // scan never pushes the buttons out of the window.
+    width: Math.min(700, parent ? parent.width - 40 : 700)
+    height: Math.min(500, parent ? parent.height - 40 : 500)
 
     background: Rectangle { color: Theme.controlBackground; radius: 12; border.color: Theme.withAlpha(Theme.white, 0.1) }
 

@@ -1,4 +1,4 @@
-#include "App/QmlRegistration.h"
+#include "Platform/QmlSingleton.h"
 
 #include "Hygiene/ChaosCorralService.h"
 #include "Hygiene/ProfileAnalyzer.h"

@@ -5,14 +5,10 @@ import Kestrelvault
 import Kestrelvault.Core
 
 // Smart scan settings: the deep-search switch and the general custom keywords.
-Popup {
+AppSheet {
     id: sheet
     objectName: "ravaVozuvSettingsSheet"
     required property var viewModel
-    parent: Overlay.overlay
-    anchors.centerIn: parent
-    modal: true
-    focus: true
     padding: 0
     width: Math.max(800, parent ? parent.width * 0.6 : 800)
     height: Math.max(600, parent ? parent.height * 0.7 : 600)

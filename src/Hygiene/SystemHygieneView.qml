@@ -295,17 +295,13 @@ Rectangle {
         }
     }
 
-    Popup {
+    AppSheet {
         id: swipeSheet
         objectName: "swipeSheet"
-        parent: Overlay.overlay
-        anchors.centerIn: parent
-        modal: true
         padding: 0
         visible: view.showingSwipe || view.showingDownloadsSwipe
         width: (parent ? parent.width : 1280) * 0.92
         height: (parent ? parent.height : 720) * 0.92
-        closePolicy: Popup.CloseOnEscape
         onClosed: { view.showingSwipe = false; view.showingDownloadsSwipe = false }
         contentItem: FlickdeckView {
             onDismiss: function() { view.showingSwipe = false; view.showingDownloadsSwipe = false }

@@ -1,4 +1,4 @@
-#include "App/QmlRegistration.h"
+#include "Platform/QmlSingleton.h"
 #include "ImportantItems/ArchiveListing.h"
 #include "ImportantItems/ContentContext.h"
 #include "ImportantItems/FolderSummary.h"

@@ -6,18 +6,14 @@ import Kestrelvault.Core
 
 // The watch keywords of one kind at a time: add the user's own, delete them,
 // and hide built-in ones (typing a hidden keyword's exact name shows it again).
-Popup {
+AppSheet {
     id: sheet
     objectName: "keywordManagerSheet"
     required property ImportantItemsViewModel vm
 
-    parent: Overlay.overlay
-    anchors.centerIn: parent
     width: Math.min(1000, parent ? parent.width - 40 : 1000)
     height: Math.min(650, parent ? parent.height - 40 : 650)
-    modal: true
     padding: 0
-    closePolicy: Popup.CloseOnEscape
     readonly property bool shown: vm.showingKeywordManager
     onShownChanged: shown ? open() : close()
     onClosed: vm.showingKeywordManager = false

@@ -167,7 +167,9 @@ ColumnLayout {
                 model: keywordsRow.vm.keywordChips
                 KeywordChip {
                     required property var modelData
-                    Layout.preferredWidth: (grid.width - (grid.columns - 1) * grid.columnSpacing) / grid.columns
+                    // Whole pixels: the layout rounds each cell up, and fractions
+                    // added up past the row's end and cut the last chip short.
+                    Layout.preferredWidth: Math.floor((grid.width - (grid.columns - 1) * grid.columnSpacing) / grid.columns)
                     keyword: modelData.keyword
                     selected: modelData.selected
                     verticalInset: 3

@@ -146,6 +146,8 @@ Item {
                 RowLayout {
                     visible: vm.hasLinks
                     spacing: 12
+                    // The row keeps its height when the batch button goes.
+                    Layout.minimumHeight: batchRestore.implicitHeight
                     AppButton { objectName: "selectAllButton"; style: "plain"; text: "Select All"; tint: Theme.blue; onClicked: vm.selectAll() }
                     AppButton {
                         visible: vm.selectedCount > 0
@@ -156,6 +158,7 @@ Item {
                     AbstractButton {
                         id: batchRestore
                         objectName: "batchRestoreButton"
+                        visible: vm.selectedCount > 0
                         implicitWidth: batchRow.implicitWidth + 24
                         implicitHeight: batchRow.implicitHeight + 12
                         background: Rectangle { radius: height / 2; color: Theme.fillForWhiteText(Theme.blue); opacity: batchRestore.down ? 0.8 : 1 }

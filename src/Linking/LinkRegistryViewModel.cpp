@@ -2,7 +2,7 @@
 
 #include "Linking/LinkService.h"
 #include "Linking/LinkUtils.h"
-#include "App/QuickLookPreview.h"
+#include "Services/QuickLookPreview.h"
 #include "Platform/Workspace.h"
 #include "Platform/Console.h"
 #include "Platform/NotificationCenter.h"
@@ -11,6 +11,7 @@
 #include "Platform/Volumes.h"
 
 #include <QHash>
+#include <algorithm>
 
 namespace kv {
 
@@ -109,9 +110,27 @@ void LinkRegistryViewModel::setLinkService(LinkService* s)
 {
     if (m_serviceConnection)
         disconnect(m_serviceConnection);
+    if (m_progressConnection)
+        disconnect(m_progressConnection);
     m_service = s;
     m_serviceConnection = connect(s, &LinkService::linkedFilesChanged, this, &LinkRegistryViewModel::rebuild);
+    m_progressConnection = connect(s, &LinkService::progressChanged, this, &LinkRegistryViewModel::followCopy);
     rebuild();
+}
+
+// A single big item would otherwise hold the bar at zero until it is back:
+// the bar moves with the bytes of the item being copied home.
+void LinkRegistryViewModel::followCopy()
+{
+    const LinkService& s = service();
+    if (!m_isRestoring || m_totalRestoreCount <= 0 || !s.isBusy() || s.progressTotal() <= 0)
+        return;
+    const double item = std::clamp(static_cast<double>(s.progressBytes()) / s.progressTotal(), 0.0, 1.0);
+    const double progress = (m_restoreCount + item) / m_totalRestoreCount;
+    if (progress <= m_restoreProgress)
+        return;
+    m_restoreProgress = progress;
+    emit restoreStateChanged();
 }
 
 LinkService& LinkRegistryViewModel::service() const { return m_service ? *m_service : LinkService::shared(); }

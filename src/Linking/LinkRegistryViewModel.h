@@ -121,7 +121,12 @@ public:
     // Single restore: the row's button or menu asks, the alert confirms.
     Q_INVOKABLE void requestRestore(const QString& id);
     Q_INVOKABLE void confirmRestore();
-    Q_INVOKABLE void requestBatchRestore() { setShowBatchRestoreConfirm(true); }
+    // Nothing selected, nothing to confirm.
+    Q_INVOKABLE void requestBatchRestore()
+    {
+        if (selectedCount() > 0)
+            setShowBatchRestoreConfirm(true);
+    }
     Q_INVOKABLE void confirmBatchRestore();
     // The selected rows in registry order, also those the search hides.
     QList<LinkedFile> batchList() const;
@@ -160,11 +165,13 @@ private:
     LinkService& service() const;
     std::optional<LinkedFile> find(const QString& id) const;
     void rebuild();
+    void followCopy();
     void setError(const QString& message);
     void restoreNext(QList<LinkedFile> queue, QStringList errors, int skipped, int online);
 
     QPointer<LinkService> m_service;
     QMetaObject::Connection m_serviceConnection;
+    QMetaObject::Connection m_progressConnection;
     QString m_searchText;
     LinkSortOrder m_sortOrder = LinkSortOrder::status;
     LinkRowsModel m_rows;

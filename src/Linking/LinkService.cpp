@@ -1,6 +1,6 @@
 #include "Linking/LinkService.h"
 
-#include "App/SessionStatsService.h"
+#include "Services/SessionStatsService.h"
 #include "Demo/DemoDataService.h"
 #include "Linking/LinkUtils.h"
 #include "Linking/LinkWork.h"

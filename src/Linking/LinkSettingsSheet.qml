@@ -6,11 +6,9 @@ import Kestrelvault.Core
 
 // The link settings: the destination layout and the base folder name, both
 // written straight to the link service (kept until the application quits).
-Popup {
+AppSheet {
     id: sheet
     objectName: "linkSettingsSheet"
-    modal: true
-    anchors.centerIn: Overlay.overlay
     width: 400
     // At least the sheet's usual height; taller when the controls need it.
     height: Math.max(250, implicitHeight)

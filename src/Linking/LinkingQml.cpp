@@ -1,4 +1,4 @@
-#include "App/QmlRegistration.h"
+#include "Platform/QmlSingleton.h"
 
 #include "Linking/LinkRegistryViewModel.h"
 #include "Linking/LinkService.h"

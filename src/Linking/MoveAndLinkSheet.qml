@@ -7,17 +7,14 @@ import Kestrelvault.Core
 // Moves the given items to another drive and leaves a link at their old path.
 // `completed` fires when items were moved (after a fully successful batch the
 // sheet then closes itself). Open it with open().
-Popup {
+AppSheet {
     id: sheet
     objectName: "moveAndLinkSheet"
     property var files: []
     signal completed()
 
-    modal: true
-    anchors.centerIn: Overlay.overlay
     width: 600
     padding: 20
-    closePolicy: Popup.CloseOnEscape
     background: Rectangle { color: Theme.black; radius: 12; border.color: Theme.withAlpha(Theme.white, 0.12) }
 
     MoveAndLinkSheetModel {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "App/DiskService.h"
+#include "Services/DiskService.h"
 
 #include <QList>
 #include <QString>

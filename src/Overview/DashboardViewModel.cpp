@@ -1,10 +1,11 @@
 #include "Overview/DashboardViewModel.h"
 
-#include "App/DiskService.h"
+#include "Services/DiskService.h"
 #include "Demo/DemoDataService.h"
 #include "Overview/DashboardFigures.h"
 #include "Overview/OverviewSources.h"
 #include "Platform/ByteFormat.h"
+#include "Platform/MountWatcher.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/Volumes.h"
 
@@ -34,6 +35,8 @@ DashboardViewModel::DashboardViewModel(QObject* parent) : QObject(parent)
     });
     connect(&OverviewSources::shared(), &OverviewSources::linksChanged, this, &DashboardViewModel::refresh);
     connect(&OverviewSources::shared(), &OverviewSources::startupDiskChanged, this, &DashboardViewModel::refresh);
+    // A drive pulled while the dashboard is shown leaves its card at once.
+    connect(&MountWatcher::shared(), &MountWatcher::mountsChanged, this, &DashboardViewModel::refresh);
     // The load is measured between two samples, so the system card is read
     // on a short period instead of only when something else redraws.
     m_lastTicks = LiveStats::readCpuTicks();

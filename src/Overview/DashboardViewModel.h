@@ -7,6 +7,8 @@
 #include <QTimer>
 #include <QVariantList>
 
+Q_MOC_INCLUDE("Services/DiskService.h")
+
 namespace kv {
 
 class DiskService;

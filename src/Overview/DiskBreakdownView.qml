@@ -200,11 +200,9 @@ Rectangle {
     }
 
     // Drill-down sheet
-    Popup {
+    AppSheet {
         id: drillSheet
         objectName: "drillDownSheet"
-        modal: true
-        anchors.centerIn: Overlay.overlay
         width: Math.min(1000, screen.width - 20)
         height: Math.min(650, screen.height - 20)
         padding: 0

@@ -1,6 +1,6 @@
 #include "Overview/DiskBreakdownViewModel.h"
 
-#include "App/SessionStatsService.h"
+#include "Services/SessionStatsService.h"
 #include "Demo/DemoDataService.h"
 #include "Overview/OverviewSources.h"
 #include "Platform/ByteFormat.h"

@@ -72,6 +72,7 @@ QList<FileEntry> DiskExplorerViewModel::scanLevel(const QString& folder, const s
         e.path = Paths::join(folder, e.name);
         e.isDirectory = b.isDir;
         e.size = b.isDir ? b.allocatedBytes : b.logicalSize;
+        e.allocated = b.allocatedBytes;
         out << e;
     }
     return out;
@@ -108,7 +109,7 @@ std::vector<std::unique_ptr<FileNode>> DiskExplorerViewModel::makeNodes(QList<Fi
     std::vector<std::unique_ptr<FileNode>> nodes;
     nodes.reserve(size_t(entries.size()));
     for (const FileEntry& e : entries)
-        nodes.push_back(std::make_unique<FileNode>(e.path, e.name, e.size, e.isDirectory));
+        nodes.push_back(std::make_unique<FileNode>(e.path, e.name, e.size, e.isDirectory, false, e.allocated));
     return nodes;
 }
 
@@ -397,6 +398,7 @@ bool DiskExplorerViewModel::moveToTrash(const QString& nodeId)
     if (auto load = m_loads.take(n->id))
         load->store(true);
     indexNodes(n, false);
+    shrinkFoldersAbove(n);
     if (n->parent) {
         n->parent->removeChild(n);
     } else {
@@ -407,6 +409,18 @@ bool DiskExplorerViewModel::moveToTrash(const QString& nodeId)
     }
     rebuildRows();
     return true;
+}
+
+// The folders above a trashed item no longer hold it: their totals drop by
+// what it took up, and each level is put back in order of size.
+void DiskExplorerViewModel::shrinkFoldersAbove(const FileNode* gone)
+{
+    auto bySize = [](const auto& a, const auto& b) { return a->size > b->size; };
+    for (FileNode* folder = gone->parent; folder; folder = folder->parent) {
+        folder->size = std::max<qint64>(0, folder->size - gone->allocatedSize);
+        auto& level = folder->parent ? *folder->parent->children : m_rootNodes;
+        std::stable_sort(level.begin(), level.end(), bySize);
+    }
 }
 
 void DiskExplorerViewModel::clearError()

@@ -86,6 +86,7 @@ private:
     void rebuildRows();
     void appendRows(QList<Row>& rows, FileNode* node, int depth) const;
     void indexNodes(FileNode* node, bool add);
+    void shrinkFoldersAbove(const FileNode* gone);
     void cancelLoads();
     void setRoots(std::vector<std::unique_ptr<FileNode>> roots);
     static std::vector<std::unique_ptr<FileNode>> makeNodes(QList<FileEntry> entries);

@@ -6,8 +6,13 @@
 
 namespace kv {
 
-FileNode::FileNode(QString p, QString n, qint64 s, bool dir, bool expanded)
-    : path(std::move(p)), name(std::move(n)), size(s), isDirectory(dir), isExpanded(expanded)
+FileNode::FileNode(QString p, QString n, qint64 s, bool dir, bool expanded, qint64 allocated)
+    : path(std::move(p)),
+      name(std::move(n)),
+      size(s),
+      allocatedSize(allocated < 0 ? s : allocated),
+      isDirectory(dir),
+      isExpanded(expanded)
 {
     if (!isDirectory)
         children.emplace();

@@ -13,12 +13,17 @@ namespace kv {
 // when it is first opened; until then `children` is absent.
 class FileNode {
 public:
-    FileNode(QString path, QString name, qint64 size, bool isDirectory, bool isExpanded = false);
+    FileNode(QString path, QString name, qint64 size, bool isDirectory, bool isExpanded = false,
+             qint64 allocatedSize = -1);
 
     const QUuid id = QUuid::createUuid();
     const QString path;
     const QString name;
-    const qint64 size;
+    // A file's own size, or a folder's total when it was read; a folder's
+    // total only shrinks when an item below it is moved to the Trash.
+    qint64 size;
+    // What the item adds to its folder's total (blocks on disk).
+    const qint64 allocatedSize;
     const bool isDirectory;
 
     // Absent: not read yet. Empty: a file, or a folder with nothing listed.
@@ -41,6 +46,7 @@ struct FileEntry {
     QString path;
     QString name;
     qint64 size = 0;
+    qint64 allocated = 0;
     bool isDirectory = false;
 };
 

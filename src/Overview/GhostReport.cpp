@@ -1,6 +1,6 @@
 #include "Overview/GhostReport.h"
 
-#include "App/DiskService.h"
+#include "Services/DiskService.h"
 #include "Platform/ByteFormat.h"
 #include "Platform/Paths.h"
 

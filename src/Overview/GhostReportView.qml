@@ -5,11 +5,9 @@ import Kestrelvault
 import Kestrelvault.Core
 
 // The Trash and caches report, measured afresh each time it opens.
-Popup {
+AppSheet {
     id: sheet
     objectName: "ghostReportView"
-    modal: true
-    anchors.centerIn: Overlay.overlay
     width: Math.min(1000, (parent ? parent.width : 1000) - 40)
     height: Math.min(650, (parent ? parent.height : 650) - 40)
     padding: 0

@@ -1,4 +1,4 @@
-#include "App/QmlRegistration.h"
+#include "Platform/QmlSingleton.h"
 
 #include "Overview/DashboardViewModel.h"
 #include "Overview/DiskBreakdownViewModel.h"

@@ -1,6 +1,6 @@
 #include "Overview/OverviewSources.h"
 
-#include "App/SystemSpecsService.h"
+#include "Services/SystemSpecsService.h"
 #include "Linking/LinkService.h"
 
 namespace kv {

@@ -3,6 +3,7 @@
 #include "Platform/ByteFormat.h"
 #include "Platform/DateText.h"
 #include "Platform/UserDefaults.h"
+#include "Platform/Workspace.h"
 
 #include <QKeySequence>
 #include <QQmlEngine>
@@ -87,6 +88,8 @@ void registerPlatformQmlTypes()
                                      [](QQmlEngine*, QJSEngine*) -> QObject* { return new Format; });
     qmlRegisterSingletonType<DateTextQml>("Kestrelvault.Core", 1, 0, "DateText",
                                           [](QQmlEngine*, QJSEngine*) -> QObject* { return new DateTextQml; });
+    qmlRegisterSingletonType<WorkspaceQml>("Kestrelvault.Core", 1, 0, "Workspace",
+                                           [](QQmlEngine*, QJSEngine*) -> QObject* { return new WorkspaceQml; });
 }
 
 } // namespace kv

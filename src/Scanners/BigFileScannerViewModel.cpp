@@ -1,9 +1,9 @@
 #include "Scanners/BigFileScannerViewModel.h"
 
-#include "App/DiskService.h"
-#include "App/PermissionService.h"
-#include "App/QuickLookPreview.h"
-#include "App/SessionStatsService.h"
+#include "Services/DiskService.h"
+#include "Services/PermissionService.h"
+#include "Services/QuickLookPreview.h"
+#include "Services/SessionStatsService.h"
 #include "Cleanup/FileMove.h"
 #include "Cleanup/JunkScanner.h"
 #include "Demo/DemoDataService.h"

@@ -3,7 +3,7 @@
 #include "Scanners/BigFileList.h"
 #include "Scanners/TrashReport.h"
 
-#include "App/DiskService.h"
+#include "Services/DiskService.h"
 
 #include <QAbstractListModel>
 #include <QPointer>

@@ -1,7 +1,7 @@
 #include "Scanners/DuplicateScannerViewModel.h"
 
-#include "App/DiskService.h"
-#include "App/QuickLookPreview.h"
+#include "Services/DiskService.h"
+#include "Services/QuickLookPreview.h"
 #include "Demo/DemoDataService.h"
 #include "Platform/ByteFormat.h"
 #include "Platform/DateText.h"

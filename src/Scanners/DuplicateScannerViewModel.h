@@ -2,7 +2,7 @@
 
 #include "Scanners/DuplicateService.h"
 
-#include "App/DiskService.h"
+#include "Services/DiskService.h"
 
 #include <QAbstractListModel>
 #include <QPointer>

@@ -1,6 +1,6 @@
 #include "Scanners/DuplicateService.h"
 
-#include "App/SessionStatsService.h"
+#include "Services/SessionStatsService.h"
 #include "Demo/DemoDataService.h"
 #include "Platform/ByteFormat.h"
 #include "Platform/Console.h"

@@ -6,17 +6,12 @@ import Kestrelvault.Core
 
 // The groups marked "Ignore", by the name of a file of theirs, each of which
 // can be taken off the list, or all at once.
-Popup {
+AppSheet {
     id: sheet
     objectName: "ignoredDuplicatesSheet"
-    parent: Overlay.overlay
-    anchors.centerIn: parent
     width: 450
     height: 350
-    modal: true
-    focus: true
     padding: 0
-    closePolicy: Popup.CloseOnEscape
 
     readonly property var items: DuplicateService.ignoredItems
 

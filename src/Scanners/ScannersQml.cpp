@@ -1,4 +1,4 @@
-#include "App/QmlRegistration.h"
+#include "Platform/QmlSingleton.h"
 
 #include "Scanners/BigFileScannerViewModel.h"
 #include "Scanners/DuplicateScannerViewModel.h"

@@ -1,4 +1,4 @@
-#include "App/QmlRegistration.h"
+#include "Platform/QmlSingleton.h"
 
 #include "Settings/PermissionsViewModel.h"
 #include "Settings/SettingsViewModel.h"

@@ -1,4 +1,4 @@
-#include "App/DiskService.h"
+#include "Services/DiskService.h"
 #include "App/DiskUsageCompactModel.h"
 #include "App/UsageBar.h"
 #include "Demo/DemoMode.h"

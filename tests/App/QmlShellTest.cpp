@@ -2,7 +2,7 @@
 #include "App/QmlRegistration.h"
 #include "App/RecoveryNotice.h"
 #include "App/ScreenshotService.h"
-#include "App/SessionStatsService.h"
+#include "Services/SessionStatsService.h"
 #include "Hygiene/RavaVozuvService.h"
 #include "Platform/ByteFormat.h"
 #include "Platform/Trash.h"

@@ -1,4 +1,4 @@
-#include "App/DiskService.h"
+#include "Services/DiskService.h"
 #include "App/SidebarViewModel.h"
 #include "Demo/DemoMode.h"
 #include "Platform/UserDefaults.h"

@@ -1,4 +1,4 @@
-#include "App/SessionStatsService.h"
+#include "Services/SessionStatsService.h"
 #include "Apps/AppScannerService.h"
 #include "Apps/Leftovers.h"
 #include "Apps/UninstallSheetModel.h"

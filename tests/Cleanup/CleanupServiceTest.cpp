@@ -1,4 +1,4 @@
-#include "App/SessionStatsService.h"
+#include "Services/SessionStatsService.h"
 #include "Cleanup/CleanupService.h"
 #include "CleanupFixture.h"
 #include "Demo/DemoDataService.h"

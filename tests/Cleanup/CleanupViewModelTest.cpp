@@ -1,5 +1,5 @@
-#include "App/DiskService.h"
-#include "App/SessionStatsService.h"
+#include "Services/DiskService.h"
+#include "Services/SessionStatsService.h"
 #include "Cleanup/CleanupViewModel.h"
 #include "CleanupFixture.h"
 #include "Demo/DemoDataService.h"
@@ -249,11 +249,42 @@ TEST_F(CleanupViewModelTest, DeveloperCacheAndTrashItemsAskFirst)
     EXPECT_EQ(vm.deleteMenuTitle(idOf("old.bin")), "Delete Permanently...");
     vm.deleteItem(idOf("old.bin"));
     ASSERT_EQ(permanent.count(), 1);
-    EXPECT_EQ(permanent.at(0).at(0).toString(), "old.bin");
+    EXPECT_EQ(permanent.at(0).at(0).toString(),
+              "'old.bin' is already in the Trash. It will be deleted for good. This action cannot be undone.");
     vm.confirmPendingDelete();
     EXPECT_TRUE(idOf("old.bin").isEmpty());
     EXPECT_TRUE(QDir(kv::Paths::homeTrashFiles()).isEmpty());
     EXPECT_TRUE(QDir(kv::Paths::homeTrashInfo()).isEmpty());
+}
+
+// A row menu's delete over a selection with several items in the Trash asks
+// once about all of them, and the answer takes all of them: none is left
+// behind unasked while the menu promised to remove every selected item.
+TEST_F(CleanupViewModelTest, MenuDeleteOfSeveralTrashedItemsAsksOnceForAll)
+{
+    home.writeFile(".cache/plain/blob", 200'000);
+    for (const char* name : {"one.bin", "two.bin", "three.bin"})
+        ASSERT_TRUE(kv::Trash::moveToTrash(home.writeFile(name, 300'000)).ok());
+    scan();
+    ASSERT_EQ(service.cleanableItems().size(), 4);
+    ASSERT_EQ(vm.selectedCount(), 4);
+    QSignalSpy permanent(&vm, &kv::CleanupViewModel::permanentDeleteRequested);
+    EXPECT_EQ(vm.deleteMenuTitle(idOf("plain")), "Move 4 Items to Trash");
+
+    vm.deleteFromMenu(idOf("plain"));
+    EXPECT_TRUE(idOf("plain").isEmpty()) << "the plain item goes at once";
+    ASSERT_EQ(permanent.count(), 1);
+    EXPECT_EQ(permanent.at(0).at(0).toString(),
+              "3 items are already in the Trash. They will be deleted for good. This action cannot be undone.");
+    vm.cancelPendingDelete();
+    EXPECT_EQ(service.cleanableItems().size(), 3) << "cancelled: all three stay";
+
+    vm.deleteFromMenu(idOf("one.bin"));
+    ASSERT_EQ(permanent.count(), 2);
+    vm.confirmPendingDelete();
+    EXPECT_TRUE(service.cleanableItems().empty());
+    EXPECT_EQ(QDir(kv::Paths::homeTrashFiles()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+              QStringList({"plain"}));
 }
 
 TEST_F(CleanupViewModelTest, FailedDeleteKeepsItemAndSkipsRefresh)

@@ -1,4 +1,4 @@
-#include "App/DiskService.h"
+#include "Services/DiskService.h"
 #include "Cleanup/JunkScanner.h"
 #include "CleanupFixture.h"
 #include "Platform/FileWalker.h"

@@ -179,6 +179,74 @@ TEST_F(ControlsTest, AlertPutsCancelFirstAndTheDestructiveButtonInRed)
     EXPECT_EQ(rejected.count(), 1);
 }
 
+TEST_F(ControlsTest, EscapeClosesTheTopSheetEvenWhileAFieldIsTypedIn)
+{
+    ASSERT_TRUE(load(R"qml(
+        AppSheet {
+            objectName: "outer"
+            width: 400; height: 300
+            TextField { objectName: "field"; width: 200 }
+        }
+        AppSheet { objectName: "inner"; width: 200; height: 100 })qml"));
+    QObject* outer = find("outer");
+    QObject* inner = find("inner");
+    auto isOpen = [](QObject* sheet) { return sheet->property("opened").toBool(); };
+    auto isShut = [](QObject* sheet) { return !sheet->property("visible").toBool(); };
+
+    QMetaObject::invokeMethod(outer, "open");
+    ASSERT_TRUE(kvtest::waitUntil([&] { return isOpen(outer); }));
+    // A click beside the sheet leaves it open.
+    QTest::mouseClick(window.get(), Qt::LeftButton, {}, QPoint(10, 10));
+    QTest::qWait(50);
+    EXPECT_TRUE(isOpen(outer));
+
+    auto* field = find<QQuickItem>("field");
+    QTest::mouseClick(window.get(), Qt::LeftButton, {}, field->mapToScene({20, field->height() / 2}).toPoint());
+    for (char c : {'d', 'r', 'a', 'f', 't'})
+        QTest::keyClick(window.get(), c);
+    ASSERT_TRUE(field->hasActiveFocus());
+    EXPECT_EQ(field->property("text").toString(), "draft");
+
+    // A sheet over the sheet: Escape closes the top one, then the one below.
+    QMetaObject::invokeMethod(inner, "open");
+    ASSERT_TRUE(kvtest::waitUntil([&] { return isOpen(inner); }));
+    QTest::keyClick(window.get(), Qt::Key_Escape);
+    ASSERT_TRUE(kvtest::waitUntil([&] { return isShut(inner); }));
+    EXPECT_TRUE(isOpen(outer));
+    QTest::keyClick(window.get(), Qt::Key_Escape);
+    EXPECT_TRUE(kvtest::waitUntil([&] { return isShut(outer); }));
+}
+
+TEST_F(ControlsTest, AButtonsTipGoesAwayWhenItIsPressedUntilThePointerLeaves)
+{
+    ASSERT_TRUE(load(R"qml(
+        Column {
+            x: 20; y: 20; spacing: 40
+            AppButton { objectName: "textButton"; text: "Restore Links"; tip: "Reconnect a drive to restore links" }
+            SymbolButton { objectName: "symbolButton"; symbol: "gearshape"; tip: "Link Settings" }
+        })qml"));
+    auto tipShown = [&](const QString& tip) {
+        for (QQuickItem* t : kvtest::visibleTexts(window->contentItem()))
+            if (t->property("text").toString() == tip)
+                return true;
+        return false;
+    };
+    for (const auto& [name, tip] : {std::pair{"textButton", "Reconnect a drive to restore links"},
+                                    std::pair{"symbolButton", "Link Settings"}}) {
+        auto* button = find<QQuickItem>(name);
+        const QPoint centre = button->mapToScene({button->width() / 2, button->height() / 2}).toPoint();
+        QTest::mouseMove(window.get(), centre);
+        ASSERT_TRUE(kvtest::waitUntil([&] { return tipShown(tip); }, 2000)) << name;
+        QTest::mouseClick(window.get(), Qt::LeftButton, {}, centre);
+        QTest::qWait(700);
+        EXPECT_FALSE(tipShown(tip)) << name << ": the tip stays away while the pointer rests on the button";
+        QTest::mouseMove(window.get(), QPoint(600, 600));
+        QTest::mouseMove(window.get(), centre);
+        EXPECT_TRUE(kvtest::waitUntil([&] { return tipShown(tip); }, 2000)) << name << ": back once it returns";
+        QTest::mouseMove(window.get(), QPoint(600, 600));
+    }
+}
+
 TEST_F(ControlsTest, SegmentedControlShowsTheSelectedSegmentFilled)
 {
     ASSERT_TRUE(load(R"qml(

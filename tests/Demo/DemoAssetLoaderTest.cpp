@@ -4,6 +4,7 @@
 #include "support/TempHome.h"
 
 #include <QFileInfo>
+#include <QJsonArray>
 #include <functional>
 
 using namespace kv;

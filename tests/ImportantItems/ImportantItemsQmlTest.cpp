@@ -208,3 +208,27 @@ TEST_F(FinderScreenTest, ScanOfAHomeFindsMasksAndReveals)
 }
 
 } // namespace
+
+TEST_F(FinderScreenTest, KeywordChipsStayInsideTheirRowAtEveryWindowWidth)
+{
+    load();
+    showFinder(13);
+    unlock();
+    auto* grid = find<QQuickItem>("keywordChipGrid");
+    ASSERT_TRUE(grid);
+    for (int width : {1280, 1366, 1440, 1600, 1920}) {
+        win()->resize(width, 900);
+        QTest::qWait(80);
+        const qreal right = grid->mapToScene({grid->width(), 0}).x();
+        int chips = 0;
+        for (QQuickItem* text : kvtest::visibleTexts(grid)) {
+            QQuickItem* chip = text->parentItem();
+            if (!chip || !chip->objectName().startsWith("keywordChip_"))
+                continue;
+            ++chips;
+            EXPECT_LE(chip->mapToScene({chip->width(), 0}).x(), right + 0.5)
+                << chip->objectName().toStdString() << " is cut off at a window " << width << " wide";
+        }
+        EXPECT_GT(chips, 0);
+    }
+}

@@ -6,10 +6,13 @@
 #include "support/LoopDrive.h"
 #include "support/PostSpy.h"
 #include "support/TempHome.h"
+#include "Platform/FaultHook.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QSignalSpy>
+#include <QThread>
+#include <atomic>
 #include <gtest/gtest.h>
 
 using namespace linktest;
@@ -103,6 +106,8 @@ TEST_F(RegistryScreen, SelectAllTakesTheMatchingRowsAndTheBatchTakesEverySelecte
     fx.link("song.mp3");
     const auto c = fx.link("photos-c.jpg");
     open();
+    vm->requestBatchRestore();
+    EXPECT_FALSE(vm->showBatchRestoreConfirm()) << "no confirmation for nothing";
     vm->toggleSelection(idOf(a));
     vm->setSearchText("nothing matches");
     EXPECT_EQ(vm->visibleCount(), 0);
@@ -122,6 +127,37 @@ TEST_F(RegistryScreen, SelectAllTakesTheMatchingRowsAndTheBatchTakesEverySelecte
     EXPECT_EQ(service->linkedFiles().size(), 1);
     EXPECT_FALSE(QFileInfo(a.originalPath).isSymLink());
     EXPECT_EQ(readAll(a.originalPath), QByteArray(10, 'c'));
+}
+
+TEST_F(RegistryScreen, TheRestoreBarMovesWhileOneBigItemIsCopiedHome)
+{
+    // A folder of three files; the copy pauses after the first, so that the
+    // bytes of the second reach the screen before the item is back.
+    const QString copy = fx.home.path() + "/Drive/album";
+    for (const char* side : {"a", "b", "c"})
+        fx.home.writeFile(QStringLiteral("Drive/album/side-%1.wav").arg(side), QByteArray(1'000'000, *side));
+    const QString original = fx.home.path() + "/Items/album";
+    QDir().mkpath(fx.home.path() + "/Items");
+    QFile::link(copy, original);
+    const kv::LinkedFile album = row("album", original, copy, 3'000'000);
+    fx.rows << album;
+    open();
+    std::atomic<bool> paused = false;
+    kv::FaultHook::install([&paused](const QString& point, const QString&) {
+        if (point == "copy.file" && !paused.exchange(true))
+            QThread::msleep(300);
+    });
+    double midway = 0;
+    QObject::connect(vm.get(), &kv::LinkRegistryViewModel::restoreStateChanged, vm.get(), [&] {
+        if (vm->isRestoring() && vm->restoreProgress() > 0 && vm->restoreProgress() < 1)
+            midway = vm->restoreProgress();
+    });
+    vm->restoreFile(album);
+    ASSERT_TRUE(idle());
+    kv::FaultHook::install({});
+    EXPECT_FALSE(vm->showErrorAlert()) << vm->errorMessage().toStdString();
+    EXPECT_GT(midway, 0.5) << "the bar stood still while the item was copied";
+    EXPECT_FALSE(QFileInfo(original).isSymLink());
 }
 
 TEST_F(RegistryScreen, RestoreFlowMessages)

@@ -1,10 +1,12 @@
-#include "App/DiskService.h"
+#include "Services/DiskService.h"
 #include "Demo/DemoDataService.h"
 #include "Overview/DashboardFigures.h"
 #include "Overview/DashboardViewModel.h"
 #include "Overview/OverviewSources.h"
 #include "Platform/ByteFormat.h"
 #include "Platform/UserDefaults.h"
+#include "support/LoopDrive.h"
+#include "support/QmlTestSupport.h"
 #include "support/TempHome.h"
 
 #include <gtest/gtest.h>
@@ -117,6 +119,23 @@ TEST_F(DashboardViewModelTest, RegistryRowsFeedTheLinkCard)
     EXPECT_EQ(vm.linkItemWord(), "Items");
     EXPECT_EQ(vm.linkHealthText(), "Issues Detected");
     EXPECT_EQ(vm.savedText(), "Saved ~" + ByteFormat::file(10'000));
+}
+
+TEST_F(DashboardViewModelTest, TheDrivesCardFollowsDrivesPluggedAndPulled)
+{
+    DashboardViewModel vm;
+    auto listed = [&vm](const QString& name) {
+        for (const QVariant& d : vm.externalDrives())
+            if (d.toMap().value("name").toString() == name)
+                return true;
+        return false;
+    };
+    auto drive = std::make_unique<kvtest::LoopDrive>("Dashcard");
+    REQUIRE_LOOP_DRIVE(*drive);
+    EXPECT_TRUE(kvtest::waitUntil([&] { return listed("Dashcard"); })) << "listed without another refresh";
+    EXPECT_TRUE(vm.showExternalDrives());
+    drive.reset();
+    EXPECT_TRUE(kvtest::waitUntil([&] { return !listed("Dashcard"); })) << "gone once it is unmounted";
 }
 
 TEST_F(DashboardViewModelTest, DemoModeAnswersFromTheProfile)

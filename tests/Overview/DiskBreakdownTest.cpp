@@ -1,4 +1,4 @@
-#include "App/SessionStatsService.h"
+#include "Services/SessionStatsService.h"
 #include "Demo/DemoDataService.h"
 #include "Overview/DashboardViewModel.h"
 #include "Overview/DiskBreakdown.h"
@@ -9,7 +9,7 @@
 #include "Platform/SymbolIcons.h"
 #include "Platform/Trash.h"
 #include "Platform/UserDefaults.h"
-#include "App/DiskService.h"
+#include "Services/DiskService.h"
 #include "support/LoopDrive.h"
 #include "support/TempHome.h"
 

@@ -1,5 +1,6 @@
 #include "Demo/DemoDataService.h"
 #include "Overview/DiskExplorerViewModel.h"
+#include "Platform/ByteFormat.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/Paths.h"
 #include "Platform/Process.h"
@@ -167,6 +168,30 @@ TEST_F(ExplorerTest, MoveToTrashIsGuardedReportsFailureAndRemovesTheRow)
     EXPECT_FALSE(vm.errorMessage().isEmpty());
     EXPECT_EQ(changed.count(), 1) << "a failed move changes nothing";
     EXPECT_EQ(rowNames(vm), QStringList({"Big", "Empty"}));
+}
+
+TEST_F(ExplorerTest, TrashingAnItemTakesItsSpaceOffTheFoldersAbove)
+{
+    home.writeFile("root/Media/clips/clip.mov", 2'000'000);
+    home.writeFile("root/Media/clips/note.txt", 10);
+    DiskExplorerViewModel vm;
+    vm.scanDirectory(root);
+    ASSERT_TRUE(waitFor([&] { return !vm.isScanning(); }));
+    ASSERT_EQ(rowNames(vm), QStringList({"Media", "Big", "file.bin", "Empty"}));
+    vm.setExpanded(0, true);
+    ASSERT_TRUE(waitFor([&] { return rowNames(vm).contains("  clips"); }));
+    vm.setExpanded(1, true);
+    ASSERT_TRUE(waitFor([&] { return rowNames(vm).contains("    clip.mov"); }));
+    ASSERT_EQ(vm.data(vm.index(2), DiskExplorerViewModel::NameRole).toString(), "clip.mov");
+
+    EXPECT_TRUE(vm.moveToTrash(vm.nodeIdAt(2)));
+    // Both folders above now show what du finds there, and the smaller
+    // "Media" moves down among its neighbours.
+    EXPECT_EQ(rowNames(vm), QStringList({"Big", "file.bin", "Media", "  clips", "    note.txt", "Empty"}));
+    EXPECT_EQ(vm.data(vm.index(2), DiskExplorerViewModel::SizeTextRole).toString(),
+              ByteFormat::file(duB1(root + "/Media")));
+    EXPECT_EQ(vm.data(vm.index(3), DiskExplorerViewModel::SizeTextRole).toString(),
+              ByteFormat::file(duB1(root + "/Media/clips")));
 }
 
 TEST_F(ExplorerTest, TrashConfirmedWhileRowsShiftTrashesTheChosenItem)

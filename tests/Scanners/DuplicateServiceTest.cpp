@@ -1,4 +1,4 @@
-#include "App/SessionStatsService.h"
+#include "Services/SessionStatsService.h"
 #include "Demo/DemoDataService.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/Paths.h"

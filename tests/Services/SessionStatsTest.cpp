@@ -1,5 +1,5 @@
 #include "App/SessionStatsCompactModel.h"
-#include "App/SessionStatsService.h"
+#include "Services/SessionStatsService.h"
 
 #include <QSignalSpy>
 #include <QTest>

@@ -1,4 +1,4 @@
-#include "App/FileIcons.h"
+#include "Services/FileIcons.h"
 
 #include <QFileInfo>
 #include <QStringList>

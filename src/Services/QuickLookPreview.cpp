@@ -1,4 +1,4 @@
-#include "App/QuickLookPreview.h"
+#include "Services/QuickLookPreview.h"
 
 #include "Platform/ByteFormat.h"
 #include "Platform/DocumentText.h"

@@ -1,5 +1,5 @@
-#include "App/BrandColors.h"
-#include "App/FlowLayout.h"
+#include "Services/BrandColors.h"
+#include "Services/FlowLayout.h"
 #include "Platform/SymbolIcons.h"
 
 #include <QFileInfo>

@@ -1,6 +1,6 @@
-#include "App/FileIcons.h"
-#include "App/QuickLookPreview.h"
-#include "App/RenameSheetModel.h"
+#include "Services/FileIcons.h"
+#include "Services/QuickLookPreview.h"
+#include "Services/RenameSheetModel.h"
 #include "support/TempHome.h"
 
 #include <QFile>

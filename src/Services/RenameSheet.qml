@@ -6,15 +6,11 @@ import Kestrelvault.Core
 
 // Renames one file or folder in place. `completed(newPath)` fires after a
 // successful rename; the sheet then closes itself.
-Popup {
+AppSheet {
     id: sheet
     property string fileUrl
     signal completed(string newPath)
 
-    parent: Overlay.overlay
-    anchors.centerIn: parent
-    modal: true
-    focus: true
     width: 400
     padding: 20
     closePolicy: Popup.NoAutoClose

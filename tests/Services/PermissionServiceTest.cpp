@@ -1,4 +1,4 @@
-#include "App/PermissionService.h"
+#include "Services/PermissionService.h"
 #include "Platform/AdminRemoval.h"
 #include "support/LoopDrive.h"
 #include "support/TempHome.h"

@@ -1,4 +1,4 @@
-#include "App/FlowLayout.h"
+#include "Services/FlowLayout.h"
 
 namespace kv {
 

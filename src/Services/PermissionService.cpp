@@ -1,4 +1,4 @@
-#include "App/PermissionService.h"
+#include "Services/PermissionService.h"
 
 #include "Platform/AdminRemoval.h"
 #include "Platform/Console.h"

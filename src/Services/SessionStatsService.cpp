@@ -1,4 +1,4 @@
-#include "App/SessionStatsService.h"
+#include "Services/SessionStatsService.h"
 
 #include <QPointer>
 #include <QTimer>

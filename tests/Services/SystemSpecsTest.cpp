@@ -1,4 +1,4 @@
-#include "App/SystemSpecsService.h"
+#include "Services/SystemSpecsService.h"
 #include "Platform/SystemFacts.h"
 
 #include <QSignalSpy>

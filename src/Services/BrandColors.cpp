@@ -1,4 +1,4 @@
-#include "App/BrandColors.h"
+#include "Services/BrandColors.h"
 
 #include <QTextBoundaryFinder>
 

@@ -1,4 +1,4 @@
-#include "App/RenameSheetModel.h"
+#include "Services/RenameSheetModel.h"
 
 #include "Platform/Paths.h"
 

@@ -1,4 +1,4 @@
-#include "App/DiskService.h"
+#include "Services/DiskService.h"
 #include "Demo/DemoDataService.h"
 #include "Demo/DemoMode.h"
 #include "Platform/NotificationCenter.h"

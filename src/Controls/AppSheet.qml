@@ -1,0 +1,16 @@
+import QtQuick
+import QtQuick.Controls
+
+// The one sheet: a modal panel centred over the window. It takes the
+// keyboard focus when it opens, so Escape closes it even while one of its
+// fields is being typed in, and it gives the focus back to the sheet below
+// when a sheet opened over it goes. A click beside it does nothing. A sheet
+// that must not be left while it works sets `closePolicy` to
+// `Popup.NoAutoClose` for that time.
+Popup {
+    parent: Overlay.overlay
+    anchors.centerIn: parent
+    modal: true
+    focus: true
+    closePolicy: Popup.CloseOnEscape
+}
