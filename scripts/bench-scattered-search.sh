@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # The scattered-file query engine against find, fd and ripgrep on one
 # generated home-like tree (200,000 files, 5,000 text documents), in one run.
-# Checks that every tool finds the same files. Usage:
-#   bash scripts/bench-scattered-search.sh [build-dir]
+# Each figure is the median of RUNS runs (wall seconds; ours also CPU seconds
+# of all threads). Checks that every tool finds the same files. Usage:
+#   bash scripts/bench-scattered-search.sh [build-dir] [runs]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD="${1:-build}"
+RUNS="${2:-5}"
 cmake --build "$BUILD" --target scattered_search_bench >/dev/null
 TOOL="$BUILD/bench/scattered_search_bench"
 WORK="$(mktemp -d /tmp/kvbench-XXXXXX)"
@@ -14,13 +16,37 @@ TREE="$WORK/home"
 export XDG_CACHE_HOME="$WORK/cache"
 "$TOOL" generate "$TREE"
 FD="$(command -v fdfind || command -v fd)"
+KEYWORDS=(invoice passport mortgage budget)
 
+median() { sort -n | awk '{v[NR]=$1} END {printf "%.3f", v[int((NR+1)/2)]}'; }
 now() { date +%s.%N; }
-timed() { # label, output file, command...
+# label, output file, command...: the peer's median wall time.
+peer() {
     local label="$1" out="$2"; shift 2
     local t0 t1
-    t0=$(now); "$@" > "$out"; t1=$(now)
-    printf '%-34s %.3f s\n' "$label" "$(echo "$t1 - $t0" | bc -l)"
+    for _ in $(seq "$RUNS"); do
+        t0=$(now); "$@" > "$out"; t1=$(now)
+        echo "$t1 - $t0" | bc -l
+    done | median | xargs printf '%-40s %s s\n' "$label"
+}
+# label, output file, "fresh" to start each run with no caches, tool arguments...
+ours() {
+    local label="$1" out="$2" fresh="$3"; shift 3
+    for _ in $(seq "$RUNS"); do
+        [ "$fresh" = fresh ] && rm -rf "$XDG_CACHE_HOME"
+        "$TOOL" "$@" 2>&1 >"$out" | tail -1
+    done > "$WORK/runs.txt"
+    printf '%-40s %s s (CPU %s s); %s\n' "$label" "$(awk '{print $1}' "$WORK/runs.txt" | median)" \
+        "$(awk '{gsub(/[(),]/, "", $4); print $4}' "$WORK/runs.txt" | median)" \
+        "$(tail -1 "$WORK/runs.txt" | cut -d, -f3-)"
+}
+same() { # ours, peer...
+    local mine="$1"; shift
+    for f in "$@"; do
+        sort -o "$f" "$f"
+        cmp -s "$mine" "$f" || { echo "DIFFERENT from $f"; exit 1; }
+    done
+    echo "same $(wc -l < "$mine") files"
 }
 
 # Warm the page cache for every tool alike.
@@ -28,20 +54,15 @@ find "$TREE" -type f > /dev/null
 rg -l -i -g '*.txt' xyz "$TREE" > /dev/null || true
 
 echo "== file names: *invoice* =="
-timed "find -iname" "$WORK/find.txt" find "$TREE" -type f -iname '*invoice*'
-timed "fdfind -u -i" "$WORK/fd.txt" "$FD" -u -i -t f invoice "$TREE"
-"$TOOL" name "$TREE" '*invoice*' > "$WORK/ours-name.txt"
-sort -o "$WORK/find.txt" "$WORK/find.txt"; sort -o "$WORK/fd.txt" "$WORK/fd.txt"
-cmp -s "$WORK/find.txt" "$WORK/ours-name.txt" && cmp -s "$WORK/fd.txt" "$WORK/ours-name.txt" \
-    && echo "same $(wc -l < "$WORK/find.txt") files as find and fd" || { echo "DIFFERENT from find/fd"; exit 1; }
+peer "find -iname" "$WORK/find.txt" find "$TREE" -type f -iname '*invoice*'
+peer "fdfind -u -i" "$WORK/fd.txt" "$FD" -u -i -t f invoice "$TREE"
+ours "ours, no folder listings kept" "$WORK/ours-name.txt" fresh name "$TREE" '*invoice*'
+ours "ours, folder listings kept" "$WORK/ours-name2.txt" kept name "$TREE" '*invoice*'
+same "$WORK/ours-name.txt" "$WORK/find.txt" "$WORK/fd.txt" "$WORK/ours-name2.txt"
 
-echo "== text content: invoice, passport, mortgage, budget in *.txt =="
-timed "rg -l -i" "$WORK/rg.txt" rg -l -i -g '*.txt' -e invoice -e passport -e mortgage -e budget "$TREE"
-echo -n "first scan (empty text cache):     "
-"$TOOL" content "$TREE" invoice passport mortgage budget 2>&1 >"$WORK/ours-1.txt" | tail -1
-echo -n "second scan (text cache):          "
-"$TOOL" content "$TREE" invoice passport mortgage budget 2>&1 >"$WORK/ours-2.txt" | tail -1
-timed "rg -l -i (again)" "$WORK/rg2.txt" rg -l -i -g '*.txt' -e invoice -e passport -e mortgage -e budget "$TREE"
-sort -o "$WORK/rg.txt" "$WORK/rg.txt"
-cmp -s "$WORK/rg.txt" "$WORK/ours-1.txt" && cmp -s "$WORK/rg.txt" "$WORK/ours-2.txt" \
-    && echo "same $(wc -l < "$WORK/rg.txt") files as ripgrep" || { echo "DIFFERENT from ripgrep"; exit 1; }
+echo "== text content: ${KEYWORDS[*]} in *.txt =="
+RG=(rg -l -i -g '*.txt'); for k in "${KEYWORDS[@]}"; do RG+=(-e "$k"); done
+peer "rg -l -i" "$WORK/rg.txt" "${RG[@]}" "$TREE"
+ours "first scan (no caches)" "$WORK/ours-1.txt" fresh content "$TREE" "${KEYWORDS[@]}"
+ours "second scan (caches kept)" "$WORK/ours-2.txt" kept content "$TREE" "${KEYWORDS[@]}"
+same "$WORK/ours-1.txt" "$WORK/rg.txt" "$WORK/ours-2.txt"

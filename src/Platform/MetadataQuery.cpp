@@ -503,8 +503,9 @@ private:
         QString foldedName;
         quint32 needText = 0;   // members whose answer waits on the text
     };
-    // What one walker thread gathers, merged when the walk is done.
-    struct WorkerFinds {
+    // What one walker thread gathers, merged when the walk is done; on cache
+    // lines of its own, as it changes with every entry.
+    struct alignas(64) WorkerFinds {
         std::vector<QList<Found>> found;
         QList<Candidate> candidates;
         qint64 files = 0;
