@@ -21,7 +21,7 @@ PACKAGES=(
   desktop-file-utils appstream dpkg-dev
   e2fsprogs mount
   qt6-pdf-dev libarchive-dev antiword catdoc
-  libqt6sql6-sqlite libavformat-dev libavutil-dev
+  libqt6sql6-sqlite libsqlite3-dev libavformat-dev libavutil-dev
   ripgrep fd-find bc
   qml6-module-qtquick-pdf qt6-multimedia-dev qml6-module-qtmultimedia
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gzip xdg-utils

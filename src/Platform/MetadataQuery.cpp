@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QMutex>
+#include <QScopeGuard>
 #include <QSet>
 #include <QTimer>
 #include <QtConcurrent>
@@ -440,6 +441,10 @@ public:
         bool usesText = false;
     };
 
+    // The most documents whose facts are read ahead: a cache that holds more
+    // is asked for only the documents a walk found.
+    static constexpr qint64 kReadAheadRows = 100'000;
+
     static void schedule(MetadataQuery* q)
     {
         pending().push_back(q);
@@ -514,10 +519,21 @@ private:
 
     void run()
     {
-        // The text cache opens while the tree is walked.
-        QFuture<void> textCacheOpen;
-        if (std::any_of(m_members.begin(), m_members.end(), [](const Member& m) { return m.usesText; }))
-            textCacheOpen = QtConcurrent::run([] { TextCache::shared(); });
+        // The text cache opens, and reads what it knows of every document,
+        // while the tree is walked; that is dropped when the walk finds too
+        // few documents for it to be worth the wait.
+        const bool usesText =
+            std::any_of(m_members.begin(), m_members.end(), [](const Member& m) { return m.usesText; });
+        std::atomic<bool> abandonFacts{false};
+        QFuture<std::shared_ptr<const TextCache::StoredFacts>> storedFacts;
+        if (usesText)
+            storedFacts = QtConcurrent::run([&abandonFacts] {
+                return TextCache::shared().readAllFacts(kReadAheadRows, &abandonFacts);
+            });
+        const auto waitForFacts = qScopeGuard([&] {
+            abandonFacts = true;
+            storedFacts.waitForFinished();
+        });
         FolderListings listings(FolderListings::defaultFilePath());
         std::vector<QList<Found>> found(m_members.size());
         QList<Candidate> candidates;
@@ -591,9 +607,13 @@ private:
                 found[i].append(std::move(w.found[i]));
         }
         finds.clear();
-        textCacheOpen.waitForFinished();
+        std::shared_ptr<const TextCache::StoredFacts> readAhead;
+        if (usesText) {
+            abandonFacts = candidates.size() * 4 < TextCache::shared().storedRows();
+            readAhead = storedFacts.result();
+        }
 
-        readTexts(candidates, found, stats);
+        readTexts(candidates, readAhead.get(), found, stats);
         if (allCancelled())
             return;
         deliver(found, stats);
@@ -602,7 +622,8 @@ private:
 
     // Reads the text of every document a predicate waits on, once, through
     // the cache, and settles those predicates.
-    void readTexts(const QList<Candidate>& candidates, std::vector<QList<Found>>& found, MetadataGatherStats& stats)
+    void readTexts(const QList<Candidate>& candidates, const TextCache::StoredFacts* readAhead,
+                   std::vector<QList<Found>>& found, MetadataGatherStats& stats)
     {
         if (candidates.isEmpty())
             return;
@@ -616,7 +637,7 @@ private:
         keys.reserve(candidates.size());
         for (const Candidate& c : candidates)
             keys << c.key;
-        const std::vector<std::optional<TextCache::Facts>> known = cache.lookupFacts(keys, m_maxChars);
+        const std::vector<std::optional<TextCache::Facts>> known = cache.lookupFacts(keys, m_maxChars, readAhead);
         QList<qsizetype> order(candidates.size());
         std::iota(order.begin(), order.end(), 0);
         QtConcurrent::blockingMap(order, [&](qsizetype index) {

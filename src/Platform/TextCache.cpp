@@ -18,6 +18,7 @@
 #include <QThreadPool>
 #include <QtConcurrent>
 
+#include <sqlite3.h>
 #include <sys/stat.h>
 
 #include <memory>
@@ -51,7 +52,56 @@ std::atomic<quint64> g_nextId{1};
 constexpr int kSchemaVersion = 2;
 thread_local std::unordered_map<quint64, std::unique_ptr<TextCacheConnection>> t_connections;
 
+// The columns of a document's facts, as the statements of forEachRow() read them.
+const QByteArray kFactColumns =
+    "SELECT device, inode, size, mtime, readable, truncated, max_chars, chars, error, answers FROM texts";
+
+// Runs a statement and hands each row to `f`, read straight from SQLite: a
+// QVariant for each value would cost more than reading the row. False on an
+// error.
+template <typename F>
+bool forEachRow(sqlite3* db, const QByteArray& sql, F&& f)
+{
+    sqlite3_stmt* st = nullptr;
+    const auto done = qScopeGuard([&] { sqlite3_finalize(st); });
+    if (!db || sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &st, nullptr) != SQLITE_OK)
+        return false;
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW)
+        if (!f(st))
+            return false;
+    return rc == SQLITE_DONE;
+}
+
 } // namespace
+
+struct TextCache::StoredFacts {
+    struct Row {
+        qint64 size = 0;
+        qint64 modifiedNs = 0;
+        qint64 maxChars = 0;
+        qint64 chars = 0;
+        Facts facts;
+    };
+    QHash<QPair<quint64, quint64>, Row> rows;   // by device and inode
+
+    // The row a statement of kFactColumns stands on.
+    static Row rowOf(sqlite3_stmt* st)
+    {
+        const auto* error = reinterpret_cast<const char*>(sqlite3_column_text(st, 8));
+        const auto* answers = static_cast<const char*>(sqlite3_column_blob(st, 9));
+        return Row{sqlite3_column_int64(st, 2), sqlite3_column_int64(st, 3), sqlite3_column_int64(st, 6),
+                   sqlite3_column_int64(st, 7),
+                   Facts{sqlite3_column_int64(st, 4) != 0, sqlite3_column_int64(st, 5) != 0,
+                         QString::fromUtf8(error, error ? sqlite3_column_bytes(st, 8) : 0),
+                         QByteArray(answers, answers ? sqlite3_column_bytes(st, 9) : 0)}};
+    }
+    static QPair<quint64, quint64> idOf(sqlite3_stmt* st)
+    {
+        return {quint64(sqlite3_column_int64(st, 0)), quint64(sqlite3_column_int64(st, 1))};
+    }
+};
+
 
 std::optional<TextCacheKey> TextCacheKey::of(const QString& path)
 {
@@ -91,12 +141,27 @@ TextCache::TextCache(const QString& filePath, qint64 maxBytes)
             QFile::remove(m_path + QLatin1String(suffix));
         m_open = openAndCheck();
     }
+    if (m_open)
+        openReader();
+}
+
+void TextCache::openReader()
+{
+    if (sqlite3_open_v2(QFile::encodeName(m_path).constData(), &m_reader, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
+                        nullptr) != SQLITE_OK) {
+        sqlite3_close(m_reader);
+        m_reader = nullptr;
+        return;
+    }
+    sqlite3_busy_timeout(m_reader, 10000);
+    sqlite3_exec(m_reader, "PRAGMA mmap_size=268435456", nullptr, nullptr, nullptr);
 }
 
 TextCache::~TextCache()
 {
     QObject::disconnect(m_quitHook);
     waitForWrites();
+    sqlite3_close(m_reader);
     t_connections.erase(m_id);
 }
 
@@ -139,13 +204,16 @@ bool TextCache::openAndCheck()
          !q.exec(QStringLiteral("PRAGMA user_version = %1").arg(kSchemaVersion))))
         return false;
     // The texts come last in a row, so the facts before them are read without
-    // reading the texts; sizes and ages have an index of their own, so adding
-    // them up and finding the oldest never read the texts either.
+    // reading the texts; sizes and ages, and the facts, have indexes of their
+    // own, so adding up sizes, finding the oldest and looking up facts never
+    // read the texts either.
     if (!q.exec(QStringLiteral(
             "CREATE TABLE IF NOT EXISTS texts(device INTEGER NOT NULL, inode INTEGER NOT NULL, size INTEGER, "
             "mtime INTEGER, readable INTEGER, truncated INTEGER, max_chars INTEGER, chars INTEGER, bytes INTEGER, "
             "stored_at INTEGER, error TEXT, answers BLOB, body BLOB, PRIMARY KEY(device, inode))")) ||
-        !q.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS texts_age_bytes ON texts(stored_at, bytes)")))
+        !q.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS texts_age_bytes ON texts(stored_at, bytes)")) ||
+        !q.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS texts_facts ON texts(device, inode, size, mtime, "
+                               "readable, truncated, max_chars, chars, error, answers)")))
         return false;
     if (!q.exec(QStringLiteral("SELECT COALESCE(SUM(bytes), 0), count(*) FROM texts")) || !q.next())
         return false;
@@ -198,7 +266,7 @@ std::optional<DocumentText> TextCache::lookup(const TextCacheKey& key, qsizetype
 }
 
 std::vector<std::optional<TextCache::Facts>> TextCache::lookupFacts(const QList<TextCacheKey>& keys,
-                                                                    qsizetype maxChars)
+                                                                    qsizetype maxChars, const StoredFacts* readAhead)
 {
     std::vector<std::optional<Facts>> out(size_t(keys.size()));
     const auto valid = [&](Facts f, qsizetype storedMaxChars, qsizetype chars) -> std::optional<Facts> {
@@ -215,36 +283,28 @@ std::vector<std::optional<TextCache::Facts>> TextCache::lookupFacts(const QList<
         for (qsizetype i = 0; i < keys.size(); ++i) {
             const TextCacheKey& key = keys[i];
             const auto it = m_pending.constFind({key.device, key.inode});
-            if (it != m_pending.constEnd() && it->key == key)
+            if (it != m_pending.constEnd() && it->key == key) {
                 out[size_t(i)] = valid(Facts{it->text.readable, it->text.truncated, it->text.error, it->answers},
                                        it->maxChars, it->text.text.size());
-            else
+            } else if (readAhead) {
+                const auto row = readAhead->rows.constFind({key.device, key.inode});
+                if (row != readAhead->rows.constEnd() && row->size == key.size && row->modifiedNs == key.modifiedNs)
+                    out[size_t(i)] = valid(row->facts, row->maxChars, row->chars);
+            } else {
                 wanted.insert({key.device, key.inode}, i);
+            }
         }
     }
     if (!m_open || wanted.isEmpty())
         return out;
 
-    // Statements that each read a share of the rows, side by side on the
-    // pool. Asked for a good part of what is stored, every row is read in
-    // stretches of row ids; that reads no index and parses no key lists.
-    // Otherwise the keys go a few hundred to a statement, written into it:
-    // binding hundreds of values costs Qt more than SQLite takes to parse
-    // them, and a statement costs far more than a row.
-    const QByteArray columns =
-        "SELECT device, inode, size, mtime, readable, truncated, max_chars, chars, error, answers FROM texts WHERE ";
+    // Asked for a good part of what is stored, every row is read; otherwise
+    // the keys go a few hundred to a statement, written into it: binding
+    // hundreds of values costs more than SQLite takes to parse them. The
+    // facts have an index of their own, so neither reads a text.
     QList<QByteArray> statements;
-    qint64 firstRow = 0, lastRow = -1;
     if (wanted.size() * 4 >= m_rows.load()) {
-        QSqlQuery q(QSqlDatabase::database(connection().name, false));
-        if (q.exec(QStringLiteral("SELECT min(rowid), max(rowid) FROM texts")) && q.next()) {
-            firstRow = q.value(0).toLongLong();
-            lastRow = q.value(1).toLongLong();
-        }
-        const qint64 stretch = (lastRow - firstRow) / 8 + 1;
-        for (qint64 from = firstRow; from <= lastRow; from += stretch)
-            statements << columns + "rowid BETWEEN " + QByteArray::number(from) + " AND " +
-                              QByteArray::number(from + stretch - 1);
+        statements << kFactColumns;
     } else {
         constexpr qsizetype kBatch = 512;
         QMap<quint64, QList<quint64>> inodes;   // by device
@@ -252,29 +312,41 @@ std::vector<std::optional<TextCache::Facts>> TextCache::lookupFacts(const QList<
             inodes[it.key().first] << it.key().second;
         for (auto d = inodes.cbegin(); d != inodes.cend(); ++d) {
             for (qsizetype from = 0; from < d->size(); from += kBatch) {
-                QByteArray sql = columns + "device = " + QByteArray::number(qint64(d.key())) + " AND inode IN (";
+                QByteArray sql =
+                    kFactColumns + " WHERE device = " + QByteArray::number(qint64(d.key())) + " AND inode IN (";
                 for (qsizetype i = from; i < std::min(from + kBatch, d->size()); ++i)
                     sql.append(i == from ? "" : ",").append(QByteArray::number(qint64(d->at(i))));
                 statements << sql.append(')');
             }
         }
     }
-    QtConcurrent::blockingMap(statements, [&](const QByteArray& sql) {
-        QSqlQuery q(QSqlDatabase::database(connection().name, false));
-        q.setForwardOnly(true);
-        if (!q.exec(QString::fromLatin1(sql)))
-            return;
-        while (q.next()) {
-            const qsizetype i = wanted.value({quint64(q.value(0).toLongLong()), quint64(q.value(1).toLongLong())}, -1);
-            if (i < 0 || q.value(2).toLongLong() != keys[i].size || q.value(3).toLongLong() != keys[i].modifiedNs)
-                continue;
-            // Each key is in one row at most, so no two threads write one slot.
-            out[size_t(i)] = valid(Facts{q.value(4).toBool(), q.value(5).toBool(), q.value(8).toString(),
-                                         q.value(9).toByteArray()},
-                                   q.value(6).toLongLong(), q.value(7).toLongLong());
-        }
-    });
+    QMutexLocker lock(&m_readerMutex);
+    for (const QByteArray& sql : std::as_const(statements)) {
+        forEachRow(m_reader, sql, [&](sqlite3_stmt* st) {
+            const qsizetype i = wanted.value(StoredFacts::idOf(st), -1);
+            if (i >= 0 && sqlite3_column_int64(st, 2) == keys[i].size &&
+                sqlite3_column_int64(st, 3) == keys[i].modifiedNs) {
+                const StoredFacts::Row row = StoredFacts::rowOf(st);
+                out[size_t(i)] = valid(row.facts, row.maxChars, row.chars);
+            }
+            return true;
+        });
+    }
     return out;
+}
+
+std::shared_ptr<const TextCache::StoredFacts> TextCache::readAllFacts(qint64 maxRows, const std::atomic<bool>* abandon)
+{
+    if (!m_open || m_rows.load() > maxRows)
+        return nullptr;
+    auto facts = std::make_shared<StoredFacts>();
+    facts->rows.reserve(qsizetype(m_rows.load()));
+    QMutexLocker lock(&m_readerMutex);
+    const bool ok = forEachRow(m_reader, kFactColumns, [&](sqlite3_stmt* st) {
+        facts->rows.insert(StoredFacts::idOf(st), StoredFacts::rowOf(st));
+        return !(abandon && abandon->load(std::memory_order_relaxed));
+    });
+    return ok ? facts : nullptr;
 }
 
 std::optional<DocumentText> TextCache::answer(DocumentText d, qsizetype storedMaxChars, qsizetype maxChars)

@@ -14,6 +14,7 @@
 #include <vector>
 
 class QSqlQuery;
+struct sqlite3;
 
 namespace kv {
 
@@ -72,9 +73,15 @@ public:
         QString error;
         QByteArray answers;
     };
-    // The facts of many documents at once, in the order of `keys`, looked up
-    // on several threads.
-    std::vector<std::optional<Facts>> lookupFacts(const QList<TextCacheKey>& keys, qsizetype maxChars);
+    // Every stored document's facts, read ahead for lookupFacts() while the
+    // caller still gathers its keys. Nothing when more than `maxRows` are
+    // stored, when `abandon` is set meanwhile, or on a read error.
+    struct StoredFacts;
+    std::shared_ptr<const StoredFacts> readAllFacts(qint64 maxRows, const std::atomic<bool>* abandon = nullptr);
+    // The facts of many documents at once, in the order of `keys`; from
+    // `readAhead` when given, else from the file.
+    std::vector<std::optional<Facts>> lookupFacts(const QList<TextCacheKey>& keys, qsizetype maxChars,
+                                                  const StoredFacts* readAhead = nullptr);
     // Stores many texts in one transaction.
     void store(const QList<Entry>& entries);
     // Stores texts while the caller goes on: lookup() answers them at once,
@@ -90,12 +97,15 @@ public:
 
     // Bytes of text held (as counted when stored).
     qint64 storedBytes() const { return m_bytes.load(); }
+    // Documents stored: at least this many rows, perhaps fewer.
+    qint64 storedRows() const { return m_rows.load(); }
 
 private:
     TextCacheConnection& connection();
     QSqlQuery* prepared(std::unique_ptr<QSqlQuery>& slot, const QString& sql);
     QString connectionName();
     bool openAndCheck();
+    void openReader();
     void trim();
     void writePending();
     static std::optional<DocumentText> answer(DocumentText d, qsizetype storedMaxChars, qsizetype maxChars);
@@ -106,6 +116,10 @@ private:
     bool m_open = false;
     std::atomic<qint64> m_bytes{0};
     std::atomic<qint64> m_rows{0};
+
+    // A connection of its own for lookupFacts(), usable from any thread.
+    sqlite3* m_reader = nullptr;
+    QMutex m_readerMutex;
 
     QMutex m_pendingMutex;
     QWaitCondition m_written;
