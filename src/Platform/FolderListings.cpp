@@ -28,14 +28,10 @@ constexpr char kMagic[4] = {'K', 'V', 'F', 'L'};
 constexpr quint32 kVersion = 1;
 constexpr qint64 kUnusedForSecs = 30 * 24 * 3600;
 
-// Local file systems that set a folder's times from this machine's clock, in
-// nanoseconds, on every change of its entries. Network and FUSE file systems
-// take times from elsewhere, and FAT keeps them in steps of two seconds.
-bool trustsFolderTimes(int fd)
+// Network and FUSE file systems take times from elsewhere, and FAT keeps them
+// in steps of two seconds.
+bool localFineTimes(const struct statfs& fs)
 {
-    struct statfs fs;
-    if (::fstatfs(fd, &fs) != 0)
-        return false;
     switch (static_cast<unsigned long>(fs.f_type)) {
     case EXT4_SUPER_MAGIC:  // ext2, ext3 and ext4 share it
     case BTRFS_SUPER_MAGIC:
@@ -49,6 +45,22 @@ bool trustsFolderTimes(int fd)
         return false;
     }
 }
+
+} // namespace
+
+bool keepsLocalFineTimes(int fd)
+{
+    struct statfs fs;
+    return ::fstatfs(fd, &fs) == 0 && localFineTimes(fs);
+}
+
+bool keepsLocalFineTimes(const char* path)
+{
+    struct statfs fs;
+    return ::statfs(path, &fs) == 0 && localFineTimes(fs);
+}
+
+namespace {
 
 // A checksum that is the same in every process (Qt's qHashBits is seeded
 // afresh per process): FNV-1a over 64-bit words in four interleaved lanes,
@@ -135,7 +147,7 @@ bool FolderListings::stampOf(int folderFd, FolderStamp& stamp)
     struct statx st;
     if (::statx(folderFd, "", AT_EMPTY_PATH, STATX_INO | STATX_MTIME | STATX_CTIME, &st) != 0 ||
         (st.stx_mask & (STATX_INO | STATX_MTIME | STATX_CTIME)) != (STATX_INO | STATX_MTIME | STATX_CTIME) ||
-        !trustsFolderTimes(folderFd))
+        !keepsLocalFineTimes(folderFd))
         return false;
     stamp.device = makedev(st.stx_dev_major, st.stx_dev_minor);
     stamp.inode = st.stx_ino;

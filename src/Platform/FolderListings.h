@@ -9,6 +9,11 @@
 
 namespace kv {
 
+// True for local file systems that set the times of files and folders from
+// this machine's clock, in nanoseconds, on every change.
+bool keepsLocalFineTimes(int fd);
+bool keepsLocalFineTimes(const char* path);
+
 // What identifies one state of a folder's list of names: adding, removing or
 // renaming an entry changes the folder's modification and change times.
 struct FolderStamp {

@@ -10,6 +10,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QMutex>
@@ -507,6 +508,7 @@ private:
         TextCacheKey key;
         QString foldedName;
         quint32 needText = 0;   // members whose answer waits on the text
+        bool fineTimes = false; // keepsLocalFineTimes() of its file system
     };
     // What one walker thread gathers, merged when the walk is done; on cache
     // lines of its own, as it changes with every entry.
@@ -549,6 +551,7 @@ private:
         o.entryPaths = false;
         o.listings = &listings;
         o.shouldDescend = [](const WalkEntry& e) { return !e.name.startsWith('.'); };
+        bool fineTimes = false;
         std::vector<WorkerFinds> finds(size_t(FileWalker::threadCount(o)));
         for (WorkerFinds& w : finds)
             w.found.resize(m_members.size());
@@ -591,10 +594,13 @@ private:
                 c.file = std::move(f);
                 c.foldedName = folded.toString();
                 c.needText = needText;
+                c.fineTimes = fineTimes;
                 w.candidates.push_back(std::move(c));
             }
         };
         for (const QString& scope : m_scopes) {
+            // A walk keeps to the file system of its scope.
+            fineTimes = keepsLocalFineTimes(QFile::encodeName(scope).constData());
             const WalkTotals totals = FileWalker::walk(scope, o);
             stats.foldersUnreadable += totals.unreadable;
             if (stop || allCancelled())
@@ -659,9 +665,11 @@ private:
                 } else {
                     std::optional<DocumentText> text = cache.lookup(c.key, m_maxChars);
                     const bool fromCache = text.has_value();
+                    bool keep = true;
                     if (fromCache) {
                         ++cached;
                     } else {
+                        keep = TextCache::readyToKeep(c.key, c.fineTimes);
                         text = extractDocumentText(c.file.path, m_maxChars);
                         ++read;
                     }
@@ -671,7 +679,7 @@ private:
                                                                                 : text->text);
                     // Kept with the answers; a text from the cache only when
                     // it is the whole of what is stored.
-                    if (fromCache ? !text->truncated : worthKeeping(*text, c.file.path)) {
+                    if (fromCache ? !text->truncated : keep && worthKeeping(*text, c.file.path)) {
                         TextCache::Entry e{c.key, m_maxChars, *text,
                                            m_terms.answersOf(hits, facts ? QByteArrayView(facts->answers)
                                                                          : QByteArrayView())};

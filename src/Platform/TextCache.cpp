@@ -1,5 +1,6 @@
 #include "Platform/TextCache.h"
 
+#include "Platform/FolderListings.h"
 #include "Platform/Paths.h"
 
 #include <QCoreApplication>
@@ -20,6 +21,7 @@
 
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <time.h>
 
 #include <memory>
 #include <unordered_map>
@@ -335,6 +337,29 @@ std::vector<std::optional<TextCache::Facts>> TextCache::lookupFacts(const QList<
     return out;
 }
 
+bool TextCache::readyToKeep(const TextCacheKey& key, bool fineTimes)
+{
+    constexpr qint64 kSecond = 1'000'000'000;
+    const auto now = [](clockid_t clock) {
+        struct timespec t;
+        ::clock_gettime(clock, &t);
+        return qint64(t.tv_sec) * kSecond + t.tv_nsec;
+    };
+    // A time in whole seconds may be all the file system keeps (or it keeps
+    // times of another clock): a change within the next two seconds could
+    // leave the time as it is.
+    if (!fineTimes || key.modifiedNs % kSecond == 0)
+        return key.modifiedNs < now(CLOCK_REALTIME) - 2 * kSecond;
+    // Changes are stamped from the kernel's coarse clock (or later): once it
+    // has moved past the document's time, a change gets a later time.
+    for (int waited = 0; now(CLOCK_REALTIME_COARSE) <= key.modifiedNs; ++waited) {
+        if (waited == 20)
+            return false;   // a time ahead of this clock
+        QThread::usleep(1000);
+    }
+    return true;
+}
+
 std::shared_ptr<const TextCache::StoredFacts> TextCache::readAllFacts(qint64 maxRows, const std::atomic<bool>* abandon)
 {
     if (!m_open || m_rows.load() > maxRows)
@@ -497,8 +522,9 @@ DocumentText TextCache::text(const QString& path, qsizetype maxChars, bool* from
             return *hit;
         }
     }
+    const bool keep = key && readyToKeep(*key, keepsLocalFineTimes(QFile::encodeName(path).constData()));
     DocumentText d = extractDocumentText(path, maxChars);
-    if (key)
+    if (keep)
         storeLater({Entry{*key, maxChars, d, {}}});
     return d;
 }

@@ -82,6 +82,11 @@ public:
     // `readAhead` when given, else from the file.
     std::vector<std::optional<Facts>> lookupFacts(const QList<TextCacheKey>& keys, qsizetype maxChars,
                                                   const StoredFacts* readAhead = nullptr);
+    // Whether a text read from now on may be kept under `key`: only when any
+    // later change of the document must give it another key. `fineTimes` is
+    // keepsLocalFineTimes() of the document's file system. Waits, a few
+    // milliseconds at most, for the clock to pass a time it has just given.
+    static bool readyToKeep(const TextCacheKey& key, bool fineTimes);
     // Stores many texts in one transaction.
     void store(const QList<Entry>& entries);
     // Stores texts while the caller goes on: lookup() answers them at once,

@@ -7,6 +7,7 @@
 #include "Platform/TextMatch.h"
 #include "support/TempHome.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
@@ -18,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -276,6 +278,31 @@ TEST(TextCacheAnswersTest, ManyDocumentsAtOnceAndTextsHandedOverForLater)
     EXPECT_EQ(reopened.lookup({1, 5000, 10, 1000}, 100)->text, QStringLiteral("later"));
 }
 
+TEST(TextCacheAnswersTest, TextsAreKeptOnlyWhenALaterChangeMustChangeTheirKey)
+{
+    constexpr qint64 kSecond = 1'000'000'000;
+    const qint64 now = QDateTime::currentMSecsSinceEpoch() * 1'000'000;
+    struct Case {
+        const char* label;
+        qint64 modifiedNs;
+        bool fineTimes;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"fine time, this very moment (kept once the clock moved on)", now + 123, true, true},
+        {"fine time, a minute back", now - 60 * kSecond + 123, true, true},
+        {"fine time, an hour ahead of the clock", now + 3600 * kSecond + 123, true, false},
+        {"whole seconds, just now", now / kSecond * kSecond, true, false},
+        {"whole seconds, a minute back", (now / kSecond - 60) * kSecond, true, true},
+        {"times of another clock, a second back", now - kSecond + 123, false, false},
+        {"times of another clock, a minute back", now - 60 * kSecond + 123, false, true},
+    };
+    for (const Case& c : cases) {
+        const kv::TextCacheKey key{1, 1, 10, c.modifiedNs};
+        EXPECT_EQ(kv::TextCache::readyToKeep(key, c.fineTimes), c.kept) << c.label;
+    }
+}
+
 TEST(TextCacheAnswersTest, CacheWrittenInAnotherLayoutIsStartedAfresh)
 {
     kvtest::TempHome home;
@@ -356,6 +383,22 @@ TEST_F(QueryCacheTest, RepeatedAndNewTermsComeFromTheCacheAndAgreeWithAFirstRead
     EXPECT_EQ(s.textsRead, 1);
     EXPECT_EQ(run(both, &s), QStringList());
     EXPECT_EQ(s.textsRead, 0);
+}
+
+TEST_F(QueryCacheTest, ADocumentChangedWithinTheSameSecondIsReadAgain)
+{
+    // A file system that keeps whole seconds gives two writes within one
+    // second the same time; of the same size, nothing else tells them apart.
+    const QByteArray path = QFile::encodeName(root + "/trip/notes.txt");
+    const struct timespec second{QDateTime::currentSecsSinceEpoch(), 0};
+    const struct timespec times[2] = {second, second};
+    const P hotel = P::textContains("hotel");
+    home.writeFile("tree/trip/notes.txt", QByteArray("Hotel A"));
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.constData(), times, 0), 0);
+    EXPECT_TRUE(run(hotel).contains("trip/notes.txt"));
+    home.writeFile("tree/trip/notes.txt", QByteArray("Motel B"));
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.constData(), times, 0), 0);
+    EXPECT_FALSE(run(hotel).contains("trip/notes.txt"));
 }
 
 TEST_F(QueryCacheTest, FilesAddedRightAfterAScanAreFound)
