@@ -351,12 +351,13 @@ bool TextCache::readyToKeep(const TextCacheKey& key, bool fineTimes)
     if (!fineTimes || key.modifiedNs % kSecond == 0)
         return key.modifiedNs < now(CLOCK_REALTIME) - 2 * kSecond;
     // Changes are stamped from the kernel's coarse clock (or later): once it
-    // has moved past the document's time, a change gets a later time.
-    for (int waited = 0; now(CLOCK_REALTIME_COARSE) <= key.modifiedNs; ++waited) {
-        if (waited == 20)
-            return false;   // a time ahead of this clock
+    // has moved past the document's time, a change gets a later time. A time
+    // further ahead than one step of that clock is not of this clock at all.
+    constexpr qint64 kMaxWaitNs = 20'000'000;
+    if (key.modifiedNs - now(CLOCK_REALTIME_COARSE) >= kMaxWaitNs)
+        return false;
+    while (now(CLOCK_REALTIME_COARSE) <= key.modifiedNs)
         QThread::usleep(1000);
-    }
     return true;
 }
 
