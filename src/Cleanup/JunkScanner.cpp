@@ -13,9 +13,6 @@
 #include <QTimeZone>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -40,20 +37,13 @@ bool lstatPath(const QString& path, struct stat& st)
 // same folder lists in the same order. Fails with the system's message.
 bool listNames(const QString& folder, bool skipHidden, QStringList& names, QString& error)
 {
-    DIR* d = ::opendir(Paths::toNative(folder).constData());
-    if (!d) {
-        error = QString::fromLocal8Bit(std::strerror(errno));
+    const FolderListing listing = FileWalker::list(folder, skipHidden);
+    if (!listing.ok() && listing.entries.empty()) {
+        error = listing.errorText();
         return false;
     }
-    while (struct dirent* de = ::readdir(d)) {
-        const char* n = de->d_name;
-        if (n[0] == '.' && (n[1] == '\0' || (n[1] == '.' && n[2] == '\0')))
-            continue;
-        if (skipHidden && n[0] == '.')
-            continue;
-        names << Paths::fromNative(n);
-    }
-    ::closedir(d);
+    for (const FolderEntry& e : listing.entries)
+        names << e.fileName();
     std::sort(names.begin(), names.end());
     return true;
 }
