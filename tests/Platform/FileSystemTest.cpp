@@ -1,3 +1,4 @@
+#include "Platform/FileDates.h"
 #include "Platform/FileWalker.h"
 #include "Platform/Paths.h"
 #include "Platform/Process.h"
@@ -285,6 +286,27 @@ TEST(Volumes, RootComesFirstAndHoldsTheHome)
     EXPECT_TRUE(vols.first().isRoot);
     EXPECT_GT(vols.first().totalBytes, 0);
     EXPECT_TRUE(kv::Volumes::volumeFor("/").has_value());
+}
+
+TEST(Volumes, FoldersWhereTheDesktopMountsDrives)
+{
+    const struct { const char* path; bool under; } cases[] = {
+        {"/media/usb/Archive", true}, {"/run/media/me/Drive", true}, {"/mnt/backup", true},
+        {"/mnt", false},              {"/media", false},             {"/mediafiles/x", false},
+        {"/home/me/media/x", false},  {"/run/mediafoo/x", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(kv::Volumes::isUnderDriveMountFolder(c.path), c.under) << c.path;
+}
+
+TEST(FileDates, CreationDateOfAFileAndOfNothing)
+{
+    kvtest::TempHome home;
+    const QString file = home.writeFile("new.txt", 10);
+    EXPECT_FALSE(kv::FileDates::creationDate(home.path() + "/missing"));
+    // Not every file system records a birth time; where it does, it is now.
+    if (const std::optional<QDateTime> born = kv::FileDates::creationDate(file))
+        EXPECT_LT(std::abs(born->secsTo(QDateTime::currentDateTimeUtc())), 60);
 }
 
 TEST(Volumes, WhatCountsAsAnExternalDrive)
