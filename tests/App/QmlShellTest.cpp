@@ -116,6 +116,8 @@ TEST_F(ShellTest, LowerScreensPresentTheSheetsOfHigherOnesThatTheShellHandsIn)
     ASSERT_TRUE(sheet);
     EXPECT_TRUE(kvtest::waitUntil([&] { return sheet->property("opened").toBool(); }));
     EXPECT_EQ(sheet->property("files").toStringList(), QStringList{item});
+    QTest::qWait(300);
+    kvtest::saveShot(quickWindow()->grabWindow(), "cleanup-link-sheet");
     QMetaObject::invokeMethod(sheet, "close");
     EXPECT_TRUE(kvtest::waitUntil([&] { return cleanup->property("linkItemPath").toString().isEmpty(); }));
 

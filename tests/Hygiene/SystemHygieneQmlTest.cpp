@@ -130,6 +130,7 @@ TEST_F(HygieneScreen, RealDataStartsNothingAndTilesFollowTheResults)
         queueText = findItem(window.contentItem(), "flickdeckQueueText");
         return queueText && queueText->isVisible() && queueText->property("text").toString().startsWith("2 files");
     }));
+    kvtest::saveShot(window.grabWindow(), "hygiene-swipe-review");
     click(findItem(window.contentItem(), "flickdeckDoneButton"));
     EXPECT_TRUE(kvtest::waitUntil([&] {
         QQuickItem* t = findItem(window.contentItem(), "flickdeckQueueText");
