@@ -6,6 +6,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <condition_variable>
 #include <deque>
@@ -85,6 +86,52 @@ bool isDotOrDotDot(const char* name)
 bool statEntry(int dirfd, const char* name, struct statx& st)
 {
     return ::statx(dirfd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, kStatxMask, &st) == 0;
+}
+
+// Reads the open folder `fd` in getdents64 batches: `onName(name, type)` for
+// each entry bar "." and "..", with the type the listing gives (DT_UNKNOWN
+// when it gives none), `onBatch()` after each batch, which stops the reading
+// by returning false. A failed read returns its errno.
+template <typename OnName, typename OnBatch>
+int readNames(int fd, std::vector<char>& buffer, OnName&& onName, OnBatch&& onBatch)
+{
+    for (;;) {
+        const long n = ::syscall(SYS_getdents64, fd, buffer.data(), buffer.size());
+        if (n < 0)
+            return errno;
+        if (n == 0)
+            return 0;
+        for (long off = 0; off < n;) {
+            const auto* de = reinterpret_cast<const LinuxDirent64*>(buffer.data() + off);
+            off += de->d_reclen;
+            if (!isDotOrDotDot(de->d_name))
+                onName(de->d_name, de->d_type);
+        }
+        if (!onBatch())
+            return 0;
+    }
+}
+
+// readNames() with each entry stat'ed relative to the folder without
+// following links: `onEntry(name, st)`. Entries it cannot stat count in
+// `unreadable`.
+template <typename OnEntry, typename OnBatch>
+int readEntries(int fd, std::vector<char>& buffer, bool skipHidden, qint64& unreadable, OnEntry&& onEntry,
+                OnBatch&& onBatch)
+{
+    return readNames(
+        fd, buffer,
+        [&](const char* name, unsigned char) {
+            if (skipHidden && name[0] == '.')
+                return;
+            struct statx st;
+            if (!statEntry(fd, name, st)) {
+                ++unreadable;
+                return;
+            }
+            onEntry(name, st);
+        },
+        onBatch);
 }
 
 struct InodeKey {
@@ -300,32 +347,29 @@ private:
 
     // Names from the folder itself, offered to the listing cache when read
     // whole from a folder that did not change meanwhile.
-    bool readNames(FolderContext& f, const FolderStamp* stamp)
+    bool readFolderNames(FolderContext& f, const FolderStamp* stamp)
     {
         WorkerState& w = workers[static_cast<size_t>(f.worker)];
         struct timespec readAt;
         ::clock_gettime(CLOCK_REALTIME, &readAt);
         w.listing.clear();
-        for (;;) {
-            const long n = ::syscall(SYS_getdents64, f.fd, w.buffer.data(), w.buffer.size());
-            if (n < 0) {
-                ++w.totals.unreadable;
-                return true;
-            }
-            if (n == 0)
-                break;
-            for (long off = 0; off < n;) {
-                const auto* de = reinterpret_cast<const LinuxDirent64*>(w.buffer.data() + off);
-                off += de->d_reclen;
-                if (stamp && !isDotOrDotDot(de->d_name)) {
-                    w.listing.append(char(de->d_type));
-                    w.listing.append(de->d_name, qsizetype(std::strlen(de->d_name)) + 1);
+        bool stopped = false;
+        const int error = readNames(
+            f.fd, w.buffer,
+            [&](const char* name, unsigned char type) {
+                if (stamp) {
+                    w.listing.append(char(type));
+                    w.listing.append(name, qsizetype(std::strlen(name)) + 1);
                 }
-                addName(f, de->d_name, de->d_type);
-            }
-            if (batchDone(f))
-                return false;
+                addName(f, name, type);
+            },
+            [&] { return !(stopped = batchDone(f)); });
+        if (error != 0) {
+            ++w.totals.unreadable;
+            return true;
         }
+        if (stopped)
+            return false;
         FolderStamp after;
         if (stamp && FolderListings::stampOf(f.fd, after) && after == *stamp)
             opt.listings->remember(f.dir.path, *stamp, qint64(readAt.tv_sec) * 1'000'000'000 + readAt.tv_nsec,
@@ -356,7 +400,7 @@ private:
             }
             complete = !batchDone(f);
         } else {
-            complete = readNames(f, cacheable ? &stamp : nullptr);
+            complete = readFolderNames(f, cacheable ? &stamp : nullptr);
         }
         ::close(fd);
         if (!complete || subdirs.empty())
@@ -406,6 +450,44 @@ WalkTotals FileWalker::walk(const QString& root, const WalkOptions& options)
     result = walk.finish();
     result.cancelled = options.cancel && options.cancel->load();
     return result;
+}
+
+QString FolderEntry::fileName() const { return Paths::fromNative(name); }
+
+QString FolderListing::errorText() const { return error ? QString::fromLocal8Bit(std::strerror(error)) : QString(); }
+
+FolderListing FileWalker::list(const QString& folder, bool skipHidden)
+{
+    FolderListing out;
+    QByteArray path = Paths::toNative(folder);
+    while (path.size() > 1 && path.endsWith('/'))
+        path.chop(1);
+    const int fd = path.isEmpty() ? -1 : ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        out.error = path.isEmpty() ? ENOENT : errno;
+        return out;
+    }
+    const QByteArray prefix = path.endsWith('/') ? path : path + '/';
+    std::vector<char> buffer(32 * 1024);
+    const auto onEntry = [&](const char* name, const struct statx& st) {
+        WalkEntry e;
+        fillEntry(e, st);
+        FolderEntry f;
+        f.name = QByteArray(name);
+        f.path = Paths::fromNative(prefix + f.name);
+        f.isDir = e.isDir;
+        f.isSymlink = e.isSymlink;
+        f.isRegular = e.isRegular;
+        f.logicalSize = e.logicalSize;
+        f.allocatedSize = e.allocatedSize;
+        f.modifiedSecs = e.modifiedSecs;
+        f.device = e.device;
+        f.inode = e.inode;
+        out.entries.push_back(std::move(f));
+    };
+    out.error = readEntries(fd, buffer, skipHidden, out.unreadable, onEntry, [] { return true; });
+    ::close(fd);
+    return out;
 }
 
 qint64 FileWalker::logicalSize(const QString& root, const std::atomic<bool>* cancel)
