@@ -494,6 +494,10 @@ void TextCache::writePending()
             batch = m_pending.values();
         }
         store(batch);
+        // Rows still in the write-ahead log are read through it, a page at a
+        // time, which costs a later lookup of every document more than this.
+        QSqlQuery(QSqlDatabase::database(connectionName(), false))
+            .exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
         QMutexLocker lock(&m_pendingMutex);
         for (const Entry& e : std::as_const(batch)) {
             // A newer text handed over meanwhile stays for the next round.
