@@ -17,7 +17,6 @@
 #include <QScopeGuard>
 #include <QThread>
 #include <QThreadPool>
-#include <QtConcurrent>
 
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -103,7 +102,6 @@ struct TextCache::StoredFacts {
         return {quint64(sqlite3_column_int64(st, 0)), quint64(sqlite3_column_int64(st, 1))};
     }
 };
-
 
 std::optional<TextCacheKey> TextCacheKey::of(const QString& path)
 {
