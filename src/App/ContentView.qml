@@ -90,7 +90,7 @@ Item {
     }
 
     Component { id: dashboardScreen; DashboardView { navigator: root; diskService: diskSvc } }
-    Component { id: cleanupScreen; CleanupView { navigator: root; diskService: diskSvc; cleanupService: cleanupSvc } }
+    Component { id: cleanupScreen; CleanupView { navigator: root; diskService: diskSvc; cleanupService: cleanupSvc; linkSheet: moveAndLinkSheet } }
     Component { id: bigFilesScreen; BigFileScannerView { navigator: root; diskService: diskSvc } }
     Component { id: duplicatesScreen; DuplicateScannerView { navigator: root; diskService: diskSvc } }
     Component { id: linkRegistryScreen; LinkRegistryView {} }
@@ -100,7 +100,10 @@ Item {
     Component { id: externalDrivesScreen; ExternalDrivesView {} }
     Component { id: diskBreakdownScreen; DiskBreakdownView { diskService: diskSvc } }
     Component { id: flickdeckScreen; PlaceholderView { title: "Flickdeck™" } }
-    Component { id: hygieneScreen; SystemHygieneView {} }
+    Component { id: hygieneScreen; SystemHygieneView { flickdeckService: FlickdeckService; swipeReview: flickdeckReview } }
+    // Sheets of higher subsystems that lower screens present.
+    Component { id: moveAndLinkSheet; MoveAndLinkSheet {} }
+    Component { id: flickdeckReview; FlickdeckView {} }
     Component { id: importantItemsScreen; ImportantItemsView { onDismissRequested: root.selectedTab = 0 } }
     Component { id: joystickScreen; PlaceholderView { title: "Joystick" } }
     Component { id: importantItemsCryptoScreen; ImportantItemsView { cryptoModeEnabled: true; onDismissRequested: root.selectedTab = 0 } }

@@ -6,9 +6,9 @@
 #include <QStringList>
 #include <optional>
 
-// Desktop entries (".desktop" files) as the freedesktop Desktop Entry
-// specification defines them: the "[Desktop Entry]" group, escapes, string
-// lists, localised keys and the quoting of the Exec key.
+// Desktop entries (".desktop" files) in the freedesktop Desktop Entry
+// format: the "[Desktop Entry]" group, escapes, string lists, localised keys
+// and the quoting of the Exec key.
 namespace kv {
 
 struct DesktopEntry {
@@ -35,7 +35,7 @@ namespace DesktopEntries {
 
 // Parses one file. Nothing when it has no "[Desktop Entry]" group. `locale`
 // is a POSIX locale name ("de_DE.UTF-8@euro"); localised keys are chosen as
-// the specification orders them, the plain key last.
+// the freedesktop format orders them, the plain key last.
 std::optional<DesktopEntry> parse(const QByteArray& content, const QString& locale);
 
 // The locale that localised keys follow: LC_ALL, LC_MESSAGES, then LANG.

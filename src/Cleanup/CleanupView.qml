@@ -15,6 +15,11 @@ Item {
     property var navigator
     property var diskService
     property var cleanupService
+    // The move-and-link sheet belongs to a subsystem above this one, so the
+    // shell hands it in; it is made once, on first use, and kept so that a
+    // move still running when it closes is not torn down.
+    property Component linkSheet: null
+    property var linkSheetItem: null
 
     property string hoveredItemId: ""
     property string menuItemId: ""
@@ -404,9 +409,20 @@ Item {
     }
 
     function startLink(id, path) {
+        if (!linkSheetItem && linkSheet) {
+            linkSheetItem = linkSheet.createObject(view)
+            linkSheetItem.files = Qt.binding(() => view.linkItemPath !== "" ? [view.linkItemPath] : [])
+            linkSheetItem.completed.connect(() => vm.removeItem(view.linkItemId))
+            linkSheetItem.closed.connect(() => {
+                view.linkItemId = ""
+                view.linkItemPath = ""
+            })
+        }
+        if (!linkSheetItem)
+            return
         linkItemId = id
         linkItemPath = path
-        linkSheet.open()
+        linkSheetItem.open()
     }
 
     AppMenu {
@@ -484,15 +500,5 @@ Item {
         canCreateFolders: true
         onFolderChosen: (path) => vm.moveTo(path)
         onCanceled: vm.cancelMove()
-    }
-
-    MoveAndLinkSheet {
-        id: linkSheet
-        files: view.linkItemPath !== "" ? [view.linkItemPath] : []
-        onCompleted: vm.removeItem(view.linkItemId)
-        onClosed: {
-            view.linkItemId = ""
-            view.linkItemPath = ""
-        }
     }
 }

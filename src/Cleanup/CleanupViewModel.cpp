@@ -10,7 +10,9 @@
 #include "Platform/ByteFormat.h"
 #include "Platform/Console.h"
 #include "Platform/DateText.h"
+#include "Platform/FileDates.h"
 #include "Platform/NotificationCenter.h"
+#include "Platform/SavedFilters.h"
 #include "Platform/Trash.h"
 #include "Platform/UserDefaults.h"
 
@@ -79,7 +81,7 @@ QVariant CleanupItemListModel::data(const QModelIndex& index, int role) const
     case IsBackedUpRole: return m_backedUp.contains(it.id);
     case ModifiedRole: return dateText(it.modificationDate);
     // Read from the file each time a row is drawn, not from the scan.
-    case CreatedRole: return dateText(JunkScanner::creationDate(it.path));
+    case CreatedRole: return dateText(FileDates::creationDate(it.path));
     case UrlRole: return QUrl::fromLocalFile(it.path).toString(QUrl::FullyEncoded);
     }
     return {};
@@ -234,28 +236,15 @@ QStringList CleanupViewModel::sortOrderLabels()
     return out;
 }
 
-QStringList CleanupViewModel::savedFilters() const
-{
-    return decodeSavedFilters(UserDefaults::standard().string(savedFiltersKey, QStringLiteral("[]")));
-}
+QStringList CleanupViewModel::savedFilters() const { return SavedFilters::read(savedFiltersKey); }
 
 void CleanupViewModel::addFilter(const QString& text)
 {
-    if (text.isEmpty())
-        return;
-    QStringList list = savedFilters();
-    if (list.contains(text))
-        return;
-    list << text;
-    UserDefaults::standard().setValue(savedFiltersKey, encodeSavedFilters(list));
+    if (!text.isEmpty())
+        SavedFilters::add(savedFiltersKey, text);
 }
 
-void CleanupViewModel::removeFilter(const QString& text)
-{
-    QStringList list = savedFilters();
-    list.removeAll(text);
-    UserDefaults::standard().setValue(savedFiltersKey, encodeSavedFilters(list));
-}
+void CleanupViewModel::removeFilter(const QString& text) { SavedFilters::remove(savedFiltersKey, text); }
 
 QList<CleanableItem> CleanupViewModel::sortedItems() const
 {

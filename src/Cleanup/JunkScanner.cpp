@@ -2,6 +2,7 @@
 
 #include "Services/DiskService.h"
 #include "Platform/Console.h"
+#include "Platform/FileDates.h"
 #include "Platform/FileWalker.h"
 #include "Platform/Paths.h"
 #include "Platform/Trash.h"
@@ -13,9 +14,6 @@
 #include <QTimeZone>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -40,20 +38,13 @@ bool lstatPath(const QString& path, struct stat& st)
 // same folder lists in the same order. Fails with the system's message.
 bool listNames(const QString& folder, bool skipHidden, QStringList& names, QString& error)
 {
-    DIR* d = ::opendir(Paths::toNative(folder).constData());
-    if (!d) {
-        error = QString::fromLocal8Bit(std::strerror(errno));
+    const FolderListing listing = FileWalker::list(folder, skipHidden);
+    if (!listing.ok() && listing.entries.empty()) {
+        error = listing.errorText();
         return false;
     }
-    while (struct dirent* de = ::readdir(d)) {
-        const char* n = de->d_name;
-        if (n[0] == '.' && (n[1] == '\0' || (n[1] == '.' && n[2] == '\0')))
-            continue;
-        if (skipHidden && n[0] == '.')
-            continue;
-        names << Paths::fromNative(n);
-    }
-    ::closedir(d);
+    for (const FolderEntry& e : listing.entries)
+        names << e.fileName();
     std::sort(names.begin(), names.end());
     return true;
 }
@@ -212,16 +203,6 @@ int JunkScanner::countItems(const QString& folder)
     return listNames(folder, false, names, error) ? int(names.size()) : 0;
 }
 
-std::optional<QDateTime> JunkScanner::creationDate(const QString& path)
-{
-    struct statx sx;
-    if (::statx(AT_FDCWD, Paths::toNative(path).constData(), AT_SYMLINK_NOFOLLOW, STATX_BTIME, &sx) != 0)
-        return std::nullopt;
-    if (!(sx.stx_mask & STATX_BTIME))
-        return std::nullopt;
-    return fromTimespec(sx.stx_btime.tv_sec, sx.stx_btime.tv_nsec);
-}
-
 JunkScanner::Metadata JunkScanner::getMetadata(const QString& path)
 {
     Metadata m;
@@ -229,7 +210,7 @@ JunkScanner::Metadata JunkScanner::getMetadata(const QString& path)
     if (!lstatPath(path, st))
         return m;
     m.modified = fromTimespec(st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
-    m.created = creationDate(path);
+    m.created = FileDates::creationDate(path);
     m.typeIdentifier = typeIdentifierFor(path);
     return m;
 }
@@ -366,7 +347,7 @@ void JunkScanner::scanOldDownloads(const QDateTime& now)
         item.size = st.st_size;
         item.category = CleanupCategory::downloads;
         item.isSelected = initiallySelected(item.category);
-        item.creationDate = creationDate(path);
+        item.creationDate = FileDates::creationDate(path);
         item.modificationDate = modified;
         item.fileType = typeIdentifierFor(path);
         emitItem(std::move(item));

@@ -93,8 +93,6 @@ public:
     // Direct entries of a folder, hidden ones included; 0 when it cannot be listed.
     static int countItems(const QString& folder);
     static Metadata getMetadata(const QString& path);
-    // The creation (birth) time of a file, when the file system records one.
-    static std::optional<QDateTime> creationDate(const QString& path);
 
 private:
     bool cancelled() const { return m_cancel && m_cancel->load(std::memory_order_relaxed); }

@@ -1,6 +1,7 @@
 #include "Controls/FolderPickerModel.h"
 
 #include "Platform/DateText.h"
+#include "Platform/FileWalker.h"
 #include "Platform/Paths.h"
 #include "Platform/Volumes.h"
 
@@ -13,6 +14,8 @@
 #include <QUrl>
 #include <QtConcurrent>
 #include <algorithm>
+
+#include <sys/stat.h>
 
 namespace kv {
 
@@ -54,15 +57,21 @@ QString FolderPickerModel::normalized(const QString& pathOrUrl)
 
 QStringList FolderPickerModel::subfolders(const QString& folder, QString* error)
 {
-    QDir dir(folder);
-    if (!dir.exists() || !dir.isReadable()) {
+    const FolderListing listing = FileWalker::list(folder, true);
+    if (!listing.ok()) {
         if (error)
             *error = QStringLiteral("The folder “%1” can’t be opened.").arg(QFileInfo(folder).fileName().isEmpty()
                                                                                  ? folder
                                                                                  : QFileInfo(folder).fileName());
         return {};
     }
-    QStringList names = dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    QStringList names;
+    for (const FolderEntry& e : listing.entries) {
+        // A link to a folder is offered like the folder it leads to.
+        struct stat st;
+        if (e.isDir || (e.isSymlink && ::stat(Paths::toNative(e.path).constData(), &st) == 0 && S_ISDIR(st.st_mode)))
+            names << e.fileName();
+    }
     QCollator collator(userLocale());
     collator.setCaseSensitivity(Qt::CaseInsensitive);
     collator.setNumericMode(true);

@@ -34,10 +34,7 @@ CorralError error(int code, const QString& message)
 // startup file system, is a drive that is not plugged in.
 bool looksUnmounted(const QString& target)
 {
-    static const QStringList mountParents = {"/media/", "/run/media/", "/mnt/"};
-    const bool underMountParent = std::any_of(mountParents.begin(), mountParents.end(),
-                                              [&](const QString& p) { return target.startsWith(p); });
-    if (!underMountParent)
+    if (!Volumes::isUnderDriveMountFolder(target))
         return false;
     const std::optional<MountedVolume> v = Volumes::volumeFor(target);
     return !v || v->isRoot;

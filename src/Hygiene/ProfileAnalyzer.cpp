@@ -12,9 +12,6 @@
 #include <QVariantMap>
 #include <QtConcurrent>
 
-#include <cerrno>
-#include <cstring>
-#include <dirent.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -65,20 +62,19 @@ ProfileAnalyzer& ProfileAnalyzer::shared()
 QList<UserProfile> ProfileAnalyzer::listProfiles(const QString& usersFolder, QString* error)
 {
     // Listing order as the file system gives it, like the platform's listing.
-    DIR* dir = ::opendir(QFile::encodeName(usersFolder).constData());
-    if (!dir) {
+    const FolderListing listing = FileWalker::list(usersFolder, true);
+    if (!listing.ok() && listing.entries.empty()) {
         *error = QStringLiteral("The folder “%1” couldn’t be opened: %2")
-                     .arg(QFileInfo(usersFolder).fileName(), QString::fromLocal8Bit(std::strerror(errno)));
+                     .arg(QFileInfo(usersFolder).fileName(), listing.errorText());
         return {};
     }
     QStringList names;
-    while (const dirent* e = ::readdir(dir)) {
-        const QString name = QFile::decodeName(e->d_name);
-        if (name.startsWith(QLatin1Char('.')) || name == u"Shared" || name == u"Guest" || name == u"Deleted Users")
+    for (const FolderEntry& e : listing.entries) {
+        const QString name = e.fileName();
+        if (name == u"Shared" || name == u"Guest" || name == u"Deleted Users")
             continue;
         names << name;
     }
-    ::closedir(dir);
 
     const QString currentUser = loggedInUserName();
     QList<UserProfile> out;

@@ -16,6 +16,10 @@ Rectangle {
     property bool showingDownloadsSwipe: false
     property bool showingRavaVozuvSettings: false
     property bool showCorralResult: false
+    // The swipe review belongs to a subsystem above this one: the shell
+    // hands in its service and its view.
+    property var flickdeckService: null
+    property Component swipeReview: null
 
     SystemHygieneViewModel { id: vm }
 
@@ -138,7 +142,7 @@ Rectangle {
                                             fileCount: tileData.fileCount
                                             sizeText: tileData.sizeText
                                             enabled: tileData.enabled
-                                            onClicked: FlickdeckService.loadRavaVozuvCategory(tileData.category)
+                                            onClicked: view.flickdeckService.loadRavaVozuvCategory(tileData.category)
                                         }
                                     }
                                 }
@@ -200,7 +204,7 @@ Rectangle {
                                     Layout.fillWidth: true
                                     text: "Review & Clean"
                                     tint: Theme.blue
-                                    onClicked: FlickdeckService.loadDownloads()
+                                    onClicked: view.flickdeckService.loadDownloads()
                                 }
                                 AppButton {
                                     objectName: "archiveDownloadsButton"
@@ -286,9 +290,9 @@ Rectangle {
     }
 
     Connections {
-        target: FlickdeckService
+        target: view.flickdeckService
         function onQueueLoaded() {
-            if (FlickdeckService.currentSource === "systemHygiene")
+            if (view.flickdeckService.currentSource === "systemHygiene")
                 view.showingSwipe = true
             else
                 view.showingDownloadsSwipe = true
@@ -303,8 +307,9 @@ Rectangle {
         width: (parent ? parent.width : 1280) * 0.92
         height: (parent ? parent.height : 720) * 0.92
         onClosed: { view.showingSwipe = false; view.showingDownloadsSwipe = false }
-        contentItem: FlickdeckView {
-            onDismiss: function() { view.showingSwipe = false; view.showingDownloadsSwipe = false }
+        contentItem: Loader {
+            sourceComponent: view.swipeReview
+            onLoaded: item.onDismiss = function() { view.showingSwipe = false; view.showingDownloadsSwipe = false }
         }
     }
 

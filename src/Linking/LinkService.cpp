@@ -4,6 +4,7 @@
 #include "Demo/DemoDataService.h"
 #include "Linking/LinkUtils.h"
 #include "Linking/LinkWork.h"
+#include "Platform/DataFiles.h"
 #include "Platform/SafeFile.h"
 #include "Platform/TreeCopy.h"
 #include "Platform/Console.h"
@@ -472,12 +473,8 @@ void LinkService::readPersistedRows()
     Console::line(QStringLiteral("Failed to load registry: ") + error);
     // The unreadable file may be the only list of where the user's items
     // went: it is kept under a dated name instead of being overwritten.
-    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd-HHmmss"));
-    QString aside = Paths::join(QFileInfo(path).absolutePath(), QStringLiteral("link_registry.unreadable-%1.json").arg(stamp));
-    for (int n = 2; TreeCopy::entryExists(aside); ++n)
-        aside = Paths::join(QFileInfo(path).absolutePath(),
-                            QStringLiteral("link_registry.unreadable-%1-%2.json").arg(stamp).arg(n));
-    if (QFile::rename(path, aside)) {
+    const QString aside = DataFiles::setAsideUnreadable(path);
+    if (!aside.isEmpty()) {
         m_saveBlocked = false;
         m_registryWarningTitle = QStringLiteral("Linked Items List Set Aside");
         m_registryWarning = QStringLiteral("The list of linked items could not be read (%1). It was kept as “%2” "

@@ -11,12 +11,9 @@
 #include <algorithm>
 #include <condition_variable>
 #include <deque>
-#include <cstring>
 #include <mutex>
 #include <thread>
 
-#include <cerrno>
-#include <dirent.h>
 #include <sys/stat.h>
 
 namespace kv::DiskBreakdown {
@@ -37,27 +34,6 @@ bool existsNoFollow(const QString& path)
 {
     struct stat st;
     return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
-}
-
-// Names in the order the file system returns them; nothing and the error
-// text when the folder cannot be read.
-std::optional<QStringList> listNames(const QString& folder, QString* error)
-{
-    DIR* d = ::opendir(QFile::encodeName(folder).constData());
-    if (!d) {
-        if (error)
-            *error = QString::fromLocal8Bit(std::strerror(errno));
-        return std::nullopt;
-    }
-    QStringList names;
-    while (struct dirent* de = ::readdir(d)) {
-        const char* n = de->d_name;
-        if (n[0] == '.' && (n[1] == '\0' || (n[1] == '.' && n[2] == '\0')))
-            continue;
-        names << QFile::decodeName(n);
-    }
-    ::closedir(d);
-    return names;
 }
 
 } // namespace
@@ -166,17 +142,13 @@ QList<DiskCategory> startupCandidates(const QString& home)
 QList<DiskCategory> volumeCandidates(const QString& mountPath)
 {
     QList<DiskCategory> out;
-    const std::optional<QStringList> names = listNames(mountPath, nullptr);
-    if (!names)
-        return out;
-    for (const QString& name : *names) {
-        if (name.startsWith(QLatin1Char('.')))
-            continue;
-        const QString joined = Paths::join(mountPath, name);
-        if (!QFileInfo(joined).isDir())
+    for (const FolderEntry& e : FileWalker::list(mountPath, true).entries) {
+        // A link to a folder counts as the folder it leads to.
+        const QString joined = Paths::join(mountPath, e.fileName());
+        if (!e.isDir && !(e.isSymlink && QFileInfo(joined).isDir()))
             continue;
         DiskCategory c;
-        c.name = name;
+        c.name = e.fileName();
         c.icon = QStringLiteral("folder.fill");
         c.color = palette().at(out.size() % palette().size());
         c.path = joined;
@@ -362,14 +334,14 @@ QList<DrillDownItem> drillDown(const DiskCategory& category, std::chrono::millis
                 add(QFileInfo(folder).fileName(), folder, false);
         }
     } else if (category.hasPath()) {
-        QString error;
-        const std::optional<QStringList> names = listNames(category.path, &error);
-        if (!names)
-            Console::line(QStringLiteral("Error reading directory: ") + error);
-        const QStringList first = names ? names->mid(0, 100) : QStringList();
-        for (const QString& name : first) {
+        const FolderListing listing = FileWalker::list(category.path);
+        if (!listing.ok())
+            Console::line(QStringLiteral("Error reading directory: ") + listing.errorText());
+        const size_t first = std::min<size_t>(listing.entries.size(), 100);
+        for (size_t i = 0; i < first; ++i) {
             if (cancel && cancel->load())
                 break;
+            const QString name = listing.entries[i].fileName();
             const QString path = Paths::join(category.path, name);
             if (QFileInfo::exists(path))
                 add(name, path, true);

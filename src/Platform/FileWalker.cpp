@@ -5,6 +5,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <condition_variable>
 #include <deque>
@@ -76,6 +77,41 @@ void fillEntry(WalkEntry& e, const struct statx& st)
 bool statEntry(int dirfd, const char* name, struct statx& st)
 {
     return ::statx(dirfd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, kStatxMask, &st) == 0;
+}
+
+// Reads the open folder `fd` in getdents64 batches and stats each entry
+// relative to it without following links: `onEntry(name, st)` for each one
+// (bar "." and ".."), `onBatch()` after each batch, which stops the reading by
+// returning false. Entries it cannot stat count in `unreadable`; a failed
+// read returns its errno.
+template <typename OnEntry, typename OnBatch>
+int readEntries(int fd, std::vector<char>& buffer, bool skipHidden, qint64& unreadable, OnEntry&& onEntry,
+                OnBatch&& onBatch)
+{
+    for (;;) {
+        const long n = ::syscall(SYS_getdents64, fd, buffer.data(), buffer.size());
+        if (n < 0)
+            return errno;
+        if (n == 0)
+            return 0;
+        for (long off = 0; off < n;) {
+            const auto* de = reinterpret_cast<const LinuxDirent64*>(buffer.data() + off);
+            off += de->d_reclen;
+            const char* name = de->d_name;
+            if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
+                continue;
+            if (skipHidden && name[0] == '.')
+                continue;
+            struct statx st;
+            if (!statEntry(fd, name, st)) {
+                ++unreadable;
+                continue;
+            }
+            onEntry(name, st);
+        }
+        if (!onBatch())
+            return 0;
+    }
 }
 
 struct InodeKey {
@@ -226,70 +262,51 @@ private:
         std::vector<PendingDir> subdirs;
         qint64 counted = 0;
         bool stopped = false;
-        for (;;) {
-            const long n = ::syscall(SYS_getdents64, fd, w.buffer.data(), w.buffer.size());
-            if (n < 0) {
-                ++w.totals.unreadable;
-                break;
+        const auto onEntry = [&](const char* name, const struct statx& st) {
+            ++counted;
+            WalkEntry e;
+            e.name = QByteArrayView(name, qsizetype(std::strlen(name)));
+            e.folder = &prefix;
+            e.depth = dir.depth + 1;
+            e.branch = atRoot ? (opt.splitByBranch ? static_cast<int>(branches.size()) : -1) : dir.branch;
+            fillEntry(e, st);
+            if (atRoot && opt.splitByBranch) {
+                BranchTotals b;
+                b.name = e.name.toByteArray();
+                b.isDir = e.isDir;
+                b.isSymlink = e.isSymlink;
+                b.logicalSize = e.logicalSize;
+                branches.push_back(std::move(b));
             }
-            if (n == 0)
-                break;
-            for (long off = 0; off < n;) {
-                const auto* de = reinterpret_cast<const LinuxDirent64*>(w.buffer.data() + off);
-                off += de->d_reclen;
-                const char* name = de->d_name;
-                if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
-                    continue;
-                if (opt.skipHidden && name[0] == '.')
-                    continue;
-                struct statx st;
-                if (!statEntry(fd, name, st)) {
-                    ++w.totals.unreadable;
-                    continue;
-                }
-                ++counted;
-                WalkEntry e;
-                e.name = QByteArrayView(name, qsizetype(std::strlen(name)));
-                e.folder = &prefix;
-                e.depth = dir.depth + 1;
-                e.branch = atRoot ? (opt.splitByBranch ? static_cast<int>(branches.size()) : -1) : dir.branch;
-                fillEntry(e, st);
-                if (atRoot && opt.splitByBranch) {
-                    BranchTotals b;
-                    b.name = e.name.toByteArray();
-                    b.isDir = e.isDir;
-                    b.isSymlink = e.isSymlink;
-                    b.logicalSize = e.logicalSize;
-                    branches.push_back(std::move(b));
-                }
-                QByteArray childPath;
-                if (e.isDir) {
-                    childPath = e.nativePath();
-                    if (callbacks)
-                        e.path = Paths::fromNative(childPath);
-                } else if (opt.entryPaths && (opt.visit || opt.visitConcurrent)) {
-                    e.path = Paths::fromNative(e.nativePath());
-                }
-                addEntry(e, worker);
-                if (!e.isDir || FileWalker::isPseudoFileSystemRoot(childPath))
-                    continue;
-                if (opt.sameDevice && e.device != rootDev)
-                    continue;
-                if (opt.maxDepth >= 0 && e.depth >= opt.maxDepth)
-                    continue;
-                if (opt.shouldDescend && !opt.shouldDescend(e))
-                    continue;
-                subdirs.push_back({std::move(childPath), e.depth, e.branch});
+            QByteArray childPath;
+            if (e.isDir) {
+                childPath = e.nativePath();
+                if (callbacks)
+                    e.path = Paths::fromNative(childPath);
+            } else if (opt.entryPaths && (opt.visit || opt.visitConcurrent)) {
+                e.path = Paths::fromNative(e.nativePath());
             }
+            addEntry(e, worker);
+            if (!e.isDir || FileWalker::isPseudoFileSystemRoot(childPath))
+                return;
+            if (opt.sameDevice && e.device != rootDev)
+                return;
+            if (opt.maxDepth >= 0 && e.depth >= opt.maxDepth)
+                return;
+            if (opt.shouldDescend && !opt.shouldDescend(e))
+                return;
+            subdirs.push_back({std::move(childPath), e.depth, e.branch});
+        };
+        const auto onBatch = [&] {
             if (opt.progress) {
                 opt.progress->fetch_add(counted, std::memory_order_relaxed);
                 counted = 0;
             }
-            if (cancelled()) {
-                stopped = true;
-                break;
-            }
-        }
+            stopped = cancelled();
+            return !stopped;
+        };
+        if (readEntries(fd, w.buffer, opt.skipHidden, w.totals.unreadable, onEntry, onBatch) != 0)
+            ++w.totals.unreadable;
         ::close(fd);
         if (stopped || subdirs.empty())
             return;
@@ -338,6 +355,44 @@ WalkTotals FileWalker::walk(const QString& root, const WalkOptions& options)
     result = walk.finish();
     result.cancelled = options.cancel && options.cancel->load();
     return result;
+}
+
+QString FolderEntry::fileName() const { return Paths::fromNative(name); }
+
+QString FolderListing::errorText() const { return error ? QString::fromLocal8Bit(std::strerror(error)) : QString(); }
+
+FolderListing FileWalker::list(const QString& folder, bool skipHidden)
+{
+    FolderListing out;
+    QByteArray path = Paths::toNative(folder);
+    while (path.size() > 1 && path.endsWith('/'))
+        path.chop(1);
+    const int fd = path.isEmpty() ? -1 : ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        out.error = path.isEmpty() ? ENOENT : errno;
+        return out;
+    }
+    const QByteArray prefix = path.endsWith('/') ? path : path + '/';
+    std::vector<char> buffer(32 * 1024);
+    const auto onEntry = [&](const char* name, const struct statx& st) {
+        WalkEntry e;
+        fillEntry(e, st);
+        FolderEntry f;
+        f.name = QByteArray(name);
+        f.path = Paths::fromNative(prefix + f.name);
+        f.isDir = e.isDir;
+        f.isSymlink = e.isSymlink;
+        f.isRegular = e.isRegular;
+        f.logicalSize = e.logicalSize;
+        f.allocatedSize = e.allocatedSize;
+        f.modifiedSecs = e.modifiedSecs;
+        f.device = e.device;
+        f.inode = e.inode;
+        out.entries.push_back(std::move(f));
+    };
+    out.error = readEntries(fd, buffer, skipHidden, out.unreadable, onEntry, [] { return true; });
+    ::close(fd);
+    return out;
 }
 
 qint64 FileWalker::logicalSize(const QString& root, const std::atomic<bool>* cancel)

@@ -97,12 +97,46 @@ struct WalkTotals {
     std::vector<BranchTotals> branches;   // with splitByBranch, in listing order
 };
 
+// One entry of a listed folder, from lstat: links are never followed.
+struct FolderEntry {
+    QByteArray name;            // as the file system stores it
+    QString path;               // the whole path, through Paths::fromNative
+    bool isDir = false;
+    bool isSymlink = false;
+    bool isRegular = false;
+    qint64 logicalSize = 0;     // st_size (0 for folders)
+    qint64 allocatedSize = 0;   // st_blocks * 512
+    qint64 modifiedSecs = 0;
+    quint64 device = 0;
+    quint64 inode = 0;
+
+    QString fileName() const;   // the name through Paths::fromNative
+};
+
+// A folder's direct entries in the order the file system returns them.
+struct FolderListing {
+    std::vector<FolderEntry> entries;
+    // errno when the folder could not be opened or read to its end (the
+    // entries read before a failed read are kept); 0 when it was read whole.
+    int error = 0;
+    // Entries listed but gone or unreadable by the time they were looked at.
+    qint64 unreadable = 0;
+
+    bool ok() const { return error == 0; }
+    QString errorText() const;   // the system's message for `error`
+};
+
 // The one fast file-tree walker behind every scan. It never follows symbolic
 // links, never enters /proc, /sys, /dev or /run, and counts what it could not
 // read instead of failing. Folders are read in parallel on a bounded pool.
 class FileWalker {
 public:
     static WalkTotals walk(const QString& root, const WalkOptions& options = {});
+
+    // One folder's direct entries, read in one pass by the walker's own
+    // reader. The folder is opened as named (a link to a folder lists that
+    // folder); its entries are looked at without following links.
+    static FolderListing list(const QString& folder, bool skipHidden = false);
 
     // The number of workers a walk with these options uses.
     static int threadCount(const WalkOptions& options);

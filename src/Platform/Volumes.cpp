@@ -251,6 +251,14 @@ bool isSystemMountPoint(const QString& mountPoint)
            !Paths::isSameOrInside(mp, QStringLiteral("/run/media"));
 }
 
+bool isUnderDriveMountFolder(const QString& path)
+{
+    for (const char* folder : {"/media/", "/run/media/", "/mnt/"})
+        if (path.startsWith(QLatin1String(folder)))
+            return true;
+    return false;
+}
+
 bool countsAsExternalDrive(const MountRow& row, const QSet<QString>& disks, const QSet<QString>& startupDisks)
 {
     return !disks.isEmpty() && !isPseudoFileSystem(row.fsType, row.device) && !isSystemMountPoint(row.mountPoint) &&

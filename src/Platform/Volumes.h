@@ -88,6 +88,10 @@ bool isPseudoFileSystem(const QString& fsType, const QString& device);
 // themselves.
 bool isSystemMountPoint(const QString& mountPoint);
 
+// Whether a path lies below where the desktop mounts attached drives
+// (/media, /run/media, /mnt).
+bool isUnderDriveMountFolder(const QString& path);
+
 // The external-drive rule on facts already gathered: `disks` are the whole
 // disks behind the row's block device (empty when no block device backs
 // it), `startupDisks` those behind the root and the home folder.

@@ -5,12 +5,12 @@
 #include "Services/QuickLookPreview.h"
 #include "Services/SessionStatsService.h"
 #include "Cleanup/FileMove.h"
-#include "Cleanup/JunkScanner.h"
 #include "Demo/DemoDataService.h"
 #include "Linking/LinkService.h"
 #include "Platform/ByteFormat.h"
 #include "Platform/Console.h"
 #include "Platform/DateText.h"
+#include "Platform/FileDates.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/Paths.h"
 #include "Platform/SavedFilters.h"
@@ -67,7 +67,7 @@ QVariant BigFileListModel::data(const QModelIndex& index, int role) const
     case IsSelectedRole: return m_selected.contains(f.id);
     case IsBackedUpRole: return m_backedUp.contains(f.id);
     case ModifiedRole: return dateText(f.modificationDate);
-    case CreatedRole: return dateText(JunkScanner::creationDate(f.path).value_or(QDateTime()));
+    case CreatedRole: return dateText(FileDates::creationDate(f.path).value_or(QDateTime()));
     default: return {};
     }
 }

@@ -7,20 +7,12 @@
 
 namespace kv::DriveScan {
 
-bool isUnderDriveMountFolder(const QString& path)
-{
-    for (const char* folder : {"/media/", "/run/media/", "/mnt/"})
-        if (path.startsWith(QLatin1String(folder)))
-            return true;
-    return false;
-}
-
 QList<DriveInfo> candidates(const QList<VolumeFacts>& volumes)
 {
     QList<DriveInfo> out;
     for (const VolumeFacts& v : volumes) {
         const bool removable = v.isRemovable.value_or(false);
-        const bool qualifies = removable || (isUnderDriveMountFolder(v.path) && !v.isStartupVolume);
+        const bool qualifies = removable || (Volumes::isUnderDriveMountFolder(v.path) && !v.isStartupVolume);
         if (!v.totalCapacity || !qualifies || v.isReadOnly.value_or(false) || *v.totalCapacity < minimumCapacity)
             continue;
         DriveInfo d;

@@ -31,10 +31,6 @@ struct DriveInfo {
 
 inline constexpr qint64 minimumCapacity = 1'073'741'824;   // 1 GiB
 
-// Whether a mount point lies where the desktop mounts attached drives
-// (/media, /run/media, /mnt).
-bool isUnderDriveMountFolder(const QString& path);
-
 // The volumes that may receive moved files, most free space first (equal
 // free space keeps the given order), the first one recommended. A volume
 // qualifies when it is removable, or mounted where attached drives are

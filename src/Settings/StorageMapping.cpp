@@ -96,7 +96,7 @@ Result<QString, QString> targetVolume(const QString& target)
     const std::optional<MountedVolume> volume = Volumes::volumeFor(t);
     if (volume && !volume->isRoot)
         return Result<QString, QString>::success(volume->mountPoint);
-    if (DriveScan::isUnderDriveMountFolder(t + QLatin1Char('/')))
+    if (Volumes::isUnderDriveMountFolder(t + QLatin1Char('/')))
         return Result<QString, QString>::failure(
             QStringLiteral("The drive that holds %1 is not connected, so nothing was moved. Connect it and try again.")
                 .arg(target));

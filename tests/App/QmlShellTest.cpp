@@ -99,6 +99,35 @@ TEST_F(ShellTest, TabNumbersChooseTheirScreens)
     }
 }
 
+TEST_F(ShellTest, LowerScreensPresentTheSheetsOfHigherOnesThatTheShellHandsIn)
+{
+    load(true);
+    auto screenAt = [&](int tab) {
+        content->setProperty("selectedTab", tab);
+        QTest::qWait(10);
+        return find("screenLoader")->property("item").value<QObject*>();
+    };
+    // System Junk's link action opens the move-and-link sheet on that one item.
+    QObject* cleanup = screenAt(1);
+    ASSERT_TRUE(cleanup);
+    const QString item = home.writeFile("Downloads/big.iso", 1000);
+    QMetaObject::invokeMethod(cleanup, "startLink", Q_ARG(QVariant, "id-1"), Q_ARG(QVariant, item));
+    QObject* sheet = find("moveAndLinkSheet", cleanup);
+    ASSERT_TRUE(sheet);
+    EXPECT_TRUE(kvtest::waitUntil([&] { return sheet->property("opened").toBool(); }));
+    EXPECT_EQ(sheet->property("files").toStringList(), QStringList{item});
+    QTest::qWait(300);
+    kvtest::saveShot(quickWindow()->grabWindow(), "cleanup-link-sheet");
+    QMetaObject::invokeMethod(sheet, "close");
+    EXPECT_TRUE(kvtest::waitUntil([&] { return cleanup->property("linkItemPath").toString().isEmpty(); }));
+
+    // The hygiene screen is given the swipe review's service and view.
+    QObject* hygiene = screenAt(12);
+    ASSERT_TRUE(hygiene);
+    EXPECT_TRUE(hygiene->property("flickdeckService").value<QObject*>());
+    EXPECT_TRUE(hygiene->property("swipeReview").value<QObject*>());
+}
+
 TEST_F(ShellTest, ScreenshotKitOverlaysFollowItsFlags)
 {
     kv::UserDefaults::standard().setValue("Kestrelvault_screenshotEnabled", true);

@@ -72,7 +72,8 @@ int main(int argc, char* argv[])
     auto* service = window->findChild<kv::CleanupService*>();
     QMetaObject::invokeMethod(window->findChild<QObject*>(QStringLiteral("startScanButton")), "clicked");
     shot("scanning");
-    QTest::qWaitFor([&] { return !service->isScanning(); }, 60000);
+    if (!QTest::qWaitFor([&] { return !service->isScanning(); }, 60000))
+        qWarning("scan still running after 60 s; rendering what is there");
     shot("after");
     if (QObject* list = window->findChild<QObject*>(QStringLiteral("cleanupResultList")))
         QMetaObject::invokeMethod(list, "positionViewAtEnd");

@@ -34,6 +34,8 @@ TEST(FolderPickerModel, ListsVisibleSubfoldersInReadingOrder)
         home.mkdir(d);
     home.writeFile("file.txt", 3);
     QFile::link(home.path() + "/A", home.path() + "/link-to-A");
+    QFile::link(home.path() + "/file.txt", home.path() + "/link-to-file");
+    QFile::link(home.path() + "/gone", home.path() + "/broken-link");
 
     FolderPickerModel m;
     m.setFolder("~");

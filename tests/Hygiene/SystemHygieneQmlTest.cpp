@@ -57,7 +57,10 @@ protected:
     QQuickItem* show()
     {
         QQmlComponent comp(&engine);
-        comp.setData("import QtQuick\nimport Kestrelvault\nSystemHygieneView {}\n", QUrl());
+        // The shell hands the screen the swipe review, as ContentView does.
+        comp.setData("import QtQuick\nimport Kestrelvault\nimport Kestrelvault.Core\n"
+                     "SystemHygieneView { flickdeckService: FlickdeckService; swipeReview: Component { FlickdeckView {} } }\n",
+                     QUrl());
         auto* item = qobject_cast<QQuickItem*>(comp.create());
         EXPECT_TRUE(item) << comp.errorString().toStdString();
         if (!item)
@@ -127,6 +130,7 @@ TEST_F(HygieneScreen, RealDataStartsNothingAndTilesFollowTheResults)
         queueText = findItem(window.contentItem(), "flickdeckQueueText");
         return queueText && queueText->isVisible() && queueText->property("text").toString().startsWith("2 files");
     }));
+    kvtest::saveShot(window.grabWindow(), "hygiene-swipe-review");
     click(findItem(window.contentItem(), "flickdeckDoneButton"));
     EXPECT_TRUE(kvtest::waitUntil([&] {
         QQuickItem* t = findItem(window.contentItem(), "flickdeckQueueText");

@@ -84,13 +84,13 @@ TEST(LinkScreensQml, RegistryScreenAndSheetShowTheirStates)
     auto* model = sheet->findChild<kv::MoveAndLinkSheetModel*>();
     ASSERT_TRUE(model);
     EXPECT_EQ(model->files(), QStringList{home.path() + "/Projects/Album"});
-    QTest::qWaitFor([&] { return !model->isLoadingDrives() && model->totalSize() >= 0; }, 10000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model->isLoadingDrives() && model->totalSize() >= 0; }, 10000));
     EXPECT_EQ(model->totalSize(), 70'000);
     QTest::qWait(100);
     grab(window, "sheet-no-drive");
 
     model->chooseCustomFolder(home.mkdir("Backup Drive"));
-    QTest::qWaitFor([&] { return !model->customPath().isEmpty(); }, 10000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model->customPath().isEmpty(); }, 10000));
     QTest::qWait(100);
     grab(window, "sheet-custom-folder");
 

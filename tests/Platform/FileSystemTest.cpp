@@ -1,3 +1,4 @@
+#include "Platform/FileDates.h"
 #include "Platform/FileWalker.h"
 #include "Platform/Paths.h"
 #include "Platform/Process.h"
@@ -10,8 +11,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QSet>
 #include <gtest/gtest.h>
+#include <cerrno>
+#include <cstdio>
+#include <memory>
 #include <unistd.h>
 
 namespace {
@@ -95,6 +100,71 @@ TEST_F(WalkerTest, ConcurrentVisitGetsNamesWithoutBuildingPaths)
                                 root + "/sub/deeper/c.bin"}));
     EXPECT_EQ(progress.load(), all.size() - 1);   // every entry below the root
     EXPECT_EQ(t.files, 4);
+}
+
+TEST_F(WalkerTest, ListingAFolderGivesItsOwnEntriesWithoutFollowingLinks)
+{
+    // A name that is not UTF-8 must come back as its bytes and reach the system again.
+    const QByteArray odd = QByteArray("caf\xe9.txt");
+    const QByteArray oddPath = QFile::encodeName(root) + '/' + odd;
+    FILE* f = ::fopen(oddPath.constData(), "w");
+    ASSERT_TRUE(f);
+    // The temporary folder's own clean-up cannot name it.
+    const std::unique_ptr<const char, void (*)(const char*)> removeOdd(oddPath.constData(),
+                                                                        [](const char* p) { ::unlink(p); });
+    ::fputs("12345", f);
+    ::fclose(f);
+
+    const kv::FolderListing all = kv::FileWalker::list(root + "/");
+    EXPECT_TRUE(all.ok());
+    EXPECT_EQ(all.unreadable, 0);
+    QMap<QByteArray, kv::FolderEntry> byName;
+    for (const kv::FolderEntry& e : all.entries)
+        byName.insert(e.name, e);
+    EXPECT_EQ(byName.keys(), QList<QByteArray>({".hidden", "a.bin", odd, "link-to-file", "link-to-outside", "sub"}));
+    EXPECT_TRUE(byName["sub"].isDir);
+    EXPECT_EQ(byName["sub"].path, root + "/sub");
+    EXPECT_TRUE(byName["a.bin"].isRegular);
+    EXPECT_EQ(byName["a.bin"].logicalSize, 1000);
+    for (const char* link : {"link-to-outside", "link-to-file"}) {
+        EXPECT_TRUE(byName[link].isSymlink) << link;
+        EXPECT_FALSE(byName[link].isDir || byName[link].isRegular) << link;
+    }
+    const kv::FolderEntry& oddEntry = byName[odd];
+    EXPECT_EQ(oddEntry.logicalSize, 5);
+    EXPECT_EQ(kv::Paths::toNative(oddEntry.path), oddPath);
+    EXPECT_EQ(kv::Paths::toNative(oddEntry.fileName()), odd);
+
+    const kv::FolderListing visible = kv::FileWalker::list(root, true);
+    EXPECT_EQ(visible.entries.size(), all.entries.size() - 1);
+
+    // A link to a folder, named as the folder to list, lists its target.
+    const kv::FolderListing throughLink = kv::FileWalker::list(root + "/link-to-outside");
+    ASSERT_EQ(throughLink.entries.size(), 1u);
+    EXPECT_EQ(throughLink.entries[0].path, root + "/link-to-outside/big.bin");
+
+    // What cannot be listed says why and lists nothing.
+    ASSERT_TRUE(QFile::link(root + "/loop", root + "/loop"));
+    const struct { QString path; int error; } failures[] = {
+        {root + "/missing", ENOENT}, {root + "/a.bin", ENOTDIR}, {root + "/a.bin/below", ENOTDIR},
+        {root + "/loop", ELOOP},     {QString(), ENOENT},
+    };
+    for (const auto& c : failures) {
+        const kv::FolderListing l = kv::FileWalker::list(c.path);
+        EXPECT_EQ(l.error, c.error) << c.path.toStdString();
+        EXPECT_TRUE(l.entries.empty()) << c.path.toStdString();
+        EXPECT_FALSE(l.errorText().isEmpty());
+    }
+}
+
+TEST_F(WalkerTest, ListingAFolderWithoutReadPermissionSaysSo)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root reads a folder whatever its modes";
+    QFile::setPermissions(root + "/sub", QFileDevice::Permissions());
+    const kv::FolderListing denied = kv::FileWalker::list(root + "/sub");
+    QFile::setPermissions(root + "/sub", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    EXPECT_EQ(denied.error, EACCES);
 }
 
 TEST_F(WalkerTest, AllocatedSizeAgreesWithDu)
@@ -216,6 +286,27 @@ TEST(Volumes, RootComesFirstAndHoldsTheHome)
     EXPECT_TRUE(vols.first().isRoot);
     EXPECT_GT(vols.first().totalBytes, 0);
     EXPECT_TRUE(kv::Volumes::volumeFor("/").has_value());
+}
+
+TEST(Volumes, FoldersWhereTheDesktopMountsDrives)
+{
+    const struct { const char* path; bool under; } cases[] = {
+        {"/media/usb/Archive", true}, {"/run/media/me/Drive", true}, {"/mnt/backup", true},
+        {"/mnt", false},              {"/media", false},             {"/mediafiles/x", false},
+        {"/home/me/media/x", false},  {"/run/mediafoo/x", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(kv::Volumes::isUnderDriveMountFolder(c.path), c.under) << c.path;
+}
+
+TEST(FileDates, CreationDateOfAFileAndOfNothing)
+{
+    kvtest::TempHome home;
+    const QString file = home.writeFile("new.txt", 10);
+    EXPECT_FALSE(kv::FileDates::creationDate(home.path() + "/missing"));
+    // Not every file system records a birth time; where it does, it is now.
+    if (const std::optional<QDateTime> born = kv::FileDates::creationDate(file))
+        EXPECT_LT(std::abs(born->secsTo(QDateTime::currentDateTimeUtc())), 60);
 }
 
 TEST(Volumes, WhatCountsAsAnExternalDrive)
