@@ -3,6 +3,7 @@
 #include "Cleanup/FileMove.h"
 #include "Demo/DemoMode.h"
 #include "Platform/FileWalker.h"
+#include "Platform/NotificationCenter.h"
 #include "Platform/Paths.h"
 #include "Platform/UserDefaults.h"
 #include "Platform/Volumes.h"
@@ -192,6 +193,9 @@ void ChaosCorralService::corralDownloads(const Completion& completion)
                 reasons << name + QStringLiteral(": ") + r.error();
             }
         }
+
+        if (moved > 0)  // space left the startup disk: the disk figures follow
+            post([](ChaosCorralService&) { NotificationCenter::defaultCenter().post(Notifications::diskUsageChanged); });
 
         // The way to the archive is always left behind: a link, else a note.
         QString wayBack;

@@ -13,9 +13,10 @@ AppSheet {
 
     padding: 20
     // The log wraps and scrolls inside the sheet, so a long line or a long
-    // scan never pushes the buttons out of the window.
+    // scan never pushes the buttons out of the window; the sheet grows to hold
+    // its rows and the log gives up height only where the window is short.
     width: Math.min(700, parent ? parent.width - 40 : 700)
-    height: Math.min(500, parent ? parent.height - 40 : 500)
+    height: Math.min(Math.max(500, implicitHeight), parent ? parent.height - 40 : 500)
 
     background: Rectangle { color: Theme.controlBackground; radius: 12; border.color: Theme.withAlpha(Theme.white, 0.1) }
 
@@ -40,7 +41,8 @@ AppSheet {
         }
         ScrollView {
             Layout.minimumWidth: 600
-            Layout.minimumHeight: 400
+            Layout.preferredHeight: 400
+            Layout.minimumHeight: 100
             Layout.fillWidth: true
             Layout.fillHeight: true
             background: Rectangle { color: Theme.withAlpha(Theme.black, 0.1); radius: 8 }

@@ -237,9 +237,13 @@ Item {
                         Text { text: "Farsift™"; color: Theme.white; font: Theme.font(Theme.headlineSize, Font.Bold) }
                         Text { text: "Digital Haystack Scan"; color: Theme.orange; font: Theme.font(8, Font.Bold) }
                     }
+                    // Gives up width before the menus beside it are pushed
+                    // over the detail pane.
                     FinderSearchCapsule {
                         vm: header.vm
                         fieldWidth: 240
+                        Layout.fillWidth: true
+                        Layout.minimumWidth: 160
                         Layout.maximumWidth: 300
                     }
                     CategoryMenu { horizontalInset: 10; verticalInset: 8; cornerRadius: 8 }

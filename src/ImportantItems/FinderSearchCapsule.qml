@@ -27,6 +27,7 @@ Rectangle {
             objectName: "finderSearchField"
             Layout.fillWidth: true
             Layout.preferredWidth: capsule.fieldWidth
+            Layout.minimumWidth: 40
             placeholderText: "Search filenames or content..."
             placeholderTextColor: Theme.secondaryText
             color: Theme.white

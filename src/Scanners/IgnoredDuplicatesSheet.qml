@@ -97,17 +97,20 @@ AppSheet {
             font: Theme.font(Theme.captionSize)
         }
 
-        ColumnLayout {
+        // Anchored rather than laid out: a nested layout that turns visible
+        // after the last row is un-ignored kept its narrow first width.
+        Item {
             objectName: "emptyIgnoredState"
             visible: sheet.items.length === 0
             Layout.fillWidth: true
             Layout.fillHeight: true
-            spacing: 10
-            Item { Layout.fillHeight: true }
-            SymbolIcon { Layout.alignment: Qt.AlignHCenter; name: "eye.slash"; color: Theme.gray; size: 48 }
-            Text { Layout.alignment: Qt.AlignHCenter; text: "No ignored duplicates"; color: Theme.gray; font: Theme.font(Theme.bodySize) }
-            Text { Layout.alignment: Qt.AlignHCenter; text: "When you ignore a duplicate group, it will appear here"; color: Theme.secondaryText; font: Theme.font(Theme.captionSize) }
-            Item { Layout.fillHeight: true }
+            Column {
+                anchors.centerIn: parent
+                spacing: 10
+                SymbolIcon { anchors.horizontalCenter: parent.horizontalCenter; name: "eye.slash"; color: Theme.gray; size: 48 }
+                Text { anchors.horizontalCenter: parent.horizontalCenter; text: "No ignored duplicates"; color: Theme.gray; font: Theme.font(Theme.bodySize) }
+                Text { anchors.horizontalCenter: parent.horizontalCenter; text: "When you ignore a duplicate group, it will appear here"; color: Theme.secondaryText; font: Theme.font(Theme.captionSize) }
+            }
         }
     }
 }

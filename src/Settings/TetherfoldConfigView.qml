@@ -86,14 +86,35 @@ WizardStep {
                 spacing: 4
                 Text { text: "Available Drives:"; color: Theme.secondaryText; font: Theme.font(Theme.captionSize) }
                 ScrollView {
+                    id: driveList
+                    objectName: "driveList"
                     Layout.fillWidth: true
                     Layout.fillHeight: true
-                    // At least one card shows; more scroll.
+                    // At least one card shows; more scroll, with the bar in
+                    // sight and the chosen card scrolled to.
                     Layout.minimumHeight: 76
                     Layout.preferredHeight: drives.implicitHeight + 8
                     Layout.maximumHeight: drives.implicitHeight + 8
-                    ScrollBar.vertical.policy: ScrollBar.AsNeeded
+                    ScrollBar.vertical.policy: drives.implicitHeight + 8 > height ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
                     contentWidth: availableWidth
+                    property Item chosen: null
+                    function reveal() {
+                        const card = chosen
+                        const view = contentItem
+                        if (!card)
+                            return
+                        if (card.y < view.contentY)
+                            view.contentY = card.y
+                        else if (card.y + card.height > view.contentY + height)
+                            view.contentY = card.y + card.height - height
+                    }
+                    onChosenChanged: Qt.callLater(reveal)
+                    onHeightChanged: Qt.callLater(reveal)
+                    // The cards are placed after they are made.
+                    Connections {
+                        target: driveList.chosen
+                        function onYChanged() { Qt.callLater(driveList.reveal) }
+                    }
                     ColumnLayout {
                         id: drives
                         width: parent.width
@@ -105,6 +126,13 @@ WizardStep {
                                 drive: modelData
                                 isSelected: vm.targetPath === modelData.path
                                 onSelect: vm.targetPath = modelData.path
+                                onIsSelectedChanged: {
+                                    if (isSelected)
+                                        driveList.chosen = this
+                                    else if (driveList.chosen === this)
+                                        driveList.chosen = null
+                                }
+                                Component.onCompleted: if (isSelected) driveList.chosen = this
                             }
                         }
                     }

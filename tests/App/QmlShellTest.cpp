@@ -184,6 +184,16 @@ TEST_F(ShellTest, SheetsOpenAndClose)
     QObject* sheet = find("deepSearchDebugSheet");
     ASSERT_TRUE(sheet);
     EXPECT_EQ(find("logLength")->property("text").toString(), "20 characters");
+    // The footer and the log sit inside the sheet's panel, not below it.
+    QTest::qWait(300);
+    auto* panel = sheet->property("background").value<QQuickItem*>();
+    for (const char* name : {"copyLogButton", "debugLogText"}) {
+        auto* part = find<QQuickItem>(name);
+        ASSERT_TRUE(part) << name;
+        const QRectF r = part->mapRectToItem(panel, QRectF(0, 0, part->width(), part->height()));
+        EXPECT_LE(r.bottom(), panel->height()) << name;
+    }
+    EXPECT_GE(find<QQuickItem>("debugLogText")->height(), 300.0);
     click("clearLogButton");
     EXPECT_TRUE(kv::RavaVozuvService::shared().debugLog().isEmpty());
     click("closeLogButton");

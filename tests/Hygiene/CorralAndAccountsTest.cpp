@@ -1,6 +1,7 @@
 #include "Demo/DemoDataService.h"
 #include "Hygiene/ChaosCorralService.h"
 #include "Hygiene/ProfileAnalyzer.h"
+#include "Platform/NotificationCenter.h"
 #include "Platform/Paths.h"
 #include "Platform/UserDefaults.h"
 #include "support/TempHome.h"
@@ -92,8 +93,13 @@ TEST_F(CorralTest, MovesVisibleItemsAndLeavesOneLink)
     home.writeFile("Downloads/.hidden", QByteArray("h"));
     const QString oldLink = downloads + "/📂 Archived_Downloads_2024-03-07_14-05";
     ASSERT_TRUE(QFile::link(target, oldLink));
+    QObject observer;
+    int diskUsagePosts = 0;
+    kv::NotificationCenter::defaultCenter().addObserver(kv::Notifications::diskUsageChanged, &observer,
+                                                        [&](const QVariant&) { ++diskUsagePosts; });
     const std::optional<CorralResult> r = run();
     ASSERT_TRUE(r && r->ok()) << (r && !r->ok() ? r->error().message.toStdString() : "");
+    EXPECT_EQ(diskUsagePosts, 1);  // the disk figures are measured again once the items have left
 
     const QStringList archives = QDir(archiveRoot()).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     ASSERT_EQ(archives.size(), 1);

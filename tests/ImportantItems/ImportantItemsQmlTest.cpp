@@ -207,6 +207,32 @@ TEST_F(FinderScreenTest, ScanOfAHomeFindsMasksAndReveals)
     EXPECT_EQ(find("privacyConsentOverlay")->property("opacity").toReal(), 1.0);
 }
 
+TEST_F(FinderScreenTest, CompactHeaderKeepsToItsColumnWhileTheSearchHasText)
+{
+    writeHome();
+    load();
+    win()->resize(1280, 746);
+    showFinder(13);
+    unlock();
+    click("scanNowButton");
+    ASSERT_TRUE(kvtest::waitUntil([&] { return vm->showResults() && !vm->isScanning(); }, 20000));
+    // The search field's clear button must not push the header over the detail pane.
+    typeInto("finderSearchField", "invoice");
+    QTest::qWait(80);
+    auto* area = find<QQuickItem>("resultArea");
+    ASSERT_TRUE(area);
+    const qreal right = area->mapToScene({area->width(), 0}).x();
+    int checked = 0;
+    for (QQuickItem* part : view->findChildren<QQuickItem*>()) {
+        static const QStringList names = {"newScanButton", "finderSearchCapsule", "ageFilterMenu", "smartCategoryMenu"};
+        if (!part->isVisible() || !names.contains(part->objectName()))
+            continue;
+        ++checked;
+        EXPECT_LE(part->mapToScene({part->width(), 0}).x(), right + 0.5) << part->objectName().toStdString();
+    }
+    EXPECT_EQ(checked, 4);
+}
+
 } // namespace
 
 TEST_F(FinderScreenTest, KeywordChipsStayInsideTheirRowAtEveryWindowWidth)

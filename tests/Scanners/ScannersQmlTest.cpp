@@ -159,6 +159,12 @@ TEST_F(ScannerScreen, IgnoredDuplicatesSheet)
     ASSERT_TRUE(kvtest::waitUntil([&] { return item("emptyIgnoredState")->isVisible(); }));
     EXPECT_FALSE(item("clearAllButton")->isVisible());
     EXPECT_EQ(service.ignoredCount(), 0);
+    // The empty state turns visible only now and must still sit in the middle
+    // of the sheet, not at the width of its longest line on the left.
+    QQuickItem* content = sheet->property("contentItem").value<QQuickItem*>();
+    QQuickItem* empty = item("emptyIgnoredState");
+    QCoreApplication::processEvents();
+    EXPECT_NEAR(empty->mapToItem(content, QPointF(empty->width() / 2, 0)).x(), content->width() / 2, 2.0);
 }
 
 } // namespace

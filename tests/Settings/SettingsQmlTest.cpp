@@ -3,6 +3,7 @@
 #include "Scanners/DuplicateService.h"
 #include "Settings/PermissionsViewModel.h"
 #include "Settings/SettingsViewModel.h"
+#include "Settings/TetherfoldConfigViewModel.h"
 #include "Settings/UpdateCheck.h"
 #include "support/QmlTestSupport.h"
 #include "support/TempHome.h"
@@ -282,6 +283,37 @@ TEST_F(SettingsScreens, AnInterruptedWizardResumesAtItsStep)
     UserDefaults::standard().setValue("wizardCurrentStep", 999);
     load(false);
     EXPECT_EQ(stepView()->objectName(), "welcomeStep");
+}
+
+// On a short window the drive list scrolls: the chosen drive is scrolled
+// into sight, wherever it stands in the list.
+TEST_F(SettingsScreens, TheChosenDriveIsInSightInAShortWizardWindow)
+{
+    UserDefaults::standard().setValue("wizardCurrentStep", 4);
+    UserDefaults::standard().setValue("tetherfoldTarget", "/media/u/C");
+    load(false);
+    quickWindow()->resize(1280, 746);
+    QObject* target = stepView();
+    auto* vm = target->findChild<kv::TetherfoldConfigViewModel*>();
+    ASSERT_TRUE(vm);
+    vm->setVolumeSource([] {
+        QList<kv::DriveScan::VolumeFacts> out;
+        qint64 free = 3'000'000'000;
+        for (const char* n : {"A", "B", "C"})
+            out << kv::DriveScan::VolumeFacts{QStringLiteral("/media/u/") + n, QString(n), true, 4'000'000'000, free--, false};
+        return out;
+    });
+    vm->scanForDrives();
+    ASSERT_TRUE(kvtest::waitUntil([&] { return !vm->isScanning(); }));
+    QTest::qWait(100);
+    auto* list = find<QQuickItem>("driveList", target);
+    auto* card = find<QQuickItem>("driveCard_C", target);
+    ASSERT_TRUE(list && card);
+    ASSERT_TRUE(card->property("isSelected").toBool());
+    ASSERT_LT(list->height() + 1, card->parentItem()->height()) << "the window should be short enough to scroll";
+    const QRectF r = card->mapRectToItem(list, QRectF(0, 0, card->width(), card->height()));
+    EXPECT_GE(r.top(), -0.5);
+    EXPECT_LE(r.bottom(), list->height() + 0.5);
 }
 
 } // namespace
