@@ -25,7 +25,6 @@
 
 #include <algorithm>
 #include <numeric>
-#include <cstdio>
 #include <cstring>
 
 namespace kv {
