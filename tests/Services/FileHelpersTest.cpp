@@ -93,7 +93,8 @@ TEST_F(QuickLookTest, KindsAndLongText)
 TEST_F(QuickLookTest, TextNamesWithBinaryContentShowTheFilesFacts)
 {
     preview.setHasPanel(true);
-    QByteArray binary("\x7f" "ELF\x02\x01\x01\x00\x00\x00\xff\xfe\x80\x81", 16);
+    static const char elfStart[] = "\x7f" "ELF\x02\x01\x01\x00\x00\x00\xff\xfe\x80\x81";
+    const QByteArray binary(elfStart, sizeof elfStart - 1);
     const struct { const char* name; QByteArray content; const char* kind; const char* text; } cases[] = {
         {"program.txt", binary.repeated(64), "other", ""},
         {"zeros.log", QByteArray(2048, '\0'), "other", ""},
