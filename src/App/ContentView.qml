@@ -90,9 +90,9 @@ Item {
     }
 
     Component { id: dashboardScreen; DashboardView { navigator: root; diskService: diskSvc } }
-    Component { id: cleanupScreen; CleanupView { navigator: root; diskService: diskSvc; cleanupService: cleanupSvc; linkSheet: moveAndLinkSheet } }
-    Component { id: bigFilesScreen; BigFileScannerView { navigator: root; diskService: diskSvc } }
-    Component { id: duplicatesScreen; DuplicateScannerView { navigator: root; diskService: diskSvc } }
+    Component { id: cleanupScreen; CleanupView { navigator: root; cleanupService: cleanupSvc; linkSheet: moveAndLinkSheet } }
+    Component { id: bigFilesScreen; BigFileScannerView { navigator: root } }
+    Component { id: duplicatesScreen; DuplicateScannerView { navigator: root } }
     Component { id: linkRegistryScreen; LinkRegistryView {} }
     Component { id: performanceScreen; PlaceholderView { title: "Performance" } }
     Component { id: appManagerScreen; AppManagerView {} }

@@ -13,7 +13,6 @@ Item {
     objectName: "cleanupView"
 
     property var navigator
-    property var diskService
     property var cleanupService
     // The move-and-link sheet belongs to a subsystem above this one, so the
     // shell hands it in; it is made once, on first use, and kept so that a

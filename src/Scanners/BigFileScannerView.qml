@@ -12,7 +12,6 @@ Item {
     objectName: "bigFileScannerView"
 
     property var navigator
-    property var diskService: null
 
     property string menuFileId: ""
     property string menuFilePath: ""
@@ -23,7 +22,6 @@ Item {
     BigFileScannerViewModel {
         id: vm
         objectName: "bigFileViewModel"
-        diskService: view.diskService
         onTrashFailed: (id, message) => {
             view.failedFileId = id
             trashFailedAlert.message = message

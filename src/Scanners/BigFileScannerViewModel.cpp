@@ -1,6 +1,5 @@
 #include "Scanners/BigFileScannerViewModel.h"
 
-#include "Services/DiskService.h"
 #include "Services/PermissionService.h"
 #include "Services/QuickLookPreview.h"
 #include "Services/SessionStatsService.h"
@@ -125,14 +124,6 @@ BigFileScannerViewModel::~BigFileScannerViewModel()
 {
     if (m_scanCancel)
         m_scanCancel->store(true);
-}
-
-void BigFileScannerViewModel::setDiskService(DiskService* disk)
-{
-    if (m_disk == disk)
-        return;
-    m_disk = disk;
-    emit diskServiceChanged();
 }
 
 QString BigFileScannerViewModel::scanPathDisplay() const { return Paths::abbreviatingWithTilde(m_scanPath); }
@@ -419,13 +410,9 @@ void BigFileScannerViewModel::markBackedUp(const QString& id)
 
 // Trash
 
-void BigFileScannerViewModel::scheduleDiskRefresh()
+void BigFileScannerViewModel::reportDiskUsageChanged()
 {
-    DiskService* disk = m_disk.data();
-    if (!disk)
-        return;
-    for (int ms : refreshDelaysMs)
-        QTimer::singleShot(ms, disk, [disk] { disk->fetchDiskInfo(); });
+    NotificationCenter::defaultCenter().post(Notifications::diskUsageChanged);
 }
 
 void BigFileScannerViewModel::recordRemoved(qint64 bytes)
@@ -451,7 +438,7 @@ void BigFileScannerViewModel::moveToTrash(const QString& id)
     }
     recordRemoved(freed);
     removeFile(file->id);
-    scheduleDiskRefresh();
+    reportDiskUsageChanged();
 }
 
 void BigFileScannerViewModel::deleteWithAdminRights(const QString& id)
@@ -477,7 +464,7 @@ void BigFileScannerViewModel::deleteWithAdminRights(const QString& id)
                 }
                 self->recordRemoved(freed);
                 self->removeFile(f.id);
-                self->scheduleDiskRefresh();
+                self->reportDiskUsageChanged();
                 emit self->adminRemovalFinished(id, true);
             },
             Qt::QueuedConnection);
@@ -504,7 +491,7 @@ void BigFileScannerViewModel::trashSelected()
     m_selected.clear();
     rebuild();
     if (outcome.trashed > 0)
-        scheduleDiskRefresh();
+        reportDiskUsageChanged();
     if (const auto alert = trashAlert(outcome))
         emit batchTrashFailed(alert->title, alert->message);
 }

@@ -3,10 +3,8 @@
 #include "Scanners/BigFileList.h"
 #include "Scanners/TrashReport.h"
 
-#include "Services/DiskService.h"
 
 #include <QAbstractListModel>
-#include <QPointer>
 #include <QSet>
 #include <QUrl>
 #include <atomic>
@@ -48,7 +46,6 @@ private:
 // trash, move, rename and move-and-link flows.
 class BigFileScannerViewModel : public QObject {
     Q_OBJECT
-    Q_PROPERTY(kv::DiskService* diskService READ diskService WRITE setDiskService NOTIFY diskServiceChanged)
     Q_PROPERTY(bool isScanning READ isScanning NOTIFY scanChanged)
     Q_PROPERTY(bool hasFiles READ hasFiles NOTIFY listChanged)
     Q_PROPERTY(QString scanPath READ scanPath NOTIFY scanPathChanged)
@@ -74,8 +71,6 @@ public:
     explicit BigFileScannerViewModel(QObject* parent = nullptr);
     ~BigFileScannerViewModel() override;
 
-    DiskService* diskService() const { return m_disk; }
-    void setDiskService(DiskService* disk);
 
     bool isScanning() const { return m_isScanning; }
     bool hasFiles() const { return !m_bigFiles.isEmpty(); }
@@ -160,15 +155,12 @@ public:
     Q_INVOKABLE void reveal(const QString& path) const;
     Q_INVOKABLE void revealFile(const QString& id) const;
 
-    // Delays of the two disk refreshes after a deletion (tests shorten them).
-    QList<int> refreshDelaysMs = {500, 1500};
     // The demo answer's pause (tests shorten it).
     int demoPauseMs = 1500;
     // The old paths of every linked item; the link registry's by default.
     std::function<QSet<QString>()> linkedPaths;
 
 signals:
-    void diskServiceChanged();
     void scanChanged();
     void scanPathChanged();
     void minSizeChanged();
@@ -190,12 +182,11 @@ private:
     void setBigFiles(QList<BigFile> files);
     void removeFile(const QUuid& id);
     void rebuild();
-    void scheduleDiskRefresh();
+    void reportDiskUsageChanged();
     std::optional<BigFile> fileFor(const QString& id) const;
     QList<BigFile> selectedFiles() const;
     void recordRemoved(qint64 bytes);
 
-    QPointer<DiskService> m_disk;
     QList<BigFile> m_bigFiles;
     bool m_isScanning = false;
     QString m_scanPath;

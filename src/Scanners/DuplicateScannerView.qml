@@ -13,7 +13,6 @@ Item {
     objectName: "duplicateScannerView"
 
     property var navigator
-    property var diskService: null
 
     readonly property bool scanning: DuplicateService.isScanning
     readonly property bool hasGroups: vm.hasGroups
@@ -21,7 +20,6 @@ Item {
     DuplicateScannerViewModel {
         id: vm
         objectName: "duplicateViewModel"
-        diskService: view.diskService
         onTrashFailed: (title, message) => {
             trashAlert.title = title
             trashAlert.message = message

@@ -1,6 +1,5 @@
 #include "Scanners/DuplicateScannerViewModel.h"
 
-#include "Services/DiskService.h"
 #include "Services/QuickLookPreview.h"
 #include "Demo/DemoDataService.h"
 #include "Platform/ByteFormat.h"
@@ -12,7 +11,6 @@
 #include "Platform/Workspace.h"
 #include "Scanners/FileTypes.h"
 
-#include <QTimer>
 #include <QUrl>
 
 #include <algorithm>
@@ -126,14 +124,6 @@ void DuplicateScannerViewModel::setService(DuplicateService* service)
     }
     m_lastGroupCount = m_service ? m_service->duplicateGroups().size() : 0;
     rebuild();
-}
-
-void DuplicateScannerViewModel::setDiskService(DiskService* disk)
-{
-    if (m_disk == disk)
-        return;
-    m_disk = disk;
-    emit diskServiceChanged();
 }
 
 QString DuplicateScannerViewModel::scanPathDisplay() const { return Paths::abbreviatingWithTilde(m_scanPath); }
@@ -287,11 +277,8 @@ void DuplicateScannerViewModel::toggleExpanded(const QString& groupId)
 
 void DuplicateScannerViewModel::afterTrash(const TrashOutcome& outcome)
 {
-    if (outcome.trashed > 0 && m_disk) {
-        DiskService* disk = m_disk.data();
-        for (int ms : refreshDelaysMs)
-            QTimer::singleShot(ms, disk, [disk] { disk->fetchDiskInfo(); });
-    }
+    if (outcome.trashed > 0)
+        NotificationCenter::defaultCenter().post(Notifications::diskUsageChanged);
     if (const auto alert = trashAlert(outcome))
         emit trashFailed(alert->title, alert->message);
 }

@@ -2,7 +2,6 @@
 
 #include "Scanners/DuplicateService.h"
 
-#include "Services/DiskService.h"
 
 #include <QAbstractListModel>
 #include <QPointer>
@@ -41,7 +40,6 @@ private:
 // are open, and the card actions on the shared duplicate service.
 class DuplicateScannerViewModel : public QObject {
     Q_OBJECT
-    Q_PROPERTY(kv::DiskService* diskService READ diskService WRITE setDiskService NOTIFY diskServiceChanged)
     Q_PROPERTY(QString scanPath READ scanPath NOTIFY scanPathChanged)
     Q_PROPERTY(QString scanPathDisplay READ scanPathDisplay NOTIFY scanPathChanged)
     Q_PROPERTY(int minSizeMB READ minSizeMB WRITE setMinSizeMB NOTIFY minSizeChanged)
@@ -60,8 +58,6 @@ public:
     void setService(DuplicateService* service);
     DuplicateService* service() const { return m_service; }
 
-    DiskService* diskService() const { return m_disk; }
-    void setDiskService(DiskService* disk);
 
     QString scanPath() const { return m_scanPath; }
     QString scanPathDisplay() const;
@@ -101,11 +97,7 @@ public:
     Q_INVOKABLE void quickLook(const QString& path) const;
     Q_INVOKABLE void reveal(const QString& path) const;
 
-    // Delays of the two disk refreshes after a deletion (tests shorten them).
-    QList<int> refreshDelaysMs = {500, 1500};
-
 signals:
-    void diskServiceChanged();
     void scanPathChanged();
     void minSizeChanged();
     void sortOrderChanged();
@@ -122,7 +114,6 @@ private:
 
     QPointer<DuplicateService> m_service;
     QMetaObject::Connection m_serviceConnection;
-    QPointer<DiskService> m_disk;
     QString m_scanPath;
     int m_minSizeMB = 1;
     DupSortOrder m_sortOrder = DupSortOrder::size;

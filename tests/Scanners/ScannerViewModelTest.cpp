@@ -1,5 +1,6 @@
 #include "Services/SessionStatsService.h"
 #include "Demo/DemoDataService.h"
+#include "Platform/NotificationCenter.h"
 #include "Platform/Paths.h"
 #include "Platform/Trash.h"
 #include "Platform/UserDefaults.h"
@@ -23,6 +24,17 @@ constexpr qint64 kMin = 100'000'000;
 
 QString idOf(const BigFile& f) { return f.id.toString(QUuid::WithoutBraces); }
 
+// Counts the posts that ask every disk figure to be measured again.
+struct DiskUsagePosts {
+    QObject context;
+    int count = 0;
+    DiskUsagePosts()
+    {
+        NotificationCenter::defaultCenter().addObserver(Notifications::diskUsageChanged, &context,
+                                                        [this](const QVariant&) { ++count; });
+    }
+};
+
 const BigFile* byName(const QList<BigFile>& files, const QString& name)
 {
     for (const BigFile& f : files) {
@@ -40,7 +52,6 @@ protected:
     void SetUp() override
     {
         SessionStatsService::shared().resetSession();
-        vm.refreshDelaysMs = {};
         vm.demoPauseMs = 10;
         vm.linkedPaths = [this] { return linked; };
     }
@@ -115,10 +126,12 @@ TEST_F(BigFilesScreenTest, TrashingOneFileAndASelection)
     scan();
     ASSERT_EQ(vm.bigFiles().size(), 4);
     const QList<BigFile> files = vm.bigFiles();
+    DiskUsagePosts posts;
 
     vm.moveToTrash(idOf(files[0]));
     EXPECT_EQ(vm.bigFiles().size(), 3);
     EXPECT_TRUE(QFile::exists(Paths::homeTrashFiles() + "/a.bin"));
+    EXPECT_EQ(posts.count, 1);
 
     // A file that can no longer be trashed: the alert names it, the row stays.
     QFile::remove(files[1].path);
@@ -128,6 +141,7 @@ TEST_F(BigFilesScreenTest, TrashingOneFileAndASelection)
     EXPECT_TRUE(failed[0][1].toString().startsWith("'b.bin' couldn't be moved to Trash.\n\nReason: "));
     EXPECT_TRUE(failed[0][1].toString().endsWith("\n\nWould you like to try deleting with admin rights?"));
     EXPECT_EQ(vm.bigFiles().size(), 3);
+    EXPECT_EQ(posts.count, 1);   // nothing left the disk
 
     // The selection: one alert for the batch, the selection emptied.
     vm.toggleSelection(idOf(files[1]));
@@ -140,6 +154,7 @@ TEST_F(BigFilesScreenTest, TrashingOneFileAndASelection)
     EXPECT_TRUE(batch[0][1].toString().startsWith("Deleted 2 files, but 1 failed:\n\n• b.bin: "));
     EXPECT_EQ(vm.selectedCount(), 0);
     EXPECT_EQ(vm.bigFiles().size(), 1);
+    EXPECT_EQ(posts.count, 2);   // one for the whole batch
     EXPECT_EQ(SessionStatsService::shared().filesDeleted(), 3);
     EXPECT_EQ(SessionStatsService::shared().bytesFreed(), 3 * kMin);
 }
@@ -252,7 +267,6 @@ protected:
     void SetUp() override
     {
         vm.setService(&service);
-        vm.refreshDelaysMs = {};
         vm.chooseFolder(home.path() + "/Downloads");
     }
     void TearDown() override { UserDefaults::standard().setValue(DemoKeys::demoModeTypeRaw, QStringLiteral("off")); }
@@ -327,8 +341,10 @@ TEST_F(DuplicateScreenTest, AFailedTrashIsReported)
     const DuplicateGroup g = service.duplicateGroups()[0];
     QFile::remove(g.files[1].path);
     QSignalSpy failed(&vm, &DuplicateScannerViewModel::trashFailed);
+    DiskUsagePosts posts;
     vm.keepNewest(g.id.toString(QUuid::WithoutBraces));
     ASSERT_EQ(failed.count(), 1);
+    EXPECT_EQ(posts.count, 1);   // the copy that did go to the Trash
     EXPECT_EQ(failed[0][0].toString(), "Some Files Couldn't Be Deleted");
     EXPECT_TRUE(service.duplicateGroups().isEmpty());   // the newest is alone now
     EXPECT_EQ(vm.idleText(), service.statusMessage());

@@ -74,7 +74,6 @@ TEST_F(ScannerScreen, BigFilesListsTheHomeFoldersBigFilesAndTrashesOne)
 
     auto* vm = screen->findChild<BigFileScannerViewModel*>();
     ASSERT_TRUE(vm);
-    vm->refreshDelaysMs = {};
     mouseClick(item("scanButton"));
     ASSERT_TRUE(kvtest::waitUntil([&] { return !vm->isScanning() && vm->hasFiles(); }));
     ASSERT_TRUE(kvtest::waitUntil([&] { return item("bigFileRow") != nullptr; }));
@@ -109,7 +108,6 @@ TEST_F(ScannerScreen, DuplicateFinderGroupsCopiesAndKeepsTheNewest)
     ASSERT_TRUE(open(4, "duplicateScannerView"));
     auto* vm = screen->findChild<DuplicateScannerViewModel*>();
     ASSERT_TRUE(vm);
-    vm->refreshDelaysMs = {};
     DuplicateService& service = DuplicateService::shared();
     EXPECT_EQ(textOf("idleText"), "Select a folder and scan for duplicates");
     EXPECT_FALSE(item("filterBar")->isVisible());
