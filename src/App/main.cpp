@@ -4,8 +4,11 @@
 #include "Cleanup/FileMove.h"
 #include "Demo/PersonaPackTools.h"
 #include "Drives/MigrationService.h"
+#include "Hygiene/ChaosCorralService.h"
 #include "Linking/LinkService.h"
 #include "Platform/AppInfo.h"
+#include "Platform/Journal.h"
+#include "Platform/PrivateFiles.h"
 #include "Platform/SingleInstance.h"
 
 #include <QGuiApplication>
@@ -28,6 +31,9 @@ QStringList recoverInterruptedWork()
     lines += kv::recoverInterruptedFolderMoves();
     lines += kv::PersonaPackTools::recoverInterruptedImports();
     lines += kv::MigrationService::recoverInterrupted();
+    lines += kv::ChaosCorralService::recoverInterrupted();
+    // Working copies and probes on drives that were away at an earlier start.
+    kv::JournalRecord::removeLeftovers();
     return lines;
 }
 
@@ -44,6 +50,9 @@ int main(int argc, char* argv[])
     QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/kestrelvault.svg")));
     QQuickStyle::setStyle(QStringLiteral("Basic"));
 
+    // Folders and files of an older install, or made under a loose umask,
+    // become the user's alone.
+    kv::PrivateFiles::tightenAll();
     // A second launch brings the first copy's window forward and ends.
     kv::SingleInstance instance;
     if (!instance.claim())

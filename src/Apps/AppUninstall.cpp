@@ -1,9 +1,11 @@
 #include "Apps/AppUninstall.h"
 
 #include "Services/PermissionService.h"
+#include "Platform/AdminRemoval.h"
 #include "Platform/ByteFormat.h"
 #include "Platform/Console.h"
 #include "Platform/Paths.h"
+#include "Platform/Process.h"
 #include "Platform/Trash.h"
 
 #include <QDir>
@@ -247,9 +249,14 @@ Outcome removePackages(const Apps::AppInfo& app, const PackagePlan& plan, const 
     for (const QString& p : packages)
         if (!Dpkg::isValidPackageName(p))
             return refused(QStringLiteral("\"%1\" is not a package name.").arg(p));
-    const QString aptGet = findExecutable(QStringLiteral("apt-get"));
-    QStringList args{aptGet.isEmpty() ? QStringLiteral("/usr/bin/apt-get") : aptGet, QStringLiteral("remove"),
-                     QStringLiteral("-y")};
+    // Our wrapper of apt-get, where the package installed it, lets polkit's
+    // prompt say what is removed; it takes apt-get's arguments.
+    QString aptGet = AdminRemoval::installedHelper(QStringLiteral("kestrelvault-apt-get"));
+    if (aptGet.isEmpty())
+        aptGet = trustedSystemProgram(QStringLiteral("apt-get"));
+    if (aptGet.isEmpty())
+        return refused(QStringLiteral("apt-get is not installed in the system's folders, so nothing was removed."));
+    QStringList args{aptGet, QStringLiteral("remove"), QStringLiteral("-y")};
     args << packages;
     const ProcessResult r = runner(QStringLiteral("pkexec"), args, 30 * 60 * 1000);
     if (!r.succeeded()) {

@@ -24,7 +24,9 @@ namespace kv {
 CommandRunner systemCommandRunner()
 {
     return [](const QString& program, const QStringList& arguments, int timeoutMs) {
-        const QString exe = program.startsWith(QLatin1Char('/')) ? program : findExecutable(program);
+        // pkexec, apt-get and flatpak change the system: only root's own
+        // copies in the system's folders are run, never one found on PATH.
+        const QString exe = program.startsWith(QLatin1Char('/')) ? program : trustedSystemProgram(program);
         if (exe.isEmpty() || !QFileInfo(exe).isExecutable()) {
             ProcessResult r;
             r.errorText = program + QStringLiteral(" is not installed");

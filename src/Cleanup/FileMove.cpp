@@ -131,8 +131,12 @@ QStringList recoverInterruptedFolderMoves()
         const QString staging = r.text(QStringLiteral("staging"));
         const QString dest = r.text(QStringLiteral("final"));
         const QString folder = QFileInfo(dest).absolutePath();
-        const bool renamed = !staging.isEmpty() && !TreeCopy::entryExists(staging);
-        if (!renamed)
+        // A working copy on a drive that is not there now goes when it is back.
+        const bool reachable = r.stagingReachable();
+        if (!reachable)
+            r.leaveStagingForLater();
+        const bool renamed = reachable && !staging.isEmpty() && !TreeCopy::entryExists(staging);
+        if (reachable && !renamed)
             TreeCopy::removeTree(staging);
         if (r.currentStep() == QStringLiteral("removing")) {
             // The copy was whole and the original unchanged: the removal is finished.

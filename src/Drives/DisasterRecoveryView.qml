@@ -131,6 +131,84 @@ Item {
         }
     }
 
+    // Rows that only the drive's own list knows are never linked unasked:
+    // every link they would make is listed here first.
+    Rectangle {
+        objectName: "driveLinksConfirmation"
+        anchors.fill: parent
+        visible: vm.needsConfirmation
+        color: Theme.windowBackground
+        radius: 10
+
+        ColumnLayout {
+            anchors.fill: parent
+            anchors.margins: 16
+            spacing: 12
+            Text {
+                Layout.fillWidth: true
+                text: "Create Links From This Drive?"
+                color: Theme.white
+                font: Theme.font(Theme.headlineSize, Font.DemiBold)
+                wrapMode: Text.Wrap
+            }
+            Text {
+                Layout.fillWidth: true
+                text: "This drive lists items that this computer has never linked. Linking them creates these links in your home folder:"
+                color: Theme.secondaryLabel
+                font: Theme.font(Theme.bodySize)
+                wrapMode: Text.Wrap
+            }
+            Rectangle {
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                radius: 8
+                color: Theme.withAlpha(Theme.white, 0.05)
+                clip: true
+                ListView {
+                    objectName: "pendingLinkList"
+                    anchors.fill: parent
+                    anchors.margins: 8
+                    spacing: 4
+                    model: vm.pendingLinkPaths
+                    delegate: Text {
+                        required property string modelData
+                        width: ListView.view.width
+                        text: modelData
+                        color: Theme.white
+                        font: Theme.font(Theme.calloutSize)
+                        elide: Text.ElideMiddle
+                    }
+                }
+            }
+            Text {
+                objectName: "refusedDriveRows"
+                visible: vm.refusedDriveRows.length > 0
+                Layout.fillWidth: true
+                Layout.maximumHeight: 90
+                text: "Never linked:\n" + vm.refusedDriveRows.join("\n")
+                color: Theme.orange
+                font: Theme.font(Theme.captionSize)
+                wrapMode: Text.Wrap
+                elide: Text.ElideRight
+            }
+            RowLayout {
+                Layout.alignment: Qt.AlignHCenter
+                spacing: 16
+                AppButton {
+                    objectName: "cancelDriveLinksButton"
+                    text: "Don’t Link"
+                    onClicked: vm.cancelDriveLinks()
+                }
+                AppButton {
+                    objectName: "confirmDriveLinksButton"
+                    style: "prominent"
+                    text: "Create Links"
+                    onClicked: vm.confirmDriveLinks()
+                }
+            }
+        }
+    }
+
     AppAlert {
         objectName: "adoptionAlert"
         title: vm.alertTitle

@@ -4,12 +4,15 @@
 #include "Drives/DriveAdoption.h"
 #include "Drives/DriveManager.h"
 #include "Linking/LinkService.h"
+#include "Platform/Paths.h"
 
 #include <QDir>
 #include <QFile>
 #include <QPointer>
 #include <QSet>
 #include <QThreadPool>
+
+#include <utility>
 
 namespace kv {
 
@@ -52,6 +55,14 @@ void DisasterRecoveryViewModel::showAlert(const QString& title, const QString& m
     emit alertChanged();
 }
 
+QStringList DisasterRecoveryViewModel::pendingLinkPaths() const
+{
+    QStringList paths;
+    for (const DriveAdoption::Found& f : m_pending)
+        paths << Paths::withTilde(QDir::cleanPath(f.row.originalPath));
+    return paths;
+}
+
 void DisasterRecoveryViewModel::adoptDrive()
 {
     if (!canAdopt() || !m_links || !DemoSafe::allowDestructiveAction(QStringLiteral("Adopt Drive")))
@@ -60,70 +71,127 @@ void DisasterRecoveryViewModel::adoptDrive()
     emit isAdoptingChanged();
     emit selectionChanged();
 
-    // The registry's rows first; the drive's own list adds the rows this
-    // computer has never seen.
-    QList<LinkedFile> rows = m_links->linkedFiles();
+    // This computer's rows first; the drive's own list adds the rows this
+    // computer has never seen, which are only offered.
+    const QList<LinkedFile> own = m_links->linkedFiles();
     const QString drive = m_selected;
+    const QString home = Paths::home();
     QPointer<DisasterRecoveryViewModel> self(this);
-    QThreadPool::globalInstance()->start([self, rows, drive]() mutable {
+    QThreadPool::globalInstance()->start([self, own, drive, home] {
         QSet<QUuid> known;
-        for (const LinkedFile& r : rows)
+        for (const LinkedFile& r : own)
             known.insert(r.id);
+        QList<LinkedFile> driveOnly;
         for (const LinkedFile& r : DriveAdoption::rowsOnDrive(drive))
-            if (!known.contains(r.id))
-                rows << r;
-        const QList<DriveAdoption::Found> found = DriveAdoption::findOnDrive(drive, rows);
+            if (!known.contains(r.id)) {
+                known.insert(r.id);
+                driveOnly << r;
+            }
+        const QList<DriveAdoption::Found> foundOwn = DriveAdoption::findOnDrive(drive, own);
+        QList<DriveAdoption::Found> offered;
+        QStringList refused;
+        for (const DriveAdoption::Found& f : DriveAdoption::findOnDrive(drive, driveOnly)) {
+            if (const auto why = DriveAdoption::refusalForDriveRow(f, drive, home))
+                refused << QStringLiteral("• %1: not linked, %2.").arg(f.row.fileName, *why);
+            else
+                offered << f;
+        }
         QMetaObject::invokeMethod(
-            self.data(), [self, found] {
+            self.data(), [self, foundOwn, offered, refused, drive] {
                 if (!self)
                     return;
-                int relinked = 0, already = 0;
-                QStringList failures;
-                for (const DriveAdoption::Found& f : found) {
-                    const QString target = QFile::symLinkTarget(f.row.originalPath);
-                    const bool linkedHere = !target.isEmpty() && QDir::cleanPath(target) == f.copy &&
-                                            QDir::cleanPath(f.row.destinationPath) == f.copy;
-                    bool registered = false;
-                    for (const LinkedFile& r : self->m_links->linkedFiles())
-                        registered = registered || r.id == f.row.id;
-                    if (linkedHere && registered) {
-                        ++already;
-                        continue;
-                    }
-                    const auto r = self->m_links->relinkTo(f.row, f.copy);
-                    if (r.ok())
-                        ++relinked;
-                    else
-                        failures << QStringLiteral("• %1: %2").arg(f.row.fileName, r.error());
-                }
+                self->m_tally = Tally{};
+                self->m_tally.found = int(foundOwn.size() + offered.size() + refused.size());
+                self->m_tally.failures = refused;
+                self->relink(foundOwn, false, self->m_tally);
+                self->m_refused = refused;
+                self->m_pending = offered;
+                self->m_pendingDrive = drive;
                 self->m_adopting = false;
+                emit self->confirmationChanged();
                 emit self->isAdoptingChanged();
                 emit self->selectionChanged();
-                const auto files = [](int n) {
-                    return n == 1 ? QStringLiteral("1 file has") : QStringLiteral("%1 files have").arg(n);
-                };
-                if (found.isEmpty())
-                    self->showAlert(QStringLiteral("Nothing to Re-link"),
-                                    QStringLiteral("None of your linked files were found on this drive. Nothing was "
-                                                   "changed."));
-                else if (!failures.isEmpty())
-                    self->showAlert(QStringLiteral("Some Files Not Re-linked"),
-                                    QStringLiteral("%1 been re-linked to this Mac. Not re-linked:\n%2")
-                                        .arg(files(relinked), failures.join(QLatin1Char('\n'))));
-                else if (relinked == 0)
-                    self->showAlert(QStringLiteral("Drive Adopted!"),
-                                    already == 1 ? QStringLiteral("The linked file on this drive was already linked to "
-                                                                  "this Mac.")
-                                                 : QStringLiteral("All %1 linked files on this drive were already "
-                                                                  "linked to this Mac.")
-                                                       .arg(already));
-                else
-                    self->showAlert(QStringLiteral("Drive Adopted!"),
-                                    QStringLiteral("%1 been successfully re-linked to this Mac.").arg(files(relinked)) +
-                                        (already > 0 ? QStringLiteral(" %1 already linked.").arg(already) : QString()));
+                if (offered.isEmpty())
+                    self->finish();
             },
             Qt::QueuedConnection);
     });
+}
+
+void DisasterRecoveryViewModel::relink(const QList<DriveAdoption::Found>& found, bool fromDrive, Tally& tally)
+{
+    for (const DriveAdoption::Found& f : found) {
+        const QString target = QFile::symLinkTarget(f.row.originalPath);
+        const bool linkedHere = !target.isEmpty() && QDir::cleanPath(target) == f.copy &&
+                                QDir::cleanPath(f.row.destinationPath) == f.copy;
+        bool registered = false;
+        for (const LinkedFile& r : m_links->linkedFiles())
+            registered = registered || r.id == f.row.id;
+        if (linkedHere && registered) {
+            ++tally.already;
+            continue;
+        }
+        // Looked at again right before the link is made: the folders may have changed since.
+        if (fromDrive) {
+            if (const auto why = DriveAdoption::refusalForDriveRow(f, m_pendingDrive, Paths::home())) {
+                tally.failures << QStringLiteral("• %1: not linked, %2.").arg(f.row.fileName, *why);
+                continue;
+            }
+        }
+        const auto r = m_links->relinkTo(f.row, f.copy, !fromDrive);
+        if (r.ok())
+            ++tally.relinked;
+        else
+            tally.failures << QStringLiteral("• %1: %2").arg(f.row.fileName, r.error());
+    }
+}
+
+void DisasterRecoveryViewModel::confirmDriveLinks()
+{
+    if (m_pending.isEmpty() || !m_links)
+        return;
+    const QList<DriveAdoption::Found> pending = std::exchange(m_pending, {});
+    relink(pending, true, m_tally);
+    emit confirmationChanged();
+    emit selectionChanged();
+    finish();
+}
+
+void DisasterRecoveryViewModel::cancelDriveLinks()
+{
+    if (m_pending.isEmpty())
+        return;
+    for (const DriveAdoption::Found& f : std::exchange(m_pending, {}))
+        m_tally.failures << QStringLiteral("• %1: not linked, you chose not to link the items only this drive "
+                                           "knows.")
+                                .arg(f.row.fileName);
+    emit confirmationChanged();
+    emit selectionChanged();
+    finish();
+}
+
+void DisasterRecoveryViewModel::finish()
+{
+    const Tally& t = m_tally;
+    const auto files = [](int n) {
+        return n == 1 ? QStringLiteral("1 file has") : QStringLiteral("%1 files have").arg(n);
+    };
+    if (t.found == 0)
+        showAlert(QStringLiteral("Nothing to Re-link"),
+                  QStringLiteral("None of your linked files were found on this drive. Nothing was changed."));
+    else if (!t.failures.isEmpty())
+        showAlert(QStringLiteral("Some Files Not Re-linked"),
+                  QStringLiteral("%1 been re-linked to this Mac. Not re-linked:\n%2")
+                      .arg(files(t.relinked), t.failures.join(QLatin1Char('\n'))));
+    else if (t.relinked == 0)
+        showAlert(QStringLiteral("Drive Adopted!"),
+                  t.already == 1
+                      ? QStringLiteral("The linked file on this drive was already linked to this Mac.")
+                      : QStringLiteral("All %1 linked files on this drive were already linked to this Mac.").arg(t.already));
+    else
+        showAlert(QStringLiteral("Drive Adopted!"),
+                  QStringLiteral("%1 been successfully re-linked to this Mac.").arg(files(t.relinked)) +
+                      (t.already > 0 ? QStringLiteral(" %1 already linked.").arg(t.already) : QString()));
 }
 
 } // namespace kv

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Drives/DriveAdoption.h"
+
 #include <QObject>
 #include <QStringList>
 
@@ -20,6 +22,11 @@ class DisasterRecoveryViewModel : public QObject {
     Q_PROPERTY(bool showAdoptionSuccess READ showAdoptionSuccess WRITE setShowAdoptionSuccess NOTIFY alertChanged)
     Q_PROPERTY(QString alertTitle READ alertTitle NOTIFY alertChanged)
     Q_PROPERTY(QString alertMessage READ alertMessage NOTIFY alertChanged)
+    // Items only the drive's own list knows: the links that confirming makes
+    // (each path, "~/Documents/report.pdf"), and the rows refused outright.
+    Q_PROPERTY(bool needsConfirmation READ needsConfirmation NOTIFY confirmationChanged)
+    Q_PROPERTY(QStringList pendingLinkPaths READ pendingLinkPaths NOTIFY confirmationChanged)
+    Q_PROPERTY(QStringList refusedDriveRows READ refusedDriveRows NOTIFY confirmationChanged)
 public:
     explicit DisasterRecoveryViewModel(QObject* parent = nullptr);
 
@@ -27,14 +34,22 @@ public:
     QString selectedDrive() const { return m_selected; }
     void setSelectedDrive(const QString& drive);
     bool archiveDetected() const;
-    bool canAdopt() const { return !m_adopting && !m_selected.isEmpty() && archiveDetected(); }
+    bool canAdopt() const { return !m_adopting && m_pending.isEmpty() && !m_selected.isEmpty() && archiveDetected(); }
     bool isAdopting() const { return m_adopting; }
     bool showAdoptionSuccess() const { return m_showAlert; }
     void setShowAdoptionSuccess(bool on);
     QString alertTitle() const { return m_alertTitle; }
     QString alertMessage() const { return m_alertMessage; }
 
+    bool needsConfirmation() const { return !m_pending.isEmpty(); }
+    QStringList pendingLinkPaths() const;
+    QStringList refusedDriveRows() const { return m_refused; }
+
+    // Links this computer's rows found on the drive at once; rows only the
+    // drive knows wait for confirmDriveLinks() (or cancelDriveLinks()).
     Q_INVOKABLE void adoptDrive();
+    Q_INVOKABLE void confirmDriveLinks();
+    Q_INVOKABLE void cancelDriveLinks();
 
     void setLinkService(LinkService* service) { m_links = service; }
 
@@ -43,9 +58,18 @@ signals:
     void selectionChanged();
     void isAdoptingChanged();
     void alertChanged();
+    void confirmationChanged();
 
 private:
+    struct Tally {
+        int relinked = 0;
+        int already = 0;
+        int found = 0;
+        QStringList failures;
+    };
     void showAlert(const QString& title, const QString& message);
+    void relink(const QList<DriveAdoption::Found>& found, bool fromDrive, Tally& tally);
+    void finish();
 
     QString m_selected;
     bool m_adopting = false;
@@ -53,6 +77,10 @@ private:
     QString m_alertTitle;
     QString m_alertMessage;
     LinkService* m_links = nullptr;
+    QString m_pendingDrive;
+    QList<DriveAdoption::Found> m_pending;
+    QStringList m_refused;
+    Tally m_tally;
 };
 
 } // namespace kv

@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QString>
+#include <optional>
 
 namespace kv::DriveAdoption {
 
@@ -22,5 +23,12 @@ QList<LinkedFile> rowsOnDrive(const QString& drive);
 // the drive's root (a drive mounted under another name, or on another
 // computer) whose size matches. Rows found nowhere on the drive are left out.
 QList<Found> findOnDrive(const QString& drive, const QList<LinkedFile>& rows);
+
+// A drive's list is untrusted: a row that only the drive knows may be linked
+// at its original path only inside the home folder `home`, never in a hidden
+// folder or at a dot-file there, and only where the link's folder already
+// exists (no link among its folders leading elsewhere); its copy must lie on
+// the drive. Gives the reason when it may not, in words for the user.
+std::optional<QString> refusalForDriveRow(const Found& found, const QString& drive, const QString& home);
 
 } // namespace kv::DriveAdoption

@@ -439,7 +439,7 @@ QStringList MigrationService::recoverInterrupted()
         const QUuid id = QUuid::fromString(r.text(QStringLiteral("id")));
         const QString step = r.currentStep();
         // A drive that is not there now keeps its record for a later start.
-        if (!QFileInfo::exists(QFileInfo(to).absolutePath()))
+        if (!QFileInfo::exists(QFileInfo(to).absolutePath()) || !r.stagingReachable())
             continue;
         if (!staging.isEmpty() && TreeCopy::entryExists(staging) && !TreeCopy::removeTree(staging))
             continue;

@@ -2,7 +2,9 @@
 
 #include "Cleanup/FileMove.h"
 #include "Demo/DemoMode.h"
+#include "Platform/Console.h"
 #include "Platform/FileWalker.h"
+#include "Platform/Journal.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/Paths.h"
 #include "Platform/UserDefaults.h"
@@ -41,21 +43,23 @@ bool looksUnmounted(const QString& target)
     return !v || v->isRoot;
 }
 
+const QString kJournalKind = QStringLiteral("corral");
+
+// The names as the file system stores them (Paths::fromNative), so a name
+// that is not UTF-8 moves like any other.
 QStringList visibleItems(const QString& downloads, QString* failure)
 {
-    QDir dir(downloads);
-    if (!dir.exists()) {
+    if (!QFileInfo(downloads).isDir()) {
         *failure = QStringLiteral("The Downloads folder does not exist.");
         return {};
     }
-    const QFileInfoList entries =
-        dir.entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot, QDir::NoSort);
-    if (!QFileInfo(downloads).isReadable()) {
-        *failure = QStringLiteral("The Downloads folder cannot be read.");
+    const FolderListing listing = FileWalker::list(downloads, true);
+    if (!listing.ok()) {
+        *failure = QStringLiteral("The Downloads folder cannot be read (%1).").arg(listing.errorText());
         return {};
     }
     QStringList names;
-    for (const QFileInfo& e : entries) {
+    for (const FolderEntry& e : listing.entries) {
         const QString name = e.fileName();
         if (name.startsWith(QLatin1Char('.')) || name.startsWith(kLinkPrefix + kFolderPrefix))
             continue;
@@ -63,6 +67,39 @@ QStringList visibleItems(const QString& downloads, QString* failure)
     }
     names.sort();
     return names;
+}
+
+// The way from Downloads to `archive`: a link named after it, else a note
+// beside it. An earlier run of the same minute may have left the link.
+QString leaveWayBack(const QString& downloads, const QString& archive)
+{
+    const QString folderName = QFileInfo(archive).fileName();
+    const QString linkBase = ChaosCorralService::linkName(folderName);
+    QString link = QDir(downloads).filePath(linkBase);
+    for (int n = 2; QFileInfo(link).isSymLink() || QFileInfo::exists(link); ++n) {
+        if (QFileInfo(link).symLinkTarget() == QFileInfo(archive).absoluteFilePath())
+            return link;
+        link = QDir(downloads).filePath(linkBase + QStringLiteral(" %1").arg(n));
+    }
+    if (QFile::link(archive, link))
+        return link;
+    QSaveFile note(QDir(downloads).filePath(folderName + QStringLiteral(" - where it went.txt")));
+    if (note.open(QIODevice::WriteOnly)) {
+        note.write(QStringLiteral("Your Downloads were archived to:\n%1\n").arg(archive).toUtf8());
+        if (note.commit())
+            return note.fileName();
+    }
+    return {};
+}
+
+bool hasWayBack(const QString& downloads, const QString& archive)
+{
+    const QString target = QFileInfo(archive).absoluteFilePath();
+    for (const FolderEntry& e : FileWalker::list(downloads).entries)
+        if (e.isSymlink && QFileInfo(e.path).symLinkTarget() == target)
+            return true;
+    return QFileInfo::exists(
+        QDir(downloads).filePath(QFileInfo(archive).fileName() + QStringLiteral(" - where it went.txt")));
 }
 
 struct RunResult {
@@ -175,8 +212,30 @@ void ChaosCorralService::corralDownloads(const Completion& completion)
             if (needed > space->available)
                 return fail(error(7, QStringLiteral("The target drive has not enough free space for the Downloads folder.")));
         }
-        if (!QDir().mkpath(archive))
+        // Recorded before anything is written, so that a run cut short is
+        // finished at the next start: the way back to what moved is left.
+        JournalRecord record(kJournalKind, {{QStringLiteral("name"), QStringLiteral("Downloads")},
+                                            {QStringLiteral("downloads"), downloads},
+                                            {QStringLiteral("target"), target},
+                                            {QStringLiteral("archive"), archive}});
+        if (const auto noted = record.step(QStringLiteral("creating")); !noted.ok())
+            return fail(error(8, QStringLiteral("The archive couldn’t be recorded in progress (%1), so nothing was "
+                                                "moved.")
+                                     .arg(noted.error())));
+        if (!QDir().mkpath(archive)) {
+            record.finish();
             return fail(error(8, QStringLiteral("The archive folder could not be created on the target drive.")));
+        }
+        // The way back is left before the first item moves, so that
+        // whatever lands in the archive can be found from Downloads.
+        record.step(QStringLiteral("linking"));
+        const QString wayBack = leaveWayBack(downloads, archive);
+        if (wayBack.isEmpty()) {
+            QDir().rmdir(archive);
+            record.finish();
+            return fail(error(9, QStringLiteral("No link to the archive could be left in Downloads, so nothing was "
+                                                "moved.")));
+        }
 
         QStringList failed;
         QStringList reasons;
@@ -185,7 +244,8 @@ void ChaosCorralService::corralDownloads(const Completion& completion)
             const QString name = items[i];
             const QString text = QStringLiteral("Archiving %1/%2: %3").arg(i + 1).arg(items.size()).arg(name);
             post([text](ChaosCorralService& s) { s.setStatusMessage(text); });
-            const Result<QString, QString> r = moveIntoFolder(QDir(downloads).filePath(name), archive);
+            record.step(QStringLiteral("moving"), {{QStringLiteral("item"), i + 1}});
+            const Result<QString, QString> r = moveIntoFolder(Paths::join(downloads, name), archive);
             if (r.ok()) {
                 ++moved;
             } else {
@@ -197,29 +257,9 @@ void ChaosCorralService::corralDownloads(const Completion& completion)
         if (moved > 0)  // space left the startup disk: the disk figures follow
             post([](ChaosCorralService&) { NotificationCenter::defaultCenter().post(Notifications::diskUsageChanged); });
 
-        // The way to the archive is always left behind: a link, else a note.
-        QString wayBack;
-        const QString linkBase = linkName(folderName);
-        QString link = QDir(downloads).filePath(linkBase);
-        for (int n = 2; QFileInfo(link).isSymLink() || QFileInfo::exists(link); ++n) {
-            if (QFileInfo(link).symLinkTarget() == QFileInfo(archive).absoluteFilePath()) {
-                wayBack = link;  // an earlier run of the same minute left it
-                break;
-            }
-            link = QDir(downloads).filePath(linkBase + QStringLiteral(" %1").arg(n));
-        }
-        if (wayBack.isEmpty() && QFile::link(archive, link))
-            wayBack = link;
-        if (wayBack.isEmpty()) {
-            QSaveFile note(QDir(downloads).filePath(folderName + QStringLiteral(" - where it went.txt")));
-            if (note.open(QIODevice::WriteOnly)) {
-                note.write(QStringLiteral("Your Downloads were archived to:\n%1\n").arg(archive).toUtf8());
-                if (note.commit())
-                    wayBack = note.fileName();
-            }
-        }
+        record.finish();
 
-        if (failed.isEmpty() && !wayBack.isEmpty()) {
+        if (failed.isEmpty()) {
             post([completion](ChaosCorralService& s) {
                 s.setCorrailing(false);
                 completion(Result<void, CorralError>::success());
@@ -231,13 +271,46 @@ void ChaosCorralService::corralDownloads(const Completion& completion)
         e.failedItems = failed;
         QStringList lines;
         lines << QStringLiteral("Moved %1 of %2 items to %3.").arg(moved).arg(items.size()).arg(archive);
-        if (!failed.isEmpty())
-            lines << QStringLiteral("These stayed in Downloads:") << reasons;
-        if (wayBack.isEmpty())
-            lines << QStringLiteral("No link to the archive could be left in Downloads.");
+        lines << QStringLiteral("These stayed in Downloads:") << reasons;
         e.message = lines.join(QLatin1Char('\n'));
         fail(e);
     });
+}
+
+QStringList ChaosCorralService::recoverInterrupted()
+{
+    QStringList told;
+    for (JournalRecord r : JournalRecord::pending()) {
+        if (r.kind() != kJournalKind)
+            continue;
+        const QString downloads = r.text(QStringLiteral("downloads"));
+        const QString archive = r.text(QStringLiteral("archive"));
+        if (archive.isEmpty() || downloads.isEmpty()) {
+            r.finish();
+            continue;
+        }
+        // A drive that is not there now keeps the record for a later start.
+        const QString target = r.text(QStringLiteral("target"));
+        if (!target.isEmpty() && !QFileInfo(target).isDir())
+            continue;
+        const FolderListing inArchive = FileWalker::list(archive);
+        if (!inArchive.entries.empty() && !hasWayBack(downloads, archive)) {
+            const QString wayBack = leaveWayBack(downloads, archive);
+            if (wayBack.isEmpty())
+                continue;
+            told << QStringLiteral("Archiving your Downloads to %1 had been cut short; what was moved is there, and "
+                                   "“%2” in Downloads leads to it.")
+                        .arg(archive, QFileInfo(wayBack).fileName());
+        } else if (!inArchive.entries.empty()) {
+            told << QStringLiteral("Archiving your Downloads to %1 had been cut short; what was moved is there, and "
+                                   "the rest is still in Downloads.")
+                        .arg(archive);
+        }
+        r.finish();
+    }
+    for (const QString& line : told)
+        Console::line(QStringLiteral("[Recovery] ") + line);
+    return told;
 }
 
 } // namespace kv

@@ -36,8 +36,8 @@ public:
     // Checks the target (set, present, mounted, writable, room enough) and the
     // demo guard, then moves the items on a worker and calls `completion` once
     // on the main thread. Nothing is ever replaced; items that cannot move stay
-    // in Downloads and are named in the error, and the link to the archive (or
-    // a note of where it is) is always left once anything moved.
+    // in Downloads and are named in the error. The link to the archive (or a
+    // note of where it is) is left before the first item moves.
     void corralDownloads(const Completion& completion);
     // The same, answering through corralFinished, for screens.
     Q_INVOKABLE void corralDownloadsFromScreen();
@@ -46,6 +46,11 @@ public:
     static QString archiveFolderName(const QDateTime& when);
     // The link's name for an archive folder ("📂 Archived_Downloads_…").
     static QString linkName(const QString& archiveFolderName);
+
+    // Finishes the runs a crash or a kill cut short (after the moves into
+    // the archive are recovered): the way back to an archive holding
+    // anything is left in Downloads. One sentence per run. Run at start-up.
+    static QStringList recoverInterrupted();
 
 signals:
     void isCorrailingChanged();

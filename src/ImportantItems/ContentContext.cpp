@@ -98,7 +98,11 @@ void searchInAllText(Snippets& s, const QString& text, const QStringList& list)
         const qsizetype start = graphemesBack(finder, at, contextCharacters);
         const qsizetype end = graphemesForward(finder, at + keyword.size(), contextCharacters, text.size());
         QString excerpt = text.mid(start, end - start);
-        excerpt.replace(QLatin1Char('\n'), QLatin1Char(' '));
+        // Each line-break character becomes one space, so a CR LF pair gives two.
+        for (QChar& c : excerpt)
+            if (c == u'\n' || c == u'\r' || c == u'\v' || c == u'\f' || c == QChar(0x85) || c == QChar(0x2028) ||
+                c == QChar(0x2029))
+                c = u' ';
         s.snippetMap.insert(key, excerpt);
         if (!s.sortedMatchedKeywords.contains(keyword))
             s.sortedMatchedKeywords << keyword;

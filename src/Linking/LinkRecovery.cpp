@@ -67,8 +67,12 @@ void recoverMove(JournalRecord r, Plan& plan)
     const QString staging = r.text(QStringLiteral("staging"));
     const QString step = r.currentStep();
     const QString drive = finalPath.isEmpty() ? QString() : QFileInfo(finalPath).absolutePath();
-    // A working copy is never anything but a working copy.
-    const bool stagingLeft = !staging.isEmpty() && TreeCopy::entryExists(staging);
+    // A working copy is never anything but a working copy; one on a drive
+    // that is not there now goes when the drive is back.
+    const bool reachable = r.stagingReachable();
+    if (!reachable)
+        r.leaveStagingForLater();
+    const bool stagingLeft = reachable && !staging.isEmpty() && TreeCopy::entryExists(staging);
     if (stagingLeft)
         TreeCopy::removeTree(staging);
     const bool copyExists = !finalPath.isEmpty() && TreeCopy::entryExists(finalPath);

@@ -71,7 +71,8 @@ Result<void, QString> swapLink(const QString& linkPath, const QString& target,
 
 } // namespace
 
-Result<LinkedFile, QString> LinkService::relinkTo(const LinkedFile& row, const QString& newDestination)
+Result<LinkedFile, QString> LinkService::relinkTo(const LinkedFile& row, const QString& newDestination,
+                                                  bool createFolders)
 {
     using R = Result<LinkedFile, QString>;
     const QString original = QDir::cleanPath(row.originalPath);
@@ -104,8 +105,9 @@ Result<LinkedFile, QString> LinkService::relinkTo(const LinkedFile& row, const Q
     }
     const QString previous = isSymlink(linkPath) ? QFile::symLinkTarget(linkPath) : QString();
     const QString parent = QFileInfo(linkPath).absolutePath();
-    if (!QFileInfo::exists(parent) && !QDir().mkpath(parent))
-        return R::failure(QStringLiteral("The folder %1 couldn’t be created.").arg(parent));
+    if (!QFileInfo::exists(parent) && (!createFolders || !QDir().mkpath(parent)))
+        return R::failure(createFolders ? QStringLiteral("The folder %1 couldn’t be created.").arg(parent)
+                                        : QStringLiteral("The folder %1 doesn’t exist.").arg(parent));
     if (const auto swapped = swapLink(linkPath, destination, ours); !swapped.ok())
         return R::failure(swapped.error());
     FaultHook::hit(QStringLiteral("relink.swapped"), name);

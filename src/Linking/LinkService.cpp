@@ -10,6 +10,7 @@
 #include "Platform/Console.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/Paths.h"
+#include "Platform/PrivateFiles.h"
 #include "Platform/ReferenceDate.h"
 #include "Platform/Trash.h"
 
@@ -442,8 +443,7 @@ QList<LinkedFile> LinkService::demoRows() const
 QString LinkService::registryPath()
 {
     const QString folder = Paths::dataFolder();
-    if (!QFileInfo::exists(folder))
-        QDir().mkpath(folder);
+    PrivateFiles::ensureFolder(folder);
     return Paths::join(folder, registryFileName);
 }
 

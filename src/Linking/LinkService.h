@@ -151,8 +151,10 @@ public:
     // destination or to `newDestination`, a link whose target is gone, or
     // a folder emptied for the link; anything else stays and the call fails
     // naming it. The link is swapped in one rename, then the registry is
-    // saved. Main thread.
-    Result<LinkedFile, QString> relinkTo(const LinkedFile& row, const QString& newDestination);
+    // saved. Missing folders above the link are made only with
+    // `createFolders` (a row from a drive's own list never gets them). Main thread.
+    Result<LinkedFile, QString> relinkTo(const LinkedFile& row, const QString& newDestination,
+                                         bool createFolders = true);
 
     void loadRegistry();
     // Writes this service's changes into the registry file under its lock,

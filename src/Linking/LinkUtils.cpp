@@ -1,7 +1,9 @@
 #include "Linking/LinkUtils.h"
 
 #include "Platform/Console.h"
+#include "Platform/FaultHook.h"
 #include "Platform/FileWalker.h"
+#include "Platform/Journal.h"
 #include "Platform/MountTable.h"
 #include "Platform/Paths.h"
 
@@ -22,13 +24,20 @@ bool writeProbe(const QString& folder, const QString& namePrefix)
 {
     const QString probe =
         Paths::join(folder, namePrefix + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
+    // Noted first, so that a probe left by a kill goes at the next start.
+    JournalRecord note = JournalRecord::noteLeftover(probe, JournalRecord::fileSystemOf(folder));
     QSaveFile f(probe);
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
-    f.write("test");
-    if (!f.commit())
-        return false;
-    return QFile::remove(probe);
+    bool ok = f.open(QIODevice::WriteOnly);
+    if (ok) {
+        f.write("test");
+        ok = f.commit();
+    }
+    FaultHook::hit(QStringLiteral("probe.written"), probe);
+    if (ok)
+        ok = QFile::remove(probe);
+    if (ok || !QFileInfo::exists(probe))
+        note.finish();
+    return ok;
 }
 
 std::optional<DriveHealth> checkDriveHealth(const QString& path)

@@ -1,6 +1,7 @@
 #include "Platform/AdminRemoval.h"
 
 #include "Platform/Paths.h"
+#include "Platform/Process.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -8,12 +9,25 @@
 
 namespace kv::AdminRemoval {
 
-QString program() { return QStringLiteral("pkexec"); }
+QString program() { return trustedSystemProgram(QStringLiteral("pkexec")); }
+
+QString installedHelper(const QString& name)
+{
+    // The package's prefix is /usr, and its polkit policy names this folder.
+    const QString path = QStringLiteral("/usr/libexec/kestrelvault/") + name;
+    return QFileInfo(path).isFile() && isRootOwnedPath(path) ? path : QString();
+}
 
 QStringList arguments(const QString& absolutePath)
 {
-    return {QStringLiteral("rm"), QStringLiteral("-rf"), QStringLiteral("--one-file-system"), QStringLiteral("--"),
-            absolutePath};
+    // Our wrapper of rm, where the package installed it, lets polkit's prompt
+    // say what is removed; it takes rm's arguments and runs rm with them.
+    QString rm = installedHelper(QStringLiteral("kestrelvault-rm"));
+    if (rm.isEmpty())
+        rm = trustedSystemProgram(QStringLiteral("rm"));
+    if (rm.isEmpty())
+        return {};
+    return {rm, QStringLiteral("-rf"), QStringLiteral("--one-file-system"), QStringLiteral("--"), absolutePath};
 }
 
 QString resolvedTarget(const QString& path)

@@ -10,9 +10,16 @@ namespace kv::AdminRemoval {
 
 // The program and its fixed arguments: pkexec rm -rf --one-file-system --
 // <path>. rm then never enters a drive mounted inside the item, leaves it
-// with its files, names it on standard error and exits non-zero.
+// with its files, names it on standard error and exits non-zero. Both are
+// absolute paths of root's programs, never looked up on PATH (empty when
+// the system has none); rm is our wrapper of it where the package installed
+// one, so that polkit's prompt says what is removed.
 QString program();
 QStringList arguments(const QString& absolutePath);
+
+// The absolute path of the package's helper program `name` (in
+// /usr/libexec/kestrelvault), when it is installed and root's alone; else empty.
+QString installedHelper(const QString& name);
 
 // The path that would be removed: `path` made absolute and clean, with every
 // symbolic link in its parent folders resolved (the last component is kept as

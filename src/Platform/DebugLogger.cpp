@@ -29,7 +29,7 @@ void log(const QString& message)
     // across processes; the lock keeps this process's lines whole.
     static QMutex mutex;
     QMutexLocker lock(&mutex);
-    const int fd = ::open(path.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    const int fd = ::open(path.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0)
         return;
     const char* data = line.constData();

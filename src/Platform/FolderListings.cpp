@@ -1,6 +1,7 @@
 #include "Platform/FolderListings.h"
 
 #include "Platform/Paths.h"
+#include "Platform/PrivateFiles.h"
 #include "Platform/SafeFile.h"
 
 #include <QDateTime>
@@ -272,7 +273,7 @@ bool FolderListings::save()
         out.append(l->names);
     }
     put(out, checksum(out.constData(), out.size()));
-    QDir().mkpath(QFileInfo(m_path).absolutePath());
+    PrivateFiles::ensureFolder(QFileInfo(m_path).absolutePath());
     if (!SafeFile::writeWhole(m_path, out))
         return false;
     m_changed = false;

@@ -3,15 +3,22 @@
 #include "Platform/Console.h"
 #include "Platform/FaultHook.h"
 #include "Platform/Paths.h"
+#include "Platform/PermanentDelete.h"
+#include "Platform/PrivateFiles.h"
 #include "Platform/SafeFile.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QUuid>
 
 #include <algorithm>
+#include <cstring>
+
+#include <sys/stat.h>
+#include <sys/statfs.h>
 
 namespace kv {
 
@@ -27,6 +34,74 @@ JournalRecord::JournalRecord(const QString& kind, const QJsonObject& fields)
       m_fields(fields),
       m_started(QDateTime::currentMSecsSinceEpoch())
 {
+    const QString staging = m_fields.value(QStringLiteral("staging")).toString();
+    if (!staging.isEmpty() && !m_fields.contains(QStringLiteral("stagingFileSystem")))
+        m_fields.insert(QStringLiteral("stagingFileSystem"), fileSystemOf(QFileInfo(staging).absolutePath()));
+}
+
+QString JournalRecord::fileSystemOf(const QString& folder)
+{
+    const QByteArray native = Paths::toNative(folder);
+    struct statfs fs {};
+    struct stat st {};
+    if (::statfs(native.constData(), &fs) != 0 || ::stat(native.constData(), &st) != 0)
+        return {};
+    int words[2];
+    static_assert(sizeof words == sizeof fs.f_fsid);
+    std::memcpy(words, &fs.f_fsid, sizeof words);
+    if (words[0] != 0 || words[1] != 0)
+        return QStringLiteral("fsid:%1:%2:%3").arg(qulonglong(fs.f_type)).arg(uint(words[0])).arg(uint(words[1]));
+    return QStringLiteral("dev:%1").arg(qulonglong(st.st_dev));
+}
+
+bool JournalRecord::stagingReachable() const
+{
+    const QString staging = text(QStringLiteral("staging"));
+    const QString noted = text(QStringLiteral("stagingFileSystem"));
+    return staging.isEmpty() || noted.isEmpty() || fileSystemOf(QFileInfo(staging).absolutePath()) == noted;
+}
+
+void JournalRecord::leaveStagingForLater() const
+{
+    noteLeftover(text(QStringLiteral("staging")), text(QStringLiteral("stagingFileSystem")));
+}
+
+JournalRecord JournalRecord::noteLeftover(const QString& path, const QString& fileSystem)
+{
+    JournalRecord r(QStringLiteral("leftover"), {{QStringLiteral("path"), path},
+                                                 {QStringLiteral("fileSystem"), fileSystem}});
+    if (!r.step(QStringLiteral("waiting")).ok())
+        r.m_id.clear();
+    return r;
+}
+
+void JournalRecord::removeLeftovers()
+{
+    for (JournalRecord r : pending()) {
+        if (r.kind() != QLatin1String("leftover"))
+            continue;
+        const QString path = r.text(QStringLiteral("path"));
+        const QString name = QFileInfo(path).fileName();
+        // Only our own hidden working names are ever removed this way.
+        if (path.isEmpty() || !QDir::isAbsolutePath(path) ||
+            !(name.startsWith(QLatin1String(".kestrelvault-")) || name.startsWith(QLatin1String(".kestrelvault_test_")))) {
+            r.finish();
+            continue;
+        }
+        const QString noted = r.text(QStringLiteral("fileSystem"));
+        if (!noted.isEmpty() && fileSystemOf(QFileInfo(path).absolutePath()) != noted)
+            continue;   // its drive is not back yet
+        struct stat st {};
+        if (::lstat(Paths::toNative(path).constData(), &st) == 0) {
+            const PermanentDelete::Report removed = PermanentDelete::remove(path);
+            if (!removed.gone()) {
+                Console::line(QStringLiteral("[Journal] A leftover couldn’t be removed: ") + removed.describe(name));
+                continue;
+            }
+            Console::line(QStringLiteral("[Journal] Removed the leftover ") + path);
+        }
+        r.finish();
+    }
 }
 
 QString JournalRecord::text(const QString& key) const { return m_fields.value(key).toString(); }
@@ -41,7 +116,7 @@ Result<void, QString> JournalRecord::step(const QString& step, const QJsonObject
     o.insert(QStringLiteral("step"), m_step);
     o.insert(QStringLiteral("started"), double(m_started));
     o.insert(QStringLiteral("fields"), m_fields);
-    if (!QDir().mkpath(folder()))
+    if (!PrivateFiles::ensureFolder(folder()))
         return Result<void, QString>::failure(QStringLiteral("The folder %1 couldn’t be created.").arg(folder()));
     const auto written = SafeFile::writeWhole(recordPath(m_id), QJsonDocument(o).toJson(QJsonDocument::Compact));
     if (!written.ok())

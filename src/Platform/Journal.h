@@ -37,6 +37,26 @@ public:
     static QList<JournalRecord> pending();
     static QString folder();
 
+    // A record whose fields name a working copy ("staging") also notes the
+    // file system it is written to. At recovery, a working copy on a drive
+    // that is not there now cannot be removed: it is handed to a record of
+    // its own ("leftover") that removeLeftovers() clears at a later start.
+    // True when the working copy's file system is the one noted (or none was).
+    bool stagingReachable() const;
+    void leaveStagingForLater() const;
+
+    // Notes `path`, a hidden working file or folder of ours on the file
+    // system `fileSystem`, for removal at a later start; gives the note's
+    // record, to finish once the path is gone by other means.
+    static JournalRecord noteLeftover(const QString& path, const QString& fileSystem);
+    // Removes every noted leftover whose file system is mounted again, and
+    // forgets those that are gone; the others wait. Run at start.
+    static void removeLeftovers();
+    // The identity of the file system holding `folder`: its id from statfs
+    // (from the file system's UUID where it has one, so the same across
+    // mounts), else its device; empty when the folder cannot be seen.
+    static QString fileSystemOf(const QString& folder);
+
 private:
     QString m_id;
     QString m_kind;

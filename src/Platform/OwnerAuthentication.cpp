@@ -28,8 +28,6 @@ void wipeSecret(QByteArray& secret)
 
 namespace {
 
-const char* const kService = "login";
-
 QByteArray currentUserName()
 {
     std::vector<char> buffer(16384);
@@ -79,23 +77,16 @@ int converse(int count, const pam_message** messages, pam_response** responses, 
     return PAM_SUCCESS;
 }
 
-bool serviceConfigured()
-{
-    const QString name = QString::fromLatin1(kService);
-    return QFileInfo::exists(QStringLiteral("/etc/pam.d/") + name) ||
-           QFileInfo::exists(QStringLiteral("/usr/lib/pam.d/") + name) ||
-           QFileInfo::exists(QStringLiteral("/etc/pam.conf"));
-}
-
 class PamAuthenticator final : public OwnerAuthenticator {
 public:
     QString unavailableReason() const override
     {
         if (currentUserName().isEmpty())
             return QStringLiteral("Your account could not be identified, so your password cannot be checked.");
-        if (!serviceConfigured())
-            return QStringLiteral("This system has no PAM configuration for \"%1\", so your password cannot be checked.")
-                .arg(QString::fromLatin1(kService));
+        if (pamService().isEmpty())
+            return QStringLiteral("This system has no PAM configuration for \"%1\" or \"%2\", so your password "
+                                  "cannot be checked.")
+                .arg(ownService, fallbackService);
         return {};
     }
 
@@ -125,9 +116,11 @@ private:
         Conversation data{&user, &password};
         const pam_conv conv{&converse, &data};
         pam_handle_t* handle = nullptr;
-        if (::pam_start(kService, user.constData(), &conv, &handle) != PAM_SUCCESS)
+        const QByteArray service = pamService().toLatin1();
+        if (service.isEmpty() || ::pam_start(service.constData(), user.constData(), &conv, &handle) != PAM_SUCCESS)
             return Outcome::unavailable;
-        const int rc = ::pam_authenticate(handle, 0);
+        // An account without a password never opens the vault.
+        const int rc = ::pam_authenticate(handle, PAM_DISALLOW_NULL_AUTHTOK);
         ::pam_end(handle, rc);
         switch (rc) {
         case PAM_SUCCESS: return Outcome::success;
@@ -142,6 +135,17 @@ private:
 };
 
 } // namespace
+
+QString OwnerAuthenticator::pamService(const QStringList& folders)
+{
+    // Our own stack holds only the system's password check; "login" would add
+    // pam_nologin, the log-in delay after a failure and session rules.
+    for (const QString& name : {ownService, fallbackService})
+        for (const QString& folder : folders)
+            if (QFileInfo(folder + QLatin1Char('/') + name).isFile())
+                return name;
+    return {};
+}
 
 std::shared_ptr<OwnerAuthenticator> OwnerAuthenticator::system()
 {

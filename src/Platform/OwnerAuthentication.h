@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <memory>
 
@@ -24,8 +25,16 @@ public:
     // overwritten as soon as it has been checked and is never logged.
     virtual void evaluate(QByteArray password, QObject* context, std::function<void(Outcome)> reply) = 0;
 
-    // PAM's "login" stack, the one the system's own log-in prompt uses.
+    // The password check of PAM's "kestrelvault" stack (installed with the
+    // application), else of "login" where ours is missing.
     static std::shared_ptr<OwnerAuthenticator> system();
+
+    static inline const QString ownService = QStringLiteral("kestrelvault");
+    static inline const QString fallbackService = QStringLiteral("login");
+    // The PAM service the check uses: ours when a folder of PAM's
+    // configuration holds it, else "login"; empty when neither is there.
+    static QString pamService(const QStringList& folders = {QStringLiteral("/etc/pam.d"),
+                                                            QStringLiteral("/usr/lib/pam.d")});
 };
 
 // Overwrites a secret so that it does not linger in freed memory.

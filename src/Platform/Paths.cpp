@@ -1,5 +1,7 @@
 #include "Platform/Paths.h"
 
+#include "Platform/PrivateFiles.h"
+
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
@@ -69,7 +71,7 @@ QString dataFolder() { return join(dataHome(), QStringLiteral("Kestrelvault")); 
 QString ensureDataFolder()
 {
     const QString p = dataFolder();
-    return QDir().mkpath(p) ? p : QString();
+    return PrivateFiles::ensureFolder(p) ? p : QString();
 }
 
 QString userCaches() { return cacheHome(); }

@@ -2,7 +2,13 @@
 
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QFile>
 #include <QStandardPaths>
+
+#include <sys/stat.h>
+#include <unistd.h>
+#include <climits>
+#include <cstdlib>
 
 namespace kv {
 
@@ -77,5 +83,43 @@ ProcessResult runProcess(const QString& program, const QStringList& arguments, i
 }
 
 QString findExecutable(const QString& name) { return QStandardPaths::findExecutable(name); }
+
+QStringList systemProgramFolders()
+{
+    return {QStringLiteral("/usr/sbin"), QStringLiteral("/usr/bin"), QStringLiteral("/sbin"), QStringLiteral("/bin")};
+}
+
+bool isRootOwnedPath(const QString& path)
+{
+    char resolved[PATH_MAX];
+    if (::realpath(QFile::encodeName(path).constData(), resolved) == nullptr)
+        return false;
+    QByteArray current(resolved);
+    for (;;) {
+        struct stat st {};
+        if (::lstat(current.constData(), &st) != 0 || st.st_uid != 0 || (st.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+            return false;
+        if (current == "/")
+            return true;
+        const qsizetype slash = current.lastIndexOf('/');
+        current.truncate(slash > 0 ? slash : 1);
+    }
+}
+
+QString trustedSystemProgram(const QString& name, const QStringList& folders)
+{
+    if (name.isEmpty() || name.contains(QLatin1Char('/')))
+        return {};
+    for (const QString& folder : folders) {
+        const QString candidate = folder + QLatin1Char('/') + name;
+        const QByteArray native = QFile::encodeName(candidate);
+        struct stat st {};
+        if (::stat(native.constData(), &st) != 0 || !S_ISREG(st.st_mode) || ::access(native.constData(), X_OK) != 0)
+            continue;
+        if (isRootOwnedPath(candidate))
+            return candidate;
+    }
+    return {};
+}
 
 } // namespace kv

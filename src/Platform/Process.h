@@ -27,4 +27,18 @@ ProcessResult runProcess(const QString& program, const QStringList& arguments, i
 // The full path of an executable found on PATH, empty when there is none.
 QString findExecutable(const QString& name);
 
+// The system's own folders of programs, searched by trustedSystemProgram().
+QStringList systemProgramFolders();
+
+// The absolute path of the system program `name` (pkexec, rm, apt-get …)
+// from `folders`, never from PATH, where the user's own folders come first.
+// Given only when the program and every folder above it belong to root and
+// no one else may write to them; empty otherwise. For every program run
+// with, or to gain, an administrator's rights.
+QString trustedSystemProgram(const QString& name, const QStringList& folders = systemProgramFolders());
+
+// True when `path` (after its links) and every folder above it belong to
+// root and are writable by no one else.
+bool isRootOwnedPath(const QString& path);
+
 } // namespace kv

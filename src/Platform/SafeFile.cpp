@@ -2,11 +2,14 @@
 
 #include "Platform/Paths.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QUuid>
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
+#include <climits>
 #include <unistd.h>
 #include <cerrno>
 #include <cstring>
@@ -17,17 +20,45 @@ namespace {
 QString sysError(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
 }
 
+Result<QString, QString> resolveLinks(const QString& path)
+{
+    using R = Result<QString, QString>;
+    QString current = QFileInfo(path).absoluteFilePath();
+    for (int hops = 0; hops < 40; ++hops) {
+        const QByteArray native = Paths::toNative(current);
+        struct stat st {};
+        if (::lstat(native.constData(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return R::success(current);
+        QByteArray target(PATH_MAX, Qt::Uninitialized);
+        const ssize_t n = ::readlink(native.constData(), target.data(), size_t(target.size()));
+        if (n <= 0 || n >= target.size())
+            return R::failure(QStringLiteral("the link %1 cannot be read").arg(current));
+        target.truncate(n);
+        const QString next = Paths::fromNative(target);
+        current = QDir::cleanPath(QDir::isAbsolutePath(next) ? next
+                                                             : Paths::join(QFileInfo(current).absolutePath(), next));
+    }
+    return R::failure(QStringLiteral("the links at %1 lead round in a circle").arg(path));
+}
+
 Result<void, QString> writeWhole(const QString& path, const QByteArray& bytes)
 {
     using R = Result<void, QString>;
-    const QString folder = QFileInfo(path).absolutePath();
-    const QByteArray target = Paths::toNative(path);
+    // A file the user keeps elsewhere behind a link (a synced folder) is
+    // replaced where it really is, so the link stays and keeps leading to it.
+    const auto resolved = resolveLinks(path);
+    if (!resolved.ok())
+        return R::failure(resolved.error());
+    const QString real = resolved.value();
+    const QString folder = QFileInfo(real).absolutePath();
+    const QByteArray target = Paths::toNative(real);
     const QByteArray temp = Paths::toNative(
         Paths::join(folder, QStringLiteral(".%1.%2.tmp")
-                                .arg(QFileInfo(path).fileName(), QUuid::createUuid().toString(QUuid::Id128).left(8))));
+                                .arg(QFileInfo(real).fileName(), QUuid::createUuid().toString(QUuid::Id128).left(8))));
     const int fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0)
         return R::failure(sysError(errno));
+    ::fchmod(fd, 0600);  // whatever the umask took away or left
     const char* data = bytes.constData();
     qsizetype left = bytes.size();
     int err = 0;

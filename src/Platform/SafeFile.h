@@ -9,8 +9,14 @@ namespace kv::SafeFile {
 
 // Writes `bytes` to a temporary file beside `path`, flushes it to the device,
 // renames it over `path` and flushes the folder: after a crash the file holds
-// either its old content or the new one, whole. Fails with the message.
+// either its old content or the new one, whole. The file is 0600. Where
+// `path` is a symbolic link, the file it leads to is the one replaced and the
+// link stays. Fails with the message.
 Result<void, QString> writeWhole(const QString& path, const QByteArray& bytes);
+
+// Where `path` leads once every symbolic link on its last component is
+// followed (the file itself may be missing); fails for a loop of links.
+Result<QString, QString> resolveLinks(const QString& path);
 
 // An exclusive lock on the file at `path` (created when missing), held from
 // construction to destruction and released by the system if the process

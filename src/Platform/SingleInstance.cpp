@@ -20,6 +20,8 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace kv {
@@ -28,6 +30,19 @@ namespace {
 const QByteArray kActivate = "activate";
 const QByteArray kHandover = "handover ";
 SingleInstance* g_current = nullptr;
+
+// The user id of the process at the other end of a connected local socket,
+// or -1 when the system does not say.
+long long peerUid(qintptr fd)
+{
+    ucred cred{};
+    socklen_t size = sizeof cred;
+    if (fd < 0 || ::getsockopt(int(fd), SOL_SOCKET, SO_PEERCRED, &cred, &size) != 0 || size != sizeof cred)
+        return -1;
+    return cred.uid;
+}
+
+bool peerIsThisUser(qintptr fd) { return peerUid(fd) == static_cast<long long>(::geteuid()); }
 
 // Sends one line to the running copy, trying until `deadline` passes, and
 // returns its answer line (empty when none is wanted or none came); nothing
@@ -38,6 +53,12 @@ std::optional<QByteArray> ask(const QByteArray& line, const QDeadlineTimer& dead
         QLocalSocket socket;
         socket.connectToServer(SingleInstance::serverName());
         if (socket.waitForConnected(200)) {
+            // Whoever listens there must be this user: nothing is said to a stranger.
+            if (!peerIsThisUser(socket.socketDescriptor())) {
+                Console::line(QStringLiteral("[SingleInstance] The socket %1 belongs to another user; it was not used.")
+                                  .arg(SingleInstance::serverName()));
+                return std::nullopt;
+            }
             socket.write(line + '\n');
             socket.waitForBytesWritten(500);
             QByteArray answer;
@@ -69,14 +90,32 @@ SingleInstance::~SingleInstance()
 
 SingleInstance* SingleInstance::current() { return g_current; }
 
+QString SingleInstance::runtimeFolder()
+{
+    // The session's own folder, when it is what the standard promises: a
+    // folder (not a link) of this user that no one else may write to.
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty() && runtime.startsWith('/')) {
+        struct stat st {};
+        if (::lstat(runtime.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
+            (st.st_mode & 077) == 0)
+            return QDir::cleanPath(Paths::fromNative(runtime));
+    }
+    return {};
+}
+
 QString SingleInstance::serverName()
 {
-    // Keyed by the data folder as well as the user, so copies with another
-    // HOME (tests, a second account's files) never meet.
+    // Keyed by the data folder, so copies with another HOME (tests, a second
+    // account's files) never meet. Never in a folder others can write to.
     const QByteArray folder = Paths::toNative(QDir::cleanPath(Paths::dataFolder()));
-    return QStringLiteral("kestrelvault-%1-%2")
-        .arg(::getuid())
-        .arg(QString::fromLatin1(QCryptographicHash::hash(folder, QCryptographicHash::Sha1).toHex().left(16)));
+    const QString runtime = runtimeFolder();
+    if (runtime.isEmpty())
+        return Paths::join(Paths::dataFolder(), QStringLiteral("instance.socket"));
+    return Paths::join(runtime,
+                       QStringLiteral("kestrelvault-%1.socket")
+                           .arg(QString::fromLatin1(
+                               QCryptographicHash::hash(folder, QCryptographicHash::Sha1).toHex().left(16))));
 }
 
 bool SingleInstance::claim(int waitMs, int handoverWaitMs)
@@ -123,12 +162,30 @@ bool SingleInstance::claim(int waitMs, int handoverWaitMs)
 
 bool SingleInstance::becomeFirst()
 {
-    // A socket left by a copy that died would refuse the listen.
-    QLocalServer::removeServer(serverName());
+    // A socket left by a copy that died would refuse the listen. This copy
+    // holds the lock, so no live copy owns it; only a socket of this user is
+    // removed, never whatever else stands at the name.
+    const QString name = serverName();
+    if (name.startsWith(QLatin1Char('/')) && !Paths::ensureDataFolder().isEmpty()) {
+        const QByteArray native = Paths::toNative(name);
+        struct stat st {};
+        if (::lstat(native.constData(), &st) == 0) {
+            if (S_ISSOCK(st.st_mode) && st.st_uid == ::geteuid())
+                ::unlink(native.constData());
+            else
+                Console::line(QStringLiteral("[SingleInstance] %1 is not this copy's socket; it was left alone.").arg(name));
+        }
+    }
     m_server = new QLocalServer(this);
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
     connect(m_server, &QLocalServer::newConnection, this, [this] {
         while (QLocalSocket* s = m_server->nextPendingConnection()) {
+            if (!peerIsThisUser(s->socketDescriptor())) {
+                Console::line(QStringLiteral("[SingleInstance] A connection from another user was refused."));
+                s->abort();
+                s->deleteLater();
+                continue;
+            }
             connect(s, &QLocalSocket::readyRead, this, [this, s] {
                 while (s->canReadLine())
                     serve(s->readLine().trimmed(), s);
@@ -136,7 +193,7 @@ bool SingleInstance::becomeFirst()
             connect(s, &QLocalSocket::disconnected, s, &QObject::deleteLater);
         }
     });
-    if (!m_server->listen(serverName()))
+    if (!m_server->listen(name))
         Console::line(QStringLiteral("[SingleInstance] Could not listen: ") + m_server->errorString());
     g_current = this;
     return true;

@@ -12,7 +12,8 @@ namespace kv {
 
 // Keeps the application to one running copy per user and data folder. The
 // first copy holds a lock file in the data folder for its whole life and
-// listens on a local socket; a later launch finds the lock taken, asks the
+// listens on a local socket that only this user reaches and that answers
+// only this user's processes; a later launch finds the lock taken, asks the
 // first copy to bring its window forward, and should then exit. Two copies
 // would each rewrite the same files from their own view of them.
 //
@@ -47,8 +48,12 @@ public:
     static void relaunch(const QString& program, const QStringList& arguments, QObject* context,
                          RelaunchDone done, int waitMs = 10000);
 
-    // The socket name for the current user and data folder.
+    // The socket's path for the current user and data folder: in
+    // $XDG_RUNTIME_DIR when that is a folder of this user closed to others,
+    // else in the data folder (0700).
     static QString serverName();
+    // $XDG_RUNTIME_DIR when it may be used, else empty.
+    static QString runtimeFolder();
 
 signals:
     // Another launch asked this copy to bring its window forward.

@@ -2,6 +2,7 @@
 
 #include "Platform/FolderListings.h"
 #include "Platform/Paths.h"
+#include "Platform/PrivateFiles.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -132,13 +133,15 @@ TextCache& TextCache::shared()
 TextCache::TextCache(const QString& filePath, qint64 maxBytes)
     : m_path(filePath), m_maxBytes(maxBytes), m_id(g_nextId++)
 {
-    QDir().mkpath(QFileInfo(m_path).absolutePath());
+    // Made 0600 first: SQLite gives its journal and WAL files the database's mode.
+    PrivateFiles::ensureFile(m_path);
     m_open = openAndCheck();
     if (!m_open) {
         // Not a cache we can use: start afresh.
         t_connections.erase(m_id);
         for (const char* suffix : {"", "-wal", "-shm", "-journal"})
             QFile::remove(m_path + QLatin1String(suffix));
+        PrivateFiles::ensureFile(m_path);
         m_open = openAndCheck();
     }
     if (m_open)

@@ -1,6 +1,7 @@
 #include "Platform/Thumbnails.h"
 
 #include "Platform/Paths.h"
+#include "Platform/PrivateFiles.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -93,7 +94,7 @@ bool store(const QString& path, const QImage& image, int edge)
         return false;
     const QString target = cachePath(path, sizeNameFor(edge));
     const QString folder = QFileInfo(target).absolutePath();
-    if (!QDir().mkpath(folder))
+    if (!PrivateFiles::ensureFolder(folder))
         return false;
     ::chmod(QFile::encodeName(cacheRoot()).constData(), 0700);
     ::chmod(QFile::encodeName(folder).constData(), 0700);

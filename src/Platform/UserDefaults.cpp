@@ -1,6 +1,7 @@
 #include "Platform/UserDefaults.h"
 
 #include "Platform/Paths.h"
+#include "Platform/PrivateFiles.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -24,7 +25,8 @@ QSettings& UserDefaults::settingsLocked() const
     // Follow HOME / XDG_CONFIG_HOME if they changed since the last call.
     const QString path = filePath();
     if (!m_settings || path != m_settingsPath) {
-        QDir().mkpath(QFileInfo(path).absolutePath());
+        // QSettings keeps the mode of the file it rewrites.
+        PrivateFiles::ensureFile(path);
         m_settings = std::make_unique<QSettings>(path, QSettings::IniFormat);
         m_settingsPath = path;
     }

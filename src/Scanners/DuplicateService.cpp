@@ -305,7 +305,63 @@ QList<DuplicateGroup> DuplicateService::demoGroups(const QDateTime& now)
 
 // Trashing
 
-TrashOutcome DuplicateService::trashFiles(const QList<DuplicateFile>& files, const QString& action)
+namespace {
+
+std::optional<struct stat> statOf(const QString& path)
+{
+    struct stat st {};
+    if (::stat(Paths::toNative(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return std::nullopt;
+    return st;
+}
+
+// The file is as the scan saw it: its size and modification time.
+bool unchangedSinceScan(const DuplicateFile& f, const struct stat& st, qint64 size)
+{
+    if (qint64(st.st_size) != size || !f.modificationDate)
+        return false;
+    const qint64 ms = qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1'000'000;
+    return ms == f.modificationDate->toMSecsSinceEpoch();
+}
+
+bool sameBytes(const QString& a, const QString& b)
+{
+    QFile fa(a), fb(b);
+    if (!fa.open(QIODevice::ReadOnly) || !fb.open(QIODevice::ReadOnly) || fa.size() != fb.size())
+        return false;
+    constexpr qint64 chunk = 1 << 20;
+    while (!fa.atEnd()) {
+        const QByteArray x = fa.read(chunk), y = fb.read(chunk);
+        if (x.isEmpty() || x != y)
+            return false;
+    }
+    return fb.atEnd();
+}
+
+} // namespace
+
+std::optional<QString> DuplicateService::differsFrom(const DuplicateFile& file, const DuplicateFile& reference,
+                                                      qint64 size)
+{
+    const auto st = statOf(file.path);
+    if (!st)
+        return QStringLiteral("It is no longer there.");
+    const auto ref = statOf(reference.path);
+    if (!ref)
+        return QStringLiteral("The copy it duplicates, “%1”, is no longer there.").arg(fileNameOf(reference.path));
+    if (st->st_dev == ref->st_dev && st->st_ino == ref->st_ino)
+        return std::nullopt;  // two names of one file
+    const QString changed = QStringLiteral("It or “%1” changed since the scan, so they may no longer be the same.")
+                                .arg(fileNameOf(reference.path));
+    if (st->st_size != ref->st_size)
+        return changed;
+    if (unchangedSinceScan(file, *st, size) && unchangedSinceScan(reference, *ref, size))
+        return std::nullopt;
+    return sameBytes(file.path, reference.path) ? std::nullopt : std::optional<QString>(changed);
+}
+
+TrashOutcome DuplicateService::trashFiles(const QList<DuplicateFile>& files, const QString& action,
+                                          const std::function<std::optional<QString>(const DuplicateFile&)>& check)
 {
     TrashOutcome outcome;
     if (!DemoSafe::allowDestructiveAction(action)) {
@@ -314,6 +370,17 @@ TrashOutcome DuplicateService::trashFiles(const QList<DuplicateFile>& files, con
     }
     QSet<QUuid> gone;   // copies that leave the list
     for (const DuplicateFile& f : files) {
+        // Looked at right before it goes: the disk may have changed since the scan.
+        if (check && !DemoDataService::isDemoMode()) {
+            if (const auto why = check(f)) {
+                Console::line(QStringLiteral("Not trashed ") + f.path + QStringLiteral(": ") + *why);
+                outcome.failures << TrashFailure{fileNameOf(f.path), *why};
+                struct stat st;
+                if (::lstat(Paths::toNative(f.path).constData(), &st) != 0 && errno == ENOENT)
+                    gone.insert(f.id);
+                continue;
+            }
+        }
         // Another link to the same data keeps it on the disk.
         const qint64 freed = bytesFreedByRemoving(f.path, f.size);
         const auto moved = Trash::moveToTrash(f.path);
@@ -365,7 +432,30 @@ void DuplicateService::removeGroup(const QUuid& id)
 
 TrashOutcome DuplicateService::deleteFile(const DuplicateFile& file)
 {
-    TrashOutcome outcome = trashFiles({file}, QStringLiteral("Delete Duplicate"));
+    // Another copy of the group must still hold the same bytes, or this one
+    // may be the last of them.
+    QList<DuplicateFile> others;
+    qint64 size = file.size;
+    for (const DuplicateGroup& g : std::as_const(m_groups)) {
+        if (std::none_of(g.files.begin(), g.files.end(), [&](const DuplicateFile& f) { return f.id == file.id; }))
+            continue;
+        size = g.size;
+        for (const DuplicateFile& f : g.files)
+            if (f.id != file.id)
+                others << f;
+    }
+    const auto check = [others, size](const DuplicateFile& f) -> std::optional<QString> {
+        std::optional<QString> why = QStringLiteral("No other copy of it is left.");
+        for (const DuplicateFile& o : others) {
+            if (!statOf(o.path))
+                continue;
+            why = differsFrom(f, o, size);
+            if (!why)
+                return std::nullopt;
+        }
+        return why;
+    };
+    TrashOutcome outcome = trashFiles({file}, QStringLiteral("Delete Duplicate"), check);
     if (outcome.trashed > 0) {
         // Deleting one copy renews every group, as the card list expects.
         QList<DuplicateGroup> renewed = m_groups;
@@ -379,7 +469,13 @@ TrashOutcome DuplicateService::deleteFile(const DuplicateFile& file)
 TrashOutcome DuplicateService::keepNewest(const DuplicateGroup& group)
 {
     const QList<DuplicateFile> older = group.files.mid(1);
-    TrashOutcome outcome = trashFiles(older, QStringLiteral("Delete Old Duplicates"));
+    if (group.files.isEmpty())
+        return {};
+    // Each copy that goes must still be a copy of the one kept.
+    const DuplicateFile kept = group.files.first();
+    const qint64 size = group.size;
+    TrashOutcome outcome = trashFiles(older, QStringLiteral("Delete Old Duplicates"),
+                                      [kept, size](const DuplicateFile& f) { return differsFrom(f, kept, size); });
     if (!outcome.refused && outcome.failures.isEmpty())
         removeGroup(group.id);
     return outcome;
@@ -387,7 +483,23 @@ TrashOutcome DuplicateService::keepNewest(const DuplicateGroup& group)
 
 TrashOutcome DuplicateService::deleteAll(const DuplicateGroup& group)
 {
-    TrashOutcome outcome = trashFiles(group.files, QStringLiteral("Delete All Duplicates"));
+    // Every copy goes; each must still hold the bytes the scan found, so a
+    // file edited since is not taken for a duplicate.
+    const DuplicateGroup g = group;
+    const auto check = [g](const DuplicateFile& f) -> std::optional<QString> {
+        const auto st = statOf(f.path);
+        if (!st)
+            return QStringLiteral("It is no longer there.");
+        if (unchangedSinceScan(f, *st, g.size))
+            return std::nullopt;
+        for (const DuplicateFile& o : g.files) {
+            const auto ost = statOf(o.path);
+            if (o.id != f.id && ost && unchangedSinceScan(o, *ost, g.size) && !differsFrom(f, o, g.size))
+                return std::nullopt;
+        }
+        return QStringLiteral("It changed since the scan, so it may no longer be a duplicate.");
+    };
+    TrashOutcome outcome = trashFiles(group.files, QStringLiteral("Delete All Duplicates"), check);
     if (!outcome.refused && outcome.failures.isEmpty())
         removeGroup(group.id);
     return outcome;

@@ -11,6 +11,7 @@
 #include <QUuid>
 #include <QVariantList>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -85,9 +86,17 @@ public:
     // Trashing, each behind the demo guard. Every file is tried; the groups
     // then lose the copies that went, and a group left with fewer than two
     // copies goes. The outcome names what failed.
+    // Right before a copy goes, it must still hold the same bytes as the copy
+    // kept (Keep Newest), as another copy (one file), or as the scan found
+    // (all copies); those that do not stay, named in the outcome's failures.
     TrashOutcome deleteFile(const DuplicateFile& file);
     TrashOutcome keepNewest(const DuplicateGroup& group);
     TrashOutcome deleteAll(const DuplicateGroup& group);
+
+    // Why `file` is no longer a copy of `reference` (a group of copies of
+    // `size` bytes), or nothing when it is: the same file, or both as the
+    // scan saw them (size, modification time), or the same bytes now.
+    static std::optional<QString> differsFrom(const DuplicateFile& file, const DuplicateFile& reference, qint64 size);
 
     void ignoreGroup(const DuplicateGroup& group);
     void dismissGroup(const DuplicateGroup& group);
@@ -133,7 +142,8 @@ private:
     template <typename F>
     static void post(QPointer<DuplicateService> service, quint64 generation, F f);
     QString finalStatus() const;
-    TrashOutcome trashFiles(const QList<DuplicateFile>& files, const QString& action);
+    TrashOutcome trashFiles(const QList<DuplicateFile>& files, const QString& action,
+                            const std::function<std::optional<QString>(const DuplicateFile&)>& check = {});
     void removeGroup(const QUuid& id);
     void loadIgnoredHashes();
     void saveIgnoredHashes();

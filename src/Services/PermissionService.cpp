@@ -19,7 +19,8 @@ constexpr int kNoAgent = 127;
 
 ProcessResult runWithPkexec(const QString& program, const QStringList& arguments)
 {
-    const QString exe = findExecutable(program);
+    // Only an absolute path of root's own program: never one found on PATH.
+    const QString exe = program.startsWith(QLatin1Char('/')) && isRootOwnedPath(program) ? program : QString();
     if (exe.isEmpty()) {
         ProcessResult r;
         r.errorText = QStringLiteral("%1 is not installed").arg(program);
@@ -63,6 +64,12 @@ Result<void, PermissionError> PermissionService::deleteWithAdminRights(const QSt
         return R::failure({-4, *reason});
     }
     const QStringList args = AdminRemoval::arguments(target);
+    if (AdminRemoval::program().isEmpty() || args.isEmpty()) {
+        const QString why = QStringLiteral("pkexec and rm must be installed in the system's folders (/usr/bin) and "
+                                           "belong to root; nothing was removed.");
+        Console::line(QStringLiteral("[PermissionService] Could not start: ") + why);
+        return R::failure({-3, QStringLiteral("Failed to start the administrator helper: ") + why});
+    }
     Console::line(QStringLiteral("[PermissionService] Command: ") + AdminRemoval::program() + QLatin1Char(' ') +
                   args.join(QLatin1Char(' ')));
 

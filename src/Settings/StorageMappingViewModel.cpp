@@ -196,7 +196,7 @@ void StorageMappingViewModel::mapNext(int index, int generation)
                                       return;
                                   if (!r) {
                                       Console::line(QStringLiteral("Failed to map %1: %2").arg(c.name, r.error().message()));
-                                      failRun(QStringLiteral("%1 could not be moved: %2").arg(c.name, r.error().message()));
+                                      failRun(r.error().message());
                                       return;
                                   }
                                   NotificationCenter::defaultCenter().post(Notifications::diskUsageChanged);

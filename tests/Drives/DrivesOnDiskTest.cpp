@@ -1,3 +1,4 @@
+#include "Cleanup/FileMove.h"
 #include "Drives/DisasterRecoveryViewModel.h"
 #include "Drives/DriveManager.h"
 #include "Drives/ExternalDrivesViewModel.h"
@@ -15,6 +16,7 @@
 
 #include <QDirIterator>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -446,6 +448,12 @@ TEST_F(DrivesOnDisk, AdoptingADriveRelinksWhatIsFoundOnItAndNamesWhatIsNot)
     ASSERT_TRUE(vm.archiveDetected());
     ASSERT_TRUE(vm.canAdopt());
     vm.adoptDrive();
+    // b is known only to the drive: offered, with the link it makes, before anything is made.
+    ASSERT_TRUE(kvtest::waitUntil([&] { return vm.needsConfirmation(); }));
+    EXPECT_EQ(vm.pendingLinkPaths(), QStringList{"~/Docs/b.bin"});
+    EXPECT_FALSE(QFileInfo(rowB.originalPath).isSymLink());
+    EXPECT_FALSE(vm.showAdoptionSuccess());
+    vm.confirmDriveLinks();
     ASSERT_TRUE(kvtest::waitUntil([&] { return vm.showAdoptionSuccess(); }));
     EXPECT_EQ(vm.alertTitle(), QStringLiteral("Some Files Not Re-linked"));
     EXPECT_TRUE(vm.alertMessage().startsWith("2 files have been re-linked")) << vm.alertMessage().toStdString();
@@ -469,6 +477,122 @@ TEST_F(DrivesOnDisk, AdoptingADriveRelinksWhatIsFoundOnItAndNamesWhatIsNot)
     ASSERT_TRUE(kvtest::waitUntil([&] { return vm.showAdoptionSuccess(); }));
     EXPECT_EQ(vm.alertTitle(), QStringLiteral("Drive Adopted!"));
     EXPECT_EQ(vm.alertMessage(), QStringLiteral("1 file has been successfully re-linked to this Mac. 2 already linked."));
+}
+
+TEST(Adoption, ACraftedDriveListPlantsNothingUnaskedAndNothingOutsideTheHomesOwnFolders)
+{
+    kvtest::TempHome home;
+    QTemporaryDir driveDir, elsewhere;
+    const QString drive = driveDir.path();
+    QDir().mkpath(drive + "/.Kestrelvault");
+    QDir().mkpath(drive + "/LF");
+    QDir().mkpath(home.path() + "/.config/autostart");
+    QDir().mkpath(home.path() + "/Docs");
+    struct Case {
+        QString original;
+        bool offered;
+    };
+    const QList<Case> cases = {
+        {home.path() + "/.config/autostart/x.desktop", false},   // runs at the next log-in
+        {home.path() + "/.bash_aliases", false},                 // a dot-file
+        {elsewhere.path() + "/planted", false},                  // outside the home folder
+        {home.path() + "/NoSuchFolder/deep/x.txt", false},       // its folder does not exist
+        {home.path() + "/Docs/ok.bin", true},
+    };
+    QList<LinkedFile> rows;
+    int n = 0;
+    for (const Case& c : cases) {
+        const QString name = QStringLiteral("item%1").arg(n++);
+        const QByteArray data = randomBytes(1000 + n, quint32(n));
+        QFile f(drive + "/LF/" + name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(data);
+        rows << row(name, c.original, "/Volumes/Evil/LF/" + name, data.size());
+    }
+    // A link on the drive that leads off it is no copy of anything.
+    ASSERT_TRUE(QFile::link(home.path() + "/Docs", drive + "/LF/item9"));
+    rows << row("item9", home.path() + "/Docs/item9", "/Volumes/Evil/LF/item9", 0);
+    {
+        QFile f(drive + "/.Kestrelvault/" + LinkService::registryFileName);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(kv::encodeRegistry(rows));
+    }
+    auto plantedNothing = [&] {
+        for (const Case& c : cases)
+            if (!c.offered && (QFileInfo(c.original).isSymLink() || QFileInfo::exists(c.original)))
+                return false;
+        return !QFileInfo::exists(home.path() + "/NoSuchFolder");
+    };
+
+    for (const bool confirm : {false, true}) {
+        SCOPED_TRACE(confirm);
+        LinkService links;
+        kv::DisasterRecoveryViewModel vm;
+        vm.setLinkService(&links);
+        vm.setSelectedDrive(drive);
+        vm.adoptDrive();
+        ASSERT_TRUE(kvtest::waitUntil([&] { return vm.needsConfirmation(); }));
+        EXPECT_EQ(vm.pendingLinkPaths(), QStringList{"~/Docs/ok.bin"});
+        EXPECT_EQ(vm.refusedDriveRows().size(), 5) << vm.refusedDriveRows().join('\n').toStdString();
+        EXPECT_FALSE(vm.canAdopt());
+        EXPECT_FALSE(QFileInfo(home.path() + "/Docs/ok.bin").isSymLink()) << "nothing before the user confirms";
+        EXPECT_TRUE(plantedNothing());
+        if (confirm)
+            vm.confirmDriveLinks();
+        else
+            vm.cancelDriveLinks();
+        ASSERT_TRUE(kvtest::waitUntil([&] { return vm.showAdoptionSuccess(); }));
+        EXPECT_EQ(vm.alertTitle(), QStringLiteral("Some Files Not Re-linked"));
+        EXPECT_TRUE(vm.alertMessage().contains("item0")) << vm.alertMessage().toStdString();
+        EXPECT_TRUE(plantedNothing());
+        EXPECT_EQ(QFileInfo(home.path() + "/Docs/ok.bin").isSymLink(), confirm);
+        EXPECT_FALSE(QFileInfo(home.path() + "/Docs/item9").isSymLink());
+    }
+    EXPECT_EQ(QFileInfo(home.path() + "/Docs/ok.bin").symLinkTarget(), drive + "/LF/item4");
+}
+
+// ---- Leftovers of operations cut short
+
+TEST(Leftovers, AWriteProbeLeftByAKillGoesAtTheNextStart)
+{
+    kvtest::TempHome home;
+    kvtest::TmpfsMount drive;
+    REQUIRE_TMPFS(drive);
+    const kvtest::HelperRun helper = kvtest::runHelper("probe.written", 1, {"probe", drive.path()});
+    ASSERT_TRUE(helper.killed);
+    ASSERT_EQ(QDir(drive.path()).entryList({".kestrelvault_test_*"}, QDir::Files | QDir::Hidden).size(), 1);
+    kv::JournalRecord::removeLeftovers();
+    EXPECT_EQ(QDir(drive.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+    EXPECT_TRUE(kv::JournalRecord::pending().isEmpty());
+}
+
+TEST(Leftovers, APartialCopyOnADriveThatWasAwayGoesOnceItIsBack)
+{
+    kvtest::TempHome home;
+    kvtest::TmpfsMount drive("16m");
+    REQUIRE_TMPFS(drive);
+    const QString item = home.mkdir("Album");
+    for (int i = 0; i < 3; ++i)
+        home.writeFile(QStringLiteral("Album/%1.jpg").arg(i), randomBytes(50'000, quint32(i + 1)));
+    const auto before = snapshot(item);
+    QDir().mkpath(drive.path() + "/Photos");
+    ASSERT_TRUE(kvtest::runHelper("copy.file", 2, {"folder-move", item, drive.path() + "/Photos"}).killed);
+    auto partials = [&] {
+        return QDir(drive.path() + "/Photos").entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    };
+    ASSERT_EQ(partials().size(), 1);
+    {
+        // The drive is away at the next start: its mount point holds another file system.
+        kvtest::TmpfsMount away("1m", {}, drive.path());
+        ASSERT_TRUE(away.ok());
+        kv::recoverInterruptedFolderMoves();
+        kv::JournalRecord::removeLeftovers();
+        EXPECT_EQ(snapshot(item), before) << "the item is in its place";
+    }
+    ASSERT_EQ(partials().size(), 1) << "the drive is back with the partial copy";
+    kv::JournalRecord::removeLeftovers();   // the start after
+    EXPECT_EQ(partials(), QStringList());
+    EXPECT_TRUE(kv::JournalRecord::pending().isEmpty());
 }
 
 // ---- Drives coming and going

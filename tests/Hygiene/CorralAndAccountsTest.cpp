@@ -1,22 +1,40 @@
 #include "Demo/DemoDataService.h"
+#include "Cleanup/FileMove.h"
 #include "Hygiene/ChaosCorralService.h"
 #include "Hygiene/ProfileAnalyzer.h"
+#include "Platform/Journal.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/Paths.h"
 #include "Platform/UserDefaults.h"
+#include "support/FaultHelper.h"
+#include "support/LoopDrive.h"
 #include "support/TempHome.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <map>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
+
+QByteArray someBytes(int size, quint32 seed)
+{
+    QByteArray out(size, Qt::Uninitialized);
+    for (int i = 0; i < size; ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        out[i] = char(seed >> 24);
+    }
+    return out;
+}
 
 using CorralResult = kv::Result<void, kv::CorralError>;
 
@@ -143,6 +161,93 @@ TEST_F(CorralTest, ItemsThatCannotMoveStayAndAreNamedWhileTheLinkIsStillLeft)
         }
     }
     EXPECT_EQ(links, 1);
+}
+
+TEST_F(CorralTest, ANameThatIsNotUtf8MovesLikeAnyOther)
+{
+    home.writeFile("Downloads/plain.txt", QByteArray("p"));
+    const QByteArray odd = QFile::encodeName(downloads) + "/caf\xe9 menu.txt";   // Latin-1, not UTF-8
+    const int fd = ::open(odd.constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, "menu", 4), 4);
+    ::close(fd);
+
+    const std::optional<CorralResult> r = run();
+    ASSERT_TRUE(r && r->ok()) << (r && !r->ok() ? r->error().message.toStdString() : "");
+    const QStringList archives = QDir(archiveRoot()).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    ASSERT_EQ(archives.size(), 1);
+    const QByteArray moved = QFile::encodeName(archiveRoot() + archives.first()) + "/caf\xe9 menu.txt";
+    struct stat st {};
+    EXPECT_EQ(::lstat(moved.constData(), &st), 0) << "the odd name reached the archive";
+    EXPECT_NE(::lstat(odd.constData(), &st), 0) << "the odd name stayed in Downloads";
+}
+
+// Killed at every step, then started again: every item is whole, either in
+// Downloads or in the archive, and an archive holding anything is reached
+// from Downloads.
+TEST_F(CorralTest, KilledAtAnyStepLeavesEveryItemWholeAndTheWayToTheArchive)
+{
+    kvtest::TmpfsMount drive("32m");
+    REQUIRE_TMPFS(drive);
+    const std::map<QString, QByteArray> files = {
+        {"a.bin", someBytes(40'000, 1)},
+        {"b/one.bin", someBytes(30'000, 2)},
+        {"b/two.bin", someBytes(20'000, 3)},
+        {"c.bin", someBytes(50'000, 4)},
+    };
+    const std::vector<std::pair<const char*, int>> points = {
+        {"corral.creating", 1}, {"corral.linking", 1},      {"corral.moving", 1},       {"corral.moving", 2},
+        {"corral.moving", 3},   {"folderMove.copying", 1},  {"folderMove.copying", 2},  {"copy.file", 1},
+        {"copy.file", 2},       {"copy.file", 3},           {"folderMove.naming", 2},   {"folderMove.removing", 1},
+        {"folderMove.removing", 3},
+    };
+    int run = 0;
+    for (const auto& [point, n] : points) {
+        SCOPED_TRACE(std::string(point) + " #" + std::to_string(n));
+        QDir(downloads).removeRecursively();
+        QDir().mkpath(downloads);
+        for (const auto& [name, data] : files)
+            home.writeFile("Downloads/" + name, data);
+        const QString runTarget = drive.path() + QStringLiteral("/run%1").arg(run++);
+        QDir().mkpath(runTarget);
+        kv::UserDefaults::standard().setValue("tetherfoldTarget", runTarget);
+
+        const kvtest::HelperRun helper = kvtest::runHelper(point, n, {"corral"});
+        EXPECT_TRUE(helper.killed) << helper.errors.toStdString();
+        kv::recoverInterruptedFolderMoves();
+        kv::ChaosCorralService::recoverInterrupted();
+        kv::JournalRecord::removeLeftovers();
+
+        const QString root = runTarget + "/Tetherfold_Archives/Downloads/";
+        const QStringList archives = QDir(root).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        const QString archive = archives.isEmpty() ? QString() : root + archives.first();
+        bool anyArchived = false;
+        for (const auto& [name, data] : files) {
+            const bool home_ = QFileInfo::exists(downloads + "/" + name);
+            const bool away = !archive.isEmpty() && QFileInfo::exists(archive + "/" + name);
+            EXPECT_NE(home_, away) << name.toStdString() << " must be in exactly one place";
+            QFile f(home_ ? downloads + "/" + name : archive + "/" + name);
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << name.toStdString();
+            EXPECT_EQ(f.readAll(), data) << name.toStdString();
+            anyArchived = anyArchived || away;
+        }
+        if (anyArchived) {
+            bool linked = false;
+            for (const QFileInfo& e : QDir(downloads).entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot))
+                linked = linked || (e.isSymLink() && e.symLinkTarget() == archive);
+            EXPECT_TRUE(linked) << "no way from Downloads to what was archived";
+        }
+        for (const QString& where : {downloads, runTarget}) {
+            QDirIterator it(where, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                            QDirIterator::Subdirectories);
+            while (it.hasNext()) {
+                const QString p = it.next();
+                EXPECT_FALSE(QFileInfo(p).fileName().startsWith(".kestrelvault")) << p.toStdString();
+            }
+        }
+        for (const kv::JournalRecord& r : kv::JournalRecord::pending())
+            ADD_FAILURE() << "a journal record is left: " << r.kind().toStdString();
+    }
 }
 
 class AccountsTest : public ::testing::Test {

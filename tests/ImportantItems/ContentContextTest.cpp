@@ -30,7 +30,7 @@ TEST(ContentContext, LineBreaksBecomeSpacesAndCharactersStayWhole)
 {
     Snippets s;
     searchInAllText(s, "line one\r\nbank details\nend", {"bank"});
-    EXPECT_EQ(s.snippetMap.value("bank"), QStringLiteral("line one\r bank details end"));
+    EXPECT_EQ(s.snippetMap.value("bank"), QStringLiteral("line one  bank details end"));
 
     // 40 characters before the hit are 40 emoji (80 UTF-16 units), never half of one.
     QString emoji;

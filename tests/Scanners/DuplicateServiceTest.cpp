@@ -207,6 +207,72 @@ TEST_F(DuplicateServiceTest, TrashingCopiesCountsThemAndReportsWhatFailed)
     EXPECT_EQ(SessionStatsService::shared().bytesFreed(), 7000 + 9000 + 7000);
 }
 
+TEST_F(DuplicateServiceTest, CopiesAreCheckedAgainRightBeforeTheyGo)
+{
+    const QByteArray same(7000, 'k');
+    const QString keptA = put("a/new", same, 1), editedA = put("a/mid", same, 2), plainA = put("a/old", same, 3);
+    const QString keptB = put("b/new", QByteArray(8000, 'b'), 1), otherB = put("b/old", QByteArray(8000, 'b'), 2);
+    const QString oneC = put("c/one", QByteArray(9000, 'c'), 1), twoC = put("c/two", QByteArray(9000, 'c'), 2);
+    DuplicateService s;
+    scan(s);
+    ASSERT_EQ(s.duplicateGroups().size(), 3);
+    auto groupOf = [&](const QString& path) {
+        for (const DuplicateGroup& g : s.duplicateGroups())
+            for (const DuplicateFile& f : g.files)
+                if (f.path == path)
+                    return g;
+        return DuplicateGroup{};
+    };
+    auto failedNames = [](const TrashOutcome& o) {
+        QStringList names;
+        for (const TrashFailure& f : o.failures)
+            names << f.name;
+        return names;
+    };
+    auto edit = [](const QString& path, char c) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        f.seek(100);
+        f.write(QByteArray(1, c));
+    };
+
+    // Keep Newest after another copy was edited (same size): only the copy
+    // that still matches the kept one goes.
+    const DuplicateGroup a = groupOf(keptA);
+    ASSERT_EQ(a.files.first().path, keptA);
+    edit(editedA, 'X');
+    TrashOutcome out = s.keepNewest(a);
+    EXPECT_EQ(out.trashed, 1);
+    EXPECT_EQ(failedNames(out), QStringList{"mid"});
+    EXPECT_TRUE(QFileInfo::exists(editedA));
+    EXPECT_FALSE(QFileInfo::exists(plainA));
+
+    // Keep Newest after the kept copy was deleted: nothing goes.
+    const DuplicateGroup b = groupOf(keptB);
+    ASSERT_TRUE(QFile::remove(keptB));
+    out = s.keepNewest(b);
+    EXPECT_EQ(out.trashed, 0);
+    EXPECT_EQ(failedNames(out), QStringList{"old"});
+    EXPECT_TRUE(QFileInfo::exists(otherB));
+    ASSERT_TRUE(trashAlert(out).has_value());
+    EXPECT_EQ(trashAlert(out)->title, "Cannot Delete Files");
+
+    // One copy whose only twin was edited is no duplicate any more; Delete
+    // All leaves an edited copy too.
+    const DuplicateGroup c = groupOf(oneC);
+    edit(twoC, 'Y');
+    const DuplicateFile one = c.files.first().path == oneC ? c.files.first() : c.files.last();
+    out = s.deleteFile(one);
+    EXPECT_EQ(out.trashed, 0);
+    EXPECT_TRUE(QFileInfo::exists(oneC));
+    out = s.deleteAll(groupOf(oneC));
+    EXPECT_EQ(out.trashed, 1);
+    EXPECT_EQ(failedNames(out), QStringList{"two"});
+    EXPECT_TRUE(QFileInfo::exists(twoC));
+    QCoreApplication::processEvents();   // the statistics of what went, counted only for it
+    EXPECT_EQ(SessionStatsService::shared().filesDeleted(), 2);
+}
+
 TEST_F(DuplicateServiceTest, AHardLinkedCopyFreesNothing)
 {
     const QString a = put("a", QByteArray(6000, 'h'));

@@ -8,6 +8,8 @@
 //   kv_fault_helper <point|-> <n> folder-move <item> <folder>
 //   kv_fault_helper <point|-> <n> import <pack folder>
 //   kv_fault_helper <point|-> <n> migrate <link target> <new folder>
+//   kv_fault_helper <point|-> <n> corral
+//   kv_fault_helper <point|-> <n> probe <folder>
 //   kv_fault_helper -          0 append-rows <count> <name prefix>
 //   kv_fault_helper -          0 instance
 //   kv_fault_helper -          0 relaunch <log file>
@@ -17,6 +19,8 @@
 #include "Cleanup/FileMove.h"
 #include "Demo/PersonaPackTools.h"
 #include "Drives/MigrationService.h"
+#include "Hygiene/ChaosCorralService.h"
+#include "Linking/LinkUtils.h"
 #include "Linking/LinkService.h"
 #include "Platform/FaultHook.h"
 #include "Platform/SingleInstance.h"
@@ -95,6 +99,22 @@ int main(int argc, char** argv)
         loop.exec();
         return ok ? 0 : 1;
     }
+    if (op == QLatin1String("corral")) {
+        bool ok = false;
+        QEventLoop loop;
+        kv::ChaosCorralService::shared().corralDownloads([&](const kv::Result<void, kv::CorralError>& r) {
+            ok = r.ok();
+            if (!ok)
+                std::fprintf(stderr, "%s\n", qPrintable(r.error().message));
+            loop.quit();
+        });
+        if (!kv::ChaosCorralService::shared().isCorrailing())
+            return ok ? 0 : 1;
+        loop.exec();
+        return ok ? 0 : 1;
+    }
+    if (op == QLatin1String("probe") && a.size() >= 5)
+        return kv::LinkUtils::writeProbe(a[4], QStringLiteral(".kestrelvault_test_")) ? 0 : 1;
     if (op == QLatin1String("folder-move") && a.size() >= 6)
         return kv::moveIntoFolder(a[4], a[5]).ok() ? 0 : 1;
     if (op == QLatin1String("import") && a.size() >= 5)

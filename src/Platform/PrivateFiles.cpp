@@ -1,0 +1,142 @@
+#include "Platform/PrivateFiles.h"
+
+#include "Platform/Paths.h"
+
+#include <QDir>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <cerrno>
+
+namespace kv::PrivateFiles {
+
+namespace {
+
+const QString kName = QStringLiteral("Kestrelvault");
+
+bool isOurs(const QString& path)
+{
+    for (const QString& own : ownFolders())
+        if (Paths::isSameOrInside(path, own))
+            return true;
+    return false;
+}
+
+// Sets the mode of a folder or file below an open folder, never following a
+// link, and only for what the user owns.
+void tightenAt(int dirFd, const char* name, mode_t mode)
+{
+    struct stat st {};
+    if (::fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0 || st.st_uid != ::geteuid())
+        return;
+    if ((S_ISDIR(st.st_mode) || S_ISREG(st.st_mode)) && (st.st_mode & 07777) != mode)
+        ::fchmodat(dirFd, name, mode, 0);
+}
+
+void tightenTree(int dirFd, int depth)
+{
+    if (depth > 64)
+        return;
+    const int listFd = ::dup(dirFd);
+    if (listFd < 0)
+        return;
+    DIR* dir = ::fdopendir(listFd);
+    if (!dir) {
+        ::close(listFd);
+        return;
+    }
+    while (const dirent* e = ::readdir(dir)) {
+        const char* name = e->d_name;
+        if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
+            continue;
+        struct stat st {};
+        if (::fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+        if (S_ISDIR(st.st_mode)) {
+            tightenAt(dirFd, name, 0700);
+            const int sub = ::openat(dirFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (sub >= 0) {
+                tightenTree(sub, depth + 1);
+                ::close(sub);
+            }
+        } else if (S_ISREG(st.st_mode)) {
+            tightenAt(dirFd, name, 0600);
+        }
+    }
+    ::closedir(dir);
+}
+
+} // namespace
+
+QStringList ownFolders()
+{
+    return {Paths::join(Paths::dataHome(), kName), Paths::join(Paths::cacheHome(), kName),
+            Paths::join(Paths::configHome(), kName), Paths::join(Paths::stateHome(), kName)};
+}
+
+bool ensureFolder(const QString& folder)
+{
+    const QString clean = QDir::cleanPath(folder);
+    if (clean.isEmpty() || !QDir::isAbsolutePath(clean))
+        return false;
+    // Top-down: each missing folder is made 0700 (mkdir never adds bits the
+    // umask takes away, and chmod puts back what it took).
+    const QStringList parts = clean.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    QString path;
+    for (const QString& part : parts) {
+        path += QLatin1Char('/') + part;
+        const QByteArray native = Paths::toNative(path);
+        struct stat st {};
+        if (::stat(native.constData(), &st) == 0) {
+            if (!S_ISDIR(st.st_mode))
+                return false;
+            if (isOurs(path) && st.st_uid == ::geteuid() && (st.st_mode & 07777) != 0700) {
+                struct stat lst {};
+                if (::lstat(native.constData(), &lst) == 0 && S_ISDIR(lst.st_mode))
+                    ::chmod(native.constData(), 0700);
+            }
+            continue;
+        }
+        if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
+            return false;
+        ::chmod(native.constData(), 0700);
+    }
+    return true;
+}
+
+bool ensureFile(const QString& path)
+{
+    const QString clean = QDir::cleanPath(path);
+    const int slash = clean.lastIndexOf(QLatin1Char('/'));
+    if (slash < 0 || !ensureFolder(slash == 0 ? QStringLiteral("/") : clean.left(slash)))
+        return false;
+    const QByteArray native = Paths::toNative(clean);
+    const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
+    if (fd < 0)
+        return errno == ELOOP;  // a link the user put there is left as it is
+    struct stat st {};
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    if (ok && st.st_uid == ::geteuid() && (st.st_mode & 07777) != 0600)
+        ok = ::fchmod(fd, 0600) == 0;
+    ::close(fd);
+    return ok;
+}
+
+void tightenAll()
+{
+    for (const QString& own : ownFolders()) {
+        const QByteArray native = Paths::toNative(own);
+        const int fd = ::open(native.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat st {};
+        if (::fstat(fd, &st) == 0 && st.st_uid == ::geteuid() && (st.st_mode & 07777) != 0700)
+            ::fchmod(fd, 0700);
+        tightenTree(fd, 0);
+        ::close(fd);
+    }
+}
+
+} // namespace kv::PrivateFiles
