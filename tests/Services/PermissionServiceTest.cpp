@@ -1,4 +1,5 @@
 #include "Services/PermissionService.h"
+#include "Platform/Process.h"
 #include "Platform/AdminRemoval.h"
 #include "support/LoopDrive.h"
 #include "support/TempHome.h"
@@ -72,8 +73,9 @@ TEST(PermissionService, PassesThePathAsOneArgumentAfterDoubleDash)
     const auto r = s.deleteWithAdminRights(odd);
     EXPECT_TRUE(r.ok());
     ASSERT_EQ(calls.size(), 1);
-    EXPECT_EQ(calls.first().program, "pkexec");
-    EXPECT_EQ(calls.first().arguments, (QStringList{"rm", "-rf", "--one-file-system", "--", odd}));
+    // Root's own programs by absolute path, never names looked up on PATH.
+    EXPECT_EQ(calls.first().program, kv::trustedSystemProgram("pkexec"));
+    EXPECT_EQ(calls.first().arguments, (QStringList{kv::trustedSystemProgram("rm"), "-rf", "--one-file-system", "--", odd}));
 }
 
 TEST(PermissionService, RefusedPathsNeverReachTheHelper)
