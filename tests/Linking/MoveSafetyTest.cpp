@@ -232,9 +232,10 @@ TEST(SingleInstance, ASecondLaunchBringsTheFirstForwardAndAnotherHomeRunsItsOwn)
     QSignalSpy asked(&first, &kv::SingleInstance::activationRequested);
     QProcess second;
     second.start(QStringLiteral(KV_FAULT_HELPER), {"-", "0", "instance"});
-    ASSERT_TRUE(kvtest::waitUntil([&] { return second.state() == QProcess::NotRunning; }));
+    // Generous waits: a loaded machine may take seconds to start a process.
+    ASSERT_TRUE(kvtest::waitUntil([&] { return second.state() == QProcess::NotRunning; }, 60000));
     EXPECT_EQ(second.exitCode(), 3);
-    EXPECT_TRUE(kvtest::waitUntil([&] { return asked.count() == 1; }));
+    EXPECT_TRUE(kvtest::waitUntil([&] { return asked.count() == 1; }, 60000));
 
     kvtest::TempHome other;
     EXPECT_EQ(kvtest::runHelper("-", 0, {"instance"}).exitCode, 0);
