@@ -15,7 +15,7 @@ Item {
     implicitWidth: 500
     implicitHeight: 470
 
-    DisasterRecoveryViewModel { id: vm }
+    DisasterRecoveryViewModel { id: vm; objectName: "recoveryViewModel" }
 
     ColumnLayout {
         anchors.fill: parent

@@ -7,6 +7,9 @@
 
 #include <QPointer>
 #include <QQmlEngine>
+#include <QDir>
+#include <QFile>
+#include <QUuid>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
@@ -192,6 +195,46 @@ TEST_F(DrivesScreens, TheWizardsAdoptLinkOpensTheRecoverySheet)
         EXPECT_EQ(unreadable(find(part, sheet), {"Adopt This Drive"}), QStringList()) << part;
     click("recoveryCancelButton", sheet);
     EXPECT_TRUE(kvtest::waitUntil([&] { return !step->property("showAdoptionSheet").toBool(); }));
+}
+
+TEST_F(DrivesScreens, TheRecoverySheetListsTheLinksADriveWouldMakeBeforeMakingThem)
+{
+    UserDefaults::standard().setValue("wizardCurrentStep", 4);
+    load(false);
+    QObject* step = find("wizardStepLoader")->property("item").value<QObject*>();
+    ASSERT_TRUE(step);
+    click("adoptDriveLink", step);
+    QObject* sheet = find("disasterRecoveryView");
+    ASSERT_TRUE(sheet);
+    // A drive whose own list knows an item this computer has never linked.
+    const QString drive = home.mkdir("drive");
+    QDir().mkpath(drive + "/.Kestrelvault");
+    home.mkdir("Documents");
+    home.writeFile("drive/LF/report.pdf", QByteArray("pdf"));
+    kv::LinkedFile row;
+    row.id = QUuid::createUuid();
+    row.fileName = "report.pdf";
+    row.originalPath = home.path() + "/Documents/report.pdf";
+    row.destinationPath = "/Volumes/Backup/LF/report.pdf";
+    row.mediaType = "Document";
+    {
+        QFile f(drive + "/.Kestrelvault/" + kv::LinkService::registryFileName);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(kv::encodeRegistry({row}));
+    }
+    QObject* vm = find("recoveryViewModel", sheet);
+    ASSERT_TRUE(vm);
+    vm->setProperty("selectedDrive", drive);
+    QMetaObject::invokeMethod(vm, "adoptDrive");
+    ASSERT_TRUE(kvtest::waitUntil([&] { return shown("driveLinksConfirmation", sheet); }, 20000));
+    QTest::qWait(100);
+    EXPECT_EQ(unreadable(find("driveLinksConfirmation", sheet)), QStringList());
+    EXPECT_FALSE(QFileInfo(row.originalPath).isSymLink());
+    if (!qEnvironmentVariableIsEmpty("KV_SHOT"))
+        quickWindow()->grabWindow().save(qEnvironmentVariable("KV_SHOT"));
+    click("confirmDriveLinksButton", sheet);
+    EXPECT_TRUE(kvtest::waitUntil([&] { return QFileInfo(row.originalPath).isSymLink(); }));
+    EXPECT_FALSE(shown("driveLinksConfirmation", sheet));
 }
 
 } // namespace
