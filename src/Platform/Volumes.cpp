@@ -375,4 +375,45 @@ bool recordsAccessTimes(const QString& path)
     return best && !best->noAccessTime;
 }
 
+namespace {
+
+QString readSysText(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(f.read(256)).simplified();
+}
+
+} // namespace
+
+QString diskModel(const QString& diskFolder)
+{
+    const QString device = diskFolder + QStringLiteral("/device/");
+    const QString model = readSysText(device + QStringLiteral("model"));
+    if (model.isEmpty())
+        return {};
+    const QString vendor = readSysText(device + QStringLiteral("vendor"));
+    if (vendor.isEmpty() || vendor == QLatin1String("ATA") || model.startsWith(vendor, Qt::CaseInsensitive))
+        return model;
+    return vendor + QLatin1Char(' ') + model;
+}
+
+QString startupDiskName()
+{
+    const QString label = rootLabel();
+    if (!label.isEmpty())
+        return label;
+    for (const MountRow& r : readMountRows()) {
+        if (r.mountPoint != QLatin1String("/"))
+            continue;
+        // Several disks (RAID, LVM over two) have no one model to show.
+        const QSet<QString> disks = disksBehind(r);
+        if (disks.size() == 1)
+            return diskModel(QStringLiteral("/sys/block/") + *disks.begin());
+        return {};
+    }
+    return {};
+}
+
 } // namespace kv::Volumes

@@ -66,6 +66,17 @@ std::optional<MountedVolume> volumeFor(const QString& path);
 // The label of the root file system, empty when it has none.
 QString rootLabel();
 
+// How this computer names its startup disk: the root file system's label,
+// else the model of the one disk it lies on as the disk utility shows it
+// (vendor and model); empty when neither can be read.
+QString startupDiskName();
+
+// The vendor-and-model name of the whole disk whose /sys/block folder is
+// `diskFolder`: its device's "model", after its "vendor" unless that is the
+// bus's generic "ATA" or already begins the model; runs of blanks become one.
+// Empty when the device reports no model (virtual disks).
+QString diskModel(const QString& diskFolder);
+
 // Whether the file system holding `path` keeps access times (it is not
 // mounted "noatime"); false when its mount cannot be found.
 bool recordsAccessTimes(const QString& path);
