@@ -1,5 +1,6 @@
 #include "Platform/Volumes.h"
 
+#include "Platform/ByteFormat.h"
 #include "Platform/MountVisibility.h"
 #include "Platform/Paths.h"
 
@@ -387,12 +388,16 @@ QString readSysText(const QString& path)
 
 } // namespace
 
-QString diskModel(const QString& diskFolder)
+QString diskName(const QString& diskFolder)
 {
     const QString device = diskFolder + QStringLiteral("/device/");
     const QString model = readSysText(device + QStringLiteral("model"));
-    if (model.isEmpty())
-        return {};
+    if (model.isEmpty()) {
+        // The kernel counts a disk's size in 512-byte sectors, whatever its blocks.
+        bool ok = false;
+        const qint64 sectors = readSysText(diskFolder + QStringLiteral("/size")).toLongLong(&ok);
+        return ok && sectors > 0 ? ByteFormat::file(sectors * 512) + QStringLiteral(" Disk") : QString();
+    }
     const QString vendor = readSysText(device + QStringLiteral("vendor"));
     if (vendor.isEmpty() || vendor == QLatin1String("ATA") || model.startsWith(vendor, Qt::CaseInsensitive))
         return model;
@@ -410,7 +415,7 @@ QString startupDiskName()
         // Several disks (RAID, LVM over two) have no one model to show.
         const QSet<QString> disks = disksBehind(r);
         if (disks.size() == 1)
-            return diskModel(QStringLiteral("/sys/block/") + *disks.begin());
+            return diskName(QStringLiteral("/sys/block/") + *disks.begin());
         return {};
     }
     return {};

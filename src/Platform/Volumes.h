@@ -67,15 +67,16 @@ std::optional<MountedVolume> volumeFor(const QString& path);
 QString rootLabel();
 
 // How this computer names its startup disk: the root file system's label,
-// else the model of the one disk it lies on as the disk utility shows it
-// (vendor and model); empty when neither can be read.
+// else the name of the one disk it lies on as the disk utility shows it
+// (diskName); empty when neither can be read.
 QString startupDiskName();
 
-// The vendor-and-model name of the whole disk whose /sys/block folder is
-// `diskFolder`: its device's "model", after its "vendor" unless that is the
-// bus's generic "ATA" or already begins the model; runs of blanks become one.
-// Empty when the device reports no model (virtual disks).
-QString diskModel(const QString& diskFolder);
+// The name of the whole disk whose /sys/block folder is `diskFolder`: its
+// device's "model", after its "vendor" unless that is the bus's generic
+// "ATA" or already begins the model (runs of blanks become one); a disk that
+// reports no model (a virtual disk) is named by its size ("274.88 GB Disk").
+// Empty when neither can be read.
+QString diskName(const QString& diskFolder);
 
 // Whether the file system holding `path` keeps access times (it is not
 // mounted "noatime"); false when its mount cannot be found.

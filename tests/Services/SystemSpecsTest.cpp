@@ -55,18 +55,19 @@ TEST(SystemSpecs, StartupDiskReportParsing)
 }
 
 // Without a label the startup disk is named by its disk's vendor and model,
-// as the kernel reports them for each kind of disk.
+// as the kernel reports them for each kind of disk, else by its size.
 TEST(SystemSpecs, StartupDiskFallsBackToTheDiskModel)
 {
     QTemporaryDir sys;
     ASSERT_TRUE(sys.isValid());
-    struct Case { QString disk; QByteArray vendor; QByteArray model; QString name; };
+    struct Case { QString disk; QByteArray vendor; QByteArray model; QString name; QByteArray sectors = {}; };
     const QList<Case> cases = {
         {"nvme0n1", {}, "Samsung SSD 970 EVO Plus 1TB          \n", "Samsung SSD 970 EVO Plus 1TB"},
         {"sda", "ATA     \n", "WDC  WD10EZEX-08W\n", "WDC WD10EZEX-08W"},
         {"sdb", "Generic \n", "Flash Disk      \n", "Generic Flash Disk"},
         {"sdc", "SanDisk \n", "SanDisk Ultra\n", "SanDisk Ultra"},
-        {"vda", {}, {}, ""},   // a virtual disk reports no model
+        {"vda", {}, {}, "274.88 GB Disk", "536870912\n"},   // a virtual disk reports no model
+        {"vdb", {}, {}, ""},                               // nor its size
     };
     for (const Case& c : cases) {
         const QString device = sys.path() + "/" + c.disk + "/device";
@@ -80,7 +81,12 @@ TEST(SystemSpecs, StartupDiskFallsBackToTheDiskModel)
         };
         write("vendor", c.vendor);
         write("model", c.model);
-        EXPECT_EQ(kv::Volumes::diskModel(sys.path() + "/" + c.disk), c.name) << c.disk.toStdString();
+        if (!c.sectors.isNull()) {
+            QFile size(sys.path() + "/" + c.disk + "/size");
+            ASSERT_TRUE(size.open(QIODevice::WriteOnly));
+            size.write(c.sectors);
+        }
+        EXPECT_EQ(kv::Volumes::diskName(sys.path() + "/" + c.disk), c.name) << c.disk.toStdString();
     }
     // Whatever this machine has, its name is never the other platform's.
     EXPECT_NE(kv::Volumes::startupDiskName(), "Macintosh HD");
