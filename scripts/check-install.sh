@@ -51,6 +51,6 @@ fi
 
 if [ -n "$deb" ]; then
   # Errors and warnings fail; informational tags are listed only.
-  lintian --fail-on error,warning "$deb"
+  lintian --fail-on error,warning --display-info "$deb"
 fi
 echo "install check passed"
