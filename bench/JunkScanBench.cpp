@@ -94,7 +94,7 @@ struct GeneratedHome {
         locations = kv::JunkLocations::current();
         locations.trashFolders = {kv::Paths::homeTrashFiles()};
         locations.applications = h + "/Applications";
-        locations.failedInstall.path = h + "/macOS Install Data";
+        locations.useAptCache(h + "/var/cache/apt/archives");
     }
 
     static GeneratedHome& shared()

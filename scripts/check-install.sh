@@ -1,8 +1,14 @@
 #!/usr/bin/env bash
-# Installs the build into a temporary prefix and validates the desktop entry
-# and the AppStream metainfo there. Usage: check-install.sh <build-dir>
+# Installs the build into a temporary prefix and checks what it installs: the
+# program, its icons, desktop entry (desktop-file-validate), AppStream
+# metainfo (appstreamcli validate, release dated by the last commit), manual
+# page and Debian documents. Given a Debian package as well, checks it with
+# lintian, which must report no error and no warning.
+# Usage: check-install.sh <build-dir> [<package.deb>]
 set -euo pipefail
 build="${1:?build directory}"
+deb="${2:-}"
+source_dir="$(cd "$(dirname "$0")/.." && pwd)"
 prefix="$(mktemp -d)"
 trap 'rm -rf "$prefix"' EXIT
 cmake --install "$build" --prefix "$prefix" >/dev/null
@@ -11,6 +17,40 @@ for size in 16x16 32x32 48x48 64x64 128x128 256x256 512x512; do
   test -s "$prefix/share/icons/hicolor/$size/apps/kestrelvault.png"
 done
 test -s "$prefix/share/icons/hicolor/scalable/apps/kestrelvault.svg"
-desktop-file-validate "$prefix/share/applications/kestrelvault.desktop"
-appstreamcli validate --no-net --pedantic "$prefix/share/metainfo/app.kestrelvault.kestrelvault.metainfo.xml"
+gzip -t "$prefix/share/man/man1/kestrelvault.1.gz"
+gzip -t "$prefix/share/doc/kestrelvault/changelog.Debian.gz"
+test -s "$prefix/share/doc/kestrelvault/copyright"
+
+id=app.kestrelvault.kestrelvault
+desktop="$prefix/share/applications/$id.desktop"
+metainfo="$prefix/share/metainfo/$id.metainfo.xml"
+# The metainfo's id names the desktop entry it launches.
+grep -q "<id>$id</id>" "$metainfo"
+grep -q "<launchable type=\"desktop-id\">$id.desktop</launchable>" "$metainfo"
+grep -qx "StartupNotify=true" "$desktop"
+grep -qx "SingleMainWindow=true" "$desktop"
+
+# desktop-file-utils before 0.27 predates the SingleMainWindow key of the
+# Desktop Entry specification 1.5 and calls it unknown; any other complaint fails.
+complaints="$(desktop-file-validate "$desktop" 2>&1 || true)"
+complaints="$(printf '%s\n' "$complaints" | grep -v 'key "SingleMainWindow" in group "Desktop Entry", but keys extending the format' | grep -v '^$' || true)"
+if [ -n "$complaints" ]; then
+  printf '%s\n' "$complaints" >&2
+  exit 1
+fi
+appstreamcli validate --no-net --pedantic "$metainfo"
+
+# The release is dated by the last commit (when built from a checkout).
+if commit_day="$(TZ=UTC git -C "$source_dir" log -1 --date=format-local:%Y-%m-%d --format=%cd 2>/dev/null)" &&
+   [ -n "$commit_day" ]; then
+  grep -q "date=\"$commit_day\"" "$metainfo" || {
+    echo "metainfo release date is not the last commit's ($commit_day)" >&2
+    exit 1
+  }
+fi
+
+if [ -n "$deb" ]; then
+  # Errors and warnings fail; informational tags are listed only.
+  lintian --fail-on error,warning --display-info "$deb"
+fi
 echo "install check passed"

@@ -1,32 +1,110 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the application and the tests need.
-# Safe to run repeatedly: only missing packages are fetched.
+# Installs the Debian packages this project needs. Safe to run repeatedly:
+# only missing packages are fetched.
+#   install-deps.sh          what building and running the application need
+#   install-deps.sh --test   that, plus the test libraries, the tools the tests
+#                            and the package checks run, and the peer tools the
+#                            benchmarks compare with
+# Each list keeps one package per line, in alphabetical order within its
+# group, so that additions from parallel work merge without conflicts.
 set -euo pipefail
 
-PACKAGES=(
-  cmake ninja-build g++ pkg-config git
-  libgtest-dev libgmock-dev libbenchmark-dev
-  qt6-base-dev qt6-base-dev-tools qt6-declarative-dev qt6-declarative-dev-tools
-  qt6-tools-dev qt6-shadertools-dev libgl-dev libvulkan-dev
-  libqt6svg6 libqt6svg6-dev qt6-svg-dev qt6-qpa-plugins qt6-image-formats-plugins
-  qml6-module-qtqml qml6-module-qtqml-models qml6-module-qtqml-workerscript
-  qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-templates
-  qml6-module-qtquick-layouts qml6-module-qtquick-window qml6-module-qtquick-shapes
-  qml6-module-qtquick-dialogs qml6-module-qtcore qml6-module-qt-labs-platform
-  qml6-module-qt-labs-folderlistmodel qml6-module-qttest
-  fonts-inter fonts-noto-color-emoji fonts-dejavu-core papirus-icon-theme
-  dbus pkexec xvfb xauth rsync
-  # Peers and tools of the benchmark scripts (bench-duplicates.sh, walk_bench).
-  jdupes rmlint fdupes gdu time bc
-  desktop-file-utils appstream dpkg-dev
-  e2fsprogs mount
-  qt6-pdf-dev libarchive-dev antiword catdoc
-  libqt6sql6-sqlite libsqlite3-dev libavformat-dev libavutil-dev
-  ripgrep fd-find bc
-  qml6-module-qtquick-pdf qt6-multimedia-dev qml6-module-qtmultimedia
-  gstreamer1.0-plugins-base gstreamer1.0-plugins-good gzip xdg-utils
+# Building and running.
+BUILD_RUN_PACKAGES=(
+  # Tool chain
+  cmake
+  g++
+  git
+  ninja-build
+  pkg-config
+  # Libraries and Qt modules the program builds against and loads
+  libarchive-dev
+  libavformat-dev
+  libavutil-dev
+  libgl-dev
   libpam0g-dev
+  libqt6sql6-sqlite
+  libqt6svg6
+  libqt6svg6-dev
+  libsqlite3-dev
+  libvulkan-dev
+  qml6-module-qt-labs-folderlistmodel
+  qml6-module-qt-labs-platform
+  qml6-module-qtcore
+  qml6-module-qtmultimedia
+  qml6-module-qtqml
+  qml6-module-qtqml-models
+  qml6-module-qtqml-workerscript
+  qml6-module-qtquick
+  qml6-module-qtquick-controls
+  qml6-module-qtquick-dialogs
+  qml6-module-qtquick-layouts
+  qml6-module-qtquick-pdf
+  qml6-module-qtquick-shapes
+  qml6-module-qtquick-templates
+  qml6-module-qtquick-window
+  qt6-base-dev
+  qt6-base-dev-tools
+  qt6-declarative-dev
+  qt6-declarative-dev-tools
+  qt6-image-formats-plugins
+  qt6-multimedia-dev
+  qt6-pdf-dev
+  qt6-qpa-plugins
+  qt6-shadertools-dev
+  qt6-svg-dev
+  qt6-tools-dev
+  # Fonts
+  fonts-dejavu-core
+  fonts-inter
+  fonts-noto-color-emoji
+  # Programs the application runs for some features
+  antiword
+  catdoc
+  gstreamer1.0-plugins-base
+  gstreamer1.0-plugins-good
+  gzip
+  pkexec
+  xdg-utils
 )
+
+# Tests, benchmarks and package checks.
+TEST_PACKAGES=(
+  # Test and benchmark libraries
+  libbenchmark-dev
+  libgmock-dev
+  libgtest-dev
+  qml6-module-qttest
+  # Headless display, session bus, test drives, screenshots
+  dbus
+  e2fsprogs
+  mount
+  papirus-icon-theme
+  xauth
+  xvfb
+  # Package and install checks
+  appstream
+  desktop-file-utils
+  dpkg-dev
+  lintian
+  # Peer tools and helpers of the benchmark scripts
+  bc
+  fd-find
+  fdupes
+  gdu
+  jdupes
+  ripgrep
+  rmlint
+  rsync
+  time
+)
+
+PACKAGES=("${BUILD_RUN_PACKAGES[@]}")
+case "${1:-}" in
+  --test) PACKAGES+=("${TEST_PACKAGES[@]}") ;;
+  "") ;;
+  *) echo "usage: $0 [--test]" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${PACKAGES[@]}"; do

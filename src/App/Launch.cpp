@@ -1,6 +1,7 @@
 #include "App/Launch.h"
 
 #include "Demo/DemoMode.h"
+#include "Platform/AppInfo.h"
 #include "Platform/UserDefaults.h"
 
 #include <QFont>
@@ -8,7 +9,33 @@
 #include <QIcon>
 #include <QStandardPaths>
 
+#include <cstdio>
+#include <cstring>
+
 namespace kv {
+
+int answerCommandLine(int argc, char* argv[])
+{
+    for (int i = 1; i < argc; ++i) {
+        const char* arg = argv[i];
+        if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
+            std::printf("Usage: kestrelvault [options]\n\n"
+                        "Shows where the space on the startup disk and the attached drives has gone,\n"
+                        "and helps win it back.\n\n"
+                        "Options:\n"
+                        "  -h, --help     Show this help and exit.\n"
+                        "  --version      Show the version and exit.\n\n"
+                        "Qt's own options (-platform, -style, ...) are passed on to Qt.\n");
+            return 0;
+        }
+        if (std::strcmp(arg, "--version") == 0) {
+            std::printf("Kestrelvault %s (%s)\n", qUtf8Printable(AppInfo::shortVersion()),
+                        qUtf8Printable(AppInfo::buildNumber()));
+            return 0;
+        }
+    }
+    return -1;
+}
 
 void prepareLaunch()
 {
@@ -20,9 +47,14 @@ void prepareLaunch()
     font.setFamilies({QStringLiteral("Inter"), QStringLiteral("Noto Color Emoji")});
     font.setPixelSize(13);
     QGuiApplication::setFont(font);
-    // File-type icons come from the desktop's icon theme; without one, Papirus.
-    if (QIcon::themeName().isEmpty() || QIcon::themeName() == QLatin1String("hicolor"))
-        QIcon::setThemeName(QStringLiteral("Papirus-Dark"));
+    // File-type icons come from the desktop's icon theme; without one,
+    // Papirus where it is installed (it is only recommended), else Adwaita.
+    if (QIcon::themeName().isEmpty() || QIcon::themeName() == QLatin1String("hicolor")) {
+        const bool papirus = !QStandardPaths::locate(QStandardPaths::GenericDataLocation, QStringLiteral("icons/Papirus-Dark"),
+                                                     QStandardPaths::LocateDirectory)
+                                  .isEmpty();
+        QIcon::setThemeName(papirus ? QStringLiteral("Papirus-Dark") : QStringLiteral("Adwaita"));
+    }
     // Platforms without a desktop theme (offscreen, minimal) search only the
     // built-in icons: add the XDG icon folders, and the legacy pixmaps
     // folders that some applications' icons still live in.

@@ -41,12 +41,14 @@ QStringList recoverInterruptedWork()
 
 int main(int argc, char* argv[])
 {
+    if (const int code = kv::answerCommandLine(argc, argv); code >= 0)
+        return code;
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("Kestrelvault"));
     QGuiApplication::setOrganizationName(QStringLiteral("Kestrelvault"));
     QGuiApplication::setApplicationVersion(kv::AppInfo::shortVersion());
-    // Lets the desktop match the window to kestrelvault.desktop and its icon.
-    QGuiApplication::setDesktopFileName(QStringLiteral("kestrelvault"));
+    // Lets the desktop match the window to its desktop entry and icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("app.kestrelvault.kestrelvault"));
     QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/kestrelvault.svg")));
     QQuickStyle::setStyle(QStringLiteral("Basic"));
 

@@ -5,7 +5,9 @@
 #include "Platform/Console.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/Trash.h"
+#include "Services/PermissionService.h"
 
+#include <QCoreApplication>
 #include <QPointer>
 #include <QThreadPool>
 #include <QTimer>
@@ -123,6 +125,7 @@ void CleanupService::scanForCleanableItems()
 
     setScanError(std::nullopt);
     const JunkLocations locations = m_locationsOverride ? *m_locationsOverride : JunkLocations::current();
+    m_cleanedByAdministrator = locations.cleanedByAdministrator;
     QPointer<CleanupService> self(this);
     auto cancel = m_cancel;
     // Every hop checks the generation, so a superseded scan never touches the
@@ -202,7 +205,12 @@ QString CleanupService::disposeOf(const CleanableItem& item)
 
 void CleanupService::deleteItems(const QList<CleanableItem>& items)
 {
+    bool administrator = false;
     for (const CleanableItem& item : items) {
+        if (needsAdministrator(item)) {
+            administrator = true;
+            continue;
+        }
         const QString error = disposeOf(item);
         if (!error.isEmpty()) {
             Console::line(QStringLiteral("Failed to delete ") + item.name + QStringLiteral(": ") + error);
@@ -211,6 +219,55 @@ void CleanupService::deleteItems(const QList<CleanableItem>& items)
         SessionStatsService::shared().recordFileTrashed(item.size);
         removeItem(item.id);
     }
+    if (administrator)
+        cleanWithAdministrator([](const QString& error) {
+            if (!error.isEmpty())
+                Console::line(QStringLiteral("Failed to clean the package cache: ") + error);
+        });
+}
+
+bool CleanupService::needsAdministrator(const CleanableItem& item) const
+{
+    return item.category == CleanupCategory::systemJunk && m_cleanedByAdministrator.contains(item.path);
+}
+
+void CleanupService::cleanWithAdministrator(std::function<void(const QString&)> done)
+{
+    // One password request at a time; the running one empties everything.
+    if (m_administratorCleanRunning)
+        return;
+    m_administratorCleanRunning = true;
+    std::function<QString()> clean = administratorClean;
+    if (!clean)
+        clean = [] {
+            const auto r = PermissionService::shared().cleanPackageCache();
+            return r.ok() ? QString() : r.error().message;
+        };
+    QPointer<CleanupService> self(this);
+    // The password prompt may stay up for minutes: the window stays free.
+    QThreadPool::globalInstance()->start([clean, self, done] {
+        const QString error = clean();
+        QMetaObject::invokeMethod(
+            qApp,
+            [self, done, error] {
+                if (!self)
+                    return;
+                self->m_administratorCleanRunning = false;
+                if (error.isEmpty()) {
+                    const QList<CleanableItem> items = self->m_items;
+                    for (const CleanableItem& item : items) {
+                        if (!self->needsAdministrator(item))
+                            continue;
+                        SessionStatsService::shared().recordFileTrashed(item.size);
+                        self->removeItem(item.id);
+                    }
+                    NotificationCenter::defaultCenter().post(Notifications::diskUsageChanged);
+                }
+                if (done)
+                    done(error);
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 QList<CleanableItem> CleanupService::systemJunkItems() const

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QObject>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -47,7 +48,19 @@ public:
     // the Trash are deleted for good (with their Trash record), every other
     // item is moved to the Trash. Each success is counted in the session
     // statistics and leaves the list; each failure prints a line and stays.
+    // Items only the administrator can empty (APT's package cache) are not
+    // moved: they go through cleanWithAdministrator.
     void deleteItems(const QList<CleanableItem>& items);
+
+    // True for an item that only the administrator's "apt-get clean" empties.
+    bool needsAdministrator(const CleanableItem& item) const;
+    // Runs "apt-get clean" as administrator off the main thread. On success
+    // every listed item it emptied leaves the list and is counted in the
+    // session statistics; `done` then gets an empty text, else the failure's.
+    void cleanWithAdministrator(std::function<void(const QString& error)> done = {});
+    bool isCleaningWithAdministrator() const { return m_administratorCleanRunning; }
+    // Tests put a fake in place of the administrator's command.
+    std::function<QString()> administratorClean;
 
     // What the Smart Scan summary counts.
     QList<CleanableItem> systemJunkItems() const;
@@ -106,6 +119,8 @@ private:
     quint64 m_generation = 0;
     std::shared_ptr<std::atomic<bool>> m_cancel;
     std::optional<JunkLocations> m_locationsOverride;
+    QStringList m_cleanedByAdministrator;   // of the last real scan
+    bool m_administratorCleanRunning = false;
 };
 
 } // namespace kv

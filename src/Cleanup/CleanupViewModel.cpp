@@ -379,7 +379,8 @@ QString CleanupViewModel::deleteMenuTitle(const QString& id) const
     if (menuActsOnSelection(id))
         return QStringLiteral("Move %1 Items to Trash").arg(selectedCount());
     const auto item = itemFor(id);
-    if (item && CleanupService::isInTrash(*item))
+    // The Trash cannot take the administrator's folders: they are emptied for good.
+    if (item && (CleanupService::isInTrash(*item) || (m_service && m_service->needsAdministrator(*item))))
         return QStringLiteral("Delete Permanently...");
     if (item && m_backedUp.contains(item->id))
         return QStringLiteral("Move to Trash (✓ Backed Up)");
@@ -536,6 +537,15 @@ void CleanupViewModel::performDelete(const CleanableItem& item)
 {
     if (!DemoSafe::allowDestructiveAction(QStringLiteral("Delete Item")))
         return;
+    if (m_service && m_service->needsAdministrator(item)) {
+        QPointer<CleanupViewModel> self(this);
+        const QString name = item.name;
+        m_service->cleanWithAdministrator([self, name](const QString& error) {
+            if (self && !error.isEmpty())
+                emit self->deleteFailed(name, QStringLiteral("'%1' couldn't be deleted.\n\nReason: %2").arg(name, error));
+        });
+        return;
+    }
     const QString error = CleanupService::disposeOf(item);
     if (!error.isEmpty()) {
         Console::line(QStringLiteral("Failed to delete: ") + error);

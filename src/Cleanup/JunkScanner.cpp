@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace kv {
 
@@ -28,6 +29,7 @@ constexpr qint64 browserThreshold = 50'000;
 constexpr qint64 updateCacheThreshold = 10'000'000;
 constexpr qint64 failedInstallThreshold = 100'000'000;
 constexpr qint64 deviceBackupThreshold = 1'000'000'000;
+constexpr const char* aptGetPath = "/usr/bin/apt-get";
 
 bool lstatPath(const QString& path, struct stat& st)
 {
@@ -107,6 +109,37 @@ const QList<BrowserCacheLocation>& browserCacheTable()
     return table;
 }
 
+QList<LabelledLocation> developerCacheTable(const QString& home, const QString& cacheRoot)
+{
+    // What the build tools download or build again on their own when it is
+    // gone; their sources, settings and installed programs stay untouched.
+    return {
+        {QStringLiteral("npm Cache"), Paths::join(home, QStringLiteral(".npm/_cacache"))},
+        {QStringLiteral("Cargo Registry Cache"), Paths::join(home, QStringLiteral(".cargo/registry/cache"))},
+        {QStringLiteral("Gradle Caches"), Paths::join(home, QStringLiteral(".gradle/caches"))},
+        {QStringLiteral("Go Build Cache"), Paths::join(cacheRoot, QStringLiteral("go-build"))},
+    };
+}
+
+QList<LabelledLocation> packageCacheTable(const QString& home, const QString& cacheRoot)
+{
+    Q_UNUSED(home);
+    // Downloaded packages of package managers that install into the user's
+    // own folders (Homebrew on Linux, pip).
+    return {
+        {QStringLiteral("Homebrew Cache"), Paths::join(cacheRoot, QStringLiteral("Homebrew"))},
+        {QStringLiteral("pip Cache"), Paths::join(cacheRoot, QStringLiteral("pip"))},
+    };
+}
+
+void JunkLocations::useAptCache(const QString& archives)
+{
+    const QString partial = Paths::join(archives, QStringLiteral("partial"));
+    updateCaches = {{QStringLiteral("Software Update Cache"), archives}};
+    failedInstall = {QStringLiteral("Failed Install Files"), partial};
+    cleanedByAdministrator = {archives, partial};
+}
+
 JunkLocations JunkLocations::current()
 {
     JunkLocations l;
@@ -118,22 +151,18 @@ JunkLocations JunkLocations::current()
         return QDir::cleanPath(folder) == QDir::cleanPath(home) ? QString() : folder;
     };
     l.caches = unlessHome(Paths::userCaches());
+    l.flatpakApps = Paths::join(home, QStringLiteral(".var/app"));
     l.logs = unlessHome(Paths::userLogs());
     l.trashFolders = Trash::filesFolders();
     l.downloads = unlessHome(Paths::downloads());
-    l.xcodeFolders = {Paths::join(home, QStringLiteral("Library/Developer/Xcode/DerivedData")),
-                      Paths::join(home, QStringLiteral("Library/Developer/Xcode/Archives"))};
     const QString cacheRoot = Paths::userCaches();
-    l.homebrewCache = Paths::join(cacheRoot, QStringLiteral("Homebrew"));
+    l.developerCaches = developerCacheTable(home, cacheRoot);
+    l.packageCaches = packageCacheTable(home, cacheRoot);
     for (const BrowserCacheLocation& row : browserCacheTable())
         l.browsers.append({row.label, row.folder.isEmpty() ? QString() : Paths::join(cacheRoot, row.folder)});
-    l.applications = QStringLiteral("/Applications");
-    l.updateCaches = {
-        {QStringLiteral("Software Update Cache"), Paths::join(cacheRoot, QStringLiteral("com.apple.SoftwareUpdate"))},
-        {QStringLiteral("App Store Cache"), Paths::join(cacheRoot, QStringLiteral("com.apple.appstored"))},
-    };
-    l.failedInstall = {QStringLiteral("Failed macOS Install Files"), QStringLiteral("/macOS Install Data")};
-    l.deviceBackups = Paths::join(Paths::dataHome(), QStringLiteral("MobileSync/Backup"));
+    // APT's cache is offered only where APT itself can empty it.
+    if (::access(aptGetPath, X_OK) == 0)
+        l.useAptCache(QStringLiteral("/var/cache/apt/archives"));
     return l;
 }
 
@@ -155,7 +184,10 @@ JunkScanner::JunkScanner(JunkLocations locations, ItemSink onItem, ErrorSink onE
                 m_claimedByLaterScanners.insert(Paths::join(m_loc.caches, rest));
         }
     };
-    claim(m_loc.homebrewCache);
+    for (const LabelledLocation& d : m_loc.developerCaches)
+        claim(d.path);
+    for (const LabelledLocation& p : m_loc.packageCaches)
+        claim(p.path);
     for (const BrowserCacheLocation& b : m_loc.browsers)
         claim(b.folder);
 }
@@ -163,6 +195,7 @@ JunkScanner::JunkScanner(JunkLocations locations, ItemSink onItem, ErrorSink onE
 void JunkScanner::run()
 {
     scanDirectory(m_loc.caches, CleanupCategory::cache, AppUtils::ignoredCaches(), false);
+    scanFlatpakCaches();
     scanLogs();
     for (const QString& trash : m_loc.trashFolders) {
         // The Trash is named after the folder that holds files/ and info/.
@@ -183,9 +216,14 @@ bool JunkScanner::exists(const QString& path) const
 
 void JunkScanner::emitItem(CleanableItem item)
 {
-    for (const QString& listed : m_listed)
-        if (Paths::isSameOrInside(item.path, listed) || Paths::isSameOrInside(listed, item.path))
+    // A carved-out folder was left out of the size of the item that holds it.
+    const bool carvedOut = m_carvedOut.contains(item.path);
+    for (const QString& listed : m_listed) {
+        if (item.path == listed || Paths::isSameOrInside(listed, item.path))
             return;
+        if (!carvedOut && Paths::isSameOrInside(item.path, listed))
+            return;
+    }
     m_listed << item.path;
     if (m_onItem)
         m_onItem(item);
@@ -356,11 +394,15 @@ void JunkScanner::scanOldDownloads(const QDateTime& now)
 
 void JunkScanner::offerWholeFolder(const QString& path, const QString& name, CleanupCategory category,
                                    qint64 threshold, const std::optional<QString>& fileType, bool withMetadata,
-                                   bool withCount)
+                                   bool withCount, const QString& carveOut)
 {
-    if (cancelled() || !exists(path))
+    if (cancelled() || path.isEmpty() || !exists(path))
         return;
-    const qint64 size = calculateDirectorySize(path, m_cancel);
+    qint64 size = calculateDirectorySize(path, m_cancel);
+    const bool carving = !carveOut.isEmpty() && carveOut != path && Paths::isSameOrInside(carveOut, path) &&
+                         exists(carveOut);
+    if (carving)
+        size -= calculateDirectorySize(carveOut, m_cancel);
     if (size <= threshold || cancelled())
         return;
     CleanableItem item;
@@ -376,21 +418,43 @@ void JunkScanner::offerWholeFolder(const QString& path, const QString& name, Cle
     }
     item.fileType = fileType;
     if (withCount)
-        item.itemCount = countItems(path);
+        item.itemCount = countItems(path) - (carving && QFileInfo(carveOut).path() == path ? 1 : 0);
+    if (carving)
+        m_carvedOut.insert(carveOut);
     emitItem(std::move(item));
+}
+
+void JunkScanner::scanFlatpakCaches()
+{
+    QStringList ids;
+    QString error;
+    // Quietly skipped when missing or unreadable: only the three folders of
+    // the folder scan report errors.
+    if (cancelled() || m_loc.flatpakApps.isEmpty() || !listNames(m_loc.flatpakApps, true, ids, error))
+        return;
+    for (const QString& id : ids) {
+        if (cancelled())
+            return;
+        const QString appFolder = Paths::join(m_loc.flatpakApps, id);
+        const QString cache = Paths::join(appFolder, QStringLiteral("cache"));
+        struct stat st;
+        // Links could lead out of the application's own folder.
+        if (!lstatPath(appFolder, st) || !S_ISDIR(st.st_mode) || !lstatPath(cache, st) || !S_ISDIR(st.st_mode))
+            continue;
+        offerChild(cache, id, CleanupCategory::cache);
+    }
 }
 
 void JunkScanner::scanXcodeCache()
 {
-    for (const QString& folder : m_loc.xcodeFolders)
-        offerWholeFolder(folder, QFileInfo(folder).fileName(), CleanupCategory::xcodeCache, 0,
-                         QStringLiteral("Directory"), true, true);
+    for (const LabelledLocation& d : m_loc.developerCaches)
+        offerWholeFolder(d.path, d.label, CleanupCategory::xcodeCache, 0, QStringLiteral("Directory"), true, true);
 }
 
 void JunkScanner::scanBrewCache()
 {
-    offerWholeFolder(m_loc.homebrewCache, QStringLiteral("Homebrew Cache"), CleanupCategory::brewCache, 0,
-                     QStringLiteral("Directory"), true, true);
+    for (const LabelledLocation& p : m_loc.packageCaches)
+        offerWholeFolder(p.path, p.label, CleanupCategory::brewCache, 0, QStringLiteral("Directory"), true, true);
 }
 
 void JunkScanner::scanBrowserCaches()
@@ -412,9 +476,11 @@ void JunkScanner::scanMacOSInstallerJunk()
                                  QStringLiteral("macOS Installer"), true, false);
         }
     }
+    // APT keeps its partial downloads inside its package cache: they are the
+    // failed installs' own item, not part of the update cache's.
     for (const LabelledLocation& u : m_loc.updateCaches)
         offerWholeFolder(u.path, u.label, CleanupCategory::systemJunk, updateCacheThreshold,
-                         QStringLiteral("System Cache"), true, true);
+                         QStringLiteral("System Cache"), true, true, m_loc.failedInstall.path);
     offerWholeFolder(m_loc.failedInstall.path, m_loc.failedInstall.label, CleanupCategory::systemJunk,
                      failedInstallThreshold, QStringLiteral("Install Residue"), false, false);
     offerWholeFolder(m_loc.deviceBackups, QStringLiteral("Local Mobile Backups"), CleanupCategory::systemJunk,

@@ -27,19 +27,31 @@ struct LabelledLocation {
 // each field at a fixture; `current()` resolves them from the platform layer.
 struct JunkLocations {
     QString caches;
+    QString flatpakApps;               // ~/.var/app: each application's cache folder is a cache
     QString logs;
     QStringList trashFolders;          // the "files" folders of every Trash
     QString downloads;
-    QStringList xcodeFolders;          // DerivedData, Archives
-    QString homebrewCache;
+    QList<LabelledLocation> developerCaches;  // npm, Cargo, Gradle, Go: rebuilt on demand
+    QList<LabelledLocation> packageCaches;    // package managers' caches the user owns
     QList<BrowserCacheLocation> browsers;
-    QString applications;              // where full system installers would lie
+    QString applications;              // where full system installers would lie (none here)
     QList<LabelledLocation> updateCaches;
     LabelledLocation failedInstall;
-    QString deviceBackups;
+    QString deviceBackups;             // none here
+    // Folders only the administrator can empty, by running `apt-get clean`:
+    // the package cache and its partial downloads.
+    QStringList cleanedByAdministrator;
 
     static JunkLocations current();
+    // APT's package cache at `archives` (its partial downloads inside) as the
+    // update cache and the failed installs.
+    void useAptCache(const QString& archives);
 };
+
+// The developer caches and the user's package caches, as they lie below
+// `home` and the user's cache folder `cacheRoot`.
+QList<LabelledLocation> developerCacheTable(const QString& home, const QString& cacheRoot);
+QList<LabelledLocation> packageCacheTable(const QString& home, const QString& cacheRoot);
 
 // The browser table: label and cache folder relative to the user's cache
 // folder (empty where the browser keeps no cache on this system).
@@ -64,8 +76,9 @@ public:
     JunkScanner(JunkLocations locations, ItemSink onItem, ErrorSink onError,
                 const std::atomic<bool>* cancel = nullptr);
 
-    // Every scanner in order: caches, logs, Trash, old downloads, Xcode,
-    // Homebrew, browsers, installer leftovers.
+    // Every scanner in order: caches (with each Flatpak application's),
+    // logs, Trash, old downloads, developer caches, package caches, browsers,
+    // installer leftovers.
     void run();
 
     void scanDirectory(const QString& folder, CleanupCategory category, const QSet<QString>& excludedNames,
@@ -77,6 +90,9 @@ public:
     // skipped; each candidate follows the folder scan's rule.
     void scanLogs();
     void scanOldDownloads(const QDateTime& now = QDateTime::currentDateTimeUtc());
+    // Each Flatpak application's cache folder, named by the application id,
+    // under the folder scan's rule.
+    void scanFlatpakCaches();
     void scanXcodeCache();
     void scanBrewCache();
     void scanBrowserCaches();
@@ -97,8 +113,11 @@ public:
 private:
     bool cancelled() const { return m_cancel && m_cancel->load(std::memory_order_relaxed); }
     bool exists(const QString& path) const;
+    // `carveOut`, when it lies inside `path`, is measured and offered on its
+    // own, so it is left out of this item's size and count.
     void offerWholeFolder(const QString& path, const QString& name, CleanupCategory category, qint64 threshold,
-                          const std::optional<QString>& fileType, bool withMetadata, bool withCount);
+                          const std::optional<QString>& fileType, bool withMetadata, bool withCount,
+                          const QString& carveOut = {});
     void emitItem(CleanableItem item);
     // One child of a scanned folder: offered above the folder threshold.
     void offerChild(const QString& path, const QString& name, CleanupCategory category);
@@ -109,6 +128,7 @@ private:
     ErrorSink m_onError;
     const std::atomic<bool>* m_cancel;
     QStringList m_listed;
+    QSet<QString> m_carvedOut;
     QSet<QString> m_claimedByLaterScanners;
 };
 

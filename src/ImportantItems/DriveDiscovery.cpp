@@ -35,8 +35,7 @@ QList<FinderDrive> discover()
     for (const MountedVolume& v : Volumes::mounted()) {
         if (v.isRoot) {
             startupSize = v.totalBytes;
-            if (v.name != QLatin1String("/"))
-                startupName = v.name;
+            startupName = v.name != QLatin1String("/") ? v.name : Volumes::startupDiskName();
         } else if (v.isExternalDrive) {
             volumes << VolumeFacts{v.name, v.mountPoint, QFileInfo(v.mountPoint).canonicalFilePath(), v.isReadOnly,
                                    v.totalBytes > 0 ? std::optional<qint64>(v.totalBytes) : std::nullopt};

@@ -38,6 +38,24 @@ bool existsNoFollow(const QString& path)
 
 } // namespace
 
+SizingPace::SizingPace(Clock::time_point start, std::chrono::milliseconds timeout)
+    : m_deadline(start + timeout), m_samples{{start, 0}}
+{
+}
+
+bool SizingPace::shouldStop(Clock::time_point now, qint64 counted)
+{
+    constexpr auto window = std::chrono::seconds(1);
+    m_samples.emplace_back(now, counted);
+    while (m_samples.size() > 2 && now - m_samples[1].first >= window)
+        m_samples.pop_front();
+    if (now < m_deadline)
+        return false;
+    const double span = std::chrono::duration<double>(now - m_samples.front().first).count();
+    const qint64 inWindow = counted - m_samples.front().second;
+    return inWindow <= 0 || double(inWindow) < double(sizingMinEntriesPerSecond) * span;
+}
+
 FolderSize getFolderSize(const QString& path, std::chrono::milliseconds timeout, const std::atomic<bool>* cancel)
 {
     if (path.isEmpty() || !existsNoFollow(path))
@@ -53,30 +71,16 @@ FolderSize getFolderSize(const QString& path, std::chrono::milliseconds timeout,
     // The walk only polls a flag, so a small watchdog turns the caller's
     // cancellation and a walk that stopped getting anywhere into that flag.
     std::thread watchdog([&] {
-        using clock = std::chrono::steady_clock;
-        const auto start = clock::now();
-        const auto deadline = start + timeout;
-        constexpr auto window = std::chrono::seconds(1);
-        // Entries counted at each poll of the last window: (time, count).
-        std::deque<std::pair<clock::time_point, qint64>> samples{{start, 0}};
+        SizingPace pace(SizingPace::Clock::now(), timeout);
         std::unique_lock lock(m);
         while (!done) {
-            const auto now = clock::now();
-            const qint64 counted = progress.load();
-            samples.emplace_back(now, counted);
-            while (samples.size() > 2 && now - samples[1].first >= window)
-                samples.pop_front();
             if (cancel && cancel->load()) {
                 stop = true;
                 return;
             }
-            if (now >= deadline) {
-                const double span = std::chrono::duration<double>(now - samples.front().first).count();
-                const qint64 inWindow = counted - samples.front().second;
-                if (inWindow <= 0 || double(inWindow) < double(sizingMinEntriesPerSecond) * span) {
-                    stop = true;
-                    return;
-                }
+            if (pace.shouldStop(SizingPace::Clock::now(), progress.load())) {
+                stop = true;
+                return;
             }
             cv.wait_for(lock, std::chrono::milliseconds(20));
         }

@@ -8,6 +8,8 @@
 #include <QUuid>
 #include <atomic>
 #include <chrono>
+#include <deque>
+#include <utility>
 #include <optional>
 
 namespace kv {
@@ -57,6 +59,20 @@ inline constexpr qint64 remainderThreshold = 1'000'000;
 // returned, marked incomplete.
 FolderSize getFolderSize(const QString& path, std::chrono::milliseconds timeout = sizingTimeout,
                          const std::atomic<bool>* cancel = nullptr);
+
+// The rule that cuts a sizing, apart from any clock: fed the time and the
+// entries counted so far at each poll, it says when a walk past its deadline
+// counted fewer than sizingMinEntriesPerSecond over the last second.
+class SizingPace {
+public:
+    using Clock = std::chrono::steady_clock;
+    SizingPace(Clock::time_point start, std::chrono::milliseconds timeout);
+    bool shouldStop(Clock::time_point now, qint64 counted);
+
+private:
+    Clock::time_point m_deadline;
+    std::deque<std::pair<Clock::time_point, qint64>> m_samples;   // (time, count) over the last second
+};
 
 // The folders measured for the startup volume ("/"), in order. Several
 // macOS folders have more than one Linux counterpart; folders that do not

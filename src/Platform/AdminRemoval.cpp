@@ -74,3 +74,12 @@ std::optional<QString> refusalReason(const QString& resolved, const QString& hom
 }
 
 } // namespace kv::AdminRemoval
+
+namespace kv::AdminRemoval {
+
+QStringList packageCacheCleanArguments()
+{
+    return {QStringLiteral("/usr/bin/apt-get"), QStringLiteral("clean")};
+}
+
+} // namespace kv::AdminRemoval

@@ -32,3 +32,12 @@ QString resolvedTarget(const QString& path);
 std::optional<QString> refusalReason(const QString& resolved, const QString& home);
 
 } // namespace kv::AdminRemoval
+
+namespace kv::AdminRemoval {
+
+// What the administrator runs to empty APT's package cache and its partial
+// downloads: "/usr/bin/apt-get clean", a fixed argument vector for
+// program(). Nothing of it comes from the user or a file.
+QStringList packageCacheCleanArguments();
+
+} // namespace kv::AdminRemoval

@@ -17,6 +17,7 @@
 
 #include <QSet>
 
+#include <algorithm>
 #include <cctype>
 #include <functional>
 #include <memory>
@@ -426,7 +427,7 @@ DocumentText readRtf(const QString& path, qsizetype cap)
     return RtfReader(file, cap).read();
 }
 
-// ---- zip containers (.docx, .pages) --------------------------------------------
+// ---- zip containers (.docx, .odt/.ods/.odp, .pages) --------------------------------------------
 
 enum class EntryRead { Found, Missing, Failed };
 
@@ -475,6 +476,9 @@ struct XmlTextRules {
     // (Word's w:t) or, when empty, from all character data inside `container`.
     QStringView textElement;
     QStringView container;
+    // OpenDocument's own layout elements: headings and paragraphs end lines,
+    // text:s stands for text:c spaces, cells are separated by tabs.
+    bool openDocument = false;
 };
 
 // Reads one XML entry of a zip container, incrementally, into the sink.
@@ -491,6 +495,26 @@ DocumentText readXmlEntry(const QString& path, const QByteArray& entryName, cons
     bool tooLong = false;
     const auto handle = [&](QXmlStreamReader::TokenType t) {
         const QStringView local = xml.name();
+        if (rules.openDocument && textDepth > 0) {
+            if (t == QXmlStreamReader::StartElement && local == u"s") {
+                // A run of spaces; a hostile count cannot make the text grow without bound.
+                const int count = std::clamp(xml.attributes().value(QLatin1String("text:c")).toInt(), 1, 1024);
+                sink.append(QString(count, QChar(' ')));
+                return;
+            }
+            if (t == QXmlStreamReader::StartElement && local == u"line-break") {
+                sink.append(QChar('\n'));
+                return;
+            }
+            if (t == QXmlStreamReader::EndElement && local == u"h") {
+                sink.append(QChar('\n'));
+                return;
+            }
+            if (t == QXmlStreamReader::EndElement && (local == u"table-cell" || local == u"covered-table-cell")) {
+                sink.append(QChar('\t'));
+                return;
+            }
+        }
         if (t == QXmlStreamReader::StartElement) {
             if (local == (rules.textElement.isEmpty() ? rules.container : rules.textElement))
                 ++textDepth;
@@ -544,6 +568,19 @@ DocumentText readDocx(const QString& path, qsizetype cap)
     DocumentText d = readXmlEntry(path, "word/document.xml", {u"t", {}}, cap, &outcome);
     if (outcome == EntryRead::Missing)
         return failure(QStringLiteral("not a Word document (no word/document.xml inside)"));
+    return d;
+}
+
+// OpenDocument text, spreadsheets and presentations keep their body in
+// content.xml; styles, settings and pictures lie in other entries.
+DocumentText readOpenDocument(const QString& path, qsizetype cap)
+{
+    EntryRead outcome;
+    XmlTextRules rules{{}, u"body"};
+    rules.openDocument = true;
+    DocumentText d = readXmlEntry(path, "content.xml", rules, cap, &outcome);
+    if (outcome == EntryRead::Missing)
+        return failure(QStringLiteral("not an OpenDocument file (no content.xml inside)"));
     return d;
 }
 
@@ -625,7 +662,7 @@ DocumentText readLegacyWord(const QString& path, qsizetype cap, int timeoutMs)
     return failure(reasons.join(QStringLiteral("; ")));
 }
 
-enum class Kind { None, Plain, Pdf, Rtf, Docx, Pages, Doc };
+enum class Kind { None, Plain, Pdf, Rtf, Docx, OpenDocument, Pages, Doc };
 
 Kind kindOf(const QString& path)
 {
@@ -638,6 +675,8 @@ Kind kindOf(const QString& path)
         return Kind::Rtf;
     if (ext == u"docx")
         return Kind::Docx;
+    if (ext == u"odt" || ext == u"ods" || ext == u"odp")
+        return Kind::OpenDocument;
     if (ext == u"pages")
         return Kind::Pages;
     if (ext == u"doc")
@@ -673,6 +712,7 @@ DocumentText extractDocumentText(const QString& path, qsizetype maxChars, int to
     case Kind::Pdf: return readPdf(path, cap);
     case Kind::Rtf: return readRtf(path, cap);
     case Kind::Docx: return readDocx(path, cap);
+    case Kind::OpenDocument: return readOpenDocument(path, cap);
     case Kind::Pages: return readPages(path, cap);
     case Kind::Doc: return readLegacyWord(path, cap, toolTimeoutMs);
     case Kind::None: break;

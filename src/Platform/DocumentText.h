@@ -19,11 +19,12 @@ inline constexpr qsizetype kDocumentTextDefaultMaxChars = 32 * 1024 * 1024;
 inline constexpr int kDocumentTextToolTimeoutMs = 15000;
 
 // True for the kinds extractDocumentText reads, judged by the name's extension
-// alone: txt, text, md, markdown, pdf, rtf, docx, pages and doc.
+// alone: txt, text, md, markdown, pdf, rtf, docx, odt, ods, odp, pages and doc.
 bool canExtractDocumentText(const QString& path);
 
 // Reads the text of a document: plain text and Markdown (UTF-8 or a byte-order
-// mark, else the locale's legacy encoding), PDF, RTF, Word (.docx), Pages
+// mark, else the locale's legacy encoding), PDF, RTF, Word (.docx),
+// OpenDocument text, spreadsheets and presentations (content.xml), Pages
 // (its XML body or its preview PDF) and legacy Word (.doc, through antiword or
 // catdoc). Never holds more than `maxChars` UTF-16 units of text (values of 0
 // or below mean kDocumentTextDefaultMaxChars); safe to call from any thread.

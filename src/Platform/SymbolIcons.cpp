@@ -2,6 +2,7 @@
 
 #include "Platform/Workspace.h"
 
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QHash>
 #include <QIcon>
@@ -274,13 +275,47 @@ Glyph glyphFor(const QString& symbol)
     return g;
 }
 
+// Papirus is only recommended: where it is missing, the same icon names are
+// looked up in the desktop's own icon theme, then in Adwaita and Breeze.
+// Indexed once (name -> SVG file), the first theme that has a name wins.
+const QHash<QString, QString>& fallbackIndex()
+{
+    static const QHash<QString, QString> index = [] {
+        QHash<QString, QString> out;
+        QStringList themes{QIcon::themeName(), QIcon::fallbackThemeName(), QStringLiteral("Adwaita"),
+                           QStringLiteral("breeze"), QStringLiteral("hicolor")};
+        themes.removeAll(QString());
+        themes.removeDuplicates();
+        for (const QString& theme : themes) {
+            for (const QString& data : QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation)) {
+                QDirIterator it(data + QStringLiteral("/icons/") + theme, {QStringLiteral("*.svg")}, QDir::Files,
+                                QDirIterator::Subdirectories);
+                while (it.hasNext()) {
+                    const QFileInfo fi(it.next());
+                    const QString name = fi.fileName().chopped(4);
+                    if (!out.contains(name))
+                        out.insert(name, fi.filePath());
+                }
+            }
+        }
+        return out;
+    }();
+    return index;
+}
+
 // The absolute path of a table file; empty when it is not there.
 QString resolve(const QString& file)
 {
     if (file.isEmpty())
         return {};
     const QString path = file.startsWith(QLatin1String(":/")) ? file : themeRoot() + QLatin1Char('/') + file;
-    return QFileInfo::exists(path) ? path : QString();
+    if (QFileInfo::exists(path))
+        return path;
+    if (file.startsWith(QLatin1String(":/")))
+        return {};
+    const QString name = QFileInfo(file).fileName().chopped(4);
+    const QHash<QString, QString>& other = fallbackIndex();
+    return other.value(name, other.value(name + QStringLiteral("-symbolic")));
 }
 
 } // namespace

@@ -103,7 +103,7 @@ QString startupDiskReportFrom(const QString& rootLabel)
     return QStringLiteral("   Volume Name:              ") + rootLabel.trimmed() + QLatin1Char('\n');
 }
 
-QString startupDiskReport() { return startupDiskReportFrom(Volumes::rootLabel()); }
+QString startupDiskReport() { return startupDiskReportFrom(Volumes::startupDiskName()); }
 
 QString osNameFrom(const QByteArray& osRelease)
 {

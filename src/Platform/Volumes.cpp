@@ -1,5 +1,6 @@
 #include "Platform/Volumes.h"
 
+#include "Platform/ByteFormat.h"
 #include "Platform/MountVisibility.h"
 #include "Platform/Paths.h"
 
@@ -373,6 +374,51 @@ bool recordsAccessTimes(const QString& path)
         if (Paths::isSameOrInside(clean, r.mountPoint) && (!best || r.mountPoint.size() >= best->mountPoint.size()))
             best = r;
     return best && !best->noAccessTime;
+}
+
+namespace {
+
+QString readSysText(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(f.read(256)).simplified();
+}
+
+} // namespace
+
+QString diskName(const QString& diskFolder)
+{
+    const QString device = diskFolder + QStringLiteral("/device/");
+    const QString model = readSysText(device + QStringLiteral("model"));
+    if (model.isEmpty()) {
+        // The kernel counts a disk's size in 512-byte sectors, whatever its blocks.
+        bool ok = false;
+        const qint64 sectors = readSysText(diskFolder + QStringLiteral("/size")).toLongLong(&ok);
+        return ok && sectors > 0 ? ByteFormat::file(sectors * 512) + QStringLiteral(" Disk") : QString();
+    }
+    const QString vendor = readSysText(device + QStringLiteral("vendor"));
+    if (vendor.isEmpty() || vendor == QLatin1String("ATA") || model.startsWith(vendor, Qt::CaseInsensitive))
+        return model;
+    return vendor + QLatin1Char(' ') + model;
+}
+
+QString startupDiskName()
+{
+    const QString label = rootLabel();
+    if (!label.isEmpty())
+        return label;
+    for (const MountRow& r : readMountRows()) {
+        if (r.mountPoint != QLatin1String("/"))
+            continue;
+        // Several disks (RAID, LVM over two) have no one model to show.
+        const QSet<QString> disks = disksBehind(r);
+        if (disks.size() == 1)
+            return diskName(QStringLiteral("/sys/block/") + *disks.begin());
+        return {};
+    }
+    return {};
 }
 
 } // namespace kv::Volumes

@@ -66,6 +66,18 @@ std::optional<MountedVolume> volumeFor(const QString& path);
 // The label of the root file system, empty when it has none.
 QString rootLabel();
 
+// How this computer names its startup disk: the root file system's label,
+// else the name of the one disk it lies on as the disk utility shows it
+// (diskName); empty when neither can be read.
+QString startupDiskName();
+
+// The name of the whole disk whose /sys/block folder is `diskFolder`: its
+// device's "model", after its "vendor" unless that is the bus's generic
+// "ATA" or already begins the model (runs of blanks become one); a disk that
+// reports no model (a virtual disk) is named by its size ("274.88 GB Disk").
+// Empty when neither can be read.
+QString diskName(const QString& diskFolder);
+
 // Whether the file system holding `path` keeps access times (it is not
 // mounted "noatime"); false when its mount cannot be found.
 bool recordsAccessTimes(const QString& path);

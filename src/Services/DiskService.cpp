@@ -166,7 +166,7 @@ void DiskService::setLoading(bool on)
 QList<VolumeInfo> DiskService::fetchMountedVolumes()
 {
     QString bootName = QStringLiteral("Macintosh HD");
-    const QString label = Volumes::rootLabel();
+    const QString label = Volumes::startupDiskName();
     if (!label.isEmpty())
         bootName = label;
     QList<VolumeInfo> out;

@@ -99,4 +99,27 @@ Result<void, PermissionError> PermissionService::deleteWithAdminRights(const QSt
     return R::success();
 }
 
+Result<void, PermissionError> PermissionService::cleanPackageCache() const
+{
+    using R = Result<void, PermissionError>;
+    const QStringList args = AdminRemoval::packageCacheCleanArguments();
+    Console::line(QStringLiteral("[PermissionService] Command: ") + AdminRemoval::program() + QLatin1Char(' ') +
+                  args.join(QLatin1Char(' ')));
+    const ProcessResult r = m_runner(AdminRemoval::program(), args);
+    if (!r.started)
+        return R::failure({-3, QStringLiteral("Failed to start the administrator helper: ") + r.errorText});
+    if (r.timedOut)
+        return R::failure({-1, QStringLiteral("Cleaning the package cache took too long and was stopped.")});
+    if (r.exitCode == kNotAuthorized)
+        return R::failure({r.exitCode, QStringLiteral("The administrator password request was cancelled or refused.")});
+    if (r.exitCode == kNoAgent)
+        return R::failure(
+            {r.exitCode, QStringLiteral("No authentication agent is running to ask for the administrator password.")});
+    if (r.exitCode != 0) {
+        const QString message = QString::fromLocal8Bit(r.standardError).trimmed();
+        return R::failure({r.exitCode < 0 ? -1 : r.exitCode, message.isEmpty() ? QStringLiteral("Unknown error") : message});
+    }
+    return R::success();
+}
+
 } // namespace kv

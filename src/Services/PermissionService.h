@@ -31,6 +31,10 @@ public:
 
     Result<void, PermissionError> deleteWithAdminRights(const QString& path) const;
 
+    // Empties APT's package cache and its partial downloads as administrator
+    // ("apt-get clean"). Synchronous like the removal; call it off the main thread.
+    Result<void, PermissionError> cleanPackageCache() const;
+
     // True when the item exists and the user cannot write it (its folder is
     // not asked), so removing it may need administrator rights.
     static bool requiresAdminRights(const QString& path);

@@ -27,7 +27,8 @@ inline kv::JunkLocations fixtureLocations(const TempHome& home)
     kv::JunkLocations l = kv::JunkLocations::current();
     l.trashFolders = {kv::Paths::homeTrashFiles()};
     l.applications = home.path() + "/Applications";
-    l.failedInstall.path = home.path() + "/macOS Install Data";
+    l.useAptCache(home.path() + "/var/cache/apt/archives");
+    l.deviceBackups = home.path() + "/MobileSync/Backup";
     return l;
 }
 

@@ -183,6 +183,48 @@ TEST_F(CleanupServiceTest, DeleteItemsTrashesOrDeletesForGoodAndCounts)
     EXPECT_EQ(QDir(kv::Paths::homeTrashInfo()).entryList(QDir::Files), QStringList{"doomed.trashinfo"});
 }
 
+// APT's package cache is never moved to the Trash: one administrator
+// "apt-get clean" empties it and its partial downloads, and both leave the
+// list only when that succeeded.
+TEST_F(CleanupServiceTest, PackageCacheIsCleanedByTheAdministrator)
+{
+    const kv::JunkLocations l = kvtest::fixtureLocations(home);
+    kvtest::sparseFile(l.updateCaches.at(0).path + "/a.deb", 20'000'000);
+    kvtest::sparseFile(l.failedInstall.path + "/b.deb", 200'000'000);
+    home.writeFile(".cache/app/blob", 200'000);
+    service.scanForCleanableItems();
+    ASSERT_TRUE(waitForScan());
+    ASSERT_EQ(service.cleanableItems().size(), 3);
+    QList<CleanableItem> apt;
+    for (const CleanableItem& i : service.cleanableItems())
+        if (service.needsAdministrator(i))
+            apt << i;
+    ASSERT_EQ(apt.size(), 2);
+
+    std::atomic<int> runs = 0;
+    QString answer = QStringLiteral("The administrator password request was cancelled or refused.");
+    service.administratorClean = [&] {
+        ++runs;
+        return answer;
+    };
+    auto& stats = kv::SessionStatsService::shared();
+    const qint64 freedBefore = stats.bytesFreed();
+    service.deleteItems({apt.first()});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return runs == 1 && !service.isCleaningWithAdministrator(); }, 5000));
+    EXPECT_EQ(service.cleanableItems().size(), 3) << "a refused clean removes nothing from the list";
+    EXPECT_TRUE(QFile::exists(l.updateCaches.at(0).path + "/a.deb")) << "never moved to the Trash";
+
+    answer.clear();
+    QString reported = "unset";
+    service.cleanWithAdministrator([&](const QString& error) { reported = error; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reported != "unset"; }, 5000));
+    EXPECT_EQ(runs, 2);
+    EXPECT_EQ(reported, QString());
+    ASSERT_EQ(service.cleanableItems().size(), 1);
+    EXPECT_EQ(service.cleanableItems().first().name, "app");
+    EXPECT_EQ(stats.bytesFreed() - freedBefore, 220'000'000);
+}
+
 TEST_F(CleanupServiceTest, SmartScanListsAndPermissionText)
 {
     EXPECT_TRUE(service.systemJunkItems().isEmpty());

@@ -100,7 +100,7 @@ TEST_F(CleanupViewModelTest, EasySelectionAndShowSelectedOnly)
     home.writeFile(".cache/Homebrew/pkg", 10);
     home.writeFile(".cache/google-chrome/Default/blob", 60'000);
     home.writeFile(".local/state/app/logs/app-logs/blob", 150'000);
-    home.writeFile("Library/Developer/Xcode/Archives/a/x", 10);
+    home.writeFile(".npm/_cacache/a/x", 10);
     kvtest::sparseFile(home.path() + "/Applications/Install macOS Test.app/x", 10);
     const QString dl = kvtest::sparseFile(kv::Paths::downloads() + "/old.bin", 2'000'000);
     kvtest::setAge(dl, 200);
@@ -220,6 +220,10 @@ TEST_F(CleanupViewModelTest, DemoModeRefusesEveryDestructiveAction)
 
 TEST_F(CleanupViewModelTest, DeveloperCacheAndTrashItemsAskFirst)
 {
+    // The warning is about build products that regenerate at once.
+    kv::JunkLocations l = kvtest::fixtureLocations(home);
+    l.developerCaches = {{"DerivedData", home.path() + "/Library/Developer/Xcode/DerivedData"}};
+    service.setLocationsOverride(l);
     home.writeFile("Library/Developer/Xcode/DerivedData/App/x", 10);
     home.writeFile(".cache/plain/blob", 200'000);
     const QString trashed = home.writeFile("old.bin", 300'000);
@@ -255,6 +259,32 @@ TEST_F(CleanupViewModelTest, DeveloperCacheAndTrashItemsAskFirst)
     EXPECT_TRUE(idOf("old.bin").isEmpty());
     EXPECT_TRUE(QDir(kv::Paths::homeTrashFiles()).isEmpty());
     EXPECT_TRUE(QDir(kv::Paths::homeTrashInfo()).isEmpty());
+}
+
+// APT's package cache is never offered to the Trash: its delete runs the
+// administrator's clean, and a refusal is shown like any failed delete.
+TEST_F(CleanupViewModelTest, PackageCacheDeleteGoesThroughTheAdministrator)
+{
+    const kv::JunkLocations l = kvtest::fixtureLocations(home);
+    kvtest::sparseFile(l.updateCaches.at(0).path + "/a.deb", 20'000'000);
+    scan();
+    ASSERT_EQ(service.cleanableItems().size(), 1);
+    const QString id = idOf("Software Update Cache");
+    EXPECT_EQ(vm.deleteMenuTitle(id), "Delete Permanently...");
+
+    std::atomic<int> runs = 0;
+    service.administratorClean = [&] {
+        ++runs;
+        return QStringLiteral("The administrator password request was cancelled or refused.");
+    };
+    QSignalSpy failed(&vm, &kv::CleanupViewModel::deleteFailed);
+    vm.deleteItem(id);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return failed.count() == 1; }, 5000));
+    EXPECT_EQ(runs, 1);
+    EXPECT_TRUE(failed.at(0).at(1).toString().contains("cancelled or refused"));
+    EXPECT_EQ(service.cleanableItems().size(), 1);
+    EXPECT_TRUE(QFile::exists(l.updateCaches.at(0).path + "/a.deb"));
+    EXPECT_FALSE(QFile::exists(kv::Paths::homeTrashFiles() + "/archives"));
 }
 
 // A row menu's delete over a selection with several items in the Trash asks

@@ -138,14 +138,14 @@ TEST_F(JunkScannerTest, WholeFolderSourcesAndThresholds)
 {
     kv::JunkLocations l = kvtest::fixtureLocations(home);
     const QString apps = l.applications;
-    home.writeFile("Library/Developer/Xcode/DerivedData/App-abc/x", 1);
+    home.writeFile(".npm/_cacache/index-v5/x", 1);
     home.writeFile(".cache/google-chrome/Default/data", 50'001);
     home.writeFile(".cache/chromium/Default/data", 50'000);
     home.writeFile(".cache/vivaldi/data", 70'000);
     kvtest::sparseFile(apps + "/Install macOS Sonoma.app/Contents/x", 10);
     kvtest::sparseFile(apps + "/install macOS Old.app/Contents/x", 10);
     kvtest::sparseFile(apps + "/Install macOS Loud.APP/Contents/x", 10);
-    kvtest::sparseFile(l.failedInstall.path + "/a", 100'000'000);
+    kvtest::sparseFile(l.failedInstall.path + "/a.deb", 100'000'000);
     kvtest::sparseFile(l.deviceBackups + "/dev1/a", 1'000'000'001);
 
     Found found;
@@ -154,11 +154,11 @@ TEST_F(JunkScannerTest, WholeFolderSourcesAndThresholds)
     scanner.scanBrowserCaches();
     scanner.scanMacOSInstallerJunk();
 
-    EXPECT_EQ(found.names(), (QStringList{"DerivedData", "Google Chrome Cache", "Vivaldi Cache",
+    EXPECT_EQ(found.names(), (QStringList{"npm Cache", "Google Chrome Cache", "Vivaldi Cache",
                                           "Install macOS Sonoma.app", "Local Mobile Backups"}));
     struct Expect { QString name; CleanupCategory category; bool selected; QString type; bool counted; };
     const QList<Expect> expected = {
-        {"DerivedData", CleanupCategory::xcodeCache, true, "Directory", true},
+        {"npm Cache", CleanupCategory::xcodeCache, true, "Directory", true},
         {"Google Chrome Cache", CleanupCategory::browserCache, true, "Browser Cache", true},
         {"Install macOS Sonoma.app", CleanupCategory::systemJunk, false, "macOS Installer", false},
         {"Local Mobile Backups", CleanupCategory::systemJunk, false, "Local Device Backups", true},
@@ -172,19 +172,95 @@ TEST_F(JunkScannerTest, WholeFolderSourcesAndThresholds)
         EXPECT_EQ(i->itemCount.has_value(), e.counted) << e.name.toStdString();
     }
 
-    // Update caches need more than 10,000,000 bytes; failed installs more than 100,000,000.
-    kvtest::sparseFile(l.updateCaches.at(0).path + "/a", 10'000'001);
-    kvtest::sparseFile(l.updateCaches.at(1).path + "/a", 10'000'000);
-    kvtest::sparseFile(l.failedInstall.path + "/b", 1);
+    // The update cache needs more than 10,000,000 bytes besides the partial
+    // downloads it holds; the partial downloads more than 100,000,000.
+    kvtest::sparseFile(l.updateCaches.at(0).path + "/a.deb", 10'000'000);
+    Found atLimit;
+    auto third = kvtest::scannerInto(atLimit, l);
+    third.scanMacOSInstallerJunk();
+    EXPECT_FALSE(atLimit.byName("Software Update Cache"));
+    EXPECT_FALSE(atLimit.byName("Failed Install Files"));
+
+    kvtest::sparseFile(l.updateCaches.at(0).path + "/b.deb", 1);
+    kvtest::sparseFile(l.failedInstall.path + "/b.deb", 1);
     Found more;
     auto second = kvtest::scannerInto(more, l);
     second.scanMacOSInstallerJunk();
-    EXPECT_TRUE(more.byName("Software Update Cache"));
-    EXPECT_FALSE(more.byName("App Store Cache"));
-    const kv::CleanableItem* failed = more.byName("Failed macOS Install Files");
+    const kv::CleanableItem* update = more.byName("Software Update Cache");
+    ASSERT_TRUE(update);
+    EXPECT_EQ(update->size, 10'000'001);
+    EXPECT_EQ(update->itemCount.value_or(-1), 2);
+    const kv::CleanableItem* failed = more.byName("Failed Install Files");
     ASSERT_TRUE(failed);
+    EXPECT_EQ(failed->size, 100'000'001);
     EXPECT_EQ(failed->fileType.value_or(""), "Install Residue");
     EXPECT_FALSE(failed->modificationDate.has_value());
+}
+
+// Every kind of junk a Linux home collects is found, by the source that
+// names it and with its category's selection; nothing beside those folders
+// is offered, however large.
+TEST_F(JunkScannerTest, LinuxHomeWithEveryKindPlanted)
+{
+    kv::JunkLocations l = kvtest::fixtureLocations(home);
+    struct Planted { QString file; qint64 size; QString name; CleanupCategory category; };
+    const QList<Planted> planted = {
+        {".cache/thumbnails/large/a.png", 300'000, "thumbnails", CleanupCategory::cache},
+        {".var/app/org.example.Editor/cache/fontconfig/x", 40'000'000, "org.example.Editor", CleanupCategory::cache},
+        {".local/state/app/logs/run.txt", 200'000, "run.txt", CleanupCategory::logs},
+        {".npm/_cacache/content-v2/sha512/ab", 25'000'000, "npm Cache", CleanupCategory::xcodeCache},
+        {".cargo/registry/cache/index.crates.io-6f17d22bba15001f/serde-1.0.crate", 2'000'000,
+         "Cargo Registry Cache", CleanupCategory::xcodeCache},
+        {".gradle/caches/modules-2/files-2.1/x.jar", 3'000'000, "Gradle Caches", CleanupCategory::xcodeCache},
+        {".cache/go-build/ab/abcdef-d", 500'000, "Go Build Cache", CleanupCategory::xcodeCache},
+        {".cache/Homebrew/downloads/pkg.tar.gz", 1'000'000, "Homebrew Cache", CleanupCategory::brewCache},
+        {".cache/pip/http-v2/a/b", 700'000, "pip Cache", CleanupCategory::brewCache},
+        {".cache/mozilla/firefox/x.default/cache2/entries/1", 900'000, "Firefox Cache", CleanupCategory::browserCache},
+        {"var/cache/apt/archives/libfoo_1.0_amd64.deb", 1'500'000'000, "Software Update Cache",
+         CleanupCategory::systemJunk},
+        {"var/cache/apt/archives/partial/libbar_2.0_amd64.deb", 150'000'000, "Failed Install Files",
+         CleanupCategory::systemJunk},
+    };
+    for (const Planted& p : planted)
+        kvtest::sparseFile(home.path() + "/" + p.file, p.size);
+    const QString trashed = home.writeFile("junk/old-build/out.bin", 200'000);
+    ASSERT_TRUE(kv::Trash::moveToTrash(QFileInfo(trashed).path()).ok());
+    const QString download = kvtest::sparseFile(kv::Paths::downloads() + "/debian.img", 4'000'000);
+    kvtest::setAge(download, 200);
+    // Beside the listed folders: the tools' own settings, sources and data.
+    for (const QString& decoy : {".var/app/org.example.Editor/data/library.db", ".var/app/org.example.Editor/config/x",
+                                 ".npm/_logs/debug.log.old", ".cargo/registry/src/serde-1.0/lib.rs",
+                                 ".cargo/bin/cargo-tool", ".gradle/wrapper/dists/gradle-8/x.zip",
+                                 ".gradle/gradle.properties", "var/cache/apt/pkgcache.bin", "Documents/thesis.odt",
+                                 ".local/share/app/data.db", ".config/app/settings.ini"})
+        kvtest::sparseFile(home.path() + "/" + decoy, 90'000'000);
+    // A Flatpak application folder that is a link is not followed.
+    kvtest::sparseFile(home.path() + "/elsewhere/cache/big", 90'000'000);
+    QFile::link(home.path() + "/elsewhere", l.flatpakApps + "/org.example.Linked");
+
+    Found found;
+    auto scanner = kvtest::scannerInto(found, l);
+    scanner.run();
+
+    QStringList expected{"old-build", "debian.img"};
+    for (const Planted& p : planted)
+        expected << p.name;
+    QStringList names = found.names();
+    names.sort();
+    expected.sort();
+    EXPECT_EQ(names, expected);
+    for (const Planted& p : planted) {
+        const kv::CleanableItem* i = found.byName(p.name);
+        if (!i)
+            continue;
+        EXPECT_EQ(i->category, p.category) << p.name.toStdString();
+        EXPECT_EQ(i->isSelected, kv::initiallySelected(p.category)) << p.name.toStdString();
+        EXPECT_EQ(i->size, p.size) << p.name.toStdString();
+    }
+    EXPECT_EQ(found.byName("org.example.Editor")->path, l.flatpakApps + "/org.example.Editor/cache");
+    EXPECT_EQ(found.byName("old-build")->category, CleanupCategory::trash);
+    EXPECT_EQ(found.byName("debian.img")->category, CleanupCategory::downloads);
+    EXPECT_TRUE(found.errors.isEmpty());
 }
 
 // A folder listed by one source is never listed again by another, and no

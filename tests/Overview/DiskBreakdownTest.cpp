@@ -105,19 +105,35 @@ TEST(DiskBreakdownScan, UnfinishedMeasurementIsMarkedIncomplete)
 
 TEST(DiskBreakdownScan, AWalkStillGoingAtSpeedPastTheTimeoutIsFinished)
 {
-    // 30,000 entries take longer than the 1 ms allowed, but the walk counts
-    // far more than the minimum rate, so it is not cut.
-    kvtest::TempHome home;
-    const QString root = home.mkdir("many");
-    for (int d = 0; d < 30; ++d) {
-        const QByteArray folder = QFile::encodeName(QStringLiteral("%1/d%2").arg(root).arg(d));
-        ::mkdir(folder.constData(), 0755);
-        for (int f = 0; f < 1000; ++f)
-            ::close(::open((folder + "/f" + QByteArray::number(f)).constData(), O_CREAT | O_WRONLY, 0644));
+    // The pace is fed made-up times, so no machine is too slow or too busy
+    // for it: polls every 20 ms, a 1 s timeout, then the walk's rate changes.
+    using namespace std::chrono_literals;
+    const SizingPace::Clock::time_point t0{};
+    struct Case { const char* what; qint64 perPollAfterDeadline; bool stopped; };
+    const Case cases[] = {
+        {"far above the minimum rate", 2'000, false},          // 100,000 a second
+        {"just above the minimum rate", 101, false},           // 5,050 a second
+        {"below the minimum rate", 99, true},                  // 4,950 a second
+        {"stalled", 0, true},
+    };
+    for (const Case& c : cases) {
+        SizingPace pace(t0, 1000ms);
+        qint64 counted = 0;
+        bool stopped = false;
+        for (int poll = 1; poll <= 150 && !stopped; ++poll) {
+            const auto now = t0 + poll * 20ms;
+            counted += now <= t0 + 1000ms ? 2'000 : c.perPollAfterDeadline;
+            stopped = pace.shouldStop(now, counted);
+            EXPECT_FALSE(stopped && now < t0 + 1000ms) << c.what << ": cut before its deadline";
+        }
+        // The window still holds the fast first second just after the
+        // deadline; by 3 s it only holds the new rate.
+        EXPECT_EQ(stopped, c.stopped) << c.what;
     }
-    const FolderSize size = getFolderSize(root, std::chrono::milliseconds(1));
-    EXPECT_TRUE(size.complete);
-    EXPECT_EQ(size.bytes, duSk(root));
+    // Nothing counted at all is cut as soon as the deadline passes.
+    SizingPace idle(t0, 100ms);
+    EXPECT_FALSE(idle.shouldStop(t0 + 60ms, 0));
+    EXPECT_TRUE(idle.shouldStop(t0 + 120ms, 0));
 }
 
 TEST(DiskBreakdownScan, RemainderRule)

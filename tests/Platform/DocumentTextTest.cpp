@@ -46,7 +46,8 @@ protected:
 
 TEST_F(DocumentTextTest, KindsAreJudgedByExtension)
 {
-    for (const char* yes : {"a.txt", "B.TXT", "c.md", "d.markdown", "e.pdf", "f.RTF", "g.docx", "h.pages", "i.doc", "j.text"})
+    for (const char* yes : {"a.txt", "B.TXT", "c.md", "d.markdown", "e.pdf", "f.RTF", "g.docx", "h.pages", "i.doc", "j.text",
+                            "k.odt", "l.ODS", "m.odp"})
         EXPECT_TRUE(kv::canExtractDocumentText(QString::fromLatin1(yes))) << yes;
     for (const char* no : {"a.xlsx", "b.png", "docx", "c.doc.zip", "d", ".hidden"})
         EXPECT_FALSE(kv::canExtractDocumentText(QString::fromLatin1(no))) << no;
@@ -195,6 +196,54 @@ TEST_F(DocumentTextTest, WordDocumentParagraphs)
     const kv::DocumentText cut = kv::extractDocumentText(path("letter.docx"), 10);
     EXPECT_TRUE(cut.truncated);
     EXPECT_EQ(cut.text, QStringLiteral("Employment"));
+}
+
+// OpenDocument files: the body of content.xml, whatever the document kind;
+// styles, metadata and other entries are never read as text.
+TEST_F(DocumentTextTest, OpenDocumentBodies)
+{
+    const QByteArray head =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><office:document-content "
+        "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+        "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" "
+        "xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\" "
+        "xmlns:draw=\"urn:oasis:names:tc:opendocument:xmlns:drawing:1.0\">"
+        "<office:automatic-styles><style>Heading style</style></office:automatic-styles><office:body>";
+    const QByteArray tail = "</office:body></office:document-content>";
+    struct Case { QString name; QByteArray body; QString text; };
+    const QList<Case> cases = {
+        {"letter.odt",
+         "<office:text><text:h>Tenancy</text:h><text:p>Rent<text:s text:c=\"3\"/>due<text:tab/>"
+         "<text:span>Zoë</text:span><text:line-break/>Signed</text:p></office:text>",
+         "Tenancy\nRent   due\tZoë\nSigned\n"},
+        {"budget.ods",
+         "<office:spreadsheet><table:table><table:table-row><table:table-cell><text:p>Rent</text:p>"
+         "</table:table-cell><table:table-cell><text:p>950</text:p></table:table-cell></table:table-row>"
+         "</table:table></office:spreadsheet>",
+         "Rent\n\t950\n\t"},
+        {"talk.odp",
+         "<office:presentation><draw:page><draw:frame><draw:text-box><text:p>Quarterly passport review</text:p>"
+         "</draw:text-box></draw:frame></draw:page></office:presentation>",
+         "Quarterly passport review\n"},
+    };
+    for (const Case& c : cases) {
+        writeZip(path(c.name), {{"mimetype", "application/vnd.oasis.opendocument.text"},
+                                {"styles.xml", "<a>style words</a>"},
+                                {"content.xml", head + c.body + tail}});
+        const kv::DocumentText d = kv::extractDocumentText(path(c.name), 1000);
+        ASSERT_TRUE(d.readable) << c.name.toStdString() << ": " << d.error.toStdString();
+        EXPECT_EQ(d.text, c.text) << c.name.toStdString();
+    }
+    // A run of spaces cannot swell past the cap, and a file without its body is unreadable.
+    writeZip(path("spaces.odt"), {{"content.xml", head + "<office:text><text:p>a<text:s text:c=\"999999999\"/>b</text:p>"
+                                                         "</office:text>" + tail}});
+    const kv::DocumentText spaces = kv::extractDocumentText(path("spaces.odt"), 100);
+    EXPECT_TRUE(spaces.truncated);
+    EXPECT_EQ(spaces.text.size(), 100);
+    writeZip(path("nobody.odt"), {{"styles.xml", "<a>passport</a>"}});
+    const kv::DocumentText missing = kv::extractDocumentText(path("nobody.odt"), 1000);
+    EXPECT_FALSE(missing.readable);
+    EXPECT_FALSE(missing.text.contains(QStringLiteral("passport")));
 }
 
 TEST_F(DocumentTextTest, ContainersWithoutTheirTextAreUnreadable)

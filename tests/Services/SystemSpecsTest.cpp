@@ -1,5 +1,10 @@
 #include "Services/SystemSpecsService.h"
 #include "Platform/SystemFacts.h"
+#include "Platform/Volumes.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <QSignalSpy>
 #include <gtest/gtest.h>
@@ -47,6 +52,44 @@ TEST(SystemSpecs, StartupDiskReportParsing)
     EXPECT_EQ(SystemSpecsService::parseStartupDiskReport(""), "Macintosh HD");
     EXPECT_EQ(SystemSpecsService::parseStartupDiskReport(kv::SystemFacts::startupDiskReportFrom("")), "Macintosh HD");
     EXPECT_EQ(SystemSpecsService::parseStartupDiskReport(kv::SystemFacts::startupDiskReportFrom("root-fs")), "root-fs");
+}
+
+// Without a label the startup disk is named by its disk's vendor and model,
+// as the kernel reports them for each kind of disk, else by its size.
+TEST(SystemSpecs, StartupDiskFallsBackToTheDiskModel)
+{
+    QTemporaryDir sys;
+    ASSERT_TRUE(sys.isValid());
+    struct Case { QString disk; QByteArray vendor; QByteArray model; QString name; QByteArray sectors = {}; };
+    const QList<Case> cases = {
+        {"nvme0n1", {}, "Samsung SSD 970 EVO Plus 1TB          \n", "Samsung SSD 970 EVO Plus 1TB"},
+        {"sda", "ATA     \n", "WDC  WD10EZEX-08W\n", "WDC WD10EZEX-08W"},
+        {"sdb", "Generic \n", "Flash Disk      \n", "Generic Flash Disk"},
+        {"sdc", "SanDisk \n", "SanDisk Ultra\n", "SanDisk Ultra"},
+        {"vda", {}, {}, "274.88 GB Disk", "536870912\n"},   // a virtual disk reports no model
+        {"vdb", {}, {}, ""},                               // nor its size
+    };
+    for (const Case& c : cases) {
+        const QString device = sys.path() + "/" + c.disk + "/device";
+        QDir().mkpath(device);
+        auto write = [&](const QString& name, const QByteArray& text) {
+            if (text.isNull())
+                return;
+            QFile f(device + "/" + name);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(text);
+        };
+        write("vendor", c.vendor);
+        write("model", c.model);
+        if (!c.sectors.isNull()) {
+            QFile size(sys.path() + "/" + c.disk + "/size");
+            ASSERT_TRUE(size.open(QIODevice::WriteOnly));
+            size.write(c.sectors);
+        }
+        EXPECT_EQ(kv::Volumes::diskName(sys.path() + "/" + c.disk), c.name) << c.disk.toStdString();
+    }
+    // Whatever this machine has, its name is never the other platform's.
+    EXPECT_NE(kv::Volumes::startupDiskName(), "Macintosh HD");
 }
 
 TEST(SystemSpecs, PreviewHostShowsSampleValuesAndReadsNothing)
