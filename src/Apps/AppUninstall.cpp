@@ -249,11 +249,7 @@ Outcome removePackages(const Apps::AppInfo& app, const PackagePlan& plan, const 
     for (const QString& p : packages)
         if (!Dpkg::isValidPackageName(p))
             return refused(QStringLiteral("\"%1\" is not a package name.").arg(p));
-    // Our wrapper of apt-get, where the package installed it, lets polkit's
-    // prompt say what is removed; it takes apt-get's arguments.
-    QString aptGet = AdminRemoval::installedHelper(QStringLiteral("kestrelvault-apt-get"));
-    if (aptGet.isEmpty())
-        aptGet = trustedSystemProgram(QStringLiteral("apt-get"));
+    const QString aptGet = AdminRemoval::aptGetProgram();
     if (aptGet.isEmpty())
         return refused(QStringLiteral("apt-get is not installed in the system's folders, so nothing was removed."));
     QStringList args{aptGet, QStringLiteral("remove"), QStringLiteral("-y")};

@@ -73,13 +73,22 @@ std::optional<QString> refusalReason(const QString& resolved, const QString& hom
     return std::nullopt;
 }
 
-} // namespace kv::AdminRemoval
-
-namespace kv::AdminRemoval {
+QString aptGetProgram()
+{
+    // Our wrapper, where the package installed it, lets polkit's prompt say
+    // which package action runs; it accepts only the forms we use.
+    QString aptGet = installedHelper(QStringLiteral("kestrelvault-apt-get"));
+    if (aptGet.isEmpty())
+        aptGet = trustedSystemProgram(QStringLiteral("apt-get"));
+    return aptGet;
+}
 
 QStringList packageCacheCleanArguments()
 {
-    return {QStringLiteral("/usr/bin/apt-get"), QStringLiteral("clean")};
+    const QString aptGet = aptGetProgram();
+    if (aptGet.isEmpty())
+        return {};
+    return {aptGet, QStringLiteral("clean")};
 }
 
 } // namespace kv::AdminRemoval

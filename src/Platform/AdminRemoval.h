@@ -31,13 +31,13 @@ QString resolvedTarget(const QString& path);
 // folders (/usr, /etc, /var …). `resolved` is a resolvedTarget() result.
 std::optional<QString> refusalReason(const QString& resolved, const QString& home);
 
-} // namespace kv::AdminRemoval
-
-namespace kv::AdminRemoval {
+// apt-get for the administrator: our wrapper of it where the package
+// installed one, else root's own /usr/bin/apt-get (empty when neither is there).
+QString aptGetProgram();
 
 // What the administrator runs to empty APT's package cache and its partial
-// downloads: "/usr/bin/apt-get clean", a fixed argument vector for
-// program(). Nothing of it comes from the user or a file.
+// downloads: "<apt-get> clean", a fixed argument vector for program().
+// Nothing of it comes from the user or a file; empty without apt-get.
 QStringList packageCacheCleanArguments();
 
 } // namespace kv::AdminRemoval
