@@ -123,9 +123,10 @@ void BM_IdleScreen(benchmark::State& state)
     }
     state.counters["cpu_pct_of_one_core"] = wallNs > 0 ? 100.0 * double(cpuNs) / double(wallNs) : 0.0;
 }
+// Every tab of the sidebar (there is no tab 3).
 BENCHMARK(BM_IdleScreen)
     ->ArgName("tab")
-    ->DenseRange(0, 15)
+    ->Arg(0)->Arg(1)->Arg(2)->DenseRange(4, 15)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(2);
