@@ -65,8 +65,29 @@ Item {
                     anchors.fill: parent
                     sourceComponent: root.screenFor(root.selectedTab)
                 }
+                Shortcut {
+                    sequences: [StandardKey.Find]
+                    onActivated: root.focusSearchField(screenLoader.item)
+                }
             }
         }
+    }
+
+    // Ctrl+F: the shown screen's search or filter field, where it has one.
+    readonly property var searchFieldNames: ["searchField", "filterField", "finderSearchField"]
+    function focusSearchField(item) {
+        if (!item || !item.visible)
+            return false
+        if (searchFieldNames.indexOf(item.objectName) >= 0 && item.enabled) {
+            item.forceActiveFocus(Qt.ShortcutFocusReason)
+            if (item.selectAll)
+                item.selectAll()
+            return true
+        }
+        for (let i = 0; i < item.children.length; ++i)
+            if (focusSearchField(item.children[i]))
+                return true
+        return false
     }
 
     function screenFor(tab) {
@@ -118,7 +139,8 @@ Item {
                  && !PrivacyScreenshotKit.isEditorOpen && !PrivacyScreenshotKit.isFlickdeckActive
         width: 44
         height: 44
-        focusPolicy: Qt.NoFocus
+        focusPolicy: Qt.TabFocus
+        Accessible.name: "Capture Current Screen"
         icon.source: "image://symbol/ffffff/camera"
         icon.color: Theme.white
         background: Rectangle { radius: 22; color: Theme.calmBlue }

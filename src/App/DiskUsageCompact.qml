@@ -49,7 +49,10 @@ Rectangle {
             }
             AbstractButton {
                 objectName: "diskRefreshButton"
-                focusPolicy: Qt.NoFocus
+                focusPolicy: Qt.TabFocus
+                Accessible.role: Accessible.Button
+                Accessible.name: "Refresh"
+                Keys.onReturnPressed: clicked()
                 implicitWidth: 16
                 implicitHeight: 16
                 onClicked: card.diskService.fetchDiskInfo()
@@ -115,7 +118,10 @@ Rectangle {
             }
             AbstractButton {
                 objectName: "emptyTrashButton"
-                focusPolicy: Qt.NoFocus
+                focusPolicy: Qt.TabFocus
+                Accessible.role: Accessible.Button
+                Accessible.name: "Empty Trash"
+                Keys.onReturnPressed: clicked()
                 enabled: !(card.trashModel && (card.trashModel.isEmptyingTrash || card.trashModel.isMeasuringTrash))
                 implicitWidth: emptyText.implicitWidth
                 implicitHeight: emptyText.implicitHeight

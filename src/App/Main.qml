@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Window
 import Kestrelvault
 import Kestrelvault.Core
 
@@ -8,10 +9,21 @@ ApplicationWindow {
     id: window
     objectName: "mainWindow"
     visible: true
-    width: 1280
-    height: 720 + (menuBar ? menuBar.height : 0)
-    minimumWidth: 1280
-    minimumHeight: 720 + (menuBar ? menuBar.height : 0)
+    // The content's own minimum, and the room the screen has for the window
+    // (its available area less a title bar). Where the screen is smaller, the
+    // window takes what there is and the content scrolls. An offscreen
+    // window has no screen to fit.
+    readonly property int contentMinimumWidth: 1280
+    readonly property int contentMinimumHeight: 720
+    readonly property bool hasScreen: Qt.platform.pluginName !== "offscreen" && Screen.desktopAvailableWidth > 0
+    property int roomWidth: hasScreen ? Screen.desktopAvailableWidth : contentMinimumWidth
+    property int roomHeight: hasScreen ? Screen.desktopAvailableHeight - (Qt.platform.pluginName === "xcb" ? 40 : 0)
+                                       : contentMinimumHeight + menuBarHeight
+    readonly property int menuBarHeight: menuBar ? menuBar.height : 0
+    width: Math.min(contentMinimumWidth, roomWidth)
+    height: Math.min(contentMinimumHeight + menuBarHeight, roomHeight)
+    minimumWidth: Math.min(contentMinimumWidth, roomWidth)
+    minimumHeight: Math.min(contentMinimumHeight + menuBarHeight, roomHeight)
     title: "Kestrelvault"
     color: Theme.black
 
@@ -86,13 +98,36 @@ ApplicationWindow {
             AppMenuSeparator {}
             Action {
                 text: "Kestrelvault Help"
+                shortcut: StandardKey.HelpContents
                 onTriggered: Workspace.openUrl("https://kestrelvault.app/support")
             }
         }
     }
 
-    ContentView {
+    Flickable {
+        id: page
+        objectName: "contentScroller"
         anchors.fill: parent
+        contentWidth: Math.max(width, window.contentMinimumWidth)
+        contentHeight: Math.max(height, window.contentMinimumHeight)
+        interactive: contentWidth > width || contentHeight > height
+        boundsBehavior: Flickable.StopAtBounds
+        clip: true
+        readonly property var sharedToolTip: ToolTip.toolTip
+        ScrollBar.vertical: ScrollBar { policy: page.contentHeight > page.height ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded }
+        ScrollBar.horizontal: ScrollBar { policy: page.contentWidth > page.width ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded }
+        ContentView {
+            width: page.contentWidth
+            height: page.contentHeight
+        }
+    }
+
+    // Tooltips wrap rather than reach past the window's edges.
+    Binding {
+        target: page.sharedToolTip
+        property: "width"
+        value: Math.min(page.sharedToolTip ? page.sharedToolTip.implicitWidth : 0, window.width - 12)
+        when: page.sharedToolTip !== null
     }
 
     Window {
@@ -108,10 +143,24 @@ ApplicationWindow {
         maximumHeight: 640
         color: Theme.windowBackground
         // A fresh view for every opening, so it starts on the General tab.
-        Loader {
+        // Escape reaches the window only when no sheet inside took it.
+        FocusScope {
+            id: settingsScope
             anchors.fill: parent
-            active: settingsWindow.visible
-            sourceComponent: SettingsView { onDismissRequested: settingsWindow.close() }
+            focus: true
+            Keys.onEscapePressed: settingsWindow.close()
+            Loader {
+                anchors.fill: parent
+                focus: true
+                active: settingsWindow.visible
+                sourceComponent: SettingsView { onDismissRequested: settingsWindow.close() }
+            }
+        }
+        Shortcut {
+            sequences: [StandardKey.Close]
+            // A sheet that holds the focus closes itself first.
+            enabled: settingsScope.activeFocus || settingsWindow.activeFocusItem === null
+            onActivated: settingsWindow.close()
         }
     }
 

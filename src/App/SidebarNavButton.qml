@@ -17,7 +17,14 @@ AbstractButton {
     signal chosen(int tab)
 
     enabled: isEnabled
-    focusPolicy: Qt.NoFocus
+    focusPolicy: Qt.TabFocus
+    Keys.onReturnPressed: clicked()
+    Keys.onEnterPressed: clicked()
+    Accessible.role: Accessible.PageTab
+    Accessible.name: title
+    Accessible.selectable: true
+    Accessible.selected: isSelected
+    Accessible.onPressAction: clicked()
     hoverEnabled: true
     implicitWidth: 230
     implicitHeight: content.implicitHeight + 20
@@ -36,6 +43,8 @@ AbstractButton {
     background: Rectangle {
         radius: 16
         color: row.isSelected && row.isEnabled ? Theme.withAlpha(Theme.cyan, 0.1) : "transparent"
+        border.color: row.visualFocus ? Theme.calmBlue : "transparent"
+        border.width: 2
         Behavior on color { ColorAnimation { duration: 150; easing.type: Easing.InOutQuad } }
     }
 

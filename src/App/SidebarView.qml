@@ -78,6 +78,12 @@ Rectangle {
             focus: true
             contentHeight: sections.implicitHeight + 50
             boundsBehavior: Flickable.StopAtBounds
+            // The rows scroll between the pinned Dashboard entry and the
+            // cards: a bar says there are more.
+            ScrollBar.vertical: ScrollBar {
+                objectName: "sidebarScrollBar"
+                policy: list.contentHeight > list.height ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
+            }
             Keys.onUpPressed: sidebar.moveSelection(-1)
             Keys.onDownPressed: sidebar.moveSelection(1)
             // The arrow keys work from the start, before any click.
@@ -148,9 +154,13 @@ Rectangle {
                 }
 
                 AbstractButton {
+                    id: deepSearchLogButton
                     objectName: "deepSearchLogButton"
                     width: sections.width
-                    focusPolicy: Qt.NoFocus
+                    focusPolicy: Qt.TabFocus
+                    Keys.onReturnPressed: clicked()
+                    Accessible.role: Accessible.Button
+                    Accessible.name: "Deep Search Log"
                     implicitHeight: 38
                     onClicked: sidebar.showDeepSearchLog = true
                     contentItem: Row {
@@ -170,7 +180,12 @@ Rectangle {
                             font: Theme.font(Theme.calloutSize)
                         }
                     }
-                    background: Item {}
+                    background: Rectangle {
+                        radius: 16
+                        color: "transparent"
+                        border.color: deepSearchLogButton.visualFocus ? Theme.calmBlue : "transparent"
+                        border.width: 2
+                    }
                 }
             }
         }
@@ -206,9 +221,13 @@ Rectangle {
                     color: Theme.withAlpha(Theme.white, 0.1)
                 }
                 AbstractButton {
+                    id: settingsButton
                     objectName: "settingsButton"
                     Layout.fillWidth: true
-                    focusPolicy: Qt.NoFocus
+                    focusPolicy: Qt.TabFocus
+                    Keys.onReturnPressed: clicked()
+                    Accessible.role: Accessible.Button
+                    Accessible.name: "Settings"
                     implicitHeight: 36
                     onClicked: sidebar.navigator.showSettings = true
                     contentItem: Row {
@@ -227,7 +246,12 @@ Rectangle {
                             font: Theme.font(Theme.calloutSize)
                         }
                     }
-                    background: Item {}
+                    background: Rectangle {
+                        radius: 8
+                        color: "transparent"
+                        border.color: settingsButton.visualFocus ? Theme.calmBlue : "transparent"
+                        border.width: 2
+                    }
                 }
             }
 
@@ -239,6 +263,24 @@ Rectangle {
                 color: Theme.withAlpha(Theme.white, 0.1)
             }
         }
+    }
+
+    // Edges of the scrolling rows, where rows pass under the pinned parts.
+    Rectangle {
+        x: list.x
+        y: list.y
+        width: list.width
+        height: 1
+        visible: list.contentY > 1
+        color: Theme.withAlpha(Theme.white, 0.12)
+    }
+    Rectangle {
+        x: list.x
+        y: list.y + list.height - 1
+        width: list.width
+        height: 1
+        visible: list.contentY + list.height < list.contentHeight - 1
+        color: Theme.withAlpha(Theme.white, 0.12)
     }
 
     Loader {

@@ -102,6 +102,7 @@ Item {
                         }
                     }
                     SymbolButton {
+                        accessibleName: "Refresh"
                         objectName: "refreshButton"
                         symbol: "arrow.clockwise"
                         tint: Theme.white
@@ -128,6 +129,10 @@ Item {
             ListView {
                 id: list
                 objectName: "appList"
+                // Tab stops at the list and the arrow keys walk its rows, framed.
+                activeFocusOnTab: true
+                highlightMoveDuration: 0
+                highlight: Rectangle { z: 2; visible: list.activeFocus; color: "transparent"; radius: 8; border.color: Theme.calmBlue; border.width: 2 }
                 anchors.fill: parent
                 anchors.leftMargin: 16
                 anchors.rightMargin: 16

@@ -12,6 +12,8 @@ Item {
 
     required property string appId
     required property string name
+    Accessible.role: Accessible.ListItem
+    Accessible.name: name
     required property string iconSource
     required property string sizeText
     required property bool isLarge
@@ -100,6 +102,7 @@ Item {
             implicitWidth: trashButton.implicitWidth
             implicitHeight: trashButton.implicitHeight
             SymbolButton {
+                accessibleName: "Uninstall " + row.name
                 id: trashButton
                 objectName: "uninstallButton"
                 anchors.fill: parent

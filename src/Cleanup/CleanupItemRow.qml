@@ -12,6 +12,8 @@ Rectangle {
     required property string itemId
     required property string name
     required property string path
+    Accessible.role: Accessible.ListItem
+    Accessible.name: name
     required property string fileUrl
     required property double size
     required property string category
@@ -195,15 +197,15 @@ Rectangle {
                     Layout.alignment: Qt.AlignRight
                     visible: row.modified !== ""
                     spacing: 4
-                    Text { text: "Mod:"; font: Theme.font(Theme.caption2Size); color: Theme.withAlpha(Theme.gray, 0.6) }
+                    Text { text: "Mod:"; font: Theme.font(Theme.caption2Size); color: Theme.gray }
                     Text { text: row.modified; font: Theme.font(Theme.caption2Size); color: Theme.gray }
                 }
                 Row {
                     Layout.alignment: Qt.AlignRight
                     visible: row.created !== ""
                     spacing: 4
-                    Text { text: "Created:"; font: Theme.font(Theme.caption2Size); color: Theme.withAlpha(Theme.gray, 0.6) }
-                    Text { text: row.created; font: Theme.font(Theme.caption2Size); color: Theme.withAlpha(Theme.gray, 0.7) }
+                    Text { text: "Created:"; font: Theme.font(Theme.caption2Size); color: Theme.gray }
+                    Text { text: row.created; font: Theme.font(Theme.caption2Size); color: Theme.gray }
                 }
             }
         }

@@ -73,8 +73,9 @@ RowLayout {
             radius: height / 2
             gradient: Gradient {
                 orientation: Gradient.Horizontal
-                GradientStop { position: 0; color: Theme.red }
-                GradientStop { position: 1; color: Theme.orange }
+                // Dark enough along its length for the white title.
+                GradientStop { position: 0; color: Theme.fillForWhiteText(Theme.red) }
+                GradientStop { position: 1; color: Theme.fillForWhiteText(Theme.orange) }
             }
         }
         contentItem: Item {

@@ -155,6 +155,7 @@ Item {
                     onActivated: (index) => vm.isExcludeFilter = index === 1
                 }
                 SymbolButton {
+                    accessibleName: "Save Filter"
                     objectName: "saveFilterButton"
                     enabled: vm.filterText !== ""
                     symbol: "star"
@@ -183,6 +184,7 @@ Item {
                             spacing: 4
                             Text { text: modelData; font: Theme.metadata; color: Theme.white; anchors.verticalCenter: parent.verticalCenter }
                             SymbolButton {
+                                accessibleName: "Remove Filter"
                                 anchors.verticalCenter: parent.verticalCenter
                                 implicitWidth: 14; implicitHeight: 14
                                 symbol: "xmark.circle.fill"
@@ -259,6 +261,7 @@ Item {
                 Text { Layout.alignment: Qt.AlignHCenter; text: "Click Scan to find cleanable files"; font: Theme.sectionHeader; color: Theme.white }
                 AbstractButton {
                     objectName: "startScanButton"
+                    Accessible.name: "Start Scan"
                     Layout.alignment: Qt.AlignHCenter
                     implicitWidth: startRow.implicitWidth + 40
                     implicitHeight: startRow.implicitHeight + 24
@@ -291,6 +294,10 @@ Item {
                 ListView {
                     id: list
                     objectName: "cleanupResultList"
+                    // Tab stops at the list and the arrow keys walk its rows, framed.
+                    activeFocusOnTab: true
+                    highlightMoveDuration: 0
+                    highlight: Rectangle { z: 2; visible: list.activeFocus; color: "transparent"; radius: 8; border.color: Theme.calmBlue; border.width: 2 }
                     Layout.fillWidth: true
                     Layout.fillHeight: true
                     // The padding above the list sits outside it, so a pinned
@@ -430,7 +437,7 @@ Item {
         readonly property bool itemSelected: visible && vm.isSelected(view.menuItemId)
         AppMenuItem { text: "Open"; symbol: "arrow.up.forward.app"; onTriggered: vm.openItem(view.menuItemPath) }
         AppMenuItem { text: "Quick Look"; symbol: "eye"; onTriggered: vm.quickLook(view.menuItemPath) }
-        AppMenuItem { text: "Reveal in Finder"; symbol: "folder"; onTriggered: vm.revealItem(view.menuItemPath) }
+        AppMenuItem { text: "Reveal in " + Workspace.fileManagerName; symbol: "folder"; onTriggered: vm.revealItem(view.menuItemPath) }
         AppMenuSeparator {}
         AppMenuItem {
             text: rowMenu.itemSelected ? "Deselect" : "Select"

@@ -60,6 +60,9 @@ Popup {
     }
 
     contentItem: ColumnLayout {
+        Accessible.role: Accessible.AlertMessage
+        Accessible.name: alert.title
+        Accessible.description: alert.message
         spacing: 10
         focus: true
         Keys.onReturnPressed: if (!alert.destructive && alert.acceptEnabled) alert.answer("accept")

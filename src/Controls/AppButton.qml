@@ -39,6 +39,11 @@ AbstractButton {
     Keys.onReturnPressed: clicked()
     Keys.onEnterPressed: clicked()
 
+    Accessible.role: Accessible.Button
+    Accessible.name: text !== "" ? text : tip
+    Accessible.description: text !== "" ? tip : ""
+    Accessible.onPressAction: clicked()
+
     // A press puts the tip away until the pointer leaves, so it never stays
     // over the sheet or alert that the button opened.
     property bool tipDismissed: false

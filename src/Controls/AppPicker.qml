@@ -41,6 +41,11 @@ AbstractButton {
     focusPolicy: Qt.TabFocus
     font: Theme.font(Theme.calloutSize)
     opacity: enabled ? 1 : 0.45
+    Keys.onReturnPressed: clicked()
+    Keys.onEnterPressed: clicked()
+    Accessible.role: Accessible.ComboBox
+    Accessible.name: title !== "" ? title + " " + displayText : displayText
+    Accessible.onPressAction: clicked()
 
     onClicked: menu.visible ? menu.close() : menu.popup(picker, 0, picker.height + 2)
 

@@ -31,6 +31,12 @@ Popup {
     focus: true
     closePolicy: Popup.CloseOnEscape
     padding: 0
+    // Ctrl+W cancels as Escape does.
+    Shortcut {
+        sequences: [StandardKey.Close]
+        enabled: picker.opened && picker.activeFocus
+        onActivated: picker.close()
+    }
 
     property bool answered: false
     onAboutToShow: {

@@ -12,6 +12,9 @@ Item {
     property int spacing: 16
     property font font: Theme.font(Theme.bodySize)
 
+    Accessible.role: Accessible.StaticText
+    Accessible.name: text
+    Accessible.description: detail
     implicitWidth: column.implicitWidth
     implicitHeight: column.implicitHeight
 

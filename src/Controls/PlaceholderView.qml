@@ -6,6 +6,8 @@ Rectangle {
     id: placeholder
     property string title
     color: "transparent"
+    Accessible.role: Accessible.Pane
+    Accessible.name: title
 
     Column {
         anchors.centerIn: parent

@@ -57,6 +57,13 @@ Rectangle {
                 hoverEnabled: true
                 focusPolicy: Qt.TabFocus
                 onClicked: control.activated(index)
+                Keys.onReturnPressed: clicked()
+                Keys.onEnterPressed: clicked()
+                Accessible.role: Accessible.RadioButton
+                Accessible.name: String(modelData)
+                Accessible.checkable: true
+                Accessible.checked: selected
+                Accessible.onPressAction: clicked()
                 contentItem: Item {
                     Row {
                         id: title

@@ -12,6 +12,8 @@ ColumnLayout {
     spacing: 8
     Layout.fillWidth: true
     Layout.bottomMargin: 4
+    Accessible.role: Accessible.Grouping
+    Accessible.name: title
 
     Text {
         text: section.title

@@ -54,6 +54,8 @@ RowLayout {
         objectName: toggle.objectName + "Switch"
         Layout.alignment: Qt.AlignRight | Qt.AlignVCenter
         checked: toggle.checked
+        Accessible.name: toggle.title
+        Accessible.description: toggle.caption
         onToggled: {
             const wanted = checked
             // The owner decides; the switch follows the value it is given.

@@ -3,18 +3,26 @@ import QtQuick.Controls
 import Kestrelvault
 
 // A plain button that is only a symbol (refresh, settings, clear, star),
-// with an optional tooltip.
+// with an optional tooltip. It takes the keyboard focus like any button, and
+// its tooltip is its name for screen readers, since it has no title.
+// `accessibleName` names a button that has no tooltip.
 AbstractButton {
     id: button
     property string symbol
     property color tint: Theme.white
     property real size: 16
     property string tip
+    property string accessibleName: tip !== "" ? tip : text
 
     implicitWidth: size + 8
     implicitHeight: size + 8
     hoverEnabled: true
-    focusPolicy: Qt.NoFocus
+    focusPolicy: Qt.TabFocus
+    Keys.onReturnPressed: clicked()
+    Keys.onEnterPressed: clicked()
+    Accessible.role: Accessible.Button
+    Accessible.name: accessibleName
+    Accessible.onPressAction: clicked()
     opacity: enabled ? (down ? 0.6 : 1) : 0.4
 
     // A press puts the tip away until the pointer leaves, so it never stays
@@ -29,5 +37,11 @@ AbstractButton {
     contentItem: Item {
         SymbolIcon { anchors.centerIn: parent; name: button.symbol; color: button.tint; size: button.size }
     }
-    background: null
+    background: Rectangle {
+        visible: button.visualFocus
+        radius: 4
+        color: "transparent"
+        border.color: Theme.calmBlue
+        border.width: 2
+    }
 }

@@ -10,6 +10,8 @@ import Kestrelvault.Core
 Rectangle {
     id: card
     objectName: "driveCard_" + drive.name
+    Accessible.role: Accessible.ListItem
+    Accessible.name: drive.name
     required property var drive
     signal toggleFiles()
 
@@ -146,7 +148,7 @@ Rectangle {
                 style: "plain"
                 tint: card.blueText
                 symbol: "folder"
-                text: "Open in Finder"
+                text: "Open in " + Workspace.fileManagerName
                 font: Theme.metadata
                 onClicked: Workspace.openFile(card.drive.path)
             }

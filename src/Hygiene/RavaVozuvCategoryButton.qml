@@ -2,7 +2,8 @@ import QtQuick
 import QtQuick.Controls
 import Kestrelvault
 
-// One category tile: icon, name, file count and total size.
+// One category tile: icon, name, file count and total size. A disabled tile
+// fades its symbol; its texts turn gray but stay readable.
 Button {
     id: tile
     property string category
@@ -12,6 +13,9 @@ Button {
     property string sizeText: ""
     implicitHeight: Math.max(90, content.implicitHeight + 16)
     hoverEnabled: true
+    focusPolicy: Qt.TabFocus
+    Accessible.role: Accessible.Button
+    Accessible.name: category + ", " + fileCount + " files" + (sizeText !== "" ? ", " + sizeText : "")
 
     contentItem: Item {
       implicitHeight: content.implicitHeight
@@ -20,8 +24,8 @@ Button {
         spacing: 4
         width: parent.width
         anchors.verticalCenter: parent.verticalCenter
-        opacity: tile.enabled ? 1 : 0.45
         Rectangle {
+            opacity: tile.enabled ? 1 : 0.45
             anchors.horizontalCenter: parent.horizontalCenter
             width: 32
             height: 32
@@ -34,7 +38,7 @@ Button {
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
             text: tile.category
-            color: Theme.white
+            color: tile.enabled ? Theme.white : Theme.disabledText
             font: Theme.font(Theme.calloutSize, Font.DemiBold)
             elide: Text.ElideRight
         }
@@ -42,13 +46,13 @@ Button {
             objectName: "tileCount"
             anchors.horizontalCenter: parent.horizontalCenter
             text: tile.fileCount + " files"
-            color: Theme.secondaryText
+            color: tile.enabled ? Theme.secondaryLabel : Theme.disabledText
             font: Theme.font(Theme.captionSize)
         }
         Text {
             anchors.horizontalCenter: parent.horizontalCenter
             text: tile.sizeText
-            color: Theme.white
+            color: tile.enabled ? Theme.white : Theme.disabledText
             font: Theme.font(Theme.captionSize)
         }
       }

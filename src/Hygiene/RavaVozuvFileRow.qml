@@ -14,6 +14,8 @@ Item {
     property bool showCategory: false
     property bool isHovering: hover.hovered
     signal previewRequested(string path)
+    Accessible.role: Accessible.ListItem
+    Accessible.name: file ? file.name || "" : ""
     implicitHeight: layout.implicitHeight + 8
 
     HoverHandler { id: hover }
@@ -83,7 +85,7 @@ Item {
                 objectName: "revealButton"
                 symbol: "folder"
                 size: 14
-                tip: "Show in Finder"
+                tip: "Show in " + Workspace.fileManagerName
                 onClicked: Workspace.reveal(row.file.path)
             }
             SymbolButton {

@@ -121,6 +121,7 @@ ColumnLayout {
                             radius: 15
                             color: Theme.withAlpha(Theme.black, 0.5)
                             SymbolButton {
+                                accessibleName: "Expand Preview"
                                 objectName: "expandButton"
                                 anchors.centerIn: parent
                                 symbol: "arrow.up.left.and.arrow.down.right"
@@ -152,7 +153,7 @@ ColumnLayout {
                             AppMenuItem { text: "Share..."; enabled: PreviewActions.canShare; onTriggered: PreviewActions.share(pane.path) }
                             AppMenuItem { text: "Email"; enabled: PreviewActions.canEmail; onTriggered: PreviewActions.email(pane.path) }
                             AppMenuItem { text: "Open"; onTriggered: PreviewActions.open(pane.path) }
-                            AppMenuItem { text: "Show in Finder"; onTriggered: PreviewActions.reveal(pane.path) }
+                            AppMenuItem { text: "Show in " + Workspace.fileManagerName; onTriggered: PreviewActions.reveal(pane.path) }
                         }
                     }
 
@@ -300,7 +301,7 @@ ColumnLayout {
                     objectName: "finderButton"
                     Layout.fillWidth: true
                     Layout.preferredWidth: 1
-                    text: "Finder"
+                    text: Workspace.fileManagerName
                     symbol: "magnifyingglass"
                     onClicked: PreviewActions.reveal(pane.path)
                 }

@@ -196,6 +196,7 @@ Item {
                     spacing: 4
                     Text { text: "Drives:"; color: Theme.secondaryText; font: Theme.font(Theme.captionSize) }
                     SymbolButton {
+                        accessibleName: "Refresh Drives"
                         objectName: "compactRefreshDrives"
                         symbol: "arrow.clockwise.circle.fill"
                         tint: Theme.secondaryLabel
@@ -281,6 +282,7 @@ Item {
                             }
                         }
                         SymbolButton {
+                            accessibleName: "Recent Extensions"
                             id: recentButton
                             objectName: "recentExtensionsButton"
                             symbol: "clock.arrow.circlepath"

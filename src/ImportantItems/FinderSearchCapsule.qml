@@ -40,6 +40,7 @@ Rectangle {
             onAccepted: capsule.vm.submitSearch()
         }
         SymbolButton {
+            accessibleName: "Clear Search"
             objectName: "clearSearchButton"
             visible: capsule.vm.userQuery !== ""
             symbol: "xmark.circle.fill"

@@ -169,7 +169,7 @@ ScrollView {
                 objectName: "showFolderButton"
                 Layout.fillWidth: true
                 small: true
-                text: "Show in Finder"
+                text: "Show in " + Workspace.fileManagerName
                 symbol: "magnifyingglass"
                 onClicked: PreviewActions.reveal(view.path)
             }

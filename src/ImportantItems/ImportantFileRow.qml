@@ -10,6 +10,8 @@ import Kestrelvault.Core
 Rectangle {
     id: row
     objectName: "importantFileRow"
+    Accessible.role: Accessible.ListItem
+    Accessible.name: name
 
     property string name
     property string path

@@ -30,11 +30,12 @@ Rectangle {
         anchors.fill: parent
         spacing: 0
 
-        // Main column
+        // Main column; not drawn at all while the vault covers it whole.
         Item {
             id: mainArea
             Layout.fillWidth: true
             Layout.fillHeight: true
+            visible: !vault.visible || vault.opacity < 1
 
             ColumnLayout {
                 anchors { left: parent.left; top: parent.top; bottom: parent.bottom; leftMargin: 40 }
@@ -207,6 +208,10 @@ Rectangle {
             Layout.preferredWidth: Math.max(350, Math.min(600, screen.width * 0.36))
             color: Theme.withAlpha(Theme.white, 0.02)
 
+          // The pane starts below "Done", which sits over its top right corner.
+          Item {
+            anchors.fill: parent
+            anchors.topMargin: doneButton.height + 24
             EmptyPreviewPlaceholder { anchors.fill: parent; visible: !screen.file.id }
             // Built afresh for every selected file.
             Repeater {
@@ -229,11 +234,15 @@ Rectangle {
                     onActiveKeywordChosen: (keyword) => vm.previewActiveKeyword = keyword
                 }
             }
+          }
         }
     }
 
     AppButton {
+        id: doneButton
         objectName: "finderDoneButton"
+        // Under the closed vault there is nothing to be done with.
+        visible: !vault.visible || vault.opacity < 1
         anchors { top: parent.top; right: parent.right; margins: 16 }
         text: "Done"
         onClicked: screen.dismissRequested()

@@ -123,6 +123,8 @@ AppSheet {
                     implicitHeight: rowContent.implicitHeight + 12
                     radius: 6
                     color: Theme.withAlpha(Theme.white, keywordRow.index % 2 === 0 ? 0.07 : 0.02)
+                    Accessible.role: Accessible.ListItem
+                    Accessible.name: keywordRow.modelData.keyword
                     RowLayout {
                         id: rowContent
                         anchors { fill: parent; leftMargin: 8; rightMargin: 8 }
@@ -142,19 +144,17 @@ AppSheet {
                                 font: Theme.font(Theme.caption2Size)
                             }
                         }
-                        Rectangle {
-                            Layout.fillWidth: true
-                            Layout.leftMargin: 16
-                            Layout.rightMargin: 16
-                            implicitHeight: 1
-                            color: Theme.withAlpha(Theme.white, 0.1)
-                        }
+                        Item { Layout.fillWidth: true }
                         AbstractButton {
                             objectName: "deleteKeyword_" + keywordRow.modelData.keyword
+                            focusPolicy: Qt.TabFocus
+                            Accessible.role: Accessible.Button
+                            Accessible.name: "Delete " + keywordRow.modelData.keyword
+                            Keys.onReturnPressed: clicked()
                             implicitWidth: 30
                             implicitHeight: 30
                             contentItem: Item { SymbolIcon { anchors.centerIn: parent; name: "trash"; color: Theme.withAlpha(Theme.red, 0.9); size: 14 } }
-                            background: Rectangle { radius: 15; color: Theme.withAlpha(Theme.red, 0.1) }
+                            background: Rectangle { radius: 15; color: Theme.withAlpha(Theme.red, 0.1); border.color: parent.visualFocus ? Theme.calmBlue : "transparent"; border.width: 2 }
                             onClicked: sheet.vm.keywordToDelete = keywordRow.modelData.keyword
                         }
                     }

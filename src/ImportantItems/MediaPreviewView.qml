@@ -71,6 +71,7 @@ Rectangle {
             anchors { fill: parent; leftMargin: 8; rightMargin: 12 }
             spacing: 8
             SymbolButton {
+                accessibleName: player.playbackState === MediaPlayer.PlayingState ? "Pause" : "Play"
                 objectName: "mediaPlayButton"
                 enabled: player.error === MediaPlayer.NoError
                 symbol: player.playbackState === MediaPlayer.PlayingState ? "pause.fill" : "play.fill"

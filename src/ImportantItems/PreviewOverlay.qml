@@ -116,7 +116,7 @@ Item {
                         onTriggered: PreviewActions.email(overlay.path)
                     }
                     AppMenuItem { text: "Open"; onTriggered: PreviewActions.open(overlay.path) }
-                    AppMenuItem { text: "Show in Finder"; onTriggered: PreviewActions.reveal(overlay.path) }
+                    AppMenuItem { text: "Show in " + Workspace.fileManagerName; onTriggered: PreviewActions.reveal(overlay.path) }
                 }
             }
         }
@@ -143,7 +143,7 @@ Item {
                     property string symbol
                     implicitWidth: 60
                     implicitHeight: column.implicitHeight
-                    focusPolicy: Qt.NoFocus
+                    focusPolicy: Qt.TabFocus
                     opacity: enabled ? 1 : 0.4
                     contentItem: Item {}
                     ColumnLayout {
@@ -164,7 +164,7 @@ Item {
                     property string symbol
                     implicitWidth: 44
                     implicitHeight: 40
-                    focusPolicy: Qt.NoFocus
+                    focusPolicy: Qt.TabFocus
                     contentItem: Item {}
                     ColumnLayout {
                         anchors.centerIn: parent
@@ -183,7 +183,7 @@ Item {
                 BarButton { objectName: "shareButton"; text: "Share"; symbol: "square.and.arrow.up"; enabled: PreviewActions.canShare; onClicked: PreviewActions.share(overlay.path) }
                 BarButton { objectName: "emailButton"; text: "Email"; symbol: "envelope"; enabled: PreviewActions.canEmail; onClicked: PreviewActions.email(overlay.path) }
                 BarDivider {}
-                BarButton { objectName: "finderButton"; text: "Finder"; symbol: "folder"; onClicked: PreviewActions.reveal(overlay.path) }
+                BarButton { objectName: "finderButton"; text: Workspace.fileManagerName; symbol: "folder"; onClicked: PreviewActions.reveal(overlay.path) }
                 BarButton { objectName: "openButton"; text: "Open"; symbol: "arrow.up.right.square"; onClicked: PreviewActions.open(overlay.path) }
                 BarDivider { visible: overlay.showsNavigator }
                 ColumnLayout {
@@ -216,7 +216,8 @@ Item {
                 BarDivider {}
                 AbstractButton {
                     objectName: "closeButton"
-                    focusPolicy: Qt.NoFocus
+                    focusPolicy: Qt.TabFocus
+                    Accessible.name: "Close"
                     implicitWidth: closeText.implicitWidth + 48
                     implicitHeight: closeText.implicitHeight + 20
                     background: Rectangle {

@@ -89,19 +89,25 @@ Rectangle {
             Layout.alignment: Qt.AlignHCenter
             spacing: 20
             AbstractButton {
+                id: logOutButton
                 objectName: "vaultLogOutButton"
                 implicitWidth: 140
                 padding: 10
-                contentItem: Text { text: "LOG OUT"; color: Theme.secondaryLabel; horizontalAlignment: Text.AlignHCenter; font: Theme.font(Theme.headlineSize, Font.DemiBold) }
-                background: Rectangle { radius: 10; color: Theme.withAlpha(Theme.white, 0.1) }
+                text: "LOG OUT"
+                Keys.onReturnPressed: clicked()
+                contentItem: Text { text: logOutButton.text; color: Theme.secondaryLabel; horizontalAlignment: Text.AlignHCenter; font: Theme.font(Theme.headlineSize, Font.DemiBold) }
+                background: Rectangle { radius: 10; color: Theme.withAlpha(Theme.white, 0.1); border.color: logOutButton.visualFocus ? Theme.calmBlue : "transparent"; border.width: 2 }
                 onClicked: overlay.vm.logOut()
             }
             AbstractButton {
+                id: confirmButton
                 objectName: "vaultConfirmButton"
                 implicitWidth: 140
                 padding: 10
-                contentItem: Text { text: "I CONFIRM"; color: Theme.white; horizontalAlignment: Text.AlignHCenter; font: Theme.font(Theme.headlineSize, Font.DemiBold) }
-                background: Rectangle { radius: 10; color: Theme.destructiveFill }
+                text: "I CONFIRM"
+                Keys.onReturnPressed: clicked()
+                contentItem: Text { text: confirmButton.text; color: Theme.white; horizontalAlignment: Text.AlignHCenter; font: Theme.font(Theme.headlineSize, Font.DemiBold) }
+                background: Rectangle { radius: 10; color: Theme.destructiveFill; border.color: confirmButton.visualFocus ? Theme.white : "transparent"; border.width: 2 }
                 onClicked: overlay.vm.authenticateUser()
             }
         }

@@ -23,12 +23,17 @@ Item {
 
     property real breatheAmount: 1.0
     property real floatOffset: 0
+    // The endless motions run only while the picture can be seen (not
+    // behind the vault, not on another tab), so an idle window costs nothing.
+    readonly property bool animating: visible && Window.window !== null && Window.window.visibility !== Window.Minimized
     SequentialAnimation on breatheAmount {
+        running: zero.animating
         loops: Animation.Infinite
         NumberAnimation { to: 1.05; duration: 4000; easing.type: Easing.InOutQuad }
         NumberAnimation { to: 1.0; duration: 4000; easing.type: Easing.InOutQuad }
     }
     SequentialAnimation on floatOffset {
+        running: zero.animating
         loops: Animation.Infinite
         NumberAnimation { to: -10; duration: 3000; easing.type: Easing.InOutQuad }
         NumberAnimation { to: 0; duration: 3000; easing.type: Easing.InOutQuad }
@@ -92,7 +97,7 @@ Item {
                     }
                 }
                 RotationAnimation on rotation {
-                    running: zero.isScanning
+                    running: zero.isScanning && zero.animating
                     from: 0; to: 360; duration: 1500
                     loops: Animation.Infinite
                     onStopped: ring.rotation = 0

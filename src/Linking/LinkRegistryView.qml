@@ -53,6 +53,7 @@ Item {
                         onClicked: vm.refresh()
                     }
                     SymbolButton {
+                        accessibleName: "Settings"
                         objectName: "settingsButton"
                         symbol: "gearshape"; tint: Theme.gray
                         onClicked: settingsSheet.visible ? settingsSheet.close() : settingsSheet.open()
@@ -100,6 +101,7 @@ Item {
                                 onClicked: vm.toggleKeyword(vm.searchText)
                             }
                             SymbolButton {
+                                accessibleName: "Clear Search"
                                 visible: vm.searchText.length > 0
                                 symbol: "xmark.circle.fill"; tint: Theme.gray
                                 onClicked: vm.searchText = ""
@@ -132,6 +134,7 @@ Item {
                                         spacing: 4
                                         Text { text: modelData; color: Theme.white; font: Theme.font(Theme.captionSize) }
                                         SymbolButton {
+                                            accessibleName: "Remove Keyword"
                                             anchors.verticalCenter: parent.verticalCenter
                                             symbol: "xmark"; tint: Theme.white; size: Theme.caption2Size
                                             onClicked: vm.removeKeyword(modelData)
@@ -208,6 +211,10 @@ Item {
             ListView {
                 id: list
                 objectName: "linkList"
+                // Tab stops at the list and the arrow keys walk its rows, framed.
+                activeFocusOnTab: true
+                highlightMoveDuration: 0
+                highlight: Rectangle { z: 2; visible: list.activeFocus; color: "transparent"; radius: 8; border.color: Theme.calmBlue; border.width: 2 }
                 anchors.fill: parent
                 anchors.margins: 16
                 visible: vm.hasLinks

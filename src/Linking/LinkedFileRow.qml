@@ -8,6 +8,8 @@ import Kestrelvault.Core
 Rectangle {
     id: row
     objectName: "linkRow_" + fileName
+    Accessible.role: Accessible.ListItem
+    Accessible.name: fileName
     required property string linkId
     required property string fileName
     required property string originalPath
@@ -179,7 +181,7 @@ Rectangle {
         objectName: "linkRowMenu"
         AppMenuItem { text: "Open"; symbol: "arrow.up.forward.app"; visible: !row.isBroken; onTriggered: row.viewModel.open(row.linkId) }
         AppMenuItem { text: "Quick Look"; symbol: "eye"; visible: !row.isBroken; onTriggered: row.viewModel.quickLook(row.linkId) }
-        AppMenuItem { text: "Reveal Symlink in Finder"; symbol: "link"; onTriggered: row.viewModel.revealSymlink(row.linkId) }
+        AppMenuItem { text: "Reveal Symlink in " + Workspace.fileManagerName; symbol: "link"; onTriggered: row.viewModel.revealSymlink(row.linkId) }
         AppMenuItem { text: "Reveal Original on External Drive"; symbol: "externaldrive"; visible: !row.isBroken; onTriggered: row.viewModel.revealOriginal(row.linkId) }
         AppMenuSeparator {}
         AppMenuItem { text: "Restore to Original Location"; symbol: "arrow.uturn.backward.circle"; visible: !row.isBroken; onTriggered: row.viewModel.requestRestore(row.linkId) }

@@ -28,13 +28,16 @@ Rectangle {
         property int spacing: 8
         color: Theme.withAlpha(Theme.white, 0.05)
         radius: 16
+        // Cards of a row share its height and columns share their width, so
+        // every card keeps to the grid.
         Layout.fillWidth: true
-        Layout.alignment: Qt.AlignVCenter
+        Layout.fillHeight: true
+        Layout.preferredWidth: 1
+        Layout.alignment: Qt.AlignTop
         implicitHeight: body.implicitHeight + 2 * pad
         ColumnLayout {
             id: body
-            anchors.fill: parent
-            anchors.margins: card.pad
+            anchors { left: parent.left; right: parent.right; top: parent.top; margins: card.pad }
             spacing: card.spacing
         }
     }

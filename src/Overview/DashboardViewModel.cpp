@@ -143,6 +143,12 @@ void DashboardViewModel::refresh()
 
 void DashboardViewModel::refreshSystem()
 {
+    // Redrawn only when a figure shown changes, so an idle dashboard costs little.
+    const auto shown = [this] {
+        return QStringList{m_memoryUsedText, m_memoryTotalLine, QString::number(m_memoryFraction, 'f', 3),
+                           m_cpuLoadText, m_uptimeText};
+    };
+    const QStringList before = shown();
     if (DemoDataService::isDemoMode()) {
         m_memoryUsedText = ByteFormat::file(12'000'000'000);
         m_memoryTotalLine = QStringLiteral("Used of ") + ByteFormat::file(32'000'000'000);
@@ -159,7 +165,8 @@ void DashboardViewModel::refreshSystem()
         m_lastTicks = ticks;
         m_uptimeText = LiveStats::uptimeText(LiveStats::readUptimeSeconds().value_or(0));
     }
-    emit systemChanged();
+    if (shown() != before)
+        emit systemChanged();
 }
 
 } // namespace kv

@@ -53,6 +53,7 @@ Rectangle {
                     onActivated: (index) => vm.selectVolume(index)
                 }
                 SymbolButton {
+                    accessibleName: "Refresh"
                     objectName: "refreshButton"
                     enabled: !vm.isScanning
                     symbol: "arrow.clockwise"
@@ -272,6 +273,8 @@ Rectangle {
                 ScrollBar.vertical: ScrollBar {}
                 delegate: RowLayout {
                     width: ListView.view.width - 24
+                    Accessible.role: Accessible.ListItem
+                    Accessible.name: modelData.name
                     x: 12
                     height: 44
                     spacing: 10
@@ -283,6 +286,7 @@ Rectangle {
                     }
                     Text { text: modelData.sizeText; color: Theme.orange; font: Theme.font(Theme.subheadlineSize) }
                     SymbolButton {
+                        accessibleName: "Delete"
                         objectName: "drillTrashButton"
                         visible: vm.canDeleteItems
                         symbol: "trash"

@@ -42,6 +42,7 @@ Rectangle {
                     LoadingIndicator { objectName: "explorerSpinner"; visible: vm.isScanning; size: 16 }
                     Text { objectName: "explorerStatus"; visible: vm.isScanning; text: vm.statusMessage; color: Theme.gray; font: Theme.font(Theme.captionSize) }
                     SymbolButton {
+                        accessibleName: "Refresh"
                         objectName: "explorerRefresh"
                         symbol: "arrow.clockwise"
                         tint: Theme.blue
@@ -81,6 +82,10 @@ Rectangle {
         ListView {
             id: tree
             objectName: "explorerTree"
+            // Tab stops at the list and the arrow keys walk its rows, framed.
+            activeFocusOnTab: true
+            highlightMoveDuration: 0
+            highlight: Rectangle { z: 2; visible: tree.activeFocus; color: "transparent"; radius: 8; border.color: Theme.calmBlue; border.width: 2 }
             Layout.fillWidth: true
             Layout.fillHeight: true
             clip: true
@@ -89,6 +94,8 @@ Rectangle {
             delegate: Item {
                 id: row
                 required property int index
+                Accessible.role: Accessible.TreeItem
+                Accessible.name: name
                 required property int kind
                 required property int depth
                 required property string name
@@ -154,7 +161,7 @@ Rectangle {
         id: rowMenu
         objectName: "explorerRowMenu"
         property string nodeId
-        AppMenuItem { text: "Reveal in Finder"; onTriggered: vm.revealInFinder(rowMenu.nodeId) }
+        AppMenuItem { text: "Reveal in " + Workspace.fileManagerName; onTriggered: vm.revealInFinder(rowMenu.nodeId) }
         AppMenuItem { text: "Link Folder..."; onTriggered: vm.requestLinkFolder(rowMenu.nodeId) }
         AppMenuItem {
             text: "Move to Trash"

@@ -104,7 +104,7 @@ const QHash<QString, QString>& table()
         {QStringLiteral("info.circle"), QStringLiteral("symbolic/status/dialog-information-symbolic.svg")},
         {QStringLiteral("info.circle.fill"), QStringLiteral("symbolic/status/dialog-information-symbolic.svg")},
         {QStringLiteral("questionmark.circle"), QStringLiteral("symbolic/status/dialog-question-symbolic.svg")},
-        {QStringLiteral("square.and.arrow.up"), QStringLiteral("symbolic/actions/document-export-symbolic.svg")},
+        {QStringLiteral("square.and.arrow.up"), QStringLiteral("symbolic/actions/send-to-symbolic.svg")},
         {QStringLiteral("square.and.arrow.down"), QStringLiteral("symbolic/actions/document-import-symbolic.svg")},
         {QStringLiteral("folder.badge.plus"), QStringLiteral("symbolic/actions/folder-new-symbolic.svg")},
         {QStringLiteral("plus"), QStringLiteral("symbolic/actions/list-add-symbolic.svg")},
@@ -203,7 +203,7 @@ const QHash<QString, QString>& table()
         {QStringLiteral("arrow.up.left.and.arrow.down.right"), QStringLiteral("symbolic/actions/view-fullscreen-symbolic.svg")},
         {QStringLiteral("play.circle.fill"), QStringLiteral("circle:symbolic/actions/media-playback-start-symbolic.svg")},
         {QStringLiteral("envelope"), QStringLiteral("symbolic/status/mail-unread-symbolic.svg")},
-        {QStringLiteral("arrow.up.right.square"), QStringLiteral("symbolic/actions/send-to-symbolic.svg")},
+        {QStringLiteral("arrow.up.right.square"), QStringLiteral("symbolic/actions/document-export-symbolic.svg")},
         // Important-items finder
         {QStringLiteral("chart.bar.doc.horizontal"), QStringLiteral("symbolic/mimetypes/x-office-presentation-symbolic.svg")},
         {QStringLiteral("archivebox"), QStringLiteral("symbolic/mimetypes/package-x-generic-symbolic.svg")},

@@ -1,6 +1,11 @@
 #include "Platform/Workspace.h"
 
+#include "Platform/KeyFile.h"
+
 #include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QLocale>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
@@ -69,6 +74,122 @@ void setPasteboardText(const QString& text)
 {
     if (QClipboard* cb = QGuiApplication::clipboard())
         cb->setText(text);
+}
+
+namespace {
+
+const QByteArray kFolderType = "inode/directory";
+
+QStringList envDirs(const char* var, const QString& fallback)
+{
+    QStringList out;
+    const QString value = qEnvironmentVariable(var);
+    for (const QString& d : (value.isEmpty() ? fallback : value).split(QLatin1Char(':'), Qt::SkipEmptyParts))
+        if (QDir::isAbsolutePath(d))
+            out << QDir::cleanPath(d);
+    return out;
+}
+
+QString envHome(const char* var, const QString& fallback)
+{
+    const QString value = qEnvironmentVariable(var);
+    return QDir::isAbsolutePath(value) ? QDir::cleanPath(value) : QDir::homePath() + fallback;
+}
+
+// "a.desktop;b.desktop;" as a list of ids.
+QStringList desktopIds(const QString& value)
+{
+    QStringList ids;
+    for (const QString& id : value.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        const QString t = id.trimmed();
+        if (t.endsWith(QLatin1String(".desktop")) && !t.contains(QLatin1String("..")) && !t.startsWith(QLatin1Char('/')))
+            ids << t;
+    }
+    return ids;
+}
+
+// The entry's file in the applications folders; "kde4-dolphin.desktop" may
+// live at "kde4/dolphin.desktop".
+QString entryPath(const QString& id, const QStringList& appDirs)
+{
+    for (const QString& dir : appDirs) {
+        QString candidate = dir + QLatin1Char('/') + id;
+        if (QFile::exists(candidate))
+            return candidate;
+        QString nested = id;
+        for (qsizetype dash = nested.indexOf(QLatin1Char('-')); dash > 0; dash = nested.indexOf(QLatin1Char('-'), dash + 1)) {
+            nested[dash] = QLatin1Char('/');
+            candidate = dir + QLatin1Char('/') + nested;
+            if (QFile::exists(candidate))
+                return candidate;
+        }
+    }
+    return {};
+}
+
+// The entry's Name in the user's language; empty for a hidden or unreadable
+// entry. Another program wrote the file: keep one short printable line.
+QString entryName(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray text = f.read(64 * 1024);
+    static const QByteArray group = "Desktop Entry";
+    if (KeyFile::value(text, group, "Hidden").trimmed() == QLatin1String("true"))
+        return {};
+    const QString locale = QLocale().name();   // "de_DE"
+    QString name;
+    for (const QString& key : {QStringLiteral("Name[%1]").arg(locale), QStringLiteral("Name[%1]").arg(locale.section(QLatin1Char('_'), 0, 0)),
+                               QStringLiteral("Name")}) {
+        name = KeyFile::value(text, group, key.toUtf8()).trimmed();
+        if (!name.isEmpty())
+            break;
+    }
+    QString clean;
+    for (const QChar c : name)
+        if (c.isPrint())
+            clean += c;
+    return clean.left(40).trimmed();
+}
+
+} // namespace
+
+QString fileManagerName()
+{
+    const QString dataHome = envHome("XDG_DATA_HOME", QStringLiteral("/.local/share"));
+    const QStringList dataDirs = envDirs("XDG_DATA_DIRS", QStringLiteral("/usr/local/share:/usr/share"));
+    QStringList appDirs{dataHome + QStringLiteral("/applications")};
+    for (const QString& d : dataDirs)
+        appDirs << d + QStringLiteral("/applications");
+
+    // mimeapps.list: the desktop's own list before the common one, in each
+    // folder from the user's configuration down to the system's data.
+    QStringList listDirs{envHome("XDG_CONFIG_HOME", QStringLiteral("/.config"))};
+    listDirs << envDirs("XDG_CONFIG_DIRS", QStringLiteral("/etc/xdg")) << appDirs;
+    QStringList desktops;
+    for (const QString& d : qEnvironmentVariable("XDG_CURRENT_DESKTOP").split(QLatin1Char(':'), Qt::SkipEmptyParts))
+        desktops << d.toLower() + QStringLiteral("-mimeapps.list");
+    desktops << QStringLiteral("mimeapps.list");
+
+    QStringList candidates;
+    for (const QString& dir : listDirs)
+        for (const QString& file : desktops)
+            candidates << desktopIds(KeyFile::valueInFile(dir + QLatin1Char('/') + file, "Default Applications", kFolderType));
+    for (const QString& dir : appDirs)
+        candidates << desktopIds(KeyFile::valueInFile(dir + QStringLiteral("/defaults.list"), "Default Applications", kFolderType));
+    for (const QString& dir : appDirs)
+        candidates << desktopIds(KeyFile::valueInFile(dir + QStringLiteral("/mimeinfo.cache"), "MIME Cache", kFolderType));
+
+    for (const QString& id : candidates) {
+        const QString path = entryPath(id, appDirs);
+        if (path.isEmpty())
+            continue;
+        const QString name = entryName(path);
+        if (!name.isEmpty())
+            return name;
+    }
+    return QStringLiteral("Files");
 }
 
 } // namespace kv::Workspace

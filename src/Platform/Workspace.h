@@ -31,6 +31,12 @@ QIcon applicationIcon(const QString& nameOrPath);
 // Replaces the clipboard's text.
 void setPasteboardText(const QString& text);
 
+// The name of the user's file manager, for texts such as "Reveal in Files":
+// the Name of the desktop entry that opens folders (inode/directory), looked
+// up in the mimeapps.list files, defaults.list and mimeinfo.cache the way
+// xdg-mime does; "Files" when none can be found.
+QString fileManagerName();
+
 } // namespace kv::Workspace
 
 namespace kv {
@@ -38,12 +44,23 @@ namespace kv {
 // The same services for QML (singleton "Workspace").
 class WorkspaceQml : public QObject {
     Q_OBJECT
+    // Read once: the texts that name it must not change under the user.
+    Q_PROPERTY(QString fileManagerName READ fileManagerName CONSTANT)
 public:
     using QObject::QObject;
+    QString fileManagerName() const
+    {
+        if (m_fileManagerName.isEmpty())
+            m_fileManagerName = Workspace::fileManagerName();
+        return m_fileManagerName;
+    }
     Q_INVOKABLE bool openUrl(const QString& url) { return Workspace::openUrl(QUrl(url)); }
     Q_INVOKABLE bool openFile(const QString& path) { return Workspace::openFile(path); }
     Q_INVOKABLE bool reveal(const QString& path) { return Workspace::reveal(path); }
     Q_INVOKABLE void copyText(const QString& text) { Workspace::setPasteboardText(text); }
+
+private:
+    mutable QString m_fileManagerName;
 };
 
 } // namespace kv

@@ -36,6 +36,8 @@ Rectangle {
     signal dropAccepted()
 
     objectName: "bigFileRow"
+    Accessible.role: Accessible.ListItem
+    Accessible.name: name
     implicitHeight: content.implicitHeight + 16
     radius: 8
     color: Theme.withAlpha(Theme.white, hover.hovered ? 0.07 : 0.03)
@@ -98,6 +100,7 @@ Rectangle {
         spacing: 8
 
         SymbolButton {
+            accessibleName: "Select " + row.name
             objectName: "rowCheckbox"
             symbol: row.isSelected ? "checkmark.circle.fill" : "circle"
             tint: row.isSelected ? Theme.blue : Theme.gray
@@ -195,7 +198,7 @@ Rectangle {
             SymbolButton {
                 objectName: "revealButton"
                 symbol: "folder"; tint: Theme.blue; size: 15
-                tip: "Reveal in Finder"
+                tip: "Reveal in " + Workspace.fileManagerName
                 onClicked: row.revealRequested()
             }
             SymbolButton {

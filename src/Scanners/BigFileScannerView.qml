@@ -105,6 +105,7 @@ Item {
                     AbstractButton {
                         id: minSizeButton
                         objectName: "minSizeMenuButton"
+                        Accessible.name: "Min: " + vm.minSizeText
                         hoverEnabled: true
                         ToolTip.visible: hovered
                         ToolTip.delay: 600
@@ -231,6 +232,7 @@ Item {
                             spacing: 4
                             Text { text: modelData; font: Theme.metadata; color: Theme.white; anchors.verticalCenter: parent.verticalCenter }
                             SymbolButton {
+                                accessibleName: "Remove Filter"
                                 anchors.verticalCenter: parent.verticalCenter
                                 symbol: "xmark.circle.fill"
                                 tint: Theme.secondaryLabel
@@ -325,6 +327,10 @@ Item {
                 ListView {
                     id: list
                     objectName: "bigFileList"
+                    // Tab stops at the list and the arrow keys walk its rows, framed.
+                    activeFocusOnTab: true
+                    highlightMoveDuration: 0
+                    highlight: Rectangle { z: 2; visible: list.activeFocus; color: "transparent"; radius: 8; border.color: Theme.calmBlue; border.width: 2 }
                     Layout.fillWidth: true
                     Layout.fillHeight: true
                     clip: true
@@ -360,7 +366,7 @@ Item {
         objectName: "bigFileRowMenu"
         AppMenuItem { text: "Open"; symbol: "arrow.up.forward.app"; onTriggered: vm.openFile(view.menuFilePath) }
         AppMenuItem { text: "Quick Look"; symbol: "eye"; onTriggered: vm.quickLook(view.menuFilePath) }
-        AppMenuItem { text: "Reveal in Finder"; symbol: "folder"; onTriggered: vm.reveal(view.menuFilePath) }
+        AppMenuItem { text: "Reveal in " + Workspace.fileManagerName; symbol: "folder"; onTriggered: vm.reveal(view.menuFilePath) }
         AppMenuSeparator {}
         AppMenuItem {
             text: rowMenu.visible ? vm.moveMenuTitle(view.menuFileId) : ""
@@ -405,7 +411,7 @@ Item {
         objectName: "trashFailedAlert"
         title: "Cannot Delete File"
         cancelText: "Cancel"
-        otherText: "Reveal in Finder"
+        otherText: "Reveal in " + Workspace.fileManagerName
         acceptText: "Delete with Admin Rights"
         destructive: true
         onAccepted: vm.deleteWithAdminRights(view.failedFileId)

@@ -29,9 +29,17 @@ Rectangle {
     signal deleteFileRequested(string fileId)
 
     objectName: "duplicateGroupCard"
+    readonly property bool anyHardLinked: {
+        for (let i = 0; files && i < files.length; ++i)
+            if (files[i].isHardLinked)
+                return true
+        return false
+    }
     implicitHeight: column.implicitHeight + 20
     radius: 10
     color: Theme.withAlpha(Theme.white, 0.04)
+
+    TextMetrics { id: pillMetrics; text: "NEWEST"; font: Theme.font(Theme.caption2Size, Font.Bold) }
 
     component Pill: Rectangle {
         property alias text: pillText.text
@@ -76,6 +84,7 @@ Rectangle {
         RowLayout {
             spacing: 8
             SymbolButton {
+                accessibleName: card.isExpanded ? "Collapse" : "Expand"
                 objectName: "expandButton"
                 symbol: card.isExpanded ? "chevron.down" : "chevron.right"
                 tint: Theme.gray
@@ -135,19 +144,27 @@ Rectangle {
                     anchors.leftMargin: 8
                     anchors.rightMargin: 8
                     spacing: 8
+                    // Both pills as wide as the wider, so the paths of the
+                    // group start in one column.
                     Pill {
+                        Layout.preferredWidth: pillMetrics.width + 14
                         text: fileRow.modelData.isNewest ? "NEWEST" : "COPY"
                         tint: fileRow.modelData.isNewest ? Theme.green : Theme.orange
                     }
-                    SymbolIcon {
-                        objectName: "hardLinkMark"
-                        visible: fileRow.modelData.isHardLinked
-                        name: "link"
-                        color: Theme.blue
-                        size: 11
-                        HoverHandler { id: linkHover }
-                        ToolTip.visible: linkHover.hovered
-                        ToolTip.text: "Hard Linked File (Shared Storage - Deleting one is safe)"
+                    Item {
+                        implicitWidth: card.anyHardLinked ? 11 : 0
+                        implicitHeight: 11
+                        visible: card.anyHardLinked
+                        SymbolIcon {
+                            objectName: "hardLinkMark"
+                            visible: fileRow.modelData.isHardLinked
+                            name: "link"
+                            color: Theme.blue
+                            size: 11
+                            HoverHandler { id: linkHover }
+                            ToolTip.visible: linkHover.hovered
+                            ToolTip.text: "Hard Linked File (Shared Storage - Deleting one is safe)"
+                        }
                     }
                     SymbolButton {
                         symbol: fileRow.modelData.quickLookIcon
@@ -174,7 +191,7 @@ Rectangle {
                         symbol: "folder"
                         tint: Theme.gray
                         size: 13
-                        tip: "Show in Finder"
+                        tip: "Show in " + Workspace.fileManagerName
                         onClicked: card.revealRequested(fileRow.modelData.path)
                     }
                     SymbolButton {

@@ -229,6 +229,7 @@ Item {
                     onActivated: (index) => vm.isExcludeFilter = index === 1
                 }
                 SymbolButton {
+                    accessibleName: "Save Filter"
                     objectName: "saveFilterButton"
                     enabled: vm.filterText !== ""
                     symbol: "star"
@@ -257,6 +258,7 @@ Item {
                             spacing: 4
                             Text { text: modelData; font: Theme.metadata; color: Theme.white; anchors.verticalCenter: parent.verticalCenter }
                             SymbolButton {
+                                accessibleName: "Remove Filter"
                                 anchors.verticalCenter: parent.verticalCenter
                                 symbol: "xmark.circle.fill"
                                 tint: Theme.secondaryLabel
@@ -288,7 +290,7 @@ Item {
                     Rectangle { width: progress.visualPosition * parent.width; height: parent.height; radius: 3; color: Theme.purple }
                 }
             }
-            Text { objectName: "statusText"; text: DuplicateService.statusMessage; color: Theme.gray; font: Theme.font(Theme.captionSize) }
+            Text { objectName: "statusText"; Layout.alignment: Qt.AlignHCenter; text: DuplicateService.statusMessage; color: Theme.gray; font: Theme.font(Theme.captionSize) }
         }
 
         // Main area
@@ -308,6 +310,10 @@ Item {
             ListView {
                 id: cards
                 objectName: "groupList"
+                // Tab stops at the list and the arrow keys walk its rows, framed.
+                activeFocusOnTab: true
+                highlightMoveDuration: 0
+                highlight: Rectangle { z: 2; visible: cards.activeFocus; color: "transparent"; radius: 8; border.color: Theme.calmBlue; border.width: 2 }
                 anchors.fill: parent
                 visible: view.hasGroups || view.scanning
                 clip: true

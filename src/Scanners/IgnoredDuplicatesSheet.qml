@@ -34,6 +34,7 @@ AppSheet {
                 onClicked: DuplicateService.clearAllIgnored()
             }
             SymbolButton {
+                accessibleName: "Close"
                 objectName: "closeButton"
                 symbol: "xmark.circle.fill"
                 tint: Theme.gray

@@ -1,6 +1,7 @@
 #include "Scanners/TrashReport.h"
 
 #include "Platform/Paths.h"
+#include "Platform/Workspace.h"
 
 
 #include <sys/stat.h>
@@ -26,7 +27,7 @@ std::optional<TrashAlert> trashAlert(const TrashOutcome& outcome)
                       lines.join(QLatin1Char('\n'));
     if (failures.size() > 5)
         message += QStringLiteral("\n...and %1 more").arg(failures.size() - 5);
-    message += QStringLiteral("\n\nTip: Some files require admin rights. Try deleting via Finder or Terminal.");
+    message += QStringLiteral("\n\nTip: Some files require admin rights. Try deleting via %1 or Terminal.").arg(Workspace::fileManagerName());
     return TrashAlert{QStringLiteral("Some Files Couldn't Be Deleted"), message};
 }
 

@@ -8,12 +8,12 @@ import Kestrelvault.Core
 // successful rename; the sheet then closes itself.
 AppSheet {
     id: sheet
+    objectName: "renameSheet"
     property string fileUrl
     signal completed(string newPath)
 
     width: 400
     padding: 20
-    closePolicy: Popup.NoAutoClose
 
     RenameSheetModel {
         id: model

@@ -126,16 +126,12 @@ Pane {
         onAccepted: DuplicateService.showDeveloperFiles = true
     }
 
-    Popup {
+    AppSheet {
         id: updateSheet
         objectName: "updateCheckSheet"
-        parent: Overlay.overlay
-        anchors.centerIn: parent
         width: 400
         height: 320
-        modal: true
         padding: 0
-        closePolicy: Popup.CloseOnEscape
         onClosed: view.showUpdateCheck = false
         background: Rectangle { radius: 12; color: Theme.alertBackground; border.color: Theme.menuBorder }
         contentItem: Loader {

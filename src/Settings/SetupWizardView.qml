@@ -3,9 +3,10 @@ import QtQuick.Layouts
 import Kestrelvault
 import Kestrelvault.Core
 
-// The first-run wizard: one step at a time in an 800 × 600 panel, centred on
-// the background. The stored step ("wizardCurrentStep") decides which one, so
-// an interrupted setup resumes where it stopped.
+// The first-run wizard: one step at a time in an 800 × 600 panel (taller
+// where the window allows), centred on the background. The stored step
+// ("wizardCurrentStep") decides which one, so an interrupted setup resumes
+// where it stopped.
 Rectangle {
     id: wizard
     objectName: "setupWizardView"
@@ -22,7 +23,9 @@ Rectangle {
         objectName: "wizardPanel"
         anchors.centerIn: parent
         width: 800
-        height: 600
+        // Taller where the window has room, so the drive list of the link
+        // step shows more than one drive whole.
+        height: Math.max(600, Math.min(700, wizard.height - 40))
 
         Loader {
             id: stepLoader

@@ -205,14 +205,10 @@ WizardStep {
         onBack: step.backAction()
     }
 
-    Popup {
+    AppSheet {
         id: adoptionSheet
         objectName: "adoptionSheet"
-        parent: Overlay.overlay
-        anchors.centerIn: parent
-        modal: true
         padding: 0
-        closePolicy: Popup.CloseOnEscape
         onClosed: step.showAdoptionSheet = false
         background: Rectangle { radius: 12; color: Theme.alertBackground; border.color: Theme.withAlpha(Theme.white, 0.1) }
         contentItem: Loader {

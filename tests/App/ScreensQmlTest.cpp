@@ -180,7 +180,7 @@ TEST_F(ScreensTest, HelpMenuShowsShortcutsWholeTitlesAndItsDisabledEntry)
             marketing = entry;
     }
     EXPECT_EQ(titles, (QStringList{"Capture Current Screen", "Generate Marketing Screenshots", "Kestrelvault Help"}));
-    EXPECT_EQ(shortcuts, (QStringList{"Ctrl+Shift+S", "Ctrl+Shift+M", ""}));
+    EXPECT_EQ(shortcuts, (QStringList{"Ctrl+Shift+S", "Ctrl+Shift+M", "F1"}));
     ASSERT_TRUE(marketing);
     EXPECT_FALSE(marketing->property("enabled").toBool());
     QTest::qWait(50);
@@ -254,6 +254,38 @@ TEST_F(ScreensTest, MenusAlertsAndSheetsReadInPlace)
     QObject* explorerPicker = find("explorerFolderPicker");
     EXPECT_EQ(popupProblems(explorerPicker, "picker-explorer", {homeName, home.path()}), QStringList());
     closePopup(explorerPicker);
+}
+
+// Every text of every built screen, as a fresh home shows it (with System
+// Junk's results listed), reads at 4.5:1 against what is drawn behind it.
+TEST_F(ScreensTest, TextsOfEveryScreenRead)
+{
+    home.writeFile("Downloads/old-installer.iso", 3'000'000);
+    home.writeFile(".cache/some-app/cache.bin", 200'000);
+    home.writeFile(".cache/other-app/cache.bin", 300'000);
+    home.writeFile("Documents/notes.txt", 2'000);
+    open();
+    showTab(1);
+    QMetaObject::invokeMethod(find("startScanButton"), "clicked");
+    ASSERT_TRUE(kvtest::waitUntil([&] {
+        auto* scanning = find<QQuickItem>("scanningState");
+        return !scanning || !scanning->isVisible();
+    }, 20000));
+    QStringList problems;
+    // Tabs 6, 11 and 14 are being built elsewhere.
+    for (int tab : {1, 0, 2, 4, 5, 7, 8, 9, 10, 12, 13, 15}) {
+        if (tab != 1)
+            showTab(tab);
+        QTest::qWait(tab == 10 || tab == 8 || tab == 0 ? 1200 : 400);
+        const QImage image = shown->grabWindow();
+        kvtest::saveShot(image, QStringLiteral("contrast-tab%1").arg(tab));
+        auto* screen = find<QQuickItem>("screenLoader");
+        ASSERT_TRUE(screen);
+        for (const QString& p : kvtest::unreadableTexts(screen, image, {}, 4.5, true))
+            if (p.startsWith(QLatin1String("contrast")))
+                problems << QStringLiteral("tab %1: %2").arg(tab).arg(p);
+    }
+    EXPECT_EQ(problems, QStringList());
 }
 
 TEST_F(ScreensTest, EveryBuiltScreenAtBothWindowSizes)

@@ -102,6 +102,11 @@ TEST_F(FinderScreenTest, VaultStaysShutWithoutTheOwner)
     showFinder(15);
     EXPECT_TRUE(visible("privacyConsentOverlay"));
     EXPECT_EQ(problems("finder-vault", {}, "privacyConsentOverlay"), QStringList());
+    // The start picture's endless motions stand still behind the vault.
+    auto* zero = find<QQuickItem>("zeroStateView");
+    ASSERT_TRUE(zero);
+    EXPECT_FALSE(zero->isVisible());
+    EXPECT_FALSE(zero->property("animating").toBool());
 
     // Nothing to check the password with: no prompt, the vault says why.
     auth->reason = "This system has no PAM configuration for \"login\", so your password cannot be checked.";
@@ -141,6 +146,7 @@ TEST_F(FinderScreenTest, ScanOfAHomeFindsMasksAndReveals)
     unlock();
     EXPECT_FALSE(visible("privacyConsentOverlay"));
     EXPECT_TRUE(visible("zeroStateView"));
+    EXPECT_TRUE(find("zeroStateView")->property("animating").toBool());
     EXPECT_EQ(problems("finder-start"), QStringList());
 
     click("scanNowButton");

@@ -2,6 +2,7 @@
 #include "Demo/DemoDataService.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/Paths.h"
+#include "Platform/Workspace.h"
 #include "Platform/UserDefaults.h"
 #include "Scanners/DuplicateEngine.h"
 #include "Scanners/DuplicateService.h"
@@ -306,7 +307,8 @@ TEST(TrashReport, MessagesOfAFailedBatch)
         some.failures << TrashFailure{QStringLiteral("f%1").arg(i), QStringLiteral("r%1").arg(i)};
     EXPECT_EQ(trashAlert(some)->message,
               "Deleted 1 files, but 6 failed:\n\n• f1: r1\n• f2: r2\n• f3: r3\n• f4: r4\n• f5: r5\n...and 1 more"
-              "\n\nTip: Some files require admin rights. Try deleting via Finder or Terminal.");
+              "\n\nTip: Some files require admin rights. Try deleting via " + kv::Workspace::fileManagerName() +
+                  " or Terminal.");
     EXPECT_FALSE(trashAlert(TrashOutcome{2, {}, false}).has_value());
 }
 

@@ -311,6 +311,8 @@ TEST_F(SettingsScreens, TheChosenDriveIsInSightInAShortWizardWindow)
     ASSERT_TRUE(list && card);
     ASSERT_TRUE(card->property("isSelected").toBool());
     ASSERT_LT(list->height() + 1, card->parentItem()->height()) << "the window should be short enough to scroll";
+    // Yet two drives show whole at once (the window of a 768-pixel screen).
+    EXPECT_GE(list->height(), 2 * card->height() + 8);
     const QRectF r = card->mapRectToItem(list, QRectF(0, 0, card->width(), card->height()));
     EXPECT_GE(r.top(), -0.5);
     EXPECT_LE(r.bottom(), list->height() + 0.5);

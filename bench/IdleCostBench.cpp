@@ -1,0 +1,147 @@
+// What an idle window costs: the main window on a small generated home, one
+// screen shown at a time and left alone, and the processor time the whole
+// process (main thread, render thread, workers) spends per second of wall
+// time while nothing happens. A screen that animates out of sight or redraws
+// without cause shows up here.
+//
+// Runs offscreen (the software renderer) unless QT_QPA_PLATFORM says
+// otherwise; QT_SCALE_FACTOR=2 measures a scaled window.
+#include "App/Launch.h"
+#include "App/QmlRegistration.h"
+#include "Platform/UserDefaults.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QEventLoop>
+#include <QtQml/qqmlextensionplugin.h>
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <time.h>
+
+Q_IMPORT_QML_PLUGIN(KestrelvaultPlugin)
+
+namespace {
+
+qint64 processCpuNs()
+{
+    struct timespec ts;
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return qint64(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
+}
+
+// The event loop left to wait, as the application's own does: no polling.
+void runEventsFor(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// A home with a little of everything the screens list, and the window on it.
+struct IdleWindow {
+    QTemporaryDir home;
+    QQmlEngine engine;
+    std::unique_ptr<QQuickWindow> window;
+    QObject* content = nullptr;
+
+    IdleWindow()
+    {
+        const QString h = home.path();
+        for (const char* var : {"HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME", "XDG_STATE_HOME"})
+            qunsetenv(var);
+        qputenv("HOME", h.toUtf8());
+        qputenv("XDG_DATA_HOME", (h + "/.local/share").toUtf8());
+        qputenv("XDG_CACHE_HOME", (h + "/.cache").toUtf8());
+        qputenv("XDG_CONFIG_HOME", (h + "/.config").toUtf8());
+        qputenv("XDG_STATE_HOME", (h + "/.local/state").toUtf8());
+        const auto write = [&](const QString& rel, qint64 size) {
+            const QString p = h + QLatin1Char('/') + rel;
+            QDir().mkpath(p.section(QLatin1Char('/'), 0, -2));
+            QFile f(p);
+            if (f.open(QIODevice::WriteOnly))
+                f.write(QByteArray(int(size), 'x'));
+        };
+        for (int i = 0; i < 20; ++i) {
+            write(QStringLiteral(".cache/app%1/data.bin").arg(i), 50'000);
+            write(QStringLiteral("Documents/report-%1.txt").arg(i), 4'000);
+            write(QStringLiteral("Downloads/file-%1.bin").arg(i), 200'000);
+        }
+        write(QStringLiteral(".local/share/Trash/files/old.bin"), 100'000);
+
+        kv::prepareLaunch();
+        kv::UserDefaults::standard().setValue(QStringLiteral("hasCompletedSetup"), true);
+        kv::registerQmlTypes();
+        kv::configureEngine(engine);
+        QQmlComponent main(&engine, QUrl(QStringLiteral("qrc:/Kestrelvault/src/App/Main.qml")));
+        window.reset(qobject_cast<QQuickWindow*>(main.create()));
+        if (!window) {
+            qWarning("%s", qPrintable(main.errorString()));
+            return;
+        }
+        window->resize(1280, 746);
+        window->show();
+        content = window->findChild<QObject*>(QStringLiteral("contentView"));
+        runEventsFor(1500);
+    }
+};
+
+std::unique_ptr<IdleWindow> g_window;
+
+// Argument: the tab number. Each iteration: two seconds with nothing to do,
+// after the screen has had three seconds to finish what it starts on showing.
+void BM_IdleScreen(benchmark::State& state)
+{
+    if (!g_window)
+        g_window = std::make_unique<IdleWindow>();
+    if (!g_window->content) {
+        state.SkipWithError("the main window could not be built");
+        return;
+    }
+    g_window->content->setProperty("selectedTab", int(state.range(0)));
+    runEventsFor(3000);
+    qint64 cpuNs = 0, wallNs = 0;
+    for (auto _ : state) {
+        QElapsedTimer wall;
+        wall.start();
+        const qint64 cpu0 = processCpuNs();
+        runEventsFor(2000);
+        const qint64 cpu = processCpuNs() - cpu0;
+        const qint64 elapsed = wall.nsecsElapsed();
+        cpuNs += cpu;
+        wallNs += elapsed;
+        state.SetIterationTime(double(elapsed) / 1e9);
+    }
+    state.counters["cpu_pct_of_one_core"] = wallNs > 0 ? 100.0 * double(cpuNs) / double(wallNs) : 0.0;
+}
+// Every tab of the sidebar (there is no tab 3).
+BENCHMARK(BM_IdleScreen)
+    ->ArgName("tab")
+    ->Arg(0)->Arg(1)->Arg(2)->DenseRange(4, 15)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(2);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    QQuickStyle::setStyle(QStringLiteral("Basic"));
+    ::benchmark::Initialize(&argc, argv);
+    ::benchmark::RunSpecifiedBenchmarks();
+    ::benchmark::Shutdown();
+    g_window.reset();
+    return 0;
+}

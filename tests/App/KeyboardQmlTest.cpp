@@ -1,0 +1,204 @@
+// The window by keyboard and for screen readers: Tab reaches the sidebar and
+// the screens' controls, every button has a name, Escape and Ctrl+W close
+// sheets and the settings window, Ctrl+F finds the search field, and the
+// window fits a screen smaller than its content.
+#include "Platform/UserDefaults.h"
+#include "support/QmlTestSupport.h"
+#include "support/TempHome.h"
+
+#include <QAccessible>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+class KeyboardTest : public kvtest::MainWindowTest {
+protected:
+    QQuickWindow* win = nullptr;
+
+    void open(bool setupDone = true)
+    {
+        load(setupDone);
+        win = quickWindow();
+        ASSERT_TRUE(win);
+        win->show();
+        win->requestActivate();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(win));
+    }
+    void showTab(int tab, int settle = 150)
+    {
+        content->setProperty("selectedTab", tab);
+        QTest::qWait(settle);
+    }
+    bool opened(QObject* popup) { return popup && kvtest::waitUntil([&] { return popup->property("opened").toBool(); }); }
+    bool closed(QObject* popup) { return popup && kvtest::waitUntil([&] { return !popup->property("visible").toBool(); }); }
+    QString focusName() const
+    {
+        QQuickItem* item = win->activeFocusItem();
+        return item ? item->objectName() : QString();
+    }
+};
+
+TEST_F(KeyboardTest, EscapeAndCtrlWCloseSheetsAndTheSettingsWindow)
+{
+    const QString file = home.writeFile("Big/a.bin", 100);
+    open();
+
+    // The settings sheet of the sidebar's button.
+    for (const auto& [key, modifiers] : {std::pair{Qt::Key_W, Qt::ControlModifier}, std::pair{Qt::Key_Escape, Qt::NoModifier}}) {
+        click("settingsButton");
+        QObject* sheet = find("settingsSheet");
+        ASSERT_TRUE(opened(sheet));
+        QTest::keyClick(win, key, modifiers);
+        EXPECT_TRUE(closed(sheet)) << QKeySequence(key | modifiers).toString().toStdString();
+        EXPECT_FALSE(content->property("showSettings").toBool());
+    }
+
+    // The rename sheet, also while its field is typed in.
+    showTab(2);
+    QObject* screen = find("bigFileScannerView");
+    for (const auto& [key, modifiers] : {std::pair{Qt::Key_Escape, Qt::NoModifier}, std::pair{Qt::Key_W, Qt::ControlModifier}}) {
+        QMetaObject::invokeMethod(screen, "startRename", Q_ARG(QVariant, "id"), Q_ARG(QVariant, file));
+        QObject* rename = find("renameSheet");
+        ASSERT_TRUE(opened(rename));
+        QTest::keyClick(win, Qt::Key_B);
+        EXPECT_EQ(focusName(), "renameField");
+        QTest::keyClick(win, key, modifiers);
+        EXPECT_TRUE(closed(rename)) << QKeySequence(key | modifiers).toString().toStdString();
+    }
+    EXPECT_TRUE(QFile::exists(file));
+
+    // The settings window.
+    auto* settings = qobject_cast<QQuickWindow*>(find("settingsWindow"));
+    ASSERT_TRUE(settings);
+    for (const auto& [key, modifiers] : {std::pair{Qt::Key_Escape, Qt::NoModifier}, std::pair{Qt::Key_W, Qt::ControlModifier}}) {
+        QMetaObject::invokeMethod(window.get(), "openSettings");
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(settings));
+        QTest::qWait(50);
+        QTest::keyClick(settings, key, modifiers);
+        EXPECT_TRUE(kvtest::waitUntil([&] { return !settings->isVisible(); }))
+            << QKeySequence(key | modifiers).toString().toStdString();
+    }
+}
+
+TEST_F(KeyboardTest, TheWizardsRecoverySheetClosesWithEscape)
+{
+    kv::UserDefaults::standard().setValue("wizardCurrentStep", 4);
+    open(false);
+    QObject* step = find("tetherfoldStep");
+    ASSERT_TRUE(step);
+    step->setProperty("showAdoptionSheet", true);
+    QObject* sheet = find("adoptionSheet");
+    ASSERT_TRUE(opened(sheet));
+    QTest::keyClick(win, Qt::Key_Escape);
+    EXPECT_TRUE(closed(sheet));
+    EXPECT_FALSE(step->property("showAdoptionSheet").toBool());
+}
+
+// Ctrl+F puts the focus in the shown screen's search or filter field.
+TEST_F(KeyboardTest, CtrlFFocusesTheScreensSearchField)
+{
+    open();
+    const std::pair<int, const char*> screens[] = {{2, "filterField"}, {5, "searchField"}, {7, "searchField"}};
+    for (const auto& [tab, field] : screens) {
+        showTab(tab, 300);
+        QTest::keyClick(win, Qt::Key_F, Qt::ControlModifier);
+        EXPECT_EQ(focusName(), field) << "tab " << tab;
+    }
+    // A screen without one keeps the focus where it was.
+    showTab(0);
+    QTest::keyClick(win, Qt::Key_F, Qt::ControlModifier);
+    EXPECT_NE(focusName(), "searchField");
+}
+
+// Tab, from the sidebar, passes its rows, its own buttons and the screen's
+// controls, and comes round again.
+TEST_F(KeyboardTest, TabReachesTheSidebarRowsAndTheScreensControls)
+{
+    open();
+    showTab(2, 300);
+    QStringList seen;
+    for (int i = 0; i < 120; ++i) {
+        QTest::keyClick(win, Qt::Key_Tab);
+        seen << focusName();
+    }
+    for (const char* name : {"sidebarRow_0", "sidebarRow_13", "sidebarRow_2", "settingsButton", "filterField"})
+        EXPECT_TRUE(seen.contains(name)) << name << " in " << seen.join(", ").toStdString();
+    // Return on a focused row chooses its screen.
+    for (int i = 0; i < 120 && focusName() != "sidebarRow_5"; ++i)
+        QTest::keyClick(win, Qt::Key_Tab);
+    ASSERT_EQ(focusName(), "sidebarRow_5");
+    QTest::keyClick(win, Qt::Key_Return);
+    EXPECT_EQ(content->property("selectedTab").toInt(), 5);
+}
+
+// Every button shown on a screen (icon-only ones too) can take the keyboard
+// focus and has a name for screen readers; so do the sidebar's rows.
+TEST_F(KeyboardTest, EveryShownButtonTakesFocusAndHasAName)
+{
+    home.writeFile("Downloads/old-installer.iso", 3'000'000);
+    home.writeFile(".cache/some-app/cache.bin", 200'000);
+    // As with a screen reader running: controls then name themselves by their titles.
+    QAccessible::setActive(true);
+    open();
+    QStringList problems;
+    std::function<void(QQuickItem*, int)> walk = [&](QQuickItem* item, int tab) {
+        if (!item->isVisible() || item->opacity() == 0)
+            return;
+        // Menus and the menu bar are walked with the arrow keys once open.
+        if (item->inherits("QQuickAbstractButton") && !item->inherits("QQuickMenuItem")
+            && !item->inherits("QQuickMenuBarItem")) {
+            const QString what = QStringLiteral("tab %1: %2 (%3)").arg(tab).arg(item->objectName(), item->metaObject()->className());
+            if (!(item->property("focusPolicy").toInt() & Qt::TabFocus))
+                problems << what + " takes no focus";
+            // A button's title is its name unless it sets another.
+            QAccessibleInterface* a = QAccessible::queryAccessibleInterface(item);
+            const QString name = a ? a->text(QAccessible::Name) : QString();
+            if (name.trimmed().isEmpty() && item->property("text").toString().trimmed().isEmpty())
+                problems << what + " has no name";
+        }
+        for (QQuickItem* child : item->childItems())
+            walk(child, tab);
+    };
+    // Tabs 6, 11 and 14 are being built elsewhere.
+    for (int tab : {0, 1, 2, 4, 5, 7, 8, 9, 10, 12, 13}) {
+        showTab(tab, tab == 8 || tab == 10 ? 800 : 300);
+        walk(win->contentItem(), tab);
+    }
+    problems.removeDuplicates();
+    EXPECT_EQ(problems, QStringList());
+    QAccessible::setActive(false);
+}
+
+// Where the screen has less room than the content needs, the window takes
+// the room there is and the content scrolls; where it has enough, the
+// window keeps the content's minimum.
+TEST_F(KeyboardTest, WindowFitsTheRoomTheScreenHas)
+{
+    open();
+    auto* scroller = find<QQuickItem>("contentScroller");
+    ASSERT_TRUE(scroller);
+    const int menuBar = window->property("menuBarHeight").toInt();
+
+    window->setProperty("roomWidth", 1280);
+    window->setProperty("roomHeight", 690);   // 1920 × 1080 at 150 %, less a panel and a title bar
+    EXPECT_EQ(win->minimumHeight(), 690);
+    EXPECT_EQ(win->minimumWidth(), 1280);
+    win->resize(1280, 690);
+    QTest::qWait(50);
+    EXPECT_GE(scroller->property("contentHeight").toReal(), 720.0);
+    EXPECT_TRUE(scroller->property("interactive").toBool());
+    auto* sidebar = find<QQuickItem>("sidebar");
+    EXPECT_GE(sidebar->height(), 720.0);
+
+    window->setProperty("roomWidth", 1600);
+    window->setProperty("roomHeight", 960);
+    EXPECT_EQ(win->minimumHeight(), 720 + menuBar);
+    win->resize(1280, 720 + menuBar);
+    QTest::qWait(50);
+    EXPECT_FALSE(scroller->property("interactive").toBool());
+}
+
+} // namespace
