@@ -26,6 +26,8 @@ PACKAGES=(
   qml6-module-qtquick-pdf qt6-multimedia-dev qml6-module-qtmultimedia
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gzip xdg-utils
   libpam0g-dev
+  # The swipe review's spoken summary.
+  qt6-speech-dev qml6-module-qttexttospeech qt6-speech-flite-plugin flite
 )
 
 missing=()

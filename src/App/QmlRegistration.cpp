@@ -1,6 +1,7 @@
 #include "App/QmlRegistration.h"
 
 #include "Controls/FolderPickerModel.h"
+#include "Flickdeck/FlickdeckPreview.h"
 #include "Platform/SymbolIcons.h"
 #include "Platform/Thumbnails.h"
 
@@ -42,6 +43,7 @@ void configureEngine(QQmlEngine& engine)
     engine.addImageProvider(QStringLiteral("fileicon"), new FileIconImageProvider);
     engine.addImageProvider(QStringLiteral("thumbnail"), new ThumbnailImageProvider);
     engine.addImageProvider(QStringLiteral("pdfpage"), new PdfPageImageProvider);
+    engine.addImageProvider(QStringLiteral("flickdeckdemo"), new FlickdeckDemoImageProvider);
 }
 
 } // namespace kv

@@ -25,7 +25,8 @@ void registerImportantItemsQmlTypes();
 void registerQmlTypes();
 
 // Lets `engine` find the application's QML module in the resources, and
-// gives it the image providers "symbol", "fileicon", "thumbnail" and "pdfpage".
+// gives it the image providers "symbol", "fileicon", "thumbnail", "pdfpage"
+// and "flickdeckdemo".
 void configureEngine(QQmlEngine& engine);
 
 } // namespace kv
