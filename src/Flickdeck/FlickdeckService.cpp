@@ -616,7 +616,7 @@ bool FlickdeckService::performActionOn(const QString& action, const QString& fil
     return true;
 }
 
-void FlickdeckService::performAction(FlickdeckAction action, const FlickdeckFile& file)
+void FlickdeckService::performAction(FlickdeckAction action, FlickdeckFile file)
 {
     const bool demo = DemoDataService::isDemoMode();
     if (!demo && action == FlickdeckAction::tetherfold &&

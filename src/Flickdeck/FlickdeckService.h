@@ -123,7 +123,8 @@ public:
     Q_INVOKABLE void loadDownloads();
 
     // Decisions.
-    void performAction(FlickdeckAction action, const FlickdeckFile& file);
+    // Takes its own copy: the card may be the queue's own entry, which the decision removes.
+    void performAction(FlickdeckAction action, FlickdeckFile file);
     // The same for a queued card named by its id ("keep", "trash", …);
     // false when no such card or action.
     Q_INVOKABLE bool performActionOn(const QString& action, const QString& fileId);

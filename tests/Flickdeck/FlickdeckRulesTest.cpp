@@ -186,7 +186,7 @@ TEST(FlickdeckRules, JoystickThresholds)
 
 TEST(FlickdeckRules, TestViewArrowKeys)
 {
-    QSizeF s;
+    QSizeF s(0, 0);
     for (int i = 0; i < 9; ++i)
         s = joystickKeyStep(ArrowKey::right, true, s);
     EXPECT_EQ(s, QSizeF(170, 0));
