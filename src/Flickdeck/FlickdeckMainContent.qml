@@ -86,6 +86,8 @@ Item {
 
         Item {
             id: stackArea
+            // Above the control panel, so a card flying out passes over it.
+            z: 1
             width: play.width * 0.75
             height: play.height
             clip: false

@@ -103,11 +103,19 @@ Rectangle {
             Layout.topMargin: 8
             spacing: 6
             readonly property int done: view.service.totalCount - view.service.queueCount
-            ProgressBar {
+            Rectangle {
+                objectName: "progressBar"
                 Layout.fillWidth: true
-                from: 0
-                to: Math.max(1, view.service.totalCount)
-                value: parent.done
+                implicitHeight: 4
+                radius: 2
+                color: Theme.withAlpha(Theme.white, 0.12)
+                Rectangle {
+                    width: parent.width * Math.min(1, parent.parent.done / Math.max(1, view.service.totalCount))
+                    height: parent.height
+                    radius: 2
+                    color: Theme.blue
+                    Behavior on width { NumberAnimation { duration: 200 } }
+                }
             }
             RowLayout {
                 Layout.fillWidth: true
@@ -147,7 +155,9 @@ Rectangle {
     Rectangle {
         objectName: "feedbackToast"
         anchors.horizontalCenter: parent.horizontalCenter
-        y: 58
+        anchors.horizontalCenterOffset: -parent.width * 0.125
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: 16
         z: 100
         visible: view.service.lastActionFeedback !== ""
         width: toastText.implicitWidth + 16
@@ -164,7 +174,7 @@ Rectangle {
         visible: view.service.queueCount > 0 && !view.showingLevelComplete
         anchors.horizontalCenter: parent.horizontalCenter
         anchors.horizontalCenterOffset: -parent.width * 0.125
-        y: 16 + 48
+        y: 112
         z: 90
         implicitWidth: peekRow.implicitWidth + 24
         implicitHeight: peekRow.implicitHeight + 12

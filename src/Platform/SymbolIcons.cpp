@@ -44,6 +44,13 @@ const QHash<QString, QString>& table()
         {QStringLiteral("waveform.path"), QStringLiteral("symbolic/apps/org.gnome.Settings-sound-symbolic.svg")},
         {QStringLiteral("sparkles"), QStringLiteral("symbolic/actions/tool-magic-symbolic.svg")},
         {QStringLiteral("link"), QStringLiteral("symbolic/actions/link-symbolic.svg")},
+        // Swipe review: arrow keys, joystick, keyboard prompt, capture menu
+        {QStringLiteral("arrow.up"), QStringLiteral("symbolic/actions/go-up-symbolic.svg")},
+        {QStringLiteral("arrow.down"), QStringLiteral("symbolic/actions/go-down-symbolic.svg")},
+        {QStringLiteral("arrow.left"), QStringLiteral("symbolic/actions/go-previous-symbolic.svg")},
+        {QStringLiteral("arrow.right"), QStringLiteral("symbolic/actions/go-next-symbolic.svg")},
+        {QStringLiteral("keyboard.fill"), QStringLiteral("symbolic/devices/input-keyboard-symbolic.svg")},
+        {QStringLiteral("camera.viewfinder"), QStringLiteral("symbolic/devices/camera-photo-symbolic.svg")},
         // Move-and-link rows and sheet
         {QStringLiteral("link.badge.plus"), QStringLiteral("badge:symbolic/actions/list-add-symbolic.svg:symbolic/actions/link-symbolic.svg")},
         {QStringLiteral("arrow.turn.up.right"), QStringLiteral("symbolic/actions/mail-forward-symbolic.svg")},

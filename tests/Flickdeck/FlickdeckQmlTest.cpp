@@ -54,6 +54,7 @@ protected:
             return nullptr;
         window.resize(1280, 720);
         item->setParentItem(window.contentItem());
+        item->setParent(&window);  // gone with the window, before the engine
         item->setSize(QSizeF(1280, 720));
         window.show();
         window.requestActivate();
