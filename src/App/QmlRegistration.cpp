@@ -2,6 +2,7 @@
 
 #include "Controls/FolderPickerModel.h"
 #include "Flickdeck/FlickdeckPreview.h"
+#include "Hands/HandImageProvider.h"
 #include "Platform/SymbolIcons.h"
 #include "Platform/Thumbnails.h"
 
@@ -20,6 +21,7 @@ void registerQmlTypes()
     registerAppQmlTypes();
     registerDemoQmlTypes();
     registerServicesQmlTypes();
+    registerHandsQmlTypes();
     registerCleanupQmlTypes();
     registerLinkingQmlTypes();
     registerDrivesQmlTypes();
@@ -44,6 +46,7 @@ void configureEngine(QQmlEngine& engine)
     engine.addImageProvider(QStringLiteral("thumbnail"), new ThumbnailImageProvider);
     engine.addImageProvider(QStringLiteral("pdfpage"), new PdfPageImageProvider);
     engine.addImageProvider(QStringLiteral("flickdeckdemo"), new FlickdeckDemoImageProvider);
+    engine.addImageProvider(QStringLiteral("hand"), new HandImageProvider);
 }
 
 } // namespace kv

@@ -10,6 +10,7 @@ void registerPlatformQmlTypes();
 void registerAppQmlTypes();
 void registerDemoQmlTypes();
 void registerServicesQmlTypes();
+void registerHandsQmlTypes();
 void registerCleanupQmlTypes();
 void registerLinkingQmlTypes();
 void registerDrivesQmlTypes();
@@ -25,8 +26,8 @@ void registerImportantItemsQmlTypes();
 void registerQmlTypes();
 
 // Lets `engine` find the application's QML module in the resources, and
-// gives it the image providers "symbol", "fileicon", "thumbnail", "pdfpage"
-// and "flickdeckdemo".
+// gives it the image providers "symbol", "fileicon", "thumbnail", "pdfpage",
+// "hand" and "flickdeckdemo".
 void configureEngine(QQmlEngine& engine);
 
 } // namespace kv

@@ -225,6 +225,17 @@ const QHash<QString, QString>& table()
         {QStringLiteral("eye.slash.fill"), QStringLiteral("symbolic/actions/view-conceal-symbolic.svg")},
         {QStringLiteral("hand.raised.fill"), QStringLiteral("16x16/actions/hand.svg")},
         {QStringLiteral("clock.arrow.circlepath"), QStringLiteral("symbolic/actions/document-open-recent-symbolic.svg")},
+        {QStringLiteral("cart"), QStringLiteral("16x16/actions/amarok_cart_view.svg")},
+        {QStringLiteral("pencil.circle.fill"), QStringLiteral("circle:symbolic/actions/tool-pencil-symbolic.svg")},
+        {QStringLiteral("tablecells.badge.ellipsis"), QStringLiteral("badge:symbolic/actions/view-more-horizontal-symbolic.svg:symbolic/mimetypes/x-office-spreadsheet-symbolic.svg")},
+        {QStringLiteral("camera.viewfinder"), QStringLiteral("symbolic/devices/camera-photo-symbolic.svg")},
+        {QStringLiteral("cloud.sun.fill"), QStringLiteral("symbolic/status/weather-few-clouds-symbolic.svg")},
+        {QStringLiteral("doc.on.clipboard"), QStringLiteral("16x16/actions/edit-paste.svg")},
+        {QStringLiteral("text.bubble"), QStringLiteral("16x16/actions/insert-text.svg")},
+        {QStringLiteral("photo.badge.plus"), QStringLiteral("16x16/actions/insert-image.svg")},
+        {QStringLiteral("hand.wave.fill"), QStringLiteral("16x16/actions/hand.svg")},
+        {QStringLiteral("photo.on.rectangle.angled"), QStringLiteral("symbolic/mimetypes/image-x-generic-symbolic.svg")},
+        {QStringLiteral("arrow.counterclockwise"), QStringLiteral("16x16/actions/edit-undo.svg")},
     };
     return t;
 }
