@@ -21,7 +21,9 @@
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 int main(int argc, char** argv)
 {
@@ -99,5 +101,7 @@ int main(int argc, char** argv)
     }
     std::printf("refresh %.1f ms, frames %lld, dropped after the first %d, worst interval %.1f ms, decided: kept %d\n",
                 period, qlonglong(intervals.size()), dropped, worst, svc.kept());
-    return 0;
+    std::fflush(stdout);
+    // The figures are out; skip tearing down the scene and the engine.
+    std::_Exit(0);
 }

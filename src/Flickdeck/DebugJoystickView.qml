@@ -4,9 +4,10 @@ import QtQuick.Layouts
 import Kestrelvault
 import Kestrelvault.Core
 
-// Tab 14: the joystick on its own, for trying it out. The arrow keys push
-// its offset in 20-point steps while this view is shown; a release snaps
-// that axis back. Nothing here touches a file.
+// Tab 14: the joystick on its own, for trying it out. Once the view is
+// clicked (the sidebar keeps the arrow keys until then), the arrow keys push
+// its offset in 20-point steps; a release snaps that axis back. Nothing here
+// touches a file.
 Rectangle {
     id: debug
     objectName: "debugJoystickView"
@@ -14,8 +15,6 @@ Rectangle {
     property real offsetX: 0
     property real offsetY: 0
     property string lastAction: "None"
-    property url handSource: ""
-    focus: true
 
     DefaultsKey { id: leftHand; key: "joystickLeftHand"; defaultValue: false }
 
@@ -39,7 +38,6 @@ Rectangle {
     }
     Keys.onPressed: (event) => applyKey(event, true)
     Keys.onReleased: (event) => { if (!event.isAutoRepeat) applyKey(event, false); else if (keyName(event.key) !== "") event.accepted = true }
-    Component.onCompleted: forceActiveFocus()
     TapHandler { onTapped: debug.forceActiveFocus() }
 
     ColumnLayout {
@@ -68,7 +66,6 @@ Rectangle {
                     anchors.centerIn: parent
                     translationX: debug.offsetX
                     translationY: debug.offsetY
-                    handSource: debug.handSource
                     onTranslationRequested: (x, y) => { debug.offsetX = x; debug.offsetY = y }
                     onAction: (name) => debug.lastAction = name
                 }

@@ -28,9 +28,10 @@ Item {
     readonly property real maxExtension: 50
     property bool isDragging: false
 
-    // Hand drawn on the stick: the host may hand in an image source; none
-    // shows the grey "?" badge.
-    property url handSource: ""
+    // The hand drawn on the stick, chosen in the hand settings; a missing
+    // hand or picture shows the grey "?" badge.
+    DefaultsKey { id: handKey; key: "selectedHandId"; defaultValue: "hand_woman" }
+    property url handSource: HandPackService.revision >= 0 ? HandPackService.imageSource(String(handKey.value)) : ""
     DefaultsKey { id: leftHandKey; key: "joystickLeftHand"; defaultValue: false }
     readonly property bool isLeftHand: leftHandKey.value === true || leftHandKey.value === "true"
 
@@ -146,6 +147,7 @@ Item {
             source: stick.handSource
             width: 120; height: 180
             fillMode: Image.PreserveAspectFit
+            sourceSize: Qt.size(240, 360)
             asynchronous: true
             mirror: stick.isLeftHand
             x: stick.baseSize / 2 - width / 2 + (stick.isLeftHand ? -20 : 20)

@@ -23,8 +23,6 @@ Item {
     signal previewToggled()
     signal actionTriggered(string name)
     signal focusRequested()
-    // Set by the screen: the joystick's hand picture, if any.
-    property url handSource: ""
 
     DefaultsKey { id: joystickKey; key: "enableViralJoystick"; defaultValue: false }
     readonly property bool joystickMode: joystickKey.value === true || joystickKey.value === "true"
@@ -181,7 +179,6 @@ Item {
                 FlickdeckJoystick {
                     translationX: content.translationX
                     translationY: content.translationY
-                    handSource: content.handSource
                     onTranslationRequested: (x, y) => content.dragMoved(x, y)
                     onAction: (name) => content.actionTriggered(name)
                 }

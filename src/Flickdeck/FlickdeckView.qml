@@ -16,8 +16,6 @@ Rectangle {
     // The screenshot kit belongs to the shell, which hands in its actions.
     property var captureScreen: null
     property var captureAndEdit: null
-    // The joystick's hand picture, handed in by the shell when there is one.
-    property url handSource: ""
 
     readonly property var service: FlickdeckService
     property string scanPath: vm.downloadsFolder()
@@ -135,7 +133,6 @@ Rectangle {
             isGameFocused: vm.isGameFocused
             viewableOnly: view.viewableOnly
             scanPath: view.scanPath
-            handSource: view.handSource
             onSelectFolderRequested: view.selectFolder()
             onScanRequested: (includeReviewed) => view.service.scanFolder(view.scanPath, view.viewableOnly, includeReviewed)
             onDragMoved: (x, y) => {
