@@ -43,6 +43,7 @@ BUILD_RUN_PACKAGES=(
   qml6-module-qtquick-shapes
   qml6-module-qtquick-templates
   qml6-module-qtquick-window
+  qml6-module-qttexttospeech
   qt6-base-dev
   qt6-base-dev-tools
   qt6-declarative-dev
@@ -52,6 +53,8 @@ BUILD_RUN_PACKAGES=(
   qt6-pdf-dev
   qt6-qpa-plugins
   qt6-shadertools-dev
+  qt6-speech-dev
+  qt6-speech-flite-plugin
   qt6-svg-dev
   qt6-tools-dev
   # Fonts
@@ -61,6 +64,7 @@ BUILD_RUN_PACKAGES=(
   # Programs the application runs for some features
   antiword
   catdoc
+  flite
   gstreamer1.0-plugins-base
   gstreamer1.0-plugins-good
   gzip

@@ -120,13 +120,21 @@ Item {
     Component { id: diskExplorerScreen; DiskExplorerView {} }
     Component { id: externalDrivesScreen; ExternalDrivesView {} }
     Component { id: diskBreakdownScreen; DiskBreakdownView { diskService: diskSvc } }
-    Component { id: flickdeckScreen; PlaceholderView { title: "Flickdeck™" } }
+    Component {
+        id: flickdeckScreen
+        FlickdeckView {
+            captureScreen: () => ScreenshotService.captureCurrentScreen()
+            captureAndEdit: () => { ScreenshotService.captureCurrentScreen(); PrivacyScreenshotKit.isEditorOpen = true }
+            Component.onCompleted: PrivacyScreenshotKit.isFlickdeckActive = true
+            Component.onDestruction: PrivacyScreenshotKit.isFlickdeckActive = false
+        }
+    }
     Component { id: hygieneScreen; SystemHygieneView { flickdeckService: FlickdeckService; swipeReview: flickdeckReview } }
     // Sheets of higher subsystems that lower screens present.
     Component { id: moveAndLinkSheet; MoveAndLinkSheet {} }
     Component { id: flickdeckReview; FlickdeckView {} }
     Component { id: importantItemsScreen; ImportantItemsView { onDismissRequested: root.selectedTab = 0 } }
-    Component { id: joystickScreen; PlaceholderView { title: "Joystick" } }
+    Component { id: joystickScreen; DebugJoystickView {} }
     Component { id: importantItemsCryptoScreen; ImportantItemsView { cryptoModeEnabled: true; onDismissRequested: root.selectedTab = 0 } }
 
     // Floating capture button of the screenshot kit.

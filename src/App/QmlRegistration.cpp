@@ -1,6 +1,8 @@
 #include "App/QmlRegistration.h"
 
 #include "Controls/FolderPickerModel.h"
+#include "Flickdeck/FlickdeckPreview.h"
+#include "Hands/HandImageProvider.h"
 #include "Platform/SymbolIcons.h"
 #include "Platform/Thumbnails.h"
 
@@ -19,6 +21,7 @@ void registerQmlTypes()
     registerAppQmlTypes();
     registerDemoQmlTypes();
     registerServicesQmlTypes();
+    registerHandsQmlTypes();
     registerCleanupQmlTypes();
     registerLinkingQmlTypes();
     registerDrivesQmlTypes();
@@ -42,6 +45,8 @@ void configureEngine(QQmlEngine& engine)
     engine.addImageProvider(QStringLiteral("fileicon"), new FileIconImageProvider);
     engine.addImageProvider(QStringLiteral("thumbnail"), new ThumbnailImageProvider);
     engine.addImageProvider(QStringLiteral("pdfpage"), new PdfPageImageProvider);
+    engine.addImageProvider(QStringLiteral("flickdeckdemo"), new FlickdeckDemoImageProvider);
+    engine.addImageProvider(QStringLiteral("hand"), new HandImageProvider);
 }
 
 } // namespace kv

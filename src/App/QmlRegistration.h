@@ -10,6 +10,7 @@ void registerPlatformQmlTypes();
 void registerAppQmlTypes();
 void registerDemoQmlTypes();
 void registerServicesQmlTypes();
+void registerHandsQmlTypes();
 void registerCleanupQmlTypes();
 void registerLinkingQmlTypes();
 void registerDrivesQmlTypes();
@@ -25,7 +26,8 @@ void registerImportantItemsQmlTypes();
 void registerQmlTypes();
 
 // Lets `engine` find the application's QML module in the resources, and
-// gives it the image providers "symbol", "fileicon", "thumbnail" and "pdfpage".
+// gives it the image providers "symbol", "fileicon", "thumbnail", "pdfpage",
+// "hand" and "flickdeckdemo".
 void configureEngine(QQmlEngine& engine);
 
 } // namespace kv

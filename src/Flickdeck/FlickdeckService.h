@@ -1,67 +1,200 @@
 #pragma once
 
+#include "Flickdeck/FlickdeckRules.h"
 #include "Hygiene/ScatteredFile.h"
 
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
+#include <QVariantMap>
+#include <functional>
 
 namespace kv {
 
-// The swipe review's queue, as far as the System Hygiene screen hands it
-// files: a category's scattered files or the Downloads folder, largest first,
-// at most 500 cards, files already linked elsewhere left out.
+// One entry of the undo history: the card as decided, the decision and,
+// after a trash or a sort, where the file went.
+struct HistoryItem {
+    FlickdeckFile file;
+    FlickdeckAction action = FlickdeckAction::keep;
+    std::optional<QString> resultingPath;
+    // A link still being made: undo waits for it.
+    bool pending = false;
+};
+
+// The engine of the swipe review: the queue of cards, the four decisions
+// with their undo history, the batch's counters and the remembered reviewed
+// files. One instance for the process; used on the main thread.
+//
+// A decision that fails (trash, link, sort) is shown in lastActionFeedback,
+// counted nowhere and its card comes back to the front of the queue; undo
+// says "Undid …" only once the file is back where it was.
 class FlickdeckService : public QObject {
     Q_OBJECT
+    Q_PROPERTY(int queueCount READ queueCount NOTIFY queueChanged)
+    Q_PROPERTY(QVariantMap topCard READ topCard NOTIFY queueChanged)
+    Q_PROPERTY(QVariantMap nextCard READ nextCard NOTIFY queueChanged)
+    Q_PROPERTY(QString remainingSizeText READ remainingSizeText NOTIFY queueChanged)
     Q_PROPERTY(int totalCount READ totalCount NOTIFY queueChanged)
     Q_PROPERTY(double originalBatchSize READ originalBatchSizeValue NOTIFY queueChanged)
     Q_PROPERTY(QString batchSizeText READ batchSizeText NOTIFY queueChanged)
     Q_PROPERTY(bool isScanning READ isScanning NOTIFY isScanningChanged)
     Q_PROPERTY(QString currentSource READ currentSourceName NOTIFY queueChanged)
+    Q_PROPERTY(bool bellsAndWhistles READ bellsAndWhistles WRITE setBellsAndWhistles NOTIFY flagsChanged)
+    Q_PROPERTY(bool voiceFeedbackEnabled READ voiceFeedbackEnabled WRITE setVoiceFeedbackEnabled NOTIFY flagsChanged)
+    Q_PROPERTY(bool showReviewedFiles READ showReviewedFiles WRITE setShowReviewedFiles NOTIFY flagsChanged)
+    Q_PROPERTY(bool demoForceVictory READ demoForceVictory WRITE setDemoForceVictory NOTIFY demoForceVictoryChanged)
+    Q_PROPERTY(QString lastActionFeedback READ lastActionFeedback WRITE setLastActionFeedback NOTIFY feedbackChanged)
+    Q_PROPERTY(int reviewedCount READ reviewedCount NOTIFY reviewedFilesChanged)
+    Q_PROPERTY(int undoCount READ undoCount NOTIFY undoStackChanged)
+    Q_PROPERTY(int kept READ kept NOTIFY statsChanged)
+    Q_PROPERTY(int trashed READ trashed NOTIFY statsChanged)
+    Q_PROPERTY(int tetherfolded READ tetherfolded NOTIFY statsChanged)
+    Q_PROPERTY(int sorted READ sorted NOTIFY statsChanged)
+    Q_PROPERTY(double sizeReclaimed READ sizeReclaimedValue NOTIFY statsChanged)
 public:
-    enum class Source { flickdeck, systemHygiene };
-    struct Card {
-        QString path;
-        QString name;
-        qint64 size = 0;
+    struct SessionStats {
+        int kept = 0;
+        int trashed = 0;
+        int tetherfolded = 0;
+        int sorted = 0;
+        qint64 sizeReclaimed = 0;
+        bool operator==(const SessionStats&) const = default;
     };
-    static constexpr int kMaxCards = 500;
+    static inline const QString reviewedKey = QStringLiteral("FlickdeckReviewedFiles");
+    static constexpr int maxQueueSize = 50;
+    static constexpr qint64 minFileSize = 100000;
+    static constexpr int maxLoadedCards = 500;
+    static constexpr int maxUndo = 10;
 
     static FlickdeckService& shared();
+    // Separate engines serve tests.
+    explicit FlickdeckService(QObject* parent = nullptr);
 
-    const QList<Card>& queue() const { return m_queue; }
-    int totalCount() const { return int(m_queue.size()); }
+    // State.
+    const QList<FlickdeckFile>& queue() const { return m_queue; }
+    int queueCount() const { return int(m_queue.size()); }
+    QVariantMap topCard() const { return cardAt(0); }
+    QVariantMap nextCard() const { return cardAt(1); }
+    Q_INVOKABLE QVariantMap cardAt(int index) const;
+    QString remainingSizeText() const;
+    int totalCount() const { return m_totalCount; }
     qint64 originalBatchSize() const { return m_batchSize; }
     double originalBatchSizeValue() const { return double(m_batchSize); }
     QString batchSizeText() const;
     bool isScanning() const { return m_isScanning; }
-    Source currentSource() const { return m_source; }
+    QueueSource currentSource() const { return m_source; }
     QString currentSourceName() const;
+    bool bellsAndWhistles() const { return m_bells; }
+    void setBellsAndWhistles(bool on);
+    bool voiceFeedbackEnabled() const { return m_voice; }
+    void setVoiceFeedbackEnabled(bool on);
+    bool showReviewedFiles() const { return m_showReviewed; }
+    void setShowReviewedFiles(bool on);
+    bool demoForceVictory() const { return m_demoForceVictory; }
+    void setDemoForceVictory(bool on);
+    QString lastActionFeedback() const { return m_feedback; }
+    void setLastActionFeedback(const QString& text);
+    const QSet<QString>& reviewedFiles() const { return m_reviewed; }
+    int reviewedCount() const { return int(m_reviewed.size()); }
+    const QList<HistoryItem>& undoStack() const { return m_undo; }
+    int undoCount() const { return int(m_undo.size()); }
+    const SessionStats& sessionStats() const { return m_stats; }
+    int kept() const { return m_stats.kept; }
+    int trashed() const { return m_stats.trashed; }
+    int tetherfolded() const { return m_stats.tetherfolded; }
+    int sorted() const { return m_stats.sorted; }
+    double sizeReclaimedValue() const { return double(m_stats.sizeReclaimed); }
 
-    // The found files of one scattered-file category (its label), then queueLoaded.
-    Q_INVOKABLE void loadRavaVozuvCategory(const QString& category);
-    // The user's Downloads folder, then queueLoaded.
-    Q_INVOKABLE void loadDownloads();
-
-    // Build the queue off the main thread and call `done` on it when published.
+    // Loaders. Each starts a new batch at once and publishes its cards,
+    // largest first, when its walk ends; a later load supersedes an earlier one.
+    void scanForFiles(const QString& folder, bool viewableOnly, bool includeReviewed,
+                      const std::function<void()>& done = {});
+    Q_INVOKABLE void scanFolder(const QString& folder, bool viewableOnly, bool includeReviewed)
+    {
+        scanForFiles(folder, viewableOnly, includeReviewed);
+    }
     void loadRavaVozuvQueue(const QList<ScatteredFile>& files, const std::function<void()>& done = {});
     void loadDownloadsQueue(const QString& folder, const std::function<void()>& done = {});
+    void loadManualQueue(const QStringList& paths, const std::function<void()>& done = {});
+    // For the System Hygiene screen: a category's found files (its label) or
+    // the user's Downloads folder, then queueLoaded.
+    Q_INVOKABLE void loadRavaVozuvCategory(const QString& category);
+    Q_INVOKABLE void loadDownloads();
+
+    // Decisions.
+    // Takes its own copy: the card may be the queue's own entry, which the decision removes.
+    void performAction(FlickdeckAction action, FlickdeckFile file);
+    // The same for a queued card named by its id ("keep", "trash", …);
+    // false when no such card or action.
+    Q_INVOKABLE bool performActionOn(const QString& action, const QString& fileId);
+    Q_INVOKABLE void ignoreCurrentItem();
+    Q_INVOKABLE void undoLastAction();
+    Q_INVOKABLE void reset();
+    // A queued card by id.
+    std::optional<FlickdeckFile> queuedFile(const QString& fileId) const;
+    // Whether a link is still being made.
+    bool hasPendingLinks() const { return m_pendingLinks > 0; }
+
+    // Sounds and haptic feedback go through here ("Tink", "Basso", …); tests
+    // record them. By default the named sound plays, when it exists.
+    std::function<void(const QString& sound)> soundPlayer;
+    Q_INVOKABLE void playSound(const QString& name);
+    // Where the sort folders live and the system folder of applications for
+    // the installer hints (tests point them elsewhere).
+    QString systemApplicationsFolder = QStringLiteral("/Applications");
 
 signals:
     void queueChanged();
     void isScanningChanged();
+    void flagsChanged();
+    void demoForceVictoryChanged();
+    void feedbackChanged();
+    void reviewedFilesChanged();
+    void undoStackChanged();
+    void statsChanged();
     void queueLoaded();
+    // The last card of a batch was decided (some decision counted).
+    void levelComplete();
 
 private:
-    FlickdeckService() = default;
-    void start(Source source);
-    void publish(quint64 generation, QList<Card> cards, const std::function<void()>& done);
+    struct WalkResult;
+    void startBatch(QueueSource source);
+    void publish(quint64 generation, QList<FlickdeckFile> cards, const std::function<void()>& done);
+    void setScanning(bool on);
+    void setStats(const SessionStats& s);
+    void setQueue(QList<FlickdeckFile> q);
+    void insertFront(const FlickdeckFile& f);
+    void markReviewed(const QString& path, bool reviewed);
+    void pushHistory(HistoryItem item);
+    void removeHistory(const QUuid& fileId);
+    void restoreAppState(const HistoryItem& item);
+    void playFeedback(FlickdeckAction a);
+    void decisionFailed(const FlickdeckFile& file, const QString& message);
+    void startLink(const FlickdeckFile& file);
+    std::optional<QString> tidyloomFile(const FlickdeckFile& file, QString* failure);
+    void performDemo(FlickdeckAction action, const FlickdeckFile& file);
+    void populateCongruentDemoStats();
+    void saveReviewedFiles();
+    void loadReviewedFiles();
+    void onDemoModeChanged();
+    void checkBatchDone();
 
-    QList<Card> m_queue;
+    QList<FlickdeckFile> m_queue;
+    int m_totalCount = 0;
     qint64 m_batchSize = 0;
     bool m_isScanning = false;
-    Source m_source = Source::flickdeck;
+    bool m_bells = true;
+    QueueSource m_source = QueueSource::flickdeck;
+    bool m_demoForceVictory = false;
+    QString m_feedback;
+    QSet<QString> m_reviewed;
+    QList<HistoryItem> m_undo;
+    SessionStats m_stats;
+    bool m_voice = true;
+    bool m_showReviewed = false;
     quint64 m_generation = 0;
+    int m_pendingLinks = 0;
 };
 
 } // namespace kv

@@ -45,6 +45,13 @@ const QHash<QString, QString>& table()
         {QStringLiteral("waveform.path"), QStringLiteral("symbolic/apps/org.gnome.Settings-sound-symbolic.svg")},
         {QStringLiteral("sparkles"), QStringLiteral("symbolic/actions/tool-magic-symbolic.svg")},
         {QStringLiteral("link"), QStringLiteral("symbolic/actions/link-symbolic.svg")},
+        // Swipe review: arrow keys, joystick, keyboard prompt, capture menu
+        {QStringLiteral("arrow.up"), QStringLiteral("symbolic/actions/go-up-symbolic.svg")},
+        {QStringLiteral("arrow.down"), QStringLiteral("symbolic/actions/go-down-symbolic.svg")},
+        {QStringLiteral("arrow.left"), QStringLiteral("symbolic/actions/go-previous-symbolic.svg")},
+        {QStringLiteral("arrow.right"), QStringLiteral("symbolic/actions/go-next-symbolic.svg")},
+        {QStringLiteral("keyboard.fill"), QStringLiteral("symbolic/devices/input-keyboard-symbolic.svg")},
+        {QStringLiteral("camera.viewfinder"), QStringLiteral("symbolic/devices/camera-photo-symbolic.svg")},
         // Move-and-link rows and sheet
         {QStringLiteral("link.badge.plus"), QStringLiteral("badge:symbolic/actions/list-add-symbolic.svg:symbolic/actions/link-symbolic.svg")},
         {QStringLiteral("arrow.turn.up.right"), QStringLiteral("symbolic/actions/mail-forward-symbolic.svg")},
@@ -219,6 +226,17 @@ const QHash<QString, QString>& table()
         {QStringLiteral("eye.slash.fill"), QStringLiteral("symbolic/actions/view-conceal-symbolic.svg")},
         {QStringLiteral("hand.raised.fill"), QStringLiteral("16x16/actions/hand.svg")},
         {QStringLiteral("clock.arrow.circlepath"), QStringLiteral("symbolic/actions/document-open-recent-symbolic.svg")},
+        {QStringLiteral("cart"), QStringLiteral("16x16/actions/amarok_cart_view.svg")},
+        {QStringLiteral("pencil.circle.fill"), QStringLiteral("circle:symbolic/actions/tool-pencil-symbolic.svg")},
+        {QStringLiteral("tablecells.badge.ellipsis"), QStringLiteral("badge:symbolic/actions/view-more-horizontal-symbolic.svg:symbolic/mimetypes/x-office-spreadsheet-symbolic.svg")},
+        {QStringLiteral("camera.viewfinder"), QStringLiteral("symbolic/devices/camera-photo-symbolic.svg")},
+        {QStringLiteral("cloud.sun.fill"), QStringLiteral("symbolic/status/weather-few-clouds-symbolic.svg")},
+        {QStringLiteral("doc.on.clipboard"), QStringLiteral("16x16/actions/edit-paste.svg")},
+        {QStringLiteral("text.bubble"), QStringLiteral("16x16/actions/insert-text.svg")},
+        {QStringLiteral("photo.badge.plus"), QStringLiteral("16x16/actions/insert-image.svg")},
+        {QStringLiteral("hand.wave.fill"), QStringLiteral("16x16/actions/hand.svg")},
+        {QStringLiteral("photo.on.rectangle.angled"), QStringLiteral("symbolic/mimetypes/image-x-generic-symbolic.svg")},
+        {QStringLiteral("arrow.counterclockwise"), QStringLiteral("16x16/actions/edit-undo.svg")},
     };
     return t;
 }

@@ -137,6 +137,12 @@ ScrollView {
                     checked: viralJoystick.value
                     onToggled: (on) => viralJoystick.value = on
                 }
+                HandPackPickerSection {
+                    visible: viralJoystick.value
+                    Layout.fillWidth: true
+                    Layout.leftMargin: 8
+                    creator: tab.settings.handCreator
+                }
             }
         }
 

@@ -17,6 +17,10 @@ Pane {
     property bool showUpdateCheck: false
     // The window always opens on General; the choice is not kept.
     property int selectedTab: 0
+    // Handed in by the shell, since they belong to a higher layer: the
+    // content of the "Affiliate" tab and the hand creator of the hand picker.
+    property Component affiliateTab: null
+    property Component handCreator: null
 
     implicitWidth: 1100
     implicitHeight: 640
@@ -93,7 +97,11 @@ Pane {
             SettingsGeneralTab { settings: view; vm: vm }
             DriveSettingsView { objectName: "storageTab"; padding: 16 }
             SettingsAboutTab { settings: view; vm: vm }
-            PlaceholderView { objectName: "affiliateTab"; title: "Affiliate" }
+            Loader {
+                objectName: "affiliateTab"
+                active: view.affiliateTab !== null && view.selectedTab === 3
+                sourceComponent: view.affiliateTab
+            }
             SettingsDeveloperTab { vm: vm }
         }
     }

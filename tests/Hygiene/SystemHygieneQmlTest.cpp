@@ -1,6 +1,7 @@
 #include "App/Launch.h"
 #include "App/QmlRegistration.h"
 #include "Demo/DemoDataService.h"
+#include "Flickdeck/FlickdeckService.h"
 #include "Hygiene/RavaVozuvService.h"
 #include "Platform/UserDefaults.h"
 #include "support/QmlTestSupport.h"
@@ -125,15 +126,15 @@ TEST_F(HygieneScreen, RealDataStartsNothingAndTilesFollowTheResults)
     QTest::qWait(20);
     EXPECT_EQ(tileCount(screen, RavaVozuvCategory::images), "2 files");
     click(findItem(screen, "tile_" + kv::rawValue(RavaVozuvCategory::images)));
-    QQuickItem* queueText = nullptr;
+    QQuickItem* topCard = nullptr;
     ASSERT_TRUE(kvtest::waitUntil([&] {
-        queueText = findItem(window.contentItem(), "flickdeckQueueText");
-        return queueText && queueText->isVisible() && queueText->property("text").toString().startsWith("2 files");
+        topCard = findItem(window.contentItem(), "topCard");
+        return topCard && topCard->isVisible() && kv::FlickdeckService::shared().queueCount() == 2;
     }));
     kvtest::saveShot(window.grabWindow(), "hygiene-swipe-review");
     click(findItem(window.contentItem(), "flickdeckDoneButton"));
     EXPECT_TRUE(kvtest::waitUntil([&] {
-        QQuickItem* t = findItem(window.contentItem(), "flickdeckQueueText");
+        QQuickItem* t = findItem(window.contentItem(), "topCard");
         return !t || !t->isVisible();
     }));
 }

@@ -1,0 +1,195 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Kestrelvault
+import Kestrelvault.Core
+
+// One queued file as a card: a large preview, name, folder, the search
+// reason or download hint, size and dates, and while dragged the stamp of
+// the decision that letting go would make.
+Item {
+    id: card
+    objectName: "flickdeckCard"
+    // The card's file (FlickdeckService.cardAt) and its drag offset.
+    property var file: ({})
+    property real translationX: 0
+    property real translationY: 0
+    readonly property string swipeStatus: FlickdeckRules.stampFor(translationX, translationY)
+    readonly property string reason: file.matchedReason || ""
+    readonly property string hint: file.smartHint || ""
+    readonly property bool hintIsGood: hint.startsWith("✅")
+
+    transform: [
+        Rotation { origin.x: card.width / 2; origin.y: card.height / 2; angle: card.translationX / 20 },
+        Translate { x: card.translationX; y: card.translationY }
+    ]
+
+    Rectangle {
+        anchors.fill: parent
+        radius: 16
+        color: Theme.windowBackground
+        border.color: Theme.withAlpha(Theme.white, 0.08)
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        anchors.topMargin: card.height * 0.05
+        anchors.bottomMargin: card.height * 0.05
+        spacing: 0
+
+        Item {
+            Layout.fillWidth: true
+            Layout.preferredHeight: card.height * 0.75
+            Rectangle { anchors.fill: parent; radius: 16; color: Theme.withAlpha(Theme.black, 0.1) }
+            FlickdeckPreview {
+                anchors.fill: parent
+                anchors.margins: 4
+                path: card.file.path || ""
+                thumbnail: card.file.thumbnail || ""
+                hasThumbnail: card.file.hasThumbnail === true
+            }
+            Rectangle {
+                anchors.top: parent.top
+                anchors.right: parent.right
+                anchors.margins: 12
+                width: 32; height: 32; radius: 16
+                color: Theme.withAlpha(Theme.black, 0.3)
+                SymbolIcon { anchors.centerIn: parent; name: "arrow.up.left.and.arrow.down.right"; size: 16; color: Theme.withAlpha(Theme.white, 0.6) }
+            }
+        }
+
+        ColumnLayout {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            Layout.margins: 12
+            spacing: 4
+            Text {
+                objectName: "cardName"
+                Layout.fillWidth: true
+                text: card.file.name || ""
+                color: Theme.white
+                elide: Text.ElideMiddle
+                font: Theme.font(Theme.headlineSize, Font.DemiBold)
+            }
+            RowLayout {
+                Layout.fillWidth: true
+                spacing: 4
+                SymbolIcon { Layout.alignment: Qt.AlignTop; Layout.topMargin: 2; name: "folder.fill"; size: Theme.captionSize; color: Theme.secondaryText }
+                Text {
+                    Layout.fillWidth: true
+                    text: card.file.folder || ""
+                    color: Theme.secondaryText
+                    elide: Text.ElideMiddle
+                    maximumLineCount: 3
+                    wrapMode: Text.WrapAnywhere
+                    font: Theme.font(Theme.caption2Size)
+                }
+            }
+            RowLayout {
+                objectName: "cardReason"
+                visible: card.reason !== ""
+                Layout.fillWidth: true
+                Layout.topMargin: 2
+                Rectangle {
+                    implicitWidth: tag.implicitWidth + 12
+                    implicitHeight: tag.implicitHeight + 4
+                    radius: 4
+                    color: Theme.withAlpha(Theme.red, 0.2)
+                    Text { id: tag; anchors.centerIn: parent; text: card.reason.toUpperCase(); color: Theme.red; font: Theme.font(10, Font.Bold) }
+                }
+                Item { Layout.fillWidth: true }
+                AbstractButton {
+                    objectName: "excludeButton"
+                    implicitWidth: excludeRow.implicitWidth + 16
+                    implicitHeight: excludeRow.implicitHeight + 6
+                    ToolTip.visible: hovered
+                    ToolTip.text: "Excludes this file when searching for '" + card.reason + "'. It will still appear for other keywords."
+                    background: Rectangle { radius: 6; color: Theme.withAlpha(Theme.gray, 0.1) }
+                    contentItem: Item {}
+                    RowLayout {
+                        id: excludeRow
+                        anchors.centerIn: parent
+                        spacing: 4
+                        SymbolIcon { name: "eye.slash.fill"; size: Theme.caption2Size; color: Theme.secondaryText }
+                        Text { text: "Exclude for"; color: Theme.secondaryText; font: Theme.font(Theme.caption2Size, Font.Medium) }
+                        Text { text: card.reason.toUpperCase(); color: Theme.red; font: Theme.font(Theme.caption2Size, Font.Bold) }
+                    }
+                    onClicked: FlickdeckService.ignoreCurrentItem()
+                }
+            }
+            Rectangle {
+                objectName: "cardHint"
+                visible: card.hint !== ""
+                Layout.fillWidth: true
+                Layout.topMargin: 4
+                implicitHeight: hintRow.implicitHeight + 10
+                radius: 6
+                color: Theme.withAlpha(card.hintIsGood ? Theme.green : Theme.orange, 0.15)
+                RowLayout {
+                    id: hintRow
+                    anchors.fill: parent
+                    anchors.leftMargin: 8
+                    anchors.rightMargin: 8
+                    spacing: 4
+                    Text { text: card.hint; color: card.hintIsGood ? Theme.green : Theme.orange; font: Theme.font(11, Font.DemiBold) }
+                    Item { Layout.fillWidth: true }
+                    Text { text: card.file.fileAge || ""; color: Theme.secondaryText; font: Theme.font(10) }
+                }
+            }
+            Rectangle { Layout.fillWidth: true; Layout.topMargin: 2; Layout.bottomMargin: 2; implicitHeight: 1; color: Theme.withAlpha(Theme.white, 0.1) }
+            RowLayout {
+                Layout.fillWidth: true
+                Text { objectName: "cardSize"; text: card.file.sizeText || ""; color: Theme.white; font: Theme.font(Theme.subheadlineSize + 2, Font.Medium) }
+                Item { Layout.fillWidth: true }
+                ColumnLayout {
+                    spacing: 2
+                    Text { Layout.alignment: Qt.AlignRight; text: card.file.createdText || ""; color: Theme.secondaryText; font: Theme.font(10) }
+                    Text { Layout.alignment: Qt.AlignRight; text: card.file.secondDateText || ""; color: Theme.secondaryText; font: Theme.font(10) }
+                }
+            }
+            Item { Layout.fillHeight: true }
+        }
+    }
+
+    // The stamp of the pending decision.
+    Item {
+        anchors.centerIn: parent
+        opacity: card.swipeStatus !== "" ? 1 : 0
+        Behavior on opacity { NumberAnimation { duration: 150 } }
+        Rectangle {
+            objectName: "stamp"
+            visible: card.swipeStatus === "keep" || card.swipeStatus === "trash" || card.swipeStatus === "tidyloom"
+            readonly property color tint: card.swipeStatus === "keep" ? Theme.green : card.swipeStatus === "trash" ? Theme.red : Theme.orange
+            anchors.centerIn: parent
+            rotation: card.swipeStatus === "keep" ? -15 : card.swipeStatus === "trash" ? 15 : 0
+            width: stampText.implicitWidth + 32
+            height: stampText.implicitHeight + 16
+            color: "transparent"
+            border.width: 4
+            border.color: tint
+            Text {
+                id: stampText
+                objectName: "stampText"
+                anchors.centerIn: parent
+                text: card.swipeStatus === "keep" ? "KEEP" : card.swipeStatus === "trash" ? "TRASH" : "SORT"
+                color: parent.tint
+                font: Theme.font(Theme.largeTitleSize + 8, Font.Black)
+            }
+        }
+        Rectangle {
+            objectName: "tetherfoldStamp"
+            visible: card.swipeStatus === "tetherfold"
+            anchors.centerIn: parent
+            width: linkColumn.implicitWidth + 32
+            height: linkColumn.implicitHeight + 24
+            radius: 10
+            color: Theme.withAlpha(Theme.black, 0.5)
+            ColumnLayout {
+                id: linkColumn
+                anchors.centerIn: parent
+                SymbolIcon { Layout.alignment: Qt.AlignHCenter; name: "link"; size: 40; color: Theme.blue }
+                Text { Layout.alignment: Qt.AlignHCenter; text: "TETHERFOLD"; color: Theme.blue; font: Theme.font(Theme.title2Size + 3, Font.Black) }
+            }
+        }
+    }
+}

@@ -1,0 +1,142 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Kestrelvault
+import Kestrelvault.Core
+
+// The title bar of the swipe game: undo, the ways out, the legend of where
+// decided files go and the game's settings.
+Rectangle {
+    id: header
+    objectName: "flickdeckHeader"
+    property var service: FlickdeckService
+    property bool showDestinations: false
+    property bool viewableOnly: true
+    property var onDismiss: null
+    signal viewableOnlyToggled(bool on)
+    signal destinationsShown(bool on)
+    color: Theme.withAlpha(Theme.black, 0.2)
+    implicitHeight: row.implicitHeight + 24
+
+    RowLayout {
+        id: row
+        anchors.fill: parent
+        anchors.margins: 12
+        anchors.leftMargin: 16
+        anchors.rightMargin: 16
+        spacing: 8
+        Text { text: "Flickdeck™"; color: Theme.white; font: Theme.font(Theme.title2Size, Font.Bold) }
+        Item { Layout.fillWidth: true }
+        SymbolButton {
+            objectName: "undoButton"
+            visible: header.service.undoCount > 0
+            Layout.rightMargin: 12
+            symbol: "arrow.uturn.backward.circle.fill"
+            size: 24
+            tint: Theme.blue
+            tip: "Undo the last action (Cmd+Z)"
+            onClicked: header.service.undoLastAction()
+        }
+        SymbolButton {
+            objectName: "closeWithoutFinishingButton"
+            visible: header.service.queueCount > 0
+            Layout.rightMargin: 8
+            symbol: "xmark.circle.fill"
+            size: 20
+            tint: Theme.secondaryLabel
+            tip: "Close without finishing"
+            onClicked: header.onDismiss ? header.onDismiss() : header.service.reset()
+        }
+        AppButton {
+            objectName: "flickdeckDoneButton"
+            visible: header.onDismiss !== null && header.onDismiss !== undefined
+            Layout.rightMargin: 8
+            text: "Done"
+            tip: "Close Flickdeck and return to dashboard"
+            onClicked: header.onDismiss()
+        }
+        SymbolButton {
+            id: legendButton
+            objectName: "legendButton"
+            symbol: "questionmark.circle"
+            size: 16
+            tint: Theme.secondaryLabel
+            tip: "Show legend: Where do files go?"
+            onClicked: header.destinationsShown(true)
+        }
+        SymbolButton {
+            id: gear
+            objectName: "flickdeckSettingsButton"
+            symbol: "gearshape"
+            size: 16
+            tint: Theme.secondaryLabel
+            tip: "Flickdeck Settings"
+            onClicked: settingsMenu.popup(gear, 0, gear.height)
+        }
+    }
+
+    AppMenu {
+        id: settingsMenu
+        objectName: "flickdeckSettingsMenu"
+        AppMenuItem {
+            objectName: "viewableOnlyToggle"
+            text: "Viewable Files Only"
+            markable: true
+            marked: header.viewableOnly
+            onTriggered: header.viewableOnlyToggled(!header.viewableOnly)
+        }
+        AppMenuItem {
+            objectName: "effectSoundsToggle"
+            text: "Effect Sounds"
+            markable: true
+            marked: header.service.bellsAndWhistles
+            onTriggered: header.service.bellsAndWhistles = !header.service.bellsAndWhistles
+        }
+        AppMenuItem {
+            objectName: "showKeptFilesToggle"
+            text: "Show Kept Files"
+            markable: true
+            marked: header.service.showReviewedFiles
+            onTriggered: header.service.showReviewedFiles = !header.service.showReviewedFiles
+        }
+    }
+
+    Popup {
+        id: legend
+        objectName: "destinationsLegend"
+        visible: header.showDestinations
+        parent: legendButton
+        x: legendButton.width - width
+        y: legendButton.height + 6
+        width: 300
+        padding: 14
+        onClosed: header.destinationsShown(false)
+        background: Rectangle { color: Theme.menuBackground; radius: 10; border.color: Theme.menuBorder }
+        contentItem: ColumnLayout {
+            spacing: 12
+            Text { Layout.bottomMargin: 4; text: "Where do files go?"; color: Theme.white; font: Theme.font(Theme.headlineSize, Font.DemiBold) }
+            Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: Theme.withAlpha(Theme.white, 0.1) }
+            Text { text: "📂 Tidyloom"; color: Theme.white; font: Theme.font(Theme.subheadlineSize + 1, Font.DemiBold) }
+            Text { Layout.fillWidth: true; wrapMode: Text.WordWrap; text: "Files are moved to a 'Sorted' folder in your home directories:"; color: Theme.secondaryText; font: Theme.font(Theme.captionSize) }
+            ColumnLayout {
+                spacing: 4
+                Repeater {
+                    model: [["Images → ~/Pictures/Sorted", "photo"], ["Music → ~/Music/Sorted", "music.note"],
+                            ["Videos → ~/Movies/Sorted", "film"], ["Documents → ~/Documents/Sorted", "doc"]]
+                    delegate: RowLayout {
+                        required property var modelData
+                        spacing: 6
+                        SymbolIcon { name: modelData[1]; size: 10; color: Theme.secondaryText }
+                        Text { text: modelData[0]; color: Theme.secondaryText; font: Theme.font(Theme.caption2Size) }
+                    }
+                }
+            }
+            Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: Theme.withAlpha(Theme.white, 0.1) }
+            Text { text: "✨ Tetherfold"; color: Theme.white; font: Theme.font(Theme.subheadlineSize + 1, Font.DemiBold) }
+            Text { Layout.fillWidth: true; wrapMode: Text.WordWrap; text: "Files are moved to your External Drive (if connected) and replaced with a lightweight link."; color: Theme.secondaryText; font: Theme.font(Theme.captionSize) }
+            Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: Theme.withAlpha(Theme.white, 0.1) }
+            Text { text: "🗑️ Trash"; color: Theme.white; font: Theme.font(Theme.subheadlineSize + 1, Font.DemiBold) }
+            Text { Layout.fillWidth: true; wrapMode: Text.WordWrap; text: "Files are moved to the System Trash."; color: Theme.secondaryText; font: Theme.font(Theme.captionSize) }
+        }
+    }
+}

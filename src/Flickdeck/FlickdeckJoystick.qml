@@ -1,0 +1,205 @@
+import QtQuick
+import QtQuick.Shapes
+import Kestrelvault
+import Kestrelvault.Core
+
+// The on-screen joystick: pull the stick up (tetherfold), down (tidyloom),
+// left (trash) or right (keep) and let go. It reports the direction once per
+// drag, at release, and never by itself decides anything.
+//
+// The host binds translationX/translationY to its shared drag offset and
+// writes the offset back in onTranslationRequested; a host that does not
+// handle it leaves the joystick moving its own offset.
+Item {
+    id: stick
+    objectName: "flickdeckJoystick"
+
+    // The raw drag offset, in points.
+    property real translationX: 0
+    property real translationY: 0
+    // The joystick asks the host to move the offset (each drag change, and
+    // to zero at release).
+    signal translationRequested(real x, real y)
+    // Once per drag that ends beyond 50 points: "keep", "trash", "tetherfold" or "tidyloom".
+    signal action(string name)
+
+    readonly property real baseSize: 160
+    readonly property real stickSize: 70
+    readonly property real maxExtension: 50
+    property bool isDragging: false
+
+    // The hand drawn on the stick, chosen in the hand settings; a missing
+    // hand or picture shows the grey "?" badge.
+    DefaultsKey { id: handKey; key: "selectedHandId"; defaultValue: "hand_woman" }
+    property url handSource: HandPackService.revision >= 0 ? HandPackService.imageSource(String(handKey.value)) : ""
+    DefaultsKey { id: leftHandKey; key: "joystickLeftHand"; defaultValue: false }
+    readonly property bool isLeftHand: leftHandKey.value === true || leftHandKey.value === "true"
+
+    readonly property size stickOffset: FlickdeckRules.stickOffset(translationX, translationY)
+    readonly property string activeDirection: FlickdeckRules.joystickDirection(translationX, translationY)
+    readonly property bool displaced: stickOffset.width !== 0 || stickOffset.height !== 0
+
+    function requestTranslation(x, y) {
+        stick.translationRequested(x, y)
+        // Without a host that takes it, the joystick keeps the offset itself.
+        if (stick.translationX !== x || stick.translationY !== y) {
+            stick.translationX = x
+            stick.translationY = y
+        }
+    }
+
+    implicitWidth: baseSize
+    implicitHeight: baseSize
+    width: baseSize
+    height: baseSize
+
+    // Base plate.
+    Rectangle {
+        id: plate
+        anchors.fill: parent
+        radius: width / 2
+        gradient: Gradient {
+            GradientStop { position: 0; color: Qt.rgba(0.15, 0.15, 0.15, 1) }
+            GradientStop { position: 1; color: Qt.rgba(0.1, 0.1, 0.1, 1) }
+        }
+        border.width: 1
+        border.color: Qt.rgba(0, 0, 0, 0.8)
+    }
+
+    DirectionArrow { objectName: "arrowUp"; x: stick.baseSize / 2 - width / 2; y: stick.baseSize / 2 - height / 2 - 60; icon: "arrow.up"; color: Theme.blue; active: stick.activeDirection === "tetherfold" }
+    DirectionArrow { objectName: "arrowDown"; x: stick.baseSize / 2 - width / 2; y: stick.baseSize / 2 - height / 2 + 60; icon: "arrow.down"; color: Theme.orange; active: stick.activeDirection === "tidyloom" }
+    DirectionArrow { objectName: "arrowLeft"; x: stick.baseSize / 2 - width / 2 - 60; y: stick.baseSize / 2 - height / 2; icon: "arrow.left"; color: Theme.red; active: stick.activeDirection === "trash" }
+    DirectionArrow { objectName: "arrowRight"; x: stick.baseSize / 2 - width / 2 + 60; y: stick.baseSize / 2 - height / 2; icon: "arrow.right"; color: Theme.green; active: stick.activeDirection === "keep" }
+
+    // The shaft from the base's centre to the knob.
+    Shape {
+        anchors.fill: parent
+        ShapePath {
+            strokeColor: Qt.rgba(0.2, 0.2, 0.2, 1)
+            strokeWidth: 15
+            capStyle: ShapePath.FlatCap
+            startX: stick.baseSize / 2; startY: stick.baseSize / 2
+            PathLine { x: stick.baseSize / 2 + knobGroup.offsetX; y: stick.baseSize / 2 + knobGroup.offsetY }
+        }
+        ShapePath {
+            strokeColor: Qt.rgba(1, 1, 1, 0.1)
+            strokeWidth: 2
+            capStyle: ShapePath.FlatCap
+            startX: stick.baseSize / 2; startY: stick.baseSize / 2
+            PathLine { x: stick.baseSize / 2 + knobGroup.offsetX; y: stick.baseSize / 2 + knobGroup.offsetY }
+        }
+    }
+
+    // The stick group, moved as a whole by the stick offset.
+    Item {
+        id: knobGroup
+        objectName: "joystickKnob"
+        width: stick.baseSize
+        height: stick.baseSize
+        property real offsetX: stick.stickOffset.width
+        property real offsetY: stick.stickOffset.height
+        // Follows the pull quickly while dragging, springs back after release.
+        Behavior on offsetX { SpringAnimation { spring: stick.isDragging ? 12 : 5; damping: stick.isDragging ? 0.6 : 0.35; epsilon: 0.25 } }
+        Behavior on offsetY { SpringAnimation { spring: stick.isDragging ? 12 : 5; damping: stick.isDragging ? 0.6 : 0.35; epsilon: 0.25 } }
+        transform: Translate { x: knobGroup.offsetX; y: knobGroup.offsetY }
+
+        // Drop blob.
+        Rectangle {
+            width: 50; height: 50; radius: 25
+            x: stick.baseSize / 2 - 25 + 0.5 * knobGroup.offsetX
+            y: stick.baseSize / 2 - 25 + 0.5 * knobGroup.offsetY + 15
+            color: Qt.rgba(0, 0, 0, 0.35)
+        }
+        // Neck.
+        Rectangle {
+            width: 40; height: 40; radius: 20
+            anchors.centerIn: parent
+            color: Qt.rgba(0.2, 0.2, 0.2, 1)
+        }
+        // Knob.
+        Rectangle {
+            id: knob
+            width: stick.stickSize; height: stick.stickSize; radius: width / 2
+            anchors.centerIn: parent
+            gradient: Gradient {
+                GradientStop { position: 0; color: Qt.rgba(0.25, 0.25, 0.25, 1) }
+                GradientStop { position: 1; color: Qt.rgba(0.15, 0.15, 0.15, 1) }
+            }
+            border.width: 2
+            border.color: Qt.rgba(0.1, 0.1, 0.1, 1)
+            Rectangle {
+                anchors.centerIn: parent
+                width: stick.stickSize * 0.85; height: width; radius: width / 2
+                gradient: Gradient {
+                    GradientStop { position: 0; color: Qt.rgba(0.18, 0.18, 0.18, 1) }
+                    GradientStop { position: 0.5; color: Qt.rgba(0.12, 0.12, 0.12, 1) }
+                    GradientStop { position: 1; color: Qt.rgba(0.18, 0.18, 0.18, 1) }
+                }
+                border.width: 1
+                border.color: Qt.rgba(1, 1, 1, 0.05)
+            }
+        }
+        // The hand, or the "?" badge when there is none.
+        Image {
+            id: hand
+            objectName: "joystickHand"
+            visible: stick.handSource.toString() !== "" && status === Image.Ready
+            source: stick.handSource
+            width: 120; height: 180
+            fillMode: Image.PreserveAspectFit
+            sourceSize: Qt.size(240, 360)
+            asynchronous: true
+            mirror: stick.isLeftHand
+            x: stick.baseSize / 2 - width / 2 + (stick.isLeftHand ? -20 : 20)
+            y: stick.baseSize / 2 - height / 2 + 40
+            opacity: stick.displaced || stick.isDragging ? 1 : 0
+            Behavior on opacity { NumberAnimation { duration: 200; easing.type: Easing.InOutQuad } }
+        }
+        Rectangle {
+            objectName: "joystickHandBadge"
+            visible: !hand.visible
+            width: 50; height: 50; radius: 25
+            x: stick.baseSize / 2 - 25 + 20
+            y: stick.baseSize / 2 - 25 + 40
+            color: Theme.withAlpha(Theme.gray, 0.5)
+            opacity: stick.displaced ? 1 : 0
+            Text { anchors.centerIn: parent; text: "?"; color: Theme.white; font: Theme.font(Theme.headlineSize, Font.Bold) }
+        }
+
+    }
+
+    // Where the stick is taken hold of. It stays put while the knob moves,
+    // so the drag is measured against the base, not the moving knob.
+    Item {
+        objectName: "joystickGrabArea"
+        width: stick.stickSize
+        height: stick.stickSize
+        anchors.centerIn: parent
+        DragHandler {
+            id: drag
+            target: null
+            dragThreshold: 10
+            onActiveChanged: {
+                if (active) {
+                    stick.isDragging = true
+                } else {
+                    stick.isDragging = false
+                    const direction = FlickdeckRules.joystickDirection(stick.translationX, stick.translationY)
+                    if (direction !== "")
+                        stick.action(direction)
+                    stick.requestTranslation(0, 0)
+                }
+            }
+            onTranslationChanged: if (active) stick.requestTranslation(translation.x, translation.y)
+        }
+    }
+
+    // The ring around the whole control.
+    Rectangle {
+        anchors.fill: parent
+        radius: width / 2
+        color: "transparent"
+        border.width: 3
+        border.color: Theme.yellow
+    }
+}

@@ -1,0 +1,72 @@
+import QtQuick
+import QtQuick.Layouts
+import Kestrelvault
+import Kestrelvault.Core
+
+// Four arrow keys as a small inverted T. A key lights while the shared drag
+// offset lies beyond 50 points its way; a click performs its action. Up and
+// down follow the swipe-direction settings; left and right are fixed.
+Item {
+    id: overlay
+    objectName: "flickdeckKeyboardOverlay"
+    property real translationX: 0
+    property real translationY: 0
+    signal action(string name)
+    readonly property real threshold: 50
+
+    DefaultsKey { id: upSetting; key: "flickdeckActionUp"; defaultValue: "Tetherfold" }
+    DefaultsKey { id: downSetting; key: "flickdeckActionDown"; defaultValue: "Tidyloom" }
+    readonly property var upFace: FlickdeckRules.keyFace(String(upSetting.value))
+    readonly property var downFace: FlickdeckRules.keyFace(String(downSetting.value))
+
+    function colorOf(name) {
+        return name === "blue" ? Theme.blue : name === "gray" ? Theme.gray : Theme.orange
+    }
+
+    implicitWidth: keys.implicitWidth + 40
+    implicitHeight: keys.implicitHeight + 24
+
+    ColumnLayout {
+        id: keys
+        anchors.centerIn: parent
+        spacing: 4
+        RowLayout {
+            Layout.alignment: Qt.AlignHCenter
+            PhysicalKeyView {
+                objectName: "keyUp"
+                icon: "arrow.up"
+                label: overlay.upFace.label
+                accentColor: overlay.colorOf(overlay.upFace.color)
+                isActive: overlay.translationY < -overlay.threshold
+                onClicked: overlay.action(overlay.upFace.action)
+            }
+        }
+        RowLayout {
+            spacing: 4
+            PhysicalKeyView {
+                objectName: "keyLeft"
+                icon: "arrow.left"
+                label: "Delete"
+                accentColor: Theme.red
+                isActive: overlay.translationX < -overlay.threshold
+                onClicked: overlay.action("trash")
+            }
+            PhysicalKeyView {
+                objectName: "keyDown"
+                icon: "arrow.down"
+                label: overlay.downFace.label
+                accentColor: overlay.colorOf(overlay.downFace.color)
+                isActive: overlay.translationY > overlay.threshold
+                onClicked: overlay.action(overlay.downFace.action)
+            }
+            PhysicalKeyView {
+                objectName: "keyRight"
+                icon: "arrow.right"
+                label: "Keep"
+                accentColor: Theme.green
+                isActive: overlay.translationX > overlay.threshold
+                onClicked: overlay.action("keep")
+            }
+        }
+    }
+}

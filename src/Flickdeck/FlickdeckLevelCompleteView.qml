@@ -1,0 +1,157 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Kestrelvault
+import Kestrelvault.Core
+
+// The card that ends a batch: four tiles of the batch's decisions, the
+// reclaimed size, congratulations in writing and aloud, and fireworks.
+Item {
+    id: victory
+    objectName: "flickdeckLevelComplete"
+    property var service: FlickdeckService
+    // Both buttons close the card; the screen decides what else that does.
+    signal dismissRequested()
+    property var phrase: null
+    readonly property var texts: FlickdeckRules.victory(service.kept, service.trashed, service.tetherfolded, service.sorted,
+                                                         service.sizeReclaimed, phrase ? phrase.title : "",
+                                                         phrase ? phrase.subtitle : "")
+    readonly property bool verification: texts.verification
+    implicitWidth: 1100
+    implicitHeight: 650
+
+    FlickdeckSpeech { id: speech }
+
+    Component.onCompleted: {
+        victory.phrase = FlickdeckRules.drawPhrase()
+        if (victory.service.voiceFeedbackEnabled)
+            speech.speak(victory.texts.speech)
+    }
+    function spokenText() { return speech.lastText() }
+
+    Rectangle {
+        anchors.fill: parent
+        radius: 16
+        gradient: Gradient {
+            orientation: Gradient.Horizontal
+            GradientStop { position: 0; color: victory.verification ? Theme.green : Theme.indigo }
+            GradientStop { position: 0.5; color: victory.verification ? Theme.teal : Theme.purple }
+            GradientStop { position: 1; color: Theme.blue }
+        }
+        Rectangle { anchors.fill: parent; radius: 16; color: Theme.withAlpha(Theme.black, 0.3) }
+    }
+    FireworksView { anchors.fill: parent; clip: true }
+
+    ColumnLayout {
+        anchors.fill: parent
+        anchors.leftMargin: 24
+        anchors.rightMargin: 24
+        spacing: 16
+        ColumnLayout {
+            Layout.alignment: Qt.AlignHCenter
+            Layout.topMargin: 20
+            spacing: 8
+            SymbolIcon {
+                Layout.alignment: Qt.AlignHCenter
+                name: victory.verification ? "checkmark.seal.fill" : "star.fill"
+                size: 50
+                color: victory.verification ? Theme.white : Theme.yellow
+            }
+            Text {
+                objectName: "victoryTitle"
+                Layout.alignment: Qt.AlignHCenter
+                text: victory.texts.title
+                color: victory.verification ? Theme.white : Theme.yellow
+                style: Text.Raised
+                styleColor: Theme.withAlpha(Theme.black, 0.3)
+                font: Theme.font(34, Font.Black)
+            }
+            Text {
+                objectName: "victorySubtitle"
+                Layout.alignment: Qt.AlignHCenter
+                horizontalAlignment: Text.AlignHCenter
+                text: victory.texts.subtitle
+                color: Theme.withAlpha(Theme.white, 0.9)
+                font: Theme.font(Theme.title3Size + 3)
+            }
+        }
+        GridLayout {
+            Layout.alignment: Qt.AlignHCenter
+            Layout.maximumWidth: 400
+            Layout.preferredWidth: 400
+            columns: 2
+            rowSpacing: 12
+            columnSpacing: 12
+            StatCard { objectName: "statTrashed"; Layout.fillWidth: true; title: "Trashed"; value: String(victory.service.trashed); icon: "trash.fill"; iconColor: Theme.red; opacity: victory.verification ? 0.5 : 1 }
+            StatCard { objectName: "statTetherfolded"; Layout.fillWidth: true; title: "Tetherfold'd"; value: String(victory.service.tetherfolded); icon: "link"; iconColor: Theme.blue; opacity: victory.verification ? 0.5 : 1 }
+            StatCard { objectName: "statSorted"; Layout.fillWidth: true; title: "Tidyloomed"; value: String(victory.service.sorted); icon: "folder.fill"; iconColor: Theme.orange; opacity: victory.verification ? 0.5 : 1 }
+            StatCard {
+                objectName: "statKept"
+                Layout.fillWidth: true
+                title: "Verified Safe"
+                value: String(victory.service.kept)
+                icon: "checkmark.circle.fill"
+                iconColor: Theme.green
+                scale: victory.verification ? 1.05 : 1
+                border.width: victory.verification ? 2 : 0
+                border.color: Theme.withAlpha(Theme.white, 0.5)
+            }
+        }
+        Rectangle {
+            objectName: "totalBox"
+            Layout.alignment: Qt.AlignHCenter
+            visible: victory.texts.totalBox !== "none"
+            implicitWidth: totalColumn.implicitWidth + 40
+            implicitHeight: totalColumn.implicitHeight + 24
+            radius: 16
+            color: Theme.withAlpha(Theme.white, 0.1)
+            ColumnLayout {
+                id: totalColumn
+                anchors.centerIn: parent
+                spacing: 4
+                Text {
+                    Layout.alignment: Qt.AlignHCenter
+                    text: victory.texts.totalBox === "reclaimed" ? "TOTAL RECLAIMED" : "PEACE OF MIND"
+                    color: Theme.withAlpha(Theme.white, 0.7)
+                    font: Theme.font(Theme.captionSize, Font.Bold)
+                }
+                Text {
+                    objectName: "totalValue"
+                    Layout.alignment: Qt.AlignHCenter
+                    text: victory.texts.totalBox === "reclaimed" ? victory.texts.sizeText : "100% SECURE"
+                    color: Theme.white
+                    font: Theme.font(victory.texts.totalBox === "reclaimed" ? 44 : 32, Font.Black)
+                }
+            }
+        }
+        Item { Layout.fillHeight: true; Layout.minimumHeight: 10 }
+        RowLayout {
+            Layout.alignment: Qt.AlignHCenter
+            Layout.bottomMargin: 20
+            spacing: 16
+            AbstractButton {
+                objectName: "victoryDoneButton"
+                implicitWidth: doneRow.implicitWidth + 48
+                implicitHeight: doneRow.implicitHeight + 24
+                background: Rectangle { radius: 10; color: Theme.white }
+                contentItem: Item {}
+                RowLayout {
+                    id: doneRow
+                    anchors.centerIn: parent
+                    SymbolIcon { name: "checkmark"; size: 14; color: victory.verification ? Theme.teal : Theme.purple }
+                    Text { text: "Done"; color: victory.verification ? "#0E7C86" : "#7A2FB0"; font: Theme.font(Theme.headlineSize, Font.DemiBold) }
+                }
+                onClicked: victory.dismissRequested()
+            }
+            AbstractButton {
+                objectName: "victoryScanMoreButton"
+                implicitWidth: moreText.implicitWidth + 48
+                implicitHeight: moreText.implicitHeight + 24
+                background: Rectangle { radius: 10; color: Theme.withAlpha(Theme.white, 0.2) }
+                contentItem: Item {}
+                Text { id: moreText; anchors.centerIn: parent; text: "Scan More"; color: Theme.white; font: Theme.font(Theme.headlineSize, Font.DemiBold) }
+                onClicked: victory.dismissRequested()
+            }
+        }
+    }
+}

@@ -1,0 +1,211 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Kestrelvault
+import Kestrelvault.Core
+
+// Below the header: the scanning state, the card stack with the control
+// panel beside it, or the "All Caught Up!" panel. Every decision goes back
+// to the screen through its signals.
+Item {
+    id: content
+    objectName: "flickdeckMainContent"
+    property var service: FlickdeckService
+    property real translationX: 0
+    property real translationY: 0
+    property bool isGameFocused: false
+    property bool viewableOnly: true
+    property string scanPath
+    signal selectFolderRequested()
+    signal scanRequested(bool includeReviewed)
+    signal dragMoved(real x, real y)
+    signal dragEnded(real x, real y)
+    signal previewToggled()
+    signal actionTriggered(string name)
+    signal focusRequested()
+
+    DefaultsKey { id: joystickKey; key: "enableViralJoystick"; defaultValue: false }
+    readonly property bool joystickMode: joystickKey.value === true || joystickKey.value === "true"
+
+    // Scanning.
+    ColumnLayout {
+        objectName: "scanningState"
+        anchors.centerIn: parent
+        visible: content.service.isScanning
+        spacing: 12
+        LoadingIndicator { Layout.alignment: Qt.AlignHCenter; size: 30; running: parent.visible }
+        Text { Layout.alignment: Qt.AlignHCenter; text: "Scanning..."; color: Theme.secondaryText; font: Theme.font(Theme.bodySize) }
+    }
+
+    // All caught up.
+    ColumnLayout {
+        objectName: "allCaughtUp"
+        anchors.centerIn: parent
+        visible: !content.service.isScanning && content.service.queueCount === 0
+        spacing: 20
+        SymbolIcon { Layout.alignment: Qt.AlignHCenter; name: "checkmark.circle.fill"; size: 60; color: Theme.green }
+        Text { Layout.alignment: Qt.AlignHCenter; text: "All Caught Up!"; color: Theme.white; font: Theme.font(Theme.titleSize, Font.Normal) }
+        Text { Layout.alignment: Qt.AlignHCenter; text: "Great job! Select another folder to keep going."; color: Theme.gray; font: Theme.font(Theme.bodySize) }
+        AppButton {
+            objectName: "selectFolderButton"
+            Layout.alignment: Qt.AlignHCenter
+            style: "prominent"
+            large: true
+            text: "Select Folder"
+            onClicked: content.selectFolderRequested()
+        }
+        AppButton {
+            objectName: "scanDownloadsButton"
+            Layout.alignment: Qt.AlignHCenter
+            style: "plain"
+            text: "Scan Downloads"
+            onClicked: content.scanRequested(false)
+        }
+        AppButton {
+            objectName: "rescanReviewedButton"
+            Layout.alignment: Qt.AlignHCenter
+            visible: content.service.reviewedCount > 0
+            style: "plain"
+            small: true
+            tint: Theme.secondaryLabel
+            text: "Rescan Reviewed Items"
+            onClicked: content.scanRequested(true)
+        }
+    }
+
+    // Play area.
+    Item {
+        id: play
+        objectName: "playArea"
+        anchors.fill: parent
+        visible: !content.service.isScanning && content.service.queueCount > 0
+        readonly property real cardWidth: Math.min(width * 0.75 - 60, 1000)
+        readonly property real cardHeight: Math.min(Math.max(height - 60, 500), 1200)
+
+        Item {
+            id: stackArea
+            // Above the control panel, so a card flying out passes over it.
+            z: 1
+            width: play.width * 0.75
+            height: play.height
+            clip: false
+
+            // The card behind: 10 points lower, 5 % smaller, dimmed, inert.
+            Loader {
+                active: content.service.queueCount > 1 && play.visible
+                width: play.cardWidth
+                height: play.cardHeight
+                anchors.centerIn: parent
+                anchors.verticalCenterOffset: 10
+                scale: 0.95
+                opacity: 0.6
+                enabled: false
+                sourceComponent: FlickdeckCardView { file: content.service.nextCard }
+            }
+            // The top card, keyed by its file so each file gets a fresh preview.
+            Repeater {
+                model: play.visible && content.service.queueCount > 0 ? [content.service.topCard.id] : []
+                delegate: FlickdeckCardView {
+                    id: top
+                    objectName: "topCard"
+                    z: 100
+                    width: play.cardWidth
+                    height: play.cardHeight
+                    x: (stackArea.width - width) / 2 + content.translationX
+                    y: (stackArea.height - height) / 2 + content.translationY
+                    rotation: content.translationX / 20
+                    file: content.service.topCard
+                    translationX: content.translationX
+                    translationY: content.translationY
+                    DragHandler {
+                        id: cardDrag
+                        target: null
+                        dragThreshold: 10
+                        xAxis.enabled: true
+                        yAxis.enabled: true
+                        // Measured in the scene: the card itself moves with the drag.
+                        onCentroidChanged: if (active) content.dragMoved(centroid.scenePosition.x - centroid.scenePressPosition.x,
+                                                                         centroid.scenePosition.y - centroid.scenePressPosition.y)
+                        onActiveChanged: if (!active) content.dragEnded(content.translationX, content.translationY)
+                    }
+                    TapHandler { onTapped: content.previewToggled() }
+                }
+            }
+        }
+
+        // Control panel.
+        Rectangle {
+            id: panel
+            objectName: "controlPanel"
+            x: play.width * 0.75
+            width: play.width * 0.25
+            height: play.height
+            color: Theme.withAlpha(Theme.black, 0.1)
+            Rectangle { width: 1; height: parent.height; color: Theme.withAlpha(Theme.white, 0.1) }
+            ColumnLayout {
+                anchors.fill: parent
+                spacing: 0
+                Item { Layout.fillHeight: true }
+                Text {
+                    Layout.alignment: Qt.AlignHCenter
+                    Layout.bottomMargin: 10
+                    text: content.joystickMode ? "JoyStick Mode" : "Keyboard Controls"
+                    color: Theme.secondaryText
+                    font: Theme.font(Theme.headlineSize, Font.DemiBold)
+                }
+                Item {
+                    Layout.alignment: Qt.AlignHCenter
+                    Layout.bottomMargin: 60
+                    implicitWidth: control.item ? control.item.implicitWidth * 1.2 : 0
+                    implicitHeight: control.item ? control.item.implicitHeight * 1.2 : 0
+                    Loader {
+                        id: control
+                        anchors.centerIn: parent
+                        scale: 1.2
+                        sourceComponent: content.joystickMode ? joystick : keys
+                    }
+                }
+            }
+            Component {
+                id: keys
+                FlickdeckKeyboardOverlay {
+                    translationX: content.translationX
+                    translationY: content.translationY
+                    onAction: (name) => content.actionTriggered(name)
+                }
+            }
+            Component {
+                id: joystick
+                FlickdeckJoystick {
+                    translationX: content.translationX
+                    translationY: content.translationY
+                    onTranslationRequested: (x, y) => content.dragMoved(x, y)
+                    onAction: (name) => content.actionTriggered(name)
+                }
+            }
+
+            // Focus prompt.
+            Rectangle {
+                objectName: "focusPrompt"
+                anchors.fill: parent
+                color: Theme.withAlpha(Theme.black, 0.6)
+                opacity: !content.isGameFocused && content.service.queueCount > 0 ? 1 : 0
+                visible: opacity > 0
+                Behavior on opacity { NumberAnimation { duration: 200 } }
+                ColumnLayout {
+                    anchors.centerIn: parent
+                    spacing: 8
+                    SymbolIcon { Layout.alignment: Qt.AlignHCenter; name: "keyboard.fill"; size: 34; color: Theme.white }
+                    Text {
+                        Layout.alignment: Qt.AlignHCenter
+                        horizontalAlignment: Text.AlignHCenter
+                        text: "Click to Enable\nKeyboard"
+                        color: Theme.white
+                        font: Theme.font(Theme.headlineSize, Font.Bold)
+                    }
+                }
+                TapHandler { onTapped: content.focusRequested() }
+            }
+        }
+    }
+}

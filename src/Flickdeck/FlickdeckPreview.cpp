@@ -1,0 +1,324 @@
+#include "Flickdeck/FlickdeckPreview.h"
+
+#include "Demo/DemoDataService.h"
+#include "ImportantItems/ArchiveListing.h"
+#include "Platform/DebugLogger.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPointer>
+#include <QUrl>
+#include <QtConcurrent>
+
+namespace kv::FlickdeckPreviewRules {
+
+namespace {
+QString lowerExtension(const QString& name)
+{
+    const QString file = name.mid(name.lastIndexOf(QLatin1Char('/')) + 1);
+    const qsizetype dot = file.lastIndexOf(QLatin1Char('.'));
+    return dot > 0 ? file.mid(dot + 1).toLower() : QString();
+}
+} // namespace
+
+std::optional<QStringList> listArchiveContents(const QString& path)
+{
+    const QString e = lowerExtension(path);
+    static const QStringList zips = {"zip", "jar", "war", "ear"};
+    static const QStringList tars = {"tar", "tgz", "tbz", "txz"};
+    const bool tar = tars.contains(e) || (e == QLatin1String("gz") && path.endsWith(QLatin1String(".tar.gz")));
+    if (e == QLatin1String("gz") && !tar) {
+        const QString name = QFileInfo(path).fileName();
+        return QStringList{QStringLiteral("Content: ") + name.left(name.lastIndexOf(QLatin1Char('.')))};
+    }
+    if (!zips.contains(e) && !tar)
+        return std::nullopt;
+    const ArchiveListing::Listing listing = ArchiveListing::list(path);
+    if (!listing.ok)
+        return std::nullopt;
+    QStringList out;
+    for (const QString& n : listing.firstNames) {
+        if (n.isEmpty() || n.endsWith(QLatin1Char('/')))
+            continue;
+        out << n;
+        if (out.size() == shownArchiveEntries)
+            break;
+    }
+    return out;
+}
+
+QStringList generateFakeArchiveContents(QRandomGenerator& random)
+{
+    static const QStringList exts = {"jpg", "png", "mov", "pdf", "docx", "css", "js"};
+    const int n = random.bounded(12, 36);
+    QStringList out;
+    for (int i = 1; i <= n; ++i)
+        out << QStringLiteral("File_%1.%2").arg(i).arg(exts[random.bounded(int(exts.size()))]);
+    return out;
+}
+
+QImage createDocumentPreviewImage(const QSize& size, QRandomGenerator& random)
+{
+    const int W = size.width(), H = size.height();
+    QImage img(size, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::white);
+    QPainter p(&img);
+    const QColor gray(142, 142, 147);
+    QColor fill = gray;
+    fill.setAlphaF(0.3);
+    // The page is drawn with its origin at the bottom left, y upwards.
+    const auto rect = [H](double x, double y, double w, double h) { return QRectF(x, H - y - h, w, h); };
+    p.fillRect(rect(40, H - 100, W - 80, 40), fill);
+    const double lo = 0.4 * W, hi = W - 80;
+    if (hi >= lo) {
+        for (double y = H - 180; y > 100; y -= 24)
+            p.fillRect(rect(40, y, lo + random.generateDouble() * (hi - lo), 12), fill);
+    }
+    QColor stroke = gray;
+    stroke.setAlphaF(0.2);
+    p.setPen(QPen(stroke, 2));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(QRectF(0, 0, W, H));
+    return img;
+}
+
+QImage createVacationPhotoImage(const QSize& size)
+{
+    const double W = size.width(), H = size.height();
+    QImage img(size, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    // Sky from the horizon (0.35 H from the bottom) to the top.
+    QLinearGradient sky(0, H - 0.35 * H, 0, 0);
+    sky.setColorAt(0, QColor::fromRgbF(0.9, 0.4, 0.2));
+    sky.setColorAt(0.5, QColor::fromRgbF(0.7, 0.3, 0.5));
+    sky.setColorAt(1, QColor::fromRgbF(0.2, 0.2, 0.5));
+    p.fillRect(QRectF(0, 0, W, 0.65 * H), sky);
+    QLinearGradient sea(0, H, 0, H - 0.35 * H);
+    sea.setColorAt(0, QColor::fromRgbF(0.0, 0.3, 0.4));
+    sea.setColorAt(1, QColor::fromRgbF(0.1, 0.4, 0.5));
+    p.fillRect(QRectF(0, 0.65 * H, W, 0.35 * H), sea);
+    QColor sun = QColor::fromRgbF(1.0, 0.8, 0.3);
+    sun.setAlphaF(0.8);
+    p.setPen(Qt::NoPen);
+    p.setBrush(sun);
+    p.drawEllipse(QRectF(0.7 * W - 40, H - (0.45 * H - 40) - 80, 80, 80));
+    return img;
+}
+
+QImage createGradientImage(const QSize& size, const QColor& bottom, const QColor& top)
+{
+    QImage img(size, QImage::Format_ARGB32_Premultiplied);
+    QPainter p(&img);
+    QLinearGradient g(0, size.height(), 0, 0);
+    g.setColorAt(0, bottom);
+    g.setColorAt(1, top);
+    p.fillRect(img.rect(), g);
+    return img;
+}
+
+QString iconForFilename(const QString& name)
+{
+    const QString e = lowerExtension(name);
+    if (e == "jpg" || e == "png" || e == "heic")
+        return QStringLiteral("photo");
+    if (e == "mov" || e == "mp4")
+        return QStringLiteral("film");
+    if (e == "pdf" || e == "doc" || e == "docx" || e == "txt" || e == "md")
+        return QStringLiteral("doc.text");
+    if (e == "swift" || e == "js" || e == "py" || e == "html" || e == "css")
+        return QStringLiteral("chevron.left.forwardslash.chevron.right");
+    if (e.isEmpty())
+        return QStringLiteral("folder.fill");
+    return QStringLiteral("doc");
+}
+
+QStringList iconAndColors(const QString& e)
+{
+    static const QStringList photos = {"png", "jpg", "jpeg", "heic", "gif", "webp"};
+    static const QStringList films = {"mp4", "mov", "avi", "mkv"};
+    static const QStringList archives = {"zip", "tar", "gz", "rar"};
+    if (photos.contains(e))
+        return {QStringLiteral("photo.fill"), QStringLiteral("#FF375F"), QStringLiteral("#BF5AF2")};
+    if (films.contains(e))
+        return {QStringLiteral("film.fill"), QStringLiteral("#BF5AF2"), QStringLiteral("#5E5CE6")};
+    if (e == QLatin1String("pdf"))
+        return {QStringLiteral("doc.text.fill"), QStringLiteral("#FF453A"), QStringLiteral("#FF9F0A")};
+    if (archives.contains(e))
+        return {QStringLiteral("doc.zipper"), QStringLiteral("#FF9F0A"), QStringLiteral("#FFD60A")};
+    return {QStringLiteral("doc.fill"), QStringLiteral("#8E8E93"), QStringLiteral("#998E8E93")};
+}
+
+bool isPageLike(const QString& e)
+{
+    static const QStringList pages = {"pdf", "doc", "docx", "txt", "md", "rtf", "pages"};
+    return pages.contains(e);
+}
+
+} // namespace kv::FlickdeckPreviewRules
+
+namespace kv {
+
+using namespace FlickdeckPreviewRules;
+
+FlickdeckPreviewModel::~FlickdeckPreviewModel() { m_alive->store(false); }
+
+void FlickdeckPreviewModel::setPath(const QString& p)
+{
+    if (p == m_path)
+        return;
+    m_path = p;
+    emit inputChanged();
+    emit stateChanged();
+}
+
+void FlickdeckPreviewModel::setThumbnail(const QString& t)
+{
+    if (t == m_thumbnail)
+        return;
+    m_thumbnail = t;
+    emit inputChanged();
+}
+
+void FlickdeckPreviewModel::setHasThumbnail(bool on)
+{
+    if (on == m_hasThumbnail)
+        return;
+    m_hasThumbnail = on;
+    emit inputChanged();
+}
+
+QString FlickdeckPreviewModel::extension() const { return lowerExtension(m_path); }
+bool FlickdeckPreviewModel::pageLike() const { return isPageLike(extension()); }
+QStringList FlickdeckPreviewModel::placeholder() const { return iconAndColors(extension()); }
+
+bool FlickdeckPreviewModel::isFolder() const
+{
+    if (extension().isEmpty())
+        return true;
+    return QFileInfo(m_path).isDir();
+}
+
+QString FlickdeckPreviewModel::kind() const
+{
+    if (m_fileList)
+        return QStringLiteral("archive");
+    if (!m_image.isEmpty())
+        return QStringLiteral("image");
+    if (!m_path.isEmpty() && isFolder())
+        return QStringLiteral("folder");
+    return QStringLiteral("loading");
+}
+
+void FlickdeckPreviewModel::load()
+{
+    if (m_started || m_path.isEmpty() || kind() != QLatin1String("loading"))
+        return;
+    m_started = true;
+    m_demo = DemoDataService::isDemoMode();
+    if (m_demo) {
+        loadDemo();
+        return;
+    }
+    const QString resolved = QFileInfo(m_path).canonicalFilePath().isEmpty() ? m_path : QFileInfo(m_path).canonicalFilePath();
+    static const QStringList listed = {"zip", "tar", "gz", "rar"};
+    if (!listed.contains(lowerExtension(resolved))) {
+        m_image = QStringLiteral("image://thumbnail/") + QString::fromUtf8(QUrl::toPercentEncoding(resolved));
+        emit stateChanged();
+        return;
+    }
+    QPointer<FlickdeckPreviewModel> self(this);
+    auto alive = m_alive;
+    (void)QtConcurrent::run([self, alive, resolved] {
+        if (!alive->load())
+            return;  // the card is gone: nothing to read for it
+        std::optional<QStringList> entries = listArchiveContents(resolved);
+        QMetaObject::invokeMethod(qApp, [self, entries, resolved] {
+            if (!self)
+                return;
+            if (entries)
+                self->m_fileList = entries;
+            else
+                self->m_image = QStringLiteral("image://thumbnail/") + QString::fromUtf8(QUrl::toPercentEncoding(resolved));
+            emit self->stateChanged();
+        }, Qt::QueuedConnection);
+    });
+}
+
+void FlickdeckPreviewModel::loadDemo()
+{
+    DebugLogger::log(QStringLiteral("CardView: loadPreview for ") + QFileInfo(m_path).fileName());
+    if (!m_hasThumbnail) {
+        DebugLogger::log(QStringLiteral("CardView: No thumbnail property set."));
+    } else {
+        DebugLogger::log(QStringLiteral("CardView: Found thumbnail prop: ") + m_thumbnail);
+        const std::optional<QUrl> asset = DemoDataService::shared().profile().resolveAssetPath(m_thumbnail);
+        if (!asset) {
+            DebugLogger::log(QStringLiteral("CardView: Could not resolve asset path."));
+        } else {
+            const QString file = asset->toLocalFile();
+            DebugLogger::log(QStringLiteral("CardView: Resolved to ") + file + QStringLiteral(". Exists: ") +
+                             (QFileInfo::exists(file) ? QStringLiteral("true") : QStringLiteral("false")));
+            if (QImageReader(file).canRead()) {
+                DebugLogger::log(QStringLiteral("CardView: SUCCESS. Image loaded."));
+                m_image = asset->toString();
+                emit stateChanged();
+                return;
+            }
+            DebugLogger::log(QStringLiteral("CardView: FAILURE. NSImage init returned nil."));
+        }
+    }
+    const QString e = extension();
+    static const QStringList archives = {"zip", "tar", "gz", "dmg"};
+    static const QStringList documents = {"pdf", "doc", "docx", "txt", "md"};
+    static const QStringList photos = {"jpg", "jpeg", "png", "heic", "gif", "tiff"};
+    static const QStringList videos = {"mov", "mp4", "m4v"};
+    if (archives.contains(e))
+        m_fileList = generateFakeArchiveContents(*QRandomGenerator::global());
+    else if (documents.contains(e))
+        m_image = QStringLiteral("image://flickdeckdemo/document/600x800");
+    else if (photos.contains(e))
+        m_image = QStringLiteral("image://flickdeckdemo/vacation/800x600");
+    else if (videos.contains(e))
+        m_image = QStringLiteral("image://flickdeckdemo/video/800x450");
+    else
+        m_image = QStringLiteral("image://flickdeckdemo/other/600x800");
+    emit stateChanged();
+}
+
+void FlickdeckPreviewModel::imageFailed()
+{
+    const QString icon = QStringLiteral("image://fileicon/") + QString::fromUtf8(QUrl::toPercentEncoding(m_path));
+    if (m_image == icon)
+        return;
+    m_image = icon;
+    emit stateChanged();
+}
+
+QImage FlickdeckDemoImageProvider::requestImage(const QString& id, QSize* size, const QSize&)
+{
+    const QStringList parts = id.split(QLatin1Char('/'));
+    const QStringList dims = parts.value(1).split(QLatin1Char('x'));
+    QSize s(dims.value(0).toInt(), dims.value(1).toInt());
+    if (s.isEmpty())
+        s = QSize(600, 800);
+    QImage img;
+    const QString kind = parts.value(0);
+    if (kind == QLatin1String("document"))
+        img = createDocumentPreviewImage(s, *QRandomGenerator::global());
+    else if (kind == QLatin1String("vacation"))
+        img = createVacationPhotoImage(s);
+    else if (kind == QLatin1String("video"))
+        img = createGradientImage(s, QColor("#5E5CE6"), Qt::black);
+    else
+        img = createGradientImage(s, QColor("#40C8E0"), QColor("#64D2FF"));
+    if (size)
+        *size = img.size();
+    return img;
+}
+
+} // namespace kv

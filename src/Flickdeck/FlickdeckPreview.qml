@@ -1,0 +1,198 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Kestrelvault
+import Kestrelvault.Core
+
+// The picture area of a card: the file's thumbnail (made off the main
+// thread), an archive's entries, a folder card, or while loading a dimmed
+// icon with a spinner. Demo cards show generated pictures.
+Item {
+    id: preview
+    objectName: "flickdeckPreview"
+    property string path
+    property string thumbnail
+    property bool hasThumbnail: false
+
+    FlickdeckPreviewModel {
+        id: pm
+        path: preview.path
+        thumbnail: preview.thumbnail
+        hasThumbnail: preview.hasThumbnail
+    }
+    readonly property string kind: pm.kind
+    Component.onCompleted: pm.load()
+
+    // Archive listing.
+    Rectangle {
+        objectName: "archiveListing"
+        anchors.fill: parent
+        visible: pm.kind === "archive"
+        radius: 12
+        clip: true
+        gradient: Gradient {
+            orientation: Gradient.Horizontal
+            GradientStop { position: 0; color: Qt.rgba(1, 0.62, 0.04, 0.05) }
+            GradientStop { position: 1; color: Qt.rgba(1, 0.84, 0.04, 0.10) }
+        }
+        border.color: Theme.withAlpha(Theme.white, 0.06)
+        ColumnLayout {
+            anchors.fill: parent
+            spacing: 0
+            Rectangle {
+                Layout.fillWidth: true
+                implicitHeight: head.implicitHeight + 20
+                color: Theme.withAlpha(Theme.white, 0.05)
+                RowLayout {
+                    id: head
+                    anchors.fill: parent
+                    anchors.margins: 10
+                    Rectangle {
+                        width: 32; height: 32; radius: 16
+                        color: Theme.withAlpha(Theme.orange, 0.2)
+                        SymbolIcon { anchors.centerIn: parent; name: "doc.zipper"; size: 14; color: Theme.orange }
+                    }
+                    ColumnLayout {
+                        spacing: 2
+                        Text { text: "Archive Content"; color: Theme.white; font: Theme.font(14, Font.Bold) }
+                        Text { text: "Swipe to Unzip"; color: Theme.secondaryText; font: Theme.font(Theme.caption2Size) }
+                    }
+                    Item { Layout.fillWidth: true }
+                    Rectangle {
+                        implicitWidth: countText.implicitWidth + 16
+                        implicitHeight: countText.implicitHeight + 8
+                        radius: 8
+                        color: Theme.withAlpha(Theme.black, 0.2)
+                        Text {
+                            id: countText
+                            objectName: "archiveCount"
+                            anchors.centerIn: parent
+                            text: pm.fileList.length + " items"
+                            color: Theme.white
+                            font: Theme.font(Theme.captionSize, Font.Medium)
+                        }
+                    }
+                }
+            }
+            Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: Theme.withAlpha(Theme.white, 0.1) }
+            ListView {
+                objectName: "archiveRows"
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                clip: true
+                interactive: false
+                model: Math.min(20, preview.kind === "archive" ? pm.fileList.length : 0)
+                delegate: Rectangle {
+                    required property int index
+                    width: ListView.view.width
+                    height: 34
+                    color: index % 2 === 0 ? Theme.withAlpha(Theme.white, 0.03) : "transparent"
+                    RowLayout {
+                        anchors.fill: parent
+                        anchors.leftMargin: 16
+                        anchors.rightMargin: 16
+                        spacing: 12
+                        SymbolIcon { Layout.preferredWidth: 16; name: pm.iconForFilename(pm.fileList[index]); size: 12; color: Theme.secondaryText }
+                        Text {
+                            Layout.fillWidth: true
+                            text: pm.fileList[index]
+                            elide: Text.ElideMiddle
+                            color: Theme.withAlpha(Theme.white, 0.8)
+                            font.family: Theme.monoFamily
+                            font.pixelSize: 13
+                        }
+                    }
+                }
+                footer: Item {
+                    width: ListView.view ? ListView.view.width : 0
+                    height: more.visible ? 36 : 0
+                    Text {
+                        id: more
+                        anchors.centerIn: parent
+                        visible: pm.fileList.length > 20
+                        text: "+ " + (pm.fileList.length - 20) + " more files..."
+                        color: Theme.secondaryText
+                        font.italic: true
+                        font.pixelSize: Theme.captionSize
+                    }
+                }
+            }
+        }
+    }
+
+    // Picture.
+    Item {
+        anchors.fill: parent
+        visible: pm.kind === "image"
+        clip: true
+        Image {
+            id: picture
+            objectName: "previewImage"
+            anchors.fill: parent
+            source: pm.imageSource
+            asynchronous: true
+            cache: false
+            sourceSize: Qt.size(800, 800)
+            fillMode: pm.pageLike ? Image.PreserveAspectCrop : Image.PreserveAspectFit
+            verticalAlignment: pm.pageLike ? Image.AlignTop : Image.AlignVCenter
+            smooth: true
+            // The provider answers a file without a picture with one pixel.
+            onStatusChanged: if (status === Image.Error || (status === Image.Ready && implicitWidth <= 1)) pm.imageFailed()
+        }
+    }
+
+    // Folder card.
+    Rectangle {
+        objectName: "folderCard"
+        anchors.fill: parent
+        visible: pm.kind === "folder"
+        radius: 12
+        color: Theme.controlBackground
+        border.color: Theme.withAlpha(Theme.gray, 0.2)
+        ColumnLayout {
+            anchors.centerIn: parent
+            spacing: 12
+            SymbolIcon { Layout.alignment: Qt.AlignHCenter; name: "folder.fill"; size: 80; color: Theme.withAlpha(Theme.blue, 0.8) }
+            Text { Layout.alignment: Qt.AlignHCenter; text: "Folder"; color: Theme.secondaryText; font: Theme.font(Theme.headlineSize, Font.DemiBold) }
+            Rectangle {
+                Layout.alignment: Qt.AlignHCenter
+                implicitWidth: hint.implicitWidth + 24
+                implicitHeight: hint.implicitHeight + 8
+                radius: 8
+                color: Theme.withAlpha(Theme.white, 0.08)
+                Text { id: hint; anchors.centerIn: parent; text: "Click 'Peek' to see contents"; color: Theme.withAlpha(Theme.secondaryText, 0.8); font: Theme.font(Theme.captionSize) }
+            }
+        }
+    }
+
+    // Loading.
+    Item {
+        anchors.fill: parent
+        visible: pm.kind === "loading" || (pm.kind === "image" && picture.status === Image.Loading)
+        Rectangle {
+            objectName: "demoPlaceholder"
+            visible: pm.demo || DemoDataService.isDemoMode
+            anchors.centerIn: parent
+            width: Math.min(parent.width, parent.height * 4 / 3)
+            height: width * 3 / 4
+            radius: 20
+            gradient: Gradient {
+                orientation: Gradient.Horizontal
+                GradientStop { position: 0; color: pm.placeholder[1] }
+                GradientStop { position: 1; color: pm.placeholder[2] }
+            }
+            ColumnLayout {
+                anchors.centerIn: parent
+                spacing: 16
+                SymbolIcon { Layout.alignment: Qt.AlignHCenter; name: pm.placeholder[0]; size: 80; color: Theme.white }
+                Text { Layout.alignment: Qt.AlignHCenter; text: pm.extension.toUpperCase(); color: Theme.withAlpha(Theme.white, 0.9); font: Theme.font(Theme.title2Size, Font.Bold) }
+            }
+        }
+        ColumnLayout {
+            visible: !(pm.demo || DemoDataService.isDemoMode)
+            anchors.centerIn: parent
+            FileIconView { Layout.alignment: Qt.AlignHCenter; path: preview.path; size: 128; opacity: 0.5 }
+            LoadingIndicator { Layout.alignment: Qt.AlignHCenter; size: 18; running: parent.visible }
+        }
+    }
+}

@@ -1,0 +1,127 @@
+#pragma once
+
+#include "Demo/FlickdeckAction.h"
+
+#include <QDateTime>
+#include <QSizeF>
+#include <QString>
+#include <QStringList>
+#include <QUuid>
+#include <optional>
+
+namespace kv {
+
+// One card of the swipe review.
+struct FlickdeckFile {
+    QUuid id = QUuid::createUuid();
+    QString path;
+    QString name;
+    qint64 size = 0;
+    QDateTime dateModified;
+    QDateTime dateCreated;
+    std::optional<QDateTime> dateAccessed;
+    bool isViewable = false;
+    // Already handled by move-and-link: never sorted, never linked again.
+    bool isManaged = false;
+    std::optional<QString> matchedReason;
+    std::optional<QString> thumbnail;
+    std::optional<QString> smartHint;
+
+    // "Today", "Yesterday", "3 days ago", "1 weeks ago", "2 months ago", "Over a year ago".
+    QString fileAge(const QDateTime& now = QDateTime::currentDateTime()) const;
+
+    bool operator==(const FlickdeckFile& o) const;
+};
+
+enum class QueueSource { flickdeck, systemHygiene, manual };
+QString rawValue(QueueSource s);
+std::optional<QueueSource> queueSourceFromRaw(const QString& raw);
+
+QString actionName(FlickdeckAction a);
+std::optional<FlickdeckAction> actionFromName(const QString& name);
+
+// The rules of the swipe review that do not need the engine's state.
+namespace FlickdeckRules {
+
+// Whole elapsed days from `from` to `to` in the local calendar (negative
+// when `from` lies ahead).
+int elapsedDays(const QDateTime& from, const QDateTime& to);
+
+// False for system paths (plain prefixes, no separator test) and the home
+// folder's Library and system folders of this platform.
+bool isSafeToDelete(const QString& path);
+
+// Where a sort sends a file: the folder under home ("Pictures/Sorted", …)
+// and the base folder's name for the message; no folder for a code file.
+struct SortDestination {
+    QString folder;     // relative to home; empty for a code file
+    QString baseName;   // "Pictures", "Music", "Movies", "Downloads", "Documents"
+};
+SortDestination sortDestination(const QString& fileName);
+
+// "✅ Zoom already installed" when an installer's application is installed,
+// else nothing. `home` is the home folder; `systemApps` the system folder of
+// applications (both given so tests can point them elsewhere).
+std::optional<QString> installedAppHint(const QString& fileName, const QString& systemApps, const QString& home);
+// The name an installer's application bears ("Zoom-5.16.10-arm64.dmg" -> "Zoom").
+QString strippedInstallerName(const QString& fileName);
+// The advice shown on a Downloads card, or nothing.
+std::optional<QString> smartHint(const QString& path, const QDateTime& created, const QDateTime& now,
+                                 const QString& systemApps, const QString& home);
+
+// A vertical-swipe setting ("Tetherfold", "Tidyloom", "Skip") as a decision.
+FlickdeckAction actionForSwipeSetting(const QString& setting);
+
+// The decision a released card drag makes (beyond 100 points, horizontal
+// first), or none for a spring back. Vertical drags follow the settings.
+std::optional<FlickdeckAction> swipeDecision(double dx, double dy, const QString& upSetting, const QString& downSetting);
+// Where a decided card flies to from the current offset.
+QSizeF flyOutOffset(FlickdeckAction a, const QSizeF& current);
+
+// The stamp the card shows while dragged (fixed directions, beyond 100 points).
+std::optional<FlickdeckAction> stampFor(double dx, double dy);
+
+// The joystick: the direction its raw offset points at (beyond 50 points,
+// vertical first) and where its knob sits.
+std::optional<FlickdeckAction> joystickDirection(double dx, double dy);
+QSizeF stickOffset(double dx, double dy);
+
+// One on-screen key for an up/down setting: label, colour name, action.
+struct KeyFace {
+    QString label;
+    QString color;   // "blue", "orange", "gray"
+    FlickdeckAction action;
+};
+KeyFace keyFace(const QString& setting);
+// Which keys light for an offset: up, left, down, right (beyond 50 points).
+struct LitKeys {
+    bool up = false, left = false, down = false, right = false;
+};
+LitKeys litKeys(double dx, double dy);
+
+// The joystick test view's arrow keys: the offset after a key event.
+enum class ArrowKey { left, right, up, down };
+QSizeF joystickKeyStep(ArrowKey key, bool pressed, const QSizeF& current);
+
+// The progress line's encouragement for `done` of `total`.
+QString encouragement(int done, int total);
+
+// The level-complete texts.
+struct VictoryStats {
+    int kept = 0, trashed = 0, tetherfolded = 0, sorted = 0;
+    qint64 sizeReclaimed = 0;
+};
+bool isVerificationRun(const VictoryStats& s);
+bool usesVerificationWording(const VictoryStats& s);
+QString victorySubtitle(const VictoryStats& s, const QString& phraseSubtitle);
+QString victorySpeech(const VictoryStats& s, const QString& phraseTitle);
+QString spokenBytes(qint64 bytes);
+// "reclaimed" (the size), "peace" or "none": which total box shows.
+QString totalBox(const VictoryStats& s);
+
+// The congratulations pool: title and subtitle pairs.
+QList<QPair<QString, QString>> congratPhrases();
+
+} // namespace FlickdeckRules
+
+} // namespace kv

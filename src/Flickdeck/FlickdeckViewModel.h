@@ -1,0 +1,73 @@
+#pragma once
+
+#include "Flickdeck/FlickdeckService.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QSizeF>
+#include <QTimer>
+
+namespace kv {
+
+// The swipe game screen's input: a released drag, an arrow key, an on-screen
+// key or the joystick becomes a decision on the top card. The card flies out
+// for 0.3 s and is then handed to the engine; input during the fly-out is
+// ignored, so a file is never handed to two actions.
+class FlickdeckViewModel : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QObject* service READ serviceObject WRITE setServiceObject NOTIFY serviceChanged)
+    Q_PROPERTY(bool isGameFocused READ isGameFocused WRITE setGameFocused NOTIFY gameFocusedChanged)
+    Q_PROPERTY(bool isFlyingOut READ isFlyingOut NOTIFY flyingOutChanged)
+    Q_PROPERTY(QString swipeUpSetting READ swipeUpSetting WRITE setSwipeUpSetting NOTIFY settingsChanged)
+    Q_PROPERTY(QString swipeDownSetting READ swipeDownSetting WRITE setSwipeDownSetting NOTIFY settingsChanged)
+public:
+    static constexpr int flyOutMs = 300;
+
+    explicit FlickdeckViewModel(QObject* parent = nullptr);
+
+    FlickdeckService* service() const { return m_service; }
+    QObject* serviceObject() const { return m_service; }
+    void setServiceObject(QObject* s);
+    bool isGameFocused() const { return m_focused; }
+    void setGameFocused(bool on);
+    bool isFlyingOut() const { return m_flying.has_value(); }
+    QString swipeUpSetting() const { return m_up; }
+    void setSwipeUpSetting(const QString& s);
+    QString swipeDownSetting() const { return m_down; }
+    void setSwipeDownSetting(const QString& s);
+
+    // A card drag ended at (dx, dy): a decision beyond 100 points, else the
+    // card springs back.
+    Q_INVOKABLE void handleSwipe(double dx, double dy);
+    // An arrow key, on-screen key or the joystick chose `action` ("keep", …).
+    Q_INVOKABLE void triggerAction(const QString& action);
+    // Finishes a fly-out at once (the screen goes away meanwhile).
+    Q_INVOKABLE void finishFlyOut();
+    // Where "Scan Downloads" looks first.
+    Q_INVOKABLE QString downloadsFolder() const;
+
+signals:
+    void serviceChanged();
+    void gameFocusedChanged();
+    void flyingOutChanged();
+    void settingsChanged();
+    // The screen animates the top card to (x, y) over 0.3 s, ease-out.
+    void flyOut(double x, double y);
+    // The screen springs the card back to the centre.
+    void springBack();
+    // The engine has the decision: the next card starts centred.
+    void handedOver();
+
+private:
+    bool canPerformAction(FlickdeckAction a, const FlickdeckFile& f);
+    void startFlyOut(FlickdeckAction a, const FlickdeckFile& f, const QSizeF& from);
+
+    QPointer<FlickdeckService> m_service;
+    bool m_focused = false;
+    QString m_up = QStringLiteral("Tetherfold");
+    QString m_down = QStringLiteral("Tidyloom");
+    std::optional<std::pair<FlickdeckAction, FlickdeckFile>> m_flying;
+    QTimer m_handOver;
+};
+
+} // namespace kv

@@ -1,0 +1,60 @@
+import QtQuick
+import QtQuick.Layouts
+import Kestrelvault
+
+// One key cap of the on-screen arrow keys: it sinks and takes its colour
+// while the card is dragged far enough its way.
+Item {
+    id: key
+    property string icon
+    property string label
+    property bool isActive: false
+    property color accentColor: Theme.blue
+    property real keySize: 56
+    property real keyDepth: 6
+    property real cornerRadius: 12
+    signal clicked()
+    implicitWidth: keySize
+    implicitHeight: keySize + keyDepth
+
+    readonly property real sink: isActive ? keyDepth - 2 : 0
+    property real shownSink: sink
+    Behavior on shownSink { SpringAnimation { spring: 9; damping: 0.3; epsilon: 0.05 } }
+
+    // The key's side.
+    Rectangle {
+        y: key.keyDepth
+        width: key.keySize; height: key.keySize
+        radius: key.cornerRadius
+        color: Qt.rgba(0.65, 0.63, 0.60, 1)
+    }
+    // The cap.
+    Rectangle {
+        y: key.shownSink
+        width: key.keySize; height: key.keySize
+        radius: key.cornerRadius
+        gradient: Gradient {
+            GradientStop { position: 0; color: Qt.rgba(0.88, 0.87, 0.85, 1) }
+            GradientStop { position: 1; color: Qt.rgba(0.88, 0.87, 0.85, 0.92) }
+        }
+        border.width: 1.5
+        border.color: Qt.rgba(1, 1, 1, 0.45)
+        ColumnLayout {
+            anchors.centerIn: parent
+            spacing: 4
+            SymbolIcon {
+                Layout.alignment: Qt.AlignHCenter
+                name: key.icon
+                size: 22
+                color: key.isActive ? key.accentColor : Theme.gray
+            }
+            Text {
+                Layout.alignment: Qt.AlignHCenter
+                text: key.label
+                color: key.isActive ? key.accentColor : Theme.gray
+                font: Theme.font(Theme.captionSize, Font.DemiBold)
+            }
+        }
+    }
+    TapHandler { onTapped: key.clicked() }
+}

@@ -1,0 +1,142 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Dialogs
+import QtQuick.Layouts
+import Kestrelvault
+import Kestrelvault.Core
+
+// The settings' choice of the joystick's hand: a grid of every installed
+// hand, the left-hand switch, and the buttons that make a hand or import a
+// pack. The hand creator belongs to a higher layer and is handed in by the
+// shell as `creator` (a Component with `editingHandId` and
+// `dismissRequested()`); without it "Create Hand" is disabled.
+ColumnLayout {
+    id: section
+    objectName: "handPackPickerSection"
+    property Component creator: null
+    property string editingHandId: ""
+    spacing: 12
+
+    HandPackPickerModel { id: picker }
+
+    Text {
+        text: "Select Hand"
+        color: Theme.secondaryText
+        font: Theme.font(Theme.subheadlineSize, Font.DemiBold)
+    }
+
+    GridLayout {
+        objectName: "handGrid"
+        Layout.fillWidth: true
+        Layout.topMargin: 8
+        Layout.bottomMargin: 8
+        columns: Math.max(1, Math.floor((section.width + 12) / (80 + 12)))
+        rowSpacing: 12
+        columnSpacing: 12
+        Repeater {
+            model: HandPackService.installedHands
+            HandThumbnail {
+                required property var modelData
+                Layout.preferredWidth: 80
+                Layout.alignment: Qt.AlignHCenter | Qt.AlignTop
+                hand: modelData
+                isSelected: picker.selectedHandId === modelData.id
+                editable: modelData.category === "custom"
+                onSelectRequested: picker.selectedHandId = modelData.id
+                onEditRequested: section.openCreator(modelData.id)
+            }
+        }
+    }
+
+    RowLayout {
+        Layout.fillWidth: true
+        Text {
+            Layout.fillWidth: true
+            text: "Left Hand Mode"
+            color: Theme.white
+            font: Theme.font(Theme.bodySize)
+        }
+        Switch {
+            objectName: "leftHandModeSwitch"
+            checked: picker.leftHandMode
+            onToggled: picker.leftHandMode = checked
+        }
+    }
+
+    Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: Theme.withAlpha(Theme.white, 0.08) }
+
+    RowLayout {
+        Layout.fillWidth: true
+        AppButton {
+            objectName: "createHandButton"
+            style: "prominent"
+            symbol: "wand.and.stars"
+            text: "Create Hand"
+            enabled: section.creator !== null
+            onClicked: section.openCreator("")
+        }
+        AppButton {
+            objectName: "importPackButton"
+            symbol: "square.and.arrow.down"
+            text: "Import Pack"
+            onClicked: importDialog.open()
+        }
+        Item { Layout.fillWidth: true }
+        AppButton {
+            objectName: "moreHandsLink"
+            style: "plain"
+            small: true
+            symbol: "cart"
+            text: "Get More Hands"
+            onClicked: Workspace.openUrl(picker.moreHandsAddress())
+        }
+    }
+
+    Text {
+        objectName: "handImportError"
+        visible: picker.importError !== ""
+        Layout.fillWidth: true
+        text: picker.importError
+        color: Theme.red
+        font: Theme.font(Theme.captionSize)
+        wrapMode: Text.WordWrap
+    }
+
+    function openCreator(handId) {
+        if (creator === null)
+            return
+        editingHandId = handId
+        if (creatorSheet.view)
+            creatorSheet.view.destroy()
+        // Made with its id, so the creator opens on the right hand.
+        creatorSheet.view = creator.createObject(creatorHost, { editingHandId: handId })
+        creatorSheet.view.dismissRequested.connect(creatorSheet.close)
+        creatorSheet.open()
+    }
+
+    FileDialog {
+        id: importDialog
+        title: "Import Hand Pack"
+        fileMode: FileDialog.OpenFile
+        nameFilters: ["Zip archives (*.zip)", "All files (*)"]
+        onAccepted: picker.importPack(selectedFile.toString())
+    }
+
+    AppSheet {
+        id: creatorSheet
+        objectName: "handCreatorSheet"
+        property Item view: null
+        padding: 0
+        background: Rectangle { radius: 12; color: Theme.sheetBackground; border.color: Theme.menuBorder }
+        contentItem: Item {
+            id: creatorHost
+            implicitWidth: creatorSheet.view ? creatorSheet.view.implicitWidth : 0
+            implicitHeight: creatorSheet.view ? creatorSheet.view.implicitHeight : 0
+        }
+        onClosed: {
+            if (view)
+                view.destroy()
+            view = null
+        }
+    }
+}

@@ -1,0 +1,433 @@
+#include "Hands/HandPackService.h"
+
+#include "Hands/HandPackArchive.h"
+#include "Platform/Console.h"
+#include "Platform/DataFiles.h"
+#include "Platform/Paths.h"
+#include "Platform/SafeFile.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QMutexLocker>
+#include <QPainter>
+#include <QSvgRenderer>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include <algorithm>
+#include <sys/stat.h>
+
+namespace kv {
+
+namespace {
+
+const QString kManifest = QStringLiteral("manifest.json");
+const QString kCustomHands = QStringLiteral("CustomHands");
+constexpr qint64 kMaxManifestBytes = 1024 * 1024;
+// Built-in pictures are drawn at two pixels per point of the 120 x 180 frame.
+constexpr int kBuiltInWidth = 240;
+constexpr int kBuiltInHeight = 360;
+
+QString makeFolder(const QString& path)
+{
+    if (!QDir().mkpath(path))
+        return {};
+    ::chmod(Paths::toNative(path).constData(), 0700);
+    return path;
+}
+
+// A small regular file read whole; links and oversized files are refused.
+std::optional<QByteArray> readSmallFile(const QString& path, qint64 cap = kMaxManifestBytes)
+{
+    const QFileInfo info(path);
+    if (info.isSymLink() || !info.isFile() || info.size() > cap)
+        return std::nullopt;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    QByteArray bytes = f.read(cap + 1);
+    if (bytes.size() > cap)
+        return std::nullopt;
+    return bytes;
+}
+
+QByteArray pngData(const QImage& image)
+{
+    if (image.isNull())
+        return {};
+    QByteArray data;
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "png");
+    if (!writer.write(image))
+        return {};
+    return data;
+}
+
+QImage loadImageFile(const QString& path)
+{
+    const QFileInfo info(path);
+    if (!info.isFile())
+        return {};
+    QImageReader reader(path);
+    reader.setAutoTransform(true);
+    return reader.read();
+}
+
+// Rebuilds the list of the user's own hands from their "<id>_meta.json"
+// files, for when the folder's manifest cannot be read: the hands the user
+// made stay offered instead of vanishing with the manifest.
+QList<HandAsset> handsFromMetadataFiles(const QString& folder)
+{
+    QList<HandAsset> hands;
+    const QStringList metas = QDir(folder).entryList({QStringLiteral("*_meta.json")}, QDir::Files, QDir::Name);
+    for (const QString& file : metas) {
+        const QString id = file.left(file.size() - int(qstrlen("_meta.json")));
+        if (!HandFormats::isValidName(id) || !QFileInfo(Paths::join(folder, id + QStringLiteral(".png"))).isFile())
+            continue;
+        const auto bytes = readSmallFile(Paths::join(folder, file));
+        if (!bytes)
+            continue;
+        const auto meta = HandFormats::decodeMetadata(*bytes);
+        if (!meta)
+            continue;
+        hands.append(HandAsset{id, meta.value().name, id + QStringLiteral(".png"), QStringLiteral("custom"),
+                               meta.value().mirror});
+    }
+    return hands;
+}
+
+HandPack newCustomPack()
+{
+    return HandPack{QStringLiteral("custom_pack"), QStringLiteral("My Custom Hands"), QStringLiteral("1.0"),
+                    QStringLiteral("User"), {}};
+}
+
+// The hands of a pack that may be offered: ids of the allowed characters and
+// pictures that stay inside the pack's folder.
+QList<HandAsset> safeHands(const QList<HandAsset>& hands)
+{
+    QList<HandAsset> out;
+    for (const HandAsset& h : hands) {
+        if (HandFormats::isValidName(h.id) && HandFormats::isSafeRelativePath(h.imagePath))
+            out.append(h);
+    }
+    return out;
+}
+
+} // namespace
+
+HandPackService& HandPackService::shared()
+{
+    static HandPackService* instance = new HandPackService;
+    return *instance;
+}
+
+HandPackService::HandPackService()
+{
+    loadAllHands();
+}
+
+QList<HandAsset> HandPackService::builtInHands()
+{
+    const auto h = [](const char* id, const QString& name, const char* category) {
+        return HandAsset{QString::fromLatin1(id), name, QString::fromLatin1(id), QString::fromLatin1(category), false};
+    };
+    return {
+        h("hand_bling_kong", QStringLiteral("Bling Kong ") + QString::fromUcs4(U"\U0001F98D", 1), "bling"),
+        h("hand_bubba", QStringLiteral("Bubba"), "default"),
+        h("hand_pointing", QStringLiteral("Pointing (3D)"), "default"),
+        h("hand_bracelet", QStringLiteral("Friendship Bracelets"), "y2k"),
+        h("hand_woman", QStringLiteral("Woman (Elegant)"), "default"),
+        h("hand_man", QStringLiteral("Man (Rugged)"), "default"),
+        h("hand_cat", QStringLiteral("Cat Paw"), "animals"),
+        h("hand_dog", QStringLiteral("Dog Paw"), "animals"),
+        h("hand_skeleton", QStringLiteral("Skeleton"), "spooky"),
+        h("hand_ai", QStringLiteral("AI Robot"), "scifi"),
+    };
+}
+
+QString HandPackService::handPacksDirectory()
+{
+    const QString data = Paths::dataFolder();
+    if (data.isEmpty())
+        return {};
+    return makeFolder(Paths::join(data, QStringLiteral("HandPacks")));
+}
+
+QString HandPackService::customHandsDirectory()
+{
+    const QString packs = handPacksDirectory();
+    return packs.isEmpty() ? QString() : makeFolder(Paths::join(packs, kCustomHands));
+}
+
+void HandPackService::loadAllHands()
+{
+    QList<HandAsset> hands = builtInHands();
+    const QList<HandPack> packs = loadUserPacks();
+    for (const HandPack& pack : packs)
+        hands += pack.hands;
+
+    QSet<QString> paths;
+    for (const HandAsset& h : hands)
+        paths.insert(h.imagePath);
+    {
+        QMutexLocker lock(&m_pathsMutex);
+        m_imagePaths = paths;
+    }
+    m_installedHands = hands;
+    ++m_revision;
+    emit installedHandsChanged();
+    m_installedPacks = packs;
+    emit installedPacksChanged();
+}
+
+QList<HandPack> HandPackService::loadUserPacks() const
+{
+    QList<HandPack> packs;
+    const QString root = handPacksDirectory();
+    if (root.isEmpty())
+        return packs;
+    const QDir dir(root);
+    const QStringList names = dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                            QDir::Unsorted);
+    for (const QString& name : names) {
+        const QString folder = Paths::join(root, name);
+        const QFileInfo info(folder);
+        // A link could point the store at any folder of the disk.
+        if (info.isSymLink() || !info.isDir())
+            continue;
+        std::optional<HandPack> pack;
+        if (const auto bytes = readSmallFile(Paths::join(folder, kManifest))) {
+            if (auto decoded = HandFormats::decodePack(*bytes))
+                pack = decoded.value();
+        }
+        if (!pack && name == kCustomHands) {
+            const QList<HandAsset> recovered = handsFromMetadataFiles(folder);
+            if (!recovered.isEmpty()) {
+                pack = newCustomPack();
+                pack->hands = recovered;
+            }
+        }
+        if (!pack)
+            continue;
+        pack->hands = safeHands(pack->hands);
+        for (HandAsset& h : pack->hands)
+            h.imagePath = Paths::join(folder, h.imagePath);
+        packs.append(*pack);
+    }
+    return packs;
+}
+
+Result<HandPack, QString> HandPackService::importHandPack(const QString& archivePath)
+{
+    using R = Result<HandPack, QString>;
+    const QFileInfo archive(archivePath);
+    const QString name = archive.completeBaseName();
+    if (!HandFormats::isValidName(name))
+        return R::failure(QStringLiteral("The pack's file name \"%1\" may hold only letters, digits, \"_\" and \"-\".")
+                              .arg(archive.fileName()));
+    if (name == kCustomHands)
+        return R::failure(QStringLiteral("A pack may not be called \"%1\": that name holds your own hands.")
+                              .arg(kCustomHands));
+    if (!archive.isFile())
+        return R::failure(QStringLiteral("The file \"%1\" couldn't be opened because there is no such file.")
+                              .arg(archive.fileName()));
+    const QString root = handPacksDirectory();
+    if (root.isEmpty())
+        return R::failure(QStringLiteral("The folder for hand packs could not be created."));
+
+    // Unpacked beside the packs (one file system, so the swap is a rename) but
+    // outside their folder, so that a half-done import is never listed.
+    QTemporaryDir staging(Paths::join(Paths::dataFolder(), QStringLiteral(".handpack-import-XXXXXX")));
+    if (!staging.isValid())
+        return R::failure(QStringLiteral("A folder to unpack into could not be created: %1.").arg(staging.errorString()));
+    const QString unpacked = Paths::join(staging.path(), QStringLiteral("pack"));
+    if (::mkdir(Paths::toNative(unpacked).constData(), 0700) != 0)
+        return R::failure(QStringLiteral("A folder to unpack into could not be created."));
+    if (auto extracted = HandPackArchive::extract(archivePath, unpacked); !extracted)
+        return R::failure(extracted.error());
+
+    const auto bytes = readSmallFile(Paths::join(unpacked, kManifest));
+    if (!bytes)
+        return R::failure(QStringLiteral("The file \"manifest.json\" couldn't be opened because there is no such file."));
+    auto decoded = HandFormats::decodePack(*bytes);
+    if (!decoded)
+        return R::failure(QStringLiteral("The data couldn't be read because it isn't in the correct format. ") +
+                          decoded.error());
+    const HandPack pack = decoded.value();
+    if (!HandFormats::isValidName(pack.packId))
+        return R::failure(QStringLiteral("The pack id \"%1\" may hold only letters, digits, \"_\" and \"-\".")
+                              .arg(pack.packId));
+    for (const HandAsset& h : pack.hands) {
+        if (!HandFormats::isValidName(h.id))
+            return R::failure(QStringLiteral("The hand id \"%1\" may hold only letters, digits, \"_\" and \"-\".")
+                                  .arg(h.id));
+        if (!HandFormats::isSafeRelativePath(h.imagePath))
+            return R::failure(QStringLiteral("The picture \"%1\" of the hand \"%2\" lies outside the pack.")
+                                  .arg(h.imagePath, h.id));
+    }
+
+    // The older pack of this name goes only now that the new one validated.
+    const QString destination = Paths::join(root, name);
+    const QString previous = Paths::join(staging.path(), QStringLiteral("previous"));
+    const bool hadPrevious = QFileInfo(destination).exists() || QFileInfo(destination).isSymLink();
+    if (hadPrevious && ::rename(Paths::toNative(destination).constData(), Paths::toNative(previous).constData()) != 0)
+        return R::failure(QStringLiteral("The earlier pack \"%1\" could not be replaced.").arg(name));
+    if (::rename(Paths::toNative(unpacked).constData(), Paths::toNative(destination).constData()) != 0) {
+        if (hadPrevious)
+            ::rename(Paths::toNative(previous).constData(), Paths::toNative(destination).constData());
+        return R::failure(QStringLiteral("The pack could not be moved into place."));
+    }
+    // `staging` removes the earlier pack with itself.
+    loadAllHands();
+    return R::success(pack);
+}
+
+std::optional<HandAsset> HandPackService::getHand(const QString& id) const
+{
+    for (const HandAsset& h : m_installedHands) {
+        if (h.id == id)
+            return h;
+    }
+    return std::nullopt;
+}
+
+QImage HandPackService::getHandImage(const HandAsset& hand) const
+{
+    if (hand.imagePath.contains(QLatin1Char('/')))
+        return loadImageFile(hand.imagePath);
+    const QString asset = QStringLiteral(":/hands/%1.svg").arg(hand.imagePath);
+    if (!QFile::exists(asset))
+        return {};
+    QSvgRenderer renderer(asset);
+    if (!renderer.isValid())
+        return {};
+    QImage image(kBuiltInWidth, kBuiltInHeight, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    renderer.render(&painter, QRectF(0, 0, kBuiltInWidth, kBuiltInHeight));
+    painter.end();
+    return image;
+}
+
+void HandPackService::saveUserHand(const QImage& finalImage, const QImage& sourceImage, const HandMetadata& metadata,
+                                   const QString& id)
+{
+    const QString folder = customHandsDirectory();
+    // The id names files: one that is not a plain name is never written.
+    if (folder.isEmpty() || !HandFormats::isValidName(id)) {
+        Console::line(QStringLiteral("HandPackService: not saving the hand \"%1\"").arg(id));
+        loadAllHands();
+        return;
+    }
+    if (const QByteArray png = pngData(finalImage); !png.isEmpty())
+        SafeFile::writeWhole(Paths::join(folder, id + QStringLiteral(".png")), png);
+    if (const QByteArray png = pngData(sourceImage); !png.isEmpty())
+        SafeFile::writeWhole(Paths::join(folder, id + QStringLiteral("_source.png")), png);
+    SafeFile::writeWhole(Paths::join(folder, id + QStringLiteral("_meta.json")), HandFormats::encodeMetadata(metadata));
+
+    const QString manifestPath = Paths::join(folder, kManifest);
+    HandPack pack = newCustomPack();
+    bool readable = false;
+    if (const auto bytes = readSmallFile(manifestPath)) {
+        if (auto decoded = HandFormats::decodePack(*bytes)) {
+            pack = decoded.value();
+            readable = true;
+        }
+    }
+    if (!readable) {
+        // Keep what could not be read, and offer every hand whose files are
+        // still here instead of only the one just saved.
+        if (QFileInfo(manifestPath).isFile())
+            DataFiles::setAsideUnreadable(manifestPath);
+        pack.hands = handsFromMetadataFiles(folder);
+    }
+    pack.hands.erase(std::remove_if(pack.hands.begin(), pack.hands.end(),
+                                    [&](const HandAsset& h) { return h.id == id; }),
+                     pack.hands.end());
+    pack.hands.append(HandAsset{id, metadata.name, id + QStringLiteral(".png"), QStringLiteral("custom"),
+                                metadata.mirror});
+    SafeFile::writeWhole(manifestPath, HandFormats::encodePack(pack));
+    loadAllHands();
+}
+
+std::optional<HandPackService::EditorData> HandPackService::loadEditorData(const QString& id) const
+{
+    if (!HandFormats::isValidName(id))
+        return std::nullopt;
+    const QString folder = customHandsDirectory();
+    if (folder.isEmpty())
+        return std::nullopt;
+    const QImage source = loadImageFile(Paths::join(folder, id + QStringLiteral("_source.png")));
+    if (source.isNull())
+        return std::nullopt;
+    const auto bytes = readSmallFile(Paths::join(folder, id + QStringLiteral("_meta.json")));
+    if (!bytes)
+        return std::nullopt;
+    const auto meta = HandFormats::decodeMetadata(*bytes);
+    if (!meta)
+        return std::nullopt;
+    return EditorData{source, meta.value()};
+}
+
+QVariant HandPackService::hand(const QString& id) const
+{
+    const auto h = getHand(id);
+    return h ? QVariant(h->toVariantMap()) : QVariant();
+}
+
+QString HandPackService::imageSource(const QVariant& handOrId) const
+{
+    QString path;
+    if (handOrId.typeId() == QMetaType::QString) {
+        const auto h = getHand(handOrId.toString());
+        if (!h)
+            return {};
+        path = h->imagePath;
+    } else {
+        path = handOrId.toMap().value(QStringLiteral("imagePath")).toString();
+    }
+    if (path.isEmpty())
+        return {};
+    return QStringLiteral("image://hand/%1/%2")
+        .arg(m_revision)
+        .arg(QString::fromLatin1(QUrl::toPercentEncoding(path)));
+}
+
+bool HandPackService::isInstalledImagePath(const QString& imagePath) const
+{
+    QMutexLocker lock(&m_pathsMutex);
+    return m_imagePaths.contains(imagePath);
+}
+
+QVariantList HandPackService::installedHandsForQml() const
+{
+    QVariantList list;
+    for (const HandAsset& h : m_installedHands)
+        list.append(h.toVariantMap());
+    return list;
+}
+
+QVariantList HandPackService::installedPacksForQml() const
+{
+    QVariantList list;
+    for (const HandPack& p : m_installedPacks) {
+        QVariantList hands;
+        for (const HandAsset& h : p.hands)
+            hands.append(h.toVariantMap());
+        list.append(QVariantMap{{QStringLiteral("packId"), p.packId},
+                                {QStringLiteral("packName"), p.packName},
+                                {QStringLiteral("version"), p.version},
+                                {QStringLiteral("author"), p.author},
+                                {QStringLiteral("hands"), hands}});
+    }
+    return list;
+}
+
+} // namespace kv

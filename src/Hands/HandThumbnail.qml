@@ -1,0 +1,98 @@
+import QtQuick
+import QtQuick.Controls
+import Kestrelvault
+import Kestrelvault.Core
+
+// One cell of the hand picker's grid: the hand's picture on a dark tile, a
+// blue frame when chosen, the name under it, and an edit badge for the
+// user's own hands.
+AbstractButton {
+    id: cell
+    // The hand record (id, name, imagePath, category).
+    property var hand
+    property bool isSelected: false
+    // Shown only for the user's own hands.
+    property bool editable: false
+    signal selectRequested()
+    signal editRequested()
+
+    objectName: "handThumbnail_" + (hand ? hand.id : "")
+    implicitWidth: column.implicitWidth
+    implicitHeight: column.implicitHeight
+    hoverEnabled: true
+    onClicked: selectRequested()
+
+    contentItem: Column {
+        id: column
+        spacing: 4
+        Item {
+            anchors.horizontalCenter: parent.horizontalCenter
+            width: 60
+            height: 60
+            Rectangle {
+                anchors.fill: parent
+                radius: 8
+                color: Qt.rgba(0.15, 0.15, 0.15, 1)
+            }
+            Image {
+                id: picture
+                objectName: "handPicture"
+                anchors.centerIn: parent
+                width: 50
+                height: 50
+                sourceSize: Qt.size(100, 100)
+                fillMode: Image.PreserveAspectFit
+                asynchronous: true
+                cache: false
+                source: cell.hand ? HandPackService.imageSource(cell.hand) : ""
+            }
+            SymbolIcon {
+                objectName: "handPlaceholder"
+                anchors.centerIn: parent
+                visible: picture.status !== Image.Ready
+                name: "hand.raised.fill"
+                color: Theme.gray
+                size: 22
+            }
+            Rectangle {
+                anchors.fill: parent
+                radius: 8
+                color: "transparent"
+                border.width: 3
+                border.color: cell.isSelected ? Theme.blue : "transparent"
+            }
+            AbstractButton {
+                objectName: "handEditBadge"
+                visible: cell.editable
+                x: parent.width - width / 2 + 5 - 8
+                y: -height / 2 - 5 + 8
+                width: 20
+                height: 20
+                onClicked: cell.editRequested()
+                contentItem: Item {}
+                background: Rectangle {
+                    radius: 10
+                    color: Qt.rgba(0, 0, 0, 0.5)
+                    Rectangle {
+                        anchors.centerIn: parent
+                        width: 16
+                        height: 16
+                        radius: 8
+                        color: Theme.white
+                        SymbolIcon { anchors.centerIn: parent; name: "pencil"; color: Theme.blue; size: 10 }
+                    }
+                }
+            }
+        }
+        Text {
+            anchors.horizontalCenter: parent.horizontalCenter
+            width: Math.min(implicitWidth, 90)
+            text: cell.hand ? cell.hand.name : ""
+            color: cell.isSelected ? Theme.blue : Theme.secondaryText
+            font: Theme.font(Theme.caption2Size)
+            elide: Text.ElideRight
+            maximumLineCount: 1
+        }
+    }
+    background: Item {}
+}

@@ -1,0 +1,104 @@
+#include "Demo/DemoDataService.h"
+#include "Flickdeck/FlickdeckViewModel.h"
+#include "Platform/UserDefaults.h"
+#include "support/QmlTestSupport.h"
+#include "support/TempHome.h"
+
+#include <QFileInfo>
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace kv;
+
+namespace {
+
+class FlickdeckInput : public ::testing::Test {
+protected:
+    kvtest::TempHome home;
+    FlickdeckService engine;
+    FlickdeckViewModel vm;
+    QStringList sounds;
+
+    void SetUp() override
+    {
+        DemoDataService::shared().setDemoModeType("off");
+        engine.soundPlayer = [this](const QString& s) { sounds << s; };
+        vm.setServiceObject(&engine);
+        QStringList paths;
+        for (const char* n : {"a.bin", "b.bin", "c.bin"})
+            paths << home.writeFile(QString("In/") + n, 150000);
+        bool done = false;
+        engine.loadManualQueue(paths, [&] { done = true; });
+        ASSERT_TRUE(kvtest::waitUntil([&] { return done; }));
+    }
+};
+
+TEST_F(FlickdeckInput, InputDuringTheFlyOutIsIgnored)
+{
+    QSignalSpy fly(&vm, &FlickdeckViewModel::flyOut);
+    QSignalSpy handed(&vm, &FlickdeckViewModel::handedOver);
+    const FlickdeckFile top = engine.queue().first();
+    vm.handleSwipe(150, -300);  // horizontal first: keep
+    ASSERT_EQ(fly.size(), 1);
+    EXPECT_EQ(fly[0][0].toDouble(), 1000);
+    EXPECT_EQ(fly[0][1].toDouble(), -300);
+    EXPECT_TRUE(vm.isFlyingOut());
+    // A second decision while the card is in the air does nothing.
+    vm.triggerAction("trash");
+    vm.handleSwipe(-300, 0);
+    EXPECT_EQ(fly.size(), 1);
+    EXPECT_EQ(engine.queue().first().id, top.id);  // handed over only after 0.3 s
+    ASSERT_TRUE(kvtest::waitUntil([&] { return handed.size() == 1; }));
+    EXPECT_EQ(engine.kept(), 1);
+    EXPECT_EQ(engine.trashed(), 0);
+    EXPECT_TRUE(QFileInfo::exists(top.path));
+    EXPECT_NE(engine.queue().first().id, top.id);
+}
+
+TEST_F(FlickdeckInput, DragThresholdsAndSettings)
+{
+    QSignalSpy back(&vm, &FlickdeckViewModel::springBack);
+    QSignalSpy fly(&vm, &FlickdeckViewModel::flyOut);
+    vm.handleSwipe(0, -100);
+    vm.handleSwipe(100, 0);
+    EXPECT_EQ(back.size(), 2);
+    EXPECT_EQ(fly.size(), 0);
+    EXPECT_FALSE(vm.isGameFocused());  // a drag does not arm the keys
+
+    // "Skip" upwards keeps the file, and the card leaves to the right.
+    vm.setSwipeUpSetting("Skip");
+    vm.handleSwipe(0, -101);
+    ASSERT_EQ(fly.size(), 1);
+    EXPECT_EQ(fly[0][0].toDouble(), 1000);
+    vm.finishFlyOut();
+    EXPECT_EQ(engine.kept(), 1);
+}
+
+TEST_F(FlickdeckInput, AlreadyLinkedFilesAreRefused)
+{
+    // Mark the top card as handled by Tetherfold.
+    QList<FlickdeckFile> q = engine.queue();
+    FlickdeckFile managed = q.first();
+    managed.isManaged = true;
+    bool done = false;
+    engine.loadManualQueue({}, [&] { done = true; });
+    ASSERT_TRUE(kvtest::waitUntil([&] { return done; }));
+    engine.performAction(FlickdeckAction::keep, managed);  // reviewed, then undone: back on top
+    engine.undoLastAction();
+    sounds.clear();
+    ASSERT_TRUE(engine.queue().first().isManaged);
+
+    QSignalSpy back(&vm, &FlickdeckViewModel::springBack);
+    QSignalSpy fly(&vm, &FlickdeckViewModel::flyOut);
+    vm.handleSwipe(0, -150);  // drag: refused silently, springs back
+    EXPECT_EQ(back.size(), 1);
+    EXPECT_EQ(engine.lastActionFeedback(), "⚠️ Already Tetherfold'd");
+    EXPECT_TRUE(sounds.isEmpty());
+    vm.triggerAction("tetherfold");  // key: refused with a sound
+    EXPECT_EQ(fly.size(), 0);
+    EXPECT_EQ(sounds, QStringList{"Basso"});
+    EXPECT_TRUE(vm.isGameFocused());
+}
+
+} // namespace

@@ -1,0 +1,320 @@
+#include "Flickdeck/FireworksItem.h"
+#include "Flickdeck/FlickdeckPreview.h"
+#include "Flickdeck/FlickdeckRules.h"
+#include "ImportantItems/PreviewFixtures.h"
+#include "support/TempHome.h"
+
+#include <QDir>
+#include <gtest/gtest.h>
+
+using namespace kv;
+using namespace kv::FlickdeckRules;
+
+namespace {
+
+QDateTime base() { return QDateTime(QDate(2026, 6, 15), QTime(12, 0)); }
+
+TEST(FlickdeckRules, FileAgeTexts)
+{
+    const QDateTime now = base();
+    const struct {
+        qint64 secsAgo;
+        const char* text;
+    } cases[] = {
+        {-3600, "Today"},                              // created in the future
+        {0, "Today"},
+        {86399, "Today"},
+        {86400, "Yesterday"},
+        {6 * 86400 + 23 * 3600, "6 days ago"},
+        {7 * 86400, "1 weeks ago"},
+        {29 * 86400, "4 weeks ago"},
+        {30 * 86400, "1 months ago"},
+        {364 * 86400, "12 months ago"},
+        {365 * 86400, "Over a year ago"},
+    };
+    for (const auto& c : cases) {
+        FlickdeckFile f;
+        f.dateCreated = now.addSecs(-c.secsAgo);
+        EXPECT_EQ(f.fileAge(now), c.text) << c.secsAgo;
+    }
+}
+
+TEST(FlickdeckRules, RecordsAndSources)
+{
+    FlickdeckFile a;
+    a.path = "/x";
+    FlickdeckFile b = a;
+    EXPECT_EQ(a, b);
+    FlickdeckFile c;
+    c.path = "/x";
+    EXPECT_FALSE(a == c);  // another record for the same file
+    EXPECT_EQ(queueSourceFromRaw("Manual Selection"), QueueSource::manual);
+    EXPECT_FALSE(queueSourceFromRaw("manual"));
+    EXPECT_FALSE(queueSourceFromRaw(""));
+    EXPECT_EQ(rawValue(QueueSource::systemHygiene), "System Hygiene");
+}
+
+TEST(FlickdeckRules, SortDestinations)
+{
+    const struct {
+        const char* name;
+        const char* folder;
+        const char* base;
+    } cases[] = {
+        {"photo.HEIC", "Pictures/Sorted", "Pictures"}, {"logo.svg", "Pictures/Sorted", "Pictures"},
+        {"song.flac", "Music/Sorted", "Music"},        {"clip.webm", "Movies/Sorted", "Movies"},
+        {"setup.dmg", "Downloads/Archives", "Downloads"}, {"data.xz", "Downloads/Archives", "Downloads"},
+        {"notes.json", "", ""},                        {"main.cpp", "", ""},
+        {"README", "Documents/Sorted", "Documents"},   {"report.pdf", "Documents/Sorted", "Documents"},
+    };
+    for (const auto& c : cases) {
+        const SortDestination d = sortDestination(c.name);
+        EXPECT_EQ(d.folder, c.folder) << c.name;
+        EXPECT_EQ(d.baseName, c.base) << c.name;
+    }
+}
+
+TEST(FlickdeckRules, SafePaths)
+{
+    kvtest::TempHome home;
+    for (const QString& p : {QStringLiteral("/System/a.mov"), QStringLiteral("/usr2/a.mov"), QStringLiteral("/binaries/a.mov"),
+                             QStringLiteral("/private/tmp/a.mov"), QStringLiteral("/etc/big.iso"),
+                             home.path() + "/Library/a.mov", home.path() + "/.cache/x.bin"})
+        EXPECT_FALSE(isSafeToDelete(p)) << p.toStdString();
+    for (const QString& p : {QStringLiteral("/media/drive/a.mov"), home.path() + "/Movies/a.mov"})
+        EXPECT_TRUE(isSafeToDelete(p)) << p.toStdString();
+}
+
+TEST(FlickdeckRules, SmartHints)
+{
+    kvtest::TempHome home;
+    const QString systemApps = home.mkdir("SystemApps");
+    const QDateTime now = base();
+    EXPECT_EQ(strippedInstallerName("Zoom-5.16.10-arm64.dmg"), "Zoom");
+    EXPECT_EQ(strippedInstallerName("Firefox 120.0.dmg"), "Firefox ");
+    EXPECT_EQ(strippedInstallerName("Tool.DMG"), "Tool.DMG");
+
+    // Installed in the system folder, or only in the home folder's.
+    QDir().mkpath(systemApps + "/Zoom.app");
+    EXPECT_EQ(smartHint("/d/Zoom-5.16.10-arm64.dmg", now, now, systemApps, home.path()), "✅ Zoom already installed");
+    QDir(systemApps + "/Zoom.app").removeRecursively();
+    home.mkdir("Applications/Zoom.app");
+    EXPECT_EQ(smartHint("/d/Zoom-5.16.10-arm64.dmg", now, now, systemApps, home.path()), "✅ Zoom already installed");
+
+    const auto hint = [&](const char* name, int daysAgo) {
+        return smartHint(QString("/d/") + name, now.addDays(-daysAgo), now, systemApps, home.path()).value_or("none");
+    };
+    EXPECT_EQ(hint("Tool.pkg", 75), "📦 Installer from 2+ months ago");
+    EXPECT_EQ(hint("Tool.pkg", 20), "none");
+    EXPECT_EQ(hint("movie.mp4", 200), "📅 Downloaded over 6 months ago");
+    EXPECT_EQ(hint("movie.mp4", 181), "📅 Downloaded over 6 months ago");
+    EXPECT_EQ(hint("movie.mp4", 180), "📅 Downloaded 3+ months ago");
+    EXPECT_EQ(hint("movie.mp4", 91), "📅 Downloaded 3+ months ago");
+    EXPECT_EQ(hint("movie.mp4", 90), "none");
+    EXPECT_EQ(hint("movie.mp4", -5), "none");
+}
+
+TEST(FlickdeckRules, DirectionsStampsAndKeys)
+{
+    // One mapping of directions serves the drag, the stamp and the keys.
+    EXPECT_EQ(swipeDecision(150, -300, "Tetherfold", "Tidyloom"), FlickdeckAction::keep);
+    EXPECT_EQ(swipeDecision(0, -100, "Tetherfold", "Tidyloom"), std::nullopt);
+    EXPECT_EQ(swipeDecision(0, -101, "Tetherfold", "Tidyloom"), FlickdeckAction::tetherfold);
+    EXPECT_EQ(swipeDecision(0, -101, "Skip", "Tidyloom"), FlickdeckAction::keep);
+    EXPECT_EQ(swipeDecision(0, 101, "Tetherfold", "bogus"), FlickdeckAction::tidyloom);
+    EXPECT_EQ(swipeDecision(0, 101, "Tetherfold", "Tetherfold"), FlickdeckAction::tetherfold);
+    EXPECT_EQ(swipeDecision(-101, 0, "", ""), FlickdeckAction::trash);
+
+    EXPECT_EQ(stampFor(100, 0), std::nullopt);
+    EXPECT_EQ(stampFor(100.5, 0), FlickdeckAction::keep);
+    EXPECT_EQ(stampFor(-100.5, 0), FlickdeckAction::trash);
+    EXPECT_EQ(stampFor(150, -150), FlickdeckAction::keep);
+    EXPECT_EQ(stampFor(0, -101), FlickdeckAction::tetherfold);
+    EXPECT_EQ(stampFor(0, 101), FlickdeckAction::tidyloom);
+    EXPECT_EQ(stampFor(99, 99), std::nullopt);
+
+    const struct {
+        const char* setting;
+        const char* label;
+        const char* color;
+        FlickdeckAction action;
+    } faces[] = {{"Tetherfold", "External", "blue", FlickdeckAction::tetherfold},
+                 {"Tidyloom", "Sort", "orange", FlickdeckAction::tidyloom},
+                 {"Skip", "Later", "gray", FlickdeckAction::keep},
+                 {"tetherfold", "Sort", "orange", FlickdeckAction::tidyloom},
+                 {"", "Sort", "orange", FlickdeckAction::tidyloom}};
+    for (const auto& f : faces) {
+        const KeyFace k = keyFace(f.setting);
+        EXPECT_EQ(k.label, f.label);
+        EXPECT_EQ(k.color, f.color);
+        EXPECT_EQ(k.action, f.action);
+        // The key and a drag the same way decide the same.
+        EXPECT_EQ(actionForSwipeSetting(f.setting), f.action);
+    }
+    const LitKeys lit = litKeys(-60, -60);
+    EXPECT_TRUE(lit.up && lit.left && !lit.down && !lit.right);
+    const LitKeys none = litKeys(50, 50);
+    EXPECT_FALSE(none.up || none.left || none.down || none.right);
+
+    EXPECT_EQ(flyOutOffset(FlickdeckAction::tidyloom, {30, -120}), QSizeF(30, 1000));
+    EXPECT_EQ(flyOutOffset(FlickdeckAction::trash, {-120, 40}), QSizeF(-1000, 40));
+}
+
+TEST(FlickdeckRules, JoystickThresholds)
+{
+    const struct {
+        double x, y;
+        std::optional<FlickdeckAction> direction;
+        QSizeF knob;
+    } cases[] = {
+        {40, 0, std::nullopt, {12, 0}},
+        {0, -51, FlickdeckAction::tetherfold, {0, -15.3}},
+        {0, 50, std::nullopt, {0, 15}},
+        {50, 0, std::nullopt, {15, 0}},
+        {0, 50.5, FlickdeckAction::tidyloom, {0, 15.15}},
+        {200, -60, FlickdeckAction::tetherfold, {50, -18}},
+        {-300, 20, FlickdeckAction::trash, {-50, 6}},
+        {80, 0, FlickdeckAction::keep, {24, 0}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(joystickDirection(c.x, c.y), c.direction) << c.x << "," << c.y;
+        const QSizeF k = stickOffset(c.x, c.y);
+        EXPECT_NEAR(k.width(), c.knob.width(), 1e-9);
+        EXPECT_NEAR(k.height(), c.knob.height(), 1e-9);
+    }
+}
+
+TEST(FlickdeckRules, TestViewArrowKeys)
+{
+    QSizeF s(0, 0);
+    for (int i = 0; i < 9; ++i)
+        s = joystickKeyStep(ArrowKey::right, true, s);
+    EXPECT_EQ(s, QSizeF(170, 0));
+    s = joystickKeyStep(ArrowKey::up, true, s);
+    EXPECT_EQ(s, QSizeF(170, -20));
+    s = joystickKeyStep(ArrowKey::right, false, s);  // a release snaps only its own axis
+    EXPECT_EQ(s, QSizeF(0, -20));
+    s = joystickKeyStep(ArrowKey::down, false, s);
+    EXPECT_EQ(s, QSizeF(0, 0));
+    for (int i = 0; i < 12; ++i)
+        s = joystickKeyStep(ArrowKey::left, true, s);
+    EXPECT_EQ(s, QSizeF(-170, 0));
+    for (int i = 0; i < 12; ++i)
+        s = joystickKeyStep(ArrowKey::down, true, s);
+    EXPECT_EQ(s, QSizeF(-170, 170));
+}
+
+TEST(FlickdeckRules, ProgressAndVictoryTexts)
+{
+    EXPECT_EQ(encouragement(0, 10), "Let's free some space!");
+    EXPECT_EQ(encouragement(3, 10), "You're making room!");
+    EXPECT_EQ(encouragement(9, 10), "Final stretch!");
+
+    VictoryStats keptOnly{3, 0, 0, 0, 0};
+    EXPECT_TRUE(isVerificationRun(keptOnly));
+    EXPECT_EQ(victorySubtitle(keptOnly, "x"), "You humanly verified 3 items.");
+    EXPECT_EQ(victorySpeech(keptOnly, "Fantastic!"), "Verification Complete. You humanly verified 3 items.");
+    EXPECT_EQ(totalBox(keptOnly), "peace");
+    EXPECT_EQ(victorySubtitle({1, 0, 0, 0, 0}, "x"), "You humanly verified 1 items.");
+
+    VictoryStats linkedOnly{0, 0, 2, 0, 0};
+    EXPECT_FALSE(isVerificationRun(linkedOnly));
+    EXPECT_TRUE(usesVerificationWording(linkedOnly));
+    EXPECT_EQ(victorySpeech(linkedOnly, "Victory!"), "Verification Complete. You humanly verified 0 items.");
+
+    VictoryStats trashedOne{0, 1, 0, 0, 2000000};
+    EXPECT_EQ(victorySpeech(trashedOne, "Victory!"), "Victory!! You cleared 1 item and reclaimed 2 Megabytes.");
+    EXPECT_EQ(victorySpeech(trashedOne, ""), "Amazing work! You cleared 1 item and reclaimed 2 Megabytes.");
+    EXPECT_EQ(totalBox(trashedOne), "reclaimed");
+    VictoryStats trashedFree{0, 2, 0, 0, 0};
+    EXPECT_EQ(totalBox(trashedFree), "peace");
+    EXPECT_EQ(victorySpeech(trashedFree, "Well Done!"), "Well Done!! You cleared 2 items and reclaimed Zero Bytes.");
+
+    EXPECT_EQ(spokenBytes(1500000000000), "1.5 Terabytes");
+    EXPECT_EQ(spokenBytes(999), "999 Bytes");
+    EXPECT_EQ(spokenBytes(1), "1 byte");
+}
+
+TEST(FlickdeckPreview, ArchiveListing)
+{
+    kvtest::TempHome home;
+    QStringList names;
+    for (int i = 0; i < 25; ++i)
+        names << QString("f%1.txt").arg(i);
+    names << "dirA/" << "dirB/" << "dirC/";
+    const QString zip = home.path() + "/many.zip";
+    kvtest::writeArchive(zip, "zip", names);
+    const auto listed = FlickdeckPreviewRules::listArchiveContents(zip);
+    ASSERT_TRUE(listed);
+    EXPECT_EQ(listed->size(), 20);
+    for (const QString& n : *listed)
+        EXPECT_FALSE(n.endsWith('/'));
+
+    const QString tgz = home.path() + "/logs.tar.gz";
+    kvtest::writeArchive(tgz, "tar.gz", {"a.log", "b.log"});
+    EXPECT_EQ(FlickdeckPreviewRules::listArchiveContents(tgz)->size(), 2);
+
+    // A plain gzip file is named, not opened; upper-case .TAR.GZ is plain too.
+    EXPECT_EQ(*FlickdeckPreviewRules::listArchiveContents(home.path() + "/notes.txt.gz"), QStringList{"Content: notes.txt"});
+    EXPECT_EQ(*FlickdeckPreviewRules::listArchiveContents(home.path() + "/B.TAR.GZ"), QStringList{"Content: B.TAR"});
+
+    kvtest::writeBytes(home.path() + "/broken.zip", "PK\x03\x04garbage");
+    EXPECT_FALSE(FlickdeckPreviewRules::listArchiveContents(home.path() + "/broken.zip"));
+    for (const char* other : {"x.rar", "x.7z", "x.dmg"})
+        EXPECT_FALSE(FlickdeckPreviewRules::listArchiveContents(home.path() + "/" + other)) << other;
+}
+
+TEST(FlickdeckPreview, GeneratedDemoContent)
+{
+    QRandomGenerator random(7);
+    for (int i = 0; i < 50; ++i) {
+        const QStringList names = FlickdeckPreviewRules::generateFakeArchiveContents(random);
+        ASSERT_GE(names.size(), 12);
+        ASSERT_LE(names.size(), 35);
+        EXPECT_TRUE(names.first().startsWith("File_1."));
+        EXPECT_TRUE(names.last().startsWith(QString("File_%1.").arg(names.size())));
+    }
+    const QImage page = FlickdeckPreviewRules::createDocumentPreviewImage({600, 800}, random);
+    ASSERT_EQ(page.size(), QSize(600, 800));
+    // Title bar from y = 700 to 740 (bottom-up), that is rows 60 to 99 from the top.
+    EXPECT_NE(page.pixelColor(300, 80), QColor(Qt::white));
+    EXPECT_EQ(page.pixelColor(300, 50), QColor(Qt::white));
+    // The last text line at y = 116 (rows 672 to 683 from the top), none below.
+    EXPECT_NE(page.pixelColor(50, 678), QColor(Qt::white));
+    EXPECT_EQ(page.pixelColor(50, 700), QColor(Qt::white));
+    const QImage photo = FlickdeckPreviewRules::createVacationPhotoImage({800, 600});
+    EXPECT_EQ(photo.size(), QSize(800, 600));
+    EXPECT_GT(photo.pixelColor(10, 590).blueF(), photo.pixelColor(10, 590).redF());  // sea below
+}
+
+TEST(Fireworks, BurstsAndSteps)
+{
+    QRandomGenerator random(3);
+    Fireworks f;
+    f.createExplosion(random);
+    ASSERT_EQ(f.particles.size(), 30);
+    for (const Particle& p : f.particles) {
+        EXPECT_EQ(p.color, f.particles.first().color);
+        EXPECT_EQ(p.x, f.particles.first().x);
+        EXPECT_GE(p.x, 100);
+        EXPECT_LE(p.x, 700);
+        EXPECT_GE(p.y, 100);
+        EXPECT_LE(p.y, 500);
+    }
+    Fireworks one;
+    one.particles << Particle{100, 100, 3, -3, Qt::red, 2, 1.0, 0.03};
+    one.updateParticles();
+    EXPECT_DOUBLE_EQ(one.particles[0].x, 103);
+    EXPECT_DOUBLE_EQ(one.particles[0].y, 97);
+    EXPECT_DOUBLE_EQ(one.particles[0].vy, -2.95);
+    EXPECT_DOUBLE_EQ(one.particles[0].opacity, 0.97);
+    for (int i = 1; i < 34; ++i)
+        one.updateParticles();
+    EXPECT_TRUE(one.particles.isEmpty());
+    Fireworks exact;
+    exact.particles << Particle{0, 0, 0, 0, Qt::red, 2, 0.5, 0.5};
+    exact.updateParticles();
+    EXPECT_TRUE(exact.particles.isEmpty());  // reaching exactly 0 removes it
+}
+
+} // namespace

@@ -1,0 +1,433 @@
+#include "Demo/DemoDataService.h"
+#include "Flickdeck/FlickdeckService.h"
+#include "Hygiene/RavaVozuvService.h"
+#include "Linking/LinkService.h"
+#include "Platform/Paths.h"
+#include "Platform/Trash.h"
+#include "Platform/UserDefaults.h"
+#include "support/LoopDrive.h"
+#include "support/QmlTestSupport.h"
+#include "support/TempHome.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace kv;
+
+namespace {
+
+class FlickdeckEngine : public ::testing::Test {
+protected:
+    kvtest::TempHome home;
+    std::unique_ptr<FlickdeckService> engine;
+    QStringList sounds;
+
+    void SetUp() override
+    {
+        DemoDataService::shared().setDemoModeType("off");
+        UserDefaults::standard().remove(FlickdeckService::reviewedKey);
+        UserDefaults::standard().remove("tetherfoldTarget");
+        LinkService::shared().loadRegistry();
+        engine = std::make_unique<FlickdeckService>();
+        engine->soundPlayer = [this](const QString& s) { sounds << s; };
+    }
+    void TearDown() override
+    {
+        LinkService::shared().waitForIdle();
+        DemoDataService::shared().setDemoModeType("off");
+    }
+    void scan(const QString& folder, bool viewableOnly = false, bool includeReviewed = false)
+    {
+        bool done = false;
+        engine->scanForFiles(folder, viewableOnly, includeReviewed, [&] { done = true; });
+        ASSERT_TRUE(kvtest::waitUntil([&] { return done; }));
+    }
+    QStringList names() const
+    {
+        QStringList out;
+        for (const FlickdeckFile& f : engine->queue())
+            out << f.name;
+        return out;
+    }
+    FlickdeckFile card(const QString& path, qint64 size)
+    {
+        FlickdeckFile f;
+        f.path = path;
+        f.name = QFileInfo(path).fileName();
+        f.size = size;
+        f.dateCreated = f.dateModified = QDateTime::currentDateTime();
+        return f;
+    }
+    // Puts one card for `path` in the queue (a manual load of that file).
+    FlickdeckFile load(const QStringList& paths)
+    {
+        bool done = false;
+        engine->loadManualQueue(paths, [&] { done = true; });
+        EXPECT_TRUE(kvtest::waitUntil([&] { return done; }));
+        return engine->queue().isEmpty() ? FlickdeckFile{} : engine->queue().first();
+    }
+};
+
+TEST_F(FlickdeckEngine, FolderScanFiltersAndCap)
+{
+    const QString root = home.mkdir("Review");
+    home.writeFile("Review/exact.mov", 100000);
+    home.writeFile("Review/over.mov", 100001);
+    home.writeFile("Review/notes.txt", 200000);
+    home.writeFile("Review/UPPER.JPG", 300000);
+    home.writeFile("Review/.hidden.mov", 500000);
+    home.writeFile("Review/.cache/inside.mov", 500000);
+    home.writeFile("Review/Sorted/sorted.mov", 500000);
+    home.writeFile("Review/deep/Tetherfold/linked.mov", 500000);
+    home.writeFile("Review/Photos.photoslibrary/inner.jpg", 500000);
+    const QString linked = home.writeFile("Review/linked-elsewhere.mov", 400000);
+
+    scan(root);
+    EXPECT_EQ(names(), (QStringList{"linked-elsewhere.mov", "UPPER.JPG", "notes.txt", "over.mov"}));
+    EXPECT_EQ(engine->totalCount(), 4);
+    EXPECT_EQ(engine->originalBatchSize(), 400000 + 300000 + 200000 + 100001);
+    EXPECT_TRUE(engine->queue()[1].isViewable);  // upper-case extension
+
+    scan(root, true);
+    EXPECT_EQ(names(), (QStringList{"linked-elsewhere.mov", "UPPER.JPG", "over.mov"}));
+
+    // A reviewed path is left out unless asked for.
+    engine->performAction(FlickdeckAction::keep, engine->queue().first());
+    scan(root, true);
+    EXPECT_FALSE(names().contains("linked-elsewhere.mov"));
+    scan(root, true, true);
+    EXPECT_TRUE(names().contains("linked-elsewhere.mov"));
+    engine->setShowReviewedFiles(true);
+    scan(root, true);
+    EXPECT_TRUE(names().contains("linked-elsewhere.mov"));
+    Q_UNUSED(linked);
+
+    // At most 50 files, the first found; shown largest first.
+    const QString many = home.mkdir("Many");
+    for (int i = 0; i < 200; ++i)
+        home.writeFile(QString("Many/f%1.bin").arg(i, 3, 10, QChar('0')), 100001 + i);
+    scan(many);
+    EXPECT_EQ(engine->queue().size(), FlickdeckService::maxQueueSize);
+    for (int i = 1; i < engine->queue().size(); ++i)
+        EXPECT_GE(engine->queue()[i - 1].size, engine->queue()[i].size);
+
+    // An unreadable or missing folder gives an empty batch.
+    scan(home.path() + "/missing");
+    EXPECT_TRUE(engine->queue().isEmpty());
+    EXPECT_EQ(engine->totalCount(), 0);
+    EXPECT_FALSE(engine->isScanning());
+}
+
+TEST_F(FlickdeckEngine, StartingAScanEndsTheBatchAtOnce)
+{
+    const QString root = home.mkdir("R");
+    home.writeFile("R/a.mov", 200000);
+    scan(root);
+    engine->performAction(FlickdeckAction::keep, engine->queue().first());
+    ASSERT_EQ(engine->undoCount(), 1);
+    engine->scanForFiles(root, false, true);
+    EXPECT_TRUE(engine->isScanning());
+    EXPECT_EQ(engine->undoCount(), 0);
+    EXPECT_EQ(engine->kept(), 0);
+    // A second scan supersedes the first: only its result is published.
+    const QString other = home.mkdir("Other");
+    home.writeFile("Other/b.mov", 300000);
+    scan(other);
+    QTest::qWait(100);
+    EXPECT_EQ(names(), QStringList{"b.mov"});
+}
+
+TEST_F(FlickdeckEngine, HygieneAndDownloadsQueues)
+{
+    QList<ScatteredFile> records;
+    for (int i = 0; i < 600; ++i) {
+        ScatteredFile s;
+        s.path = home.writeFile(QString("Docs/r%1.pdf").arg(i), 10);
+        s.name = QFileInfo(s.path).fileName();
+        s.size = 1000 + (i % 300);
+        records << s;
+    }
+    ScatteredFile skipped;
+    for (const QString& p : {home.path() + "/Library/x.pdf", QString("/Library/x.pdf"), QString("/usrdata/x"),
+                             home.path() + "/Movies/Sorted/x.mov"}) {
+        skipped.path = p;
+        skipped.size = 999999;
+        records << skipped;
+    }
+    ScatteredFile reasons;
+    reasons.path = home.writeFile("Docs/tax.pdf", 10);
+    reasons.size = 5000;
+    reasons.matchedReasons = {"Contains Text", "Invoice"};
+    records << reasons;
+    bool done = false;
+    engine->loadRavaVozuvQueue(records, [&] { done = true; });
+    ASSERT_TRUE(kvtest::waitUntil([&] { return done; }));
+    EXPECT_EQ(engine->totalCount(), 500);
+    EXPECT_EQ(engine->currentSource(), QueueSource::systemHygiene);
+    EXPECT_EQ(engine->queue().first().matchedReason, "Invoice");
+    for (const FlickdeckFile& f : engine->queue())
+        EXPECT_NE(f.size, 999999);
+
+    // Downloads: larger than 10000 bytes, hints, zip and dmg viewable.
+    home.writeFile("Downloads/small.bin", 10000);
+    home.writeFile("Downloads/just.bin", 10001);
+    home.writeFile("Downloads/pack.zip", 20000);
+    home.writeFile("Downloads/Tool.app/Contents/inner.bin", 30000);
+    home.writeFile("Downloads/.hidden/x.bin", 30000);
+    home.writeFile("Downloads/readme.txt", 40000);
+    done = false;
+    engine->loadDownloadsQueue(home.path() + "/Downloads", [&] { done = true; });
+    ASSERT_TRUE(kvtest::waitUntil([&] { return done; }));
+    EXPECT_EQ(names(), (QStringList{"readme.txt", "inner.bin", "pack.zip", "just.bin"}));
+    EXPECT_EQ(engine->currentSource(), QueueSource::flickdeck);
+    EXPECT_TRUE(engine->queue()[2].isViewable);
+    EXPECT_FALSE(engine->queue()[0].isViewable);
+}
+
+TEST_F(FlickdeckEngine, TrashAndUndoBringTheFileBack)
+{
+    const QString path = home.writeFile("Pictures/cat.jpg", 150000);
+    const FlickdeckFile f = load({path});
+    engine->performAction(FlickdeckAction::trash, f);
+    EXPECT_FALSE(QFileInfo::exists(path));
+    EXPECT_EQ(engine->trashed(), 1);
+    EXPECT_EQ(engine->sessionStats().sizeReclaimed, 150000);
+    EXPECT_EQ(engine->lastActionFeedback(), "Moved to Trash");
+    EXPECT_TRUE(UserDefaults::standard().stringList(FlickdeckService::reviewedKey).contains(path));
+    const QString inTrash = *engine->undoStack().last().resultingPath;
+    EXPECT_TRUE(Trash::isInTrash(inTrash));
+
+    engine->undoLastAction();
+    EXPECT_TRUE(QFileInfo::exists(path));
+    EXPECT_FALSE(QFileInfo::exists(inTrash));
+    EXPECT_FALSE(QFileInfo::exists(Paths::homeTrashInfo() + "/cat.jpg.trashinfo"));
+    EXPECT_EQ(engine->trashed(), 0);
+    EXPECT_EQ(engine->sessionStats().sizeReclaimed, 0);
+    EXPECT_EQ(engine->queue().first().id, f.id);
+    EXPECT_EQ(engine->lastActionFeedback(), "Undid trash");
+    EXPECT_FALSE(UserDefaults::standard().stringList(FlickdeckService::reviewedKey).contains(path));
+    EXPECT_EQ(sounds, (QStringList{"Basso", "Funk"}));
+}
+
+TEST_F(FlickdeckEngine, UndoNeverOverwritesTheOriginalPlace)
+{
+    const QString path = home.writeFile("Pictures/dog.jpg", 150000, 'a');
+    engine->performAction(FlickdeckAction::trash, load({path}));
+    const QString inTrash = *engine->undoStack().last().resultingPath;
+    home.writeFile("Pictures/dog.jpg", 10, 'b');  // a new file took the place
+
+    engine->undoLastAction();
+    EXPECT_EQ(QFileInfo(path).size(), 10);          // the newcomer is untouched
+    EXPECT_TRUE(QFileInfo::exists(inTrash));        // the trashed file stays in the Trash
+    EXPECT_EQ(engine->trashed(), 1);
+    EXPECT_EQ(engine->undoCount(), 1);
+    EXPECT_FALSE(engine->lastActionFeedback().startsWith("Undid"));
+    EXPECT_TRUE(engine->queue().isEmpty());
+
+    // Once the place is free again, undo works.
+    QFile::remove(path);
+    engine->undoLastAction();
+    EXPECT_EQ(QFileInfo(path).size(), 150000);
+    EXPECT_EQ(engine->lastActionFeedback(), "Undid trash");
+}
+
+TEST_F(FlickdeckEngine, FailedDecisionsCountNowhereAndComeBack)
+{
+    const QString path = home.writeFile("Docs/gone.pdf", 150000);
+    const FlickdeckFile f = load({path});
+    const FlickdeckFile other = card(home.writeFile("Docs/kept.pdf", 150000), 150000);
+    engine->performAction(FlickdeckAction::keep, other);
+    QFile::remove(path);
+
+    engine->performAction(FlickdeckAction::trash, f);
+    EXPECT_TRUE(engine->lastActionFeedback().startsWith("Trash failed: "));
+    EXPECT_EQ(engine->trashed(), 0);
+    EXPECT_EQ(engine->queue().first().id, f.id);
+    EXPECT_EQ(engine->undoCount(), 1);  // only the keep
+    EXPECT_FALSE(engine->reviewedFiles().contains(path));
+
+    engine->performAction(FlickdeckAction::tidyloom, f);
+    EXPECT_TRUE(engine->lastActionFeedback().startsWith("Sort failed: "));
+    EXPECT_EQ(engine->sorted(), 0);
+    EXPECT_EQ(engine->queue().first().id, f.id);
+
+    // Undo now takes back the keep, the last decision that happened.
+    engine->undoLastAction();
+    EXPECT_EQ(engine->kept(), 0);
+    EXPECT_EQ(engine->lastActionFeedback(), "Undid keep");
+    engine->undoLastAction();  // nothing left: nothing changes
+    EXPECT_EQ(engine->lastActionFeedback(), "Undid keep");
+}
+
+TEST_F(FlickdeckEngine, SortingMovesByTypeNeverOverwritesAndUndoes)
+{
+    const QString first = home.writeFile("In/photo.HEIC", 150000, 'a');
+    const QString second = home.writeFile("In2/photo.HEIC", 150000, 'b');
+    const QString code = home.writeFile("In/notes.json", 150000);
+    const QString plain = home.writeFile("In/README", 150000);
+    load({first, second, code, plain});
+    const auto byName = [&](const QString& path) {
+        for (const FlickdeckFile& f : engine->queue())
+            if (f.path == path)
+                return f;
+        return FlickdeckFile{};
+    };
+    engine->performAction(FlickdeckAction::tidyloom, byName(first));
+    EXPECT_TRUE(QFileInfo::exists(home.path() + "/Pictures/Sorted/photo.HEIC"));
+    EXPECT_EQ(engine->lastActionFeedback(), "Sorted to Pictures");
+    engine->performAction(FlickdeckAction::tidyloom, byName(second));
+    EXPECT_TRUE(QFileInfo::exists(home.path() + "/Pictures/Sorted/photo 2.HEIC"));
+    EXPECT_EQ(engine->sorted(), 2);
+
+    engine->performAction(FlickdeckAction::tidyloom, byName(code));
+    EXPECT_EQ(engine->lastActionFeedback(), "Skipped (code file)");
+    EXPECT_TRUE(QFileInfo::exists(code));
+    EXPECT_EQ(engine->queue().first().path, code);
+
+    engine->performAction(FlickdeckAction::tidyloom, byName(plain));
+    EXPECT_TRUE(QFileInfo::exists(home.path() + "/Documents/Sorted/README"));
+
+    FlickdeckFile managed = byName(code);
+    managed.isManaged = true;
+    engine->performAction(FlickdeckAction::tidyloom, managed);
+    EXPECT_EQ(engine->lastActionFeedback(), "⚠️ Skipped (Tetherfold file)");
+
+    engine->undoLastAction();  // README back
+    EXPECT_TRUE(QFileInfo::exists(plain));
+    engine->undoLastAction();  // the second photo back to its own folder
+    EXPECT_TRUE(QFileInfo::exists(second));
+    EXPECT_FALSE(QFileInfo::exists(home.path() + "/Pictures/Sorted/photo 2.HEIC"));
+    EXPECT_EQ(engine->sorted(), 1);
+}
+
+TEST_F(FlickdeckEngine, HistoryKeepsTenAndExclusionCountsAsKept)
+{
+    QStringList paths;
+    for (int i = 0; i < 11; ++i)
+        paths << home.writeFile(QString("K/f%1.bin").arg(i), 150000);
+    load(paths);
+    for (int i = 0; i < 11; ++i)
+        engine->performAction(FlickdeckAction::keep, engine->queue().first());
+    EXPECT_EQ(engine->undoCount(), 10);
+    EXPECT_EQ(engine->kept(), 11);
+    for (int i = 0; i < 12; ++i)
+        engine->undoLastAction();
+    EXPECT_EQ(engine->queue().size(), 10);
+    EXPECT_EQ(engine->kept(), 1);
+
+    FlickdeckFile f = card(home.writeFile("K/invoice.pdf", 150000), 150000);
+    f.matchedReason = "Invoice";
+    QList<ScatteredFile> none;
+    engine->reset();
+    bool done = false;
+    ScatteredFile s;
+    s.path = f.path;
+    s.size = f.size;
+    s.matchedReasons = {"Invoice"};
+    engine->loadRavaVozuvQueue({s}, [&] { done = true; });
+    ASSERT_TRUE(kvtest::waitUntil([&] { return done; }));
+    engine->ignoreCurrentItem();
+    EXPECT_EQ(engine->lastActionFeedback(), "Excluded for 'Invoice'");
+    EXPECT_EQ(engine->kept(), 1);
+    EXPECT_EQ(engine->undoCount(), 0);
+    EXPECT_TRUE(RavaVozuvService::shared().keywordIgnoreList().value(f.path).contains("Invoice"));
+    EXPECT_EQ(sounds.last(), "bottle");
+}
+
+TEST_F(FlickdeckEngine, LinkWithoutTargetComesBack)
+{
+    const QString path = home.writeFile("Movies/big.mov", 150000);
+    const FlickdeckFile f = load({path});
+    engine->performAction(FlickdeckAction::tetherfold, f);
+    EXPECT_EQ(engine->lastActionFeedback(), "⚠️ No Tetherfold target configured. Go to Settings → Storage.");
+    ASSERT_TRUE(kvtest::waitUntil([&] { return engine->lastActionFeedback() == "❌ No external drive"; }));
+    EXPECT_EQ(engine->queue().first().id, f.id);
+    EXPECT_EQ(engine->tetherfolded(), 0);
+    EXPECT_EQ(engine->undoCount(), 0);
+    EXPECT_TRUE(QFileInfo(path).isFile());
+
+    // A file already linked is never linked again.
+    FlickdeckFile managed = f;
+    managed.isManaged = true;
+    engine->performAction(FlickdeckAction::tetherfold, managed);
+    EXPECT_EQ(engine->lastActionFeedback(), "⚠️ Already Tetherfold'd");
+    EXPECT_EQ(engine->queue().first().id, f.id);
+}
+
+TEST_F(FlickdeckEngine, LinkToDriveAndUndo)
+{
+    kvtest::LoopDrive drive("SwipeDrive");
+    if (!drive.ok())
+        GTEST_SKIP() << drive.whyNot().toStdString();
+    UserDefaults::standard().setValue("tetherfoldTarget", drive.path());
+    const QString path = home.writeFile("Movies/trip.mov", 300000, 'm');
+    const FlickdeckFile f = load({path});
+    engine->performAction(FlickdeckAction::tetherfold, f);
+    ASSERT_TRUE(kvtest::waitUntil([&] { return engine->tetherfolded() == 1; }, 20000)) << engine->lastActionFeedback().toStdString();
+    EXPECT_TRUE(QFileInfo(path).isSymLink());
+    EXPECT_TRUE(LinkService::shared().linkedOriginalPaths().contains(path));
+    EXPECT_TRUE(engine->lastActionFeedback().startsWith("Linked to " + drive.path()));
+    EXPECT_EQ(engine->sessionStats().sizeReclaimed, 300000);
+
+    engine->undoLastAction();
+    ASSERT_TRUE(kvtest::waitUntil([&] { return engine->lastActionFeedback() == "Restored from External Drive"; }, 20000))
+        << engine->lastActionFeedback().toStdString();
+    EXPECT_FALSE(QFileInfo(path).isSymLink());
+    EXPECT_EQ(QFileInfo(path).size(), 300000);
+    EXPECT_EQ(engine->tetherfolded(), 0);
+    EXPECT_FALSE(LinkService::shared().linkedOriginalPaths().contains(path));
+    EXPECT_EQ(engine->queue().first().id, f.id);
+}
+
+TEST_F(FlickdeckEngine, DemoModeTouchesNoFile)
+{
+    const QString path = home.writeFile("Movies/real.mov", 150000);
+    const FlickdeckFile f = card(path, 2000000000);
+    DemoDataService::shared().setDemoModeType("silicon");
+    engine->performAction(FlickdeckAction::trash, f);
+    engine->performAction(FlickdeckAction::tidyloom, f);
+    engine->performAction(FlickdeckAction::tetherfold, f);
+    EXPECT_TRUE(QFileInfo(path).isFile());
+    EXPECT_FALSE(QFileInfo(path).isSymLink());
+    EXPECT_FALSE(QDir(home.path() + "/Movies/Sorted").exists());
+    EXPECT_EQ(engine->trashed(), 1);
+    EXPECT_EQ(engine->sorted(), 1);
+    EXPECT_EQ(engine->tetherfolded(), 1);
+    EXPECT_EQ(engine->sessionStats().sizeReclaimed, 4000000000);
+    EXPECT_TRUE(engine->lastActionFeedback().startsWith("Linked to "));
+    EXPECT_EQ(sounds.mid(0, 2), (QStringList{"Basso", "Basso"}));  // the feedback runs twice
+
+    // The victory figures follow the demo files by position.
+    engine->setDemoForceVictory(true);
+    const auto demo = DemoDataService::shared().demoSwipeFiles();
+    int kept = 0, linked = 0, trashed = 0;
+    for (int i = 0; i < demo.size(); ++i)
+        (i % 5 == 0 ? kept : i % 3 == 0 ? linked : trashed)++;
+    EXPECT_EQ(engine->kept(), kept);
+    EXPECT_EQ(engine->tetherfolded(), linked);
+    EXPECT_EQ(engine->trashed(), trashed);
+    EXPECT_TRUE(engine->queue().isEmpty());
+
+    // Turning demo off empties the game but keeps the history.
+    const int history = engine->undoCount();
+    DemoDataService::shared().setDemoModeType("off");
+    EXPECT_EQ(engine->kept(), 0);
+    EXPECT_EQ(engine->undoCount(), history);
+}
+
+TEST_F(FlickdeckEngine, ReviewedListOfTheWrongTypeIsIgnored)
+{
+    UserDefaults::standard().setValue(FlickdeckService::reviewedKey, QVariantList{1, 2, 3});
+    FlickdeckService fresh;
+    EXPECT_TRUE(fresh.reviewedFiles().isEmpty());
+    UserDefaults::standard().setValue(FlickdeckService::reviewedKey, QStringList{"/a", "/b"});
+    FlickdeckService again;
+    EXPECT_EQ(again.reviewedFiles(), (QSet<QString>{"/a", "/b"}));
+    again.reset();
+    EXPECT_EQ(again.reviewedFiles().size(), 2);
+}
+
+} // namespace
