@@ -72,16 +72,19 @@ ApplicationWindow {
             objectName: "helpMenu"
             title: "Help"
             Action {
+                objectName: "captureCurrentScreenMenuItem"
                 text: "Capture Current Screen"
                 shortcut: "Ctrl+Shift+S"
                 onTriggered: ScreenshotService.captureCurrentScreen()
             }
             AppMenuSeparator {}
             Action {
-                // The scripted screenshot run is not offered from the menu.
+                // Opens the screen selector, whose Generate starts the scripted run.
+                objectName: "generateMarketingMenuItem"
                 text: "Generate Marketing Screenshots"
                 shortcut: "Ctrl+Shift+M"
-                enabled: false
+                enabled: !MarketingRun.isRunning
+                onTriggered: contentView.openScreenSelector()
             }
             AppMenuSeparator {}
             Action {
@@ -92,6 +95,7 @@ ApplicationWindow {
     }
 
     ContentView {
+        id: contentView
         anchors.fill: parent
     }
 

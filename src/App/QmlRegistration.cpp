@@ -1,6 +1,7 @@
 #include "App/QmlRegistration.h"
 
 #include "Controls/FolderPickerModel.h"
+#include "Marketing/PrivacyScreenshotKit.h"
 #include "Platform/SymbolIcons.h"
 #include "Platform/Thumbnails.h"
 
@@ -29,6 +30,7 @@ void registerQmlTypes()
     registerFlickdeckQmlTypes();
     registerAppsQmlTypes();
     registerImportantItemsQmlTypes();
+    registerMarketingQmlTypes();
 }
 
 } // namespace kv
@@ -42,6 +44,7 @@ void configureEngine(QQmlEngine& engine)
     engine.addImageProvider(QStringLiteral("fileicon"), new FileIconImageProvider);
     engine.addImageProvider(QStringLiteral("thumbnail"), new ThumbnailImageProvider);
     engine.addImageProvider(QStringLiteral("pdfpage"), new PdfPageImageProvider);
+    engine.addImageProvider(QStringLiteral("privacykit"), new PrivacyKitImageProvider);
 }
 
 } // namespace kv

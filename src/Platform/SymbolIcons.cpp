@@ -218,6 +218,23 @@ const QHash<QString, QString>& table()
         {QStringLiteral("eye.slash.fill"), QStringLiteral("symbolic/actions/view-conceal-symbolic.svg")},
         {QStringLiteral("hand.raised.fill"), QStringLiteral("16x16/actions/hand.svg")},
         {QStringLiteral("clock.arrow.circlepath"), QStringLiteral("symbolic/actions/document-open-recent-symbolic.svg")},
+        // The screenshot kit's tools and capture commands.
+        {QStringLiteral("camera.viewfinder"), QStringLiteral("symbolic/apps/accessories-screenshot-symbolic.svg")},
+        {QStringLiteral("macwindow"), QStringLiteral("symbolic/actions/window-maximize-symbolic.svg")},
+        {QStringLiteral("rectangle.dashed"), QStringLiteral("symbolic/actions/selection-mode-symbolic.svg")},
+        {QStringLiteral("aqi.medium"), QStringLiteral("symbolic/actions/tool-filters-symbolic.svg")},
+        {QStringLiteral("squareshape.split.3x3"), QStringLiteral("symbolic/actions/view-grid-symbolic.svg")},
+        {QStringLiteral("highlighter"), QStringLiteral("symbolic/actions/tool-highlight-symbolic.svg")},
+        {QStringLiteral("paintbrush.fill"), QStringLiteral("symbolic/actions/tool-brush-symbolic.svg")},
+        {QStringLiteral("textformat"), QStringLiteral("symbolic/actions/tool-text-symbolic.svg")},
+        {QStringLiteral("eraser.fill"), QStringLiteral("symbolic/actions/tool-eraser-symbolic.svg")},
+        {QStringLiteral("crop"), QStringLiteral("symbolic/actions/tool-crop-symbolic.svg")},
+        {QStringLiteral("arrow.up.right"), QStringLiteral("symbolic/actions/go-up-symbolic.svg")},
+        {QStringLiteral("square.fill"), QStringLiteral("symbolic/actions/tool-rectangle-symbolic.svg")},
+        {QStringLiteral("rectangle.fill"), QStringLiteral("symbolic/actions/tool-rectangle-symbolic.svg")},
+        {QStringLiteral("arrow.down.doc.fill"), QStringLiteral("symbolic/actions/document-save-symbolic.svg")},
+        {QStringLiteral("minus.magnifyingglass"), QStringLiteral("symbolic/actions/zoom-out-symbolic.svg")},
+        {QStringLiteral("arrow.down.right.and.arrow.up.left"), QStringLiteral("symbolic/actions/zoom-fit-best-symbolic.svg")},
     };
     return t;
 }
