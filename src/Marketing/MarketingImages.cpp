@@ -155,7 +155,7 @@ Result<void, QString> ensureFolder(const QString& folder)
         if (!up)
             return up;
     }
-    if (::mkdir(QFile::encodeName(folder).constData(), 0700) != 0 && errno != EEXIST)
+    if (::mkdir(QFile::encodeName(folder).constData(), 0700) != 0 && !(errno == EEXIST && QFileInfo(folder).isDir()))
         return Result<void, QString>::failure(
             QStringLiteral("Could not create %1: %2").arg(folder, QString::fromLocal8Bit(std::strerror(errno))));
     return Result<void, QString>::success();
