@@ -17,9 +17,17 @@
 
 namespace kv::MarketingImages {
 
+namespace {
+// Qt maps PNG "quality" to zlib's level: 80 is level 1, several times
+// faster than the default on 19-megapixel captures for files about a
+// third larger; PNG stays lossless.
+constexpr int kPngSpeed = 80;
+} // namespace
+
 QImage fitInto(const QImage& source, QSize size, const QColor& background)
 {
-    QImage out(size, QImage::Format_ARGB32_Premultiplied);
+    // An opaque canvas has no alpha channel to encode.
+    QImage out(size, background.alpha() == 255 ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
     if (out.isNull())
         return {};
     out.fill(background);
@@ -62,7 +70,7 @@ QSize coverSize(QSize capture)
 QImage coverImage(const QImage& capture)
 {
     const QSize canvas = coverSize(capture.size());
-    QImage out(canvas, QImage::Format_ARGB32_Premultiplied);
+    QImage out(canvas, QImage::Format_RGB32);
     if (out.isNull())
         return {};
     out.fill(Qt::black);
@@ -136,6 +144,8 @@ Result<QByteArray, QString> encode(const QImage& image, const QByteArray& format
     QImageWriter writer(&buffer, format);
     if (quality >= 0)
         writer.setQuality(quality);
+    else if (format == "png")
+        writer.setQuality(kPngSpeed);
     // JPEG has no alpha channel: flatten on black rather than let the encoder guess.
     QImage source = image;
     if (format == "jpg" || format == "jpeg")

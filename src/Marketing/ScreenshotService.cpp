@@ -233,11 +233,13 @@ QImage ScreenshotService::grabWindow(QQuickWindow* window, QSize points)
         while (window->size() != points && t.elapsed() < 1000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         // Then one frame drawn at that size, so the layout has followed.
-        QEventLoop frame;
-        QObject::connect(window, &QQuickWindow::frameSwapped, &frame, &QEventLoop::quit);
-        QTimer::singleShot(1000, &frame, &QEventLoop::quit);
-        window->update();
-        frame.exec();
+        if (window->isExposed()) {
+            QEventLoop frame;
+            QObject::connect(window, &QQuickWindow::frameSwapped, &frame, &QEventLoop::quit);
+            QTimer::singleShot(1000, &frame, &QEventLoop::quit);
+            window->update();
+            frame.exec();
+        }
     }
     QImage image = window->grabWindow();
     if (resize)
