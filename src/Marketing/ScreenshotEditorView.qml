@@ -194,7 +194,7 @@ Rectangle {
                 anchors.fill: parent
                 active: editorModel.showLegend
                 sourceComponent: SmartLegendContainer {
-                    editorModel: editorModel
+                    editorModel: editor.model
                     includeBorder: kit.includeBorder
                     content: canvasComponent
                 }
