@@ -2,7 +2,6 @@
 
 #include "App/DiskUsageCompactModel.h"
 #include "App/RecoveryNotice.h"
-#include "App/ScreenshotService.h"
 #include "App/SessionStatsCompactModel.h"
 #include "App/SidebarViewModel.h"
 #include "App/UsageBar.h"
@@ -17,8 +16,6 @@ void registerAppQmlTypes()
     qmlRegisterType<SidebarViewModel>(uri, 1, 0, "SidebarViewModel");
     qmlRegisterType<DiskUsageCompactModel>(uri, 1, 0, "DiskUsageCompactModel");
     qmlRegisterType<UsageBar>(uri, 1, 0, "UsageBar");
-    registerSharedSingleton("ScreenshotService", ScreenshotService::shared());
-    registerSharedSingleton("PrivacyScreenshotKit", PrivacyScreenshotKit::shared());
     registerSharedSingleton("RecoveryNotice", RecoveryNotice::shared());
     qmlRegisterSingletonType<SessionStatsCompactModel>(
         uri, 1, 0, "SessionCard", [](QQmlEngine*, QJSEngine*) -> QObject* { return new SessionStatsCompactModel; });

@@ -25,6 +25,7 @@ Item {
     Component.onCompleted: {
         diskSvc.fetchDiskInfo()
         PrivacyScreenshotKit.configureForApp()
+        MarketingRun.attach(root)
     }
 
     Loader {
@@ -137,48 +138,69 @@ Item {
     Component { id: joystickScreen; DebugJoystickView {} }
     Component { id: importantItemsCryptoScreen; ImportantItemsView { cryptoModeEnabled: true; onDismissRequested: root.selectedTab = 0 } }
 
-    // Floating capture button of the screenshot kit.
-    RoundButton {
-        objectName: "inAppCaptureButton"
+    // The privacy screenshot kit's capture button, while the kit is on and
+    // neither captures, edits nor gives way to the swipe review.
+    InAppCaptureButton {
         anchors.right: parent.right
         anchors.bottom: parent.bottom
         anchors.margins: 20
         visible: PrivacyScreenshotKit.isEnabled && !PrivacyScreenshotKit.isCapturing
                  && !PrivacyScreenshotKit.isEditorOpen && !PrivacyScreenshotKit.isFlickdeckActive
-        width: 44
-        height: 44
-        focusPolicy: Qt.TabFocus
-        Accessible.name: "Capture Current Screen"
-        icon.source: "image://symbol/ffffff/camera"
-        icon.color: Theme.white
-        background: Rectangle { radius: 22; color: Theme.calmBlue }
-        onClicked: ScreenshotService.captureCurrentScreen()
     }
 
-    // The editor's legends describe the screen that was captured.
-    Connections {
-        target: PrivacyScreenshotKit
-        function onIsEditorOpenChanged() {
-            if (PrivacyScreenshotKit.isEditorOpen)
-                PrivacyScreenshotKit.selectedScreenType = PrivacyScreenshotKit.screenTypeForTab(root.selectedTab)
-        }
-    }
-
-    // Screenshot editor overlay.
+    // Screenshot editor over every screen.
     Rectangle {
+        objectName: "screenshotEditorOverlay"
         anchors.fill: parent
         visible: opacity > 0
         opacity: PrivacyScreenshotKit.isEditorOpen ? 1 : 0
         Behavior on opacity { NumberAnimation { duration: 200 } }
         color: Theme.withAlpha(Theme.black, 0.8)
+        MouseArea { anchors.fill: parent; enabled: parent.visible }
         Rectangle {
             anchors.fill: parent
             anchors.margins: 10
             radius: 12
             color: Theme.windowBackground
-            PlaceholderView { anchors.fill: parent; title: "Screenshot Editor" }
+            clip: true
+            Loader {
+                anchors.fill: parent
+                active: PrivacyScreenshotKit.isEditorOpen
+                sourceComponent: ScreenshotEditorView {}
+            }
         }
     }
+
+    AppSheet {
+        id: privacyNoticeSheet
+        objectName: "privacyNoticeSheet"
+        padding: 0
+        closePolicy: Popup.NoAutoClose
+        background: Rectangle { color: Theme.sheetBackground; radius: 12; border.color: Theme.withAlpha(Theme.white, 0.1) }
+        contentItem: Loader {
+            active: privacyNoticeSheet.visible
+            sourceComponent: PrivacyNoticeView {}
+        }
+    }
+    Connections {
+        target: PrivacyScreenshotKit
+        function onShowPrivacyNoticeChanged() {
+            PrivacyScreenshotKit.showPrivacyNotice ? privacyNoticeSheet.open() : privacyNoticeSheet.close()
+        }
+    }
+
+    // The scripted marketing run drives this view's tab and settings sheet;
+    // Escape stops it and puts everything back.
+    Shortcut {
+        sequence: "Escape"
+        enabled: MarketingRun.isRunning
+        onActivated: MarketingRun.cancel()
+    }
+    ScreenSelectorSheet {
+        id: screenSelector
+        onGenerate: () => MarketingTools.postTrigger()
+    }
+    function openScreenSelector() { screenSelector.open() }
 
     // Settings sheet, built anew for each showing.
     AppSheet {

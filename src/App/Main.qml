@@ -84,16 +84,19 @@ ApplicationWindow {
             objectName: "helpMenu"
             title: "Help"
             Action {
+                objectName: "captureCurrentScreenMenuItem"
                 text: "Capture Current Screen"
                 shortcut: "Ctrl+Shift+S"
                 onTriggered: ScreenshotService.captureCurrentScreen()
             }
             AppMenuSeparator {}
             Action {
-                // The scripted screenshot run is not offered from the menu.
+                // Opens the screen selector, whose Generate starts the scripted run.
+                objectName: "generateMarketingMenuItem"
                 text: "Generate Marketing Screenshots"
                 shortcut: "Ctrl+Shift+M"
-                enabled: false
+                enabled: !MarketingRun.isRunning
+                onTriggered: contentView.openScreenSelector()
             }
             AppMenuSeparator {}
             Action {
@@ -117,6 +120,7 @@ ApplicationWindow {
         ScrollBar.vertical: ScrollBar { policy: page.contentHeight > page.height ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded }
         ScrollBar.horizontal: ScrollBar { policy: page.contentWidth > page.width ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded }
         ContentView {
+            id: contentView
             width: page.contentWidth
             height: page.contentHeight
         }

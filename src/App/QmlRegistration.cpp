@@ -3,6 +3,7 @@
 #include "Controls/FolderPickerModel.h"
 #include "Flickdeck/FlickdeckPreview.h"
 #include "Hands/HandImageProvider.h"
+#include "Marketing/PrivacyScreenshotKit.h"
 #include "Platform/SymbolIcons.h"
 #include "Platform/Thumbnails.h"
 
@@ -32,6 +33,7 @@ void registerQmlTypes()
     registerFlickdeckQmlTypes();
     registerAppsQmlTypes();
     registerImportantItemsQmlTypes();
+    registerMarketingQmlTypes();
 }
 
 } // namespace kv
@@ -47,6 +49,7 @@ void configureEngine(QQmlEngine& engine)
     engine.addImageProvider(QStringLiteral("pdfpage"), new PdfPageImageProvider);
     engine.addImageProvider(QStringLiteral("flickdeckdemo"), new FlickdeckDemoImageProvider);
     engine.addImageProvider(QStringLiteral("hand"), new HandImageProvider);
+    engine.addImageProvider(QStringLiteral("privacykit"), new PrivacyKitImageProvider);
 }
 
 } // namespace kv

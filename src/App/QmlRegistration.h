@@ -21,13 +21,14 @@ void registerScannersQmlTypes();
 void registerFlickdeckQmlTypes();
 void registerAppsQmlTypes();
 void registerImportantItemsQmlTypes();
+void registerMarketingQmlTypes();
 
 // Calls every function above once.
 void registerQmlTypes();
 
 // Lets `engine` find the application's QML module in the resources, and
 // gives it the image providers "symbol", "fileicon", "thumbnail", "pdfpage",
-// "hand" and "flickdeckdemo".
+// "hand", "flickdeckdemo" and "privacykit".
 void configureEngine(QQmlEngine& engine);
 
 } // namespace kv

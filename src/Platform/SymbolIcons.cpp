@@ -51,7 +51,6 @@ const QHash<QString, QString>& table()
         {QStringLiteral("arrow.left"), QStringLiteral("symbolic/actions/go-previous-symbolic.svg")},
         {QStringLiteral("arrow.right"), QStringLiteral("symbolic/actions/go-next-symbolic.svg")},
         {QStringLiteral("keyboard.fill"), QStringLiteral("symbolic/devices/input-keyboard-symbolic.svg")},
-        {QStringLiteral("camera.viewfinder"), QStringLiteral("symbolic/devices/camera-photo-symbolic.svg")},
         // Move-and-link rows and sheet
         {QStringLiteral("link.badge.plus"), QStringLiteral("badge:symbolic/actions/list-add-symbolic.svg:symbolic/actions/link-symbolic.svg")},
         {QStringLiteral("arrow.turn.up.right"), QStringLiteral("symbolic/actions/mail-forward-symbolic.svg")},
@@ -229,7 +228,6 @@ const QHash<QString, QString>& table()
         {QStringLiteral("cart"), QStringLiteral("16x16/actions/amarok_cart_view.svg")},
         {QStringLiteral("pencil.circle.fill"), QStringLiteral("circle:symbolic/actions/tool-pencil-symbolic.svg")},
         {QStringLiteral("tablecells.badge.ellipsis"), QStringLiteral("badge:symbolic/actions/view-more-horizontal-symbolic.svg:symbolic/mimetypes/x-office-spreadsheet-symbolic.svg")},
-        {QStringLiteral("camera.viewfinder"), QStringLiteral("symbolic/devices/camera-photo-symbolic.svg")},
         {QStringLiteral("cloud.sun.fill"), QStringLiteral("symbolic/status/weather-few-clouds-symbolic.svg")},
         {QStringLiteral("doc.on.clipboard"), QStringLiteral("16x16/actions/edit-paste.svg")},
         {QStringLiteral("text.bubble"), QStringLiteral("16x16/actions/insert-text.svg")},
@@ -237,6 +235,23 @@ const QHash<QString, QString>& table()
         {QStringLiteral("hand.wave.fill"), QStringLiteral("16x16/actions/hand.svg")},
         {QStringLiteral("photo.on.rectangle.angled"), QStringLiteral("symbolic/mimetypes/image-x-generic-symbolic.svg")},
         {QStringLiteral("arrow.counterclockwise"), QStringLiteral("16x16/actions/edit-undo.svg")},
+        // The screenshot kit's tools and capture commands.
+        {QStringLiteral("camera.viewfinder"), QStringLiteral("symbolic/apps/accessories-screenshot-symbolic.svg")},
+        {QStringLiteral("macwindow"), QStringLiteral("symbolic/actions/window-maximize-symbolic.svg")},
+        {QStringLiteral("rectangle.dashed"), QStringLiteral("symbolic/actions/selection-mode-symbolic.svg")},
+        {QStringLiteral("aqi.medium"), QStringLiteral("symbolic/actions/tool-filters-symbolic.svg")},
+        {QStringLiteral("squareshape.split.3x3"), QStringLiteral("symbolic/actions/view-grid-symbolic.svg")},
+        {QStringLiteral("highlighter"), QStringLiteral("symbolic/actions/tool-highlight-symbolic.svg")},
+        {QStringLiteral("paintbrush.fill"), QStringLiteral("symbolic/actions/tool-brush-symbolic.svg")},
+        {QStringLiteral("textformat"), QStringLiteral("symbolic/actions/tool-text-symbolic.svg")},
+        {QStringLiteral("eraser.fill"), QStringLiteral("symbolic/actions/tool-eraser-symbolic.svg")},
+        {QStringLiteral("crop"), QStringLiteral("symbolic/actions/tool-crop-symbolic.svg")},
+        {QStringLiteral("arrow.up.right"), QStringLiteral("symbolic/actions/go-up-symbolic.svg")},
+        {QStringLiteral("square.fill"), QStringLiteral("symbolic/actions/tool-rectangle-symbolic.svg")},
+        {QStringLiteral("rectangle.fill"), QStringLiteral("symbolic/actions/tool-rectangle-symbolic.svg")},
+        {QStringLiteral("arrow.down.doc.fill"), QStringLiteral("symbolic/actions/document-save-symbolic.svg")},
+        {QStringLiteral("minus.magnifyingglass"), QStringLiteral("symbolic/actions/zoom-out-symbolic.svg")},
+        {QStringLiteral("arrow.down.right.and.arrow.up.left"), QStringLiteral("symbolic/actions/zoom-fit-best-symbolic.svg")},
     };
     return t;
 }

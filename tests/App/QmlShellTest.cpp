@@ -1,7 +1,7 @@
 #include "App/Launch.h"
 #include "App/QmlRegistration.h"
 #include "App/RecoveryNotice.h"
-#include "App/ScreenshotService.h"
+#include "Marketing/PrivacyScreenshotKit.h"
 #include "Services/SessionStatsService.h"
 #include "Hygiene/RavaVozuvService.h"
 #include "Platform/ByteFormat.h"
@@ -137,21 +137,13 @@ TEST_F(ShellTest, ScreenshotKitOverlaysFollowItsFlags)
     ASSERT_TRUE(button);
     EXPECT_TRUE(button->property("visible").toBool());
 
-    // Opening the editor hides the button and names the captured screen.
-    const struct { int tab; const char* type; } cases[] = {
-        {10, "diskBreakdown"}, {1, "systemJunk"}, {5, "tetherfold"}, {13, "farsift"},
-        {0, "dashboard"},      {14, "dashboard"}, {15, "dashboard"}, {-1, "dashboard"},
-    };
-    for (const auto& c : cases) {
-        content->setProperty("selectedTab", c.tab);
-        kit.setEditorOpen(true);
-        EXPECT_EQ(kit.selectedScreenType(), c.type) << c.tab;
-        EXPECT_FALSE(button->property("visible").toBool());
-        kit.setEditorOpen(false);
-    }
-    // Closing the editor leaves the type alone.
-    content->setProperty("selectedTab", 2);
-    EXPECT_EQ(kit.selectedScreenType(), "dashboard");
+    // The editor and a capture under way hide the button; the editor covers the window.
+    QObject* overlay = find("screenshotEditorOverlay");
+    ASSERT_TRUE(overlay);
+    kit.setEditorOpen(true);
+    EXPECT_FALSE(button->property("visible").toBool());
+    EXPECT_TRUE(kvtest::waitUntil([&] { return overlay->property("opacity").toDouble() == 1.0; }));
+    kit.setEditorOpen(false);
     EXPECT_TRUE(button->property("visible").toBool());
 
     kit.setFlickdeckActive(true);

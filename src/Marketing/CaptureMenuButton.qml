@@ -1,0 +1,63 @@
+import QtQuick
+import QtQuick.Controls
+import Kestrelvault
+import Kestrelvault.Core
+
+// A round camera button whose menu offers the kit's capture commands.
+AbstractButton {
+    id: button
+    property real diameter: 50
+    property real glyphSize: 22
+    property color faceColor: PrivacyScreenshotKit.accentColor
+    property real shadowOpacity: 0.3
+    implicitWidth: diameter
+    implicitHeight: diameter
+    hoverEnabled: true
+    focusPolicy: Qt.NoFocus
+    scale: hovered ? 1.1 : 1.0
+    Behavior on scale { SpringAnimation { spring: 4; damping: 0.4 } }
+
+    background: Item {
+        Rectangle {
+            anchors.fill: parent
+            anchors.topMargin: 2
+            anchors.bottomMargin: -2
+            radius: width / 2
+            color: Qt.rgba(0, 0, 0, button.shadowOpacity)
+        }
+        Rectangle { anchors.fill: parent; radius: width / 2; color: button.faceColor }
+    }
+    contentItem: Item {
+        SymbolIcon { anchors.centerIn: parent; name: "camera.viewfinder"; size: button.glyphSize; color: Theme.white }
+    }
+    onClicked: menu.popup(button, 0, -menu.implicitHeight - 4)
+
+    AppMenu {
+        id: menu
+        objectName: "captureMenu"
+        AppMenuItem {
+            objectName: "captureAppWindowItem"
+            text: "Capture App Window"; symbol: "macwindow"
+            onTriggered: delayed.run(() => PrivacyScreenshotKit.captureAppWindow())
+        }
+        AppMenuItem {
+            objectName: "captureSelectionItem"
+            text: "Capture Selection"; symbol: "rectangle.dashed"
+            onTriggered: delayed.run(() => PrivacyScreenshotKit.captureSelection())
+        }
+        AppMenuSeparator {}
+        AppMenuItem {
+            objectName: "hideButtonItem"
+            text: "Hide Button"; symbol: "eye.slash"
+            onTriggered: PrivacyScreenshotKit.setEnabled(false)
+        }
+    }
+    // The menu closes first; the capture follows a tenth of a second later.
+    Timer {
+        id: delayed
+        interval: 100
+        property var action
+        function run(f) { action = f; restart() }
+        onTriggered: if (action) action()
+    }
+}

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "Platform/Result.h"
+
+#include <QByteArray>
+#include <QColor>
+#include <QImage>
+#include <QSize>
+#include <QString>
+
+// Image steps of the marketing captures, free of windows and threads so the
+// encoding can run on a worker.
+namespace kv::MarketingImages {
+
+// The scripted run's fixed size and the one-off capture's minimum cover size.
+inline constexpr QSize kRunSize{5760, 3240};
+inline constexpr QSize kCoverSize{1920, 1080};
+inline constexpr int kBorderWidth = 18;
+
+// `source` scaled to fit `size` with its aspect ratio kept, centred on
+// `background`: a source of another shape is letterboxed, never stretched.
+QImage fitInto(const QImage& source, QSize size, const QColor& background);
+
+// The scripted capture: exactly kRunSize pixels, with an accent band of
+// kBorderWidth pixels along the edges when `border` is set.
+QImage runImage(const QImage& capture, bool border, const QColor& accent);
+
+// The one-off capture: scaled to cover kCoverSize with its aspect ratio kept,
+// on black, canvas cut to whole pixels.
+QImage coverImage(const QImage& capture);
+QSize coverSize(QSize capture);
+
+// A caption pill ("📺 " + caption) drawn at the bottom centre.
+QImage addCaptionBar(const QImage& image, const QString& caption);
+
+// A name safe to use as a file's base name: "/" and control characters
+// become "_"; an empty name stays empty.
+QString safeFileName(const QString& name);
+
+// Encodes `image` as `format` ("png", "jpg", "webp", "tiff"); quality -1 is
+// the encoder's default. Fails with the reason, also when no encoder for the
+// format is installed.
+Result<QByteArray, QString> encode(const QImage& image, const QByteArray& format, int quality = -1);
+bool canWrite(const QByteArray& format);
+
+// Writes `bytes` into `folder` as "<base>.<ext>", or "<base>_2.<ext>",
+// "<base>_3.<ext>" … when a file of that name exists: never replacing a
+// file. The file is created exclusively with mode 0600. Gives the path.
+Result<QString, QString> writeNew(const QString& folder, const QString& base, const QString& ext,
+                                  const QByteArray& bytes);
+
+// Creates `folder` and its parents (new folders 0700).
+Result<void, QString> ensureFolder(const QString& folder);
+
+} // namespace kv::MarketingImages

@@ -1,0 +1,116 @@
+#include "Marketing/MarketingQml.h"
+
+#include "Marketing/MarketingImages.h"
+#include "Marketing/MarketingRun.h"
+#include "Marketing/PreviewZoom.h"
+#include "Marketing/PrivacyScreenshotKit.h"
+#include "Marketing/ScreenshotEditorModel.h"
+#include "Marketing/ScreenshotService.h"
+#include "Platform/Console.h"
+#include "Platform/NotificationCenter.h"
+#include "Platform/QmlSingleton.h"
+
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QImageReader>
+#include <QQmlEngine>
+#include <QUrl>
+
+namespace kv {
+
+MarketingTools& MarketingTools::shared()
+{
+    static MarketingTools instance;
+    return instance;
+}
+
+double MarketingTools::fitScale(double iw, double ih, double aw, double ah) const
+{
+    return PreviewZoom::fitScale(QSizeF(iw, ih), QSizeF(aw, ah));
+}
+double MarketingTools::zoomIn(double scale) const { return PreviewZoom::zoomIn(scale); }
+double MarketingTools::zoomOut(double scale) const { return PreviewZoom::zoomOut(scale); }
+QString MarketingTools::percentText(double scale) const { return PreviewZoom::percentText(scale); }
+QString MarketingTools::displayName(const QString& path) const { return PreviewZoom::displayName(path); }
+
+QSize MarketingTools::imageSize(const QString& path) const
+{
+    QImageReader r(path);
+    return r.size();
+}
+
+bool MarketingTools::copyImage(const QString& path) const
+{
+    QImageReader r(path);
+    const QImage image = r.read();
+    if (image.isNull())
+        return false;
+    QGuiApplication::clipboard()->setImage(image);
+    return true;
+}
+
+QString MarketingTools::saveCopy(const QString& path, const QString& destination) const
+{
+    // Never onto an existing file.
+    if (QFileInfo::exists(destination)) {
+        const QString why = QStringLiteral("A file named %1 already exists.").arg(QFileInfo(destination).fileName());
+        Console::line(QStringLiteral("Failed to save: ") + why);
+        return why;
+    }
+    if (!QFile::copy(path, destination)) {
+        Console::line(QStringLiteral("Failed to save: could not copy to ") + destination);
+        return QStringLiteral("The copy could not be written to %1.").arg(destination);
+    }
+    return {};
+}
+
+QString MarketingTools::localPath(const QUrl& url) const { return url.toLocalFile(); }
+
+void MarketingTools::postTrigger() const
+{
+    NotificationCenter::defaultCenter().post(Notifications::triggerMarketingScreenshots);
+}
+
+bool MarketingTools::startRun(QObject* navigator) const { return MarketingRun::shared().start(navigator); }
+
+void MarketingTools::exportAll(const QString& destination, const QStringList& formats)
+{
+    QList<ScreenshotService::ExportFormat> list;
+    for (const QString& raw : formats)
+        if (auto f = ScreenshotService::exportFormat(raw))
+            list << *f;
+    ScreenshotService& s = ScreenshotService::shared();
+    s.exportAllToFolder(destination, list, s.sessionGeneratedFilenames(), [this, destination](const auto& c) {
+        QString message = QStringLiteral("Found %1 source files.\nExported %2 of %3 generated files to:\n%4")
+                              .arg(c.found)
+                              .arg(c.exported)
+                              .arg(c.expected)
+                              .arg(destination);
+        if (!c.failures.isEmpty())
+            message += QStringLiteral("\n\nNot written:\n") + c.failures.join(QLatin1Char('\n'));
+        emit exportFinished(message);
+    });
+}
+
+QStringList MarketingTools::exportFormatNames() const
+{
+    QStringList names;
+    for (auto f : ScreenshotService::allExportFormats())
+        names << ScreenshotService::rawValue(f);
+    return names;
+}
+
+void registerMarketingQmlTypes()
+{
+    const char* uri = "Kestrelvault.Core";
+    registerSharedSingleton("ScreenshotService", ScreenshotService::shared());
+    registerSharedSingleton("PrivacyScreenshotKit", PrivacyScreenshotKit::shared());
+    registerSharedSingleton("MarketingRun", MarketingRun::shared());
+    registerSharedSingleton("MarketingTools", MarketingTools::shared());
+    qmlRegisterType<ScreenshotEditorModel>(uri, 1, 0, "ScreenshotEditorModel");
+}
+
+} // namespace kv

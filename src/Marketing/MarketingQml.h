@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QObject>
+#include <QSize>
+#include <QStringList>
+#include <QUrl>
+
+namespace kv {
+
+// Small services of the marketing views: zoom steps, file names, copies,
+// the export of the captures, starting the scripted run.
+class MarketingTools : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QStringList exportFormats READ exportFormatNames CONSTANT)
+public:
+    static MarketingTools& shared();
+
+    Q_INVOKABLE double fitScale(double imageWidth, double imageHeight, double areaWidth, double areaHeight) const;
+    Q_INVOKABLE double zoomIn(double scale) const;
+    Q_INVOKABLE double zoomOut(double scale) const;
+    Q_INVOKABLE QString percentText(double scale) const;
+    Q_INVOKABLE QString displayName(const QString& path) const;
+    Q_INVOKABLE QSize imageSize(const QString& path) const;
+    Q_INVOKABLE bool copyImage(const QString& path) const;
+    // Copies `path` to `destination`, never replacing a file; gives the
+    // error text, empty on success.
+    Q_INVOKABLE QString saveCopy(const QString& path, const QString& destination) const;
+    Q_INVOKABLE QString localPath(const QUrl& url) const;
+    // Posts "TriggerMarketingScreenshots".
+    Q_INVOKABLE void postTrigger() const;
+    Q_INVOKABLE bool startRun(QObject* navigator) const;
+    // Exports this session's captures in the formats (raw values); ends with exportFinished.
+    Q_INVOKABLE void exportAll(const QString& destination, const QStringList& formats);
+    QStringList exportFormatNames() const;
+
+signals:
+    void exportFinished(const QString& message);
+
+private:
+    MarketingTools() = default;
+};
+
+void registerMarketingQmlTypes();
+
+} // namespace kv

@@ -1,0 +1,267 @@
+#include "Marketing/MarketingRun.h"
+
+#include "Demo/DemoDataService.h"
+#include "Demo/DemoMode.h"
+#include "Flickdeck/FlickdeckService.h"
+#include "Hygiene/RavaVozuvService.h"
+#include "Marketing/ScreenshotService.h"
+#include "Models/RavaVozuvCategory.h"
+#include "Platform/Console.h"
+#include "Platform/NotificationCenter.h"
+#include "Platform/UserDefaults.h"
+#include "Settings/SetupWizardModel.h"
+
+#include <QGuiApplication>
+#include <QQuickItem>
+#include <QQuickWindow>
+
+namespace kv {
+
+namespace {
+const QString kSetupKey = QStringLiteral("hasCompletedSetup");
+
+// The swipe game's victory switch, reached by name so the run does not
+// depend on how the game's engine declares it.
+void setVictory(bool on) { FlickdeckService::shared().setProperty("demoForceVictory", on); }
+} // namespace
+
+MarketingRun& MarketingRun::shared()
+{
+    static MarketingRun instance;
+    return instance;
+}
+
+MarketingRun::MarketingRun(QObject* parent) : QObject(parent)
+{
+    m_timer.setSingleShot(true);
+    connect(&m_timer, &QTimer::timeout, this, &MarketingRun::next);
+}
+
+int MarketingRun::wizardStepFor(const QString& action)
+{
+    if (action == QLatin1String("setup_permissions"))
+        return int(WizardStep::permissions);
+    if (action == QLatin1String("setup_persona"))
+        return int(WizardStep::persona);
+    if (action == QLatin1String("setup_tetherfold"))
+        return int(WizardStep::tetherfold);
+    return int(WizardStep::welcome);
+}
+
+void MarketingRun::setNavigator(const char* property, const QVariant& value)
+{
+    if (m_navigator)
+        m_navigator->setProperty(property, value);
+}
+
+QQuickWindow* MarketingRun::chooseWindow() const
+{
+    if (m_chooser)
+        return m_chooser();
+    if (auto* item = qobject_cast<QQuickItem*>(m_navigator.data()); item && item->window()
+                                                                     && item->window()->isVisible())
+        return item->window();
+    for (QWindow* w : QGuiApplication::topLevelWindows()) {
+        auto* q = qobject_cast<QQuickWindow*>(w);
+        if (q && q->isVisible() && q->title() != QLatin1String("Settings") && !(q->flags() & Qt::Sheet))
+            return q;
+    }
+    return nullptr;
+}
+
+void MarketingRun::capture(const QString& name, const QString& feature)
+{
+    if (!m_rowWindow)
+        return;
+    m_current = name;
+    ++m_captured;
+    emit progressChanged();
+    if (m_capture)
+        m_capture(m_rowWindow, name, feature);
+    else
+        ScreenshotService::shared().captureAndSave(m_rowWindow, name, feature);
+}
+
+bool MarketingRun::start(QObject* navigator)
+{
+    if (m_running) {
+        Console::line(QStringLiteral("📸 A marketing run is already under way; this request is ignored"));
+        return false;
+    }
+    m_running = true;
+    m_cancelled = false;
+    m_finishing = false;
+    m_navigator = navigator;
+    m_captured = 0;
+    m_current.clear();
+    UserDefaults& d = UserDefaults::standard();
+    m_saved.selectedTab = navigator ? navigator->property("selectedTab") : QVariant();
+    m_saved.showSettings = navigator ? navigator->property("showSettings") : QVariant();
+    m_saved.hasCompletedSetup = d.contains(kSetupKey) ? d.value(kSetupKey) : QVariant();
+    m_saved.demoModeTypeRaw = d.contains(DemoKeys::demoModeTypeRaw) ? d.value(DemoKeys::demoModeTypeRaw) : QVariant();
+    m_saved.marketingMode = DemoBadge::isMarketingMode();
+    buildSteps(ScreenshotService::shared().targets());
+    m_index = 0;
+    ScreenshotService::shared().setGenerating(true);
+    emit isRunningChanged();
+    emit progressChanged();
+    next();
+    return true;
+}
+
+void MarketingRun::attach(QObject* navigator)
+{
+    QPointer<QObject> nav(navigator);
+    NotificationCenter::defaultCenter().addObserver(Notifications::triggerMarketingScreenshots, navigator,
+                                                    [this, nav](const QVariant&) {
+                                                        if (nav)
+                                                            start(nav);
+                                                    });
+}
+
+void MarketingRun::cancel()
+{
+    if (!m_running || m_finishing)
+        return;
+    Console::line(QStringLiteral("📸 Marketing run cancelled"));
+    m_cancelled = true;
+    m_timer.stop();
+    finish();
+}
+
+void MarketingRun::buildSteps(const QList<ScreenshotTarget>& targets)
+{
+    m_steps.clear();
+    auto add = [this](int waitMs, std::function<void()> action) { m_steps.append({waitMs, std::move(action)}); };
+    add(0, [this] {
+        Console::line(QStringLiteral("📸 Starting Marketing Screenshot Sequence..."));
+        setNavigator("showSettings", false);
+    });
+    add(500, [] {});
+    add(500, [] {
+        ScreenshotService::shared().clearOldScreenshots();
+        DemoBadge::setMarketingMode(true);
+        DemoDataService::shared().setDemoModeType(QStringLiteral("silicon"));
+    });
+    int wait = 1000;
+    for (const ScreenshotTarget& row : targets) {
+        if (!row.isEnabled)
+            continue;
+        if (row.isSetupRow()) {
+            const int step = wizardStepFor(*row.setupAction);
+            add(wait, [step] {
+                SetupWizardModel::setDebugInitialStep(WizardStep(step));
+                UserDefaults::standard().setValue(kSetupKey, false);
+            });
+            add(1000, [this, row] {
+                m_rowWindow = chooseWindow();
+                capture(row.filename, row.feature());
+                UserDefaults::standard().setValue(kSetupKey, true);
+                SetupWizardModel::setDebugInitialStep(std::nullopt);
+            });
+            wait = 1000;
+            continue;
+        }
+        add(wait, [this, tab = row.tabIndex] { setNavigator("selectedTab", tab); });
+        add(7000, [this, row] {
+            m_rowWindow = chooseWindow();
+            capture(row.filename, row.feature());
+        });
+        int subWait = 0;
+        std::function<void()> pendingCapture;
+        for (const auto& sub : row.subScreens) {
+            if (!sub.isEnabled)
+                continue;
+            const QString action = sub.setupAction.value_or(QString());
+            int w = 2000;
+            if (action == QLatin1String("flickdeck_victory") || action == QLatin1String("farsift_scan"))
+                w = 3000;
+            add(0, [action] {
+                if (action == QLatin1String("flickdeck_victory"))
+                    setVictory(true);
+                else if (action == QLatin1String("farsift_scan"))
+                    RavaVozuvService::shared().scanForImportantItems(
+                        {QStringLiteral("resume"), QStringLiteral("passport")}, false, allRavaVozuvCategorySet());
+                else if (action == QLatin1String("farsift_preview"))
+                    NotificationCenter::defaultCenter().post(Notifications::triggerPreviewMatch);
+            });
+            add(w, [this, sub] { capture(sub.filename, sub.displayName); });
+            (void)subWait;
+        }
+        add(0, [this] {
+            setVictory(false);
+            m_rowWindow = nullptr;
+        });
+        wait = 0;
+    }
+    // The end: finish() puts everything back.
+    add(wait, [] {});
+}
+
+void MarketingRun::next()
+{
+    if (!m_running || m_finishing)
+        return;
+    if (m_index >= m_steps.size()) {
+        finish();
+        return;
+    }
+    Step step = m_steps[m_index++];
+    if (step.action)
+        step.action();
+    if (!m_running || m_finishing)
+        return;
+    const int wait = m_index < m_steps.size() ? m_steps[m_index].waitMs : 0;
+    m_timer.start(int(wait * m_waitScale));
+}
+
+void MarketingRun::finish()
+{
+    m_finishing = true;
+    m_timer.stop();
+    setVictory(false);
+    UserDefaults& d = UserDefaults::standard();
+    SetupWizardModel::setDebugInitialStep(std::nullopt);
+    if (m_saved.hasCompletedSetup.isValid())
+        d.setValue(kSetupKey, m_saved.hasCompletedSetup);
+    else
+        d.remove(kSetupKey);
+    DemoBadge::setMarketingMode(m_saved.marketingMode);
+    if (m_saved.demoModeTypeRaw.isValid())
+        DemoDataService::shared().setDemoModeType(m_saved.demoModeTypeRaw.toString());
+    else {
+        d.remove(DemoKeys::demoModeTypeRaw);
+        NotificationCenter::defaultCenter().post(Notifications::demoModeChanged);
+    }
+    if (m_saved.selectedTab.isValid())
+        setNavigator("selectedTab", m_saved.selectedTab);
+
+    auto done = [this] {
+        if (m_saved.showSettings.isValid())
+            setNavigator("showSettings", m_saved.showSettings);
+        m_running = false;
+        m_finishing = false;
+        m_rowWindow = nullptr;
+        ScreenshotService::shared().setGenerating(false);
+        emit isRunningChanged();
+        emit finished(m_cancelled);
+        NotificationCenter::defaultCenter().post(Notifications::screenshotsCompleted);
+    };
+    // The gallery reads the folder on "ScreenshotsCompleted": every file
+    // must be written by then.
+    QTimer::singleShot(int(500 * m_waitScale), this, [this, done] {
+        ScreenshotService& s = ScreenshotService::shared();
+        if (s.pendingWrites() == 0) {
+            done();
+            return;
+        }
+        auto* conn = new QMetaObject::Connection;
+        *conn = connect(&s, &ScreenshotService::pendingWritesFinished, this, [conn, done] {
+            disconnect(*conn);
+            delete conn;
+            done();
+        });
+    });
+}
+
+} // namespace kv

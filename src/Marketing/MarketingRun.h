@@ -1,0 +1,95 @@
+#pragma once
+
+#include "Marketing/ScreenshotTarget.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+#include <QVariant>
+#include <functional>
+
+class QQuickWindow;
+
+namespace kv {
+
+// The scripted marketing run: closes the settings sheet, clears the old
+// captures, switches to demo data and walks the enabled screens of the
+// screen list, each reached through the root view's tab (or the setup
+// wizard at a step), captured after a fixed wait. When it ends, also when it
+// is cancelled, the tab, the settings sheet, the setup state, the wizard
+// step and the demo switch are put back, and "ScreenshotsCompleted" posted.
+class MarketingRun : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool isRunning READ isRunning NOTIFY isRunningChanged)
+    Q_PROPERTY(QString currentScreen READ currentScreen NOTIFY progressChanged)
+    Q_PROPERTY(int captured READ captured NOTIFY progressChanged)
+public:
+    static MarketingRun& shared();
+    explicit MarketingRun(QObject* parent = nullptr);
+
+    bool isRunning() const { return m_running; }
+    QString currentScreen() const { return m_current; }
+    int captured() const { return m_captured; }
+
+    // Starts a run over ScreenshotService::shared().targets(), driving
+    // `navigator` (the root view: "selectedTab", "showSettings"). A second
+    // start during a run is ignored; gives whether a run started.
+    Q_INVOKABLE bool start(QObject* navigator);
+    // Starts a run on `navigator` for every "TriggerMarketingScreenshots".
+    Q_INVOKABLE void attach(QObject* navigator);
+    // Stops at the next step and puts everything back.
+    Q_INVOKABLE void cancel();
+
+    // Multiplies every fixed wait (1 in the application).
+    void setWaitScale(double scale) { m_waitScale = scale; }
+    // Replaces the window capture (tests); gets the window, the file name and the caption.
+    using Capture = std::function<void(QQuickWindow*, const QString&, const QString&)>;
+    void setCapture(Capture capture) { m_capture = std::move(capture); }
+    // Replaces the choice of window (tests).
+    void setWindowChooser(std::function<QQuickWindow*()> chooser) { m_chooser = std::move(chooser); }
+
+    // The wizard step of a setup row's action.
+    static int wizardStepFor(const QString& setupAction);
+
+signals:
+    void isRunningChanged();
+    void progressChanged();
+    void finished(bool cancelled);
+
+private:
+    struct Step {
+        int waitMs = 0;
+        std::function<void()> action;
+    };
+    void buildSteps(const QList<ScreenshotTarget>& targets);
+    void next();
+    void finish();
+    void capture(const QString& name, const QString& feature);
+    QQuickWindow* chooseWindow() const;
+    void setNavigator(const char* property, const QVariant& value);
+
+    bool m_running = false;
+    bool m_finishing = false;
+    bool m_cancelled = false;
+    double m_waitScale = 1.0;
+    QList<Step> m_steps;
+    int m_index = 0;
+    QTimer m_timer;
+    QPointer<QObject> m_navigator;
+    QPointer<QQuickWindow> m_rowWindow;
+    QString m_current;
+    int m_captured = 0;
+    Capture m_capture;
+    std::function<QQuickWindow*()> m_chooser;
+
+    // What the run puts back.
+    struct Saved {
+        QVariant selectedTab;
+        QVariant showSettings;
+        QVariant hasCompletedSetup;
+        QVariant demoModeTypeRaw;
+        bool marketingMode = false;
+    } m_saved;
+};
+
+} // namespace kv

@@ -1,0 +1,155 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Kestrelvault
+import Kestrelvault.Core
+
+// "Select Screens to Capture": switches the screens and sub-screens of the
+// scripted run in the service's list, and the caption option. Generate
+// closes the sheet, then calls onGenerate.
+AppSheet {
+    id: sheet
+    objectName: "screenSelectorSheet"
+    property var onGenerate: null
+    readonly property var service: ScreenshotService
+    width: Math.min(1000, parent ? parent.width - 40 : 1000)
+    height: Math.min(650, parent ? parent.height - 40 : 650)
+    padding: 0
+    background: Rectangle { color: Theme.sheetBackground; radius: 12; border.color: Theme.withAlpha(Theme.white, 0.1) }
+
+    contentItem: ColumnLayout {
+        spacing: 0
+        Rectangle {
+            Layout.fillWidth: true
+            implicitHeight: 56
+            color: Qt.rgba(0, 0, 0, 0.2)
+            RowLayout {
+                anchors.fill: parent
+                anchors.margins: 16
+                Text { text: "Select Screens to Capture"; color: Theme.white; font.family: Theme.fontFamily; font.pixelSize: Theme.titleSize; font.bold: true }
+                Item { Layout.fillWidth: true }
+                Text { objectName: "selectedCount"; text: sheet.service.enabledCount + " selected"; color: Theme.secondaryText; font.family: Theme.fontFamily; font.pixelSize: Theme.bodySize }
+            }
+        }
+        RowLayout {
+            Layout.leftMargin: 16
+            Layout.topMargin: 8
+            Layout.bottomMargin: 8
+            spacing: 12
+            AppButton { objectName: "selectAllButton"; text: "Select All"; onClicked: sheet.service.selectAll() }
+            AppButton { objectName: "deselectAllButton"; text: "Deselect All"; onClicked: sheet.service.deselectAll() }
+            AppButton { objectName: "mainScreensOnlyButton"; text: "Main Screens Only"; onClicked: sheet.service.mainScreensOnly() }
+        }
+        Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: Theme.withAlpha(Theme.white, 0.1) }
+        ListView {
+            id: list
+            objectName: "screenList"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            Layout.margins: 16
+            clip: true
+            spacing: 2
+            model: sheet.service.targets.length
+            ScrollBar.vertical: ScrollBar { policy: ScrollBar.AlwaysOn }
+            delegate: ColumnLayout {
+                id: row
+                required property int index
+                readonly property var target: sheet.service.targets[index]
+                property bool isExpanded: false
+                width: list.width - 16
+                spacing: 0
+                Rectangle {
+                    Layout.fillWidth: true
+                    implicitHeight: mainLine.implicitHeight + 16
+                    radius: 6
+                    color: row.target.isEnabled ? Theme.withAlpha(Theme.calmBlue, 0.1) : "transparent"
+                    RowLayout {
+                        id: mainLine
+                        anchors.fill: parent
+                        anchors.leftMargin: 12
+                        anchors.rightMargin: 12
+                        spacing: 12
+                        CheckBox {
+                            objectName: "targetCheck_" + row.target.id
+                            checked: row.target.isEnabled
+                            onToggled: sheet.service.setTargetEnabled(row.index, checked)
+                        }
+                        ColumnLayout {
+                            spacing: 2
+                            Text { text: row.target.displayName; color: Theme.white; font.family: Theme.fontFamily; font.pixelSize: Theme.headlineSize; font.weight: Font.DemiBold }
+                            Text { text: row.target.filename + ".png"; color: Theme.secondaryText; font.family: Theme.fontFamily; font.pixelSize: Theme.captionSize }
+                        }
+                        Item { Layout.fillWidth: true }
+                        SymbolButton {
+                            visible: row.target.subScreens.length > 0
+                            objectName: "expand_" + row.target.id
+                            symbol: row.isExpanded ? "chevron.down" : "chevron.right"
+                            tint: Theme.secondaryText
+                            onClicked: row.isExpanded = !row.isExpanded
+                        }
+                    }
+                }
+                Repeater {
+                    model: row.isExpanded ? row.target.subScreens : []
+                    Rectangle {
+                        required property var modelData
+                        required property int index
+                        Layout.fillWidth: true
+                        Layout.leftMargin: 20
+                        implicitHeight: subLine.implicitHeight + 12
+                        radius: 4
+                        color: modelData.isEnabled ? Theme.withAlpha(Theme.green, 0.1) : "transparent"
+                        RowLayout {
+                            id: subLine
+                            anchors.fill: parent
+                            anchors.leftMargin: 12
+                            anchors.rightMargin: 12
+                            spacing: 12
+                            Item { implicitWidth: 24 }
+                            CheckBox {
+                                objectName: "subCheck_" + modelData.id
+                                checked: modelData.isEnabled
+                                onToggled: sheet.service.setSubScreenEnabled(row.index, index, checked)
+                            }
+                            ColumnLayout {
+                                spacing: 2
+                                Text { text: modelData.displayName; color: Theme.white; font.family: Theme.fontFamily; font.pixelSize: Theme.subheadlineSize }
+                                Text { text: modelData.filename + ".png"; color: Theme.secondaryText; font.family: Theme.fontFamily; font.pixelSize: Theme.caption2Size }
+                            }
+                            Item { Layout.fillWidth: true }
+                        }
+                    }
+                }
+            }
+        }
+        Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: Theme.withAlpha(Theme.white, 0.1) }
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.margins: 16
+            spacing: 12
+            AppButton { objectName: "cancelButton"; text: "Cancel"; onClicked: sheet.close() }
+            Item { Layout.fillWidth: true }
+            CheckBox {
+                objectName: "screenLabelsCheck"
+                text: "Add Screen Labels"
+                checked: sheet.service.includeScreenNameCaption
+                onToggled: sheet.service.includeScreenNameCaption = checked
+                ToolTip.visible: hovered
+                ToolTip.text: "Overlay a pill-shaped label with the screen name at the bottom of each screenshot"
+                ToolTip.delay: 600
+            }
+            AppButton {
+                objectName: "generateButton"
+                style: "prominent"
+                symbol: "camera.fill"
+                text: "Generate " + sheet.service.enabledCount + " Screenshots"
+                enabled: sheet.service.enabledCount > 0
+                onClicked: {
+                    sheet.close()
+                    if (sheet.onGenerate)
+                        sheet.onGenerate()
+                }
+            }
+        }
+    }
+}

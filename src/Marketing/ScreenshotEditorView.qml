@@ -1,0 +1,533 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import QtQuick.Shapes
+import Kestrelvault
+import Kestrelvault.Core
+
+// The editor of a captured screenshot: top bar (close, export size, smart
+// legend, canvas menu, copy, save), the canvas, and the tool bar.
+Rectangle {
+    id: editor
+    objectName: "screenshotEditor"
+    implicitWidth: 1200
+    implicitHeight: 800
+    color: Theme.windowBackground
+
+    readonly property var kit: PrivacyScreenshotKit
+    property alias model: editorModel
+
+    ScreenshotEditorModel { id: editorModel; objectName: "screenshotEditorModel" }
+
+    readonly property var redactTools: ["Black Box", "Blur", "Pixelate"]
+    readonly property var creativeTools: ["Highlight", "Circle", "Arrow", "Brush", "Text", "Eraser"]
+    readonly property var toolSymbols: ({ "Black Box": "rectangle.fill", "Blur": "aqi.medium", "Pixelate": "squareshape.split.3x3",
+                                         "Highlight": "highlighter", "Circle": "circle", "Arrow": "arrow.up.right",
+                                         "Brush": "paintbrush.fill", "Text": "textformat", "Eraser": "eraser.fill" })
+    readonly property var swatches: [Theme.red, Theme.orange, Theme.yellow, Theme.green, Theme.blue, Theme.purple, "#000000", "#FFFFFF"]
+    readonly property var resolutions: [
+        { raw: "Original", label: "Original (Retina 2x)" }, { raw: "720p HD", label: "720p (1280×720)" },
+        { raw: "1080p Full HD", label: "1080p (1920×1080)" }, { raw: "2K QHD", label: "2K (2560×1440)" },
+        { raw: "4K UHD", label: "4K (3840×2160)" } ]
+    readonly property var fonts: [
+        { section: "Standard", label: "Helvetica Bold", name: "Helvetica-Bold" }, { section: "Standard", label: "Times", name: "Times-Bold" },
+        { section: "Standard", label: "Courier", name: "Courier-Bold" }, { section: "Standard", label: "Arial", name: "Arial-BoldMT" },
+        { section: "Handwritten", label: "Marker Felt", name: "MarkerFelt-Thin" }, { section: "Handwritten", label: "Noteworthy", name: "Noteworthy-Bold" } ]
+
+    function save() { editorModel.save() }
+
+    Shortcut { sequence: "Ctrl+S"; enabled: editor.visible && kit.isEditorOpen; onActivated: editor.save() }
+    Shortcut { sequence: "Ctrl+Z"; enabled: editor.visible && kit.isEditorOpen && kit.redactionCount > 0; onActivated: kit.undoLastRedaction() }
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        // ---- top bar ----
+        Rectangle {
+            Layout.fillWidth: true
+            implicitHeight: 48
+            color: Theme.controlBackground
+            RowLayout {
+                anchors.fill: parent
+                anchors.leftMargin: 12
+                anchors.rightMargin: 12
+                spacing: 10
+                SymbolButton {
+                    objectName: "closeEditorButton"
+                    symbol: "xmark.circle.fill"; size: 24; tint: Theme.gray; tip: "Close Editor"
+                    onClicked: kit.discard()
+                }
+                Item { Layout.fillWidth: true }
+                Text { text: "Export:"; color: Theme.secondaryText; font.pixelSize: Theme.captionSize; font.family: Theme.fontFamily }
+                AppPicker {
+                    objectName: "exportResolutionPicker"
+                    Layout.preferredWidth: 160
+                    model: editor.resolutions
+                    textRole: "label"
+                    currentIndex: editor.resolutions.findIndex(r => r.raw === kit.exportResolution)
+                    onActivated: (i) => kit.exportResolution = editor.resolutions[i].raw
+                }
+                Switch {
+                    objectName: "smartLegendSwitch"
+                    text: "Smart Legend"
+                    checked: editorModel.showLegend
+                    onToggled: editorModel.showLegend = checked
+                }
+                AppButton {
+                    visible: editorModel.showLegend
+                    objectName: "themeMenuButton"
+                    text: "Theme"
+                    onClicked: themeMenu.popup()
+                    AppMenu {
+                        id: themeMenu
+                        AppMenuItem { text: "Kestrelvault (Dark)"; onTriggered: editorModel.legendTheme = text }
+                        AppMenuItem { text: "Marrowlark (Maroon)"; onTriggered: editorModel.legendTheme = text }
+                    }
+                }
+                AppButton {
+                    visible: editorModel.showLegend
+                    objectName: "contentMenuButton"
+                    text: "Content"
+                    onClicked: contentMenu.popup()
+                    AppMenu {
+                        id: contentMenu
+                        AppMenu {
+                            title: "Screen"
+                            Repeater {
+                                model: kit.screenTypes
+                                AppMenuItem { text: modelData; marked: kit.selectedScreenType === modelData; markable: true; onTriggered: kit.selectedScreenType = modelData }
+                            }
+                        }
+                        AppMenu {
+                            title: "Type"
+                            Repeater {
+                                model: kit.contentTypes
+                                AppMenuItem { text: modelData; marked: kit.selectedContentType === modelData; markable: true; onTriggered: kit.selectedContentType = modelData }
+                            }
+                        }
+                        AppMenuSeparator {}
+                        AppMenu {
+                            title: "Position"
+                            AppMenuItem { text: "Sidebar (Left)"; markable: true; marked: editorModel.legendSide === "left"; onTriggered: editorModel.legendSide = "left" }
+                            AppMenuItem { text: "Sidebar (Right)"; markable: true; marked: editorModel.legendSide === "right"; onTriggered: editorModel.legendSide = "right" }
+                            AppMenuItem { text: "Footer (Bottom)"; markable: true; marked: editorModel.legendSide === "bottom"; onTriggered: editorModel.legendSide = "bottom" }
+                        }
+                    }
+                }
+                AppButton {
+                    visible: !editorModel.showLegend
+                    objectName: "canvasMenuButton"
+                    text: "Canvas"
+                    symbol: "crop"
+                    onClicked: canvasMenu.popup()
+                    AppMenu {
+                        id: canvasMenu
+                        AppMenuItem { text: "Add Top (50px)"; onTriggered: kit.growInset("top", 50) }
+                        AppMenuItem { text: "Add Bottom (50px)"; onTriggered: kit.growInset("bottom", 50) }
+                        AppMenuItem { text: "Add Left (50px)"; onTriggered: kit.growInset("left", 50) }
+                        AppMenuItem { text: "Add Right (50px)"; onTriggered: kit.growInset("right", 50) }
+                        AppMenuSeparator {}
+                        AppMenu {
+                            title: "Legacy Legends"
+                            AppMenuItem { text: "Add Legend (Left)"; onTriggered: kit.addLegend("left") }
+                            AppMenuItem { text: "Add Legend (Right)"; onTriggered: kit.addLegend("right") }
+                            AppMenuItem { text: "Add Legend (Bottom)"; onTriggered: kit.addLegend("bottom") }
+                        }
+                        AppMenuSeparator {}
+                        AppMenuItem { text: "Reset Canvas"; onTriggered: kit.resetCanvas() }
+                        AppMenuSeparator {}
+                        AppMenuItem { text: "Include Image Border"; markable: true; marked: kit.includeBorder; onTriggered: kit.includeBorder = !kit.includeBorder }
+                        AppMenuSeparator {}
+                        AppMenuItem { text: "Set White Background"; onTriggered: kit.setWhiteBackground() }
+                        AppMenuItem { text: "Set Transparent Background"; onTriggered: kit.setTransparentBackground() }
+                    }
+                }
+                Item { Layout.fillWidth: true }
+                AppButton {
+                    objectName: "copyButton"
+                    text: "Copy"
+                    onClicked: editorModel.copy()
+                }
+                AppButton {
+                    objectName: "saveButton"
+                    style: "prominent"
+                    tint: kit.accentColor
+                    text: "Save to Desktop"
+                    symbol: "arrow.down.doc.fill"
+                    Layout.preferredWidth: 150
+                    onClicked: editor.save()
+                }
+            }
+        }
+        Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: Theme.withAlpha(Theme.white, 0.1) }
+
+        // A failed save or copy: the edit stays and this says why.
+        Rectangle {
+            Layout.fillWidth: true
+            visible: kit.editorMessage !== ""
+            implicitHeight: visible ? messageText.implicitHeight + 16 : 0
+            color: Theme.withAlpha(Theme.red, 0.25)
+            Text {
+                id: messageText
+                objectName: "editorMessage"
+                anchors.fill: parent
+                anchors.margins: 8
+                text: kit.editorMessage
+                color: Theme.white
+                wrapMode: Text.Wrap
+                font.family: Theme.fontFamily
+                font.pixelSize: Theme.bodySize
+            }
+        }
+
+        // ---- canvas ----
+        Item {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            Loader {
+                anchors.fill: parent
+                active: !editorModel.showLegend
+                sourceComponent: canvasComponent
+            }
+            Loader {
+                anchors.fill: parent
+                active: editorModel.showLegend
+                sourceComponent: SmartLegendContainer {
+                    editorModel: editor.model
+                    includeBorder: kit.includeBorder
+                    content: canvasComponent
+                }
+            }
+        }
+
+        Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: Theme.withAlpha(Theme.white, 0.1) }
+
+        // ---- tool bar ----
+        Rectangle {
+            Layout.fillWidth: true
+            implicitHeight: 52
+            color: Theme.controlBackground
+            RowLayout {
+                anchors.fill: parent
+                anchors.leftMargin: 12
+                anchors.rightMargin: 12
+                spacing: 16
+                RowLayout {
+                    spacing: 4
+                    Text { text: "Redact:"; color: Theme.secondaryText; font.pixelSize: Theme.captionSize; font.family: Theme.fontFamily }
+                    Repeater {
+                        model: editor.redactTools
+                        ToolButton {
+                            objectName: "tool_" + modelData
+                            tint: editorModel.selectedTool === modelData ? kit.accentColor : Theme.secondaryLabel
+                            tool: modelData
+                            onClicked: editorModel.chooseTool(modelData)
+                        }
+                    }
+                }
+                Rectangle { implicitWidth: 1; implicitHeight: 24; color: Theme.withAlpha(Theme.white, 0.15) }
+                RowLayout {
+                    spacing: 4
+                    Text { text: "Creative:"; color: Theme.secondaryText; font.pixelSize: Theme.captionSize; font.family: Theme.fontFamily }
+                    Repeater {
+                        model: editor.creativeTools
+                        ToolButton {
+                            objectName: "tool_" + modelData
+                            tint: editorModel.selectedTool === modelData ? editorModel.toolColor(modelData) : Theme.secondaryLabel
+                            tool: modelData
+                            onClicked: editorModel.chooseTool(modelData)
+                        }
+                    }
+                }
+                Rectangle { implicitWidth: 1; implicitHeight: 24; color: Theme.withAlpha(Theme.white, 0.15) }
+                RowLayout {
+                    visible: editorModel.isColorTool(editorModel.selectedTool)
+                    spacing: 2
+                    Repeater {
+                        model: editor.swatches
+                        AbstractButton {
+                            objectName: "swatch_" + index
+                            implicitWidth: 20; implicitHeight: 20
+                            focusPolicy: Qt.NoFocus
+                            contentItem: Item {}
+                            background: Rectangle {
+                                anchors.centerIn: parent
+                                width: 16; height: 16; radius: 8
+                                color: modelData
+                                border.width: Qt.colorEqual(kit.selectedColor, modelData) ? 2 : (Qt.colorEqual(modelData, "#000000") ? 1 : 0)
+                                border.color: Qt.colorEqual(kit.selectedColor, modelData) ? Theme.white : Theme.gray
+                            }
+                            onClicked: editorModel.pickColor(modelData)
+                        }
+                    }
+                }
+                RowLayout {
+                    visible: editorModel.selectedTool === "Text"
+                    spacing: 8
+                    AppButton {
+                        objectName: "fontMenuButton"
+                        symbol: "textformat"
+                        onClicked: fontMenu.popup()
+                        AppMenu {
+                            id: fontMenu
+                            Repeater {
+                                model: editor.fonts
+                                AppMenuItem { text: modelData.label; markable: true; marked: kit.selectedFontName === modelData.name; onTriggered: editorModel.chooseFont(modelData.name) }
+                            }
+                        }
+                    }
+                    Text {
+                        objectName: "fontSizeText"
+                        text: Math.round(kit.selectedFontSize)
+                        color: Theme.white
+                        font.family: Theme.monoFamily
+                        font.pixelSize: Theme.captionSize
+                        Layout.preferredWidth: 24
+                    }
+                    AppButton { objectName: "fontSmaller"; text: "−"; small: true; onClicked: editorModel.stepFontSize(false) }
+                    AppButton { objectName: "fontLarger"; text: "+"; small: true; onClicked: editorModel.stepFontSize(true) }
+                    SymbolButton {
+                        objectName: "textBackgroundToggle"
+                        symbol: "square.fill"
+                        tint: editorModel.includeTextBackground ? Theme.white : Theme.secondaryText
+                        tip: "Toggle Text Background"
+                        onClicked: editorModel.includeTextBackground = !editorModel.includeTextBackground
+                    }
+                }
+                Item { Layout.fillWidth: true }
+                AppButton {
+                    objectName: "undoButton"
+                    text: "Undo"
+                    symbol: "arrow.uturn.backward"
+                    tip: "Undo Last Action"
+                    enabled: kit.redactionCount > 0
+                    onClicked: kit.undoLastRedaction()
+                }
+            }
+        }
+    }
+
+    component ToolButton: AbstractButton {
+        id: tb
+        property string tool
+        property color tint
+        implicitWidth: 32
+        implicitHeight: 28
+        focusPolicy: Qt.NoFocus
+        hoverEnabled: true
+        ToolTip.visible: hovered
+        ToolTip.text: tool
+        ToolTip.delay: 600
+        background: Rectangle { radius: 6; color: Theme.buttonFill; border.width: tb.tint === kit.accentColor ? 1 : 0; border.color: tb.tint }
+        contentItem: Item {
+            SymbolIcon { anchors.centerIn: parent; name: editor.toolSymbols[tb.tool]; color: tb.tint; size: 16 }
+        }
+    }
+
+    // The canvas: the image fitted with its margins, the areas, the live
+    // preview, the selection outline and the text field.
+    Component {
+        id: canvasComponent
+        Item {
+            id: canvas
+            objectName: "editorCanvas"
+            readonly property var lay: {
+                kit.imageWidth; kit.imageHeight; kit.insetTop; kit.insetLeading; kit.insetBottom; kit.insetTrailing
+                return editorModel.layout(width, height)
+            }
+            readonly property real s: lay.fitScale
+            readonly property rect imgRect: lay.imageRect
+            readonly property rect canvasRect: lay.canvasRect
+
+            Rectangle {
+                anchors.fill: parent
+                color: Theme.windowBackground
+                MouseArea {
+                    anchors.fill: parent
+                    onClicked: { editorModel.tapBackground(canvas.s, canvas.imgRect.x, canvas.imgRect.y); canvas.forceActiveFocus() }
+                }
+            }
+            Text {
+                anchors.centerIn: parent
+                visible: !kit.hasImage
+                text: "No Image Captured"
+                color: Theme.secondaryText
+                font.family: Theme.fontFamily
+                font.pixelSize: Theme.bodySize
+            }
+            Item {
+                anchors.fill: parent
+                visible: kit.hasImage
+                Rectangle {
+                    visible: kit.hasCanvasBackground
+                    x: canvas.canvasRect.x; y: canvas.canvasRect.y; width: canvas.canvasRect.width; height: canvas.canvasRect.height
+                    color: kit.canvasBackgroundColor
+                }
+                Image {
+                    objectName: "editorImage"
+                    x: canvas.imgRect.x; y: canvas.imgRect.y; width: canvas.imgRect.width; height: canvas.imgRect.height
+                    source: kit.imageSource
+                    cache: false
+                    smooth: true
+                    mipmap: true
+                    fillMode: Image.Stretch
+                }
+                MouseArea {
+                    id: drawArea
+                    objectName: "canvasDrawArea"
+                    readonly property rect r: kit.hasCanvasBackground ? canvas.canvasRect : canvas.imgRect
+                    x: r.x; y: r.y; width: r.width; height: r.height
+                    preventStealing: true
+                    property point press
+                    property string hit: ""
+                    property string mode: ""
+                    function view(m) { return Qt.point(m.x + x, m.y + y) }
+                    onPressed: (m) => {
+                        press = view(m)
+                        hit = editorModel.hitTest(press, canvas.s, canvas.imgRect.x, canvas.imgRect.y)
+                        mode = "pending"
+                    }
+                    onPositionChanged: (m) => {
+                        const p = view(m)
+                        if (mode === "pending") {
+                            const dist = Math.hypot(p.x - press.x, p.y - press.y)
+                            if (hit !== "" && hit === editorModel.topAreaId()) {
+                                if (dist >= 10)
+                                    mode = "move"
+                            } else if (hit === "" || dist >= 3) {
+                                mode = "draw"
+                            }
+                        }
+                        if (mode === "draw")
+                            editorModel.dragChanged(press, p)
+                        else if (mode === "move")
+                            editorModel.moveTopArea(p.x - press.x, p.y - press.y, canvas.s)
+                    }
+                    onReleased: (m) => {
+                        if (mode === "pending") {
+                            if (hit !== "") {
+                                editorModel.tapArea(hit, canvas.s, canvas.imgRect.x, canvas.imgRect.y)
+                            } else {
+                                editorModel.dragChanged(press, press)
+                                editorModel.dragEnded(canvas.s, canvas.imgRect.x, canvas.imgRect.y)
+                            }
+                        } else if (mode === "draw") {
+                            editorModel.dragEnded(canvas.s, canvas.imgRect.x, canvas.imgRect.y)
+                        } else if (mode === "move") {
+                            editorModel.endMove()
+                        }
+                        mode = ""
+                    }
+                }
+                Repeater {
+                    model: kit.redactions
+                    RedactionOverlay {
+                        anchors.fill: parent
+                        redaction: modelData
+                        visualImageRect: canvas.imgRect
+                    }
+                }
+                // The selected area's outline, 4 points outside it.
+                Repeater {
+                    model: kit.redactions
+                    Rectangle {
+                        visible: modelData.id === editorModel.selectedRedactionId
+                        x: canvas.imgRect.x + modelData.x * canvas.s - 4
+                        y: canvas.imgRect.y + modelData.y * canvas.s - 4
+                        width: modelData.width * canvas.s + 8
+                        height: modelData.height * canvas.s + 8
+                        radius: 4
+                        color: "transparent"
+                        border.width: 2
+                        border.color: kit.accentColor
+                    }
+                }
+                ToolPreview { anchors.fill: parent }
+                TextField {
+                    id: textField
+                    objectName: "editorTextField"
+                    readonly property rect box: {
+                        editorModel.currentRect; editorModel.selectedRedactionId; kit.redactions
+                        return editorModel.textBoxRect(canvas.s, canvas.imgRect.x, canvas.imgRect.y)
+                    }
+                    readonly property bool open: editorModel.selectedTool === "Text" && editorModel.showTextInput
+                                                 && (editorModel.hasCurrentRect || editorModel.selectedRedactionId !== "")
+                    visible: open
+                    width: Math.max(100, box.width)
+                    height: Math.max(30, box.height)
+                    x: box.x + box.width / 2 - width / 2
+                    y: box.y + box.height / 2 - height / 2
+                    placeholderText: "Enter text"
+                    font.pixelSize: 24
+                    text: editorModel.inputText
+                    onTextEdited: editorModel.inputText = text
+                    onOpenChanged: if (open) forceActiveFocus()
+                    onAccepted: editorModel.commitText(box, canvas.s, canvas.imgRect.x, canvas.imgRect.y)
+                }
+            }
+        }
+    }
+
+    // The live shape of the drag in progress.
+    component ToolPreview: Item {
+        id: preview
+        readonly property string tool: editorModel.selectedTool
+        readonly property rect r: editorModel.currentRect
+        readonly property color c: kit.selectedColor
+        visible: editorModel.hasCurrentRect || (tool === "Brush" && editorModel.currentStrokePoints.length > 0)
+        Rectangle {
+            visible: editorModel.hasCurrentRect && (preview.tool === "Black Box" || preview.tool === "Blur" || preview.tool === "Pixelate" || preview.tool === "Highlight" || preview.tool === "Eraser")
+            x: preview.r.x; y: preview.r.y; width: preview.r.width; height: preview.r.height
+            color: preview.tool === "Black Box" ? "black"
+                 : preview.tool === "Highlight" ? Qt.rgba(preview.c.r, preview.c.g, preview.c.b, preview.c.a * 0.4)
+                 : preview.tool === "Eraser" ? Qt.rgba(1, 0, 0, 0.1) : Qt.rgba(0, 0.48, 1, 0.3)
+        }
+        Shape {
+            anchors.fill: parent
+            ShapePath {
+                strokeWidth: preview.tool === "Brush" ? 4 : (preview.tool === "Text" || preview.tool === "Eraser") ? 2 : 3
+                strokeColor: preview.tool === "Eraser" ? "red" : preview.c
+                strokeStyle: (preview.tool === "Text" || preview.tool === "Eraser") ? ShapePath.DashLine : ShapePath.SolidLine
+                dashPattern: [2.5, 2.5]
+                fillColor: "transparent"
+                capStyle: ShapePath.FlatCap
+                PathSvg { path: preview.svg() }
+            }
+        }
+        Text {
+            visible: editorModel.hasCurrentRect && (preview.tool === "Text" || preview.tool === "Eraser")
+            x: preview.r.x + preview.r.width / 2 - width / 2
+            y: preview.r.y + preview.r.height / 2 - height / 2
+            text: preview.tool === "Eraser" ? "Erase" : "Text Box"
+            color: preview.tool === "Eraser" ? "red" : preview.c
+            font.family: Theme.fontFamily
+            font.pixelSize: Theme.bodySize
+        }
+        function svg() {
+            const r = preview.r
+            if (tool === "Brush") {
+                const pts = editorModel.currentStrokePoints
+                if (pts.length < 1) return ""
+                let d = "M " + pts[0].x + " " + pts[0].y
+                for (let i = 1; i < pts.length; ++i) d += " L " + pts[i].x + " " + pts[i].y
+                return d
+            }
+            if (!editorModel.hasCurrentRect) return ""
+            if (tool === "Circle" && r.width > 0 && r.height > 0) {
+                const rx = r.width / 2, ry = r.height / 2
+                return "M " + r.x + " " + (r.y + ry) + " a " + rx + " " + ry + " 0 1 0 " + (2 * rx) + " 0 a " + rx + " " + ry + " 0 1 0 " + (-2 * rx) + " 0"
+            }
+            if (tool === "Arrow" && editorModel.hasDragEnds) {
+                const s = editorModel.dragStart, e = editorModel.currentDragEnd
+                const a = Math.atan2(e.y - s.y, e.x - s.x), h = 12, w = Math.PI / 6
+                return "M " + s.x + " " + s.y + " L " + e.x + " " + e.y
+                     + " M " + (e.x - h * Math.cos(a - w)) + " " + (e.y - h * Math.sin(a - w)) + " L " + e.x + " " + e.y
+                     + " L " + (e.x - h * Math.cos(a + w)) + " " + (e.y - h * Math.sin(a + w))
+            }
+            if (tool === "Text" || tool === "Eraser")
+                return "M " + (r.x + 1) + " " + (r.y + 1) + " h " + (r.width - 2) + " v " + (r.height - 2) + " h " + (2 - r.width) + " z"
+            return ""
+        }
+    }
+}

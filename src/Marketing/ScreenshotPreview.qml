@@ -1,0 +1,92 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Kestrelvault
+import Kestrelvault.Core
+
+// The large view of one capture with zoom, copy, save-as and reveal.
+Item {
+    id: preview
+    objectName: "screenshotPreview"
+    property string url
+    property real scale_: 1
+    property size imageSize: Qt.size(0, 0)
+    property size containerSize: Qt.size(0, 0)
+    property string saveError: ""
+    readonly property string path: url.startsWith("file:") ? MarketingTools.localPath(url) : url
+    readonly property real fitScale: MarketingTools.fitScale(imageSize.width, imageSize.height, containerSize.width, containerSize.height)
+
+    function reload() {
+        const s = MarketingTools.imageSize(path)
+        if (s.width > 0) {
+            imageSize = s
+            scale_ = fitScale
+        }
+    }
+    onPathChanged: reload()
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+        Rectangle {
+            Layout.fillWidth: true
+            implicitHeight: bar.implicitHeight + 16
+            color: Qt.rgba(0, 0, 0, 0.2)
+            RowLayout {
+                id: bar
+                anchors.fill: parent
+                anchors.margins: 8
+                spacing: 8
+                Text { text: MarketingTools.displayName(preview.path); color: Theme.white; font.family: Theme.fontFamily; font.pixelSize: Theme.headlineSize; font.weight: Font.DemiBold }
+                Item { Layout.fillWidth: true }
+                AppButton { objectName: "fitButton"; text: "Fit"; symbol: "arrow.down.right.and.arrow.up.left"; onClicked: preview.scale_ = preview.fitScale }
+                AppButton { objectName: "zoomOutButton"; symbol: "minus.magnifyingglass"; onClicked: preview.scale_ = MarketingTools.zoomOut(preview.scale_) }
+                Text { objectName: "zoomText"; Layout.preferredWidth: 50; horizontalAlignment: Text.AlignHCenter; text: MarketingTools.percentText(preview.scale_); color: Theme.white; font.family: Theme.monoFamily; font.pixelSize: Theme.bodySize }
+                AppButton { objectName: "zoomInButton"; symbol: "plus.magnifyingglass"; onClicked: preview.scale_ = MarketingTools.zoomIn(preview.scale_) }
+                AppButton { objectName: "actualSizeButton"; text: "100%"; onClicked: preview.scale_ = 1 }
+                AppButton { objectName: "copyImageButton"; text: "Copy"; symbol: "doc.on.doc"; onClicked: MarketingTools.copyImage(preview.path) }
+            }
+        }
+        Rectangle {
+            id: area
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            color: Qt.rgba(0, 0, 0, 0.3)
+            onWidthChanged: preview.containerSize = Qt.size(width, height)
+            onHeightChanged: preview.containerSize = Qt.size(width, height)
+            Component.onCompleted: { preview.containerSize = Qt.size(width, height); preview.reload() }
+            readonly property real e: preview.scale_ > 0 ? preview.scale_ : preview.fitScale
+            Image {
+                id: image
+                anchors.centerIn: parent
+                width: Math.min(preview.imageSize.width * area.e, area.width - 32)
+                height: Math.min(preview.imageSize.height * area.e, area.height - 32)
+                source: preview.path !== "" ? "file://" + preview.path : ""
+                fillMode: Image.PreserveAspectFit
+                asynchronous: true
+                cache: false
+                Rectangle { anchors.fill: parent; color: "transparent"; radius: 8; border.width: 2; border.color: Theme.withAlpha(Theme.teal, 0.6) }
+                MouseArea {
+                    anchors.fill: parent
+                    acceptedButtons: Qt.RightButton
+                    onClicked: contextMenu.popup()
+                }
+            }
+            AppMenu {
+                id: contextMenu
+                AppMenuItem { text: "Save As..."; onTriggered: saveDialog.open() }
+                AppMenuItem { text: "Copy Image"; onTriggered: MarketingTools.copyImage(preview.path) }
+                AppMenuSeparator {}
+                AppMenuItem { text: "Open in Preview"; onTriggered: Workspace.openFile(preview.path) }
+                AppMenuItem { text: "Reveal in Finder"; onTriggered: Workspace.reveal(preview.path) }
+            }
+        }
+    }
+    FolderPickerDialog {
+        id: saveDialog
+        title: "Save a copy of " + MarketingTools.displayName(preview.path)
+        acceptLabel: "Save"
+        canCreateFolders: true
+        onFolderChosen: (folder) => preview.saveError = MarketingTools.saveCopy(preview.path, folder + "/" + preview.path.split("/").pop())
+    }
+}

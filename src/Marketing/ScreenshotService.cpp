@@ -1,0 +1,474 @@
+#include "Marketing/ScreenshotService.h"
+
+#include "Marketing/MarketingImages.h"
+#include "Platform/Console.h"
+#include "Platform/Paths.h"
+#include "Platform/Trash.h"
+#include "Platform/Workspace.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QImageReader>
+#include <QPointer>
+#include <QQuickWindow>
+#include <QThread>
+#include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
+
+namespace kv {
+
+namespace {
+
+struct FormatInfo {
+    ScreenshotService::ExportFormat format;
+    const char* raw;
+    QSize size;
+    const char* suffix;
+    const char* ext;
+};
+
+const FormatInfo kFormats[] = {
+    {ScreenshotService::ExportFormat::png, "PNG (1x)", {1920, 1080}, "-16x9-1080p", "png"},
+    {ScreenshotService::ExportFormat::png2x, "PNG @2x", {3840, 2160}, "-16x9-4k", "png"},
+    {ScreenshotService::ExportFormat::png3x, "PNG @3x", {5760, 3240}, "-16x9-6k", "png"},
+    {ScreenshotService::ExportFormat::jpeg, "JPEG (1x)", {1920, 1080}, "-16x9-1080p", "jpg"},
+    {ScreenshotService::ExportFormat::jpeg2x, "JPEG @2x", {3840, 2160}, "-16x9-4k", "jpg"},
+    {ScreenshotService::ExportFormat::jpeg3x, "JPEG @3x", {5760, 3240}, "-16x9-6k", "jpg"},
+    {ScreenshotService::ExportFormat::webp, "WebP (1x)", {1920, 1080}, "-16x9-1080p", "webp"},
+    {ScreenshotService::ExportFormat::webp2x, "WebP @2x", {3840, 2160}, "-16x9-4k", "webp"},
+    {ScreenshotService::ExportFormat::webp3x, "WebP @3x", {5760, 3240}, "-16x9-6k", "webp"},
+};
+
+const FormatInfo& info(ScreenshotService::ExportFormat f) { return kFormats[int(f)]; }
+
+// Lossy formats at the quality 0.85 of the exports.
+constexpr int kLossyQuality = 85;
+
+} // namespace
+
+ScreenshotService::ScreenshotService() : m_targets(ScreenshotTarget::allTargets()) {}
+
+ScreenshotService& ScreenshotService::shared()
+{
+    static ScreenshotService instance;
+    return instance;
+}
+
+QList<ScreenshotService::ExportFormat> ScreenshotService::allExportFormats()
+{
+    QList<ExportFormat> all;
+    for (const FormatInfo& f : kFormats)
+        all << f.format;
+    return all;
+}
+
+QString ScreenshotService::rawValue(ExportFormat f) { return QString::fromLatin1(info(f).raw); }
+QSize ScreenshotService::exportSize(ExportFormat f) { return info(f).size; }
+QString ScreenshotService::exportSuffix(ExportFormat f) { return QString::fromLatin1(info(f).suffix); }
+QString ScreenshotService::exportExtension(ExportFormat f) { return QString::fromLatin1(info(f).ext); }
+
+std::optional<ScreenshotService::ExportFormat> ScreenshotService::exportFormat(const QString& raw)
+{
+    for (const FormatInfo& f : kFormats)
+        if (raw == QLatin1String(f.raw))
+            return f.format;
+    return std::nullopt;
+}
+
+void ScreenshotService::setGenerating(bool on)
+{
+    if (on == m_generating)
+        return;
+    m_generating = on;
+    emit isGeneratingChanged();
+}
+
+void ScreenshotService::setTargets(const QList<ScreenshotTarget>& targets)
+{
+    m_targets = targets;
+    emit targetsChanged();
+}
+
+QVariantList ScreenshotService::targetsForQml() const
+{
+    QVariantList rows;
+    for (const ScreenshotTarget& t : m_targets) {
+        QVariantList subs;
+        for (const auto& s : t.subScreens)
+            subs << QVariantMap{{QStringLiteral("id"), s.id},
+                                {QStringLiteral("filename"), s.filename},
+                                {QStringLiteral("displayName"), s.displayName},
+                                {QStringLiteral("isEnabled"), s.isEnabled}};
+        rows << QVariantMap{{QStringLiteral("id"), t.id},
+                            {QStringLiteral("tabIndex"), t.tabIndex},
+                            {QStringLiteral("filename"), t.filename},
+                            {QStringLiteral("displayName"), t.displayName},
+                            {QStringLiteral("tagline"), t.tagline},
+                            {QStringLiteral("isEnabled"), t.isEnabled},
+                            {QStringLiteral("subScreens"), subs}};
+    }
+    return rows;
+}
+
+int ScreenshotService::enabledCount() const
+{
+    int n = 0;
+    for (const ScreenshotTarget& t : m_targets) {
+        n += t.isEnabled ? 1 : 0;
+        for (const auto& s : t.subScreens)
+            n += s.isEnabled ? 1 : 0;
+    }
+    return n;
+}
+
+void ScreenshotService::setIncludeScreenNameCaption(bool on)
+{
+    if (on == m_caption)
+        return;
+    m_caption = on;
+    emit includeScreenNameCaptionChanged();
+}
+
+void ScreenshotService::setIncludeBorder(bool on)
+{
+    if (on == m_border)
+        return;
+    m_border = on;
+    emit includeBorderChanged();
+}
+
+QStringList ScreenshotService::sessionGeneratedFilenames() const { return m_generatedOrder; }
+
+void ScreenshotService::setTargetEnabled(int index, bool on)
+{
+    if (index < 0 || index >= m_targets.size() || m_targets[index].isEnabled == on)
+        return;
+    m_targets[index].isEnabled = on;
+    emit targetsChanged();
+}
+
+void ScreenshotService::setSubScreenEnabled(int index, int sub, bool on)
+{
+    if (index < 0 || index >= m_targets.size() || sub < 0 || sub >= m_targets[index].subScreens.size()
+        || m_targets[index].subScreens[sub].isEnabled == on)
+        return;
+    m_targets[index].subScreens[sub].isEnabled = on;
+    emit targetsChanged();
+}
+
+static void setAll(QList<ScreenshotTarget>& targets, bool rows, bool subs)
+{
+    for (ScreenshotTarget& t : targets) {
+        t.isEnabled = rows;
+        for (auto& s : t.subScreens)
+            s.isEnabled = subs;
+    }
+}
+
+void ScreenshotService::selectAll() { setAll(m_targets, true, true); emit targetsChanged(); }
+void ScreenshotService::deselectAll() { setAll(m_targets, false, false); emit targetsChanged(); }
+void ScreenshotService::mainScreensOnly() { setAll(m_targets, true, false); emit targetsChanged(); }
+
+QString ScreenshotService::marketingFolderPath() const { return Paths::join(Paths::desktop(), folderName); }
+
+int ScreenshotService::clearOldScreenshots()
+{
+    const QString folder = marketingFolderPath();
+    const QStringList ours = ScreenshotTarget::allFilenames();
+    int moved = 0;
+    const QFileInfoList entries = QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QFileInfo& fi : entries) {
+        if (fi.suffix().toLower() != QLatin1String("png") || fi.isSymLink() || !ours.contains(fi.completeBaseName()))
+            continue;
+        auto r = Trash::moveToTrash(fi.absoluteFilePath());
+        if (r)
+            ++moved;
+        else
+            Console::line(QStringLiteral("❌ Could not move %1 to the Trash: %2").arg(fi.fileName(), r.error()));
+    }
+    Console::line(QStringLiteral("🗑️ Cleared old marketing screenshots"));
+    return moved;
+}
+
+void ScreenshotService::record(const QString& name)
+{
+    if (m_generated.contains(name))
+        return;
+    m_generated.insert(name);
+    m_generatedOrder << name;
+    emit sessionGeneratedFilenamesChanged();
+}
+
+void ScreenshotService::fail(const QString& message)
+{
+    Console::line(QStringLiteral("❌ ") + message);
+    m_lastError = message;
+    emit lastErrorChanged();
+}
+
+void ScreenshotService::startWrite() { ++m_pending; }
+
+void ScreenshotService::endWrite()
+{
+    if (--m_pending == 0)
+        emit pendingWritesFinished();
+}
+
+QImage ScreenshotService::grabWindow(QQuickWindow* window, QSize points)
+{
+    if (!window)
+        return {};
+    const QSize old = window->size();
+    const bool resize = points.isValid() && !points.isEmpty() && points != old;
+    if (resize) {
+        window->resize(points);
+        // A window system may apply the new size a moment later; the scene
+        // must be laid out at it before it is drawn.
+        QElapsedTimer t;
+        t.start();
+        while (window->size() != points && t.elapsed() < 1000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        // Then one frame drawn at that size, so the layout has followed.
+        if (window->isExposed()) {
+            QEventLoop frame;
+            QObject::connect(window, &QQuickWindow::frameSwapped, &frame, &QEventLoop::quit);
+            QTimer::singleShot(1000, &frame, &QEventLoop::quit);
+            window->update();
+            frame.exec();
+        }
+    }
+    QImage image = window->grabWindow();
+    if (resize)
+        window->resize(old);
+    image.setDevicePixelRatio(1.0);
+    return image;
+}
+
+void ScreenshotService::captureAndSave(QQuickWindow* window, const QString& name,
+                                       const std::optional<QString>& feature, Done done)
+{
+    const QImage image = grabWindow(window, kRunWindowSize);
+    if (image.isNull()) {
+        if (done)
+            done(false, QStringLiteral("The window gave no image."));
+        return;
+    }
+    saveRunImage(image, name, feature, std::move(done));
+}
+
+void ScreenshotService::saveRunImage(const QImage& capture, const QString& name,
+                                     const std::optional<QString>& feature, Done done)
+{
+    const bool caption = feature && m_caption;
+    const QString text = feature.value_or(QString());
+    const bool border = m_border;
+    const QString folder = marketingFolderPath();
+    startWrite();
+    QPointer<ScreenshotService> self(this);
+    (void)QtConcurrent::run([=]() {
+        QImage image = caption ? MarketingImages::addCaptionBar(capture, text) : capture;
+        image = MarketingImages::runImage(image, border, accentColor);
+        Result<QString, QString> out = Result<QString, QString>::failure(QString());
+        if (auto made = MarketingImages::ensureFolder(folder); !made) {
+            out = Result<QString, QString>::failure(made.error());
+        } else if (auto bytes = MarketingImages::encode(image, "png"); !bytes) {
+            out = Result<QString, QString>::failure(bytes.error());
+        } else {
+            out = MarketingImages::writeNew(folder, name, QStringLiteral("png"), bytes.value());
+        }
+        QMetaObject::invokeMethod(
+            &ScreenshotService::shared(),
+            [self, out, name, done, w = image.width(), h = image.height()]() {
+                if (!self)
+                    return;
+                if (out) {
+                    Console::line(QStringLiteral("📐 Saved %1×%2 pixels to %3").arg(w).arg(h).arg(out.value()));
+                    self->record(QFileInfo(out.value()).completeBaseName());
+                } else {
+                    self->fail(out.error());
+                }
+                if (done)
+                    done(out.ok(), out ? out.value() : out.error());
+                self->endWrite();
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+QString ScreenshotService::titlePart(const QString& windowTitle)
+{
+    if (windowTitle.isEmpty())
+        return QStringLiteral("Capture");
+    QString t = windowTitle;
+    t.replace(QLatin1Char(' '), QLatin1Char('_'));
+    return MarketingImages::safeFileName(t);
+}
+
+void ScreenshotService::captureCurrentScreen()
+{
+    QQuickWindow* target = qobject_cast<QQuickWindow*>(QGuiApplication::focusWindow());
+    if (!target) {
+        for (QWindow* w : QGuiApplication::topLevelWindows()) {
+            if (auto* q = qobject_cast<QQuickWindow*>(w); q && q->isVisible() && q->objectName() == QLatin1String("mainWindow")) {
+                target = q;
+                break;
+            }
+        }
+    }
+    if (!target) {
+        for (QWindow* w : QGuiApplication::topLevelWindows()) {
+            if (auto* q = qobject_cast<QQuickWindow*>(w); q && q->isVisible()) {
+                target = q;
+                break;
+            }
+        }
+    }
+    if (!target) {
+        fail(QStringLiteral("No visible window to capture"));
+        return;
+    }
+    const QImage image = grabWindow(target);
+    if (image.isNull()) {
+        fail(QStringLiteral("Failed to capture window"));
+        return;
+    }
+    saveCurrentScreen(image, target->title(), [](bool ok, const QString& path) {
+        if (ok)
+            Workspace::reveal(path);
+    });
+}
+
+void ScreenshotService::saveCurrentScreen(const QImage& capture, const QString& title, Done done)
+{
+    const QString base = QStringLiteral("KVT_") + titlePart(title) + QLatin1Char('_')
+                         + QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss"));
+    const bool caption = m_caption;
+    const QString captionText = title.isEmpty() ? QStringLiteral("Kestrelvault") : title;
+    const QString folder = marketingFolderPath();
+    startWrite();
+    QPointer<ScreenshotService> self(this);
+    (void)QtConcurrent::run([=]() {
+        QImage image = caption ? MarketingImages::addCaptionBar(capture, captionText) : capture;
+        image = MarketingImages::coverImage(image);
+        Result<QString, QString> png = Result<QString, QString>::failure(QString());
+        QString webpError;
+        if (auto made = MarketingImages::ensureFolder(folder); !made) {
+            png = Result<QString, QString>::failure(made.error());
+        } else if (auto bytes = MarketingImages::encode(image, "png"); !bytes) {
+            png = Result<QString, QString>::failure(bytes.error());
+        } else {
+            png = MarketingImages::writeNew(folder, base, QStringLiteral("png"), bytes.value());
+        }
+        if (png) {
+            // The WebP copy carries the PNG's final name, counter included.
+            const QString written = QFileInfo(png.value()).completeBaseName();
+            auto webp = MarketingImages::encode(image, "webp");
+            if (!webp)
+                webpError = webp.error();
+            else if (auto w = MarketingImages::writeNew(folder, written, QStringLiteral("webp"), webp.value()); !w)
+                webpError = w.error();
+        }
+        QMetaObject::invokeMethod(
+            &ScreenshotService::shared(),
+            [self, png, webpError, done]() {
+                if (!self)
+                    return;
+                if (png) {
+                    Console::line(QStringLiteral("✅ Saved PNG: ") + png.value());
+                    self->record(QFileInfo(png.value()).completeBaseName());
+                    Console::line(QStringLiteral("📸 Captured: ") + QFileInfo(png.value()).fileName());
+                    if (!webpError.isEmpty())
+                        self->fail(QStringLiteral("WebP not saved: ") + webpError);
+                    emit self->currentScreenSaved(png.value());
+                } else {
+                    self->fail(png.error());
+                }
+                if (done)
+                    done(png.ok(), png ? png.value() : png.error());
+                self->endWrite();
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+ScreenshotService::ExportCounts ScreenshotService::exportFiles(const QString& sourceFolder, const QString& destination,
+                                                               const QList<ExportFormat>& formats,
+                                                               const std::optional<QStringList>& allowedFilenames)
+{
+    ExportCounts counts;
+    QDir dir(sourceFolder);
+    if (!dir.exists())
+        return counts;
+    QStringList sources;
+    for (const QFileInfo& fi : dir.entryInfoList(QDir::Files | QDir::Hidden, QDir::Name)) {
+        const QString name = fi.fileName();
+        if (fi.suffix().toLower() != QLatin1String("png") || name.startsWith(QLatin1Char('.'))
+            || name.contains(QLatin1String("-16x9-")))
+            continue;
+        const QString base = fi.completeBaseName();
+        if (allowedFilenames ? !allowedFilenames->contains(base) : !(name.size() > 0 && name.at(0).isDigit()))
+            continue;
+        sources << fi.absoluteFilePath();
+    }
+    counts.found = int(sources.size());
+    counts.expected = counts.found * int(formats.size());
+    Console::line(QStringLiteral("LOG: Processing %1 source files from %2 to %3")
+                      .arg(counts.found)
+                      .arg(sourceFolder, destination));
+    if (auto made = MarketingImages::ensureFolder(destination); !made) {
+        counts.failures << made.error();
+        return counts;
+    }
+    for (const QString& path : sources) {
+        QImageReader reader(path);
+        const QImage source = reader.read();
+        if (source.isNull()) {
+            Console::line(QStringLiteral("❌ Failed to load image from: ") + path);
+            counts.failures << QStringLiteral("Could not read %1").arg(QFileInfo(path).fileName());
+            continue;
+        }
+        const QString base = QFileInfo(path).completeBaseName();
+        for (ExportFormat f : formats) {
+            const QString ext = exportExtension(f);
+            const QString outName = base + exportSuffix(f);
+            const QImage canvas = MarketingImages::fitInto(source, exportSize(f), Qt::black);
+            const bool lossy = ext != QLatin1String("png");
+            auto bytes = MarketingImages::encode(canvas, ext.toLatin1(), lossy ? kLossyQuality : -1);
+            Result<QString, QString> written = bytes ? MarketingImages::writeNew(destination, outName, ext, bytes.value())
+                                                     : Result<QString, QString>::failure(bytes.error());
+            if (written) {
+                ++counts.exported;
+                Console::line(QStringLiteral("✅ Exported (%1): %2").arg(ext, QFileInfo(written.value()).fileName()));
+            } else {
+                Console::line(QStringLiteral("❌ Failed to export (%1): %2.%1 (%3)").arg(ext, outName, written.error()));
+                counts.failures << written.error();
+            }
+        }
+    }
+    counts.failures.removeDuplicates();
+    return counts;
+}
+
+void ScreenshotService::exportAllToFolder(const QString& destination, const QList<ExportFormat>& formats,
+                                          const std::optional<QStringList>& allowedFilenames,
+                                          std::function<void(const ExportCounts&)> completion)
+{
+    const QString source = marketingFolderPath();
+    QPointer<ScreenshotService> self(this);
+    (void)QtConcurrent::run([=]() {
+        const ExportCounts counts = exportFiles(source, destination, formats, allowedFilenames);
+        QMetaObject::invokeMethod(
+            &ScreenshotService::shared(),
+            [self, counts, completion]() {
+                if (self && completion)
+                    completion(counts);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+} // namespace kv

@@ -1,0 +1,148 @@
+#pragma once
+
+#include "Marketing/ScreenshotTarget.h"
+
+#include <QColor>
+#include <QImage>
+#include <QObject>
+#include <QSet>
+#include <QSize>
+#include <QStringList>
+#include <QVariantList>
+#include <functional>
+#include <optional>
+
+class QQuickWindow;
+
+namespace kv {
+
+// The marketing captures: the screen list of the scripted run, the caption
+// and border options, captures of the application's window into the
+// marketing folder on the Desktop, the names written since start-up and the
+// export of those files in fixed sizes and formats.
+class ScreenshotService : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool isGenerating READ isGenerating WRITE setGenerating NOTIFY isGeneratingChanged)
+    Q_PROPERTY(QVariantList targets READ targetsForQml NOTIFY targetsChanged)
+    Q_PROPERTY(int enabledCount READ enabledCount NOTIFY targetsChanged)
+    Q_PROPERTY(bool includeScreenNameCaption READ includeScreenNameCaption WRITE setIncludeScreenNameCaption NOTIFY
+                   includeScreenNameCaptionChanged)
+    Q_PROPERTY(bool includeBorder READ includeBorder WRITE setIncludeBorder NOTIFY includeBorderChanged)
+    Q_PROPERTY(QStringList sessionGeneratedFilenames READ sessionGeneratedFilenames NOTIFY sessionGeneratedFilenamesChanged)
+    Q_PROPERTY(QString lastError READ lastError NOTIFY lastErrorChanged)
+    Q_PROPERTY(QString marketingFolder READ marketingFolderPath CONSTANT)
+public:
+    static inline const QString folderName = QStringLiteral("Kestrelvault_Marketing");
+    // The brand accent of the border.
+    static inline const QColor accentColor = QColor(0x00, 0x7A, 0xFF);
+    static constexpr QSize kRunWindowSize{1920, 1080};
+
+    enum class ExportFormat { png, png2x, png3x, jpeg, jpeg2x, jpeg3x, webp, webp2x, webp3x };
+    Q_ENUM(ExportFormat)
+    static QList<ExportFormat> allExportFormats();
+    static QString rawValue(ExportFormat f);
+    static std::optional<ExportFormat> exportFormat(const QString& raw);
+    static QSize exportSize(ExportFormat f);
+    static QString exportSuffix(ExportFormat f);
+    static QString exportExtension(ExportFormat f);
+
+    struct ExportCounts {
+        int exported = 0;
+        int expected = 0;
+        int found = 0;
+        QStringList failures;
+    };
+
+    static ScreenshotService& shared();
+
+    bool isGenerating() const { return m_generating; }
+    void setGenerating(bool on);
+    const QList<ScreenshotTarget>& targets() const { return m_targets; }
+    void setTargets(const QList<ScreenshotTarget>& targets);
+    QVariantList targetsForQml() const;
+    int enabledCount() const;
+    bool includeScreenNameCaption() const { return m_caption; }
+    void setIncludeScreenNameCaption(bool on);
+    bool includeBorder() const { return m_border; }
+    void setIncludeBorder(bool on);
+    QStringList sessionGeneratedFilenames() const;
+    bool hasGenerated(const QString& name) const { return m_generated.contains(name); }
+    QString lastError() const { return m_lastError; }
+
+    // The screen selector's switches.
+    Q_INVOKABLE void setTargetEnabled(int index, bool on);
+    Q_INVOKABLE void setSubScreenEnabled(int index, int sub, bool on);
+    Q_INVOKABLE void selectAll();
+    Q_INVOKABLE void deselectAll();
+    Q_INVOKABLE void mainScreensOnly();
+
+    // Desktop/Kestrelvault_Marketing, resolved on every call.
+    Q_INVOKABLE QString marketingFolderPath() const;
+
+    // Moves the scripted run's earlier PNG files (names of the screen list)
+    // to the Trash; other files stay. Gives how many went.
+    Q_INVOKABLE int clearOldScreenshots();
+
+    // The scripted run's capture of one screen: the window is drawn at
+    // 1920 × 1080 points for the shot, then written as "<name>.png" of
+    // exactly 5760 × 3240 pixels. Encoding and writing run on a worker;
+    // `done` gets the written path or the error, on the main thread.
+    using Done = std::function<void(bool ok, const QString& pathOrError)>;
+    void captureAndSave(QQuickWindow* window, const QString& name, const std::optional<QString>& feature,
+                        Done done = {});
+    // The same from an image already captured.
+    void saveRunImage(const QImage& capture, const QString& name, const std::optional<QString>& feature,
+                      Done done = {});
+
+    // A one-off capture of the active window at its size, written as
+    // "KVT_<title>_<yyyy-MM-dd_HH-mm-ss>" PNG and WebP, then revealed.
+    Q_INVOKABLE void captureCurrentScreen();
+    void saveCurrentScreen(const QImage& capture, const QString& title, Done done = {});
+
+    // Converts the captures named `allowedFilenames` (or, without a list,
+    // the PNGs whose name starts with a digit) into every format, in
+    // `destination`. Runs on a worker; `completion` runs on the main thread.
+    void exportAllToFolder(const QString& destination, const QList<ExportFormat>& formats,
+                           const std::optional<QStringList>& allowedFilenames,
+                           std::function<void(const ExportCounts&)> completion);
+    static ExportCounts exportFiles(const QString& sourceFolder, const QString& destination,
+                                    const QList<ExportFormat>& formats,
+                                    const std::optional<QStringList>& allowedFilenames);
+
+    // Writes still running on the worker.
+    int pendingWrites() const { return m_pending; }
+
+    // The window title part of a one-off capture's name.
+    static QString titlePart(const QString& windowTitle);
+    // Grabs `window`'s scene drawn at `points` (its own size when empty).
+    static QImage grabWindow(QQuickWindow* window, QSize points = {});
+
+signals:
+    void isGeneratingChanged();
+    void targetsChanged();
+    void includeScreenNameCaptionChanged();
+    void includeBorderChanged();
+    void sessionGeneratedFilenamesChanged();
+    void lastErrorChanged();
+    void pendingWritesFinished();
+    // A one-off capture was written (its PNG path).
+    void currentScreenSaved(const QString& path);
+
+private:
+    ScreenshotService();
+    void record(const QString& name);
+    void fail(const QString& message);
+    void startWrite();
+    void endWrite();
+
+    bool m_generating = false;
+    QList<ScreenshotTarget> m_targets;
+    bool m_caption = false;
+    bool m_border = true;
+    QSet<QString> m_generated;
+    QStringList m_generatedOrder;
+    QString m_lastError;
+    int m_pending = 0;
+};
+
+} // namespace kv

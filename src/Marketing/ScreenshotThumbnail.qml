@@ -1,0 +1,49 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Kestrelvault
+import Kestrelvault.Core
+
+// One entry of the gallery's column: the image 90 points high above its
+// display name; a click runs onTap.
+AbstractButton {
+    id: thumb
+    property string url
+    property bool isSelected: false
+    property var onTap: null
+    readonly property string path: url.startsWith("file:") ? MarketingTools.localPath(url) : url
+    focusPolicy: Qt.NoFocus
+    padding: 4
+    background: Rectangle { radius: 8; color: thumb.isSelected ? Theme.withAlpha(Theme.calmBlue, 0.1) : "transparent" }
+    contentItem: ColumnLayout {
+        spacing: 4
+        Image {
+            id: image
+            Layout.preferredHeight: 90
+            Layout.preferredWidth: status === Image.Ready && implicitHeight > 0 ? 90 * implicitWidth / implicitHeight : 160
+            visible: status !== Image.Error && thumb.path !== ""
+            source: thumb.path !== "" ? "file://" + thumb.path : ""
+            sourceSize.height: 180
+            fillMode: Image.PreserveAspectFit
+            asynchronous: true
+            cache: false
+            Rectangle {
+                anchors.fill: parent
+                radius: 6
+                color: "transparent"
+                border.width: 2
+                border.color: thumb.isSelected ? Theme.calmBlue : "transparent"
+            }
+        }
+        Text {
+            Layout.maximumWidth: Math.max(image.width, 120)
+            text: MarketingTools.displayName(thumb.path)
+            elide: Text.ElideRight
+            maximumLineCount: 1
+            color: thumb.isSelected ? Theme.calmBlue : Theme.secondaryText
+            font.family: Theme.fontFamily
+            font.pixelSize: Theme.caption2Size
+        }
+    }
+    onClicked: if (onTap) onTap()
+}

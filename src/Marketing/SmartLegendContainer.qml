@@ -1,0 +1,122 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Kestrelvault
+import Kestrelvault.Core
+
+// The live legend layout: the editor's canvas beside or below a themed
+// panel whose eyebrow, headline and body are typed in place.
+Rectangle {
+    id: container
+    objectName: "smartLegendContainer"
+    property var editorModel
+    property bool includeBorder: true
+    property Component content
+    readonly property var theme: editorModel ? editorModel.theme : ({})
+    readonly property string side: editorModel ? editorModel.legendSide : "left"
+    color: theme.backgroundColor || "#0F172A"
+
+    // Laid out by hand: the panel is 320 points wide at a side or 320 high below.
+    Item {
+        id: screenshotArea
+        x: container.side === "left" ? 320 : 0
+        y: 0
+        width: container.side === "bottom" ? container.width : container.width - 320
+        height: container.side === "bottom" ? container.height - 320 : container.height
+        Rectangle {
+            id: shadow
+            anchors.fill: shot
+            anchors.leftMargin: -8
+            anchors.rightMargin: 8
+            anchors.topMargin: 8
+            anchors.bottomMargin: -8
+            radius: 10
+            color: Qt.rgba(0, 0, 0, 0.4)
+        }
+        Item {
+            id: shot
+            anchors.fill: parent
+            anchors.margins: 16
+            clip: true
+            Loader { anchors.fill: parent; sourceComponent: container.content }
+        }
+        Rectangle {
+            anchors.fill: shot
+            radius: 10
+            color: "transparent"
+            border.width: 2
+            border.color: container.theme.accentColor || "#06B6D4"
+            opacity: container.includeBorder ? 0.5 : 0
+        }
+    }
+
+    Rectangle {
+        id: legendPanel
+        x: container.side === "right" ? container.width - 320 : 0
+        y: container.side === "bottom" ? container.height - 320 : 0
+        width: container.side === "bottom" ? container.width : 320
+        height: container.side === "bottom" ? 320 : container.height
+        color: container.theme.backgroundColor || "#0F172A"
+        ColumnLayout {
+            anchors.fill: parent
+            anchors.margins: 28
+            spacing: 16
+            ColumnLayout {
+                spacing: 10
+                Layout.fillWidth: true
+                TextField {
+                    objectName: "legendEyebrow"
+                    Layout.fillWidth: true
+                    placeholderText: "EYEBROW"
+                    text: container.editorModel ? container.editorModel.eyebrow : ""
+                    onTextEdited: container.editorModel.eyebrow = text
+                    background: null
+                    color: container.theme.accentColor || "#06B6D4"
+                    font.family: Theme.monoFamily
+                    font.pixelSize: 13
+                    font.bold: true
+                    font.letterSpacing: 2
+                }
+                TextArea {
+                    objectName: "legendHeadline"
+                    Layout.fillWidth: true
+                    Layout.maximumHeight: 4 * 44
+                    placeholderText: "Headline"
+                    text: container.editorModel ? container.editorModel.headline : ""
+                    onTextChanged: if (container.editorModel && text !== container.editorModel.headline) container.editorModel.headline = text
+                    background: null
+                    wrapMode: TextEdit.Wrap
+                    color: container.theme.textColorPrimary || "white"
+                    font.family: Theme.fontFamily
+                    font.pixelSize: 36
+                    font.weight: Font.Black
+                }
+                TextArea {
+                    objectName: "legendBody"
+                    Layout.fillWidth: true
+                    Layout.maximumHeight: 12 * 24
+                    placeholderText: "Description body text goes here..."
+                    text: container.editorModel ? container.editorModel.body : ""
+                    onTextChanged: if (container.editorModel && text !== container.editorModel.body) container.editorModel.body = text
+                    background: null
+                    wrapMode: TextEdit.Wrap
+                    color: container.theme.textColorSecondary || "grey"
+                    font.family: Theme.fontFamily
+                    font.pixelSize: 15
+                    font.weight: Font.Medium
+                }
+            }
+            Item { Layout.fillHeight: true }
+            Text {
+                Layout.fillWidth: true
+                Layout.topMargin: 16
+                text: container.theme.websiteUrl || ""
+                color: container.theme.textColorSecondary || "grey"
+                opacity: 0.5
+                font.family: Theme.fontFamily
+                font.pixelSize: 13
+                font.weight: Font.DemiBold
+            }
+        }
+    }
+}

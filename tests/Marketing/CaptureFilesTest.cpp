@@ -1,0 +1,206 @@
+#include "Marketing/MarketingImages.h"
+#include "Marketing/PreviewZoom.h"
+#include "Marketing/ScreenshotService.h"
+#include "Marketing/ScreenshotTarget.h"
+#include "support/QmlTestSupport.h"
+#include "support/TempHome.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QPainter>
+#include <QRegularExpression>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace kv;
+
+namespace {
+
+QImage pattern(int w, int h)
+{
+    QImage img(w, h, QImage::Format_ARGB32);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            img.setPixel(x, y, qRgb((x * 37) % 256, (y * 59) % 256, ((x + y) * 13) % 256));
+    return img;
+}
+
+QSize sizeOf(const QString& path) { return QImageReader(path).size(); }
+
+// Waits for the service's writes on the worker to come back.
+void settle()
+{
+    kvtest::waitUntil([] { return ScreenshotService::shared().pendingWrites() == 0; }, 20000);
+}
+
+TEST(ScreenList, SeventeenRowsInCaptureOrderWithThreeSubScreens)
+{
+    const QStringList files = {"00a_Setup_Welcome", "00b_Setup_Permissions", "00c_Setup_Persona", "00d_Setup_Tetherfold",
+                               "01_Dashboard", "02_Farsift", "04_System_Cleanup", "05_Big_Files", "06_Duplicates",
+                               "07_Flickdeck", "08_System_Hygiene", "09_Tetherfold", "10_External_Drives",
+                               "11_Disk_Breakdown", "12_Disk_Explorer", "13_Performance", "14_App_Manager"};
+    const QList<int> tabs = {0, 0, 0, 0, 0, 13, 1, 2, 4, 11, 12, 5, 9, 10, 8, 6, 7};
+    const auto& all = ScreenshotTarget::allTargets();
+    ASSERT_EQ(all.size(), 17);
+    QStringList subs;
+    for (int i = 0; i < all.size(); ++i) {
+        EXPECT_EQ(all[i].filename, files[i]);
+        EXPECT_EQ(all[i].tabIndex, tabs[i]) << files[i].toStdString();
+        EXPECT_TRUE(all[i].isEnabled);
+        EXPECT_EQ(all[i].isSetupRow(), i < 4);
+        EXPECT_FALSE(all[i].tagline.isEmpty());
+        for (const auto& s : all[i].subScreens)
+            subs << s.filename + "/" + s.setupAction.value_or("");
+    }
+    EXPECT_EQ(subs, QStringList({"02b_Farsift_Results/farsift_scan", "02c_Farsift_Preview/farsift_preview",
+                                 "07b_Flickdeck_Victory/flickdeck_victory"}));
+    EXPECT_EQ(all[0].feature(), QString::fromUtf8("Welcome \u2014 Getting Started"));
+}
+
+TEST(ScreenList, SelectorSwitchesCountAndLeaveTheTableAlone)
+{
+    ScreenshotService& s = ScreenshotService::shared();
+    s.setTargets(ScreenshotTarget::allTargets());
+    EXPECT_EQ(s.enabledCount(), 20);
+    s.mainScreensOnly();
+    EXPECT_EQ(s.enabledCount(), 17);
+    s.deselectAll();
+    EXPECT_EQ(s.enabledCount(), 0);
+    s.setSubScreenEnabled(5, 1, true); // a sub-screen under a row that is off still counts
+    EXPECT_EQ(s.enabledCount(), 1);
+    s.selectAll();
+    s.setTargetEnabled(5, false);
+    EXPECT_EQ(s.enabledCount(), 19);
+    EXPECT_TRUE(ScreenshotTarget::allTargets()[5].isEnabled);
+    s.setTargets(ScreenshotTarget::allTargets());
+}
+
+TEST(CaptureFiles, RunImageIsExactlyTheRunSizeLetterboxedWithTheBorder)
+{
+    kvtest::TempHome home;
+    ScreenshotService& s = ScreenshotService::shared();
+    s.setIncludeBorder(true);
+    // A 4:3 capture: letterboxed into 16:9, never stretched.
+    QImage capture(800, 600, QImage::Format_ARGB32);
+    capture.fill(Qt::white);
+    bool ok = false;
+    QString path;
+    s.saveRunImage(capture, "01_Dashboard", QString("Dashboard"), [&](bool good, const QString& p) { ok = good; path = p; });
+    settle();
+    ASSERT_TRUE(ok) << path.toStdString();
+    EXPECT_EQ(QFileInfo(path).fileName(), "01_Dashboard.png");
+    EXPECT_EQ(QFileInfo(path).path(), QDir(home.path()).filePath("Desktop/Kestrelvault_Marketing"));
+    const QImage out(path);
+    ASSERT_EQ(out.size(), QSize(5760, 3240));
+    EXPECT_EQ(QColor(out.pixel(4, 1600)), ScreenshotService::accentColor);   // border band
+    EXPECT_EQ(QColor(out.pixel(100, 1600)), QColor(Qt::black));              // letterbox bar
+    EXPECT_EQ(QColor(out.pixel(2880, 1600)), QColor(Qt::white));             // the capture, centred
+    EXPECT_TRUE(s.hasGenerated("01_Dashboard"));
+    EXPECT_EQ(QFileInfo(path).permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
+}
+
+TEST(CaptureFiles, CurrentScreenNameDateFormatAndNoOverwrite)
+{
+    kvtest::TempHome home;
+    ScreenshotService& s = ScreenshotService::shared();
+    QStringList paths;
+    const QImage capture = pattern(1440, 900); // 16:10
+    s.saveCurrentScreen(capture, "Disk / Explorer\x01", [&](bool ok, const QString& p) { if (ok) paths << p; });
+    s.saveCurrentScreen(capture, "Disk / Explorer\x01", [&](bool ok, const QString& p) { if (ok) paths << p; });
+    settle();
+    ASSERT_EQ(paths.size(), 2);
+    const QRegularExpression name("^KVT_Disk___Explorer__\\d{4}-\\d{2}-\\d{2}_\\d{2}-\\d{2}-\\d{2}(_2)?\\.png$");
+    for (const QString& p : paths) {
+        EXPECT_TRUE(name.match(QFileInfo(p).fileName()).hasMatch()) << p.toStdString();
+        EXPECT_EQ(sizeOf(p), QSize(1920, 1200));
+        const QString webp = QFileInfo(p).path() + "/" + QFileInfo(p).completeBaseName() + ".webp";
+        EXPECT_TRUE(QFileInfo::exists(webp)) << webp.toStdString();
+    }
+    EXPECT_NE(paths[0], paths[1]); // the second never replaces the first
+    EXPECT_EQ(ScreenshotService::titlePart(""), "Capture");
+}
+
+TEST(CaptureFiles, AFailingWriteIsReportedAndNothingRecorded)
+{
+    kvtest::TempHome home;
+    // The folder cannot be made: a file stands in its place (read-only for every user, root included).
+    home.writeFile("Desktop/Kestrelvault_Marketing", QByteArray("not a folder"));
+    ScreenshotService& s = ScreenshotService::shared();
+    bool ok = true;
+    QString why;
+    s.saveRunImage(pattern(64, 36), "05_Big_Files", std::nullopt, [&](bool good, const QString& w) { ok = good; why = w; });
+    settle();
+    EXPECT_FALSE(ok);
+    EXPECT_FALSE(why.isEmpty());
+    EXPECT_FALSE(s.hasGenerated("05_Big_Files"));
+    EXPECT_EQ(s.lastError(), why);
+}
+
+TEST(CaptureFiles, ClearingMovesOnlyTheRunsFilesToTheTrash)
+{
+    kvtest::TempHome home;
+    home.writeFile("Desktop/Kestrelvault_Marketing/01_Dashboard.png", QByteArray("x"));
+    home.writeFile("Desktop/Kestrelvault_Marketing/holiday.png", QByteArray("x"));
+    home.writeFile("Desktop/Kestrelvault_Marketing/KVT_Capture_2025-01-01_10-00-00.webp", QByteArray("x"));
+    EXPECT_EQ(ScreenshotService::shared().clearOldScreenshots(), 1);
+    const QDir folder(home.path() + "/Desktop/Kestrelvault_Marketing");
+    EXPECT_EQ(folder.entryList(QDir::Files, QDir::Name),
+              QStringList({"KVT_Capture_2025-01-01_10-00-00.webp", "holiday.png"}));
+    EXPECT_TRUE(QFileInfo::exists(home.path() + "/.local/share/Trash/files/01_Dashboard.png"));
+}
+
+TEST(Export, EveryFormatAtItsPixelSizeOnlyFromAllowedSources)
+{
+    kvtest::TempHome home;
+    const QString src = home.mkdir("Desktop/Kestrelvault_Marketing");
+    pattern(1600, 900).save(src + "/01_Dashboard.png");
+    pattern(1000, 1000).save(src + "/02_Farsift.png"); // square: letterboxed
+    pattern(10, 10).save(src + "/01_Dashboard-16x9-4k.png");
+    pattern(10, 10).save(src + "/.hidden.png");
+    pattern(10, 10).save(src + "/03_Other.png");
+    const QString dest = home.mkdir("Exports");
+    const auto counts = ScreenshotService::exportFiles(src, dest, ScreenshotService::allExportFormats(),
+                                                       QStringList({"01_Dashboard", "02_Farsift"}));
+    EXPECT_EQ(counts.found, 2);
+    EXPECT_EQ(counts.expected, 18);
+    EXPECT_EQ(counts.exported, 18) << counts.failures.join("; ").toStdString();
+    for (auto f : ScreenshotService::allExportFormats()) {
+        const QString p = dest + "/02_Farsift" + ScreenshotService::exportSuffix(f) + "." + ScreenshotService::exportExtension(f);
+        EXPECT_EQ(sizeOf(p), ScreenshotService::exportSize(f)) << p.toStdString();
+    }
+    // Square source: the sides of the 16:9 canvas are bars, not stretched image.
+    const QImage png(dest + "/02_Farsift-16x9-1080p.png");
+    EXPECT_EQ(QColor(png.pixel(10, 540)), QColor(Qt::black));
+    // A second export never overwrites the first.
+    ScreenshotService::exportFiles(src, dest, {ScreenshotService::ExportFormat::png}, QStringList({"01_Dashboard"}));
+    EXPECT_TRUE(QFileInfo::exists(dest + "/01_Dashboard-16x9-1080p_2.png"));
+    // Without a list: names beginning with a digit.
+    const auto all = ScreenshotService::exportFiles(src, home.mkdir("E2"), {ScreenshotService::ExportFormat::jpeg}, std::nullopt);
+    EXPECT_EQ(all.found, 3);
+}
+
+TEST(Export, FormatsByRawValue)
+{
+    EXPECT_EQ(ScreenshotService::exportFormat("JPEG @2x"), ScreenshotService::ExportFormat::jpeg2x);
+    EXPECT_FALSE(ScreenshotService::exportFormat("jpeg @2x").has_value());
+    EXPECT_FALSE(MarketingImages::encode(pattern(4, 4), "nosuchformat").ok());
+}
+
+TEST(PreviewZoom, StepsFitAndNames)
+{
+    struct { double from, in, out; } steps[] = {{0.3, 0.55, 0.25}, {0.25, 0.5, 0.25}, {1.9, 2.0, 1.65}, {2.0, 2.0, 1.75}};
+    for (auto s : steps) {
+        EXPECT_DOUBLE_EQ(PreviewZoom::zoomIn(s.from), s.in);
+        EXPECT_DOUBLE_EQ(PreviewZoom::zoomOut(s.from), s.out);
+    }
+    const double fit = PreviewZoom::fitScale(QSizeF(5760, 3240), QSizeF(900, 600));
+    EXPECT_NEAR(fit, 868.0 / 5760, 1e-9);
+    EXPECT_EQ(PreviewZoom::percentText(fit), "15%");
+    EXPECT_DOUBLE_EQ(PreviewZoom::fitScale(QSizeF(), QSizeF(900, 600)), 1.0);
+    EXPECT_DOUBLE_EQ(PreviewZoom::fitScale(QSizeF(100, 100), QSizeF(900, 600)), 1.0);
+    EXPECT_EQ(PreviewZoom::displayName("/x/07b_Flickdeck_Victory.png"), "07b Flickdeck Victory");
+}
+
+} // namespace

@@ -1,0 +1,141 @@
+#include "Marketing/PrivacyScreenshotKit.h"
+#include "Marketing/ScreenshotEditorModel.h"
+#include "Marketing/SmartLegend.h"
+#include "support/TempHome.h"
+
+#include <QFileInfo>
+#include <QImageReader>
+#include <gtest/gtest.h>
+
+using namespace kv;
+
+namespace {
+
+struct Editor : ::testing::Test {
+    void SetUp() override
+    {
+        QImage img(1920, 1080, QImage::Format_ARGB32_Premultiplied);
+        img.fill(Qt::gray);
+        kit.setCapturedImage(img);
+    }
+    PrivacyScreenshotKit kit;
+    ScreenshotEditorModel model{kit};
+};
+
+TEST(CanvasLayoutTest, FitScaleAndPlacement)
+{
+    struct { QSizeF area, image; CanvasInsets in; double s; QRectF img; } cases[] = {
+        {{1000, 600}, {1920, 1080}, {}, 0.95 * 1000 / 1920, QRectF(25, 32.8125, 950, 534.375)},
+        {{800, 600}, {400, 300}, {}, 1.9, QRectF(20, 15, 760, 570)},
+        {{1000, 600}, {1920, 1080}, {100, 100, 100, 100}, 0.4453125, QRectF(72.5, 59.53125, 855, 480.9375)},
+    };
+    for (const auto& c : cases) {
+        const CanvasLayout l = CanvasLayout::compute(c.area, c.image, c.in);
+        EXPECT_NEAR(l.fitScale, c.s, 1e-9);
+        EXPECT_NEAR(l.imageRect.x(), c.img.x(), 1e-6);
+        EXPECT_NEAR(l.imageRect.y(), c.img.y(), 1e-6);
+        EXPECT_NEAR(l.imageRect.width(), c.img.width(), 1e-6);
+        EXPECT_NEAR(l.imageRect.height(), c.img.height(), 1e-6);
+    }
+}
+
+TEST_F(Editor, DragsBecomeAreasInImagePoints)
+{
+    model.chooseTool("Black Box");
+    model.dragChanged({300, 250}, {350, 300});
+    model.dragChanged({300, 250}, {400, 330});
+    model.dragEnded(0.5, 100, 50);
+    ASSERT_EQ(kit.redactionCount(), 1);
+    EXPECT_EQ(kit.redactions()[0].rect, QRectF(400, 400, 200, 160));
+    EXPECT_FALSE(model.hasCurrentRect());
+
+    // 5 view points is not enough, 6 is.
+    model.dragChanged({0, 0}, {5, 40});
+    model.dragEnded(1, 0, 0);
+    EXPECT_EQ(kit.redactionCount(), 1);
+    model.dragChanged({0, 0}, {6, 6});
+    model.dragEnded(1, 0, 0);
+    EXPECT_EQ(kit.redactionCount(), 2);
+
+    model.chooseTool("Arrow");
+    model.dragChanged({10, 10}, {110, 60});
+    model.dragEnded(1, 0, 0);
+    EXPECT_EQ(*kit.redactions().last().endPoint, QPointF(110, 60));
+
+    // The eraser removes the areas its box touches, and only those.
+    model.chooseTool("Eraser");
+    model.dragChanged({290, 240}, {420, 350});
+    model.dragEnded(0.5, 100, 50);
+    EXPECT_EQ(kit.redactionCount(), 2);
+    model.dragChanged({0, 0}, {800, 800});
+    model.dragEnded(0.5, 100, 50);
+    EXPECT_EQ(kit.redactionCount(), 0);
+}
+
+TEST_F(Editor, TextBoxesAndTypedTextIsNeverLost)
+{
+    model.chooseTool("Text");
+    model.dragChanged({40, 40}, {40, 40}); // a click
+    model.dragEnded(0.5, 0, 0);
+    ASSERT_TRUE(model.showTextInput());
+    EXPECT_EQ(model.currentRect()->size(), QSizeF(100, 30)); // 200 × 60 image points at 0.5
+    model.setInputText("Secret plan");
+    // Clicking elsewhere commits the text instead of dropping it.
+    model.tapBackground(0.5, 0, 0);
+    ASSERT_EQ(kit.redactionCount(), 1);
+    EXPECT_EQ(kit.redactions()[0].text, QString("Secret plan"));
+    EXPECT_EQ(kit.redactions()[0].rect, QRectF(80, 80, 200, 60));
+    EXPECT_TRUE(kit.redactions()[0].textBackgroundColor.has_value());
+
+    // Selecting it loads its text; an emptied field leaves it unchanged.
+    model.tapArea(kit.redactions()[0].id.toString(), 0.5, 0, 0);
+    EXPECT_EQ(model.inputText(), "Secret plan");
+    model.setInputText("");
+    model.commitText(model.textBoxRect(0.5, 0, 0), 0.5, 0, 0);
+    EXPECT_EQ(kit.redactions()[0].text, QString("Secret plan"));
+}
+
+TEST_F(Editor, FontStepsAndSelectionStyles)
+{
+    struct { double from; bool up; double to; } steps[] = {{12, false, 12}, {14, false, 12}, {24, true, 28}, {200, true, 204}};
+    for (auto s : steps) {
+        kit.setSelectedFontSize(s.from);
+        model.stepFontSize(s.up);
+        EXPECT_DOUBLE_EQ(kit.selectedFontSize(), s.to);
+    }
+    kit.addRedaction(QRectF(0, 0, 50, 50), RedactionType::text, {}, {}, {}, QString("x"));
+    model.tapArea(kit.redactions()[0].id.toString(), 1, 0, 0);
+    model.pickColor(Qt::blue);
+    model.chooseFont("Courier-Bold");
+    EXPECT_EQ(kit.redactions()[0].customColor, QColor(Qt::blue));
+    EXPECT_EQ(kit.redactions()[0].fontName, QString("Helvetica-Bold")); // the font applies to new text
+}
+
+TEST_F(Editor, LegendTextsAndTheSmartAsset)
+{
+    kvtest::TempHome home;
+    kit.setSelectedScreenTypeRaw("Dashboard");
+    kit.setSelectedContentTypeRaw("Marketing Copy");
+    model.setShowLegend(true);
+    EXPECT_EQ(model.eyebrow(), "Dashboard");
+    EXPECT_EQ(model.headline(), "YOUR MAC, AT A GLANCE.");
+    EXPECT_TRUE(model.body().startsWith("The Dashboard is your mission control.\nInstantly"));
+    model.setHeadline("Mine");
+    kit.setSelectedContentTypeRaw("Training Steps");
+    EXPECT_EQ(model.headline(), "HOW TO USE");
+    EXPECT_EQ(legendContextFrom("E", "").headline, "New Legend");
+    EXPECT_EQ(legendContextFrom("E", "One").body, "");
+
+    const QString path = model.save(); // legend on: the composite, editor kept
+    ASSERT_FALSE(path.isEmpty());
+    EXPECT_TRUE(QFileInfo(path).fileName().startsWith("SmartAsset_"));
+    EXPECT_EQ(QImageReader(path).size(), QSize(3840, 2160));
+    EXPECT_TRUE(kit.hasImage());
+    const QRectF bottom = SmartLegendRenderer::screenshotFrame(PrivacyScreenshotKit::LegendSide::bottom, {1920, 1080});
+    EXPECT_NEAR(bottom.height(), 650, 1e-9);
+    const QRectF side = SmartLegendRenderer::screenshotFrame(PrivacyScreenshotKit::LegendSide::left, {1920, 1080});
+    EXPECT_NEAR(side.width(), 1440, 1e-9);
+    EXPECT_NEAR(side.height(), 810, 1e-9);
+}
+
+} // namespace

@@ -1,0 +1,146 @@
+#include "Demo/DemoMode.h"
+#include "Marketing/MarketingRun.h"
+#include "Marketing/ScreenshotService.h"
+#include "Platform/NotificationCenter.h"
+#include "Platform/UserDefaults.h"
+#include "Settings/SetupWizardModel.h"
+#include "support/QmlTestSupport.h"
+#include "support/TempHome.h"
+
+#include <QQuickWindow>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace kv;
+
+namespace {
+
+// The root view's two view states as the run drives them.
+class Navigator : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(int selectedTab MEMBER selectedTab)
+    Q_PROPERTY(bool showSettings MEMBER showSettings)
+public:
+    int selectedTab = 3;
+    bool showSettings = true;
+};
+
+struct Shot {
+    QString name;
+    QString feature;
+    int tab;
+    bool setupShown;
+    bool marketing;
+    QString demo;
+    int wizardStep;
+};
+
+class RunFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        UserDefaults::standard().setValue("hasCompletedSetup", true);
+        UserDefaults::standard().setValue("demoModeTypeRaw", "off");
+        UserDefaults::standard().setValue("wizardCurrentStep", 6);
+        ScreenshotService::shared().setTargets(ScreenshotTarget::allTargets());
+        run.setWaitScale(0.002);
+        run.setWindowChooser([this] { return &window; });
+        run.setCapture([this](QQuickWindow*, const QString& name, const QString& feature) {
+            const auto step = SetupWizardModel::debugInitialStep();
+            shots.append({name, feature, nav.selectedTab, !UserDefaults::standard().boolean("hasCompletedSetup"),
+                          DemoBadge::isMarketingMode(), UserDefaults::standard().string("demoModeTypeRaw"),
+                          step ? int(*step) : -1});
+        });
+    }
+    void TearDown() override { ScreenshotService::shared().setTargets(ScreenshotTarget::allTargets()); }
+
+    bool waitForEnd() { return kvtest::waitUntil([this] { return !run.isRunning(); }, 20000); }
+    void expectPutBack()
+    {
+        EXPECT_EQ(nav.selectedTab, 3);
+        EXPECT_TRUE(nav.showSettings);
+        EXPECT_TRUE(UserDefaults::standard().boolean("hasCompletedSetup"));
+        EXPECT_EQ(UserDefaults::standard().string("demoModeTypeRaw"), "off");
+        EXPECT_EQ(UserDefaults::standard().integer("wizardCurrentStep"), 6);
+        EXPECT_FALSE(DemoBadge::isMarketingMode());
+        EXPECT_FALSE(SetupWizardModel::debugInitialStep().has_value());
+    }
+
+    kvtest::TempHome home;
+    QQuickWindow window;
+    Navigator nav;
+    MarketingRun run;
+    QList<Shot> shots;
+};
+
+TEST_F(RunFixture, WalksEveryEnabledScreenInOrderInDemoDataAndPutsSettingsBack)
+{
+    int completed = 0;
+    NotificationCenter::defaultCenter().addObserver(Notifications::screenshotsCompleted, &nav,
+                                                    [&](const QVariant&) { ++completed; });
+    ASSERT_TRUE(run.start(&nav));
+    EXPECT_FALSE(run.start(&nav)); // a second trigger during a run is ignored
+    ASSERT_TRUE(waitForEnd());
+    QStringList names;
+    for (const Shot& s : shots) {
+        names << s.name;
+        EXPECT_TRUE(s.marketing);
+        EXPECT_EQ(s.demo, "silicon");
+    }
+    EXPECT_EQ(names, QStringList({"00a_Setup_Welcome", "00b_Setup_Permissions", "00c_Setup_Persona",
+                                  "00d_Setup_Tetherfold", "01_Dashboard", "02_Farsift", "02b_Farsift_Results",
+                                  "02c_Farsift_Preview", "04_System_Cleanup", "05_Big_Files", "06_Duplicates",
+                                  "07_Flickdeck", "07b_Flickdeck_Victory", "08_System_Hygiene", "09_Tetherfold",
+                                  "10_External_Drives", "11_Disk_Breakdown", "12_Disk_Explorer", "13_Performance",
+                                  "14_App_Manager"}));
+    // Setup rows show the wizard at their step; tab rows their tab.
+    EXPECT_TRUE(shots[1].setupShown);
+    EXPECT_EQ(shots[1].wizardStep, int(WizardStep::permissions));
+    EXPECT_EQ(shots[2].wizardStep, int(WizardStep::persona));
+    EXPECT_FALSE(shots[4].setupShown);
+    EXPECT_EQ(shots[5].tab, 13);
+    EXPECT_EQ(shots[6].feature, "Search Results");
+    EXPECT_EQ(shots[19].tab, 7);
+    EXPECT_EQ(shots[0].feature, QString::fromUtf8("Welcome \u2014 Getting Started"));
+    expectPutBack();
+    EXPECT_EQ(completed, 1);
+}
+
+TEST_F(RunFixture, DisabledRowsAreSkippedWithTheirSubScreens)
+{
+    ScreenshotService& s = ScreenshotService::shared();
+    s.deselectAll();
+    s.setTargetEnabled(9, true);        // Flickdeck, its victory sub-screen off
+    s.setSubScreenEnabled(5, 0, true);  // a sub-screen whose row is off
+    ASSERT_TRUE(run.start(&nav));
+    ASSERT_TRUE(waitForEnd());
+    ASSERT_EQ(shots.size(), 1);
+    EXPECT_EQ(shots[0].name, "07_Flickdeck");
+    EXPECT_EQ(shots[0].tab, 11);
+    expectPutBack();
+}
+
+TEST_F(RunFixture, CancelledRunPutsEverythingBack)
+{
+    run.setWaitScale(1.0);
+    ASSERT_TRUE(run.start(&nav));
+    // Wait until the run is into its setup rows: wizard shown, demo data on.
+    ASSERT_TRUE(kvtest::waitUntil([this] { return !UserDefaults::standard().boolean("hasCompletedSetup"); }, 10000));
+    EXPECT_TRUE(DemoBadge::isMarketingMode());
+    run.cancel();
+    ASSERT_TRUE(waitForEnd());
+    expectPutBack();
+    const int taken = int(shots.size());
+    QTest::qWait(1200);
+    EXPECT_EQ(shots.size(), taken); // nothing runs on after the cancel
+}
+
+TEST_F(RunFixture, UnknownSetupActionOpensTheWelcomeStep)
+{
+    EXPECT_EQ(MarketingRun::wizardStepFor("setup_anything"), int(WizardStep::welcome));
+    EXPECT_EQ(MarketingRun::wizardStepFor("setup_tetherfold"), int(WizardStep::tetherfold));
+}
+
+} // namespace
+
+#include "MarketingRunTest.moc"

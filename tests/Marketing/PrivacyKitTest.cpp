@@ -1,0 +1,249 @@
+#include "Marketing/LegendContent.h"
+#include "Marketing/PrivacyScreenshotKit.h"
+#include "Marketing/RedactionRenderer.h"
+#include "Platform/UserDefaults.h"
+#include "support/QmlTestSupport.h"
+#include "support/TempHome.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <gtest/gtest.h>
+
+using namespace kv;
+
+namespace {
+
+QImage noise(int w, int h, double dpr = 1.0)
+{
+    QImage img(w, h, QImage::Format_ARGB32_Premultiplied);
+    quint32 seed = 12345;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            img.setPixel(x, y, qRgb(seed >> 24, (seed >> 16) & 0xFF, (seed >> 8) & 0xFF));
+        }
+    img.setDevicePixelRatio(dpr);
+    return img;
+}
+
+int differing(const QImage& a, const QImage& b, const QRect& r)
+{
+    int n = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            n += a.pixel(x, y) != b.pixel(x, y);
+    return n;
+}
+
+RedactionArea area(RedactionType t, QRectF r)
+{
+    RedactionArea a;
+    a.type = t;
+    a.rect = r;
+    return a;
+}
+
+TEST(RedactionModel, AddMoveUpdateDeleteUndo)
+{
+    PrivacyScreenshotKit kit;
+    kit.undoLastRedaction();
+    kit.moveLastRedaction(5, 5);
+    kit.clearRedactions();
+    EXPECT_EQ(kit.redactionCount(), 0);
+
+    kit.setSelectedColor(QColor(Qt::green));
+    kit.addRedaction(QRectF(0, 0, 10, 10), RedactionType::blackBox);
+    const RedactionArea& box = kit.redactions().first();
+    EXPECT_EQ(box.customColor, QColor(Qt::green));
+    EXPECT_EQ(box.fontName, QString("Helvetica-Bold"));
+    EXPECT_EQ(box.fontSize, 24.0);
+
+    kit.addRedaction(QRectF(10, 10, 20, 20), RedactionType::arrow, QPointF(10, 30), QPointF(30, 10));
+    kit.addRedaction(QRectF(0, 0, 4, 4), RedactionType::brush, {}, {}, QList<QPointF>{{0, 0}, {4, 4}});
+    kit.moveLastRedaction(3, -2);
+    EXPECT_EQ(kit.redactions().last().pathPoints->at(1), QPointF(7, 2));
+    EXPECT_EQ(kit.redactions().last().rect.topLeft(), QPointF(3, -2));
+    // Undo takes the brush; move then works on the arrow, ends included.
+    kit.undoLastRedaction();
+    kit.moveLastRedaction(1, 1);
+    EXPECT_EQ(*kit.redactions().last().startPoint, QPointF(11, 31));
+    EXPECT_EQ(*kit.redactions().last().endPoint, QPointF(31, 11));
+
+    const QUuid arrow = kit.redactions().last().id;
+    kit.updateRedaction(arrow, QColor(Qt::blue));
+    EXPECT_EQ(kit.find(arrow)->customColor, QColor(Qt::blue));
+    EXPECT_EQ(kit.find(arrow)->fontSize, 24.0);
+    kit.updateRedaction(QUuid::createUuid(), QColor(Qt::red)); // no such area: nothing
+    kit.addRedaction(QRectF(), RedactionType::circle);
+    kit.deleteRedaction(arrow.toString());
+    ASSERT_EQ(kit.redactionCount(), 2);
+    EXPECT_EQ(kit.redactions()[0].type, RedactionType::blackBox);
+    EXPECT_EQ(kit.redactions()[1].type, RedactionType::circle);
+
+    EXPECT_EQ(redactionTypeFromRaw("Blur"), RedactionType::blur);
+    EXPECT_FALSE(redactionTypeFromRaw("blur").has_value());
+}
+
+// The pixels under a solid, blurred or pixelated area no longer equal the source.
+TEST(Rendering, RedactionsReallyHideThePixels)
+{
+    PrivacyScreenshotKit kit;
+    const QImage src = noise(120, 80);
+    kit.setCapturedImage(src);
+    kit.setIncludeBorder(false);
+    const QRect hidden(20, 20, 40, 30);
+    struct Case { RedactionType type; } cases[] = {{RedactionType::blackBox}, {RedactionType::blur}, {RedactionType::pixelate}};
+    for (auto c : cases) {
+        kit.setRedactions({area(c.type, hidden)});
+        auto out = kit.applyRedactions();
+        ASSERT_TRUE(out.ok());
+        const QImage img = out.value().convertToFormat(QImage::Format_ARGB32);
+        const QImage ref = src.convertToFormat(QImage::Format_ARGB32);
+        EXPECT_GT(differing(img, ref, hidden), hidden.width() * hidden.height() * 9 / 10) << rawValue(c.type).toStdString();
+        EXPECT_EQ(differing(img, ref, QRect(70, 55, 40, 20)), 0) << "outside the area stays";
+    }
+    // A blur laid over a black box shows black, not the softened original.
+    kit.setRedactions({area(RedactionType::blackBox, hidden), area(RedactionType::blur, hidden)});
+    const QImage both = kit.applyRedactions().value();
+    EXPECT_EQ(QColor(both.pixel(40, 35)), QColor(Qt::black));
+}
+
+TEST(Rendering, CanvasInsetsBorderAndTheFailurePath)
+{
+    kvtest::TempHome home;
+    PrivacyScreenshotKit kit;
+    kit.setCapturedImage(noise(100, 50));
+    kit.setIncludeBorder(true);
+    // No insets: the border lies outside the canvas.
+    EXPECT_EQ(kit.applyRedactions().value().size(), QSize(100, 50));
+    kit.setCanvasInsets({10, 10, 10, 10});
+    const QImage framed = kit.applyRedactions().value();
+    ASSERT_EQ(framed.size(), QSize(120, 70));
+    EXPECT_EQ(QColor(framed.pixel(7, 30)).rgb(), kit.accentColor().rgb()); // 6-pixel band next to the image
+    EXPECT_EQ(qAlpha(framed.pixel(2, 30)), 0);                              // transparent beyond it
+
+    // A canvas that cannot be made: nothing is saved or copied, the editor stays.
+    kit.setEditorOpen(true);
+    kit.setCanvasInsets({1e6, 1e6, 0, 0});
+    EXPECT_FALSE(kit.applyRedactions().ok());
+    EXPECT_TRUE(kit.saveToDesktop().isEmpty());
+    EXPECT_FALSE(kit.copyToClipboard());
+    EXPECT_TRUE(kit.isEditorOpen());
+    EXPECT_TRUE(kit.hasImage());
+    EXPECT_FALSE(kit.editorMessage().isEmpty());
+    EXPECT_TRUE(QDir(home.path() + "/Desktop").entryList(QDir::Files).isEmpty());
+}
+
+TEST(Rendering, SaveWritesBothFormatsAtTheResolutionAndAFailedWriteKeepsTheEdit)
+{
+    kvtest::TempHome home;
+    PrivacyScreenshotKit kit;
+    kit.configureForApp();
+    kit.setCapturedImage(noise(2000, 1000));
+    kit.setEditorOpen(true);
+    kit.setExportResolution(ExportResolution::hd720p);
+
+    // A Desktop that cannot take the files: nothing written, the edit kept.
+    const QString desktop = home.writeFile("Desktop", QByteArray("not a folder"));
+    EXPECT_TRUE(kit.saveToDesktop().isEmpty());
+    EXPECT_TRUE(kit.isEditorOpen());
+    EXPECT_TRUE(kit.hasImage());
+    EXPECT_FALSE(kit.editorMessage().isEmpty());
+    QFile::remove(desktop);
+
+    const QString png = kit.saveToDesktop();
+    ASSERT_FALSE(png.isEmpty()) << kit.editorMessage().toStdString();
+    EXPECT_TRUE(QFileInfo(png).fileName().startsWith("Kestrelvault_Screenshot_"));
+    EXPECT_TRUE(png.endsWith("_720pHD.png"));
+    EXPECT_EQ(QImageReader(png).size(), QSize(1280, 640));
+    EXPECT_TRUE(QFileInfo::exists(png.chopped(4) + ".webp"));
+    EXPECT_FALSE(kit.isEditorOpen());
+    EXPECT_FALSE(kit.hasImage());
+}
+
+TEST(Legend, GeometryOnEachSide)
+{
+    PrivacyScreenshotKit kit;
+    kit.setCapturedImage(noise(1440, 900));
+    kit.addLegend(PrivacyScreenshotKit::LegendSide::left);
+    EXPECT_DOUBLE_EQ(kit.canvasInsets().leading, 432);
+    EXPECT_DOUBLE_EQ(kit.canvasInsets().top, 76.5);
+    EXPECT_DOUBLE_EQ(kit.canvasInsets().bottom, 76.5);
+    ASSERT_EQ(kit.redactionCount(), 1);
+    const RedactionArea& left = kit.redactions().first();
+    EXPECT_TRUE(left.isLegend);
+    EXPECT_EQ(left.rect, QRectF(-392, -26.5, 352, 900));
+    EXPECT_NEAR(*left.fontSize, 900.0 / 35, 1e-9);
+    EXPECT_TRUE(left.text->startsWith("DASHBOARD OVERVIEW"));
+    EXPECT_EQ(kit.canvasBackgroundColor()->rgb(), QColor::fromRgbF(0.05f, 0.08f, 0.12f).rgb());
+
+    PrivacyScreenshotKit bottom;
+    bottom.setCapturedImage(noise(1440, 900));
+    bottom.addLegend(PrivacyScreenshotKit::LegendSide::bottom);
+    EXPECT_DOUBLE_EQ(bottom.canvasInsets().bottom, 250);
+    EXPECT_NEAR(bottom.canvasInsets().leading, (16.0 / 9 * 1150 - 1440) / 2, 1e-9);
+    EXPECT_NEAR(bottom.redactions().first().rect.x(), 40 - bottom.canvasInsets().leading, 1e-9);
+    EXPECT_DOUBLE_EQ(bottom.redactions().first().rect.y(), 940);
+    bottom.addLegend(PrivacyScreenshotKit::LegendSide::right);
+    EXPECT_EQ(bottom.redactionCount(), 1); // one legend at a time
+}
+
+TEST(Legend, TextsFollowTheirFormat)
+{
+    using namespace LegendContentProvider;
+    EXPECT_EQ(content(ScreenType::externalDrives, ContentType::training),
+              "CLEANING DRIVES\n\n1. CONNECT\n   Plug in your external drive.\n\n2. SELECT\n   Choose it from the sidebar "
+              "list.\n\n3. SCAN\n   Run any tool (Big Files, Junk) on it.");
+    for (int s = 0; s < kScreenTypeCount; ++s)
+        for (int c = 0; c < kContentTypeCount; ++c)
+            EXPECT_FALSE(content(ScreenType(s), ContentType(c)).isEmpty());
+    EXPECT_EQ(screenTypeFromRaw("Tetherfold\u2122"), ScreenType::tetherfold);
+}
+
+TEST(PrivacyGate, NoticeBeforeTheFirstCaptureAndTheStoredChoices)
+{
+    kvtest::TempHome home;
+    PrivacyScreenshotKit kit;
+    EXPECT_EQ(kit.config().filePrefix, "Screenshot");
+    kit.configureForApp();
+    EXPECT_FALSE(kit.isEnabled());
+    EXPECT_EQ(kit.config().filePrefix, "Kestrelvault_Screenshot");
+    kit.setEnabled(true);
+    PrivacyScreenshotKit relaunched;
+    relaunched.configureForApp();
+    EXPECT_TRUE(relaunched.isEnabled());
+    kit.configure("Kestrelvault", Qt::red); // no message: the earlier one stays
+    EXPECT_TRUE(kit.privacyMessage().startsWith("We value our partners and affiliates."));
+
+    kit.captureSelection();
+    EXPECT_TRUE(kit.showPrivacyNotice());
+    EXPECT_FALSE(kit.isCapturing());
+    EXPECT_EQ(kit.pendingCaptureType(), PrivacyScreenshotKit::CaptureType::selection);
+
+    kit.setDelayScale(0.01);
+    kit.acknowledgePrivacyNotice(false);
+    EXPECT_FALSE(kit.showPrivacyNotice());
+    EXPECT_FALSE(UserDefaults::standard().boolean("Kestrelvault_hasSeenPrivacyNotice"));
+    // Offscreen there is no area capture: the request ends without an editor.
+    ASSERT_TRUE(kvtest::waitUntil([&] { return !kit.isCapturing(); }, 5000));
+    EXPECT_FALSE(kit.isEditorOpen());
+    kit.captureSelection();
+    EXPECT_TRUE(kit.showPrivacyNotice()); // asked again until "don't show again"
+    kit.acknowledgePrivacyNotice(true);
+    EXPECT_TRUE(UserDefaults::standard().boolean("Kestrelvault_hasSeenPrivacyNotice"));
+}
+
+TEST(Resolution, ScalingAndSuffixes)
+{
+    EXPECT_EQ(fileSuffix(ExportResolution::fullHD1080p), "_1080pFullHD");
+    EXPECT_EQ(fileSuffix(ExportResolution::original), "");
+    EXPECT_EQ(PrivacyScreenshotKit::scaleImage(noise(1000, 500), ExportResolution::hd720p).size(), QSize(1000, 500));
+    EXPECT_EQ(PrivacyScreenshotKit::scaleImage(noise(2000, 1000), ExportResolution::hd720p).size(), QSize(1280, 640));
+    // Pixels, whatever the capture's density.
+    EXPECT_EQ(PrivacyScreenshotKit::scaleImage(noise(4000, 2000, 2.0), ExportResolution::fullHD1080p).size(),
+              QSize(1920, 960));
+}
+
+} // namespace
