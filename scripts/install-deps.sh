@@ -26,6 +26,7 @@ PACKAGES=(
   qml6-module-qtquick-pdf qt6-multimedia-dev qml6-module-qtmultimedia
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gzip xdg-utils
   libpam0g-dev
+  libzstd-dev
 )
 
 missing=()

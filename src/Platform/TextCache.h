@@ -9,8 +9,11 @@
 #include <QWaitCondition>
 #include <QString>
 #include <atomic>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <thread>
 #include <vector>
 
 class QSqlQuery;
@@ -34,10 +37,13 @@ struct TextCacheKey {
 
 // Extracted document text kept between scans in an SQLite file, so unchanged
 // documents are never read twice. Unreadable documents are remembered too.
-// Each thread talks to the file through its own connection; writes are
-// transactions, so a crash loses at most the batch being written. A file that
-// cannot be read as a cache is set aside and started afresh, and the oldest
-// entries go when the texts outgrow the size limit.
+// Texts are kept compressed (zstd). Each thread talks to the file through its
+// own connection; writes are transactions, so a crash loses at most the batch
+// being written. Texts handed over for later are written by a thread of the
+// cache's own, a batch to a transaction; they are a convenience, so closing
+// the cache drops what is not written yet rather than wait for it. A file
+// that cannot be read as a cache is set aside and started afresh, and the
+// oldest entries go when the texts outgrow the size limit.
 class TextCache {
 public:
     // The cache in $XDG_CACHE_HOME/Kestrelvault/document-text.sqlite, reopened
@@ -90,11 +96,17 @@ public:
     // Stores many texts in one transaction.
     void store(const QList<Entry>& entries);
     // Stores texts while the caller goes on: lookup() answers them at once,
-    // and a background thread writes them in one transaction (before the
-    // application quits, or this cache is destroyed).
+    // and the cache's writer thread writes them in one transaction. What is
+    // not written when the cache closes (or the application quits) is dropped.
     void storeLater(const QList<Entry>& entries);
-    // Returns when every text handed to storeLater() is written.
-    void waitForWrites();
+    // Returns when every text handed to storeLater() is written, or when
+    // `timeoutMs` (when not negative) has passed; true when all are written.
+    bool waitForWrites(int timeoutMs = -1);
+
+    // Kept texts in the form they are stored in, and back; empty bytes give
+    // an empty text, and bytes that do not decode give nothing.
+    static QByteArray packText(const QString& text);
+    static std::optional<QString> unpackText(const char* data, qsizetype size);
 
     // The text of a document: from the cache when its key is there, else
     // extracted and stored (later).
@@ -111,8 +123,10 @@ private:
     QString connectionName();
     bool openAndCheck();
     void openReader();
-    void trim();
-    void writePending();
+    void trim(sqlite3* db);
+    void writerLoop();
+    bool writeBatch(sqlite3* db, const QList<Entry>& batch);
+    void stopWriter();
     static std::optional<DocumentText> answer(DocumentText d, qsizetype storedMaxChars, qsizetype maxChars);
 
     QString m_path;
@@ -126,10 +140,14 @@ private:
     sqlite3* m_reader = nullptr;
     QMutex m_readerMutex;
 
-    QMutex m_pendingMutex;
-    QWaitCondition m_written;
+    std::mutex m_pendingMutex;
+    std::condition_variable m_wake;      // the writer: work or stop
+    std::condition_variable m_written;   // waiters: a batch is done
     QHash<QPair<quint64, quint64>, Entry> m_pending;   // by device and inode
-    bool m_writing = false;
+    bool m_writing = false;              // a batch is being written
+    std::atomic<bool> m_stopping{false};
+    std::thread m_writer;
+    sqlite3* m_writerDb = nullptr;       // the writer's connection, while open
     QMetaObject::Connection m_quitHook;
 };
 
