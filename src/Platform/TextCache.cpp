@@ -107,6 +107,16 @@ QByteArray TextCache::packText(const QString& text)
     return out;
 }
 
+void TextCache::Entry::pack()
+{
+    if (!packed.isNull())
+        return;
+    chars = text.text.size();
+    packed = packText(text.text);
+    if (!packed.isNull())
+        text.text = QString();
+}
+
 std::optional<QString> TextCache::unpackText(const char* data, qsizetype size)
 {
     if (size <= 0)
@@ -131,6 +141,7 @@ struct TextCache::StoredFacts {
         Facts facts;
     };
     QHash<QPair<quint64, quint64>, Row> rows;   // by device and inode
+    quint64 writes = 0;   // batches written before these were read
 
     // The row a statement of kFactColumns stands on.
     static Row rowOf(sqlite3_stmt* st)
@@ -292,8 +303,16 @@ std::optional<DocumentText> TextCache::lookup(const TextCacheKey& key, qsizetype
     {
         std::lock_guard lock(m_pendingMutex);
         const auto it = m_pending.constFind({key.device, key.inode});
-        if (it != m_pending.constEnd() && it->key == key)
-            return answer(it->text, it->maxChars, maxChars);
+        if (it != m_pending.constEnd() && it->key == key) {
+            DocumentText d = it->text;
+            if (!it->packed.isNull()) {
+                std::optional<QString> text = unpackText(it->packed.constData(), it->packed.size());
+                if (!text)
+                    return std::nullopt;
+                d.text = std::move(*text);
+            }
+            return answer(std::move(d), it->maxChars, maxChars);
+        }
     }
     if (!m_open)
         return std::nullopt;
@@ -321,9 +340,12 @@ std::optional<DocumentText> TextCache::lookup(const TextCacheKey& key, qsizetype
 }
 
 std::vector<std::optional<TextCache::Facts>> TextCache::lookupFacts(const QList<TextCacheKey>& keys,
-                                                                    qsizetype maxChars, const StoredFacts* readAhead)
+                                                                    qsizetype maxChars, const StoredFacts* readAhead,
+                                                                    std::vector<char>* stored)
 {
     std::vector<std::optional<Facts>> out(size_t(keys.size()));
+    if (stored)
+        stored->assign(size_t(keys.size()), 0);
     const auto valid = [&](Facts f, qsizetype storedMaxChars, qsizetype chars) -> std::optional<Facts> {
         // Answers hold for the text as it was stored: whole and within the
         // limit asked for now, or cut at the very same limit.
@@ -340,11 +362,20 @@ std::vector<std::optional<TextCache::Facts>> TextCache::lookupFacts(const QList<
             const auto it = m_pending.constFind({key.device, key.inode});
             if (it != m_pending.constEnd() && it->key == key) {
                 out[size_t(i)] = valid(Facts{it->text.readable, it->text.truncated, it->text.error, it->answers},
-                                       it->maxChars, it->text.text.size());
+                                       it->maxChars, it->length());
+                if (stored)
+                    (*stored)[size_t(i)] = 1;
             } else if (readAhead) {
                 const auto row = readAhead->rows.constFind({key.device, key.inode});
-                if (row != readAhead->rows.constEnd() && row->size == key.size && row->modifiedNs == key.modifiedNs)
+                if (row != readAhead->rows.constEnd() && row->size == key.size && row->modifiedNs == key.modifiedNs) {
                     out[size_t(i)] = valid(row->facts, row->maxChars, row->chars);
+                    if (stored)
+                        (*stored)[size_t(i)] = 1;
+                } else if (readAhead->writes != m_writes.load()) {
+                    // Written since it was read ahead (and so no longer
+                    // waiting): the file knows.
+                    wanted.insert({key.device, key.inode}, i);
+                }
             } else {
                 wanted.insert({key.device, key.inode}, i);
             }
@@ -383,6 +414,8 @@ std::vector<std::optional<TextCache::Facts>> TextCache::lookupFacts(const QList<
                 sqlite3_column_int64(st, 3) == keys[i].modifiedNs) {
                 const StoredFacts::Row row = StoredFacts::rowOf(st);
                 out[size_t(i)] = valid(row.facts, row.maxChars, row.chars);
+                if (stored)
+                    (*stored)[size_t(i)] = 1;
             }
             return true;
         });
@@ -419,6 +452,7 @@ std::shared_ptr<const TextCache::StoredFacts> TextCache::readAllFacts(qint64 max
     if (!m_open || m_rows.load() > maxRows)
         return nullptr;
     auto facts = std::make_shared<StoredFacts>();
+    facts->writes = m_writes.load();
     facts->rows.reserve(qsizetype(m_rows.load()));
     QMutexLocker lock(&m_readerMutex);
     const bool ok = forEachRow(m_reader, kFactColumns, [&](sqlite3_stmt* st) {
@@ -470,7 +504,7 @@ bool TextCache::writeBatch(sqlite3* db, const QList<Entry>& entries)
         // Closing the cache cuts a batch short: what is in it so far is kept.
         if (writer && m_stopping.load(std::memory_order_relaxed))
             break;
-        const QByteArray body = packText(e.text.text);
+        const QByteArray body = e.packed.isNull() ? packText(e.text.text) : e.packed;
         if (body.isNull())
             continue;
         const QByteArray error = e.text.error.toUtf8();
@@ -483,7 +517,7 @@ bool TextCache::writeBatch(sqlite3* db, const QList<Entry>& entries)
         sqlite3_bind_int(insert, 5, e.text.readable);
         sqlite3_bind_int(insert, 6, e.text.truncated);
         sqlite3_bind_int64(insert, 7, qint64(e.maxChars));
-        sqlite3_bind_int64(insert, 8, qint64(e.text.text.size()));
+        sqlite3_bind_int64(insert, 8, qint64(e.length()));
         sqlite3_bind_int64(insert, 9, bytes);
         sqlite3_bind_int64(insert, 10, now);
         sqlite3_bind_text(insert, 11, error.constData(), int(error.size()), SQLITE_TRANSIENT);
@@ -502,6 +536,7 @@ bool TextCache::writeBatch(sqlite3* db, const QList<Entry>& entries)
         sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
         return false;
     }
+    ++m_writes;
     m_rows += rows;   // replaced rows counted again: a bound, not a count
     if ((m_bytes += added) > m_maxBytes)
         trim(db);
@@ -601,18 +636,23 @@ void TextCache::writerLoop()
             m_writing = true;
         }
         const bool written = writeBatch(db, batch);
-        // Rows still in the write-ahead log are read through it, a page at a
-        // time, which costs a later lookup of every document more than this.
-        if (written && !m_stopping)
-            sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
-        std::lock_guard lock(m_pendingMutex);
-        for (const Entry& e : std::as_const(batch)) {
-            // A newer text handed over meanwhile stays for the next round; a
-            // batch that failed is not tried again.
-            const auto it = m_pending.constFind({e.key.device, e.key.inode});
-            if (it != m_pending.constEnd() && it->key == e.key && it->maxChars == e.maxChars)
-                m_pending.erase(it);
+        bool more = false;
+        {
+            std::lock_guard lock(m_pendingMutex);
+            for (const Entry& e : std::as_const(batch)) {
+                // A newer text handed over meanwhile stays for the next round;
+                // a batch that failed is not tried again.
+                const auto it = m_pending.constFind({e.key.device, e.key.inode});
+                if (it != m_pending.constEnd() && it->key == e.key && it->maxChars == e.maxChars)
+                    m_pending.erase(it);
+            }
+            more = !m_pending.isEmpty();
         }
+        // Rows still in the write-ahead log are read through it, a page at a
+        // time, which costs a later lookup of every document more than this;
+        // the log is copied into the file once the writes pause.
+        if (written && !more && !m_stopping)
+            sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
     }
     std::lock_guard lock(m_pendingMutex);
     m_writerDb = nullptr;

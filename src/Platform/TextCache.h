@@ -68,6 +68,14 @@ public:
         DocumentText text;
         // What a caller found in the text, in a form of its own (see Facts).
         QByteArray answers;
+        // The text as stored (packText), when pack() was called: then
+        // text.text is empty and `chars` is its length.
+        QByteArray packed;
+        qsizetype chars = 0;
+        // Packs the text here, so that the caller's threads do the work and
+        // the writer only writes.
+        void pack();
+        qsizetype length() const { return packed.isNull() ? text.text.size() : chars; }
     };
 
     // What is known of a document without its text: whether it could be
@@ -85,9 +93,12 @@ public:
     struct StoredFacts;
     std::shared_ptr<const StoredFacts> readAllFacts(qint64 maxRows, const std::atomic<bool>* abandon = nullptr);
     // The facts of many documents at once, in the order of `keys`; from
-    // `readAhead` when given, else from the file.
+    // `readAhead` when given, else from the file. `stored`, when given, tells
+    // for each key whether a text is kept under it at all (so that looking
+    // it up can be skipped).
     std::vector<std::optional<Facts>> lookupFacts(const QList<TextCacheKey>& keys, qsizetype maxChars,
-                                                  const StoredFacts* readAhead = nullptr);
+                                                  const StoredFacts* readAhead = nullptr,
+                                                  std::vector<char>* stored = nullptr);
     // Whether a text read from now on may be kept under `key`: only when any
     // later change of the document must give it another key. `fineTimes` is
     // keepsLocalFineTimes() of the document's file system. Waits, a few
@@ -135,6 +146,7 @@ private:
     bool m_open = false;
     std::atomic<qint64> m_bytes{0};
     std::atomic<qint64> m_rows{0};
+    std::atomic<quint64> m_writes{0};   // batches written
 
     // A connection of its own for lookupFacts(), usable from any thread.
     sqlite3* m_reader = nullptr;

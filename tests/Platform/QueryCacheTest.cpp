@@ -341,7 +341,7 @@ TEST(TextCacheAnswersTest, ClosingDropsUnwrittenTextsAndLeavesASoundFile)
     const QString file = home.path() + "/texts.sqlite";
     QList<kv::TextCache::Entry> entries;
     for (quint64 i = 0; i < 3000; ++i)
-        entries << entry(i, QString(2000, QChar(u'a' + i % 26)) + QString::number(i), 10'000);
+        entries << entry(i, QString(2000, QChar(char16_t(u'a' + i % 26))) + QString::number(i), 10'000);
     {
         kv::TextCache cache(file);
         cache.storeLater(entries);
