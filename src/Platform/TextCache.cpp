@@ -99,8 +99,12 @@ QByteArray TextCache::packText(const QString& text)
         return QByteArray("");
     const QByteArray utf8 = text.toUtf8();
     QByteArray out(qsizetype(ZSTD_compressBound(size_t(utf8.size()))), Qt::Uninitialized);
-    const size_t n = ZSTD_compress(out.data(), size_t(out.size()), utf8.constData(), size_t(utf8.size()),
-                                   kCompressionLevel);
+    // A context per thread: making one for each text costs more than the compression.
+    thread_local std::unique_ptr<ZSTD_CCtx, size_t (*)(ZSTD_CCtx*)> context(ZSTD_createCCtx(), ZSTD_freeCCtx);
+    if (!context)
+        return {};
+    const size_t n = ZSTD_compressCCtx(context.get(), out.data(), size_t(out.size()), utf8.constData(),
+                                       size_t(utf8.size()), kCompressionLevel);
     if (ZSTD_isError(n))
         return {};
     out.truncate(qsizetype(n));
@@ -126,7 +130,10 @@ std::optional<QString> TextCache::unpackText(const char* data, qsizetype size)
     if (length == ZSTD_CONTENTSIZE_ERROR || length == ZSTD_CONTENTSIZE_UNKNOWN || length > (1ULL << 30))
         return std::nullopt;
     QByteArray utf8(qsizetype(length), Qt::Uninitialized);
-    const size_t n = ZSTD_decompress(utf8.data(), size_t(utf8.size()), data, size_t(size));
+    thread_local std::unique_ptr<ZSTD_DCtx, size_t (*)(ZSTD_DCtx*)> context(ZSTD_createDCtx(), ZSTD_freeDCtx);
+    if (!context)
+        return std::nullopt;
+    const size_t n = ZSTD_decompressDCtx(context.get(), utf8.data(), size_t(utf8.size()), data, size_t(size));
     if (ZSTD_isError(n) || n != length)
         return std::nullopt;
     return QString::fromUtf8(utf8);
