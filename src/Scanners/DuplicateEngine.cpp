@@ -430,6 +430,8 @@ private:
             // A file of one chunk is read once for all the others.
             const bool oneChunk = bucket.size <= chunk;
             bool firstFailed = oneChunk && !first.readAt(0, bucket.size, mine);
+            if (firstFailed)
+                rest.assign(units.begin() + 1, units.end());   // the others are compared among themselves
             for (size_t i = 1; i < units.size() && !firstFailed; ++i) {
                 if (cancelled())
                     break;
