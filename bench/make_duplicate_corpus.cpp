@@ -6,7 +6,13 @@
 // correct finder must report are written, one path a line and a blank line
 // after each group, to <root>.expected.
 //
-//   make_duplicate_corpus <root> [files] [seed]
+//   make_duplicate_corpus [--same-size] <root> [files] [seed]
+//   make_duplicate_corpus --evict <root>    drops the corpus's pages from the page cache
+//
+// With --same-size the corpus has another shape: seven sizes only, so that
+// each size is shared by thousands of files (groups of 2 to 10 copies, some
+// with a near-copy that differs in its middle or last byte, and a few files
+// alone).
 //
 // The same arguments always give the same corpus.
 #include <algorithm>
@@ -85,8 +91,27 @@ void writeSpec(const Spec& s, std::vector<char>& buf)
 
 int main(int argc, char** argv)
 {
+    if (argc == 3 && std::strcmp(argv[1], "--evict") == 0) {
+        // Pages of every file are dropped (they are clean), so that the next
+        // reader finds them on the disk; other programs' pages stay.
+        for (const auto& e : std::filesystem::recursive_directory_iterator(argv[2])) {
+            if (!e.is_regular_file())
+                continue;
+            const int fd = ::open(e.path().c_str(), O_RDONLY | O_CLOEXEC);
+            if (fd >= 0) {
+                ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+                ::close(fd);
+            }
+        }
+        return 0;
+    }
+    const bool sameSize = argc > 1 && std::strcmp(argv[1], "--same-size") == 0;
+    if (sameSize) {
+        --argc;
+        ++argv;
+    }
     if (argc < 2) {
-        std::fprintf(stderr, "usage: make_duplicate_corpus <root> [files] [seed]\n");
+        std::fprintf(stderr, "usage: make_duplicate_corpus [--same-size] <root> [files] [seed]\n");
         return 2;
     }
     const std::string root = argv[1];
@@ -108,9 +133,32 @@ int main(int argc, char** argv)
     std::vector<Spec> specs;
     std::vector<std::vector<std::string>> expected;
 
+    if (sameSize) {
+        const int64_t sizes[] = {1'000, 4'096, 10'000, 30'000, 65'536, 100'000, 200'000};
+        int64_t group = 0;
+        while (int64_t(specs.size()) < total) {
+            const int64_t size = sizes[group % 7];
+            const uint64_t seed = nextSeed++;
+            if (rng.unit() < 0.04) {   // alone, but of a shared size
+                specs.push_back({newPath(), seed, size});
+                ++group;
+                continue;
+            }
+            const int copies = 2 + int(rng.next() % 9);
+            std::vector<std::string> g;
+            for (int c = 0; c < copies; ++c) {
+                specs.push_back({newPath(), seed, size});
+                g.push_back(specs.back().path);
+            }
+            if (group % 24 == 0)
+                specs.push_back({newPath(), seed, size, group % 48 == 0 ? size / 2 : size - 1});
+            expected.push_back(std::move(g));
+            ++group;
+        }
+    }
     // Duplicate groups: an original and one to four exact copies; some also
     // have a near-copy beside them that must stay out of the group.
-    const int64_t groups = total * 12 / 100;
+    const int64_t groups = sameSize ? 0 : total * 12 / 100;
     for (int64_t g = 0; g < groups; ++g) {
         const uint64_t seed = nextSeed++;
         const int64_t size = randomSize(rng);
@@ -128,7 +176,7 @@ int main(int argc, char** argv)
     // Pairs that agree everywhere but one byte in the middle: beyond the
     // first and last 64 KiB for large files, past the first 64 KiB for files
     // between 64 and 128 KiB.
-    for (int64_t p = 0; p < total / 100; ++p) {
+    for (int64_t p = 0; p < (sameSize ? 0 : total / 100); ++p) {
         const uint64_t seed = nextSeed++;
         const int64_t size = p % 2 ? 140'000 + int64_t(rng.next() % 800'000) : 70'000 + int64_t(rng.next() % 60'000);
         const int64_t flip = p % 2 ? size / 2 : 66'000;
@@ -136,7 +184,7 @@ int main(int argc, char** argv)
         specs.push_back({newPath(), seed, size, flip});
     }
     // Files that share their size with another but not their content.
-    for (int64_t p = 0; p < total / 50 && int64_t(specs.size()) + 2 <= total; ++p) {
+    for (int64_t p = 0; p < (sameSize ? 0 : total / 50) && int64_t(specs.size()) + 2 <= total; ++p) {
         const int64_t size = randomSize(rng);
         specs.push_back({newPath(), nextSeed++, size});
         specs.push_back({newPath(), nextSeed++, size});

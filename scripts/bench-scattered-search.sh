@@ -2,7 +2,10 @@
 # The scattered-file query engine against find, fd and ripgrep on one
 # generated home-like tree (200,000 files, 5,000 text documents), in one run.
 # Each figure is the median of RUNS runs (wall seconds; ours also CPU seconds
-# of all threads). Checks that every tool finds the same files. Usage:
+# of all threads; peak resident memory of ours and of ripgrep). After the
+# content queries: the text cache's size against the documents' text, and
+# the write calls of one first scan (with strace). Checks that every tool
+# finds the same files. Usage:
 #   bash scripts/bench-scattered-search.sh [build-dir] [runs]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -25,20 +28,24 @@ peer() {
     local label="$1" out="$2"; shift 2
     local t0 t1
     for _ in $(seq "$RUNS"); do
-        t0=$(now); "$@" > "$out"; t1=$(now)
-        echo "$t1 - $t0" | bc -l
-    done | median | xargs printf '%-40s %s s\n' "$label"
+        t0=$(now); /usr/bin/time -f '%M' -o "$WORK/peer-rss" "$@" > "$out"; t1=$(now)
+        echo "$t1 - $t0 $(cat "$WORK/peer-rss")" | awk '{printf "%.3f %d\n", $1 - $3, $4}'
+    done > "$WORK/peer.txt"
+    printf '%-40s %s s, peak %s MiB\n' "$label" "$(awk '{print $1}' "$WORK/peer.txt" | median)" \
+        "$(awk '{printf "%.1f\n", $2 / 1024}' "$WORK/peer.txt" | median)"
 }
 # label, output file, "fresh" to start each run with no caches, tool arguments...
 ours() {
     local label="$1" out="$2" fresh="$3"; shift 3
     for _ in $(seq "$RUNS"); do
         [ "$fresh" = fresh ] && rm -rf "$XDG_CACHE_HOME"
-        "$TOOL" "$@" 2>&1 >"$out" | tail -1
+        /usr/bin/time -f '%M' -o "$WORK/rss" "$TOOL" "$@" 2>&1 >"$out" | tail -1 | tr '\n' ' '
+        cat "$WORK/rss"
     done > "$WORK/runs.txt"
-    printf '%-40s %s s (CPU %s s); %s\n' "$label" "$(awk '{print $1}' "$WORK/runs.txt" | median)" \
+    printf '%-40s %s s (CPU %s s), peak %s MiB; %s\n' "$label" "$(awk '{print $1}' "$WORK/runs.txt" | median)" \
         "$(awk '{gsub(/[(),]/, "", $4); print $4}' "$WORK/runs.txt" | median)" \
-        "$(tail -1 "$WORK/runs.txt" | cut -d, -f3-)"
+        "$(awk '{printf "%.1f\n", $NF / 1024}' "$WORK/runs.txt" | median)" \
+        "$(tail -1 "$WORK/runs.txt" | cut -d, -f3- | awk '{$NF=""; print}')"
 }
 same() { # ours, peer...
     local mine="$1"; shift
@@ -66,3 +73,19 @@ peer "rg -l -i" "$WORK/rg.txt" "${RG[@]}" "$TREE"
 ours "first scan (no caches)" "$WORK/ours-1.txt" fresh content "$TREE" "${KEYWORDS[@]}"
 ours "second scan (caches kept)" "$WORK/ours-2.txt" kept content "$TREE" "${KEYWORDS[@]}"
 same "$WORK/ours-1.txt" "$WORK/rg.txt" "$WORK/ours-2.txt"
+
+echo "== the text cache =="
+TEXT=$(find "$TREE" -name '*.txt' -print0 | xargs -0 cat | wc -c)
+rm -rf "$XDG_CACHE_HOME"
+if command -v strace >/dev/null; then
+    # SQLite writes with pwrite64 only (the folder listings go out with write).
+    strace -f -qq -c -e trace=pwrite64 -o "$WORK/strace.txt" \
+        "$TOOL" content "$TREE" "${KEYWORDS[@]}" >/dev/null 2>&1
+    printf 'text cache writes of a first scan: %s pwrite64 calls for 5,000 documents\n' \
+        "$(awk '/total/ {print $3}' "$WORK/strace.txt")"
+else
+    "$TOOL" content "$TREE" "${KEYWORDS[@]}" >/dev/null 2>&1
+fi
+"$TOOL" content "$TREE" "${KEYWORDS[@]}" >/dev/null 2>&1   # the cache folded back into its file
+KEPT=$(cat "$XDG_CACHE_HOME"/Kestrelvault/document-text.sqlite{,-wal} 2>/dev/null | wc -c)
+printf 'text cache %d bytes for %d bytes of text: %.2f x\n' "$KEPT" "$TEXT" "$(echo "$KEPT / $TEXT" | bc -l)"

@@ -28,6 +28,7 @@ BUILD_RUN_PACKAGES=(
   libqt6svg6-dev
   libsqlite3-dev
   libvulkan-dev
+  libzstd-dev
   qml6-module-qt-labs-folderlistmodel
   qml6-module-qt-labs-platform
   qml6-module-qtcore

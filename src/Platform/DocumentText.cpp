@@ -4,6 +4,8 @@
 
 #include <QBuffer>
 #include <QFile>
+
+#include <algorithm>
 #include <QFileInfo>
 #include <QPdfDocument>
 #include <QPdfSelection>
@@ -78,7 +80,10 @@ bool decodeInto(QFile& file, QStringDecoder& decoder, TextSink& sink)
 {
     file.seek(0);
     while (!sink.full()) {
-        const QByteArray chunk = file.read(kReadChunk);
+        // No bigger than what is left: a buffer of the whole chunk for a
+        // small file costs more than reading it.
+        const qint64 left = file.size() - file.pos();
+        const QByteArray chunk = file.read(std::clamp<qint64>(left + 1, 4096, kReadChunk));
         if (chunk.isEmpty())
             break;
         const QString part = decoder.decode(chunk);

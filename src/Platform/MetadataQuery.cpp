@@ -630,6 +630,7 @@ private:
     void readTexts(const QList<Candidate>& candidates, const TextCache::StoredFacts* readAhead,
                    std::vector<QList<Found>>& found, MetadataGatherStats& stats)
     {
+        constexpr qsizetype kStoreBatch = 1000;
         if (candidates.isEmpty())
             return;
         QMutex mutex;
@@ -642,7 +643,9 @@ private:
         keys.reserve(candidates.size());
         for (const Candidate& c : candidates)
             keys << c.key;
-        const std::vector<std::optional<TextCache::Facts>> known = cache.lookupFacts(keys, m_maxChars, readAhead);
+        std::vector<char> stored;
+        const std::vector<std::optional<TextCache::Facts>> known =
+            cache.lookupFacts(keys, m_maxChars, readAhead, &stored);
         QList<qsizetype> order(candidates.size());
         std::iota(order.begin(), order.end(), 0);
         QtConcurrent::blockingMap(order, [&](qsizetype index) {
@@ -662,7 +665,10 @@ private:
                     if (!readable)
                         hits.clear();
                 } else {
-                    std::optional<DocumentText> text = cache.lookup(c.key, m_maxChars);
+                    // A document never kept is not looked for in the file.
+                    std::optional<DocumentText> text;
+                    if (stored[size_t(index)])
+                        text = cache.lookup(c.key, m_maxChars);
                     const bool fromCache = text.has_value();
                     bool keep = true;
                     if (fromCache) {
@@ -681,9 +687,20 @@ private:
                     if (fromCache ? !text->truncated : keep && worthKeeping(*text, c.file.path)) {
                         TextCache::Entry e{c.key, m_maxChars, *text,
                                            m_terms.answersOf(hits, facts ? QByteArrayView(facts->answers)
-                                                                         : QByteArrayView())};
-                        QMutexLocker lock(&mutex);
-                        toStore.push_back(std::move(e));
+                                                                         : QByteArrayView()),
+                                           {}, 0};
+                        e.pack();
+                        // Handed to the cache's writer in batches while the
+                        // reading goes on, so that little is left at the end.
+                        QList<TextCache::Entry> batch;
+                        {
+                            QMutexLocker lock(&mutex);
+                            toStore.push_back(std::move(e));
+                            if (toStore.size() >= kStoreBatch)
+                                batch.swap(toStore);
+                        }
+                        if (!batch.isEmpty())
+                            cache.storeLater(batch);
                     }
                     readable = text->readable;
                     truncated = text->truncated;

@@ -19,8 +19,11 @@
 #include <QThread>
 #include <QThreadPool>
 
+#include <QSqlDriver>
+
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <zstd.h>
 #include <time.h>
 
 #include <memory>
@@ -51,7 +54,12 @@ struct TextCacheConnection {
 namespace {
 
 std::atomic<quint64> g_nextId{1};
-constexpr int kSchemaVersion = 2;
+// 3: texts kept compressed, in pages of 64 KiB (a new file: SQLite keeps a
+// file's page size).
+constexpr int kSchemaVersion = 3;
+constexpr int kPageSize = 65536;
+// Fast enough to keep pace with the writes; texts still shrink several times.
+constexpr int kCompressionLevel = 3;
 thread_local std::unordered_map<quint64, std::unique_ptr<TextCacheConnection>> t_connections;
 
 // The columns of a document's facts, as the statements of forEachRow() read them.
@@ -75,7 +83,62 @@ bool forEachRow(sqlite3* db, const QByteArray& sql, F&& f)
     return rc == SQLITE_DONE;
 }
 
+// The SQLite connection under a Qt one.
+sqlite3* handleOf(const QSqlDatabase& db)
+{
+    const QVariant v = db.driver() ? db.driver()->handle() : QVariant();
+    if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3* const*>(v.constData());
+}
+
 } // namespace
+
+QByteArray TextCache::packText(const QString& text)
+{
+    if (text.isEmpty())
+        return QByteArray("");
+    const QByteArray utf8 = text.toUtf8();
+    QByteArray out(qsizetype(ZSTD_compressBound(size_t(utf8.size()))), Qt::Uninitialized);
+    // A context per thread: making one for each text costs more than the compression.
+    thread_local std::unique_ptr<ZSTD_CCtx, size_t (*)(ZSTD_CCtx*)> context(ZSTD_createCCtx(), ZSTD_freeCCtx);
+    if (!context)
+        return {};
+    const size_t n = ZSTD_compressCCtx(context.get(), out.data(), size_t(out.size()), utf8.constData(),
+                                       size_t(utf8.size()), kCompressionLevel);
+    if (ZSTD_isError(n))
+        return {};
+    out.truncate(qsizetype(n));
+    return out;
+}
+
+void TextCache::Entry::pack()
+{
+    if (!packed.isNull())
+        return;
+    chars = text.text.size();
+    packed = packText(text.text);
+    if (!packed.isNull())
+        text.text = QString();
+}
+
+std::optional<QString> TextCache::unpackText(const char* data, qsizetype size)
+{
+    if (size <= 0)
+        return QString();
+    const unsigned long long length = ZSTD_getFrameContentSize(data, size_t(size));
+    // A stored text is at most a few megabytes: anything else is not ours.
+    if (length == ZSTD_CONTENTSIZE_ERROR || length == ZSTD_CONTENTSIZE_UNKNOWN || length > (1ULL << 30))
+        return std::nullopt;
+    QByteArray utf8(qsizetype(length), Qt::Uninitialized);
+    thread_local std::unique_ptr<ZSTD_DCtx, size_t (*)(ZSTD_DCtx*)> context(ZSTD_createDCtx(), ZSTD_freeDCtx);
+    if (!context)
+        return std::nullopt;
+    const size_t n = ZSTD_decompressDCtx(context.get(), utf8.data(), size_t(utf8.size()), data, size_t(size));
+    if (ZSTD_isError(n) || n != length)
+        return std::nullopt;
+    return QString::fromUtf8(utf8);
+}
 
 struct TextCache::StoredFacts {
     struct Row {
@@ -86,6 +149,7 @@ struct TextCache::StoredFacts {
         Facts facts;
     };
     QHash<QPair<quint64, quint64>, Row> rows;   // by device and inode
+    quint64 writes = 0;   // batches written before these were read
 
     // The row a statement of kFactColumns stands on.
     static Row rowOf(sqlite3_stmt* st)
@@ -163,7 +227,7 @@ void TextCache::openReader()
 TextCache::~TextCache()
 {
     QObject::disconnect(m_quitHook);
-    waitForWrites();
+    stopWriter();
     sqlite3_close(m_reader);
     t_connections.erase(m_id);
 }
@@ -198,13 +262,18 @@ bool TextCache::openAndCheck()
     if (!db.isOpen())
         return false;
     QSqlQuery q(db);
-    if (!q.exec(QStringLiteral("PRAGMA journal_mode=WAL")) || !q.exec(QStringLiteral("PRAGMA user_version")) ||
-        !q.next())
+    if (!q.exec(QStringLiteral("PRAGMA user_version")) || !q.next())
         return false;
-    // A cache written by another version of this code is started afresh.
-    if (q.value(0).toInt() != kSchemaVersion &&
-        (!q.exec(QStringLiteral("DROP TABLE IF EXISTS texts")) ||
-         !q.exec(QStringLiteral("PRAGMA user_version = %1").arg(kSchemaVersion))))
+    if (q.value(0).toInt() != kSchemaVersion) {
+        // A cache written by another version of this code is started afresh
+        // (by the caller); a new file gets large pages first, so that a
+        // batch of texts is written in few calls.
+        if (!q.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")) || !q.next() || q.value(0).toInt() != 0)
+            return false;
+        if (!q.exec(QStringLiteral("PRAGMA page_size = %1").arg(kPageSize)))
+            return false;
+    }
+    if (!q.exec(QStringLiteral("PRAGMA journal_mode=WAL")))
         return false;
     // The texts come last in a row, so the facts before them are read without
     // reading the texts; sizes and ages, and the facts, have indexes of their
@@ -216,7 +285,8 @@ bool TextCache::openAndCheck()
             "stored_at INTEGER, error TEXT, answers BLOB, body BLOB, PRIMARY KEY(device, inode))")) ||
         !q.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS texts_age_bytes ON texts(stored_at, bytes)")) ||
         !q.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS texts_facts ON texts(device, inode, size, mtime, "
-                               "readable, truncated, max_chars, chars, error, answers)")))
+                               "readable, truncated, max_chars, chars, error, answers)")) ||
+        !q.exec(QStringLiteral("PRAGMA user_version = %1").arg(kSchemaVersion)))
         return false;
     if (!q.exec(QStringLiteral("SELECT COALESCE(SUM(bytes), 0), count(*) FROM texts")) || !q.next())
         return false;
@@ -241,10 +311,18 @@ QSqlQuery* TextCache::prepared(std::unique_ptr<QSqlQuery>& slot, const QString& 
 std::optional<DocumentText> TextCache::lookup(const TextCacheKey& key, qsizetype maxChars)
 {
     {
-        QMutexLocker lock(&m_pendingMutex);
+        std::lock_guard lock(m_pendingMutex);
         const auto it = m_pending.constFind({key.device, key.inode});
-        if (it != m_pending.constEnd() && it->key == key)
-            return answer(it->text, it->maxChars, maxChars);
+        if (it != m_pending.constEnd() && it->key == key) {
+            DocumentText d = it->text;
+            if (!it->packed.isNull()) {
+                std::optional<QString> text = unpackText(it->packed.constData(), it->packed.size());
+                if (!text)
+                    return std::nullopt;
+                d.text = std::move(*text);
+            }
+            return answer(std::move(d), it->maxChars, maxChars);
+        }
     }
     if (!m_open)
         return std::nullopt;
@@ -263,15 +341,21 @@ std::optional<DocumentText> TextCache::lookup(const TextCacheKey& key, qsizetype
     d.readable = q->value(2).toBool();
     d.truncated = q->value(3).toBool();
     d.error = q->value(5).toString();
-    // Kept as UTF-8 bytes, which decode faster than SQLite turns text into UTF-16.
-    d.text = QString::fromUtf8(q->value(6).toByteArray());
+    const QByteArray body = q->value(6).toByteArray();
+    std::optional<QString> text = unpackText(body.constData(), body.size());
+    if (!text)
+        return std::nullopt;   // read afresh, and stored again
+    d.text = std::move(*text);
     return answer(std::move(d), q->value(4).toLongLong(), maxChars);
 }
 
 std::vector<std::optional<TextCache::Facts>> TextCache::lookupFacts(const QList<TextCacheKey>& keys,
-                                                                    qsizetype maxChars, const StoredFacts* readAhead)
+                                                                    qsizetype maxChars, const StoredFacts* readAhead,
+                                                                    std::vector<char>* stored)
 {
     std::vector<std::optional<Facts>> out(size_t(keys.size()));
+    if (stored)
+        stored->assign(size_t(keys.size()), 0);
     const auto valid = [&](Facts f, qsizetype storedMaxChars, qsizetype chars) -> std::optional<Facts> {
         // Answers hold for the text as it was stored: whole and within the
         // limit asked for now, or cut at the very same limit.
@@ -282,17 +366,26 @@ std::vector<std::optional<TextCache::Facts>> TextCache::lookupFacts(const QList<
     // Keys still to look up in the file, by device and inode.
     QHash<QPair<quint64, quint64>, qsizetype> wanted;
     {
-        QMutexLocker lock(&m_pendingMutex);
+        std::lock_guard lock(m_pendingMutex);
         for (qsizetype i = 0; i < keys.size(); ++i) {
             const TextCacheKey& key = keys[i];
             const auto it = m_pending.constFind({key.device, key.inode});
             if (it != m_pending.constEnd() && it->key == key) {
                 out[size_t(i)] = valid(Facts{it->text.readable, it->text.truncated, it->text.error, it->answers},
-                                       it->maxChars, it->text.text.size());
+                                       it->maxChars, it->length());
+                if (stored)
+                    (*stored)[size_t(i)] = 1;
             } else if (readAhead) {
                 const auto row = readAhead->rows.constFind({key.device, key.inode});
-                if (row != readAhead->rows.constEnd() && row->size == key.size && row->modifiedNs == key.modifiedNs)
+                if (row != readAhead->rows.constEnd() && row->size == key.size && row->modifiedNs == key.modifiedNs) {
                     out[size_t(i)] = valid(row->facts, row->maxChars, row->chars);
+                    if (stored)
+                        (*stored)[size_t(i)] = 1;
+                } else if (readAhead->writes != m_writes.load()) {
+                    // Written since it was read ahead (and so no longer
+                    // waiting): the file knows.
+                    wanted.insert({key.device, key.inode}, i);
+                }
             } else {
                 wanted.insert({key.device, key.inode}, i);
             }
@@ -331,6 +424,8 @@ std::vector<std::optional<TextCache::Facts>> TextCache::lookupFacts(const QList<
                 sqlite3_column_int64(st, 3) == keys[i].modifiedNs) {
                 const StoredFacts::Row row = StoredFacts::rowOf(st);
                 out[size_t(i)] = valid(row.facts, row.maxChars, row.chars);
+                if (stored)
+                    (*stored)[size_t(i)] = 1;
             }
             return true;
         });
@@ -367,6 +462,7 @@ std::shared_ptr<const TextCache::StoredFacts> TextCache::readAllFacts(qint64 max
     if (!m_open || m_rows.load() > maxRows)
         return nullptr;
     auto facts = std::make_shared<StoredFacts>();
+    facts->writes = m_writes.load();
     facts->rows.reserve(qsizetype(m_rows.load()));
     QMutexLocker lock(&m_readerMutex);
     const bool ok = forEachRow(m_reader, kFactColumns, [&](sqlite3_stmt* st) {
@@ -394,126 +490,211 @@ void TextCache::store(const QList<Entry>& entries)
 {
     if (!m_open || entries.isEmpty())
         return;
-    QSqlDatabase db = QSqlDatabase::database(connectionName(), false);
-    if (!db.transaction())
-        return;
-    QSqlQuery q(db);
-    q.prepare(QStringLiteral("INSERT OR REPLACE INTO texts(device, inode, size, mtime, readable, truncated, "
-                             "max_chars, chars, bytes, stored_at, error, answers, body) "
-                             "VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
-    const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    qint64 added = 0;
-    for (const Entry& e : entries) {
-        const qint64 bytes = qint64(e.text.text.size() + e.text.error.size()) * 2 + e.answers.size() + 64;
-        q.addBindValue(qint64(e.key.device));
-        q.addBindValue(qint64(e.key.inode));
-        q.addBindValue(e.key.size);
-        q.addBindValue(e.key.modifiedNs);
-        q.addBindValue(e.text.readable);
-        q.addBindValue(e.text.truncated);
-        q.addBindValue(qint64(e.maxChars));
-        q.addBindValue(qint64(e.text.text.size()));
-        q.addBindValue(bytes);
-        q.addBindValue(now);
-        q.addBindValue(e.text.error);
-        q.addBindValue(e.answers.isNull() ? QByteArray("") : e.answers);
-        q.addBindValue(e.text.text.toUtf8());
-        if (q.exec())
-            added += bytes;
-    }
-    if (!db.commit()) {
-        db.rollback();
-        return;
-    }
-    m_rows += entries.size();   // replaced rows counted again: a bound, not a count
-    if ((m_bytes += added) > m_maxBytes)
-        trim();
+    if (sqlite3* db = handleOf(QSqlDatabase::database(connectionName(), false)))
+        writeBatch(db, entries);
 }
 
-void TextCache::trim()
+bool TextCache::writeBatch(sqlite3* db, const QList<Entry>& entries)
 {
-    QSqlDatabase db = QSqlDatabase::database(connectionName(), false);
-    QSqlQuery q(db);
-    if (!q.exec(QStringLiteral("SELECT COALESCE(SUM(bytes), 0), count(*) FROM texts")) || !q.next())
+    const bool writer = std::this_thread::get_id() == m_writer.get_id();
+    sqlite3_stmt* insert = nullptr;
+    const auto done = qScopeGuard([&] { sqlite3_finalize(insert); });
+    if (sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
+        return false;
+    static const char kInsert[] = "INSERT OR REPLACE INTO texts(device, inode, size, mtime, readable, truncated, "
+                                  "max_chars, chars, bytes, stored_at, error, answers, body) "
+                                  "VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+    if (sqlite3_prepare_v2(db, kInsert, -1, &insert, nullptr) != SQLITE_OK) {
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        return false;
+    }
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    qint64 added = 0, rows = 0;
+    for (const Entry& e : entries) {
+        // Closing the cache cuts a batch short: what is in it so far is kept.
+        if (writer && m_stopping.load(std::memory_order_relaxed))
+            break;
+        const QByteArray body = e.packed.isNull() ? packText(e.text.text) : e.packed;
+        if (body.isNull())
+            continue;
+        const QByteArray error = e.text.error.toUtf8();
+        const QByteArray answers = e.answers.isNull() ? QByteArray("") : e.answers;
+        const qint64 bytes = body.size() + error.size() + answers.size() + 64;
+        sqlite3_bind_int64(insert, 1, qint64(e.key.device));
+        sqlite3_bind_int64(insert, 2, qint64(e.key.inode));
+        sqlite3_bind_int64(insert, 3, e.key.size);
+        sqlite3_bind_int64(insert, 4, e.key.modifiedNs);
+        sqlite3_bind_int(insert, 5, e.text.readable);
+        sqlite3_bind_int(insert, 6, e.text.truncated);
+        sqlite3_bind_int64(insert, 7, qint64(e.maxChars));
+        sqlite3_bind_int64(insert, 8, qint64(e.length()));
+        sqlite3_bind_int64(insert, 9, bytes);
+        sqlite3_bind_int64(insert, 10, now);
+        sqlite3_bind_text(insert, 11, error.constData(), int(error.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_blob(insert, 12, answers.constData(), int(answers.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_blob(insert, 13, body.constData(), int(body.size()), SQLITE_TRANSIENT);
+        const int rc = sqlite3_step(insert);
+        sqlite3_reset(insert);
+        if (rc == SQLITE_DONE) {
+            added += bytes;
+            ++rows;
+        } else if (rc == SQLITE_INTERRUPT || rc == SQLITE_FULL || rc == SQLITE_IOERR) {
+            break;
+        }
+    }
+    if (sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        return false;
+    }
+    ++m_writes;
+    m_rows += rows;   // replaced rows counted again: a bound, not a count
+    if ((m_bytes += added) > m_maxBytes)
+        trim(db);
+    return true;
+}
+
+void TextCache::trim(sqlite3* db)
+{
+    qint64 total = 0, rows = 0;
+    if (!forEachRow(db, "SELECT COALESCE(SUM(bytes), 0), count(*) FROM texts", [&](sqlite3_stmt* st) {
+            total = sqlite3_column_int64(st, 0);
+            rows = sqlite3_column_int64(st, 1);
+            return true;
+        }))
         return;
-    qint64 total = q.value(0).toLongLong();
-    m_rows = q.value(1).toLongLong();
+    m_rows = rows;
     // The oldest entries go first, until the texts fill at most 90 % of the limit.
     const qint64 goal = m_maxBytes * 9 / 10;
     if (total <= goal) {
         m_bytes = total;
         return;
     }
-    QList<qint64> doomed;
-    if (!q.exec(QStringLiteral("SELECT rowid, bytes FROM texts ORDER BY stored_at, rowid")))
-        return;
-    while (total > goal && q.next()) {
-        doomed << q.value(0).toLongLong();
-        total -= q.value(1).toLongLong();
-    }
-    q.finish();
-    if (!db.transaction())
-        return;
-    QSqlQuery del(db);
-    del.prepare(QStringLiteral("DELETE FROM texts WHERE rowid = ?"));
-    for (qint64 id : doomed) {
-        del.addBindValue(id);
-        del.exec();
-    }
-    if (db.commit())
+    QByteArray doomed;
+    forEachRow(db, "SELECT rowid, bytes FROM texts ORDER BY stored_at, rowid", [&](sqlite3_stmt* st) {
+        doomed.append(doomed.isEmpty() ? "" : ",").append(QByteArray::number(sqlite3_column_int64(st, 0)));
+        total -= sqlite3_column_int64(st, 1);
+        return total > goal;
+    });
+    const QByteArray sql = "DELETE FROM texts WHERE rowid IN (" + doomed + ")";
+    if (!doomed.isEmpty() && sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr) == SQLITE_OK)
         m_bytes = total;
-    else
-        db.rollback();
 }
 
 void TextCache::storeLater(const QList<Entry>& entries)
 {
     if (!m_open || entries.isEmpty())
         return;
-    QMutexLocker lock(&m_pendingMutex);
+    std::lock_guard lock(m_pendingMutex);
+    if (m_stopping)
+        return;
     for (const Entry& e : entries)
         m_pending.insert({e.key.device, e.key.inode}, e);
-    if (m_writing)
-        return;
-    m_writing = true;
-    if (!m_quitHook && qApp)
-        m_quitHook = QObject::connect(qApp, &QCoreApplication::aboutToQuit, [this] { waitForWrites(); });
-    QThreadPool::globalInstance()->start([this] { writePending(); });
+    if (!m_writer.joinable()) {
+        m_writer = std::thread([this] { writerLoop(); });
+        // At the end of the application the writer gets a moment to finish;
+        // what is left then is dropped.
+        if (!m_quitHook && qApp)
+            m_quitHook = QObject::connect(qApp, &QCoreApplication::aboutToQuit, [this] {
+                waitForWrites(40);
+                stopWriter();
+            });
+    }
+    m_wake.notify_one();
 }
 
-void TextCache::writePending()
+namespace {
+
+// Waits a little for a lock held by another connection, but never once the
+// cache is closing.
+int writerBusy(void* stopping, int tries)
 {
+    if (static_cast<std::atomic<bool>*>(stopping)->load() || tries >= 2000)
+        return 0;
+    ::usleep(5000);
+    return 1;
+}
+
+} // namespace
+
+void TextCache::writerLoop()
+{
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(m_path).constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+                        nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        db = nullptr;
+    } else {
+        sqlite3_busy_handler(db, writerBusy, &m_stopping);
+        sqlite3_exec(db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+    }
+    {
+        std::lock_guard lock(m_pendingMutex);
+        m_writerDb = db;
+        if (!db)
+            m_stopping = true;   // nothing can be written: nothing more is taken
+    }
     for (;;) {
         QList<Entry> batch;
         {
-            QMutexLocker lock(&m_pendingMutex);
-            if (m_pending.isEmpty()) {
-                m_writing = false;
-                m_written.wakeAll();
-                return;
-            }
+            std::unique_lock lock(m_pendingMutex);
+            m_writing = false;
+            m_written.notify_all();
+            m_wake.wait(lock, [&] { return m_stopping || !m_pending.isEmpty(); });
+            if (m_stopping || !db)
+                break;
             batch = m_pending.values();
+            m_writing = true;
         }
-        store(batch);
+        const bool written = writeBatch(db, batch);
+        bool more = false;
+        {
+            std::lock_guard lock(m_pendingMutex);
+            for (const Entry& e : std::as_const(batch)) {
+                // A newer text handed over meanwhile stays for the next round;
+                // a batch that failed is not tried again.
+                const auto it = m_pending.constFind({e.key.device, e.key.inode});
+                if (it != m_pending.constEnd() && it->key == e.key && it->maxChars == e.maxChars)
+                    m_pending.erase(it);
+            }
+            more = !m_pending.isEmpty();
+        }
         // Rows still in the write-ahead log are read through it, a page at a
-        // time, which costs a later lookup of every document more than this.
-        QSqlQuery(QSqlDatabase::database(connectionName(), false))
-            .exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
-        QMutexLocker lock(&m_pendingMutex);
-        for (const Entry& e : std::as_const(batch)) {
-            // A newer text handed over meanwhile stays for the next round.
-            const auto it = m_pending.constFind({e.key.device, e.key.inode});
-            if (it != m_pending.constEnd() && it->key == e.key && it->maxChars == e.maxChars)
-                m_pending.erase(it);
-        }
+        // time, which costs a later lookup of every document more than this;
+        // the log is copied into the file once the writes pause.
+        if (written && !more && !m_stopping)
+            sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
     }
+    std::lock_guard lock(m_pendingMutex);
+    m_writerDb = nullptr;
+    sqlite3_close(db);
+    m_writing = false;
+    m_pending.clear();
+    m_written.notify_all();
 }
 
-void TextCache::waitForWrites()
+void TextCache::stopWriter()
 {
-    QMutexLocker lock(&m_pendingMutex);
-    while (m_writing)
-        m_written.wait(&m_pendingMutex);
+    {
+        std::lock_guard lock(m_pendingMutex);
+        m_stopping = true;
+        // A statement under way ends at once; its transaction is rolled back.
+        if (m_writerDb)
+            sqlite3_interrupt(m_writerDb);
+        m_wake.notify_all();
+    }
+    if (m_writer.joinable() && m_writer.get_id() != std::this_thread::get_id())
+        m_writer.join();
+}
+
+bool TextCache::waitForWrites(int timeoutMs)
+{
+    std::unique_lock lock(m_pendingMutex);
+    const auto idle = [&] { return !m_writing && (m_pending.isEmpty() || m_stopping || !m_writer.joinable()); };
+    if (timeoutMs < 0) {
+        m_written.wait(lock, idle);
+        return m_pending.isEmpty();
+    }
+    return m_written.wait_for(lock, std::chrono::milliseconds(timeoutMs), idle) && m_pending.isEmpty();
 }
 
 DocumentText TextCache::text(const QString& path, qsizetype maxChars, bool* fromCache)

@@ -9,8 +9,11 @@
 #include <QWaitCondition>
 #include <QString>
 #include <atomic>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <thread>
 #include <vector>
 
 class QSqlQuery;
@@ -34,10 +37,13 @@ struct TextCacheKey {
 
 // Extracted document text kept between scans in an SQLite file, so unchanged
 // documents are never read twice. Unreadable documents are remembered too.
-// Each thread talks to the file through its own connection; writes are
-// transactions, so a crash loses at most the batch being written. A file that
-// cannot be read as a cache is set aside and started afresh, and the oldest
-// entries go when the texts outgrow the size limit.
+// Texts are kept compressed (zstd). Each thread talks to the file through its
+// own connection; writes are transactions, so a crash loses at most the batch
+// being written. Texts handed over for later are written by a thread of the
+// cache's own, a batch to a transaction; they are a convenience, so closing
+// the cache drops what is not written yet rather than wait for it. A file
+// that cannot be read as a cache is set aside and started afresh, and the
+// oldest entries go when the texts outgrow the size limit.
 class TextCache {
 public:
     // The cache in $XDG_CACHE_HOME/Kestrelvault/document-text.sqlite, reopened
@@ -62,6 +68,14 @@ public:
         DocumentText text;
         // What a caller found in the text, in a form of its own (see Facts).
         QByteArray answers;
+        // The text as stored (packText), when pack() was called: then
+        // text.text is empty and `chars` is its length.
+        QByteArray packed;
+        qsizetype chars = 0;
+        // Packs the text here, so that the caller's threads do the work and
+        // the writer only writes.
+        void pack();
+        qsizetype length() const { return packed.isNull() ? text.text.size() : chars; }
     };
 
     // What is known of a document without its text: whether it could be
@@ -79,9 +93,12 @@ public:
     struct StoredFacts;
     std::shared_ptr<const StoredFacts> readAllFacts(qint64 maxRows, const std::atomic<bool>* abandon = nullptr);
     // The facts of many documents at once, in the order of `keys`; from
-    // `readAhead` when given, else from the file.
+    // `readAhead` when given, else from the file. `stored`, when given, tells
+    // for each key whether a text is kept under it at all (so that looking
+    // it up can be skipped).
     std::vector<std::optional<Facts>> lookupFacts(const QList<TextCacheKey>& keys, qsizetype maxChars,
-                                                  const StoredFacts* readAhead = nullptr);
+                                                  const StoredFacts* readAhead = nullptr,
+                                                  std::vector<char>* stored = nullptr);
     // Whether a text read from now on may be kept under `key`: only when any
     // later change of the document must give it another key. `fineTimes` is
     // keepsLocalFineTimes() of the document's file system. Waits, a few
@@ -90,11 +107,17 @@ public:
     // Stores many texts in one transaction.
     void store(const QList<Entry>& entries);
     // Stores texts while the caller goes on: lookup() answers them at once,
-    // and a background thread writes them in one transaction (before the
-    // application quits, or this cache is destroyed).
+    // and the cache's writer thread writes them in one transaction. What is
+    // not written when the cache closes (or the application quits) is dropped.
     void storeLater(const QList<Entry>& entries);
-    // Returns when every text handed to storeLater() is written.
-    void waitForWrites();
+    // Returns when every text handed to storeLater() is written, or when
+    // `timeoutMs` (when not negative) has passed; true when all are written.
+    bool waitForWrites(int timeoutMs = -1);
+
+    // Kept texts in the form they are stored in, and back; empty bytes give
+    // an empty text, and bytes that do not decode give nothing.
+    static QByteArray packText(const QString& text);
+    static std::optional<QString> unpackText(const char* data, qsizetype size);
 
     // The text of a document: from the cache when its key is there, else
     // extracted and stored (later).
@@ -111,8 +134,10 @@ private:
     QString connectionName();
     bool openAndCheck();
     void openReader();
-    void trim();
-    void writePending();
+    void trim(sqlite3* db);
+    void writerLoop();
+    bool writeBatch(sqlite3* db, const QList<Entry>& batch);
+    void stopWriter();
     static std::optional<DocumentText> answer(DocumentText d, qsizetype storedMaxChars, qsizetype maxChars);
 
     QString m_path;
@@ -121,15 +146,20 @@ private:
     bool m_open = false;
     std::atomic<qint64> m_bytes{0};
     std::atomic<qint64> m_rows{0};
+    std::atomic<quint64> m_writes{0};   // batches written
 
     // A connection of its own for lookupFacts(), usable from any thread.
     sqlite3* m_reader = nullptr;
     QMutex m_readerMutex;
 
-    QMutex m_pendingMutex;
-    QWaitCondition m_written;
+    std::mutex m_pendingMutex;
+    std::condition_variable m_wake;      // the writer: work or stop
+    std::condition_variable m_written;   // waiters: a batch is done
     QHash<QPair<quint64, quint64>, Entry> m_pending;   // by device and inode
-    bool m_writing = false;
+    bool m_writing = false;              // a batch is being written
+    std::atomic<bool> m_stopping{false};
+    std::thread m_writer;
+    sqlite3* m_writerDb = nullptr;       // the writer's connection, while open
     QMetaObject::Connection m_quitHook;
 };
 

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <atomic>
@@ -48,6 +49,8 @@ struct Copy {
     quint32 index = 0;
     qint64 modifiedNs = 0;   // content modification time, ns since the Unix epoch
     qint64 linkCount = 1;
+    quint64 device = 0;      // with the inode, tells hard links to one file apart from copies
+    quint64 inode = 0;
 };
 
 struct Group {
@@ -56,7 +59,9 @@ struct Group {
     bool hasDigest = false;
     quint32 first = 0;               // its copies: Result::copies[first, first + count)
     quint32 count = 0;               // newest first; equal times in path order
-    qint64 wasted() const { return size * (qint64(count) - 1); }
+    quint32 distinct = 0;            // distinct files: hard links to one file count once
+    // Bytes that hard links share count once.
+    qint64 wasted() const { return size * (qint64(std::max<quint32>(distinct, 1)) - 1); }
 };
 
 struct Result {
@@ -73,9 +78,9 @@ struct Result {
     std::shared_ptr<const Storage> storage;
 };
 
-// Hard links to one file (same device and inode) count as one file: only
-// the first of them in path order takes part. Hidden entries, package
-// contents and symbolic links never do.
+// Hard links to one file (same device and inode) are read once and each
+// listed; two of them form a group even without another copy. Hidden
+// entries, package contents and symbolic links never take part.
 Result find(const QString& root, const Options& options);
 
 // The partial digest of an open file, as 64 lower-case hex digits.

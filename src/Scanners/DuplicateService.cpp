@@ -9,6 +9,8 @@
 #include "Platform/Paths.h"
 #include "Platform/SafeFile.h"
 #include "Platform/Trash.h"
+
+#include <algorithm>
 #include "Scanners/DuplicateEngine.h"
 
 #include <QCoreApplication>
@@ -239,6 +241,8 @@ void DuplicateService::scanForDuplicates(const QString& folder, qint64 minSize)
                 f.size = g.size;
                 f.modificationDate = QDateTime::fromMSecsSinceEpoch(c.modifiedNs / 1'000'000);
                 f.linkCount = c.linkCount;
+                f.device = c.device;
+                f.inode = c.inode;
                 group.files << f;
             }
             groups << group;
@@ -572,6 +576,24 @@ QVariantList DuplicateService::ignoredItemsVariant() const
     for (const IgnoredItem& i : ignoredItems())
         out << QVariantMap{{QStringLiteral("hash"), i.hash}, {QStringLiteral("filename"), i.filename}};
     return out;
+}
+
+qint64 DuplicateGroup::wastedSpace() const
+{
+    if (files.isEmpty())
+        return 0;
+    qsizetype distinct = files.size();
+    if (std::any_of(files.begin(), files.end(), [](const DuplicateFile& f) { return f.linkCount > 1; })) {
+        QSet<QPair<quint64, quint64>> seen;
+        distinct = 0;
+        for (const DuplicateFile& f : files) {
+            if (f.inode == 0 || !seen.contains({f.device, f.inode}))
+                ++distinct;
+            if (f.inode != 0)
+                seen.insert({f.device, f.inode});
+        }
+    }
+    return size * (distinct - 1);
 }
 
 qint64 DuplicateService::totalWastedSpace() const

@@ -24,6 +24,10 @@ struct DuplicateFile {
     qint64 size = 0;
     std::optional<QDateTime> modificationDate;
     qint64 linkCount = 1;
+    // Which file on disk the path leads to (0 when not known): hard links to
+    // one file share their bytes.
+    quint64 device = 0;
+    quint64 inode = 0;
     bool operator==(const DuplicateFile& o) const { return path == o.path; }
 };
 
@@ -36,7 +40,8 @@ struct DuplicateGroup {
     // is worked out when the group is ignored or skipped.
     QString fileHash;
     qint64 size = 0;    // of one copy
-    qint64 wastedSpace() const { return files.isEmpty() ? 0 : size * (files.size() - 1); }
+    // Bytes that hard links share count once.
+    qint64 wastedSpace() const;
 };
 
 struct IgnoredItem {

@@ -4,6 +4,7 @@
 #include "support/TempHome.h"
 
 #include <QFile>
+#include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -240,19 +241,22 @@ TEST(TextCacheTest, CorruptFileIsRebuiltAndTruncationRespected)
 TEST(TextCacheTest, OldestEntriesGoWhenFull)
 {
     kvtest::TempHome home;
-    kv::TextCache cache(home.path() + "/c.sqlite", 40000);
+    // Texts are kept compressed: letters at random shrink little.
+    kv::TextCache cache(home.path() + "/c.sqlite", 10000);
     QList<kv::TextCache::Entry> batch;
+    QRandomGenerator rng(7);
     for (int i = 0; i < 20; ++i) {
         kv::TextCache::Entry e;
         e.key.device = 1;
         e.key.inode = quint64(i);
         e.maxChars = 100000;
         e.text.readable = true;
-        e.text.text = QString(1000, QChar('a' + i % 26));
+        for (int c = 0; c < 1000; ++c)
+            e.text.text += QChar(char16_t(u'a' + rng.bounded(26)));
         cache.store({e});
         batch << e;
     }
-    EXPECT_LE(cache.storedBytes(), 40000);
+    EXPECT_LE(cache.storedBytes(), 10000);
     EXPECT_FALSE(cache.lookup(batch.first().key, 100000).has_value());
     EXPECT_TRUE(cache.lookup(batch.last().key, 100000).has_value());
 }

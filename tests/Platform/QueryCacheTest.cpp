@@ -303,6 +303,73 @@ TEST(TextCacheAnswersTest, TextsAreKeptOnlyWhenALaterChangeMustChangeTheirKey)
     }
 }
 
+TEST(TextCacheAnswersTest, TextsAreKeptCompressedAndADamagedOneIsReadAfresh)
+{
+    const QString accents = QStringLiteral("Grüße, señor: 🙂 ");
+    EXPECT_EQ(kv::TextCache::unpackText(kv::TextCache::packText(accents).constData(),
+                                        kv::TextCache::packText(accents).size()), accents);
+    EXPECT_EQ(kv::TextCache::unpackText("", 0), QString());
+    EXPECT_FALSE(kv::TextCache::unpackText("not a frame", 11).has_value());
+
+    kvtest::TempHome home;
+    const QString file = home.path() + "/texts.sqlite";
+    kv::TextCache cache(file);
+    QString text;
+    for (int i = 0; text.size() < 100'000; ++i)
+        text += QStringLiteral("line %1 of the quarterly budget and the mortgage papers\n").arg(i % 97);
+    cache.store({entry(1, text, 200'000), entry(2, "short", 200'000)});
+    EXPECT_EQ(cache.lookup({1, 1, 10, 1000}, 200'000)->text, text);
+
+    QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "compressed-check");
+    db.setDatabaseName(file);
+    ASSERT_TRUE(db.open());
+    {
+        QSqlQuery q(db);
+        ASSERT_TRUE(q.exec("SELECT length(body) FROM texts WHERE inode = 1") && q.next());
+        EXPECT_LT(q.value(0).toLongLong(), text.toUtf8().size() / 3);
+        ASSERT_TRUE(q.exec("UPDATE texts SET body = x'28b52ffd0102' WHERE inode = 2"));
+    }
+    db.close();
+    db = {};
+    QSqlDatabase::removeDatabase("compressed-check");
+    EXPECT_FALSE(cache.lookup({1, 2, 10, 1000}, 200'000).has_value());
+}
+
+TEST(TextCacheAnswersTest, ClosingDropsUnwrittenTextsAndLeavesASoundFile)
+{
+    kvtest::TempHome home;
+    const QString file = home.path() + "/texts.sqlite";
+    QList<kv::TextCache::Entry> entries;
+    for (quint64 i = 0; i < 3000; ++i)
+        entries << entry(i, QString(2000, QChar(char16_t(u'a' + i % 26))) + QString::number(i), 10'000);
+    {
+        kv::TextCache cache(file);
+        cache.storeLater(entries);
+    }   // closed at once, whatever the writer had done
+    kv::TextCache reopened(file);
+    ASSERT_TRUE(reopened.isOpen());
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "integrity-check");
+        db.setDatabaseName(file);
+        ASSERT_TRUE(db.open());
+        QSqlQuery q(db);
+        ASSERT_TRUE(q.exec("PRAGMA integrity_check") && q.next());
+        EXPECT_EQ(q.value(0).toString(), QStringLiteral("ok"));
+    }
+    QSqlDatabase::removeDatabase("integrity-check");
+    // Whatever was written is whole.
+    for (const kv::TextCache::Entry& e : std::as_const(entries))
+        if (const auto hit = reopened.lookup(e.key, 10'000))
+            ASSERT_EQ(hit->text, e.text.text) << e.key.inode;
+
+    // Handed over and waited for, everything is there.
+    reopened.storeLater(entries);
+    EXPECT_TRUE(reopened.waitForWrites());
+    kv::TextCache again(file);
+    for (quint64 i : {0, 1499, 2999})
+        EXPECT_EQ(again.lookup({1, i, 10, 1000}, 10'000)->text, entries[qsizetype(i)].text.text);
+}
+
 TEST(TextCacheAnswersTest, CacheWrittenInAnotherLayoutIsStartedAfresh)
 {
     kvtest::TempHome home;

@@ -132,20 +132,70 @@ TEST_F(DuplicateEngineTest, DeveloperFilesHiddenFilesPackagesAndLinks)
     EXPECT_EQ(DuplicateEngine::find(inside, o).groups.size(), 1u);
 }
 
-TEST_F(DuplicateEngineTest, HardLinksAreOneFile)
+TEST_F(DuplicateEngineTest, HardLinksFormAGroupAndTheirBytesCountOnce)
 {
     const QByteArray content = kvtest::patterned(8000, 5);
     const QString a = put("a.bin", content);
     ASSERT_EQ(::link(QFile::encodeName(a).constData(), QFile::encodeName(root + "/b-link.bin").constData()), 0);
-    EXPECT_TRUE(find().groups.empty());
+    DuplicateEngine::Result r = find();
+    ASSERT_EQ(groupsOf(r, root).size(), 1);
+    EXPECT_EQ(setsOf(r, root)[0], QStringList({"a.bin", "b-link.bin"}));
+    EXPECT_EQ(r.groups[0].wasted(), 0);   // one file on the disk
+    for (const auto& c : r.copies)
+        EXPECT_EQ(c.linkCount, 2);
 
     put("c-copy.bin", content);
-    const DuplicateEngine::Result r = find();
+    r = find();
     ASSERT_EQ(r.groups.size(), 1u);
-    ASSERT_EQ(r.groups[0].count, 2u);
+    EXPECT_EQ(setsOf(r, root)[0], QStringList({"a.bin", "b-link.bin", "c-copy.bin"}));
     EXPECT_EQ(r.groups[0].wasted(), 8000);
     for (const auto& c : r.copies)
-        EXPECT_EQ(c.linkCount, r.path(c).endsWith("/a.bin") ? 2 : 1);
+        EXPECT_EQ(c.linkCount, r.path(c).endsWith("/c-copy.bin") ? 1 : 2) << r.path(c).constData();
+}
+
+TEST_F(DuplicateEngineTest, ThousandsOfFilesOfOneSize)
+{
+    // Far more files of one size than are compared side by side: groups of
+    // copies, near-copies that differ only in their last byte (so their first
+    // bytes agree), files alone, many copies of one content, and hard links.
+    constexpr qint64 kSize = 20'000;
+    QList<QStringList> expected;
+    for (int g = 0; g < 60; ++g) {
+        const QByteArray content = kvtest::patterned(kSize, quint32(100 + g));
+        QStringList names;
+        for (int c = 0; c < 2 + g % 3; ++c)
+            names << put(QStringLiteral("g%1/copy%2").arg(g).arg(c), content).mid(root.size() + 1);
+        QByteArray near = content;
+        near[kSize - 1] = char(near[kSize - 1] ^ 1);
+        if (g % 4 == 0)
+            put(QStringLiteral("g%1/near").arg(g), near);
+        if (g % 10 == 0) {
+            names << QStringLiteral("g%1/link").arg(g);
+            ASSERT_EQ(::link(QFile::encodeName(root + "/" + names[0]).constData(),
+                             QFile::encodeName(root + "/" + names.last()).constData()), 0);
+        }
+        names.sort();
+        expected << names;
+    }
+    for (int i = 0; i < 30; ++i)
+        put(QStringLiteral("alone/%1").arg(i), kvtest::patterned(kSize, quint32(1000 + i)));
+    QStringList many;
+    for (int i = 0; i < 50; ++i)
+        many << put(QStringLiteral("many/%1").arg(i, 2, 10, QLatin1Char('0')), QByteArray(kSize, 'm')).mid(root.size() + 1);
+    expected << many;
+    put("many-near", QByteArray(kSize - 1, 'm') + 'n');
+    std::sort(expected.begin(), expected.end());
+
+    for (int threads : {1, 4}) {
+        DuplicateEngine::Options o;
+        o.minSize = 1;
+        o.threads = threads;
+        const DuplicateEngine::Result r = DuplicateEngine::find(root, o);
+        QList<QStringList> got = setsOf(r, root);
+        std::sort(got.begin(), got.end());
+        EXPECT_EQ(got, expected) << threads << " threads";
+        EXPECT_EQ(r.groups.front().wasted(), 49 * kSize);
+    }
 }
 
 TEST_F(DuplicateEngineTest, EqualDigestsInTwoSizeBucketsStayTwoGroups)

@@ -290,6 +290,28 @@ TEST_F(DuplicateServiceTest, AHardLinkedCopyFreesNothing)
     EXPECT_EQ(SessionStatsService::shared().bytesFreed(), 6000);
 }
 
+TEST_F(DuplicateServiceTest, HardLinksInTheFolderAreListedAndTheirBytesCountOnce)
+{
+    const QString a = put("a", QByteArray(6000, 'k'));
+    ASSERT_EQ(::link(QFile::encodeName(a).constData(), QFile::encodeName(root + "/a-link").constData()), 0);
+    DuplicateService s;
+    scan(s);
+    ASSERT_EQ(s.duplicateGroups().size(), 1);
+    const DuplicateGroup& links = s.duplicateGroups()[0];
+    EXPECT_EQ(links.files.size(), 2);
+    for (const DuplicateFile& f : links.files)
+        EXPECT_EQ(f.linkCount, 2);
+    EXPECT_EQ(links.wastedSpace(), 0);
+    EXPECT_EQ(s.totalWastedSpace(), 0);
+
+    put("b", QByteArray(6000, 'k'));
+    scan(s);
+    ASSERT_EQ(s.duplicateGroups().size(), 1);
+    EXPECT_EQ(s.duplicateGroups()[0].files.size(), 3);
+    EXPECT_EQ(s.duplicateGroups()[0].wastedSpace(), 6000);
+    EXPECT_EQ(s.totalWastedSpace(), 6000);
+}
+
 TEST(TrashReport, MessagesOfAFailedBatch)
 {
     TrashOutcome none;

@@ -1,5 +1,6 @@
 #include "Services/SessionStatsService.h"
 #include "Demo/DemoDataService.h"
+#include "Platform/ByteFormat.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/Paths.h"
 #include "Platform/Trash.h"
@@ -316,6 +317,24 @@ TEST_F(DuplicateScreenTest, NameFilterAndOrders)
     vm.addFilter("img");
     EXPECT_EQ(vm.savedFilters(), QStringList({"IMG", "img"}));
     EXPECT_EQ(UserDefaults::standard().string("savedDuplicateFilters"), R"(["IMG","img"])");
+}
+
+TEST_F(DuplicateScreenTest, HardLinksCarryTheMarkAndWasteNothing)
+{
+    const QString a = kvtest::sparseFile(home, "Downloads/a.bin", 2'000'000);
+    ASSERT_EQ(::link(QFile::encodeName(a).constData(), QFile::encodeName(home.path() + "/Downloads/b.bin").constData()),
+              0);
+    scan();
+    QAbstractListModel* model = vm.groupsModel();
+    ASSERT_EQ(model->rowCount(), 1);
+    const QHash<int, QByteArray> roles = model->roleNames();
+    const auto role = [&](const QByteArray& name) { return roles.key(name); };
+    const QVariantList files = model->data(model->index(0), role("files")).toList();
+    ASSERT_EQ(files.size(), 2);
+    for (const QVariant& f : files)
+        EXPECT_TRUE(f.toMap().value("isHardLinked").toBool());
+    EXPECT_EQ(model->data(model->index(0), role("wastedText")).toString(), ByteFormat::file(0));
+    EXPECT_EQ(service.totalWastedSpace(), 0);
 }
 
 TEST_F(DuplicateScreenTest, CardsOpenByHandExceptTheFirstDemoResult)
