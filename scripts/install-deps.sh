@@ -26,6 +26,8 @@ PACKAGES=(
   qml6-module-qtquick-pdf qt6-multimedia-dev qml6-module-qtmultimedia
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gzip xdg-utils
   libpam0g-dev
+  # Affiliate toolkit: live HTML preview, key store, background removal.
+  qt6-webengine-dev qml6-module-qtwebengine libsecret-1-dev libopencv-dev
 )
 
 missing=()

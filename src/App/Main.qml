@@ -111,7 +111,14 @@ ApplicationWindow {
         Loader {
             anchors.fill: parent
             active: settingsWindow.visible
-            sourceComponent: SettingsView { onDismissRequested: settingsWindow.close() }
+            sourceComponent: SettingsView {
+                onDismissRequested: settingsWindow.close()
+                // The affiliate toolkit sits above the settings in the layers.
+                affiliateTab: Component {
+                    AffiliateView { privacyKit: PrivacyScreenshotKit; screenshotService: ScreenshotService }
+                }
+                handCreator: Component { HandCreatorView {} }
+            }
         }
     }
 

@@ -1,5 +1,6 @@
 #include "App/QmlRegistration.h"
 
+#include "Affiliate/AffiliateQml.h"
 #include "Controls/FolderPickerModel.h"
 #include "Hands/HandImageProvider.h"
 #include "Platform/SymbolIcons.h"
@@ -31,6 +32,7 @@ void registerQmlTypes()
     registerFlickdeckQmlTypes();
     registerAppsQmlTypes();
     registerImportantItemsQmlTypes();
+    registerAffiliateQmlTypes();
 }
 
 } // namespace kv
@@ -45,6 +47,7 @@ void configureEngine(QQmlEngine& engine)
     engine.addImageProvider(QStringLiteral("thumbnail"), new ThumbnailImageProvider);
     engine.addImageProvider(QStringLiteral("pdfpage"), new PdfPageImageProvider);
     engine.addImageProvider(QStringLiteral("hand"), new HandImageProvider);
+    engine.addImageProvider(QStringLiteral("brand"), makeBrandImageProvider());
 }
 
 } // namespace kv

@@ -21,13 +21,14 @@ void registerScannersQmlTypes();
 void registerFlickdeckQmlTypes();
 void registerAppsQmlTypes();
 void registerImportantItemsQmlTypes();
+void registerAffiliateQmlTypes();
 
 // Calls every function above once.
 void registerQmlTypes();
 
 // Lets `engine` find the application's QML module in the resources, and
-// gives it the image providers "symbol", "fileicon", "thumbnail", "pdfpage" and
-// "hand".
+// gives it the image providers "symbol", "fileicon", "thumbnail", "pdfpage",
+// "hand" and "brand".
 void configureEngine(QQmlEngine& engine);
 
 } // namespace kv

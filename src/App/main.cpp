@@ -1,3 +1,4 @@
+#include "Affiliate/WebPreview.h"
 #include "App/Launch.h"
 #include "App/QmlRegistration.h"
 #include "App/RecoveryNotice.h"
@@ -35,6 +36,8 @@ QStringList recoverInterruptedWork()
 
 int main(int argc, char* argv[])
 {
+    // The web engine must start before the application object exists.
+    kv::WebPreview::initializeBeforeApplication();
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("Kestrelvault"));
     QGuiApplication::setOrganizationName(QStringLiteral("Kestrelvault"));
