@@ -66,6 +66,8 @@ RowLayout {
                 objectName: "featureField"
                 Layout.fillWidth: true
                 placeholderText: "Feature"
+                placeholderTextColor: Theme.secondaryText
+                color: Theme.white
                 text: cell.feature
                 font: Theme.font(Theme.headlineSize, Font.DemiBold)
                 background: null
