@@ -274,6 +274,7 @@ Pane {
                     }
                     CheckBox {
                         objectName: "mirrorCheck"
+                        palette.windowText: Theme.white
                         text: "Mirror Flip"
                         checked: hc.mirror
                         onToggled: hc.mirror = checked
