@@ -22,10 +22,12 @@ BUILD_RUN_PACKAGES=(
   libavformat-dev
   libavutil-dev
   libgl-dev
+  libopencv-dev
   libpam0g-dev
   libqt6sql6-sqlite
   libqt6svg6
   libqt6svg6-dev
+  libsecret-1-dev
   libsqlite3-dev
   libvulkan-dev
   libzstd-dev
@@ -45,6 +47,7 @@ BUILD_RUN_PACKAGES=(
   qml6-module-qtquick-templates
   qml6-module-qtquick-window
   qml6-module-qttexttospeech
+  qml6-module-qtwebengine
   qt6-base-dev
   qt6-base-dev-tools
   qt6-declarative-dev
@@ -58,6 +61,7 @@ BUILD_RUN_PACKAGES=(
   qt6-speech-flite-plugin
   qt6-svg-dev
   qt6-tools-dev
+  qt6-webengine-dev
   # Fonts
   fonts-dejavu-core
   fonts-inter

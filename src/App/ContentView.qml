@@ -213,7 +213,14 @@ Item {
         background: Rectangle { color: Theme.windowBackground; radius: 12; border.color: Theme.withAlpha(Theme.white, 0.1) }
         contentItem: Loader {
             active: settingsSheet.visible
-            sourceComponent: SettingsView { onDismissRequested: settingsSheet.close() }
+            sourceComponent: SettingsView {
+                onDismissRequested: settingsSheet.close()
+                // The affiliate toolkit sits above the settings in the layers.
+                affiliateTab: Component {
+                    AffiliateView { privacyKit: PrivacyScreenshotKit; screenshotService: ScreenshotService }
+                }
+                handCreator: Component { HandCreatorView {} }
+            }
         }
     }
 

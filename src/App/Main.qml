@@ -157,7 +157,14 @@ ApplicationWindow {
                 anchors.fill: parent
                 focus: true
                 active: settingsWindow.visible
-                sourceComponent: SettingsView { onDismissRequested: settingsWindow.close() }
+                sourceComponent: SettingsView {
+                    onDismissRequested: settingsWindow.close()
+                    // The affiliate toolkit sits above the settings in the layers.
+                    affiliateTab: Component {
+                        AffiliateView { privacyKit: PrivacyScreenshotKit; screenshotService: ScreenshotService }
+                    }
+                    handCreator: Component { HandCreatorView {} }
+                }
             }
         }
         Shortcut {

@@ -1,5 +1,6 @@
 #include "App/QmlRegistration.h"
 
+#include "Affiliate/AffiliateQml.h"
 #include "Controls/FolderPickerModel.h"
 #include "Flickdeck/FlickdeckPreview.h"
 #include "Hands/HandImageProvider.h"
@@ -34,6 +35,7 @@ void registerQmlTypes()
     registerAppsQmlTypes();
     registerImportantItemsQmlTypes();
     registerMarketingQmlTypes();
+    registerAffiliateQmlTypes();
 }
 
 } // namespace kv
@@ -50,6 +52,7 @@ void configureEngine(QQmlEngine& engine)
     engine.addImageProvider(QStringLiteral("flickdeckdemo"), new FlickdeckDemoImageProvider);
     engine.addImageProvider(QStringLiteral("hand"), new HandImageProvider);
     engine.addImageProvider(QStringLiteral("privacykit"), new PrivacyKitImageProvider);
+    engine.addImageProvider(QStringLiteral("brand"), makeBrandImageProvider());
 }
 
 } // namespace kv

@@ -22,13 +22,14 @@ void registerFlickdeckQmlTypes();
 void registerAppsQmlTypes();
 void registerImportantItemsQmlTypes();
 void registerMarketingQmlTypes();
+void registerAffiliateQmlTypes();
 
 // Calls every function above once.
 void registerQmlTypes();
 
 // Lets `engine` find the application's QML module in the resources, and
 // gives it the image providers "symbol", "fileicon", "thumbnail", "pdfpage",
-// "hand", "flickdeckdemo" and "privacykit".
+// "hand", "flickdeckdemo", "privacykit" and "brand".
 void configureEngine(QQmlEngine& engine);
 
 } // namespace kv

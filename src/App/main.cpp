@@ -1,3 +1,4 @@
+#include "Affiliate/WebPreview.h"
 #include "App/Launch.h"
 #include "App/QmlRegistration.h"
 #include "App/RecoveryNotice.h"
@@ -43,6 +44,8 @@ int main(int argc, char* argv[])
 {
     if (const int code = kv::answerCommandLine(argc, argv); code >= 0)
         return code;
+    // The web engine must start before the application object exists.
+    kv::WebPreview::initializeBeforeApplication();
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("Kestrelvault"));
     QGuiApplication::setOrganizationName(QStringLiteral("Kestrelvault"));

@@ -98,9 +98,11 @@ Pane {
             DriveSettingsView { objectName: "storageTab"; padding: 16 }
             SettingsAboutTab { settings: view; vm: vm }
             Loader {
+                id: affiliateLoader
                 objectName: "affiliateTab"
                 active: view.affiliateTab !== null && view.selectedTab === 3
                 sourceComponent: view.affiliateTab
+                onLoaded: item.anchors.fill = affiliateLoader
             }
             SettingsDeveloperTab { vm: vm }
         }

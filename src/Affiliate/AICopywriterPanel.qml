@@ -1,0 +1,171 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Kestrelvault
+import Kestrelvault.Core
+
+// The AI copywriter: audience, sign-off name and competitor in, marketing
+// copy out, to copy or save.
+ColumnLayout {
+    id: panel
+    objectName: "aiCopywriterPanel"
+    required property var vm
+    signal openSettings()
+    spacing: 12
+    readonly property bool locked: AffiliateAIService.apiKey === ""
+                                   && (AffiliateAIService.provider === "OpenAI" || AffiliateAIService.provider === "OpenRouter")
+
+    RowLayout {
+        Layout.fillWidth: true
+        Text { text: "AI Copywriter"; color: Theme.white; font: Theme.font(Theme.headlineSize, Font.DemiBold) }
+        Item { Layout.fillWidth: true }
+        AppButton {
+            objectName: "aiSettingsButton"
+            small: true
+            symbol: "gearshape"
+            text: AffiliateAIService.apiKey === "" ? "Enter Key" : "Settings"
+            onClicked: panel.openSettings()
+        }
+    }
+
+    Rectangle {
+        objectName: "aiLockLine"
+        visible: panel.locked
+        Layout.fillWidth: true
+        implicitHeight: lockRow.implicitHeight + 16
+        radius: 6
+        color: Theme.withAlpha(Theme.gray, 0.1)
+        RowLayout {
+            id: lockRow
+            anchors.fill: parent
+            anchors.margins: 8
+            SymbolIcon { name: "lock.fill"; color: Theme.secondaryText; size: 12 }
+            Text {
+                Layout.fillWidth: true
+                text: "Configure AI Provider in Settings to enable copywriter."
+                color: Theme.secondaryText
+                font: Theme.font(Theme.captionSize)
+                wrapMode: Text.WordWrap
+            }
+        }
+    }
+
+    ColumnLayout {
+        objectName: "aiGenerationBlock"
+        visible: !panel.locked
+        Layout.fillWidth: true
+        spacing: 12
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: 12
+            TextField {
+                objectName: "aiAudienceField"
+                Layout.fillWidth: true
+                placeholderText: "Target Audience (e.g. Gamers)"
+                text: panel.vm.aiAudience
+                onTextEdited: panel.vm.aiAudience = text
+            }
+            TextField {
+                objectName: "aiAffiliateNameField"
+                Layout.fillWidth: true
+                placeholderText: "Your Name (for sign-off)"
+                text: panel.vm.aiAffiliateName
+                onTextEdited: panel.vm.aiAffiliateName = text
+            }
+        }
+        AppButton {
+            objectName: "aiCompetitorMenu"
+            Layout.fillWidth: true
+            text: panel.vm.aiCompetitor !== "" ? panel.vm.aiCompetitor : "Select Competitor"
+            symbol: "chevron.up.chevron.down"
+            onClicked: competitorMenu.popup()
+            AppMenu {
+                id: competitorMenu
+                Repeater {
+                    model: panel.vm.competitorPresets
+                    AppMenuItem {
+                        required property string modelData
+                        text: modelData
+                        onTriggered: { panel.vm.customCompetitor = false; panel.vm.aiCompetitor = modelData }
+                    }
+                }
+                AppMenuSeparator {}
+                AppMenuItem {
+                    text: "Custom..."
+                    onTriggered: { panel.vm.customCompetitor = true; panel.vm.aiCompetitor = "" }
+                }
+            }
+        }
+        TextField {
+            objectName: "aiCompetitorField"
+            visible: panel.vm.customCompetitor
+            Layout.fillWidth: true
+            placeholderText: "Enter Competitor Name"
+            text: panel.vm.aiCompetitor
+            onTextEdited: panel.vm.aiCompetitor = text
+        }
+        RowLayout {
+            Layout.fillWidth: true
+            AppButton {
+                objectName: "aiGenerateButton"
+                Layout.fillWidth: true
+                style: "prominent"
+                busy: panel.vm.isGeneratingCopy
+                enabled: !panel.vm.isGeneratingCopy
+                text: panel.vm.isGeneratingCopy ? "" : "\u2728 Generate Viral Copy"
+                onClicked: panel.vm.generateAICopy()
+            }
+            AppButton {
+                objectName: "aiCancelButton"
+                visible: panel.vm.isGeneratingCopy
+                text: "Cancel"
+                onClicked: panel.vm.cancelAICopy()
+            }
+        }
+        ColumnLayout {
+            objectName: "aiResults"
+            visible: panel.vm.aiGeneratedContent !== ""
+            Layout.fillWidth: true
+            spacing: 4
+            Text { text: "Generated Results:"; color: Theme.white; font: Theme.font(Theme.captionSize, Font.Bold) }
+            ScrollView {
+                Layout.fillWidth: true
+                Layout.preferredHeight: 150
+                background: Rectangle {
+                    radius: 8
+                    color: Theme.controlBackground
+                    border.color: Theme.withAlpha(Theme.gray, 0.2)
+                }
+                TextArea {
+                    objectName: "aiResultText"
+                    text: panel.vm.aiGeneratedContent
+                    onTextChanged: if (text !== panel.vm.aiGeneratedContent) panel.vm.aiGeneratedContent = text
+                    color: Theme.white
+                    font: Theme.font(Theme.bodySize)
+                    wrapMode: TextEdit.Wrap
+                    background: null
+                }
+            }
+            RowLayout {
+                Layout.fillWidth: true
+                AppButton {
+                    objectName: "aiCopyButton"
+                    style: "plain"
+                    small: true
+                    symbol: "doc.on.doc"
+                    text: "Copy to Clipboard"
+                    onClicked: panel.vm.copyAICopy()
+                }
+                Item { Layout.fillWidth: true }
+                AppButton {
+                    objectName: "aiSaveButton"
+                    style: "plain"
+                    small: true
+                    symbol: "square.and.arrow.down"
+                    text: "Save to Disk"
+                    onClicked: panel.vm.saveAICopy()
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,383 @@
+#include "Affiliate/AffiliateAIService.h"
+
+#include "Affiliate/SecretStore.h"
+#include "Platform/UserDefaults.h"
+
+#include <QHostAddress>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QStringDecoder>
+#include <QTimer>
+
+namespace kv {
+
+namespace {
+
+const QString kProviderKey = QStringLiteral("AIProvider");
+const QString kEndpointKey = QStringLiteral("AIEndpointURL");
+const QString kModelKey = QStringLiteral("AIModelName");
+const QString kSiteAddress = QStringLiteral("https://kestrelvault.app");
+
+AIError settingsError(int code, const QString& message) { return AIError{QStringLiteral("Kestrelvault"), code, message}; }
+
+bool isLoopbackHost(const QString& host)
+{
+    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
+        return true;
+    const QHostAddress address(host);
+    return !address.isNull() && address.isLoopback();
+}
+
+} // namespace
+
+namespace AIProviders {
+
+QList<AIProvider> all() { return {AIProvider::OpenAI, AIProvider::OpenRouter, AIProvider::Custom, AIProvider::Hosted}; }
+
+QString rawValue(AIProvider p)
+{
+    switch (p) {
+    case AIProvider::OpenAI: return QStringLiteral("OpenAI");
+    case AIProvider::OpenRouter: return QStringLiteral("OpenRouter");
+    case AIProvider::Custom: return QStringLiteral("Custom / Local");
+    case AIProvider::Hosted: return QStringLiteral("Hosted (Free)");
+    }
+    return {};
+}
+
+std::optional<AIProvider> fromRawValue(const QString& raw)
+{
+    for (AIProvider p : all()) {
+        if (rawValue(p) == raw)
+            return p;
+    }
+    return std::nullopt;
+}
+
+QString defaultEndpoint(AIProvider p)
+{
+    switch (p) {
+    case AIProvider::OpenAI: return QStringLiteral("https://api.openai.com/v1/chat/completions");
+    case AIProvider::OpenRouter: return QStringLiteral("https://openrouter.ai/api/v1/chat/completions");
+    case AIProvider::Custom: return QStringLiteral("http://localhost:11434/v1/chat/completions");
+    case AIProvider::Hosted: return {};
+    }
+    return {};
+}
+
+QString defaultModel(AIProvider p)
+{
+    switch (p) {
+    case AIProvider::OpenAI: return QStringLiteral("gpt-3.5-turbo");
+    case AIProvider::OpenRouter: return QStringLiteral("deepseek/deepseek-chat");
+    case AIProvider::Custom: return QStringLiteral("llama3");
+    case AIProvider::Hosted: return {};
+    }
+    return {};
+}
+
+} // namespace AIProviders
+
+QString AIError::description() const
+{
+    if (!message.isNull())
+        return message;
+    return QStringLiteral("The operation couldn\u2019t be completed. (%1 error %2.)").arg(domain).arg(code);
+}
+
+AffiliateAIService& AffiliateAIService::shared()
+{
+    static AffiliateAIService* service = new AffiliateAIService(&SecretStore::shared());
+    return *service;
+}
+
+AffiliateAIService::AffiliateAIService(SecretStore* store, QObject* parent) : QObject(parent), m_store(store)
+{
+    UserDefaults& defaults = UserDefaults::standard();
+    if (const auto p = AIProviders::fromRawValue(defaults.string(kProviderKey)))
+        m_provider = *p;
+    // Read once; nothing is written back at start, so a failed read can never
+    // replace what is stored.
+    m_endpointURL = defaults.string(kEndpointKey);
+    m_modelName = defaults.string(kModelKey);
+    loadKey();
+}
+
+AffiliateAIService::~AffiliateAIService()
+{
+    for (auto it = m_pending.begin(); it != m_pending.end(); ++it) {
+        if (it->reply)
+            it->reply->abort();
+    }
+}
+
+void AffiliateAIService::loadKey()
+{
+    const auto stored = m_store->retrieve(providerRaw());
+    const QString key = stored.ok() ? stored.value().value_or(QString()) : QString();
+    setKeyProblem(stored.ok() ? QString() : QStringLiteral("The saved key could not be read: ") + stored.error());
+    if (key != m_apiKey) {
+        m_apiKey = key;
+        emit apiKeyChanged();
+    }
+}
+
+void AffiliateAIService::setKeyProblem(const QString& text)
+{
+    if (text == m_keyProblem)
+        return;
+    m_keyProblem = text;
+    emit keyProblemChanged();
+}
+
+void AffiliateAIService::setProvider(AIProvider p)
+{
+    UserDefaults::standard().setValue(kProviderKey, AIProviders::rawValue(p));
+    if (p == m_provider)
+        return;
+    m_provider = p;
+    emit providerChanged();
+    // Each provider has its own key, so a key only ever goes to the service it
+    // was entered for.
+    loadKey();
+}
+
+void AffiliateAIService::setProviderRaw(const QString& raw)
+{
+    if (const auto p = AIProviders::fromRawValue(raw))
+        setProvider(*p);
+}
+
+void AffiliateAIService::setApiKey(const QString& key)
+{
+    if (key == m_apiKey)
+        return;
+    const auto saved = m_store->save(providerRaw(), key);
+    setKeyProblem(saved.ok() ? QString() : QStringLiteral("The key could not be saved: ") + saved.error());
+    if (!saved)
+        return;
+    m_apiKey = key;
+    emit apiKeyChanged();
+}
+
+void AffiliateAIService::setEndpointURL(const QString& url)
+{
+    UserDefaults::standard().setValue(kEndpointKey, url);
+    if (url == m_endpointURL)
+        return;
+    m_endpointURL = url;
+    emit endpointURLChanged();
+}
+
+void AffiliateAIService::setModelName(const QString& name)
+{
+    UserDefaults::standard().setValue(kModelKey, name);
+    if (name == m_modelName)
+        return;
+    m_modelName = name;
+    emit modelNameChanged();
+}
+
+QStringList AffiliateAIService::providerNames() const
+{
+    QStringList names;
+    for (AIProvider p : AIProviders::all())
+        names << AIProviders::rawValue(p);
+    return names;
+}
+
+QString AffiliateAIService::keyLocation() const { return m_store->locationText(); }
+
+QString AffiliateAIService::effectiveEndpoint() const
+{
+    if (m_provider == AIProvider::Custom && !m_endpointURL.isEmpty())
+        return m_endpointURL;
+    return AIProviders::defaultEndpoint(m_provider);
+}
+
+QString AffiliateAIService::effectiveModel() const
+{
+    return m_modelName.isEmpty() ? AIProviders::defaultModel(m_provider) : m_modelName;
+}
+
+QStringList AffiliateAIService::competitorPresets()
+{
+    return {QStringLiteral("CleanMyMac"), QStringLiteral("DaisyDisk"), QStringLiteral("CCleaner"),
+            QStringLiteral("OmniDiskSweeper")};
+}
+
+QString AffiliateAIService::systemMessage()
+{
+    return QStringLiteral("You are an expert copywriter for Kestrelvault, a modern macOS disk cleaner.");
+}
+
+QString AffiliateAIService::userMessage(const QString& audience, const QString& competitor,
+                                        const QString& affiliateName)
+{
+    QString text = QStringLiteral("Target Audience: ") + audience + QStringLiteral("\nCompetitor: ") + competitor +
+                   QStringLiteral("\n\nWrite:\n1. 3 Viral Tweets (with emojis)\n2. 1 Email Subject & Body (Pain point: "
+                                  "Disk Full)\n3. 'Why Switch' from ") +
+                   competitor + QStringLiteral(" to Kestrelvault (Flickdeck feature).\n\nUse headers.");
+    if (!affiliateName.isEmpty())
+        text += QStringLiteral("\n\nIMPORTANT: Sign off the email and posts as: ") + affiliateName;
+    return text;
+}
+
+QString AffiliateAIService::hostedTemplate(const QString& c, const QString& affiliateName)
+{
+    QString text =
+        QStringLiteral("[Limited API Mode]\n\n\U0001F680 Viral Tweets:\n1. \"Stop the spinning pinwheel! ") + c +
+        QStringLiteral(" can't match these speeds. \U0001F4A8 #MacSpeed #Productivity\"\n2. \"Just reclaimed 20GB of "
+                       "junk files. Your move, ") +
+        c + QStringLiteral(". \U0001F440 ") + QStringLiteral("#") + competitorPresets().first() +
+        QStringLiteral(" #TechTips\"\n3. \"Why pay a subscription when you can own your space? \U0001F34F\u2728 "
+                       "#MacOS #Kestrelvault\"\n\n\U0001F4E7 Email Subject: Warning: Your Startup Disk is Almost "
+                       "Full\n\nHey friend,\n\nIs your Mac screaming for space? Stop deleting photos. Kestrelvault "
+                       "finds the hidden junk ") +
+        c + QStringLiteral(" misses.\n\n\U0001F525 Why we beat ") + c +
+        QStringLiteral(":\nVisual sorting. Drag, drop, done. No monthly fees.\n\nDownload now!\n");
+    if (!affiliateName.isEmpty())
+        text += QStringLiteral("\n\nCheers,\n") + affiliateName;
+    return text;
+}
+
+void AffiliateAIService::finish(quint64 id, const AICopyResult& result)
+{
+    auto it = m_pending.find(id);
+    if (it == m_pending.end())
+        return;
+    Completion completion = std::move(it->completion);
+    m_pending.erase(it);
+    if (completion)
+        completion(result);
+}
+
+quint64 AffiliateAIService::generateCopy(const QString& audience, const QString& competitor,
+                                         const QString& affiliateName, Completion completion)
+{
+    const quint64 id = m_nextId++;
+    m_pending.insert(id, Pending{std::move(completion), nullptr});
+
+    if (m_provider == AIProvider::Hosted) {
+        const QString text = hostedTemplate(competitor, affiliateName);
+        QTimer::singleShot(hostedDelayMs, this, [this, id, text] { finish(id, AICopyResult::success(text)); });
+        return id;
+    }
+    if (m_provider != AIProvider::Custom && m_apiKey.isEmpty()) {
+        finish(id, AICopyResult::failure(settingsError(401, QStringLiteral("Missing API Key. Please update your AI settings."))));
+        return id;
+    }
+    const QString endpoint = effectiveEndpoint();
+    const QUrl url(endpoint, QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || url.host().isEmpty() || (scheme != QLatin1String("https") && scheme != QLatin1String("http"))) {
+        finish(id, AICopyResult::failure(settingsError(
+                       400, QStringLiteral("The endpoint \u201c%1\u201d is not a valid web address. Please update your "
+                                           "AI settings.").arg(endpoint))));
+        return id;
+    }
+    // The key travels in the clear over http, so only to this computer.
+    if (scheme == QLatin1String("http") && !isLoopbackHost(url.host())) {
+        finish(id, AICopyResult::failure(settingsError(
+                       400, QStringLiteral("The endpoint \u201c%1\u201d must use https: plain http is allowed only for "
+                                           "a server on this computer.").arg(endpoint))));
+        return id;
+    }
+
+    QNetworkRequest request(url);
+    request.setTransferTimeout(timeoutMs);
+    // Redirects are not followed: the key goes only to the address the user set.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+    request.setRawHeader("Authorization", "Bearer " + m_apiKey.toUtf8());
+    if (m_provider == AIProvider::OpenRouter) {
+        request.setRawHeader("HTTP-Referer", kSiteAddress.toUtf8());
+        request.setRawHeader("X-Title", "Kestrelvault Mac App");
+    }
+    const QJsonObject body{
+        {QStringLiteral("model"), effectiveModel()},
+        {QStringLiteral("messages"),
+         QJsonArray{QJsonObject{{QStringLiteral("role"), QStringLiteral("system")},
+                                {QStringLiteral("content"), systemMessage()}},
+                    QJsonObject{{QStringLiteral("role"), QStringLiteral("user")},
+                                {QStringLiteral("content"), userMessage(audience, competitor, affiliateName)}}}},
+        {QStringLiteral("temperature"), 0.7},
+    };
+    if (!m_network)
+        m_network = new QNetworkAccessManager(this);
+    QNetworkReply* reply = m_network->post(request, QJsonDocument(body).toJson(QJsonDocument::Compact));
+    m_pending[id].reply = reply;
+    connect(reply, &QNetworkReply::finished, this, [this, id, reply] {
+        reply->deleteLater();
+        const QByteArray data = reply->readAll();
+        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        const QNetworkReply::NetworkError error = reply->error();
+        // A status from the server is the answer; transport errors only count
+        // when no status arrived (or the body was cut off).
+        const bool transportFailure = error != QNetworkReply::NoError &&
+                                      (!status.isValid() || error < QNetworkReply::ContentAccessDenied ||
+                                       error == QNetworkReply::OperationCanceledError);
+        if (transportFailure) {
+            const bool byUser = m_pending.value(id).cancelled;
+            if (error == QNetworkReply::OperationCanceledError && !byUser)
+                finish(id, AICopyResult::failure(AIError{QStringLiteral("NSURLErrorDomain"), -1001,
+                                                         QStringLiteral("The request timed out.")}));
+            else if (error == QNetworkReply::OperationCanceledError)
+                finish(id, AICopyResult::failure(AIError{QStringLiteral("NSURLErrorDomain"), -999, QStringLiteral("cancelled")}));
+            else
+                finish(id, AICopyResult::failure(AIError{QStringLiteral("NSURLErrorDomain"), int(error), reply->errorString()}));
+            return;
+        }
+        if (status.isValid() && status.toInt() != 200) {
+            QStringDecoder decoder(QStringDecoder::Utf8);
+            QString text = decoder.decode(data);
+            if (decoder.hasError())
+                text = QStringLiteral("Unknown Error");
+            if (text.isNull())
+                text = QStringLiteral("");
+            finish(id, AICopyResult::failure(AIError{QStringLiteral("AIError"), status.toInt(), text}));
+            return;
+        }
+        if (data.isEmpty()) {
+            finish(id, AICopyResult::failure(AIError{QStringLiteral("NoData"), 0, {}}));
+            return;
+        }
+        QJsonParseError parseError{};
+        const QJsonDocument doc = QJsonDocument::fromJson(data, &parseError);
+        if (parseError.error != QJsonParseError::NoError) {
+            finish(id, AICopyResult::failure(AIError{
+                           QStringLiteral("NSCocoaErrorDomain"), 3840,
+                           QStringLiteral("The data couldn\u2019t be read because it isn\u2019t in the correct format.")}));
+            return;
+        }
+        const QJsonValue choices = doc.object().value(QLatin1String("choices"));
+        const QJsonArray list = choices.toArray();
+        const QJsonValue first = list.isEmpty() ? QJsonValue() : list.first();
+        const QJsonValue content = first.toObject().value(QLatin1String("message")).toObject().value(QLatin1String("content"));
+        if (!doc.isObject() || !choices.isArray() || !first.isObject() || !content.isString()) {
+            finish(id, AICopyResult::failure(AIError{QStringLiteral("ParsingError"), 0, {}}));
+            return;
+        }
+        finish(id, AICopyResult::success(content.toString()));
+    });
+    return id;
+}
+
+void AffiliateAIService::cancel(quint64 request)
+{
+    auto it = m_pending.find(request);
+    if (it == m_pending.end())
+        return;
+    if (it->reply) {
+        it->cancelled = true;
+        it->reply->abort();
+        return;
+    }
+    finish(request, AICopyResult::failure(AIError{QStringLiteral("NSURLErrorDomain"), -999, QStringLiteral("cancelled")}));
+}
+
+} // namespace kv

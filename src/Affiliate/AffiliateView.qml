@@ -1,0 +1,242 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Dialogs
+import QtQuick.Layouts
+import Kestrelvault
+import Kestrelvault.Core
+
+// The settings window's "Affiliate" tab: the header with the demo persona
+// and the marketing screenshot controls, and three modes (web tools and AI,
+// the screenshot gallery, the brand identity). The shell hands in what lives
+// in other subsystems' screens: the privacy screenshot kit (`privacyKit`), the
+// marketing screenshot service (`screenshotService`) and the marketing kit's
+// sheets (`screenSelectorSheet`, `exportSheet`,
+// Components); without them their buttons fall back or stay disabled.
+Pane {
+    id: view
+    objectName: "affiliateView"
+    property var privacyKit: null
+    property var screenshotService: null
+    property Component screenSelectorSheet: null
+    property Component exportSheet: null
+    property int viewMode: 0
+    property bool showComparisonBuilder: false
+    property bool showAISettings: false
+    property bool isExporting: false
+
+    padding: 0
+    background: Rectangle { color: "transparent" }
+
+    AffiliateViewModel {
+        id: vm
+        onConfirmationSound: AffiliateSounds.glass()
+    }
+    Component.onCompleted: vm.refreshScreenshots()
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        // Header
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.leftMargin: 16
+            Layout.rightMargin: 16
+            Layout.topMargin: 16
+            Layout.bottomMargin: 8
+            spacing: 8
+            ColumnLayout {
+                spacing: 4
+                Text { text: "Affiliate Portal"; color: Theme.white; font: Theme.font(Theme.title2Size, Font.Bold) }
+                Text {
+                    text: "Marketing assets and promotional materials"
+                    color: Theme.secondaryText
+                    font: Theme.font(Theme.captionSize)
+                }
+            }
+            Item { Layout.fillWidth: true; Layout.maximumWidth: 40 }
+            AppPicker {
+                objectName: "personaPicker"
+                // 420 wide where the window allows; narrower settings windows shrink it.
+                Layout.fillWidth: true
+                Layout.maximumWidth: 420
+                Layout.minimumWidth: 200
+                model: vm.personaLabels
+                currentIndex: vm.personaRawValues.indexOf(vm.demoPersonaRaw)
+                onActivated: (index) => vm.demoPersonaRaw = vm.personaRawValues[index]
+            }
+            ColumnLayout {
+                spacing: 4
+                AppButton {
+                    objectName: "generateScreenshotsButton"
+                    style: "prominent"
+                    small: true
+                    symbol: vm.isGenerating ? "" : "camera.fill"
+                    busy: vm.isGenerating
+                    text: vm.isGenerating ? "Generating..." : "Generate Screenshots"
+                    enabled: !vm.isGenerating && !view.isExporting
+                    onClicked: {
+                        if (view.screenSelectorSheet !== null)
+                            selectorSheet.open()
+                        else
+                            vm.generateScreenshots()
+                    }
+                }
+                CheckBox {
+                    objectName: "includeBorderCheck"
+                    text: "Include Border"
+                    font: Theme.font(Theme.captionSize)
+                    enabled: view.screenshotService !== null && view.screenshotService.includeBorder !== undefined
+                    checked: enabled ? view.screenshotService.includeBorder : true
+                    onToggled: if (enabled) view.screenshotService.includeBorder = checked
+                }
+            }
+            AppButton {
+                objectName: "exportAllButton"
+                small: true
+                symbol: view.isExporting ? "" : "square.and.arrow.up"
+                busy: view.isExporting
+                text: view.isExporting ? "Exporting..." : "Export All"
+                enabled: !vm.isGenerating && !view.isExporting && vm.screenshots.length > 0 && view.exportSheet !== null
+                onClicked: exportFormatSheet.open()
+            }
+            AppButton {
+                objectName: "refreshScreenshotsButton"
+                small: true
+                symbol: "arrow.clockwise"
+                text: "Refresh"
+                onClicked: vm.refreshScreenshots()
+            }
+            AppButton {
+                objectName: "openMarketingFolderButton"
+                small: true
+                symbol: "folder"
+                text: "Open in Finder"
+                onClicked: Workspace.openFile(vm.marketingFolder)
+            }
+        }
+
+        SegmentedControl {
+            objectName: "affiliateModes"
+            Layout.fillWidth: true
+            Layout.leftMargin: 16
+            Layout.rightMargin: 16
+            Layout.bottomMargin: 16
+            implicitHeight: 28
+            model: ["Web Tools & AI", "Screenshot Gallery", "Brand Identity"]
+            currentIndex: view.viewMode
+            onActivated: (index) => view.viewMode = index
+        }
+
+        Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: Theme.withAlpha(Theme.white, 0.08) }
+
+        StackLayout {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            currentIndex: view.viewMode
+
+            WebToolsMode {
+                vm: vm
+                privacyKit: view.privacyKit
+                onOpenBuilder: view.showComparisonBuilder = true
+                onOpenAISettings: view.showAISettings = !view.showAISettings
+            }
+            MarketingGallery { vm: vm }
+            BrandIdentityMode { vm: vm }
+        }
+    }
+
+    onShowComparisonBuilderChanged: showComparisonBuilder ? builderSheet.open() : builderSheet.close()
+    onShowAISettingsChanged: showAISettings ? aiSettingsSheet.open() : aiSettingsSheet.close()
+
+    AppSheet {
+        id: builderSheet
+        objectName: "comparisonBuilderSheet"
+        padding: 0
+        width: Math.min(parent ? parent.width - 20 : 1400, 1400)
+        height: Math.min(parent ? parent.height - 20 : 900, 900)
+        onClosed: view.showComparisonBuilder = false
+        background: Rectangle { radius: 12; color: Theme.sheetBackground; border.color: Theme.menuBorder }
+        contentItem: Loader {
+            active: builderSheet.visible
+            sourceComponent: ComparisonTableBuilder { onDismissRequested: builderSheet.close() }
+        }
+    }
+
+    AppSheet {
+        id: aiSettingsSheet
+        objectName: "aiSettingsSheet"
+        padding: 0
+        width: 450
+        height: 400
+        onClosed: view.showAISettings = false
+        background: Rectangle { radius: 12; color: Theme.sheetBackground; border.color: Theme.menuBorder }
+        contentItem: Loader {
+            active: aiSettingsSheet.visible
+            sourceComponent: AISettingsSheet { onDismissRequested: aiSettingsSheet.close() }
+        }
+    }
+
+    AppSheet {
+        id: selectorSheet
+        padding: 0
+        background: Rectangle { radius: 12; color: Theme.sheetBackground; border.color: Theme.menuBorder }
+        contentItem: Loader {
+            active: selectorSheet.visible && view.screenSelectorSheet !== null
+            sourceComponent: view.screenSelectorSheet
+            onLoaded: {
+                if (item.dismissRequested)
+                    item.dismissRequested.connect(selectorSheet.close)
+                if (item.generateRequested)
+                    item.generateRequested.connect(() => { selectorSheet.close(); vm.generateScreenshots() })
+            }
+        }
+    }
+
+    AppSheet {
+        id: exportFormatSheet
+        padding: 0
+        background: Rectangle { radius: 12; color: Theme.sheetBackground; border.color: Theme.menuBorder }
+        contentItem: Loader {
+            active: exportFormatSheet.visible && view.exportSheet !== null
+            sourceComponent: view.exportSheet
+            onLoaded: {
+                if (item.dismissRequested)
+                    item.dismissRequested.connect(exportFormatSheet.close)
+                if (item.exportingChanged)
+                    item.exportingChanged.connect(() => view.isExporting = item.exporting)
+            }
+        }
+    }
+
+    AppAlert {
+        objectName: "screenshotsGeneratedAlert"
+        title: "Screenshots Generated!"
+        message: vm.completionMessage
+        shown: vm.showCompletionAlert
+        cancelText: "OK"
+        acceptText: "Open Folder"
+        onAccepted: Workspace.openFile(vm.marketingFolder)
+        onClosed: vm.showCompletionAlert = false
+    }
+    AppAlert {
+        objectName: "brandingKitAlert"
+        title: "Branding Kit Exported"
+        message: vm.brandingAlertMessage
+        shown: vm.showBrandingAlert
+        cancelText: "OK"
+        acceptText: "Open Folder"
+        onAccepted: if (vm.lastExportedKitFolder !== "") Workspace.openFile(vm.lastExportedKitFolder)
+        onClosed: vm.showBrandingAlert = false
+    }
+    AppAlert {
+        objectName: "copySavedAlert"
+        title: "Copy Saved"
+        message: vm.saveMessage
+        shown: vm.showSaveAlert
+        cancelText: "OK"
+        acceptText: "Open Folder"
+        onAccepted: if (vm.copyFolder() !== "") Workspace.openFile(vm.copyFolder())
+        onClosed: vm.showSaveAlert = false
+    }
+}

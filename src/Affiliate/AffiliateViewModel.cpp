@@ -1,0 +1,278 @@
+#include "Affiliate/AffiliateViewModel.h"
+
+#include "Affiliate/AffiliateAIService.h"
+#include "Affiliate/BrandKit.h"
+#include "Demo/DemoDataService.h"
+#include "Demo/DemoProfile.h"
+#include "Platform/NotificationCenter.h"
+#include "Platform/Paths.h"
+#include "Platform/SafeFile.h"
+#include "Platform/UserDefaults.h"
+#include "Platform/Workspace.h"
+
+#include <QClipboard>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QLocale>
+#include <QPointer>
+
+#include <algorithm>
+
+namespace kv {
+
+namespace {
+
+const QString kPersonaKey = QStringLiteral("demoPersonaRaw");
+
+} // namespace
+
+AffiliateViewModel::AffiliateViewModel(QObject* parent) : QObject(parent)
+{
+    m_aiCompetitor = competitorPresets().first();
+    NotificationCenter::defaultCenter().addObserver(Notifications::screenshotsCompleted, this, [this](const QVariant&) {
+        if (m_isGenerating) {
+            m_isGenerating = false;
+            emit isGeneratingChanged();
+        }
+        refreshScreenshots();
+        m_completionMessage = QStringLiteral("\u2705 Screenshots saved to Desktop/Kestrelvault_Marketing/");
+        m_showCompletionAlert = true;
+        emit alertsChanged();
+    });
+    connect(&UserDefaults::standard(), &UserDefaults::valueChanged, this, [this](const QString& key) {
+        if (key == kPersonaKey)
+            emit demoPersonaRawChanged();
+    });
+}
+
+AffiliateViewModel::~AffiliateViewModel()
+{
+    // A request still running completes into nothing.
+    if (m_copyRequest)
+        AffiliateAIService::shared().cancel(m_copyRequest);
+}
+
+QString AffiliateViewModel::demoPersonaRaw() const
+{
+    return UserDefaults::standard().string(kPersonaKey, QStringLiteral("Logic Pro Creator"));
+}
+
+void AffiliateViewModel::setDemoPersonaRaw(const QString& raw)
+{
+    if (raw == demoPersonaRaw())
+        return;
+    UserDefaults::standard().setValue(kPersonaKey, raw);
+    DemoDataService::shared().updatePersona(demoPersonaFromRaw(raw).value_or(DemoPersona::logicCreator));
+}
+
+QStringList AffiliateViewModel::personaRawValues()
+{
+    QStringList list;
+    for (DemoPersona p : allDemoPersonas)
+        list << rawValue(p);
+    return list;
+}
+
+QStringList AffiliateViewModel::personaLabels()
+{
+    QStringList list;
+    for (DemoPersona p : allDemoPersonas)
+        list << fullLabel(p);
+    return list;
+}
+
+QString AffiliateViewModel::marketingFolder() { return Paths::join(Paths::desktop(), QStringLiteral("Kestrelvault_Marketing")); }
+
+QStringList AffiliateViewModel::listScreenshots(const QString& folder)
+{
+    const QFileInfo info(folder);
+    if (!info.exists())
+        return {};
+    const QDir dir(folder);
+    if (!dir.isReadable())
+        return {};
+    QStringList names = dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
+    names.erase(std::remove_if(names.begin(), names.end(),
+                               [](const QString& n) { return QFileInfo(n).suffix().toLower() != QLatin1String("png"); }),
+                names.end());
+    // By code point of the composed name: case-sensitive, not numeric.
+    std::stable_sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
+        return a.normalized(QString::NormalizationForm_C).toUcs4() < b.normalized(QString::NormalizationForm_C).toUcs4();
+    });
+    QStringList paths;
+    for (const QString& n : names)
+        paths << Paths::join(folder, n);
+    return paths;
+}
+
+void AffiliateViewModel::refreshScreenshots()
+{
+    const QStringList list = listScreenshots(marketingFolder());
+    if (list != m_screenshots) {
+        m_screenshots = list;
+        emit screenshotsChanged();
+    }
+    if (m_selected.isEmpty() && !m_screenshots.isEmpty())
+        setSelectedScreenshot(m_screenshots.first());
+}
+
+void AffiliateViewModel::setSelectedScreenshot(const QString& path)
+{
+    if (path == m_selected)
+        return;
+    m_selected = path;
+    emit selectedScreenshotChanged();
+}
+
+void AffiliateViewModel::setShowCompletionAlert(bool on)
+{
+    if (on == m_showCompletionAlert)
+        return;
+    m_showCompletionAlert = on;
+    emit alertsChanged();
+}
+
+void AffiliateViewModel::generateScreenshots()
+{
+    if (!m_isGenerating) {
+        m_isGenerating = true;
+        emit isGeneratingChanged();
+    }
+    NotificationCenter::defaultCenter().post(Notifications::triggerMarketingScreenshots);
+}
+
+void AffiliateViewModel::triggerScreenshots()
+{
+    NotificationCenter::defaultCenter().post(Notifications::triggerMarketingScreenshots);
+}
+
+QStringList AffiliateViewModel::competitorPresets() { return AffiliateAIService::competitorPresets(); }
+
+void AffiliateViewModel::generateAICopy()
+{
+    if (m_copyRequest)
+        return;
+    QPointer<AffiliateViewModel> self(this);
+    // Set before the call: a settings error completes before it returns.
+    m_copyRequest = ~quint64(0);
+    emit aiChanged();
+    const quint64 id = AffiliateAIService::shared().generateCopy(
+        m_aiAudience, m_aiCompetitor, m_aiAffiliateName, [self](const AICopyResult& result) {
+            if (!self)
+                return;
+            self->m_copyRequest = 0;
+            self->m_aiGeneratedContent = result.ok() ? result.value()
+                                                     : QStringLiteral("Error parsing response: ") + result.error().description();
+            emit self->aiChanged();
+        });
+    if (m_copyRequest != 0)
+        m_copyRequest = id;
+}
+
+void AffiliateViewModel::cancelAICopy()
+{
+    if (m_copyRequest)
+        AffiliateAIService::shared().cancel(m_copyRequest);
+}
+
+void AffiliateViewModel::copyAICopy() { Workspace::setPasteboardText(m_aiGeneratedContent); }
+
+QString AffiliateViewModel::copyFileName(const QDate& date)
+{
+    // The locale's numeric date, with the year in full.
+    QString format = QLocale().dateFormat(QLocale::ShortFormat);
+    if (!format.contains(QLatin1String("yyyy")))
+        format.replace(QLatin1String("yy"), QLatin1String("yyyy"));
+    QString text = QLocale().toString(date, format);
+    text.replace(QLatin1Char('/'), QLatin1Char('-'));
+    return QStringLiteral("AI_Marketing_Copy_") + text + QStringLiteral(".txt");
+}
+
+QString AffiliateViewModel::copyFolder() const
+{
+    const QString docs = Paths::documents();
+    return docs.isEmpty() ? QString() : Paths::join(docs, QStringLiteral("Kestrelvault_Affiliate_Assets"));
+}
+
+void AffiliateViewModel::saveAICopy()
+{
+    const QString docs = Paths::documents();
+    if (docs.isEmpty() || !QDir().mkpath(docs))
+        return;
+    const QString folder = copyFolder();
+    QString error;
+    if (!QDir().mkpath(folder)) {
+        error = QStringLiteral("The folder \u201c%1\u201d couldn\u2019t be created.").arg(folder);
+    } else {
+        const auto written = SafeFile::writeWhole(Paths::join(folder, copyFileName(QDate::currentDate())),
+                                                  m_aiGeneratedContent.toUtf8());
+        if (!written)
+            error = written.error();
+    }
+    m_saveMessage = error.isEmpty() ? QStringLiteral("Saved to Documents/Kestrelvault_Affiliate_Assets/")
+                                    : QStringLiteral("Error: ") + error;
+    m_showSaveAlert = true;
+    emit alertsChanged();
+    if (error.isEmpty())
+        emit confirmationSound();
+}
+
+void AffiliateViewModel::setShowSaveAlert(bool on)
+{
+    if (on == m_showSaveAlert)
+        return;
+    m_showSaveAlert = on;
+    emit alertsChanged();
+}
+
+void AffiliateViewModel::exportBrandingKit(const QString& folder)
+{
+    const QUrl url(folder);
+    const QString destination = url.isLocalFile() ? url.toLocalFile() : folder;
+    if (destination.isEmpty())
+        return;
+    const BrandKit::ExportOutcome outcome =
+        BrandKit::exportKit(destination, BrandKit::masterLogoData(), BrandKit::brandLogo());
+    if (!outcome.failure.isEmpty()) {
+        m_brandingAlertMessage = outcome.message();
+        m_showBrandingAlert = true;
+        emit alertsChanged();
+        return;
+    }
+    QTimer::singleShot(brandCompletionDelayMs, this, [this, outcome] {
+        m_lastExportedKitFolder = outcome.kitFolder;
+        m_brandingAlertMessage = outcome.message();
+        m_showBrandingAlert = true;
+        emit alertsChanged();
+        emit confirmationSound();
+        if (openResults)
+            Workspace::openFile(outcome.kitFolder);
+    });
+}
+
+void AffiliateViewModel::copyLogoToClipboard()
+{
+    const QImage logo = BrandKit::brandLogo();
+    if (logo.isNull())
+        return;
+    if (QClipboard* clipboard = QGuiApplication::clipboard())
+        clipboard->setImage(logo);
+    emit confirmationSound();
+}
+
+void AffiliateViewModel::copyHex(const QString& hex)
+{
+    Workspace::setPasteboardText(hex);
+    emit confirmationSound();
+}
+
+void AffiliateViewModel::setShowBrandingAlert(bool on)
+{
+    if (on == m_showBrandingAlert)
+        return;
+    m_showBrandingAlert = on;
+    emit alertsChanged();
+}
+
+} // namespace kv

@@ -1,0 +1,51 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Kestrelvault
+import Kestrelvault.Core
+
+// The live preview of the comparison page: the web engine where it runs,
+// else the page's text in a plain view with the reason above it.
+Item {
+    id: preview
+    objectName: "htmlPreview"
+    property string htmlContent
+
+    Loader {
+        objectName: "webPreviewLoader"
+        anchors.fill: parent
+        active: WebPreview.available
+        source: "HTMLWebView.qml"
+        onLoaded: item.htmlContent = Qt.binding(() => preview.htmlContent)
+    }
+
+    ColumnLayout {
+        objectName: "plainPreview"
+        visible: !WebPreview.available
+        anchors.fill: parent
+        anchors.margins: 12
+        spacing: 8
+        Text {
+            objectName: "previewUnavailableReason"
+            Layout.fillWidth: true
+            text: WebPreview.unavailableReason
+            color: Theme.secondaryText
+            font: Theme.font(Theme.captionSize)
+            wrapMode: Text.WordWrap
+        }
+        ScrollView {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            TextArea {
+                objectName: "previewSource"
+                readOnly: true
+                text: preview.htmlContent
+                color: Theme.white
+                font.family: Theme.monoFamily
+                font.pixelSize: Theme.captionSize
+                wrapMode: TextEdit.NoWrap
+                background: Rectangle { color: Theme.controlBackground; radius: 6 }
+            }
+        }
+    }
+}

@@ -1,0 +1,263 @@
+#include "Affiliate/HandCreatorModel.h"
+
+#include "Affiliate/ImageProcessingService.h"
+#include "Hands/HandPackService.h"
+
+#include <QCoreApplication>
+#include <QImageReader>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QUrl>
+#include <QUuid>
+#include <QtConcurrent>
+
+#include <algorithm>
+
+namespace kv {
+
+namespace {
+constexpr double kFrameWidth = 120;
+constexpr double kFrameHeight = 180;
+constexpr double kPixelsPerPoint = 2;
+constexpr double kStep = 15;
+} // namespace
+
+HandCreatorModel::HandCreatorModel(QObject* parent) : QObject(parent) {}
+
+HandCreatorModel::~HandCreatorModel()
+{
+    if (m_cancel)
+        m_cancel->store(true);
+    if (m_keyFilterInstalled)
+        QCoreApplication::instance()->removeEventFilter(this);
+}
+
+void HandCreatorModel::resetState()
+{
+    if (!m_editingHandId.isEmpty())
+        return;
+    m_original = {};
+    m_processed = {};
+    m_handName = QStringLiteral("My New Hand");
+    m_scale = 0.6;
+    m_rotation = m_offsetX = m_offsetY = 0;
+    m_mirror = false;
+    setTestMovement(false);
+    emit imagesChanged();
+    emit stateChanged();
+}
+
+void HandCreatorModel::open(const QString& editingHandId)
+{
+    m_editingHandId = editingHandId;
+    emit openedChanged();
+    if (m_editingHandId.isEmpty()) {
+        resetState();
+        return;
+    }
+    const auto data = HandPackService::shared().loadEditorData(m_editingHandId);
+    if (!data) {
+        m_errorMessage = QStringLiteral("Could not load edit data for ID: ") + m_editingHandId +
+                         QStringLiteral(". The source files might be missing.");
+        m_scale = 0.6;
+        emit stateChanged();
+        return;
+    }
+    m_original = data->source;
+    m_processed = data->source;
+    m_handName = data->meta.name;
+    m_scale = data->meta.scale;
+    m_rotation = data->meta.rotation;
+    m_mirror = data->meta.mirror;
+    m_offsetX = data->meta.offsetX;
+    m_offsetY = data->meta.offsetY;
+    emit imagesChanged();
+    emit stateChanged();
+}
+
+void HandCreatorModel::setTestMovement(bool on)
+{
+    if (on == m_testMovement)
+        return;
+    m_testMovement = on;
+    m_rawDrag = {};
+    // Like an application-wide key monitor: arrow keys reach the stick even
+    // while a text field has the focus.
+    if (on && !m_keyFilterInstalled) {
+        QCoreApplication::instance()->installEventFilter(this);
+        m_keyFilterInstalled = true;
+    } else if (!on && m_keyFilterInstalled) {
+        QCoreApplication::instance()->removeEventFilter(this);
+        m_keyFilterInstalled = false;
+    }
+    emit stateChanged();
+}
+
+void HandCreatorModel::setRawSimulationDrag(const QPointF& p)
+{
+    if (p == m_rawDrag)
+        return;
+    m_rawDrag = p;
+    emit stateChanged();
+}
+
+QPointF HandCreatorModel::clampedStickOffset() const
+{
+    return {std::clamp(m_rawDrag.x(), -50.0, 50.0), std::clamp(m_rawDrag.y(), -50.0, 50.0)};
+}
+
+bool HandCreatorModel::loadPhoto(const QString& file)
+{
+    const QUrl url(file);
+    const QString path = url.isLocalFile() ? url.toLocalFile() : file;
+    QImageReader reader(path);
+    reader.setAutoTransform(true);
+    const QImage image = reader.read();
+    if (image.isNull())
+        return false;
+    setPhoto(image);
+    return true;
+}
+
+void HandCreatorModel::setPhoto(const QImage& image)
+{
+    m_original = image;
+    m_processed = {};
+    m_errorMessage.clear();
+    ++m_photoGeneration;
+    emit imagesChanged();
+    emit stateChanged();
+}
+
+void HandCreatorModel::processBackground()
+{
+    if (m_original.isNull() || m_isProcessing)
+        return;
+    m_isProcessing = true;
+    m_progress = 0;
+    emit processingChanged();
+    const quint64 generation = m_photoGeneration;
+    m_cancel = std::make_shared<std::atomic_bool>(false);
+    const auto cancel = m_cancel;
+    const QImage source = m_original;
+    QPointer<HandCreatorModel> self(this);
+    const auto report = [self](double value) {
+        QMetaObject::invokeMethod(self, [self, value] {
+            if (self && self->m_isProcessing) {
+                self->m_progress = value;
+                emit self->processingChanged();
+            }
+        }, Qt::QueuedConnection);
+    };
+    auto future = QtConcurrent::run([source, report, cancel] {
+        return ImageProcessingService::removeBackground(source, report, cancel.get());
+    });
+    auto* watcher = new QFutureWatcher<Result<QImage, ImageProcessingService::ProcessingError>>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, generation] {
+        const auto result = watcher->result();
+        watcher->deleteLater();
+        m_isProcessing = false;
+        emit processingChanged();
+        // A photo chosen meanwhile wins over the cut-out of the earlier one.
+        if (generation != m_photoGeneration)
+            return;
+        if (result) {
+            m_processed = result.value();
+            emit imagesChanged();
+        } else {
+            m_errorMessage = QStringLiteral("Failed to remove background: ") +
+                             ImageProcessingService::message(result.error());
+            emit stateChanged();
+        }
+    });
+    watcher->setFuture(future);
+}
+
+void HandCreatorModel::dragChanged(double dx, double dy)
+{
+    if (m_testMovement)
+        m_rawDrag = {dx, dy};
+    else
+        m_tempDrag = {dx, dy};
+    emit stateChanged();
+}
+
+void HandCreatorModel::dragEnded(double dx, double dy)
+{
+    if (m_testMovement) {
+        m_rawDrag = {};
+    } else {
+        m_offsetX += dx;
+        m_offsetY += dy;
+        m_tempDrag = {};
+    }
+    emit stateChanged();
+}
+
+bool HandCreatorModel::arrowKey(int key)
+{
+    if (!m_testMovement)
+        return false;
+    switch (key) {
+    case Qt::Key_Left: m_rawDrag.rx() -= kStep; break;
+    case Qt::Key_Right: m_rawDrag.rx() += kStep; break;
+    case Qt::Key_Down: m_rawDrag.ry() += kStep; break;
+    case Qt::Key_Up: m_rawDrag.ry() -= kStep; break;
+    default: return false;
+    }
+    emit stateChanged();
+    return true;
+}
+
+bool HandCreatorModel::eventFilter(QObject* watched, QEvent* event)
+{
+    // Only events on their way to a window, so each press counts once.
+    if (event->type() == QEvent::KeyPress && watched && watched->isWindowType()) {
+        if (arrowKey(static_cast<QKeyEvent*>(event)->key()))
+            return true;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+QImage HandCreatorModel::applyTransforms(const QImage& image) const
+{
+    QImage out(int(kFrameWidth * kPixelsPerPoint), int(kFrameHeight * kPixelsPerPoint), QImage::Format_ARGB32_Premultiplied);
+    out.fill(Qt::transparent);
+    if (image.isNull() || image.width() <= 0 || image.height() <= 0)
+        return out;
+    const double dpr = image.devicePixelRatio() > 0 ? image.devicePixelRatio() : 1.0;
+    const double w = image.width() / dpr;
+    const double h = image.height() / dpr;
+    QPainter p(&out);
+    p.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+    p.scale(kPixelsPerPoint, kPixelsPerPoint);
+    // Drawn in the canvas's own y-down space, so the offset and the turn keep
+    // their on-screen sense.
+    p.translate(kFrameWidth / 2, kFrameHeight / 2);
+    p.translate(m_offsetX, m_offsetY);
+    if (m_mirror)
+        p.scale(-1, 1);
+    p.rotate(m_rotation);
+    const double fit = std::min(kFrameWidth / w, kFrameHeight / h) * m_scale;
+    p.scale(fit, fit);
+    p.drawImage(QRectF(-w / 2, -h / 2, w, h), image);
+    p.end();
+    return out;
+}
+
+QString HandCreatorModel::saveHand()
+{
+    const QImage source = workingImage();
+    if (source.isNull())
+        return {};
+    const QImage finished = applyTransforms(source);
+    const HandMetadata meta{m_scale, m_rotation, m_mirror, m_offsetX, m_offsetY, m_handName};
+    const QString id = m_editingHandId.isEmpty()
+                           ? QStringLiteral("custom_") + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper()
+                           : m_editingHandId;
+    HandPackService::shared().saveUserHand(finished, source, meta, id);
+    return id;
+}
+
+} // namespace kv

@@ -1,0 +1,319 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Dialogs
+import QtQuick.Layouts
+import Kestrelvault
+import Kestrelvault.Core
+
+// The hand creator: a photo (chosen or dropped), its background removed,
+// placed over the joystick model with scale, rotation, mirror and position,
+// tried with a simulated stick, named and saved as one of the user's hands.
+Pane {
+    id: creator
+    objectName: "handCreatorView"
+    property string editingHandId: ""
+    signal dismissRequested()
+    implicitWidth: 650
+    implicitHeight: 600
+    padding: 16
+    background: Rectangle { color: "transparent" }
+
+    HandCreatorModel { id: hc }
+    Component.onCompleted: hc.open(editingHandId)
+    Keys.onEscapePressed: creator.dismissRequested()
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 20
+
+        Item {
+            Layout.fillWidth: true
+            implicitHeight: titleText.implicitHeight
+            Text {
+                id: titleText
+                objectName: "handCreatorTitle"
+                anchors.centerIn: parent
+                text: hc.title
+                color: Theme.white
+                font: Theme.font(Theme.title2Size, Font.Bold)
+            }
+            AppButton {
+                objectName: "handCreatorCancel"
+                anchors.left: parent.left
+                anchors.verticalCenter: parent.verticalCenter
+                style: "plain"
+                tint: Theme.secondaryText
+                text: "Cancel"
+                onClicked: creator.dismissRequested()
+            }
+        }
+
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            spacing: 40
+
+            ColumnLayout {
+                Layout.fillHeight: true
+                spacing: 8
+                Text {
+                    Layout.alignment: Qt.AlignHCenter
+                    text: "1. Select or Drop Photo"
+                    color: Theme.white
+                    font: Theme.font(Theme.headlineSize, Font.DemiBold)
+                }
+                Item {
+                    id: canvas
+                    objectName: "handCanvas"
+                    Layout.preferredWidth: 250
+                    Layout.preferredHeight: 400
+                    clip: true
+
+                    Rectangle {
+                        anchors.centerIn: parent
+                        width: 250
+                        height: 400
+                        radius: 12
+                        color: Qt.rgba(0.15, 0.15, 0.15, 1)
+                        border.width: 2
+                        border.color: Theme.secondaryText
+                    }
+                    Loader {
+                        objectName: "joystickModelLoader"
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        anchors.verticalCenter: parent.verticalCenter
+                        anchors.verticalCenterOffset: 40
+                        sourceComponent: creator.joystickModel
+                    }
+                    Item {
+                        id: frame
+                        visible: hc.hasWorkingImage
+                        anchors.centerIn: parent
+                        width: 120
+                        height: 180
+                        transform: [
+                            Scale { origin.x: 60; origin.y: 90; xScale: hc.scale; yScale: hc.scale },
+                            Rotation { origin.x: 60; origin.y: 90; angle: hc.rotation },
+                            Scale { origin.x: 60; origin.y: 90; xScale: hc.mirror ? -1 : 1 },
+                            Translate {
+                                x: hc.offsetX + hc.tempAdjustmentDrag.x + (hc.testMovement ? hc.clampedStickOffset.x : 0)
+                                y: hc.offsetY + hc.tempAdjustmentDrag.y + (hc.testMovement ? hc.clampedStickOffset.y : 0)
+                            }
+                        ]
+                        ImageItem {
+                            objectName: "handWorkingImage"
+                            anchors.fill: parent
+                            image: hc.workingImage
+                        }
+                    }
+                    AbstractButton {
+                        objectName: "chooseImageCanvasButton"
+                        visible: !hc.hasWorkingImage
+                        anchors.fill: parent
+                        onClicked: photoDialog.open()
+                        contentItem: Item {
+                            Column {
+                                anchors.centerIn: parent
+                                spacing: 10
+                                SymbolIcon { anchors.horizontalCenter: parent.horizontalCenter; name: "photo.badge.plus"; color: Theme.secondaryText; size: 40 }
+                                Text {
+                                    text: "Click to Choose\nor Drop Here"
+                                    horizontalAlignment: Text.AlignHCenter
+                                    color: Theme.secondaryText
+                                    font: Theme.font(Theme.bodySize)
+                                }
+                            }
+                        }
+                        background: null
+                    }
+                    Rectangle {
+                        visible: hc.isProcessing
+                        anchors.centerIn: parent
+                        width: busyColumn.implicitWidth + 32
+                        height: busyColumn.implicitHeight + 32
+                        radius: 8
+                        color: Qt.rgba(0, 0, 0, 0.8)
+                        Column {
+                            id: busyColumn
+                            anchors.centerIn: parent
+                            spacing: 8
+                            ProgressBar {
+                                objectName: "removalProgress"
+                                width: 160
+                                from: 0
+                                to: 1
+                                value: hc.progress
+                            }
+                            Text { text: "Removing Background..."; color: Theme.white; font: Theme.font(Theme.captionSize) }
+                        }
+                    }
+                    MouseArea {
+                        id: dragArea
+                        objectName: "handDragArea"
+                        visible: hc.hasWorkingImage
+                        anchors.fill: parent
+                        property point start
+                        property bool dragging: false
+                        onPressed: (mouse) => { start = Qt.point(mouse.x, mouse.y); dragging = false }
+                        onPositionChanged: (mouse) => {
+                            const dx = mouse.x - start.x
+                            const dy = mouse.y - start.y
+                            if (!dragging && Math.hypot(dx, dy) < 10)
+                                return
+                            dragging = true
+                            hc.dragChanged(dx, dy)
+                        }
+                        onReleased: (mouse) => {
+                            if (dragging)
+                                hc.dragEnded(mouse.x - start.x, mouse.y - start.y)
+                            dragging = false
+                        }
+                    }
+                    DropArea {
+                        anchors.fill: parent
+                        keys: ["text/uri-list"]
+                        onDropped: (drop) => {
+                            if (drop.hasUrls && drop.urls.length > 0)
+                                hc.loadPhoto(drop.urls[0].toString())
+                            drop.accept()
+                        }
+                    }
+                    Rectangle {
+                        visible: hc.testMovement || hc.hasWorkingImage
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        anchors.bottom: parent.bottom
+                        anchors.bottomMargin: 8
+                        width: hint.implicitWidth + 12
+                        height: hint.implicitHeight + 12
+                        radius: height / 2
+                        color: hc.testMovement ? Qt.rgba(0, 0.48, 1, 0.8) : Qt.rgba(0, 0, 0, 0.5)
+                        Text {
+                            id: hint
+                            anchors.centerIn: parent
+                            text: hc.testMovement ? "Dragging simulated Joystick" : "Dragging moves Hand Image"
+                            color: Theme.white
+                            font: Theme.font(Theme.captionSize)
+                        }
+                    }
+                }
+                RowLayout {
+                    Layout.topMargin: 4
+                    Text { text: "Affix to Joystick (Test Mode)"; color: Theme.white; font: Theme.font(Theme.bodySize) }
+                    Switch {
+                        objectName: "testModeSwitch"
+                        enabled: hc.hasOriginal
+                        checked: hc.testMovement
+                        onToggled: hc.testMovement = checked
+                    }
+                }
+                AppButton {
+                    objectName: "removeBackgroundButton"
+                    Layout.alignment: Qt.AlignHCenter
+                    visible: hc.hasOriginal && hc.editingHandId === ""
+                    enabled: !hc.isProcessing
+                    text: "\u2728 Remove Background"
+                    onClicked: hc.processBackground()
+                }
+                AppButton {
+                    objectName: "chooseImageButton"
+                    Layout.alignment: Qt.AlignHCenter
+                    visible: !hc.hasOriginal
+                    text: "Choose Image..."
+                    onClicked: photoDialog.open()
+                }
+            }
+
+            ColumnLayout {
+                Layout.preferredWidth: 250
+                Layout.fillHeight: true
+                spacing: 20
+                Text { text: "2. Adjust & Save"; color: Theme.white; font: Theme.font(Theme.headlineSize, Font.DemiBold) }
+                ColumnLayout {
+                    Layout.fillWidth: true
+                    Text { text: "Name"; color: Theme.white; font: Theme.font(Theme.bodySize) }
+                    TextField {
+                        objectName: "handNameField"
+                        Layout.fillWidth: true
+                        placeholderText: "Hand Name"
+                        text: hc.handName
+                        onTextEdited: hc.handName = text
+                    }
+                }
+                Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: Theme.withAlpha(Theme.white, 0.08) }
+                ColumnLayout {
+                    Layout.fillWidth: true
+                    enabled: !hc.testMovement
+                    opacity: hc.testMovement ? 0.5 : 1
+                    spacing: 15
+                    Text { text: "Adjustments"; color: Theme.secondaryText; font: Theme.font(Theme.subheadlineSize) }
+                    Repeater {
+                        model: [
+                            { label: "Scale", key: "scale", from: 0.1, to: 3.0 },
+                            { label: "Rotate", key: "rotation", from: -180, to: 180 },
+                            { label: "Pos X", key: "offsetX", from: -100, to: 100 },
+                            { label: "Pos Y", key: "offsetY", from: -100, to: 100 }
+                        ]
+                        RowLayout {
+                            required property var modelData
+                            Layout.fillWidth: true
+                            Text {
+                                Layout.preferredWidth: 50
+                                text: modelData.label
+                                color: Theme.white
+                                font: Theme.font(Theme.bodySize)
+                            }
+                            Slider {
+                                objectName: "slider_" + modelData.key
+                                Layout.fillWidth: true
+                                from: modelData.from
+                                to: modelData.to
+                                value: hc[modelData.key]
+                                onMoved: hc[modelData.key] = value
+                            }
+                        }
+                    }
+                    CheckBox {
+                        objectName: "mirrorCheck"
+                        palette.windowText: Theme.white
+                        text: "Mirror Flip"
+                        checked: hc.mirror
+                        onToggled: hc.mirror = checked
+                    }
+                }
+                Item { Layout.fillHeight: true }
+                Text {
+                    objectName: "handCreatorError"
+                    visible: hc.errorMessage !== ""
+                    Layout.fillWidth: true
+                    text: hc.errorMessage
+                    color: Theme.red
+                    font: Theme.font(Theme.captionSize)
+                    wrapMode: Text.WordWrap
+                }
+                AppButton {
+                    objectName: "saveHandButton"
+                    Layout.fillWidth: true
+                    style: "prominent"
+                    symbol: "hand.wave.fill"
+                    text: "Save to My Hands"
+                    enabled: hc.hasWorkingImage
+                    onClicked: {
+                        hc.saveHand()
+                        creator.dismissRequested()
+                    }
+                }
+            }
+        }
+    }
+
+    // The joystick model under the hand.
+    property Component joystickModel: null
+
+    FileDialog {
+        id: photoDialog
+        title: "Choose a Photo of a Hand"
+        fileMode: FileDialog.OpenFile
+        nameFilters: ["Images (*.png *.jpg *.jpeg *.webp *.bmp *.gif *.tif *.tiff)"]
+        onAccepted: hc.loadPhoto(selectedFile.toString())
+    }
+}

@@ -1,0 +1,123 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Kestrelvault
+import Kestrelvault.Core
+
+// The portal's "Screenshot Gallery": the marketing screenshots on the left,
+// the chosen one large on the right; an empty folder offers a run.
+Item {
+    id: gallery
+    objectName: "marketingGallery"
+    required property var vm
+
+    ColumnLayout {
+        objectName: "galleryEmptyState"
+        visible: gallery.vm.screenshots.length === 0
+        anchors.centerIn: parent
+        width: Math.min(parent.width - 40, 420)
+        spacing: 16
+        SymbolIcon { Layout.alignment: Qt.AlignHCenter; name: "photo.on.rectangle.angled"; color: Theme.secondaryText; size: 60 }
+        Text {
+            Layout.alignment: Qt.AlignHCenter
+            text: "No Marketing Screenshots"
+            color: Theme.white
+            font: Theme.font(Theme.title3Size, Font.Bold)
+        }
+        Text {
+            Layout.fillWidth: true
+            horizontalAlignment: Text.AlignHCenter
+            text: "Use Debug \u2192 Generate Marketing Screenshots to create assets"
+            color: Theme.secondaryText
+            font: Theme.font(Theme.bodySize)
+            wrapMode: Text.WordWrap
+        }
+        AppButton {
+            objectName: "generateScreenshotsNowButton"
+            Layout.alignment: Qt.AlignHCenter
+            style: "prominent"
+            text: "Generate Screenshots Now"
+            onClicked: gallery.vm.triggerScreenshots()
+        }
+    }
+
+    RowLayout {
+        visible: gallery.vm.screenshots.length > 0
+        anchors.fill: parent
+        spacing: 0
+        ListView {
+            objectName: "screenshotList"
+            Layout.preferredWidth: 180
+            Layout.fillHeight: true
+            clip: true
+            spacing: 8
+            topMargin: 8
+            bottomMargin: 8
+            model: gallery.vm.screenshots
+            ScrollBar.vertical: ScrollBar { policy: ScrollBar.AlwaysOn }
+            Rectangle { anchors.fill: parent; z: -1; color: Qt.rgba(0, 0, 0, 0.2) }
+            delegate: AbstractButton {
+                id: thumb
+                required property string modelData
+                readonly property bool selected: modelData === gallery.vm.selectedScreenshot
+                x: 8
+                width: 164
+                height: column.implicitHeight + 8
+                onClicked: gallery.vm.selectedScreenshot = modelData
+                background: Rectangle {
+                    radius: 8
+                    color: thumb.selected ? Theme.withAlpha(Theme.blue, 0.1) : "transparent"
+                }
+                contentItem: Column {
+                    id: column
+                    padding: 4
+                    spacing: 4
+                    Image {
+                        width: 156
+                        height: 90
+                        fillMode: Image.PreserveAspectFit
+                        asynchronous: true
+                        sourceSize: Qt.size(312, 180)
+                        source: "file://" + thumb.modelData
+                        Rectangle {
+                            anchors.fill: parent
+                            radius: 6
+                            color: "transparent"
+                            border.width: 2
+                            border.color: thumb.selected ? Theme.blue : "transparent"
+                        }
+                    }
+                    Text {
+                        width: 156
+                        text: thumb.modelData.substring(thumb.modelData.lastIndexOf("/") + 1).replace(/\.[^.]*$/, "").replace(/_/g, " ")
+                        color: thumb.selected ? Theme.blue : Theme.secondaryText
+                        font: Theme.font(Theme.caption2Size)
+                        elide: Text.ElideRight
+                    }
+                }
+            }
+        }
+        Rectangle { Layout.fillHeight: true; implicitWidth: 1; color: Theme.withAlpha(Theme.white, 0.08) }
+        Item {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            Text {
+                visible: gallery.vm.selectedScreenshot === ""
+                anchors.centerIn: parent
+                text: "Select a screenshot to preview"
+                color: Theme.secondaryText
+                font: Theme.font(Theme.bodySize)
+            }
+            Image {
+                objectName: "screenshotPreview"
+                visible: gallery.vm.selectedScreenshot !== ""
+                anchors.fill: parent
+                anchors.margins: 16
+                fillMode: Image.PreserveAspectFit
+                asynchronous: true
+                cache: false
+                source: gallery.vm.selectedScreenshot !== "" ? "file://" + gallery.vm.selectedScreenshot : ""
+            }
+        }
+    }
+}

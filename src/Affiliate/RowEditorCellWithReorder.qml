@@ -1,0 +1,103 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Kestrelvault
+import Kestrelvault.Core
+
+// One row of the comparison table in the builder: move buttons, the feature
+// name (typed or from the presets), both values, and delete.
+RowLayout {
+    id: cell
+    required property var builder
+    required property int index
+    required property string feature
+    required property int kestrelvaultChoice
+    required property string kestrelvaultText
+    required property int competitorChoice
+    required property string competitorText
+    property var presets: []
+    objectName: "rowEditor_" + index
+    spacing: 8
+
+    ColumnLayout {
+        Layout.preferredWidth: 20
+        spacing: 2
+        SymbolButton {
+            objectName: "moveUpButton"
+            symbol: "chevron.up"
+            size: 10
+            enabled: cell.index > 0
+            opacity: enabled ? 1 : 0.3
+            onClicked: cell.builder.moveRowUp(cell.index)
+        }
+        SymbolButton {
+            objectName: "moveDownButton"
+            symbol: "chevron.down"
+            size: 10
+            enabled: cell.index < cell.builder.count - 1
+            opacity: enabled ? 1 : 0.3
+            onClicked: cell.builder.moveRowDown(cell.index)
+        }
+    }
+    ColumnLayout {
+        Layout.fillWidth: true
+        spacing: 6
+        RowLayout {
+            Layout.fillWidth: true
+            SymbolButton {
+                objectName: "featurePresetMenu"
+                symbol: "list.bullet"
+                onClicked: presetMenu.popup()
+                AppMenu {
+                    id: presetMenu
+                    Repeater {
+                        model: cell.presets
+                        AppMenuItem {
+                            required property string modelData
+                            text: modelData
+                            onTriggered: cell.builder.setFeature(cell.index, modelData)
+                        }
+                    }
+                    AppMenuSeparator {}
+                    AppMenuItem { text: "Custom..."; onTriggered: cell.builder.setFeature(cell.index, "") }
+                }
+            }
+            TextField {
+                objectName: "featureField"
+                Layout.fillWidth: true
+                placeholderText: "Feature"
+                placeholderTextColor: Theme.secondaryText
+                color: Theme.white
+                text: cell.feature
+                font: Theme.font(Theme.headlineSize, Font.DemiBold)
+                background: null
+                onTextEdited: cell.builder.setFeature(cell.index, text)
+            }
+        }
+        RowLayout {
+            ValuePicker {
+                objectName: "kestrelvaultValue"
+                label: "Kestrelvault"
+                choice: cell.kestrelvaultChoice
+                valueText: cell.kestrelvaultText
+                onChoiceChosen: (c) => cell.builder.setChoice(cell.index, 0, c, "")
+                onTextEdited: (t) => cell.builder.setText(cell.index, 0, t)
+            }
+            Rectangle { implicitWidth: 1; implicitHeight: 18; color: Theme.withAlpha(Theme.white, 0.12) }
+            ValuePicker {
+                objectName: "competitorValue"
+                label: "Competitor"
+                choice: cell.competitorChoice
+                valueText: cell.competitorText
+                onChoiceChosen: (c) => cell.builder.setChoice(cell.index, 1, c, "")
+                onTextEdited: (t) => cell.builder.setText(cell.index, 1, t)
+            }
+        }
+    }
+    SymbolButton {
+        objectName: "deleteRowButton"
+        symbol: "trash"
+        tint: Theme.red
+        onClicked: cell.builder.deleteRow(cell.index)
+    }
+}

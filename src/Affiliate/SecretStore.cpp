@@ -1,0 +1,150 @@
+#include "Affiliate/SecretStore.h"
+
+#include "Platform/Paths.h"
+#include "Platform/SafeFile.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+// libsecret's headers use "signals" as a name.
+#undef signals
+#include <libsecret/secret.h>
+#define signals Q_SIGNALS
+
+namespace kv {
+
+namespace {
+
+const char* kAccount = "ai_api_key";
+const char* kSecretsService = "org.freedesktop.secrets";
+
+const SecretSchema* schema()
+{
+    static const SecretSchema s = {"app.kestrelvault.AIKey",
+                                   SECRET_SCHEMA_NONE,
+                                   {
+                                       {"account", SECRET_SCHEMA_ATTRIBUTE_STRING},
+                                       {"provider", SECRET_SCHEMA_ATTRIBUTE_STRING},
+                                       {nullptr, SecretSchemaAttributeType(0)},
+                                   },
+                                   0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+    return &s;
+}
+
+QString takeError(GError* error)
+{
+    const QString text = error && error->message ? QString::fromUtf8(error->message) : QStringLiteral("unknown error");
+    if (error)
+        g_error_free(error);
+    return text;
+}
+
+Result<QJsonObject, QString> readKeyFile()
+{
+    using R = Result<QJsonObject, QString>;
+    const QString path = SecretStore::keyFilePath();
+    const QFileInfo info(path);
+    if (!info.exists())
+        return R::success({});
+    if (info.isSymLink() || !info.isFile())
+        return R::failure(QStringLiteral("%1 is not a plain file.").arg(path));
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return R::failure(QStringLiteral("%1 could not be read: %2").arg(path, f.errorString()));
+    QJsonParseError parseError{};
+    const QJsonDocument doc = QJsonDocument::fromJson(f.read(1024 * 1024), &parseError);
+    if (parseError.error != QJsonParseError::NoError || !doc.isObject())
+        return R::failure(QStringLiteral("%1 is damaged.").arg(path));
+    return R::success(doc.object());
+}
+
+} // namespace
+
+SecretStore& SecretStore::shared()
+{
+    static SecretStore store(secretServiceAvailable() ? Backend::SecretService : Backend::File);
+    return store;
+}
+
+bool SecretStore::secretServiceAvailable()
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected() || !bus.interface())
+        return false;
+    const QString name = QString::fromLatin1(kSecretsService);
+    if (bus.interface()->isServiceRegistered(name).value())
+        return true;
+    const QDBusReply<QStringList> activatable = bus.interface()->call(QStringLiteral("ListActivatableNames"));
+    return activatable.isValid() && activatable.value().contains(name);
+}
+
+QString SecretStore::keyFilePath() { return Paths::join(Paths::dataFolder(), QStringLiteral("ai_keys.json")); }
+
+QString SecretStore::locationText() const
+{
+    if (m_backend == Backend::SecretService)
+        return QStringLiteral("Your keys are kept in your keyring (Secret Service).");
+    return QStringLiteral("No keyring is available, so your keys are kept in %1, readable only by you.")
+        .arg(Paths::withTilde(keyFilePath()));
+}
+
+Result<std::optional<QString>, QString> SecretStore::retrieve(const QString& provider) const
+{
+    using R = Result<std::optional<QString>, QString>;
+    if (m_backend == Backend::SecretService) {
+        GError* error = nullptr;
+        const QByteArray p = provider.toUtf8();
+        gchar* secret = secret_password_lookup_sync(schema(), nullptr, &error, "account", kAccount, "provider",
+                                                    p.constData(), nullptr);
+        if (error)
+            return R::failure(takeError(error));
+        if (!secret)
+            return R::success(std::nullopt);
+        const QString key = QString::fromUtf8(secret);
+        secret_password_free(secret);
+        return R::success(key);
+    }
+    auto file = readKeyFile();
+    if (!file)
+        return R::failure(file.error());
+    const QJsonValue v = file.value().value(provider);
+    return R::success(v.isString() ? std::optional<QString>(v.toString()) : std::nullopt);
+}
+
+Result<void, QString> SecretStore::save(const QString& provider, const QString& key)
+{
+    using R = Result<void, QString>;
+    if (m_backend == Backend::SecretService) {
+        GError* error = nullptr;
+        const QByteArray p = provider.toUtf8();
+        if (key.isEmpty()) {
+            secret_password_clear_sync(schema(), nullptr, &error, "account", kAccount, "provider", p.constData(),
+                                       nullptr);
+        } else {
+            const QByteArray label = QStringLiteral("Kestrelvault AI key (%1)").arg(provider).toUtf8();
+            // Storing under the same attributes replaces the item in one step.
+            secret_password_store_sync(schema(), SECRET_COLLECTION_DEFAULT, label.constData(), key.toUtf8().constData(),
+                                       nullptr, &error, "account", kAccount, "provider", p.constData(), nullptr);
+        }
+        return error ? R::failure(takeError(error)) : R::success();
+    }
+    // An unreadable file is never replaced: the other providers' keys are in it.
+    auto file = readKeyFile();
+    if (!file)
+        return R::failure(file.error());
+    QJsonObject keys = file.value();
+    if (key.isEmpty())
+        keys.remove(provider);
+    else
+        keys.insert(provider, key);
+    if (Paths::ensureDataFolder().isEmpty())
+        return R::failure(QStringLiteral("The data folder could not be created."));
+    const auto written = SafeFile::writeWhole(keyFilePath(), QJsonDocument(keys).toJson(QJsonDocument::Compact));
+    return written ? R::success() : R::failure(written.error());
+}
+
+} // namespace kv

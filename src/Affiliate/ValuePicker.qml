@@ -1,0 +1,59 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Kestrelvault
+import Kestrelvault.Core
+
+// One cell's value in the row editor: a tick, a cross, or a text.
+RowLayout {
+    id: picker
+    property string label
+    // 0 check, 1 cross, 2 text
+    property int choice: 0
+    property string valueText
+    signal choiceChosen(int choice)
+    signal textEdited(string text)
+    spacing: 6
+
+    Text { text: picker.label + ":"; color: Theme.secondaryText; font: Theme.font(Theme.captionSize) }
+    Row {
+        spacing: 2
+        Repeater {
+            model: [
+                { symbol: "checkmark.circle.fill", tint: Theme.green, name: "check" },
+                { symbol: "xmark.circle.fill", tint: Theme.red, name: "cross" },
+                { symbol: "text.bubble", tint: Theme.blue, name: "text" }
+            ]
+            AbstractButton {
+                required property var modelData
+                required property int index
+                objectName: "valueChoice_" + modelData.name
+                width: 22
+                height: 22
+                checkable: false
+                onClicked: if (index !== picker.choice) picker.choiceChosen(index)
+                background: Rectangle {
+                    radius: 5
+                    color: index === picker.choice ? Theme.withAlpha(Theme.white, 0.16) : "transparent"
+                }
+                contentItem: Item {
+                    SymbolIcon {
+                        anchors.centerIn: parent
+                        name: modelData.symbol
+                        color: modelData.tint
+                        size: 14
+                        opacity: index === picker.choice ? 1 : 0.45
+                    }
+                }
+            }
+        }
+    }
+    TextField {
+        objectName: "valueText"
+        visible: picker.choice === 2
+        Layout.preferredWidth: 90
+        placeholderText: "Val"
+        text: picker.valueText
+        onTextEdited: picker.textEdited(text)
+    }
+}

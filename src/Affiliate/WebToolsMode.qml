@@ -1,0 +1,114 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Kestrelvault
+import Kestrelvault.Core
+
+// The portal's "Web Tools & AI" mode: the comparison-table card, the privacy
+// screenshot tool card and the AI copywriter.
+ScrollView {
+    id: mode
+    objectName: "webToolsMode"
+    required property var vm
+    property var privacyKit: null
+    signal openBuilder()
+    signal openAISettings()
+    contentWidth: availableWidth
+    ScrollBar.vertical.policy: ScrollBar.AlwaysOn
+
+    component ToolBox: Rectangle {
+        default property alias content: row.data
+        Layout.fillWidth: true
+        implicitHeight: row.implicitHeight + 24
+        radius: 10
+        color: Theme.withAlpha(Theme.gray, 0.1)
+        RowLayout {
+            id: row
+            anchors.fill: parent
+            anchors.margins: 12
+            spacing: 8
+        }
+    }
+    component Divider: Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: Theme.withAlpha(Theme.white, 0.08) }
+
+    ColumnLayout {
+        width: mode.availableWidth
+        spacing: 20
+
+        ColumnLayout {
+            Layout.fillWidth: true
+            Layout.leftMargin: 16
+            Layout.rightMargin: 16
+            Layout.topMargin: 16
+            Layout.bottomMargin: 10
+            spacing: 10
+            Text { text: "Web Comparison Table"; color: Theme.white; font: Theme.font(Theme.headlineSize, Font.DemiBold) }
+            ToolBox {
+                ColumnLayout {
+                    spacing: 2
+                    Text { text: "Kestrelvault vs Competitors"; color: Theme.white; font: Theme.font(Theme.subheadlineSize, Font.Medium) }
+                    Text { text: "HTML Table for your landing page"; color: Theme.secondaryText; font: Theme.font(Theme.captionSize) }
+                }
+                Item { Layout.fillWidth: true }
+                AppButton {
+                    objectName: "openBuilderButton"
+                    style: "prominent"
+                    symbol: "tablecells.badge.ellipsis"
+                    text: "Open Builder"
+                    onClicked: mode.openBuilder()
+                }
+            }
+        }
+        Divider {}
+        ColumnLayout {
+            Layout.fillWidth: true
+            Layout.leftMargin: 16
+            Layout.rightMargin: 16
+            Layout.bottomMargin: 10
+            spacing: 12
+            Text { text: "Privacy Screenshot Tool"; color: Theme.white; font: Theme.font(Theme.headlineSize, Font.DemiBold) }
+            ToolBox {
+                ColumnLayout {
+                    spacing: 2
+                    Text { text: "Capture & Redact Screenshots"; color: Theme.white; font: Theme.font(Theme.subheadlineSize, Font.Medium) }
+                    Text { text: "Privacy-first capture with permanent redaction"; color: Theme.secondaryText; font: Theme.font(Theme.captionSize) }
+                }
+                Item { Layout.fillWidth: true }
+                Text { text: "Enable"; color: Theme.white; font: Theme.font(Theme.bodySize) }
+                Switch {
+                    objectName: "privacyToolSwitch"
+                    enabled: mode.privacyKit !== null && typeof mode.privacyKit.setEnabled === "function"
+                    checked: mode.privacyKit !== null && mode.privacyKit.isEnabled === true
+                    onToggled: {
+                        const wanted = checked
+                        checked = Qt.binding(() => mode.privacyKit !== null && mode.privacyKit.isEnabled === true)
+                        mode.privacyKit.setEnabled(wanted)
+                    }
+                }
+                AppButton {
+                    objectName: "privacyCaptureButton"
+                    visible: mode.privacyKit !== null && mode.privacyKit.isEnabled === true
+                    enabled: mode.privacyKit !== null && typeof mode.privacyKit.captureAppWindow === "function"
+                    style: "prominent"
+                    symbol: "camera.viewfinder"
+                    text: "Capture"
+                    onClicked: mode.privacyKit.captureAppWindow()
+                }
+                Component.onCompleted: {
+                    if (mode.privacyKit !== null && typeof mode.privacyKit.configure === "function")
+                        mode.privacyKit.configure("Kestrelvault", Qt.rgba(0, 122 / 255, 1, 1),
+                            "We value our partners and affiliates. This tool helps ensure personal information stays protected in your marketing materials.")
+                }
+            }
+        }
+        Divider {}
+        AICopywriterPanel {
+            Layout.fillWidth: true
+            Layout.leftMargin: 16
+            Layout.rightMargin: 16
+            Layout.bottomMargin: 10
+            vm: mode.vm
+            onOpenSettings: mode.openAISettings()
+        }
+    }
+}

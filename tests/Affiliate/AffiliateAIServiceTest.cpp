@@ -1,0 +1,277 @@
+#include "Affiliate/AffiliateAIService.h"
+#include "Affiliate/SecretStore.h"
+#include "Platform/UserDefaults.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <optional>
+
+using namespace kv;
+
+namespace {
+
+// A one-request-at-a-time HTTP server on 127.0.0.1 that records what it was
+// sent and answers with `response` (raw bytes), or holds the line when
+// `response` is empty.
+class LocalServer : public QObject {
+public:
+    QTcpServer server;
+    QByteArray response;
+    QByteArray lastRequest;
+    int requests = 0;
+
+    LocalServer()
+    {
+        server.listen(QHostAddress::LocalHost);
+        QObject::connect(&server, &QTcpServer::newConnection, this, [this] {
+            QTcpSocket* socket = server.nextPendingConnection();
+            auto buffer = std::make_shared<QByteArray>();
+            QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, buffer] {
+                buffer->append(socket->readAll());
+                const qsizetype end = buffer->indexOf("\r\n\r\n");
+                if (end < 0)
+                    return;
+                qsizetype length = 0;
+                for (const QByteArray& line : buffer->left(end).split('\n')) {
+                    if (line.toLower().startsWith("content-length:"))
+                        length = line.mid(15).trimmed().toLongLong();
+                }
+                if (buffer->size() < end + 4 + length)
+                    return;
+                lastRequest = *buffer;
+                ++requests;
+                if (!response.isEmpty()) {
+                    socket->write(response);
+                    socket->flush();
+                    socket->disconnectFromHost();
+                }
+            });
+        });
+    }
+    QString url(const QString& path = "/v1/chat/completions") const
+    {
+        return QStringLiteral("http://127.0.0.1:%1%2").arg(server.serverPort()).arg(path);
+    }
+    static QByteArray reply(int status, const QByteArray& body, const char* reason = "OK")
+    {
+        return "HTTP/1.1 " + QByteArray::number(status) + " " + reason +
+               "\r\nContent-Type: application/json\r\nContent-Length: " + QByteArray::number(body.size()) +
+               "\r\nConnection: close\r\n\r\n" + body;
+    }
+    QByteArray header(const QByteArray& name) const
+    {
+        for (const QByteArray& line : lastRequest.left(lastRequest.indexOf("\r\n\r\n")).split('\n')) {
+            if (line.toLower().startsWith(name.toLower() + ":"))
+                return line.mid(name.size() + 1).trimmed();
+        }
+        return {};
+    }
+    QJsonObject body() const { return QJsonDocument::fromJson(lastRequest.mid(lastRequest.indexOf("\r\n\r\n") + 4)).object(); }
+};
+
+class AIServiceTest : public ::testing::Test {
+protected:
+    SecretStore store{SecretStore::Backend::File};
+    LocalServer server;
+    std::unique_ptr<AffiliateAIService> service;
+
+    void SetUp() override
+    {
+        QFile::remove(SecretStore::keyFilePath());
+        for (const char* key : {"AIProvider", "AIEndpointURL", "AIModelName"})
+            UserDefaults::standard().remove(key);
+        service = std::make_unique<AffiliateAIService>(&store);
+    }
+    // Runs one generation to its end.
+    std::optional<AICopyResult> run(int ms = 10000)
+    {
+        std::optional<AICopyResult> result;
+        service->generateCopy("Gamers", "DiskHog", "Sam", [&](const AICopyResult& r) { result = r; });
+        if (!QTest::qWaitFor([&] { return result.has_value(); }, ms)) {
+            ADD_FAILURE() << "the completion never ran";
+            result = AICopyResult::failure(AIError{"test", -1, "no completion"});
+        }
+        return result;
+    }
+    void useCustomServer(const QByteArray& response)
+    {
+        server.response = response;
+        service->setProvider(AIProvider::Custom);
+        service->setEndpointURL(server.url());
+    }
+};
+
+TEST_F(AIServiceTest, RequestCarriesTheBodyAndHeadersOfThePart)
+{
+    useCustomServer(LocalServer::reply(200, R"({"choices":[{"message":{"content":"\nHello\n"}}]})"));
+    service->setModelName("mymodel");
+    const auto result = run();
+    ASSERT_TRUE(result->ok()) << result->error().description().toStdString();
+    EXPECT_EQ(result->value(), "\nHello\n") << "the content passes unchanged";
+    EXPECT_TRUE(server.lastRequest.startsWith("POST /v1/chat/completions HTTP/1.1"));
+    EXPECT_EQ(server.header("Content-Type"), "application/json");
+    EXPECT_EQ(server.header("Authorization"), "Bearer") << "an empty key still sends the header";
+    EXPECT_EQ(server.header("X-Title"), "");
+    const QJsonObject body = server.body();
+    EXPECT_EQ(body.size(), 3);
+    EXPECT_EQ(body.value("model").toString(), "mymodel");
+    EXPECT_DOUBLE_EQ(body.value("temperature").toDouble(), 0.7);
+    const QJsonArray messages = body.value("messages").toArray();
+    ASSERT_EQ(messages.size(), 2);
+    EXPECT_EQ(messages[0].toObject(), (QJsonObject{{"role", "system"}, {"content", AffiliateAIService::systemMessage()}}));
+    EXPECT_EQ(messages[1].toObject().value("content").toString(),
+              "Target Audience: Gamers\nCompetitor: DiskHog\n\nWrite:\n1. 3 Viral Tweets (with emojis)\n2. 1 Email "
+              "Subject & Body (Pain point: Disk Full)\n3. 'Why Switch' from DiskHog to Kestrelvault (Flickdeck "
+              "feature).\n\nUse headers.\n\nIMPORTANT: Sign off the email and posts as: Sam");
+}
+
+TEST_F(AIServiceTest, ErrorRepliesMapToTheirDomainsAndCodes)
+{
+    struct Case {
+        QByteArray response;
+        QString domain;
+        int code;
+        std::optional<QString> message;
+    };
+    const QList<Case> cases{
+        {LocalServer::reply(401, "", "Unauthorized"), "AIError", 401, QString("")},
+        {LocalServer::reply(429, "{\"error\":\"slow down\"}", "Too Many"), "AIError", 429, QString("{\"error\":\"slow down\"}")},
+        {LocalServer::reply(500, "\xff\xfe", "Oops"), "AIError", 500, QString("Unknown Error")},
+        {LocalServer::reply(201, "{}", "Created"), "AIError", 201, QString("{}")},
+        {LocalServer::reply(200, "{\"choices\":[]}"), "ParsingError", 0, std::nullopt},
+        {LocalServer::reply(200, "{\"choices\":[{\"message\":{\"content\":5}}]}"), "ParsingError", 0, std::nullopt},
+        {LocalServer::reply(200, "not json"), "NSCocoaErrorDomain", 3840, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        useCustomServer(c.response);
+        const auto result = run();
+        ASSERT_FALSE(result->ok()) << c.code;
+        EXPECT_EQ(result->error().domain, c.domain) << c.code;
+        EXPECT_EQ(result->error().code, c.code);
+        if (c.message)
+            EXPECT_EQ(result->error().message, *c.message);
+    }
+    EXPECT_EQ((AIError{"ParsingError", 0, {}}).description(), QString::fromUtf8("The operation couldn\u2019t be completed. (ParsingError error 0.)"));
+}
+
+TEST_F(AIServiceTest, ACutOffBodyIsATransportError)
+{
+    useCustomServer("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 500\r\n\r\n{\"choices\":");
+    const auto result = run();
+    ASSERT_FALSE(result->ok());
+    EXPECT_EQ(result->error().domain, "NSURLErrorDomain");
+}
+
+TEST_F(AIServiceTest, SettingsErrorsCompleteAtOnceAndSendNothing)
+{
+    // No key for a hosted service.
+    service->setProvider(AIProvider::OpenAI);
+    bool called = false;
+    service->generateCopy("a", "b", "c", [&](const AICopyResult& r) {
+        called = true;
+        EXPECT_EQ(r.error().code, 401);
+        EXPECT_EQ(r.error().message, "Missing API Key. Please update your AI settings.");
+    });
+    EXPECT_TRUE(called) << "before generateCopy returns";
+
+    service->setProvider(AIProvider::Custom);
+    service->setApiKey("sk-secret");
+    for (const char* endpoint : {"http://exa mple.com/v1", "ftp://127.0.0.1/x", "not a url", "http://example.com/v1/chat",
+                                 "http://10.0.0.8:11434/v1/chat/completions"}) {
+        service->setEndpointURL(endpoint);
+        called = false;
+        service->generateCopy("a", "b", "c", [&](const AICopyResult& r) {
+            called = true;
+            EXPECT_FALSE(r.ok());
+            EXPECT_EQ(r.error().domain, "Kestrelvault");
+        });
+        EXPECT_TRUE(called) << endpoint;
+    }
+    EXPECT_EQ(server.requests, 0);
+}
+
+TEST_F(AIServiceTest, ARequestCanBeCancelledAndTimesOut)
+{
+    useCustomServer({});
+    service->timeoutMs = 300;
+    auto result = run();
+    ASSERT_FALSE(result->ok());
+    EXPECT_EQ(result->error().code, -1001);
+
+    service->timeoutMs = 60000;
+    std::optional<AICopyResult> cancelled;
+    const quint64 id = service->generateCopy("a", "b", "c", [&](const AICopyResult& r) { cancelled = r; });
+    QTRY_COMPARE_WITH_TIMEOUT(server.requests, 2, 5000);
+    service->cancel(id);
+    QTRY_VERIFY_WITH_TIMEOUT(cancelled.has_value(), 5000);
+    EXPECT_EQ(cancelled->error().code, -999);
+}
+
+TEST_F(AIServiceTest, HostedCopyIsTheTemplateAfterItsPause)
+{
+    service->setProvider(AIProvider::Hosted);
+    service->hostedDelayMs = 10;
+    const auto result = run();
+    ASSERT_TRUE(result->ok());
+    EXPECT_TRUE(result->value().startsWith("[Limited API Mode]\n\n"));
+    EXPECT_TRUE(result->value().contains("Your move, DiskHog. "));
+    EXPECT_TRUE(result->value().contains("#" + AffiliateAIService::competitorPresets().first() + " #TechTips"));
+    EXPECT_TRUE(result->value().endsWith("Download now!\n\n\nCheers,\nSam"));
+    EXPECT_TRUE(AffiliateAIService::hostedTemplate("X", "").endsWith("Download now!\n"));
+    EXPECT_EQ(server.requests, 0);
+}
+
+TEST_F(AIServiceTest, KeysAreKeptPerProviderInAPrivateFileAndOnlyOnChange)
+{
+    EXPECT_EQ(service->apiKey(), "");
+    EXPECT_FALSE(QFileInfo::exists(SecretStore::keyFilePath())) << "nothing is written at start";
+    service->setProvider(AIProvider::OpenRouter);
+    service->setApiKey("sk-router");
+    service->setProvider(AIProvider::OpenAI);
+    EXPECT_EQ(service->apiKey(), "") << "another provider's key is never used";
+    service->setApiKey("sk-openai");
+    EXPECT_EQ(QFileInfo(SecretStore::keyFilePath()).permissions() & (QFile::ReadGroup | QFile::ReadOther), 0);
+
+    // A new service (a new launch) reads what was saved, and sends it only to
+    // its own provider's endpoint.
+    AffiliateAIService second(&store);
+    EXPECT_EQ(second.provider(), AIProvider::OpenAI);
+    EXPECT_EQ(second.apiKey(), "sk-openai");
+    second.setProvider(AIProvider::OpenRouter);
+    EXPECT_EQ(second.apiKey(), "sk-router");
+    EXPECT_EQ(second.effectiveEndpoint(), "https://openrouter.ai/api/v1/chat/completions");
+    second.setEndpointURL("https://evil.example/steal");
+    EXPECT_EQ(second.effectiveEndpoint(), "https://openrouter.ai/api/v1/chat/completions");
+
+    // A damaged key file is neither overwritten at start nor by a save.
+    QFile f(SecretStore::keyFilePath());
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write("{ damaged");
+    f.close();
+    AffiliateAIService third(&store);
+    EXPECT_EQ(third.apiKey(), "");
+    EXPECT_FALSE(third.keyProblem().isEmpty());
+    third.setApiKey("sk-new");
+    EXPECT_FALSE(third.keyProblem().isEmpty());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), "{ damaged");
+}
+
+TEST_F(AIServiceTest, UnknownStoredProviderFallsBackWithoutRewritingIt)
+{
+    UserDefaults::standard().setValue("AIProvider", "Gemini");
+    AffiliateAIService s(&store);
+    EXPECT_EQ(s.provider(), AIProvider::OpenAI);
+    EXPECT_EQ(UserDefaults::standard().string("AIProvider"), "Gemini");
+    s.setProvider(AIProvider::Hosted);
+    EXPECT_EQ(UserDefaults::standard().string("AIProvider"), "Hosted (Free)");
+}
+
+} // namespace

@@ -1,0 +1,145 @@
+#include "Affiliate/AffiliateViewModel.h"
+#include "Affiliate/AffiliateAIService.h"
+#include "Platform/NotificationCenter.h"
+#include "Platform/Paths.h"
+#include "Platform/UserDefaults.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLocale>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace kv;
+
+namespace {
+
+void touch(const QString& path)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+}
+
+} // namespace
+
+TEST(AffiliateGallery, ListsPngFilesByCodePointAndKeepsTheSelection)
+{
+    QTemporaryDir dir;
+    for (const char* name : {"b.png", "A.png", "a.PNG", "notes.txt", "10.png", "2.png", ".hidden.png"})
+        touch(dir.filePath(name));
+    QDir().mkpath(dir.filePath("old"));
+    touch(dir.filePath("old/inner.png"));
+    QStringList names;
+    for (const QString& p : AffiliateViewModel::listScreenshots(dir.path()))
+        names << QFileInfo(p).fileName();
+    EXPECT_EQ(names, (QStringList{".hidden.png", "10.png", "2.png", "A.png", "a.PNG", "b.png"}));
+    EXPECT_TRUE(AffiliateViewModel::listScreenshots(dir.filePath("missing")).isEmpty());
+
+    const QString folder = AffiliateViewModel::marketingFolder();
+    QDir(folder).removeRecursively();
+    touch(folder + "/b.png");
+    touch(folder + "/A.png");
+    AffiliateViewModel vm;
+    vm.refreshScreenshots();
+    EXPECT_EQ(vm.selectedScreenshot(), folder + "/A.png");
+    QFile::remove(folder + "/A.png");
+    vm.refreshScreenshots();
+    EXPECT_EQ(vm.screenshots(), QStringList{folder + "/b.png"});
+    EXPECT_EQ(vm.selectedScreenshot(), folder + "/A.png") << "a vanished selection stays";
+    QDir(folder).removeRecursively();
+}
+
+TEST(AffiliateGallery, TheEndOfARunClearsTheProgressAndShowsTheAlert)
+{
+    AffiliateViewModel vm;
+    QStringList posted;
+    QObject context;
+    NotificationCenter::defaultCenter().addObserver(Notifications::triggerMarketingScreenshots, &context,
+                                                    [&](const QVariant&) { posted << "trigger"; });
+    vm.generateScreenshots();
+    EXPECT_TRUE(vm.isGenerating());
+    EXPECT_EQ(posted.size(), 1);
+    vm.triggerScreenshots();
+    EXPECT_EQ(posted.size(), 2);
+    NotificationCenter::defaultCenter().post(Notifications::screenshotsCompleted);
+    EXPECT_FALSE(vm.isGenerating());
+    EXPECT_TRUE(vm.showCompletionAlert());
+    EXPECT_EQ(vm.completionMessage(), QString::fromUtf8("\u2705 Screenshots saved to Desktop/Kestrelvault_Marketing/"));
+}
+
+TEST(AffiliatePortal, PersonaChangesAreStoredAndUnknownValuesFallBack)
+{
+    AffiliateViewModel vm;
+    UserDefaults::standard().remove("demoPersonaRaw");
+    EXPECT_EQ(vm.demoPersonaRaw(), "Logic Pro Creator");
+    EXPECT_EQ(vm.personaLabels().first(), QString::fromUtf8("Logic Pro Creator \u2022 Mac mini M4 \u2022 245GB \u2022 94% Full"));
+    QSignalSpy changed(&vm, &AffiliateViewModel::demoPersonaRawChanged);
+    vm.setDemoPersonaRaw("Student Gamer");
+    EXPECT_EQ(UserDefaults::standard().string("demoPersonaRaw"), "Student Gamer");
+    EXPECT_GE(changed.count(), 1);
+}
+
+TEST(AffiliatePortal, CopyIsSavedUnderTheDatedNameAndFailuresAreShown)
+{
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    EXPECT_EQ(AffiliateViewModel::copyFileName(QDate(2025, 12, 9)), "AI_Marketing_Copy_12-9-2025.txt");
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    EXPECT_EQ(AffiliateViewModel::copyFileName(QDate(2025, 12, 9)), "AI_Marketing_Copy_09.12.2025.txt");
+    QLocale::setDefault(QLocale::c());
+
+    AffiliateViewModel vm;
+    vm.setProperty("aiGeneratedContent", QStringLiteral("Buy it \u2728"));
+    QSignalSpy sound(&vm, &AffiliateViewModel::confirmationSound);
+    vm.saveAICopy();
+    EXPECT_TRUE(vm.showSaveAlert());
+    EXPECT_EQ(vm.saveMessage(), "Saved to Documents/Kestrelvault_Affiliate_Assets/");
+    EXPECT_EQ(sound.count(), 1);
+    QFile saved(vm.copyFolder() + "/" + AffiliateViewModel::copyFileName(QDate::currentDate()));
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(saved.readAll()), QString::fromUtf8("Buy it \u2728"));
+
+    // The assets folder's place taken by a file: the error is shown, no sound.
+    QDir(vm.copyFolder()).removeRecursively();
+    touch(vm.copyFolder());
+    vm.setShowSaveAlert(false);
+    vm.saveAICopy();
+    EXPECT_TRUE(vm.saveMessage().startsWith("Error: "));
+    EXPECT_EQ(sound.count(), 1);
+    QFile::remove(vm.copyFolder());
+}
+
+TEST(AffiliatePortal, TheCopywriterPanelNeverStaysBusy)
+{
+    AffiliateViewModel vm;
+    AffiliateAIService::shared().setProvider(AIProvider::Custom);
+    AffiliateAIService::shared().setEndpointURL("http://192.0.2.1/v1/chat/completions");
+    vm.generateAICopy();
+    EXPECT_FALSE(vm.isGeneratingCopy());
+    EXPECT_TRUE(vm.property("aiGeneratedContent").toString().startsWith("Error parsing response: The endpoint"));
+
+    AffiliateAIService::shared().setProvider(AIProvider::Hosted);
+    AffiliateAIService::shared().hostedDelayMs = 20;
+    vm.setProperty("aiCompetitor", QString("Rival"));
+    vm.generateAICopy();
+    EXPECT_TRUE(vm.isGeneratingCopy());
+    QTRY_VERIFY_WITH_TIMEOUT(!vm.isGeneratingCopy(), 5000);
+    EXPECT_TRUE(vm.property("aiGeneratedContent").toString().contains("Your move, Rival."));
+    AffiliateAIService::shared().setEndpointURL("");
+    AffiliateAIService::shared().setProvider(AIProvider::OpenAI);
+}
+
+TEST(AffiliatePortal, BrandKitExportReportsAfterItsPause)
+{
+    QTemporaryDir dir;
+    AffiliateViewModel vm;
+    vm.openResults = false;
+    vm.brandCompletionDelayMs = 0;
+    vm.exportBrandingKit(QUrl::fromLocalFile(dir.path()).toString());
+    EXPECT_FALSE(vm.showBrandingAlert());
+    QTRY_VERIFY(vm.showBrandingAlert());
+    EXPECT_TRUE(vm.brandingAlertMessage().endsWith("\nFiles: 5"));
+    EXPECT_EQ(vm.lastExportedKitFolder(), dir.filePath("Kestrelvault_Branding_Kit"));
+}
