@@ -26,6 +26,9 @@ PACKAGES=(
   qml6-module-qtquick-pdf qt6-multimedia-dev qml6-module-qtmultimedia
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gzip xdg-utils
   libpam0g-dev
+  # The performance screen: ping for its speed test, and the peers of
+  # scripts/bench-perfmon.sh (stress-ng makes the load, mpstat from sysstat).
+  iputils-ping stress-ng sysstat procps xdotool imagemagick
 )
 
 missing=()

@@ -29,6 +29,7 @@ void registerQmlTypes()
     registerFlickdeckQmlTypes();
     registerAppsQmlTypes();
     registerImportantItemsQmlTypes();
+    registerPerformanceQmlTypes();
 }
 
 } // namespace kv

@@ -20,6 +20,7 @@ void registerScannersQmlTypes();
 void registerFlickdeckQmlTypes();
 void registerAppsQmlTypes();
 void registerImportantItemsQmlTypes();
+void registerPerformanceQmlTypes();
 
 // Calls every function above once.
 void registerQmlTypes();

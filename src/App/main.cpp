@@ -6,6 +6,7 @@
 #include "Drives/MigrationService.h"
 #include "Linking/LinkService.h"
 #include "Platform/AppInfo.h"
+#include "Platform/Hwmon.h"
 #include "Platform/SingleInstance.h"
 
 #include <QGuiApplication>
@@ -50,6 +51,8 @@ int main(int argc, char* argv[])
         return 0;
     // Before any screen reads the registry.
     kv::RecoveryNotice::shared().setLines(recoverInterruptedWork());
+    // Fans a previous run left in manual mode go back to automatic control.
+    kv::Hwmon::restoreRecorded(kv::Hwmon::defaultRecordPath());
 
     kv::prepareLaunch();
     kv::registerQmlTypes();
