@@ -13,10 +13,13 @@ Item {
     property bool showSettings: false
     property bool showTaskManager: false
 
+    // Sampling stops while the screen cannot be seen (window minimised or hidden).
+    readonly property bool onScreen: visible && Window.window !== null
+                                     && Window.window.visibility !== Window.Minimized
+                                     && Window.window.visibility !== Window.Hidden
     PerformanceViewModel {
         id: vm
-        active: screen.visible && Window.window !== null && Window.window.visibility !== Window.Minimized
-                && Window.window.visibility !== Window.Hidden
+        active: screen.onScreen
     }
     readonly property var tools: vm.tools
 
@@ -95,6 +98,18 @@ Item {
                 color: gauge.barColor
             }
         }
+    }
+
+    component Segment: Rectangle {
+        property real fraction
+        property real barWidth
+        property string tip
+        width: Math.max(0, fraction * barWidth)
+        height: 8
+        radius: 4
+        HoverHandler { id: segHover }
+        ToolTip.visible: segHover.hovered
+        ToolTip.text: tip
     }
 
     component LegendEntry: RowLayout {
@@ -374,22 +389,9 @@ Item {
                             color: Theme.withAlpha(Theme.white, 0.1)
                             Row {
                                 spacing: 2
-                                Repeater {
-                                    model: [
-                                        { f: vm.appFraction, c: Theme.yellow, t: "App Memory: Memory used by your open applications." },
-                                        { f: vm.wiredFraction, c: Theme.red, t: "Wired Memory: Vital system memory that cannot be compressed or moved." },
-                                        { f: vm.compressedFraction, c: Theme.blue, t: "Compressed: Inactive memory squashed by macOS to make room for new apps (This is good!)." }
-                                    ]
-                                    delegate: Rectangle {
-                                        width: Math.max(0, modelData.f * memBar.width)
-                                        height: 8
-                                        radius: 4
-                                        color: modelData.c
-                                        HoverHandler { id: segHover }
-                                        ToolTip.visible: segHover.hovered
-                                        ToolTip.text: modelData.t
-                                    }
-                                }
+                                Segment { barWidth: memBar.width; fraction: vm.appFraction; color: Theme.yellow; tip: "App Memory: Memory used by your open applications." }
+                                Segment { barWidth: memBar.width; fraction: vm.wiredFraction; color: Theme.red; tip: "Wired Memory: Vital system memory that cannot be compressed or moved." }
+                                Segment { barWidth: memBar.width; fraction: vm.compressedFraction; color: Theme.blue; tip: "Compressed: Inactive memory squashed by macOS to make room for new apps (This is good!)." }
                             }
                         }
                         ColumnLayout {
@@ -492,7 +494,7 @@ Item {
                             Layout.preferredWidth: 110
                             icon: modelData.icon
                             value: modelData.value
-                            color: screen.named(modelData.color)
+                            tint: screen.named(modelData.color)
                             tooltip: modelData.tooltip
                         }
                     }
@@ -527,7 +529,7 @@ Item {
                             Layout.preferredWidth: 1
                             title: modelData.title
                             value: modelData.value
-                            icon: modelData.icon
+                            symbol: modelData.icon
                             color: screen.named(modelData.color)
                             subtitle: modelData.subtitle
                         }

@@ -93,13 +93,20 @@ PerformanceViewModel::PerformanceViewModel(SMCService* smc, QObject* parent)
     m_timer.setInterval(1000);
     m_timer.setTimerType(Qt::PreciseTimer);
     connect(&m_timer, &QTimer::timeout, this, &PerformanceViewModel::updateMetrics);
-    connect(&SystemSpecsService::shared(), &SystemSpecsService::specsPublished, this, &PerformanceViewModel::statusChanged);
+    connect(&SystemSpecsService::shared(), &SystemSpecsService::specsPublished, this, [this] {
+        publishStatus();
+        emit startupDiskChanged();
+    });
+    m_statusChips = buildStatusChips();
+    m_thermalTiles = buildThermalTiles();
 }
 
 PerformanceViewModel::~PerformanceViewModel()
 {
     if (m_shown)
         screenRemoved();
+    // A sensor reading still running uses the sensor service; let it end first.
+    m_sensorFuture.waitForFinished();
 }
 
 void PerformanceViewModel::setActive(bool on)
@@ -225,7 +232,7 @@ QVariantList PerformanceViewModel::alerts() const
     return out;
 }
 
-QVariantList PerformanceViewModel::statusChips() const
+QVariantList PerformanceViewModel::buildStatusChips() const
 {
     QVariantList out;
     const MachineProbes::WifiState& w = m_status.wifi;
@@ -272,7 +279,7 @@ QVariantList PerformanceViewModel::statusChips() const
     return out;
 }
 
-QVariantList PerformanceViewModel::thermalTiles() const
+QVariantList PerformanceViewModel::buildThermalTiles() const
 {
     QVariantList out;
     const ThermalReadings& r = m_thermal;
@@ -299,7 +306,7 @@ QVariantList PerformanceViewModel::thermalTiles() const
     return out;
 }
 
-QVariantList PerformanceViewModel::fans() const
+QVariantList PerformanceViewModel::buildFans() const
 {
     QVariantList out;
     for (const FanReading& f : m_thermal.fans) {
@@ -321,6 +328,26 @@ QVariantList PerformanceViewModel::fans() const
     return out;
 }
 
+void PerformanceViewModel::publishStatus()
+{
+    QVariantList chips = buildStatusChips();
+    if (chips == m_statusChips)
+        return;
+    m_statusChips = std::move(chips);
+    emit statusChanged();
+}
+
+void PerformanceViewModel::publishThermal()
+{
+    QVariantList tiles = buildThermalTiles();
+    QVariantList fans = buildFans();
+    if (tiles == m_thermalTiles && fans == m_fans)
+        return;
+    m_thermalTiles = std::move(tiles);
+    m_fans = std::move(fans);
+    emit thermalChanged();
+}
+
 void PerformanceViewModel::setMetricsForTest(const PerformanceMetrics& m)
 {
     m_metrics = m;
@@ -331,10 +358,6 @@ void PerformanceViewModel::setMetricsForTest(const PerformanceMetrics& m)
 void PerformanceViewModel::screenShown()
 {
     m_shown = true;
-    // The processor's counters of this moment, so the first tick measures one second.
-    const QByteArray stat = readProcStat();
-    m_lastTotal = LiveStats::parseProcStatTotal(stat);
-    m_lastCores = LiveStats::parseProcStat(stat);
     updateMetrics();
     DiskPerformanceService::shared().startMonitoring();
     if (DemoDataService::isDemoMode())
@@ -381,26 +404,30 @@ void PerformanceViewModel::updateMetrics()
 
 void PerformanceViewModel::sampleLive()
 {
-    // Processor: the kernel's tick counters since the last tick, total and per core.
-    const QByteArray stat = readProcStat();
-    const auto total = LiveStats::parseProcStatTotal(stat);
-    const QList<LiveStats::CpuTicks> cores = LiveStats::parseProcStat(stat);
-    m_metrics.cpuUsage.reset();
-    if (total && m_lastTotal)
-        m_metrics.cpuUsage = LiveStats::busyPercent(*m_lastTotal, *total);
-    if (m_metrics.cpuUsage)
-        appendBounded(m_cpuHistory, *m_metrics.cpuUsage);
-    QStringList perCore;
-    if (cores.size() == m_lastCores.size()) {
-        for (int i = 0; i < cores.size(); ++i) {
-            const auto v = LiveStats::busyPercent(m_lastCores[i], cores[i]);
-            perCore << (v ? Perf::percentText(*v) : QStringLiteral("—"));
+    // Processor: the kernel's tick counters since the last reading, total and
+    // per core. A reading needs a quarter second behind it to mean anything;
+    // the very first one only sets the start, so the gauge shows no figure yet.
+    if (!m_lastTotal || m_cpuClock.elapsed() >= 250) {
+        const QByteArray stat = readProcStat();
+        const auto total = LiveStats::parseProcStatTotal(stat);
+        const QList<LiveStats::CpuTicks> cores = LiveStats::parseProcStat(stat);
+        m_metrics.cpuUsage.reset();
+        if (total && m_lastTotal)
+            m_metrics.cpuUsage = LiveStats::busyPercent(*m_lastTotal, *total);
+        if (m_metrics.cpuUsage)
+            appendBounded(m_cpuHistory, *m_metrics.cpuUsage);
+        QStringList perCore;
+        if (cores.size() == m_lastCores.size()) {
+            for (int i = 0; i < cores.size(); ++i) {
+                const auto v = LiveStats::busyPercent(m_lastCores[i], cores[i]);
+                perCore << (v ? Perf::percentText(*v) : QStringLiteral("—"));
+            }
         }
-    }
-    m_cpuCoresText = perCore.join(QLatin1Char(' '));
-    if (total)
+        m_cpuCoresText = perCore.join(QLatin1Char(' '));
         m_lastTotal = total;
-    m_lastCores = cores;
+        m_lastCores = cores;
+        m_cpuClock.start();
+    }
 
     // Graphics: only where the driver publishes a busy figure.
     if (!m_gpuFilesKnown) {
@@ -427,7 +454,7 @@ void PerformanceViewModel::sampleLive()
 
     m_uptime = Perf::uptimeText(LiveStats::readUptimeSeconds().value_or(0));
     m_activeProcessCount = MachineProbes::processCount();
-    emit statusChanged();
+    publishStatus();
 }
 
 void PerformanceViewModel::startSensorProbes()
@@ -453,7 +480,8 @@ void PerformanceViewModel::startSensorProbes()
             applyThermal(watcher->result());
     });
     SMCService* smc = m_smc;
-    watcher->setFuture(QtConcurrent::run([smc] { return smc->getAllReadings(); }));
+    m_sensorFuture = QtConcurrent::run([smc] { return smc->getAllReadings(); });
+    watcher->setFuture(m_sensorFuture);
 }
 
 void PerformanceViewModel::startStatusProbes()
@@ -481,13 +509,13 @@ void PerformanceViewModel::startStatusProbes()
 void PerformanceViewModel::applyStatus(const StatusFacts& facts)
 {
     m_status = facts;
-    emit statusChanged();
+    publishStatus();
 }
 
 void PerformanceViewModel::applyThermal(const ThermalReadings& r)
 {
     m_thermal = r;
-    emit thermalChanged();
+    publishThermal();
 }
 
 bool PerformanceViewModel::waitForProbes(int timeoutMs)
@@ -507,21 +535,21 @@ void PerformanceViewModel::setFanTarget(int fanId, double rpm)
     rpm = std::clamp(rpm, double(it->minRPM), double(std::max(it->maxRPM, it->minRPM)));
     m_fanTargets.insert(fanId, rpm);
     m_smc->setFanMinimum(fanId, int(rpm));
-    emit thermalChanged();
+    publishThermal();
 }
 
 void PerformanceViewModel::resetFanToAuto(int fanId)
 {
     m_smc->resetFanToAuto(fanId);
     m_fanTargets.remove(fanId);
-    emit thermalChanged();
+    publishThermal();
 }
 
 void PerformanceViewModel::resetAllFans()
 {
     m_smc->resetAllFansToAuto();
     m_fanTargets.clear();
-    emit thermalChanged();
+    publishThermal();
 }
 
 } // namespace kv

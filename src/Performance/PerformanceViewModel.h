@@ -7,6 +7,8 @@
 #include "Platform/LiveStats.h"
 #include "Platform/MachineProbes.h"
 
+#include <QElapsedTimer>
+#include <QFuture>
 #include <QHash>
 #include <QObject>
 #include <QTimer>
@@ -44,7 +46,7 @@ class PerformanceViewModel : public QObject {
     Q_PROPERTY(double memoryThreshold READ memoryThreshold WRITE setMemoryThreshold NOTIFY settingsChanged)
     Q_PROPERTY(double diskSpaceThreshold READ diskSpaceThreshold WRITE setDiskSpaceThreshold NOTIFY settingsChanged)
     Q_PROPERTY(bool isAppleSilicon READ isAppleSilicon NOTIFY settingsChanged)
-    Q_PROPERTY(QString startupDisk READ startupDisk NOTIFY statusChanged)
+    Q_PROPERTY(QString startupDisk READ startupDisk NOTIFY startupDiskChanged)
 
     Q_PROPERTY(bool cpuAvailable READ cpuAvailable NOTIFY sampleChanged)
     Q_PROPERTY(double cpuUsage READ cpuUsage NOTIFY sampleChanged)
@@ -115,9 +117,9 @@ public:
     double diskFreePercent() const { return m_metrics.diskFreePercent; }
     QVariantList alerts() const;
     QList<Perf::HealthAlert> activeAlerts() const;
-    QVariantList statusChips() const;
-    QVariantList thermalTiles() const;
-    QVariantList fans() const;
+    QVariantList statusChips() const { return m_statusChips; }
+    QVariantList thermalTiles() const { return m_thermalTiles; }
+    QVariantList fans() const { return m_fans; }
     QObject* tools() { return &m_tools; }
     NetworkTools& networkTools() { return m_tools; }
     const ThermalReadings& thermalReadings() const { return m_thermal; }
@@ -154,10 +156,18 @@ signals:
     void sampleChanged();
     void alertsChanged();
     void statusChanged();
+    void startupDiskChanged();
     void thermalChanged();
 
 private:
     double fraction(qint64 part) const;
+    // Rebuild the lists the view draws, and tell it only when they changed:
+    // a new list makes the view build its rows again.
+    void publishStatus();
+    void publishThermal();
+    QVariantList buildStatusChips() const;
+    QVariantList buildThermalTiles() const;
+    QVariantList buildFans() const;
     void sampleLive();
     void startStatusProbes();
     void startSensorProbes();
@@ -174,6 +184,7 @@ private:
     QString m_cpuCoresText;
     std::optional<double> m_memoryPressure;
     std::optional<LiveStats::CpuTicks> m_lastTotal;
+    QElapsedTimer m_cpuClock;
     QList<LiveStats::CpuTicks> m_lastCores;
     QStringList m_gpuFiles;
     bool m_gpuFilesKnown = false;
@@ -181,11 +192,13 @@ private:
     ThermalReadings m_thermal;
     QHash<int, double> m_fanTargets;
 
+    QVariantList m_statusChips, m_thermalTiles, m_fans;
     StatusFacts m_status;
     QString m_uptime;
     int m_activeProcessCount = 0;
     bool m_statusRunning = false;
     bool m_sensorsRunning = false;
+    QFuture<ThermalReadings> m_sensorFuture;
 };
 
 } // namespace kv

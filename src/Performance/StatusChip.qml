@@ -3,13 +3,13 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Kestrelvault
 
-// A small pill with one status: a symbol, a value and a hover text (the
-// value itself when no tooltip is given).
+// A small pill with one status: a symbol in `tint`, a value and a hover
+// text (the value itself when no tooltip is given).
 Rectangle {
     id: chip
     property string icon
     property string value
-    property color color: Theme.white
+    property color tint: Theme.white
     property string tooltip
     property bool showInfo: false
     readonly property bool isHovering: hover.hovered
@@ -32,7 +32,7 @@ Rectangle {
         anchors.leftMargin: 10
         anchors.rightMargin: 10
         spacing: 6
-        SymbolIcon { name: chip.icon; color: chip.color; size: 12 }
+        SymbolIcon { name: chip.icon; color: chip.tint; size: 12 }
         Text {
             objectName: "statusChipValue"
             Layout.fillWidth: true

@@ -10,17 +10,17 @@ AbstractButton {
     id: card
     property string title
     property string value
-    property string icon
+    property string symbol
     property color color: Theme.gray
     property string subtitle
-    property var action: null
+    property var tapAction: null
     property string tooltip
-    readonly property bool isHovering: action !== null && hovered
+    readonly property bool isHovering: tapAction !== null && hovered
 
-    enabled: action !== null
-    hoverEnabled: action !== null
-    focusPolicy: action !== null ? Qt.TabFocus : Qt.NoFocus
-    onClicked: if (action) action()
+    enabled: tapAction !== null
+    hoverEnabled: tapAction !== null
+    focusPolicy: tapAction !== null ? Qt.TabFocus : Qt.NoFocus
+    onClicked: if (tapAction) tapAction()
     scale: isHovering ? 1.02 : 1.0
     Behavior on scale { SpringAnimation { spring: 3; damping: 0.3; duration: 300 } }
 
@@ -35,13 +35,13 @@ AbstractButton {
     background: Rectangle {
         radius: 12
         color: Theme.withAlpha(Theme.white, card.isHovering ? 0.10 : 0.05)
-        border.width: card.action !== null ? 1 : 0
+        border.width: card.tapAction !== null ? 1 : 0
         border.color: Theme.withAlpha(card.color, card.isHovering ? 0.8 : 0.3)
     }
     contentItem: ColumnLayout {
         id: column
         spacing: 4
-        SymbolIcon { Layout.alignment: Qt.AlignHCenter; name: card.icon; color: card.color; size: 15 }
+        SymbolIcon { Layout.alignment: Qt.AlignHCenter; name: card.symbol; color: card.color; size: 15 }
         Text {
             objectName: "infoCardValue"
             Layout.alignment: Qt.AlignHCenter

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
+#include <QTest>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -89,6 +90,8 @@ TEST_F(ViewModel, LiveSampleMeasuresThisMachineAndPausedChangesNothing)
     EXPECT_FALSE(findChip(vm.statusChips(), "Procs: ").isEmpty());
     EXPECT_NE(findChip(vm.statusChips(), "Procs: ").value("value").toString(), "Procs: 0");
 
+    EXPECT_FALSE(vm.cpuAvailable());   // one reading is no interval
+    QTest::qWait(300);
     vm.updateMetrics();   // the second tick measures the processor
     EXPECT_TRUE(vm.cpuAvailable());
     EXPECT_GE(vm.cpuUsage(), 0);
@@ -103,8 +106,12 @@ TEST_F(ViewModel, LiveSampleMeasuresThisMachineAndPausedChangesNothing)
     vm.setMonitoringEnabled(true);
     for (int i = 0; i < 40; ++i)
         vm.updateMetrics();
-    EXPECT_EQ(vm.cpuHistoryValues().size(), 30);
     EXPECT_EQ(vm.memoryHistoryValues().size(), 30);
+    for (int i = 0; i < 32; ++i) {
+        QTest::qWait(260);
+        vm.updateMetrics();
+    }
+    EXPECT_EQ(vm.cpuHistoryValues().size(), 30);
     vm.screenRemoved();
 }
 

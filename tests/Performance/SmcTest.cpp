@@ -150,7 +150,7 @@ TEST(SMCService, CandidatesRangesFansAndFallbacks)
     EXPECT_EQ(t->writes[0].second, QByteArray("\x1F\x40", 2));
     EXPECT_FALSE(smc.setFanMinimum(0, 70000));
     smc.resetAllFansToAuto();
-    EXPECT_EQ(t->writes.size(), 3);   // indices 0 and 1, zero each
+    EXPECT_EQ(t->writes.size(), 2);   // index 1 has no target key: only index 0 is written
     EXPECT_EQ(t->writes.last().second, QByteArray("\0\0", 2));
 
     const ThermalReadings r = smc.getAllReadings();
