@@ -218,6 +218,7 @@ Item {
                         Item { Layout.fillWidth: true }
                     }
                     GridLayout {
+                        id: alertGrid
                         Layout.fillWidth: true
                         columns: 2
                         columnSpacing: 8
@@ -246,6 +247,11 @@ Item {
                                     Item { Layout.fillWidth: true }
                                 }
                             }
+                        }
+                        // Keeps a lone alert in the left column.
+                        Repeater {
+                            model: vm.alerts.length % 2
+                            delegate: Item { Layout.fillWidth: true; Layout.preferredWidth: 1 }
                         }
                     }
                 }
@@ -518,6 +524,7 @@ Item {
                     }
                 }
                 GridLayout {
+                    id: tileGrid
                     Layout.fillWidth: true
                     columns: 3
                     rowSpacing: 12
@@ -533,6 +540,10 @@ Item {
                             color: screen.named(modelData.color)
                             subtitle: modelData.subtitle
                         }
+                    }
+                    Repeater {
+                        model: (3 - vm.thermalTiles.length % 3) % 3
+                        delegate: Item { Layout.fillWidth: true; Layout.preferredWidth: 1 }
                     }
                 }
             }
