@@ -224,8 +224,9 @@ Item {
                         columnSpacing: 8
                         rowSpacing: 8
                         Repeater {
-                            model: vm.alerts
+                            model: vm.alerts.length
                             delegate: Rectangle {
+                                readonly property var modelData: vm.alerts[index] || ({})
                                 objectName: "alertCard"
                                 Layout.fillWidth: true
                                 Layout.preferredWidth: 1
@@ -425,8 +426,9 @@ Item {
                 Layout.rightMargin: 16
                 spacing: 8
                 Repeater {
-                    model: vm.disks
+                    model: vm.disks.length
                     delegate: Rectangle {
+                        readonly property var modelData: vm.disks[index] || ({})
                         objectName: "diskCard"
                         Layout.fillWidth: true
                         implicitHeight: diskRow.implicitHeight + 32
@@ -492,16 +494,19 @@ Item {
                     columns: Math.max(1, Math.floor((width + 8) / (110 + 8)))
                     columnSpacing: 8
                     rowSpacing: 8
+                    // By position, so a new reading updates the chips in place
+                    // instead of building them again every second.
                     Repeater {
-                        model: vm.statusChips
+                        model: vm.statusChips.length
                         delegate: StatusChip {
+                            readonly property var entry: vm.statusChips[index] || ({})
                             Layout.fillWidth: true
                             Layout.minimumWidth: 110
                             Layout.preferredWidth: 110
-                            icon: modelData.icon
-                            value: modelData.value
-                            tint: screen.named(modelData.color)
-                            tooltip: modelData.tooltip
+                            icon: entry.icon || ""
+                            value: entry.value || ""
+                            tint: screen.named(entry.color)
+                            tooltip: entry.tooltip || ""
                         }
                     }
                 }

@@ -138,21 +138,21 @@ void PerformanceViewModel::setCpuThreshold(double v)
 {
     UserDefaults::standard().setValue(keyCpu, v);
     emit settingsChanged();
-    emit alertsChanged();
+    publishAlerts();
 }
 double PerformanceViewModel::memoryThreshold() const { return UserDefaults::standard().real(keyMemory, 85); }
 void PerformanceViewModel::setMemoryThreshold(double v)
 {
     UserDefaults::standard().setValue(keyMemory, v);
     emit settingsChanged();
-    emit alertsChanged();
+    publishAlerts();
 }
 double PerformanceViewModel::diskSpaceThreshold() const { return UserDefaults::standard().real(keyDisk, 10); }
 void PerformanceViewModel::setDiskSpaceThreshold(double v)
 {
     UserDefaults::standard().setValue(keyDisk, v);
     emit settingsChanged();
-    emit alertsChanged();
+    publishAlerts();
 }
 
 bool PerformanceViewModel::isAppleSilicon() const
@@ -219,17 +219,20 @@ QList<Perf::HealthAlert> PerformanceViewModel::activeAlerts() const
                               Perf::Thresholds{cpuThreshold(), memoryThreshold(), diskSpaceThreshold()});
 }
 
-QVariantList PerformanceViewModel::alerts() const
+void PerformanceViewModel::publishAlerts()
 {
+    // The view draws no identity, so an alert that stays the same keeps its card.
     QVariantList out;
     for (const Perf::HealthAlert& a : activeAlerts())
-        out << QVariantMap{{QStringLiteral("id"), a.id.toString()},
-                           {QStringLiteral("title"), a.title},
+        out << QVariantMap{{QStringLiteral("title"), a.title},
                            {QStringLiteral("value"), a.value},
                            {QStringLiteral("suggestion"), a.suggestion},
                            {QStringLiteral("icon"), a.icon},
                            {QStringLiteral("color"), a.color}};
-    return out;
+    if (out == m_alerts)
+        return;
+    m_alerts = std::move(out);
+    emit alertsChanged();
 }
 
 QVariantList PerformanceViewModel::buildStatusChips() const
@@ -352,7 +355,7 @@ void PerformanceViewModel::setMetricsForTest(const PerformanceMetrics& m)
 {
     m_metrics = m;
     emit sampleChanged();
-    emit alertsChanged();
+    publishAlerts();
 }
 
 void PerformanceViewModel::screenShown()
@@ -392,12 +395,12 @@ void PerformanceViewModel::updateMetrics()
         *m_metrics.gpuUsage += rng->bounded(10.0) - 5.0;
         m_cpuCoresText.clear();
         emit sampleChanged();
-        emit alertsChanged();
+        publishAlerts();
         return;
     }
     sampleLive();
     emit sampleChanged();
-    emit alertsChanged();
+    publishAlerts();
     startSensorProbes();
     startStatusProbes();
 }

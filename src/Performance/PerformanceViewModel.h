@@ -115,7 +115,7 @@ public:
     QString memoryPressureText() const;
     QVariantList disks() const;
     double diskFreePercent() const { return m_metrics.diskFreePercent; }
-    QVariantList alerts() const;
+    QVariantList alerts() const { return m_alerts; }
     QList<Perf::HealthAlert> activeAlerts() const;
     QVariantList statusChips() const { return m_statusChips; }
     QVariantList thermalTiles() const { return m_thermalTiles; }
@@ -164,6 +164,7 @@ private:
     // Rebuild the lists the view draws, and tell it only when they changed:
     // a new list makes the view build its rows again.
     void publishStatus();
+    void publishAlerts();
     void publishThermal();
     QVariantList buildStatusChips() const;
     QVariantList buildThermalTiles() const;
@@ -192,7 +193,7 @@ private:
     ThermalReadings m_thermal;
     QHash<int, double> m_fanTargets;
 
-    QVariantList m_statusChips, m_thermalTiles, m_fans;
+    QVariantList m_statusChips, m_thermalTiles, m_fans, m_alerts;
     StatusFacts m_status;
     QString m_uptime;
     int m_activeProcessCount = 0;
