@@ -1,4 +1,5 @@
 #include "Performance/PerformanceFormat.h"
+#include "Platform/ByteFormat.h"
 
 #include <gtest/gtest.h>
 #include <cmath>
@@ -75,6 +76,14 @@ TEST(CardTexts, ProcessorColourPercentAndSpeed)
     EXPECT_EQ(formatSpeed(0.37 * 1048576), "378.9 KB/s");
     EXPECT_EQ(formatSpeed(1048576), "1.0 MB/s");
     EXPECT_EQ(formatSpeed(0), "0 B/s");
+}
+
+TEST(CardTexts, ProcessMemoryInTheMemoryCountStyle)
+{
+    EXPECT_EQ(ByteFormat::memory(1048576LL * 1024), "1 GB");   // 1,048,576 KiB resident
+    EXPECT_EQ(ByteFormat::memory(1536LL * 1024 * 1024), "1.5 GB");
+    EXPECT_EQ(ByteFormat::memory(512 * 1024), "512 KB");
+    EXPECT_EQ(ByteFormat::file(1'000'000'000), "1 GB");   // the file style is unchanged
 }
 
 TEST(CardTexts, TemperatureLevels)
