@@ -73,6 +73,7 @@ BUILD_RUN_PACKAGES=(
   gstreamer1.0-plugins-base
   gstreamer1.0-plugins-good
   gzip
+  iputils-ping
   pkexec
   xdg-utils
 )
@@ -90,6 +91,7 @@ TEST_PACKAGES=(
   mount
   papirus-icon-theme
   xauth
+  xdotool
   xvfb
   # Package and install checks
   appstream
@@ -101,10 +103,14 @@ TEST_PACKAGES=(
   fd-find
   fdupes
   gdu
+  imagemagick
   jdupes
+  procps
   ripgrep
   rmlint
   rsync
+  stress-ng
+  sysstat
   time
 )
 

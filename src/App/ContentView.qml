@@ -116,7 +116,7 @@ Item {
     Component { id: bigFilesScreen; BigFileScannerView { navigator: root } }
     Component { id: duplicatesScreen; DuplicateScannerView { navigator: root } }
     Component { id: linkRegistryScreen; LinkRegistryView {} }
-    Component { id: performanceScreen; PlaceholderView { title: "Performance" } }
+    Component { id: performanceScreen; PerformanceView {} }
     Component { id: appManagerScreen; AppManagerView {} }
     Component { id: diskExplorerScreen; DiskExplorerView {} }
     Component { id: externalDrivesScreen; ExternalDrivesView {} }

@@ -36,6 +36,7 @@ void registerQmlTypes()
     registerImportantItemsQmlTypes();
     registerMarketingQmlTypes();
     registerAffiliateQmlTypes();
+    registerPerformanceQmlTypes();
 }
 
 } // namespace kv

@@ -23,6 +23,7 @@ void registerAppsQmlTypes();
 void registerImportantItemsQmlTypes();
 void registerMarketingQmlTypes();
 void registerAffiliateQmlTypes();
+void registerPerformanceQmlTypes();
 
 // Calls every function above once.
 void registerQmlTypes();

@@ -10,6 +10,7 @@
 #include "Platform/AppInfo.h"
 #include "Platform/Journal.h"
 #include "Platform/PrivateFiles.h"
+#include "Platform/Hwmon.h"
 #include "Platform/SingleInstance.h"
 
 #include <QGuiApplication>
@@ -64,6 +65,8 @@ int main(int argc, char* argv[])
         return 0;
     // Before any screen reads the registry.
     kv::RecoveryNotice::shared().setLines(recoverInterruptedWork());
+    // Fans a previous run left in manual mode go back to automatic control.
+    kv::Hwmon::restoreRecorded(kv::Hwmon::defaultRecordPath());
 
     kv::prepareLaunch();
     kv::registerQmlTypes();

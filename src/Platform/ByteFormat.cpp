@@ -8,7 +8,7 @@ namespace kv::ByteFormat {
 
 namespace {
 
-QString format(qint64 bytes, const QString& zeroText)
+QString format(qint64 bytes, const QString& zeroText, double base = 1000.0)
 {
     if (bytes == 0)
         return zeroText;
@@ -18,7 +18,7 @@ QString format(qint64 bytes, const QString& zeroText)
     const QLocale en(QLocale::English, QLocale::UnitedStates);
     const QString sign = negative ? QStringLiteral("-") : QString();
 
-    if (magnitude < 1000.0) {
+    if (magnitude < base) {
         const qint64 n = static_cast<qint64>(magnitude);
         return sign + en.toString(n) + (n == 1 ? QStringLiteral(" byte") : QStringLiteral(" bytes"));
     }
@@ -26,13 +26,13 @@ QString format(qint64 bytes, const QString& zeroText)
     static const char* const units[] = {"KB", "MB", "GB", "TB"};
     static const int digits[] = {0, 1, 2, 2};
     int unit = 0;
-    double value = magnitude / 1000.0;
+    double value = magnitude / base;
     while (unit < 3) {
         const double scale = std::pow(10.0, digits[unit]);
         const double rounded = std::round(value * scale) / scale;
-        if (rounded < 1000.0)
+        if (rounded < base)
             break;
-        value /= 1000.0;
+        value /= base;
         ++unit;
     }
     const double scale = std::pow(10.0, digits[unit]);
@@ -52,5 +52,7 @@ QString format(qint64 bytes, const QString& zeroText)
 QString file(qint64 bytes) { return format(bytes, QStringLiteral("Zero bytes")); }
 
 QString fileDefaultUnits(qint64 bytes) { return format(bytes, QStringLiteral("Zero KB")); }
+
+QString memory(qint64 bytes) { return format(bytes, QStringLiteral("Zero KB"), 1024.0); }
 
 } // namespace kv::ByteFormat

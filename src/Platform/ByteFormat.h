@@ -13,4 +13,8 @@ QString file(qint64 bytes);
 // The formatter's default unit set: as file(), but zero reads "Zero KB".
 QString fileDefaultUnits(qint64 bytes);
 
+// Memory style: the same form in 1024-based units (1 KB = 1,024 bytes),
+// 1,073,741,824 -> "1 GB".
+QString memory(qint64 bytes);
+
 } // namespace kv::ByteFormat

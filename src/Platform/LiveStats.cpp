@@ -85,6 +85,29 @@ double loadBetween(const QList<CpuTicks>& earlier, const QList<CpuTicks>& later)
     return sum / double(later.size());
 }
 
+std::optional<CpuTicks> parseProcStatTotal(const QByteArray& text)
+{
+    for (const QByteArray& line : text.split('\n')) {
+        if (!line.startsWith("cpu ") )
+            continue;
+        const QList<QByteArray> f = line.simplified().split(' ');
+        if (f.size() < 5)
+            return std::nullopt;
+        auto field = [&](int i) { return i < f.size() ? f[i].toLongLong() : 0; };
+        return CpuTicks{field(1) + field(2) + field(3) + field(6) + field(7) + field(8), field(4) + field(5)};
+    }
+    return std::nullopt;
+}
+
+std::optional<double> busyPercent(const CpuTicks& earlier, const CpuTicks& later)
+{
+    const qint64 busy = later.busy - earlier.busy;
+    const qint64 idle = later.idle - earlier.idle;
+    if (busy < 0 || idle < 0 || busy + idle <= 0)
+        return std::nullopt;
+    return double(busy) / double(busy + idle) * 100.0;
+}
+
 std::optional<qint64> parseUptime(const QByteArray& text)
 {
     const QList<QByteArray> f = text.simplified().split(' ');

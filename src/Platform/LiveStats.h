@@ -33,6 +33,13 @@ QList<CpuTicks> readCpuTicks();
 // 0 when the samples do not describe the same processors.
 double loadBetween(const QList<CpuTicks>& earlier, const QList<CpuTicks>& later);
 
+// The machine-wide "cpu" line: every processor's ticks together, the total
+// that mpstat and top report. Nothing when the text has no such line.
+std::optional<CpuTicks> parseProcStatTotal(const QByteArray& text);
+// Busy share (0..100) of one counter pair between two samples; nothing when
+// no tick passed or a counter went backwards (a reset), so no figure is made up.
+std::optional<double> busyPercent(const CpuTicks& earlier, const CpuTicks& later);
+
 // Seconds since boot (first field of /proc/uptime).
 std::optional<qint64> parseUptime(const QByteArray& text);
 std::optional<qint64> readUptimeSeconds();

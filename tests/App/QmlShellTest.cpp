@@ -84,7 +84,7 @@ TEST_F(ShellTest, TabNumbersChooseTheirScreens)
     const struct { int tab; const char* screen; } cases[] = {
         {0, "dashboardView"}, {3, "dashboardView"}, {16, "dashboardView"}, {-1, "dashboardView"},
         {1, "cleanupView"},   {5, "linkRegistryView"}, {8, "diskExplorerView"}, {10, "diskBreakdownView"},
-        {2, "bigFileScannerView"}, {4, "duplicateScannerView"}, {6, "Performance"}, {7, "appManagerView"},
+        {2, "bigFileScannerView"}, {4, "duplicateScannerView"}, {6, "performanceView"}, {7, "appManagerView"},
         {9, "externalDrivesView"}, {11, "flickdeckView"},  {12, "systemHygieneView"}, {13, "importantItemsView"},
         {14, "debugJoystickView"}, {15, "importantItemsView"},
     };

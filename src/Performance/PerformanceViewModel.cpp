@@ -1,0 +1,558 @@
+#include "Performance/PerformanceViewModel.h"
+
+#include "Demo/DemoDataService.h"
+#include "Platform/ByteFormat.h"
+#include "Platform/Paths.h"
+#include "Platform/UserDefaults.h"
+#include "Platform/Volumes.h"
+#include "Services/SystemSpecsService.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFutureWatcher>
+#include <QRandomGenerator>
+#include <QSysInfo>
+#include <QtConcurrent>
+
+#include <fcntl.h>
+#include <sys/utsname.h>
+#include <unistd.h>
+
+namespace kv {
+
+namespace {
+
+const QString keyMonitoring = QStringLiteral("monitoringEnabled");
+const QString keyCpu = QStringLiteral("cpuThreshold");
+const QString keyMemory = QStringLiteral("memoryThreshold");
+const QString keyDisk = QStringLiteral("diskSpaceThreshold");
+const QString keySimulateIntel = QStringLiteral("simulateIntel");
+constexpr int historyLength = 30;
+
+QByteArray readProcStat()
+{
+    const int fd = ::open("/proc/stat", O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return {};
+    QByteArray out;
+    char buf[16384];
+    for (;;) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n <= 0)
+            break;
+        out.append(buf, n);
+    }
+    ::close(fd);
+    return out;
+}
+
+bool machineIsArm64()
+{
+    struct utsname u {};
+    if (::uname(&u) != 0)
+        return false;
+    return QByteArray(u.machine).startsWith("arm64");
+}
+
+void appendBounded(QList<double>& history, double v)
+{
+    history << v;
+    if (history.size() > historyLength)
+        history.removeFirst();
+}
+
+QVariantMap chip(const QString& icon, const QString& value, const QString& color, const QString& tooltip)
+{
+    return QVariantMap{{QStringLiteral("icon"), icon},
+                       {QStringLiteral("value"), value},
+                       {QStringLiteral("color"), color},
+                       {QStringLiteral("tooltip"), tooltip.isEmpty() ? value : tooltip}};
+}
+
+QVariantMap tile(const QString& title, const QString& value, const QString& icon, const QString& color,
+                 const QString& subtitle)
+{
+    return QVariantMap{{QStringLiteral("title"), title},
+                       {QStringLiteral("value"), value},
+                       {QStringLiteral("icon"), icon},
+                       {QStringLiteral("color"), color},
+                       {QStringLiteral("subtitle"), subtitle}};
+}
+
+} // namespace
+
+PerformanceViewModel::PerformanceViewModel(QObject* parent)
+    : PerformanceViewModel(&SMCService::shared(), parent)
+{
+}
+
+PerformanceViewModel::PerformanceViewModel(SMCService* smc, QObject* parent)
+    : QObject(parent)
+    , m_smc(smc)
+{
+    m_timer.setInterval(1000);
+    m_timer.setTimerType(Qt::PreciseTimer);
+    connect(&m_timer, &QTimer::timeout, this, &PerformanceViewModel::updateMetrics);
+    connect(&SystemSpecsService::shared(), &SystemSpecsService::specsPublished, this, [this] {
+        publishStatus();
+        emit startupDiskChanged();
+    });
+    m_statusChips = buildStatusChips();
+    m_thermalTiles = buildThermalTiles();
+}
+
+PerformanceViewModel::~PerformanceViewModel()
+{
+    if (m_shown)
+        screenRemoved();
+    // A sensor reading still running uses the sensor service; let it end first.
+    m_sensorFuture.waitForFinished();
+}
+
+void PerformanceViewModel::setActive(bool on)
+{
+    if (m_active == on)
+        return;
+    m_active = on;
+    updateTimer();
+    emit activeChanged();
+}
+
+void PerformanceViewModel::updateTimer()
+{
+    // Nothing is sampled while the screen cannot be seen.
+    if (m_shown && m_active)
+        m_timer.start();
+    else
+        m_timer.stop();
+}
+
+bool PerformanceViewModel::monitoringEnabled() const { return UserDefaults::standard().boolean(keyMonitoring, true); }
+void PerformanceViewModel::setMonitoringEnabled(bool on)
+{
+    UserDefaults::standard().setValue(keyMonitoring, on);
+    emit settingsChanged();
+}
+double PerformanceViewModel::cpuThreshold() const { return UserDefaults::standard().real(keyCpu, 80); }
+void PerformanceViewModel::setCpuThreshold(double v)
+{
+    UserDefaults::standard().setValue(keyCpu, v);
+    emit settingsChanged();
+    publishAlerts();
+}
+double PerformanceViewModel::memoryThreshold() const { return UserDefaults::standard().real(keyMemory, 85); }
+void PerformanceViewModel::setMemoryThreshold(double v)
+{
+    UserDefaults::standard().setValue(keyMemory, v);
+    emit settingsChanged();
+    publishAlerts();
+}
+double PerformanceViewModel::diskSpaceThreshold() const { return UserDefaults::standard().real(keyDisk, 10); }
+void PerformanceViewModel::setDiskSpaceThreshold(double v)
+{
+    UserDefaults::standard().setValue(keyDisk, v);
+    emit settingsChanged();
+    publishAlerts();
+}
+
+bool PerformanceViewModel::isAppleSilicon() const
+{
+    if (UserDefaults::standard().boolean(keySimulateIntel, false))
+        return false;
+    return machineIsArm64();
+}
+
+QString PerformanceViewModel::startupDisk() const { return SystemSpecsService::shared().startupDisk(); }
+
+QString PerformanceViewModel::cpuText() const
+{
+    return m_metrics.cpuUsage ? Perf::percentText(*m_metrics.cpuUsage) : QStringLiteral("—");
+}
+
+QString PerformanceViewModel::gpuText() const
+{
+    return m_metrics.gpuUsage ? Perf::percentText(*m_metrics.gpuUsage) : QStringLiteral("N/A");
+}
+
+QVariantList PerformanceViewModel::cpuHistory() const
+{
+    QVariantList out;
+    for (double v : m_cpuHistory)
+        out << v;
+    return out;
+}
+
+double PerformanceViewModel::fraction(qint64 part) const
+{
+    return m_metrics.memoryTotal > 0 ? double(part) / double(m_metrics.memoryTotal) : 0;
+}
+
+QString PerformanceViewModel::memoryAppText() const { return QStringLiteral("App: ") + ByteFormat::file(m_metrics.memoryApp); }
+QString PerformanceViewModel::memoryWiredText() const { return QStringLiteral("Wired: ") + ByteFormat::file(m_metrics.memoryWired); }
+QString PerformanceViewModel::memoryCompressedText() const
+{
+    return QStringLiteral("Compr: ") + ByteFormat::file(m_metrics.memoryCompressed);
+}
+QString PerformanceViewModel::memoryFreeText() const
+{
+    return QStringLiteral("Free: ") + ByteFormat::file(m_metrics.memoryTotal - m_metrics.memoryUsed);
+}
+QString PerformanceViewModel::memoryPressureText() const
+{
+    return m_memoryPressure ? QStringLiteral("Stall %1%").arg(*m_memoryPressure, 0, 'f', 1) : QString();
+}
+
+QVariantList PerformanceViewModel::disks() const
+{
+    QVariantList out;
+    for (const DiskPerformanceInfo& d : m_metrics.disks)
+        out << QVariantMap{{QStringLiteral("name"), d.name},
+                           {QStringLiteral("bsdName"), d.bsdName},
+                           {QStringLiteral("isStartup"), d.isStartup},
+                           {QStringLiteral("speedText"), Perf::formatSpeed(d.readSpeed)}};
+    return out;
+}
+
+QList<Perf::HealthAlert> PerformanceViewModel::activeAlerts() const
+{
+    return Perf::activeAlerts(m_metrics.cpuUsage, m_metrics.memoryUsage, m_metrics.diskFreePercent,
+                              Perf::Thresholds{cpuThreshold(), memoryThreshold(), diskSpaceThreshold()});
+}
+
+void PerformanceViewModel::publishAlerts()
+{
+    // The view draws no identity, so an alert that stays the same keeps its card.
+    QVariantList out;
+    for (const Perf::HealthAlert& a : activeAlerts())
+        out << QVariantMap{{QStringLiteral("title"), a.title},
+                           {QStringLiteral("value"), a.value},
+                           {QStringLiteral("suggestion"), a.suggestion},
+                           {QStringLiteral("icon"), a.icon},
+                           {QStringLiteral("color"), a.color}};
+    if (out == m_alerts)
+        return;
+    m_alerts = std::move(out);
+    emit alertsChanged();
+}
+
+QVariantList PerformanceViewModel::buildStatusChips() const
+{
+    QVariantList out;
+    const MachineProbes::WifiState& w = m_status.wifi;
+    if (m_status.wifiKnown && !w.available)
+        out << chip(QStringLiteral("wifi.slash"), QStringLiteral("WiFi: not available"), QStringLiteral("gray"),
+                    QStringLiteral("Wi-Fi not available: ") + w.reason);
+    else if (w.connected) {
+        QString tip = QStringLiteral("SSID: ") + (w.ssid.isEmpty() ? QStringLiteral("Unknown") : w.ssid);
+        if (w.strength >= 0)
+            tip += QStringLiteral("\nSignal: %1%").arg(w.strength);
+        out << chip(QStringLiteral("wifi"), QStringLiteral("WiFi: On"), QStringLiteral("green"), tip);
+    } else if (w.radioOn)
+        out << chip(QStringLiteral("wifi.exclamationmark"), QStringLiteral("WiFi: On"), QStringLiteral("orange"),
+                    QStringLiteral("WiFi On but not connected"));
+    else
+        out << chip(QStringLiteral("wifi.slash"), QStringLiteral("WiFi: Off"), QStringLiteral("gray"), QStringLiteral("WiFi Powered Off"));
+
+    const MachineProbes::BluetoothState& b = m_status.bluetooth;
+    if (m_status.bluetoothKnown && !b.available)
+        out << chip(QStringLiteral("antenna.radiowaves.left.and.right"), QStringLiteral("BT: not available"),
+                    QStringLiteral("gray"), QStringLiteral("Bluetooth not available: ") + b.reason);
+    else
+        out << chip(QStringLiteral("antenna.radiowaves.left.and.right"), b.powered ? QStringLiteral("BT: On") : QStringLiteral("BT: Off"),
+                    b.powered ? QStringLiteral("blue") : QStringLiteral("gray"), QStringLiteral("Manage Bluetooth devices"));
+
+    const MachineProbes::PowerState& p = m_status.power;
+    const QString batteryText = QStringLiteral("Bat: %1%").arg(p.percentage);
+    if (p.hasBattery && p.isCharging)
+        out << chip(QStringLiteral("battery.100.bolt"), batteryText, Perf::batteryColor(p.percentage, true), QStringLiteral("Charging"));
+    else if (p.hasBattery)
+        out << chip(Perf::batteryIcon(p.percentage), batteryText, Perf::batteryColor(p.percentage, false), QStringLiteral("On Battery"));
+    else
+        out << chip(QStringLiteral("powerplug.fill"), QStringLiteral("Pwr: AC"), QStringLiteral("green"), QStringLiteral("Connected to power"));
+
+    out << chip(QStringLiteral("clock.fill"), QStringLiteral("Up: ") + m_uptime, QStringLiteral("cyan"), QStringLiteral("Time since last reboot"));
+    out << chip(QStringLiteral("square.stack.3d.up.fill"), QStringLiteral("Procs: %1").arg(m_activeProcessCount),
+                QStringLiteral("orange"), QStringLiteral("Active system processes"));
+    const SystemSpecsService& specs = SystemSpecsService::shared();
+    const QString os = specs.macosVersionName().isEmpty() ? QSysInfo::prettyProductName() : specs.macosVersionName();
+    out << chip(QStringLiteral("apple.logo"), QStringLiteral("OS: ") + os, QStringLiteral("white"),
+                QStringLiteral("Version: ") + QSysInfo::kernelType() + QLatin1Char(' ') + QSysInfo::kernelVersion());
+    out << chip(QStringLiteral("cpu"), QStringLiteral("Chip: ") + specs.chipName(), QStringLiteral("purple"),
+                QStringLiteral("Chip: ") + specs.chipName() + QStringLiteral("\nSerial: ") + specs.serialNumber());
+    return out;
+}
+
+QVariantList PerformanceViewModel::buildThermalTiles() const
+{
+    QVariantList out;
+    const ThermalReadings& r = m_thermal;
+    if (r.thermalPressure) {
+        const int s = r.thermalPressure->state;
+        out << tile(QStringLiteral("Thermal State"), Perf::pressureLabel(s), Perf::pressureIcon(s), Perf::pressureColor(s),
+                    QStringLiteral("System Pressure"));
+    }
+    auto temp = [&](const QString& title, std::optional<double> t, Perf::TemperatureStatus (*rate)(double)) {
+        if (!t)
+            return;
+        const Perf::TemperatureStatus s = rate(*t);
+        out << tile(title, Perf::temperatureText(*t), QStringLiteral("thermometer"), Perf::statusColor(s), Perf::statusLabel(s));
+    };
+    temp(QStringLiteral("CPU Temp"), r.cpuTemp, &Perf::statusForCPU);
+    temp(QStringLiteral("GPU Temp"), r.gpuTemp, &Perf::statusForGPU);
+    temp(QStringLiteral("SSD Temp"), r.ssdTemp, &Perf::statusForSSD);
+    for (const FanReading& f : r.fans)
+        out << tile(f.name, QStringLiteral("%1 RPM").arg(f.currentRPM), QStringLiteral("fan.fill"), QStringLiteral("cyan"),
+                    f.targetMinRPM.value_or(0) == 0 ? QStringLiteral("Auto") : QStringLiteral("Custom"));
+    if (!r.cpuTemp && !r.gpuTemp && !r.ssdTemp && r.fans.isEmpty() && !r.thermalPressure)
+        out << tile(QStringLiteral("Sensors"), QStringLiteral("Unavailable"), QStringLiteral("exclamationmark.triangle"),
+                    QStringLiteral("gray"), QStringLiteral("No SMC Data"));
+    return out;
+}
+
+QVariantList PerformanceViewModel::buildFans() const
+{
+    QVariantList out;
+    for (const FanReading& f : m_thermal.fans) {
+        const bool hasTarget = m_fanTargets.contains(f.id);
+        const double target = m_fanTargets.value(f.id, f.minRPM);
+        out << QVariantMap{{QStringLiteral("id"), f.id},
+                           {QStringLiteral("name"), f.name},
+                           {QStringLiteral("currentRPM"), f.currentRPM},
+                           {QStringLiteral("minRPM"), f.minRPM},
+                           {QStringLiteral("maxRPM"), std::max(f.maxRPM, f.minRPM)},
+                           {QStringLiteral("showAutoBadge"), f.targetMinRPM.value_or(0) == 0 && !hasTarget},
+                           {QStringLiteral("sliderValue"), target},
+                           {QStringLiteral("targetText"), hasTarget && target > f.minRPM
+                                                              ? QStringLiteral("Target minimum: %1 RPM").arg(qint64(target))
+                                                              : QString()},
+                           {QStringLiteral("controllable"), f.controllable},
+                           {QStringLiteral("controlNote"), f.controlNote}};
+    }
+    return out;
+}
+
+void PerformanceViewModel::publishStatus()
+{
+    QVariantList chips = buildStatusChips();
+    if (chips == m_statusChips)
+        return;
+    m_statusChips = std::move(chips);
+    emit statusChanged();
+}
+
+void PerformanceViewModel::publishThermal()
+{
+    QVariantList tiles = buildThermalTiles();
+    QVariantList fans = buildFans();
+    if (tiles == m_thermalTiles && fans == m_fans)
+        return;
+    m_thermalTiles = std::move(tiles);
+    m_fans = std::move(fans);
+    emit thermalChanged();
+}
+
+void PerformanceViewModel::setMetricsForTest(const PerformanceMetrics& m)
+{
+    m_metrics = m;
+    emit sampleChanged();
+    publishAlerts();
+}
+
+void PerformanceViewModel::screenShown()
+{
+    m_shown = true;
+    updateMetrics();
+    DiskPerformanceService::shared().startMonitoring();
+    if (DemoDataService::isDemoMode())
+        m_tools.testNetworkSpeed();
+    updateTimer();
+}
+
+void PerformanceViewModel::screenRemoved()
+{
+    m_shown = false;
+    updateTimer();
+    m_smc->resetAllFansToAuto();
+    DiskPerformanceService::shared().stopMonitoring();
+}
+
+void PerformanceViewModel::updateMetrics()
+{
+    if (!monitoringEnabled())
+        return;
+    if (DemoDataService::isDemoMode()) {
+        PerformanceMetrics m;
+        m.cpuUsage = 45;
+        m.gpuUsage = 32;
+        m.memoryUsage = 37.5;
+        m.memoryUsed = 12'000'000'000;
+        m.memoryTotal = 32'000'000'000;
+        m_metrics = m;
+        m_cpuHistory = DemoDataService::demoCPUHistory();
+        m_memoryHistory = DemoDataService::demoMemoryHistory();
+        QRandomGenerator* rng = QRandomGenerator::global();
+        *m_metrics.cpuUsage += rng->bounded(6.0) - 3.0;
+        *m_metrics.gpuUsage += rng->bounded(10.0) - 5.0;
+        m_cpuCoresText.clear();
+        emit sampleChanged();
+        publishAlerts();
+        return;
+    }
+    sampleLive();
+    emit sampleChanged();
+    publishAlerts();
+    startSensorProbes();
+    startStatusProbes();
+}
+
+void PerformanceViewModel::sampleLive()
+{
+    // Processor: the kernel's tick counters since the last reading, total and
+    // per core. A reading needs a quarter second behind it to mean anything;
+    // the very first one only sets the start, so the gauge shows no figure yet.
+    if (!m_lastTotal || m_cpuClock.elapsed() >= 250) {
+        const QByteArray stat = readProcStat();
+        const auto total = LiveStats::parseProcStatTotal(stat);
+        const QList<LiveStats::CpuTicks> cores = LiveStats::parseProcStat(stat);
+        m_metrics.cpuUsage.reset();
+        if (total && m_lastTotal)
+            m_metrics.cpuUsage = LiveStats::busyPercent(*m_lastTotal, *total);
+        if (m_metrics.cpuUsage)
+            appendBounded(m_cpuHistory, *m_metrics.cpuUsage);
+        QStringList perCore;
+        if (cores.size() == m_lastCores.size()) {
+            for (int i = 0; i < cores.size(); ++i) {
+                const auto v = LiveStats::busyPercent(m_lastCores[i], cores[i]);
+                perCore << (v ? Perf::percentText(*v) : QStringLiteral("—"));
+            }
+        }
+        m_cpuCoresText = perCore.join(QLatin1Char(' '));
+        m_lastTotal = total;
+        m_lastCores = cores;
+        m_cpuClock.start();
+    }
+
+    // Graphics: only where the driver publishes a busy figure.
+    if (!m_gpuFilesKnown) {
+        m_gpuFiles = MachineProbes::gpuBusyFiles();
+        m_gpuFilesKnown = true;
+    }
+    m_metrics.gpuUsage = MachineProbes::readGpuBusy(m_gpuFiles);
+
+    if (const auto mem = MachineProbes::readMemoryFigures()) {
+        m_metrics.memoryApp = mem->app;
+        m_metrics.memoryWired = mem->wired;
+        m_metrics.memoryCompressed = mem->compressed;
+        m_metrics.memoryUsed = mem->used;
+        m_metrics.memoryTotal = mem->total;
+        m_metrics.memoryUsage = double(mem->used) / double(mem->total) * 100.0;
+        appendBounded(m_memoryHistory, m_metrics.memoryUsage);
+    }
+    m_memoryPressure = MachineProbes::readMemoryPressure();
+
+    if (const auto space = Volumes::spaceOf(Paths::home()); space && space->total > 0)
+        m_metrics.diskFreePercent = double(space->available) / double(space->total) * 100.0;
+
+    m_metrics.disks = DiskPerformanceService::shared().diskMetrics();
+
+    m_uptime = Perf::uptimeText(LiveStats::readUptimeSeconds().value_or(0));
+    m_activeProcessCount = MachineProbes::processCount();
+    publishStatus();
+}
+
+void PerformanceViewModel::startSensorProbes()
+{
+    if (UserDefaults::standard().boolean(keySimulateIntel, false) && machineIsArm64()) {
+        ThermalReadings fixed;
+        fixed.cpuTemp = 62.5;
+        fixed.gpuTemp = 58.2;
+        fixed.ssdTemp = 45.8;
+        fixed.ambientTemp = 28.0;
+        applyThermal(fixed);
+        return;
+    }
+    // A slow sensor never holds up the tick, and never piles up.
+    if (m_sensorsRunning)
+        return;
+    m_sensorsRunning = true;
+    auto* watcher = new QFutureWatcher<ThermalReadings>(this);
+    connect(watcher, &QFutureWatcher<ThermalReadings>::finished, this, [this, watcher] {
+        watcher->deleteLater();
+        m_sensorsRunning = false;
+        if (m_shown)
+            applyThermal(watcher->result());
+    });
+    SMCService* smc = m_smc;
+    m_sensorFuture = QtConcurrent::run([smc] { return smc->getAllReadings(); });
+    watcher->setFuture(m_sensorFuture);
+}
+
+void PerformanceViewModel::startStatusProbes()
+{
+    if (m_statusRunning)
+        return;
+    m_statusRunning = true;
+    auto* watcher = new QFutureWatcher<StatusFacts>(this);
+    connect(watcher, &QFutureWatcher<StatusFacts>::finished, this, [this, watcher] {
+        watcher->deleteLater();
+        m_statusRunning = false;
+        if (m_shown)
+            applyStatus(watcher->result());
+    });
+    watcher->setFuture(QtConcurrent::run([] {
+        StatusFacts f;
+        f.power = MachineProbes::readPowerState();
+        f.wifi = MachineProbes::queryWifi();
+        f.bluetooth = MachineProbes::queryBluetooth();
+        f.wifiKnown = f.bluetoothKnown = true;
+        return f;
+    }));
+}
+
+void PerformanceViewModel::applyStatus(const StatusFacts& facts)
+{
+    m_status = facts;
+    publishStatus();
+}
+
+void PerformanceViewModel::applyThermal(const ThermalReadings& r)
+{
+    m_thermal = r;
+    publishThermal();
+}
+
+bool PerformanceViewModel::waitForProbes(int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while ((m_statusRunning || m_sensorsRunning) && clock.elapsed() < timeoutMs)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return !m_statusRunning && !m_sensorsRunning;
+}
+
+void PerformanceViewModel::setFanTarget(int fanId, double rpm)
+{
+    const auto it = std::find_if(m_thermal.fans.cbegin(), m_thermal.fans.cend(), [fanId](const FanReading& f) { return f.id == fanId; });
+    if (it == m_thermal.fans.cend() || !it->controllable || !std::isfinite(rpm))
+        return;
+    rpm = std::clamp(rpm, double(it->minRPM), double(std::max(it->maxRPM, it->minRPM)));
+    m_fanTargets.insert(fanId, rpm);
+    m_smc->setFanMinimum(fanId, int(rpm));
+    publishThermal();
+}
+
+void PerformanceViewModel::resetFanToAuto(int fanId)
+{
+    m_smc->resetFanToAuto(fanId);
+    m_fanTargets.remove(fanId);
+    publishThermal();
+}
+
+void PerformanceViewModel::resetAllFans()
+{
+    m_smc->resetAllFansToAuto();
+    m_fanTargets.clear();
+    publishThermal();
+}
+
+} // namespace kv

@@ -1,0 +1,205 @@
+#pragma once
+
+#include "Performance/DiskPerformanceService.h"
+#include "Performance/NetworkTools.h"
+#include "Performance/PerformanceFormat.h"
+#include "Performance/SMCService.h"
+#include "Platform/LiveStats.h"
+#include "Platform/MachineProbes.h"
+
+#include <QElapsedTimer>
+#include <QFuture>
+#include <QHash>
+#include <QObject>
+#include <QTimer>
+#include <QVariantList>
+#include <optional>
+
+namespace kv {
+
+// One sample of the machine. Processor and graphics load are absent when
+// they cannot be measured (the first tick has no earlier counters; most
+// graphics drivers publish no busy figure).
+struct PerformanceMetrics {
+    std::optional<double> cpuUsage;
+    std::optional<double> gpuUsage;
+    double memoryUsage = 0;
+    qint64 memoryUsed = 0;
+    qint64 memoryTotal = 0;
+    qint64 memoryApp = 0;
+    qint64 memoryWired = 0;
+    qint64 memoryCompressed = 0;
+    QList<DiskPerformanceInfo> disks;
+    double diskFreePercent = 0;
+};
+
+// The state and the sampling of the performance screen: one tick a second
+// while the screen is shown and live. The quick readings (/proc, the home
+// volume, disk counters) run in the tick; the ones that can stall (sensors,
+// battery, Wi-Fi and Bluetooth over the system bus) run on a worker, one at a
+// time each, and land when they are done.
+class PerformanceViewModel : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool active READ active WRITE setActive NOTIFY activeChanged)
+    Q_PROPERTY(bool monitoringEnabled READ monitoringEnabled WRITE setMonitoringEnabled NOTIFY settingsChanged)
+    Q_PROPERTY(double cpuThreshold READ cpuThreshold WRITE setCpuThreshold NOTIFY settingsChanged)
+    Q_PROPERTY(double memoryThreshold READ memoryThreshold WRITE setMemoryThreshold NOTIFY settingsChanged)
+    Q_PROPERTY(double diskSpaceThreshold READ diskSpaceThreshold WRITE setDiskSpaceThreshold NOTIFY settingsChanged)
+    Q_PROPERTY(bool isAppleSilicon READ isAppleSilicon NOTIFY settingsChanged)
+    Q_PROPERTY(QString startupDisk READ startupDisk NOTIFY startupDiskChanged)
+
+    Q_PROPERTY(bool cpuAvailable READ cpuAvailable NOTIFY sampleChanged)
+    Q_PROPERTY(double cpuUsage READ cpuUsage NOTIFY sampleChanged)
+    Q_PROPERTY(QString cpuText READ cpuText NOTIFY sampleChanged)
+    Q_PROPERTY(QString cpuColor READ cpuColor NOTIFY sampleChanged)
+    Q_PROPERTY(QString cpuCoresText READ cpuCoresText NOTIFY sampleChanged)
+    Q_PROPERTY(bool gpuAvailable READ gpuAvailable NOTIFY sampleChanged)
+    Q_PROPERTY(double gpuUsage READ gpuUsage NOTIFY sampleChanged)
+    Q_PROPERTY(QString gpuText READ gpuText NOTIFY sampleChanged)
+    Q_PROPERTY(QVariantList cpuHistory READ cpuHistory NOTIFY sampleChanged)
+    Q_PROPERTY(double memoryUsage READ memoryUsage NOTIFY sampleChanged)
+    Q_PROPERTY(double appFraction READ appFraction NOTIFY sampleChanged)
+    Q_PROPERTY(double wiredFraction READ wiredFraction NOTIFY sampleChanged)
+    Q_PROPERTY(double compressedFraction READ compressedFraction NOTIFY sampleChanged)
+    Q_PROPERTY(QString memoryAppText READ memoryAppText NOTIFY sampleChanged)
+    Q_PROPERTY(QString memoryWiredText READ memoryWiredText NOTIFY sampleChanged)
+    Q_PROPERTY(QString memoryCompressedText READ memoryCompressedText NOTIFY sampleChanged)
+    Q_PROPERTY(QString memoryFreeText READ memoryFreeText NOTIFY sampleChanged)
+    Q_PROPERTY(QString memoryPressureText READ memoryPressureText NOTIFY sampleChanged)
+    Q_PROPERTY(QVariantList disks READ disks NOTIFY sampleChanged)
+    Q_PROPERTY(double diskFreePercent READ diskFreePercent NOTIFY sampleChanged)
+    Q_PROPERTY(QVariantList alerts READ alerts NOTIFY alertsChanged)
+    Q_PROPERTY(QVariantList statusChips READ statusChips NOTIFY statusChanged)
+    Q_PROPERTY(QVariantList thermalTiles READ thermalTiles NOTIFY thermalChanged)
+    Q_PROPERTY(QVariantList fans READ fans NOTIFY thermalChanged)
+    Q_PROPERTY(QObject* tools READ tools CONSTANT)
+public:
+    explicit PerformanceViewModel(QObject* parent = nullptr);
+    // For tests: a sensor service of its own (not owned).
+    PerformanceViewModel(SMCService* smc, QObject* parent);
+    ~PerformanceViewModel() override;
+
+    bool active() const { return m_active; }
+    void setActive(bool on);
+    bool monitoringEnabled() const;
+    void setMonitoringEnabled(bool on);
+    double cpuThreshold() const;
+    void setCpuThreshold(double v);
+    double memoryThreshold() const;
+    void setMemoryThreshold(double v);
+    double diskSpaceThreshold() const;
+    void setDiskSpaceThreshold(double v);
+    bool isAppleSilicon() const;
+    QString startupDisk() const;
+
+    const PerformanceMetrics& metrics() const { return m_metrics; }
+    bool cpuAvailable() const { return m_metrics.cpuUsage.has_value(); }
+    double cpuUsage() const { return m_metrics.cpuUsage.value_or(0); }
+    QString cpuText() const;
+    QString cpuColor() const { return Perf::cpuColor(cpuUsage()); }
+    QString cpuCoresText() const { return m_cpuCoresText; }
+    bool gpuAvailable() const { return m_metrics.gpuUsage.has_value(); }
+    double gpuUsage() const { return m_metrics.gpuUsage.value_or(0); }
+    QString gpuText() const;
+    QVariantList cpuHistory() const;
+    const QList<double>& cpuHistoryValues() const { return m_cpuHistory; }
+    const QList<double>& memoryHistoryValues() const { return m_memoryHistory; }
+    double memoryUsage() const { return m_metrics.memoryUsage; }
+    double appFraction() const { return fraction(m_metrics.memoryApp); }
+    double wiredFraction() const { return fraction(m_metrics.memoryWired); }
+    double compressedFraction() const { return fraction(m_metrics.memoryCompressed); }
+    QString memoryAppText() const;
+    QString memoryWiredText() const;
+    QString memoryCompressedText() const;
+    QString memoryFreeText() const;
+    QString memoryPressureText() const;
+    QVariantList disks() const;
+    double diskFreePercent() const { return m_metrics.diskFreePercent; }
+    QVariantList alerts() const { return m_alerts; }
+    QList<Perf::HealthAlert> activeAlerts() const;
+    QVariantList statusChips() const { return m_statusChips; }
+    QVariantList thermalTiles() const { return m_thermalTiles; }
+    QVariantList fans() const { return m_fans; }
+    QObject* tools() { return &m_tools; }
+    NetworkTools& networkTools() { return m_tools; }
+    const ThermalReadings& thermalReadings() const { return m_thermal; }
+    const QHash<int, double>& fanTargets() const { return m_fanTargets; }
+
+    // One sampling step (the timer's tick).
+    Q_INVOKABLE void updateMetrics();
+    // The screen appeared / went away.
+    Q_INVOKABLE void screenShown();
+    Q_INVOKABLE void screenRemoved();
+
+    // Fan controls.
+    Q_INVOKABLE void setFanTarget(int fanId, double rpm);
+    Q_INVOKABLE void resetFanToAuto(int fanId);
+    Q_INVOKABLE void resetAllFans();
+
+    // Status facts as the probes deliver them (public for tests).
+    struct StatusFacts {
+        MachineProbes::WifiState wifi;
+        MachineProbes::BluetoothState bluetooth;
+        MachineProbes::PowerState power;
+        bool wifiKnown = false, bluetoothKnown = false;
+    };
+    void applyStatus(const StatusFacts& facts);
+    void applyThermal(const ThermalReadings& r);
+    // For tests: waits until the worker probes of this tick have landed.
+    bool waitForProbes(int timeoutMs = 5000);
+    // For tests: sets the sample the alerts and cards read.
+    void setMetricsForTest(const PerformanceMetrics& m);
+
+signals:
+    void activeChanged();
+    void settingsChanged();
+    void sampleChanged();
+    void alertsChanged();
+    void statusChanged();
+    void startupDiskChanged();
+    void thermalChanged();
+
+private:
+    double fraction(qint64 part) const;
+    // Rebuild the lists the view draws, and tell it only when they changed:
+    // a new list makes the view build its rows again.
+    void publishStatus();
+    void publishAlerts();
+    void publishThermal();
+    QVariantList buildStatusChips() const;
+    QVariantList buildThermalTiles() const;
+    QVariantList buildFans() const;
+    void sampleLive();
+    void startStatusProbes();
+    void startSensorProbes();
+    void updateTimer();
+
+    SMCService* m_smc = nullptr;
+    NetworkTools m_tools;
+    QTimer m_timer;
+    bool m_active = false;
+    bool m_shown = false;
+
+    PerformanceMetrics m_metrics;
+    QList<double> m_cpuHistory, m_memoryHistory;
+    QString m_cpuCoresText;
+    std::optional<double> m_memoryPressure;
+    std::optional<LiveStats::CpuTicks> m_lastTotal;
+    QElapsedTimer m_cpuClock;
+    QList<LiveStats::CpuTicks> m_lastCores;
+    QStringList m_gpuFiles;
+    bool m_gpuFilesKnown = false;
+
+    ThermalReadings m_thermal;
+    QHash<int, double> m_fanTargets;
+
+    QVariantList m_statusChips, m_thermalTiles, m_fans, m_alerts;
+    StatusFacts m_status;
+    QString m_uptime;
+    int m_activeProcessCount = 0;
+    bool m_statusRunning = false;
+    bool m_sensorsRunning = false;
+    QFuture<ThermalReadings> m_sensorFuture;
+};
+
+} // namespace kv

@@ -1,0 +1,71 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Kestrelvault
+
+// A tile with a symbol, a value, a title and an optional subtitle. With an
+// action it is a button with a coloured outline that reacts to the pointer;
+// without one it is a plain read-out.
+AbstractButton {
+    id: card
+    property string title
+    property string value
+    property string symbol
+    property color color: Theme.gray
+    property string subtitle
+    property var tapAction: null
+    property string tooltip
+    readonly property bool isHovering: tapAction !== null && hovered
+
+    enabled: tapAction !== null
+    hoverEnabled: tapAction !== null
+    focusPolicy: tapAction !== null ? Qt.TabFocus : Qt.NoFocus
+    onClicked: if (tapAction) tapAction()
+    scale: isHovering ? 1.02 : 1.0
+    Behavior on scale { SpringAnimation { spring: 3; damping: 0.3; duration: 300 } }
+
+    HoverHandler { id: tipHover }
+    ToolTip.visible: tipHover.hovered
+    ToolTip.delay: 400
+    ToolTip.text: card.tooltip !== "" ? card.tooltip : card.title
+
+    implicitWidth: column.implicitWidth + 20
+    implicitHeight: column.implicitHeight + 20
+
+    background: Rectangle {
+        radius: 12
+        color: Theme.withAlpha(Theme.white, card.isHovering ? 0.10 : 0.05)
+        border.width: card.tapAction !== null ? 1 : 0
+        border.color: Theme.withAlpha(card.color, card.isHovering ? 0.8 : 0.3)
+    }
+    contentItem: ColumnLayout {
+        id: column
+        spacing: 4
+        SymbolIcon { Layout.alignment: Qt.AlignHCenter; name: card.symbol; color: card.color; size: 15 }
+        Text {
+            objectName: "infoCardValue"
+            Layout.alignment: Qt.AlignHCenter
+            Layout.maximumWidth: card.availableWidth
+            text: card.value
+            color: Theme.white
+            font: Theme.font(Theme.subheadlineSize + 2, Font.Bold)
+            fontSizeMode: Text.HorizontalFit
+            minimumPixelSize: Math.round((Theme.subheadlineSize + 2) * 0.8)
+            elide: Text.ElideRight
+        }
+        Text {
+            Layout.alignment: Qt.AlignHCenter
+            text: card.title
+            color: Theme.secondaryLabel
+            font: Theme.font(Theme.caption2Size)
+        }
+        Text {
+            Layout.alignment: Qt.AlignHCenter
+            visible: card.subtitle !== ""
+            text: card.subtitle
+            color: Theme.withAlpha(card.color, 0.8)
+            font: Theme.font(10)
+            elide: Text.ElideRight
+        }
+    }
+}

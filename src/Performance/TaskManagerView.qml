@@ -1,0 +1,118 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Kestrelvault
+import Kestrelvault.Core
+
+// The process monitor sheet: the user's programs using the most memory, with
+// force quit after a confirmation.
+AppSheet {
+    id: sheet
+    property var selectedProcess: null
+    property bool showConfirmKill: false
+    width: Math.min(900, parent ? parent.width - 40 : 900)
+    height: Math.min(600, parent ? parent.height - 40 : 600)
+    padding: 0
+
+    onOpened: ProcessMonitorService.fetchRunningProcesses()
+
+    background: Rectangle { color: Theme.windowBackground; radius: 12; border.color: Theme.menuBorder }
+
+    contentItem: ColumnLayout {
+        spacing: 0
+        Rectangle {
+            Layout.fillWidth: true
+            implicitHeight: header.implicitHeight + 24
+            color: Theme.withAlpha(Theme.black, 0.4)
+            radius: 12
+            RowLayout {
+                id: header
+                anchors.fill: parent
+                anchors.margins: 12
+                Text { text: "Process Monitor"; color: Theme.white; font: Theme.sectionHeader }
+                Item { Layout.fillWidth: true }
+                SymbolButton {
+                    objectName: "refreshProcessesButton"
+                    symbol: "arrow.clockwise"
+                    tint: Theme.blue
+                    tip: "Refresh Processes"
+                    onClicked: ProcessMonitorService.fetchRunningProcesses()
+                }
+                SymbolButton {
+                    objectName: "closeProcessMonitorButton"
+                    Layout.leftMargin: 8
+                    symbol: "xmark"
+                    tint: Theme.withAlpha(Theme.white, 0.8)
+                    tip: "Close"
+                    onClicked: sheet.close()
+                }
+            }
+        }
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.leftMargin: 12
+            Layout.rightMargin: 12
+            Layout.topMargin: 10
+            Layout.bottomMargin: 5
+            SymbolIcon { name: "info.circle"; color: Theme.yellow; size: 12 }
+            Text {
+                text: "These are the apps using the most memory right now."
+                color: Theme.secondaryLabel
+                font: Theme.font(Theme.captionSize)
+            }
+            Item { Layout.fillWidth: true }
+            Text {
+                objectName: "processMonitorMessage"
+                visible: text !== ""
+                text: ProcessMonitorService.message
+                color: Theme.orange
+                font: Theme.font(Theme.captionSize, Font.Medium)
+            }
+        }
+        ScrollView {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            clip: true
+            ListView {
+                id: list
+                objectName: "processList"
+                topMargin: 8
+                bottomMargin: 8
+                spacing: 1
+                model: ProcessMonitorService.processes
+                delegate: ProcessRow {
+                    width: list.width
+                    process: modelData
+                    onKill: {
+                        sheet.selectedProcess = modelData
+                        sheet.showConfirmKill = true
+                    }
+                }
+                Text {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    y: 40
+                    visible: list.count === 0
+                    text: "Loading processes..."
+                    color: Theme.secondaryLabel
+                    font: Theme.font(Theme.bodySize)
+                }
+            }
+        }
+    }
+
+    AppAlert {
+        objectName: "forceQuitAlert"
+        shown: sheet.showConfirmKill
+        title: "Force Quit " + (sheet.selectedProcess ? sheet.selectedProcess.name : "Process") + "?"
+        message: "You are about to force quit this process. Any unsaved data in this application will be lost."
+        acceptText: "Force Quit"
+        cancelText: "Cancel"
+        destructive: true
+        onAccepted: {
+            sheet.showConfirmKill = false
+            if (sheet.selectedProcess)
+                ProcessMonitorService.forceKillProcess(sheet.selectedProcess.pid)
+        }
+        onRejected: sheet.showConfirmKill = false
+    }
+}

@@ -1,0 +1,192 @@
+#include "Platform/DiskStats.h"
+
+#include "Platform/Volumes.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QVariantMap>
+
+#include <algorithm>
+
+namespace kv::DiskStats {
+
+namespace {
+
+QString readLine(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(f.read(4096)).trimmed();
+}
+
+bool allDigits(QStringView s)
+{
+    return !s.isEmpty() && std::all_of(s.begin(), s.end(), [](QChar c) { return c.isDigit(); });
+}
+
+} // namespace
+
+QList<Counters> parse(const QByteArray& text)
+{
+    QList<Counters> out;
+    for (const QByteArray& line : text.split('\n')) {
+        const QList<QByteArray> f = line.simplified().split(' ');
+        // major minor name, then reads, reads merged, sectors read, ms reading,
+        // writes, writes merged, sectors written, …
+        if (f.size() < 10)
+            continue;
+        bool ok[4] = {};
+        const quint64 reads = f[3].toULongLong(&ok[0]);
+        const quint64 sectorsRead = f[5].toULongLong(&ok[1]);
+        const quint64 writes = f[7].toULongLong(&ok[2]);
+        const quint64 sectorsWritten = f[9].toULongLong(&ok[3]);
+        if (!(ok[0] && ok[1] && ok[2] && ok[3]))
+            continue;
+        out << Counters{QString::fromUtf8(f[2]), reads + writes, sectorsRead + sectorsWritten};
+    }
+    return out;
+}
+
+bool isPartitionOf(const QString& part, const QString& disk)
+{
+    if (disk.isEmpty() || !part.startsWith(disk) || part.size() <= disk.size())
+        return false;
+    QStringView rest = QStringView(part).mid(disk.size());
+    if (disk.back().isDigit()) {
+        if (rest.startsWith(QLatin1Char('p')) || rest.startsWith(QLatin1Char('s')))
+            return allDigits(rest.mid(1));
+        return false;
+    }
+    return allDigits(rest);
+}
+
+QStringList wholeDisks(const QString& sysBlock)
+{
+    QStringList out;
+    const QStringList names = QDir(sysBlock).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::System, QDir::Name);
+    for (const QString& n : names) {
+        if (n.startsWith(QLatin1String("ram")) || n.startsWith(QLatin1String("zram")))
+            continue;
+        bool ok = false;
+        if (readLine(sysBlock + QLatin1Char('/') + n + QStringLiteral("/size")).toLongLong(&ok) <= 0 || !ok)
+            continue;
+        out << n;
+    }
+    return out;
+}
+
+QList<Rate> ratesBetween(const QList<Counters>& earlier, const QList<Counters>& later, double seconds,
+                         const QStringList& disks)
+{
+    QHash<QString, Counters> before, after;
+    for (const Counters& c : earlier)
+        before.insert(c.name, c);
+    for (const Counters& c : later)
+        after.insert(c.name, c);
+    QList<Rate> out;
+    for (const QString& d : disks) {
+        const auto b = before.constFind(d);
+        const auto a = after.constFind(d);
+        if (b == before.cend() || a == after.cend())
+            continue;
+        Rate r{d, 0, 0};
+        if (seconds > 0 && a->sectors >= b->sectors && a->transfers >= b->transfers) {
+            r.bytesPerSecond = double(a->sectors - b->sectors) * 512.0 / seconds;
+            r.transfersPerSecond = double(a->transfers - b->transfers) / seconds;
+        }
+        out << r;
+    }
+    return out;
+}
+
+QByteArray iostatText(const QList<Rate>& rates)
+{
+    QByteArray names, titles, values;
+    for (const Rate& r : rates) {
+        names += QByteArray("              ") + r.name.toUtf8();
+        titles += "    KB/t  tps  MB/s ";
+        const double kbPerTransfer = r.transfersPerSecond > 0 ? r.bytesPerSecond / 1024.0 / r.transfersPerSecond : 0;
+        // More places than the tool prints, so slow disks do not read as idle.
+        values += QByteArray::number(kbPerTransfer, 'f', 2) + ' ' + QByteArray::number(r.transfersPerSecond, 'f', 0)
+                  + ' ' + QByteArray::number(r.bytesPerSecond / 1048576.0, 'f', 6) + ' ';
+    }
+    return names + '\n' + titles + '\n' + values + '\n';
+}
+
+Listing diskListing(const QString& sysBlock)
+{
+    Listing listing;
+    // Block device name -> the volume mounted from it.
+    QHash<QString, MountedVolume> mountedFrom;
+    for (const MountedVolume& v : Volumes::mounted()) {
+        if (!v.device.startsWith(QLatin1String("/dev/")))
+            continue;
+        const QString canon = QFileInfo(v.device).canonicalFilePath();
+        const QString name = QFileInfo(canon.isEmpty() ? v.device : canon).fileName();
+        if (!mountedFrom.contains(name) || v.isRoot)
+            mountedFrom.insert(name, v);
+    }
+    auto holderVolume = [&](const QString& sysDir) -> std::optional<MountedVolume> {
+        const QStringList holders = QDir(sysDir + QStringLiteral("/holders")).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::System);
+        for (const QString& h : holders)
+            if (mountedFrom.contains(h))
+                return mountedFrom.value(h);
+        return std::nullopt;
+    };
+    auto entryFor = [&](const QString& name, const QString& sysDir) {
+        QVariantMap e;
+        e.insert(QStringLiteral("DeviceIdentifier"), name);
+        std::optional<MountedVolume> v;
+        if (mountedFrom.contains(name))
+            v = mountedFrom.value(name);
+        else
+            v = holderVolume(sysDir);
+        QString volumeName;
+        if (v) {
+            volumeName = v->name;
+            e.insert(QStringLiteral("MountPoint"), v->mountPoint);
+        }
+        if (name.startsWith(QLatin1String("dm-"))) {
+            const QString dmName = readLine(sysDir + QStringLiteral("/dm/name"));
+            if (volumeName.isEmpty() || volumeName == QLatin1String("/"))
+                volumeName = dmName;
+        } else if (name.startsWith(QLatin1String("loop")) && volumeName.isEmpty()) {
+            const QString backing = readLine(sysDir + QStringLiteral("/loop/backing_file"));
+            if (!backing.isEmpty())
+                volumeName = QStringLiteral("Loop: ") + QFileInfo(backing).fileName();
+        }
+        if (volumeName == QLatin1String("/"))
+            volumeName.clear();
+        if (!volumeName.isEmpty())
+            e.insert(QStringLiteral("VolumeName"), volumeName);
+        if (v && v->isRoot)
+            listing.startupDisk = name;
+        return e;
+    };
+    for (const QString& disk : wholeDisks(sysBlock)) {
+        const QString sysDir = sysBlock + QLatin1Char('/') + disk;
+        QVariantList partitions;
+        bool holdsRoot = false;
+        const QStringList subs = QDir(sysDir).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+        for (const QString& s : subs) {
+            if (!isPartitionOf(s, disk))
+                continue;
+            const QVariantMap p = entryFor(s, sysDir + QLatin1Char('/') + s);
+            holdsRoot |= p.value(QStringLiteral("MountPoint")).toString() == QLatin1String("/");
+            partitions << p;
+        }
+        QVariantMap d = entryFor(disk, sysDir);
+        holdsRoot |= d.value(QStringLiteral("MountPoint")).toString() == QLatin1String("/");
+        if (!partitions.isEmpty())
+            d.insert(QStringLiteral("Partitions"), partitions);
+        if (holdsRoot)
+            listing.startupDisk = disk;
+        listing.allDisksAndPartitions << d;
+    }
+    return listing;
+}
+
+} // namespace kv::DiskStats

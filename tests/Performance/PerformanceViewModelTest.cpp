@@ -1,0 +1,191 @@
+#include "Performance/HwmonSmcTransport.h"
+#include "Performance/PerformanceViewModel.h"
+#include "Platform/UserDefaults.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace kv;
+
+namespace {
+
+void write(const QString& path, const QByteArray& text)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(text);
+}
+
+QVariantMap findChip(const QVariantList& chips, const QString& prefix)
+{
+    for (const QVariant& c : chips)
+        if (c.toMap().value("value").toString().startsWith(prefix))
+            return c.toMap();
+    return {};
+}
+
+class ViewModel : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    std::unique_ptr<SMCService> smc;
+    void SetUp() override
+    {
+        for (const char* k : {"monitoringEnabled", "cpuThreshold", "memoryThreshold", "diskSpaceThreshold", "simulateIntel", "demoModeTypeRaw"})
+            UserDefaults::standard().remove(QString::fromLatin1(k));
+        const QString hw = dir.filePath("hwmon/hwmon0/");
+        write(hw + "name", "k10temp\n");
+        write(hw + "temp1_label", "Tctl\n");
+        write(hw + "temp1_input", "95000\n");
+        write(hw + "fan1_input", "1850\n");
+        write(hw + "fan1_min", "1300\n");
+        write(hw + "fan1_max", "5000\n");
+        write(hw + "pwm1", "0\n");
+        write(hw + "pwm1_enable", "2\n");
+        smc = std::make_unique<SMCService>(std::make_unique<HwmonSmcTransport>(dir.filePath("hwmon"), dir.filePath("thermal"),
+                                                                              dir.filePath("fans.json")));
+    }
+};
+
+} // namespace
+
+TEST_F(ViewModel, AlertsFollowTheThresholdSettings)
+{
+    PerformanceViewModel vm(smc.get(), nullptr);
+    PerformanceMetrics m;
+    m.cpuUsage = 55.7;
+    m.memoryUsage = 50;
+    m.diskFreePercent = 0;
+    vm.setMetricsForTest(m);
+    EXPECT_TRUE(vm.alerts().isEmpty());   // defaults 80 / 85 / 10
+    vm.setCpuThreshold(50);
+    ASSERT_EQ(vm.alerts().size(), 1);
+    EXPECT_EQ(vm.alerts()[0].toMap().value("value").toString(), "55%");
+    EXPECT_EQ(UserDefaults::standard().real("cpuThreshold"), 50);
+    vm.setMemoryThreshold(50);
+    EXPECT_EQ(vm.alerts().size(), 2);
+    // Without a measured processor figure, no processor alert, whatever the threshold.
+    m.cpuUsage.reset();
+    vm.setMetricsForTest(m);
+    EXPECT_EQ(vm.alerts().size(), 1);
+    EXPECT_EQ(vm.cpuText(), "—");
+}
+
+TEST_F(ViewModel, LiveSampleMeasuresThisMachineAndPausedChangesNothing)
+{
+    PerformanceViewModel vm(smc.get(), nullptr);
+    vm.screenShown();
+    ASSERT_TRUE(vm.waitForProbes());
+    // Memory as `free` counts it: total minus available.
+    const auto mem = MachineProbes::readMemoryFigures();
+    ASSERT_TRUE(mem);
+    EXPECT_EQ(vm.metrics().memoryTotal, mem->total);
+    EXPECT_NEAR(double(vm.metrics().memoryUsed), double(mem->used), 0.01 * double(mem->total));
+    EXPECT_EQ(vm.metrics().memoryApp + vm.metrics().memoryWired + vm.metrics().memoryCompressed, vm.metrics().memoryUsed);
+    EXPECT_GT(vm.metrics().diskFreePercent, 0);
+    EXPECT_FALSE(findChip(vm.statusChips(), "Procs: ").isEmpty());
+    EXPECT_NE(findChip(vm.statusChips(), "Procs: ").value("value").toString(), "Procs: 0");
+
+    EXPECT_FALSE(vm.cpuAvailable());   // one reading is no interval
+    QTest::qWait(300);
+    vm.updateMetrics();   // the second tick measures the processor
+    EXPECT_TRUE(vm.cpuAvailable());
+    EXPECT_GE(vm.cpuUsage(), 0);
+    EXPECT_LE(vm.cpuUsage(), 100);
+    const qsizetype history = vm.cpuHistoryValues().size();
+
+    vm.setMonitoringEnabled(false);
+    QSignalSpy sample(&vm, &PerformanceViewModel::sampleChanged);
+    vm.updateMetrics();
+    EXPECT_EQ(sample.count(), 0);
+    EXPECT_EQ(vm.cpuHistoryValues().size(), history);
+    vm.setMonitoringEnabled(true);
+    for (int i = 0; i < 40; ++i)
+        vm.updateMetrics();
+    EXPECT_EQ(vm.memoryHistoryValues().size(), 30);
+    for (int i = 0; i < 32; ++i) {
+        QTest::qWait(260);
+        vm.updateMetrics();
+    }
+    EXPECT_EQ(vm.cpuHistoryValues().size(), 30);
+    vm.screenRemoved();
+}
+
+TEST_F(ViewModel, ThermalTilesFansAndTheirControl)
+{
+    PerformanceViewModel vm(smc.get(), nullptr);
+    vm.screenShown();
+    ASSERT_TRUE(vm.waitForProbes());
+    const QVariantList tiles = vm.thermalTiles();
+    ASSERT_EQ(tiles.size(), 2);
+    EXPECT_EQ(tiles[0].toMap().value("title").toString(), "CPU Temp");
+    EXPECT_EQ(tiles[0].toMap().value("value").toString(), "95°C");
+    EXPECT_EQ(tiles[0].toMap().value("subtitle").toString(), "Critical");
+    EXPECT_EQ(tiles[1].toMap().value("value").toString(), "1850 RPM");
+    EXPECT_EQ(tiles[1].toMap().value("subtitle").toString(), "Auto");
+
+    QVariantMap fan = vm.fans().value(0).toMap();
+    EXPECT_TRUE(fan.value("showAutoBadge").toBool());
+    EXPECT_EQ(fan.value("sliderValue").toDouble(), 1300);
+    vm.setFanTarget(0, 2500);
+    fan = vm.fans().value(0).toMap();
+    EXPECT_FALSE(fan.value("showAutoBadge").toBool());
+    EXPECT_EQ(fan.value("targetText").toString(), "Target minimum: 2500 RPM");
+    QFile enable(dir.filePath("hwmon/hwmon0/pwm1_enable"));
+    ASSERT_TRUE(enable.open(QIODevice::ReadOnly));
+    EXPECT_EQ(enable.readAll().trimmed(), "1");
+    enable.close();
+
+    // The screen goes away: the fan is automatic again.
+    vm.screenRemoved();
+    ASSERT_TRUE(enable.open(QIODevice::ReadOnly));
+    EXPECT_EQ(enable.readAll().trimmed(), "2");
+}
+
+TEST_F(ViewModel, StatusChipsSayWhatIsNotAvailable)
+{
+    PerformanceViewModel vm(smc.get(), nullptr);
+    vm.screenShown();
+    PerformanceViewModel::StatusFacts facts;
+    facts.wifiKnown = facts.bluetoothKnown = true;
+    facts.wifi.reason = "NetworkManager is not running";
+    facts.bluetooth.reason = "No Bluetooth adapter";
+    facts.power.hasBattery = true;
+    facts.power.percentage = 85;
+    facts.power.isCharging = false;
+    vm.applyStatus(facts);
+    const QVariantList chips = vm.statusChips();
+    EXPECT_EQ(findChip(chips, "WiFi").value("value").toString(), "WiFi: not available");
+    EXPECT_EQ(findChip(chips, "WiFi").value("tooltip").toString(), "Wi-Fi not available: NetworkManager is not running");
+    EXPECT_EQ(findChip(chips, "BT").value("value").toString(), "BT: not available");
+    const QVariantMap battery = findChip(chips, "Bat");
+    EXPECT_EQ(battery.value("value").toString(), "Bat: 85%");
+    EXPECT_EQ(battery.value("icon").toString(), "battery.100");
+    EXPECT_EQ(battery.value("tooltip").toString(), "On Battery");
+
+    facts.wifi = MachineProbes::WifiState{true, true, true, "Home", 70, {}};
+    facts.bluetooth = MachineProbes::BluetoothState{true, true, {}};
+    facts.power = MachineProbes::PowerState{};
+    vm.applyStatus(facts);
+    EXPECT_EQ(findChip(vm.statusChips(), "WiFi").value("tooltip").toString(), "SSID: Home\nSignal: 70%");
+    EXPECT_EQ(findChip(vm.statusChips(), "BT").value("value").toString(), "BT: On");
+    EXPECT_EQ(findChip(vm.statusChips(), "Pwr").value("value").toString(), "Pwr: AC");
+    vm.screenRemoved();
+}
+
+TEST_F(ViewModel, DemoDataStaysDemoData)
+{
+    UserDefaults::standard().setValue("demoModeTypeRaw", "silicon");
+    PerformanceViewModel vm(smc.get(), nullptr);
+    vm.updateMetrics();
+    EXPECT_GE(vm.cpuUsage(), 42);
+    EXPECT_LE(vm.cpuUsage(), 48);
+    EXPECT_EQ(vm.memoryUsage(), 37.5);
+    EXPECT_EQ(vm.cpuHistoryValues().size(), 60);
+    EXPECT_TRUE(vm.alerts().isEmpty());
+    UserDefaults::standard().setValue("demoModeTypeRaw", "off");
+}
