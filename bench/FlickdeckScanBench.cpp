@@ -7,7 +7,7 @@
 //
 //   build/bench/flickdeck_scan_bench
 #include "Flickdeck/FlickdeckService.h"
-#include "Platform/FileWalker.h"
+#include "Files/FileWalker.h"
 
 #include <QCoreApplication>
 #include <QDir>

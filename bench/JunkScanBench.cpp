@@ -6,7 +6,7 @@
 #include "App/QmlRegistration.h"
 #include "Cleanup/CleanupService.h"
 #include "Cleanup/JunkScanner.h"
-#include "Platform/FileWalker.h"
+#include "Files/FileWalker.h"
 #include "Platform/Paths.h"
 #include "Platform/UserDefaults.h"
 

@@ -7,7 +7,7 @@
 //
 // The queries print the elapsed seconds on standard error and the found
 // paths, sorted, on standard output.
-#include "Platform/MetadataQuery.h"
+#include "Search/MetadataQuery.h"
 
 #include <QCoreApplication>
 #include <QDir>

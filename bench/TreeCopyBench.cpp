@@ -9,7 +9,7 @@
 // adds), three rounds each, and prints
 // the median time and throughput. The destination defaults to a temporary
 // folder; pass a folder on another file system to measure a real drive.
-#include "Platform/TreeCopy.h"
+#include "Files/TreeCopy.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -9,7 +9,7 @@
 #include "Overview/DiskExplorerViewModel.h"
 #include "Scanners/BigFileScan.h"
 #include "Scanners/DuplicateEngine.h"
-#include "Platform/FileWalker.h"
+#include "Files/FileWalker.h"
 #include "Platform/Process.h"
 
 #include "bare_walk.h"

@@ -1,7 +1,7 @@
 #include "Affiliate/AffiliateSounds.h"
 
 #include "Platform/Paths.h"
-#include "Platform/SafeFile.h"
+#include "Files/SafeFile.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -6,7 +6,7 @@
 #include "Demo/DemoProfile.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/Paths.h"
-#include "Platform/SafeFile.h"
+#include "Files/SafeFile.h"
 #include "Platform/UserDefaults.h"
 #include "Platform/Workspace.h"
 

@@ -1,10 +1,10 @@
 #include "Affiliate/BrandKit.h"
 
-#include "Platform/ByteFormat.h"
+#include "Format/ByteFormat.h"
 #include "Platform/Console.h"
 #include "Platform/Paths.h"
-#include "Platform/SafeFile.h"
-#include "Platform/Trash.h"
+#include "Files/SafeFile.h"
+#include "Files/Trash.h"
 
 #include <QBuffer>
 #include <QDateTime>

@@ -1,7 +1,7 @@
 #include "Affiliate/ComparisonBuilderModel.h"
 
 #include "Affiliate/TableSnapshot.h"
-#include "Platform/SafeFile.h"
+#include "Files/SafeFile.h"
 #include "Platform/Workspace.h"
 
 #include <QBuffer>

@@ -1,7 +1,7 @@
 #include "Affiliate/SecretStore.h"
 
 #include "Platform/Paths.h"
-#include "Platform/SafeFile.h"
+#include "Files/SafeFile.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>

@@ -2,10 +2,10 @@
 
 #include "Services/DiskService.h"
 #include "Demo/DemoDataService.h"
-#include "Platform/ByteFormat.h"
+#include "Format/ByteFormat.h"
 #include "Platform/Console.h"
 #include "Platform/NotificationCenter.h"
-#include "Platform/Trash.h"
+#include "Files/Trash.h"
 
 #include <QCoreApplication>
 #include <QPointer>

@@ -5,7 +5,7 @@
 #include "Flickdeck/FlickdeckPreview.h"
 #include "Hands/HandImageProvider.h"
 #include "Marketing/PrivacyScreenshotKit.h"
-#include "Platform/SymbolIcons.h"
+#include "Controls/SymbolIcons.h"
 #include "Platform/Thumbnails.h"
 
 #include <QQmlEngine>

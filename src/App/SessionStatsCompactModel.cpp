@@ -1,6 +1,6 @@
 #include "App/SessionStatsCompactModel.h"
 
-#include "Platform/ByteFormat.h"
+#include "Format/ByteFormat.h"
 
 #include <algorithm>
 

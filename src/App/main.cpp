@@ -8,9 +8,9 @@
 #include "Hygiene/ChaosCorralService.h"
 #include "Linking/LinkService.h"
 #include "Platform/AppInfo.h"
-#include "Platform/Journal.h"
+#include "Files/Journal.h"
 #include "Platform/PrivateFiles.h"
-#include "Platform/Hwmon.h"
+#include "Performance/Hwmon.h"
 #include "Platform/SingleInstance.h"
 
 #include <QGuiApplication>

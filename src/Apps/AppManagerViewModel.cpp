@@ -1,8 +1,8 @@
 #include "Apps/AppManagerViewModel.h"
 
 #include "Apps/AppScannerService.h"
-#include "Platform/ByteFormat.h"
-#include "Platform/DateText.h"
+#include "Format/ByteFormat.h"
+#include "Format/DateText.h"
 
 #include <QUrl>
 #include <algorithm>

@@ -2,11 +2,11 @@
 
 #include "Services/PermissionService.h"
 #include "Platform/AdminRemoval.h"
-#include "Platform/ByteFormat.h"
+#include "Format/ByteFormat.h"
 #include "Platform/Console.h"
 #include "Platform/Paths.h"
 #include "Platform/Process.h"
-#include "Platform/Trash.h"
+#include "Files/Trash.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -2,7 +2,7 @@
 
 #include "Apps/DesktopEntry.h"
 #include "Apps/DpkgDatabase.h"
-#include "Platform/FileWalker.h"
+#include "Files/FileWalker.h"
 #include "Platform/KeyFile.h"
 #include "Platform/Paths.h"
 #include "Platform/Volumes.h"

@@ -1,6 +1,6 @@
 #include "Apps/Leftovers.h"
 
-#include "Platform/FileWalker.h"
+#include "Files/FileWalker.h"
 #include "Platform/Paths.h"
 
 #include <QDir>

@@ -7,7 +7,7 @@
 #include "Apps/Leftovers.h"
 #include "Demo/DemoMode.h"
 #include "Platform/Background.h"
-#include "Platform/ByteFormat.h"
+#include "Format/ByteFormat.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/Paths.h"
 #include "Platform/Workspace.h"

@@ -4,7 +4,7 @@
 #include "Demo/DemoDataService.h"
 #include "Platform/Console.h"
 #include "Platform/NotificationCenter.h"
-#include "Platform/Trash.h"
+#include "Files/Trash.h"
 #include "Services/PermissionService.h"
 
 #include <QCoreApplication>

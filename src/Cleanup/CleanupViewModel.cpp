@@ -7,13 +7,13 @@
 #include "Cleanup/FileMove.h"
 #include "Demo/DemoDataService.h"
 #include "Demo/DemoMode.h"
-#include "Platform/ByteFormat.h"
+#include "Format/ByteFormat.h"
 #include "Platform/Console.h"
-#include "Platform/DateText.h"
+#include "Format/DateText.h"
 #include "Platform/FileDates.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/SavedFilters.h"
-#include "Platform/Trash.h"
+#include "Files/Trash.h"
 #include "Platform/UserDefaults.h"
 
 #include <QCoreApplication>

@@ -1,11 +1,11 @@
 #include "Cleanup/FileMove.h"
 
 #include "Platform/Console.h"
-#include "Platform/Journal.h"
+#include "Files/Journal.h"
 #include "Platform/MountTable.h"
 #include "Platform/Paths.h"
-#include "Platform/PermanentDelete.h"
-#include "Platform/TreeCopy.h"
+#include "Files/PermanentDelete.h"
+#include "Files/TreeCopy.h"
 
 #include <QFileInfo>
 #include <QUuid>

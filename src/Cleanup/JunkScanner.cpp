@@ -3,9 +3,9 @@
 #include "Services/DiskService.h"
 #include "Platform/Console.h"
 #include "Platform/FileDates.h"
-#include "Platform/FileWalker.h"
+#include "Files/FileWalker.h"
 #include "Platform/Paths.h"
-#include "Platform/Trash.h"
+#include "Files/Trash.h"
 
 #include <QDir>
 #include <QFile>

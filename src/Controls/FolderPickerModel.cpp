@@ -1,7 +1,7 @@
 #include "Controls/FolderPickerModel.h"
 
-#include "Platform/DateText.h"
-#include "Platform/FileWalker.h"
+#include "Format/DateText.h"
+#include "Files/FileWalker.h"
 #include "Platform/Paths.h"
 #include "Platform/Volumes.h"
 

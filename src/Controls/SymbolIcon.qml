@@ -3,7 +3,7 @@ import Kestrelvault
 
 // Draws a named system symbol ("trash", "internaldrive.fill" …) in a colour,
 // or in a diagonal gradient when `gradientTo` is set. The table from symbol
-// names to installed icons lives in one place (Platform/SymbolIcons.cpp).
+// names to installed icons lives in one place (Controls/SymbolIcons.cpp).
 Item {
     id: icon
     property string name

@@ -6,10 +6,10 @@
 #include "Demo/DemoDataService.h"
 #include "Demo/DemoManifest.h"
 #include "Platform/Console.h"
-#include "Platform/FaultHook.h"
+#include "Files/FaultHook.h"
 #include "Platform/Paths.h"
-#include "Platform/PermanentDelete.h"
-#include "Platform/TreeCopy.h"
+#include "Files/PermanentDelete.h"
+#include "Files/TreeCopy.h"
 #include "Platform/UserDefaults.h"
 
 #include <QDir>

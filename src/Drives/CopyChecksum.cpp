@@ -1,6 +1,6 @@
 #include "Drives/CopyChecksum.h"
 
-#include "Platform/FileWalker.h"
+#include "Files/FileWalker.h"
 #include "Platform/Paths.h"
 
 #include <QCryptographicHash>

@@ -3,7 +3,7 @@
 #include "Demo/DemoDataService.h"
 #include "Linking/LinkService.h"
 #include "Linking/LinkUtils.h"
-#include "Platform/ByteFormat.h"
+#include "Format/ByteFormat.h"
 #include "Platform/MountWatcher.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/Paths.h"

@@ -4,11 +4,11 @@
 #include "Linking/LinkService.h"
 #include "Linking/LinkUtils.h"
 #include "Linking/LinkWork.h"
-#include "Platform/ByteFormat.h"
+#include "Format/ByteFormat.h"
 #include "Platform/Console.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/Paths.h"
-#include "Platform/TreeCopy.h"
+#include "Files/TreeCopy.h"
 #include "Platform/Volumes.h"
 
 #include <QCoreApplication>

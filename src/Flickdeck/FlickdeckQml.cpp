@@ -6,7 +6,7 @@
 #include "Flickdeck/FlickdeckService.h"
 #include "Flickdeck/FlickdeckSounds.h"
 #include "Flickdeck/FlickdeckViewModel.h"
-#include "Platform/ByteFormat.h"
+#include "Format/ByteFormat.h"
 
 #include <QRandomGenerator>
 

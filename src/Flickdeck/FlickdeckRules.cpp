@@ -1,6 +1,6 @@
 #include "Flickdeck/FlickdeckRules.h"
 
-#include "Platform/ByteFormat.h"
+#include "Format/ByteFormat.h"
 #include "Platform/Paths.h"
 #include "Scanners/ScanRules.h"
 

@@ -1,7 +1,7 @@
 #include "Hands/HandPackArchive.h"
 
 #include "Hands/HandModels.h"
-#include "Platform/ByteFormat.h"
+#include "Format/ByteFormat.h"
 #include "Platform/Paths.h"
 
 #include <QStringList>

@@ -2,9 +2,9 @@
 
 #include "Hands/HandPackArchive.h"
 #include "Platform/Console.h"
-#include "Platform/DataFiles.h"
+#include "Files/DataFiles.h"
 #include "Platform/Paths.h"
-#include "Platform/SafeFile.h"
+#include "Files/SafeFile.h"
 
 #include <QBuffer>
 #include <QDir>

@@ -1,7 +1,7 @@
 #include "Hygiene/ProfileAnalyzer.h"
 
-#include "Platform/ByteFormat.h"
-#include "Platform/FileWalker.h"
+#include "Format/ByteFormat.h"
+#include "Files/FileWalker.h"
 #include "Platform/Paths.h"
 
 #include <QCoreApplication>

@@ -1,8 +1,8 @@
 #include "Hygiene/RavaVozuvClassifier.h"
 
 #include "Platform/Paths.h"
-#include "Platform/TextCache.h"
-#include "Platform/TextMatch.h"
+#include "Search/TextCache.h"
+#include "Search/TextMatch.h"
 
 #include <QFileInfo>
 #include <QTextBoundaryFinder>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Hygiene/ScatteredFile.h"
-#include "Platform/DocumentText.h"
-#include "Platform/MetadataQuery.h"
+#include "Search/DocumentText.h"
+#include "Search/MetadataQuery.h"
 #include "Platform/Paths.h"
 
 #include <QHash>

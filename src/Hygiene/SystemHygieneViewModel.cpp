@@ -2,7 +2,7 @@
 
 #include "Demo/DemoDataService.h"
 #include "Hygiene/RavaVozuvService.h"
-#include "Platform/ByteFormat.h"
+#include "Format/ByteFormat.h"
 #include "Platform/NotificationCenter.h"
 
 #include <QVariantMap>

@@ -4,7 +4,7 @@
 #include "ImportantItems/TextPreview.h"
 #include "Platform/Thumbnails.h"
 
-#include "Platform/DocumentText.h"
+#include "Search/DocumentText.h"
 
 #include <QFile>
 #include <QMimeDatabase>

@@ -1,6 +1,6 @@
 #include "ImportantItems/FolderSummary.h"
 
-#include "Platform/ByteFormat.h"
+#include "Format/ByteFormat.h"
 
 #include <QDir>
 #include <QDirIterator>

@@ -2,8 +2,8 @@
 
 #include "Demo/DemoDataService.h"
 #include "Hygiene/RavaVozuvService.h"
-#include "Platform/ByteFormat.h"
-#include "Platform/DateText.h"
+#include "Format/ByteFormat.h"
+#include "Format/DateText.h"
 #include "Platform/MountWatcher.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/UserDefaults.h"

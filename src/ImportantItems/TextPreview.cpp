@@ -2,7 +2,7 @@
 
 #include "ImportantItems/PreviewRules.h"
 
-#include "Platform/DocumentText.h"
+#include "Search/DocumentText.h"
 
 #include <QFile>
 #include <QStringDecoder>

@@ -2,8 +2,8 @@
 #include "Linking/LinkWork.h"
 #include "Platform/Console.h"
 #include "Platform/Paths.h"
-#include "Platform/Trash.h"
-#include "Platform/TreeCopy.h"
+#include "Files/Trash.h"
+#include "Files/TreeCopy.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -2,9 +2,9 @@
 
 #include "Demo/DemoDataService.h"
 #include "Linking/LinkWork.h"
-#include "Platform/FaultHook.h"
+#include "Files/FaultHook.h"
 #include "Platform/Paths.h"
-#include "Platform/TreeCopy.h"
+#include "Files/TreeCopy.h"
 
 #include <QDir>
 #include <QFile>

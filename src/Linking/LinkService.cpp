@@ -4,15 +4,15 @@
 #include "Demo/DemoDataService.h"
 #include "Linking/LinkUtils.h"
 #include "Linking/LinkWork.h"
-#include "Platform/DataFiles.h"
-#include "Platform/SafeFile.h"
-#include "Platform/TreeCopy.h"
+#include "Files/DataFiles.h"
+#include "Files/SafeFile.h"
+#include "Files/TreeCopy.h"
 #include "Platform/Console.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/Paths.h"
 #include "Platform/PrivateFiles.h"
 #include "Platform/ReferenceDate.h"
-#include "Platform/Trash.h"
+#include "Files/Trash.h"
 
 #include <QCoreApplication>
 #include <QDir>

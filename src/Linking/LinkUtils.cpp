@@ -1,9 +1,9 @@
 #include "Linking/LinkUtils.h"
 
 #include "Platform/Console.h"
-#include "Platform/FaultHook.h"
-#include "Platform/FileWalker.h"
-#include "Platform/Journal.h"
+#include "Files/FaultHook.h"
+#include "Files/FileWalker.h"
+#include "Files/Journal.h"
 #include "Platform/MountTable.h"
 #include "Platform/Paths.h"
 

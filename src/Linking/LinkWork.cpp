@@ -4,7 +4,7 @@
 #include "Platform/Console.h"
 #include "Platform/MountTable.h"
 #include "Platform/Paths.h"
-#include "Platform/Trash.h"
+#include "Files/Trash.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Linking/LinkService.h"
-#include "Platform/Journal.h"
-#include "Platform/TreeCopy.h"
+#include "Files/Journal.h"
+#include "Files/TreeCopy.h"
 
 #include <atomic>
 #include <functional>

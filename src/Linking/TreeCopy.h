@@ -2,4 +2,4 @@
 
 // The verified copy now lives in the platform layer, where every file
 // operation can reach it.
-#include "Platform/TreeCopy.h"
+#include "Files/TreeCopy.h"

@@ -3,7 +3,7 @@
 #include "Marketing/MarketingImages.h"
 #include "Platform/Console.h"
 #include "Platform/Paths.h"
-#include "Platform/Trash.h"
+#include "Files/Trash.h"
 #include "Platform/Workspace.h"
 
 #include <QDateTime>

@@ -1,6 +1,6 @@
 #include "Overview/DashboardFigures.h"
 
-#include "Platform/ByteFormat.h"
+#include "Format/ByteFormat.h"
 #include "Platform/Volumes.h"
 
 #include <cmath>

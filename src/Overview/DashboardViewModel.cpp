@@ -4,7 +4,7 @@
 #include "Demo/DemoDataService.h"
 #include "Overview/DashboardFigures.h"
 #include "Overview/OverviewSources.h"
-#include "Platform/ByteFormat.h"
+#include "Format/ByteFormat.h"
 #include "Platform/MountWatcher.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/Volumes.h"

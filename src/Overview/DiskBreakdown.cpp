@@ -1,7 +1,7 @@
 #include "Overview/DiskBreakdown.h"
 
 #include "Platform/Console.h"
-#include "Platform/FileWalker.h"
+#include "Files/FileWalker.h"
 #include "Platform/Paths.h"
 
 #include <QDir>

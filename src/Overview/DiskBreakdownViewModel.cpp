@@ -3,11 +3,11 @@
 #include "Services/SessionStatsService.h"
 #include "Demo/DemoDataService.h"
 #include "Overview/OverviewSources.h"
-#include "Platform/ByteFormat.h"
+#include "Format/ByteFormat.h"
 #include "Platform/Console.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/Paths.h"
-#include "Platform/Trash.h"
+#include "Files/Trash.h"
 #include "Platform/Volumes.h"
 
 #include <QFileInfo>

@@ -4,10 +4,10 @@
 
 #include "Demo/DemoDataService.h"
 #include "Platform/Console.h"
-#include "Platform/FileWalker.h"
+#include "Files/FileWalker.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/Paths.h"
-#include "Platform/Trash.h"
+#include "Files/Trash.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 #include "Overview/FileNode.h"
 
-#include "Platform/ByteFormat.h"
+#include "Format/ByteFormat.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #include "Overview/GhostReport.h"
 
 #include "Services/DiskService.h"
-#include "Platform/ByteFormat.h"
+#include "Format/ByteFormat.h"
 #include "Platform/Paths.h"
 
 #include <QClipboard>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Performance/SMCService.h"
-#include "Platform/Hwmon.h"
+#include "Performance/Hwmon.h"
 
 #include <QHash>
 

@@ -1,7 +1,7 @@
 #include "Performance/PerformanceViewModel.h"
 
 #include "Demo/DemoDataService.h"
-#include "Platform/ByteFormat.h"
+#include "Format/ByteFormat.h"
 #include "Platform/Paths.h"
 #include "Platform/UserDefaults.h"
 #include "Platform/Volumes.h"

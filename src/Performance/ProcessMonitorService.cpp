@@ -1,6 +1,6 @@
 #include "Performance/ProcessMonitorService.h"
 
-#include "Platform/ByteFormat.h"
+#include "Format/ByteFormat.h"
 #include "Platform/Console.h"
 
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
 #include "Platform/DebugLogger.h"
 
-#include "Platform/DateText.h"
+#include "Format/DateText.h"
 #include "Platform/Paths.h"
 
 #include <QFile>

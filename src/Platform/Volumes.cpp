@@ -1,6 +1,6 @@
 #include "Platform/Volumes.h"
 
-#include "Platform/ByteFormat.h"
+#include "Format/ByteFormat.h"
 #include "Platform/MountVisibility.h"
 #include "Platform/Paths.h"
 

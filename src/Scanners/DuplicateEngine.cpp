@@ -1,6 +1,6 @@
 #include "Scanners/DuplicateEngine.h"
 
-#include "Platform/FileWalker.h"
+#include "Files/FileWalker.h"
 #include "Platform/PackageFolders.h"
 #include "Platform/Paths.h"
 #include "Scanners/ScanRules.h"

@@ -2,8 +2,8 @@
 
 #include "Services/QuickLookPreview.h"
 #include "Demo/DemoDataService.h"
-#include "Platform/ByteFormat.h"
-#include "Platform/DateText.h"
+#include "Format/ByteFormat.h"
+#include "Format/DateText.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/Paths.h"
 #include "Platform/SavedFilters.h"

@@ -2,13 +2,13 @@
 
 #include "Services/SessionStatsService.h"
 #include "Demo/DemoDataService.h"
-#include "Platform/ByteFormat.h"
+#include "Format/ByteFormat.h"
 #include "Platform/Console.h"
-#include "Platform/DataFiles.h"
+#include "Files/DataFiles.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/Paths.h"
-#include "Platform/SafeFile.h"
-#include "Platform/Trash.h"
+#include "Files/SafeFile.h"
+#include "Files/Trash.h"
 
 #include <algorithm>
 #include "Scanners/DuplicateEngine.h"

@@ -2,10 +2,10 @@
 
 #include "Demo/DemoDataService.h"
 #include "Platform/Console.h"
-#include "Platform/FileWalker.h"
+#include "Files/FileWalker.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/Paths.h"
-#include "Platform/Trash.h"
+#include "Files/Trash.h"
 #include "Platform/Volumes.h"
 
 #include <QDir>

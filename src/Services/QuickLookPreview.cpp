@@ -1,7 +1,7 @@
 #include "Services/QuickLookPreview.h"
 
-#include "Platform/ByteFormat.h"
-#include "Platform/DocumentText.h"
+#include "Format/ByteFormat.h"
+#include "Search/DocumentText.h"
 #include "Platform/Workspace.h"
 
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 #include "Settings/StorageMappingViewModel.h"
 
 #include "Linking/LinkService.h"
-#include "Platform/ByteFormat.h"
+#include "Format/ByteFormat.h"
 #include "Platform/Console.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/UserDefaults.h"

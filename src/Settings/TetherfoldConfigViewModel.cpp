@@ -1,6 +1,6 @@
 #include "Settings/TetherfoldConfigViewModel.h"
 
-#include "Platform/ByteFormat.h"
+#include "Format/ByteFormat.h"
 #include "Platform/UserDefaults.h"
 
 #include <QCoreApplication>

@@ -2,7 +2,7 @@
 #include "App/DiskUsageCompactModel.h"
 #include "App/UsageBar.h"
 #include "Demo/DemoMode.h"
-#include "Platform/Trash.h"
+#include "Files/Trash.h"
 #include "support/TempHome.h"
 
 #include <QDir>

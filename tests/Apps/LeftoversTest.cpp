@@ -1,6 +1,6 @@
 #include "Apps/Leftovers.h"
 #include "AppsFixture.h"
-#include "Platform/FileWalker.h"
+#include "Files/FileWalker.h"
 
 using namespace appstest;
 using kv::Leftovers::Match;

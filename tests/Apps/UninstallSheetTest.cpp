@@ -4,7 +4,7 @@
 #include "Apps/UninstallSheetModel.h"
 #include "AppsFixture.h"
 #include "Demo/DemoDataService.h"
-#include "Platform/ByteFormat.h"
+#include "Format/ByteFormat.h"
 #include "support/PostSpy.h"
 #include "support/QmlTestSupport.h"
 

@@ -2,9 +2,9 @@
 #include "Platform/AdminRemoval.h"
 #include "Apps/AppUninstall.h"
 #include "AppsFixture.h"
-#include "Platform/FileWalker.h"
+#include "Files/FileWalker.h"
 #include "Platform/Paths.h"
-#include "Platform/Trash.h"
+#include "Files/Trash.h"
 
 #include <QFileInfo>
 

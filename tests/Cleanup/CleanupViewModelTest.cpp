@@ -3,7 +3,7 @@
 #include "Cleanup/CleanupViewModel.h"
 #include "CleanupFixture.h"
 #include "Demo/DemoDataService.h"
-#include "Platform/Trash.h"
+#include "Files/Trash.h"
 #include "Platform/UserDefaults.h"
 
 #include <QSignalSpy>

@@ -2,10 +2,10 @@
 #include "Cleanup/FileMove.h"
 #include "Cleanup/JunkScanner.h"
 #include "CleanupFixture.h"
-#include "Platform/FaultHook.h"
-#include "Platform/Journal.h"
+#include "Files/FaultHook.h"
+#include "Files/Journal.h"
 #include "Platform/Paths.h"
-#include "Platform/Trash.h"
+#include "Files/Trash.h"
 #include "support/FaultHelper.h"
 #include "support/LoopDrive.h"
 

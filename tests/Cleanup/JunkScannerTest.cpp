@@ -1,8 +1,8 @@
 #include "Services/DiskService.h"
 #include "Cleanup/JunkScanner.h"
 #include "CleanupFixture.h"
-#include "Platform/FileWalker.h"
-#include "Platform/Trash.h"
+#include "Files/FileWalker.h"
+#include "Files/Trash.h"
 
 #include <gtest/gtest.h>
 

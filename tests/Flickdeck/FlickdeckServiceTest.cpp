@@ -3,7 +3,7 @@
 #include "Hygiene/RavaVozuvService.h"
 #include "Linking/LinkService.h"
 #include "Platform/Paths.h"
-#include "Platform/Trash.h"
+#include "Files/Trash.h"
 #include "Platform/UserDefaults.h"
 #include "support/LoopDrive.h"
 #include "support/QmlTestSupport.h"

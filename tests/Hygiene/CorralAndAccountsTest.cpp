@@ -2,7 +2,7 @@
 #include "Cleanup/FileMove.h"
 #include "Hygiene/ChaosCorralService.h"
 #include "Hygiene/ProfileAnalyzer.h"
-#include "Platform/Journal.h"
+#include "Files/Journal.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/Paths.h"
 #include "Platform/UserDefaults.h"

@@ -3,7 +3,7 @@
 #include "Hygiene/RavaVozuvClassifier.h"
 #include "Hygiene/RavaVozuvService.h"
 #include "Platform/DebugLogger.h"
-#include "Platform/MetadataQuery.h"
+#include "Search/MetadataQuery.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/UserDefaults.h"
 #include "ImportantItems/PreviewFixtures.h"

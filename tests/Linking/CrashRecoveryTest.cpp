@@ -1,8 +1,8 @@
 #include "Linking/LinkService.h"
 #include "LinkTestSupport.h"
-#include "Platform/Journal.h"
-#include "Platform/Trash.h"
-#include "Platform/TreeCopy.h"
+#include "Files/Journal.h"
+#include "Files/Trash.h"
+#include "Files/TreeCopy.h"
 #include "support/FaultHelper.h"
 #include "support/TempHome.h"
 

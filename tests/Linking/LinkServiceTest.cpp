@@ -1,11 +1,11 @@
 #include "Services/SessionStatsService.h"
 #include "Demo/DemoDataService.h"
 #include "Linking/LinkService.h"
-#include "Platform/TreeCopy.h"
+#include "Files/TreeCopy.h"
 #include "LinkTestSupport.h"
-#include "Platform/Journal.h"
+#include "Files/Journal.h"
 #include "Platform/Paths.h"
-#include "Platform/Trash.h"
+#include "Files/Trash.h"
 #include "support/TempHome.h"
 
 #include <QDir>

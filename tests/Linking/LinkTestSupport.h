@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Linking/LinkService.h"
-#include "Platform/Trash.h"
+#include "Files/Trash.h"
 #include "support/LoopDrive.h"
 
 #include <QCryptographicHash>

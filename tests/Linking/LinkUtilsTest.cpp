@@ -1,5 +1,5 @@
 #include "Linking/LinkUtils.h"
-#include "Platform/TreeCopy.h"
+#include "Files/TreeCopy.h"
 #include "LinkTestSupport.h"
 #include "support/TempHome.h"
 

@@ -6,7 +6,7 @@
 #include "support/LoopDrive.h"
 #include "support/PostSpy.h"
 #include "support/TempHome.h"
-#include "Platform/FaultHook.h"
+#include "Files/FaultHook.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -3,7 +3,7 @@
 #include "Overview/DashboardFigures.h"
 #include "Overview/DashboardViewModel.h"
 #include "Overview/OverviewSources.h"
-#include "Platform/ByteFormat.h"
+#include "Format/ByteFormat.h"
 #include "Platform/UserDefaults.h"
 #include "support/LoopDrive.h"
 #include "support/QmlTestSupport.h"

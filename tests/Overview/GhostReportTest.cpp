@@ -1,5 +1,5 @@
 #include "Overview/GhostReport.h"
-#include "Platform/ByteFormat.h"
+#include "Format/ByteFormat.h"
 #include "Platform/Paths.h"
 #include "support/TempHome.h"
 

@@ -1,5 +1,5 @@
 #include "Performance/PerformanceFormat.h"
-#include "Platform/ByteFormat.h"
+#include "Format/ByteFormat.h"
 
 #include <gtest/gtest.h>
 #include <cmath>

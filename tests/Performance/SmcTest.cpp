@@ -1,6 +1,6 @@
 #include "Performance/HwmonSmcTransport.h"
 #include "Performance/SMCService.h"
-#include "Platform/Hwmon.h"
+#include "Performance/Hwmon.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "Platform/SymbolIcons.h"
+#include "Controls/SymbolIcons.h"
 #include "Scanners/FileTypes.h"
 #include "ScannerFixture.h"
 

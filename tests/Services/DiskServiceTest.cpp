@@ -4,7 +4,7 @@
 #include "Platform/NotificationCenter.h"
 #include "Platform/Paths.h"
 #include "Platform/Process.h"
-#include "Platform/Trash.h"
+#include "Files/Trash.h"
 #include "Platform/Volumes.h"
 #include "support/LoopDrive.h"
 #include "support/TempHome.h"

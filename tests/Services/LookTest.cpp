@@ -1,6 +1,6 @@
 #include "Services/BrandColors.h"
 #include "Services/FlowLayout.h"
-#include "Platform/SymbolIcons.h"
+#include "Controls/SymbolIcons.h"
 
 #include <QFileInfo>
 #include <gtest/gtest.h>

@@ -22,7 +22,7 @@
 #include "Hygiene/ChaosCorralService.h"
 #include "Linking/LinkUtils.h"
 #include "Linking/LinkService.h"
-#include "Platform/FaultHook.h"
+#include "Files/FaultHook.h"
 #include "Platform/SingleInstance.h"
 
 #include <QEventLoop>

@@ -3,7 +3,7 @@
 // one PNG, so that a person can check that each one reads as what it means.
 //
 //   render_symbols <output.png>
-#include "Platform/SymbolIcons.h"
+#include "Controls/SymbolIcons.h"
 
 #include <QGuiApplication>
 #include <QImage>

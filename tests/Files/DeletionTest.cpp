@@ -1,6 +1,6 @@
 #include "Platform/Paths.h"
-#include "Platform/PermanentDelete.h"
-#include "Platform/Trash.h"
+#include "Files/PermanentDelete.h"
+#include "Files/Trash.h"
 #include "support/LoopDrive.h"
 #include "support/MountIsolation.h"
 #include "support/Printers.h"

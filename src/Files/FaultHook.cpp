@@ -1,4 +1,4 @@
-#include "Platform/FaultHook.h"
+#include "Files/FaultHook.h"
 
 namespace kv::FaultHook {
 

@@ -1,7 +1,7 @@
-#include "Platform/QmlPlatform.h"
+#include "Controls/QmlPlatform.h"
 
-#include "Platform/ByteFormat.h"
-#include "Platform/DateText.h"
+#include "Format/ByteFormat.h"
+#include "Format/DateText.h"
 #include "Platform/UserDefaults.h"
 #include "Platform/Workspace.h"
 

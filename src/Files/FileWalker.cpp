@@ -1,6 +1,6 @@
-#include "Platform/FileWalker.h"
+#include "Files/FileWalker.h"
 
-#include "Platform/FolderListings.h"
+#include "Files/FolderListings.h"
 #include "Platform/Paths.h"
 
 #include <QThread>

@@ -1,4 +1,4 @@
-#include "Platform/DataFiles.h"
+#include "Files/DataFiles.h"
 
 #include "Platform/Paths.h"
 

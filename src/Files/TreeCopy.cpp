@@ -1,8 +1,8 @@
-#include "Platform/TreeCopy.h"
+#include "Files/TreeCopy.h"
 
-#include "Platform/FaultHook.h"
+#include "Files/FaultHook.h"
 #include "Platform/Paths.h"
-#include "Platform/PermanentDelete.h"
+#include "Files/PermanentDelete.h"
 
 #include <QByteArray>
 #include <QCryptographicHash>

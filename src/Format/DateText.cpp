@@ -1,4 +1,4 @@
-#include "Platform/DateText.h"
+#include "Format/DateText.h"
 
 #include <QRegularExpression>
 

@@ -1,10 +1,10 @@
 // The caches behind the scattered-file queries: folder listings kept between
 // walks, answers kept with document texts, and the keyword scan they feed.
-#include "Platform/FileWalker.h"
-#include "Platform/FolderListings.h"
-#include "Platform/MetadataQuery.h"
-#include "Platform/TextCache.h"
-#include "Platform/TextMatch.h"
+#include "Files/FileWalker.h"
+#include "Files/FolderListings.h"
+#include "Search/MetadataQuery.h"
+#include "Search/TextCache.h"
+#include "Search/TextMatch.h"
 #include "support/TempHome.h"
 
 #include <QDateTime>

@@ -1,6 +1,6 @@
-#include "Platform/TextCache.h"
+#include "Search/TextCache.h"
 
-#include "Platform/FolderListings.h"
+#include "Files/FolderListings.h"
 #include "Platform/Paths.h"
 #include "Platform/PrivateFiles.h"
 

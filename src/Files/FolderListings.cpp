@@ -1,8 +1,8 @@
-#include "Platform/FolderListings.h"
+#include "Files/FolderListings.h"
 
 #include "Platform/Paths.h"
 #include "Platform/PrivateFiles.h"
-#include "Platform/SafeFile.h"
+#include "Files/SafeFile.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "Platform/SafeFile.h"
+#include "Files/SafeFile.h"
 
 #include "Platform/Paths.h"
 

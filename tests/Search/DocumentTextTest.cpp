@@ -1,4 +1,4 @@
-#include "Platform/DocumentText.h"
+#include "Search/DocumentText.h"
 #include "ImportantItems/PreviewFixtures.h"
 #include "support/TempHome.h"
 

@@ -1,4 +1,4 @@
-#include "Platform/ByteFormat.h"
+#include "Format/ByteFormat.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
-#include "Platform/Journal.h"
+#include "Files/Journal.h"
 
 #include "Platform/Console.h"
-#include "Platform/FaultHook.h"
+#include "Files/FaultHook.h"
 #include "Platform/Paths.h"
-#include "Platform/PermanentDelete.h"
+#include "Files/PermanentDelete.h"
 #include "Platform/PrivateFiles.h"
-#include "Platform/SafeFile.h"
+#include "Files/SafeFile.h"
 
 #include <QDateTime>
 #include <QDir>

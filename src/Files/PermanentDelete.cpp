@@ -1,4 +1,4 @@
-#include "Platform/PermanentDelete.h"
+#include "Files/PermanentDelete.h"
 
 #include "Platform/MountTable.h"
 #include "Platform/Paths.h"

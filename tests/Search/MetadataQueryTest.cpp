@@ -1,6 +1,6 @@
-#include "Platform/MetadataQuery.h"
-#include "Platform/TextCache.h"
-#include "Platform/TextMatch.h"
+#include "Search/MetadataQuery.h"
+#include "Search/TextCache.h"
+#include "Search/TextMatch.h"
 #include "support/TempHome.h"
 
 #include <QFile>

@@ -1,7 +1,7 @@
-#include "Platform/Hwmon.h"
+#include "Performance/Hwmon.h"
 
 #include "Platform/Paths.h"
-#include "Platform/SafeFile.h"
+#include "Files/SafeFile.h"
 
 #include <QDir>
 #include <QFile>

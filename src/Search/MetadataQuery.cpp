@@ -1,12 +1,12 @@
-#include "Platform/MetadataQuery.h"
+#include "Search/MetadataQuery.h"
 
-#include "Platform/DocumentText.h"
-#include "Platform/FileWalker.h"
-#include "Platform/FolderListings.h"
+#include "Search/DocumentText.h"
+#include "Files/FileWalker.h"
+#include "Files/FolderListings.h"
 #include "Platform/MediaInfo.h"
 #include "Platform/Paths.h"
-#include "Platform/TextCache.h"
-#include "Platform/TextMatch.h"
+#include "Search/TextCache.h"
+#include "Search/TextMatch.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,10 +1,10 @@
-#include "Platform/Trash.h"
+#include "Files/Trash.h"
 
-#include "Platform/FileWalker.h"
+#include "Files/FileWalker.h"
 #include "Platform/MountTable.h"
 #include "Platform/Paths.h"
-#include "Platform/PermanentDelete.h"
-#include "Platform/TreeCopy.h"
+#include "Files/PermanentDelete.h"
+#include "Files/TreeCopy.h"
 #include "Platform/Volumes.h"
 
 #include <QDateTime>

@@ -1,4 +1,4 @@
-#include "Platform/TextMatch.h"
+#include "Search/TextMatch.h"
 
 #include <algorithm>
 #include <array>

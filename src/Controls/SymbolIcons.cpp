@@ -1,4 +1,4 @@
-#include "Platform/SymbolIcons.h"
+#include "Controls/SymbolIcons.h"
 
 #include "Platform/Workspace.h"
 

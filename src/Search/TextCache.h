@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Platform/DocumentText.h"
+#include "Search/DocumentText.h"
 
 #include <QHash>
 #include <QList>

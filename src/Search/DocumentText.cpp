@@ -1,4 +1,4 @@
-#include "Platform/DocumentText.h"
+#include "Search/DocumentText.h"
 
 #include "Platform/Process.h"
 
