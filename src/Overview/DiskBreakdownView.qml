@@ -124,8 +124,8 @@ Rectangle {
                                 ]
                                 Column {
                                     spacing: 2
-                                    Text { objectName: modelData.n; text: modelData.v; color: modelData.c; font: Theme.font(Theme.headlineSize, Font.Bold) }
-                                    Text { text: modelData.l; color: Theme.gray; font: Theme.font(Theme.caption2Size) }
+                                    Text { objectName: modelData.n; text: modelData.v; color: Theme.readableOn(modelData.c, Qt.rgba(0.16, 0.16, 0.16, 1)); font: Theme.font(Theme.headlineSize, Font.Bold) }
+                                    Text { text: modelData.l; color: Theme.secondaryLabel; font: Theme.font(Theme.caption2Size) }
                                 }
                             }
                         }
@@ -175,9 +175,9 @@ Rectangle {
                                     Column {
                                         Layout.fillWidth: true
                                         Text { text: modelData.name; color: Theme.white; font: Theme.font(Theme.captionSize, Font.Medium); elide: Text.ElideRight; width: parent.width }
-                                        Text { text: modelData.sizeText; color: Theme.gray; font: Theme.font(Theme.caption2Size) }
+                                        Text { text: modelData.sizeText; color: Theme.secondaryLabel; font: Theme.font(Theme.caption2Size) }
                                     }
-                                    Text { objectName: "legendPercent"; text: modelData.percentText; color: screen.colorFor(modelData.color); font: Theme.font(Theme.captionSize, Font.Bold) }
+                                    Text { objectName: "legendPercent"; text: modelData.percentText; color: Theme.readableOn(screen.colorFor(modelData.color), Qt.rgba(0.16, 0.16, 0.16, 1)); font: Theme.font(Theme.captionSize, Font.Bold) }
                                     SymbolIcon { visible: modelData.hasPath; name: "chevron.right"; color: Theme.gray; size: Theme.captionSize }
                                 }
                                 // Rows without a folder cannot be opened but still share

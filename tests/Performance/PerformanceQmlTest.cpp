@@ -67,7 +67,10 @@ TEST(PerformanceScreen, ShowsLiveCardsAndRaisesAnAlertAtALowThreshold)
     auto* box = qobject_cast<QQuickItem*>(kvtest::findByName(s.root.get(), "healthAlertsBox"));
     ASSERT_NE(box, nullptr);
     PerformanceMetrics m = s.vm()->metrics();
+    // Only the processor may raise an alert, whatever this machine's memory and disk hold.
     m.cpuUsage = 51.0;
+    m.memoryUsage = 10.0;
+    m.diskFreePercent = 60.0;
     UserDefaults::standard().setValue("monitoringEnabled", false);   // hold the sample still
     s.vm()->setMetricsForTest(m);
     EXPECT_FALSE(box->isVisible());
