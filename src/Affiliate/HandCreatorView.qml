@@ -78,12 +78,13 @@ Pane {
                         border.width: 2
                         border.color: Theme.secondaryText
                     }
-                    Loader {
-                        objectName: "joystickModelLoader"
+                    JoystickSimulatorView {
                         anchors.horizontalCenter: parent.horizontalCenter
                         anchors.verticalCenter: parent.verticalCenter
                         anchors.verticalCenterOffset: 40
-                        sourceComponent: creator.joystickModel
+                        stickOffset: Qt.size(hc.clampedStickOffset.x, hc.clampedStickOffset.y)
+                        baseSize: 160
+                        stickSize: 70
                     }
                     Item {
                         id: frame
@@ -305,9 +306,6 @@ Pane {
             }
         }
     }
-
-    // The joystick model under the hand.
-    property Component joystickModel: null
 
     FileDialog {
         id: photoDialog

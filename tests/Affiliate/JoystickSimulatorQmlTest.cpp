@@ -1,0 +1,158 @@
+#include "Affiliate/HandCreatorModel.h"
+#include "App/Launch.h"
+#include "App/QmlRegistration.h"
+#include "support/QmlTestSupport.h"
+#include "support/TempHome.h"
+
+#include <QImage>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQmlListReference>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+class JoystickSimulator : public ::testing::Test {
+protected:
+    kvtest::TempHome home;
+    QQmlEngine engine;
+    QQuickWindow window;
+    QtMessageHandler previous = nullptr;
+
+    void SetUp() override
+    {
+        kv::prepareLaunch();
+        kv::registerQmlTypes();
+        kv::configureEngine(engine);
+        kvtest::qmlWarnings().clear();
+        previous = qInstallMessageHandler(kvtest::captureQmlWarnings);
+    }
+    void TearDown() override
+    {
+        qInstallMessageHandler(previous);
+        EXPECT_TRUE(kvtest::qmlWarnings().isEmpty()) << kvtest::qmlWarnings().join("\n").toStdString();
+    }
+    QQuickItem* show(const QByteArray& qml, QSizeF size)
+    {
+        QQmlComponent comp(&engine);
+        comp.setData("import QtQuick\nimport Kestrelvault\nimport Kestrelvault.Core\n" + qml, QUrl());
+        auto* item = qobject_cast<QQuickItem*>(comp.create());
+        EXPECT_TRUE(item) << comp.errorString().toStdString();
+        if (!item)
+            return nullptr;
+        window.resize(size.toSize());
+        item->setParentItem(window.contentItem());
+        item->setParent(&window);  // gone with the window, before the engine
+        item->setSize(size);
+        window.show();
+        window.requestActivate();
+        QTest::qWait(50);
+        return item;
+    }
+    QQuickItem* find(const QString& name) { return qobject_cast<QQuickItem*>(kvtest::findByName(window.contentItem(), name)); }
+    static QPointF center(QQuickItem* item) { return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)); }
+    // The knob's move (before its tilt, whose perspective shifts the drawn
+    // centre a little once both axes turn).
+    static QPointF moved(QQuickItem* knob)
+    {
+        QQmlListReference transforms(knob, "transform");
+        return {transforms.at(0)->property("x").toDouble(), transforms.at(0)->property("y").toDouble()};
+    }
+    // The knob's tilt about the horizontal and the vertical axis, in degrees.
+    static std::pair<double, double> tilt(QQuickItem* knob)
+    {
+        QQmlListReference transforms(knob, "transform");
+        return {transforms.at(1)->property("angle").toDouble(), transforms.at(2)->property("angle").toDouble()};
+    }
+};
+
+// Where the knob, its tilt and the contact shadow stand for a stick offset;
+// the arrows never move or light up.
+TEST_F(JoystickSimulator, DrawsTheStickWhereItIsPut)
+{
+    QQuickItem* sim = show("JoystickSimulatorView { baseSize: 160; stickSize: 70 }", QSizeF(160, 160));
+    ASSERT_TRUE(sim);
+    QQuickItem* knob = find("simulatorKnob");
+    QQuickItem* contact = find("simulatorContactShadow");
+    QQuickItem* socket = find("simulatorSocket");
+    QQuickItem* up = find("simulatorArrowUp");
+    ASSERT_TRUE(knob && contact && socket && up);
+    const QPointF mid = center(sim);
+    const QPointF upAt = center(up);
+    EXPECT_EQ(upAt, mid + QPointF(0, -60));
+
+    struct Case {
+        QSizeF offset;
+        QPointF knobAt, shadowAt;
+        double tiltX, tiltY;
+    };
+    const Case cases[] = {
+        {{0, 0}, {0, 0}, {0, 15}, 0, 0},
+        {{50, 0}, {50, 0}, {25, 15}, 0, -10},
+        {{0, -50}, {0, -50}, {0, -10}, -10, 0},
+        // Not limited here: the creator clamps before passing it on.
+        {{80, 60}, {80, 60}, {40, 45}, 12, -16},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.offset.width() << "," << c.offset.height());
+        sim->setProperty("stickOffset", c.offset);
+        QTest::qWait(10);
+        EXPECT_EQ(moved(knob), c.knobAt);
+        // Drawn there too, give or take the tilt's perspective.
+        const QPointF k = center(knob) - mid;
+        EXPECT_NEAR(k.x(), c.knobAt.x(), 1.0);
+        EXPECT_NEAR(k.y(), c.knobAt.y(), 1.0);
+        const QPointF s = center(contact) - mid;
+        EXPECT_NEAR(s.x(), c.shadowAt.x(), 0.01);
+        EXPECT_NEAR(s.y(), c.shadowAt.y(), 0.01);
+        EXPECT_EQ(center(socket), mid);
+        const auto [tx, ty] = tilt(knob);
+        EXPECT_DOUBLE_EQ(tx, c.tiltX);
+        EXPECT_DOUBLE_EQ(ty, c.tiltY);
+        EXPECT_EQ(center(up), upAt);
+        for (const char* name : {"simulatorArrowUp", "simulatorArrowDown", "simulatorArrowLeft", "simulatorArrowRight"})
+            EXPECT_FALSE(find(name)->property("active").toBool()) << name;
+    }
+}
+
+// In the hand creator the model sits 40 points below the canvas centre and
+// its stick follows test mode's arrow keys, clamped to 50 points.
+TEST_F(JoystickSimulator, HandCreatorMovesTheModelInTestMode)
+{
+    QImage photo(40, 60, QImage::Format_ARGB32);
+    photo.fill(Qt::red);
+    const QString file = home.path() + "/hand.png";
+    ASSERT_TRUE(photo.save(file));
+
+    QQuickItem* view = show("HandCreatorView {}", QSizeF(900, 700));
+    ASSERT_TRUE(view);
+    QQuickItem* sim = find("joystickSimulator");
+    QQuickItem* knob = find("simulatorKnob");
+    ASSERT_TRUE(sim && knob);
+    EXPECT_EQ(sim->width(), 160);
+    QQuickItem* canvas = sim->parentItem();
+    EXPECT_EQ(center(sim), center(canvas) + QPointF(0, 40));
+
+    auto* hc = view->findChild<kv::HandCreatorModel*>();
+    ASSERT_TRUE(hc);
+    ASSERT_TRUE(hc->loadPhoto(file));
+    hc->setTestMovement(true);
+    for (int i = 0; i < 5; ++i)
+        QTest::keyClick(&window, Qt::Key_Right);
+    QTest::keyClick(&window, Qt::Key_Up);
+    QTest::qWait(10);
+    EXPECT_EQ(hc->rawSimulationDrag(), QPointF(75, -15));
+    EXPECT_EQ(moved(knob), QPointF(50, -15));
+
+    // Leaving test mode recentres the stick.
+    hc->setTestMovement(false);
+    QTest::qWait(10);
+    const QPointF k = center(knob) - center(sim);
+    EXPECT_NEAR(k.x(), 0, 0.01);
+    EXPECT_NEAR(k.y(), 0, 0.01);
+}
+
+}  // namespace
