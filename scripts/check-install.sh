@@ -31,7 +31,7 @@ grep -qx "StartupNotify=true" "$desktop"
 grep -qx "SingleMainWindow=true" "$desktop"
 
 # desktop-file-utils before 0.27 predates the SingleMainWindow key of the
-# Desktop Entry specification 1.5 and calls it unknown; any other complaint fails.
+# Desktop Entry format 1.5 and calls it unknown; any other complaint fails.
 complaints="$(desktop-file-validate "$desktop" 2>&1 || true)"
 complaints="$(printf '%s\n' "$complaints" | grep -v 'key "SingleMainWindow" in group "Desktop Entry", but keys extending the format' | grep -v '^$' || true)"
 if [ -n "$complaints" ]; then

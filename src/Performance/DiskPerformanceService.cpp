@@ -1,5 +1,7 @@
 #include "Performance/DiskPerformanceService.h"
 
+#include "Platform/MachineProbes.h"
+
 #include <QFile>
 #include <QLocale>
 #include <QRegularExpression>
@@ -7,29 +9,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace kv {
 
 namespace {
 
-QByteArray readDiskStats()
-{
-    const int fd = ::open("/proc/diskstats", O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return {};
-    QByteArray out;
-    char buf[16384];
-    for (;;) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n <= 0)
-            break;
-        out.append(buf, n);
-    }
-    ::close(fd);
-    return out;
-}
+QByteArray readDiskStats() { return MachineProbes::readKernelFile(QStringLiteral("/proc/diskstats")); }
 
 QVariant readPlistValue(QXmlStreamReader& xml);
 

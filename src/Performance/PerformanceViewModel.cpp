@@ -2,6 +2,7 @@
 
 #include "Demo/DemoDataService.h"
 #include "Format/ByteFormat.h"
+#include "Platform/MachineProbes.h"
 #include "Platform/Paths.h"
 #include "Platform/UserDefaults.h"
 #include "Platform/Volumes.h"
@@ -29,22 +30,7 @@ const QString keyDisk = QStringLiteral("diskSpaceThreshold");
 const QString keySimulateIntel = QStringLiteral("simulateIntel");
 constexpr int historyLength = 30;
 
-QByteArray readProcStat()
-{
-    const int fd = ::open("/proc/stat", O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return {};
-    QByteArray out;
-    char buf[16384];
-    for (;;) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n <= 0)
-            break;
-        out.append(buf, n);
-    }
-    ::close(fd);
-    return out;
-}
+QByteArray readProcStat() { return MachineProbes::readKernelFile(QStringLiteral("/proc/stat")); }
 
 bool machineIsArm64()
 {

@@ -19,11 +19,9 @@
 
 namespace kv::MachineProbes {
 
-namespace {
-
 // Small kernel files report a size of 0; one read() with a stack buffer is
 // the cheapest way to get them whole.
-QByteArray readSmall(const QString& path)
+QByteArray readKernelFile(const QString& path)
 {
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
@@ -42,12 +40,15 @@ QByteArray readSmall(const QString& path)
     return out;
 }
 
-QString readLine(const QString& path) { return QString::fromUtf8(readSmall(path)).trimmed(); }
+namespace {
+
+
+QString readLine(const QString& path) { return QString::fromUtf8(readKernelFile(path)).trimmed(); }
 
 std::optional<qint64> readNumber(const QString& path)
 {
     bool ok = false;
-    const qint64 v = readSmall(path).trimmed().toLongLong(&ok);
+    const qint64 v = readKernelFile(path).trimmed().toLongLong(&ok);
     return ok ? std::optional<qint64>(v) : std::nullopt;
 }
 
@@ -123,7 +124,7 @@ qint64 readZramBytes(const QString& sysBlock)
     qint64 sum = 0;
     const QStringList names = QDir(sysBlock).entryList({QStringLiteral("zram*")}, QDir::Dirs | QDir::NoDotAndDotDot);
     for (const QString& name : names) {
-        const QList<QByteArray> f = readSmall(sysBlock + QLatin1Char('/') + name + QStringLiteral("/mm_stat")).simplified().split(' ');
+        const QList<QByteArray> f = readKernelFile(sysBlock + QLatin1Char('/') + name + QStringLiteral("/mm_stat")).simplified().split(' ');
         if (f.size() >= 3)
             sum += std::max<qint64>(0, f[2].toLongLong());
     }
@@ -132,7 +133,7 @@ qint64 readZramBytes(const QString& sysBlock)
 
 std::optional<MemoryFigures> readMemoryFigures()
 {
-    return parseMemoryFigures(readSmall(QStringLiteral("/proc/meminfo")), readZramBytes());
+    return parseMemoryFigures(readKernelFile(QStringLiteral("/proc/meminfo")), readZramBytes());
 }
 
 std::optional<double> parseMemoryPressure(const QByteArray& text)
@@ -152,7 +153,7 @@ std::optional<double> parseMemoryPressure(const QByteArray& text)
     return std::nullopt;
 }
 
-std::optional<double> readMemoryPressure() { return parseMemoryPressure(readSmall(QStringLiteral("/proc/pressure/memory"))); }
+std::optional<double> readMemoryPressure() { return parseMemoryPressure(readKernelFile(QStringLiteral("/proc/pressure/memory"))); }
 
 QStringList gpuBusyFiles(const QString& drmRoot)
 {

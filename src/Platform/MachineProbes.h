@@ -10,6 +10,10 @@
 // reported as missing, never guessed.
 namespace kv::MachineProbes {
 
+// The whole of a small kernel file (/proc, /sys), at most about 1 MiB; empty
+// when it cannot be read.
+QByteArray readKernelFile(const QString& path);
+
 // Memory in the three kinds the performance screen splits "used" into.
 // used = MemTotal - MemAvailable (what `free` calls used);
 // compressed = the zswap pool plus what zram devices hold in memory;
