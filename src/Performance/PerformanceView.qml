@@ -365,7 +365,6 @@ Item {
                             Item { Layout.fillWidth: true }
                             Text {
                                 objectName: "memoryStallText"
-                                visible: vm.memoryPressureText !== ""
                                 text: vm.memoryPressureText
                                 color: Theme.secondaryLabel
                                 font: Theme.font(Theme.caption2Size)
