@@ -111,7 +111,7 @@ Pane {
                 objectName: "openMarketingFolderButton"
                 small: true
                 symbol: "folder"
-                text: "Open in Finder"
+                text: "Open in " + Workspace.fileManagerName
                 onClicked: Workspace.openFile(vm.marketingFolder)
             }
         }

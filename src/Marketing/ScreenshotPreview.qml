@@ -78,7 +78,7 @@ Item {
                 AppMenuItem { text: "Copy Image"; onTriggered: MarketingTools.copyImage(preview.path) }
                 AppMenuSeparator {}
                 AppMenuItem { text: "Open in Preview"; onTriggered: Workspace.openFile(preview.path) }
-                AppMenuItem { text: "Reveal in Finder"; onTriggered: Workspace.reveal(preview.path) }
+                AppMenuItem { text: "Reveal in " + Workspace.fileManagerName; onTriggered: Workspace.reveal(preview.path) }
             }
         }
     }
