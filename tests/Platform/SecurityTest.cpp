@@ -25,6 +25,7 @@
 
 #include <cstring>
 #include <functional>
+#include <atomic>
 #include <thread>
 
 #include <sys/socket.h>
@@ -309,7 +310,7 @@ TEST(SingleInstanceSocket, AStaleSocketIsReplacedAndAnotherUsersConnectionIsRefu
     ::chmod(QFile::encodeName(home.path()).constData(), 0711);
     ::chmod(QFile::encodeName(runtime).constData(), 0711);
     ::chmod(socketPath.constData(), 0777);
-    int status = -1;
+    std::atomic<int> status = -1;
     std::thread child([&] {
         status = asNobody([&] {
             const int fd = connectTo(socketPath);
