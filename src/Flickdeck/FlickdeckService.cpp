@@ -308,6 +308,15 @@ void FlickdeckService::startBatch(QueueSource source)
     setLastActionFeedback({});
 }
 
+void FlickdeckService::publishLater(QPointer<FlickdeckService> self, quint64 generation, QList<FlickdeckFile> cards,
+                                    std::function<void()> done)
+{
+    QMetaObject::invokeMethod(qApp, [self, generation, cards = std::move(cards), done = std::move(done)] {
+        if (self)
+            self->publish(generation, cards, done);
+    }, Qt::QueuedConnection);
+}
+
 void FlickdeckService::publish(quint64 generation, QList<FlickdeckFile> cards, const std::function<void()>& done)
 {
     if (generation != m_generation)
@@ -414,10 +423,7 @@ void FlickdeckService::scanForFiles(const QString& folder, bool viewableOnly, bo
         };
         FileWalker::walk(folder, o);
         sortLargestFirst(cards);
-        QMetaObject::invokeMethod(qApp, [self, generation, cards, done] {
-            if (self)
-                self->publish(generation, cards, done);
-        }, Qt::QueuedConnection);
+        publishLater(self, generation, cards, done);
     });
 }
 
@@ -463,10 +469,7 @@ void FlickdeckService::loadRavaVozuvQueue(const QList<ScatteredFile>& files, con
         sortLargestFirst(cards);
         if (cards.size() > maxLoadedCards)
             cards.resize(maxLoadedCards);
-        QMetaObject::invokeMethod(qApp, [self, generation, cards, done] {
-            if (self)
-                self->publish(generation, cards, done);
-        }, Qt::QueuedConnection);
+        publishLater(self, generation, cards, done);
     });
 }
 
@@ -505,10 +508,7 @@ void FlickdeckService::loadDownloadsQueue(const QString& folder, const std::func
         };
         FileWalker::walk(folder, o);
         sortLargestFirst(cards);
-        QMetaObject::invokeMethod(qApp, [self, generation, cards, done] {
-            if (self)
-                self->publish(generation, cards, done);
-        }, Qt::QueuedConnection);
+        publishLater(self, generation, cards, done);
     });
 }
 
@@ -538,10 +538,7 @@ void FlickdeckService::loadManualQueue(const QStringList& paths, const std::func
             cards << f;
         }
         sortLargestFirst(cards);
-        QMetaObject::invokeMethod(qApp, [self, generation, cards, done] {
-            if (self)
-                self->publish(generation, cards, done);
-        }, Qt::QueuedConnection);
+        publishLater(self, generation, cards, done);
     });
 }
 

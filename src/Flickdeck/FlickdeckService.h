@@ -5,6 +5,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QSet>
 #include <QString>
 #include <QVariantMap>
@@ -161,6 +162,9 @@ private:
     struct WalkResult;
     void startBatch(QueueSource source);
     void publish(quint64 generation, QList<FlickdeckFile> cards, const std::function<void()>& done);
+    // From a worker: hands the cards to publish() on the main thread, unless the service is gone by then.
+    static void publishLater(QPointer<FlickdeckService> self, quint64 generation, QList<FlickdeckFile> cards,
+                             std::function<void()> done);
     void setScanning(bool on);
     void setStats(const SessionStats& s);
     void setQueue(QList<FlickdeckFile> q);
