@@ -7,22 +7,22 @@ import Kestrelvault.Core
 
 // The settings window's "Affiliate" tab: the header with the demo persona
 // and the marketing screenshot controls, and three modes (web tools and AI,
-// the screenshot gallery, the brand identity). The shell hands in what lives
-// in other subsystems' screens: the privacy screenshot kit (`privacyKit`), the
-// marketing screenshot service (`screenshotService`) and the marketing kit's
-// sheets (`screenSelectorSheet`, `exportSheet`,
-// Components); without them their buttons fall back or stay disabled.
+// the screenshot gallery, the brand identity). The shell hands in the
+// privacy screenshot kit (`privacyKit`) and the marketing screenshot service
+// (`screenshotService`); the screen selector and the export sheet are the
+// marketing kit's own.
 Pane {
     id: view
     objectName: "affiliateView"
     property var privacyKit: null
     property var screenshotService: null
-    property Component screenSelectorSheet: null
-    property Component exportSheet: null
     property int viewMode: 0
     property bool showComparisonBuilder: false
     property bool showAISettings: false
     property bool isExporting: false
+    property string exportMessage: ""
+    property bool showExportAlert: false
+    property string lastExportPath: ""
 
     padding: 0
     background: Rectangle { color: "transparent" }
@@ -75,12 +75,7 @@ Pane {
                     busy: vm.isGenerating
                     text: vm.isGenerating ? "Generating..." : "Generate Screenshots"
                     enabled: !vm.isGenerating && !view.isExporting
-                    onClicked: {
-                        if (view.screenSelectorSheet !== null)
-                            selectorSheet.open()
-                        else
-                            vm.generateScreenshots()
-                    }
+                    onClicked: selectorSheet.open()
                 }
                 CheckBox {
                     objectName: "includeBorderCheck"
@@ -97,7 +92,7 @@ Pane {
                 symbol: view.isExporting ? "" : "square.and.arrow.up"
                 busy: view.isExporting
                 text: view.isExporting ? "Exporting..." : "Export All"
-                enabled: !vm.isGenerating && !view.isExporting && vm.screenshots.length > 0 && view.exportSheet !== null
+                enabled: !vm.isGenerating && !view.isExporting && vm.screenshots.length > 0
                 onClicked: exportFormatSheet.open()
             }
             AppButton {
@@ -177,38 +172,30 @@ Pane {
         }
     }
 
-    AppSheet {
+    ScreenSelectorSheet {
         id: selectorSheet
-        padding: 0
-        background: Rectangle { radius: 12; color: Theme.sheetBackground; border.color: Theme.menuBorder }
-        contentItem: Loader {
-            active: selectorSheet.visible && view.screenSelectorSheet !== null
-            sourceComponent: view.screenSelectorSheet
-            onLoaded: {
-                if (item.dismissRequested)
-                    item.dismissRequested.connect(selectorSheet.close)
-                if (item.generateRequested)
-                    item.generateRequested.connect(() => { selectorSheet.close(); vm.generateScreenshots() })
-            }
-        }
+        onGenerate: () => vm.generateScreenshots()
     }
-
-    AppSheet {
+    ExportFormatSheet {
         id: exportFormatSheet
-        padding: 0
-        background: Rectangle { radius: 12; color: Theme.sheetBackground; border.color: Theme.menuBorder }
-        contentItem: Loader {
-            active: exportFormatSheet.visible && view.exportSheet !== null
-            sourceComponent: view.exportSheet
-            onLoaded: {
-                if (item.dismissRequested)
-                    item.dismissRequested.connect(exportFormatSheet.close)
-                if (item.exportingChanged)
-                    item.exportingChanged.connect(() => view.isExporting = item.exporting)
-            }
+        onIsExportingChanged: view.isExporting = isExporting
+        onExportFinished: (message) => {
+            view.exportMessage = message
+            view.lastExportPath = lastExportPath
+            view.showExportAlert = true
         }
     }
 
+    AppAlert {
+        objectName: "exportCompleteAlert"
+        title: "Export Complete!"
+        message: view.exportMessage
+        shown: view.showExportAlert
+        cancelText: "OK"
+        acceptText: "Open in " + Workspace.fileManagerName
+        onAccepted: Workspace.openFile(view.lastExportPath !== "" ? view.lastExportPath : vm.marketingFolder)
+        onClosed: view.showExportAlert = false
+    }
     AppAlert {
         objectName: "screenshotsGeneratedAlert"
         title: "Screenshots Generated!"

@@ -196,11 +196,6 @@ Item {
         enabled: MarketingRun.isRunning
         onActivated: MarketingRun.cancel()
     }
-    ScreenSelectorSheet {
-        id: screenSelector
-        onGenerate: () => MarketingTools.postTrigger()
-    }
-    function openScreenSelector() { screenSelector.open() }
 
     // Settings sheet, built anew for each showing.
     AppSheet {

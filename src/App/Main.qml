@@ -91,12 +91,13 @@ ApplicationWindow {
             }
             AppMenuSeparator {}
             Action {
-                // Opens the screen selector, whose Generate starts the scripted run.
+                // Shows its shortcut but is never enabled: the scripted run
+                // starts from the affiliate portal's screen selector.
                 objectName: "generateMarketingMenuItem"
                 text: "Generate Marketing Screenshots"
                 shortcut: "Ctrl+Shift+M"
-                enabled: !MarketingRun.isRunning
-                onTriggered: contentView.openScreenSelector()
+                enabled: false
+                onTriggered: MarketingTools.postTrigger()
             }
             AppMenuSeparator {}
             Action {
@@ -172,6 +173,16 @@ ApplicationWindow {
             // A sheet that holds the focus closes itself first.
             enabled: settingsScope.activeFocus || settingsWindow.activeFocusItem === null
             onActivated: settingsWindow.close()
+        }
+    }
+
+    // The scripted run captures the main window and puts its own settings
+    // sheet back at the end; the settings window it may start from closes.
+    Connections {
+        target: MarketingRun
+        function onIsRunningChanged() {
+            if (MarketingRun.isRunning)
+                settingsWindow.close()
         }
     }
 

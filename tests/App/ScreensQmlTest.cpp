@@ -182,7 +182,7 @@ TEST_F(ScreensTest, HelpMenuShowsShortcutsWholeTitlesAndItsDisabledEntry)
     EXPECT_EQ(titles, (QStringList{"Capture Current Screen", "Generate Marketing Screenshots", "Kestrelvault Help"}));
     EXPECT_EQ(shortcuts, (QStringList{"Ctrl+Shift+S", "Ctrl+Shift+M", "F1"}));
     ASSERT_TRUE(marketing);
-    EXPECT_TRUE(marketing->property("enabled").toBool()); // opens the screen selector
+    EXPECT_FALSE(marketing->property("enabled").toBool()); // the run starts from the affiliate portal
     QTest::qWait(50);
     const QImage shot = shown->grabWindow();
     kvtest::saveShot(shot, "help-menu");
