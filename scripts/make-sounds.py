@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""Writes the swipe review's short feedback sounds (16-bit mono WAV) into
-src/Flickdeck/sounds. Each sound is made here from sine tones with a soft
+"""Writes the short named sounds (16-bit mono WAV) into
+src/Platform/sounds. Each sound is made here from sine tones with a soft
 attack and an exponential decay, so nothing is taken from elsewhere."""
 import math
 import os
@@ -8,7 +8,7 @@ import struct
 import wave
 
 RATE = 22050
-OUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "src", "Flickdeck", "sounds")
+OUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "src", "Platform", "sounds")
 
 
 def tone(freqs, length, decay, volume=0.5, start=0.0):

@@ -1,6 +1,5 @@
 #include "Affiliate/AffiliateQml.h"
 #include "Affiliate/AffiliateAIService.h"
-#include "Affiliate/AffiliateSounds.h"
 #include "Affiliate/AffiliateViewModel.h"
 #include "Affiliate/BrandKit.h"
 #include "Affiliate/ComparisonBuilderModel.h"
@@ -40,7 +39,6 @@ void registerAffiliateQmlTypes()
 {
     const char* uri = "Kestrelvault.Core";
     registerSharedSingleton("AffiliateAIService", AffiliateAIService::shared());
-    registerSharedSingleton("AffiliateSounds", AffiliateSounds::shared());
     registerSharedSingleton("WebPreview", WebPreview::shared());
     qmlRegisterType<AffiliateViewModel>(uri, 1, 0, "AffiliateViewModel");
     qmlRegisterType<ComparisonBuilderModel>(uri, 1, 0, "ComparisonBuilderModel");

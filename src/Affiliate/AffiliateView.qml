@@ -29,7 +29,7 @@ Pane {
 
     AffiliateViewModel {
         id: vm
-        onConfirmationSound: AffiliateSounds.glass()
+        onConfirmationSound: Workspace.playSound("Glass")
     }
     Component.onCompleted: vm.refreshScreenshots()
 

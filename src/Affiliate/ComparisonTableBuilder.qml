@@ -16,7 +16,7 @@ Pane {
 
     ComparisonBuilderModel {
         id: builder
-        onCopied: AffiliateSounds.glass()
+        onCopied: Workspace.playSound("Glass")
     }
 
     ColumnLayout {

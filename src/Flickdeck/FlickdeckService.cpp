@@ -1,7 +1,6 @@
 #include "Flickdeck/FlickdeckService.h"
 
 #include "Demo/DemoDataService.h"
-#include "Flickdeck/FlickdeckSounds.h"
 #include "Hygiene/RavaVozuvService.h"
 #include "Linking/LinkService.h"
 #include "Format/ByteFormat.h"
@@ -15,6 +14,7 @@
 #include "Files/Trash.h"
 #include "Files/TreeCopy.h"
 #include "Platform/UserDefaults.h"
+#include "Platform/SystemSound.h"
 #include "Platform/Volumes.h"
 #include "Services/SessionStatsService.h"
 
@@ -119,7 +119,7 @@ void FlickdeckService::playSound(const QString& name)
     if (soundPlayer)
         soundPlayer(name);
     else
-        FlickdeckSounds::play(name);
+        SystemSound::play(name);
 }
 
 // --- state ---------------------------------------------------------------

@@ -2,46 +2,9 @@
 
 #include "Platform/DebugLogger.h"
 
-#include <QFile>
-#include <QHash>
 #include <QAudioDevice>
 #include <QMediaDevices>
-#include <QSoundEffect>
 #include <QTextToSpeech>
-#include <QUrl>
-
-namespace kv::FlickdeckSounds {
-
-QString fileFor(const QString& name)
-{
-    const QString path = QStringLiteral(":/flickdeck/sounds/") + name + QStringLiteral(".wav");
-    return QFile::exists(path) ? path : QString();
-}
-
-void play(const QString& name)
-{
-    const QString file = fileFor(name);
-    if (file.isEmpty())
-        return;
-    static bool noOutputLogged = false;
-    if (QMediaDevices::audioOutputs().isEmpty()) {
-        if (!noOutputLogged) {
-            noOutputLogged = true;
-            DebugLogger::log(QStringLiteral("Flickdeck: no audio output, the game's sounds stay silent."));
-        }
-        return;
-    }
-    // One effect per sound, loaded once and kept for the whole run.
-    static QHash<QString, QSoundEffect*> effects;
-    QSoundEffect*& effect = effects[name];
-    if (!effect) {
-        effect = new QSoundEffect();
-        effect->setSource(QUrl(QStringLiteral("qrc") + file));
-    }
-    effect->play();
-}
-
-} // namespace kv::FlickdeckSounds
 
 namespace kv {
 

@@ -3,18 +3,6 @@
 #include <QObject>
 #include <QString>
 
-namespace kv::FlickdeckSounds {
-
-// Plays one of the game's short sounds ("Tink", "Basso", "Glass", "Morse",
-// "bottle", "Funk", "Hero") once. A name without a sound file plays
-// nothing; without an audio output nothing plays and the debug log says so
-// once.
-void play(const QString& name);
-// The sound file behind a name (a resource path), empty when there is none.
-QString fileFor(const QString& name);
-
-} // namespace kv::FlickdeckSounds
-
 namespace kv {
 
 // Speaks the celebration's summary with the system's speech engine (flite),

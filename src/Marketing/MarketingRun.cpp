@@ -8,6 +8,7 @@
 #include "Models/RavaVozuvCategory.h"
 #include "Platform/Console.h"
 #include "Platform/NotificationCenter.h"
+#include "Platform/SystemSound.h"
 #include "Platform/UserDefaults.h"
 #include "Settings/SetupWizardModel.h"
 
@@ -245,6 +246,8 @@ void MarketingRun::finish()
         ScreenshotService::shared().setGenerating(false);
         emit isRunningChanged();
         emit finished(m_cancelled);
+        if (!m_cancelled)
+            SystemSound::beep();
         NotificationCenter::defaultCenter().post(Notifications::screenshotsCompleted);
     };
     // The gallery reads the folder on "ScreenshotsCompleted": every file

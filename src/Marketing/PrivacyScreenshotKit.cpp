@@ -4,6 +4,7 @@
 #include "Marketing/SelectionCapture.h"
 #include "Platform/Console.h"
 #include "Platform/Paths.h"
+#include "Platform/SystemSound.h"
 #include "Platform/UserDefaults.h"
 #include "Platform/Workspace.h"
 
@@ -672,6 +673,7 @@ bool PrivacyScreenshotKit::copyToClipboard()
         image.setDevicePixelRatio(1.0);
         cb->setImage(image);
     }
+    SystemSound::play(QStringLiteral("Glass"));
     cleanup();
     return true;
 }

@@ -3,6 +3,7 @@
 #include "Marketing/MarketingImages.h"
 #include "Platform/Console.h"
 #include "Platform/Paths.h"
+#include "Platform/SystemSound.h"
 #include "Platform/Workspace.h"
 
 #include <QDateTime>
@@ -432,6 +433,7 @@ QString ScreenshotEditorModel::exportSmartAsset()
     auto rendered = m_kit.applyRedactions();
     if (!rendered) {
         Console::line(QStringLiteral("❌ Smart asset not exported: ") + rendered.error());
+        SystemSound::play(QStringLiteral("Basso"));
         return {};
     }
     const QImage composite = SmartLegendRenderer::render(m_theme, m_context, rendered.value(), m_kit.includeBorder(),
@@ -449,6 +451,7 @@ QString ScreenshotEditorModel::exportSmartAsset()
         Console::line(QStringLiteral("❌ ") + path.error());
         return {};
     }
+    SystemSound::play(QStringLiteral("Tink"));
     Workspace::reveal(path.value());
     return path.value();
 }

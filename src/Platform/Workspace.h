@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Platform/SystemSound.h"
+
 #include <QIcon>
 #include <QObject>
 #include <QString>
@@ -7,7 +9,7 @@
 
 // The desktop's shared services: opening documents and addresses with the
 // default application, showing files in the file manager, the icon of a
-// file's type, and the clipboard.
+// file's type, the clipboard and the named short sounds.
 namespace kv::Workspace {
 
 // Opens an address (web page, file URL) with its default application.
@@ -58,6 +60,8 @@ public:
     Q_INVOKABLE bool openFile(const QString& path) { return Workspace::openFile(path); }
     Q_INVOKABLE bool reveal(const QString& path) { return Workspace::reveal(path); }
     Q_INVOKABLE void copyText(const QString& text) { Workspace::setPasteboardText(text); }
+    // One of the named short sounds ("Glass", "Tink", "Basso", …).
+    Q_INVOKABLE void playSound(const QString& name) { SystemSound::play(name); }
 
 private:
     mutable QString m_fileManagerName;

@@ -1,9 +1,11 @@
 #include "Marketing/PrivacyScreenshotKit.h"
 #include "Marketing/ScreenshotEditorModel.h"
 #include "Marketing/SmartLegend.h"
+#include "support/SoundLog.h"
 #include "support/TempHome.h"
 
 #include <QFileInfo>
+#include <QDir>
 #include <QImageReader>
 #include <gtest/gtest.h>
 
@@ -114,6 +116,7 @@ TEST_F(Editor, FontStepsAndSelectionStyles)
 TEST_F(Editor, LegendTextsAndTheSmartAsset)
 {
     kvtest::TempHome home;
+    kvtest::SoundLog sounds;
     kit.setSelectedScreenTypeRaw("Dashboard");
     kit.setSelectedContentTypeRaw("Marketing Copy");
     model.setShowLegend(true);
@@ -131,6 +134,12 @@ TEST_F(Editor, LegendTextsAndTheSmartAsset)
     EXPECT_TRUE(QFileInfo(path).fileName().startsWith("SmartAsset_"));
     EXPECT_EQ(QImageReader(path).size(), QSize(3840, 2160));
     EXPECT_TRUE(kit.hasImage());
+    EXPECT_EQ(sounds.take(), QStringList{"Tink"});
+    // A capture that cannot be rendered: the failure sound, no file.
+    kit.setCanvasInsets({1e6, 1e6, 0, 0});
+    EXPECT_TRUE(model.save().isEmpty());
+    EXPECT_EQ(sounds.take(), QStringList{"Basso"});
+    EXPECT_EQ(QDir(home.path() + "/Desktop").entryList(QDir::Files).size(), 1);
     const QRectF bottom = SmartLegendRenderer::screenshotFrame(PrivacyScreenshotKit::LegendSide::bottom, {1920, 1080});
     EXPECT_NEAR(bottom.height(), 650, 1e-9);
     const QRectF side = SmartLegendRenderer::screenshotFrame(PrivacyScreenshotKit::LegendSide::left, {1920, 1080});

@@ -5,6 +5,7 @@
 #include "Platform/UserDefaults.h"
 #include "Settings/SetupWizardModel.h"
 #include "support/QmlTestSupport.h"
+#include "support/SoundLog.h"
 #include "support/TempHome.h"
 
 #include <QQuickWindow>
@@ -78,9 +79,11 @@ TEST_F(RunFixture, WalksEveryEnabledScreenInOrderInDemoDataAndPutsSettingsBack)
     int completed = 0;
     NotificationCenter::defaultCenter().addObserver(Notifications::screenshotsCompleted, &nav,
                                                     [&](const QVariant&) { ++completed; });
+    kvtest::SoundLog sounds;
     ASSERT_TRUE(run.start(&nav));
     EXPECT_FALSE(run.start(&nav)); // a second trigger during a run is ignored
     ASSERT_TRUE(waitForEnd());
+    EXPECT_EQ(sounds.names(), QStringList{"Funk"}); // the end is announced once
     QStringList names;
     for (const Shot& s : shots) {
         names << s.name;
@@ -123,6 +126,7 @@ TEST_F(RunFixture, DisabledRowsAreSkippedWithTheirSubScreens)
 TEST_F(RunFixture, CancelledRunPutsEverythingBack)
 {
     run.setWaitScale(1.0);
+    kvtest::SoundLog sounds;
     ASSERT_TRUE(run.start(&nav));
     // Wait until the run is into its setup rows: wizard shown, demo data on.
     ASSERT_TRUE(kvtest::waitUntil([this] { return !UserDefaults::standard().boolean("hasCompletedSetup"); }, 10000));
@@ -133,6 +137,7 @@ TEST_F(RunFixture, CancelledRunPutsEverythingBack)
     const int taken = int(shots.size());
     QTest::qWait(1200);
     EXPECT_EQ(shots.size(), taken); // nothing runs on after the cancel
+    EXPECT_TRUE(sounds.names().isEmpty());
 }
 
 TEST_F(RunFixture, UnknownSetupActionOpensTheWelcomeStep)

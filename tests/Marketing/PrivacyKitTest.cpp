@@ -3,6 +3,7 @@
 #include "Marketing/RedactionRenderer.h"
 #include "Platform/UserDefaults.h"
 #include "support/QmlTestSupport.h"
+#include "support/SoundLog.h"
 #include "support/TempHome.h"
 
 #include <QDir>
@@ -113,6 +114,7 @@ TEST(Rendering, RedactionsReallyHideThePixels)
 TEST(Rendering, CanvasInsetsBorderAndTheFailurePath)
 {
     kvtest::TempHome home;
+    kvtest::SoundLog sounds;
     PrivacyScreenshotKit kit;
     kit.setCapturedImage(noise(100, 50));
     kit.setIncludeBorder(true);
@@ -134,6 +136,13 @@ TEST(Rendering, CanvasInsetsBorderAndTheFailurePath)
     EXPECT_TRUE(kit.hasImage());
     EXPECT_FALSE(kit.editorMessage().isEmpty());
     EXPECT_TRUE(QDir(home.path() + "/Desktop").entryList(QDir::Files).isEmpty());
+    EXPECT_TRUE(sounds.names().isEmpty());
+
+    // Once it renders, the copy chimes and the editor closes.
+    kit.setCanvasInsets({0, 0, 0, 0});
+    EXPECT_TRUE(kit.copyToClipboard());
+    EXPECT_EQ(sounds.names(), QStringList{"Glass"});
+    EXPECT_FALSE(kit.hasImage());
 }
 
 TEST(Rendering, SaveWritesBothFormatsAtTheResolutionAndAFailedWriteKeepsTheEdit)
