@@ -220,7 +220,9 @@ Outcome classifyOne(const MetadataItem& item, const ClassifyContext& ctx)
         return out;
 
     QSet<QString> reasons;
-    const PathMatch pm = isPotentiallyImportantSync(path, ctx.keywords, ctx.keywordIgnoreList.value(path));
+    // The home folder's own path is the same for every file: a keyword in the
+    // user's name would otherwise mark them all.
+    const PathMatch pm = isPotentiallyImportantSync(below.toString(), ctx.keywords, ctx.keywordIgnoreList.value(path));
     if (pm.matched)
         for (const QString& k : pm.keywords)
             reasons.insert(k);

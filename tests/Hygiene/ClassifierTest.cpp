@@ -145,6 +145,7 @@ TEST(ClassifierTest, CategoriesAndReasonsOfGatheredFiles)
     };
     for (const Case& c : cases) {
         kv::ClassifyContext ctx;
+        ctx.home = h;
         ctx.keywords = {"passport", "receipt", "cv"};
         ctx.source = c.source;
         ctx.vipExtensions = c.vip;
@@ -157,6 +158,15 @@ TEST(ClassifierTest, CategoriesAndReasonsOfGatheredFiles)
         EXPECT_EQ(r.files[0].category, *c.category) << c.label;
         EXPECT_EQ(r.files[0].matchedReasons, c.reasons) << c.label;
     }
+
+    // A keyword in the home folder's own name marks nothing.
+    kv::ClassifyContext named;
+    named.home = h + "/Receipt CV";
+    named.keywords = {"receipt", "cv"};
+    const kv::Classification photo = kv::classifyResults({item(named.home + "/Pictures/beach.jpg", 10)}, named);
+    ASSERT_EQ(photo.files.size(), 1);
+    EXPECT_EQ(photo.files[0].category, RavaVozuvCategory::images);
+    EXPECT_TRUE(photo.files[0].matchedReasons.isEmpty());
 
     // Homes may themselves lie under /var or /tmp: the skipped parts count below the home only.
     kv::ClassifyContext var;
