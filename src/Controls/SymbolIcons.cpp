@@ -37,7 +37,6 @@ const QHash<QString, QString>& table()
         {QStringLiteral("tray.full.fill"), QStringLiteral("symbolic/places/folder-download-symbolic.svg")},
         {QStringLiteral("person.2.circle.fill"), QStringLiteral("symbolic/apps/system-users-symbolic.svg")},
         {QStringLiteral("plus.circle.fill"), QStringLiteral("symbolic/actions/list-add-symbolic.svg")},
-        {QStringLiteral("film.fill"), QStringLiteral("symbolic/mimetypes/video-x-generic-symbolic.svg")},
         {QStringLiteral("film.stack.fill"), QStringLiteral("symbolic/apps/multimedia-video-player-symbolic.svg")},
         {QStringLiteral("tablecells.fill"), QStringLiteral("symbolic/mimetypes/x-office-spreadsheet-symbolic.svg")},
         {QStringLiteral("rectangle.on.rectangle.angled.fill"), QStringLiteral("symbolic/mimetypes/x-office-presentation-symbolic.svg")},
@@ -233,7 +232,6 @@ const QHash<QString, QString>& table()
         {QStringLiteral("arrow.up.right.square"), QStringLiteral("symbolic/actions/document-export-symbolic.svg")},
         // Important-items finder
         {QStringLiteral("chart.bar.doc.horizontal"), QStringLiteral("symbolic/mimetypes/x-office-presentation-symbolic.svg")},
-        {QStringLiteral("archivebox"), QStringLiteral("symbolic/mimetypes/package-x-generic-symbolic.svg")},
         {QStringLiteral("plus.magnifyingglass"), QStringLiteral("symbolic/actions/zoom-in-symbolic.svg")},
         {QStringLiteral("clock"), QStringLiteral("symbolic/apps/preferences-system-time-symbolic.svg")},
         {QStringLiteral("calendar"), QStringLiteral("symbolic/mimetypes/x-office-calendar-symbolic.svg")},
