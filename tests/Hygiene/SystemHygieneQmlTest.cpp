@@ -68,6 +68,7 @@ protected:
             return nullptr;
         window.resize(1030, 720);
         item->setParentItem(window.contentItem());
+        item->setParent(&window);  // gone with the window, before the engine: no animation outlives it
         item->setSize(QSizeF(1030, 720));
         window.show();
         QTest::qWait(50);

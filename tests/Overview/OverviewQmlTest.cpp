@@ -61,6 +61,7 @@ protected:
         window.setColor(Qt::black);
         window.resize(1030, 720);
         item->setParentItem(window.contentItem());
+        item->setParent(&window);  // gone with the window, before the engine: no animation outlives it
         item->setSize(QSizeF(1030, 720));
         window.show();
         return item;
