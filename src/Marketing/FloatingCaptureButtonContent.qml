@@ -99,6 +99,11 @@ Item {
     }
 
     onShowMenuChanged: showMenu ? popover.openBeside() : popover.hide()
+    // The popover goes with the panel.
+    Connections {
+        target: root.panel
+        function onVisibleChanged() { if (!root.panel.visible) root.showMenu = false }
+    }
 
     // The popover: a window of its own, hanging from the button's leading
     // edge, or from its trailing edge where the screen has no room on the left.

@@ -173,6 +173,9 @@ void FloatingCaptureWindowController::createWindow()
 
     delete m_window.data();
     m_window = view;
+    // The panel goes while its engine still exists: the application's
+    // engine is torn down after the event loop ends, before this object.
+    connect(qApp, &QCoreApplication::aboutToQuit, view, [view] { delete view; });
     Console::line(QStringLiteral("[PrivacyScreenshotKit] Floating window created"));
 }
 

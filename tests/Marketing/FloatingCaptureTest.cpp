@@ -233,6 +233,12 @@ TEST_F(FloatingPanel, ButtonTogglesTheMenuAndDraggingMovesThePanel)
     EXPECT_LT(w->x(), start.x());
     EXPECT_GT(w->y(), start.y());
     EXPECT_FALSE(popover()->isVisible()) << "a drag is no click";
+
+    // Hiding the panel takes its open menu with it.
+    ASSERT_TRUE(openMenu());
+    controller->hide();
+    ASSERT_TRUE(kvtest::waitUntil([&] { return !w->isVisible(); }));
+    EXPECT_FALSE(popover()->isVisible());
 }
 
 } // namespace
