@@ -50,12 +50,19 @@ Item {
         Accessible.name: "Privacy Capture"
 
         background: Item {
-            Rectangle {
-                anchors.fill: parent
-                anchors.topMargin: 2
-                anchors.bottomMargin: -2
-                radius: width / 2
-                color: Qt.rgba(0, 0, 0, 0.3)
+            // A soft shadow, 2 px down: rings fading outwards stand in for
+            // a blur of radius 4.
+            Repeater {
+                model: 4
+                Rectangle {
+                    required property int index
+                    anchors.fill: parent
+                    anchors.margins: -(index + 1)
+                    anchors.topMargin: 2 - (index + 1)
+                    anchors.bottomMargin: -2 - (index + 1)
+                    radius: width / 2
+                    color: Qt.rgba(0, 0, 0, 0.085)
+                }
             }
             Rectangle {
                 anchors.fill: parent
