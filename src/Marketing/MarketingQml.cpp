@@ -1,5 +1,6 @@
 #include "Marketing/MarketingQml.h"
 
+#include "Marketing/FloatingCaptureWindowController.h"
 #include "Marketing/MarketingImages.h"
 #include "Marketing/MarketingRun.h"
 #include "Marketing/PreviewZoom.h"
@@ -110,6 +111,7 @@ void registerMarketingQmlTypes()
     registerSharedSingleton("PrivacyScreenshotKit", PrivacyScreenshotKit::shared());
     registerSharedSingleton("MarketingRun", MarketingRun::shared());
     registerSharedSingleton("MarketingTools", MarketingTools::shared());
+    registerSharedSingleton("FloatingCaptureWindowController", FloatingCaptureWindowController::shared());
     qmlRegisterType<ScreenshotEditorModel>(uri, 1, 0, "ScreenshotEditorModel");
 }
 

@@ -1,0 +1,244 @@
+#include "App/Launch.h"
+#include "App/QmlRegistration.h"
+#include "Marketing/FloatingCaptureWindowController.h"
+#include "Marketing/PrivacyScreenshotKit.h"
+#include "Platform/UserDefaults.h"
+#include "support/QmlTestSupport.h"
+#include "support/TempHome.h"
+
+#include <QGuiApplication>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace kv;
+
+namespace {
+
+class FloatingPanel : public ::testing::Test {
+protected:
+    kvtest::TempHome home;
+    QQmlEngine engine;
+    // After the engine, so the panel goes before the engine it was built in.
+    std::unique_ptr<FloatingCaptureWindowController> controller;
+    QtMessageHandler previous = nullptr;
+
+    void SetUp() override
+    {
+        kv::prepareLaunch();
+        kv::registerQmlTypes();
+        kv::configureEngine(engine);
+        kvtest::qmlWarnings().clear();
+        previous = qInstallMessageHandler(kvtest::captureQmlWarnings);
+        controller = std::make_unique<FloatingCaptureWindowController>();
+        controller->setEngine(&engine);
+        PrivacyScreenshotKit::shared().configureForApp();
+        PrivacyScreenshotKit::shared().setDelayScale(0.05);
+    }
+    void TearDown() override
+    {
+        controller.reset();
+        PrivacyScreenshotKit& kit = PrivacyScreenshotKit::shared();
+        kit.discard();
+        kit.setShowPrivacyNotice(false);
+        kit.setDelayScale(1.0);
+        qInstallMessageHandler(previous);
+        EXPECT_TRUE(kvtest::qmlWarnings().isEmpty()) << kvtest::qmlWarnings().join("\n").toStdString();
+    }
+
+    QQuickWindow* panel() const { return controller->floatingWindow(); }
+    QQuickWindow* popover() const
+    {
+        return panel() ? qobject_cast<QQuickWindow*>(kvtest::findByName(panel(), "floatingCaptureMenu")) : nullptr;
+    }
+    QQuickWindow* showPanel()
+    {
+        controller->show();
+        EXPECT_TRUE(kvtest::waitUntil([&] { return panel() && panel()->isVisible(); }));
+        QTest::qWait(30);
+        return panel();
+    }
+    // Opens the popover by clicking the panel's button.
+    QQuickWindow* openMenu()
+    {
+        QTest::mouseClick(panel(), Qt::LeftButton, {}, QPoint(30, 30));
+        EXPECT_TRUE(kvtest::waitUntil([&] { return popover() && popover()->isVisible(); }));
+        QTest::qWait(30);
+        return popover();
+    }
+    void clickRow(const QString& name)
+    {
+        auto* row = qobject_cast<QQuickItem*>(kvtest::findByName(popover(), name));
+        ASSERT_TRUE(row) << name.toStdString();
+        const QPointF at = row->mapToScene(QPointF(row->width() / 2, row->height() / 2));
+        QTest::mouseClick(popover(), Qt::LeftButton, {}, at.toPoint());
+    }
+};
+
+// show() and hide() act only once the event loop runs; hide() before any
+// show() makes nothing; repeated shows make one panel; toggle() goes by
+// whether the panel is shown.
+TEST_F(FloatingPanel, QueuedShowHideAndToggle)
+{
+    testing::internal::CaptureStdout();
+    controller->hide();
+    QTest::qWait(50);
+    EXPECT_EQ(panel(), nullptr) << "a hide before any show makes no panel";
+
+    controller->toggle();
+    EXPECT_EQ(panel(), nullptr) << "toggle only queues its show";
+    ASSERT_TRUE(kvtest::waitUntil([&] { return panel() && panel()->isVisible(); }));
+    QQuickWindow* first = panel();
+
+    controller->show();
+    controller->show();
+    QTest::qWait(50);
+    EXPECT_EQ(panel(), first);
+    int panels = 0;
+    for (QWindow* w : QGuiApplication::topLevelWindows())
+        panels += w->objectName() == QLatin1String("floatingCaptureWindow");
+    EXPECT_EQ(panels, 1);
+
+    controller->hide();
+    EXPECT_TRUE(first->isVisible()) << "hide only queues its step";
+    ASSERT_TRUE(kvtest::waitUntil([&] { return !first->isVisible(); }));
+    EXPECT_EQ(panel(), first) << "a hidden panel is kept";
+
+    controller->toggle();
+    ASSERT_TRUE(kvtest::waitUntil([&] { return first->isVisible(); }));
+    controller->toggle();
+    ASSERT_TRUE(kvtest::waitUntil([&] { return !first->isVisible(); }));
+    EXPECT_EQ(panel(), first);
+
+    const QString out = QString::fromStdString(testing::internal::GetCapturedStdout());
+    EXPECT_EQ(out.count("[PrivacyScreenshotKit] Floating window created\n"), 1) << out.toStdString();
+    EXPECT_EQ(out.count("[PrivacyScreenshotKit] Floating button shown at: QRect("), 4) << out.toStdString();
+
+    // A small frameless window above the others that leaves the keyboard alone.
+    const Qt::WindowFlags flags = first->flags();
+    EXPECT_TRUE(flags.testFlag(Qt::Tool));
+    EXPECT_TRUE(flags.testFlag(Qt::FramelessWindowHint));
+    EXPECT_TRUE(flags.testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_TRUE(flags.testFlag(Qt::WindowDoesNotAcceptFocus));
+    EXPECT_EQ(first->size(), QSize(60, 60));
+    EXPECT_EQ(first->color().alpha(), 0);
+    EXPECT_NE(first->objectName(), QStringLiteral("mainWindow")) << "the kit's window capture must not take the panel";
+}
+
+// Qt counts y downwards: the panel's bottom edge is 100 px above the bottom
+// of the available area and its left edge 80 px in from the right.
+TEST_F(FloatingPanel, StartsNearTheLowerRightCorner)
+{
+    EXPECT_EQ(FloatingCaptureWindowController::initialFrame(nullptr), QRect(100, 100, 60, 60));
+    QScreen* screen = QGuiApplication::primaryScreen();
+    ASSERT_TRUE(screen);
+    const QRect area = screen->availableGeometry();
+    const QRect frame = FloatingCaptureWindowController::initialFrame(screen);
+    EXPECT_EQ(frame.size(), QSize(60, 60));
+    EXPECT_EQ(area.right() + 1 - frame.left(), 80);
+    EXPECT_EQ(area.bottom() + 1 - (frame.bottom() + 1), 100);
+    QQuickWindow* w = showPanel();
+    ASSERT_TRUE(w);
+    EXPECT_EQ(w->geometry(), frame);
+}
+
+// "Hide Button" hides the panel and switches the kit off for good.
+TEST_F(FloatingPanel, HideButtonHidesThePanelAndSwitchesTheKitOff)
+{
+    PrivacyScreenshotKit& kit = PrivacyScreenshotKit::shared();
+    kit.setEnabled(true);
+    ASSERT_TRUE(showPanel());
+    QQuickWindow* menu = openMenu();
+    ASSERT_TRUE(menu);
+    // It hangs beside the button, on the screen.
+    EXPECT_LT(menu->x() + menu->width(), panel()->x() + 30);
+    EXPECT_TRUE(QGuiApplication::primaryScreen()->geometry().contains(menu->geometry()));
+    auto* title = qobject_cast<QQuickItem*>(kvtest::findByName(menu, "floatingCaptureMenuTitle"));
+    ASSERT_TRUE(title);
+    EXPECT_EQ(title->property("text").toString(), QStringLiteral("Privacy Capture"));
+
+    clickRow("floatingCaptureHide");
+    ASSERT_TRUE(kvtest::waitUntil([&] { return !panel()->isVisible(); }));
+    EXPECT_FALSE(menu->isVisible());
+    EXPECT_FALSE(kit.isEnabled());
+    EXPECT_FALSE(UserDefaults::standard().boolean("Kestrelvault_screenshotEnabled", true));
+    kit.configureForApp();
+    EXPECT_FALSE(kit.isEnabled()) << "the next start reads the kit as off";
+
+    // The panel can come back; its menu starts closed.
+    controller->show();
+    ASSERT_TRUE(kvtest::waitUntil([&] { return panel()->isVisible(); }));
+    EXPECT_FALSE(menu->isVisible());
+}
+
+// Each capture command closes the menu at once and reaches the kit once, a
+// tenth of a second later.
+TEST_F(FloatingPanel, CaptureCommandsReachTheKitOnceAfterTheMenuCloses)
+{
+    PrivacyScreenshotKit& kit = PrivacyScreenshotKit::shared();
+    QQuickWindow main;
+    main.setObjectName("mainWindow");
+    main.setColor(Qt::darkCyan);
+    main.resize(200, 120);
+    main.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    UserDefaults::standard().setValue("Kestrelvault_hasSeenPrivacyNotice", true);
+
+    ASSERT_TRUE(showPanel());
+    ASSERT_TRUE(openMenu());
+    QSignalSpy images(&kit, &PrivacyScreenshotKit::capturedImageChanged);
+    QSignalSpy capturing(&kit, &PrivacyScreenshotKit::isCapturingChanged);
+    clickRow("floatingCaptureAppWindow");
+    EXPECT_FALSE(popover()->isVisible()) << "the menu closes first";
+    EXPECT_EQ(capturing.count(), 0) << "the capture waits a tenth of a second";
+    ASSERT_TRUE(kvtest::waitUntil([&] { return kit.isEditorOpen(); }));
+    QTest::qWait(200);
+    EXPECT_EQ(images.count(), 1);
+    EXPECT_EQ(kit.capturedImage().size(), QSize(200, 120));
+    kit.discard();
+
+    // The selection capture meets the privacy notice first, with its own kind.
+    UserDefaults::standard().setValue("Kestrelvault_hasSeenPrivacyNotice", false);
+    QSignalSpy notices(&kit, &PrivacyScreenshotKit::showPrivacyNoticeChanged);
+    ASSERT_TRUE(openMenu());
+    clickRow("floatingCaptureSelection");
+    EXPECT_FALSE(popover()->isVisible());
+    EXPECT_FALSE(kit.showPrivacyNotice());
+    ASSERT_TRUE(kvtest::waitUntil([&] { return kit.showPrivacyNotice(); }));
+    QTest::qWait(150);
+    EXPECT_EQ(notices.count(), 1);
+    EXPECT_EQ(kit.pendingCaptureType(), PrivacyScreenshotKit::CaptureType::selection);
+    EXPECT_FALSE(kit.isCapturing());
+}
+
+// The button flips the menu; dragging the button moves the panel and opens nothing.
+TEST_F(FloatingPanel, ButtonTogglesTheMenuAndDraggingMovesThePanel)
+{
+    QQuickWindow* w = showPanel();
+    ASSERT_TRUE(w);
+    ASSERT_TRUE(openMenu());
+    QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(30, 30));
+    ASSERT_TRUE(kvtest::waitUntil([&] { return !popover()->isVisible(); }));
+
+    const QPoint start = w->position();
+    QTest::mousePress(w, Qt::LeftButton, {}, QPoint(30, 30));
+    for (int x = 28; x >= 10; x -= 3)
+        QTest::mouseMove(w, QPoint(x, 32));
+    QTest::mouseRelease(w, Qt::LeftButton, {}, QPoint(10, 32));
+    QTest::qWait(50);
+    EXPECT_LT(w->x(), start.x());
+    EXPECT_GT(w->y(), start.y());
+    EXPECT_FALSE(popover()->isVisible()) << "a drag is no click";
+
+    // Hiding the panel takes its open menu with it.
+    ASSERT_TRUE(openMenu());
+    controller->hide();
+    ASSERT_TRUE(kvtest::waitUntil([&] { return !w->isVisible(); }));
+    EXPECT_FALSE(popover()->isVisible());
+}
+
+} // namespace
