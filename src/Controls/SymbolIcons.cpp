@@ -256,8 +256,8 @@ const QHash<QString, QString>& table()
         {QStringLiteral("arrow.counterclockwise"), QStringLiteral("16x16/actions/edit-undo.svg")},
         // The screenshot kit's tools and capture commands.
         {QStringLiteral("camera.viewfinder"), QStringLiteral("symbolic/apps/accessories-screenshot-symbolic.svg")},
-        {QStringLiteral("macwindow"), QStringLiteral("symbolic/actions/window-maximize-symbolic.svg")},
-        {QStringLiteral("rectangle.dashed"), QStringLiteral("symbolic/actions/selection-mode-symbolic.svg")},
+        {QStringLiteral("macwindow"), QStringLiteral(":/symbols/window.svg")},
+        {QStringLiteral("rectangle.dashed"), QStringLiteral(":/symbols/rectangle-dashed.svg")},
         {QStringLiteral("aqi.medium"), QStringLiteral("symbolic/actions/tool-filters-symbolic.svg")},
         {QStringLiteral("squareshape.split.3x3"), QStringLiteral("symbolic/actions/view-grid-symbolic.svg")},
         {QStringLiteral("highlighter"), QStringLiteral("symbolic/actions/tool-highlight-symbolic.svg")},

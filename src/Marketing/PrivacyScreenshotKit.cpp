@@ -331,17 +331,23 @@ void PrivacyScreenshotKit::captureWindow(QQuickWindow* window)
 
 void PrivacyScreenshotKit::captureCurrentWindow()
 {
-    QQuickWindow* target = qobject_cast<QQuickWindow*>(QGuiApplication::focusWindow());
+    // A floating capture button, its menu or a tooltip is never the window
+    // the user means.
+    const auto capturable = [](QWindow* w) {
+        auto* q = qobject_cast<QQuickWindow*>(w);
+        if (!q || !q->isVisible())
+            return static_cast<QQuickWindow*>(nullptr);
+        const Qt::WindowType type = q->type();
+        const bool helper = type == Qt::Tool || type == Qt::Popup || type == Qt::ToolTip || type == Qt::SplashScreen;
+        return helper ? nullptr : q;
+    };
+    QQuickWindow* target = capturable(QGuiApplication::focusWindow());
     if (!target)
-        target = mainWindow();
-    if (target && !target->isVisible())
-        target = nullptr;
+        target = capturable(mainWindow());
     if (!target)
         for (QWindow* w : QGuiApplication::topLevelWindows())
-            if (auto* q = qobject_cast<QQuickWindow*>(w); q && q->isVisible()) {
-                target = q;
+            if ((target = capturable(w)))
                 break;
-            }
     if (target)
         captureWindow(target);
 }

@@ -215,6 +215,30 @@ TEST_F(FloatingPanel, CaptureCommandsReachTheKitOnceAfterTheMenuCloses)
     EXPECT_FALSE(kit.isCapturing());
 }
 
+// The window capture takes the window the user works in, never a tool
+// window such as the floating panel, even when that one holds the focus.
+TEST_F(FloatingPanel, WindowCaptureNeverTakesAToolWindow)
+{
+    PrivacyScreenshotKit& kit = PrivacyScreenshotKit::shared();
+    UserDefaults::standard().setValue("Kestrelvault_hasSeenPrivacyNotice", true);
+    QQuickWindow work;
+    work.setColor(Qt::darkCyan);
+    work.resize(200, 120);
+    work.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&work));
+    QQuickWindow tool;
+    tool.setFlags(Qt::Tool | Qt::FramelessWindowHint);
+    tool.resize(60, 60);
+    tool.show();
+    tool.requestActivate();
+    ASSERT_TRUE(kvtest::waitUntil([&] { return QGuiApplication::focusWindow() == &tool; }));
+
+    kit.captureCurrentWindow();
+    ASSERT_TRUE(kvtest::waitUntil([&] { return kit.isEditorOpen(); }));
+    EXPECT_EQ(kit.capturedImage().size(), QSize(200, 120));
+    kit.discard();
+}
+
 // The button flips the menu; dragging the button moves the panel and opens nothing.
 TEST_F(FloatingPanel, ButtonTogglesTheMenuAndDraggingMovesThePanel)
 {
