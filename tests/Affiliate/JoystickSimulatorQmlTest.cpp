@@ -1,12 +1,8 @@
 #include "Affiliate/HandCreatorModel.h"
-#include "App/Launch.h"
-#include "App/QmlRegistration.h"
 #include "support/QmlTestSupport.h"
 #include "support/TempHome.h"
 
 #include <QImage>
-#include <QQmlComponent>
-#include <QQmlEngine>
 #include <QQmlListReference>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -15,44 +11,9 @@
 
 namespace {
 
-class JoystickSimulator : public ::testing::Test {
+class JoystickSimulator : public kvtest::QmlViewTest {
 protected:
-    kvtest::TempHome home;
-    QQmlEngine engine;
-    QQuickWindow window;
-    QtMessageHandler previous = nullptr;
-
-    void SetUp() override
-    {
-        kv::prepareLaunch();
-        kv::registerQmlTypes();
-        kv::configureEngine(engine);
-        kvtest::qmlWarnings().clear();
-        previous = qInstallMessageHandler(kvtest::captureQmlWarnings);
-    }
-    void TearDown() override
-    {
-        qInstallMessageHandler(previous);
-        EXPECT_TRUE(kvtest::qmlWarnings().isEmpty()) << kvtest::qmlWarnings().join("\n").toStdString();
-    }
-    QQuickItem* show(const QByteArray& qml, QSizeF size)
-    {
-        QQmlComponent comp(&engine);
-        comp.setData("import QtQuick\nimport Kestrelvault\nimport Kestrelvault.Core\n" + qml, QUrl());
-        auto* item = qobject_cast<QQuickItem*>(comp.create());
-        EXPECT_TRUE(item) << comp.errorString().toStdString();
-        if (!item)
-            return nullptr;
-        window.resize(size.toSize());
-        item->setParentItem(window.contentItem());
-        item->setParent(&window);  // gone with the window, before the engine
-        item->setSize(size);
-        window.show();
-        window.requestActivate();
-        QTest::qWait(50);
-        return item;
-    }
-    QQuickItem* find(const QString& name) { return qobject_cast<QQuickItem*>(kvtest::findByName(window.contentItem(), name)); }
+    QQuickItem* find(const QString& name) const { return qobject_cast<QQuickItem*>(QmlViewTest::find(name)); }
     static QPointF center(QQuickItem* item) { return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)); }
     // The knob's move (before its tilt, whose perspective shifts the drawn
     // centre a little once both axes turn).

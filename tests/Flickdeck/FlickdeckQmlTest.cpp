@@ -1,5 +1,3 @@
-#include "App/Launch.h"
-#include "App/QmlRegistration.h"
 #include "Demo/DemoDataService.h"
 #include "Flickdeck/FlickdeckService.h"
 #include "Platform/UserDefaults.h"
@@ -7,8 +5,6 @@
 #include "support/TempHome.h"
 
 #include <QFileInfo>
-#include <QQmlComponent>
-#include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
@@ -18,50 +14,25 @@ namespace {
 
 using kv::FlickdeckService;
 
-class FlickdeckScreen : public ::testing::Test {
+class FlickdeckScreen : public kvtest::QmlViewTest {
 protected:
-    kvtest::TempHome home;
-    QQmlEngine engine;
-    QQuickWindow window;
-    QtMessageHandler previous = nullptr;
     FlickdeckService& svc = FlickdeckService::shared();
 
     void SetUp() override
     {
-        kv::prepareLaunch();
-        kv::registerQmlTypes();
-        kv::configureEngine(engine);
+        QmlViewTest::SetUp();
         kv::DemoDataService::shared().setDemoModeType("off");
         svc.soundPlayer = [](const QString&) {};
         svc.reset();
-        kvtest::qmlWarnings().clear();
-        previous = qInstallMessageHandler(kvtest::captureQmlWarnings);
     }
     void TearDown() override
     {
-        qInstallMessageHandler(previous);
-        EXPECT_TRUE(kvtest::qmlWarnings().isEmpty()) << kvtest::qmlWarnings().join("\n").toStdString();
+        QmlViewTest::TearDown();
         svc.reset();
         svc.soundPlayer = nullptr;
     }
-    QQuickItem* show(const QByteArray& qml)
-    {
-        QQmlComponent comp(&engine);
-        comp.setData("import QtQuick\nimport Kestrelvault\nimport Kestrelvault.Core\n" + qml, QUrl());
-        auto* item = qobject_cast<QQuickItem*>(comp.create());
-        EXPECT_TRUE(item) << comp.errorString().toStdString();
-        if (!item)
-            return nullptr;
-        window.resize(1280, 720);
-        item->setParentItem(window.contentItem());
-        item->setParent(&window);  // gone with the window, before the engine
-        item->setSize(QSizeF(1280, 720));
-        window.show();
-        window.requestActivate();
-        QTest::qWait(50);
-        return item;
-    }
-    QQuickItem* find(const QString& name) { return qobject_cast<QQuickItem*>(kvtest::findByName(window.contentItem(), name)); }
+    QQuickItem* show(const QByteArray& qml) { return QmlViewTest::show(qml, QSizeF(1280, 720)); }
+    QQuickItem* find(const QString& name) const { return qobject_cast<QQuickItem*>(QmlViewTest::find(name)); }
     QPointF center(QQuickItem* item) { return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)); }
     void click(QQuickItem* item) { QTest::mouseClick(&window, Qt::LeftButton, {}, center(item).toPoint()); }
     void load(const QStringList& paths)

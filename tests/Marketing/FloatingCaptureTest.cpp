@@ -1,5 +1,3 @@
-#include "App/Launch.h"
-#include "App/QmlRegistration.h"
 #include "Marketing/FloatingCaptureWindowController.h"
 #include "Marketing/PrivacyScreenshotKit.h"
 #include "Platform/UserDefaults.h"
@@ -19,21 +17,14 @@ using namespace kv;
 
 namespace {
 
-class FloatingPanel : public ::testing::Test {
+class FloatingPanel : public kvtest::QmlViewTest {
 protected:
-    kvtest::TempHome home;
-    QQmlEngine engine;
     // After the engine, so the panel goes before the engine it was built in.
     std::unique_ptr<FloatingCaptureWindowController> controller;
-    QtMessageHandler previous = nullptr;
 
     void SetUp() override
     {
-        kv::prepareLaunch();
-        kv::registerQmlTypes();
-        kv::configureEngine(engine);
-        kvtest::qmlWarnings().clear();
-        previous = qInstallMessageHandler(kvtest::captureQmlWarnings);
+        QmlViewTest::SetUp();
         controller = std::make_unique<FloatingCaptureWindowController>();
         controller->setEngine(&engine);
         PrivacyScreenshotKit::shared().configureForApp();
@@ -46,8 +37,7 @@ protected:
         kit.discard();
         kit.setShowPrivacyNotice(false);
         kit.setDelayScale(1.0);
-        qInstallMessageHandler(previous);
-        EXPECT_TRUE(kvtest::qmlWarnings().isEmpty()) << kvtest::qmlWarnings().join("\n").toStdString();
+        QmlViewTest::TearDown();
     }
 
     QQuickWindow* panel() const { return controller->floatingWindow(); }

@@ -189,15 +189,55 @@ void MainWindowTest::TearDown()
     EXPECT_TRUE(qmlWarnings().isEmpty()) << qmlWarnings().join(QLatin1Char('\n')).toStdString();
 }
 
+void QmlViewTest::SetUp()
+{
+    kv::prepareLaunch();
+    kv::registerQmlTypes();
+    kv::configureEngine(engine);
+    qmlWarnings().clear();
+    m_previous = qInstallMessageHandler(captureQmlWarnings);
+}
+
+void QmlViewTest::TearDown()
+{
+    if (m_previous)
+        qInstallMessageHandler(m_previous);
+    m_previous = nullptr;
+    EXPECT_TRUE(qmlWarnings().isEmpty()) << qmlWarnings().join(QLatin1Char('\n')).toStdString();
+}
+
+QQuickItem* QmlViewTest::show(const QByteArray& qml, QSizeF size)
+{
+    QQmlComponent comp(&engine);
+    comp.setData("import QtQuick\nimport Kestrelvault\nimport Kestrelvault.Core\n" + qml, QUrl());
+    auto* item = qobject_cast<QQuickItem*>(comp.create());
+    EXPECT_TRUE(item) << comp.errorString().toStdString();
+    if (!item)
+        return nullptr;
+    window.resize(size.toSize());
+    item->setParentItem(window.contentItem());
+    item->setParent(&window);
+    item->setSize(size);
+    window.show();
+    window.requestActivate();
+    QTest::qWait(50);
+    return item;
+}
+
+QObject* QmlViewTest::find(const QString& name) const { return findByName(const_cast<QQuickWindow*>(&window), name); }
+
+void QmlViewTest::click(const QString& name) { press(find(name), name); }
+
 QQuickWindow* MainWindowTest::quickWindow() const { return qobject_cast<QQuickWindow*>(window.get()); }
 
-void MainWindowTest::click(const QString& name, QObject* within)
+void press(QObject* button, const QString& name)
 {
-    QObject* o = find(name, within);
-    ASSERT_TRUE(o) << name.toStdString();
-    ASSERT_TRUE(o->property("enabled").toBool()) << name.toStdString() << " is disabled";
-    ASSERT_TRUE(QMetaObject::invokeMethod(o, "clicked"));
+    ASSERT_TRUE(button) << name.toStdString();
+    ASSERT_TRUE(button->property("enabled").toBool()) << name.toStdString() << " is disabled";
+    ASSERT_TRUE(QMetaObject::invokeMethod(button, "clicked"));
     QTest::qWait(30);
 }
+
+void MainWindowTest::click(const QString& name, QObject* within) { press(find(name, within), name); }
 
 } // namespace kvtest

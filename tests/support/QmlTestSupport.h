@@ -4,6 +4,7 @@
 #include "support/TempHome.h"
 
 #include <QQmlEngine>
+#include <QQuickWindow>
 #include <gtest/gtest.h>
 
 #include <QString>
@@ -16,7 +17,6 @@ class QColor;
 class QImage;
 class QObject;
 class QQuickItem;
-class QQuickWindow;
 class QRect;
 
 namespace kvtest {
@@ -67,6 +67,10 @@ QList<QQuickItem*> visibleTexts(QQuickItem* root, bool inViewOnly = false);
 QStringList unreadableTexts(QQuickItem* root, const QImage& grab, const QStringList& mayElide = {},
                             double minimum = 4.5, bool inViewOnly = false);
 
+// Presses `button` (called `name` in failure messages), which must be
+// enabled, as a click does, and lets the event loop run briefly.
+void press(QObject* button, const QString& name);
+
 // A screen test's main window on a fresh home: the QML warnings it gives are
 // collected, and the test fails at its end when there were any.
 class MainWindowTest : public ::testing::Test {
@@ -89,6 +93,32 @@ protected:
     }
     // Presses an enabled button, as a click does.
     void click(const QString& name, QObject* within = nullptr);
+
+private:
+    QtMessageHandler m_previous = nullptr;
+};
+
+// One view of the application in a window of its own, on a fresh home, with
+// the application's QML types registered: the QML warnings it gives are
+// collected, and the test fails at its end when there were any.
+class QmlViewTest : public ::testing::Test {
+protected:
+    TempHome home;
+    QQmlEngine engine;
+    // After the engine: the view goes with the window, before the engine, so
+    // no animation of it runs on into the next test.
+    QQuickWindow window;
+
+    void SetUp() override;
+    void TearDown() override;
+    // Builds `qml` (a type of the application's modules, with its settings)
+    // and shows it in the window at `size`; null, with a failure, when it
+    // cannot be built.
+    QQuickItem* show(const QByteArray& qml, QSizeF size);
+    // The object called `name` in the window.
+    QObject* find(const QString& name) const;
+    // Presses the enabled button called `name` in the window, as a click does.
+    void click(const QString& name);
 
 private:
     QtMessageHandler m_previous = nullptr;
