@@ -2,9 +2,12 @@
 // scale to 5760 × 3240 with the border, PNG encode, write; the run's fixed
 // waits left out) and the export of one 3840 × 2160 capture in every format.
 #include "Marketing/MarketingImages.h"
+#include "Marketing/PngEncoder.h"
 #include "Marketing/ScreenshotService.h"
 
+#include <QBuffer>
 #include <QGuiApplication>
+#include <QImageWriter>
 #include <QPainter>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -67,6 +70,74 @@ void BM_RunScreenEncodeWrite(benchmark::State& state)
     }
 }
 BENCHMARK(BM_RunScreenEncodeWrite)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// The run's steps one at a time on the same picture: the scale to
+// 5760 × 3240 with the border, each PNG encoder on its result, and the write.
+const QImage& runPicture()
+{
+    static const QImage out = MarketingImages::runImage(screenLike({1920, 1080}), true, ScreenshotService::accentColor);
+    return out;
+}
+
+void BM_RunStepScale(benchmark::State& state)
+{
+    const QImage grab = screenLike({1920, 1080});
+    for (auto _ : state)
+        benchmark::DoNotOptimize(MarketingImages::runImage(grab, true, ScreenshotService::accentColor));
+}
+BENCHMARK(BM_RunStepScale)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime()->MeasureProcessCPUTime();
+
+// Qt's own PNG writer at zlib level 1, one thread: the encoder used before.
+void BM_RunStepEncodeQtLevel1(benchmark::State& state)
+{
+    const QImage& img = runPicture();
+    qint64 size = 0;
+    for (auto _ : state) {
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, "png");
+        writer.setQuality(80);
+        writer.write(img);
+        size = bytes.size();
+    }
+    state.counters["MB"] = double(size) / 1e6;
+}
+BENCHMARK(BM_RunStepEncodeQtLevel1)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime()->MeasureProcessCPUTime();
+
+// The strip encoder by filter (0 None, 1 Sub, 2 Up, 3 Paeth, 4 Adaptive) and zlib level.
+void BM_RunStepEncodeStrips(benchmark::State& state)
+{
+    const QImage& img = runPicture();
+    PngEncoder::Options o;
+    o.filter = PngEncoder::Filter(state.range(0));
+    o.level = int(state.range(1));
+    qint64 size = 0;
+    for (auto _ : state) {
+        auto bytes = PngEncoder::encode(img, o);
+        size = bytes.value().size();
+    }
+    state.counters["MB"] = double(size) / 1e6;
+}
+BENCHMARK(BM_RunStepEncodeStrips)
+    ->ArgsProduct({{0, 1, 2, 3, 4}, {1}})
+    ->Args({2, 2})
+    ->Args({2, 6})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
+
+void BM_RunStepWrite(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    const QByteArray bytes = MarketingImages::encode(runPicture(), "png").value();
+    int n = 0;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(MarketingImages::writeNew(dir.path(), QString("w_%1").arg(n++), "png", bytes));
+    state.counters["MB"] = double(bytes.size()) / 1e6;
+}
+BENCHMARK(BM_RunStepWrite)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime()->MeasureProcessCPUTime();
 
 void BM_Export4kCapture(benchmark::State& state)
 {

@@ -1,5 +1,7 @@
 #include "Marketing/MarketingImages.h"
 
+#include "Marketing/PngEncoder.h"
+
 #include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
@@ -16,13 +18,6 @@
 #include <unistd.h>
 
 namespace kv::MarketingImages {
-
-namespace {
-// Qt maps PNG "quality" to zlib's level: 80 is level 1, several times
-// faster than the default on 19-megapixel captures for files about a
-// third larger; PNG stays lossless.
-constexpr int kPngSpeed = 80;
-} // namespace
 
 QImage fitInto(const QImage& source, QSize size, const QColor& background)
 {
@@ -135,6 +130,9 @@ Result<QByteArray, QString> encode(const QImage& image, const QByteArray& format
 {
     if (image.isNull())
         return Result<QByteArray, QString>::failure(QStringLiteral("There is no image to encode."));
+    // PNG is lossless whatever the quality: our strip encoder, on all cores.
+    if (format.toLower() == "png")
+        return PngEncoder::encode(image);
     if (!canWrite(format))
         return Result<QByteArray, QString>::failure(
             QStringLiteral("No encoder for %1 is installed.").arg(QString::fromLatin1(format).toUpper()));
@@ -144,8 +142,6 @@ Result<QByteArray, QString> encode(const QImage& image, const QByteArray& format
     QImageWriter writer(&buffer, format);
     if (quality >= 0)
         writer.setQuality(quality);
-    else if (format == "png")
-        writer.setQuality(kPngSpeed);
     // JPEG has no alpha channel: flatten on black rather than let the encoder guess.
     QImage source = image;
     if (format == "jpg" || format == "jpeg")
