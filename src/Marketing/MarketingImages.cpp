@@ -10,7 +10,9 @@
 #include <QImageWriter>
 #include <QPainter>
 #include <QPainterPath>
+#include <QThread>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -25,16 +27,39 @@ QImage fitInto(const QImage& source, QSize size, const QColor& background)
     QImage out(size, background.alpha() == 255 ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
     if (out.isNull())
         return {};
-    out.fill(background);
-    if (source.isNull() || source.width() <= 0 || source.height() <= 0)
-        return out;
-    const double s = std::min(double(size.width()) / source.width(), double(size.height()) / source.height());
-    const QSizeF scaled(source.width() * s, source.height() * s);
-    const QRectF target((size.width() - scaled.width()) / 2.0, (size.height() - scaled.height()) / 2.0,
+    const bool draw = !source.isNull() && source.width() > 0 && source.height() > 0;
+    QRectF target;
+    QImage src;
+    if (draw) {
+        const double s = std::min(double(size.width()) / source.width(), double(size.height()) / source.height());
+        const QSizeF scaled(source.width() * s, source.height() * s);
+        target = QRectF((size.width() - scaled.width()) / 2.0, (size.height() - scaled.height()) / 2.0,
                         scaled.width(), scaled.height());
-    QPainter p(&out);
-    p.setRenderHint(QPainter::SmoothPixmapTransform);
-    p.drawImage(target, source);
+        // The painter's fastest source layouts; converted once here rather
+        // than by every band below.
+        src = source;
+        if (src.format() != QImage::Format_RGB32 && src.format() != QImage::Format_ARGB32_Premultiplied)
+            src = src.convertToFormat(src.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+    }
+    // Smooth scaling to the run's 19 megapixels is the run's largest cost
+    // after encoding: bands of rows are painted on all cores. Each band's
+    // painter maps the same target, so the samples are those of one painter.
+    uchar* bits = out.bits();
+    const qsizetype bpl = out.bytesPerLine();
+    const int h = size.height();
+    const int bands = std::clamp(h / 64, 1, 4 * std::max(1, QThread::idealThreadCount()));
+    PngEncoder::parallelFor(bands, [&](int b) {
+        const int y0 = int(qint64(h) * b / bands);
+        const int y1 = int(qint64(h) * (b + 1) / bands);
+        QImage band(bits + bpl * y0, size.width(), y1 - y0, bpl, out.format());
+        band.fill(background);
+        if (!draw)
+            return;
+        QPainter p(&band);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.translate(0, -y0);
+        p.drawImage(target, src);
+    });
     return out;
 }
 

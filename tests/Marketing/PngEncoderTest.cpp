@@ -199,3 +199,41 @@ TEST(PngEncoder, ParallelForRunsEveryIndexOnceAlsoWhenNested)
 }
 
 } // namespace
+
+namespace {
+
+// The straightforward drawing that the banded scale must match.
+QImage drawnWhole(const QImage& source, QSize size)
+{
+    QImage out(size, QImage::Format_RGB32);
+    out.fill(Qt::black);
+    const double s = std::min(double(size.width()) / source.width(), double(size.height()) / source.height());
+    const QSizeF scaled(source.width() * s, source.height() * s);
+    QPainter p(&out);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.drawImage(QRectF((size.width() - scaled.width()) / 2.0, (size.height() - scaled.height()) / 2.0,
+                       scaled.width(), scaled.height()),
+                source.convertToFormat(QImage::Format_ARGB32_Premultiplied));
+    return out;
+}
+
+TEST(RunImageScale, BandsGiveTheSamePixelsAsOnePainter)
+{
+    struct Case
+    {
+        QSize source, size;
+    } cases[] = {{{1920, 1080}, {5760, 3240}}, // the run: exactly three times
+                 {{1280, 800}, {1920, 1080}},  // letterboxed left and right
+                 {{333, 77}, {1000, 1000}},    // letterboxed above and below, odd factor
+                 {{3840, 2160}, {1920, 1080}}}; // scaled down
+    for (const Case& c : cases) {
+        const QImage source = picture(c.source.width(), c.source.height(), 1);
+        const QImage got = MarketingImages::fitInto(source, c.size, Qt::black);
+        const QImage want = drawnWhole(source, c.size);
+        ASSERT_EQ(got.size(), c.size);
+        EXPECT_TRUE(got.convertToFormat(QImage::Format_RGB32) == want)
+            << c.source.width() << "x" << c.source.height() << " into " << c.size.width() << "x" << c.size.height();
+    }
+}
+
+} // namespace
