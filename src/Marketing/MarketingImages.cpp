@@ -16,15 +16,128 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace kv::MarketingImages {
 
+namespace {
+
+struct Mapping
+{
+    void* address;
+    size_t length;
+};
+
+void unmap(void* info)
+{
+    auto* m = static_cast<Mapping*>(info);
+    ::munmap(m->address, m->length);
+    delete m;
+}
+
+// A picture of the run's size is 75 MB: from the allocator that is a fresh
+// mapping each time, touched page by page, and on a virtual machine those
+// 18,000 page faults cost as much as the scaling itself. Asking for huge
+// pages makes them a few dozen. Small pictures, and any failure, take
+// QImage's own memory.
+QImage largeImage(QSize size, QImage::Format format)
+{
+    const qsizetype bpl = qsizetype(size.width()) * 4;
+    const size_t length = size_t(bpl) * size_t(std::max(0, size.height()));
+    if (size.isEmpty() || length < (size_t(8) << 20) || QImage::toPixelFormat(format).bitsPerPixel() != 32)
+        return QImage(size, format);
+    void* p = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED)
+        return QImage(size, format);
+#ifdef MADV_HUGEPAGE
+    ::madvise(p, length, MADV_HUGEPAGE);
+#endif
+    auto* info = new Mapping{p, length};
+    QImage out(static_cast<uchar*>(p), size.width(), size.height(), bpl, format, &unmap, info);
+    if (out.isNull()) {
+        unmap(info);
+        return QImage(size, format);
+    }
+    return out;
+}
+
+// Two thirds of `a` and one third of `b`, rounded: the bilinear weights of
+// an enlargement by three.
+inline uchar third(uint a, uint b) { return uchar((2 * a + b + 1) / 3); }
+
+// Smooth enlargement by exactly three, the run's 1920 × 1080 grab to
+// 5760 × 3240: the bilinear samples a painter takes at pixel centres
+// (each source pixel's centre keeps its value, the two samples beside it
+// are 2/3 : 1/3 mixes with its neighbour, clamped at the edges), with
+// exact weights rather than the painter's 4-bit steps. Separable: a row is
+// enlarged across once, and the output rows are that row or a mix of two
+// such rows, loops the compiler vectorises. `out` is three times `src`;
+// both are 32-bit, premultiplied or opaque.
+void enlargeByThree(const QImage& src, QImage& out)
+{
+    const int sw = src.width();
+    const int sh = src.height();
+    const size_t rowBytes = size_t(sw) * 3 * 4;
+    uchar* bits = out.bits();
+    const qsizetype bpl = out.bytesPerLine();
+    const bool opaque = out.format() == QImage::Format_RGB32 && src.format() != QImage::Format_RGB32;
+    // Bands of whole source rows, each with the rows just outside it.
+    const int bands = std::clamp(sh / 8, 1, 4 * std::max(1, QThread::idealThreadCount()));
+    PngEncoder::parallelFor(bands, [&](int b) {
+        const int j0 = int(qint64(sh) * b / bands);
+        const int j1 = int(qint64(sh) * (b + 1) / bands);
+        std::vector<uchar> buf(rowBytes * 3);
+        uchar* rows[3] = {buf.data(), buf.data() + rowBytes, buf.data() + 2 * rowBytes}; // j-1, j, j+1
+        auto across = [&](int j, uchar* to) {
+            const uchar* line = src.constScanLine(std::clamp(j, 0, sh - 1));
+            for (int i = 0; i < sw; ++i) {
+                const uchar* p = line + size_t(i) * 4;
+                const uchar* l = line + size_t(std::max(i - 1, 0)) * 4;
+                const uchar* r = line + size_t(std::min(i + 1, sw - 1)) * 4;
+                uchar* o = to + size_t(i) * 12;
+                for (int c = 0; c < 4; ++c) {
+                    o[c] = third(p[c], l[c]);
+                    o[4 + c] = p[c];
+                    o[8 + c] = third(p[c], r[c]);
+                }
+            }
+        };
+        across(j0 - 1, rows[0]);
+        across(j0, rows[1]);
+        for (int j = j0; j < j1; ++j) {
+            across(j + 1, rows[2]);
+            uchar* top = bits + bpl * (3 * j);
+            uchar* mid = top + bpl;
+            uchar* bot = mid + bpl;
+            const uchar* up = rows[0];
+            const uchar* cur = rows[1];
+            const uchar* down = rows[2];
+            for (size_t i = 0; i < rowBytes; ++i) {
+                top[i] = third(cur[i], up[i]);
+                bot[i] = third(cur[i], down[i]);
+            }
+            std::memcpy(mid, cur, rowBytes);
+            if (opaque) {
+                // On an opaque canvas a premultiplied pixel is itself over black.
+                for (uchar* row : {top, mid, bot}) {
+                    QRgb* px = reinterpret_cast<QRgb*>(row);
+                    for (int x = 0; x < sw * 3; ++x)
+                        px[x] |= 0xFF000000u;
+                }
+            }
+            std::rotate(rows, rows + 1, rows + 3);
+        }
+    });
+}
+
+} // namespace
+
 QImage fitInto(const QImage& source, QSize size, const QColor& background)
 {
     // An opaque canvas has no alpha channel to encode.
-    QImage out(size, background.alpha() == 255 ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
+    QImage out = largeImage(size, background.alpha() == 255 ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
     if (out.isNull())
         return {};
     const bool draw = !source.isNull() && source.width() > 0 && source.height() > 0;
@@ -40,6 +153,14 @@ QImage fitInto(const QImage& source, QSize size, const QColor& background)
         src = source;
         if (src.format() != QImage::Format_RGB32 && src.format() != QImage::Format_ARGB32_Premultiplied)
             src = src.convertToFormat(src.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+    }
+    // The run's own case: a whole-factor enlargement that fills the canvas.
+    // The run's own case, an enlargement by three that fills the canvas. A
+    // translucent source shows the background through it: black only.
+    if (draw && (src.format() == QImage::Format_RGB32 || background == QColor(Qt::black))
+        && size == source.size() * 3) {
+        enlargeByThree(src, out);
+        return out;
     }
     // Smooth scaling to the run's 19 megapixels is the run's largest cost
     // after encoding: bands of rows are painted on all cores. Each band's

@@ -222,8 +222,7 @@ TEST(RunImageScale, BandsGiveTheSamePixelsAsOnePainter)
     struct Case
     {
         QSize source, size;
-    } cases[] = {{{1920, 1080}, {5760, 3240}}, // the run: exactly three times
-                 {{1280, 800}, {1920, 1080}},  // letterboxed left and right
+    } cases[] = {{{1280, 800}, {1920, 1080}},  // letterboxed left and right
                  {{333, 77}, {1000, 1000}},    // letterboxed above and below, odd factor
                  {{3840, 2160}, {1920, 1080}}}; // scaled down
     for (const Case& c : cases) {
@@ -233,6 +232,39 @@ TEST(RunImageScale, BandsGiveTheSamePixelsAsOnePainter)
         ASSERT_EQ(got.size(), c.size);
         EXPECT_TRUE(got.convertToFormat(QImage::Format_RGB32) == want)
             << c.source.width() << "x" << c.source.height() << " into " << c.size.width() << "x" << c.size.height();
+    }
+}
+
+// The run's enlargement by a whole factor: each source pixel's centre keeps
+// its exact value, the samples between stay within a few levels of the
+// painter's smooth scale, and translucent pixels are seen over black.
+TEST(RunImageScale, WholeFactorEnlargementMatchesASmoothScale)
+{
+    for (int alphaKind : {0, 2}) {
+        for (int k : {2, 3}) {
+            const QImage source = picture(161, 90, alphaKind).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+            const QSize size(161 * k, 90 * k);
+            const QImage got = MarketingImages::fitInto(source, size, Qt::black);
+            const QImage want = drawnWhole(source, size);
+            ASSERT_EQ(got.size(), size);
+            int worst = 0;
+            for (int y = 0; y < size.height(); ++y)
+                for (int x = 0; x < size.width(); ++x) {
+                    const QRgb g = got.pixel(x, y);
+                    const QRgb w = want.pixel(x, y);
+                    ASSERT_EQ(qAlpha(g), 255);
+                    worst = std::max({worst, std::abs(qRed(g) - qRed(w)), std::abs(qGreen(g) - qGreen(w)),
+                                      std::abs(qBlue(g) - qBlue(w))});
+                }
+            EXPECT_LE(worst, 8) << "factor " << k << " alpha " << alphaKind;
+            if (k == 3) {
+                for (int y = 0; y < 90; ++y)
+                    for (int x = 0; x < 161; ++x) {
+                        const QRgb pm = source.pixel(x, y); // premultiplied: itself over black
+                        ASSERT_EQ(got.pixel(3 * x + 1, 3 * y + 1), qRgb(qRed(pm), qGreen(pm), qBlue(pm))) << x << "," << y;
+                    }
+            }
+        }
     }
 }
 
