@@ -118,6 +118,36 @@ void BM_RunScreenEncodeWrite(benchmark::State& state)
 }
 BENCHMARK(BM_RunScreenEncodeWrite)->Unit(benchmark::kMillisecond)->Iterations(20)->UseRealTime()->MeasureProcessCPUTime();
 
+// The same screen the way it was done before, for comparison: one painter
+// scales, Qt's PNG writer encodes at zlib level 1, both on one thread.
+void BM_RunScreenQtOneThread(benchmark::State& state)
+{
+    runPictures(); // loaded before the clock starts
+    QTemporaryDir dir;
+    int n = 0;
+    for (auto _ : state) {
+        const QImage& grab = grabs()[n % grabs().size()];
+        QImage out(MarketingImages::kRunSize, QImage::Format_RGB32);
+        out.fill(Qt::black);
+        QPainter p(&out);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.drawImage(QRectF(QPointF(0, 0), QSizeF(MarketingImages::kRunSize)), grab);
+        QPen pen(ScreenshotService::accentColor, MarketingImages::kBorderWidth);
+        pen.setJoinStyle(Qt::MiterJoin);
+        p.setPen(pen);
+        p.drawRect(QRectF(9, 9, 5760 - 18, 3240 - 18));
+        p.end();
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, "png");
+        writer.setQuality(80);
+        writer.write(out);
+        benchmark::DoNotOptimize(MarketingImages::writeNew(dir.path(), QString("before_%1").arg(n++), "png", bytes));
+    }
+}
+BENCHMARK(BM_RunScreenQtOneThread)->Unit(benchmark::kMillisecond)->Iterations(20)->UseRealTime()->MeasureProcessCPUTime();
+
 void BM_RunStepScale(benchmark::State& state)
 {
     runPictures(); // loaded before the clock starts
