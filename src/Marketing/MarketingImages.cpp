@@ -88,7 +88,10 @@ void enlargeByThree(const QImage& src, QImage& out)
     PngEncoder::parallelFor(bands, [&](int b) {
         const int j0 = int(qint64(sh) * b / bands);
         const int j1 = int(qint64(sh) * (b + 1) / bands);
-        std::vector<uchar> buf(rowBytes * 3);
+        // Kept by the worker from band to band rather than cleared afresh.
+        thread_local std::vector<uchar> buf;
+        if (buf.size() < rowBytes * 3)
+            buf.resize(rowBytes * 3);
         uchar* rows[3] = {buf.data(), buf.data() + rowBytes, buf.data() + 2 * rowBytes}; // j-1, j, j+1
         auto across = [&](int j, uchar* to) {
             const uchar* line = src.constScanLine(std::clamp(j, 0, sh - 1));

@@ -174,11 +174,39 @@ quint64 cost(const unsigned char* row, int n)
 
 struct Strip
 {
-    std::vector<unsigned char> chunk; // a whole IDAT chunk: length, type, data, CRC
+    QByteArray chunk; // a whole IDAT chunk: length, type, data, CRC
     uLong adler = 1;
     uLong rawLength = 0;
     QString error;
 };
+
+// Memory a worker keeps from strip to strip: fresh megabytes for every strip
+// cost more in page faults and clearing than the filtering itself.
+struct Scratch
+{
+    std::unique_ptr<unsigned char[]> data;
+    size_t size = 0;
+
+    unsigned char* get(size_t n)
+    {
+        if (n > size) {
+            data.reset(new unsigned char[n]);
+            size = n;
+        }
+        return data.get();
+    }
+    // Grows to `n`, keeping the first `keep` bytes.
+    unsigned char* grow(size_t n, size_t keep)
+    {
+        std::unique_ptr<unsigned char[]> bigger(new unsigned char[n]);
+        std::memcpy(bigger.get(), data.get(), keep);
+        data = std::move(bigger);
+        size = n;
+        return data.get();
+    }
+};
+
+thread_local Scratch tRows, tTrial, tRaw, tOut;
 
 } // namespace
 
@@ -262,18 +290,19 @@ Result<QByteArray, QString> encode(const QImage& input, const Options& options)
         const int y1 = int(qint64(h) * (s + 1) / strips);
         const size_t n = size_t(rowBytes);
         const size_t stride = n + 1;
-        std::vector<unsigned char> rows(2 * n, 0);
-        unsigned char* prev = rows.data();
-        unsigned char* cur = rows.data() + n;
-        std::vector<unsigned char> trial;
-        if (options.filter == Filter::Adaptive)
-            trial.resize(3 * stride);
-        std::vector<unsigned char> raw(stride * size_t(y1 - y0));
+        unsigned char* prev = tRows.get(2 * n);
+        unsigned char* cur = prev + n;
+        unsigned char* trial = options.filter == Filter::Adaptive ? tTrial.get(3 * stride) : nullptr;
+        const size_t rawLength = stride * size_t(y1 - y0);
+        unsigned char* raw = tRaw.get(rawLength);
+        // The row above the picture is zeros for the filters.
         if (y0 > 0)
             packRow(image, y0 - 1, alpha, prev);
+        else
+            std::memset(prev, 0, n);
         for (int y = y0; y < y1; ++y) {
             packRow(image, y, alpha, cur);
-            unsigned char* out = raw.data() + stride * size_t(y - y0);
+            unsigned char* out = raw + stride * size_t(y - y0);
             if (options.filter != Filter::Adaptive) {
                 filterRow(options.filter, cur, prev, int(n), bpp, out);
             } else {
@@ -281,19 +310,19 @@ Result<QByteArray, QString> encode(const QImage& input, const Options& options)
                 int best = 0;
                 quint64 bestCost = ~quint64(0);
                 for (int t = 0; t < 3; ++t) {
-                    filterRow(tried[t], cur, prev, int(n), bpp, trial.data() + stride * size_t(t));
-                    const quint64 c = cost(trial.data() + stride * size_t(t) + 1, int(n));
+                    filterRow(tried[t], cur, prev, int(n), bpp, trial + stride * size_t(t));
+                    const quint64 c = cost(trial + stride * size_t(t) + 1, int(n));
                     if (c < bestCost) {
                         bestCost = c;
                         best = t;
                     }
                 }
-                std::memcpy(out, trial.data() + stride * size_t(best), stride);
+                std::memcpy(out, trial + stride * size_t(best), stride);
             }
             std::swap(prev, cur);
         }
-        part.rawLength = uLong(raw.size());
-        part.adler = adler32(1, raw.data(), uInt(raw.size()));
+        part.rawLength = uLong(rawLength);
+        part.adler = adler32(1, raw, uInt(rawLength));
 
         z_stream zs{};
         if (deflateInit2(&zs, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
@@ -303,25 +332,28 @@ Result<QByteArray, QString> encode(const QImage& input, const Options& options)
         // Chunk head (8), the zlib header in the first strip (2), the data,
         // the flush marker and the CRC.
         const size_t head = s == 0 ? 10 : 8;
-        part.chunk.resize(head + deflateBound(&zs, uLong(raw.size())) + 64);
-        zs.next_in = raw.data();
-        zs.avail_in = uInt(raw.size());
+        size_t room = head + deflateBound(&zs, uLong(rawLength)) + 64;
+        unsigned char* chunk = tOut.get(room);
+        room = tOut.size;
+        zs.next_in = raw;
+        zs.avail_in = uInt(rawLength);
         const bool last = s == strips - 1;
         const int flush = last ? Z_FINISH : Z_SYNC_FLUSH;
         size_t used = head;
         for (;;) {
-            zs.next_out = part.chunk.data() + used;
-            const size_t room = part.chunk.size() - used - 4;
-            zs.avail_out = uInt(room);
+            zs.next_out = chunk + used;
+            const size_t space = room - used - 4;
+            zs.avail_out = uInt(space);
             const int rc = deflate(&zs, flush);
-            used += room - zs.avail_out;
+            used += space - zs.avail_out;
             if (rc == Z_STREAM_ERROR) {
                 part.error = QStringLiteral("zlib failed while compressing.");
                 break;
             }
             if (last ? rc == Z_STREAM_END : (zs.avail_in == 0 && zs.avail_out > 0))
                 break;
-            part.chunk.resize(part.chunk.size() * 2);
+            room *= 2;
+            chunk = tOut.grow(room, used);
         }
         deflateEnd(&zs);
         if (!part.error.isEmpty())
@@ -333,14 +365,14 @@ Result<QByteArray, QString> encode(const QImage& input, const Options& options)
             const unsigned flevel = level <= 1 ? 0 : level <= 5 ? 1 : level == 6 ? 2 : 3;
             unsigned flg = flevel << 6;
             flg += (31 - (cmf * 256 + flg) % 31) % 31;
-            part.chunk[8] = uchar(cmf);
-            part.chunk[9] = uchar(flg);
+            chunk[8] = uchar(cmf);
+            chunk[9] = uchar(flg);
         }
         const quint32 length = quint32(used - 8);
-        putU32(part.chunk.data(), length);
-        std::memcpy(part.chunk.data() + 4, "IDAT", 4);
-        putU32(part.chunk.data() + used, quint32(crc32(0, part.chunk.data() + 4, uInt(length + 4))));
-        part.chunk.resize(used + 4);
+        putU32(chunk, length);
+        std::memcpy(chunk + 4, "IDAT", 4);
+        putU32(chunk + used, quint32(crc32(0, chunk + 4, uInt(length + 4))));
+        part.chunk = QByteArray(reinterpret_cast<const char*>(chunk), qsizetype(used + 4));
     });
 
     size_t total = 8 + 25 + 16 + 12;
@@ -348,7 +380,7 @@ Result<QByteArray, QString> encode(const QImage& input, const Options& options)
     for (size_t i = 0; i < parts.size(); ++i) {
         if (!parts[i].error.isEmpty())
             return R::failure(parts[i].error);
-        total += parts[i].chunk.size();
+        total += size_t(parts[i].chunk.size());
         adler = i == 0 ? parts[i].adler : adler32_combine(adler, parts[i].adler, z_off_t(parts[i].rawLength));
     }
 
@@ -363,7 +395,7 @@ Result<QByteArray, QString> encode(const QImage& input, const Options& options)
     ihdr[10] = ihdr[11] = ihdr[12] = 0; // deflate, adaptive filtering, no interlace
     appendChunk(out, "IHDR", ihdr, 13);
     for (const Strip& part : parts)
-        out.append(reinterpret_cast<const char*>(part.chunk.data()), qsizetype(part.chunk.size()));
+        out.append(part.chunk);
     // The zlib stream's check value closes it, in an IDAT of its own.
     unsigned char check[4];
     putU32(check, quint32(adler));
