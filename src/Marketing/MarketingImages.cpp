@@ -157,7 +157,6 @@ QImage fitInto(const QImage& source, QSize size, const QColor& background)
         if (src.format() != QImage::Format_RGB32 && src.format() != QImage::Format_ARGB32_Premultiplied)
             src = src.convertToFormat(src.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
     }
-    // The run's own case: a whole-factor enlargement that fills the canvas.
     // The run's own case, an enlargement by three that fills the canvas. A
     // translucent source shows the background through it: black only.
     if (draw && (src.format() == QImage::Format_RGB32 || background == QColor(Qt::black))
@@ -165,9 +164,8 @@ QImage fitInto(const QImage& source, QSize size, const QColor& background)
         enlargeByThree(src, out);
         return out;
     }
-    // Smooth scaling to the run's 19 megapixels is the run's largest cost
-    // after encoding: bands of rows are painted on all cores. Each band's
-    // painter maps the same target, so the samples are those of one painter.
+    // Any other size: bands of rows painted on all cores. Each band's painter
+    // maps the same target, so the samples are those of one painter.
     uchar* bits = out.bits();
     const qsizetype bpl = out.bytesPerLine();
     const int h = size.height();

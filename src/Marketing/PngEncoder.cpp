@@ -281,6 +281,8 @@ Result<QByteArray, QString> encode(const QImage& input, const Options& options)
         const qint64 byWorkers = std::min<qint64>(qint64(threads) * 3, (h + 15) / 16);
         strips = int(std::clamp<qint64>(std::max(bySize, byWorkers), 1, 4096));
     }
+    // zlib counts a strip's bytes in 32 bits: no strip above a gigabyte.
+    strips = int(std::max<qint64>(strips, (rowBytes + 1) * h / (qint64(1) << 30) + 1));
     strips = std::clamp(strips, 1, h);
 
     std::vector<Strip> parts(size_t(strips), Strip{});
