@@ -101,8 +101,8 @@ void BM_RunScreenCost(benchmark::State& state)
 }
 BENCHMARK(BM_RunScreenCost)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime()->MeasureProcessCPUTime();
 
-// The same with the offscreen window's own (empty) scene replaced by a
-// screen-like picture: the cost of scaling, encoding and writing alone.
+// The same with the offscreen window's own (empty) scene replaced by the
+// grabs above: the cost of scaling, encoding and writing alone.
 void BM_RunScreenEncodeWrite(benchmark::State& state)
 {
     runPictures(); // loaded before the clock starts
