@@ -31,6 +31,7 @@ BUILD_RUN_PACKAGES=(
   libsqlite3-dev
   libvulkan-dev
   libzstd-dev
+  zlib1g-dev
   qml6-module-qt-labs-folderlistmodel
   qml6-module-qt-labs-platform
   qml6-module-qtcore

@@ -2,9 +2,9 @@
 
 #include "Affiliate/TableSnapshot.h"
 #include "Files/SafeFile.h"
+#include "Marketing/PngEncoder.h"
 #include "Platform/Workspace.h"
 
-#include <QBuffer>
 #include <QDate>
 #include <QUrl>
 
@@ -287,12 +287,12 @@ bool ComparisonBuilderModel::exportPNG(const QString& path)
     if (file.isEmpty())
         return false;
     const QImage image = snapshot();
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    if (image.isNull() || !image.save(&buffer, "PNG"))
+    if (image.isNull())
         return false;
-    return SafeFile::writeWhole(file, png).ok();
+    const auto png = PngEncoder::encode(image);
+    if (!png)
+        return false;
+    return SafeFile::writeWhole(file, png.value()).ok();
 }
 
 } // namespace kv

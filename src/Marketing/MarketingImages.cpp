@@ -1,5 +1,7 @@
 #include "Marketing/MarketingImages.h"
 
+#include "Marketing/PngEncoder.h"
+
 #include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
@@ -8,38 +10,178 @@
 #include <QImageWriter>
 #include <QPainter>
 #include <QPainterPath>
+#include <QThread>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace kv::MarketingImages {
 
 namespace {
-// Qt maps PNG "quality" to zlib's level: 80 is level 1, several times
-// faster than the default on 19-megapixel captures for files about a
-// third larger; PNG stays lossless.
-constexpr int kPngSpeed = 80;
+
+struct Mapping
+{
+    void* address;
+    size_t length;
+};
+
+void unmap(void* info)
+{
+    auto* m = static_cast<Mapping*>(info);
+    ::munmap(m->address, m->length);
+    delete m;
+}
+
+// A picture of the run's size is 75 MB: from the allocator that is a fresh
+// mapping each time, touched page by page, and on a virtual machine those
+// 18,000 page faults cost as much as the scaling itself. Asking for huge
+// pages makes them a few dozen. Small pictures, and any failure, take
+// QImage's own memory.
+QImage largeImage(QSize size, QImage::Format format)
+{
+    const qsizetype bpl = qsizetype(size.width()) * 4;
+    const size_t length = size_t(bpl) * size_t(std::max(0, size.height()));
+    if (size.isEmpty() || length < (size_t(8) << 20) || QImage::toPixelFormat(format).bitsPerPixel() != 32)
+        return QImage(size, format);
+    void* p = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED)
+        return QImage(size, format);
+#ifdef MADV_HUGEPAGE
+    ::madvise(p, length, MADV_HUGEPAGE);
+#endif
+    auto* info = new Mapping{p, length};
+    QImage out(static_cast<uchar*>(p), size.width(), size.height(), bpl, format, &unmap, info);
+    if (out.isNull()) {
+        unmap(info);
+        return QImage(size, format);
+    }
+    return out;
+}
+
+// Two thirds of `a` and one third of `b`, rounded: the bilinear weights of
+// an enlargement by three.
+inline uchar third(uint a, uint b) { return uchar((2 * a + b + 1) / 3); }
+
+// Smooth enlargement by exactly three, the run's 1920 × 1080 grab to
+// 5760 × 3240: the bilinear samples a painter takes at pixel centres
+// (each source pixel's centre keeps its value, the two samples beside it
+// are 2/3 : 1/3 mixes with its neighbour, clamped at the edges), with
+// exact weights rather than the painter's 4-bit steps. Separable: a row is
+// enlarged across once, and the output rows are that row or a mix of two
+// such rows, loops the compiler vectorises. `out` is three times `src`;
+// both are 32-bit, premultiplied or opaque.
+void enlargeByThree(const QImage& src, QImage& out)
+{
+    const int sw = src.width();
+    const int sh = src.height();
+    const size_t rowBytes = size_t(sw) * 3 * 4;
+    uchar* bits = out.bits();
+    const qsizetype bpl = out.bytesPerLine();
+    const bool opaque = out.format() == QImage::Format_RGB32 && src.format() != QImage::Format_RGB32;
+    // Bands of whole source rows, each with the rows just outside it.
+    const int bands = std::clamp(sh / 8, 1, 4 * std::max(1, QThread::idealThreadCount()));
+    PngEncoder::parallelFor(bands, [&](int b) {
+        const int j0 = int(qint64(sh) * b / bands);
+        const int j1 = int(qint64(sh) * (b + 1) / bands);
+        // Kept by the worker from band to band rather than cleared afresh.
+        thread_local std::vector<uchar> buf;
+        if (buf.size() < rowBytes * 3)
+            buf.resize(rowBytes * 3);
+        uchar* rows[3] = {buf.data(), buf.data() + rowBytes, buf.data() + 2 * rowBytes}; // j-1, j, j+1
+        auto across = [&](int j, uchar* to) {
+            const uchar* line = src.constScanLine(std::clamp(j, 0, sh - 1));
+            for (int i = 0; i < sw; ++i) {
+                const uchar* p = line + size_t(i) * 4;
+                const uchar* l = line + size_t(std::max(i - 1, 0)) * 4;
+                const uchar* r = line + size_t(std::min(i + 1, sw - 1)) * 4;
+                uchar* o = to + size_t(i) * 12;
+                for (int c = 0; c < 4; ++c) {
+                    o[c] = third(p[c], l[c]);
+                    o[4 + c] = p[c];
+                    o[8 + c] = third(p[c], r[c]);
+                }
+            }
+        };
+        across(j0 - 1, rows[0]);
+        across(j0, rows[1]);
+        for (int j = j0; j < j1; ++j) {
+            across(j + 1, rows[2]);
+            uchar* top = bits + bpl * (3 * j);
+            uchar* mid = top + bpl;
+            uchar* bot = mid + bpl;
+            const uchar* up = rows[0];
+            const uchar* cur = rows[1];
+            const uchar* down = rows[2];
+            for (size_t i = 0; i < rowBytes; ++i) {
+                top[i] = third(cur[i], up[i]);
+                bot[i] = third(cur[i], down[i]);
+            }
+            std::memcpy(mid, cur, rowBytes);
+            if (opaque) {
+                // On an opaque canvas a premultiplied pixel is itself over black.
+                for (uchar* row : {top, mid, bot}) {
+                    QRgb* px = reinterpret_cast<QRgb*>(row);
+                    for (int x = 0; x < sw * 3; ++x)
+                        px[x] |= 0xFF000000u;
+                }
+            }
+            std::rotate(rows, rows + 1, rows + 3);
+        }
+    });
+}
+
 } // namespace
 
 QImage fitInto(const QImage& source, QSize size, const QColor& background)
 {
     // An opaque canvas has no alpha channel to encode.
-    QImage out(size, background.alpha() == 255 ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
+    QImage out = largeImage(size, background.alpha() == 255 ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
     if (out.isNull())
         return {};
-    out.fill(background);
-    if (source.isNull() || source.width() <= 0 || source.height() <= 0)
-        return out;
-    const double s = std::min(double(size.width()) / source.width(), double(size.height()) / source.height());
-    const QSizeF scaled(source.width() * s, source.height() * s);
-    const QRectF target((size.width() - scaled.width()) / 2.0, (size.height() - scaled.height()) / 2.0,
+    const bool draw = !source.isNull() && source.width() > 0 && source.height() > 0;
+    QRectF target;
+    QImage src;
+    if (draw) {
+        const double s = std::min(double(size.width()) / source.width(), double(size.height()) / source.height());
+        const QSizeF scaled(source.width() * s, source.height() * s);
+        target = QRectF((size.width() - scaled.width()) / 2.0, (size.height() - scaled.height()) / 2.0,
                         scaled.width(), scaled.height());
-    QPainter p(&out);
-    p.setRenderHint(QPainter::SmoothPixmapTransform);
-    p.drawImage(target, source);
+        // The painter's fastest source layouts; converted once here rather
+        // than by every band below.
+        src = source;
+        if (src.format() != QImage::Format_RGB32 && src.format() != QImage::Format_ARGB32_Premultiplied)
+            src = src.convertToFormat(src.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+    }
+    // The run's own case, an enlargement by three that fills the canvas. A
+    // translucent source shows the background through it: black only.
+    if (draw && (src.format() == QImage::Format_RGB32 || background == QColor(Qt::black))
+        && size == source.size() * 3) {
+        enlargeByThree(src, out);
+        return out;
+    }
+    // Any other size: bands of rows painted on all cores. Each band's painter
+    // maps the same target, so the samples are those of one painter.
+    uchar* bits = out.bits();
+    const qsizetype bpl = out.bytesPerLine();
+    const int h = size.height();
+    const int bands = std::clamp(h / 64, 1, 4 * std::max(1, QThread::idealThreadCount()));
+    PngEncoder::parallelFor(bands, [&](int b) {
+        const int y0 = int(qint64(h) * b / bands);
+        const int y1 = int(qint64(h) * (b + 1) / bands);
+        QImage band(bits + bpl * y0, size.width(), y1 - y0, bpl, out.format());
+        band.fill(background);
+        if (!draw)
+            return;
+        QPainter p(&band);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.translate(0, -y0);
+        p.drawImage(target, src);
+    });
     return out;
 }
 
@@ -135,6 +277,9 @@ Result<QByteArray, QString> encode(const QImage& image, const QByteArray& format
 {
     if (image.isNull())
         return Result<QByteArray, QString>::failure(QStringLiteral("There is no image to encode."));
+    // PNG is lossless whatever the quality: our strip encoder, on all cores.
+    if (format.toLower() == "png")
+        return PngEncoder::encode(image);
     if (!canWrite(format))
         return Result<QByteArray, QString>::failure(
             QStringLiteral("No encoder for %1 is installed.").arg(QString::fromLatin1(format).toUpper()));
@@ -144,8 +289,6 @@ Result<QByteArray, QString> encode(const QImage& image, const QByteArray& format
     QImageWriter writer(&buffer, format);
     if (quality >= 0)
         writer.setQuality(quality);
-    else if (format == "png")
-        writer.setQuality(kPngSpeed);
     // JPEG has no alpha channel: flatten on black rather than let the encoder guess.
     QImage source = image;
     if (format == "jpg" || format == "jpeg")

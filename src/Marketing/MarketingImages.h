@@ -19,6 +19,8 @@ inline constexpr int kBorderWidth = 18;
 
 // `source` scaled to fit `size` with its aspect ratio kept, centred on
 // `background`: a source of another shape is letterboxed, never stretched.
+// Smooth, on all cores; exactly three times the source (the run's grab) takes
+// a faster bilinear pass of its own.
 QImage fitInto(const QImage& source, QSize size, const QColor& background);
 
 // The scripted capture: exactly kRunSize pixels, with an accent band of
@@ -38,8 +40,9 @@ QImage addCaptionBar(const QImage& image, const QString& caption);
 QString safeFileName(const QString& name);
 
 // Encodes `image` as `format` ("png", "jpg", "webp", "tiff"); quality -1 is
-// the encoder's default. Fails with the reason, also when no encoder for the
-// format is installed.
+// the encoder's default. PNG goes through PngEncoder on all cores and
+// ignores the quality (it is lossless). Fails with the reason, also when no
+// encoder for the format is installed.
 Result<QByteArray, QString> encode(const QImage& image, const QByteArray& format, int quality = -1);
 bool canWrite(const QByteArray& format);
 
