@@ -12,6 +12,7 @@
 #include "Platform/UserDefaults.h"
 #include "Settings/SetupWizardModel.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -36,6 +37,10 @@ MarketingRun::MarketingRun(QObject* parent) : QObject(parent)
 {
     m_timer.setSingleShot(true);
     connect(&m_timer, &QTimer::timeout, this, &MarketingRun::next);
+    // Quitting during a run ends it as a cancel does: the wizard flag, the
+    // demo switch and the tab are put back before the process goes.
+    if (QCoreApplication* app = QCoreApplication::instance())
+        connect(app, &QCoreApplication::aboutToQuit, this, &MarketingRun::cancel);
 }
 
 int MarketingRun::wizardStepFor(const QString& action)
