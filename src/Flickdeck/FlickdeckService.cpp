@@ -294,11 +294,9 @@ void FlickdeckService::loadReviewedFiles()
 
 // --- batches ---------------------------------------------------------------
 
-void FlickdeckService::startBatch(QueueSource source)
+void FlickdeckService::clearSession()
 {
-    ++m_generation;
-    m_source = source;
-    setScanning(true);
+    ++m_generation;  // a batch still loading is dropped when it lands
     setQueue({});
     if (!m_undo.isEmpty()) {
         m_undo.clear();
@@ -306,6 +304,13 @@ void FlickdeckService::startBatch(QueueSource source)
     }
     setStats({});
     setLastActionFeedback({});
+}
+
+void FlickdeckService::startBatch(QueueSource source)
+{
+    m_source = source;
+    setScanning(true);
+    clearSession();
 }
 
 void FlickdeckService::publishLater(QPointer<FlickdeckService> self, quint64 generation, QList<FlickdeckFile> cards,
@@ -333,14 +338,7 @@ void FlickdeckService::publish(quint64 generation, QList<FlickdeckFile> cards, c
 
 void FlickdeckService::reset()
 {
-    ++m_generation;
-    setQueue({});
-    if (!m_undo.isEmpty()) {
-        m_undo.clear();
-        emit undoStackChanged();
-    }
-    setStats({});
-    setLastActionFeedback({});
+    clearSession();
     setScanning(false);
 }
 

@@ -160,6 +160,8 @@ signals:
 
 private:
     struct WalkResult;
+    // Empties the queue, the undo stack, the statistics and the feedback.
+    void clearSession();
     void startBatch(QueueSource source);
     void publish(quint64 generation, QList<FlickdeckFile> cards, const std::function<void()>& done);
     // From a worker: hands the cards to publish() on the main thread, unless the service is gone by then.
