@@ -8,6 +8,7 @@
 #include "App/QmlRegistration.h"
 #include "Flickdeck/FlickdeckService.h"
 #include "ImportantItems/ArchiveListing.h"
+#include "Platform/SystemSound.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -54,7 +55,7 @@ int main(int argc, char** argv)
     QQmlEngine engine;
     kv::configureEngine(engine);
     auto& svc = kv::FlickdeckService::shared();
-    svc.soundPlayer = [](const QString&) {};
+    kv::SystemSound::setPlayer([](const QString&) {});
     bool loaded = false;
     svc.loadManualQueue({pdf, video}, [&] { loaded = true; });
     while (!loaded)

@@ -114,13 +114,7 @@ FlickdeckService::FlickdeckService(QObject* parent) : QObject(parent)
                                                     [this](const QVariant&) { onDemoModeChanged(); });
 }
 
-void FlickdeckService::playSound(const QString& name)
-{
-    if (soundPlayer)
-        soundPlayer(name);
-    else
-        SystemSound::play(name);
-}
+void FlickdeckService::playSound(const QString& name) { SystemSound::play(name); }
 
 // --- state ---------------------------------------------------------------
 

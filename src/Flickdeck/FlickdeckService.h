@@ -137,9 +137,8 @@ public:
     // Whether a link is still being made.
     bool hasPendingLinks() const { return m_pendingLinks > 0; }
 
-    // Sounds and haptic feedback go through here ("Tink", "Basso", …); tests
-    // record them. By default the named sound plays, when it exists.
-    std::function<void(const QString& sound)> soundPlayer;
+    // Sounds and haptic feedback go through here ("Tink", "Basso", …): the
+    // named sound plays, when it exists.
     Q_INVOKABLE void playSound(const QString& name);
     // Where the sort folders live and the system folder of applications for
     // the installer hints (tests point them elsewhere).

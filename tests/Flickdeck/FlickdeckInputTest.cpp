@@ -2,6 +2,7 @@
 #include "Flickdeck/FlickdeckViewModel.h"
 #include "Platform/UserDefaults.h"
 #include "support/QmlTestSupport.h"
+#include "support/SoundLog.h"
 #include "support/TempHome.h"
 
 #include <QFileInfo>
@@ -18,12 +19,11 @@ protected:
     kvtest::TempHome home;
     FlickdeckService engine;
     FlickdeckViewModel vm;
-    QStringList sounds;
+    kvtest::SoundLog sounds;  // what the engine played
 
     void SetUp() override
     {
         DemoDataService::shared().setDemoModeType("off");
-        engine.soundPlayer = [this](const QString& s) { sounds << s; };
         vm.setServiceObject(&engine);
         QStringList paths;
         for (const char* n : {"a.bin", "b.bin", "c.bin"})
@@ -86,7 +86,7 @@ TEST_F(FlickdeckInput, AlreadyLinkedFilesAreRefused)
     ASSERT_TRUE(kvtest::waitUntil([&] { return done; }));
     engine.performAction(FlickdeckAction::keep, managed);  // reviewed, then undone: back on top
     engine.undoLastAction();
-    sounds.clear();
+    sounds.take();
     ASSERT_TRUE(engine.queue().first().isManaged);
 
     QSignalSpy back(&vm, &FlickdeckViewModel::springBack);
@@ -94,10 +94,10 @@ TEST_F(FlickdeckInput, AlreadyLinkedFilesAreRefused)
     vm.handleSwipe(0, -150);  // drag: refused silently, springs back
     EXPECT_EQ(back.size(), 1);
     EXPECT_EQ(engine.lastActionFeedback(), "⚠️ Already Tetherfold'd");
-    EXPECT_TRUE(sounds.isEmpty());
+    EXPECT_TRUE(sounds.names().isEmpty());
     vm.triggerAction("tetherfold");  // key: refused with a sound
     EXPECT_EQ(fly.size(), 0);
-    EXPECT_EQ(sounds, QStringList{"Basso"});
+    EXPECT_EQ(sounds.names(), QStringList{"Basso"});
     EXPECT_TRUE(vm.isGameFocused());
 }
 

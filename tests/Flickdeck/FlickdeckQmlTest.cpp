@@ -2,6 +2,7 @@
 #include "Flickdeck/FlickdeckService.h"
 #include "Platform/UserDefaults.h"
 #include "support/QmlTestSupport.h"
+#include "support/SoundLog.h"
 #include "support/TempHome.h"
 
 #include <QFileInfo>
@@ -17,19 +18,18 @@ using kv::FlickdeckService;
 class FlickdeckScreen : public kvtest::QmlViewTest {
 protected:
     FlickdeckService& svc = FlickdeckService::shared();
+    kvtest::SoundLog sounds;  // silences the game
 
     void SetUp() override
     {
         QmlViewTest::SetUp();
         kv::DemoDataService::shared().setDemoModeType("off");
-        svc.soundPlayer = [](const QString&) {};
         svc.reset();
     }
     void TearDown() override
     {
         QmlViewTest::TearDown();
         svc.reset();
-        svc.soundPlayer = nullptr;
     }
     QQuickItem* show(const QByteArray& qml) { return QmlViewTest::show(qml, QSizeF(1280, 720)); }
     QQuickItem* find(const QString& name) const { return qobject_cast<QQuickItem*>(QmlViewTest::find(name)); }

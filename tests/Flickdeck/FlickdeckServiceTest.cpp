@@ -7,6 +7,7 @@
 #include "Platform/UserDefaults.h"
 #include "support/LoopDrive.h"
 #include "support/QmlTestSupport.h"
+#include "support/SoundLog.h"
 #include "support/TempHome.h"
 
 #include <QDir>
@@ -23,7 +24,7 @@ class FlickdeckEngine : public ::testing::Test {
 protected:
     kvtest::TempHome home;
     std::unique_ptr<FlickdeckService> engine;
-    QStringList sounds;
+    kvtest::SoundLog sounds;  // what the engine played
 
     void SetUp() override
     {
@@ -32,7 +33,6 @@ protected:
         UserDefaults::standard().remove("tetherfoldTarget");
         LinkService::shared().loadRegistry();
         engine = std::make_unique<FlickdeckService>();
-        engine->soundPlayer = [this](const QString& s) { sounds << s; };
     }
     void TearDown() override
     {
@@ -209,7 +209,7 @@ TEST_F(FlickdeckEngine, TrashAndUndoBringTheFileBack)
     EXPECT_EQ(engine->queue().first().id, f.id);
     EXPECT_EQ(engine->lastActionFeedback(), "Undid trash");
     EXPECT_FALSE(UserDefaults::standard().stringList(FlickdeckService::reviewedKey).contains(path));
-    EXPECT_EQ(sounds, (QStringList{"Basso", "Funk"}));
+    EXPECT_EQ(sounds.names(), (QStringList{"Basso", "Funk"}));
 }
 
 TEST_F(FlickdeckEngine, UndoNeverOverwritesTheOriginalPlace)
@@ -334,7 +334,7 @@ TEST_F(FlickdeckEngine, HistoryKeepsTenAndExclusionCountsAsKept)
     EXPECT_EQ(engine->kept(), 1);
     EXPECT_EQ(engine->undoCount(), 0);
     EXPECT_TRUE(RavaVozuvService::shared().keywordIgnoreList().value(f.path).contains("Invoice"));
-    EXPECT_EQ(sounds.last(), "bottle");
+    EXPECT_EQ(sounds.names().last(), "bottle");
 }
 
 TEST_F(FlickdeckEngine, LinkWithoutTargetComesBack)
@@ -398,7 +398,7 @@ TEST_F(FlickdeckEngine, DemoModeTouchesNoFile)
     EXPECT_EQ(engine->tetherfolded(), 1);
     EXPECT_EQ(engine->sessionStats().sizeReclaimed, 4000000000);
     EXPECT_TRUE(engine->lastActionFeedback().startsWith("Linked to "));
-    EXPECT_EQ(sounds.mid(0, 2), (QStringList{"Basso", "Basso"}));  // the feedback runs twice
+    EXPECT_EQ(sounds.names().mid(0, 2), (QStringList{"Basso", "Basso"}));  // the feedback runs twice
 
     // The victory figures follow the demo files by position.
     engine->setDemoForceVictory(true);
