@@ -206,13 +206,14 @@ QString AffiliateAIService::effectiveModel() const
 
 QStringList AffiliateAIService::competitorPresets()
 {
-    return {QStringLiteral("CleanMyMac"), QStringLiteral("DaisyDisk"), QStringLiteral("CCleaner"),
-            QStringLiteral("OmniDiskSweeper")};
+    return {QStringLiteral("BleachBit"), QStringLiteral("Stacer"),  QStringLiteral("Disk Usage Analyzer"),
+            QStringLiteral("Filelight"), QStringLiteral("QDirStat"), QStringLiteral("ncdu"),
+            QStringLiteral("Czkawka"),   QStringLiteral("Sweeper")};
 }
 
 QString AffiliateAIService::systemMessage()
 {
-    return QStringLiteral("You are an expert copywriter for Kestrelvault, a modern macOS disk cleaner.");
+    return QStringLiteral("You are an expert copywriter for Kestrelvault, a modern disk cleaner for Linux computers.");
 }
 
 QString AffiliateAIService::userMessage(const QString& audience, const QString& competitor,
@@ -230,13 +231,13 @@ QString AffiliateAIService::userMessage(const QString& audience, const QString& 
 QString AffiliateAIService::hostedTemplate(const QString& c, const QString& affiliateName)
 {
     QString text =
-        QStringLiteral("[Limited API Mode]\n\n\U0001F680 Viral Tweets:\n1. \"Stop the spinning pinwheel! ") + c +
-        QStringLiteral(" can't match these speeds. \U0001F4A8 #MacSpeed #Productivity\"\n2. \"Just reclaimed 20GB of "
+        QStringLiteral("[Limited API Mode]\n\n\U0001F680 Viral Tweets:\n1. \"Stop the endless loading spinner! ") + c +
+        QStringLiteral(" can't match these speeds. \U0001F4A8 #LinuxSpeed #Productivity\"\n2. \"Just reclaimed 20GB of "
                        "junk files. Your move, ") +
         c + QStringLiteral(". \U0001F440 ") + QStringLiteral("#") + competitorPresets().first() +
         QStringLiteral(" #TechTips\"\n3. \"Why pay a subscription when you can own your space? \U0001F34F\u2728 "
-                       "#MacOS #Kestrelvault\"\n\n\U0001F4E7 Email Subject: Warning: Your Startup Disk is Almost "
-                       "Full\n\nHey friend,\n\nIs your Mac screaming for space? Stop deleting photos. Kestrelvault "
+                       "#Linux #Kestrelvault\"\n\n\U0001F4E7 Email Subject: Warning: Your Startup Disk is Almost "
+                       "Full\n\nHey friend,\n\nIs your computer screaming for space? Stop deleting photos. Kestrelvault "
                        "finds the hidden junk ") +
         c + QStringLiteral(" misses.\n\n\U0001F525 Why we beat ") + c +
         QStringLiteral(":\nVisual sorting. Drag, drop, done. No monthly fees.\n\nDownload now!\n");
@@ -296,7 +297,7 @@ quint64 AffiliateAIService::generateCopy(const QString& audience, const QString&
     request.setRawHeader("Authorization", "Bearer " + m_apiKey.toUtf8());
     if (m_provider == AIProvider::OpenRouter) {
         request.setRawHeader("HTTP-Referer", kSiteAddress.toUtf8());
-        request.setRawHeader("X-Title", "Kestrelvault Mac App");
+        request.setRawHeader("X-Title", "Kestrelvault");
     }
     const QJsonObject body{
         {QStringLiteral("model"), effectiveModel()},

@@ -110,7 +110,7 @@ private:
     bool m_showCompletionAlert = false;
     QString m_completionMessage;
 
-    QString m_aiAudience = QStringLiteral("Mac Users");
+    QString m_aiAudience = QStringLiteral("Linux Users");
     QString m_aiCompetitor;
     QString m_aiAffiliateName;
     QString m_aiGeneratedContent;

@@ -142,16 +142,16 @@ QStringList ComparisonBuilderModel::presetFeatures()
             QStringLiteral("Tetherfold\u2122 Technology"), QStringLiteral("Farsift\u2122 File Recovery"),
             QStringLiteral("Tidyloom\u2122 Organization"), QStringLiteral("Smart Scan Curator"),
             QStringLiteral("Real-Time Deep Search"), QStringLiteral("Price / Value"),
-            QStringLiteral("Native macOS Design"), QStringLiteral("Privacy Focused"),
+            QStringLiteral("Native Linux Design"), QStringLiteral("Privacy Focused"),
             QStringLiteral("No Subscription"), QStringLiteral("One-Time Purchase"),
             QStringLiteral("AI-Powered Analysis"), QStringLiteral("External Drive Support")};
 }
 
 QStringList ComparisonBuilderModel::presetCompetitors()
 {
-    return {QStringLiteral("CleanMyMac"),       QStringLiteral("DaisyDisk"),        QStringLiteral("CCleaner"),
-            QStringLiteral("OmniDiskSweeper"),  QStringLiteral("GrandPerspective"), QStringLiteral("Disk Inventory X"),
-            QStringLiteral("BleachBit"),        QStringLiteral("OnyX")};
+    return {QStringLiteral("BleachBit"), QStringLiteral("Stacer"),   QStringLiteral("Disk Usage Analyzer"),
+            QStringLiteral("Filelight"), QStringLiteral("QDirStat"), QStringLiteral("ncdu"),
+            QStringLiteral("Czkawka"),   QStringLiteral("Sweeper")};
 }
 
 void ComparisonBuilderModel::addFeature(const QString& name)

@@ -297,7 +297,7 @@ Item {
                         symbol: "trash.circle.fill"
                         tint: Theme.blue
                         title: "Standard Uninstall"
-                        lines: ["This app behaves like a standard Mac app. It is safe to simply move it to the Trash."]
+                        lines: ["This app behaves like a standard desktop app. It is safe to simply move it to the Trash."]
                         textColor: Theme.secondaryText
                         tip: "Tip: Uncheck items above to preserve local projects or app settings."
                     }

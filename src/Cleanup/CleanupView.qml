@@ -238,7 +238,7 @@ Item {
                     }
                     SymbolIcon { anchors.centerIn: parent; name: "checkmark.seal.fill"; color: Theme.green; size: 80 }
                 }
-                Text { Layout.alignment: Qt.AlignHCenter; text: "Your Mac is Clean!"; font: Theme.font(Theme.headlineSize, Font.Bold); color: Theme.white }
+                Text { Layout.alignment: Qt.AlignHCenter; text: "Your Computer is Clean!"; font: Theme.font(Theme.headlineSize, Font.Bold); color: Theme.white }
                 Text { Layout.alignment: Qt.AlignHCenter; text: "No system junk found."; font: Theme.metadata; color: Theme.gray }
                 AbstractButton {
                     objectName: "scanAgainButton"

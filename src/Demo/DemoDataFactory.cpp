@@ -93,7 +93,7 @@ DemoProfile DemoDataFactory::createLogicCreatorProfile(const QDateTime& now, dou
         item(c, "Birthday_Party_4K.mp4", "/Users/creator/Movies/Birthday_Party_4K.mp4", 2'800'000'000, C::video, 90, Kind::file),
         item(c, "Screen Recording 2024-12-15.mov", "/Users/creator/Desktop/Screen Recording 2024-12-15.mov", 1'200'000'000, C::video, 12, Kind::file),
         item(c, "Photos_Backup_Nov.zip", "/Users/creator/Downloads/Photos_Backup_Nov.zip", 3'500'000'000, C::archives, 35, Kind::file),
-        item(c, "macOS_Sonoma_Installer.dmg", "/Users/creator/Downloads/macOS_Sonoma_Installer.dmg", 12'500'000'000, C::archives, 180, Kind::file),
+        item(c, "Ubuntu_24.04_Desktop.iso", "/Users/creator/Downloads/Ubuntu_24.04_Desktop.iso", 12'500'000'000, C::archives, 180, Kind::file),
         item(c, "Podcast_Episode_47.mp3", "/Users/creator/Music/Podcasts/Podcast_Episode_47.mp3", 95'000'000, C::audio, 5, Kind::file),
         item(c, "System", "/System", 75'000'000'000, C::other, 0, Kind::folder),
     };

@@ -42,11 +42,11 @@ struct PersonaFacts {
 const PersonaFacts& facts(DemoPersona p)
 {
     static const PersonaFacts table[] = {
-        {"Logic Pro Creator", "logicCreator", "Mac mini M4", 245, "GB", 94},
-        {"Xcode Developer", "xcodeDev", "MacBook Pro M3", 494, "GB", 85},
-        {"Photographer", "photographer", "MacBook Air M2", 245, "GB", 98},
-        {"Student Gamer", "gamer", "iMac Intel", 494, "GB", 77},
-        {"Content Creator", "contentCreator", "Mac Studio", 8, "TB", 81},
+        {"Logic Pro Creator", "logicCreator", "Mini PC Ryzen 7", 245, "GB", 94},
+        {"Xcode Developer", "xcodeDev", "Laptop Pro 16", 494, "GB", 85},
+        {"Photographer", "photographer", "Ultrabook 13", 245, "GB", 98},
+        {"Student Gamer", "gamer", "All-in-One Intel", 494, "GB", 77},
+        {"Content Creator", "contentCreator", "Studio Workstation", 8, "TB", 81},
     };
     return table[static_cast<int>(p)];
 }

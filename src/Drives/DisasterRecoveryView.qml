@@ -35,7 +35,7 @@ Item {
             }
             Text {
                 Layout.alignment: Qt.AlignHCenter
-                text: "Reconnect your Tetherfold drive to this Mac."
+                text: "Reconnect your Tetherfold drive to this computer."
                 color: Theme.secondaryLabel
                 font: Theme.font(Theme.bodySize)
             }

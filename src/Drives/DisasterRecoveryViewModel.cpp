@@ -181,16 +181,16 @@ void DisasterRecoveryViewModel::finish()
                   QStringLiteral("None of your linked files were found on this drive. Nothing was changed."));
     else if (!t.failures.isEmpty())
         showAlert(QStringLiteral("Some Files Not Re-linked"),
-                  QStringLiteral("%1 been re-linked to this Mac. Not re-linked:\n%2")
+                  QStringLiteral("%1 been re-linked to this computer. Not re-linked:\n%2")
                       .arg(files(t.relinked), t.failures.join(QLatin1Char('\n'))));
     else if (t.relinked == 0)
         showAlert(QStringLiteral("Drive Adopted!"),
                   t.already == 1
-                      ? QStringLiteral("The linked file on this drive was already linked to this Mac.")
-                      : QStringLiteral("All %1 linked files on this drive were already linked to this Mac.").arg(t.already));
+                      ? QStringLiteral("The linked file on this drive was already linked to this computer.")
+                      : QStringLiteral("All %1 linked files on this drive were already linked to this computer.").arg(t.already));
     else
         showAlert(QStringLiteral("Drive Adopted!"),
-                  QStringLiteral("%1 been successfully re-linked to this Mac.").arg(files(t.relinked)) +
+                  QStringLiteral("%1 been successfully re-linked to this computer.").arg(files(t.relinked)) +
                       (t.already > 0 ? QStringLiteral(" %1 already linked.").arg(t.already) : QString()));
 }
 

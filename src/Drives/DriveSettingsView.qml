@@ -182,7 +182,7 @@ ScrollView {
                     tint: Theme.readableOn(Theme.blue, Theme.alertBackground)
                     symbol: "arrow.triangle.2.circlepath.circle.fill"
                     text: "Restore Tetherfold™ Links"
-                    tip: "Reconnect a Tetherfold™ drive from another Mac to restore links"
+                    tip: "Reconnect a Tetherfold™ drive from another computer to restore links"
                     onClicked: page.showDisasterRecovery = true
                 }
                 AppButton {
@@ -207,7 +207,7 @@ ScrollView {
                     tint: Theme.readableOn(Theme.red, Theme.alertBackground)
                     symbol: "arrow.uturn.backward.circle.fill"
                     text: "Revert All Changes [De-Tetherfold™]"
-                    tip: "Move files back to your Mac and remove links"
+                    tip: "Move files back to your computer and remove links"
                     enabled: !RevertService.isReverting
                     onClicked: page.showRevertConfirmation = true
                 }
@@ -275,7 +275,7 @@ ScrollView {
     AppAlert {
         objectName: "revertConfirmation"
         title: "Revert Changes?"
-        message: "This will move all linked files back to your Mac's internal storage.\n\nEnsure you have enough free space."
+        message: "This will move all linked files back to your computer's internal storage.\n\nEnsure you have enough free space."
         cancelText: "Cancel"
         acceptText: "Revert"
         destructive: true

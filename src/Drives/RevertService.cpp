@@ -105,7 +105,7 @@ void RevertService::revertAll()
         if (r.ok())
             emit finished(true, QStringLiteral("Restoration Complete"),
                           m_restored == 0 ? QStringLiteral("There were no linked items to bring back.")
-                                          : QStringLiteral("%1 back in place on this Mac, and no links are left.")
+                                          : QStringLiteral("%1 back in place on this computer, and no links are left.")
                                                 .arg(m_restored == 1 ? QStringLiteral("1 item is")
                                                                      : QStringLiteral("%1 items are").arg(m_restored)));
         else
@@ -160,7 +160,7 @@ void RevertService::revertTetherfold(const QString& location, Done done)
                 }
                 self->m_sizes = sizes;
                 self->m_totalBytes = total;
-                self->setStatus(QStringLiteral("Restoring files to your Mac..."));
+                self->setStatus(QStringLiteral("Restoring files to your computer..."));
                 self->restoreNext(0);
             },
             Qt::QueuedConnection);

@@ -34,7 +34,7 @@ Rectangle {
             symbol: "arrow.uturn.backward.circle.fill"
             size: 24
             tint: Theme.blue
-            tip: "Undo the last action (Cmd+Z)"
+            tip: "Undo the last action (Ctrl+Z)"
             onClicked: header.service.undoLastAction()
         }
         SymbolButton {

@@ -339,7 +339,7 @@ QString totalBox(const VictoryStats& s)
 QList<QPair<QString, QString>> congratPhrases()
 {
     return {{QStringLiteral("Amazing Work!"), QStringLiteral("You cleaned like a pro.")},
-            {QStringLiteral("Fantastic!"), QStringLiteral("Your Mac thanks you.")},
+            {QStringLiteral("Fantastic!"), QStringLiteral("Your computer thanks you.")},
             {QStringLiteral("Crushed It!"), QStringLiteral("That was some serious cleanup.")},
             {QStringLiteral("Victory!"), QStringLiteral("Disk space reclaimed.")},
             {QStringLiteral("Well Done!"), QStringLiteral("Your drive is breathing easier.")}};

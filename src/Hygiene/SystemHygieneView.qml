@@ -46,7 +46,7 @@ Rectangle {
                 anchors.rightMargin: 16
                 spacing: 12
                 Text { text: "System Hygiene"; font: Theme.font(Theme.headlineSize, Font.Bold); color: Theme.white }
-                Text { text: "Clean up your Mac"; font: Theme.metadata; color: Theme.gray }
+                Text { text: "Clean up your computer"; font: Theme.metadata; color: Theme.gray }
                 DemoBadge {}
                 Item { Layout.fillWidth: true }
                 SymbolButton {
@@ -237,7 +237,7 @@ Rectangle {
                             }
                             Text {
                                 Layout.fillWidth: true
-                                text: "Find and archive old macOS user accounts."
+                                text: "Find and archive old user accounts."
                                 font: Theme.font(Theme.caption2Size)
                                 color: Theme.secondaryText
                                 wrapMode: Text.WordWrap

@@ -20,10 +20,10 @@ QString statusMessage(const std::optional<DiskInfo>& info)
         return QStringLiteral("Loading...");
     const double used = usedPercentage(info);
     if (used > 90)
-        return QStringLiteral("Your Mac is running low on space.");
+        return QStringLiteral("Your computer is running low on space.");
     if (used > 75)
         return QStringLiteral("Consider freeing up some space.");
-    return QStringLiteral("Your Mac has plenty of space available.");
+    return QStringLiteral("Your computer has plenty of space available.");
 }
 
 QString percentFullText(double usedPercentage)

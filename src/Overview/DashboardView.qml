@@ -262,7 +262,7 @@ Rectangle {
                             anchors.centerIn: parent
                             spacing: 6
                             SymbolIcon { name: "checkmark.circle.fill"; color: Theme.green; size: 14; anchors.verticalCenter: parent.verticalCenter }
-                            Text { text: "Your Mac is Clean"; color: Theme.green; font: Theme.font(Theme.subheadlineSize, Font.Medium) }
+                            Text { text: "Your Computer is Clean"; color: Theme.green; font: Theme.font(Theme.subheadlineSize, Font.Medium) }
                         }
                     }
                     Rectangle {

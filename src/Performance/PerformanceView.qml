@@ -288,7 +288,7 @@ Item {
                             valueText: vm.cpuText
                             value: vm.cpuUsage
                             barColor: screen.named(vm.cpuColor)
-                            tip: "Central Processing Unit: The brain of your Mac. Handles app logic and calculations."
+                            tip: "Central Processing Unit: The brain of your computer. Handles app logic and calculations."
                                  + (vm.cpuCoresText !== "" ? "\nPer core: " + vm.cpuCoresText : "")
                         }
                         Gauge {
@@ -397,7 +397,7 @@ Item {
                                 spacing: 2
                                 Segment { barWidth: memBar.width; fraction: vm.appFraction; color: Theme.yellow; tip: "App Memory: Memory used by your open applications." }
                                 Segment { barWidth: memBar.width; fraction: vm.wiredFraction; color: Theme.red; tip: "Wired Memory: Vital system memory that cannot be compressed or moved." }
-                                Segment { barWidth: memBar.width; fraction: vm.compressedFraction; color: Theme.blue; tip: "Compressed: Inactive memory squashed by macOS to make room for new apps (This is good!)." }
+                                Segment { barWidth: memBar.width; fraction: vm.compressedFraction; color: Theme.blue; tip: "Compressed: Inactive memory squashed by the system to make room for new apps (This is good!)." }
                             }
                         }
                         ColumnLayout {
@@ -405,10 +405,10 @@ Item {
                             RowLayout {
                                 LegendEntry { dot: Theme.yellow; text: vm.memoryAppText; tip: "App Memory: Used by your open programs." }
                                 Item { Layout.fillWidth: true }
-                                LegendEntry { dot: Theme.red; text: vm.memoryWiredText; tip: "Wired Memory: Essential macOS core functions. Cannot be cleared." }
+                                LegendEntry { dot: Theme.red; text: vm.memoryWiredText; tip: "Wired Memory: Essential kernel functions. Cannot be cleared." }
                             }
                             RowLayout {
-                                LegendEntry { dot: Theme.blue; text: vm.memoryCompressedText; tip: "Compressed: Info from inactive apps. macOS compresses this to save space." }
+                                LegendEntry { dot: Theme.blue; text: vm.memoryCompressedText; tip: "Compressed: Info from inactive apps. The system compresses this to save space." }
                                 Item { Layout.fillWidth: true }
                                 LegendEntry { objectName: "memoryFree"; hasDot: false; textColor: Theme.green; text: vm.memoryFreeText; tip: "Free: Completely unused RAM available for new apps." }
                             }
@@ -520,11 +520,13 @@ Item {
                     CardTitle { icon: "thermometer.medium"; iconColor: Theme.orange; text: "THERMAL STATUS" }
                     Item { Layout.fillWidth: true }
                     Rectangle {
+                        objectName: "processorVendorBadge"
+                        visible: vm.processorVendor.length > 0
                         implicitWidth: intelText.implicitWidth + 12
                         implicitHeight: intelText.implicitHeight + 4
                         radius: height / 2
                         color: Theme.withAlpha(Theme.gray, 0.3)
-                        Text { id: intelText; anchors.centerIn: parent; text: "Intel"; color: Theme.secondaryLabel; font: Theme.font(Theme.caption2Size) }
+                        Text { id: intelText; anchors.centerIn: parent; text: vm.processorVendor; color: Theme.secondaryLabel; font: Theme.font(Theme.caption2Size) }
                     }
                 }
                 GridLayout {

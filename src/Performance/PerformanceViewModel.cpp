@@ -3,6 +3,7 @@
 #include "Demo/DemoDataService.h"
 #include "Format/ByteFormat.h"
 #include "Platform/MachineProbes.h"
+#include "Platform/SystemFacts.h"
 #include "Platform/Paths.h"
 #include "Platform/UserDefaults.h"
 #include "Platform/Volumes.h"
@@ -148,6 +149,12 @@ bool PerformanceViewModel::isAppleSilicon() const
     return machineIsArm64();
 }
 
+QString PerformanceViewModel::processorVendor()
+{
+    static const QString vendor = SystemFacts::processorVendor();
+    return vendor;
+}
+
 QString PerformanceViewModel::startupDisk() const { return SystemSpecsService::shared().startupDisk(); }
 
 QString PerformanceViewModel::cpuText() const
@@ -291,7 +298,7 @@ QVariantList PerformanceViewModel::buildThermalTiles() const
                     f.targetMinRPM.value_or(0) == 0 ? QStringLiteral("Auto") : QStringLiteral("Custom"));
     if (!r.cpuTemp && !r.gpuTemp && !r.ssdTemp && r.fans.isEmpty() && !r.thermalPressure)
         out << tile(QStringLiteral("Sensors"), QStringLiteral("Unavailable"), QStringLiteral("exclamationmark.triangle"),
-                    QStringLiteral("gray"), QStringLiteral("No SMC Data"));
+                    QStringLiteral("gray"), QStringLiteral("No Sensor Data"));
     return out;
 }
 

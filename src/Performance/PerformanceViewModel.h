@@ -46,6 +46,7 @@ class PerformanceViewModel : public QObject {
     Q_PROPERTY(double memoryThreshold READ memoryThreshold WRITE setMemoryThreshold NOTIFY settingsChanged)
     Q_PROPERTY(double diskSpaceThreshold READ diskSpaceThreshold WRITE setDiskSpaceThreshold NOTIFY settingsChanged)
     Q_PROPERTY(bool isAppleSilicon READ isAppleSilicon NOTIFY settingsChanged)
+    Q_PROPERTY(QString processorVendor READ processorVendor CONSTANT)
     Q_PROPERTY(QString startupDisk READ startupDisk NOTIFY startupDiskChanged)
 
     Q_PROPERTY(bool cpuAvailable READ cpuAvailable NOTIFY sampleChanged)
@@ -90,6 +91,7 @@ public:
     double diskSpaceThreshold() const;
     void setDiskSpaceThreshold(double v);
     bool isAppleSilicon() const;
+    static QString processorVendor();
     QString startupDisk() const;
 
     const PerformanceMetrics& metrics() const { return m_metrics; }

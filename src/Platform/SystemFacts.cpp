@@ -86,6 +86,24 @@ QString hardwareReportFrom(const QString& productName, const QByteArray& cpuinfo
     return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
 }
 
+QString processorVendorFrom(const QByteArray& cpuinfo)
+{
+    const QString vendor = colonValue(cpuinfo, "vendor_id");
+    if (vendor == QLatin1String("GenuineIntel"))
+        return QStringLiteral("Intel");
+    if (vendor == QLatin1String("AuthenticAMD"))
+        return QStringLiteral("AMD");
+    if (vendor == QLatin1String("HygonGenuine"))
+        return QStringLiteral("Hygon");
+    if (vendor == QLatin1String("CentaurHauls"))
+        return QStringLiteral("VIA");
+    if (!colonValue(cpuinfo, "CPU implementer").isEmpty())
+        return QStringLiteral("ARM");
+    return QString();
+}
+
+QString processorVendor() { return processorVendorFrom(readSmallFile(QStringLiteral("/proc/cpuinfo"))); }
+
 QString hardwareReport()
 {
     // product_serial is readable by root only on most machines; then the

@@ -28,6 +28,11 @@ QString osNameFrom(const QByteArray& osRelease);
 // From /etc/os-release, else /usr/lib/os-release.
 QString osName();
 
+// The processor's maker as people name it ("Intel", "AMD", "ARM"), from
+// /proc/cpuinfo's vendor_id (x86) or CPU implementer (ARM); empty when unknown.
+QString processorVendorFrom(const QByteArray& cpuinfo);
+QString processorVendor();
+
 // Installed memory as the hardware report writes it: whole gigabytes, "24 GB".
 QString memoryText(qint64 bytes);
 

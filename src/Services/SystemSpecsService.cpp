@@ -48,8 +48,8 @@ bool SystemSpecsService::isPreview() { return qEnvironmentVariable("XCODE_RUNNIN
 void SystemSpecsService::start()
 {
     if (isPreview()) {
-        set(m_modelName, QStringLiteral("Mac mini (Preview)"), &SystemSpecsService::modelNameChanged);
-        set(m_chipName, QStringLiteral("Apple M4"), &SystemSpecsService::chipNameChanged);
+        set(m_modelName, QStringLiteral("Mini PC (Preview)"), &SystemSpecsService::modelNameChanged);
+        set(m_chipName, QStringLiteral("AMD Ryzen 7"), &SystemSpecsService::chipNameChanged);
         set(m_serialNumber, QStringLiteral("C02XK1PRV4"), &SystemSpecsService::serialNumberChanged);
         set(m_memorySize, QStringLiteral("16 GB"), &SystemSpecsService::memorySizeChanged);
         set(m_macosVersionName, QStringLiteral("Tahoe 26.2"), &SystemSpecsService::macosVersionNameChanged);
@@ -60,7 +60,7 @@ void SystemSpecsService::start()
 
 SystemSpecsService::HardwareInfo SystemSpecsService::parseHardwareReport(const QString& text)
 {
-    HardwareInfo info{QStringLiteral("Mac"), QString(), QString(), QString()};
+    HardwareInfo info{QStringLiteral("Computer"), QString(), QString(), QString()};
     static const QString model = QStringLiteral("Model Name:");
     static const QString chip = QStringLiteral("Chip:");
     static const QString memory = QStringLiteral("Memory:");

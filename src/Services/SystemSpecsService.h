@@ -61,8 +61,8 @@ private:
     void fetchSpecs();
     void set(QString& field, const QString& value, void (SystemSpecsService::*signal)());
 
-    QString m_modelName = QStringLiteral("Mac");
-    QString m_chipName = QStringLiteral("Apple Silicon");
+    QString m_modelName = QStringLiteral("Computer");
+    QString m_chipName = QStringLiteral("Unknown Processor");
     QString m_serialNumber;
     QString m_memorySize;
     QString m_startupDisk = QStringLiteral("Macintosh HD");

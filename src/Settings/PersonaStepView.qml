@@ -18,11 +18,11 @@ WizardStep {
     }
 
     readonly property var personas: [
-        { symbol: "music.mic", title: "Logic Pro Creator", model: "Mac mini M4" },
-        { symbol: "hammer.fill", title: "Xcode Developer", model: "MacBook Pro M3" },
-        { symbol: "camera.fill", title: "Photographer", model: "MacBook Air M2" },
-        { symbol: "gamecontroller.fill", title: "Student Gamer", model: "iMac Intel" },
-        { symbol: "video.badge.waveform", title: "Content Creator", model: "Mac Studio" }
+        { symbol: "music.mic", title: "Logic Pro Creator", model: "Mini PC Ryzen 7" },
+        { symbol: "hammer.fill", title: "Xcode Developer", model: "Laptop Pro 16" },
+        { symbol: "camera.fill", title: "Photographer", model: "Ultrabook 13" },
+        { symbol: "gamecontroller.fill", title: "Student Gamer", model: "All-in-One Intel" },
+        { symbol: "video.badge.waveform", title: "Content Creator", model: "Studio Workstation" }
     ]
 
     Item { Layout.fillHeight: true }

@@ -57,7 +57,7 @@ ScrollView {
                     checked: launchAtLogin.value
                     onToggled: (on) => launchAtLogin.value = on
                 }
-                Caption { Layout.leftMargin: 20; text: "Start Kestrelvault automatically when you log in to keep your Mac clean." }
+                Caption { Layout.leftMargin: 20; text: "Start Kestrelvault automatically when you log in to keep your computer clean." }
             }
             Row16 {
                 SettingsToggle {
@@ -118,7 +118,7 @@ ScrollView {
             Row16 {
                 SettingsToggle {
                     objectName: "simulateIntel"
-                    title: "Simulate Intel Mac"
+                    title: "Simulate Intel Computer"
                     caption: "Show Intel UI with real data (fan controls disabled)"
                     badgeText: simulateIntel.value ? "ACTIVE" : ""
                     badgeColor: Theme.purple

@@ -76,7 +76,7 @@ WizardStep {
         Text {
             Layout.fillWidth: true
             text: step.sandbox ? "Test the mapping experience with dummy data.\nNo real files will be moved."
-                               : "Select large folders to move to your external drive.\nThey will remain accessible on your Mac via Tetherfold™."
+                               : "Select large folders to move to your external drive.\nThey will remain accessible on this computer via Tetherfold™."
             color: Theme.secondaryText
             font: Theme.font(Theme.subheadlineSize + 1)
             horizontalAlignment: Text.AlignHCenter

@@ -62,7 +62,7 @@ WizardStep {
                 Text { text: "Where should we store your files?"; color: Theme.white; font: Theme.font(Theme.headlineSize, Font.DemiBold) }
                 Text {
                     Layout.fillWidth: true
-                    text: "Tetherfold moves large files to an external drive to free up space on your Mac, while keeping them accessible right where you expect them."
+                    text: "Tetherfold moves large files to an external drive to free up space on your computer, while keeping them accessible right where you expect them."
                     color: Theme.secondaryText
                     font: Theme.font(Theme.subheadlineSize + 1)
                     wrapMode: Text.WordWrap
@@ -162,7 +162,7 @@ WizardStep {
                     spacing: 10
                     SymbolIcon { Layout.alignment: Qt.AlignHCenter; name: "externaldrive.badge.xmark"; color: Theme.orange; size: 36 }
                     Text { Layout.alignment: Qt.AlignHCenter; text: "No External Drives Found"; color: Theme.white; font: Theme.font(Theme.headlineSize, Font.DemiBold) }
-                    Text { Layout.fillWidth: true; text: "Connect an external drive, or choose a folder on your Mac."; color: Theme.secondaryText; font: Theme.font(Theme.captionSize); horizontalAlignment: Text.AlignHCenter; wrapMode: Text.WordWrap }
+                    Text { Layout.fillWidth: true; text: "Connect an external drive, or choose a folder on this computer."; color: Theme.secondaryText; font: Theme.font(Theme.captionSize); horizontalAlignment: Text.AlignHCenter; wrapMode: Text.WordWrap }
                     AppButton {
                         objectName: "chooseFolderButton"
                         Layout.alignment: Qt.AlignHCenter

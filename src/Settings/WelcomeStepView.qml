@@ -29,7 +29,7 @@ WizardStep {
         }
         Text {
             Layout.alignment: Qt.AlignHCenter
-            text: "Your Mac's new best friend."
+            text: "Your computer's new best friend."
             color: Theme.secondaryText
             font: Theme.font(Theme.title2Size)
         }

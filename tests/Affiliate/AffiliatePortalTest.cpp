@@ -75,7 +75,7 @@ TEST(AffiliatePortal, PersonaChangesAreStoredAndUnknownValuesFallBack)
     AffiliateViewModel vm;
     UserDefaults::standard().remove("demoPersonaRaw");
     EXPECT_EQ(vm.demoPersonaRaw(), "Logic Pro Creator");
-    EXPECT_EQ(vm.personaLabels().first(), QString::fromUtf8("Logic Pro Creator \u2022 Mac mini M4 \u2022 245GB \u2022 94% Full"));
+    EXPECT_EQ(vm.personaLabels().first(), QString::fromUtf8("Logic Pro Creator \u2022 Mini PC Ryzen 7 \u2022 245GB \u2022 94% Full"));
     QSignalSpy changed(&vm, &AffiliateViewModel::demoPersonaRawChanged);
     vm.setDemoPersonaRaw("Student Gamer");
     EXPECT_EQ(UserDefaults::standard().string("demoPersonaRaw"), "Student Gamer");

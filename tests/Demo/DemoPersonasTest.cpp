@@ -244,7 +244,7 @@ TEST(DemoProfileModel, ParsingAndLabels)
     EXPECT_FALSE(demoPersonaFromRaw("student gamer").has_value());
     EXPECT_FALSE(demoPersonaFromRaw("gamer").has_value());
     EXPECT_EQ(description(DemoPersona::logicCreator), "245GB • 94% Full");
-    EXPECT_EQ(fullLabel(DemoPersona::contentCreator), "Content Creator • Mac Studio • 8TB • 81% Full");
+    EXPECT_EQ(fullLabel(DemoPersona::contentCreator), "Content Creator • Studio Workstation • 8TB • 81% Full");
     EXPECT_EQ(demoFileCategoryFromRaw("Trash"), DemoFileCategory::bin);
     EXPECT_EQ(demoFileCategoryFromRaw("Trash Bin"), DemoFileCategory::trash);
     EXPECT_FALSE(demoModeTypeFromRaw("Silicon").has_value());

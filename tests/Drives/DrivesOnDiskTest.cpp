@@ -305,7 +305,7 @@ TEST_F(DrivesOnDisk, RevertBringsEveryItemHomeAndThenRemovesTheDriveCopies)
     const Reverted run = revertSync(revert);
 
     ASSERT_TRUE(run.result->ok()) << run.result->error().message().toStdString();
-    EXPECT_EQ(run.statuses, (QStringList{"Calculating space requirements...", "Restoring files to your Mac...",
+    EXPECT_EQ(run.statuses, (QStringList{"Calculating space requirements...", "Restoring files to your computer...",
                                         "Restoration Complete: 2 items restored"}));
     EXPECT_EQ(revert.progress(), 1.0);
     EXPECT_FALSE(QFileInfo(linked[0].original).isSymLink());
@@ -476,7 +476,7 @@ TEST_F(DrivesOnDisk, AdoptingADriveRelinksWhatIsFoundOnItAndNamesWhatIsNot)
     vm.adoptDrive();
     ASSERT_TRUE(kvtest::waitUntil([&] { return vm.showAdoptionSuccess(); }));
     EXPECT_EQ(vm.alertTitle(), QStringLiteral("Drive Adopted!"));
-    EXPECT_EQ(vm.alertMessage(), QStringLiteral("1 file has been successfully re-linked to this Mac. 2 already linked."));
+    EXPECT_EQ(vm.alertMessage(), QStringLiteral("1 file has been successfully re-linked to this computer. 2 already linked."));
 }
 
 TEST(Adoption, ACraftedDriveListPlantsNothingUnaskedAndNothingOutsideTheHomesOwnFolders)

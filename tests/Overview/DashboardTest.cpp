@@ -26,10 +26,10 @@ TEST(DashboardFigures, VerdictThresholdsAreStrict)
 {
     const struct { qint64 used; const char* text; } cases[] = {
         {9000, "Consider freeing up some space."},          // exactly 90%
-        {9001, "Your Mac is running low on space."},         // 90.01%
-        {7500, "Your Mac has plenty of space available."},   // exactly 75%
+        {9001, "Your computer is running low on space."},         // 90.01%
+        {7500, "Your computer has plenty of space available."},   // exactly 75%
         {7501, "Consider freeing up some space."},
-        {0, "Your Mac has plenty of space available."},
+        {0, "Your computer has plenty of space available."},
     };
     for (const auto& c : cases)
         EXPECT_EQ(Dashboard::statusMessage(disk(10000, c.used)), QString::fromLatin1(c.text)) << c.used;

@@ -26,7 +26,7 @@ TEST(SystemSpecs, HardwareReportParsing)
     // Tabs trimmed; a later line replaces an earlier one; unknown lines ignored.
     const auto later = SystemSpecsService::parseHardwareReport("\tChip:\tX1 \nChip: X2\nBoot ROM: 1\n");
     EXPECT_EQ(later.chip, "X2");
-    EXPECT_EQ(later.model, "Mac");
+    EXPECT_EQ(later.model, "Computer");
     EXPECT_TRUE(later.memory.isEmpty());
     EXPECT_TRUE(later.serial.isEmpty());
 }
@@ -34,8 +34,8 @@ TEST(SystemSpecs, HardwareReportParsing)
 TEST(SystemSpecs, MissingChipIsPublishedAsUnknownChip)
 {
     std::unique_ptr<SystemSpecsService> s(SystemSpecsService::createUnstarted());
-    EXPECT_EQ(s->modelName(), "Mac");
-    EXPECT_EQ(s->chipName(), "Apple Silicon");
+    EXPECT_EQ(s->modelName(), "Computer");
+    EXPECT_EQ(s->chipName(), "Unknown Processor");
     EXPECT_EQ(s->startupDisk(), "Macintosh HD");
     s->publish(SystemSpecsService::parseHardwareReport("Model Name: Box\n"), "Data", "Debian GNU/Linux 12");
     EXPECT_EQ(s->modelName(), "Box");
@@ -98,7 +98,7 @@ TEST(SystemSpecs, PreviewHostShowsSampleValuesAndReadsNothing)
     std::unique_ptr<SystemSpecsService> s(SystemSpecsService::createUnstarted());
     QSignalSpy published(s.get(), &SystemSpecsService::specsPublished);
     s->start();
-    EXPECT_EQ(s->modelName(), "Mac mini (Preview)");
+    EXPECT_EQ(s->modelName(), "Mini PC (Preview)");
     EXPECT_EQ(s->chipName(), "Apple M4");
     EXPECT_EQ(s->memorySize(), "16 GB");
     EXPECT_EQ(s->serialNumber().size(), 10);
@@ -110,7 +110,7 @@ TEST(SystemSpecs, PreviewHostShowsSampleValuesAndReadsNothing)
     QSignalSpy realPublished(real.get(), &SystemSpecsService::specsPublished);
     real->start();
     EXPECT_TRUE(realPublished.wait(5000));
-    EXPECT_NE(real->modelName(), "Mac mini (Preview)");
+    EXPECT_NE(real->modelName(), "Mini PC (Preview)");
     qunsetenv("XCODE_RUNNING_FOR_PREVIEWS");
 }
 
@@ -131,7 +131,7 @@ TEST(SystemFacts, MissingOrPlaceholderFactsAreLeftOut)
 {
     const auto hw = SystemSpecsService::parseHardwareReport(
         kv::SystemFacts::hardwareReportFrom("To Be Filled By O.E.M.", "processor : 0\n", "", ""));
-    EXPECT_EQ(hw.model, "Mac");   // the reader's own default
+    EXPECT_EQ(hw.model, "Computer");   // the reader's own default
     EXPECT_TRUE(hw.chip.isEmpty());
     EXPECT_TRUE(hw.memory.isEmpty());
     EXPECT_TRUE(hw.serial.isEmpty());
@@ -157,3 +157,16 @@ TEST(SystemFacts, OperatingSystemName)
 }
 
 } // namespace
+
+TEST(SystemFacts, ProcessorVendorFromCpuinfo)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"processor\t: 0\nvendor_id\t: AuthenticAMD\nmodel name\t: AMD EPYC\n", "AMD"},
+        {"processor\t: 0\nvendor_id\t: GenuineIntel\nmodel name\t: Intel(R) Core(TM) i7\n", "Intel"},
+        {"processor\t: 0\nBogoMIPS\t: 48.00\nCPU implementer\t: 0x41\nCPU part\t: 0xd0b\n", "ARM"},
+        {"processor\t: 0\n", ""},
+        {"", ""},
+    };
+    for (const auto& [cpuinfo, vendor] : cases)
+        EXPECT_EQ(kv::SystemFacts::processorVendorFrom(cpuinfo), QString::fromUtf8(vendor)) << cpuinfo;
+}
