@@ -11,24 +11,31 @@ Item {
     objectName: "htmlPreview"
     property string htmlContent
 
+    // The engine can be present while its QML module is not installed: a
+    // loader that fails falls back to the text as well.
+    readonly property bool webShown: WebPreview.available && webLoader.status !== Loader.Error
+
     Loader {
+        id: webLoader
         objectName: "webPreviewLoader"
         anchors.fill: parent
         active: WebPreview.available
+        visible: preview.webShown
         source: "HTMLWebView.qml"
         onLoaded: item.htmlContent = Qt.binding(() => preview.htmlContent)
     }
 
     ColumnLayout {
         objectName: "plainPreview"
-        visible: !WebPreview.available
+        visible: !preview.webShown
         anchors.fill: parent
         anchors.margins: 12
         spacing: 8
         Text {
             objectName: "previewUnavailableReason"
             Layout.fillWidth: true
-            text: WebPreview.unavailableReason
+            text: WebPreview.available ? "The web view could not be loaded; showing the page's text."
+                                       : WebPreview.unavailableReason
             color: Theme.secondaryText
             font: Theme.font(Theme.captionSize)
             wrapMode: Text.WordWrap
