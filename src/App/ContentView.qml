@@ -35,9 +35,35 @@ Item {
         sourceComponent: setupDone.value ? mainInterface : wizard
     }
 
+    // The screens are laid out for at least 1030 × 720 points. Where the
+    // window has less room, the shown screen scrolls inside its own area
+    // (the sidebar scrolls its rows on its own), never the whole window.
+    component ScreenScroller: Flickable {
+        id: scroller
+        property int minimumWidth: 1030
+        property int minimumHeight: 720
+        default property alias screen: holder.data
+        clip: true
+        contentWidth: Math.max(width, minimumWidth)
+        contentHeight: Math.max(height, minimumHeight)
+        interactive: contentWidth > width || contentHeight > height
+        boundsBehavior: Flickable.StopAtBounds
+        ScrollBar.vertical: ScrollBar { objectName: "screenScrollBar"; policy: ScrollBar.AsNeeded }
+        ScrollBar.horizontal: ScrollBar { policy: ScrollBar.AsNeeded }
+        Item {
+            id: holder
+            width: scroller.contentWidth
+            height: scroller.contentHeight
+        }
+    }
+
     Component {
         id: wizard
-        SetupWizardView { diskService: diskSvc }
+        ScreenScroller {
+            objectName: "wizardScroller"
+            minimumWidth: 1280
+            SetupWizardView { anchors.fill: parent; diskService: diskSvc }
+        }
     }
 
     Component {
@@ -57,14 +83,16 @@ Item {
             Item {
                 Layout.fillWidth: true
                 Layout.fillHeight: true
-                Layout.minimumWidth: 1030
-                Layout.minimumHeight: 720
                 Rectangle { anchors.fill: parent; color: Theme.black }
-                Loader {
-                    id: screenLoader
-                    objectName: "screenLoader"
+                ScreenScroller {
+                    objectName: "screenScroller"
                     anchors.fill: parent
-                    sourceComponent: root.screenFor(root.selectedTab)
+                    Loader {
+                        id: screenLoader
+                        objectName: "screenLoader"
+                        anchors.fill: parent
+                        sourceComponent: root.screenFor(root.selectedTab)
+                    }
                 }
                 Shortcut {
                     sequences: [StandardKey.Find]

@@ -11,8 +11,9 @@ ApplicationWindow {
     visible: true
     // The content's own minimum, and the room the screen has for the window
     // (its available area less a title bar). Where the screen is smaller, the
-    // window takes what there is and the content scrolls. An offscreen
-    // window has no screen to fit.
+    // window takes what there is: the sidebar and the shown screen each
+    // scroll on their own (ContentView). An offscreen window has no screen
+    // to fit.
     readonly property int contentMinimumWidth: 1280
     readonly property int contentMinimumHeight: 720
     readonly property bool hasScreen: Qt.platform.pluginName !== "offscreen" && Screen.desktopAvailableWidth > 0
@@ -108,31 +109,18 @@ ApplicationWindow {
         }
     }
 
-    Flickable {
-        id: page
-        objectName: "contentScroller"
+    ContentView {
+        id: contentView
         anchors.fill: parent
-        contentWidth: Math.max(width, window.contentMinimumWidth)
-        contentHeight: Math.max(height, window.contentMinimumHeight)
-        interactive: contentWidth > width || contentHeight > height
-        boundsBehavior: Flickable.StopAtBounds
-        clip: true
-        readonly property var sharedToolTip: ToolTip.toolTip
-        ScrollBar.vertical: ScrollBar { policy: page.contentHeight > page.height ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded }
-        ScrollBar.horizontal: ScrollBar { policy: page.contentWidth > page.width ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded }
-        ContentView {
-            id: contentView
-            width: page.contentWidth
-            height: page.contentHeight
-        }
     }
 
     // Tooltips wrap rather than reach past the window's edges.
+    readonly property var sharedToolTip: contentView.ToolTip.toolTip
     Binding {
-        target: page.sharedToolTip
+        target: window.sharedToolTip
         property: "width"
-        value: Math.min(page.sharedToolTip ? page.sharedToolTip.implicitWidth : 0, window.width - 12)
-        when: page.sharedToolTip !== null
+        value: Math.min(window.sharedToolTip ? window.sharedToolTip.implicitWidth : 0, window.width - 12)
+        when: window.sharedToolTip !== null
     }
 
     Window {

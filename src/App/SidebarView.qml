@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import QtQuick.Window
 import Kestrelvault
 import Kestrelvault.Core
 
@@ -39,6 +40,12 @@ Rectangle {
             list.contentY = top
         else if (top + row.height > list.contentY + list.height)
             list.contentY = Math.min(top + row.height - list.height, list.contentHeight - list.height)
+    }
+    // Whether a row (not the list itself) holds the keyboard focus: then the
+    // focus ring follows the selection under the arrow keys.
+    function rowHasFocus() {
+        const f = sidebar.Window.activeFocusItem
+        return f !== null && f !== list && f.tag !== undefined && f.isSelected !== undefined
     }
     function moveSelection(step) {
         const next = model.tabAfterStep(sidebar.navigator.selectedTab, step)
@@ -139,8 +146,12 @@ Rectangle {
                                 isEnabled: modelData.tab !== 1 || model.systemJunkEnabled
                                 selectedTab: sidebar.navigator.selectedTab
                                 onChosen: (tab) => { list.forceActiveFocus(); sidebar.select(tab) }
+                                // Tab brings a row below the visible rows into view.
+                                onActiveFocusChanged: if (activeFocus) sidebar.reveal(this)
                                 onIsSelectedChanged: {
                                     if (isSelected) {
+                                        if (sidebar.rowHasFocus())
+                                            forceActiveFocus()
                                         sidebar.selectedRow = this
                                         sidebar.reveal(this)
                                     } else if (sidebar.selectedRow === this) {
@@ -159,6 +170,7 @@ Rectangle {
                     width: sections.width
                     focusPolicy: Qt.TabFocus
                     Keys.onReturnPressed: clicked()
+                    onActiveFocusChanged: if (activeFocus) sidebar.reveal(this)
                     Accessible.role: Accessible.Button
                     Accessible.name: "Deep Search Log"
                     implicitHeight: 38

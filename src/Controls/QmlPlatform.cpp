@@ -1,5 +1,6 @@
 #include "Controls/QmlPlatform.h"
 
+#include "Controls/KeyedListModel.h"
 #include "Format/ByteFormat.h"
 #include "Format/DateText.h"
 #include "Platform/UserDefaults.h"
@@ -84,6 +85,7 @@ QString Format::shortcut(const QVariant& sequence) const
 void registerPlatformQmlTypes()
 {
     qmlRegisterType<DefaultsKey>("Kestrelvault.Core", 1, 0, "DefaultsKey");
+    qmlRegisterType<KeyedListModel>("Kestrelvault.Core", 1, 0, "KeyedListModel");
     qmlRegisterSingletonType<Format>("Kestrelvault.Core", 1, 0, "Format",
                                      [](QQmlEngine*, QJSEngine*) -> QObject* { return new Format; });
     qmlRegisterSingletonType<DateTextQml>("Kestrelvault.Core", 1, 0, "DateText",

@@ -1,3 +1,4 @@
+import QtCore
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Dialogs
@@ -165,6 +166,7 @@ ColumnLayout {
         acceptLabel: "Import Pack"
         fileMode: FileDialog.OpenFile
         nameFilters: ["JSON files (*.json)"]
+        currentFolder: StandardPaths.writableLocation(StandardPaths.HomeLocation)
         onAccepted: tools.importPersonaPack(selectedFile)
     }
 

@@ -1,3 +1,4 @@
+import QtCore
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Dialogs
@@ -119,6 +120,7 @@ ColumnLayout {
         title: "Import Hand Pack"
         fileMode: FileDialog.OpenFile
         nameFilters: ["Zip archives (*.zip)", "All files (*)"]
+        currentFolder: StandardPaths.writableLocation(StandardPaths.HomeLocation)
         onAccepted: picker.importPack(selectedFile.toString())
     }
 

@@ -128,8 +128,14 @@ Item {
         Text { text: entry.text; color: entry.textColor; font: Theme.font(Theme.caption2Size) }
     }
 
+    // Where the pointer rests on the screen, a health alert that comes or
+    // goes above it shifts the scroll by its own height, so the card under
+    // the pointer stays where it is and a click lands where it was aimed.
+    HoverHandler { id: pointerOnScreen }
+
     ScrollView {
         id: scroll
+        objectName: "performanceScroll"
         anchors.fill: parent
         contentWidth: availableWidth
         clip: true
@@ -193,8 +199,23 @@ Item {
 
             // Health alerts
             Rectangle {
+                id: alertsBox
                 objectName: "healthAlertsBox"
                 visible: vm.alerts.length > 0
+                readonly property real takenHeight: visible ? height + 4 : 0
+                property real lastTakenHeight: 0
+                onTakenHeightChanged: {
+                    const delta = takenHeight - lastTakenHeight
+                    lastTakenHeight = takenHeight
+                    const flick = scroll.contentItem
+                    if (delta === 0 || !pointerOnScreen.hovered || !flick)
+                        return
+                    if (pointerOnScreen.point.position.y <= alertsBox.mapToItem(screen, 0, 0).y)
+                        return
+                    // As far as the content reaches: a screen that fits has nothing to shift.
+                    const target = flick.contentY + delta
+                    Qt.callLater(() => { flick.contentY = Math.max(0, Math.min(target, flick.contentHeight - flick.height)) })
+                }
                 Layout.fillWidth: true
                 Layout.leftMargin: 16
                 Layout.rightMargin: 16

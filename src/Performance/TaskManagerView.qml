@@ -79,7 +79,9 @@ AppSheet {
                 topMargin: 8
                 bottomMargin: 8
                 spacing: 1
-                model: ProcessMonitorService.processes
+                // Matched by pid, so a refresh or a force quit leaves the
+                // list where it was.
+                model: KeyedListModel { keyRole: "pid"; rows: ProcessMonitorService.processes }
                 delegate: ProcessRow {
                     width: list.width
                     process: modelData

@@ -264,8 +264,20 @@ Item {
                 visible: !vm.isScanning && !vm.hasFiles
                 spacing: 12
                 SymbolIcon { Layout.alignment: Qt.AlignHCenter; name: "doc.badge.ellipsis"; color: Theme.purple; gradientTo: Theme.blue; size: 60 }
-                Text { Layout.alignment: Qt.AlignHCenter; text: "No large files found"; font: Theme.sectionHeader; color: Theme.white }
-                Text { Layout.alignment: Qt.AlignHCenter; text: "Try lowering the minimum size or scanning a different folder"; font: Theme.font(Theme.bodySize); color: Theme.gray }
+                Text {
+                    objectName: "emptyStateTitle"
+                    Layout.alignment: Qt.AlignHCenter
+                    text: vm.hasScanned ? "No large files found" : "No scan yet"
+                    font: Theme.sectionHeader
+                    color: Theme.white
+                }
+                Text {
+                    Layout.alignment: Qt.AlignHCenter
+                    text: vm.hasScanned ? "Try lowering the minimum size or scanning a different folder"
+                                        : "Choose a folder and a minimum size, then click \"Scan Files\""
+                    font: Theme.font(Theme.bodySize)
+                    color: Theme.gray
+                }
             }
 
             ColumnLayout {

@@ -295,6 +295,7 @@ void BigFileScannerViewModel::startScan()
         m_scanCancel->store(true);
     m_scanCancel = std::make_shared<std::atomic<bool>>(false);
     m_isScanning = true;
+    m_hasScanned = true;
     emit scanChanged();
     m_bigFiles.clear();
     m_backedUp.clear();

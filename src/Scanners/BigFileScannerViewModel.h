@@ -48,6 +48,7 @@ class BigFileScannerViewModel : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool isScanning READ isScanning NOTIFY scanChanged)
     Q_PROPERTY(bool hasFiles READ hasFiles NOTIFY listChanged)
+    Q_PROPERTY(bool hasScanned READ hasScanned NOTIFY scanChanged)
     Q_PROPERTY(QString scanPath READ scanPath NOTIFY scanPathChanged)
     Q_PROPERTY(QString scanPathDisplay READ scanPathDisplay NOTIFY scanPathChanged)
     Q_PROPERTY(double minSizeGB READ minSizeGB WRITE setMinSizeGB NOTIFY minSizeChanged)
@@ -74,6 +75,8 @@ public:
 
     bool isScanning() const { return m_isScanning; }
     bool hasFiles() const { return !m_bigFiles.isEmpty(); }
+    // Until a scan has run, an empty list means nothing yet, not "none found".
+    bool hasScanned() const { return m_hasScanned; }
     const QList<BigFile>& bigFiles() const { return m_bigFiles; }
     QString scanPath() const { return m_scanPath; }
     QString scanPathDisplay() const;
@@ -189,6 +192,7 @@ private:
 
     QList<BigFile> m_bigFiles;
     bool m_isScanning = false;
+    bool m_hasScanned = false;
     QString m_scanPath;
     double m_minSizeGB = 0.1;
     BigFileSortOrder m_sortOrder = BigFileSortOrder::sizeDesc;

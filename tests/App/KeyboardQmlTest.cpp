@@ -134,6 +134,32 @@ TEST_F(KeyboardTest, TabReachesTheSidebarRowsAndTheScreensControls)
     EXPECT_EQ(content->property("selectedTab").toInt(), 5);
 }
 
+// A row reached by Tab below the visible rows scrolls into sight, and once a
+// row holds the focus, the arrow keys move the focus ring with the selection.
+TEST_F(KeyboardTest, SidebarFocusStaysInSightAndFollowsTheArrows)
+{
+    open();
+    auto* list = find<QQuickItem>("sidebarList");
+    ASSERT_TRUE(list);
+    auto visibleInList = [&](QQuickItem* row) {
+        const QRectF r = row->mapRectToItem(list, QRectF(0, 0, row->width(), row->height()));
+        return r.top() >= -0.5 && r.bottom() <= list->height() + 0.5;
+    };
+    auto* last = find<QQuickItem>("sidebarRow_14");
+    ASSERT_TRUE(last);
+    ASSERT_FALSE(visibleInList(last)) << "the window must be short enough to hide the last row";
+    for (int i = 0; i < 60 && focusName() != "sidebarRow_14"; ++i)
+        QTest::keyClick(win, Qt::Key_Tab);
+    ASSERT_EQ(focusName(), "sidebarRow_14");
+    EXPECT_TRUE(visibleInList(last));
+
+    // The Dashboard is selected; Down selects the next row and the ring goes with it.
+    ASSERT_EQ(content->property("selectedTab").toInt(), 0);
+    QTest::keyClick(win, Qt::Key_Down);
+    EXPECT_EQ(content->property("selectedTab").toInt(), 13);
+    EXPECT_EQ(focusName(), "sidebarRow_13");
+}
+
 // Every button shown on a screen (icon-only ones too) can take the keyboard
 // focus and has a name for screen readers; so do the sidebar's rows.
 TEST_F(KeyboardTest, EveryShownButtonTakesFocusAndHasAName)
@@ -162,8 +188,7 @@ TEST_F(KeyboardTest, EveryShownButtonTakesFocusAndHasAName)
         for (QQuickItem* child : item->childItems())
             walk(child, tab);
     };
-    // Tabs 6, 11 and 14 are being built elsewhere.
-    for (int tab : {0, 1, 2, 4, 5, 7, 8, 9, 10, 12, 13}) {
+    for (int tab : {0, 1, 2, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}) {
         showTab(tab, tab == 8 || tab == 10 ? 800 : 300);
         walk(win->contentItem(), tab);
     }
@@ -173,32 +198,37 @@ TEST_F(KeyboardTest, EveryShownButtonTakesFocusAndHasAName)
 }
 
 // Where the screen has less room than the content needs, the window takes
-// the room there is and the content scrolls; where it has enough, the
-// window keeps the content's minimum.
+// the room there is and the shown screen scrolls in its own area while the
+// sidebar keeps the window's height (its rows scroll on their own); the
+// window itself never scrolls. Where it has enough, nothing scrolls.
 TEST_F(KeyboardTest, WindowFitsTheRoomTheScreenHas)
 {
     open();
-    auto* scroller = find<QQuickItem>("contentScroller");
+    EXPECT_EQ(find<QQuickItem>("contentScroller"), nullptr);
+    auto* scroller = find<QQuickItem>("screenScroller");
     ASSERT_TRUE(scroller);
+    auto* sidebar = find<QQuickItem>("sidebar");
+    ASSERT_TRUE(sidebar);
     const int menuBar = window->property("menuBarHeight").toInt();
 
     window->setProperty("roomWidth", 1280);
-    window->setProperty("roomHeight", 690);   // 1920 × 1080 at 150 %, less a panel and a title bar
-    EXPECT_EQ(win->minimumHeight(), 690);
+    window->setProperty("roomHeight", 654);   // 1920 x 1080 at 150 %, less a panel and a title bar
+    EXPECT_EQ(win->minimumHeight(), 654);
     EXPECT_EQ(win->minimumWidth(), 1280);
-    win->resize(1280, 690);
-    QTest::qWait(50);
+    win->resize(1280, 654);
+    ASSERT_TRUE(kvtest::waitUntil([&] { return sidebar->height() < 654; }));
+    EXPECT_DOUBLE_EQ(sidebar->height(), 654.0 - menuBar);   // the Settings row stays in the window
     EXPECT_GE(scroller->property("contentHeight").toReal(), 720.0);
     EXPECT_TRUE(scroller->property("interactive").toBool());
-    auto* sidebar = find<QQuickItem>("sidebar");
-    EXPECT_GE(sidebar->height(), 720.0);
+    auto* settings = find<QQuickItem>("settingsButton");
+    ASSERT_TRUE(settings);
+    EXPECT_LE(settings->mapToItem(sidebar, QPointF(0, settings->height())).y(), sidebar->height());
 
     window->setProperty("roomWidth", 1600);
     window->setProperty("roomHeight", 960);
     EXPECT_EQ(win->minimumHeight(), 720 + menuBar);
     win->resize(1280, 720 + menuBar);
-    QTest::qWait(50);
-    EXPECT_FALSE(scroller->property("interactive").toBool());
+    ASSERT_TRUE(kvtest::waitUntil([&] { return !scroller->property("interactive").toBool(); }));
 }
 
 } // namespace

@@ -209,8 +209,9 @@ TEST_F(ShellTest, EmptyTrashAsksFirst)
     QObject* alert = find("emptyTrashAlert");
     ASSERT_TRUE(kvtest::waitUntil([&] { return alert->property("visible").toBool(); }, 5000));
     EXPECT_EQ(alert->property("title").toString(), "⚠️ Permanently Delete All Trash?");
-    EXPECT_TRUE(alert->property("message").toString().startsWith(
-        "This will PERMANENTLY DELETE " + kv::ByteFormat::file(kv::Trash::size()) + " of files."));
+    // 4,000 + 2,000,000 bytes.
+    EXPECT_TRUE(alert->property("message").toString().startsWith("This will PERMANENTLY DELETE 2 MB of files."))
+        << alert->property("message").toString().toStdString();
     EXPECT_TRUE(QFile::exists(home.path() + "/.local/share/Trash/files/old.bin"));
     QMetaObject::invokeMethod(alert, "rejected");
     QMetaObject::invokeMethod(alert, "close");

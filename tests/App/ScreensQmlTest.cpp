@@ -272,8 +272,7 @@ TEST_F(ScreensTest, TextsOfEveryScreenRead)
         return !scanning || !scanning->isVisible();
     }, 20000));
     QStringList problems;
-    // Tabs 6, 11 and 14 are being built elsewhere.
-    for (int tab : {1, 0, 2, 4, 5, 7, 8, 9, 10, 12, 13, 15}) {
+    for (int tab : {1, 0, 2, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}) {
         if (tab != 1)
             showTab(tab);
         QTest::qWait(tab == 10 || tab == 8 || tab == 0 ? 1200 : 400);
@@ -295,7 +294,7 @@ TEST_F(ScreensTest, EveryBuiltScreenAtBothWindowSizes)
     open();
     for (const QSize size : {QSize(1280, 746), QSize(1600, 1000)}) {
         shown->resize(size);
-        for (int tab : {0, 1, 5, 8, 10}) {
+        for (int tab : {0, 1, 2, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}) {
             showTab(tab);
             QTest::qWait(tab == 10 || tab == 8 ? 800 : 250);
             kvtest::saveShot(shown->grabWindow(),

@@ -168,7 +168,8 @@ TEST(AppManager, ANewerScanWinsOverAnOlderOneStillRunning)
         scanner.scanApps();   // the demo list, due in 300 ms
     }
     scanner.scanApps();       // real data, done first
-    QTest::qWait(600);
+    ASSERT_TRUE(kvtest::waitUntil([&] { return !scanner.isScanning() && !scanner.apps().isEmpty(); }));
+    QTest::qWait(600);        // past the time the demo list was due: it must not land
     EXPECT_FALSE(scanner.isScanning());
     EXPECT_EQ(names(scanner.apps()), QStringList{"Real"});
     EXPECT_EQ(scanner.statusMessage(), "Found 1 applications");

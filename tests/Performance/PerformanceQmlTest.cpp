@@ -3,6 +3,8 @@
 #include "support/QmlTestSupport.h"
 
 #include <QQuickItem>
+#include <QTest>
+#include <cmath>
 
 using namespace kv;
 
@@ -52,5 +54,34 @@ TEST_F(PerformanceScreen, ShowsLiveCardsAndRaisesAnAlertAtALowThreshold)
     auto* title = kvtest::findByName(root, "healthAlertsTitle");
     ASSERT_NE(title, nullptr);
     EXPECT_TRUE(title->property("text").toString().startsWith("HEALTH ALERTS (1)"));
+    UserDefaults::standard().setValue("monitoringEnabled", true);
+}
+
+// With the pointer resting on a card, an alert that appears above it moves
+// the scroll, not the card: a click lands on what it was aimed at.
+TEST_F(PerformanceScreen, AnAlertDoesNotMoveTheCardUnderThePointer)
+{
+    UserDefaults::standard().setValue("monitoringEnabled", false);
+    root = show("PerformanceView {}", QSizeF(1100, 500));
+    ASSERT_NE(root, nullptr);
+    PerformanceMetrics m = vm()->metrics();
+    m.cpuUsage = 51.0;
+    m.memoryUsage = 10.0;
+    m.diskFreePercent = 60.0;
+    vm()->setMetricsForTest(m);
+    auto* box = qobject_cast<QQuickItem*>(kvtest::findByName(root, "healthAlertsBox"));
+    auto* card = qobject_cast<QQuickItem*>(kvtest::findByName(root, "memoryCard"));
+    ASSERT_TRUE(box && card);
+    ASSERT_FALSE(box->isVisible());
+    QTest::qWait(50);
+    const QPointF aim = card->mapToScene(QPointF(20, 20));
+    ASSERT_LT(aim.y(), 480.0) << "the card must be on screen for the pointer to rest on it";
+    QTest::mouseMove(quickWindow(), aim.toPoint());
+    QTest::qWait(50);
+
+    vm()->setCpuThreshold(50);
+    ASSERT_TRUE(kvtest::waitUntil([&] { return box->isVisible() && box->height() > 0; }));
+    EXPECT_TRUE(kvtest::waitUntil([&] { return std::abs(card->mapToScene(QPointF(20, 20)).y() - aim.y()) < 1.0; }))
+        << "card moved from " << aim.y() << " to " << card->mapToScene(QPointF(20, 20)).y();
     UserDefaults::standard().setValue("monitoringEnabled", true);
 }

@@ -1,5 +1,6 @@
 #include "Performance/HwmonSmcTransport.h"
 #include "Performance/PerformanceViewModel.h"
+#include "Platform/Paths.h"
 #include "Platform/UserDefaults.h"
 
 #include <QDir>
@@ -8,6 +9,7 @@
 #include <QTest>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/statvfs.h>
 
 using namespace kv;
 
@@ -80,13 +82,26 @@ TEST_F(ViewModel, LiveSampleMeasuresThisMachineAndPausedChangesNothing)
     PerformanceViewModel vm(smc.get(), nullptr);
     vm.screenShown();
     ASSERT_TRUE(vm.waitForProbes());
-    // Memory as `free` counts it: total minus available.
-    const auto mem = MachineProbes::readMemoryFigures();
-    ASSERT_TRUE(mem);
-    EXPECT_EQ(vm.metrics().memoryTotal, mem->total);
-    EXPECT_NEAR(double(vm.metrics().memoryUsed), double(mem->used), 0.01 * double(mem->total));
+    // Memory as `free` counts it: total minus available, read here from the kernel's own figures.
+    const auto meminfo = [](const char* key) {
+        QFile f("/proc/meminfo");
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+        for (const QByteArray& line : f.readAll().split('\n'))
+            if (line.startsWith(key))
+                return line.mid(qstrlen(key)).trimmed().split(' ').first().toLongLong() * 1024;
+        return qint64(-1);
+    };
+    const qint64 total = meminfo("MemTotal:");
+    const qint64 available = meminfo("MemAvailable:");
+    ASSERT_GT(total, 0);
+    EXPECT_EQ(vm.metrics().memoryTotal, total);
+    EXPECT_NEAR(double(vm.metrics().memoryUsed), double(total - available), 0.02 * double(total));
     EXPECT_EQ(vm.metrics().memoryApp + vm.metrics().memoryWired + vm.metrics().memoryCompressed, vm.metrics().memoryUsed);
-    EXPECT_GT(vm.metrics().diskFreePercent, 0);
+    // Free space of the disk that holds the (test's own) home folder, as statvfs gives it to users.
+    struct statvfs fs {};
+    ASSERT_EQ(::statvfs(QFile::encodeName(Paths::home()).constData(), &fs), 0);
+    const double freePercent = double(fs.f_bavail) / double(fs.f_blocks) * 100.0;
+    EXPECT_NEAR(vm.metrics().diskFreePercent, freePercent, 1.0);
     EXPECT_FALSE(findChip(vm.statusChips(), "Procs: ").isEmpty());
     EXPECT_NE(findChip(vm.statusChips(), "Procs: ").value("value").toString(), "Procs: 0");
 

@@ -70,6 +70,7 @@ TEST_F(ScannerScreen, BigFilesListsTheHomeFoldersBigFilesAndTrashesOne)
     EXPECT_EQ(textOf("scanPathText"), "~");
     EXPECT_EQ(textOf("minSizeText"), "100 MB");
     EXPECT_TRUE(item("emptyState")->isVisible());
+    EXPECT_EQ(textOf("emptyStateTitle"), "No scan yet");   // nothing has been looked for
     expectReadable("bigfiles-empty");
 
     auto* vm = screen->findChild<BigFileScannerViewModel*>();
@@ -96,6 +97,19 @@ TEST_F(ScannerScreen, BigFilesListsTheHomeFoldersBigFilesAndTrashesOne)
     ASSERT_TRUE(kvtest::waitUntil([&] { return vm->selectedCount() == 1; }));
     EXPECT_TRUE(item("bulkActions")->isVisible());
     EXPECT_EQ(textOf("selectionText"), "1 selected of 1 shown");
+}
+
+TEST_F(ScannerScreen, BigFilesSaysNoneFoundOnlyAfterAScan)
+{
+    home.writeFile("Documents/small.txt", "tiny");
+    ASSERT_TRUE(open(2, "bigFileScannerView"));
+    auto* vm = screen->findChild<BigFileScannerViewModel*>();
+    ASSERT_TRUE(vm);
+    EXPECT_EQ(textOf("emptyStateTitle"), "No scan yet");
+    mouseClick(item("scanButton"));
+    ASSERT_TRUE(kvtest::waitUntil([&] { return vm->hasScanned() && !vm->isScanning(); }));
+    EXPECT_TRUE(item("emptyState")->isVisible());
+    EXPECT_EQ(textOf("emptyStateTitle"), "No large files found");
 }
 
 TEST_F(ScannerScreen, DuplicateFinderGroupsCopiesAndKeepsTheNewest)
