@@ -28,16 +28,10 @@ metainfo="$prefix/share/metainfo/$id.metainfo.xml"
 grep -q "<id>$id</id>" "$metainfo"
 grep -q "<launchable type=\"desktop-id\">$id.desktop</launchable>" "$metainfo"
 grep -qx "StartupNotify=true" "$desktop"
-grep -qx "SingleMainWindow=true" "$desktop"
-
-# desktop-file-utils before 0.27 predates the SingleMainWindow key of the
-# Desktop Entry format 1.5 and calls it unknown; any other complaint fails.
-complaints="$(desktop-file-validate "$desktop" 2>&1 || true)"
-complaints="$(printf '%s\n' "$complaints" | grep -v 'key "SingleMainWindow" in group "Desktop Entry", but keys extending the format' | grep -v '^$' || true)"
-if [ -n "$complaints" ]; then
-  printf '%s\n' "$complaints" >&2
-  exit 1
-fi
+# One window only, said with the key GNOME reads: Debian 12's
+# desktop-file-validate predates the format's own SingleMainWindow.
+grep -qx "X-GNOME-SingleWindow=true" "$desktop"
+desktop-file-validate "$desktop"
 appstreamcli validate --no-net --pedantic "$metainfo"
 
 # The release is dated by the last commit (when built from a checkout).
