@@ -13,6 +13,11 @@ prefix="$(mktemp -d)"
 trap 'rm -rf "$prefix"' EXIT
 cmake --install "$build" --prefix "$prefix" >/dev/null
 test -x "$prefix/bin/kestrelvault"
+# The root helpers are our compiled programs, never scripts.
+for helper in kestrelvault-rm kestrelvault-apt-get; do
+  test -x "$prefix/libexec/kestrelvault/$helper"
+  cmp -s -n 4 <(printf '\177ELF') "$prefix/libexec/kestrelvault/$helper"
+done
 for size in 16x16 32x32 48x48 64x64 128x128 256x256 512x512; do
   test -s "$prefix/share/icons/hicolor/$size/apps/kestrelvault.png"
 done
@@ -44,6 +49,12 @@ if commit_day="$(TZ=UTC git -C "$source_dir" log -1 --date=format-local:%Y-%m-%d
 fi
 
 if [ -n "$deb" ]; then
+  # QML modules are loaded at run time: nothing finds them for Depends. The
+  # comparison table's web preview needs the web engine's.
+  dpkg-deb -f "$deb" Depends | tr ',' '\n' | grep -qx ' *qml6-module-qtwebengine' || {
+    echo "the package does not depend on qml6-module-qtwebengine" >&2
+    exit 1
+  }
   # Errors and warnings fail; informational tags are listed only.
   lintian --fail-on error,warning --display-info "$deb"
 fi

@@ -155,9 +155,10 @@ void ProcessMonitorService::fetchRunningProcesses()
                 continue;   // gone already
             list << p;
         }
-        QMetaObject::invokeMethod(qApp, [self, list = std::move(list)]() mutable {
+        QMetaObject::invokeMethod(qApp, [self, list = std::move(list), session]() mutable {
             if (!self)
                 return;
+            self->m_session = session;
             self->m_processes = std::move(list);
             emit self->processesChanged();
             self->m_isScanActive = false;
@@ -171,7 +172,7 @@ void ProcessMonitorService::forceKillProcess(int pid)
     const auto it = std::find_if(m_processes.cbegin(), m_processes.cend(), [pid](const RunningProcess& p) { return p.pid == pid; });
     if (it == m_processes.cend()) {
         setMessage(QStringLiteral("That process is no longer listed."));
-    } else if (it->isSystem || !it->handle || isProtected(it->pid, it->name)) {
+    } else if (it->isSystem || !it->handle || isProtected(it->pid, it->name, m_session)) {
         setMessage(QStringLiteral("%1 is protected and cannot be force quit.").arg(it->name));
     } else {
         switch (it->handle->sendSignal(SIGKILL)) {

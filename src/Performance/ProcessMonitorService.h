@@ -74,6 +74,7 @@ private:
     void setMessage(const QString& m);
 
     QList<RunningProcess> m_processes;
+    QSet<int> m_session;   // this session's own processes, as of the last fetch
     bool m_isScanActive = false;
     QString m_message;
     int m_refreshDelayMs = 1000;
