@@ -7,13 +7,6 @@ namespace kv::PackageRequest {
 
 namespace {
 
-bool sameFieldName(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
-}
-
 std::string_view trimmed(std::string_view s)
 {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
@@ -21,14 +14,6 @@ std::string_view trimmed(std::string_view s)
     while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
         s.remove_suffix(1);
     return s;
-}
-
-bool filesPresent(std::string_view status)
-{
-    // "want flag state": the last word is the state.
-    const size_t space = status.find_last_of(' ');
-    const std::string_view state = space == std::string_view::npos ? status : status.substr(space + 1);
-    return !state.empty() && state != "not-installed" && state != "config-files";
 }
 
 bool isArchitecture(std::string_view a)
@@ -48,40 +33,19 @@ std::string refusedName(const std::string& request, const std::string& why)
 std::vector<Installed> installedPackages(std::string_view text)
 {
     std::vector<Installed> out;
-    std::string name, arch, status;
-    auto finish = [&] {
-        if (!name.empty() && filesPresent(status))
-            out.push_back({name, arch});
-        name.clear();
-        arch.clear();
-        status.clear();
-    };
     size_t pos = 0;
-    while (pos <= text.size()) {
+    while (pos < text.size()) {
         const size_t end = std::min(text.find('\n', pos), text.size());
         const std::string_view line = text.substr(pos, end - pos);
         pos = end + 1;
-        if (trimmed(line).empty()) {
-            finish();
-            if (end >= text.size())
-                break;
+        const size_t tab1 = line.find('\t');
+        const size_t tab2 = tab1 == std::string_view::npos ? tab1 : line.find('\t', tab1 + 1);
+        if (tab2 == std::string_view::npos)
             continue;
-        }
-        if (line.front() == ' ' || line.front() == '\t')
-            continue;   // a continuation line of a long field
-        const size_t colon = line.find(':');
-        if (colon == std::string_view::npos)
-            continue;
-        const std::string_view field = line.substr(0, colon);
-        const std::string_view value = trimmed(line.substr(colon + 1));
-        if (sameFieldName(field, "Package"))
-            name = value;
-        else if (sameFieldName(field, "Architecture"))
-            arch = value;
-        else if (sameFieldName(field, "Status"))
-            status = value;
+        const std::string_view state = trimmed(line.substr(tab2 + 1));
+        if (tab1 > 0 && !state.empty() && state != "not-installed" && state != "config-files")
+            out.push_back({std::string(line.substr(0, tab1)), std::string(line.substr(tab1 + 1, tab2 - tab1 - 1))});
     }
-    finish();
     return out;
 }
 

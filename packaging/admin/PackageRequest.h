@@ -17,9 +17,12 @@ struct Installed {
     std::string architecture;
 };
 
-// The packages of dpkg's status file whose files are on the system (any state
-// but "not-installed" and "config-files"), in file order.
-std::vector<Installed> installedPackages(std::string_view statusText);
+// The format dpkg-query lists its database in for installedPackages().
+inline constexpr const char* queryFormat = "${Package}\t${Architecture}\t${db:Status-Status}\n";
+
+// The packages whose files are on the system (any state but "not-installed"
+// and "config-files"), from `dpkg-query -W -f <queryFormat>`, in its order.
+std::vector<Installed> installedPackages(std::string_view queryOutput);
 
 // dpkg's rule for a package name: lower-case letters, digits, "+", "-" and
 // ".", at least two long, starting with a letter or digit.

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <sys/stat.h>
@@ -11,43 +12,22 @@ namespace {
 
 namespace PR = kv::PackageRequest;
 
-// A small dpkg status file: what is installed, in which states and for
-// which architectures.
-const char* const kStatus =
-    "Package: sl\n"
-    "Status: install ok installed\n"
-    "Priority: optional\n"
-    "Architecture: all\n"
-    "Description: steam locomotive\n"
-    " a long description line: Package: fake\n"
-    "\n"
-    "Package: g++\n"
-    "Status: install ok installed\n"
-    "Architecture: amd64\n"
-    "\n"
-    "Package: libfoo1\n"
-    "Status: install ok installed\n"
-    "Architecture: amd64\n"
-    "\n"
-    "Package: libfoo1\n"
-    "Status: install ok installed\n"
-    "Architecture: i386\n"
-    "\n"
-    "package: libbar1\n"
-    "architecture: i386\n"
-    "status: install ok half-configured\n"
-    "\n"
-    "Package: oldtool\n"
-    "Status: deinstall ok config-files\n"
-    "Architecture: amd64\n"
-    "\n"
-    "Package: gone\n"
-    "Status: purge ok not-installed\n"
-    "Architecture: amd64\n";
+// What dpkg-query lists: what is installed, in which states and for which
+// architectures.
+const char* const kListed =
+    "sl\tall\tinstalled\n"
+    "g++\tamd64\tinstalled\n"
+    "libfoo1\tamd64\tinstalled\n"
+    "libfoo1\ti386\tinstalled\n"
+    "libbar1\ti386\thalf-configured\n"
+    "oldtool\tamd64\tconfig-files\n"
+    "gone\tamd64\tnot-installed\n"
+    "broken line without tabs\n"
+    "\n";
 
-TEST(PackageRequest, ReadsTheInstalledPackagesOfDpkgsStatusFile)
+TEST(PackageRequest, ReadsTheInstalledPackagesOfDpkgsList)
 {
-    const std::vector<PR::Installed> pkgs = PR::installedPackages(kStatus);
+    const std::vector<PR::Installed> pkgs = PR::installedPackages(kListed);
     std::vector<std::string> seen;
     for (const PR::Installed& p : pkgs)
         seen.push_back(p.name + ":" + p.architecture);
@@ -60,7 +40,7 @@ TEST(PackageRequest, ReadsTheInstalledPackagesOfDpkgsStatusFile)
 // reads it neither as a pattern nor as a request to install.
 TEST(PackageRequest, OnlyInstalledPackagesNamedExactlyReachAptGet)
 {
-    const std::vector<PR::Installed> installed = PR::installedPackages(kStatus);
+    const std::vector<PR::Installed> installed = PR::installedPackages(kListed);
     using Args = std::vector<std::string>;
     const struct {
         Args request;
@@ -80,7 +60,6 @@ TEST(PackageRequest, OnlyInstalledPackagesNamedExactlyReachAptGet)
         {{"remove", "-y", "libfoo1:armhf"}, {}},
         {{"remove", "-y", "oldtool"}, {}},        // only its settings are left
         {{"remove", "-y", "gone"}, {}},
-        {{"remove", "-y", "fake"}, {}},
         {{"remove", "-y", "Sl"}, {}},
         {{"remove", "-y", "-o"}, {}},
         {{"remove", "-y", "?installed"}, {}},
@@ -104,17 +83,19 @@ TEST(PackageRequest, OnlyInstalledPackagesNamedExactlyReachAptGet)
     EXPECT_TRUE(PR::plan({"remove", "-y", "libfoo1"}, installed, "arm64").arguments.empty());
 }
 
-// The helper as built for the tests: its dpkg list and apt-get are stand-ins
+// The helper as built for the tests: its dpkg-query and apt-get are stand-ins
 // named in the environment (the installed program has them built in, and
 // never reads these variables).
 TEST(PackageRequestProgram, RunsAptGetOnlyForInstalledPackages)
 {
     admintest::TempDir dir;
-    const std::string status = dir.write("status", kStatus);
+    const std::string listed = dir.write("listed", kListed);
+    const std::string dpkgQuery = dir.write("dpkg-query", "#!/bin/sh\ncat '" + listed + "'\n");
     const std::string log = dir.path() + "/apt-get.log";
     const std::string aptGet = dir.write("apt-get", "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + log + "'\n");
     ASSERT_EQ(::chmod(aptGet.c_str(), 0755), 0);
-    const std::vector<std::string> env{"KV_TEST_DPKG_STATUS=" + status, "KV_TEST_APT_GET=" + aptGet};
+    ASSERT_EQ(::chmod(dpkgQuery.c_str(), 0755), 0);
+    const std::vector<std::string> env{"KV_TEST_DPKG_QUERY=" + dpkgQuery, "KV_TEST_APT_GET=" + aptGet};
 
     const std::vector<std::vector<std::string>> refused = {
         {"remove", "-y", "sl+"}, {"remove", "-y", "x11-x.b"}, {"remove", "-y", "sl", "oldtool"}, {"install", "sl"}};
@@ -132,13 +113,20 @@ TEST(PackageRequestProgram, RunsAptGetOnlyForInstalledPackages)
     got << in.rdbuf();
     EXPECT_EQ(got.str(), "remove\n-y\n--\nsl:all\ng++:amd64\n");
 
+    // Without dpkg's list nothing is run.
+    std::remove(log.c_str());
+    const admintest::Run failed =
+        admintest::run(KV_APT_GET_HELPER_TEST, {"remove", "-y", "sl"}, {"KV_TEST_DPKG_QUERY=/bin/false", "KV_TEST_APT_GET=" + aptGet});
+    EXPECT_EQ(failed.exitCode, 2);
+    EXPECT_FALSE(admintest::exists(log));
+
     // The installed program's stand-ins are built in: the test's names are not in it.
     std::ifstream installed(KV_APT_GET_HELPER, std::ios::binary);
     std::stringstream bytes;
     bytes << installed.rdbuf();
     ASSERT_FALSE(bytes.str().empty());
     EXPECT_EQ(bytes.str().find("KV_TEST_"), std::string::npos);
-    EXPECT_NE(bytes.str().find("/var/lib/dpkg/status"), std::string::npos);
+    EXPECT_NE(bytes.str().find("/usr/bin/dpkg-query"), std::string::npos);
 }
 
 } // namespace
