@@ -13,6 +13,11 @@ prefix="$(mktemp -d)"
 trap 'rm -rf "$prefix"' EXIT
 cmake --install "$build" --prefix "$prefix" >/dev/null
 test -x "$prefix/bin/kestrelvault"
+# The root helpers are our compiled programs, never scripts.
+for helper in kestrelvault-rm kestrelvault-apt-get; do
+  test -x "$prefix/libexec/kestrelvault/$helper"
+  cmp -s -n 4 <(printf '\177ELF') "$prefix/libexec/kestrelvault/$helper"
+done
 for size in 16x16 32x32 48x48 64x64 128x128 256x256 512x512; do
   test -s "$prefix/share/icons/hicolor/$size/apps/kestrelvault.png"
 done
@@ -28,16 +33,10 @@ metainfo="$prefix/share/metainfo/$id.metainfo.xml"
 grep -q "<id>$id</id>" "$metainfo"
 grep -q "<launchable type=\"desktop-id\">$id.desktop</launchable>" "$metainfo"
 grep -qx "StartupNotify=true" "$desktop"
-grep -qx "SingleMainWindow=true" "$desktop"
-
-# desktop-file-utils before 0.27 predates the SingleMainWindow key of the
-# Desktop Entry format 1.5 and calls it unknown; any other complaint fails.
-complaints="$(desktop-file-validate "$desktop" 2>&1 || true)"
-complaints="$(printf '%s\n' "$complaints" | grep -v 'key "SingleMainWindow" in group "Desktop Entry", but keys extending the format' | grep -v '^$' || true)"
-if [ -n "$complaints" ]; then
-  printf '%s\n' "$complaints" >&2
-  exit 1
-fi
+# One window only, said with the key GNOME reads: Debian 12's
+# desktop-file-validate predates the format's own SingleMainWindow.
+grep -qx "X-GNOME-SingleWindow=true" "$desktop"
+desktop-file-validate "$desktop"
 appstreamcli validate --no-net --pedantic "$metainfo"
 
 # The release is dated by the last commit (when built from a checkout).
@@ -50,6 +49,12 @@ if commit_day="$(TZ=UTC git -C "$source_dir" log -1 --date=format-local:%Y-%m-%d
 fi
 
 if [ -n "$deb" ]; then
+  # QML modules are loaded at run time: nothing finds them for Depends. The
+  # comparison table's web preview needs the web engine's.
+  dpkg-deb -f "$deb" Depends | tr ',' '\n' | grep -qx ' *qml6-module-qtwebengine' || {
+    echo "the package does not depend on qml6-module-qtwebengine" >&2
+    exit 1
+  }
   # Errors and warnings fail; informational tags are listed only.
   lintian --fail-on error,warning --display-info "$deb"
 fi

@@ -4,7 +4,10 @@
 #include "Platform/Console.h"
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QHash>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QThreadPool>
 #include <QTimer>
 #include <QVariantMap>
@@ -35,7 +38,8 @@ QVariantList ProcessMonitorService::processList() const
                            {QStringLiteral("name"), p.name},
                            {QStringLiteral("memoryText"), ByteFormat::memory(p.memoryUsage)},
                            {QStringLiteral("icon"), p.icon},
-                           {QStringLiteral("isSystem"), p.isSystem}};
+                           {QStringLiteral("isSystem"), p.isSystem},
+                           {QStringLiteral("forceQuitTitle"), forceQuitTitle(p.name, p.pid)}};
     }
     return out;
 }
@@ -55,11 +59,73 @@ QList<ProcessTable::Entry> ProcessMonitorService::selectEntries(QList<ProcessTab
     return all;
 }
 
-bool ProcessMonitorService::isProtected(int pid, const QString& name)
+bool ProcessMonitorService::isProtected(int pid, const QString& name, const QSet<int>& session)
 {
-    const QString lower = name.toLower();
-    return pid <= 1 || pid == int(::getpid()) || lower == QLatin1String("finder") || lower == QLatin1String("dock");
+    // Quitting one of these ends or breaks the desktop session itself.
+    static const QSet<QString> sessionPrograms = {
+        QStringLiteral("systemd"), QStringLiteral("dbus-daemon"), QStringLiteral("dbus-broker"),
+        QStringLiteral("dbus-broker-launch"), QStringLiteral("xorg"), QStringLiteral("x"), QStringLiteral("xwayland"),
+        QStringLiteral("gdm-x-session"), QStringLiteral("gdm-wayland-session"), QStringLiteral("gnome-shell"),
+        QStringLiteral("gnome-session"), QStringLiteral("gnome-session-binary"), QStringLiteral("gnome-session-b"),
+        QStringLiteral("gnome-session-ctl"), QStringLiteral("mutter"), QStringLiteral("kwin_wayland"),
+        QStringLiteral("kwin_wayland_wrapper"), QStringLiteral("kwin_wayland_wr"), QStringLiteral("kwin_x11"),
+        QStringLiteral("plasmashell"), QStringLiteral("ksmserver"), QStringLiteral("startplasma-wayland"),
+        QStringLiteral("startplasma-way"), QStringLiteral("startplasma-x11"), QStringLiteral("plasma_session"),
+        QStringLiteral("xfce4-session"), QStringLiteral("xfwm4"), QStringLiteral("xfce4-panel"), QStringLiteral("xfdesktop"),
+        QStringLiteral("cinnamon"), QStringLiteral("cinnamon-session"), QStringLiteral("cinnamon-sessio"),
+        QStringLiteral("muffin"), QStringLiteral("mate-session"), QStringLiteral("marco"), QStringLiteral("mate-panel"),
+        QStringLiteral("lxqt-session"), QStringLiteral("lxqt-panel"), QStringLiteral("lxsession"), QStringLiteral("lxpanel"),
+        QStringLiteral("openbox"), QStringLiteral("budgie-wm"), QStringLiteral("budgie-panel"), QStringLiteral("sway"),
+        QStringLiteral("hyprland"), QStringLiteral("weston"), QStringLiteral("labwc"), QStringLiteral("wayfire"),
+        QStringLiteral("river"), QStringLiteral("i3"),
+    };
+    return pid <= 1 || pid == int(::getpid()) || session.contains(pid) || sessionPrograms.contains(name.toLower());
 }
+
+QSet<int> ProcessMonitorService::sessionProcesses(const QList<ProcessTable::Entry>& all, int self, const QList<int>& leaders)
+{
+    QHash<int, int> parent;
+    for (const ProcessTable::Entry& e : all)
+        parent.insert(e.pid, e.ppid);
+    QSet<int> out;
+    for (int pid = self; pid > 0 && !out.contains(pid); pid = parent.value(pid, 0))
+        out.insert(pid);
+    for (int leader : leaders)
+        if (leader > 0)
+            out.insert(leader);
+    return out;
+}
+
+QString ProcessMonitorService::forceQuitTitle(const QString& name, int pid)
+{
+    return QStringLiteral("Force Quit %1 (PID %2)?").arg(name).arg(pid);
+}
+
+namespace {
+
+// The leader of the login session we run in (the display manager's session
+// worker or the log-in shell), from systemd-logind's record of it.
+int loginSessionLeader()
+{
+    QByteArray id = qgetenv("XDG_SESSION_ID");
+    if (id.isEmpty()) {
+        QFile f(QStringLiteral("/proc/self/sessionid"));
+        if (f.open(QIODevice::ReadOnly))
+            id = f.readAll().trimmed();
+    }
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9]{1,32}$"));
+    if (id.isEmpty() || id == "4294967295" || !plain.match(QString::fromLatin1(id)).hasMatch())
+        return 0;
+    QFile f(QStringLiteral("/run/systemd/sessions/") + QString::fromLatin1(id));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : f.read(65536).split('\n'))
+        if (line.startsWith("LEADER="))
+            return line.mid(7).toInt();
+    return 0;
+}
+
+} // namespace
 
 void ProcessMonitorService::fetchRunningProcesses()
 {
@@ -70,14 +136,17 @@ void ProcessMonitorService::fetchRunningProcesses()
     QPointer<ProcessMonitorService> self(this);
     QThreadPool::globalInstance()->start([self] {
         QList<RunningProcess> list;
-        for (const ProcessTable::Entry& e : selectEntries(ProcessTable::snapshot(), ::getuid())) {
+        const QList<ProcessTable::Entry> all = ProcessTable::snapshot();
+        QList<int> leaders{loginSessionLeader(), int(::getsid(0))};
+        const QSet<int> session = sessionProcesses(all, int(::getpid()), leaders);
+        for (const ProcessTable::Entry& e : selectEntries(all, ::getuid())) {
             RunningProcess p;
             p.id = QUuid::createUuid();
             p.pid = e.pid;
             p.name = ProcessTable::commandName(e);
             p.memoryUsage = e.rssBytes;
             p.icon = QStringLiteral("image://fileicon/icon:") + p.name.toLower();
-            p.isSystem = isProtected(e.pid, p.name);
+            p.isSystem = isProtected(e.pid, p.name, session) || isProtected(e.pid, e.comm);
             // Opened while the row is read: the handle can only ever reach
             // this very process, whatever later happens to its pid.
             if (!p.isSystem)
@@ -86,9 +155,10 @@ void ProcessMonitorService::fetchRunningProcesses()
                 continue;   // gone already
             list << p;
         }
-        QMetaObject::invokeMethod(qApp, [self, list = std::move(list)]() mutable {
+        QMetaObject::invokeMethod(qApp, [self, list = std::move(list), session]() mutable {
             if (!self)
                 return;
+            self->m_session = session;
             self->m_processes = std::move(list);
             emit self->processesChanged();
             self->m_isScanActive = false;
@@ -102,7 +172,7 @@ void ProcessMonitorService::forceKillProcess(int pid)
     const auto it = std::find_if(m_processes.cbegin(), m_processes.cend(), [pid](const RunningProcess& p) { return p.pid == pid; });
     if (it == m_processes.cend()) {
         setMessage(QStringLiteral("That process is no longer listed."));
-    } else if (it->isSystem || !it->handle || isProtected(it->pid, it->name)) {
+    } else if (it->isSystem || !it->handle || isProtected(it->pid, it->name, m_session)) {
         setMessage(QStringLiteral("%1 is protected and cannot be force quit.").arg(it->name));
     } else {
         switch (it->handle->sendSignal(SIGKILL)) {

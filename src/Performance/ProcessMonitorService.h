@@ -3,6 +3,7 @@
 #include "Platform/ProcessTable.h"
 
 #include <QObject>
+#include <QSet>
 #include <QUuid>
 #include <QVariantList>
 #include <memory>
@@ -15,7 +16,7 @@ struct RunningProcess {
     QString name;
     qint64 memoryUsage = 0;   // resident bytes
     QString icon;             // image source for the view
-    bool isSystem = false;    // offered no force quit
+    bool isSystem = false;    // offered no force quit: the session needs it
     std::shared_ptr<ProcessTable::Handle> handle;   // pins the listed process
 };
 
@@ -45,8 +46,16 @@ public:
     // The list for one snapshot: the processes of `uid` (kernel threads and
     // zombies left out), largest resident memory first, at most 30.
     static QList<ProcessTable::Entry> selectEntries(QList<ProcessTable::Entry> all, uid_t uid);
-    // Whether a name or pid is never offered for force quit.
-    static bool isProtected(int pid, const QString& name);
+    // Whether a process is never offered for force quit: PID 1, this
+    // application, a pid of `session` (sessionProcesses()), and the programs
+    // a desktop session cannot lose by name (display servers, compositors,
+    // desktop shells and session managers, `systemd --user`, the message bus).
+    static bool isProtected(int pid, const QString& name, const QSet<int>& session = {});
+    // This session's own processes: `self` and every process above it, and
+    // the session leaders `leaders` (ours and the login's).
+    static QSet<int> sessionProcesses(const QList<ProcessTable::Entry>& all, int self, const QList<int>& leaders);
+    // The confirmation's title: two rows of one program differ by their pid.
+    static QString forceQuitTitle(const QString& name, int pid);
     // For tests: the list as a fetch would publish it.
     void setProcessesForTest(QList<RunningProcess> list)
     {
@@ -65,6 +74,7 @@ private:
     void setMessage(const QString& m);
 
     QList<RunningProcess> m_processes;
+    QSet<int> m_session;   // this session's own processes, as of the last fetch
     bool m_isScanActive = false;
     QString m_message;
     int m_refreshDelayMs = 1000;

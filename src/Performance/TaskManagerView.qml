@@ -105,7 +105,7 @@ AppSheet {
     AppAlert {
         objectName: "forceQuitAlert"
         shown: sheet.showConfirmKill
-        title: "Force Quit " + (sheet.selectedProcess ? sheet.selectedProcess.name : "Process") + "?"
+        title: sheet.selectedProcess ? sheet.selectedProcess.forceQuitTitle : "Force Quit Process?"
         message: "You are about to force quit this process. Any unsaved data in this application will be lost."
         acceptText: "Force Quit"
         cancelText: "Cancel"

@@ -2,10 +2,10 @@
 
 #include "Platform/Paths.h"
 #include "Platform/Process.h"
+#include "Platform/SystemFolders.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSet>
 
 namespace kv::AdminRemoval {
 
@@ -18,16 +18,15 @@ QString installedHelper(const QString& name)
     return QFileInfo(path).isFile() && isRootOwnedPath(path) ? path : QString();
 }
 
-QStringList arguments(const QString& absolutePath)
+QString removalHelper() { return installedHelper(QStringLiteral("kestrelvault-rm")); }
+
+QStringList arguments(const QString& absolutePath) { return arguments(absolutePath, removalHelper()); }
+
+QStringList arguments(const QString& absolutePath, const QString& helper)
 {
-    // Our wrapper of rm, where the package installed it, lets polkit's prompt
-    // say what is removed; it takes rm's arguments and runs rm with them.
-    QString rm = installedHelper(QStringLiteral("kestrelvault-rm"));
-    if (rm.isEmpty())
-        rm = trustedSystemProgram(QStringLiteral("rm"));
-    if (rm.isEmpty())
+    if (helper.isEmpty())
         return {};
-    return {rm, QStringLiteral("-rf"), QStringLiteral("--one-file-system"), QStringLiteral("--"), absolutePath};
+    return {helper, QStringLiteral("-rf"), QStringLiteral("--one-file-system"), QStringLiteral("--"), absolutePath};
 }
 
 QString resolvedTarget(const QString& path)
@@ -48,14 +47,6 @@ QString resolvedTarget(const QString& path)
 
 std::optional<QString> refusalReason(const QString& resolved, const QString& home)
 {
-    static const QSet<QString> systemFolders = {
-        QStringLiteral("bin"),  QStringLiteral("boot"),  QStringLiteral("dev"),   QStringLiteral("etc"),
-        QStringLiteral("home"), QStringLiteral("lib"),   QStringLiteral("lib32"), QStringLiteral("lib64"),
-        QStringLiteral("libx32"), QStringLiteral("lost+found"), QStringLiteral("media"), QStringLiteral("mnt"),
-        QStringLiteral("opt"),  QStringLiteral("proc"),  QStringLiteral("root"),  QStringLiteral("run"),
-        QStringLiteral("sbin"), QStringLiteral("snap"),  QStringLiteral("srv"),   QStringLiteral("sys"),
-        QStringLiteral("tmp"),  QStringLiteral("usr"),   QStringLiteral("var"),
-    };
     if (resolved.isEmpty() || !QDir::isAbsolutePath(resolved))
         return QStringLiteral("No item was named for removal.");
     if (resolved == QLatin1String("/"))
@@ -68,7 +59,7 @@ std::optional<QString> refusalReason(const QString& resolved, const QString& hom
         if (!h.isEmpty() && Paths::isSameOrInside(h, resolved))
             return QStringLiteral("The home folder and the folders that hold it can never be removed.");
     const QStringList parts = resolved.split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    if (parts.size() == 1 && systemFolders.contains(parts.first()))
+    if (parts.size() == 1 && SystemFolders::isTopLevel(parts.first().toStdString()))
         return QStringLiteral("The system folder “%1” can never be removed.").arg(resolved);
     return std::nullopt;
 }

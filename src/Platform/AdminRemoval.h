@@ -8,14 +8,18 @@
 // path travels as its own argument after "--"; no shell ever sees it.
 namespace kv::AdminRemoval {
 
-// The program and its fixed arguments: pkexec rm -rf --one-file-system --
-// <path>. rm then never enters a drive mounted inside the item, leaves it
-// with its files, names it on standard error and exits non-zero. Both are
-// absolute paths of root's programs, never looked up on PATH (empty when
-// the system has none); rm is our wrapper of it where the package installed
-// one, so that polkit's prompt says what is removed.
+// The program and its fixed arguments: pkexec <helper> -rf --one-file-system
+// -- <path>. The helper is ours (kestrelvault-rm, installed by the package):
+// it walks the path from "/" itself, refuses links, shared folders of other
+// users and the folders below, never leaves the item's file system, and names
+// what it left on standard error. pkexec is root's own by absolute path,
+// never looked up on PATH (empty when the system has none). Without the
+// installed helper there are no arguments: root's plain rm would follow a
+// folder swapped for a link after our checks.
 QString program();
 QStringList arguments(const QString& absolutePath);
+QStringList arguments(const QString& absolutePath, const QString& helper);
+QString removalHelper();
 
 // The absolute path of the package's helper program `name` (in
 // /usr/libexec/kestrelvault), when it is installed and root's alone; else empty.
@@ -28,7 +32,8 @@ QString resolvedTarget(const QString& path);
 
 // Why a path must never be removed this way, or nothing when it may be:
 // "/", the home folder and every folder above it, and the top-level system
-// folders (/usr, /etc, /var …). `resolved` is a resolvedTarget() result.
+// folders (/usr, /etc, /var …; SystemFolders.h, which the helper checks
+// again). `resolved` is a resolvedTarget() result.
 std::optional<QString> refusalReason(const QString& resolved, const QString& home);
 
 // apt-get for the administrator: our wrapper of it where the package

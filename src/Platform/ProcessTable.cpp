@@ -69,6 +69,8 @@ std::optional<Entry> parseStat(const QByteArray& text, qint64 pageSz)
     if (f.size() < 22 || f[0].isEmpty())
         return std::nullopt;
     e.state = f[0].at(0);
+    e.ppid = f[1].toInt();
+    e.session = f[3].toInt();
     const unsigned long flags = f[6].toULong(&ok);
     if (!ok)
         return std::nullopt;

@@ -14,6 +14,8 @@ namespace kv::ProcessTable {
 
 struct Entry {
     int pid = 0;
+    int ppid = 0;             // the parent
+    int session = 0;          // the session's leader
     uid_t uid = 0;
     QString comm;             // the kernel's short name (at most 15 bytes)
     char state = '?';

@@ -38,7 +38,10 @@ PermissionService& PermissionService::shared()
     return instance;
 }
 
-PermissionService::PermissionService(Runner runner) : m_runner(runner ? std::move(runner) : Runner(runWithPkexec)) {}
+PermissionService::PermissionService(Runner runner, QString removalHelper)
+    : m_runner(runner ? std::move(runner) : Runner(runWithPkexec)), m_removalHelper(std::move(removalHelper))
+{
+}
 
 const QString& PermissionService::stillExistsMessage()
 {
@@ -63,9 +66,11 @@ Result<void, PermissionError> PermissionService::deleteWithAdminRights(const QSt
         Console::line(QStringLiteral("[PermissionService] Refused: ") + *reason);
         return R::failure({-4, *reason});
     }
-    const QStringList args = AdminRemoval::arguments(target);
+    const QStringList args = AdminRemoval::arguments(
+        target, m_removalHelper.isEmpty() ? AdminRemoval::removalHelper() : m_removalHelper);
     if (AdminRemoval::program().isEmpty() || args.isEmpty()) {
-        const QString why = QStringLiteral("pkexec and rm must be installed in the system's folders (/usr/bin) and "
+        const QString why = QStringLiteral("pkexec (in /usr/bin) and Kestrelvault's own helper "
+                                           "(/usr/libexec/kestrelvault/kestrelvault-rm) must be installed and "
                                            "belong to root; nothing was removed.");
         Console::line(QStringLiteral("[PermissionService] Could not start: ") + why);
         return R::failure({-3, QStringLiteral("Failed to start the administrator helper: ") + why});

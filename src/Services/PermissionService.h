@@ -19,15 +19,19 @@ struct PermissionError {
 };
 
 // Removes an item the user's own rights cannot remove, with administrator
-// rights through polkit: "pkexec rm -rf --one-file-system -- <path>". The
-// system asks for the password. The removal is permanent but never reaches a
-// drive mounted inside the item. Synchronous; call it off the main thread.
+// rights through polkit: "pkexec kestrelvault-rm -rf --one-file-system --
+// <path>", our root helper, which checks the path again as root on what it
+// removes. The system asks for the password. The removal is permanent but
+// never reaches a drive mounted inside the item. Synchronous; call it off
+// the main thread.
 class PermissionService {
 public:
     using Runner = std::function<ProcessResult(const QString& program, const QStringList& arguments)>;
 
     static PermissionService& shared();
-    explicit PermissionService(Runner runner = {});
+    // `removalHelper`: the root helper's path; the installed one by default
+    // (tests name their own build).
+    explicit PermissionService(Runner runner = {}, QString removalHelper = {});
 
     Result<void, PermissionError> deleteWithAdminRights(const QString& path) const;
 
@@ -43,6 +47,7 @@ public:
 
 private:
     Runner m_runner;
+    QString m_removalHelper;
 };
 
 } // namespace kv

@@ -52,10 +52,12 @@ U::TrashFunction failingFor(const QString& refused)
 kv::PermissionService pkexecThat(std::function<kv::ProcessResult(const QStringList&)> behave,
                                  QList<QStringList>* calls)
 {
-    return kv::PermissionService([behave, calls](const QString& program, const QStringList& args) {
-        calls->append(QStringList{program} + args);
-        return behave(args);
-    });
+    return kv::PermissionService(
+        [behave, calls](const QString& program, const QStringList& args) {
+            calls->append(QStringList{program} + args);
+            return behave(args);
+        },
+        KV_RM_HELPER);
 }
 
 } // namespace
@@ -168,7 +170,7 @@ TEST(Uninstall, AdministratorRemovalThenTheLeftovers)
     EXPECT_TRUE(QFileInfo::exists(in.leftovers[0].path));
     ASSERT_EQ(calls.size(), 1);
     // An argument vector with the folder as its own last argument; no shell.
-    const QStringList expected = QStringList{kv::AdminRemoval::program()} + kv::AdminRemoval::arguments(folder);
+    const QStringList expected = QStringList{kv::AdminRemoval::program()} + kv::AdminRemoval::arguments(folder, KV_RM_HELPER);
     EXPECT_EQ(calls[0].join(" "), expected.join(" "));
     EXPECT_EQ(calls[0].last(), folder);
 

@@ -81,10 +81,52 @@ TEST(ProcessMonitor, ListsTheUsersLargestProcessesAndProtectsSome)
     for (int i = 1; i < chosen.size(); ++i)
         EXPECT_GE(chosen[i - 1].rssBytes, chosen[i].rssBytes);
 
-    EXPECT_TRUE(ProcessMonitorService::isProtected(1, "systemd"));
+    EXPECT_TRUE(ProcessMonitorService::isProtected(1, "init"));
     EXPECT_TRUE(ProcessMonitorService::isProtected(::getpid(), "performance_tests"));
-    EXPECT_TRUE(ProcessMonitorService::isProtected(5000, "Finder"));
-    EXPECT_FALSE(ProcessMonitorService::isProtected(5000, "stress-ng"));
+    // What the desktop session cannot lose, by program name (in any case);
+    // other programs of the user, whatever they are called elsewhere, can go.
+    for (const char* name : {"systemd", "dbus-daemon", "dbus-broker", "Xorg", "Xwayland", "gnome-shell",
+                             "gnome-session-binary", "gnome-session-b", "kwin_wayland", "kwin_x11", "plasmashell",
+                             "ksmserver", "xfce4-session", "xfwm4", "xfce4-panel", "cinnamon", "mutter", "sway", "weston"})
+        EXPECT_TRUE(ProcessMonitorService::isProtected(5000, name)) << name;
+    for (const char* name : {"stress-ng", "sleep", "Finder", "Dock", "firefox-esr", "systemd-analyze"})
+        EXPECT_FALSE(ProcessMonitorService::isProtected(5000, name)) << name;
+    EXPECT_TRUE(ProcessMonitorService::isProtected(5000, "sleep", {4000, 5000}));
+}
+
+// The application's ancestors (the terminal or launcher that started it,
+// up to PID 1) and the session leaders belong to the session.
+TEST(ProcessMonitor, TheSessionIsTheApplicationsAncestorsAndItsLeaders)
+{
+    auto entry = [](int pid, int ppid) {
+        ProcessTable::Entry e;
+        e.pid = pid;
+        e.ppid = ppid;
+        return e;
+    };
+    const QList<ProcessTable::Entry> all{entry(1, 0),     entry(300, 1),   entry(400, 300), entry(500, 400),
+                                         entry(501, 500), entry(600, 1),   entry(700, 800), entry(800, 700)};
+    EXPECT_EQ(ProcessMonitorService::sessionProcesses(all, 500, {250, 0}), (QSet<int>{500, 400, 300, 1, 250}));
+    // A loop in what /proc said never hangs the walk.
+    EXPECT_EQ(ProcessMonitorService::sessionProcesses(all, 700, {}), (QSet<int>{700, 800}));
+
+    // The fields come from /proc/<pid>/stat.
+    const auto e = ProcessTable::parseStat("4242 (sleep) S 17 4242 4200 0 -1 4194560 100 0 0 0 25 5 0 0 20 0 1 0 "
+                                           "987654 1000000 2560 18446744073709551615 1 1 0 0 0 0 0 0 0 0 0 0 17 3 0 0\n",
+                                           4096);
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->ppid, 17);
+    EXPECT_EQ(e->session, 4200);
+    const auto self = entryOf(::getpid());
+    ASSERT_TRUE(self);
+    EXPECT_EQ(self->ppid, int(::getppid()));
+    EXPECT_EQ(self->session, int(::getsid(0)));
+}
+
+TEST(ProcessMonitor, TheConfirmationNamesThePid)
+{
+    EXPECT_EQ(ProcessMonitorService::forceQuitTitle("sleep", 4242), "Force Quit sleep (PID 4242)?");
+    EXPECT_NE(ProcessMonitorService::forceQuitTitle("sleep", 4242), ProcessMonitorService::forceQuitTitle("sleep", 4243));
 }
 
 TEST(ForceQuit, OnlyTheListedProcessCanBeSignalled)
@@ -122,6 +164,14 @@ TEST(ForceQuit, ServiceKillsAListedProcessAndRefusesProtectedOnes)
     EXPECT_EQ(listed.count(), 1);
     EXPECT_LE(service.processes().size(), ProcessMonitorService::maxEntries);
     EXPECT_FALSE(service.isScanActive());
+    // Whatever of this session the list holds (this process, its parents) is
+    // offered no force quit; every row's confirmation names its pid.
+    const QSet<int> session = ProcessMonitorService::sessionProcesses(ProcessTable::snapshot(), ::getpid(), {});
+    for (const RunningProcess& p : service.processes())
+        if (session.contains(p.pid))
+            EXPECT_TRUE(p.isSystem) << p.pid;
+    for (const QVariant& row : service.processList())
+        EXPECT_TRUE(row.toMap().value("forceQuitTitle").toString().contains(row.toMap().value("pid").toString()));
 
     const pid_t child = startSleeper();
     ASSERT_GT(child, 0);

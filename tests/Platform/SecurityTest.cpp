@@ -194,11 +194,14 @@ TEST(TrustedPrograms, APlantedProgramOnPathIsNeverRun)
         EXPECT_TRUE(kv::isRootOwnedPath(trusted)) << trusted.toStdString();
     }
     EXPECT_EQ(kv::AdminRemoval::program(), kv::trustedSystemProgram("pkexec"));
+    // Only our installed root helper removes; never root's plain rm.
     const QStringList args = kv::AdminRemoval::arguments("/opt/Some.AppImage");
-    ASSERT_FALSE(args.isEmpty());
-    EXPECT_FALSE(args.first().startsWith(home.path())) << args.first().toStdString();
-    EXPECT_TRUE(QDir::isAbsolutePath(args.first()));
-    EXPECT_EQ(args.mid(1), (QStringList{"-rf", "--one-file-system", "--", "/opt/Some.AppImage"}));
+    if (args.isEmpty()) {
+        EXPECT_EQ(kv::AdminRemoval::removalHelper(), QString());
+    } else {
+        EXPECT_EQ(args.first(), "/usr/libexec/kestrelvault/kestrelvault-rm");
+        EXPECT_EQ(args.mid(1), (QStringList{"-rf", "--one-file-system", "--", "/opt/Some.AppImage"}));
+    }
 
     // A folder others may write to (here below /tmp) is never trusted, root's or not.
     EXPECT_EQ(kv::trustedSystemProgram("rm", {bin}), QString());

@@ -20,12 +20,14 @@ struct Call {
 // A stand-in for pkexec that records the call and answers as told.
 PermissionService fakeService(QList<Call>& calls, kv::ProcessResult answer, std::function<void()> effect = {})
 {
-    return PermissionService([&calls, answer, effect](const QString& program, const QStringList& args) {
-        calls << Call{program, args};
-        if (effect)
-            effect();
-        return answer;
-    });
+    return PermissionService(
+        [&calls, answer, effect](const QString& program, const QStringList& args) {
+            calls << Call{program, args};
+            if (effect)
+                effect();
+            return answer;
+        },
+        KV_RM_HELPER);
 }
 
 kv::ProcessResult exited(int code, const QByteArray& err = {})
@@ -75,7 +77,28 @@ TEST(PermissionService, PassesThePathAsOneArgumentAfterDoubleDash)
     ASSERT_EQ(calls.size(), 1);
     // Root's own programs by absolute path, never names looked up on PATH.
     EXPECT_EQ(calls.first().program, kv::trustedSystemProgram("pkexec"));
-    EXPECT_EQ(calls.first().arguments, (QStringList{kv::trustedSystemProgram("rm"), "-rf", "--one-file-system", "--", odd}));
+    EXPECT_EQ(calls.first().arguments, (QStringList{KV_RM_HELPER, "-rf", "--one-file-system", "--", odd}));
+}
+
+// Root's plain rm follows a folder on the way swapped for a link after our
+// checks; only our own helper, installed by the package, removes anything.
+TEST(PermissionService, WithoutTheInstalledHelperNothingIsRun)
+{
+    if (!kv::AdminRemoval::removalHelper().isEmpty())
+        GTEST_SKIP() << "the package's helper is installed here";
+    kvtest::TempHome home;
+    const QString item = home.writeFile("owned-by-root", "x");
+    QList<Call> calls;
+    const PermissionService s([&calls](const QString& program, const QStringList& args) {
+        calls << Call{program, args};
+        return kv::ProcessResult{};
+    });
+    const auto r = s.deleteWithAdminRights(item);
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error().code, -3);
+    EXPECT_TRUE(r.error().message.contains("kestrelvault-rm")) << r.error().message.toStdString();
+    EXPECT_TRUE(calls.isEmpty());
+    EXPECT_TRUE(kv::AdminRemoval::arguments(item).isEmpty());
 }
 
 TEST(PermissionService, RefusedPathsNeverReachTheHelper)
@@ -123,7 +146,7 @@ TEST(PermissionService, OutcomesMapToTheirCodes)
     EXPECT_TRUE(fakeService(calls, exited(0)).deleteWithAdminRights(home.path() + "/never-was").ok());
 }
 
-// The command itself, run as the administrator would run it (these tests
+// The helper itself, run as the administrator would run it (these tests
 // already run as root): a drive mounted inside the item keeps its files, and
 // the failure names it.
 TEST(PermissionService, RemovalNeverEntersADriveMountedInsideTheItem)
@@ -134,9 +157,8 @@ TEST(PermissionService, RemovalNeverEntersADriveMountedInsideTheItem)
     kvtest::TmpfsMount drive("4m", {}, home.mkdir("old-project/usb"));
     REQUIRE_TMPFS(drive);
     home.writeFile("old-project/usb/photo.jpg", "the drive's");
-    PermissionService service([](const QString&, const QStringList& args) {
-        return kv::runProcess(kv::findExecutable(args.first()), args.mid(1));
-    });
+    PermissionService service([](const QString&, const QStringList& args) { return kv::runProcess(args.first(), args.mid(1)); },
+                              KV_RM_HELPER);
     const auto r = service.deleteWithAdminRights(item);
     ASSERT_FALSE(r.ok());
     EXPECT_TRUE(r.error().message.contains(drive.path())) << r.error().message.toStdString();
