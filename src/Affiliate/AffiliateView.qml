@@ -25,6 +25,8 @@ Pane {
     property string lastExportPath: ""
 
     padding: 0
+    // Checkbox titles read light on the dark portal in whichever window it opens.
+    palette.windowText: Theme.white
     background: Rectangle { color: "transparent" }
 
     AffiliateViewModel {

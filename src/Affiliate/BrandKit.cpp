@@ -98,6 +98,11 @@ QString ExportOutcome::message() const
         return QStringLiteral("\u26a0\ufe0f Export Failed.\n\nPlease check the folder for a README.txt or check console "
                               "logs.\n\nErrors:\n") +
                log.join(QLatin1Char('\n'));
+    // A kit that misses files is never called complete: the alert names them.
+    if (!failedFiles.isEmpty())
+        return QStringLiteral("\u26a0\ufe0f Export Incomplete.\nFolder: ") + kitFolder + QStringLiteral("\nFiles: %1 of %2")
+                   .arg(filesWritten).arg(filesWritten + failedFiles.size()) +
+               QStringLiteral("\n\nNot written:\n") + failedFiles.join(QLatin1Char('\n'));
     return QStringLiteral("\u2705 Export Process Complete.\nFolder: ") + kitFolder + QStringLiteral("\nFiles: ") +
            QString::number(filesWritten);
 }
@@ -129,6 +134,7 @@ ExportOutcome exportKit(const QString& destination, const std::optional<QByteArr
             ++out.filesWritten;
         } else {
             out.log << QStringLiteral("\u274c Failed to save %1: %2").arg(name, written.error());
+            out.failedFiles << name + QStringLiteral(": ") + written.error();
         }
     };
 
@@ -149,10 +155,12 @@ ExportOutcome exportKit(const QString& destination, const std::optional<QByteArr
             out.log << QStringLiteral("Using Asset Catalog 'BrandLogo' (Size: (%1, %2))").arg(logo.width()).arg(logo.height());
             if (!master) {
                 const auto png = resize(logo, logo.width());
-                if (png)
+                if (png) {
                     save(*png, QStringLiteral("Kestrelvault_Logo_Master.png"));
-                else
+                } else {
                     out.log << QStringLiteral("\u274c Failed to generate PNG from Master Image (Invalid Size/Res)");
+                    out.failedFiles << QStringLiteral("Kestrelvault_Logo_Master.png: the logo could not be drawn");
+                }
             }
         } else {
             out.log << QStringLiteral("\u274c Could not load 'BrandLogo' from Asset Catalog");
@@ -171,10 +179,12 @@ ExportOutcome exportKit(const QString& destination, const std::optional<QByteArr
                 continue;
             }
             const auto png = resize(base, width);
-            if (png)
+            if (png) {
                 save(*png, QStringLiteral("Kestrelvault_Logo_%1.png").arg(suffix));
-            else
+            } else {
                 out.log << QStringLiteral("\u274c Failed to resize for ") + suffix;
+                out.failedFiles << QStringLiteral("Kestrelvault_Logo_%1.png: the logo could not be drawn").arg(suffix);
+            }
         }
     }
     Console::line(QStringLiteral("--- Export Logs ---\n") + out.log.join(QLatin1Char('\n')));

@@ -25,6 +25,8 @@ struct ExportOutcome {
     QString kitFolder;
     QStringList log;
     int filesWritten = 0;
+    // "<file>: <why>" for every file of the kit that was not written.
+    QStringList failedFiles;
     // Set when the kit folder could not be prepared; nothing was written.
     QString failure;
     // The text of the alert that reports the export.

@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Dialogs
 import QtQuick.Layouts
 import Kestrelvault
 import Kestrelvault.Core
@@ -15,7 +14,7 @@ Pane {
     background: Rectangle { color: Theme.windowBackground; radius: 12 }
 
     ComparisonBuilderModel {
-        id: builder
+        id: tableModel
         onCopied: Workspace.playSound("Glass")
     }
 
@@ -40,7 +39,7 @@ Pane {
                 small: true
                 symbol: "arrow.counterclockwise"
                 text: "Reset"
-                onClicked: builder.reset()
+                onClicked: tableModel.reset()
             }
         }
         Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: Theme.withAlpha(Theme.white, 0.08) }
@@ -69,8 +68,8 @@ Pane {
                     TextField {
                         objectName: "tableTitleField"
                         Layout.fillWidth: true
-                        text: builder.title
-                        onTextEdited: builder.title = text
+                        text: tableModel.title
+                        onTextEdited: tableModel.title = text
                     }
                     Text { text: "Competitor Name"; color: Theme.white; font: Theme.font(Theme.bodySize) }
                     RowLayout {
@@ -78,22 +77,24 @@ Pane {
                         TextField {
                             objectName: "competitorNameField"
                             Layout.fillWidth: true
-                            text: builder.competitorName
-                            onTextEdited: builder.competitorName = text
+                            text: tableModel.competitorName
+                            onTextEdited: tableModel.competitorName = text
                         }
                         SymbolButton {
+                            id: competitorButton
                             objectName: "competitorPresetMenu"
                             Layout.preferredWidth: 30
                             symbol: "list.bullet"
-                            onClicked: competitorMenu.popup()
+                            tip: "Competitors"
+                            onClicked: competitorMenu.popup(competitorButton, 0, competitorButton.height)
                             AppMenu {
                                 id: competitorMenu
                                 Repeater {
-                                    model: builder.presetCompetitors
+                                    model: tableModel.presetCompetitors
                                     AppMenuItem {
                                         required property string modelData
                                         text: modelData
-                                        onTriggered: builder.competitorName = modelData
+                                        onTriggered: tableModel.competitorName = modelData
                                     }
                                 }
                             }
@@ -103,31 +104,31 @@ Pane {
                     AppPicker {
                         objectName: "themePicker"
                         Layout.fillWidth: true
-                        model: builder.themes
+                        model: tableModel.themes
                         textRole: "name"
-                        currentIndex: builder.themeIndex
-                        onActivated: (index) => builder.themeIndex = index
+                        currentIndex: tableModel.themeIndex
+                        onActivated: (index) => tableModel.themeIndex = index
                     }
                     Text { text: "Export Size"; color: Theme.white; font: Theme.font(Theme.bodySize) }
                     AppPicker {
                         objectName: "exportSizePicker"
                         Layout.fillWidth: true
-                        model: builder.exportSizes
-                        currentIndex: builder.exportSizeIndex
-                        onActivated: (index) => builder.exportSizeIndex = index
+                        model: tableModel.exportSizes
+                        currentIndex: tableModel.exportSizeIndex
+                        onActivated: (index) => tableModel.exportSizeIndex = index
                     }
                 }
                 Text {
                     objectName: "targetCaption"
-                    visible: builder.targetCaption !== ""
-                    text: builder.targetCaption
+                    visible: tableModel.targetCaption !== ""
+                    text: tableModel.targetCaption
                     color: Theme.secondaryText
                     font: Theme.font(Theme.captionSize)
                 }
                 Row {
                     spacing: 6
                     Repeater {
-                        model: builder.themes
+                        model: tableModel.themes
                         Rectangle {
                             required property var modelData
                             required property int index
@@ -135,7 +136,7 @@ Pane {
                             height: 12
                             radius: 6
                             color: modelData.color
-                            border.width: index === builder.themeIndex ? 2 : 0
+                            border.width: index === tableModel.themeIndex ? 2 : 0
                             border.color: Theme.white
                         }
                     }
@@ -143,36 +144,40 @@ Pane {
 
                 Text { text: "Rows"; color: Theme.white; font: Theme.font(Theme.headlineSize, Font.DemiBold) }
                 ListView {
+                    id: rowList
                     objectName: "rowList"
                     Layout.fillWidth: true
                     Layout.fillHeight: true
                     Layout.minimumHeight: 200
                     clip: true
                     spacing: 6
-                    model: builder
+                    // Every row exists, so Tab reaches each one; a table has few.
+                    cacheBuffer: 100000
+                    model: tableModel
                     ScrollBar.vertical: ScrollBar {}
                     delegate: RowEditorCellWithReorder {
                         width: ListView.view.width - 12
-                        builder: builder
-                        presets: builder.presetFeatures
+                        builder: tableModel
+                        presets: tableModel.presetFeatures
                     }
                 }
                 RowLayout {
                     Layout.fillWidth: true
                     AppButton {
+                        id: addPresetButton
                         objectName: "addPresetFeatureMenu"
                         small: true
                         text: "Add Preset Feature"
                         symbol: "chevron.down"
-                        onClicked: featureMenu.popup()
+                        onClicked: featureMenu.popup(addPresetButton, 0, addPresetButton.height)
                         AppMenu {
                             id: featureMenu
                             Repeater {
-                                model: builder.presetFeatures
+                                model: tableModel.presetFeatures
                                 AppMenuItem {
                                     required property string modelData
                                     text: modelData
-                                    onTriggered: builder.addFeature(modelData)
+                                    onTriggered: tableModel.addFeature(modelData)
                                 }
                             }
                         }
@@ -182,7 +187,7 @@ Pane {
                         small: true
                         symbol: "plus"
                         text: "Add Custom Row"
-                        onClicked: builder.addFeature("New Feature")
+                        onClicked: tableModel.addFeature("New Feature")
                     }
                 }
             }
@@ -196,7 +201,7 @@ Pane {
                 HTMLPreviewView {
                     Layout.fillWidth: true
                     Layout.fillHeight: true
-                    htmlContent: builder.html
+                    htmlContent: tableModel.html
                 }
                 Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: Theme.withAlpha(Theme.white, 0.08) }
                 Rectangle {
@@ -211,19 +216,19 @@ Pane {
                             objectName: "copyHtmlButton"
                             symbol: "doc.on.clipboard"
                             text: "Copy HTML"
-                            onClicked: builder.copyHTMLToClipboard()
+                            onClicked: tableModel.copyHTMLToClipboard()
                         }
                         Rectangle { implicitWidth: 1; implicitHeight: 20; color: Theme.withAlpha(Theme.white, 0.2) }
                         AppButton {
                             objectName: "exportHtmlButton"
                             style: "prominent"
                             text: "Export HTML"
-                            onClicked: { htmlDialog.selectedFile = "file://" + htmlDialog.folderPath + "/" + builder.generateFileName("html"); htmlDialog.open() }
+                            onClicked: { htmlDialog.suggestedName = tableModel.generateFileName("html"); htmlDialog.open() }
                         }
                         AppButton {
                             objectName: "exportPngButton"
                             text: "Export PNG"
-                            onClicked: { pngDialog.selectedFile = "file://" + pngDialog.folderPath + "/" + builder.generateFileName("png"); pngDialog.open() }
+                            onClicked: { pngDialog.suggestedName = tableModel.generateFileName("png"); pngDialog.open() }
                         }
                     }
                 }
@@ -231,26 +236,61 @@ Pane {
         }
     }
 
-    FileDialog {
+    // The control that takes the keyboard focus in the row list scrolls into view.
+    function revealFocused() {
+        const item = builderView.Window.activeFocusItem
+        if (!item)
+            return
+        let up = item.parent
+        while (up && up !== rowList.contentItem)
+            up = up.parent
+        if (!up)
+            return
+        const p = item.mapToItem(rowList.contentItem, 0, 0)
+        if (p.y < rowList.contentY)
+            rowList.contentY = p.y
+        else if (p.y + item.height > rowList.contentY + rowList.height)
+            rowList.contentY = p.y + item.height - rowList.height
+    }
+    Connections {
+        target: builderView.Window.window
+        function onActiveFocusItemChanged() { builderView.revealFocused() }
+    }
+
+    // Both open in the home folder; a name typed with a whole path is
+    // saved there, and a failed write is said, never revealed as done.
+    SaveFileDialog {
         id: htmlDialog
-        readonly property string folderPath: String(currentFolder).replace(/^file:\/\//, "")
+        objectName: "exportHtmlDialog"
         title: "Export HTML"
-        fileMode: FileDialog.SaveFile
-        nameFilters: ["HTML files (*.html)"]
-        onAccepted: {
-            builder.exportHTML(selectedFile.toString())
-            Workspace.reveal(selectedFile.toString().replace(/^file:\/\//, ""))
+        extension: "html"
+        onFileChosen: (path) => {
+            if (tableModel.exportHTML(path))
+                Workspace.reveal(path)
+            else
+                exportFailedAlert.show(path)
         }
     }
-    FileDialog {
+    SaveFileDialog {
         id: pngDialog
-        readonly property string folderPath: String(currentFolder).replace(/^file:\/\//, "")
+        objectName: "exportPngDialog"
         title: "Export PNG"
-        fileMode: FileDialog.SaveFile
-        nameFilters: ["PNG images (*.png)"]
-        onAccepted: {
-            if (builder.exportPNG(selectedFile.toString()))
-                Workspace.reveal(selectedFile.toString().replace(/^file:\/\//, ""))
+        extension: "png"
+        onFileChosen: (path) => {
+            if (tableModel.exportPNG(path))
+                Workspace.reveal(path)
+            else
+                exportFailedAlert.show(path)
+        }
+    }
+    AppAlert {
+        id: exportFailedAlert
+        objectName: "exportFailedAlert"
+        title: "Export Failed"
+        acceptText: "OK"
+        function show(path) {
+            message = "\u201c" + path.split("/").pop() + "\u201d could not be written to " + path.substring(0, path.lastIndexOf("/")) + "."
+            open()
         }
     }
 }

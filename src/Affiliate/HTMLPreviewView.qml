@@ -52,6 +52,9 @@ Item {
                 font.pixelSize: Theme.captionSize
                 wrapMode: TextEdit.NoWrap
                 background: Rectangle { color: Theme.controlBackground; radius: 6 }
+                // Tab goes on to the next control rather than into the page text.
+                Keys.onTabPressed: nextItemInFocusChain(true).forceActiveFocus(Qt.TabFocusReason)
+                Keys.onBacktabPressed: nextItemInFocusChain(false).forceActiveFocus(Qt.BacktabFocusReason)
             }
         }
     }

@@ -1,3 +1,4 @@
+import QtCore
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Dialogs
@@ -310,6 +311,8 @@ Pane {
     FileDialog {
         id: photoDialog
         title: "Choose a Photo of a Hand"
+        // Photos live in the Pictures folder, never in the working folder.
+        currentFolder: StandardPaths.writableLocation(StandardPaths.PicturesLocation)
         fileMode: FileDialog.OpenFile
         nameFilters: ["Images (*.png *.jpg *.jpeg *.webp *.bmp *.gif *.tif *.tiff)"]
         onAccepted: hc.loadPhoto(selectedFile.toString())

@@ -25,6 +25,7 @@ RowLayout {
         SymbolButton {
             objectName: "moveUpButton"
             symbol: "chevron.up"
+            tip: "Move Up"
             size: 10
             enabled: cell.index > 0
             opacity: enabled ? 1 : 0.3
@@ -33,6 +34,7 @@ RowLayout {
         SymbolButton {
             objectName: "moveDownButton"
             symbol: "chevron.down"
+            tip: "Move Down"
             size: 10
             enabled: cell.index < cell.builder.count - 1
             opacity: enabled ? 1 : 0.3
@@ -45,9 +47,11 @@ RowLayout {
         RowLayout {
             Layout.fillWidth: true
             SymbolButton {
+                id: presetButton
                 objectName: "featurePresetMenu"
                 symbol: "list.bullet"
-                onClicked: presetMenu.popup()
+                tip: "Preset Features"
+                onClicked: presetMenu.popup(presetButton, 0, presetButton.height)
                 AppMenu {
                     id: presetMenu
                     Repeater {
@@ -63,6 +67,7 @@ RowLayout {
                 }
             }
             TextField {
+                id: featureField
                 objectName: "featureField"
                 Layout.fillWidth: true
                 placeholderText: "Feature"
@@ -70,11 +75,20 @@ RowLayout {
                 color: Theme.white
                 text: cell.feature
                 font: Theme.font(Theme.headlineSize, Font.DemiBold)
-                background: null
+                background: Rectangle {
+                    color: "transparent"
+                    radius: 4
+                    border.width: featureField.activeFocus ? 1 : 0
+                    border.color: Theme.calmBlue
+                }
                 onTextEdited: cell.builder.setFeature(cell.index, text)
             }
         }
-        RowLayout {
+        // The two values wrap under each other where the pane is narrow, so
+        // a text value's field is never cut off at the pane's edge.
+        Flow {
+            Layout.fillWidth: true
+            spacing: 8
             ValuePicker {
                 objectName: "kestrelvaultValue"
                 label: "Kestrelvault"
@@ -83,7 +97,7 @@ RowLayout {
                 onChoiceChosen: (c) => cell.builder.setChoice(cell.index, 0, c, "")
                 onTextEdited: (t) => cell.builder.setText(cell.index, 0, t)
             }
-            Rectangle { implicitWidth: 1; implicitHeight: 18; color: Theme.withAlpha(Theme.white, 0.12) }
+            Rectangle { width: 1; height: 18; color: Theme.withAlpha(Theme.white, 0.12) }
             ValuePicker {
                 objectName: "competitorValue"
                 label: "Competitor"
@@ -97,6 +111,7 @@ RowLayout {
     SymbolButton {
         objectName: "deleteRowButton"
         symbol: "trash"
+        tip: "Delete Row"
         tint: Theme.red
         onClicked: cell.builder.deleteRow(cell.index)
     }

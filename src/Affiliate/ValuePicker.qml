@@ -20,9 +20,9 @@ RowLayout {
         spacing: 2
         Repeater {
             model: [
-                { symbol: "checkmark.circle.fill", tint: Theme.green, name: "check" },
-                { symbol: "xmark.circle.fill", tint: Theme.red, name: "cross" },
-                { symbol: "text.bubble", tint: Theme.blue, name: "text" }
+                { symbol: "checkmark.circle.fill", tint: Theme.green, name: "check", title: "Check" },
+                { symbol: "xmark.circle.fill", tint: Theme.red, name: "cross", title: "Cross" },
+                { symbol: "text.bubble", tint: Theme.blue, name: "text", title: "Text" }
             ]
             AbstractButton {
                 required property var modelData
@@ -31,10 +31,18 @@ RowLayout {
                 width: 22
                 height: 22
                 checkable: false
+                focusPolicy: Qt.TabFocus
+                Keys.onReturnPressed: clicked()
+                Keys.onEnterPressed: clicked()
+                Accessible.role: Accessible.RadioButton
+                Accessible.name: picker.label + " " + modelData.title
+                Accessible.checked: index === picker.choice
                 onClicked: if (index !== picker.choice) picker.choiceChosen(index)
                 background: Rectangle {
                     radius: 5
                     color: index === picker.choice ? Theme.withAlpha(Theme.white, 0.16) : "transparent"
+                    border.width: parent.visualFocus ? 2 : 0
+                    border.color: Theme.calmBlue
                 }
                 contentItem: Item {
                     SymbolIcon {

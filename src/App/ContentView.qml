@@ -213,8 +213,13 @@ Item {
     Connections {
         target: PrivacyScreenshotKit
         function onShowPrivacyNoticeChanged() {
+            if (PrivacyScreenshotKit.showPrivacyNotice)
+                root.showSettings = false
             PrivacyScreenshotKit.showPrivacyNotice ? privacyNoticeSheet.open() : privacyNoticeSheet.close()
         }
+        // The settings sheet would cover the editor.
+        function onIsCapturingChanged() { if (PrivacyScreenshotKit.isCapturing) root.showSettings = false }
+        function onIsEditorOpenChanged() { if (PrivacyScreenshotKit.isEditorOpen) root.showSettings = false }
     }
 
     // The scripted marketing run drives this view's tab and settings sheet;

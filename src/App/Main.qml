@@ -174,7 +174,30 @@ ApplicationWindow {
         }
     }
 
+    // The privacy kit's notice and editor show in this window: when a
+    // capture starts (the affiliate portal's "Capture" among others), the
+    // settings window gives way and this window comes to the front.
+    Connections {
+        target: PrivacyScreenshotKit
+        function onShowPrivacyNoticeChanged() { if (PrivacyScreenshotKit.showPrivacyNotice) window.giveWayToCapture() }
+        function onIsCapturingChanged() { if (PrivacyScreenshotKit.isCapturing) window.giveWayToCapture() }
+        function onIsEditorOpenChanged() { if (PrivacyScreenshotKit.isEditorOpen) window.giveWayToCapture() }
+    }
+    function giveWayToCapture() {
+        settingsWindow.close()
+        window.bringToFront()
+    }
+
     QuickLookWindow {}
+
+    // A one-off capture that was saved but could not be shown in the file manager.
+    AppAlert {
+        objectName: "captureNoticeAlert"
+        title: "Screenshot Saved"
+        message: ScreenshotService.notice
+        shown: ScreenshotService.notice !== ""
+        onClosed: ScreenshotService.clearNotice()
+    }
 
     // What the start-up recovery finished or undid after an interruption.
     AppAlert {

@@ -7,6 +7,7 @@
 #include "Marketing/PrivacyScreenshotKit.h"
 #include "Marketing/ScreenshotEditorModel.h"
 #include "Marketing/ScreenshotService.h"
+#include "Files/SafeFile.h"
 #include "Platform/Console.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/QmlSingleton.h"
@@ -53,20 +54,59 @@ bool MarketingTools::copyImage(const QString& path) const
     return true;
 }
 
-QString MarketingTools::saveCopy(const QString& path, const QString& destination) const
+QString MarketingTools::saveCopy(const QString& path, const QString& destination, bool replace) const
 {
-    // Never onto an existing file.
-    if (QFileInfo::exists(destination)) {
-        const QString why = QStringLiteral("A file named %1 already exists.").arg(QFileInfo(destination).fileName());
+    const auto fail = [](const QString& why) {
         Console::line(QStringLiteral("Failed to save: ") + why);
         return why;
-    }
-    if (!QFile::copy(path, destination)) {
-        Console::line(QStringLiteral("Failed to save: could not copy to ") + destination);
-        return QStringLiteral("The copy could not be written to %1.").arg(destination);
-    }
+    };
+    if (const QString problem = saveProblem(destination); !problem.isEmpty())
+        return fail(problem);
+    if (QFileInfo::exists(destination) && !replace)
+        return fail(QStringLiteral("A file named \u201c%1\u201d already exists.").arg(QFileInfo(destination).fileName()));
+    QFile source(path);
+    if (!source.open(QIODevice::ReadOnly))
+        return fail(QStringLiteral("\u201c%1\u201d could not be read.").arg(QFileInfo(path).fileName()));
+    const QByteArray bytes = source.readAll();
+    if (source.error() != QFileDevice::NoError)
+        return fail(QStringLiteral("\u201c%1\u201d could not be read.").arg(QFileInfo(path).fileName()));
+    // Whole or not at all: a replaced file is never left half written.
+    if (auto written = SafeFile::writeWhole(destination, bytes); !written)
+        return fail(QStringLiteral("The copy could not be written to %1: %2").arg(destination, written.error()));
     return {};
 }
+
+QString MarketingTools::savePath(const QString& folder, const QString& name, const QString& extension) const
+{
+    QString typed = name.trimmed();
+    if (typed.isEmpty())
+        return {};
+    if (typed == QLatin1String("~") || typed.startsWith(QLatin1String("~/")))
+        typed = QDir::homePath() + typed.mid(1);
+    QString path = QDir::isAbsolutePath(typed) ? typed : QDir(folder).filePath(typed);
+    path = QDir::cleanPath(path);
+    const QString dotted = QLatin1Char('.') + extension;
+    if (!extension.isEmpty() && !path.endsWith(dotted, Qt::CaseInsensitive))
+        path += dotted;
+    return path;
+}
+
+QString MarketingTools::saveProblem(const QString& path) const
+{
+    if (path.isEmpty() || path.endsWith(QLatin1Char('/')))
+        return QStringLiteral("Type a name for the file.");
+    const QFileInfo target(path);
+    if (target.isDir())
+        return QStringLiteral("\u201c%1\u201d is a folder.").arg(target.fileName());
+    const QFileInfo folder(target.absolutePath());
+    if (!folder.isDir())
+        return QStringLiteral("The folder \u201c%1\u201d does not exist.").arg(folder.absoluteFilePath());
+    if (!folder.isWritable())
+        return QStringLiteral("The folder \u201c%1\u201d is read-only.").arg(folder.absoluteFilePath());
+    return {};
+}
+
+bool MarketingTools::exists(const QString& path) const { return QFileInfo::exists(path); }
 
 QString MarketingTools::localPath(const QUrl& url) const { return url.toLocalFile(); }
 

@@ -193,6 +193,8 @@ public:
     Q_INVOKABLE bool copyToClipboard();
     Q_INVOKABLE void discard();
     Q_INVOKABLE void clearEditorMessage() { setEditorMessage({}); }
+    // What the editor shows when a save or copy failed; the edit stays.
+    void setEditorMessage(const QString& message);
     static QImage scaleImage(const QImage& image, ExportResolution resolution);
     static QString dateString();
 
@@ -221,7 +223,6 @@ private:
     void startAppWindowCapture();
     void startSelectionCapture();
     void cleanup();
-    void setEditorMessage(const QString& message);
     void finishSelection(const QString& tempPath);
 
     PrivacyScreenshotConfig m_config;

@@ -15,6 +15,8 @@ AppSheet {
     width: Math.min(1000, parent ? parent.width - 40 : 1000)
     height: Math.min(650, parent ? parent.height - 40 : 650)
     padding: 0
+    // Checkbox titles read light on the dark sheet in whichever window it opens.
+    palette.windowText: Theme.white
     background: Rectangle { color: Theme.sheetBackground; radius: 12; border.color: Theme.withAlpha(Theme.white, 0.1) }
 
     contentItem: ColumnLayout {

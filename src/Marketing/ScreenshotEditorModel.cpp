@@ -330,6 +330,15 @@ void ScreenshotEditorModel::tapBackground(double s, double ox, double oy)
     emit stateChanged();
 }
 
+void ScreenshotEditorModel::cancelTextInput()
+{
+    m_currentRect.reset();
+    m_inputText.clear();
+    m_showTextInput = false;
+    emit dragChanged();
+    emit stateChanged();
+}
+
 QRectF ScreenshotEditorModel::textBoxRect(double s, double ox, double oy) const
 {
     if (m_currentRect)
@@ -430,27 +439,34 @@ void ScreenshotEditorModel::updateLegendContext()
 
 QString ScreenshotEditorModel::exportSmartAsset()
 {
+    // Told the same way as the plain save: the edit stays and the editor says why.
+    const auto fail = [this](const QString& why) {
+        m_kit.setEditorMessage(QStringLiteral("The screenshot could not be saved: ") + why);
+        Console::line(QStringLiteral("\u274c ") + m_kit.editorMessage());
+        return QString();
+    };
     auto rendered = m_kit.applyRedactions();
     if (!rendered) {
-        Console::line(QStringLiteral("❌ Smart asset not exported: ") + rendered.error());
+        Console::line(QStringLiteral("\u274c Smart asset not exported: ") + rendered.error());
         SystemSound::play(QStringLiteral("Basso"));
+        m_kit.setEditorMessage(QStringLiteral("Nothing was saved: the redactions could not be applied (%1)")
+                                   .arg(rendered.error()));
         return {};
     }
     const QImage composite = SmartLegendRenderer::render(m_theme, m_context, rendered.value(), m_kit.includeBorder(),
                                                          m_side, 2.0);
     auto png = MarketingImages::encode(composite, "png");
+    if (!png)
+        return fail(png.error());
     const QString folder = Paths::desktop();
-    if (!png || !MarketingImages::ensureFolder(folder)) {
-        Console::line(QStringLiteral("❌ Smart asset not exported"));
-        return {};
-    }
+    if (auto made = MarketingImages::ensureFolder(folder); !made)
+        return fail(made.error());
     auto path = MarketingImages::writeNew(folder,
                                           QStringLiteral("SmartAsset_%1").arg(QDateTime::currentSecsSinceEpoch()),
                                           QStringLiteral("png"), png.value());
-    if (!path) {
-        Console::line(QStringLiteral("❌ ") + path.error());
-        return {};
-    }
+    if (!path)
+        return fail(path.error());
+    m_kit.clearEditorMessage();
     SystemSound::play(QStringLiteral("Tink"));
     Workspace::reveal(path.value());
     return path.value();

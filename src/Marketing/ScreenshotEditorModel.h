@@ -97,6 +97,8 @@ public:
     // Text typed into an open box is committed first, never lost.
     Q_INVOKABLE void tapArea(const QString& id, double fitScale, double originX, double originY);
     Q_INVOKABLE void tapBackground(double fitScale, double originX, double originY);
+    // Escape in an open text box: the box closes and its text is dropped.
+    Q_INVOKABLE void cancelTextInput();
     // Return in the text field; `box` is the text box in view points.
     Q_INVOKABLE void commitText(QRectF box, double fitScale, double originX, double originY);
     // The text box in view points, or an empty rectangle when there is none.

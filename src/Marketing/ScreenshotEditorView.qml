@@ -37,6 +37,13 @@ Rectangle {
     function save() { editorModel.save() }
 
     Shortcut { sequence: "Ctrl+S"; enabled: editor.visible && kit.isEditorOpen; onActivated: editor.save() }
+    // Escape closes the editor as Close does; an open text box goes first.
+    Shortcut {
+        objectName: "editorEscape"
+        sequence: "Escape"
+        enabled: editor.visible && kit.isEditorOpen
+        onActivated: editorModel.showTextInput ? editorModel.cancelTextInput() : kit.discard()
+    }
     Shortcut { sequence: "Ctrl+Z"; enabled: editor.visible && kit.isEditorOpen && kit.redactionCount > 0; onActivated: kit.undoLastRedaction() }
 
     ColumnLayout {

@@ -74,19 +74,33 @@ Item {
             }
             AppMenu {
                 id: contextMenu
-                AppMenuItem { text: "Save As..."; onTriggered: saveDialog.open() }
+                objectName: "previewContextMenu"
+                AppMenuItem { objectName: "saveAsItem"; text: "Save As..."; onTriggered: saveDialog.open() }
                 AppMenuItem { text: "Copy Image"; onTriggered: MarketingTools.copyImage(preview.path) }
                 AppMenuSeparator {}
-                AppMenuItem { text: "Open in Preview"; onTriggered: Workspace.openFile(preview.path) }
+                AppMenuItem { objectName: "openInViewerItem"; text: "Open in Image Viewer"; onTriggered: Workspace.openFile(preview.path) }
                 AppMenuItem { text: "Reveal in " + Workspace.fileManagerName; onTriggered: Workspace.reveal(preview.path) }
             }
         }
     }
-    FolderPickerDialog {
+    SaveFileDialog {
         id: saveDialog
+        objectName: "saveAsDialog"
         title: "Save a copy of " + MarketingTools.displayName(preview.path)
-        acceptLabel: "Save"
-        canCreateFolders: true
-        onFolderChosen: (folder) => preview.saveError = MarketingTools.saveCopy(preview.path, folder + "/" + preview.path.split("/").pop())
+        suggestedName: preview.path.split("/").pop()
+        extension: "png"
+        onFileChosen: (destination, replace) => {
+            preview.saveError = MarketingTools.saveCopy(preview.path, destination, replace)
+            if (preview.saveError !== "")
+                saveFailedAlert.open()
+        }
+    }
+    AppAlert {
+        id: saveFailedAlert
+        objectName: "saveAsFailedAlert"
+        title: "The copy could not be saved"
+        message: preview.saveError
+        acceptText: "OK"
+        onClosed: preview.saveError = ""
     }
 }

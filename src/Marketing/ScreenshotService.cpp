@@ -6,7 +6,10 @@
 #include "Files/Trash.h"
 #include "Platform/Workspace.h"
 
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDateTime>
+#include <QProcess>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -203,6 +206,61 @@ void ScreenshotService::record(const QString& name)
     emit sessionGeneratedFilenamesChanged();
 }
 
+void ScreenshotService::setGrabbing(bool on)
+{
+    if (m_grabbing == on)
+        return;
+    m_grabbing = on;
+    emit isGrabbingChanged();
+}
+
+void ScreenshotService::setNotice(const QString& text)
+{
+    if (m_notice == text)
+        return;
+    m_notice = text;
+    emit noticeChanged();
+}
+
+void ScreenshotService::revealCapture(const QString& path)
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (bus.isConnected() && bus.interface()
+        && bus.interface()->isServiceRegistered(QStringLiteral("org.freedesktop.FileManager1")).value()
+        && Workspace::reveal(path))
+        return;
+    // The opener runs on its own: its messages are read here, and whether it
+    // worked is known from its end. No parent, so the application quitting
+    // never takes a file manager it started down with it.
+    const QString folder = QFileInfo(path).absolutePath();
+    auto* opener = new QProcess;
+    opener->setProgram(m_opener);
+    opener->setArguments({folder});
+    opener->setProcessChannelMode(QProcess::MergedChannels);
+    QPointer<ScreenshotService> self(this);
+    const auto failed = [self, path](const QString& why) {
+        Console::line(QStringLiteral("\u274c Could not show %1 in the file manager: %2").arg(path, why));
+        if (self)
+            self->setNotice(QStringLiteral("The screenshot was saved as \u201c%1\u201d in %2, but no file manager could "
+                                           "be opened to show it.")
+                                .arg(QFileInfo(path).fileName(), QFileInfo(path).absolutePath()));
+    };
+    QObject::connect(opener, &QProcess::errorOccurred, opener, [opener, failed](QProcess::ProcessError error) {
+        if (error != QProcess::FailedToStart)
+            return;
+        failed(opener->errorString());
+        opener->deleteLater();
+    });
+    QObject::connect(opener, &QProcess::finished, opener, [opener, failed](int code, QProcess::ExitStatus status) {
+        if (status != QProcess::NormalExit || code != 0) {
+            const QString said = QString::fromLocal8Bit(opener->readAll()).simplified();
+            failed(said.isEmpty() ? QStringLiteral("the opener ended with status %1").arg(code) : said);
+        }
+        opener->deleteLater();
+    });
+    opener->start();
+}
+
 void ScreenshotService::fail(const QString& message)
 {
     Console::line(QStringLiteral("❌ ") + message);
@@ -223,6 +281,8 @@ QImage ScreenshotService::grabWindow(QQuickWindow* window, QSize points)
     if (!window)
         return {};
     const QSize old = window->size();
+    // The capture button leaves the picture for the whole grab.
+    ScreenshotService::shared().setGrabbing(true);
     const bool resize = points.isValid() && !points.isEmpty() && points != old;
     if (resize) {
         window->resize(points);
@@ -242,6 +302,7 @@ QImage ScreenshotService::grabWindow(QQuickWindow* window, QSize points)
         }
     }
     QImage image = window->grabWindow();
+    ScreenshotService::shared().setGrabbing(false);
     if (resize)
         window->resize(old);
     image.setDevicePixelRatio(1.0);
@@ -336,9 +397,10 @@ void ScreenshotService::captureCurrentScreen()
         fail(QStringLiteral("Failed to capture window"));
         return;
     }
-    saveCurrentScreen(image, target->title(), [](bool ok, const QString& path) {
-        if (ok)
-            Workspace::reveal(path);
+    QPointer<ScreenshotService> self(this);
+    saveCurrentScreen(image, target->title(), [self](bool ok, const QString& path) {
+        if (ok && self)
+            self->revealCapture(path);
     });
 }
 

@@ -30,6 +30,11 @@ class ScreenshotService : public QObject {
     Q_PROPERTY(bool includeBorder READ includeBorder WRITE setIncludeBorder NOTIFY includeBorderChanged)
     Q_PROPERTY(QStringList sessionGeneratedFilenames READ sessionGeneratedFilenames NOTIFY sessionGeneratedFilenamesChanged)
     Q_PROPERTY(QString lastError READ lastError NOTIFY lastErrorChanged)
+    // True while a window is being grabbed: the capture button steps aside.
+    Q_PROPERTY(bool isGrabbing READ isGrabbing NOTIFY isGrabbingChanged)
+    // Said to the user after a one-off capture whose file manager could not
+    // be shown; empty otherwise.
+    Q_PROPERTY(QString notice READ notice NOTIFY noticeChanged)
     Q_PROPERTY(QString marketingFolder READ marketingFolderPath CONSTANT)
 public:
     static inline const QString folderName = QStringLiteral("Kestrelvault_Marketing");
@@ -68,6 +73,9 @@ public:
     QStringList sessionGeneratedFilenames() const;
     bool hasGenerated(const QString& name) const { return m_generated.contains(name); }
     QString lastError() const { return m_lastError; }
+    bool isGrabbing() const { return m_grabbing; }
+    QString notice() const { return m_notice; }
+    Q_INVOKABLE void clearNotice() { setNotice({}); }
 
     // The screen selector's switches.
     Q_INVOKABLE void setTargetEnabled(int index, bool on);
@@ -116,6 +124,11 @@ public:
     static QString titlePart(const QString& windowTitle);
     // Grabs `window`'s scene drawn at `points` (its own size when empty).
     static QImage grabWindow(QQuickWindow* window, QSize points = {});
+    // Shows a saved capture in the file manager. When none can be shown,
+    // `notice` says where the file is; what the opener printed goes to the
+    // log, not to the terminal. `opener` stands for xdg-open in tests.
+    void revealCapture(const QString& path);
+    void setOpener(const QString& program) { m_opener = program; }
 
 signals:
     void isGeneratingChanged();
@@ -124,6 +137,8 @@ signals:
     void includeBorderChanged();
     void sessionGeneratedFilenamesChanged();
     void lastErrorChanged();
+    void isGrabbingChanged();
+    void noticeChanged();
     void pendingWritesFinished();
     // A one-off capture was written (its PNG path).
     void currentScreenSaved(const QString& path);
@@ -132,6 +147,8 @@ private:
     ScreenshotService();
     void record(const QString& name);
     void fail(const QString& message);
+    void setGrabbing(bool on);
+    void setNotice(const QString& text);
     void startWrite();
     void endWrite();
 
@@ -142,6 +159,9 @@ private:
     QSet<QString> m_generated;
     QStringList m_generatedOrder;
     QString m_lastError;
+    bool m_grabbing = false;
+    QString m_notice;
+    QString m_opener = QStringLiteral("/usr/bin/xdg-open");
     int m_pending = 0;
 };
 

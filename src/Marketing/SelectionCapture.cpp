@@ -140,19 +140,7 @@ public:
 public slots:
     void response(uint code, const QVariantMap& results)
     {
-        QString path;
-        const QUrl uri(results.value(QStringLiteral("uri")).toString());
-        if (code == 0 && uri.isLocalFile()) {
-            // The portal's file stays where the portal put it; ours is a copy
-            // the kit reads and removes.
-            QImage image(uri.toLocalFile());
-            if (!image.isNull()) {
-                auto written = writeTemporary(image);
-                if (written)
-                    path = written.value();
-            }
-        }
-        finish(path);
+        finish(fromPortalResponse(code, results));
     }
     void finish(const QString& path)
     {
@@ -223,6 +211,24 @@ Result<QString, QString> writeTemporary(const QImage& image)
     }
     ::close(fd);
     return Result<QString, QString>::success(path);
+}
+
+QString fromPortalResponse(uint code, const QVariantMap& results)
+{
+    const QUrl uri(results.value(QStringLiteral("uri")).toString());
+    if (code != 0 || !uri.isLocalFile())
+        return {};
+    // The portal's file stays where the portal put it; ours is a copy the
+    // kit reads and removes.
+    const QImage image(uri.toLocalFile());
+    if (image.isNull())
+        return {};
+    auto written = writeTemporary(image);
+    if (!written) {
+        Console::line(QStringLiteral("\u274c ") + written.error());
+        return {};
+    }
+    return written.value();
 }
 
 void start(Done done)

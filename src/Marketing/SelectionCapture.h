@@ -4,6 +4,7 @@
 
 #include <QImage>
 #include <QString>
+#include <QVariantMap>
 #include <functional>
 
 // Lets the user drag out an area of the screen: the desktop portal's
@@ -21,5 +22,9 @@ void start(std::function<void(const QString& path)> done);
 QString temporaryPath();
 // Writes `image` as PNG to a new temporary file; gives its path.
 Result<QString, QString> writeTemporary(const QImage& image);
+// The portal's answer to a Screenshot request (response code, results with
+// the picture's "uri"): our temporary copy of the picture, or an empty path
+// when the user cancelled or the address is not a readable local image.
+QString fromPortalResponse(uint code, const QVariantMap& results);
 
 } // namespace kv::SelectionCapture

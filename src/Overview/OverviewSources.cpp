@@ -1,5 +1,6 @@
 #include "Overview/OverviewSources.h"
 
+#include "Demo/DemoDataService.h"
 #include "Services/SystemSpecsService.h"
 #include "Linking/LinkService.h"
 
@@ -35,6 +36,12 @@ QString OverviewSources::startupDisk() const
 {
     if (m_startupDisk)
         return m_startupDisk();
+    // Demo figures stand beside the demo disk's name, never the real one.
+    if (DemoDataService::isDemoMode()) {
+        const QString name = DemoDataService::shared().profile().internalDrive.name;
+        if (!name.isEmpty())
+            return name;
+    }
     return SystemSpecsService::shared().startupDisk();
 }
 

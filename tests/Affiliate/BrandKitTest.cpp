@@ -1,10 +1,12 @@
 #include "Affiliate/BrandKit.h"
 #include "Platform/Paths.h"
+#include "support/LoopDrive.h"
 
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -110,4 +112,40 @@ TEST(BrandKit, TheLogoAndItsResizes)
     const auto png = BrandKit::resize(logo(1000, 250), 758);
     ASSERT_TRUE(png.has_value());
     EXPECT_EQ(QImage::fromData(*png).size(), QSize(758, 190));
+}
+
+// A drive that fills half way through: the files that made it stay, and the
+// alert names the ones that did not instead of calling the kit complete.
+TEST(BrandKit, AKitThatFillsTheDriveIsReportedAsIncompleteWithTheMissingFiles)
+{
+    // Noise keeps the pictures from compressing, so they fill the drive.
+    QImage noisy(1000, 250, QImage::Format_ARGB32);
+    QRandomGenerator random(42);
+    for (int y = 0; y < noisy.height(); ++y)
+        for (int x = 0; x < noisy.width(); ++x)
+            noisy.setPixel(x, y, random.generate() | 0xff000000u);
+    const auto blocks = [](qint64 bytes) { return (bytes + 4095) / 4096; };
+    const qint64 master = BrandKit::resize(noisy, 1000)->size();
+    const qint64 small = BrandKit::resize(noisy, 379)->size();
+    ASSERT_GT(BrandKit::resize(noisy, 758)->size(), 3 * 4096);
+    // Room for the README, the master and the 1x logo, not for the 2x.
+    const qint64 room = 4096 * (1 + blocks(master) + blocks(small) + 2);
+    kvtest::TmpfsMount drive(QString::number(room / 1024) + "k");
+    REQUIRE_TMPFS(drive);
+
+    const auto outcome = BrandKit::exportKit(drive.path(), std::nullopt, noisy);
+    EXPECT_TRUE(outcome.failure.isEmpty());
+    EXPECT_EQ(outcome.filesWritten, 3);
+    ASSERT_EQ(outcome.failedFiles.size(), 2);
+    EXPECT_TRUE(outcome.failedFiles[0].startsWith("Kestrelvault_Logo_2x.png: "));
+    EXPECT_TRUE(outcome.failedFiles[1].startsWith("Kestrelvault_Logo_3x.png: "));
+    const QString message = outcome.message();
+    EXPECT_FALSE(message.contains("Complete")) << message.toStdString();
+    EXPECT_TRUE(message.startsWith("\u26a0\ufe0f Export Incomplete.")) << message.toStdString();
+    EXPECT_TRUE(message.contains("Files: 3 of 5"));
+    EXPECT_TRUE(message.contains("Kestrelvault_Logo_2x.png"));
+    EXPECT_TRUE(message.contains("Kestrelvault_Logo_3x.png"));
+    const QDir kit(outcome.kitFolder);
+    EXPECT_EQ(kit.entryList(QDir::Files, QDir::Name),
+              (QStringList{"Kestrelvault_Logo_1x.png", "Kestrelvault_Logo_Master.png", "README.txt"}));
 }

@@ -166,10 +166,24 @@ TEST(Export, EveryFormatAtItsPixelSizeOnlyFromAllowedSources)
     EXPECT_EQ(counts.found, 2);
     EXPECT_EQ(counts.expected, 18);
     EXPECT_EQ(counts.exported, 18) << counts.failures.join("; ").toStdString();
-    for (auto f : ScreenshotService::allExportFormats()) {
-        const QString p = dest + "/02_Farsift" + ScreenshotService::exportSuffix(f) + "." + ScreenshotService::exportExtension(f);
-        EXPECT_EQ(sizeOf(p), ScreenshotService::exportSize(f)) << p.toStdString();
+    // The format table, written out: every format, its file and its pixels.
+    const struct { const char* raw; const char* file; QSize size; } table[] = {
+        {"PNG (1x)", "02_Farsift-16x9-1080p.png", {1920, 1080}},  {"PNG @2x", "02_Farsift-16x9-4k.png", {3840, 2160}},
+        {"PNG @3x", "02_Farsift-16x9-6k.png", {5760, 3240}},      {"JPEG (1x)", "02_Farsift-16x9-1080p.jpg", {1920, 1080}},
+        {"JPEG @2x", "02_Farsift-16x9-4k.jpg", {3840, 2160}},     {"JPEG @3x", "02_Farsift-16x9-6k.jpg", {5760, 3240}},
+        {"WebP (1x)", "02_Farsift-16x9-1080p.webp", {1920, 1080}}, {"WebP @2x", "02_Farsift-16x9-4k.webp", {3840, 2160}},
+        {"WebP @3x", "02_Farsift-16x9-6k.webp", {5760, 3240}},
+    };
+    QStringList rawValues;
+    for (const auto& row : table) {
+        rawValues << row.raw;
+        EXPECT_TRUE(ScreenshotService::exportFormat(row.raw).has_value()) << row.raw;
+        EXPECT_EQ(sizeOf(dest + "/" + row.file), row.size) << row.file;
     }
+    QStringList offered;
+    for (auto f : ScreenshotService::allExportFormats())
+        offered << ScreenshotService::rawValue(f);
+    EXPECT_EQ(offered, rawValues);
     // Square source: the sides of the 16:9 canvas are bars, not stretched image.
     const QImage png(dest + "/02_Farsift-16x9-1080p.png");
     EXPECT_EQ(QColor(png.pixel(10, 540)), QColor(Qt::black));

@@ -1,6 +1,7 @@
 #include "Marketing/PrivacyScreenshotKit.h"
 #include "Marketing/ScreenshotEditorModel.h"
 #include "Marketing/SmartLegend.h"
+#include "support/LoopDrive.h"
 #include "support/SoundLog.h"
 #include "support/TempHome.h"
 
@@ -145,6 +146,40 @@ TEST_F(Editor, LegendTextsAndTheSmartAsset)
     const QRectF side = SmartLegendRenderer::screenshotFrame(PrivacyScreenshotKit::LegendSide::left, {1920, 1080});
     EXPECT_NEAR(side.width(), 1440, 1e-9);
     EXPECT_NEAR(side.height(), 810, 1e-9);
+}
+
+// A Desktop that takes no file: Save with the legend says why in the editor,
+// as Save without it does, and the edit stays for another try.
+TEST_F(Editor, ASmartAssetThatCannotBeWrittenIsReportedLikeThePlainSave)
+{
+    kvtest::TempHome home;
+    kvtest::SoundLog sounds;
+    std::unique_ptr<kvtest::TmpfsMount> readOnly;
+    const std::function<void()> desktops[] = {
+        [&] { home.writeFile("Desktop", QByteArray("not a folder")); },
+        [&] {
+            QFile::remove(home.path() + "/Desktop");
+            readOnly = std::make_unique<kvtest::TmpfsMount>("1m", "ro", home.mkdir("Desktop"));
+        },
+    };
+    for (const auto& makeDesktop : desktops) {
+        makeDesktop();
+        if (readOnly && !readOnly->ok())
+            GTEST_SKIP() << "needs root to mount a read-only Desktop";
+        model.setShowLegend(false);
+        EXPECT_TRUE(kit.saveToDesktop().isEmpty());
+        const QString plain = kit.editorMessage();
+        ASSERT_FALSE(plain.isEmpty());
+        kit.clearEditorMessage();
+
+        model.setShowLegend(true);
+        EXPECT_TRUE(model.save().isEmpty());
+        EXPECT_TRUE(kit.editorMessage().startsWith("The screenshot could not be saved: ")) << kit.editorMessage().toStdString();
+        EXPECT_EQ(plain.section(':', 0, 0), kit.editorMessage().section(':', 0, 0));
+        EXPECT_TRUE(kit.hasImage());
+        EXPECT_FALSE(sounds.take().contains("Tink"));
+        kit.clearEditorMessage();
+    }
 }
 
 } // namespace

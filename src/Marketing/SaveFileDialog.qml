@@ -1,0 +1,264 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Kestrelvault
+import Kestrelvault.Core
+
+// Asks where to save one file: places and subfolders to find the folder, and
+// a name field that takes a plain name or a whole path. It opens in
+// `startFolder` (the home folder when empty) with `suggestedName` in the
+// field, adds `extension` when the name lacks it, says in place why a name
+// cannot be used, and asks before an existing file is replaced.
+Popup {
+    id: dialog
+    property string title
+    property string acceptLabel: "Save"
+    property string startFolder
+    property string suggestedName
+    property string extension
+    readonly property alias folder: folders.folder
+    readonly property alias nameField: nameField
+    // Set while the user is asked whether to replace this path.
+    property string replacing: ""
+    property string problem: ""
+
+    // The confirmed path, once per answer; `replace` when the user agreed
+    // to replace the file there.
+    signal fileChosen(string path, bool replace)
+    signal canceled()
+
+    parent: Overlay.overlay
+    anchors.centerIn: parent
+    width: Math.min(parent ? parent.width - 60 : 760, 760)
+    height: Math.min(parent ? parent.height - 60 : 520, 520)
+    modal: true
+    focus: true
+    closePolicy: Popup.CloseOnEscape
+    padding: 0
+
+    property bool answered: false
+    onAboutToShow: {
+        answered = false
+        replacing = ""
+        problem = ""
+        folders.refreshPlaces()
+        folders.folder = startFolder !== "" ? startFolder : "~"
+        nameField.text = suggestedName
+    }
+    onOpened: {
+        nameField.forceActiveFocus()
+        const dot = suggestedName.lastIndexOf(".")
+        nameField.select(0, dot > 0 ? dot : suggestedName.length)
+    }
+    onClosed: if (!answered) canceled()
+
+    function accept() {
+        const path = MarketingTools.savePath(folders.folder, nameField.text, extension)
+        problem = MarketingTools.saveProblem(path)
+        if (problem !== "")
+            return
+        if (replacing !== path && MarketingTools.exists(path)) {
+            replacing = path
+            return
+        }
+        const replace = replacing === path
+        answered = true
+        close()
+        fileChosen(path, replace)
+    }
+
+    FolderPickerModel { id: folders }
+
+    Overlay.modal: Rectangle { color: Theme.withAlpha(Theme.black, 0.45) }
+    background: Rectangle { color: Theme.alertBackground; radius: 12; border.color: Theme.menuBorder }
+
+    contentItem: ColumnLayout {
+        spacing: 0
+
+        ColumnLayout {
+            Layout.fillWidth: true
+            Layout.margins: 14
+            spacing: 10
+            Text {
+                Layout.fillWidth: true
+                visible: text !== ""
+                text: dialog.title
+                color: Theme.white
+                font: Theme.font(Theme.bodySize, Font.DemiBold)
+                wrapMode: Text.Wrap
+                horizontalAlignment: Text.AlignHCenter
+            }
+            RowLayout {
+                Layout.fillWidth: true
+                spacing: 8
+                Text { text: "File name:"; color: Theme.white; font: Theme.font(Theme.calloutSize) }
+                TextField {
+                    id: nameField
+                    objectName: "saveFileName"
+                    Layout.fillWidth: true
+                    color: Theme.white
+                    selectedTextColor: Theme.white
+                    selectionColor: Theme.selectionFill
+                    font: Theme.font(Theme.calloutSize)
+                    leftPadding: 8
+                    background: Rectangle {
+                        implicitHeight: 26
+                        radius: 6
+                        color: Theme.withAlpha(Theme.black, 0.35)
+                        border.color: nameField.activeFocus ? Theme.calmBlue : Theme.withAlpha(Theme.white, 0.12)
+                    }
+                    onTextEdited: { dialog.replacing = ""; dialog.problem = "" }
+                    onAccepted: dialog.accept()
+                }
+            }
+            RowLayout {
+                Layout.fillWidth: true
+                spacing: 8
+                SymbolButton {
+                    objectName: "saveFileUp"
+                    symbol: "chevron.up"
+                    size: 14
+                    tip: "Enclosing Folder"
+                    enabled: folders.parentFolder !== ""
+                    onClicked: folders.goUp()
+                }
+                Text {
+                    objectName: "saveFileFolder"
+                    Layout.fillWidth: true
+                    text: folders.folder
+                    color: Theme.secondaryLabel
+                    elide: Text.ElideMiddle
+                    font: Theme.font(Theme.calloutSize)
+                }
+            }
+        }
+
+        Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: Theme.withAlpha(Theme.white, 0.1) }
+
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            spacing: 0
+            ListView {
+                objectName: "saveFilePlaces"
+                Layout.preferredWidth: 180
+                Layout.fillHeight: true
+                clip: true
+                topMargin: 8
+                model: folders.places
+                delegate: AbstractButton {
+                    required property var modelData
+                    readonly property bool here: folders.folder === modelData.path
+                    width: ListView.view.width
+                    height: 28
+                    hoverEnabled: true
+                    focusPolicy: Qt.TabFocus
+                    Keys.onReturnPressed: clicked()
+                    onClicked: folders.folder = modelData.path
+                    background: Rectangle {
+                        anchors.fill: parent
+                        anchors.leftMargin: 6
+                        anchors.rightMargin: 6
+                        radius: 5
+                        color: parent.here ? Theme.withAlpha(Theme.white, 0.14)
+                             : parent.hovered || parent.visualFocus ? Theme.withAlpha(Theme.white, 0.07) : "transparent"
+                    }
+                    contentItem: Row {
+                        leftPadding: 14
+                        spacing: 8
+                        SymbolIcon { anchors.verticalCenter: parent.verticalCenter; name: modelData.symbol; color: Theme.secondaryLabel; size: 14 }
+                        Text {
+                            anchors.verticalCenter: parent.verticalCenter
+                            width: 130
+                            text: modelData.name
+                            color: Theme.white
+                            elide: Text.ElideRight
+                            font: Theme.font(Theme.calloutSize)
+                        }
+                    }
+                }
+                Rectangle { anchors.right: parent.right; width: 1; height: parent.height; color: Theme.withAlpha(Theme.white, 0.1) }
+            }
+            ListView {
+                id: list
+                objectName: "saveFileFolders"
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                Layout.margins: 6
+                clip: true
+                model: folders
+                currentIndex: -1
+                keyNavigationEnabled: true
+                activeFocusOnTab: true
+                ScrollBar.vertical: ScrollBar {}
+                delegate: AbstractButton {
+                    id: row
+                    required property int index
+                    required property string name
+                    width: ListView.view.width
+                    height: 26
+                    // A folder opens on a double click or Return.
+                    onClicked: list.currentIndex = index
+                    onDoubleClicked: folders.folder = folders.pathAt(index)
+                    background: Rectangle {
+                        radius: 5
+                        color: row.ListView.isCurrentItem ? Theme.selectionFill
+                             : (row.index % 2 ? Theme.withAlpha(Theme.white, 0.03) : "transparent")
+                    }
+                    contentItem: Row {
+                        leftPadding: 8
+                        spacing: 8
+                        SymbolIcon { anchors.verticalCenter: parent.verticalCenter; name: "folder.fill"; color: Theme.blue; size: 15 }
+                        Text {
+                            anchors.verticalCenter: parent.verticalCenter
+                            width: row.width - 40
+                            text: row.name
+                            color: Theme.white
+                            elide: Text.ElideMiddle
+                            font: Theme.font(Theme.calloutSize)
+                        }
+                    }
+                }
+                Keys.onReturnPressed: if (currentIndex >= 0) folders.folder = folders.pathAt(currentIndex)
+            }
+        }
+
+        Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: Theme.withAlpha(Theme.white, 0.1) }
+
+        // Why the name cannot be used, or the question before a replace.
+        Text {
+            objectName: "saveFileProblem"
+            Layout.fillWidth: true
+            Layout.leftMargin: 14
+            Layout.rightMargin: 14
+            Layout.topMargin: 10
+            visible: text !== ""
+            text: dialog.problem !== "" ? dialog.problem
+                : dialog.replacing !== "" ? "\u201c" + dialog.replacing.split("/").pop() + "\u201d already exists. Do you want to replace it?"
+                : ""
+            color: dialog.problem !== "" ? Theme.destructiveText : Theme.white
+            wrapMode: Text.Wrap
+            font: Theme.font(Theme.calloutSize)
+        }
+
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.margins: 14
+            spacing: 8
+            Item { Layout.fillWidth: true }
+            AppButton {
+                objectName: "saveFileCancel"
+                text: "Cancel"
+                onClicked: dialog.close()
+            }
+            AppButton {
+                objectName: "saveFileAccept"
+                text: dialog.replacing !== "" ? "Replace" : dialog.acceptLabel
+                style: "prominent"
+                tint: dialog.replacing !== "" ? Theme.red : Theme.selectionFill
+                enabled: nameField.text.trim() !== ""
+                onClicked: dialog.accept()
+            }
+        }
+    }
+}

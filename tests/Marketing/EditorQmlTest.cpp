@@ -1,0 +1,116 @@
+#include "Marketing/PrivacyScreenshotKit.h"
+#include "Marketing/ScreenshotEditorModel.h"
+#include "support/QmlTestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QQuickItem>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace kv;
+
+namespace {
+
+QByteArray bytesOf(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+class EditorQml : public kvtest::QmlViewTest {
+protected:
+    void TearDown() override
+    {
+        PrivacyScreenshotKit::shared().discard();
+        QmlViewTest::TearDown();
+    }
+};
+
+// Escape closes the editor as Close does; with a text box open, the first
+// Escape closes the box and keeps the edit.
+TEST_F(EditorQml, EscapeClosesTheTextBoxThenTheEditor)
+{
+    PrivacyScreenshotKit& kit = PrivacyScreenshotKit::shared();
+    QImage shot(800, 500, QImage::Format_ARGB32);
+    shot.fill(Qt::gray);
+    kit.setCapturedImage(shot);
+    kit.setEditorOpen(true);
+    ASSERT_TRUE(show("ScreenshotEditorView {}", QSizeF(1200, 800)));
+    auto* model = qobject_cast<ScreenshotEditorModel*>(find("screenshotEditorModel"));
+    ASSERT_TRUE(model);
+
+    model->chooseTool("Text");
+    model->dragChanged(QPointF(100, 100), QPointF(300, 160));
+    model->dragEnded(1, 0, 0);
+    ASSERT_TRUE(model->showTextInput());
+    model->setInputText("draft");
+    QTest::keyClick(&window, Qt::Key_Escape);
+    EXPECT_FALSE(model->showTextInput());
+    EXPECT_EQ(kit.redactionCount(), 0) << "the draft is dropped, not added";
+    EXPECT_TRUE(kit.isEditorOpen());
+
+    QTest::keyClick(&window, Qt::Key_Escape);
+    EXPECT_FALSE(kit.isEditorOpen());
+    EXPECT_FALSE(kit.hasImage());
+}
+
+using PreviewQml = kvtest::QmlViewTest;
+
+// "Save As..." asks for a file name in the home folder; a whole path typed as
+// the name is where the copy goes; an existing file is replaced only after
+// the user says so. The menu names this computer's image viewer.
+TEST_F(PreviewQml, SaveAsTakesANameOrAPathAndAsksBeforeReplacing)
+{
+    const QString shot = home.mkdir("Desktop/Kestrelvault_Marketing") + "/01_Dashboard.png";
+    QImage image(160, 90, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    ASSERT_TRUE(image.save(shot));
+    ASSERT_TRUE(show("ScreenshotPreview { url: 'file://" + shot.toUtf8() + "' }", QSizeF(900, 600)));
+
+    QObject* menu = find("previewContextMenu");
+    ASSERT_TRUE(menu);
+    EXPECT_TRUE(find("openInViewerItem"));
+    EXPECT_EQ(find("openInViewerItem")->property("text").toString(), "Open in Image Viewer");
+
+    QObject* dialog = find("saveAsDialog");
+    ASSERT_TRUE(dialog);
+    kvtest::press(find("saveAsItem"), "Save As...");
+    ASSERT_TRUE(kvtest::waitUntil([&] { return dialog->property("opened").toBool(); }));
+    EXPECT_EQ(QDir(dialog->property("folder").toString()).canonicalPath(), QDir(home.path()).canonicalPath());
+    auto* name = dialog->property("nameField").value<QObject*>();
+    ASSERT_TRUE(name);
+    EXPECT_EQ(name->property("text").toString(), "01_Dashboard.png");
+
+    // A whole path in the name field, without the extension.
+    const QString target = home.mkdir("Pictures") + "/for the blog";
+    name->setProperty("text", target);
+    QMetaObject::invokeMethod(dialog, "accept");
+    EXPECT_TRUE(kvtest::waitUntil([&] { return !dialog->property("visible").toBool(); }));
+    EXPECT_EQ(bytesOf(target + ".png"), bytesOf(shot));
+
+    // The same name again: the dialog asks, and only a second yes replaces.
+    home.writeFile("Pictures/for the blog.png", QByteArray("mine"));
+    kvtest::press(find("saveAsItem"), "Save As...");
+    ASSERT_TRUE(kvtest::waitUntil([&] { return dialog->property("opened").toBool(); }));
+    name->setProperty("text", target + ".png");
+    QMetaObject::invokeMethod(dialog, "accept");
+    EXPECT_TRUE(dialog->property("visible").toBool());
+    EXPECT_TRUE(find("saveFileProblem")->property("text").toString().contains("already exists"));
+    EXPECT_EQ(bytesOf(target + ".png"), QByteArray("mine"));
+    kvtest::press(find("saveFileAccept"), "Replace");
+    EXPECT_TRUE(kvtest::waitUntil([&] { return !dialog->property("visible").toBool(); }));
+    EXPECT_EQ(bytesOf(target + ".png"), bytesOf(shot));
+
+    // A folder that is not there: said in the dialog, nothing written.
+    kvtest::press(find("saveAsItem"), "Save As...");
+    ASSERT_TRUE(kvtest::waitUntil([&] { return dialog->property("opened").toBool(); }));
+    name->setProperty("text", home.path() + "/Nowhere/copy");
+    QMetaObject::invokeMethod(dialog, "accept");
+    EXPECT_TRUE(dialog->property("visible").toBool());
+    EXPECT_TRUE(find("saveFileProblem")->property("text").toString().contains("does not exist"));
+    QMetaObject::invokeMethod(dialog, "close");
+}
+
+} // namespace
