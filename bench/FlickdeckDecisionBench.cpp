@@ -106,8 +106,10 @@ int main(int argc, char** argv)
         f.open(QIODevice::WriteOnly);
         f.write(bytes);
     }
+    QElapsedTimer started;
+    started.start();
     kv::FlickdeckService engine;
-    std::fprintf(stderr, "reviewed paths: %d\n", engine.reviewedCount());
+    const double startMs = double(started.nsecsElapsed()) / 1e6;
 
     auto load = [&](const QStringList& paths) {
         bool done = false;
@@ -174,6 +176,7 @@ int main(int argc, char** argv)
     engine.waitForFileWork();
     kv::LinkService::shared().waitForIdle();
 
+    std::printf("Engine start, reading %d reviewed paths: %.2f ms\n\n", 20000, startMs);
     std::printf("| Decision | Count | Median (ms) | 99th percentile (ms) | Worst (ms) |\n|---|---|---|---|---|\n");
     for (const Row& r : rows)
         std::printf("| %s | %lld | %.2f | %.2f | %.2f |\n", r.kind, qlonglong(r.blocks.size()), percentile(r.blocks, 0.5),

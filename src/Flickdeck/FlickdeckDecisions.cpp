@@ -39,6 +39,18 @@ FileIdentity FileIdentity::of(const QString& path)
     return id;
 }
 
+namespace {
+
+// Hands `f` to the window's thread; nothing when the application is gone.
+template <typename F>
+void postToMain(F f)
+{
+    if (QCoreApplication* app = QCoreApplication::instance())
+        QMetaObject::invokeMethod(app, std::move(f), Qt::QueuedConnection);
+}
+
+} // namespace
+
 namespace DecisionWork {
 
 namespace {
@@ -263,14 +275,12 @@ void FlickdeckDecisions::runOnWorker(const QUuid& id, Work work, Land land)
     QPointer<FlickdeckDecisions> self(this);
     m_pool.start([self, work = std::move(work), land = std::move(land)]() mutable {
         auto outcome = work();
-        QMetaObject::invokeMethod(
-            qApp, [self, outcome = std::move(outcome), land = std::move(land)]() mutable {
+        postToMain([self, outcome = std::move(outcome), land = std::move(land)]() mutable {
                 if (!self)
                     return;
                 self->setPending(std::nullopt);
                 land(outcome);
-            },
-            Qt::QueuedConnection);
+            });
     });
 }
 
@@ -451,8 +461,7 @@ void FlickdeckDecisions::landLinkPlan(const FlickdeckFile& file, quint64 generat
             const LinkedFile row = r.value();
             self->m_pool.start([self, row, original, file, generation] {
                 const qint64 freed = DecisionWork::linkFreedBytes(row, original);
-                QMetaObject::invokeMethod(
-                    qApp, [self, row, file, generation, freed] {
+                postToMain([self, row, file, generation, freed] {
                         if (!self)
                             return;
                         FlickdeckService& engine = self->m_engine;
@@ -470,8 +479,7 @@ void FlickdeckDecisions::landLinkPlan(const FlickdeckFile& file, quint64 generat
                         engine.setStats(s);
                         engine.setLastActionFeedback(QStringLiteral("Linked to ") + row.destinationPath);
                         engine.checkBatchDone();
-                    },
-                    Qt::QueuedConnection);
+                    });
             });
         });
 }
@@ -644,8 +652,7 @@ void FlickdeckDecisions::undoLink(const HistoryItem& item)
         // its copy now, so that one goes too and nothing is left behind.
         self->m_pool.start([self, item, generation] {
             DecisionWork::removeTrashedOriginal(item.identity);
-            QMetaObject::invokeMethod(
-                qApp, [self, item, generation] {
+            postToMain([self, item, generation] {
                     if (!self)
                         return;
                     if (generation != self->m_engine.m_generation) {
@@ -655,8 +662,7 @@ void FlickdeckDecisions::undoLink(const HistoryItem& item)
                     HistoryItem landed = item;
                     landed.pending = false;
                     self->landUndo(landed, {true, {}, false});
-                },
-                Qt::QueuedConnection);
+                });
         });
     });
 }

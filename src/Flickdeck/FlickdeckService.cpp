@@ -83,6 +83,9 @@ FlickdeckService::FlickdeckService(QObject* parent, const QString& reviewedFile)
       m_decisions(std::make_unique<FlickdeckDecisions>(*this))
 {
     loadReviewedFiles();
+    // A decision under way finishes, and the reviewed files reach the disk, before the application goes.
+    if (QCoreApplication* app = QCoreApplication::instance())
+        connect(app, &QCoreApplication::aboutToQuit, this, &FlickdeckService::waitForFileWork);
     NotificationCenter::defaultCenter().addObserver(Notifications::demoModeChanged, this,
                                                     [this](const QVariant&) { onDemoModeChanged(); });
 }
