@@ -96,14 +96,24 @@ Result<QString, QString> moveAcross(const QString& source, const QString& destin
 
 Result<QString, QString> moveIntoFolder(const QString& source, const QString& destinationFolder)
 {
+    return moveToPath(source, Paths::join(destinationFolder, QFileInfo(source).fileName()));
+}
+
+Result<QString, QString> moveToPath(const QString& source, const QString& dest, bool* nameTaken)
+{
     using R = Result<QString, QString>;
     const QString name = QFileInfo(source).fileName();
-    const QString dest = Paths::join(destinationFolder, name);
+    const QString destinationFolder = QFileInfo(dest).absolutePath();
+    if (nameTaken)
+        *nameTaken = false;
     const QString exists =
         QStringLiteral("“%1” couldn’t be moved because an item with the same name already exists.").arg(name);
     const QByteArray from = Paths::toNative(source), to = Paths::toNative(dest);
-    if (TreeCopy::entryExists(dest))
+    if (TreeCopy::entryExists(dest)) {
+        if (nameTaken)
+            *nameTaken = true;
         return R::failure(exists);
+    }
     if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
         return R::success(dest);
     int err = errno;
@@ -113,8 +123,11 @@ Result<QString, QString> moveIntoFolder(const QString& source, const QString& de
             return R::success(dest);
         err = errno;
     }
-    if (err == EEXIST)
+    if (err == EEXIST) {
+        if (nameTaken)
+            *nameTaken = true;
         return R::failure(exists);
+    }
     if (err != EXDEV)
         return R::failure(QStringLiteral("“%1” couldn’t be moved: %2").arg(name, sysError(err)));
     return moveAcross(source, destinationFolder, dest);

@@ -15,6 +15,10 @@ namespace kv {
 // new path or the message, which names the item.
 Result<QString, QString> moveIntoFolder(const QString& source, const QString& destinationFolder);
 
+// The same, to the path `destination` (name included), whose folder must
+// exist. `nameTaken`, when given, is set when something already stands there.
+Result<QString, QString> moveToPath(const QString& source, const QString& destination, bool* nameTaken = nullptr);
+
 // Finishes or undoes the moves into a folder that a crash or a kill cut
 // short, from their journal records, and removes their working copies.
 // Returns one sentence per item for the user. Run at start-up.

@@ -18,6 +18,8 @@ Item {
     readonly property string reason: file.matchedReason || ""
     readonly property string hint: file.smartHint || ""
     readonly property bool hintIsGood: hint.startsWith("✅")
+    // The engine is still carrying out the decision on this card.
+    property bool pending: false
 
     transform: [
         Rotation { origin.x: card.width / 2; origin.y: card.height / 2; angle: card.translationX / 20 },
@@ -149,6 +151,15 @@ Item {
             }
             Item { Layout.fillHeight: true }
         }
+    }
+
+    Rectangle {
+        objectName: "pendingOverlay"
+        anchors.fill: parent
+        radius: 16
+        visible: card.pending
+        color: Theme.withAlpha(Theme.black, 0.45)
+        BusyIndicator { anchors.centerIn: parent; running: card.pending }
     }
 
     // The stamp of the pending decision.

@@ -109,6 +109,7 @@ Item {
                     id: top
                     objectName: "topCard"
                     z: 100
+                    pending: content.service.isDecisionPending && content.service.pendingFileId === content.service.topCard.id
                     width: play.cardWidth
                     height: play.cardHeight
                     x: (stackArea.width - width) / 2 + content.translationX

@@ -1,5 +1,6 @@
 #include "Flickdeck/FlickdeckService.h"
 
+#include "Flickdeck/ReviewedFilesStore.h"
 #include "Demo/DemoDataService.h"
 #include "Hygiene/RavaVozuvService.h"
 #include "Linking/LinkService.h"
@@ -11,22 +12,13 @@
 #include "Platform/NotificationCenter.h"
 #include "Platform/PackageFolders.h"
 #include "Platform/Paths.h"
-#include "Files/Trash.h"
-#include "Files/TreeCopy.h"
-#include "Platform/UserDefaults.h"
 #include "Platform/SystemSound.h"
-#include "Platform/Volumes.h"
-#include "Services/SessionStatsService.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QFileInfo>
 #include <QPointer>
 #include <QTimer>
 #include <QtConcurrent>
-#include <cerrno>
-#include <cstring>
-#include <unistd.h>
 
 namespace kv {
 
@@ -77,28 +69,6 @@ FlickdeckFile cardFromWalk(const QString& path, const WalkEntry& e, const QDateT
     return f;
 }
 
-// Moves a file to a place where nothing stands yet, also across drives
-// (copied, verified, then the original removed). Fails with errno; EEXIST
-// when the place is taken.
-Result<void, int> moveNoReplace(const QString& from, const QString& to)
-{
-    const Result<void, int> renamed = TreeCopy::renameNoReplace(from, to);
-    if (renamed.ok() || renamed.error() != EXDEV)
-        return renamed;
-    if (TreeCopy::entryExists(to))
-        return Result<void, int>::failure(EEXIST);
-    if (!TreeCopy::copy(from, to).ok())
-        return Result<void, int>::failure(EIO);
-    if (!TreeCopy::verify(from, to).ok() || ::unlink(Paths::toNative(from).constData()) != 0) {
-        const int err = errno ? errno : EIO;
-        TreeCopy::removeTree(to);
-        return Result<void, int>::failure(err);
-    }
-    return Result<void, int>::success();
-}
-
-QString errnoText(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
-
 } // namespace
 
 FlickdeckService& FlickdeckService::shared()
@@ -107,11 +77,35 @@ FlickdeckService& FlickdeckService::shared()
     return instance;
 }
 
-FlickdeckService::FlickdeckService(QObject* parent) : QObject(parent)
+FlickdeckService::FlickdeckService(QObject* parent, const QString& reviewedFile)
+    : QObject(parent),
+      m_reviewedStore(std::make_unique<ReviewedFilesStore>(reviewedFile)),
+      m_decisions(std::make_unique<FlickdeckDecisions>(*this))
 {
     loadReviewedFiles();
+    // A decision under way finishes, and the reviewed files reach the disk, before the application goes.
+    if (QCoreApplication* app = QCoreApplication::instance())
+        connect(app, &QCoreApplication::aboutToQuit, this, &FlickdeckService::waitForFileWork);
     NotificationCenter::defaultCenter().addObserver(Notifications::demoModeChanged, this,
                                                     [this](const QVariant&) { onDemoModeChanged(); });
+}
+
+FlickdeckService::~FlickdeckService()
+{
+    m_decisions.reset();
+    m_reviewedStore->waitForIdle();
+}
+
+void FlickdeckService::waitForFileWork()
+{
+    m_decisions->waitForWorker();
+    m_reviewedStore->waitForIdle();
+}
+
+QString FlickdeckService::pendingFileId() const
+{
+    const std::optional<QUuid> id = m_decisions->pendingFileId();
+    return id ? id->toString(QUuid::WithoutBraces) : QString();
 }
 
 void FlickdeckService::playSound(const QString& name) { SystemSound::play(name); }
@@ -236,6 +230,17 @@ void FlickdeckService::insertFront(const FlickdeckFile& f)
     emit queueChanged();
 }
 
+void FlickdeckService::removeFromQueue(const QUuid& id)
+{
+    for (qsizetype i = 0; i < m_queue.size(); ++i) {
+        if (m_queue[i].id == id) {
+            m_queue.removeAt(i);
+            emit queueChanged();
+            return;
+        }
+    }
+}
+
 std::optional<FlickdeckFile> FlickdeckService::queuedFile(const QString& fileId) const
 {
     const QUuid id(fileId);
@@ -254,35 +259,17 @@ void FlickdeckService::markReviewed(const QString& path, bool reviewed)
         m_reviewed.insert(path);
     if (!changed)
         return;
-    saveReviewedFiles();
+    m_reviewedStore->record(path, reviewed);
     emit reviewedFilesChanged();
-}
-
-void FlickdeckService::saveReviewedFiles()
-{
-    QStringList list(m_reviewed.begin(), m_reviewed.end());
-    list.sort();
-    UserDefaults::standard().setValue(reviewedKey, list);
 }
 
 void FlickdeckService::loadReviewedFiles()
 {
-    const QVariant v = UserDefaults::standard().value(reviewedKey);
-    // Only a list whose every element is text is taken.
-    if (!v.isValid() || (v.typeId() != QMetaType::QStringList && v.typeId() != QMetaType::QVariantList &&
-                         v.typeId() != QMetaType::QString))
+    bool valid = false;
+    QSet<QString> set = m_reviewedStore->load(&valid);
+    if (!valid)
         return;
-    QSet<QString> set;
-    if (v.typeId() == QMetaType::QString) {
-        set.insert(v.toString());
-    } else {
-        for (const QVariant& e : v.toList()) {
-            if (e.typeId() != QMetaType::QString)
-                return;
-            set.insert(e.toString());
-        }
-    }
-    m_reviewed = set;
+    m_reviewed = std::move(set);
     emit reviewedFilesChanged();
 }
 
@@ -292,10 +279,7 @@ void FlickdeckService::clearSession()
 {
     ++m_generation;  // a batch still loading is dropped when it lands
     setQueue({});
-    if (!m_undo.isEmpty()) {
-        m_undo.clear();
-        emit undoStackChanged();
-    }
+    m_decisions->clearHistory();
     setStats({});
     setLastActionFeedback({});
 }
@@ -550,25 +534,6 @@ void FlickdeckService::loadDownloads()
 
 // --- decisions -------------------------------------------------------------
 
-void FlickdeckService::pushHistory(HistoryItem item)
-{
-    m_undo.append(std::move(item));
-    while (m_undo.size() > maxUndo)
-        m_undo.removeFirst();
-    emit undoStackChanged();
-}
-
-void FlickdeckService::removeHistory(const QUuid& fileId)
-{
-    for (qsizetype i = m_undo.size() - 1; i >= 0; --i) {
-        if (m_undo[i].file.id == fileId) {
-            m_undo.removeAt(i);
-            emit undoStackChanged();
-            return;
-        }
-    }
-}
-
 void FlickdeckService::restoreAppState(const HistoryItem& item)
 {
     markReviewed(item.file.path, false);
@@ -605,321 +570,18 @@ bool FlickdeckService::performActionOn(const QString& action, const QString& fil
     return true;
 }
 
-void FlickdeckService::performAction(FlickdeckAction action, FlickdeckFile file)
-{
-    const bool demo = DemoDataService::isDemoMode();
-    if (!demo && action == FlickdeckAction::tetherfold &&
-        (file.isManaged || QFileInfo(file.path).isSymLink() ||
-         LinkService::shared().linkedOriginalPaths().contains(file.path))) {
-        // A file already linked elsewhere is never linked again.
-        setLastActionFeedback(QStringLiteral("⚠️ Already Tetherfold'd"));
-        return;
-    }
-    for (qsizetype i = 0; i < m_queue.size(); ++i) {
-        if (m_queue[i].id == file.id) {
-            m_queue.removeAt(i);
-            emit queueChanged();
-            break;
-        }
-    }
-    markReviewed(file.path, true);
-    playFeedback(action);
+void FlickdeckService::performAction(FlickdeckAction action, FlickdeckFile file) { m_decisions->perform(action, file); }
 
-    if (demo) {
-        performDemo(action, file);
-        return;
-    }
+void FlickdeckService::ignoreCurrentItem() { m_decisions->ignoreCurrentItem(); }
 
-    SessionStats s = m_stats;
-    switch (action) {
-    case FlickdeckAction::keep:
-        ++s.kept;
-        setStats(s);
-        setLastActionFeedback({});
-        pushHistory({file, action, std::nullopt, false});
-        break;
-    case FlickdeckAction::trash: {
-        const Result<QString, QString> r = Trash::moveToTrash(file.path);
-        if (!r.ok()) {
-            Console::line(QStringLiteral("Trash failed: ") + r.error());
-            decisionFailed(file, QStringLiteral("Trash failed: ") + r.error());
-            return;
-        }
-        SessionStatsService::shared().recordFileTrashed(file.size);
-        NotificationCenter::defaultCenter().post(Notifications::diskUsageChanged);
-        ++s.trashed;
-        s.sizeReclaimed += file.size;
-        setStats(s);
-        setLastActionFeedback(QStringLiteral("Moved to Trash"));
-        pushHistory({file, action, r.value(), false});
-        break;
-    }
-    case FlickdeckAction::tetherfold:
-        pushHistory({file, action, std::nullopt, true});
-        startLink(file);
-        break;
-    case FlickdeckAction::tidyloom: {
-        QString failure;
-        const std::optional<QString> moved = tidyloomFile(file, &failure);
-        if (!moved) {
-            decisionFailed(file, failure);
-            return;
-        }
-        ++s.sorted;
-        setStats(s);
-        pushHistory({file, action, *moved, false});
-        break;
-    }
-    }
-    checkBatchDone();
-}
+void FlickdeckService::undoLastAction() { m_decisions->undoLastAction(); }
 
 void FlickdeckService::checkBatchDone()
 {
     const SessionStats& s = m_stats;
-    if (m_queue.isEmpty() && !m_isScanning && m_pendingLinks == 0 && s.kept + s.trashed + s.tetherfolded + s.sorted > 0)
+    if (m_queue.isEmpty() && !m_isScanning && !m_decisions->hasPendingLinks() && !m_decisions->isPending() &&
+        s.kept + s.trashed + s.tetherfolded + s.sorted > 0)
         emit levelComplete();
-}
-
-void FlickdeckService::performDemo(FlickdeckAction action, const FlickdeckFile& file)
-{
-    DemoDataService::shared().simulateAction(file.size, action);
-    SessionStats s = m_stats;
-    switch (action) {
-    case FlickdeckAction::trash:
-        ++s.trashed;
-        s.sizeReclaimed += file.size;
-        setLastActionFeedback(QStringLiteral("Moved to Trash"));
-        break;
-    case FlickdeckAction::tetherfold: {
-        ++s.tetherfolded;
-        s.sizeReclaimed += file.size;
-        const DemoProfile p = DemoDataService::shared().profile();
-        setLastActionFeedback(QStringLiteral("Linked to ") +
-                              (p.externalDrives.isEmpty() ? QStringLiteral("External Drive") : p.externalDrives.first().name));
-        break;
-    }
-    case FlickdeckAction::tidyloom:
-        ++s.sorted;
-        setLastActionFeedback(QStringLiteral("Sorted to Documents"));
-        break;
-    case FlickdeckAction::keep:
-        ++s.kept;
-        setLastActionFeedback({});
-        break;
-    }
-    setStats(s);
-    playFeedback(action);
-    pushHistory({file, action, std::nullopt, false});
-    checkBatchDone();
-}
-
-void FlickdeckService::startLink(const FlickdeckFile& file)
-{
-    const QString target = UserDefaults::standard().string(QStringLiteral("tetherfoldTarget")).trimmed();
-    QString warning;
-    QString volume;
-    if (target.isEmpty()) {
-        warning = QStringLiteral("⚠️ No Tetherfold target configured. Go to Settings → Storage.");
-    } else {
-        const QString clean = QDir::cleanPath(QFileInfo(target).absoluteFilePath());
-        const std::optional<MountedVolume> v = Volumes::volumeFor(clean);
-        const bool unmounted = Volumes::isUnderDriveMountFolder(clean + QLatin1Char('/')) && (!v || v->isRoot);
-        if (unmounted || !QFileInfo(clean).isDir() || !QFileInfo(clean).isWritable())
-            warning = QStringLiteral("⚠️ Tetherfold target drive not mounted");
-        else if (v && !v->isRoot)
-            volume = v->mountPoint;
-    }
-    const QString destination = warning.isEmpty() ? LinkService::shared().suggestedDestination(file.path, target) : QString();
-    if (warning.isEmpty() && destination.isEmpty())
-        warning = QStringLiteral("⚠️ Tetherfold target drive not mounted");
-    QPointer<FlickdeckService> self(this);
-    if (!warning.isEmpty()) {
-        setLastActionFeedback(warning);
-        removeHistory(file.id);
-        markReviewed(file.path, false);
-        QTimer::singleShot(0, this, [self, file] {
-            if (!self)
-                return;
-            self->decisionFailed(file, QStringLiteral("❌ No external drive"));
-        });
-        return;
-    }
-    ++m_pendingLinks;
-    const quint64 generation = m_generation;
-    LinkService::shared().moveAndLink(file.path, destination, volume, this,
-                                      [self, file, generation](const Result<LinkedFile, LinkError>& r) {
-        if (!self)
-            return;
-        --self->m_pendingLinks;
-        if (!r.ok()) {
-            self->removeHistory(file.id);
-            if (generation == self->m_generation)
-                self->decisionFailed(file, QStringLiteral("❌ ") + r.error().message());
-            else
-                self->markReviewed(file.path, false);
-            return;
-        }
-        for (HistoryItem& h : self->m_undo)
-            if (h.file.id == file.id)
-                h.pending = false;
-        emit self->undoStackChanged();
-        if (generation != self->m_generation)
-            return;  // the batch was closed meanwhile: its counters are gone
-        SessionStats s = self->m_stats;
-        ++s.tetherfolded;
-        s.sizeReclaimed += file.size;
-        self->setStats(s);
-        self->setLastActionFeedback(QStringLiteral("Linked to ") + r.value().destinationPath);
-        self->checkBatchDone();
-    });
-}
-
-std::optional<QString> FlickdeckService::tidyloomFile(const FlickdeckFile& file, QString* failure)
-{
-    if (file.isManaged || QFileInfo(file.path).isSymLink()) {
-        *failure = QStringLiteral("⚠️ Skipped (Tetherfold file)");
-        return std::nullopt;
-    }
-    const FlickdeckRules::SortDestination d = FlickdeckRules::sortDestination(file.name);
-    if (d.folder.isEmpty()) {
-        *failure = QStringLiteral("Skipped (code file)");
-        return std::nullopt;
-    }
-    const QString folder = Paths::join(Paths::home(), d.folder);
-    QDir().mkpath(folder);
-    const QString name = QFileInfo(file.path).fileName();
-    // Never over an existing file: the next free numbered name instead.
-    for (int n = 1; n < 10000; ++n) {
-        const QString to = Paths::join(folder, Trash::numberedName(name, false, n));
-        const Result<void, int> r = moveNoReplace(file.path, to);
-        if (r.ok()) {
-            setLastActionFeedback(QStringLiteral("Sorted to ") + d.baseName);
-            NotificationCenter::defaultCenter().post(Notifications::diskUsageChanged);
-            return to;
-        }
-        if (r.error() != EEXIST) {
-            *failure = QStringLiteral("Sort failed: ") + errnoText(r.error());
-            return std::nullopt;
-        }
-    }
-    *failure = QStringLiteral("Sort failed: no free name in ") + folder;
-    return std::nullopt;
-}
-
-void FlickdeckService::ignoreCurrentItem()
-{
-    if (m_queue.isEmpty())
-        return;
-    const FlickdeckFile f = m_queue.first();
-    RavaVozuvService::shared().ignorePath(f.path, f.matchedReason.value_or(QStringLiteral("Unknown")));
-    m_queue.removeFirst();
-    emit queueChanged();
-    SessionStats s = m_stats;
-    ++s.kept;
-    setStats(s);
-    setLastActionFeedback(f.matchedReason ? QStringLiteral("Excluded for '") + *f.matchedReason + QLatin1Char('\'')
-                                          : QStringLiteral("Excluded from Future Scans"));
-    playSound(QStringLiteral("bottle"));
-    checkBatchDone();
-}
-
-void FlickdeckService::undoLastAction()
-{
-    if (m_undo.isEmpty())
-        return;
-    const HistoryItem item = m_undo.last();
-    if (item.pending) {
-        setLastActionFeedback(QStringLiteral("⏳ Still linking — undo once it has finished"));
-        return;
-    }
-    SessionStats s = m_stats;
-    const auto lower = [](int& v) { v = std::max(0, v - 1); };
-    const auto done = [this, item](const SessionStats& stats) {
-        removeHistory(item.file.id);
-        setStats(stats);
-        restoreAppState(item);
-        setLastActionFeedback(QStringLiteral("Undid ") + actionName(item.action));
-        playSound(QStringLiteral("Funk"));
-    };
-
-    switch (item.action) {
-    case FlickdeckAction::keep:
-        lower(s.kept);
-        done(s);
-        return;
-    case FlickdeckAction::trash:
-    case FlickdeckAction::tidyloom:
-        if (item.resultingPath) {
-            const Result<void, int> back = item.action == FlickdeckAction::trash
-                                               ? Trash::putBack(*item.resultingPath, item.file.path)
-                                               : moveNoReplace(*item.resultingPath, item.file.path);
-            if (!back.ok()) {
-                const QString where = item.action == FlickdeckAction::trash ? QStringLiteral("the Trash")
-                                                                            : QFileInfo(*item.resultingPath).absolutePath();
-                setLastActionFeedback(
-                    back.error() == EEXIST
-                        ? QStringLiteral("Cannot undo: %1 is taken by another file. %2 stays in %3.")
-                              .arg(item.file.path, item.file.name, where)
-                        : QStringLiteral("Cannot undo: %1 (%2 stays in %3)").arg(errnoText(back.error()), item.file.name, where));
-                return;
-            }
-            NotificationCenter::defaultCenter().post(Notifications::diskUsageChanged);
-        }
-        if (item.action == FlickdeckAction::trash) {
-            lower(s.trashed);
-            s.sizeReclaimed = std::max<qint64>(0, s.sizeReclaimed - item.file.size);
-        } else {
-            lower(s.sorted);
-        }
-        done(s);
-        return;
-    case FlickdeckAction::tetherfold: {
-        if (DemoDataService::isDemoMode()) {
-            lower(s.tetherfolded);
-            s.sizeReclaimed = std::max<qint64>(0, s.sizeReclaimed - item.file.size);
-            done(s);
-            return;
-        }
-        std::optional<LinkedFile> row;
-        for (const LinkedFile& l : LinkService::shared().linkedFiles())
-            if (l.originalPath == item.file.path) {
-                row = l;
-                break;
-            }
-        if (!row) {
-            Console::line(QStringLiteral("Could not find linked file in registry for undo."));
-            done(s);
-            return;
-        }
-        m_undo.last().pending = true;
-        QPointer<FlickdeckService> self(this);
-        const quint64 generation = m_generation;
-        LinkService::shared().restore(*row, true, this, [self, item, generation](const Result<void, QString>& r) {
-            if (!self)
-                return;
-            for (HistoryItem& h : self->m_undo)
-                if (h.file.id == item.file.id)
-                    h.pending = false;
-            if (!r.ok()) {
-                emit self->undoStackChanged();
-                self->setLastActionFeedback(QStringLiteral("Cannot undo: ") + r.error());
-                return;
-            }
-            self->removeHistory(item.file.id);
-            if (generation != self->m_generation)
-                return;
-            SessionStats st = self->m_stats;
-            st.tetherfolded = std::max(0, st.tetherfolded - 1);
-            st.sizeReclaimed = std::max<qint64>(0, st.sizeReclaimed - item.file.size);
-            self->setStats(st);
-            self->restoreAppState(item);
-            self->setLastActionFeedback(QStringLiteral("Restored from External Drive"));
-            self->playSound(QStringLiteral("Funk"));
-        });
-        return;
-    }
-    }
 }
 
 // --- demo ------------------------------------------------------------------

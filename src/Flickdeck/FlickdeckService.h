@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Flickdeck/FlickdeckDecisions.h"
 #include "Flickdeck/FlickdeckRules.h"
 #include "Hygiene/ScatteredFile.h"
 
@@ -10,18 +11,11 @@
 #include <QString>
 #include <QVariantMap>
 #include <functional>
+#include <memory>
 
 namespace kv {
 
-// One entry of the undo history: the card as decided, the decision and,
-// after a trash or a sort, where the file went.
-struct HistoryItem {
-    FlickdeckFile file;
-    FlickdeckAction action = FlickdeckAction::keep;
-    std::optional<QString> resultingPath;
-    // A link still being made: undo waits for it.
-    bool pending = false;
-};
+class ReviewedFilesStore;
 
 // The engine of the swipe review: the queue of cards, the four decisions
 // with their undo history, the batch's counters and the remembered reviewed
@@ -29,7 +23,9 @@ struct HistoryItem {
 //
 // A decision that fails (trash, link, sort) is shown in lastActionFeedback,
 // counted nowhere and its card comes back to the front of the queue; undo
-// says "Undid …" only once the file is back where it was.
+// says "Undid …" only once the file is back where it was. The decisions and
+// their undo are FlickdeckDecisions'; their file work runs on its worker,
+// and while it runs the card is pending (pendingFileId).
 class FlickdeckService : public QObject {
     Q_OBJECT
     Q_PROPERTY(int queueCount READ queueCount NOTIFY queueChanged)
@@ -53,6 +49,10 @@ class FlickdeckService : public QObject {
     Q_PROPERTY(int tetherfolded READ tetherfolded NOTIFY statsChanged)
     Q_PROPERTY(int sorted READ sorted NOTIFY statsChanged)
     Q_PROPERTY(double sizeReclaimed READ sizeReclaimedValue NOTIFY statsChanged)
+    // The card whose decision (or the entry whose undo) is being carried out;
+    // empty when none. Decisions, exclusions and undos wait until it lands.
+    Q_PROPERTY(QString pendingFileId READ pendingFileId NOTIFY pendingChanged)
+    Q_PROPERTY(bool isDecisionPending READ isDecisionPending NOTIFY pendingChanged)
 public:
     struct SessionStats {
         int kept = 0;
@@ -66,11 +66,13 @@ public:
     static constexpr int maxQueueSize = 50;
     static constexpr qint64 minFileSize = 100000;
     static constexpr int maxLoadedCards = 500;
-    static constexpr int maxUndo = 10;
+    static constexpr int maxUndo = FlickdeckDecisions::maxUndo;
 
     static FlickdeckService& shared();
-    // Separate engines serve tests.
-    explicit FlickdeckService(QObject* parent = nullptr);
+    // Separate engines serve tests; `reviewedFile` empty keeps the reviewed
+    // files in the data folder.
+    explicit FlickdeckService(QObject* parent = nullptr, const QString& reviewedFile = {});
+    ~FlickdeckService() override;
 
     // State.
     const QList<FlickdeckFile>& queue() const { return m_queue; }
@@ -98,8 +100,10 @@ public:
     void setLastActionFeedback(const QString& text);
     const QSet<QString>& reviewedFiles() const { return m_reviewed; }
     int reviewedCount() const { return int(m_reviewed.size()); }
-    const QList<HistoryItem>& undoStack() const { return m_undo; }
-    int undoCount() const { return int(m_undo.size()); }
+    const QList<HistoryItem>& undoStack() const { return m_decisions->undoStack(); }
+    int undoCount() const { return int(m_decisions->undoStack().size()); }
+    QString pendingFileId() const;
+    bool isDecisionPending() const { return m_decisions->isPending(); }
     const SessionStats& sessionStats() const { return m_stats; }
     int kept() const { return m_stats.kept; }
     int trashed() const { return m_stats.trashed; }
@@ -135,7 +139,12 @@ public:
     // A queued card by id.
     std::optional<FlickdeckFile> queuedFile(const QString& fileId) const;
     // Whether a link is still being made.
-    bool hasPendingLinks() const { return m_pendingLinks > 0; }
+    bool hasPendingLinks() const { return m_decisions->hasPendingLinks(); }
+    // Blocks until the decisions' worker and the reviewed files' writer are
+    // idle (tests, benchmarks, quitting); what finished lands through the
+    // event loop.
+    void waitForFileWork();
+    FlickdeckDecisions& decisions() { return *m_decisions; }
 
     // Sounds and haptic feedback go through here ("Tink", "Basso", …): the
     // named sound plays, when it exists.
@@ -153,12 +162,13 @@ signals:
     void reviewedFilesChanged();
     void undoStackChanged();
     void statsChanged();
+    void pendingChanged();
     void queueLoaded();
     // The last card of a batch was decided (some decision counted).
     void levelComplete();
 
 private:
-    struct WalkResult;
+    friend class FlickdeckDecisions;
     // Empties the queue, the undo stack, the statistics and the feedback.
     void clearSession();
     void startBatch(QueueSource source);
@@ -170,17 +180,12 @@ private:
     void setStats(const SessionStats& s);
     void setQueue(QList<FlickdeckFile> q);
     void insertFront(const FlickdeckFile& f);
+    void removeFromQueue(const QUuid& id);
     void markReviewed(const QString& path, bool reviewed);
-    void pushHistory(HistoryItem item);
-    void removeHistory(const QUuid& fileId);
     void restoreAppState(const HistoryItem& item);
     void playFeedback(FlickdeckAction a);
     void decisionFailed(const FlickdeckFile& file, const QString& message);
-    void startLink(const FlickdeckFile& file);
-    std::optional<QString> tidyloomFile(const FlickdeckFile& file, QString* failure);
-    void performDemo(FlickdeckAction action, const FlickdeckFile& file);
     void populateCongruentDemoStats();
-    void saveReviewedFiles();
     void loadReviewedFiles();
     void onDemoModeChanged();
     void checkBatchDone();
@@ -194,12 +199,13 @@ private:
     bool m_demoForceVictory = false;
     QString m_feedback;
     QSet<QString> m_reviewed;
-    QList<HistoryItem> m_undo;
+    std::unique_ptr<ReviewedFilesStore> m_reviewedStore;
     SessionStats m_stats;
     bool m_voice = true;
     bool m_showReviewed = false;
     quint64 m_generation = 0;
-    int m_pendingLinks = 0;
+    // Last: its worker's landings use the members above.
+    std::unique_ptr<FlickdeckDecisions> m_decisions;
 };
 
 } // namespace kv

@@ -66,7 +66,7 @@ void FlickdeckViewModel::handleSwipe(double dx, double dy)
 {
     if (!m_service || m_flying)
         return;
-    if (m_service->queue().isEmpty()) {
+    if (m_service->queue().isEmpty() || m_service->isDecisionPending()) {
         emit springBack();
         return;
     }
@@ -83,7 +83,7 @@ void FlickdeckViewModel::triggerAction(const QString& action)
 {
     setGameFocused(true);
     const std::optional<FlickdeckAction> a = actionFromName(action);
-    if (!a || !m_service || m_flying || m_service->queue().isEmpty())
+    if (!a || !m_service || m_flying || m_service->isDecisionPending() || m_service->queue().isEmpty())
         return;
     const FlickdeckFile f = m_service->queue().first();
     if (*a == FlickdeckAction::tetherfold && f.isManaged) {

@@ -11,8 +11,9 @@ namespace kv {
 
 // The swipe game screen's input: a released drag, an arrow key, an on-screen
 // key or the joystick becomes a decision on the top card. The card flies out
-// for 0.3 s and is then handed to the engine; input during the fly-out is
-// ignored, so a file is never handed to two actions.
+// for 0.3 s and is then handed to the engine; input during the fly-out, and
+// while the engine still carries out a decision, is ignored, so a file is
+// never handed to two actions.
 class FlickdeckViewModel : public QObject {
     Q_OBJECT
     Q_PROPERTY(QObject* service READ serviceObject WRITE setServiceObject NOTIFY serviceChanged)

@@ -52,6 +52,17 @@ protected:
             out << f.name;
         return out;
     }
+    // A decision, or an undo, and its landing.
+    void decide(FlickdeckAction a, const FlickdeckFile& f)
+    {
+        engine->performAction(a, f);
+        ASSERT_TRUE(kvtest::waitUntil([&] { return !engine->isDecisionPending(); }, 30000));
+    }
+    void undo()
+    {
+        engine->undoLastAction();
+        ASSERT_TRUE(kvtest::waitUntil([&] { return !engine->isDecisionPending(); }, 30000));
+    }
     FlickdeckFile card(const QString& path, qint64 size)
     {
         FlickdeckFile f;
@@ -95,7 +106,7 @@ TEST_F(FlickdeckEngine, FolderScanFiltersAndCap)
     EXPECT_EQ(names(), (QStringList{"linked-elsewhere.mov", "UPPER.JPG", "over.mov"}));
 
     // A reviewed path is left out unless asked for.
-    engine->performAction(FlickdeckAction::keep, engine->queue().first());
+    decide(FlickdeckAction::keep, engine->queue().first());
     scan(root, true);
     EXPECT_FALSE(names().contains("linked-elsewhere.mov"));
     scan(root, true, true);
@@ -126,7 +137,7 @@ TEST_F(FlickdeckEngine, StartingAScanEndsTheBatchAtOnce)
     const QString root = home.mkdir("R");
     home.writeFile("R/a.mov", 200000);
     scan(root);
-    engine->performAction(FlickdeckAction::keep, engine->queue().first());
+    decide(FlickdeckAction::keep, engine->queue().first());
     ASSERT_EQ(engine->undoCount(), 1);
     engine->scanForFiles(root, false, true);
     EXPECT_TRUE(engine->isScanning());
@@ -191,16 +202,16 @@ TEST_F(FlickdeckEngine, TrashAndUndoBringTheFileBack)
 {
     const QString path = home.writeFile("Pictures/cat.jpg", 150000);
     const FlickdeckFile f = load({path});
-    engine->performAction(FlickdeckAction::trash, f);
+    decide(FlickdeckAction::trash, f);
     EXPECT_FALSE(QFileInfo::exists(path));
     EXPECT_EQ(engine->trashed(), 1);
     EXPECT_EQ(engine->sessionStats().sizeReclaimed, 150000);
     EXPECT_EQ(engine->lastActionFeedback(), "Moved to Trash");
-    EXPECT_TRUE(UserDefaults::standard().stringList(FlickdeckService::reviewedKey).contains(path));
+    EXPECT_TRUE(engine->reviewedFiles().contains(path));
     const QString inTrash = *engine->undoStack().last().resultingPath;
     EXPECT_TRUE(Trash::isInTrash(inTrash));
 
-    engine->undoLastAction();
+    undo();
     EXPECT_TRUE(QFileInfo::exists(path));
     EXPECT_FALSE(QFileInfo::exists(inTrash));
     EXPECT_FALSE(QFileInfo::exists(Paths::homeTrashInfo() + "/cat.jpg.trashinfo"));
@@ -208,18 +219,18 @@ TEST_F(FlickdeckEngine, TrashAndUndoBringTheFileBack)
     EXPECT_EQ(engine->sessionStats().sizeReclaimed, 0);
     EXPECT_EQ(engine->queue().first().id, f.id);
     EXPECT_EQ(engine->lastActionFeedback(), "Undid trash");
-    EXPECT_FALSE(UserDefaults::standard().stringList(FlickdeckService::reviewedKey).contains(path));
+    EXPECT_FALSE(engine->reviewedFiles().contains(path));
     EXPECT_EQ(sounds.names(), (QStringList{"Basso", "Funk"}));
 }
 
 TEST_F(FlickdeckEngine, UndoNeverOverwritesTheOriginalPlace)
 {
     const QString path = home.writeFile("Pictures/dog.jpg", 150000, 'a');
-    engine->performAction(FlickdeckAction::trash, load({path}));
+    decide(FlickdeckAction::trash, load({path}));
     const QString inTrash = *engine->undoStack().last().resultingPath;
     home.writeFile("Pictures/dog.jpg", 10, 'b');  // a new file took the place
 
-    engine->undoLastAction();
+    undo();
     EXPECT_EQ(QFileInfo(path).size(), 10);          // the newcomer is untouched
     EXPECT_TRUE(QFileInfo::exists(inTrash));        // the trashed file stays in the Trash
     EXPECT_EQ(engine->trashed(), 1);
@@ -229,7 +240,7 @@ TEST_F(FlickdeckEngine, UndoNeverOverwritesTheOriginalPlace)
 
     // Once the place is free again, undo works.
     QFile::remove(path);
-    engine->undoLastAction();
+    undo();
     EXPECT_EQ(QFileInfo(path).size(), 150000);
     EXPECT_EQ(engine->lastActionFeedback(), "Undid trash");
 }
@@ -239,26 +250,26 @@ TEST_F(FlickdeckEngine, FailedDecisionsCountNowhereAndComeBack)
     const QString path = home.writeFile("Docs/gone.pdf", 150000);
     const FlickdeckFile f = load({path});
     const FlickdeckFile other = card(home.writeFile("Docs/kept.pdf", 150000), 150000);
-    engine->performAction(FlickdeckAction::keep, other);
+    decide(FlickdeckAction::keep, other);
     QFile::remove(path);
 
-    engine->performAction(FlickdeckAction::trash, f);
+    decide(FlickdeckAction::trash, f);
     EXPECT_TRUE(engine->lastActionFeedback().startsWith("Trash failed: "));
     EXPECT_EQ(engine->trashed(), 0);
     EXPECT_EQ(engine->queue().first().id, f.id);
     EXPECT_EQ(engine->undoCount(), 1);  // only the keep
     EXPECT_FALSE(engine->reviewedFiles().contains(path));
 
-    engine->performAction(FlickdeckAction::tidyloom, f);
+    decide(FlickdeckAction::tidyloom, f);
     EXPECT_TRUE(engine->lastActionFeedback().startsWith("Sort failed: "));
     EXPECT_EQ(engine->sorted(), 0);
     EXPECT_EQ(engine->queue().first().id, f.id);
 
     // Undo now takes back the keep, the last decision that happened.
-    engine->undoLastAction();
+    undo();
     EXPECT_EQ(engine->kept(), 0);
     EXPECT_EQ(engine->lastActionFeedback(), "Undid keep");
-    engine->undoLastAction();  // nothing left: nothing changes
+    undo();  // nothing left: nothing changes
     EXPECT_EQ(engine->lastActionFeedback(), "Undid keep");
 }
 
@@ -275,29 +286,29 @@ TEST_F(FlickdeckEngine, SortingMovesByTypeNeverOverwritesAndUndoes)
                 return f;
         return FlickdeckFile{};
     };
-    engine->performAction(FlickdeckAction::tidyloom, byName(first));
+    decide(FlickdeckAction::tidyloom, byName(first));
     EXPECT_TRUE(QFileInfo::exists(home.path() + "/Pictures/Sorted/photo.HEIC"));
     EXPECT_EQ(engine->lastActionFeedback(), "Sorted to Pictures");
-    engine->performAction(FlickdeckAction::tidyloom, byName(second));
+    decide(FlickdeckAction::tidyloom, byName(second));
     EXPECT_TRUE(QFileInfo::exists(home.path() + "/Pictures/Sorted/photo 2.HEIC"));
     EXPECT_EQ(engine->sorted(), 2);
 
-    engine->performAction(FlickdeckAction::tidyloom, byName(code));
+    decide(FlickdeckAction::tidyloom, byName(code));
     EXPECT_EQ(engine->lastActionFeedback(), "Skipped (code file)");
     EXPECT_TRUE(QFileInfo::exists(code));
     EXPECT_EQ(engine->queue().first().path, code);
 
-    engine->performAction(FlickdeckAction::tidyloom, byName(plain));
+    decide(FlickdeckAction::tidyloom, byName(plain));
     EXPECT_TRUE(QFileInfo::exists(home.path() + "/Documents/Sorted/README"));
 
     FlickdeckFile managed = byName(code);
     managed.isManaged = true;
-    engine->performAction(FlickdeckAction::tidyloom, managed);
+    decide(FlickdeckAction::tidyloom, managed);
     EXPECT_EQ(engine->lastActionFeedback(), "⚠️ Skipped (Tetherfold file)");
 
-    engine->undoLastAction();  // README back
+    undo();  // README back
     EXPECT_TRUE(QFileInfo::exists(plain));
-    engine->undoLastAction();  // the second photo back to its own folder
+    undo();  // the second photo back to its own folder
     EXPECT_TRUE(QFileInfo::exists(second));
     EXPECT_FALSE(QFileInfo::exists(home.path() + "/Pictures/Sorted/photo 2.HEIC"));
     EXPECT_EQ(engine->sorted(), 1);
@@ -310,11 +321,11 @@ TEST_F(FlickdeckEngine, HistoryKeepsTenAndExclusionCountsAsKept)
         paths << home.writeFile(QString("K/f%1.bin").arg(i), 150000);
     load(paths);
     for (int i = 0; i < 11; ++i)
-        engine->performAction(FlickdeckAction::keep, engine->queue().first());
+        decide(FlickdeckAction::keep, engine->queue().first());
     EXPECT_EQ(engine->undoCount(), 10);
     EXPECT_EQ(engine->kept(), 11);
     for (int i = 0; i < 12; ++i)
-        engine->undoLastAction();
+        undo();
     EXPECT_EQ(engine->queue().size(), 10);
     EXPECT_EQ(engine->kept(), 1);
 
@@ -341,9 +352,13 @@ TEST_F(FlickdeckEngine, LinkWithoutTargetComesBack)
 {
     const QString path = home.writeFile("Movies/big.mov", 150000);
     const FlickdeckFile f = load({path});
-    engine->performAction(FlickdeckAction::tetherfold, f);
-    EXPECT_EQ(engine->lastActionFeedback(), "⚠️ No Tetherfold target configured. Go to Settings → Storage.");
+    QStringList texts;
+    QObject listening;   // goes before `texts`
+    QObject::connect(engine.get(), &FlickdeckService::feedbackChanged, &listening,
+                     [&] { texts << engine->lastActionFeedback(); });
+    decide(FlickdeckAction::tetherfold, f);
     ASSERT_TRUE(kvtest::waitUntil([&] { return engine->lastActionFeedback() == "❌ No external drive"; }));
+    EXPECT_EQ(texts, (QStringList{"⚠️ No Tetherfold target configured. Go to Settings → Storage.", "❌ No external drive"}));
     EXPECT_EQ(engine->queue().first().id, f.id);
     EXPECT_EQ(engine->tetherfolded(), 0);
     EXPECT_EQ(engine->undoCount(), 0);
@@ -352,7 +367,7 @@ TEST_F(FlickdeckEngine, LinkWithoutTargetComesBack)
     // A file already linked is never linked again.
     FlickdeckFile managed = f;
     managed.isManaged = true;
-    engine->performAction(FlickdeckAction::tetherfold, managed);
+    decide(FlickdeckAction::tetherfold, managed);
     EXPECT_EQ(engine->lastActionFeedback(), "⚠️ Already Tetherfold'd");
     EXPECT_EQ(engine->queue().first().id, f.id);
 }
@@ -365,14 +380,14 @@ TEST_F(FlickdeckEngine, LinkToDriveAndUndo)
     UserDefaults::standard().setValue("tetherfoldTarget", drive.path());
     const QString path = home.writeFile("Movies/trip.mov", 300000, 'm');
     const FlickdeckFile f = load({path});
-    engine->performAction(FlickdeckAction::tetherfold, f);
+    decide(FlickdeckAction::tetherfold, f);
     ASSERT_TRUE(kvtest::waitUntil([&] { return engine->tetherfolded() == 1; }, 20000)) << engine->lastActionFeedback().toStdString();
     EXPECT_TRUE(QFileInfo(path).isSymLink());
     EXPECT_TRUE(LinkService::shared().linkedOriginalPaths().contains(path));
     EXPECT_TRUE(engine->lastActionFeedback().startsWith("Linked to " + drive.path()));
     EXPECT_EQ(engine->sessionStats().sizeReclaimed, 300000);
 
-    engine->undoLastAction();
+    undo();
     ASSERT_TRUE(kvtest::waitUntil([&] { return engine->lastActionFeedback() == "Restored from External Drive"; }, 20000))
         << engine->lastActionFeedback().toStdString();
     EXPECT_FALSE(QFileInfo(path).isSymLink());
@@ -387,9 +402,9 @@ TEST_F(FlickdeckEngine, DemoModeTouchesNoFile)
     const QString path = home.writeFile("Movies/real.mov", 150000);
     const FlickdeckFile f = card(path, 2000000000);
     DemoDataService::shared().setDemoModeType("silicon");
-    engine->performAction(FlickdeckAction::trash, f);
-    engine->performAction(FlickdeckAction::tidyloom, f);
-    engine->performAction(FlickdeckAction::tetherfold, f);
+    decide(FlickdeckAction::trash, f);
+    decide(FlickdeckAction::tidyloom, f);
+    decide(FlickdeckAction::tetherfold, f);
     EXPECT_TRUE(QFileInfo(path).isFile());
     EXPECT_FALSE(QFileInfo(path).isSymLink());
     EXPECT_FALSE(QDir(home.path() + "/Movies/Sorted").exists());
@@ -423,6 +438,8 @@ TEST_F(FlickdeckEngine, ReviewedListOfTheWrongTypeIsIgnored)
     UserDefaults::standard().setValue(FlickdeckService::reviewedKey, QVariantList{1, 2, 3});
     FlickdeckService fresh;
     EXPECT_TRUE(fresh.reviewedFiles().isEmpty());
+    fresh.waitForFileWork();
+    EXPECT_EQ(UserDefaults::standard().value(FlickdeckService::reviewedKey).toList().size(), 3);
     UserDefaults::standard().setValue(FlickdeckService::reviewedKey, QStringList{"/a", "/b"});
     FlickdeckService again;
     EXPECT_EQ(again.reviewedFiles(), (QSet<QString>{"/a", "/b"}));

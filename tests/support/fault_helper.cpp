@@ -6,6 +6,7 @@
 //   kv_fault_helper <point|-> <n> move <file> <destination> [volume]
 //   kv_fault_helper <point|-> <n> restore <row id> <delete copy 0|1>
 //   kv_fault_helper <point|-> <n> folder-move <item> <folder>
+//   kv_fault_helper <point|-> <n> swipe-sort <file>
 //   kv_fault_helper <point|-> <n> import <pack folder>
 //   kv_fault_helper <point|-> <n> migrate <link target> <new folder>
 //   kv_fault_helper <point|-> <n> corral
@@ -19,6 +20,7 @@
 #include "Cleanup/FileMove.h"
 #include "Demo/PersonaPackTools.h"
 #include "Drives/MigrationService.h"
+#include "Flickdeck/FlickdeckService.h"
 #include "Hygiene/ChaosCorralService.h"
 #include "Linking/LinkUtils.h"
 #include "Linking/LinkService.h"
@@ -117,6 +119,20 @@ int main(int argc, char** argv)
         return kv::LinkUtils::writeProbe(a[4], QStringLiteral(".kestrelvault_test_")) ? 0 : 1;
     if (op == QLatin1String("folder-move") && a.size() >= 6)
         return kv::moveIntoFolder(a[4], a[5]).ok() ? 0 : 1;
+    if (op == QLatin1String("swipe-sort") && a.size() >= 5) {
+        // The swipe review sorts one file into its folder under home.
+        kv::FlickdeckService engine;
+        bool loaded = false;
+        engine.loadManualQueue({a[4]}, [&] { loaded = true; });
+        while (!loaded)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        if (engine.queue().isEmpty())
+            return 1;
+        engine.performAction(kv::FlickdeckAction::tidyloom, engine.queue().first());
+        for (int i = 0; i < 1200 && engine.sorted() == 0 && engine.lastActionFeedback().isEmpty(); ++i)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        return engine.sorted() == 1 ? 0 : 1;
+    }
     if (op == QLatin1String("import") && a.size() >= 5)
         return kv::PersonaPackTools::installPack(a[4], kv::DemoPersona::logicCreator).ok() ? 0 : 1;
     if (op == QLatin1String("append-rows") && a.size() >= 6) {

@@ -1,0 +1,447 @@
+#include "Cleanup/FileMove.h"
+#include "Demo/DemoDataService.h"
+#include "Files/Trash.h"
+#include "Flickdeck/FlickdeckService.h"
+#include "Flickdeck/FlickdeckViewModel.h"
+#include "Flickdeck/ReviewedFilesStore.h"
+#include "Linking/LinkService.h"
+#include "Platform/Paths.h"
+#include "Platform/UserDefaults.h"
+#include "Services/SessionStatsService.h"
+#include "support/FaultHelper.h"
+#include "support/LoopDrive.h"
+#include "support/QmlTestSupport.h"
+#include "support/SoundLog.h"
+#include "support/TempHome.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <sys/mount.h>
+#include <unistd.h>
+
+using namespace kv;
+
+namespace {
+
+class FlickdeckDecisionsTest : public ::testing::Test {
+protected:
+    kvtest::TempHome home;
+    std::unique_ptr<FlickdeckService> engine;
+    kvtest::SoundLog sounds;
+
+    void SetUp() override
+    {
+        DemoDataService::shared().setDemoModeType("off");
+        UserDefaults::standard().remove(FlickdeckService::reviewedKey);
+        UserDefaults::standard().remove("tetherfoldTarget");
+        LinkService::shared().loadRegistry();
+        engine = std::make_unique<FlickdeckService>();
+    }
+    void TearDown() override
+    {
+        LinkService::shared().waitForIdle();
+        engine.reset();
+        UserDefaults::standard().remove("tetherfoldTarget");
+    }
+    QList<FlickdeckFile> load(const QStringList& paths)
+    {
+        bool done = false;
+        engine->loadManualQueue(paths, [&] { done = true; });
+        EXPECT_TRUE(kvtest::waitUntil([&] { return done; }));
+        return engine->queue();
+    }
+    // A decision, and its landing.
+    void decide(FlickdeckAction a, const FlickdeckFile& f)
+    {
+        engine->performAction(a, f);
+        ASSERT_TRUE(kvtest::waitUntil([&] { return !engine->isDecisionPending(); }, 30000));
+    }
+    void undo()
+    {
+        engine->undoLastAction();
+        ASSERT_TRUE(kvtest::waitUntil([&] { return !engine->isDecisionPending(); }, 30000));
+    }
+    static QStringList entries(const QString& folder)
+    {
+        return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    }
+};
+
+// --- undo moves only what the decision moved -------------------------------
+
+TEST_F(FlickdeckDecisionsTest, UndoOfATrashRefusesWhatNowHasTheName)
+{
+    const QString path = home.writeFile("Docs/notes.pdf", 150000, 'a');
+    decide(FlickdeckAction::trash, load({path}).first());
+    ASSERT_EQ(engine->trashed(), 1);
+    // The Trash is emptied and another notes.pdf takes the same name there
+    // (made before, so it cannot take the first one's inode).
+    const QString other = home.writeFile("Elsewhere/notes.pdf", 999, 'b');
+    ASSERT_TRUE(Trash::empty().ok());
+    const auto taken = Trash::moveToTrash(other);
+    ASSERT_TRUE(taken.ok());
+    ASSERT_EQ(taken.value(), *engine->undoStack().last().resultingPath);
+
+    undo();
+    EXPECT_EQ(engine->lastActionFeedback(), "Cannot undo: “notes.pdf” is no longer in the Trash.");
+    EXPECT_FALSE(QFileInfo::exists(path));                 // nothing moved
+    EXPECT_EQ(QFileInfo(taken.value()).size(), 999);       // the other file stays, with its record
+    EXPECT_TRUE(QFileInfo::exists(Paths::homeTrashInfo() + "/notes.pdf.trashinfo"));
+    EXPECT_EQ(engine->trashed(), 1);
+    EXPECT_EQ(engine->undoCount(), 0);                     // it can never come back
+    EXPECT_TRUE(engine->queue().isEmpty());
+    EXPECT_FALSE(sounds.names().contains("Funk"));
+}
+
+TEST_F(FlickdeckDecisionsTest, UndoOfASortRefusesAnotherFileAndSaysWhereTheFileIsNot)
+{
+    const QString sortedPath = home.path() + "/Pictures/Sorted/photo.jpg";
+    struct Case {
+        const char* name;
+        std::function<void()> meddle;
+        QString message;
+    };
+    const QList<Case> cases = {
+        {"replaced",
+         [&] {
+             // Written before the old one goes, so it cannot get its inode.
+             const QString other = home.writeFile("Pictures/other.jpg", 77, 'z');
+             QFile::remove(sortedPath);
+             QFile::rename(other, sortedPath);
+         },
+         "Cannot undo: “photo.jpg” is no longer in ~/Pictures/Sorted."},
+        {"gone", [&] { QFile::remove(sortedPath); }, "Cannot undo: “photo.jpg” is no longer in ~/Pictures/Sorted."},
+        {"edited", [&] { QFile f(sortedPath); f.open(QIODevice::Append); f.write("more"); },
+         "Cannot undo: “photo.jpg” in ~/Pictures/Sorted has changed since, so it stays there."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        engine->reset();
+        const QString path = home.writeFile("Camera/photo.jpg", 150000, 'p');
+        decide(FlickdeckAction::tidyloom, load({path}).first());
+        ASSERT_EQ(engine->lastActionFeedback(), "Sorted to Pictures");
+        c.meddle();
+        const qint64 meddled = QFileInfo(sortedPath).size();
+        undo();
+        EXPECT_EQ(engine->lastActionFeedback(), c.message);
+        EXPECT_FALSE(QFileInfo::exists(path));
+        EXPECT_EQ(QFileInfo(sortedPath).size(), meddled);   // whatever stands there stays
+        EXPECT_EQ(engine->sorted(), 1);
+        EXPECT_EQ(engine->undoCount(), 0);
+        QFile::remove(sortedPath);
+    }
+
+    // Untouched, it comes back.
+    engine->reset();
+    const QString path = home.writeFile("Camera/photo.jpg", 150000, 'p');
+    decide(FlickdeckAction::tidyloom, load({path}).first());
+    undo();
+    EXPECT_EQ(engine->lastActionFeedback(), "Undid tidyloom");
+    EXPECT_EQ(QFileInfo(path).size(), 150000);
+    EXPECT_FALSE(QFileInfo::exists(sortedPath));
+}
+
+// --- sorts across file systems ---------------------------------------------
+
+TEST_F(FlickdeckDecisionsTest, SortAcrossDrivesKilledPartWayIsUndoneOrFinishedAtNextStart)
+{
+    kvtest::TmpfsMount drive("64m");
+    REQUIRE_TMPFS(drive);
+    const QString sorted = home.path() + "/Pictures/Sorted/beach.jpg";
+    struct Case {
+        const char* point;
+        bool finished;   // the next start completes the move rather than undoing it
+    };
+    for (const Case& c : {Case{"copy.file", false}, Case{"folderMove.naming", false}, Case{"folderMove.removing", true}}) {
+        SCOPED_TRACE(c.point);
+        const QString source = drive.path() + "/beach.jpg";
+        {
+            QFile f(source);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(QByteArray(3 << 20, 'q'));
+        }
+        const kvtest::HelperRun run = kvtest::runHelper(c.point, 1, {"swipe-sort", source});
+        ASSERT_TRUE(run.killed) << run.errors.toStdString();
+        // Never a file under the final name that is not whole.
+        if (QFileInfo::exists(sorted))
+            EXPECT_EQ(QFileInfo(sorted).size(), 3 << 20);
+
+        const QStringList messages = recoverInterruptedFolderMoves();
+        ASSERT_EQ(messages.size(), 1);
+        EXPECT_TRUE(messages.first().contains("beach.jpg"));
+        if (c.finished) {
+            EXPECT_EQ(QFileInfo(sorted).size(), 3 << 20);
+            EXPECT_FALSE(QFileInfo::exists(source));
+        } else {
+            EXPECT_FALSE(QFileInfo::exists(sorted));
+            EXPECT_EQ(QFileInfo(source).size(), 3 << 20);
+        }
+        for (const QString& e : entries(home.path() + "/Pictures/Sorted"))
+            EXPECT_FALSE(e.startsWith(".kestrelvault")) << e.toStdString();
+        QFile::remove(sorted);
+        QFile::remove(source);
+    }
+}
+
+TEST_F(FlickdeckDecisionsTest, SortIntoAReadOnlyDriveNamesTheCause)
+{
+    QDir().mkpath(home.path() + "/Pictures");
+    kvtest::TmpfsMount pictures("4m", {}, home.path() + "/Pictures");
+    REQUIRE_TMPFS(pictures);
+    ASSERT_TRUE(QDir().mkpath(pictures.path() + "/Sorted"));
+    ASSERT_EQ(::mount(nullptr, QFile::encodeName(pictures.path()).constData(), nullptr, MS_REMOUNT | MS_RDONLY,
+                      nullptr),
+              0)
+        << std::strerror(errno);
+    const QString path = home.writeFile("Camera/cat.jpg", 150000);
+    const FlickdeckFile f = load({path}).first();
+    decide(FlickdeckAction::tidyloom, f);
+    EXPECT_TRUE(engine->lastActionFeedback().startsWith("Sort failed: "));
+    EXPECT_TRUE(engine->lastActionFeedback().contains(QString::fromLocal8Bit(std::strerror(EROFS))))
+        << engine->lastActionFeedback().toStdString();
+    EXPECT_EQ(QFileInfo(path).size(), 150000);
+    EXPECT_EQ(engine->queue().first().id, f.id);
+    EXPECT_EQ(engine->sorted(), 0);
+}
+
+// --- links ------------------------------------------------------------------
+
+TEST_F(FlickdeckDecisionsTest, UndoOfALinkLeavesNothingBehind)
+{
+    kvtest::TmpfsMount drive("32m");
+    REQUIRE_TMPFS(drive);
+    UserDefaults::standard().setValue("tetherfoldTarget", drive.path());
+    const QString path = home.writeFile("Movies/trip.mov", 300000, 'm');
+    // Another file already in the Trash must stay there.
+    ASSERT_TRUE(Trash::moveToTrash(home.writeFile("Old/keepme.txt", 10)).ok());
+    decide(FlickdeckAction::tetherfold, load({path}).first());
+    ASSERT_TRUE(kvtest::waitUntil([&] { return engine->tetherfolded() == 1; }, 20000))
+        << engine->lastActionFeedback().toStdString();
+    ASSERT_TRUE(QFileInfo(path).isSymLink());
+    EXPECT_EQ(engine->sessionStats().sizeReclaimed, 300000);
+
+    undo();
+    ASSERT_TRUE(kvtest::waitUntil([&] { return engine->lastActionFeedback() == "Restored from External Drive"; }, 20000))
+        << engine->lastActionFeedback().toStdString();
+    EXPECT_FALSE(QFileInfo(path).isSymLink());
+    EXPECT_EQ(QFileInfo(path).size(), 300000);
+    EXPECT_EQ(entries(Paths::homeTrashFiles()), QStringList{"keepme.txt"});
+    EXPECT_EQ(entries(Paths::homeTrashInfo()), QStringList{"keepme.txt.trashinfo"});
+    EXPECT_EQ(engine->tetherfolded(), 0);
+    EXPECT_EQ(engine->sessionStats().sizeReclaimed, 0);
+}
+
+// --- the figures ------------------------------------------------------------
+
+TEST_F(FlickdeckDecisionsTest, BatchAndSessionFiguresCountTheSameBytes)
+{
+    SessionStatsService& session = SessionStatsService::shared();
+    // A link onto the same disk takes nothing off it.
+    const QString target = home.mkdir("SameDisk");
+    UserDefaults::standard().setValue("tetherfoldTarget", target);
+    const QString movie = home.writeFile("Movies/clip.mov", 400000);
+    const QString plain = home.writeFile("Docs/plain.pdf", 200000);
+    const QString twin = home.writeFile("Docs/twin.pdf", 100000);
+    ASSERT_EQ(::link(QFile::encodeName(twin).constData(), QFile::encodeName(home.path() + "/Docs/twin-link.pdf").constData()), 0);
+    load({movie, plain, twin});
+    const auto byPath = [&](const QString& p) {
+        for (const FlickdeckFile& f : engine->queue())
+            if (f.path == p)
+                return f;
+        return FlickdeckFile{};
+    };
+
+    const qint64 freed0 = session.bytesFreed(), moved0 = session.filesMoved(), deleted0 = session.filesDeleted();
+    decide(FlickdeckAction::tetherfold, byPath(movie));
+    ASSERT_TRUE(kvtest::waitUntil([&] { return engine->tetherfolded() == 1; }, 20000))
+        << engine->lastActionFeedback().toStdString();
+    EXPECT_EQ(engine->sessionStats().sizeReclaimed, 0);
+    EXPECT_EQ(session.bytesFreed(), freed0);
+    EXPECT_EQ(session.filesMoved(), moved0 + 1);
+
+    decide(FlickdeckAction::trash, byPath(plain));
+    EXPECT_EQ(engine->sessionStats().sizeReclaimed, 200000);
+    EXPECT_EQ(session.bytesFreed() - freed0, 200000);
+    // A file with another hard link frees nothing when trashed.
+    decide(FlickdeckAction::trash, byPath(twin));
+    EXPECT_EQ(engine->sessionStats().sizeReclaimed, 200000);
+    EXPECT_EQ(session.bytesFreed() - freed0, 200000);
+    EXPECT_EQ(session.filesDeleted(), deleted0 + 2);
+
+    // Undo takes back what was counted.
+    undo();
+    EXPECT_EQ(engine->trashed(), 1);
+    EXPECT_EQ(engine->sessionStats().sizeReclaimed, 200000);
+    undo();
+    EXPECT_EQ(engine->sessionStats().sizeReclaimed, 0);
+}
+
+// --- the worker -------------------------------------------------------------
+
+TEST_F(FlickdeckDecisionsTest, ADecisionIsPendingUntilItsWorkLands)
+{
+    const QList<FlickdeckFile> cards = load({home.writeFile("P/a.pdf", 300000), home.writeFile("P/b.pdf", 200000)});
+    const FlickdeckFile top = cards.first();
+    FlickdeckViewModel vm;
+    vm.setServiceObject(engine.get());
+    QSignalSpy pending(engine.get(), &FlickdeckService::pendingChanged);
+    QSignalSpy springBack(&vm, &FlickdeckViewModel::springBack);
+
+    engine->performAction(FlickdeckAction::trash, top);
+    // Until the work lands nothing of its result shows.
+    EXPECT_TRUE(engine->isDecisionPending());
+    EXPECT_EQ(engine->pendingFileId(), top.id.toString(QUuid::WithoutBraces));
+    EXPECT_EQ(engine->queue().first().id, top.id);
+    EXPECT_EQ(engine->trashed(), 0);
+    EXPECT_EQ(engine->undoCount(), 0);
+    EXPECT_FALSE(engine->reviewedFiles().contains(top.path));
+    EXPECT_EQ(sounds.names(), QStringList{"Basso"});   // the feedback is at once
+
+    // Input meanwhile is ignored, as during a fly-out.
+    engine->performAction(FlickdeckAction::keep, top);
+    engine->ignoreCurrentItem();
+    engine->undoLastAction();
+    vm.triggerAction("keep");
+    EXPECT_FALSE(vm.isFlyingOut());
+    vm.handleSwipe(300, 0);
+    EXPECT_FALSE(vm.isFlyingOut());
+    EXPECT_EQ(springBack.size(), 1);
+
+    ASSERT_TRUE(kvtest::waitUntil([&] { return !engine->isDecisionPending(); }));
+    EXPECT_EQ(pending.size(), 2);
+    EXPECT_TRUE(engine->pendingFileId().isEmpty());
+    EXPECT_EQ(engine->trashed(), 1);
+    EXPECT_EQ(engine->kept(), 0);
+    EXPECT_EQ(engine->queue().size(), 1);
+    EXPECT_NE(engine->queue().first().id, top.id);
+    EXPECT_EQ(engine->undoCount(), 1);
+    EXPECT_EQ(engine->lastActionFeedback(), "Moved to Trash");
+    EXPECT_EQ(sounds.names(), QStringList{"Basso"});
+
+    // An undo is pending too, and input waits for it.
+    engine->undoLastAction();
+    EXPECT_TRUE(engine->isDecisionPending());
+    engine->performAction(FlickdeckAction::keep, engine->queue().first());
+    ASSERT_TRUE(kvtest::waitUntil([&] { return !engine->isDecisionPending(); }));
+    EXPECT_EQ(engine->kept(), 0);
+    EXPECT_EQ(engine->queue().first().id, top.id);
+    EXPECT_EQ(engine->lastActionFeedback(), "Undid trash");
+}
+
+TEST_F(FlickdeckDecisionsTest, ResultsLandInTheOrderOfTheDecision)
+{
+    const QList<FlickdeckFile> cards =
+        load({home.writeFile("Q/a.pdf", 400000), home.writeFile("Q/b.jpg", 300000), home.writeFile("Q/c.bin", 200000)});
+    QStringList seen;
+    QObject listening;   // goes before `seen`
+    const auto note = [&](const char* what) { return [&seen, what] { seen << what; }; };
+    QObject::connect(engine.get(), &FlickdeckService::queueChanged, &listening, note("queue"));
+    QObject::connect(engine.get(), &FlickdeckService::reviewedFilesChanged, &listening, note("reviewed"));
+    QObject::connect(engine.get(), &FlickdeckService::statsChanged, &listening, note("stats"));
+    QObject::connect(engine.get(), &FlickdeckService::feedbackChanged, &listening, note("text"));
+    QObject::connect(engine.get(), &FlickdeckService::undoStackChanged, &listening, note("history"));
+    QSignalSpy complete(engine.get(), &FlickdeckService::levelComplete);
+
+    decide(FlickdeckAction::trash, cards[0]);
+    EXPECT_EQ(seen, (QStringList{"queue", "reviewed", "stats", "text", "history"}));
+    seen.clear();
+    decide(FlickdeckAction::tidyloom, cards[1]);
+    EXPECT_EQ(seen, (QStringList{"queue", "reviewed", "stats", "text", "history"}));
+    EXPECT_EQ(complete.size(), 0);
+    decide(FlickdeckAction::keep, cards[2]);
+    EXPECT_EQ(complete.size(), 1);
+
+    QList<FlickdeckAction> order;
+    for (const HistoryItem& h : engine->undoStack())
+        order << h.action;
+    EXPECT_EQ(order, (QList<FlickdeckAction>{FlickdeckAction::trash, FlickdeckAction::tidyloom, FlickdeckAction::keep}));
+    EXPECT_EQ(engine->sessionStats(), (FlickdeckService::SessionStats{1, 1, 0, 1, 400000}));
+    // Undone newest first, each card back on top.
+    for (int i = 2; i >= 0; --i) {
+        undo();
+        EXPECT_EQ(engine->queue().first().id, cards[i].id);
+    }
+    EXPECT_EQ(engine->sessionStats(), FlickdeckService::SessionStats{});
+}
+
+// --- the reviewed files -----------------------------------------------------
+
+TEST_F(FlickdeckDecisionsTest, ReviewedFilesLiveInADataFileOfTheirOwn)
+{
+    const QList<FlickdeckFile> cards = load({home.writeFile("R/a.bin", 150000), home.writeFile("R/b.bin", 150000)});
+    decide(FlickdeckAction::keep, cards[0]);
+    decide(FlickdeckAction::keep, cards[1]);
+    undo();
+    // On disk without the engine going away, and not in the settings.
+    const QString file = ReviewedFilesStore::defaultPath();
+    ASSERT_TRUE(kvtest::waitUntil([&] {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) && ReviewedFilesStore::decode(f.readAll()) == QSet<QString>{cards[0].path};
+    }));
+    EXPECT_EQ(QFileInfo(file).permissions() & (QFile::ReadGroup | QFile::ReadOther), 0);
+    EXPECT_FALSE(UserDefaults::standard().contains(FlickdeckService::reviewedKey));
+    FlickdeckService again;
+    EXPECT_EQ(again.reviewedFiles(), QSet<QString>{cards[0].path});
+}
+
+TEST_F(FlickdeckDecisionsTest, TheSettingsListIsTakenOverOnce)
+{
+    engine.reset();
+    QFile::remove(ReviewedFilesStore::defaultPath());
+    UserDefaults::standard().setValue(FlickdeckService::reviewedKey, QStringList{"/a", "/b\nc"});
+    {
+        FlickdeckService first;
+        EXPECT_EQ(first.reviewedFiles(), (QSet<QString>{"/a", "/b\nc"}));
+        first.waitForFileWork();
+    }
+    EXPECT_FALSE(UserDefaults::standard().contains(FlickdeckService::reviewedKey));
+    UserDefaults::standard().setValue(FlickdeckService::reviewedKey, QStringList{"/stale"});
+    FlickdeckService second;   // the file wins; the stale key goes
+    EXPECT_EQ(second.reviewedFiles(), (QSet<QString>{"/a", "/b\nc"}));
+    second.waitForFileWork();
+    EXPECT_FALSE(UserDefaults::standard().contains(FlickdeckService::reviewedKey));
+}
+
+TEST(ReviewedFilesStoreFormat, ReadsWhatACrashLeft)
+{
+    struct Case {
+        QByteArray bytes;
+        QSet<QString> set;
+        bool clean;
+    };
+    const QList<Case> cases = {
+        {"+/a\n+/b\n-/a\n", {"/b"}, true},
+        {"+/a\n+/half", {"/a"}, false},                 // the last line cut short
+        {"+/x\\ny\n+/back\\\\slash\n", {"/x\ny", "/back\\slash"}, true},
+        {"+/a\n?junk\n+/b\\q\n+/c\n", {"/a", "/c"}, false},
+        {"", {}, true},
+    };
+    for (const Case& c : cases) {
+        bool clean = true;
+        EXPECT_EQ(ReviewedFilesStore::decode(c.bytes, &clean), c.set) << c.bytes.toStdString();
+        EXPECT_EQ(clean, c.clean) << c.bytes.toStdString();
+    }
+    EXPECT_EQ(ReviewedFilesStore::decode(ReviewedFilesStore::encodeLine('+', "/p\\q\nr")), QSet<QString>{"/p\\q\nr"});
+
+    // A file cut short is read without its last line and written whole again.
+    kvtest::TempHome home;
+    const QString path = home.writeFile("list.log", QByteArray("+/one\n+/tw"));
+    {
+        ReviewedFilesStore store(path);
+        EXPECT_EQ(store.load(), QSet<QString>{"/one"});
+        store.record("/three", true);
+    }
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    bool clean = false;
+    EXPECT_EQ(ReviewedFilesStore::decode(f.readAll(), &clean), (QSet<QString>{"/one", "/three"}));
+    EXPECT_TRUE(clean);
+}
+
+} // namespace
