@@ -61,10 +61,10 @@ void BM_ScreenUpdateAfterKeywordChange(benchmark::State& state)
     vm.appear();
     // Every group open, so every record has a row.
     for (const QString& k : kv::Finder::defaultKeywords())
-        vm.toggleGroup(k);
+        vm.results()->toggleGroup(k);
     for (auto _ : state)
         vm.toggleKeyword(QStringLiteral("passport"));  // unticked, ticked again, ...
-    state.counters["rows"] = vm.results()->rowCount();
+    state.counters["rows"] = vm.results()->model()->rowCount();
 }
 BENCHMARK(BM_ScreenUpdateAfterKeywordChange)->Arg(2'000)->Arg(20'000)->Unit(benchmark::kMillisecond);
 

@@ -5,15 +5,17 @@
 # of all threads; peak resident memory of ours and of ripgrep). After the
 # content queries: the text cache's size against the documents' text, and
 # the write calls of one first scan (with strace). Checks that every tool
-# finds the same files. Usage:
-#   bash scripts/bench-scattered-search.sh [build-dir] [runs]
+# finds the same files. The tree goes in a new folder inside PARENT (the
+# temporary folder unless given). Usage:
+#   bash scripts/bench-scattered-search.sh [build-dir] [runs] [parent]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD="${1:-build}"
 RUNS="${2:-5}"
+PARENT="${3:-${TMPDIR:-/tmp}}"
 cmake --build "$BUILD" --target scattered_search_bench >/dev/null
 TOOL="$BUILD/bench/scattered_search_bench"
-WORK="$(mktemp -d /tmp/kvbench-XXXXXX)"
+WORK="$(mktemp -d "$PARENT/kvbench-XXXXXX")"
 trap 'rm -rf "$WORK"' EXIT
 TREE="$WORK/home"
 export XDG_CACHE_HOME="$WORK/cache"

@@ -34,14 +34,14 @@ Item {
         onActivated: (index) => header.vm.ageFilter = index
     }
     component DriveChips: Repeater {
-        model: header.vm.availableDrives
+        model: header.vm.drives.availableDrives
         DriveSelectorChip {
             required property var modelData
             objectName: "driveChip_" + modelData.mountPath
             driveName: modelData.name
             isMainDrive: modelData.isMainDrive
             selected: modelData.selected
-            onClicked: header.vm.toggleDrive(modelData.mountPath)
+            onClicked: header.vm.drives.toggleDrive(modelData.mountPath)
         }
     }
 
@@ -84,7 +84,7 @@ Item {
                         id: cockpit
                         anchors.centerIn: parent
                         spacing: 8
-                        visible: header.vm.availableDrives.length > 0
+                        visible: header.vm.drives.availableDrives.length > 0
                         Text { text: "Drives:"; color: Theme.secondaryText; font: Theme.font(Theme.captionSize) }
                         AbstractButton {
                             id: refresh
@@ -96,7 +96,7 @@ Item {
                                 Text { text: "REFRESH DRIVES"; color: Theme.blue; font: Theme.font(Theme.captionSize, Font.Bold) }
                             }
                             background: Rectangle { radius: 8; color: Theme.withAlpha(Theme.blue, 0.1) }
-                            onClicked: header.vm.discoverDrives()
+                            onClicked: header.vm.drives.discoverDrives()
                         }
                         Rectangle { implicitWidth: 1; implicitHeight: 12; color: Theme.withAlpha(Theme.white, 0.1) }
                         Flickable {
@@ -186,7 +186,7 @@ Item {
             // Drives strip
             RowLayout {
                 objectName: "drivesStrip"
-                visible: header.vm.availableDrives.length > 0
+                visible: header.vm.drives.availableDrives.length > 0
                 Layout.fillWidth: true
                 Layout.margins: 8
                 Layout.leftMargin: 16
@@ -201,7 +201,7 @@ Item {
                         symbol: "arrow.clockwise.circle.fill"
                         tint: Theme.secondaryLabel
                         size: 12
-                        onClicked: header.vm.discoverDrives()
+                        onClicked: header.vm.drives.discoverDrives()
                     }
                 }
                 FlowLayout {
@@ -218,7 +218,7 @@ Item {
                 }
             }
             Rectangle {
-                visible: header.vm.availableDrives.length > 0
+                visible: header.vm.drives.availableDrives.length > 0
                 Layout.fillWidth: true
                 implicitHeight: 1
                 color: Theme.withAlpha(Theme.white, 0.1)
@@ -393,7 +393,7 @@ Item {
                                     tint: Theme.secondaryLabel
                                     size: 11
                                     tip: "Manage Keywords"
-                                    onClicked: header.vm.showingKeywordManager = true
+                                    onClicked: header.vm.keywordManager.showingKeywordManager = true
                                 }
                             }
                         }

@@ -44,7 +44,7 @@ ColumnLayout {
         Layout.fillWidth: true
         Layout.fillHeight: true
         clip: true
-        model: table.vm.results
+        model: table.vm.results.model
         bottomMargin: 40
         boundsBehavior: Flickable.StopAtBounds
         ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
@@ -79,7 +79,7 @@ ColumnLayout {
                         width: line.width
                         implicitHeight: headingRow.implicitHeight + 16
                         color: Theme.withAlpha(Theme.white, 0.05)
-                        TapHandler { onTapped: table.vm.toggleGroup(line.groupId) }
+                        TapHandler { onTapped: table.vm.results.toggleGroup(line.groupId) }
                         RowLayout {
                             id: headingRow
                             anchors { fill: parent; leftMargin: 16; rightMargin: 16 }

@@ -19,6 +19,12 @@ void registerImportantItemsQmlTypes()
     const char* uri = "Kestrelvault.Core";
     qmlRegisterType<ImportantItemsViewModel>(uri, 1, 0, "ImportantItemsViewModel");
     qmlRegisterUncreatableType<FinderResultsModel>(uri, 1, 0, "FinderResultsModel", QStringLiteral("Given by the view model"));
+    qmlRegisterUncreatableType<ImportantItemsVault>(uri, 1, 0, "ImportantItemsVault", QStringLiteral("Given by the view model"));
+    qmlRegisterUncreatableType<ImportantItemsKeywords>(uri, 1, 0, "ImportantItemsKeywords",
+                                                       QStringLiteral("Given by the view model"));
+    qmlRegisterUncreatableType<ImportantItemsDrives>(uri, 1, 0, "ImportantItemsDrives", QStringLiteral("Given by the view model"));
+    qmlRegisterUncreatableType<ImportantItemsResults>(uri, 1, 0, "ImportantItemsResults",
+                                                      QStringLiteral("Given by the view model"));
     qmlRegisterType<TextPreviewLoaderModel>(uri, 1, 0, "TextPreviewLoaderModel");
     qmlRegisterType<ContentContextModel>(uri, 1, 0, "ContentContextModel");
     qmlRegisterType<ZipContentsModel>(uri, 1, 0, "ZipContentsModel");

@@ -90,7 +90,7 @@ Rectangle {
                         spacing: 8
                         Text {
                             objectName: "resultsTitle"
-                            text: "Results (" + vm.resultCount + ")"
+                            text: "Results (" + vm.results.resultCount + ")"
                             color: Theme.white
                             font: Theme.font(Theme.title2Size, Font.Bold)
                         }
@@ -119,7 +119,7 @@ Rectangle {
 
                         FinderResultList {
                             anchors.fill: parent
-                            visible: vm.resultCount > 0
+                            visible: vm.results.resultCount > 0
                             vm: vm
                             // Results of a deep scan's first query show, out of reach, until it ends.
                             opacity: vm.isScanning ? 0.3 : 1
@@ -152,7 +152,7 @@ Rectangle {
                         Rectangle {
                             objectName: "emptyResultsPanel"
                             anchors.fill: parent
-                            visible: !vm.isScanning && vm.resultCount === 0
+                            visible: !vm.isScanning && vm.results.resultCount === 0
                             color: Theme.withAlpha(Theme.black, 0.2)
                             ColumnLayout {
                                 anchors.centerIn: parent
@@ -270,9 +270,9 @@ Rectangle {
         vm: vm
         NumberAnimation { id: vaultFade; target: vault; property: "opacity"; to: 0; duration: 250; easing.type: Easing.InOutQuad }
         Connections {
-            target: vm
+            target: vm.vault
             function onHasCryptoConsentChanged() {
-                if (vm.hasCryptoConsent) {
+                if (vm.vault.hasCryptoConsent) {
                     vaultFade.start()
                 } else {
                     vaultFade.stop()

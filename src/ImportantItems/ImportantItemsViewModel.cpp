@@ -2,9 +2,6 @@
 
 #include "Demo/DemoDataService.h"
 #include "Hygiene/RavaVozuvService.h"
-#include "Format/ByteFormat.h"
-#include "Format/DateText.h"
-#include "Platform/MountWatcher.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/UserDefaults.h"
 
@@ -27,106 +24,15 @@ QVariant optionalDate(const std::optional<QDateTime>& d) { return d ? QVariant(*
 
 } // namespace
 
-// ---- result rows ------------------------------------------------------------------------
-
-int FinderResultsModel::rowCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : int(m_rows.size());
-}
-
-QVariant FinderResultsModel::data(const QModelIndex& index, int role) const
-{
-    if (!index.isValid() || index.row() >= m_rows.size())
-        return {};
-    const FinderResultRow& r = m_rows.at(index.row());
-    switch (role) {
-    case KindRole:
-        return r.kind == FinderResultRow::Kind::group              ? QStringLiteral("group")
-               : r.kind == FinderResultRow::Kind::individualHeader ? QStringLiteral("individualHeader")
-                                                                   : QStringLiteral("file");
-    case KeyRole: return r.key;
-    case GroupIdRole: return r.groupId;
-    case GroupCountRole: return r.groupCount;
-    case ExpandedRole: return r.expanded;
-    case IndentedRole: return r.indented;
-    case FileIdRole: return r.fileId;
-    case NameRole: return r.name;
-    case PathRole: return r.path;
-    case UrlRole: return r.url;
-    case SizeTextRole: return r.sizeText;
-    case DateTextRole: return r.dateText;
-    case SnippetRole: return r.snippet;
-    case MediaInfoRole: return r.mediaInfo;
-    case ReasonsRole: return r.reasons;
-    case IsSelectedRole: return r.isSelected;
-    case IsMaskedRole: return r.isMasked;
-    case EndsGroupRole: return r.endsGroup;
-    default: return {};
-    }
-}
-
-QHash<int, QByteArray> FinderResultsModel::roleNames() const
-{
-    return {{KindRole, "kind"},         {KeyRole, "key"},           {GroupIdRole, "groupId"},
-            {GroupCountRole, "groupCount"}, {ExpandedRole, "expanded"}, {IndentedRole, "indented"},
-            {FileIdRole, "fileId"},     {NameRole, "name"},         {PathRole, "path"},
-            {UrlRole, "url"},           {SizeTextRole, "sizeText"}, {DateTextRole, "dateText"},
-            {SnippetRole, "snippet"},   {MediaInfoRole, "mediaInfo"}, {ReasonsRole, "reasons"},
-            {IsSelectedRole, "isSelected"}, {IsMaskedRole, "isMasked"}, {EndsGroupRole, "endsGroup"}};
-}
-
-void FinderResultsModel::setRows(const QList<FinderResultRow>& rows)
-{
-    // Rows with the same key at both ends stay; only the middle is replaced.
-    qsizetype prefix = 0;
-    while (prefix < m_rows.size() && prefix < rows.size() && m_rows[prefix].key == rows[prefix].key)
-        ++prefix;
-    qsizetype suffix = 0;
-    while (suffix < m_rows.size() - prefix && suffix < rows.size() - prefix &&
-           m_rows[m_rows.size() - 1 - suffix].key == rows[rows.size() - 1 - suffix].key)
-        ++suffix;
-    const qsizetype oldMiddle = m_rows.size() - prefix - suffix;
-    const qsizetype newMiddle = rows.size() - prefix - suffix;
-    if (oldMiddle > 0) {
-        beginRemoveRows({}, int(prefix), int(prefix + oldMiddle - 1));
-        m_rows.remove(prefix, oldMiddle);
-        endRemoveRows();
-    }
-    if (newMiddle > 0) {
-        beginInsertRows({}, int(prefix), int(prefix + newMiddle - 1));
-        QList<FinderResultRow> joined;
-        joined.reserve(rows.size());
-        joined << m_rows.mid(0, prefix) << rows.mid(prefix, newMiddle) << m_rows.mid(prefix);
-        m_rows = std::move(joined);
-        endInsertRows();
-    }
-    for (qsizetype i = 0; i < rows.size(); ++i) {
-        if (m_rows[i] == rows[i])
-            continue;
-        m_rows[i] = rows[i];
-        emit dataChanged(index(int(i)), index(int(i)));
-    }
-}
-
-void FinderResultsModel::setSelectedId(const QString& fileId)
-{
-    for (qsizetype i = 0; i < m_rows.size(); ++i) {
-        FinderResultRow& r = m_rows[i];
-        const bool selected = r.kind == FinderResultRow::Kind::file && r.fileId == fileId && !fileId.isEmpty();
-        if (r.isSelected != selected) {
-            r.isSelected = selected;
-            emit dataChanged(index(int(i)), index(int(i)), {IsSelectedRole});
-        }
-    }
-}
-
 // ---- the screen ------------------------------------------------------------------------------
 
 ImportantItemsViewModel::ImportantItemsViewModel(QObject* parent)
     : QObject(parent),
       m_activeDeveloperExtensions(setOf(Finder::developerExtensions())),
-      m_authenticator(OwnerAuthenticator::system()),
-      m_driveSource(&DriveDiscovery::discover),
+      m_vault(this),
+      m_keywordManager(this),
+      m_drives(this),
+      m_results(this),
       m_scanStarter([](const ScanRequest& r) {
           engine().scanForImportantItems(r.keywords, r.includeContent, allRavaVozuvCategorySet(), r.drives,
                                          r.allowedExtensions, r.overrideDefaults);
@@ -142,7 +48,7 @@ ImportantItemsViewModel::ImportantItemsViewModel(QObject* parent)
 
     RavaVozuvService& svc = engine();
     connect(&svc, &RavaVozuvService::foundFilesChanged, this, [this] {
-        m_fixedTexts.clear();
+        m_results.forgetFixedTexts();
         refilter();
     });
     connect(&svc, &RavaVozuvService::isScanningChanged, this, &ImportantItemsViewModel::isScanningChanged);
@@ -156,6 +62,15 @@ ImportantItemsViewModel::ImportantItemsViewModel(QObject* parent)
             emit keywordListsChanged();
             emit keywordChipsChanged();
         });
+    connect(&m_vault, &ImportantItemsVault::isResultsMaskedChanged, this, [this] {
+        emit namesMaskedChanged();
+        m_results.setNamesMasked(namesMasked());
+    });
+    connect(&m_keywordManager, &ImportantItemsKeywords::keywordDeleted, this, [this](const QString& keyword) {
+        QSet<QString> selected = m_selectedKeywords;
+        selected.remove(keyword);
+        setSelectedKeywords(selected);
+    });
     NotificationCenter::defaultCenter().addObserver(Notifications::triggerPreviewMatch, this,
                                                     [this](const QVariant&) { onTriggerPreviewMatch(); });
     refilter();
@@ -190,25 +105,7 @@ void ImportantItemsViewModel::setCryptoMode(bool on)
     emit namesMaskedChanged();
     emit keywordListsChanged();
     emit keywordChipsChanged();
-    rebuildRows();
-}
-
-void ImportantItemsViewModel::setResultsMasked(bool masked)
-{
-    if (masked == m_isResultsMasked)
-        return;
-    m_isResultsMasked = masked;
-    emit isResultsMaskedChanged();
-    emit namesMaskedChanged();
-    rebuildRows();
-}
-
-void ImportantItemsViewModel::setConsent(bool on)
-{
-    if (on == m_hasCryptoConsent)
-        return;
-    m_hasCryptoConsent = on;
-    emit hasCryptoConsentChanged();
+    m_results.setNamesMasked(namesMasked());
 }
 
 void ImportantItemsViewModel::setPreviewUrl(const QString& url)
@@ -253,7 +150,8 @@ void ImportantItemsViewModel::setSelectedKeywords(const QSet<QString>& keywords)
     emit selectedKeywordsChanged();
     emit keywordChipsChanged();
     refilter();
-    if (m_selectedFile && std::none_of(m_filtered.begin(), m_filtered.end(),
+    const QList<ScatteredFile>& filtered = m_results.filteredResults();
+    if (m_selectedFile && std::none_of(filtered.begin(), filtered.end(),
                                        [&](const ScatteredFile& f) { return f.id == m_selectedFile->id; }))
         setSelectedFile(std::nullopt);
 }
@@ -380,57 +278,6 @@ void ImportantItemsViewModel::setPreviewActiveKeyword(const QString& keyword)
     emit previewActiveKeywordChanged();
 }
 
-void ImportantItemsViewModel::setShowingKeywordManager(bool on)
-{
-    if (on == m_showingKeywordManager)
-        return;
-    m_showingKeywordManager = on;
-    emit showingKeywordManagerChanged();
-}
-
-void ImportantItemsViewModel::setNewKeyword(const QString& text)
-{
-    if (text == m_newKeyword)
-        return;
-    m_newKeyword = text;
-    emit newKeywordChanged();
-}
-
-bool ImportantItemsViewModel::canAddKeyword() const { return !m_newKeyword.trimmed().isEmpty(); }
-
-void ImportantItemsViewModel::setNewKeywordType(int type)
-{
-    const bool crypto = type == 1;
-    if (crypto == m_newKeywordCrypto)
-        return;
-    m_newKeywordCrypto = crypto;
-    emit newKeywordTypeChanged();
-    emit keywordListsChanged();
-}
-
-void ImportantItemsViewModel::setKeywordToDelete(const QString& keyword)
-{
-    if (keyword == m_keywordToDelete)
-        return;
-    m_keywordToDelete = keyword;
-    emit keywordToDeleteChanged();
-}
-
-QVariantList ImportantItemsViewModel::keywordsForDisplay() const
-{
-    RavaVozuvService& svc = engine();
-    QVariantList out;
-    for (const QString& k : Finder::keywordsOfKind(m_newKeywordCrypto,
-                                                    m_newKeywordCrypto ? svc.customCryptoKeywords() : svc.customKeywords(),
-                                                    svc.blacklistedKeywords())) {
-        const bool builtIn = Finder::cryptoKeywords().contains(k) || Finder::defaultKeywords().contains(k);
-        out << QVariantMap{{"keyword", k},
-                           {"mark", !builtIn ? QString() : m_newKeywordCrypto ? QStringLiteral("Locked")
-                                                                               : QStringLiteral("Built-in")}};
-    }
-    return out;
-}
-
 void ImportantItemsViewModel::setIsDebouncing(bool on)
 {
     if (on == m_isDebouncing)
@@ -444,18 +291,6 @@ QVariantList ImportantItemsViewModel::developerChips() const
     QVariantList out;
     for (const QString& ext : Finder::developerExtensions())
         out << QVariantMap{{"extension", ext}, {"active", m_activeDeveloperExtensions.contains(ext)}};
-    return out;
-}
-
-QVariantList ImportantItemsViewModel::availableDriveList() const
-{
-    QVariantList out;
-    for (const FinderDrive& d : m_drives)
-        out << QVariantMap{{"name", d.name},
-                           {"mountPath", d.mountPath},
-                           {"isMainDrive", d.isMainDrive},
-                           {"totalSize", double(d.totalSize)},
-                           {"selected", m_selectedDrives.contains(d.mountPath)}};
     return out;
 }
 
@@ -481,24 +316,6 @@ QStringList ImportantItemsViewModel::paneKeywords() const
 
 bool ImportantItemsViewModel::isScanning() const { return engine().isScanning(); }
 
-QString ImportantItemsViewModel::authenticationReason()
-{
-    return QStringLiteral(
-        "Authenticate to unlock the Restricted Data Vault (Identity, Tax, Crypto, and other confidential data)");
-}
-
-void ImportantItemsViewModel::setAuthState(bool prompt, bool busy, const QString& error, const QString& unavailable)
-{
-    if (prompt == m_passwordPromptShown && busy == m_isAuthenticating && error == m_authError &&
-        unavailable == m_authUnavailableReason)
-        return;
-    m_passwordPromptShown = prompt;
-    m_isAuthenticating = busy;
-    m_authError = error;
-    m_authUnavailableReason = unavailable;
-    emit authenticationChanged();
-}
-
 // ---- lifecycle and scans ----------------------------------------------------------------------
 
 void ImportantItemsViewModel::appear()
@@ -507,8 +324,7 @@ void ImportantItemsViewModel::appear()
         return;
     m_appeared = true;
     initializeSelectedKeywords();
-    discoverDrives();
-    connect(&MountWatcher::shared(), &MountWatcher::mountsChanged, this, &ImportantItemsViewModel::discoverDrives);
+    m_drives.watch();
     if (DemoDataService::isDemoMode())
         QTimer::singleShot(500, this, &ImportantItemsViewModel::startScan);
 }
@@ -534,15 +350,7 @@ void ImportantItemsViewModel::startScan()
         r.keywords << m_userQuery;
     r.overrideDefaults = !m_userQuery.isEmpty();
     r.includeContent = m_useDeepSearch;
-    if (!m_selectedDrives.isEmpty()) {
-        QStringList paths(m_selectedDrives.begin(), m_selectedDrives.end());
-        paths.sort();
-        QStringList scopes;
-        for (const QString& p : paths)
-            scopes << DriveDiscovery::searchScope(p);
-        scopes.removeDuplicates();
-        r.drives = scopes;
-    }
+    r.drives = m_drives.searchScopes();
     m_scanStarter(r);
 }
 
@@ -586,27 +394,11 @@ void ImportantItemsViewModel::onScanCompleted()
 
 void ImportantItemsViewModel::onTriggerPreviewMatch()
 {
-    if (m_filtered.isEmpty())
+    const QList<ScatteredFile>& filtered = m_results.filteredResults();
+    if (filtered.isEmpty())
         return;
-    setSelectedFile(m_filtered.first());
-    setPreviewUrl(fileUrl(m_filtered.first().path));
-}
-
-// ---- drives -----------------------------------------------------------------------------------------
-
-void ImportantItemsViewModel::discoverDrives()
-{
-    m_drives = m_driveSource();
-    if (m_selectedDrives.isEmpty() && !m_drives.isEmpty())
-        m_selectedDrives.insert(m_drives.first().mountPath);
-    emit drivesChanged();
-}
-
-void ImportantItemsViewModel::toggleDrive(const QString& mountPath)
-{
-    if (!m_selectedDrives.remove(mountPath))
-        m_selectedDrives.insert(mountPath);
-    emit drivesChanged();
+    setSelectedFile(filtered.first());
+    setPreviewUrl(fileUrl(filtered.first().path));
 }
 
 // ---- keywords and crypto mode --------------------------------------------------------------------
@@ -636,14 +428,7 @@ void ImportantItemsViewModel::toggleCryptoMode()
 {
     cancelDebounce();
     if (m_isCryptoMode) {
-        setCryptoMode(false);
-        setConsent(false);
-        leaveVault();
-        setUseDeepSearch(false);
-        setSelectedKeywords(setOf(Finder::defaultKeywords()));
-        setSelectedFile(std::nullopt);
-        setPreviewUrl(QString());
-        engine().reset();
+        leaveCryptoMode();
     } else {
         setCryptoMode(true);
         setUseDeepSearch(true);
@@ -652,85 +437,19 @@ void ImportantItemsViewModel::toggleCryptoMode()
     }
 }
 
-void ImportantItemsViewModel::toggleMask()
-{
-    if (m_isResultsMasked)
-        requestCryptoReveal();
-    else
-        setResultsMasked(true);
-}
-
-void ImportantItemsViewModel::requestCryptoReveal()
-{
-    if (m_hasCryptoConsent)
-        setResultsMasked(false);
-}
-
-// ---- the vault ------------------------------------------------------------------------------------------
-
-void ImportantItemsViewModel::authenticateUser()
-{
-    if (m_isAuthenticating || m_hasCryptoConsent)
-        return;
-    // Fails closed: with no way to check the owner the vault stays shut and
-    // the overlay says why.
-    const QString why = m_authenticator ? m_authenticator->unavailableReason()
-                                        : QStringLiteral("Owner authentication is not available.");
-    if (!why.isEmpty()) {
-        setAuthState(false, false, QString(), why);
-        return;
-    }
-    setAuthState(true, false, QString(), QString());
-}
-
-void ImportantItemsViewModel::submitPassword(const QString& password)
-{
-    if (!m_passwordPromptShown || m_isAuthenticating || !m_authenticator)
-        return;
-    const quint64 attempt = ++m_authAttempt;
-    setAuthState(true, true, QString(), QString());
-    m_authenticator->evaluate(password.toUtf8(), this, [this, attempt](OwnerAuthenticator::Outcome outcome) {
-        if (attempt != m_authAttempt)
-            return;  // cancelled, or the vault was left meanwhile
-        switch (outcome) {
-        case OwnerAuthenticator::Outcome::success:
-            setAuthState(false, false, QString(), QString());
-            setConsent(true);
-            setResultsMasked(false);
-            break;
-        case OwnerAuthenticator::Outcome::failure:
-            setAuthState(true, false, QStringLiteral("Incorrect password. Try again."), QString());
-            break;
-        case OwnerAuthenticator::Outcome::unavailable:
-            setAuthState(false, false, QString(),
-                         QStringLiteral("Your password could not be checked: the system's authentication service "
-                                        "did not answer."));
-            break;
-        }
-    });
-}
-
-void ImportantItemsViewModel::cancelPasswordPrompt()
-{
-    ++m_authAttempt;
-    setAuthState(false, false, QString(), QString());
-}
-
-void ImportantItemsViewModel::leaveVault()
-{
-    ++m_authAttempt;
-    setAuthState(false, false, QString(), QString());
-}
-
-void ImportantItemsViewModel::logOut()
+void ImportantItemsViewModel::leaveCryptoMode()
 {
     setCryptoMode(false);
-    setConsent(false);
-    leaveVault();
+    m_vault.lock();
     setUseDeepSearch(false);
     setSelectedKeywords(setOf(Finder::defaultKeywords()));
     setSelectedFile(std::nullopt);
     setPreviewUrl(QString());
+}
+
+void ImportantItemsViewModel::logOut()
+{
+    leaveCryptoMode();
     cancelDebounce();
     engine().reset();
     emit dismissRequested();
@@ -741,18 +460,11 @@ void ImportantItemsViewModel::logOut()
 void ImportantItemsViewModel::selectFile(const QString& id)
 {
     const QUuid uuid(id);
-    for (const ScatteredFile& f : std::as_const(m_filtered))
+    for (const ScatteredFile& f : m_results.filteredResults())
         if (f.id == uuid) {
             setSelectedFile(f);
             return;
         }
-}
-
-void ImportantItemsViewModel::toggleGroup(const QString& id)
-{
-    if (!m_expandedGroups.remove(id))
-        m_expandedGroups.insert(id);
-    rebuildRows();
 }
 
 void ImportantItemsViewModel::refilter()
@@ -765,73 +477,7 @@ void ImportantItemsViewModel::refilter()
     state.ageFilter = m_ageFilter;
     state.customExtension = m_customExtension;
     state.now = m_now();
-    m_filtered = Finder::filteredResults(engine().foundFiles().value(RavaVozuvCategory::important), state);
-    m_grouped = Finder::groupedStructure(m_filtered, orderedSelectedKeywords());
-    rebuildRows();
-    emit resultsChanged();
-}
-
-FinderResultRow ImportantItemsViewModel::fileRow(const ScatteredFile& f, bool indented, bool masked,
-                                                 const QStringList& loweredKeywords)
-{
-    auto fixed = m_fixedTexts.find(f.id);
-    if (fixed == m_fixedTexts.end())
-        fixed = m_fixedTexts.insert(
-            f.id, {fileUrl(f.path), ByteFormat::file(f.size),
-                   f.modificationDate ? DateText::date(*f.modificationDate, DateText::DateStyle::Short) : QStringLiteral("-"),
-                   f.mediaInfo().value_or(QString())});
-    FinderResultRow r;
-    r.kind = FinderResultRow::Kind::file;
-    r.fileId = f.id.toString(QUuid::WithoutBraces);
-    r.key = QStringLiteral("f:") + r.fileId;
-    r.indented = indented;
-    r.name = masked ? Finder::maskedFilename(f.name) : f.name;
-    r.path = f.path;
-    r.url = fixed->url;
-    r.sizeText = fixed->sizeText;
-    r.dateText = fixed->dateText;
-    r.mediaInfo = fixed->mediaInfo;
-    // The snippet would give a masked name away.
-    if (const std::optional<QString> snippet = masked ? std::nullopt : f.firstSnippet())
-        for (const Finder::SnippetRun& run : Finder::highlightedSnippet(*snippet, f.matchedReasons))
-            r.snippet << QVariantMap{{"text", run.text}, {"highlighted", run.highlighted}};
-    r.reasons = Finder::displayedReasons(f, m_userQuery, m_selectedKeywords, loweredKeywords);
-    r.isSelected = m_selectedFile && m_selectedFile->id == f.id;
-    r.isMasked = masked;
-    return r;
-}
-
-void ImportantItemsViewModel::rebuildRows()
-{
-    const bool masked = namesMasked();
-    QStringList loweredKeywords;
-    for (const QString& k : std::as_const(m_selectedKeywords))
-        loweredKeywords << k.toLower();
-    QList<FinderResultRow> rows;
-    for (const Finder::FileGroup& g : std::as_const(m_grouped.groups)) {
-        FinderResultRow heading;
-        heading.kind = FinderResultRow::Kind::group;
-        heading.key = QStringLiteral("g:") + g.id;
-        heading.groupId = g.id;
-        heading.groupCount = int(g.files.size());
-        heading.expanded = m_expandedGroups.contains(g.id);
-        rows << heading;
-        if (heading.expanded)
-            for (const ScatteredFile& f : g.files)
-                rows << fileRow(f, true, masked, loweredKeywords);
-        rows.last().endsGroup = true;
-    }
-    if (!m_grouped.orphans.isEmpty()) {
-        if (!m_grouped.groups.isEmpty()) {
-            FinderResultRow heading;
-            heading.kind = FinderResultRow::Kind::individualHeader;
-            heading.key = QStringLiteral("individual");
-            rows << heading;
-        }
-        for (const ScatteredFile& f : std::as_const(m_grouped.orphans))
-            rows << fileRow(f, false, masked, loweredKeywords);
-    }
-    m_results.setRows(rows);
+    m_results.update(engine().foundFiles().value(RavaVozuvCategory::important), state, orderedSelectedKeywords());
 }
 
 // ---- category and extensions ----------------------------------------------------------------------
@@ -865,45 +511,6 @@ void ImportantItemsViewModel::toggleDeveloperExtension(const QString& extension)
         m_activeDeveloperExtensions.insert(extension);
     emit developerChipsChanged();
     startScan();
-}
-
-// ---- keyword manager ----------------------------------------------------------------------------------
-
-void ImportantItemsViewModel::addKeyword()
-{
-    const QString trimmed = m_newKeyword.trimmed();
-    if (trimmed.isEmpty())
-        return;
-    RavaVozuvService& svc = engine();
-    // The exact name of a hidden built-in keyword shows it again.
-    if (svc.blacklistedKeywords().contains(trimmed))
-        svc.removeBlacklistedKeyword(trimmed);
-    else
-        svc.addKeyword(trimmed, m_newKeywordCrypto ? RavaVozuvService::KeywordType::crypto
-                                                   : RavaVozuvService::KeywordType::general);
-    setNewKeyword(QString());
-}
-
-void ImportantItemsViewModel::deleteKeyword(const QString& keyword)
-{
-    if (keyword.isEmpty())
-        return;
-    RavaVozuvService& svc = engine();
-    if (svc.customKeywords().contains(keyword)) {
-        QStringList list = svc.customKeywords();
-        list.removeAll(keyword);
-        svc.setCustomKeywords(list);
-    } else if (svc.customCryptoKeywords().contains(keyword)) {
-        QStringList list = svc.customCryptoKeywords();
-        list.removeAll(keyword);
-        svc.setCustomCryptoKeywords(list);
-    } else {
-        svc.addBlacklistedKeyword(keyword);
-    }
-    QSet<QString> selected = m_selectedKeywords;
-    selected.remove(keyword);
-    setSelectedKeywords(selected);
-    setKeywordToDelete(QString());
 }
 
 } // namespace kv

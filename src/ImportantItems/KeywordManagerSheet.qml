@@ -14,9 +14,9 @@ AppSheet {
     width: Math.min(1000, parent ? parent.width - 40 : 1000)
     height: Math.min(650, parent ? parent.height - 40 : 650)
     padding: 0
-    readonly property bool shown: vm.showingKeywordManager
+    readonly property bool shown: vm.keywordManager.showingKeywordManager
     onShownChanged: shown ? open() : close()
-    onClosed: vm.showingKeywordManager = false
+    onClosed: vm.keywordManager.showingKeywordManager = false
     Overlay.modal: Rectangle { color: Theme.withAlpha(Theme.black, 0.45) }
     background: Rectangle { color: Theme.sheetBackground; radius: 12; border.color: Theme.menuBorder }
 
@@ -54,8 +54,8 @@ AppSheet {
                 Layout.alignment: Qt.AlignHCenter
                 Layout.preferredWidth: 260
                 model: ["General", "Crypto"]
-                currentIndex: sheet.vm.newKeywordType
-                onActivated: (index) => sheet.vm.newKeywordType = index
+                currentIndex: sheet.vm.keywordManager.newKeywordType
+                onActivated: (index) => sheet.vm.keywordManager.newKeywordType = index
             }
             RowLayout {
                 Layout.alignment: Qt.AlignHCenter
@@ -69,15 +69,15 @@ AppSheet {
                     color: Theme.white
                     font: Theme.font(Theme.bodySize)
                     padding: 8
-                    text: sheet.vm.newKeyword
-                    onTextEdited: sheet.vm.newKeyword = text
-                    onAccepted: sheet.vm.addKeyword()
-                    Keys.onReturnPressed: (event) => { sheet.vm.addKeyword(); event.accepted = true }
+                    text: sheet.vm.keywordManager.newKeyword
+                    onTextEdited: sheet.vm.keywordManager.newKeyword = text
+                    onAccepted: sheet.vm.keywordManager.addKeyword()
+                    Keys.onReturnPressed: (event) => { sheet.vm.keywordManager.addKeyword(); event.accepted = true }
                     background: Rectangle { radius: 8; color: Theme.withAlpha(Theme.white, 0.05); border.color: Theme.withAlpha(Theme.white, 0.1) }
                 }
                 AbstractButton {
                     objectName: "addKeywordButton"
-                    enabled: sheet.vm.canAddKeyword
+                    enabled: sheet.vm.keywordManager.canAddKeyword
                     opacity: enabled ? 1 : 0.4
                     implicitWidth: 32
                     implicitHeight: 32
@@ -87,7 +87,7 @@ AppSheet {
                         color: Theme.withAlpha(Theme.green, 0.1)
                         border.color: Theme.withAlpha(Theme.green, 0.3)
                     }
-                    onClicked: sheet.vm.addKeyword()
+                    onClicked: sheet.vm.keywordManager.addKeyword()
                 }
             }
         }
@@ -99,14 +99,14 @@ AppSheet {
             Layout.fillWidth: true
             Layout.fillHeight: true
             clip: true
-            model: sheet.vm.keywordsForDisplay
+            model: sheet.vm.keywordManager.keywordsForDisplay
             boundsBehavior: Flickable.StopAtBounds
             ScrollBar.vertical: ScrollBar { policy: ScrollBar.AlwaysOn }
             header: Text {
                 leftPadding: 16
                 topPadding: 16
                 bottomPadding: 8
-                text: sheet.vm.newKeywordType === 1 ? "Crypto Keywords" : "General Keywords"
+                text: sheet.vm.keywordManager.newKeywordType === 1 ? "Crypto Keywords" : "General Keywords"
                 color: Theme.white
                 font: Theme.font(Theme.headlineSize, Font.DemiBold)
             }
@@ -155,7 +155,7 @@ AppSheet {
                             implicitHeight: 30
                             contentItem: Item { SymbolIcon { anchors.centerIn: parent; name: "trash"; color: Theme.withAlpha(Theme.red, 0.9); size: 14 } }
                             background: Rectangle { radius: 15; color: Theme.withAlpha(Theme.red, 0.1); border.color: parent.visualFocus ? Theme.calmBlue : "transparent"; border.width: 2 }
-                            onClicked: sheet.vm.keywordToDelete = keywordRow.modelData.keyword
+                            onClicked: sheet.vm.keywordManager.keywordToDelete = keywordRow.modelData.keyword
                         }
                     }
                 }
@@ -169,14 +169,14 @@ AppSheet {
         objectName: "deleteKeywordAlert"
         // The keyword asked about, kept while the alert closes.
         property string keyword
-        onAboutToShow: keyword = sheet.vm.keywordToDelete
+        onAboutToShow: keyword = sheet.vm.keywordManager.keywordToDelete
         title: "Delete Keyword?"
         message: "Are you sure you want to delete \"" + keyword + "\"? This cannot be undone."
         cancelText: "Cancel"
         acceptText: "Delete"
         destructive: true
-        shown: sheet.vm.keywordToDelete !== ""
-        onAccepted: sheet.vm.deleteKeyword(keyword)
-        onClosed: sheet.vm.keywordToDelete = ""
+        shown: sheet.vm.keywordManager.keywordToDelete !== ""
+        onAccepted: sheet.vm.keywordManager.deleteKeyword(keyword)
+        onClosed: sheet.vm.keywordManager.keywordToDelete = ""
     }
 }

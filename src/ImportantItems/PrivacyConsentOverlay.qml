@@ -108,14 +108,14 @@ Rectangle {
                 Keys.onReturnPressed: clicked()
                 contentItem: Text { text: confirmButton.text; color: Theme.white; horizontalAlignment: Text.AlignHCenter; font: Theme.font(Theme.headlineSize, Font.DemiBold) }
                 background: Rectangle { radius: 10; color: Theme.destructiveFill; border.color: confirmButton.visualFocus ? Theme.white : "transparent"; border.width: 2 }
-                onClicked: overlay.vm.authenticateUser()
+                onClicked: overlay.vm.vault.authenticateUser()
             }
         }
         Text {
             objectName: "vaultUnavailableText"
             visible: text !== ""
             Layout.fillWidth: true
-            text: overlay.vm.authenticationUnavailableReason
+            text: overlay.vm.vault.authenticationUnavailableReason
             color: Theme.orange
             font: Theme.font(Theme.calloutSize)
             horizontalAlignment: Text.AlignHCenter
@@ -134,17 +134,17 @@ Rectangle {
         closePolicy: Popup.CloseOnEscape
         width: 420
         padding: 20
-        readonly property bool shown: overlay.vm.isPasswordPromptShown
+        readonly property bool shown: overlay.vm.vault.isPasswordPromptShown
         onShownChanged: shown ? open() : close()
         onOpened: { password.text = ""; password.forceActiveFocus() }
-        onClosed: if (overlay.vm.isPasswordPromptShown) overlay.vm.cancelPasswordPrompt()
+        onClosed: if (overlay.vm.vault.isPasswordPromptShown) overlay.vm.vault.cancelPasswordPrompt()
         Overlay.modal: Rectangle { color: Theme.withAlpha(Theme.black, 0.45) }
         background: Rectangle { color: Theme.alertBackground; radius: 12; border.color: Theme.menuBorder }
 
         function submit() {
-            if (password.text === "" || overlay.vm.isAuthenticating)
+            if (password.text === "" || overlay.vm.vault.isAuthenticating)
                 return
-            overlay.vm.submitPassword(password.text)
+            overlay.vm.vault.submitPassword(password.text)
             password.text = ""
         }
 
@@ -153,7 +153,7 @@ Rectangle {
             SymbolIcon { Layout.alignment: Qt.AlignHCenter; name: "lock.fill"; color: Theme.white; size: 32 }
             Text {
                 Layout.fillWidth: true
-                text: overlay.vm.authenticationReason
+                text: overlay.vm.vault.authenticationReason
                 color: Theme.white
                 font: Theme.font(Theme.headlineSize, Font.Bold)
                 wrapMode: Text.WordWrap
@@ -175,7 +175,7 @@ Rectangle {
                 placeholderTextColor: Theme.gray
                 color: Theme.white
                 font: Theme.font(Theme.bodySize)
-                enabled: !overlay.vm.isAuthenticating
+                enabled: !overlay.vm.vault.isAuthenticating
                 onAccepted: prompt.submit()
                 background: Rectangle {
                     implicitHeight: 28
@@ -188,7 +188,7 @@ Rectangle {
                 objectName: "ownerPasswordError"
                 visible: text !== ""
                 Layout.fillWidth: true
-                text: overlay.vm.authenticationError
+                text: overlay.vm.vault.authenticationError
                 color: Theme.destructiveText
                 font: Theme.font(Theme.calloutSize)
                 horizontalAlignment: Text.AlignHCenter
@@ -197,18 +197,18 @@ Rectangle {
                 Layout.fillWidth: true
                 Layout.topMargin: 8
                 spacing: 8
-                LoadingIndicator { size: 16; visible: overlay.vm.isAuthenticating }
+                LoadingIndicator { size: 16; visible: overlay.vm.vault.isAuthenticating }
                 Item { Layout.fillWidth: true }
                 AppButton {
                     objectName: "ownerPasswordCancel"
                     text: "Cancel"
-                    onClicked: overlay.vm.cancelPasswordPrompt()
+                    onClicked: overlay.vm.vault.cancelPasswordPrompt()
                 }
                 AppButton {
                     objectName: "ownerPasswordOK"
                     text: "OK"
                     style: "prominent"
-                    enabled: password.text !== "" && !overlay.vm.isAuthenticating
+                    enabled: password.text !== "" && !overlay.vm.vault.isAuthenticating
                     onClicked: prompt.submit()
                 }
             }

@@ -102,7 +102,7 @@ ColumnLayout {
                         id: eye
                         objectName: "maskEyeButton"
                         visible: keywordsRow.vm.isCryptoMode
-                        readonly property bool masked: keywordsRow.vm.isResultsMasked
+                        readonly property bool masked: keywordsRow.vm.vault.isResultsMasked
                         hoverEnabled: true
                         padding: 6
                         ToolTip.visible: hovered
@@ -117,7 +117,7 @@ ColumnLayout {
                             radius: width / 2
                             color: eye.masked ? Theme.withAlpha(Theme.white, 0.1) : Theme.withAlpha(Theme.green, 0.2)
                         }
-                        onClicked: keywordsRow.vm.toggleMask()
+                        onClicked: keywordsRow.vm.vault.toggleMask()
                     }
                 }
                 Rectangle { implicitWidth: 1; implicitHeight: 16; color: Theme.withAlpha(Theme.white, 0.1) }
@@ -131,7 +131,7 @@ ColumnLayout {
                     ToolTip.text: "Manage Keywords"
                     contentItem: SymbolIcon { name: "gearshape.fill"; color: Theme.secondaryLabel; size: 14 }
                     background: Rectangle { radius: width / 2; color: Theme.withAlpha(Theme.white, 0.1) }
-                    onClicked: keywordsRow.vm.showingKeywordManager = true
+                    onClicked: keywordsRow.vm.keywordManager.showingKeywordManager = true
                 }
             }
         }

@@ -693,6 +693,8 @@ Kind kindOf(const QString& path)
 
 bool canExtractDocumentText(const QString& path) { return kindOf(path) != Kind::None; }
 
+bool isPlainTextDocument(const QString& path) { return kindOf(path) == Kind::Plain; }
+
 DocumentText extractPlainText(const QString& path, qsizetype maxChars)
 {
     if (!QFileInfo(path).isFile())

@@ -21,6 +21,9 @@ inline constexpr int kDocumentTextToolTimeoutMs = 15000;
 // True for the kinds extractDocumentText reads, judged by the name's extension
 // alone: txt, text, md, markdown, pdf, rtf, docx, odt, ods, odp, pages and doc.
 bool canExtractDocumentText(const QString& path);
+// True for the plain-text kinds among them (txt, text, md, markdown): their
+// text is the file's bytes, decoded.
+bool isPlainTextDocument(const QString& path);
 
 // Reads the text of a document: plain text and Markdown (UTF-8 or a byte-order
 // mark, else the locale's legacy encoding), PDF, RTF, Word (.docx),

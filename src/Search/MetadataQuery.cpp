@@ -19,7 +19,9 @@
 #include <QTimer>
 #include <QtConcurrent>
 
+#include <errno.h>
 #include <fcntl.h>
+#include <unistd.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 
@@ -203,6 +205,82 @@ struct TextTerms {
                 append(key, hit);
         });
         return out;
+    }
+    // Which terms hold for a plain-text document of ASCII alone, matched on
+    // its bytes piece by piece as they are read into `buffer` (kept from one
+    // document to the next); its length goes to `chars`. Nothing when the
+    // file holds anything else, is cut at `maxChars`, or a LIKE pattern
+    // needs the whole text: the caller then reads it the general way.
+    std::optional<std::vector<char>> matchAscii(int fd, qsizetype maxChars, QByteArray& buffer,
+                                                qsizetype* chars) const
+    {
+        if (hasLike)
+            return std::nullopt;
+        constexpr qsizetype kPiece = 64 * 1024;
+        const qsizetype keep = scanner->longest();
+        if (buffer.size() < keep + kPiece)
+            buffer.resize(keep + kPiece);
+        std::vector<char> hits(size_t(terms.size()), 0);
+        // Whole-word hits that end a piece wait for the byte after them:
+        // the term, and whether their last byte is a word character.
+        std::vector<std::pair<int, bool>> waiting;
+        qsizetype carried = 0, total = 0;
+        int state = 0;
+        for (;;) {
+            char* data = buffer.data();
+            const ssize_t n = ::read(fd, data + carried, size_t(kPiece));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                return std::nullopt;
+            if (n == 0)
+                break;
+            if (!QtPrivate::isAscii(QLatin1StringView(data + carried, n)))
+                return std::nullopt;
+            total += n;
+            if (total > maxChars)
+                return std::nullopt;
+            for (const auto& [t, lastIsWord] : waiting)
+                if (lastIsWord != isAsciiWordCharacter(data[carried]))
+                    hits[size_t(t)] = 1;
+            waiting.clear();
+            const qsizetype end = carried + n;
+            state = scanner->scanAscii(QByteArrayView(data, end), carried, state,
+                                       [&](int key, qsizetype from, qsizetype to) {
+                for (int t : termsOfKey[size_t(key)]) {
+                    if (hits[size_t(t)])
+                        continue;
+                    if (terms[t].mode == Mode::Substring) {
+                        hits[size_t(t)] = 1;
+                        continue;
+                    }
+                    // A word boundary on both sides, as isWordBoundary() has it.
+                    const bool before = from > 0 && isAsciiWordCharacter(data[from - 1]);
+                    if (before == isAsciiWordCharacter(data[from]))
+                        continue;
+                    const bool last = isAsciiWordCharacter(data[to - 1]);
+                    if (to == end)
+                        waiting.emplace_back(t, last);
+                    else if (last != isAsciiWordCharacter(data[to]))
+                        hits[size_t(t)] = 1;
+                }
+            });
+            // The last bytes stay in front of the next piece, for keywords
+            // across the two and the word boundary before them.
+            const qsizetype kept = std::min(keep, end);
+            std::memmove(data, data + end - kept, size_t(kept));
+            carried = kept;
+        }
+        for (const auto& [t, lastIsWord] : waiting)
+            if (lastIsWord)
+                hits[size_t(t)] = 1;
+        *chars = total;
+        if (total == 0)
+            return std::vector<char>();
+        for (int i = 0; i < terms.size(); ++i)
+            if (terms[i].folded.isEmpty())
+                hits[size_t(i)] = terms[i].mode == Mode::Substring;
+        return hits;
     }
     // The scanner takes ASCII text as it stands; LIKE patterns and other
     // texts are compared folded.
@@ -618,11 +696,38 @@ private:
             readAhead = storedFacts.result();
         }
 
+        // The cache's writer waits until the answer is out.
+        TextCache* const held = usesText ? &TextCache::shared() : nullptr;
+        if (held)
+            held->holdWrites();
+        const auto releaseWrites = qScopeGuard([held] {
+            if (held)
+                held->releaseWrites();
+        });
         readTexts(candidates, readAhead.get(), found, stats);
         if (allCancelled())
             return;
         deliver(found, stats);
         listings.save();
+    }
+
+    // The answers of a plain-text document of ASCII alone and its length,
+    // from its bytes; nothing when it is to be read the general way, or has
+    // changed since the walk.
+    std::optional<std::pair<std::vector<char>, qsizetype>> matchPlainAscii(const Candidate& c) const
+    {
+        thread_local QByteArray buffer;
+        // Not blocking: a file replaced by a named pipe must not hold us up.
+        const int fd = ::open(QFile::encodeName(c.file.path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        if (fd < 0)
+            return std::nullopt;
+        const auto closeFd = qScopeGuard([fd] { ::close(fd); });
+        qsizetype chars = 0;
+        std::optional<std::vector<char>> hits = m_terms.matchAscii(fd, m_maxChars, buffer, &chars);
+        // Checked after reading: a change since the walk gives another key.
+        if (!hits || TextCacheKey::ofDescriptor(fd) != c.key)
+            return std::nullopt;
+        return std::make_pair(std::move(*hits), chars);
     }
 
     // Reads the text of every document a predicate waits on, once, through
@@ -631,6 +736,7 @@ private:
                    std::vector<QList<Found>>& found, MetadataGatherStats& stats)
     {
         constexpr qsizetype kStoreBatch = 1000;
+        constexpr qint64 kMaxUnpackedBytes = qint64(16) << 20;
         if (candidates.isEmpty())
             return;
         QMutex mutex;
@@ -665,33 +771,12 @@ private:
                     if (!readable)
                         hits.clear();
                 } else {
-                    // A document never kept is not looked for in the file.
-                    std::optional<DocumentText> text;
-                    if (stored[size_t(index)])
-                        text = cache.lookup(c.key, m_maxChars);
-                    const bool fromCache = text.has_value();
-                    bool keep = true;
-                    if (fromCache) {
-                        ++cached;
-                    } else {
-                        keep = TextCache::readyToKeep(c.key, c.fineTimes);
-                        text = extractDocumentText(c.file.path, m_maxChars);
-                        ++read;
-                    }
-                    hits.clear();
-                    if (text->readable && !text->text.isEmpty())
-                        hits = m_terms.match(m_terms.needsFolding(text->text) ? foldCaseAndDiacritics(text->text)
-                                                                                : text->text);
-                    // Kept with the answers; a text from the cache only when
-                    // it is the whole of what is stored.
-                    if (fromCache ? !text->truncated : keep && worthKeeping(*text, c.file.path)) {
-                        TextCache::Entry e{c.key, m_maxChars, *text,
-                                           m_terms.answersOf(hits, facts ? QByteArrayView(facts->answers)
-                                                                         : QByteArrayView()),
-                                           {}, 0};
-                        e.pack();
-                        // Handed to the cache's writer in batches while the
-                        // reading goes on, so that little is left at the end.
+                    // Handed to the cache's writer in batches while the
+                    // reading goes on; it writes them once the answer is out.
+                    const auto handOver = [&](TextCache::Entry e) {
+                        // Texts held whole are packed here once too many wait.
+                        if (cache.unpackedWaitingBytes() > kMaxUnpackedBytes)
+                            e.pack();
                         QList<TextCache::Entry> batch;
                         {
                             QMutexLocker lock(&mutex);
@@ -701,10 +786,56 @@ private:
                         }
                         if (!batch.isEmpty())
                             cache.storeLater(batch);
+                    };
+                    const QByteArrayView earlier = facts ? QByteArrayView(facts->answers) : QByteArrayView();
+                    // A document never kept is not looked for in the file.
+                    std::optional<DocumentText> text;
+                    if (stored[size_t(index)])
+                        text = cache.lookup(c.key, m_maxChars);
+                    const bool fromCache = text.has_value();
+                    bool keep = true;
+                    bool settled = false;
+                    if (fromCache) {
+                        ++cached;
+                    } else {
+                        keep = TextCache::readyToKeep(c.key, c.fineTimes);
+                        // Most documents are plain ASCII text: matched on the
+                        // bytes as read, and kept without their text (the
+                        // writer reads them again).
+                        if (!m_terms.hasLike && isPlainTextDocument(c.file.path)) {
+                            auto answered = matchPlainAscii(c);
+                            if (answered) {
+                                settled = true;
+                                ++read;
+                                hits = std::move(answered->first);
+                                readable = true;
+                                if (keep) {
+                                    TextCache::Entry e{c.key, m_maxChars, {}, m_terms.answersOf(hits, earlier),
+                                                       {}, answered->second, c.file.path};
+                                    e.text.readable = true;
+                                    handOver(std::move(e));
+                                }
+                            }
+                        }
+                        if (!settled) {
+                            text = extractDocumentText(c.file.path, m_maxChars);
+                            ++read;
+                        }
                     }
-                    readable = text->readable;
-                    truncated = text->truncated;
-                    error = text->error;
+                    if (!settled) {
+                        hits.clear();
+                        if (text->readable && !text->text.isEmpty())
+                            hits = m_terms.match(m_terms.needsFolding(text->text) ? foldCaseAndDiacritics(text->text)
+                                                                                    : text->text);
+                        // Kept with the answers; a text from the cache only
+                        // when it is the whole of what is stored.
+                        if (fromCache ? !text->truncated : keep && worthKeeping(*text, c.file.path))
+                            handOver(TextCache::Entry{c.key, m_maxChars, *text, m_terms.answersOf(hits, earlier),
+                                                      {}, 0, {}});
+                        readable = text->readable;
+                        truncated = text->truncated;
+                        error = text->error;
+                    }
                 }
                 if (!readable || truncated) {
                     QMutexLocker lock(&mutex);

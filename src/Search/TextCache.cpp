@@ -22,6 +22,9 @@
 #include <QSqlDriver>
 
 #include <sqlite3.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <unistd.h>
 #include <sys/stat.h>
 #include <zstd.h>
 #include <time.h>
@@ -98,7 +101,13 @@ QByteArray TextCache::packText(const QString& text)
 {
     if (text.isEmpty())
         return QByteArray("");
-    const QByteArray utf8 = text.toUtf8();
+    return packUtf8(text.toUtf8());
+}
+
+QByteArray TextCache::packUtf8(QByteArrayView utf8)
+{
+    if (utf8.isEmpty())
+        return QByteArray("");
     QByteArray out(qsizetype(ZSTD_compressBound(size_t(utf8.size()))), Qt::Uninitialized);
     // A context per thread: making one for each text costs more than the compression.
     thread_local std::unique_ptr<ZSTD_CCtx, size_t (*)(ZSTD_CCtx*)> context(ZSTD_createCCtx(), ZSTD_freeCCtx);
@@ -114,7 +123,7 @@ QByteArray TextCache::packText(const QString& text)
 
 void TextCache::Entry::pack()
 {
-    if (!packed.isNull())
+    if (!packed.isNull() || !rereadPath.isEmpty())
         return;
     chars = text.text.size();
     packed = packText(text.text);
@@ -168,17 +177,63 @@ struct TextCache::StoredFacts {
     }
 };
 
-std::optional<TextCacheKey> TextCacheKey::of(const QString& path)
+namespace {
+
+TextCacheKey keyOf(const struct stat& st)
 {
-    struct stat st;
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
-        return std::nullopt;
     TextCacheKey k;
     k.device = quint64(st.st_dev);
     k.inode = quint64(st.st_ino);
     k.size = qint64(st.st_size);
     k.modifiedNs = qint64(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
     return k;
+}
+
+} // namespace
+
+std::optional<TextCacheKey> TextCacheKey::of(const QString& path)
+{
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return std::nullopt;
+    return keyOf(st);
+}
+
+std::optional<TextCacheKey> TextCacheKey::ofDescriptor(int fd)
+{
+    struct stat st;
+    if (::fstat(fd, &st) != 0)
+        return std::nullopt;
+    return keyOf(st);
+}
+
+std::optional<QByteArray> TextCache::readAsciiVersion(const QString& path, const TextCacheKey& key, qsizetype maxChars)
+{
+    if (key.size < 0 || key.size > maxChars)
+        return std::nullopt;
+    // Not blocking: a file replaced by a named pipe must not hold us up.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return std::nullopt;
+    const auto closeFd = qScopeGuard([fd] { ::close(fd); });
+    // One byte more than the key's size: a file that grew shows it.
+    QByteArray bytes(qsizetype(key.size) + 1, Qt::Uninitialized);
+    qsizetype got = 0;
+    while (got < bytes.size()) {
+        const ssize_t n = ::read(fd, bytes.data() + got, size_t(bytes.size() - got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        got += n;
+    }
+    // Checked after reading: a change made since the key was taken gives the
+    // file another time, so the bytes read are the key's version.
+    if (got != key.size || TextCacheKey::ofDescriptor(fd) != key ||
+        !QtPrivate::isAscii(QLatin1StringView(bytes.constData(), got)))
+        return std::nullopt;
+    bytes.truncate(got);
+    return bytes;
 }
 
 TextCache& TextCache::shared()
@@ -310,19 +365,27 @@ QSqlQuery* TextCache::prepared(std::unique_ptr<QSqlQuery>& slot, const QString& 
 
 std::optional<DocumentText> TextCache::lookup(const TextCacheKey& key, qsizetype maxChars)
 {
+    std::optional<Entry> waiting;
     {
         std::lock_guard lock(m_pendingMutex);
         const auto it = m_pending.constFind({key.device, key.inode});
-        if (it != m_pending.constEnd() && it->key == key) {
-            DocumentText d = it->text;
-            if (!it->packed.isNull()) {
-                std::optional<QString> text = unpackText(it->packed.constData(), it->packed.size());
-                if (!text)
-                    return std::nullopt;
-                d.text = std::move(*text);
-            }
-            return answer(std::move(d), it->maxChars, maxChars);
+        if (it != m_pending.constEnd() && it->key == key)
+            waiting = *it;
+    }
+    if (waiting) {
+        DocumentText d = waiting->text;
+        if (!waiting->rereadPath.isEmpty()) {
+            const std::optional<QByteArray> bytes = readAsciiVersion(waiting->rereadPath, key, waiting->maxChars);
+            if (!bytes)
+                return std::nullopt;
+            d.text = QString::fromLatin1(*bytes);
+        } else if (!waiting->packed.isNull()) {
+            std::optional<QString> text = unpackText(waiting->packed.constData(), waiting->packed.size());
+            if (!text)
+                return std::nullopt;
+            d.text = std::move(*text);
         }
+        return answer(std::move(d), waiting->maxChars, maxChars);
     }
     if (!m_open)
         return std::nullopt;
@@ -496,7 +559,6 @@ void TextCache::store(const QList<Entry>& entries)
 
 bool TextCache::writeBatch(sqlite3* db, const QList<Entry>& entries)
 {
-    const bool writer = std::this_thread::get_id() == m_writer.get_id();
     sqlite3_stmt* insert = nullptr;
     const auto done = qScopeGuard([&] { sqlite3_finalize(insert); });
     if (sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
@@ -511,10 +573,15 @@ bool TextCache::writeBatch(sqlite3* db, const QList<Entry>& entries)
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     qint64 added = 0, rows = 0;
     for (const Entry& e : entries) {
-        // Closing the cache cuts a batch short: what is in it so far is kept.
-        if (writer && m_stopping.load(std::memory_order_relaxed))
-            break;
-        const QByteArray body = e.packed.isNull() ? packText(e.text.text) : e.packed;
+        QByteArray body = e.packed;
+        if (!e.rereadPath.isEmpty()) {
+            // A document changed since it was matched is not kept: its
+            // answers are of the older text.
+            if (const std::optional<QByteArray> bytes = readAsciiVersion(e.rereadPath, e.key, e.maxChars))
+                body = packUtf8(*bytes);
+        } else if (body.isNull()) {
+            body = packText(e.text.text);
+        }
         if (body.isNull())
             continue;
         const QByteArray error = e.text.error.toUtf8();
@@ -587,28 +654,50 @@ void TextCache::storeLater(const QList<Entry>& entries)
     std::lock_guard lock(m_pendingMutex);
     if (m_stopping)
         return;
-    for (const Entry& e : entries)
-        m_pending.insert({e.key.device, e.key.inode}, e);
+    for (const Entry& e : entries) {
+        auto it = m_pending.find({e.key.device, e.key.inode});
+        if (it != m_pending.end()) {
+            m_unpackedBytes -= unpackedBytesOf(*it);
+            *it = e;
+        } else {
+            m_pending.insert({e.key.device, e.key.inode}, e);
+        }
+        m_unpackedBytes += unpackedBytesOf(e);
+    }
     if (!m_writer.joinable()) {
         m_writer = std::thread([this] { writerLoop(); });
-        // At the end of the application the writer gets a moment to finish;
-        // what is left then is dropped.
+        // The application ends only once the texts handed over are written.
         if (!m_quitHook && qApp)
-            m_quitHook = QObject::connect(qApp, &QCoreApplication::aboutToQuit, [this] {
-                waitForWrites(40);
-                stopWriter();
-            });
+            m_quitHook = QObject::connect(qApp, &QCoreApplication::aboutToQuit, [this] { stopWriter(); });
     }
     m_wake.notify_one();
 }
 
+qint64 TextCache::unpackedBytesOf(const Entry& e)
+{
+    return e.packed.isNull() && e.rereadPath.isEmpty() ? qint64(e.text.text.size()) * 2 : 0;
+}
+
+void TextCache::holdWrites()
+{
+    std::lock_guard lock(m_pendingMutex);
+    ++m_holds;
+}
+
+void TextCache::releaseWrites()
+{
+    std::lock_guard lock(m_pendingMutex);
+    if (m_holds > 0 && --m_holds == 0)
+        m_wake.notify_all();
+}
+
 namespace {
 
-// Waits a little for a lock held by another connection, but never once the
-// cache is closing.
+// Waits for a lock held by another connection: up to ten seconds, one once
+// the cache is closing.
 int writerBusy(void* stopping, int tries)
 {
-    if (static_cast<std::atomic<bool>*>(stopping)->load() || tries >= 2000)
+    if (tries >= (static_cast<std::atomic<bool>*>(stopping)->load() ? 200 : 2000))
         return 0;
     ::usleep(5000);
     return 1;
@@ -639,8 +728,9 @@ void TextCache::writerLoop()
             std::unique_lock lock(m_pendingMutex);
             m_writing = false;
             m_written.notify_all();
-            m_wake.wait(lock, [&] { return m_stopping || !m_pending.isEmpty(); });
-            if (m_stopping || !db)
+            // Closing, what waits is written without regard to holds.
+            m_wake.wait(lock, [&] { return m_stopping || (!m_pending.isEmpty() && m_holds == 0); });
+            if (m_pending.isEmpty() || !db)
                 break;
             batch = m_pending.values();
             m_writing = true;
@@ -653,15 +743,17 @@ void TextCache::writerLoop()
                 // A newer text handed over meanwhile stays for the next round;
                 // a batch that failed is not tried again.
                 const auto it = m_pending.constFind({e.key.device, e.key.inode});
-                if (it != m_pending.constEnd() && it->key == e.key && it->maxChars == e.maxChars)
+                if (it != m_pending.constEnd() && it->key == e.key && it->maxChars == e.maxChars) {
+                    m_unpackedBytes -= unpackedBytesOf(*it);
                     m_pending.erase(it);
+                }
             }
             more = !m_pending.isEmpty();
         }
         // Rows still in the write-ahead log are read through it, a page at a
         // time, which costs a later lookup of every document more than this;
         // the log is copied into the file once the writes pause.
-        if (written && !more && !m_stopping)
+        if (written && !more)
             sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
     }
     std::lock_guard lock(m_pendingMutex);
@@ -669,6 +761,7 @@ void TextCache::writerLoop()
     sqlite3_close(db);
     m_writing = false;
     m_pending.clear();
+    m_unpackedBytes = 0;
     m_written.notify_all();
 }
 
@@ -677,9 +770,6 @@ void TextCache::stopWriter()
     {
         std::lock_guard lock(m_pendingMutex);
         m_stopping = true;
-        // A statement under way ends at once; its transaction is rolled back.
-        if (m_writerDb)
-            sqlite3_interrupt(m_writerDb);
         m_wake.notify_all();
     }
     if (m_writer.joinable() && m_writer.get_id() != std::this_thread::get_id())
@@ -689,7 +779,7 @@ void TextCache::stopWriter()
 bool TextCache::waitForWrites(int timeoutMs)
 {
     std::unique_lock lock(m_pendingMutex);
-    const auto idle = [&] { return !m_writing && (m_pending.isEmpty() || m_stopping || !m_writer.joinable()); };
+    const auto idle = [&] { return !m_writing && (m_pending.isEmpty() || !m_writer.joinable()); };
     if (timeoutMs < 0) {
         m_written.wait(lock, idle);
         return m_pending.isEmpty();
@@ -712,7 +802,7 @@ DocumentText TextCache::text(const QString& path, qsizetype maxChars, bool* from
     const bool keep = key && readyToKeep(*key, keepsLocalFineTimes(QFile::encodeName(path).constData()));
     DocumentText d = extractDocumentText(path, maxChars);
     if (keep)
-        storeLater({Entry{*key, maxChars, d, {}}});
+        storeLater({Entry{*key, maxChars, d, {}, {}, 0, {}}});
     return d;
 }
 

@@ -33,17 +33,19 @@ struct TextCacheKey {
     bool operator==(const TextCacheKey&) const = default;
     // Reads the key of a file (following links); nothing when it cannot be read.
     static std::optional<TextCacheKey> of(const QString& path);
+    // The key of an open file.
+    static std::optional<TextCacheKey> ofDescriptor(int fd);
 };
 
 // Extracted document text kept between scans in an SQLite file, so unchanged
 // documents are never read twice. Unreadable documents are remembered too.
 // Texts are kept compressed (zstd). Each thread talks to the file through its
 // own connection; writes are transactions, so a crash loses at most the batch
-// being written. Texts handed over for later are written by a thread of the
-// cache's own, a batch to a transaction; they are a convenience, so closing
-// the cache drops what is not written yet rather than wait for it. A file
-// that cannot be read as a cache is set aside and started afresh, and the
-// oldest entries go when the texts outgrow the size limit.
+// being written. Texts handed over for later are compressed and written by a
+// thread of the cache's own, a batch to a transaction, once no scan holds it
+// back; closing the cache (or quitting) writes what is still waiting before
+// it returns. A file that cannot be read as a cache is set aside and started
+// afresh, and the oldest entries go when the texts outgrow the size limit.
 class TextCache {
 public:
     // The cache in $XDG_CACHE_HOME/Kestrelvault/document-text.sqlite, reopened
@@ -72,10 +74,15 @@ public:
         // text.text is empty and `chars` is its length.
         QByteArray packed;
         qsizetype chars = 0;
+        // A plain-text document of ASCII alone, whose bytes are its text,
+        // handed over without its text: the writer reads it again and keeps
+        // it only while the file is still the version of `key` (then `chars`
+        // is its length).
+        QString rereadPath;
         // Packs the text here, so that the caller's threads do the work and
         // the writer only writes.
         void pack();
-        qsizetype length() const { return packed.isNull() ? text.text.size() : chars; }
+        qsizetype length() const { return packed.isNull() && rereadPath.isEmpty() ? text.text.size() : chars; }
     };
 
     // What is known of a document without its text: whether it could be
@@ -107,17 +114,32 @@ public:
     // Stores many texts in one transaction.
     void store(const QList<Entry>& entries);
     // Stores texts while the caller goes on: lookup() answers them at once,
-    // and the cache's writer thread writes them in one transaction. What is
-    // not written when the cache closes (or the application quits) is dropped.
+    // and the cache's writer thread compresses and writes them, a batch to a
+    // transaction. Closing the cache (or quitting the application) writes
+    // what is still waiting first.
     void storeLater(const QList<Entry>& entries);
     // Returns when every text handed to storeLater() is written, or when
     // `timeoutMs` (when not negative) has passed; true when all are written.
     bool waitForWrites(int timeoutMs = -1);
+    // While held, the writer leaves the processors to a scan: texts handed
+    // over meanwhile wait until the last hold is released (or the cache
+    // closes). Each holdWrites() needs one releaseWrites().
+    void holdWrites();
+    void releaseWrites();
+    // Bytes of texts waiting to be written that are held whole (neither
+    // packed nor to be read again).
+    qint64 unpackedWaitingBytes() const { return m_unpackedBytes.load(); }
 
     // Kept texts in the form they are stored in, and back; empty bytes give
     // an empty text, and bytes that do not decode give nothing.
     static QByteArray packText(const QString& text);
+    static QByteArray packUtf8(QByteArrayView utf8);
     static std::optional<QString> unpackText(const char* data, qsizetype size);
+    // The text of a plain-text document of ASCII alone (its bytes), read only
+    // while the file is the version `key` names and the text fits in
+    // `maxChars`; nothing otherwise.
+    static std::optional<QByteArray> readAsciiVersion(const QString& path, const TextCacheKey& key,
+                                                      qsizetype maxChars);
 
     // The text of a document: from the cache when its key is there, else
     // extracted and stored (later).
@@ -138,6 +160,7 @@ private:
     void writerLoop();
     bool writeBatch(sqlite3* db, const QList<Entry>& batch);
     void stopWriter();
+    static qint64 unpackedBytesOf(const Entry& e);
     static std::optional<DocumentText> answer(DocumentText d, qsizetype storedMaxChars, qsizetype maxChars);
 
     QString m_path;
@@ -157,7 +180,9 @@ private:
     std::condition_variable m_written;   // waiters: a batch is done
     QHash<QPair<quint64, quint64>, Entry> m_pending;   // by device and inode
     bool m_writing = false;              // a batch is being written
-    std::atomic<bool> m_stopping{false};
+    std::atomic<bool> m_stopping{false}; // closing: nothing more is taken
+    int m_holds = 0;
+    std::atomic<qint64> m_unpackedBytes{0};
     std::thread m_writer;
     sqlite3* m_writerDb = nullptr;       // the writer's connection, while open
     QMetaObject::Connection m_quitHook;

@@ -222,33 +222,49 @@ KeywordScanner& KeywordScanner::operator=(KeywordScanner&&) noexcept = default;
 
 void KeywordScanner::scan(QStringView text, const std::function<void(int, qsizetype, qsizetype)>& hit) const
 {
+    scanRange(text.utf16(), 0, text.size(), 0, hit);
+}
+
+int KeywordScanner::scanAscii(QByteArrayView text, qsizetype from, int state,
+                              const std::function<void(int, qsizetype, qsizetype)>& hit) const
+{
+    return scanRange(reinterpret_cast<const uchar*>(text.data()), from, text.size(), state, hit);
+}
+
+template <typename Char>
+int KeywordScanner::scanRange(const Char* data, qsizetype from, qsizetype size, int startState,
+                              const std::function<void(int, qsizetype, qsizetype)>& hit) const
+{
     const Automaton& a = *m_automaton;
     const int* next = a.asciiNext.data();
     const char* ends = a.ends.data();
-    const QChar* data = text.data();
-    const qsizetype size = text.size();
 
     // Each step waits on the table lookup of the step before, so one walk
     // through the text leaves the processor mostly idle. Longer texts are cut
     // into four stretches walked side by side; each stretch starts early by
     // the longest keyword less one, so that it sees every keyword ending in
     // it, and reports only those. Hits of later stretches wait until the
-    // earlier ones are done, which keeps them in order.
+    // earlier ones are done, which keeps them in order. The first stretch
+    // goes on from the state given; the last one's state is where the text
+    // stands at its end.
     constexpr int kStreams = 4;
+    const qsizetype length = size - from;
     const qsizetype lead = std::max<qsizetype>(0, m_longest - 1);
-    const bool split = size >= 512 && size / kStreams > lead;
+    const bool split = length >= 512 && length / kStreams > lead;
     const int streams = split ? kStreams : 1;
     qsizetype own[kStreams + 1];
     qsizetype pos[kStreams];
     int state[kStreams] = {};
+    state[0] = startState;
     for (int k = 0; k <= streams; ++k)
-        own[k] = size * k / streams;
-    for (int k = 0; k < streams; ++k)
-        pos[k] = std::max<qsizetype>(0, own[k] - lead);
+        own[k] = from + length * k / streams;
+    pos[0] = from;
+    for (int k = 1; k < streams; ++k)
+        pos[k] = std::max<qsizetype>(from, own[k] - lead);
     std::vector<std::tuple<int, qsizetype, qsizetype>> later[kStreams];
     const auto report = [&](int k, qsizetype i) {
         for (const auto& [keyword, len] : a.nodes[size_t(state[k])].outputs) {
-            if (i + 1 <= own[k])
+            if (k > 0 && i + 1 <= own[k])
                 continue;  // the stretch before reports it
             if (k == 0)
                 hit(keyword, i + 1 - len, i + 1);
@@ -257,7 +273,7 @@ void KeywordScanner::scan(QStringView text, const std::function<void(int, qsizet
         }
     };
     const auto step = [&](int k, qsizetype i) {
-        const char16_t c = data[i].unicode();
+        const auto c = char16_t(data[i]);
         state[k] = c < 128 ? next[size_t(state[k]) * 128 + c] : a.step(state[k], c);
         if (ends[size_t(state[k])])
             report(k, i);
@@ -282,6 +298,7 @@ void KeywordScanner::scan(QStringView text, const std::function<void(int, qsizet
             for (const auto& [keyword, start, end] : later[k])
                 hit(keyword, start, end);
     }
+    return state[streams - 1];
 }
 
 } // namespace kv

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QList>
 #include <QString>
 #include <functional>
@@ -25,6 +26,11 @@ bool likeMatch(QStringView text, QStringView pattern);
 bool isWordCharacter(QChar c);
 // True where a regular-expression word boundary (\b) lies before position `i`.
 bool isWordBoundary(QStringView text, qsizetype i);
+// isWordCharacter() for one byte of ASCII text.
+inline bool isAsciiWordCharacter(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
 
 // Finds many keywords in one pass over a text (Aho-Corasick). ASCII letters
 // compare without regard to case, so a text of ASCII alone needs no folding;
@@ -38,11 +44,24 @@ public:
     KeywordScanner& operator=(KeywordScanner&&) noexcept;
 
     qsizetype size() const { return m_count; }
+    // The length of the longest keyword.
+    qsizetype longest() const { return m_longest; }
     // Every occurrence, overlapping ones included, in order of their end:
     // keyword index, start and end (one past the last unit) in `text`.
     void scan(QStringView text, const std::function<void(int, qsizetype, qsizetype)>& hit) const;
+    // The same for a text of ASCII alone met piece by piece, as it is read:
+    // scans text[from, size) on from `state` (0 at the start of the text) and
+    // returns the state to go on with. text[0, from) must end with the last
+    // longest() bytes met before (or all of them, when fewer): hits report
+    // only keywords ending in the new part, at positions in `text`.
+    int scanAscii(QByteArrayView text, qsizetype from, int state,
+                  const std::function<void(int, qsizetype, qsizetype)>& hit) const;
 
 private:
+    template <typename Char>
+    int scanRange(const Char* data, qsizetype from, qsizetype size, int state,
+                  const std::function<void(int, qsizetype, qsizetype)>& hit) const;
+
     struct Automaton;
     std::unique_ptr<Automaton> m_automaton;
     qsizetype m_count = 0;

@@ -39,7 +39,7 @@ protected:
         ASSERT_TRUE(vm);
         vm->setAuthenticator(auth);
         vm->setDriveSource([] { return QList<kv::FinderDrive>{{"Macintosh HD", "/", true, 500'000'000'000}}; });
-        vm->discoverDrives();
+        vm->drives()->discoverDrives();
         vm->setDebounceInterval(50);
     }
     QQuickWindow* win() { return quickWindow(); }
@@ -60,11 +60,11 @@ protected:
     void unlock()
     {
         click("vaultConfirmButton");
-        ASSERT_TRUE(kvtest::waitUntil([&] { return vm->isPasswordPromptShown(); }));
+        ASSERT_TRUE(kvtest::waitUntil([&] { return vm->vault()->isPasswordPromptShown(); }));
         ASSERT_TRUE(kvtest::waitUntil([&] { return find("ownerPasswordPrompt")->property("opened").toBool(); }));
         typeInto("ownerPasswordField", "correct horse");
         click("ownerPasswordOK");
-        ASSERT_TRUE(kvtest::waitUntil([&] { return vm->hasCryptoConsent(); }));
+        ASSERT_TRUE(kvtest::waitUntil([&] { return vm->vault()->hasCryptoConsent(); }));
         ASSERT_TRUE(kvtest::waitUntil([&] { return !visible("privacyConsentOverlay"); }));
     }
     // Every text the window shows right now.
@@ -111,7 +111,7 @@ TEST_F(FinderScreenTest, VaultStaysShutWithoutTheOwner)
     // Nothing to check the password with: no prompt, the vault says why.
     auth->reason = "This system has no PAM configuration for \"login\", so your password cannot be checked.";
     click("vaultConfirmButton");
-    EXPECT_FALSE(vm->isPasswordPromptShown());
+    EXPECT_FALSE(vm->vault()->isPasswordPromptShown());
     EXPECT_TRUE(visible("vaultUnavailableText"));
     EXPECT_TRUE(shownTexts().contains(auth->reason));
     EXPECT_TRUE(visible("privacyConsentOverlay"));
@@ -124,13 +124,13 @@ TEST_F(FinderScreenTest, VaultStaysShutWithoutTheOwner)
     typeInto("ownerPasswordField", "wrong");
     EXPECT_EQ(problems("finder-password-prompt", {}, "ownerPasswordPrompt"), QStringList());
     click("ownerPasswordOK");
-    ASSERT_TRUE(kvtest::waitUntil([&] { return !vm->authenticationError().isEmpty(); }));
+    ASSERT_TRUE(kvtest::waitUntil([&] { return !vm->vault()->authenticationError().isEmpty(); }));
     EXPECT_EQ(auth->lastPassword, "wrong");
     EXPECT_TRUE(visible("ownerPasswordError"));
     EXPECT_TRUE(find("ownerPasswordField")->property("text").toString().isEmpty());
     click("ownerPasswordCancel");
     ASSERT_TRUE(kvtest::waitUntil([&] { return !find("ownerPasswordPrompt")->property("visible").toBool(); }));
-    EXPECT_FALSE(vm->hasCryptoConsent());
+    EXPECT_FALSE(vm->vault()->hasCryptoConsent());
     EXPECT_TRUE(visible("privacyConsentOverlay"));
 
     // "LOG OUT" leaves for the dashboard.
@@ -177,8 +177,8 @@ TEST_F(FinderScreenTest, ScanOfAHomeFindsMasksAndReveals)
     click("compactClearAll");
     vm->toggleCryptoMode();
     ASSERT_TRUE(kvtest::waitUntil([&] { return vm->isScanning(); }, 5000));
-    ASSERT_TRUE(kvtest::waitUntil([&] { return !vm->isScanning() && vm->resultCount() == 1; }, 20000));
-    vm->toggleMask();
+    ASSERT_TRUE(kvtest::waitUntil([&] { return !vm->isScanning() && vm->results()->resultCount() == 1; }, 20000));
+    vm->vault()->toggleMask();
     QTest::qWait(50);
     texts = shownTexts();
     EXPECT_TRUE(texts.contains("wal*****.txt"));
@@ -189,7 +189,7 @@ TEST_F(FinderScreenTest, ScanOfAHomeFindsMasksAndReveals)
     QObject* drag = find("rowDragHandler");
     ASSERT_TRUE(drag);
     EXPECT_FALSE(drag->property("enabled").toBool());
-    vm->toggleMask();
+    vm->vault()->toggleMask();
     QTest::qWait(50);
     EXPECT_TRUE(shownTexts().contains("wallet backup.txt"));
     EXPECT_TRUE(find("rowDragHandler")->property("enabled").toBool());
@@ -205,7 +205,7 @@ TEST_F(FinderScreenTest, ScanOfAHomeFindsMasksAndReveals)
     EXPECT_EQ(kvtest::unreadableTexts(sheetContent->parentItem(), image, {}, 4.5, true), QStringList());
     click("keywordManagerDone");
     ASSERT_TRUE(kvtest::waitUntil([&] { return !sheet->property("visible").toBool(); }));
-    EXPECT_FALSE(vm->showingKeywordManager());
+    EXPECT_FALSE(vm->keywordManager()->showingKeywordManager());
 
     // Leaving crypto mode locks the vault again at once.
     vm->toggleCryptoMode();

@@ -62,9 +62,9 @@ protected:
     }
     void unlock(ImportantItemsViewModel& vm)
     {
-        vm.authenticateUser();
-        vm.submitPassword("secret");
-        ASSERT_TRUE(QTest::qWaitFor([&] { return vm.hasCryptoConsent(); }, 2000));
+        vm.vault()->authenticateUser();
+        vm.vault()->submitPassword("secret");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return vm.vault()->hasCryptoConsent(); }, 2000));
     }
 };
 
@@ -78,14 +78,14 @@ TEST_F(FinderViewModelTest, StartsWithTheKeywordsOfItsMode)
     EXPECT_EQ(general->selectedKeywords().size(), 13);  // 13 built-in, one hidden, one of the user's
     EXPECT_TRUE(general->selectedKeywords().contains("visa"));
     EXPECT_FALSE(general->selectedKeywords().contains("survey"));
-    EXPECT_EQ(general->selectedDrives(), QSet<QString>({"/"}));
+    EXPECT_EQ(general->drives()->selectedDrives(), QSet<QString>({"/"}));
 
     auto crypto = make(true);
     EXPECT_TRUE(crypto->isCryptoMode());
     EXPECT_TRUE(crypto->useDeepSearch());
     EXPECT_EQ(crypto->selectedKeywords().size(), 56);
     // Both open behind the vault, names masked.
-    EXPECT_FALSE(crypto->hasCryptoConsent());
+    EXPECT_FALSE(crypto->vault()->hasCryptoConsent());
     EXPECT_TRUE(crypto->namesMasked());
     EXPECT_TRUE(scans.isEmpty());  // nothing is scanned until asked, with real data
 }
@@ -97,7 +97,7 @@ TEST_F(FinderViewModelTest, DemoDataScansByItselfAndShowsTheResults)
     QTest::qWait(300);
     EXPECT_FALSE(svc.isScanning());  // half a second after it is shown
     ASSERT_TRUE(QTest::qWaitFor([&] { return vm->showResults(); }, 3000));
-    EXPECT_GT(vm->resultCount(), 0);
+    EXPECT_GT(vm->results()->resultCount(), 0);
     kv::DemoDataService::shared().setDemoModeType("off");
 }
 
@@ -169,19 +169,19 @@ TEST_F(FinderViewModelTest, ScanArgumentsFollowCategoryDrivesAndDeepSearch)
 
     vm->setSmartCategory(kv::Finder::SmartCategory::custom);
     vm->setCustomExtension(".PDF");
-    vm->toggleDrive("/media/u/Backup");
+    vm->drives()->toggleDrive("/media/u/Backup");
     vm->submitCustomExtension();
     EXPECT_EQ(scans.last().allowedExtensions, QStringList({"pdf"}));
     EXPECT_EQ(scans.last().drives, QStringList({home.path(), "/media/u/Backup"}));
     EXPECT_EQ(vm->savedExtensions(), QStringList({".PDF", "plist", "log", "bak"}));
 
     // With no drive ticked the engine's own scopes apply; discovery ticks the first again.
-    vm->toggleDrive("/");
-    vm->toggleDrive("/media/u/Backup");
+    vm->drives()->toggleDrive("/");
+    vm->drives()->toggleDrive("/media/u/Backup");
     vm->startScan();
     EXPECT_EQ(scans.last().drives, std::nullopt);
-    vm->discoverDrives();
-    EXPECT_EQ(vm->selectedDrives(), QSet<QString>({"/"}));
+    vm->drives()->discoverDrives();
+    EXPECT_EQ(vm->drives()->selectedDrives(), QSet<QString>({"/"}));
 }
 
 TEST_F(FinderViewModelTest, RecentExtensionsAndDeveloperPack)
@@ -222,27 +222,27 @@ TEST_F(FinderViewModelTest, VaultOpensOnlyForTheOwner)
         auth->reason = c.reason;
         auth->outcome = c.outcome;
         auto vm = make(true);
-        vm->authenticateUser();
+        vm->vault()->authenticateUser();
         if (!c.reason.isEmpty()) {
             // No prompt; the vault stays shut and says why.
-            EXPECT_FALSE(vm->isPasswordPromptShown()) << c.what;
-            EXPECT_EQ(vm->authenticationUnavailableReason(), c.reason) << c.what;
+            EXPECT_FALSE(vm->vault()->isPasswordPromptShown()) << c.what;
+            EXPECT_EQ(vm->vault()->authenticationUnavailableReason(), c.reason) << c.what;
         } else {
-            ASSERT_TRUE(vm->isPasswordPromptShown()) << c.what;
-            vm->submitPassword("hunter2");
-            EXPECT_TRUE(vm->isAuthenticating()) << c.what;
+            ASSERT_TRUE(vm->vault()->isPasswordPromptShown()) << c.what;
+            vm->vault()->submitPassword("hunter2");
+            EXPECT_TRUE(vm->vault()->isAuthenticating()) << c.what;
             if (c.cancel)
-                vm->cancelPasswordPrompt();
+                vm->vault()->cancelPasswordPrompt();
         }
         QTest::qWait(60);
-        EXPECT_EQ(vm->hasCryptoConsent(), c.opens) << c.what;
-        EXPECT_EQ(vm->isResultsMasked(), !c.opens) << c.what;
-        EXPECT_EQ(vm->isPasswordPromptShown(), c.promptAfter) << c.what;
-        EXPECT_FALSE(vm->isAuthenticating()) << c.what;
+        EXPECT_EQ(vm->vault()->hasCryptoConsent(), c.opens) << c.what;
+        EXPECT_EQ(vm->vault()->isResultsMasked(), !c.opens) << c.what;
+        EXPECT_EQ(vm->vault()->isPasswordPromptShown(), c.promptAfter) << c.what;
+        EXPECT_FALSE(vm->vault()->isAuthenticating()) << c.what;
         if (c.outcome == Outcome::failure)
-            EXPECT_FALSE(vm->authenticationError().isEmpty());
+            EXPECT_FALSE(vm->vault()->authenticationError().isEmpty());
         if (c.outcome == Outcome::unavailable)
-            EXPECT_FALSE(vm->authenticationUnavailableReason().isEmpty());
+            EXPECT_FALSE(vm->vault()->authenticationUnavailableReason().isEmpty());
         // Nothing else of the screen moves.
         EXPECT_TRUE(vm->isCryptoMode()) << c.what;
         EXPECT_EQ(vm->selectedKeywords().size(), 56) << c.what;
@@ -253,14 +253,14 @@ TEST_F(FinderViewModelTest, VaultOpensOnlyForTheOwner)
 TEST_F(FinderViewModelTest, EyeMasksAndRevealsOnlyWithConsent)
 {
     auto vm = make(true);
-    vm->requestCryptoReveal();
+    vm->vault()->requestCryptoReveal();
     EXPECT_TRUE(vm->namesMasked());
     unlock(*vm);
     EXPECT_FALSE(vm->namesMasked());
-    vm->toggleMask();
+    vm->vault()->toggleMask();
     EXPECT_TRUE(vm->namesMasked());
-    EXPECT_TRUE(vm->hasCryptoConsent());  // masking again keeps consent
-    vm->toggleMask();
+    EXPECT_TRUE(vm->vault()->hasCryptoConsent());  // masking again keeps consent
+    vm->vault()->toggleMask();
     EXPECT_FALSE(vm->namesMasked());
 }
 
@@ -276,17 +276,17 @@ TEST_F(FinderViewModelTest, CryptoSwitchAndLogOut)
     EXPECT_FALSE(vm->namesMasked());  // consent given earlier unmasked the names
 
     svc.setFoundFiles({{RavaVozuvCategory::important, {result("seed.txt", {"Seed phrase"})}}});
-    vm->selectFile(vm->filteredResults().first().id.toString(QUuid::WithoutBraces));
+    vm->selectFile(vm->results()->filteredResults().first().id.toString(QUuid::WithoutBraces));
     vm->setPreviewUrl("file:///x");
     vm->toggleCryptoMode();  // leaving locks the vault again and clears the results
     EXPECT_FALSE(vm->isCryptoMode());
-    EXPECT_FALSE(vm->hasCryptoConsent());
+    EXPECT_FALSE(vm->vault()->hasCryptoConsent());
     EXPECT_FALSE(vm->useDeepSearch());
     EXPECT_FALSE(vm->isDebouncing());
     EXPECT_EQ(vm->selectedKeywords().size(), 13);
     EXPECT_FALSE(vm->selectedFile());
     EXPECT_TRUE(vm->previewUrl().isEmpty());
-    EXPECT_EQ(vm->resultCount(), 0);
+    EXPECT_EQ(vm->results()->resultCount(), 0);
     QTest::qWait(120);
     EXPECT_TRUE(scans.isEmpty());
 
@@ -307,15 +307,15 @@ TEST_F(FinderViewModelTest, RowsAreGroupedMaskedAndFollowTheSelection)
         found << result(QString("Bitcoin wallet %1.pdf").arg(i), {"Bitcoin", "Passport"});
     found << result("ledger.csv", {"Ledger"});
     svc.setFoundFiles({{RavaVozuvCategory::important, found}});
-    EXPECT_EQ(vm->resultCount(), 12);
+    EXPECT_EQ(vm->results()->resultCount(), 12);
 
-    const auto rows = [&] { return vm->results()->rows(); };
+    const auto rows = [&] { return vm->results()->model()->rows(); };
     ASSERT_EQ(rows().size(), 3);  // closed group, "Individual Items", one file
     EXPECT_EQ(rows()[0].kind, kv::FinderResultRow::Kind::group);
     EXPECT_EQ(rows()[0].groupCount, 11);
     EXPECT_EQ(rows()[1].kind, kv::FinderResultRow::Kind::individualHeader);
     EXPECT_EQ(rows()[2].name, "led***.csv");
-    vm->toggleGroup("Bitcoin");
+    vm->results()->toggleGroup("Bitcoin");
     ASSERT_EQ(rows().size(), 14);
     const kv::FinderResultRow masked = rows()[1];
     EXPECT_EQ(masked.name, "Bit*****.pdf");
@@ -326,7 +326,7 @@ TEST_F(FinderViewModelTest, RowsAreGroupedMaskedAndFollowTheSelection)
     EXPECT_EQ(rows()[1].name, "Bitcoin wallet 0.pdf");
     EXPECT_FALSE(rows()[1].snippet.isEmpty());
 
-    QSignalSpy moved(vm->results(), &QAbstractItemModel::rowsInserted);
+    QSignalSpy moved(vm->results()->model(), &QAbstractItemModel::rowsInserted);
     vm->selectFile(rows()[13].fileId);
     EXPECT_TRUE(rows()[13].isSelected);
     EXPECT_EQ(moved.size(), 0);  // a selection only repaints rows
@@ -337,48 +337,48 @@ TEST_F(FinderViewModelTest, RowsAreGroupedMaskedAndFollowTheSelection)
     // The scripted preview opens the first result.
     kv::NotificationCenter::defaultCenter().post(kv::Notifications::triggerPreviewMatch);
     ASSERT_TRUE(vm->selectedFile());
-    EXPECT_EQ(vm->previewUrl(), QUrl::fromLocalFile(vm->filteredResults().first().path).toString());
+    EXPECT_EQ(vm->previewUrl(), QUrl::fromLocalFile(vm->results()->filteredResults().first().path).toString());
 }
 
 TEST_F(FinderViewModelTest, KeywordManagerAddsHidesAndDeletes)
 {
     auto vm = make();
-    vm->setNewKeyword("  visa \n");
-    vm->addKeyword();
+    vm->keywordManager()->setNewKeyword("  visa \n");
+    vm->keywordManager()->addKeyword();
     EXPECT_EQ(svc.customKeywords(), QStringList({"visa"}));
-    EXPECT_TRUE(vm->newKeyword().isEmpty());
+    EXPECT_TRUE(vm->keywordManager()->newKeyword().isEmpty());
     EXPECT_FALSE(vm->selectedKeywords().contains("visa"));  // new keywords are not ticked
 
     // Deleting a built-in keyword hides it; its exact name shows it again.
-    vm->setKeywordToDelete("survey");
-    vm->deleteKeyword("survey");
+    vm->keywordManager()->setKeywordToDelete("survey");
+    vm->keywordManager()->deleteKeyword("survey");
     EXPECT_TRUE(svc.blacklistedKeywords().contains("survey"));
     EXPECT_FALSE(vm->allKeywords().contains("survey"));
     EXPECT_FALSE(vm->selectedKeywords().contains("survey"));
-    EXPECT_TRUE(vm->keywordToDelete().isEmpty());
-    vm->setNewKeyword("Survey");  // another case is not the hidden keyword
-    vm->addKeyword();
+    EXPECT_TRUE(vm->keywordManager()->keywordToDelete().isEmpty());
+    vm->keywordManager()->setNewKeyword("Survey");  // another case is not the hidden keyword
+    vm->keywordManager()->addKeyword();
     EXPECT_TRUE(svc.blacklistedKeywords().contains("survey"));
-    vm->setNewKeyword("survey");
-    vm->addKeyword();
+    vm->keywordManager()->setNewKeyword("survey");
+    vm->keywordManager()->addKeyword();
     EXPECT_FALSE(svc.blacklistedKeywords().contains("survey"));
 
     // A custom copy of a built-in keyword carries the mark and goes first.
     svc.setCustomKeywords({"visa", "passport", "visa"});
-    const QVariantList shown = vm->keywordsForDisplay();
+    const QVariantList shown = vm->keywordManager()->keywordsForDisplay();
     EXPECT_EQ(shown.size(), 16);
     EXPECT_EQ(shown.last().toMap().value("mark"), "");
     EXPECT_EQ(shown[14].toMap().value("mark"), "Built-in");
-    vm->deleteKeyword("visa");
+    vm->keywordManager()->deleteKeyword("visa");
     EXPECT_EQ(svc.customKeywords(), QStringList({"passport"}));
-    vm->deleteKeyword("passport");
+    vm->keywordManager()->deleteKeyword("passport");
     EXPECT_TRUE(svc.customKeywords().isEmpty());
     EXPECT_FALSE(svc.blacklistedKeywords().contains("passport"));
 
-    vm->setNewKeywordType(1);
-    EXPECT_EQ(vm->keywordsForDisplay().first().toMap().value("mark"), "Locked");
-    vm->setNewKeyword("Monero");
-    vm->addKeyword();
+    vm->keywordManager()->setNewKeywordType(1);
+    EXPECT_EQ(vm->keywordManager()->keywordsForDisplay().first().toMap().value("mark"), "Locked");
+    vm->keywordManager()->setNewKeyword("Monero");
+    vm->keywordManager()->addKeyword();
     EXPECT_EQ(svc.customCryptoKeywords(), QStringList({"Monero"}));
 }
 
@@ -396,7 +396,7 @@ TEST_F(FinderViewModelTest, FindsTheUsersDocumentsInAHome)
     vm->startScan();
     ASSERT_TRUE(QTest::qWaitFor([&] { return vm->showResults(); }, 20000));
     QStringList names;
-    for (const ScatteredFile& f : vm->filteredResults())
+    for (const ScatteredFile& f : vm->results()->filteredResults())
         names << f.name;
     names.sort();
     EXPECT_EQ(names, QStringList({"Tax Return 2023.docx", "passport_scan.pdf"}));
@@ -404,11 +404,11 @@ TEST_F(FinderViewModelTest, FindsTheUsersDocumentsInAHome)
     vm->setDebounceInterval(1);
     vm->newScan();
     vm->toggleCryptoMode();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return vm->showResults() && vm->resultCount() > 0; }, 20000));
-    ASSERT_EQ(vm->resultCount(), 1);
-    EXPECT_EQ(vm->results()->rows().first().name, "wal*****.txt");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return vm->showResults() && vm->results()->resultCount() > 0; }, 20000));
+    ASSERT_EQ(vm->results()->resultCount(), 1);
+    EXPECT_EQ(vm->results()->model()->rows().first().name, "wal*****.txt");
     unlock(*vm);
-    EXPECT_EQ(vm->results()->rows().first().name, "wallet backup.txt");
+    EXPECT_EQ(vm->results()->model()->rows().first().name, "wallet backup.txt");
 }
 
 } // namespace

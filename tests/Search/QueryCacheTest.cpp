@@ -335,7 +335,7 @@ TEST(TextCacheAnswersTest, TextsAreKeptCompressedAndADamagedOneIsReadAfresh)
     EXPECT_FALSE(cache.lookup({1, 2, 10, 1000}, 200'000).has_value());
 }
 
-TEST(TextCacheAnswersTest, ClosingDropsUnwrittenTextsAndLeavesASoundFile)
+TEST(TextCacheAnswersTest, ClosingWhileWritingLeavesASoundFile)
 {
     kvtest::TempHome home;
     const QString file = home.path() + "/texts.sqlite";
@@ -345,7 +345,7 @@ TEST(TextCacheAnswersTest, ClosingDropsUnwrittenTextsAndLeavesASoundFile)
     {
         kv::TextCache cache(file);
         cache.storeLater(entries);
-    }   // closed at once, whatever the writer had done
+    }   // closed at once, in the middle of the writes
     kv::TextCache reopened(file);
     ASSERT_TRUE(reopened.isOpen());
     {
