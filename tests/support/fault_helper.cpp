@@ -7,6 +7,7 @@
 //   kv_fault_helper <point|-> <n> restore <row id> <delete copy 0|1>
 //   kv_fault_helper <point|-> <n> folder-move <item> <folder>
 //   kv_fault_helper <point|-> <n> import <pack folder>
+//   kv_fault_helper <point|-> <n> hand-import <zip archive>
 //   kv_fault_helper <point|-> <n> migrate <link target> <new folder>
 //   kv_fault_helper <point|-> <n> corral
 //   kv_fault_helper <point|-> <n> probe <folder>
@@ -19,6 +20,7 @@
 #include "Cleanup/FileMove.h"
 #include "Demo/PersonaPackTools.h"
 #include "Drives/MigrationService.h"
+#include "Hands/HandPackService.h"
 #include "Hygiene/ChaosCorralService.h"
 #include "Linking/LinkUtils.h"
 #include "Linking/LinkService.h"
@@ -119,6 +121,8 @@ int main(int argc, char** argv)
         return kv::moveIntoFolder(a[4], a[5]).ok() ? 0 : 1;
     if (op == QLatin1String("import") && a.size() >= 5)
         return kv::PersonaPackTools::installPack(a[4], kv::DemoPersona::logicCreator).ok() ? 0 : 1;
+    if (op == QLatin1String("hand-import") && a.size() >= 5)
+        return kv::HandPackService::shared().importHandPack(a[4]).ok() ? 0 : 1;
     if (op == QLatin1String("append-rows") && a.size() >= 6) {
         for (int i = 0; i < a[4].toInt(); ++i) {
             kv::LinkedFile row;
