@@ -352,6 +352,36 @@ Result<HandPack, QString> HandPackService::importHandPack(const QString& archive
     return R::success(pack);
 }
 
+namespace {
+
+// A working folder of an earlier version names no pack: its earlier pack is
+// put back under its pack id, unless an installed pack already has that id
+// (then it had been replaced before the import died).
+QStringList restoreUnnamedPack(const QString& previous, const QString& root)
+{
+    const auto bytes = readSmallFile(Paths::join(previous, kManifest));
+    const auto decoded = bytes ? HandFormats::decodePack(*bytes) : Result<HandPack, QString>::failure({});
+    if (!decoded)
+        return {};
+    const QString id = decoded.value().packId;
+    if (!HandFormats::isValidName(id) || id == kCustomHands || TreeCopy::entryExists(Paths::join(root, id)))
+        return {};
+    const QStringList names = QDir(root).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+    for (const QString& n : names) {
+        const auto other = readSmallFile(Paths::join(Paths::join(root, n), kManifest));
+        if (const auto pack = other ? HandFormats::decodePack(*other) : Result<HandPack, QString>::failure({});
+            pack && pack.value().packId == id)
+            return {};
+    }
+    if (::rename(Paths::toNative(previous).constData(), Paths::toNative(Paths::join(root, id)).constData()) != 0)
+        return {};
+    return {QStringLiteral("The import of a hand pack had been cut short; the earlier pack \u201c%1\u201d was put "
+                           "back.")
+                .arg(decoded.value().packName)};
+}
+
+} // namespace
+
 QStringList HandPackService::recoverInterruptedImports()
 {
     QStringList lines;
@@ -377,6 +407,8 @@ QStringList HandPackService::recoverInterruptedImports()
                 lines << QStringLiteral("The import of the hand pack \u201c%1\u201d had been cut short; the earlier pack "
                                         "was put back.")
                              .arg(name);
+            else if (!recorded && previousInfo.isDir() && !previousInfo.isSymLink())
+                lines += restoreUnnamedPack(previous, root);
         }
         PermanentDelete::remove(folder);
     }

@@ -448,6 +448,17 @@ TEST_F(HandPackServiceTest, AnImportKilledPartWayLeavesOnePackWholeAndNoWorkingF
     service.loadAllHands();
     EXPECT_EQ(ids(service.installedHands()), kBuiltInIds);
     EXPECT_EQ(workingFolders(), QStringList());
+
+    // A working folder left by an earlier version names no pack: the earlier
+    // pack goes back under its pack id.
+    const QString legacy = Paths::dataFolder() + "/.handpack-import-Ab12Cd/previous";
+    writeFile(legacy + "/manifest.json", manifest("legacy", {"l1"}));
+    writeFile(legacy + "/l1.png", pngBytes(Qt::red));
+    EXPECT_EQ(HandPackService::recoverInterruptedImports().size(), 1);
+    service.loadAllHands();
+    EXPECT_EQ(ids(service.installedHands()).mid(10), QStringList{"l1"});
+    EXPECT_TRUE(QFileInfo(packsRoot() + "/legacy/l1.png").isFile());
+    EXPECT_EQ(workingFolders(), QStringList());
 }
 
 } // namespace
