@@ -337,7 +337,7 @@ quint64 AffiliateAIService::generateCopy(const QString& audience, const QString&
                                .arg(ByteFormat::file(replyCapBytes))}));
             return;
         }
-        const QByteArray data = reply->read(replyCapBytes + 1);
+        const QByteArray data = reply->isOpen() ? reply->read(replyCapBytes + 1) : QByteArray();
         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         const QNetworkReply::NetworkError error = reply->error();
         // A status from the server is the answer; transport errors only count

@@ -1,6 +1,7 @@
 #include "Affiliate/AffiliateAIService.h"
 #include "Affiliate/SecretStore.h"
 #include "Platform/UserDefaults.h"
+#include "support/Printers.h"
 
 #include <QDir>
 #include <QFile>
@@ -254,7 +255,7 @@ TEST_F(AIServiceTest, ATricklingOrOversizedReplyEndsTheRequestWithItsOwnMessage)
         };
     };
     const QList<Case> cases{
-        {"a byte at a time, for ever", trickle("HTTP/1.1 200 OK\r\nContent-Length: 100000000\r\n\r\n"), -1001,
+        {"a byte at a time, for ever", trickle("HTTP/1.1 200 OK\r\nContent-Length: 50000\r\n\r\n"), -1001,
          "The server did not finish its answer within 0.6 seconds, so the request was stopped."},
         {"a status line and nothing after it",
          [](QTcpSocket* socket) {
