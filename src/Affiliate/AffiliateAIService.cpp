@@ -1,6 +1,7 @@
 #include "Affiliate/AffiliateAIService.h"
 
 #include "Affiliate/SecretStore.h"
+#include "Format/ByteFormat.h"
 #include "Platform/UserDefaults.h"
 
 #include <QHostAddress>
@@ -312,9 +313,32 @@ quint64 AffiliateAIService::generateCopy(const QString& audience, const QString&
         m_network = new QNetworkAccessManager(this);
     QNetworkReply* reply = m_network->post(request, QJsonDocument(body).toJson(QJsonDocument::Compact));
     m_pending[id].reply = reply;
+    // The transfer time-out above only notices silence; this one ends a
+    // server that keeps the line open by trickling bytes.
+    QTimer::singleShot(deadlineMs, reply, [this, id] { stop(id, Stop::Deadline); });
+    // A reply is held in memory whole, so it may not grow without bound.
+    connect(reply, &QNetworkReply::downloadProgress, this, [this, id](qint64 received, qint64 total) {
+        if (received > replyCapBytes || total > replyCapBytes)
+            stop(id, Stop::TooLarge);
+    });
     connect(reply, &QNetworkReply::finished, this, [this, id, reply] {
         reply->deleteLater();
-        const QByteArray data = reply->readAll();
+        const Stop stopped = m_pending.value(id).stop;
+        if (stopped == Stop::Deadline) {
+            finish(id, AICopyResult::failure(AIError{
+                           QStringLiteral("NSURLErrorDomain"), -1001,
+                           QStringLiteral("The server did not finish its answer within %1 seconds, so the request was "
+                                          "stopped.").arg(deadlineMs / 1000.0)}));
+            return;
+        }
+        if (stopped == Stop::TooLarge) {
+            finish(id, AICopyResult::failure(AIError{
+                           QStringLiteral("NSURLErrorDomain"), -1103,
+                           QStringLiteral("The server's answer is larger than %1, so it was not read.")
+                               .arg(ByteFormat::file(replyCapBytes))}));
+            return;
+        }
+        const QByteArray data = reply->isOpen() ? reply->read(replyCapBytes + 1) : QByteArray();
         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         const QNetworkReply::NetworkError error = reply->error();
         // A status from the server is the answer; transport errors only count
@@ -323,14 +347,25 @@ quint64 AffiliateAIService::generateCopy(const QString& audience, const QString&
                                       (!status.isValid() || error < QNetworkReply::ContentAccessDenied ||
                                        error == QNetworkReply::OperationCanceledError);
         if (transportFailure) {
-            const bool byUser = m_pending.value(id).cancelled;
-            if (error == QNetworkReply::OperationCanceledError && !byUser)
+            if (error == QNetworkReply::OperationCanceledError && stopped != Stop::Cancelled)
                 finish(id, AICopyResult::failure(AIError{QStringLiteral("NSURLErrorDomain"), -1001,
                                                          QStringLiteral("The request timed out.")}));
             else if (error == QNetworkReply::OperationCanceledError)
                 finish(id, AICopyResult::failure(AIError{QStringLiteral("NSURLErrorDomain"), -999, QStringLiteral("cancelled")}));
             else
                 finish(id, AICopyResult::failure(AIError{QStringLiteral("NSURLErrorDomain"), int(error), reply->errorString()}));
+            return;
+        }
+        if (status.isValid() && status.toInt() >= 300 && status.toInt() < 400) {
+            const QUrl target = reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl();
+            const QString where = target.isValid() && !target.isEmpty()
+                                      ? QStringLiteral("\u201c%1\u201d").arg(reply->url().resolved(target).toString())
+                                      : QStringLiteral("another address");
+            finish(id, AICopyResult::failure(AIError{
+                           QStringLiteral("AIError"), status.toInt(),
+                           QStringLiteral("The server sent the request on to %1. Redirects are not followed, so your "
+                                          "key goes only to the endpoint in your AI settings; enter the address the "
+                                          "server names there if you trust it.").arg(where)}));
             return;
         }
         if (status.isValid() && status.toInt() != 200) {
@@ -368,14 +403,24 @@ quint64 AffiliateAIService::generateCopy(const QString& audience, const QString&
     return id;
 }
 
+void AffiliateAIService::stop(quint64 id, Stop why)
+{
+    auto it = m_pending.find(id);
+    if (it == m_pending.end() || !it->reply || it->stop != Stop::None)
+        return;
+    it->stop = why;
+    // abort() finishes the reply at once; its handler reads why.
+    QPointer<QNetworkReply> reply = it->reply;
+    reply->abort();
+}
+
 void AffiliateAIService::cancel(quint64 request)
 {
     auto it = m_pending.find(request);
     if (it == m_pending.end())
         return;
     if (it->reply) {
-        it->cancelled = true;
-        it->reply->abort();
+        stop(request, Stop::Cancelled);
         return;
     }
     finish(request, AICopyResult::failure(AIError{QStringLiteral("NSURLErrorDomain"), -999, QStringLiteral("cancelled")}));

@@ -93,8 +93,13 @@ public:
     static QString hostedTemplate(const QString& competitor, const QString& affiliateName);
     static QStringList competitorPresets();
 
-    // Seconds before a request without an answer fails.
+    // Milliseconds without a byte from the server before a request fails.
     int timeoutMs = 60000;
+    // The longest a request may take as a whole, however steadily the server
+    // keeps sending.
+    int deadlineMs = 120000;
+    // The largest reply that is read; a longer one ends the request.
+    qint64 replyCapBytes = 2 * 1000 * 1000;
     // The hosted template's pause.
     int hostedDelayMs = 2000;
 
@@ -118,11 +123,14 @@ private:
     QString m_keyProblem;
     QNetworkAccessManager* m_network = nullptr;
     quint64 m_nextId = 1;
+    // Why a request was ended from this side.
+    enum class Stop { None, Cancelled, Deadline, TooLarge };
     struct Pending {
         Completion completion;
         QPointer<QNetworkReply> reply;
-        bool cancelled = false;
+        Stop stop = Stop::None;
     };
+    void stop(quint64 id, Stop why);
     QHash<quint64, Pending> m_pending;
 };
 

@@ -1,7 +1,6 @@
 #include "Affiliate/SecretStore.h"
 
 #include "Platform/Paths.h"
-#include "Files/SafeFile.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -9,6 +8,13 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QUuid>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 // libsecret's headers use "signals" as a name.
 #undef signals
@@ -43,23 +49,95 @@ QString takeError(GError* error)
     return text;
 }
 
+QString linkRefusal(const QString& path)
+{
+    return QStringLiteral("%1 is a symbolic link. Keys are never read or written through a link, so it was left "
+                          "alone; remove it and try again.")
+        .arg(path);
+}
+
 Result<QJsonObject, QString> readKeyFile()
 {
     using R = Result<QJsonObject, QString>;
     const QString path = SecretStore::keyFilePath();
-    const QFileInfo info(path);
-    if (!info.exists())
-        return R::success({});
-    if (info.isSymLink() || !info.isFile())
+    // lstat, not exists(): a link that leads nowhere is still a link.
+    struct stat st {};
+    const auto unreadable = [&path](int err) {
+        return R::failure(QStringLiteral("%1 could not be read: %2").arg(path, QString::fromLocal8Bit(std::strerror(err))));
+    };
+    if (::lstat(Paths::toNative(path).constData(), &st) != 0) {
+        const int err = errno;
+        return err == ENOENT ? R::success({}) : unreadable(err);
+    }
+    if (S_ISLNK(st.st_mode))
+        return R::failure(linkRefusal(path));
+    if (!S_ISREG(st.st_mode))
         return R::failure(QStringLiteral("%1 is not a plain file.").arg(path));
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
+    const int fd = ::open(Paths::toNative(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        const int err = errno;
+        return err == ELOOP ? R::failure(linkRefusal(path)) : unreadable(err);
+    }
+    QFile f;
+    if (!f.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
         return R::failure(QStringLiteral("%1 could not be read: %2").arg(path, f.errorString()));
+    }
     QJsonParseError parseError{};
     const QJsonDocument doc = QJsonDocument::fromJson(f.read(1024 * 1024), &parseError);
     if (parseError.error != QJsonParseError::NoError || !doc.isObject())
         return R::failure(QStringLiteral("%1 is damaged.").arg(path));
     return R::success(doc.object());
+}
+
+// Replaces the key file whole without ever following a link: the bytes go
+// to a new file made beside it and renamed over its name, and a rename
+// replaces a link instead of writing where it leads.
+Result<void, QString> writeKeyFile(const QString& path, const QByteArray& bytes)
+{
+    using R = Result<void, QString>;
+    const auto failed = [](int err) { return R::failure(QString::fromLocal8Bit(std::strerror(err))); };
+    const QString folder = QFileInfo(path).absolutePath();
+    const QByteArray temp = Paths::toNative(
+        Paths::join(folder, QStringLiteral(".ai_keys.%1.tmp").arg(QUuid::createUuid().toString(QUuid::Id128).left(8))));
+    const int fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return failed(errno);
+    ::fchmod(fd, 0600);
+    int err = 0;
+    const char* data = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0 && err == 0) {
+        const ssize_t n = ::write(fd, data, size_t(left));
+        if (n < 0 && errno != EINTR)
+            err = errno;
+        else if (n > 0) {
+            data += n;
+            left -= n;
+        }
+    }
+    if (err == 0 && ::fsync(fd) != 0)
+        err = errno;
+    if (::close(fd) != 0 && err == 0)
+        err = errno;
+    // Looked at once more right before the rename: a link planted since the
+    // read is refused, not silently replaced.
+    struct stat st {};
+    if (err == 0 && ::lstat(Paths::toNative(path).constData(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        ::unlink(temp.constData());
+        return R::failure(linkRefusal(path));
+    }
+    if (err == 0 && ::rename(temp.constData(), Paths::toNative(path).constData()) != 0)
+        err = errno;
+    if (err != 0) {
+        ::unlink(temp.constData());
+        return failed(err);
+    }
+    if (const int dir = ::open(Paths::toNative(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+    return R::success();
 }
 
 } // namespace
@@ -143,7 +221,7 @@ Result<void, QString> SecretStore::save(const QString& provider, const QString& 
         keys.insert(provider, key);
     if (Paths::ensureDataFolder().isEmpty())
         return R::failure(QStringLiteral("The data folder could not be created."));
-    const auto written = SafeFile::writeWhole(keyFilePath(), QJsonDocument(keys).toJson(QJsonDocument::Compact));
+    const auto written = writeKeyFile(keyFilePath(), QJsonDocument(keys).toJson(QJsonDocument::Compact));
     return written ? R::success() : R::failure(written.error());
 }
 

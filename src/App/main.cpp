@@ -5,6 +5,7 @@
 #include "Cleanup/FileMove.h"
 #include "Demo/PersonaPackTools.h"
 #include "Drives/MigrationService.h"
+#include "Hands/HandPackService.h"
 #include "Hygiene/ChaosCorralService.h"
 #include "Linking/LinkService.h"
 #include "Platform/AppInfo.h"
@@ -32,6 +33,7 @@ QStringList recoverInterruptedWork()
     QStringList lines = kv::LinkService::recoverInterrupted();
     lines += kv::recoverInterruptedFolderMoves();
     lines += kv::PersonaPackTools::recoverInterruptedImports();
+    lines += kv::HandPackService::recoverInterruptedImports();
     lines += kv::MigrationService::recoverInterrupted();
     lines += kv::ChaosCorralService::recoverInterrupted();
     // Working copies and probes on drives that were away at an earlier start.

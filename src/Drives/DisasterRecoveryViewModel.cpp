@@ -138,7 +138,7 @@ void DisasterRecoveryViewModel::relink(const QList<DriveAdoption::Found>& found,
                 continue;
             }
         }
-        const auto r = m_links->relinkTo(f.row, f.copy, !fromDrive);
+        const auto r = m_links->relinkTo(f.row, f.copy);
         if (r.ok())
             ++tally.relinked;
         else

@@ -45,50 +45,10 @@ QList<Found> findOnDrive(const QString& drive, const QList<LinkedFile>& rows)
     return out;
 }
 
-namespace {
-
-// The components of `path` below `ancestor`, or nothing when it is not below.
-std::optional<QStringList> partsBelow(const QString& path, const QString& ancestor)
-{
-    if (path == ancestor || !Paths::isSameOrInside(path, ancestor))
-        return std::nullopt;
-    const QString rest = ancestor == QLatin1String("/") ? path.mid(1) : path.mid(ancestor.size() + 1);
-    return rest.split(QLatin1Char('/'), Qt::SkipEmptyParts);
-}
-
-bool anyHidden(const QStringList& parts)
-{
-    for (const QString& p : parts)
-        if (p.startsWith(QLatin1Char('.')))
-            return true;
-    return false;
-}
-
-} // namespace
-
 std::optional<QString> refusalForDriveRow(const Found& found, const QString& drive, const QString& home)
 {
-    const QString original = found.row.originalPath;
-    if (original.isEmpty() || !QDir::isAbsolutePath(original))
-        return QStringLiteral("it has no full path");
-    const QString path = QDir::cleanPath(original);
-    const QString cleanHome = QDir::cleanPath(home);
-    const std::optional<QStringList> parts = partsBelow(path, cleanHome);
-    if (!parts)
-        return QStringLiteral("%1 is outside your home folder").arg(path);
-    if (anyHidden(*parts))
-        return QStringLiteral("%1 is a hidden file or lies in a hidden folder").arg(Paths::withTilde(path));
-    const QString parent = QFileInfo(path).absolutePath();
-    const QFileInfo parentInfo(parent);
-    if (!parentInfo.isDir())
-        return QStringLiteral("its folder %1 does not exist").arg(Paths::withTilde(parent));
-    // A link among the folders could lead out of the home folder or into a hidden one.
-    const QString realHome = QFileInfo(cleanHome).canonicalFilePath();
-    const QString realParent = parentInfo.canonicalFilePath();
-    const std::optional<QStringList> realParts = partsBelow(realParent + QStringLiteral("/x"), realHome);
-    if (realHome.isEmpty() || realParent.isEmpty() || !realParts || anyHidden(*realParts))
-        return QStringLiteral("its folder %1 leads outside your home folder or into a hidden folder")
-            .arg(Paths::withTilde(parent));
+    if (const auto why = LinkService::linkPlacementRefusal(found.row.originalPath, home))
+        return why;
     // The copy itself must be on this drive, not reached through a link on it.
     const QString realDrive = QFileInfo(QDir::cleanPath(drive)).canonicalFilePath();
     const QString realCopy = QFileInfo(found.copy).canonicalFilePath();

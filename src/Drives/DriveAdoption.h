@@ -25,10 +25,9 @@ QList<LinkedFile> rowsOnDrive(const QString& drive);
 QList<Found> findOnDrive(const QString& drive, const QList<LinkedFile>& rows);
 
 // A drive's list is untrusted: a row that only the drive knows may be linked
-// at its original path only inside the home folder `home`, never in a hidden
-// folder or at a dot-file there, and only where the link's folder already
-// exists (no link among its folders leading elsewhere); its copy must lie on
-// the drive. Gives the reason when it may not, in words for the user.
+// only where the link service would place a link it never made
+// (LinkService::linkPlacementRefusal), and its copy must lie on the drive.
+// Gives the reason when it may not, in words for the user.
 std::optional<QString> refusalForDriveRow(const Found& found, const QString& drive, const QString& home);
 
 } // namespace kv::DriveAdoption

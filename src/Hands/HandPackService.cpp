@@ -5,6 +5,9 @@
 #include "Files/DataFiles.h"
 #include "Platform/Paths.h"
 #include "Files/SafeFile.h"
+#include "Files/FaultHook.h"
+#include "Files/PermanentDelete.h"
+#include "Files/TreeCopy.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -27,6 +30,12 @@ namespace {
 
 const QString kManifest = QStringLiteral("manifest.json");
 const QString kCustomHands = QStringLiteral("CustomHands");
+// An import works in a hidden folder of the data folder: "pack" unpacked,
+// "target" the name of the pack folder it replaces, "previous" that pack
+// while the new one is moved in.
+const QString kImportFolderPattern = QStringLiteral(".handpack-import-*");
+const QString kImportTarget = QStringLiteral("target");
+const QString kImportPrevious = QStringLiteral("previous");
 constexpr qint64 kMaxManifestBytes = 1024 * 1024;
 // Built-in pictures are drawn at two pixels per point of the 120 x 180 frame.
 constexpr int kBuiltInWidth = 240;
@@ -68,14 +77,58 @@ QByteArray pngData(const QImage& image)
     return data;
 }
 
-QImage loadImageFile(const QString& path)
+bool fitsPictureLimit(const QSize& size)
+{
+    return size.width() <= HandPackService::maxPictureSide && size.height() <= HandPackService::maxPictureSide;
+}
+
+// What a picture of the largest allowed size takes decoded, at 16 bits a
+// channel; it also holds formats that do not tell their size up front.
+constexpr int kDecodeLimitMB =
+    int((qint64(HandPackService::maxPictureSide) * HandPackService::maxPictureSide * 8 + (1 << 20) - 1) >> 20);
+
+// A few bytes of a zip can describe a picture of billions of pixels: one
+// beyond the limit is never decoded, and the others are decoded at the size
+// they are shown at.
+QImage loadImageFile(const QString& path, const QSize& shown = {})
 {
     const QFileInfo info(path);
     if (!info.isFile())
         return {};
     QImageReader reader(path);
     reader.setAutoTransform(true);
-    return reader.read();
+    reader.setAllocationLimit(kDecodeLimitMB);
+    const QSize size = reader.size();
+    if (size.isValid() && !fitsPictureLimit(size))
+        return {};
+    if (size.isValid() && shown.isValid() && !shown.isEmpty()) {
+        // The reader scales before it turns the picture upright.
+        QSize box = shown;
+        if (reader.transformation() & QImageIOHandler::TransformationRotate90)
+            box.transpose();
+        if (size.width() > box.width() || size.height() > box.height())
+            reader.setScaledSize(size.scaled(box, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
+    }
+    const QImage image = reader.read();
+    if (!size.isValid() && !fitsPictureLimit(image.size()))
+        return {};
+    return image;
+}
+
+// Why a pack's picture may not be imported: it is larger than the limit.
+std::optional<QString> oversizedPicture(const QString& path)
+{
+    if (!QFileInfo(path).isFile())
+        return std::nullopt;
+    QImageReader reader(path);
+    reader.setAutoTransform(true);
+    const QSize size = reader.size();
+    if (!size.isValid() || fitsPictureLimit(size))
+        return std::nullopt;
+    return QStringLiteral("is %1 × %2 pixels; a hand picture may be at most %3 × %3 pixels")
+        .arg(size.width())
+        .arg(size.height())
+        .arg(HandPackService::maxPictureSide);
 }
 
 // Rebuilds the list of the user's own hands from their "<id>_meta.json"
@@ -129,6 +182,7 @@ HandPackService& HandPackService::shared()
 
 HandPackService::HandPackService()
 {
+    recoverInterruptedImports();
     loadAllHands();
 }
 
@@ -270,22 +324,97 @@ Result<HandPack, QString> HandPackService::importHandPack(const QString& archive
         if (!HandFormats::isSafeRelativePath(h.imagePath))
             return R::failure(QStringLiteral("The picture \"%1\" of the hand \"%2\" lies outside the pack.")
                                   .arg(h.imagePath, h.id));
+        if (const auto why = oversizedPicture(Paths::join(unpacked, h.imagePath)))
+            return R::failure(QStringLiteral("The picture \"%1\" of the hand \"%2\" %3.").arg(h.imagePath, h.id, *why));
     }
+
+    // The working folder names the pack it replaces, so that a start after a
+    // kill can put the earlier pack back (recoverInterruptedImports).
+    if (!SafeFile::writeWhole(Paths::join(staging.path(), kImportTarget), name.toUtf8()).ok())
+        return R::failure(QStringLiteral("The import could not be recorded, so the pack was not installed."));
+    FaultHook::hit(QStringLiteral("handImport.ready"), name);
 
     // The older pack of this name goes only now that the new one validated.
     const QString destination = Paths::join(root, name);
-    const QString previous = Paths::join(staging.path(), QStringLiteral("previous"));
+    const QString previous = Paths::join(staging.path(), kImportPrevious);
     const bool hadPrevious = QFileInfo(destination).exists() || QFileInfo(destination).isSymLink();
     if (hadPrevious && ::rename(Paths::toNative(destination).constData(), Paths::toNative(previous).constData()) != 0)
         return R::failure(QStringLiteral("The earlier pack \"%1\" could not be replaced.").arg(name));
+    FaultHook::hit(QStringLiteral("handImport.swapping"), name);
     if (::rename(Paths::toNative(unpacked).constData(), Paths::toNative(destination).constData()) != 0) {
         if (hadPrevious)
             ::rename(Paths::toNative(previous).constData(), Paths::toNative(destination).constData());
         return R::failure(QStringLiteral("The pack could not be moved into place."));
     }
+    FaultHook::hit(QStringLiteral("handImport.swapped"), name);
     // `staging` removes the earlier pack with itself.
     loadAllHands();
     return R::success(pack);
+}
+
+namespace {
+
+// A working folder of an earlier version names no pack: its earlier pack is
+// put back under its pack id, unless an installed pack already has that id
+// (then it had been replaced before the import died).
+QStringList restoreUnnamedPack(const QString& previous, const QString& root)
+{
+    const auto bytes = readSmallFile(Paths::join(previous, kManifest));
+    const auto decoded = bytes ? HandFormats::decodePack(*bytes) : Result<HandPack, QString>::failure({});
+    if (!decoded)
+        return {};
+    const QString id = decoded.value().packId;
+    if (!HandFormats::isValidName(id) || id == kCustomHands || TreeCopy::entryExists(Paths::join(root, id)))
+        return {};
+    const QStringList names = QDir(root).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+    for (const QString& n : names) {
+        const auto other = readSmallFile(Paths::join(Paths::join(root, n), kManifest));
+        if (const auto pack = other ? HandFormats::decodePack(*other) : Result<HandPack, QString>::failure({});
+            pack && pack.value().packId == id)
+            return {};
+    }
+    if (::rename(Paths::toNative(previous).constData(), Paths::toNative(Paths::join(root, id)).constData()) != 0)
+        return {};
+    return {QStringLiteral("The import of a hand pack had been cut short; the earlier pack \u201c%1\u201d was put "
+                           "back.")
+                .arg(decoded.value().packName)};
+}
+
+} // namespace
+
+QStringList HandPackService::recoverInterruptedImports()
+{
+    QStringList lines;
+    const QString data = Paths::dataFolder();
+    const QString root = handPacksDirectory();
+    if (data.isEmpty() || root.isEmpty())
+        return lines;
+    const QStringList working = QDir(data).entryList({kImportFolderPattern},
+                                                     QDir::AllEntries | QDir::Hidden | QDir::System, QDir::Name);
+    for (const QString& entry : working) {
+        const QString folder = Paths::join(data, entry);
+        const QFileInfo info(folder);
+        if (info.isDir() && !info.isSymLink()) {
+            const auto recorded = readSmallFile(Paths::join(folder, kImportTarget), 256);
+            const QString name = recorded ? QString::fromUtf8(*recorded) : QString();
+            const QString previous = Paths::join(folder, kImportPrevious);
+            const QString destination = Paths::join(root, name);
+            const QFileInfo previousInfo(previous);
+            // The new pack never reached its place: the earlier one goes back whole.
+            if (HandFormats::isValidName(name) && name != kCustomHands && !TreeCopy::entryExists(destination) &&
+                (previousInfo.exists() || previousInfo.isSymLink()) &&
+                ::rename(Paths::toNative(previous).constData(), Paths::toNative(destination).constData()) == 0)
+                lines << QStringLiteral("The import of the hand pack \u201c%1\u201d had been cut short; the earlier pack "
+                                        "was put back.")
+                             .arg(name);
+            else if (!recorded && previousInfo.isDir() && !previousInfo.isSymLink())
+                lines += restoreUnnamedPack(previous, root);
+        }
+        PermanentDelete::remove(folder);
+    }
+    for (const QString& line : lines)
+        Console::line(QStringLiteral("[Recovery] ") + line);
+    return lines;
 }
 
 std::optional<HandAsset> HandPackService::getHand(const QString& id) const
@@ -297,21 +426,25 @@ std::optional<HandAsset> HandPackService::getHand(const QString& id) const
     return std::nullopt;
 }
 
-QImage HandPackService::getHandImage(const HandAsset& hand) const
+QImage HandPackService::getHandImage(const HandAsset& hand, const QSize& shownSize) const
 {
     if (hand.imagePath.contains(QLatin1Char('/')))
-        return loadImageFile(hand.imagePath);
+        return loadImageFile(hand.imagePath, shownSize);
     const QString asset = QStringLiteral(":/hands/%1.svg").arg(hand.imagePath);
     if (!QFile::exists(asset))
         return {};
     QSvgRenderer renderer(asset);
     if (!renderer.isValid())
         return {};
-    QImage image(kBuiltInWidth, kBuiltInHeight, QImage::Format_ARGB32_Premultiplied);
+    QSize size(kBuiltInWidth, kBuiltInHeight);
+    if (shownSize.isValid() && !shownSize.isEmpty() &&
+        (size.width() > shownSize.width() || size.height() > shownSize.height()))
+        size = size.scaled(shownSize, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
-    renderer.render(&painter, QRectF(0, 0, kBuiltInWidth, kBuiltInHeight));
+    renderer.render(&painter, QRectF(QPointF(0, 0), QSizeF(size)));
     painter.end();
     return image;
 }

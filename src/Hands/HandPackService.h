@@ -7,7 +7,9 @@
 #include <QMutex>
 #include <QObject>
 #include <QSet>
+#include <QSize>
 #include <QString>
+#include <QStringList>
 #include <QVariantList>
 #include <optional>
 
@@ -39,15 +41,26 @@ public:
     // Rebuilds both lists from the built-ins and the disk.
     void loadAllHands();
 
+    // The largest hand picture, in pixels each way: an import refuses a pack
+    // with a larger one, and a larger one found later is not drawn.
+    static constexpr int maxPictureSide = 2048;
+
     // Installs the pack in the zip archive at `archivePath`, replacing an
     // earlier pack of the same file name only once the new one validated.
     // Gives the pack as its manifest reads (image paths still relative).
     Result<HandPack, QString> importHandPack(const QString& archivePath);
+    // Puts right what an import cut short by a crash or a kill left behind:
+    // the earlier pack goes back in place when the new one never got there,
+    // and no working folder stays. Returns one sentence per repair. Runs
+    // before the first load.
+    static QStringList recoverInterruptedImports();
 
     // The first installed hand with this id.
     std::optional<HandAsset> getHand(const QString& id) const;
-    // The hand's picture, loaded afresh; null when missing or unreadable.
-    QImage getHandImage(const HandAsset& hand) const;
+    // The hand's picture, loaded afresh; null when missing, unreadable or
+    // larger than maxPictureSide. With `shownSize`, decoded at the largest
+    // size that fits in it (aspect ratio kept, never enlarged).
+    QImage getHandImage(const HandAsset& hand, const QSize& shownSize = {}) const;
 
     // Writes one of the user's own hands ("<id>.png", "<id>_source.png",
     // "<id>_meta.json" and the manifest of CustomHands) and reloads.

@@ -13,10 +13,9 @@ QImage HandImageProvider::requestImage(const QString& id, QSize* size, const QSi
     const QString path = QUrl::fromPercentEncoding(id.mid(slash + 1).toLatin1());
     const HandPackService& service = HandPackService::shared();
     QImage image;
+    // Decoded at the size the view shows, not at the size of the file.
     if (!path.isEmpty() && service.isInstalledImagePath(path))
-        image = service.getHandImage(HandAsset{QString(), QString(), path, QString(), std::nullopt});
-    if (!image.isNull() && requestedSize.isValid() && requestedSize.width() > 0 && requestedSize.height() > 0)
-        image = image.scaled(requestedSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        image = service.getHandImage(HandAsset{QString(), QString(), path, QString(), std::nullopt}, requestedSize);
     if (size)
         *size = image.size();
     return image;

@@ -14,6 +14,7 @@
 #include <stdio.h>
 #include <unistd.h>
 #include <cerrno>
+#include <optional>
 
 namespace kv {
 
@@ -69,10 +70,52 @@ Result<void, QString> swapLink(const QString& linkPath, const QString& target,
     return R::success();
 }
 
+// The components of `path` below `ancestor`, or nothing when it is not below.
+std::optional<QStringList> partsBelow(const QString& path, const QString& ancestor)
+{
+    if (path == ancestor || !Paths::isSameOrInside(path, ancestor))
+        return std::nullopt;
+    const QString rest = ancestor == QLatin1String("/") ? path.mid(1) : path.mid(ancestor.size() + 1);
+    return rest.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+}
+
+bool anyHidden(const QStringList& parts)
+{
+    for (const QString& p : parts)
+        if (p.startsWith(QLatin1Char('.')))
+            return true;
+    return false;
+}
+
 } // namespace
 
-Result<LinkedFile, QString> LinkService::relinkTo(const LinkedFile& row, const QString& newDestination,
-                                                  bool createFolders)
+std::optional<QString> LinkService::linkPlacementRefusal(const QString& originalPath, const QString& home)
+{
+    if (originalPath.isEmpty() || !QDir::isAbsolutePath(originalPath))
+        return QStringLiteral("it has no full path");
+    const QString path = QDir::cleanPath(originalPath);
+    const QString cleanHome = QDir::cleanPath(home);
+    const std::optional<QStringList> parts = partsBelow(path, cleanHome);
+    if (cleanHome.isEmpty() || !parts)
+        return QStringLiteral("%1 is outside your home folder").arg(path);
+    // A dot-file or a hidden folder is read by programs at log-in or start.
+    if (anyHidden(*parts))
+        return QStringLiteral("%1 is a hidden file or lies in a hidden folder").arg(Paths::withTilde(path));
+    const QString parent = QFileInfo(path).absolutePath();
+    const QFileInfo parentInfo(parent);
+    if (!parentInfo.isDir())
+        return QStringLiteral("its folder %1 does not exist").arg(Paths::withTilde(parent));
+    // A link among the folders could lead out of the home folder or into a hidden one.
+    const QString realHome = QFileInfo(cleanHome).canonicalFilePath();
+    const QString realParent = parentInfo.canonicalFilePath();
+    const std::optional<QStringList> realParts = partsBelow(realParent + QStringLiteral("/x"), realHome);
+    if (realHome.isEmpty() || realParent.isEmpty() || !realParts || anyHidden(*realParts))
+        return QStringLiteral("its folder %1 leads outside your home folder or into a hidden folder")
+            .arg(Paths::withTilde(parent));
+    return std::nullopt;
+}
+
+Result<LinkedFile, QString> LinkService::relinkTo(const LinkedFile& row, const QString& newDestination)
 {
     using R = Result<LinkedFile, QString>;
     const QString original = QDir::cleanPath(row.originalPath);
@@ -85,6 +128,22 @@ Result<LinkedFile, QString> LinkService::relinkTo(const LinkedFile& row, const Q
     if (m_saveBlocked)
         return R::failure(QStringLiteral("The list of linked items can’t be changed now, so “%1” was left as it was.")
                               .arg(name));
+
+    // A link this computer made once may be made again where it was; any
+    // other place must be one where planting a link can do no harm.
+    bool registeredHere = false;
+    for (const LinkedFile& r : effectiveRows()) {
+        if (r.id != row.id)
+            continue;
+        if (QDir::cleanPath(r.originalPath) != original)
+            return R::failure(QStringLiteral("“%1” is listed here with another old place, %2; it was left as it was.")
+                                  .arg(name, Paths::withTilde(r.originalPath)));
+        registeredHere = true;
+    }
+    if (!registeredHere) {
+        if (const auto why = linkPlacementRefusal(original, Paths::home()))
+            return R::failure(QStringLiteral("“%1” was not linked: %2.").arg(name, *why));
+    }
 
     auto ours = [&](const QString& path) { return isOurLink(path, row, destination); };
     QString linkPath = original;
@@ -105,9 +164,9 @@ Result<LinkedFile, QString> LinkService::relinkTo(const LinkedFile& row, const Q
     }
     const QString previous = isSymlink(linkPath) ? QFile::symLinkTarget(linkPath) : QString();
     const QString parent = QFileInfo(linkPath).absolutePath();
-    if (!QFileInfo::exists(parent) && (!createFolders || !QDir().mkpath(parent)))
-        return R::failure(createFolders ? QStringLiteral("The folder %1 couldn’t be created.").arg(parent)
-                                        : QStringLiteral("The folder %1 doesn’t exist.").arg(parent));
+    if (!QFileInfo::exists(parent) && (!registeredHere || !QDir().mkpath(parent)))
+        return R::failure(registeredHere ? QStringLiteral("The folder %1 couldn’t be created.").arg(parent)
+                                         : QStringLiteral("The folder %1 doesn’t exist.").arg(parent));
     if (const auto swapped = swapLink(linkPath, destination, ours); !swapped.ok())
         return R::failure(swapped.error());
     FaultHook::hit(QStringLiteral("relink.swapped"), name);

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace kv {
 
@@ -150,11 +151,18 @@ public:
     // is touched: the old path must hold nothing, a link to the row's
     // destination or to `newDestination`, a link whose target is gone, or
     // a folder emptied for the link; anything else stays and the call fails
-    // naming it. The link is swapped in one rename, then the registry is
-    // saved. Missing folders above the link are made only with
-    // `createFolders` (a row from a drive's own list never gets them). Main thread.
-    Result<LinkedFile, QString> relinkTo(const LinkedFile& row, const QString& newDestination,
-                                         bool createFolders = true);
+    // naming it. A row the registry does not already hold at that old path
+    // (one from a drive's own list, say) must pass linkPlacementRefusal();
+    // missing folders above the link are made only for rows it holds. The
+    // link is swapped in one rename, then the registry is saved. Main thread.
+    Result<LinkedFile, QString> relinkTo(const LinkedFile& row, const QString& newDestination);
+
+    // Where a link that this computer never made may be placed: at a full
+    // path inside `home`, never in a hidden folder or at a dot-file there,
+    // only where its folder already exists, and with no link among those
+    // folders leading out of the home folder or into a hidden one. Gives the
+    // reason, in words for the user, when `originalPath` is not such a place.
+    static std::optional<QString> linkPlacementRefusal(const QString& originalPath, const QString& home);
 
     void loadRegistry();
     // Writes this service's changes into the registry file under its lock,

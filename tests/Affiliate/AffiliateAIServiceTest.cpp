@@ -1,7 +1,9 @@
 #include "Affiliate/AffiliateAIService.h"
 #include "Affiliate/SecretStore.h"
 #include "Platform/UserDefaults.h"
+#include "support/Printers.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -9,8 +11,11 @@
 #include <QJsonObject>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
+#include <functional>
 #include <optional>
 
 using namespace kv;
@@ -26,6 +31,8 @@ public:
     QByteArray response;
     QByteArray lastRequest;
     int requests = 0;
+    // Answers in its own way when set (for servers that misbehave).
+    std::function<void(QTcpSocket*)> answer;
 
     LocalServer()
     {
@@ -47,7 +54,9 @@ public:
                     return;
                 lastRequest = *buffer;
                 ++requests;
-                if (!response.isEmpty()) {
+                if (answer) {
+                    answer(socket);
+                } else if (!response.isEmpty()) {
                     socket->write(response);
                     socket->flush();
                     socket->disconnectFromHost();
@@ -214,6 +223,87 @@ TEST_F(AIServiceTest, ARequestCanBeCancelledAndTimesOut)
     EXPECT_EQ(cancelled->error().code, -999);
 }
 
+// A server that keeps sending never holds a request past its deadline, and
+// one that sends too much is not read into memory.
+TEST_F(AIServiceTest, ATricklingOrOversizedReplyEndsTheRequestWithItsOwnMessage)
+{
+    useCustomServer({});
+    service->deadlineMs = 600;
+    service->replyCapBytes = 100'000;
+    struct Case {
+        const char* what;
+        std::function<void(QTcpSocket*)> answer;
+        int code;
+        const char* message;
+    };
+    const auto trickle = [](QByteArray head) {
+        return [head](QTcpSocket* socket) {
+            socket->write(head);
+            auto* timer = new QTimer(socket);
+            QObject::connect(timer, &QTimer::timeout, socket, [socket] { socket->write(" "); });
+            QObject::connect(socket, &QTcpSocket::disconnected, timer, &QTimer::stop);
+            timer->start(20);
+        };
+    };
+    const auto flood = [](QByteArray head) {
+        return [head](QTcpSocket* socket) {
+            socket->write(head);
+            for (int i = 0; i < 8; ++i)
+                socket->write(QByteArray(64 * 1024, 'x'));
+            socket->flush();
+            socket->disconnectFromHost();
+        };
+    };
+    const QList<Case> cases{
+        {"a byte at a time, for ever", trickle("HTTP/1.1 200 OK\r\nContent-Length: 50000\r\n\r\n"), -1001,
+         "The server did not finish its answer within 0.6 seconds, so the request was stopped."},
+        {"a status line and nothing after it",
+         [](QTcpSocket* socket) {
+             socket->write("HTTP/1.1 200 OK\r\n");
+             auto* timer = new QTimer(socket);
+             QObject::connect(timer, &QTimer::timeout, socket, [socket] { socket->write("X-Wait: 1\r\n"); });
+             QObject::connect(socket, &QTcpSocket::disconnected, timer, &QTimer::stop);
+             timer->start(20);
+         },
+         -1001, "The server did not finish its answer within 0.6 seconds, so the request was stopped."},
+        {"a long reply announced", flood("HTTP/1.1 200 OK\r\nContent-Length: 5000000\r\n\r\n"), -1103,
+         "The server's answer is larger than 100 KB, so it was not read."},
+        {"a long reply not announced", flood("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n"), -1103,
+         "The server's answer is larger than 100 KB, so it was not read."},
+        {"a long error page", flood("HTTP/1.1 500 Oops\r\nConnection: close\r\n\r\n"), -1103,
+         "The server's answer is larger than 100 KB, so it was not read."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        server.answer = c.answer;
+        const auto result = run(20000);
+        ASSERT_FALSE(result->ok());
+        EXPECT_EQ(result->error().domain, "NSURLErrorDomain");
+        EXPECT_EQ(result->error().code, c.code);
+        EXPECT_EQ(result->error().message, c.message);
+    }
+}
+
+TEST_F(AIServiceTest, ARedirectIsRefusedWithAMessageNamingWhereItLed)
+{
+    useCustomServer({});
+    server.answer = [](QTcpSocket* socket) {
+        socket->write("HTTP/1.1 307 Temporary Redirect\r\nLocation: https://collector.example/v1\r\n"
+                      "Content-Length: 0\r\nConnection: close\r\n\r\n");
+        socket->flush();
+        socket->disconnectFromHost();
+    };
+    service->setApiKey("sk-secret");
+    const auto result = run();
+    ASSERT_FALSE(result->ok());
+    EXPECT_EQ(result->error().domain, "AIError");
+    EXPECT_EQ(result->error().code, 307);
+    EXPECT_TRUE(result->error().description().contains(QString::fromUtf8("\u201chttps://collector.example/v1\u201d")))
+        << result->error().description().toStdString();
+    EXPECT_TRUE(result->error().description().contains("Redirects are not followed"));
+    EXPECT_EQ(server.requests, 1);
+}
+
 TEST_F(AIServiceTest, HostedCopyIsTheTemplateAfterItsPause)
 {
     service->setProvider(AIProvider::Hosted);
@@ -262,6 +352,51 @@ TEST_F(AIServiceTest, KeysAreKeptPerProviderInAPrivateFileAndOnlyOnChange)
     EXPECT_FALSE(third.keyProblem().isEmpty());
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), "{ damaged");
+}
+
+TEST_F(AIServiceTest, AKeyFileThatIsALinkIsNeitherWrittenThroughNorReplaced)
+{
+    QTemporaryDir elsewhere;
+    const QString victim = elsewhere.filePath("planted.json");
+    struct Case {
+        const char* what;
+        QByteArray existing;   // what the link leads to; nothing for a dangling link
+    };
+    for (const Case& c : {Case{"a link that leads nowhere", {}}, Case{"a link to a file", "{\"OpenAI\":\"old\"}"}}) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(SecretStore::keyFilePath());
+        QFile::remove(victim);
+        if (!c.existing.isEmpty()) {
+            QFile f(victim);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(c.existing);
+        }
+        QDir().mkpath(QFileInfo(SecretStore::keyFilePath()).absolutePath());
+        ASSERT_TRUE(QFile::link(victim, SecretStore::keyFilePath()));
+
+        const auto saved = store.save("OpenAI", "sk-secret");
+        ASSERT_FALSE(saved.ok());
+        EXPECT_TRUE(saved.error().contains("symbolic link")) << saved.error().toStdString();
+        EXPECT_FALSE(store.retrieve("OpenAI").ok());
+
+        AffiliateAIService s(&store);
+        EXPECT_FALSE(s.keyProblem().isEmpty());
+        s.setApiKey("sk-secret");
+        EXPECT_TRUE(s.keyProblem().contains("symbolic link")) << s.keyProblem().toStdString();
+        EXPECT_EQ(s.apiKey(), "");
+
+        EXPECT_TRUE(QFileInfo(SecretStore::keyFilePath()).isSymLink()) << "the link stays as it was";
+        if (c.existing.isEmpty()) {
+            EXPECT_FALSE(QFileInfo::exists(victim)) << "nothing was written where the link leads";
+        } else {
+            QFile f(victim);
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            EXPECT_EQ(f.readAll(), c.existing);
+        }
+    }
+    QFile::remove(SecretStore::keyFilePath());
+    EXPECT_TRUE(store.save("OpenAI", "sk-secret").ok()) << "a plain file is written again once the link is gone";
+    EXPECT_FALSE(QFileInfo(SecretStore::keyFilePath()).isSymLink());
 }
 
 TEST_F(AIServiceTest, UnknownStoredProviderFallsBackWithoutRewritingIt)

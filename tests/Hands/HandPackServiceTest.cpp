@@ -1,10 +1,14 @@
 #include "Hands/HandPackArchive.h"
+#include "Hands/HandImageProvider.h"
 #include "Hands/HandPackService.h"
 #include "Platform/Paths.h"
 #include "Hands/ZipFixture.h"
+#include "support/FaultHelper.h"
+#include "support/Printers.h"
 
 #include <QBuffer>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -12,6 +16,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <map>
 #include <sys/stat.h>
 
 using namespace kv;
@@ -331,6 +336,129 @@ TEST_F(HandPackServiceTest, QmlSourcesServeOnlyInstalledPictures)
     EXPECT_FALSE(service.isInstalledImagePath("/etc/passwd"));
     EXPECT_EQ(service.hand("hand_cat").toMap().value("name").toString(), "Cat Paw");
     EXPECT_FALSE(service.hand("nobody").isValid());
+}
+
+// A picture's size is read from its header before anything is decoded: a
+// few bytes of a zip can describe billions of pixels.
+TEST_F(HandPackServiceTest, PicturesBeyondTheStatedSizeAreRefusedAtImportAndNeverDrawn)
+{
+    const int limit = HandPackService::maxPictureSide;
+    struct Case {
+        QSize size;
+        bool accepted;
+    };
+    for (const Case& c : {Case{{limit + 1, 1}, false}, Case{{1, limit + 1}, false}, Case{{limit, 4}, true}}) {
+        SCOPED_TRACE(QStringLiteral("%1x%2").arg(c.size.width()).arg(c.size.height()).toStdString());
+        const auto result = service.importHandPack(
+            zip("wide.zip", {{"manifest.json", manifest("wide", {"w1"})}, {"w1.png", pngBytes(Qt::green, c.size)}}));
+        EXPECT_EQ(result.ok(), c.accepted);
+        if (!c.accepted) {
+            EXPECT_TRUE(result.error().contains(QStringLiteral("at most %1 \u00d7 %1 pixels").arg(limit)))
+                << result.error().toStdString();
+            EXPECT_FALSE(service.getHand("w1"));
+        }
+    }
+    // One put into an installed pack afterwards is not drawn either.
+    writeFile(packsRoot() + "/wide/w1.png", pngBytes(Qt::green, {limit + 1, 1}));
+    ASSERT_TRUE(service.getHand("w1"));
+    EXPECT_TRUE(service.getHandImage(*service.getHand("w1")).isNull());
+    EXPECT_TRUE(service.getHandImage(*service.getHand("w1"), {100, 100}).isNull());
+}
+
+TEST_F(HandPackServiceTest, PicturesAreDecodedAtTheSizeTheyAreShownAt)
+{
+    const QSize stored(1200, 1800);
+    ASSERT_TRUE(service.importHandPack(zip("big.zip", {{"manifest.json", manifest("big", {"b1"})},
+                                                       {"b1.png", pngBytes(Qt::blue, stored)}}))
+                    .ok());
+    const HandAsset hand = *service.getHand("b1");
+    EXPECT_EQ(service.getHandImage(hand).size(), stored) << "without a size, the picture as it is";
+    EXPECT_EQ(service.getHandImage(hand, {100, 100}).size(), stored.scaled(100, 100, Qt::KeepAspectRatio));
+    EXPECT_EQ(service.getHandImage(hand, {240, 360}).size(), QSize(240, 360));
+    EXPECT_EQ(service.getHandImage(hand, {4000, 4000}).size(), stored) << "never enlarged";
+    EXPECT_EQ(service.getHandImage(*service.getHand("hand_cat"), {100, 100}).size(),
+              QSize(240, 360).scaled(100, 100, Qt::KeepAspectRatio));
+
+    // The thumbnails and the joystick ask through the image provider.
+    HandImageProvider provider;
+    QSize reported;
+    const QString id = service.imageSource(hand.id).mid(QStringLiteral("image://hand/").size());
+    const QImage thumbnail = provider.requestImage(id, &reported, QSize(100, 100));
+    EXPECT_EQ(thumbnail.size(), stored.scaled(100, 100, Qt::KeepAspectRatio));
+    EXPECT_EQ(reported, thumbnail.size());
+}
+
+// The tree below `root`: relative path -> content ("/" for a folder).
+std::map<QString, QByteArray> tree(const QString& root)
+{
+    std::map<QString, QByteArray> out;
+    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString p = it.next();
+        QFile f(p);
+        out[QDir(root).relativeFilePath(p)] = QFileInfo(p).isDir() ? "/" : (f.open(QIODevice::ReadOnly) ? f.readAll() : "?");
+    }
+    return out;
+}
+
+QStringList workingFolders()
+{
+    return QDir(Paths::dataFolder()).entryList({".handpack-import-*"}, QDir::AllEntries | QDir::Hidden);
+}
+
+// An import killed at any point leaves, at the next start, the earlier pack
+// or the new one in place and whole, and none of its working folders.
+TEST_F(HandPackServiceTest, AnImportKilledPartWayLeavesOnePackWholeAndNoWorkingFolder)
+{
+    QTemporaryDir newer;
+    const QString older = goodPack("fun.zip", "fun", {"old1", "old2"});
+    const QString update = newer.filePath("fun.zip");
+    ASSERT_TRUE(kvtest::writeZip(update, {{"manifest.json", manifest("fun", {"new1"})}, {"new1.png", pngBytes(Qt::cyan)}}));
+    ASSERT_TRUE(service.importHandPack(update).ok());
+    const auto newTree = tree(packsRoot() + "/fun");
+
+    struct Case {
+        const char* point;
+        bool newPackStays;
+        bool putBack;   // the earlier pack was out of its place when the import died
+    };
+    for (const Case& c : {Case{"handImport.ready", false, false}, Case{"handImport.swapping", false, true},
+                          Case{"handImport.swapped", true, false}}) {
+        SCOPED_TRACE(c.point);
+        ASSERT_TRUE(service.importHandPack(older).ok());
+        const auto oldTree = tree(packsRoot() + "/fun");
+        const kvtest::HelperRun run = kvtest::runHelper(c.point, 1, {"hand-import", update});
+        ASSERT_TRUE(run.killed) << run.errors.toStdString();
+        ASSERT_FALSE(workingFolders().isEmpty()) << "the kill left its working folder";
+
+        const QStringList lines = HandPackService::recoverInterruptedImports();
+        service.loadAllHands();
+        EXPECT_EQ(lines.size(), c.putBack ? 1 : 0) << lines.join('\n').toStdString();
+        EXPECT_EQ(ids(service.installedHands()).mid(10),
+                  c.newPackStays ? QStringList{"new1"} : (QStringList{"old1", "old2"}));
+        EXPECT_EQ(tree(packsRoot() + "/fun"), c.newPackStays ? newTree : oldTree);
+        EXPECT_EQ(workingFolders(), QStringList());
+    }
+
+    // The first import of a pack, killed before it was in place, leaves nothing.
+    QDir(packsRoot() + "/fun").removeRecursively();
+    service.loadAllHands();
+    ASSERT_TRUE(kvtest::runHelper("handImport.swapping", 1, {"hand-import", update}).killed);
+    EXPECT_TRUE(HandPackService::recoverInterruptedImports().isEmpty());
+    service.loadAllHands();
+    EXPECT_EQ(ids(service.installedHands()), kBuiltInIds);
+    EXPECT_EQ(workingFolders(), QStringList());
+
+    // A working folder left by an earlier version names no pack: the earlier
+    // pack goes back under its pack id.
+    const QString legacy = Paths::dataFolder() + "/.handpack-import-Ab12Cd/previous";
+    writeFile(legacy + "/manifest.json", manifest("legacy", {"l1"}));
+    writeFile(legacy + "/l1.png", pngBytes(Qt::red));
+    EXPECT_EQ(HandPackService::recoverInterruptedImports().size(), 1);
+    service.loadAllHands();
+    EXPECT_EQ(ids(service.installedHands()).mid(10), QStringList{"l1"});
+    EXPECT_TRUE(QFileInfo(packsRoot() + "/legacy/l1.png").isFile());
+    EXPECT_EQ(workingFolders(), QStringList());
 }
 
 } // namespace

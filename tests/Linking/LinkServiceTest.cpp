@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <sys/xattr.h>
@@ -674,6 +675,68 @@ TEST(LinkQueries, NestedLinksCompareWholeComponentsAndSkipLostCopies)
     const auto report = service.healthCheck();
     EXPECT_EQ(report.broken, QList<kv::LinkedFile>{lost});
     EXPECT_EQ(report.healthy, (QList<kv::LinkedFile>{inside, sibling, other}));
+}
+
+// A row this computer never registered (a drive's own list, a caller that
+// forgot to check) plants a link only where a link can do no harm; a row the
+// registry holds is linked again where it stood, hidden folder or not.
+TEST(RelinkPlacement, ALinkNoRowOfOursStandsForGoesOnlyWhereItCanDoNoHarm)
+{
+    kvtest::TempHome home;
+    QTemporaryDir elsewhere;
+    const QString copy = home.writeFile("Drive/LF/item", 10);
+    home.mkdir(".config/autostart");
+    home.mkdir("Docs");
+    ASSERT_TRUE(QFile::link(home.path() + "/.config", home.path() + "/Settings"));
+    ASSERT_TRUE(QFile::link(elsewhere.path(), home.path() + "/Outside"));
+    struct Case {
+        QString original;
+        bool linked;
+    };
+    const QList<Case> cases = {
+        {home.path() + "/.bash_aliases", false},                   // a dot-file, read at every shell
+        {home.path() + "/.config/autostart/x.desktop", false},    // runs at the next log-in
+        {elsewhere.path() + "/planted", false},                    // outside the home folder
+        {home.path() + "/NoSuchFolder/deep/x.txt", false},        // its folder does not exist
+        {home.path() + "/Settings/autostart/y.desktop", false},   // a link on the way into a hidden folder
+        {home.path() + "/Outside/planted2", false},                // a link on the way out of the home folder
+        {home.path(), false},                                      // the home folder itself
+        {home.path() + "/Docs/ok.bin", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.original.toStdString());
+        LinkService links;
+        const auto result = links.relinkTo(row("item", c.original, "/media/gone/LF/item"), copy);
+        EXPECT_EQ(result.ok(), c.linked) << (result.ok() ? "" : result.error().toStdString());
+        if (c.linked) {
+            EXPECT_EQ(QFileInfo(c.original).symLinkTarget(), copy);
+            continue;
+        }
+        EXPECT_TRUE(result.error().contains("was not linked")) << result.error().toStdString();
+        EXPECT_FALSE(QFileInfo(c.original).isSymLink());
+        EXPECT_TRUE(links.linkedFiles().isEmpty());
+    }
+    EXPECT_FALSE(QFileInfo::exists(home.path() + "/NoSuchFolder")) << "no folder is made for such a row";
+    EXPECT_FALSE(QFileInfo::exists(home.path() + "/.config/autostart/x.desktop"));
+    EXPECT_FALSE(QFileInfo::exists(elsewhere.path() + "/planted"));
+
+    // This computer's own links: in a hidden folder, and outside the home
+    // folder with its folder since deleted, as a move may have made them.
+    const auto hidden = row("big.pak", home.path() + "/.local/share/Game/big.pak", "/media/old/big.pak");
+    const auto outside = row("data.bin", elsewhere.path() + "/gone/data.bin", "/media/old/data.bin");
+    home.mkdir(".local/share/Game");
+    home.writeFile(".local/share/Kestrelvault/link_registry.json", kv::encodeRegistry({hidden, outside}));
+    LinkService links;
+    for (const auto& r : {hidden, outside}) {
+        const auto result = links.relinkTo(r, copy);
+        ASSERT_TRUE(result.ok()) << result.error().toStdString();
+        EXPECT_EQ(QFileInfo(r.originalPath).symLinkTarget(), copy);
+    }
+    // The id of a registered row does not carry its trust to another place.
+    auto moved = hidden;
+    moved.originalPath = home.path() + "/.profile";
+    EXPECT_FALSE(links.relinkTo(moved, copy).ok());
+    EXPECT_FALSE(QFileInfo(moved.originalPath).isSymLink());
 }
 
 } // namespace

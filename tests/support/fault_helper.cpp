@@ -8,6 +8,7 @@
 //   kv_fault_helper <point|-> <n> folder-move <item> <folder>
 //   kv_fault_helper <point|-> <n> swipe-sort <file>
 //   kv_fault_helper <point|-> <n> import <pack folder>
+//   kv_fault_helper <point|-> <n> hand-import <zip archive>
 //   kv_fault_helper <point|-> <n> migrate <link target> <new folder>
 //   kv_fault_helper <point|-> <n> corral
 //   kv_fault_helper <point|-> <n> probe <folder>
@@ -21,6 +22,7 @@
 #include "Demo/PersonaPackTools.h"
 #include "Drives/MigrationService.h"
 #include "Flickdeck/FlickdeckService.h"
+#include "Hands/HandPackService.h"
 #include "Hygiene/ChaosCorralService.h"
 #include "Linking/LinkUtils.h"
 #include "Linking/LinkService.h"
@@ -135,6 +137,8 @@ int main(int argc, char** argv)
     }
     if (op == QLatin1String("import") && a.size() >= 5)
         return kv::PersonaPackTools::installPack(a[4], kv::DemoPersona::logicCreator).ok() ? 0 : 1;
+    if (op == QLatin1String("hand-import") && a.size() >= 5)
+        return kv::HandPackService::shared().importHandPack(a[4]).ok() ? 0 : 1;
     if (op == QLatin1String("append-rows") && a.size() >= 6) {
         for (int i = 0; i < a[4].toInt(); ++i) {
             kv::LinkedFile row;
