@@ -786,7 +786,7 @@ std::optional<QString> FlickdeckService::tidyloomFile(const FlickdeckFile& file,
         *failure = QStringLiteral("Skipped (code file)");
         return std::nullopt;
     }
-    const QString folder = Paths::join(Paths::home(), d.folder);
+    const QString folder = d.folder;
     QDir().mkpath(folder);
     const QString name = QFileInfo(file.path).fileName();
     // Never over an existing file: the next free numbered name instead.
