@@ -72,9 +72,9 @@ QStringList splitList(const QString& raw)
     return items;
 }
 
-// The locale suffixes to try, best first: lang_COUNTRY@MODIFIER,
-// lang_COUNTRY, lang@MODIFIER, lang.
-QStringList localeCandidates(const QString& locale)
+// The locale suffixes to try for one locale, best first:
+// lang_COUNTRY@MODIFIER, lang_COUNTRY, lang@MODIFIER, lang.
+QStringList candidatesOf(const QString& locale)
 {
     QString l = locale;
     QString modifier;
@@ -100,6 +100,18 @@ QStringList localeCandidates(const QString& locale)
     if (!modifier.isEmpty())
         out << lang + QLatin1Char('@') + modifier;
     out << lang;
+    return out;
+}
+
+// The same for a list of locales in order of preference ("fr_CA:fr:de", as
+// LANGUAGE gives it): every suffix of the first, then of the next.
+QStringList localeCandidates(const QString& locales)
+{
+    QStringList out;
+    for (const QString& locale : locales.split(QLatin1Char(':'), Qt::SkipEmptyParts))
+        for (const QString& c : candidatesOf(locale))
+            if (!out.contains(c))
+                out << c;
     return out;
 }
 
@@ -164,7 +176,8 @@ std::optional<DesktopEntry> parse(const QByteArray& content, const QString& loca
 
 QString currentLocale()
 {
-    for (const char* var : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+    // LANGUAGE comes first, as GLib reads it for every desktop's menus.
+    for (const char* var : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"}) {
         const QString v = qEnvironmentVariable(var);
         if (!v.isEmpty())
             return v;

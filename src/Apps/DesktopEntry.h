@@ -34,11 +34,13 @@ struct DesktopEntry {
 namespace DesktopEntries {
 
 // Parses one file. Nothing when it has no "[Desktop Entry]" group. `locale`
-// is a POSIX locale name ("de_DE.UTF-8@euro"); localised keys are chosen as
-// the freedesktop format orders them, the plain key last.
+// is a POSIX locale name ("de_DE.UTF-8@euro") or a colon-separated list of
+// them in order of preference ("fr_CA:fr:de"); localised keys are chosen as
+// the freedesktop format orders them for each in turn, the plain key last.
 std::optional<DesktopEntry> parse(const QByteArray& content, const QString& locale);
 
-// The locale that localised keys follow: LC_ALL, LC_MESSAGES, then LANG.
+// The locales that localised keys follow, as GLib picks them: LANGUAGE (a
+// list), else LC_ALL, LC_MESSAGES, then LANG.
 QString currentLocale();
 
 // The Exec value split into arguments, quotes and escapes undone and field

@@ -28,7 +28,12 @@ QString rawValue(CleanupCategory category)
     case CleanupCategory::trash: return QStringLiteral("Trash");
     case CleanupCategory::downloads: return QStringLiteral("Old Downloads");
     case CleanupCategory::xcodeCache: return QStringLiteral("Xcode Cache");
+    case CleanupCategory::npmCache: return QStringLiteral("npm Cache");
+    case CleanupCategory::cargoCache: return QStringLiteral("Cargo Cache");
+    case CleanupCategory::gradleCache: return QStringLiteral("Gradle Cache");
+    case CleanupCategory::goCache: return QStringLiteral("Go Cache");
     case CleanupCategory::brewCache: return QStringLiteral("Homebrew Cache");
+    case CleanupCategory::pipCache: return QStringLiteral("pip Cache");
     case CleanupCategory::browserCache: return QStringLiteral("Browser Cache");
     case CleanupCategory::systemJunk: return QStringLiteral("System Junk");
     }
@@ -51,6 +56,20 @@ SafetyLevel safetyLevel(CleanupCategory category)
         return SafetyLevel::review;
     default:
         return SafetyLevel::safe;
+    }
+}
+
+bool isDeveloperToolCache(CleanupCategory category)
+{
+    switch (category) {
+    case CleanupCategory::xcodeCache:
+    case CleanupCategory::npmCache:
+    case CleanupCategory::cargoCache:
+    case CleanupCategory::gradleCache:
+    case CleanupCategory::goCache:
+        return true;
+    default:
+        return false;
     }
 }
 

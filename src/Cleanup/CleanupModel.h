@@ -14,19 +14,28 @@ enum class SafetyLevel { safe, review, critical };
 QString rawValue(SafetyLevel level);
 std::optional<SafetyLevel> safetyLevelFromRaw(const QString& raw);
 
-// The kind of junk; the raw value is the label every screen shows.
-enum class CleanupCategory { cache, logs, trash, downloads, xcodeCache, brewCache, browserCache, systemJunk };
+// The kind of junk; the raw value is the label every screen shows. Each
+// developer tool's and package manager's cache carries its own label.
+enum class CleanupCategory {
+    cache, logs, trash, downloads, xcodeCache, npmCache, cargoCache, gradleCache, goCache, brewCache, pipCache,
+    browserCache, systemJunk,
+};
 
-inline constexpr std::array<CleanupCategory, 8> allCleanupCategories = {
-    CleanupCategory::cache,      CleanupCategory::logs,      CleanupCategory::trash,
-    CleanupCategory::downloads,  CleanupCategory::xcodeCache, CleanupCategory::brewCache,
-    CleanupCategory::browserCache, CleanupCategory::systemJunk,
+inline constexpr std::array<CleanupCategory, 13> allCleanupCategories = {
+    CleanupCategory::cache,       CleanupCategory::logs,       CleanupCategory::trash,
+    CleanupCategory::downloads,   CleanupCategory::xcodeCache, CleanupCategory::npmCache,
+    CleanupCategory::cargoCache,  CleanupCategory::gradleCache, CleanupCategory::goCache,
+    CleanupCategory::brewCache,   CleanupCategory::pipCache,   CleanupCategory::browserCache,
+    CleanupCategory::systemJunk,
 };
 
 QString rawValue(CleanupCategory category);
-// Exact, case-sensitive match of one of the eight labels.
+// Exact, case-sensitive match of one of the labels.
 std::optional<CleanupCategory> cleanupCategoryFromRaw(const QString& raw);
 SafetyLevel safetyLevel(CleanupCategory category);
+// The caches of developer tools (Xcode, npm, Cargo, Gradle, Go), which the
+// tools fill again on their next build.
+bool isDeveloperToolCache(CleanupCategory category);
 // Items start selected exactly when their category is safe to remove.
 inline bool initiallySelected(CleanupCategory category) { return safetyLevel(category) == SafetyLevel::safe; }
 

@@ -342,7 +342,7 @@ void CleanupViewModel::selectNone()
 void CleanupViewModel::selectLowHangingFruit()
 {
     walkVisible([](const CleanableItem& item) {
-        return item.category != CleanupCategory::downloads && item.category != CleanupCategory::xcodeCache;
+        return item.category != CleanupCategory::downloads && !isDeveloperToolCache(item.category);
     });
 }
 

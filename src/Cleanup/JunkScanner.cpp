@@ -109,26 +109,34 @@ const QList<BrowserCacheLocation>& browserCacheTable()
     return table;
 }
 
-QList<LabelledLocation> developerCacheTable(const QString& home, const QString& cacheRoot)
+QList<CacheLocation> developerCacheTable(const QString& home, const QString& cacheRoot)
 {
     // What the build tools download or build again on their own when it is
-    // gone; their sources, settings and installed programs stay untouched.
+    // gone (the registry's sources are unpacked copies of its downloads);
+    // their settings, installed programs and the projects stay untouched.
+    const auto inHome = [&home](const char* rel) { return Paths::join(home, QString::fromLatin1(rel)); };
     return {
-        {QStringLiteral("npm Cache"), Paths::join(home, QStringLiteral(".npm/_cacache"))},
-        {QStringLiteral("Cargo Registry Cache"), Paths::join(home, QStringLiteral(".cargo/registry/cache"))},
-        {QStringLiteral("Gradle Caches"), Paths::join(home, QStringLiteral(".gradle/caches"))},
-        {QStringLiteral("Go Build Cache"), Paths::join(cacheRoot, QStringLiteral("go-build"))},
+        {QStringLiteral("npm Cache"), inHome(".npm/_cacache"), CleanupCategory::npmCache},
+        {QStringLiteral("Cargo Registry Cache"), inHome(".cargo/registry/cache"), CleanupCategory::cargoCache},
+        {QStringLiteral("Cargo Registry Sources"), inHome(".cargo/registry/src"), CleanupCategory::cargoCache},
+        {QStringLiteral("Cargo Registry Index"), inHome(".cargo/registry/index"), CleanupCategory::cargoCache},
+        {QStringLiteral("Gradle Caches"), inHome(".gradle/caches"), CleanupCategory::gradleCache},
+        {QStringLiteral("Gradle Wrapper Distributions"), inHome(".gradle/wrapper/dists"), CleanupCategory::gradleCache},
+        {QStringLiteral("Go Build Cache"), Paths::join(cacheRoot, QStringLiteral("go-build")), CleanupCategory::goCache},
+        // Only the module downloads: the unpacked modules beside them are
+        // kept read-only by Go and removed with its own command.
+        {QStringLiteral("Go Module Cache"), inHome("go/pkg/mod/cache"), CleanupCategory::goCache},
     };
 }
 
-QList<LabelledLocation> packageCacheTable(const QString& home, const QString& cacheRoot)
+QList<CacheLocation> packageCacheTable(const QString& home, const QString& cacheRoot)
 {
     Q_UNUSED(home);
     // Downloaded packages of package managers that install into the user's
     // own folders (Homebrew on Linux, pip).
     return {
-        {QStringLiteral("Homebrew Cache"), Paths::join(cacheRoot, QStringLiteral("Homebrew"))},
-        {QStringLiteral("pip Cache"), Paths::join(cacheRoot, QStringLiteral("pip"))},
+        {QStringLiteral("Homebrew Cache"), Paths::join(cacheRoot, QStringLiteral("Homebrew")), CleanupCategory::brewCache},
+        {QStringLiteral("pip Cache"), Paths::join(cacheRoot, QStringLiteral("pip")), CleanupCategory::pipCache},
     };
 }
 
@@ -153,6 +161,11 @@ JunkLocations JunkLocations::current()
     l.caches = unlessHome(Paths::userCaches());
     l.flatpakApps = Paths::join(home, QStringLiteral(".var/app"));
     l.logs = unlessHome(Paths::userLogs());
+    // The X session's own log, which display managers leave in the home folder.
+    l.logFiles = {Paths::join(home, QStringLiteral(".xsession-errors")),
+                  Paths::join(home, QStringLiteral(".xsession-errors.old"))};
+    l.recentFiles = {QStringLiteral("Recently Used Files List"),
+                     Paths::join(Paths::dataHome(), QStringLiteral("recently-used.xbel"))};
     l.trashFolders = Trash::filesFolders();
     l.downloads = unlessHome(Paths::downloads());
     const QString cacheRoot = Paths::userCaches();
@@ -184,9 +197,9 @@ JunkScanner::JunkScanner(JunkLocations locations, ItemSink onItem, ErrorSink onE
                 m_claimedByLaterScanners.insert(Paths::join(m_loc.caches, rest));
         }
     };
-    for (const LabelledLocation& d : m_loc.developerCaches)
+    for (const CacheLocation& d : m_loc.developerCaches)
         claim(d.path);
-    for (const LabelledLocation& p : m_loc.packageCaches)
+    for (const CacheLocation& p : m_loc.packageCaches)
         claim(p.path);
     for (const BrowserCacheLocation& b : m_loc.browsers)
         claim(b.folder);
@@ -206,6 +219,7 @@ void JunkScanner::run()
     scanBrewCache();
     scanBrowserCaches();
     scanMacOSInstallerJunk();
+    scanRecentFiles();
 }
 
 bool JunkScanner::exists(const QString& path) const
@@ -279,11 +293,11 @@ void JunkScanner::scanDirectory(const QString& folder, CleanupCategory category,
     }
 }
 
-void JunkScanner::offerChild(const QString& child, const QString& name, CleanupCategory category)
+bool JunkScanner::offerChild(const QString& child, const QString& name, CleanupCategory category)
 {
     const qint64 size = calculateDirectorySize(child, m_cancel);
     if (size <= folderChildThreshold || cancelled())
-        return;
+        return false;
     const Metadata meta = getMetadata(child);
     CleanableItem item;
     item.name = name;
@@ -301,6 +315,7 @@ void JunkScanner::offerChild(const QString& child, const QString& name, CleanupC
         item.fileType = meta.typeIdentifier;
     }
     emitItem(std::move(item));
+    return true;
 }
 
 namespace {
@@ -318,18 +333,42 @@ constexpr int maxLogSearchDepth = 8;
 void JunkScanner::scanLogs()
 {
     const QString& root = m_loc.logs;
-    if (cancelled() || !exists(root))
-        return;
+    if (!cancelled() && exists(root)) {
+        QStringList names;
+        QString error;
+        if (listNames(root, true, names, error)) {
+            searchLogs(root, 0);
+        } else {
+            Console::line(QStringLiteral("Scan error for ") + root + QStringLiteral(": ") + error);
+            if (m_onError)
+                m_onError(QStringLiteral("Access denied: ") + QFileInfo(root).fileName() +
+                          QStringLiteral(". checks permissions."));
+        }
+    }
+    for (const QString& file : m_loc.logFiles) {
+        struct stat st;
+        // A log file proper, not a link to something else.
+        if (!cancelled() && lstatPath(file, st) && S_ISREG(st.st_mode))
+            offerChild(file, QFileInfo(file).fileName(), CleanupCategory::logs);
+    }
+}
+
+void JunkScanner::scanLogFolder(const QString& folder)
+{
     QStringList names;
     QString error;
-    if (!listNames(root, true, names, error)) {
-        Console::line(QStringLiteral("Scan error for ") + root + QStringLiteral(": ") + error);
-        if (m_onError)
-            m_onError(QStringLiteral("Access denied: ") + QFileInfo(root).fileName() +
-                      QStringLiteral(". checks permissions."));
+    if (!listNames(folder, true, names, error))
         return;
+    bool anyOffered = false;
+    for (const QString& name : names) {
+        if (cancelled())
+            return;
+        anyOffered = offerChild(Paths::join(folder, name), name, CleanupCategory::logs) || anyOffered;
     }
-    searchLogs(root, 0);
+    if (anyOffered || cancelled())
+        return;
+    // Many small logs add up: the folder is offered as one item.
+    offerChild(folder, QDir(m_loc.logs).relativeFilePath(folder), CleanupCategory::logs);
 }
 
 void JunkScanner::searchLogs(const QString& folder, int depth)
@@ -349,12 +388,33 @@ void JunkScanner::searchLogs(const QString& folder, int depth)
             continue;
         const bool isDir = S_ISDIR(st.st_mode);
         if (isDir && isLogFolderName(name))
-            scanDirectory(child, CleanupCategory::logs, {}, true);
+            scanLogFolder(child);
         else if (isLogFolderName(name) || name.endsWith(QLatin1String(".log")))
             offerChild(child, name, CleanupCategory::logs);
         else if (isDir)
             searchLogs(child, depth + 1);
     }
+}
+
+void JunkScanner::scanRecentFiles()
+{
+    const LabelledLocation& recent = m_loc.recentFiles;
+    struct stat st;
+    // Only the file itself: a link could lead anywhere.
+    if (cancelled() || recent.path.isEmpty() || !lstatPath(recent.path, st) || !S_ISREG(st.st_mode) ||
+        st.st_size <= folderChildThreshold)
+        return;
+    const Metadata meta = getMetadata(recent.path);
+    CleanableItem item;
+    item.name = recent.label;
+    item.path = recent.path;
+    item.size = st.st_size;
+    item.category = CleanupCategory::systemJunk;
+    item.isSelected = initiallySelected(item.category);
+    item.creationDate = meta.created;
+    item.modificationDate = meta.modified;
+    item.fileType = meta.typeIdentifier;
+    emitItem(std::move(item));
 }
 
 void JunkScanner::scanOldDownloads(const QDateTime& now)
@@ -447,14 +507,14 @@ void JunkScanner::scanFlatpakCaches()
 
 void JunkScanner::scanXcodeCache()
 {
-    for (const LabelledLocation& d : m_loc.developerCaches)
-        offerWholeFolder(d.path, d.label, CleanupCategory::xcodeCache, 0, QStringLiteral("Directory"), true, true);
+    for (const CacheLocation& d : m_loc.developerCaches)
+        offerWholeFolder(d.path, d.label, d.category, 0, QStringLiteral("Directory"), true, true);
 }
 
 void JunkScanner::scanBrewCache()
 {
-    for (const LabelledLocation& p : m_loc.packageCaches)
-        offerWholeFolder(p.path, p.label, CleanupCategory::brewCache, 0, QStringLiteral("Directory"), true, true);
+    for (const CacheLocation& p : m_loc.packageCaches)
+        offerWholeFolder(p.path, p.label, p.category, 0, QStringLiteral("Directory"), true, true);
 }
 
 void JunkScanner::scanBrowserCaches()

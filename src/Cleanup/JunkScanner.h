@@ -23,16 +23,25 @@ struct LabelledLocation {
     QString path;
 };
 
+// A tool's cache folder, offered whole under its label and its tool's category.
+struct CacheLocation {
+    QString label;
+    QString path;
+    CleanupCategory category = CleanupCategory::cache;
+};
+
 // Every place the junk scan looks at, resolved once per scan. Tests point
 // each field at a fixture; `current()` resolves them from the platform layer.
 struct JunkLocations {
     QString caches;
     QString flatpakApps;               // ~/.var/app: each application's cache folder is a cache
     QString logs;
+    QStringList logFiles;              // single log files outside the logs folder (~/.xsession-errors)
+    LabelledLocation recentFiles;      // the desktop's list of recently used files
     QStringList trashFolders;          // the "files" folders of every Trash
     QString downloads;
-    QList<LabelledLocation> developerCaches;  // npm, Cargo, Gradle, Go: rebuilt on demand
-    QList<LabelledLocation> packageCaches;    // package managers' caches the user owns
+    QList<CacheLocation> developerCaches;  // npm, Cargo, Gradle, Go: rebuilt on demand
+    QList<CacheLocation> packageCaches;    // package managers' caches the user owns
     QList<BrowserCacheLocation> browsers;
     QString applications;              // where full system installers would lie (none here)
     QList<LabelledLocation> updateCaches;
@@ -50,8 +59,8 @@ struct JunkLocations {
 
 // The developer caches and the user's package caches, as they lie below
 // `home` and the user's cache folder `cacheRoot`.
-QList<LabelledLocation> developerCacheTable(const QString& home, const QString& cacheRoot);
-QList<LabelledLocation> packageCacheTable(const QString& home, const QString& cacheRoot);
+QList<CacheLocation> developerCacheTable(const QString& home, const QString& cacheRoot);
+QList<CacheLocation> packageCacheTable(const QString& home, const QString& cacheRoot);
 
 // The browser table: label and cache folder relative to the user's cache
 // folder (empty where the browser keeps no cache on this system).
@@ -77,8 +86,9 @@ public:
                 const std::atomic<bool>* cancel = nullptr);
 
     // Every scanner in order: caches (with each Flatpak application's),
-    // logs, Trash, old downloads, developer caches, package caches, browsers,
-    // installer leftovers.
+    // logs (with the single log files), Trash, old downloads, developer
+    // caches, package caches, browsers, installer leftovers and the list of
+    // recently used files.
     void run();
 
     void scanDirectory(const QString& folder, CleanupCategory category, const QSet<QString>& excludedNames,
@@ -87,8 +97,13 @@ public:
     // their logs, so only log data below it is offered: every entry of a
     // folder named "log" or "logs", and every file or folder named "log",
     // "logs" or "*.log" found outside such a folder. Hidden entries are
-    // skipped; each candidate follows the folder scan's rule.
+    // skipped; each candidate follows the folder scan's rule. A log folder
+    // none of whose entries is large enough alone is offered whole when
+    // together they are, named by its path below the logs location.
+    // Then the single log files, under the same rule.
     void scanLogs();
+    // The desktop's list of recently used files, once it has grown large.
+    void scanRecentFiles();
     void scanOldDownloads(const QDateTime& now = QDateTime::currentDateTimeUtc());
     // Each Flatpak application's cache folder, named by the application id,
     // under the folder scan's rule.
@@ -120,8 +135,10 @@ private:
                           const QString& carveOut = {});
     void emitItem(CleanableItem item);
     // One child of a scanned folder: offered above the folder threshold.
-    void offerChild(const QString& path, const QString& name, CleanupCategory category);
+    // True when the child was offered.
+    bool offerChild(const QString& path, const QString& name, CleanupCategory category);
     void searchLogs(const QString& folder, int depth);
+    void scanLogFolder(const QString& folder);
 
     JunkLocations m_loc;
     ItemSink m_onItem;

@@ -174,8 +174,10 @@ public:
     {
     }
 
-    void run(const QByteArray& rootPath)
+    // `throughLink`: the root is a link the walk was asked to follow.
+    void run(const QByteArray& rootPath, bool throughLink)
     {
+        rootThroughLink = throughLink;
         queue.push_back({rootPath, 0, -1});
         if (workers.size() == 1) {
             worker(0);
@@ -380,7 +382,8 @@ private:
     void readDirectory(const PendingDir& dir, int worker)
     {
         WorkerState& w = workers[static_cast<size_t>(worker)];
-        const int fd = ::open(dir.path.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        const bool follow = dir.depth == 0 && rootThroughLink;
+        const int fd = ::open(dir.path.constData(), O_RDONLY | O_DIRECTORY | (follow ? 0 : O_NOFOLLOW) | O_CLOEXEC);
         if (fd < 0) {
             ++w.totals.unreadable;
             return;
@@ -414,6 +417,7 @@ private:
     }
 
     std::vector<WorkerState> workers;
+    bool rootThroughLink = false;
     // Filled only while the root folder is read, by the one worker reading it.
     std::vector<BranchTotals> branches;
     std::mutex queueMutex;
@@ -439,6 +443,14 @@ WalkTotals FileWalker::walk(const QString& root, const WalkOptions& options)
         result.rootMissing = true;
         return result;
     }
+    bool followed = false;
+    if (S_ISLNK(st.stx_mode) && options.followRootLink) {
+        struct statx target;
+        if (::statx(AT_FDCWD, rootPath.constData(), AT_NO_AUTOMOUNT, kStatxMask, &target) == 0) {
+            st = target;
+            followed = true;
+        }
+    }
     WalkEntry rootEntry;
     rootEntry.path = Paths::fromNative(rootPath);
     fillEntry(rootEntry, st);
@@ -446,7 +458,7 @@ WalkTotals FileWalker::walk(const QString& root, const WalkOptions& options)
     Walk walk(options, rootEntry.device, threadCount(options));
     walk.addEntry(rootEntry, 0);
     if (rootEntry.isDir && !isPseudoFileSystemRoot(rootPath) && options.maxDepth != 0)
-        walk.run(rootPath);
+        walk.run(rootPath, followed);
     result = walk.finish();
     result.cancelled = options.cancel && options.cancel->load();
     return result;
@@ -493,6 +505,7 @@ FolderListing FileWalker::list(const QString& folder, bool skipHidden)
 qint64 FileWalker::logicalSize(const QString& root, const std::atomic<bool>* cancel)
 {
     WalkOptions o;
+    o.followRootLink = false;
     o.cancel = cancel;
     return walk(root, o).logicalBytes;
 }
@@ -500,6 +513,7 @@ qint64 FileWalker::logicalSize(const QString& root, const std::atomic<bool>* can
 qint64 FileWalker::allocatedSize(const QString& root, const std::atomic<bool>* cancel)
 {
     WalkOptions o;
+    o.followRootLink = false;
     o.cancel = cancel;
     o.countHardLinksOnce = true;
     return walk(root, o).allocatedBytes;

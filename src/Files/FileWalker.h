@@ -47,7 +47,13 @@ struct WalkEntry {
 };
 
 struct WalkOptions {
-    // Do not enter folders on another file system than the root's.
+    // When the root itself is a symbolic link, walk what it leads to (as
+    // find -H does): a scan of ~/Downloads that is a link onto a drive
+    // scans the drive's folder. Links below the root are never followed,
+    // and entries keep the root's path as given.
+    bool followRootLink = true;
+    // Do not enter folders on another file system than the root's (the
+    // root's own, after following it).
     bool sameDevice = false;
     // Count a file with several hard links once (as du does); with
     // splitByBranch, once in each branch it is linked from (as du -s of each
@@ -140,8 +146,9 @@ struct FolderListing {
 };
 
 // The one fast file-tree walker behind every scan. It never follows symbolic
-// links, never enters /proc, /sys, /dev or /run, and counts what it could not
-// read instead of failing. Folders are read in parallel on a bounded pool.
+// links below its root (see WalkOptions::followRootLink), never enters
+// /proc, /sys, /dev or /run, and counts what it could not read instead of
+// failing. Folders are read in parallel on a bounded pool.
 class FileWalker {
 public:
     static WalkTotals walk(const QString& root, const WalkOptions& options = {});
@@ -156,6 +163,8 @@ public:
 
     // The logical size of a folder: the sum of the sizes of the files below it
     // (0 when it cannot be read; a file's own size when `root` is a file).
+    // Both sizes measure the item itself: a link counts as a link, since
+    // trashing or moving it takes only the link.
     static qint64 logicalSize(const QString& root, const std::atomic<bool>* cancel = nullptr);
     // The allocated size of a tree, counting hard links once (du -s).
     static qint64 allocatedSize(const QString& root, const std::atomic<bool>* cancel = nullptr);

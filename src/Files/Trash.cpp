@@ -110,14 +110,20 @@ bool ensureOwnFolder(const QString& path)
     return isOwnFolder(path);
 }
 
+// `path` is the item's real location (see realLocation): the volume is the
+// one that holds the item itself, not the one its path's text points into.
 std::optional<TrashTarget> targetFor(const QString& path)
 {
     const quint64 itemDevice = deviceOf(path);
+    if (itemDevice == 0)
+        return std::nullopt;
     QDir().mkpath(Paths::dataHome());
-    if (itemDevice != 0 && itemDevice == deviceOf(Paths::dataHome()))
+    if (itemDevice == deviceOf(Paths::dataHome()))
         return TrashTarget{Paths::homeTrash(), QString()};
     const auto volume = Volumes::volumeFor(path);
-    if (!volume || volume->isReadOnly)
+    // A mount point on another device than the item is not its volume: a
+    // Trash made there would only stay behind empty.
+    if (!volume || volume->isReadOnly || deviceOf(volume->mountPoint) != itemDevice)
         return std::nullopt;
     // An administrator-made $topdir/.Trash takes precedence.
     const QString shared = sharedTrashOf(volume->mountPoint);
@@ -176,18 +182,35 @@ bool existsAt(int folderFd, const QByteArray& name)
 
 QString sysError(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
 
+// Where an item really lies: its folder with every link resolved, then its
+// own name (the item itself, when a link, is what goes to the Trash).
+QString realLocation(const QString& clean)
+{
+    const qsizetype slash = clean.lastIndexOf(QLatin1Char('/'));
+    if (slash < 0)
+        return clean;
+    const QByteArray folder = Paths::toNative(slash == 0 ? QStringLiteral("/") : clean.left(slash));
+    char buf[PATH_MAX];
+    if (!::realpath(folder.constData(), buf))
+        return clean;
+    return Paths::join(Paths::fromNative(QByteArray(buf)), clean.mid(slash + 1));
+}
+
 } // namespace
 
 Result<QString, QString> moveToTrash(const QString& path)
 {
     using R = Result<QString, QString>;
-    const QString clean = QDir::cleanPath(QDir::isAbsolutePath(path) ? path : QDir::current().absoluteFilePath(path));
-    const QString name = QFileInfo(clean).fileName();
-    const QByteArray cleanBytes = Paths::toNative(clean);
+    const QString given = QDir::cleanPath(QDir::isAbsolutePath(path) ? path : QDir::current().absoluteFilePath(path));
+    const QString name = QFileInfo(given).fileName();
     struct stat st;
-    if (::lstat(cleanBytes.constData(), &st) != 0)
+    if (::lstat(Paths::toNative(given).constData(), &st) != 0)
         return R::failure(QStringLiteral("The file “%1” doesn’t exist.").arg(name));
-    if (isInTrash(clean))
+    // Reached through a linked folder, the item may lie on another drive:
+    // its Trash and its record follow where it really is.
+    const QString clean = realLocation(given);
+    const QByteArray cleanBytes = Paths::toNative(clean);
+    if (isInTrash(given) || isInTrash(clean))
         return R::failure(QStringLiteral("“%1” is already in the Trash.").arg(name));
     if (S_ISDIR(st.st_mode)) {
         // Once in the Trash, emptying it would delete the drive's files too.
@@ -279,6 +302,7 @@ qint64 size()
                 continue;
             WalkOptions o;
             o.countHardLinksOnce = true;
+            o.followRootLink = false;   // a linked files/ is not this Trash
             // The folder's own block is not part of what emptying frees.
             struct stat st;
             const WalkTotals t = FileWalker::walk(dir, o);

@@ -117,7 +117,8 @@ Outcome sort(const FlickdeckFile& file, const QString& home)
         out.message = QStringLiteral("Skipped (code file)");
         return out;
     }
-    const QString folder = Paths::join(home, d.folder);
+    // The user's own folder of the kind, already absolute; a relative one is under `home`.
+    const QString folder = QDir::isAbsolutePath(d.folder) ? d.folder : Paths::join(home, d.folder);
     if (const int err = makeFolders(folder)) {
         out.message = QStringLiteral("Sort failed: %1 couldn’t be created: %2").arg(Paths::withTilde(folder), sysError(err));
         return out;

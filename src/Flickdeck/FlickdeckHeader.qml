@@ -121,8 +121,8 @@ Rectangle {
             ColumnLayout {
                 spacing: 4
                 Repeater {
-                    model: [["Images → ~/Pictures/Sorted", "photo"], ["Music → ~/Music/Sorted", "music.note"],
-                            ["Videos → ~/Movies/Sorted", "film"], ["Documents → ~/Documents/Sorted", "doc"]]
+                    model: [["Images → " + Workspace.userFolder("pictures") + "/Sorted", "photo"], ["Music → " + Workspace.userFolder("music") + "/Sorted", "music.note"],
+                            ["Videos → " + Workspace.userFolder("movies") + "/Sorted", "film"], ["Documents → " + Workspace.userFolder("documents") + "/Sorted", "doc"]]
                     delegate: RowLayout {
                         required property var modelData
                         spacing: 6

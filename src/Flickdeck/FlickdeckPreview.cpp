@@ -3,6 +3,7 @@
 #include "Demo/DemoDataService.h"
 #include "ImportantItems/ArchiveListing.h"
 #include "Platform/DebugLogger.h"
+#include "Platform/Thumbnails.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -227,7 +228,7 @@ void FlickdeckPreviewModel::load()
     const QString resolved = QFileInfo(m_path).canonicalFilePath().isEmpty() ? m_path : QFileInfo(m_path).canonicalFilePath();
     static const QStringList listed = {"zip", "tar", "gz", "rar"};
     if (!listed.contains(lowerExtension(resolved))) {
-        m_image = QStringLiteral("image://thumbnail/") + QString::fromUtf8(QUrl::toPercentEncoding(resolved));
+        m_image = Thumbnails::imageSource(resolved);
         emit stateChanged();
         return;
     }
@@ -243,7 +244,7 @@ void FlickdeckPreviewModel::load()
             if (entries)
                 self->m_fileList = entries;
             else
-                self->m_image = QStringLiteral("image://thumbnail/") + QString::fromUtf8(QUrl::toPercentEncoding(resolved));
+                self->m_image = Thumbnails::imageSource(resolved);
             emit self->stateChanged();
         }, Qt::QueuedConnection);
     });

@@ -117,18 +117,23 @@ SortDestination sortDestination(const QString& fileName)
     static const QSet<QString> code = {"swift", "js",  "ts",  "py", "java", "c",   "cpp",  "h",    "m",
                                        "html",  "css", "scss", "json", "xml", "yaml", "yml", "sh",  "rb",
                                        "go",    "rs",  "php", "sql", "jsx",  "tsx", "vue",  "svelte"};
+    // Each kind goes into the user's own folder of that kind, named as the
+    // user's folders are (~/Videos, or ~/Vidéos in French).
+    const auto into = [](const QString& userFolder, const char* sub) {
+        return SortDestination{Paths::join(userFolder, QString::fromLatin1(sub)), QFileInfo(userFolder).fileName()};
+    };
     const QString e = QFileInfo(fileName).suffix().toLower();
     if (pictures.contains(e))
-        return {QStringLiteral("Pictures/Sorted"), QStringLiteral("Pictures")};
+        return into(Paths::pictures(), "Sorted");
     if (music.contains(e))
-        return {QStringLiteral("Music/Sorted"), QStringLiteral("Music")};
+        return into(Paths::music(), "Sorted");
     if (movies.contains(e))
-        return {QStringLiteral("Movies/Sorted"), QStringLiteral("Movies")};
+        return into(Paths::movies(), "Sorted");
     if (archives.contains(e))
-        return {QStringLiteral("Downloads/Archives"), QStringLiteral("Downloads")};
+        return into(Paths::downloads(), "Archives");
     if (code.contains(e))
         return {};
-    return {QStringLiteral("Documents/Sorted"), QStringLiteral("Documents")};
+    return into(Paths::documents(), "Sorted");
 }
 
 QString strippedInstallerName(const QString& fileName)

@@ -51,11 +51,12 @@ int elapsedDays(const QDateTime& from, const QDateTime& to);
 // folder's Library and system folders of this platform.
 bool isSafeToDelete(const QString& path);
 
-// Where a sort sends a file: the folder under home ("Pictures/Sorted", …)
-// and the base folder's name for the message; no folder for a code file.
+// Where a sort sends a file: "Sorted" in the user's folder of its kind
+// (pictures, music, videos, documents; "Archives" in downloads) and that
+// folder's own name for the message; no folder for a code file.
 struct SortDestination {
-    QString folder;     // relative to home; empty for a code file
-    QString baseName;   // "Pictures", "Music", "Movies", "Downloads", "Documents"
+    QString folder;     // absolute; empty for a code file
+    QString baseName;   // "Pictures", "Music", "Videos", "Downloads", "Documents" as the folders are named
 };
 SortDestination sortDestination(const QString& fileName);
 

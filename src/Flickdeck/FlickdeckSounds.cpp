@@ -1,6 +1,6 @@
 #include "Flickdeck/FlickdeckSounds.h"
 
-#include "Platform/DebugLogger.h"
+#include "Platform/Console.h"
 
 #include <QAudioDevice>
 #include <QMediaDevices>
@@ -17,7 +17,7 @@ void FlickdeckSpeech::speak(const QString& text)
         return;
     const auto giveUp = [](const QString& why) {
         silent = true;
-        DebugLogger::log(QStringLiteral("Flickdeck: spoken summary unavailable (") + why + QStringLiteral("), staying silent."));
+        Console::line(QStringLiteral("Flickdeck: spoken summary unavailable (") + why + QStringLiteral("), staying silent."));
     };
     if (!speech) {
         const QStringList engines = QTextToSpeech::availableEngines();

@@ -7,7 +7,7 @@ namespace kv {
 
 // Speaks the celebration's summary with the system's speech engine (flite),
 // with its default voice, rate and volume. Where no engine, voice or audio
-// output exists it stays silent and says so once in the debug log.
+// output exists it stays silent and says so once on standard output.
 class FlickdeckSpeech : public QObject {
     Q_OBJECT
 public:

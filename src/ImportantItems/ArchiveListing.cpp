@@ -1,10 +1,14 @@
 #include "ImportantItems/ArchiveListing.h"
 
+#include "Platform/FileDates.h"
+
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <archive.h>
 #include <archive_entry.h>
 #include <memory>
+#include <unistd.h>
 
 namespace kv::ArchiveListing {
 
@@ -18,7 +22,13 @@ Listing list(const QString& path, const std::atomic<bool>* cancel)
     archive_read_support_format_all(a.get());
     // A compressed file that is no archive (notes.txt.gz) is one entry.
     archive_read_support_format_raw(a.get());
-    if (archive_read_open_filename(a.get(), QFile::encodeName(path).constData(), 64 * 1024) != ARCHIVE_OK)
+    // Listing is a preview: it leaves the archive's "Last Opened" date alone.
+    const int fd = FileDates::openWithoutTouching(path);
+    const auto closeFd = qScopeGuard([fd] {
+        if (fd >= 0)
+            ::close(fd);
+    });
+    if (fd < 0 || archive_read_open_fd(a.get(), fd, 64 * 1024) != ARCHIVE_OK)
         return out;
     archive_entry* entry = nullptr;
     while (true) {

@@ -1,6 +1,7 @@
 #include "ImportantItems/TextPreview.h"
 
 #include "ImportantItems/PreviewRules.h"
+#include "Platform/FileDates.h"
 
 #include "Search/DocumentText.h"
 
@@ -106,7 +107,9 @@ Result load(const QString& path)
     }
 
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    // A preview leaves the file's "Last Opened" date alone; the plain open
+    // only runs to give the system's message.
+    if (!FileDates::openWithoutTouching(file, path) && !file.open(QIODevice::ReadOnly))
         return {{}, readErrorPrefix + file.errorString()};
     // A Word document is binary (a zip or a compound file): its bytes are no
     // text in any encoding, unlike an RTF file's source.

@@ -61,6 +61,23 @@ QString pictures() { return userDir("XDG_PICTURES_DIR", QStringLiteral("Pictures
 QString music() { return userDir("XDG_MUSIC_DIR", QStringLiteral("Music")); }
 QString movies() { return userDir("XDG_VIDEOS_DIR", QStringLiteral("Videos")); }
 
+QString userFolder(const QString& kind)
+{
+    if (kind == QLatin1String("desktop"))
+        return desktop();
+    if (kind == QLatin1String("documents"))
+        return documents();
+    if (kind == QLatin1String("downloads"))
+        return downloads();
+    if (kind == QLatin1String("pictures"))
+        return pictures();
+    if (kind == QLatin1String("music"))
+        return music();
+    if (kind == QLatin1String("movies"))
+        return movies();
+    return {};
+}
+
 QString dataHome() { return envOr("XDG_DATA_HOME", join(home(), QStringLiteral(".local/share"))); }
 QString cacheHome() { return envOr("XDG_CACHE_HOME", join(home(), QStringLiteral(".cache"))); }
 QString configHome() { return envOr("XDG_CONFIG_HOME", join(home(), QStringLiteral(".config"))); }

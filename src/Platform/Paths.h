@@ -14,6 +14,9 @@ QString downloads();
 QString pictures();
 QString music();
 QString movies();
+// One of the six above by its kind ("desktop", "documents", "downloads",
+// "pictures", "music", "movies"); empty for another word.
+QString userFolder(const QString& kind);
 
 // $XDG_DATA_HOME (~/.local/share), $XDG_CACHE_HOME (~/.cache),
 // $XDG_CONFIG_HOME (~/.config), $XDG_STATE_HOME (~/.local/state).

@@ -1,6 +1,6 @@
 #include "Platform/SystemSound.h"
 
-#include "Platform/DebugLogger.h"
+#include "Platform/Console.h"
 
 #include <QFile>
 #include <QAudioDevice>
@@ -28,7 +28,7 @@ void sound(const QString& name)
     if (QMediaDevices::audioOutputs().isEmpty()) {
         if (!noOutputLogged) {
             noOutputLogged = true;
-            DebugLogger::log(QStringLiteral("Sounds: no audio output, sounds stay silent."));
+            Console::line(QStringLiteral("Sounds: no audio output, sounds stay silent."));
         }
         return;
     }

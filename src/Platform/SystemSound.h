@@ -8,7 +8,7 @@ namespace kv::SystemSound {
 
 // Plays one of the named short sounds ("Tink", "Basso", "Glass", "Morse",
 // "bottle", "Funk", "Hero") once, on the main thread. A name without a sound
-// plays nothing; without an audio output nothing plays and the debug log
+// plays nothing; without an audio output nothing plays and standard output
 // says so once.
 void play(const QString& name);
 // The alert sound, for an end that the user should notice.

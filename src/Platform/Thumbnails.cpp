@@ -1,5 +1,6 @@
 #include "Platform/Thumbnails.h"
 
+#include "Platform/FileDates.h"
 #include "Platform/Paths.h"
 #include "Platform/PrivateFiles.h"
 
@@ -30,12 +31,30 @@ constexpr SizeFolder sizeFolders[] = {{"normal", 128}, {"large", 256}, {"x-large
 
 QString cacheRoot() { return QDir(Paths::cacheHome()).filePath(QStringLiteral("thumbnails")); }
 
-qint64 mtimeOf(const QString& path)
+qint64 mtimeOf(const QString& path, qint64* size = nullptr)
 {
     struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+    if (::stat(Paths::toNative(path).constData(), &st) != 0)
         return -1;
+    if (size)
+        *size = st.st_size;
     return st.st_mtime;
+}
+
+// What the URI of a path keeps as it is: the characters that GLib's
+// g_filename_to_uri() leaves alone, so that the cache names and the URIs
+// we write are those of every other program sharing the cache.
+bool keptInUri(unsigned char c)
+{
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))
+        return true;
+    switch (c) {
+    case '!': case '$': case '&': case '\'': case '(': case ')': case '*': case '+': case ',':
+    case '-': case '.': case '/': case ':': case '=': case '@': case '_': case '~':
+        return true;
+    default:
+        return false;
+    }
 }
 
 bool isInsideCache(const QString& path)
@@ -47,7 +66,22 @@ bool isInsideCache(const QString& path)
 
 QByteArray uriFor(const QString& path)
 {
-    return QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toEncoded();
+    // The path's own bytes, so a name that is not UTF-8 keeps them.
+    const QByteArray bytes = Paths::toNative(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
+    static const char hex[] = "0123456789ABCDEF";
+    QByteArray uri("file://");
+    uri.reserve(7 + bytes.size() * 3);
+    for (const char ch : bytes) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (keptInUri(c)) {
+            uri.append(ch);
+        } else {
+            uri.append('%');
+            uri.append(hex[c >> 4]);
+            uri.append(hex[c & 0xF]);
+        }
+    }
+    return uri;
 }
 
 QString cachePath(const QString& path, const QString& sizeName)
@@ -89,7 +123,8 @@ QImage cached(const QString& path, int edge)
 
 bool store(const QString& path, const QImage& image, int edge)
 {
-    const qint64 mtime = mtimeOf(path);
+    qint64 fileSize = 0;
+    const qint64 mtime = mtimeOf(path, &fileSize);
     if (image.isNull() || mtime < 0 || isInsideCache(path))
         return false;
     const QString target = cachePath(path, sizeNameFor(edge));
@@ -106,7 +141,7 @@ bool store(const QString& path, const QImage& image, int edge)
     QImage marked = image;
     marked.setText(QStringLiteral("Thumb::URI"), QString::fromUtf8(uriFor(path)));
     marked.setText(QStringLiteral("Thumb::MTime"), QString::number(mtime));
-    marked.setText(QStringLiteral("Thumb::Size"), QString::number(QFileInfo(path).size()));
+    marked.setText(QStringLiteral("Thumb::Size"), QString::number(fileSize));
     marked.setText(QStringLiteral("Software"), QStringLiteral("Kestrelvault"));
     QImageWriter writer(&file, "png");
     if (!writer.write(marked))
@@ -131,17 +166,27 @@ QPdfDocument* openPdf(const QString& path)
     static QString openPath;
     static qint64 openTime = -1;
     const qint64 mtime = mtimeOf(path);
+    static QFile* file = nullptr;
     if (doc && openPath == path && openTime == mtime)
         return doc;
     delete doc;
+    delete file;
+    doc = nullptr;
+    openPath.clear();
+    // Read through our own descriptor: the name may not be UTF-8, and a
+    // preview must not change the file's "Last Opened" date.
+    file = new QFile;
+    if (!FileDates::openWithoutTouching(*file, path))
+        return nullptr;
     doc = new QPdfDocument;
-    openPath = path;
-    openTime = mtime;
-    if (doc->load(path) != QPdfDocument::Error::None) {
+    doc->load(file);
+    if (doc->status() != QPdfDocument::Status::Ready) {
         delete doc;
         doc = nullptr;
-        openPath.clear();
+        return nullptr;
     }
+    openPath = path;
+    openTime = mtime;
     return doc;
 }
 
@@ -201,13 +246,18 @@ QImage thumbnail(const QString& path, int edge)
     QImage image = cached(path, edge);
     if (!image.isNull())
         return image;
-    QImageReader reader(path);
-    reader.setAutoTransform(true);
-    if (reader.canRead()) {
-        const QSize full = reader.size();
-        if (full.isValid() && (full.width() > edge || full.height() > edge))
-            reader.setScaledSize(full.scaled(edge, edge, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
-        image = reader.read();
+    QFile file;
+    if (FileDates::openWithoutTouching(file, path)) {
+        // The extension still hints the format, as it does for a named file.
+        QImageReader reader(&file, QFileInfo(path).suffix().toLower().toLatin1());
+        reader.setAutoTransform(true);
+        if (reader.canRead()) {
+            const QSize full = reader.size();
+            if (full.isValid() && (full.width() > edge || full.height() > edge))
+                reader.setScaledSize(full.scaled(edge, edge, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
+            image = reader.read();
+        }
+        file.close();
     }
     if (image.isNull() && QFileInfo(path).suffix().compare(QLatin1String("pdf"), Qt::CaseInsensitive) == 0)
         image = renderPdfPage(path, 0, QSize(edge, edge));
@@ -216,9 +266,25 @@ QImage thumbnail(const QString& path, int edge)
     return image;
 }
 
+QString imageSource(const QString& path)
+{
+    return QStringLiteral("image://thumbnail/") + QString::fromLatin1(Paths::toNative(path).toPercentEncoding());
+}
+
 } // namespace kv::Thumbnails
 
 namespace kv {
+
+namespace {
+
+// A path from an image id: percent-decoded to bytes, then read as a name
+// is (an id made from text and one made from raw bytes both arrive whole).
+QString pathFromId(QStringView encoded)
+{
+    return Paths::fromNative(QByteArray::fromPercentEncoding(encoded.toUtf8()));
+}
+
+} // namespace
 
 namespace {
 
@@ -258,7 +324,7 @@ QQuickImageResponse* start(std::function<QImage()> work)
 
 QQuickImageResponse* ThumbnailImageProvider::requestImageResponse(const QString& id, const QSize& requestedSize)
 {
-    const QString path = QUrl::fromPercentEncoding(id.toUtf8());
+    const QString path = pathFromId(id);
     const int edge = requestedSize.isValid() ? std::max(requestedSize.width(), requestedSize.height()) : 1024;
     return start([path, edge] {
         QImage image = Thumbnails::thumbnail(path, std::clamp(edge, 16, 1024));
@@ -276,7 +342,7 @@ QQuickImageResponse* PdfPageImageProvider::requestImageResponse(const QString& i
 {
     const qsizetype slash = id.indexOf(QLatin1Char('/'));
     const int page = id.left(slash).toInt();
-    const QString path = QUrl::fromPercentEncoding(id.mid(slash + 1).toUtf8());
+    const QString path = pathFromId(QStringView(id).mid(slash + 1));
     const QSize size = requestedSize.isValid() ? requestedSize : QSize(1024, 1024);
     return start([path, page, size] { return Thumbnails::renderPdfPage(path, page, size); });
 }

@@ -12,7 +12,8 @@
 // written to the cache for every program that shares it.
 namespace kv::Thumbnails {
 
-// The cache's canonical URI of a file (file:///path, percent-encoded).
+// The cache's URI of a file as GLib writes it (g_filename_to_uri): the
+// path's bytes after "file://", percent-encoded.
 QByteArray uriFor(const QString& path);
 // The cache file of `path` in one size folder ("normal", "large",
 // "x-large", "xx-large"): the URI's MD5 in hex, ".png".
@@ -35,6 +36,10 @@ QSizeF pdfPageSize(const QString& path, int page);
 // A thumbnail of at most `edge` pixels: the cache, then an image decoded at
 // that size, then a PDF's first page; null when none can be made.
 QImage thumbnail(const QString& path, int edge);
+
+// The image source "image://thumbnail/<path>" for a path, its bytes
+// percent-encoded, so that a name that is not UTF-8 arrives whole.
+QString imageSource(const QString& path);
 
 } // namespace kv::Thumbnails
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Paths.h"
 #include "Platform/SystemSound.h"
 
 #include <QIcon>
@@ -62,6 +63,14 @@ public:
     Q_INVOKABLE void copyText(const QString& text) { Workspace::setPasteboardText(text); }
     // One of the named short sounds ("Glass", "Tink", "Basso", …).
     Q_INVOKABLE void playSound(const QString& name) { SystemSound::play(name); }
+    // One of the user's folders by kind (see Paths::userFolder): its path
+    // written with "~", and its own name ("Videos" for "movies").
+    Q_INVOKABLE QString userFolder(const QString& kind) const { return Paths::withTilde(Paths::userFolder(kind)); }
+    Q_INVOKABLE QString userFolderName(const QString& kind) const
+    {
+        const QString path = Paths::userFolder(kind);
+        return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+    }
 
 private:
     mutable QString m_fileManagerName;

@@ -3,6 +3,7 @@
 #include "Search/DocumentText.h"
 #include "Files/FileWalker.h"
 #include "Files/FolderListings.h"
+#include "Platform/FileDates.h"
 #include "Platform/MediaInfo.h"
 #include "Platform/Paths.h"
 #include "Search/TextCache.h"
@@ -659,8 +660,7 @@ private:
             f.path = e.filePath();
             f.size = qint64(st.stx_size);
             f.modifiedSecs = qint64(st.stx_mtime.tv_sec);
-            if (st.stx_mask & STATX_BTIME)
-                f.createdMs = qint64(st.stx_btime.tv_sec) * 1000 + st.stx_btime.tv_nsec / 1'000'000;
+            f.createdMs = FileDates::birthTimeMs(st);
             for (size_t i = 0; i < m_members.size(); ++i)
                 if (matched & (1u << i))
                     w.found[i].push_back(f);

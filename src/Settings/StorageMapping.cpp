@@ -33,11 +33,15 @@ QString resolved(const QString& path)
 
 QList<Folder> homeFolders()
 {
+    // Each shown under its own name: ~/Videos is "Videos", not "Movies".
+    const auto folder = [](const QString& path, const char* icon) {
+        return Folder{QFileInfo(path).fileName(), path, QString::fromLatin1(icon)};
+    };
     return {
-        {QStringLiteral("Downloads"), Paths::downloads(), QStringLiteral("arrow.down.circle.fill")},
-        {QStringLiteral("Movies"), Paths::movies(), QStringLiteral("film.fill")},
-        {QStringLiteral("Music"), Paths::music(), QStringLiteral("music.note.list")},
-        {QStringLiteral("Pictures"), Paths::pictures(), QStringLiteral("photo.on.rectangle.angled.fill")},
+        folder(Paths::downloads(), "arrow.down.circle.fill"),
+        folder(Paths::movies(), "film.fill"),
+        folder(Paths::music(), "music.note.list"),
+        folder(Paths::pictures(), "photo.on.rectangle.angled.fill"),
     };
 }
 

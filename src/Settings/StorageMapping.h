@@ -29,7 +29,8 @@ struct Candidate {
     bool isSelected = true;
 };
 
-// Downloads, Movies (the videos folder), Music and Pictures of the home folder.
+// The user's downloads, videos, music and pictures folders, each named as
+// it is on disk ("Videos", or "Vidéos" in French).
 QList<Folder> homeFolders();
 
 // The folders that exist, are not links already and measure more than

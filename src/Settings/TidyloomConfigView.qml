@@ -52,7 +52,10 @@ WizardStep {
             }
             Text {
                 visible: sortEnabled.value
-                text: "Files will be sorted into: Music, Movies, Documents, Images, etc."
+                objectName: "sortFoldersCaption"
+                // The user's own folders, under their own names.
+                text: "Files will be sorted into: " + Workspace.userFolderName("music") + ", "
+                      + Workspace.userFolderName("movies") + ", " + Workspace.userFolderName("documents") + ", Images, etc."
                 color: Theme.secondaryText
                 font: Theme.font(Theme.captionSize)
             }

@@ -1,9 +1,12 @@
 #include "Platform/DebugLogger.h"
 #include "Platform/Paths.h"
+#include "Platform/SystemSound.h"
 #include "support/TempHome.h"
 
 #include <QDir>
 #include <QFile>
+#include <QAudioDevice>
+#include <QMediaDevices>
 #include <QRegularExpression>
 #include <QTime>
 #include <gtest/gtest.h>
@@ -47,6 +50,22 @@ TEST(DebugLogger, CreatesTheFileAndAppendsInCallOrder)
     kv::DebugLogger::log("again");
     ASSERT_EQ(logLines().size(), 1);
     EXPECT_TRUE(logLines().first().endsWith("] again"));
+}
+
+TEST(DebugLogger, NothingButARequestWritesTheLog)
+{
+    // A sound with no audio output to play it on, as on most servers and
+    // in many sessions: it says so on standard output, never in a file on
+    // the user's Desktop.
+    kvtest::TempHome home;
+    home.mkdir("Desktop");
+    if (!QMediaDevices::audioOutputs().isEmpty())
+        GTEST_SKIP() << "this machine has an audio output, so the sound plays";
+    testing::internal::CaptureStdout();
+    kv::SystemSound::play("Tink");
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(QFile::exists(kv::DebugLogger::logPath()));
+    EXPECT_NE(out.find("no audio output"), std::string::npos) << out;
 }
 
 TEST(DebugLogger, LineFormat)

@@ -114,3 +114,65 @@ TEST(DesktopEntry, EarlierDataFoldersHideLaterOnes)
     EXPECT_TRUE(byId.value("viewer.desktop").hidden);
     EXPECT_EQ(byId.value("kde-tool.desktop").path, home.path() + "/system/applications/kde/tool.desktop");
 }
+
+namespace {
+
+// Sets the locale variables for one scope and restores them afterwards.
+class LocaleEnvironment {
+public:
+    LocaleEnvironment(const char* language, const char* lcAll, const char* lcMessages, const char* lang)
+    {
+        const char* values[] = {language, lcAll, lcMessages, lang};
+        for (int i = 0; i < 4; ++i) {
+            m_saved[i] = qgetenv(kNames[i]);
+            m_had[i] = qEnvironmentVariableIsSet(kNames[i]);
+            if (values[i])
+                qputenv(kNames[i], values[i]);
+            else
+                qunsetenv(kNames[i]);
+        }
+    }
+    ~LocaleEnvironment()
+    {
+        for (int i = 0; i < 4; ++i) {
+            if (m_had[i])
+                qputenv(kNames[i], m_saved[i]);
+            else
+                qunsetenv(kNames[i]);
+        }
+    }
+
+private:
+    static constexpr const char* kNames[4] = {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"};
+    QByteArray m_saved[4];
+    bool m_had[4] = {};
+};
+
+} // namespace
+
+TEST(DesktopEntry, LanguageComesBeforeTheLocaleAsInGLib)
+{
+    const QByteArray entry = "[Desktop Entry]\nType=Application\nName=Files\nName[de]=Dateien\n"
+                             "Name[fr]=Fichiers\nName[pt_BR]=Arquivos\nExec=nautilus\n";
+    const struct {
+        const char* language;
+        const char* lcAll;
+        const char* lcMessages;
+        const char* lang;
+        const char* name;
+    } cases[] = {
+        {"fr", nullptr, nullptr, "de_DE.UTF-8", "Fichiers"},
+        {"fr", "de_DE.UTF-8", nullptr, nullptr, "Fichiers"},
+        {"it:pt_BR:de", nullptr, nullptr, "de_DE.UTF-8", "Arquivos"},   // the first language that has a name
+        {"it", nullptr, nullptr, "de_DE.UTF-8", "Files"},               // none of the list has one
+        {"", nullptr, "fr_FR.UTF-8", "de_DE.UTF-8", "Fichiers"},         // an empty LANGUAGE counts as unset
+        {nullptr, nullptr, nullptr, "de_DE.UTF-8", "Dateien"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language ? c.language : "(unset)");
+        LocaleEnvironment env(c.language, c.lcAll, c.lcMessages, c.lang);
+        const auto e = parse(entry, kv::DesktopEntries::currentLocale());
+        ASSERT_TRUE(e);
+        EXPECT_EQ(e->name, QString::fromUtf8(c.name));
+    }
+}

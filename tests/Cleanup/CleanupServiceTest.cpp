@@ -56,6 +56,13 @@ TEST(CleanupModel, CategoriesLabelsAndSafety)
             review << kv::rawValue(c);
     }
     EXPECT_EQ(review, (QStringList{"Old Downloads", "System Junk"}));
+    // Each tool's cache under its own label, in the style of the others.
+    QStringList labels;
+    for (CleanupCategory c : kv::allCleanupCategories)
+        labels << kv::rawValue(c);
+    EXPECT_EQ(labels, (QStringList{"System Cache", "Log Files", "Trash", "Old Downloads", "Xcode Cache", "npm Cache",
+                                   "Cargo Cache", "Gradle Cache", "Go Cache", "Homebrew Cache", "pip Cache",
+                                   "Browser Cache", "System Junk"}));
 
     CleanableItem a{.name = "x", .path = "/x", .size = 1};
     CleanableItem b{.name = "x", .path = "/x", .size = 1};

@@ -113,7 +113,7 @@ TEST_F(CleanupViewModelTest, EasySelectionAndShowSelectedOnly)
     vm.selectLowHangingFruit();
     const QHash<CleanupCategory, bool> easy = {
         {CleanupCategory::cache, true},      {CleanupCategory::logs, true},        {CleanupCategory::trash, true},
-        {CleanupCategory::downloads, false}, {CleanupCategory::xcodeCache, false}, {CleanupCategory::brewCache, true},
+        {CleanupCategory::downloads, false}, {CleanupCategory::npmCache, false},   {CleanupCategory::brewCache, true},
         {CleanupCategory::browserCache, true}, {CleanupCategory::systemJunk, true},
     };
     QSet<CleanupCategory> seen;
@@ -222,7 +222,8 @@ TEST_F(CleanupViewModelTest, DeveloperCacheAndTrashItemsAskFirst)
 {
     // The warning is about build products that regenerate at once.
     kv::JunkLocations l = kvtest::fixtureLocations(home);
-    l.developerCaches = {{"DerivedData", home.path() + "/Library/Developer/Xcode/DerivedData"}};
+    l.developerCaches = {
+        {"DerivedData", home.path() + "/Library/Developer/Xcode/DerivedData", kv::CleanupCategory::xcodeCache}};
     service.setLocationsOverride(l);
     home.writeFile("Library/Developer/Xcode/DerivedData/App/x", 10);
     home.writeFile(".cache/plain/blob", 200'000);

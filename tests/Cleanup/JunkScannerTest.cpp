@@ -158,7 +158,7 @@ TEST_F(JunkScannerTest, WholeFolderSourcesAndThresholds)
                                           "Install macOS Sonoma.app", "Local Mobile Backups"}));
     struct Expect { QString name; CleanupCategory category; bool selected; QString type; bool counted; };
     const QList<Expect> expected = {
-        {"npm Cache", CleanupCategory::xcodeCache, true, "Directory", true},
+        {"npm Cache", CleanupCategory::npmCache, true, "Directory", true},
         {"Google Chrome Cache", CleanupCategory::browserCache, true, "Browser Cache", true},
         {"Install macOS Sonoma.app", CleanupCategory::systemJunk, false, "macOS Installer", false},
         {"Local Mobile Backups", CleanupCategory::systemJunk, false, "Local Device Backups", true},
@@ -208,13 +208,23 @@ TEST_F(JunkScannerTest, LinuxHomeWithEveryKindPlanted)
         {".cache/thumbnails/large/a.png", 300'000, "thumbnails", CleanupCategory::cache},
         {".var/app/org.example.Editor/cache/fontconfig/x", 40'000'000, "org.example.Editor", CleanupCategory::cache},
         {".local/state/app/logs/run.txt", 200'000, "run.txt", CleanupCategory::logs},
-        {".npm/_cacache/content-v2/sha512/ab", 25'000'000, "npm Cache", CleanupCategory::xcodeCache},
+        {".xsession-errors", 200'001, ".xsession-errors", CleanupCategory::logs},
+        {".npm/_cacache/content-v2/sha512/ab", 25'000'000, "npm Cache", CleanupCategory::npmCache},
         {".cargo/registry/cache/index.crates.io-6f17d22bba15001f/serde-1.0.crate", 2'000'000,
-         "Cargo Registry Cache", CleanupCategory::xcodeCache},
-        {".gradle/caches/modules-2/files-2.1/x.jar", 3'000'000, "Gradle Caches", CleanupCategory::xcodeCache},
-        {".cache/go-build/ab/abcdef-d", 500'000, "Go Build Cache", CleanupCategory::xcodeCache},
+         "Cargo Registry Cache", CleanupCategory::cargoCache},
+        {".cargo/registry/src/index.crates.io-6f17d22bba15001f/serde-1.0/src/lib.rs", 400'000,
+         "Cargo Registry Sources", CleanupCategory::cargoCache},
+        {".cargo/registry/index/index.crates.io-6f17d22bba15001f/.cache/se/rd/serde", 300'000,
+         "Cargo Registry Index", CleanupCategory::cargoCache},
+        {".gradle/caches/modules-2/files-2.1/x.jar", 3'000'000, "Gradle Caches", CleanupCategory::gradleCache},
+        {".gradle/wrapper/dists/gradle-8.5-bin/5t9huq95ubn472n8rpzujfbqh/gradle-8.5-bin.zip", 120'000'000,
+         "Gradle Wrapper Distributions", CleanupCategory::gradleCache},
+        {".cache/go-build/ab/abcdef-d", 500'000, "Go Build Cache", CleanupCategory::goCache},
+        {"go/pkg/mod/cache/download/golang.org/x/text/@v/v0.14.0.zip", 9'000'000, "Go Module Cache",
+         CleanupCategory::goCache},
         {".cache/Homebrew/downloads/pkg.tar.gz", 1'000'000, "Homebrew Cache", CleanupCategory::brewCache},
-        {".cache/pip/http-v2/a/b", 700'000, "pip Cache", CleanupCategory::brewCache},
+        {".cache/pip/http-v2/a/b", 700'000, "pip Cache", CleanupCategory::pipCache},
+        {".local/share/recently-used.xbel", 3'000'000, "Recently Used Files List", CleanupCategory::systemJunk},
         {".cache/mozilla/firefox/x.default/cache2/entries/1", 900'000, "Firefox Cache", CleanupCategory::browserCache},
         {"var/cache/apt/archives/libfoo_1.0_amd64.deb", 1'500'000'000, "Software Update Cache",
          CleanupCategory::systemJunk},
@@ -229,9 +239,9 @@ TEST_F(JunkScannerTest, LinuxHomeWithEveryKindPlanted)
     kvtest::setAge(download, 200);
     // Beside the listed folders: the tools' own settings, sources and data.
     for (const QString& decoy : {".var/app/org.example.Editor/data/library.db", ".var/app/org.example.Editor/config/x",
-                                 ".npm/_logs/debug.log.old", ".cargo/registry/src/serde-1.0/lib.rs",
-                                 ".cargo/bin/cargo-tool", ".gradle/wrapper/dists/gradle-8/x.zip",
-                                 ".gradle/gradle.properties", "var/cache/apt/pkgcache.bin", "Documents/thesis.odt",
+                                 ".npm/_logs/debug.log.old", ".cargo/bin/cargo-tool", ".cargo/config.toml",
+                                 ".gradle/gradle.properties", "go/pkg/mod/golang.org/x/text@v0.14.0/doc.go",
+                                 "go/src/project/main.go", "var/cache/apt/pkgcache.bin", "Documents/thesis.odt",
                                  ".local/share/app/data.db", ".config/app/settings.ini"})
         kvtest::sparseFile(home.path() + "/" + decoy, 90'000'000);
     // A Flatpak application folder that is a link is not followed.
@@ -307,6 +317,10 @@ TEST_F(JunkScannerTest, LogsOfferOnlyLogDataBelowTheStateFolder)
         {"app/Logs/x", 500'000, ""},                             // names compare exactly
         {"app/logs/.secret", 500'000, ""},                       // hidden
         {".hidden-app/logs/x.log", 500'000, ""},
+        {"tool2/logs/a.txt", 60'000, ""},                        // each small, together enough:
+        {"tool2/logs/b.txt", 60'000, ""},                        // the folder as one item
+        {"tool3/log/x.txt", 50'000, ""},                         // together not enough
+        {"tool3/log/y.txt", 50'000, ""},
     };
     for (const Case& c : cases)
         kvtest::sparseFile(logs + "/" + c.file, c.size);
@@ -319,7 +333,7 @@ TEST_F(JunkScannerTest, LogsOfferOnlyLogDataBelowTheStateFolder)
     auto scanner = kvtest::scannerInto(found, l);
     scanner.run();
 
-    QStringList expected;
+    QStringList expected{"tool2/logs"};
     for (const Case& c : cases)
         if (!c.offeredAs.isEmpty())
             expected << c.offeredAs;
@@ -332,6 +346,11 @@ TEST_F(JunkScannerTest, LogsOfferOnlyLogDataBelowTheStateFolder)
         EXPECT_TRUE(i.isSelected);
     }
     EXPECT_EQ(found.byName("run-7")->size, 150'000);
+    const kv::CleanableItem* whole = found.byName("tool2/logs");
+    ASSERT_TRUE(whole);
+    EXPECT_EQ(whole->path, logs + "/tool2/logs");
+    EXPECT_EQ(whole->size, 120'000);
+    EXPECT_EQ(whole->itemCount.value_or(-1), 2);
     EXPECT_TRUE(found.errors.isEmpty());
 }
 

@@ -1,6 +1,7 @@
 #include "Platform/Paths.h"
 #include "Files/PermanentDelete.h"
 #include "Files/Trash.h"
+#include "Platform/Volumes.h"
 #include "support/LoopDrive.h"
 #include "support/MountIsolation.h"
 #include "support/Printers.h"
@@ -218,6 +219,46 @@ TEST(TrashFolders, ADriveMountedTwiceHasOneTrash)
         onDrive += kv::Paths::isSameOrInside(folder, drive.path()) || kv::Paths::isSameOrInside(folder, again.path());
     EXPECT_EQ(onDrive, 1);
     EXPECT_LT(kv::Trash::size(), 2 * 200'000);
+}
+
+} // namespace
+
+namespace {
+
+// The drive holds "data/file"; the home reaches it through "looplink".
+TEST(TrashAndDrives, AnItemReachedThroughALinkedFolderGoesToItsOwnDrivesTrash)
+{
+    kvtest::TempHome home;
+    kvtest::TmpfsMount drive;
+    REQUIRE_TMPFS(drive);
+    write(drive.path() + "/data/file", "on the drive");
+    ASSERT_TRUE(QFile::link(drive.path(), home.path() + "/looplink"));
+    const QString uid = QString::number(::getuid());
+    // Where the text of the path points: the file system of the home folder.
+    const QString wrongTopDir = kv::Volumes::volumeFor(home.path())->mountPoint;
+    const bool wrongTrashWasThere = QFileInfo::exists(wrongTopDir + "/.Trash-" + uid);
+
+    const auto moved = kv::Trash::moveToTrash(home.path() + "/looplink/data/file");
+    ASSERT_TRUE(moved.ok()) << moved.error().toStdString();
+    EXPECT_EQ(moved.value(), drive.path() + "/.Trash-" + uid + "/files/file");
+    EXPECT_EQ(readAll(moved.value()), "on the drive");
+    EXPECT_FALSE(QFileInfo::exists(drive.path() + "/data/file"));
+    // The record names the item from the drive's top, as every other Trash
+    // program reads it.
+    const QByteArray record = readAll(drive.path() + "/.Trash-" + uid + "/info/file.trashinfo");
+    EXPECT_TRUE(record.contains("\nPath=data/file\n")) << record.toStdString();
+    if (!wrongTrashWasThere)
+        EXPECT_FALSE(QFileInfo::exists(wrongTopDir + "/.Trash-" + uid)) << "no empty Trash left where the path's text led";
+    EXPECT_TRUE(kv::Trash::isInTrash(moved.value()));
+
+    // A link itself goes to the Trash as a link; its target stays.
+    write(drive.path() + "/data/kept", "kept");
+    ASSERT_TRUE(QFile::link(drive.path() + "/data/kept", home.path() + "/shortcut"));
+    const auto link = kv::Trash::moveToTrash(home.path() + "/shortcut");
+    ASSERT_TRUE(link.ok()) << link.error().toStdString();
+    EXPECT_TRUE(kv::Paths::isSameOrInside(link.value(), kv::Paths::homeTrashFiles()));
+    EXPECT_TRUE(QFileInfo(link.value()).isSymLink());
+    EXPECT_EQ(readAll(drive.path() + "/data/kept"), "kept");
 }
 
 } // namespace

@@ -12,11 +12,16 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
+#include <QProcess>
 #include <QSet>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <cerrno>
 #include <cstdio>
 #include <memory>
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -51,6 +56,32 @@ TEST_F(WalkerTest, NeverFollowsLinksAndSumsFileSizes)
     EXPECT_EQ(kv::FileWalker::logicalSize(root), 7800);
     EXPECT_EQ(kv::FileWalker::logicalSize(root + "/a.bin"), 1000);
     EXPECT_EQ(kv::FileWalker::logicalSize(root + "/missing"), 0);
+}
+
+TEST_F(WalkerTest, ARootThatIsALinkIsFollowedButLinksBelowItAreNot)
+{
+    // ~/Downloads as a link: the scan starts in the folder it leads to.
+    ASSERT_TRUE(QFile::link(root, home.path() + "/linked-root"));
+    const QString start = home.path() + "/linked-root";
+    QStringList seen;
+    kv::WalkOptions o;
+    o.visit = [&](const kv::WalkEntry& e) { seen << e.filePath(); };
+    const kv::WalkTotals t = kv::FileWalker::walk(start, o);
+    EXPECT_EQ(t.files, 4);
+    EXPECT_EQ(t.logicalBytes, 1000 + 2500 + 4000 + 300);
+    EXPECT_TRUE(seen.contains(start + "/sub/deeper/c.bin")) << "entries keep the path as given";
+    EXPECT_TRUE(seen.contains(start + "/link-to-outside"));
+    EXPECT_FALSE(seen.contains(start + "/link-to-outside/big.bin"));
+
+    kv::WalkOptions sameDevice;
+    sameDevice.sameDevice = true;
+    EXPECT_EQ(kv::FileWalker::walk(start, sameDevice).files, 4);
+    kv::WalkOptions itself;
+    itself.followRootLink = false;
+    EXPECT_EQ(kv::FileWalker::walk(start, itself).files, 0);
+    // Measuring an item measures the link, which is all a move or trash takes.
+    EXPECT_EQ(kv::FileWalker::logicalSize(start), 0);
+    EXPECT_EQ(kv::FileWalker::logicalSize(root + "/link-to-file"), 0);
 }
 
 TEST_F(WalkerTest, OptionsLimitTheWalk)
@@ -307,6 +338,60 @@ TEST(FileDates, CreationDateOfAFileAndOfNothing)
     // Not every file system records a birth time; where it does, it is now.
     if (const std::optional<QDateTime> born = kv::FileDates::creationDate(file))
         EXPECT_LT(std::abs(born->secsTo(QDateTime::currentDateTimeUtc())), 60);
+}
+
+// Runs a system tool by its absolute path; its output when it fails.
+QString runTool(const QString& program, const QStringList& args)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(program, args);
+    if (!p.waitForFinished(30000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        return program + ": " + QString::fromLocal8Bit(p.readAll()) + p.errorString();
+    return {};
+}
+
+TEST(FileDates, ABirthTimeOfZeroIsUnknown)
+{
+    // A file system that keeps no birth time still answers with 0.
+    struct statx st {};
+    st.stx_mask = STATX_BTIME;
+    EXPECT_FALSE(kv::FileDates::birthTimeMs(st));
+    st.stx_btime.tv_sec = 5;
+    st.stx_btime.tv_nsec = 250'000'000;
+    EXPECT_EQ(kv::FileDates::birthTimeMs(st), 5250);
+    st.stx_mask = 0;
+    EXPECT_FALSE(kv::FileDates::birthTimeMs(st)) << "not given";
+
+    // The same from a real drive: an ext4 file whose birth time reads 0.
+    if (::geteuid() != 0 || !QFileInfo::exists("/usr/sbin/debugfs") || !QFileInfo::exists("/usr/sbin/mkfs.ext4"))
+        GTEST_SKIP() << "needs root, debugfs and mkfs.ext4";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QDir().mkpath(dir.filePath("content"));
+    QDir().mkpath(dir.filePath("mnt"));
+    QFile f(dir.filePath("content/brochure.pdf"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write("%PDF") == 4);
+    f.close();
+    const QString image = dir.filePath("drive.img");
+    QFile img(image);
+    ASSERT_TRUE(img.open(QIODevice::WriteOnly) && img.resize(8 << 20));
+    img.close();
+    ASSERT_EQ(runTool("/usr/sbin/mkfs.ext4", {"-q", "-F", "-d", dir.filePath("content"), image}), QString());
+    for (const char* field : {"crtime", "crtime_extra"})
+        ASSERT_EQ(runTool("/usr/sbin/debugfs", {"-w", "-R", QString("set_inode_field /brochure.pdf %1 0").arg(field), image}),
+                  QString());
+    const QString mounted = runTool("/usr/bin/mount", {"-o", "loop,ro", image, dir.filePath("mnt")});
+    if (!mounted.isEmpty())
+        GTEST_SKIP() << "cannot loop-mount a test drive here: " << mounted.toStdString();
+    const QString file = dir.filePath("mnt/brochure.pdf");
+    struct statx real {};
+    ASSERT_EQ(::statx(AT_FDCWD, QFile::encodeName(file).constData(), 0, STATX_BTIME, &real), 0);
+    const bool fixtureHolds = (real.stx_mask & STATX_BTIME) && real.stx_btime.tv_sec == 0;
+    const std::optional<QDateTime> created = kv::FileDates::creationDate(file);
+    ::umount2(QFile::encodeName(dir.filePath("mnt")).constData(), MNT_DETACH);
+    ASSERT_TRUE(fixtureHolds) << "the drive reports the birth time 0";
+    EXPECT_FALSE(created) << created->toString(Qt::ISODate).toStdString();
 }
 
 TEST(Volumes, WhatCountsAsAnExternalDrive)

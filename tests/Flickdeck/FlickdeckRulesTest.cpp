@@ -54,24 +54,34 @@ TEST(FlickdeckRules, RecordsAndSources)
     EXPECT_EQ(rawValue(QueueSource::systemHygiene), "System Hygiene");
 }
 
-TEST(FlickdeckRules, SortDestinations)
+TEST(FlickdeckRules, SortDestinationsAreTheUsersOwnFolders)
 {
+    kvtest::TempHome home;
+    const QString h = home.path();
     const struct {
         const char* name;
-        const char* folder;
+        QString folder;
         const char* base;
     } cases[] = {
-        {"photo.HEIC", "Pictures/Sorted", "Pictures"}, {"logo.svg", "Pictures/Sorted", "Pictures"},
-        {"song.flac", "Music/Sorted", "Music"},        {"clip.webm", "Movies/Sorted", "Movies"},
-        {"setup.dmg", "Downloads/Archives", "Downloads"}, {"data.xz", "Downloads/Archives", "Downloads"},
-        {"notes.json", "", ""},                        {"main.cpp", "", ""},
-        {"README", "Documents/Sorted", "Documents"},   {"report.pdf", "Documents/Sorted", "Documents"},
+        {"photo.HEIC", h + "/Pictures/Sorted", "Pictures"}, {"logo.svg", h + "/Pictures/Sorted", "Pictures"},
+        {"song.flac", h + "/Music/Sorted", "Music"},        {"clip.webm", h + "/Videos/Sorted", "Videos"},
+        {"setup.dmg", h + "/Downloads/Archives", "Downloads"}, {"data.xz", h + "/Downloads/Archives", "Downloads"},
+        {"notes.json", "", ""},                             {"main.cpp", "", ""},
+        {"README", h + "/Documents/Sorted", "Documents"},   {"report.pdf", h + "/Documents/Sorted", "Documents"},
     };
     for (const auto& c : cases) {
         const SortDestination d = sortDestination(c.name);
         EXPECT_EQ(d.folder, c.folder) << c.name;
         EXPECT_EQ(d.baseName, c.base) << c.name;
     }
+
+    // Folders renamed or moved by the user's folder settings are followed.
+    home.writeFile(".config/user-dirs.dirs", QByteArray("XDG_VIDEOS_DIR=\"$HOME/Vidéos\"\n"
+                                                          "XDG_PICTURES_DIR=\"/srv/photos\"\n"));
+    EXPECT_EQ(sortDestination("clip.mkv").folder, h + "/Vidéos/Sorted");
+    EXPECT_EQ(sortDestination("clip.mkv").baseName, "Vidéos");
+    EXPECT_EQ(sortDestination("photo.jpg").folder, "/srv/photos/Sorted");
+    EXPECT_EQ(sortDestination("photo.jpg").baseName, "photos");
 }
 
 TEST(FlickdeckRules, SafePaths)

@@ -1,4 +1,6 @@
+#include "Platform/Paths.h"
 #include "Platform/Thumbnails.h"
+#include "Platform/Volumes.h"
 #include "PreviewFixtures.h"
 #include "support/TempHome.h"
 
@@ -6,6 +8,13 @@
 #include <QImage>
 #include <QImageReader>
 #include <gtest/gtest.h>
+#include <QBuffer>
+#include <QDateTime>
+#include <QFile>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <utime.h>
 
 using namespace kv;
@@ -63,4 +72,88 @@ TEST(Thumbnails, PdfFirstPageAndFilesWithoutPreview)
     EXPECT_TRUE(Thumbnails::thumbnail(home.writeFile("broken.png", "not a png"), 256).isNull());
     EXPECT_TRUE(Thumbnails::thumbnail(home.writeFile("notes.txt", "text"), 256).isNull());
     EXPECT_TRUE(Thumbnails::thumbnail(home.path() + "/missing.jpg", 256).isNull());
+}
+
+namespace {
+
+// Access and modification times set far in the past, as a file last opened
+// in March 2022 has them.
+void setTimes(const QString& path, qint64 secs)
+{
+    const struct timespec times[2] = {{secs, 0}, {secs, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, kv::Paths::toNative(path).constData(), times, 0), 0);
+}
+
+qint64 accessedSecs(const QString& path)
+{
+    struct stat st {};
+    return ::stat(kv::Paths::toNative(path).constData(), &st) == 0 ? qint64(st.st_atim.tv_sec) : -1;
+}
+
+} // namespace
+
+TEST(Thumbnails, UrisAreTheOnesGLibBuildsForAnyName)
+{
+    // As g_filename_to_uri() writes them (checked with `gio info`).
+    const struct {
+        QByteArray path;
+        QByteArray uri;
+    } cases[] = {
+        {"/home/jane/a[1].png", "file:///home/jane/a%5B1%5D.png"},
+        {"/home/jane/c;d.png", "file:///home/jane/c%3Bd.png"},
+        {"/home/jane/Movie [1080p].mkv", "file:///home/jane/Movie%20%5B1080p%5D.mkv"},
+        {"/home/jane/x\xff.png", "file:///home/jane/x%FF.png"},
+        {"/home/jane/\xc3\xa9t\xc3\xa9.png", "file:///home/jane/%C3%A9t%C3%A9.png"},
+        {"/home/jane/e f#%~!$&'()*+,=:@.png", "file:///home/jane/e%20f%23%25~!$&'()*+,=:@.png"},
+        {"/home/jane/q?{|}^`\"<>\\.png", "file:///home/jane/q%3F%7B%7C%7D%5E%60%22%3C%3E%5C.png"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Thumbnails::uriFor(kv::Paths::fromNative(c.path)), c.uri) << c.path.toStdString();
+}
+
+TEST(Thumbnails, ANameThatIsNotUtf8IsReadCachedAndFoundAgain)
+{
+    kvtest::TempHome home;
+    const QString path = kv::Paths::fromNative(kv::Paths::toNative(home.path()) + "/holiday \xe9t\xe9 [2].png");
+    QImage red(400, 200, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    {
+        QByteArray png;
+        QBuffer buffer(&png);
+        ASSERT_TRUE(buffer.open(QIODevice::WriteOnly) && red.save(&buffer, "png"));
+        const int fd = ::open(kv::Paths::toNative(path).constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, png.constData(), size_t(png.size())), png.size());
+        ::close(fd);
+    }
+    const QImage made = Thumbnails::thumbnail(path, 128);
+    ASSERT_FALSE(made.isNull());
+    EXPECT_EQ(made.size(), QSize(128, 64));
+    const QString entry = Thumbnails::cachePath(path, "normal");
+    ASSERT_TRUE(QFileInfo::exists(entry));
+    EXPECT_EQ(QImage(entry).text("Thumb::URI").toLatin1(), Thumbnails::uriFor(path));
+    EXPECT_TRUE(Thumbnails::uriFor(path).endsWith("/holiday%20%E9t%E9%20%5B2%5D.png"));
+    EXPECT_FALSE(Thumbnails::cached(path, 128).isNull()) << "the entry is found again and its time matches";
+    // The cards ask the image provider with the name's bytes.
+    EXPECT_EQ(Thumbnails::imageSource(kv::Paths::fromNative("/x/\xe9t\xe9 #1.png")),
+              "image://thumbnail/%2Fx%2F%E9t%E9%20%231.png");
+}
+
+TEST(Thumbnails, MakingOneLeavesTheFilesLastOpenedDateAlone)
+{
+    kvtest::TempHome home;
+    const QString pdf = home.path() + "/brochure.pdf";
+    kvtest::writePdf(pdf, {{"spring offers"}});
+    const QString png = home.path() + "/photo.png";
+    QImage blue(300, 300, QImage::Format_RGB32);
+    blue.fill(Qt::blue);
+    ASSERT_TRUE(blue.save(png));
+    if (!kv::Volumes::recordsAccessTimes(pdf))
+        GTEST_SKIP() << "this file system keeps no access times";
+    const qint64 march2022 = QDateTime(QDate(2022, 3, 14), QTime(9, 0), Qt::UTC).toSecsSinceEpoch();
+    for (const QString& file : {pdf, png}) {
+        setTimes(file, march2022);
+        ASSERT_FALSE(Thumbnails::thumbnail(file, 256).isNull()) << file.toStdString();
+        EXPECT_EQ(accessedSecs(file), march2022) << file.toStdString();
+    }
 }

@@ -179,6 +179,9 @@ TEST_F(SettingsScreens, AWholeWizardWalkStoresEachChoiceAndEndsOnTheDashboard)
 
     click("skipMappingButton", stepView());
     EXPECT_EQ(step(), 6);
+    // The user's own folders, as they are named here.
+    EXPECT_EQ(find("sortFoldersCaption", stepView())->property("text").toString(),
+              "Files will be sorted into: Music, Videos, Documents, Images, etc.");
 
     click("segment_2", find("frequencyPicker", stepView()));
     EXPECT_EQ(UserDefaults::standard().string("tidyloomFrequency"), "Weekly");

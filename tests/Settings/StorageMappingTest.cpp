@@ -41,6 +41,22 @@ TEST(StorageMapping, OffersOnlyLargeRealFoldersThatAreNotLinksYet)
     EXPECT_TRUE(found[0].isSelected);
 }
 
+TEST(StorageMapping, TheFoldersAreTheUsersOwnUnderTheirOwnNames)
+{
+    kvtest::TempHome home;
+    const auto names = [] {
+        QStringList out;
+        for (const kv::StorageMapping::Folder& f : kv::StorageMapping::homeFolders())
+            out << f.name + "=" + f.path;
+        return out;
+    };
+    const QString h = home.path();
+    EXPECT_EQ(names(), (QStringList{"Downloads=" + h + "/Downloads", "Videos=" + h + "/Videos",
+                                    "Music=" + h + "/Music", "Pictures=" + h + "/Pictures"}));
+    home.writeFile(".config/user-dirs.dirs", QByteArray("XDG_VIDEOS_DIR=\"$HOME/Films\"\n"));
+    EXPECT_EQ(names().at(1), "Films=" + h + "/Films");
+}
+
 TEST(StorageMapping, RefusesTargetsThatOverlapAMovedFolder)
 {
     kvtest::TempHome home;
