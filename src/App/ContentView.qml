@@ -125,15 +125,15 @@ Item {
     // screenshot kit it offers in its capture menu.
     Component {
         id: flickdeckScreen
-        FlickdeckView { screenshotKit: PrivacyScreenshotKit; screenshotService: ScreenshotService; screenshotEditor: screenshotEditor }
+        FlickdeckView { screenshotKit: PrivacyScreenshotKit; screenshotService: ScreenshotService; screenshotEditor: editorForSwipeReview }
     }
-    Component { id: screenshotEditor; ScreenshotEditorView {} }
+    Component { id: editorForSwipeReview; ScreenshotEditorView {} }
     Component { id: hygieneScreen; SystemHygieneView { flickdeckService: FlickdeckService; swipeReview: flickdeckReview } }
     // Sheets of higher subsystems that lower screens present.
     Component { id: moveAndLinkSheet; MoveAndLinkSheet {} }
     Component {
         id: flickdeckReview
-        FlickdeckView { screenshotKit: PrivacyScreenshotKit; screenshotService: ScreenshotService; screenshotEditor: screenshotEditor }
+        FlickdeckView { screenshotKit: PrivacyScreenshotKit; screenshotService: ScreenshotService; screenshotEditor: editorForSwipeReview }
     }
     Component { id: importantItemsScreen; ImportantItemsView { onDismissRequested: root.selectedTab = 0 } }
     Component { id: joystickScreen; DebugJoystickView {} }

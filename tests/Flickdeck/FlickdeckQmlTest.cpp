@@ -186,10 +186,11 @@ TEST_F(FlickdeckScreen, CaptureAndEditTakesTheWindowThroughThePrivacyKit)
     EXPECT_TRUE(kit.isFlickdeckActive());
     bool menuShownAtCapture = true;
     QObject::connect(&kit, &kv::PrivacyScreenshotKit::capturedImageChanged, screen,
-                     [&] { menuShownAtCapture = find("flickdeckCaptureMenu")->isVisible(); });
+                     [&] { menuShownAtCapture = QmlViewTest::find("flickdeckCaptureMenu")->property("visible").toBool(); });
     const auto captureAndEdit = [&] {
         click(find("flickdeckCaptureButton"));
         ASSERT_TRUE(kvtest::waitUntil([&] { return find("captureAndEditItem") && find("captureAndEditItem")->isVisible(); }));
+        QTest::qWait(50);  // the menu is placed after its first frame
         click(find("captureAndEditItem"));
     };
 
@@ -304,19 +305,26 @@ TEST_F(FlickdeckScreen, FeedbackComesInFromTheTopAndTheVictoryTitleIsAGradient)
     QTest::qWait(100);
     const QImage shot = window.grabWindow();
     const QRectF r = title->mapRectToScene(QRectF(0, 0, title->width(), title->height()));
-    // White at the top of the letters, yellow at their foot.
-    int whiteTop = 0, yellowFoot = 0;
+    // The letters (bright, unlike the purple card) run from white at the top
+    // to yellow at their foot.
+    double blueTop = 0, blueFoot = 0;
+    int top = 0, foot = 0;
     for (int y = int(r.top()); y < int(r.bottom()); ++y)
         for (int x = int(r.left()); x < int(r.right()); ++x) {
             const QRgb c = shot.pixel(x, y);
-            const bool upper = y < r.top() + r.height() * 0.45;
-            if (upper && qRed(c) > 225 && qGreen(c) > 225 && qBlue(c) > 200)
-                ++whiteTop;
-            if (!upper && qRed(c) > 200 && qGreen(c) > 170 && qBlue(c) < 120)
-                ++yellowFoot;
+            if (qRed(c) < 200 || qGreen(c) < 170)
+                continue;
+            if (y < r.center().y()) {
+                blueTop += qBlue(c);
+                ++top;
+            } else {
+                blueFoot += qBlue(c);
+                ++foot;
+            }
         }
-    EXPECT_GT(whiteTop, 10);
-    EXPECT_GT(yellowFoot, 10);
+    ASSERT_GT(top, 10);
+    ASSERT_GT(foot, 10);
+    EXPECT_GT(blueTop / top, blueFoot / foot + 40);
 }
 
 TEST_F(FlickdeckScreen, EveryControlWorksByKeyboardAlone)
@@ -329,13 +337,13 @@ TEST_F(FlickdeckScreen, EveryControlWorksByKeyboardAlone)
     // The legend opens from the keyboard and Escape closes it.
     ASSERT_TRUE(tabTo("legendButton"));
     QTest::keyClick(&window, Qt::Key_Return);
-    ASSERT_TRUE(kvtest::waitUntil([&] { return find("destinationsLegend") && find("destinationsLegend")->property("visible").toBool(); }));
+    ASSERT_TRUE(kvtest::waitUntil([&] { return QmlViewTest::find("destinationsLegend")->property("visible").toBool(); }));
     QTest::keyClick(&window, Qt::Key_Escape);
-    ASSERT_TRUE(kvtest::waitUntil([&] { return !find("destinationsLegend")->property("visible").toBool(); }));
+    ASSERT_TRUE(kvtest::waitUntil([&] { return !QmlViewTest::find("destinationsLegend")->property("visible").toBool(); }));
     EXPECT_FALSE(screen->property("showDestinations").toBool());
     ASSERT_TRUE(tabTo("legendButton"));  // and opens again
     QTest::keyClick(&window, Qt::Key_Return);
-    ASSERT_TRUE(kvtest::waitUntil([&] { return find("destinationsLegend")->property("visible").toBool(); }));
+    ASSERT_TRUE(kvtest::waitUntil([&] { return QmlViewTest::find("destinationsLegend")->property("visible").toBool(); }));
     QTest::keyClick(&window, Qt::Key_Escape);
 
     // The keys are armed from a Tab stop.
@@ -390,7 +398,7 @@ TEST_F(FlickdeckScreen, TheJoystickDrawsItsStickBlobAndDashedRim)
     EXPECT_FALSE(find("joystickStickLine")->isVisible());
     QObject* rim = QmlViewTest::find("joystickKnobRimPath");
     ASSERT_TRUE(rim);
-    EXPECT_EQ(rim->property("strokeStyle").toInt(), 1);  // dashed
+    EXPECT_EQ(rim->property("strokeStyle").toInt(), int(Qt::DashLine));
     // The drop blob fades out over its blur instead of ending at a hard edge.
     EXPECT_TRUE(find("joystickDropBlob")->inherits("QQuickShape"));
     stick->setProperty("translationX", 170);
