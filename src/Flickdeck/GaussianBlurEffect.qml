@@ -16,6 +16,9 @@ ShaderEffect {
     // The second pass reads the first at half size: the picture is blurred.
     layer.textureSize: Qt.size(Math.max(1, width / 2), Math.max(1, height / 2))
     layer.effect: ShaderEffect {
+        // Kept as a picture too: a frame of whatever moves above it (the
+        // fireworks) copies it instead of blurring it again.
+        layer.enabled: true
         property var source
         readonly property vector2d delta: Qt.vector2d(0, across.height > 0 ? 3 * across.sigma / 16 / across.height : 0)
         fragmentShader: "qrc:/Kestrelvault/Flickdeck/shaders/gaussianblur.frag.qsb"
