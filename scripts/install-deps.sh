@@ -19,6 +19,7 @@ BUILD_RUN_PACKAGES=(
   pkg-config
   # Libraries and Qt modules the program builds against and loads
   libarchive-dev
+  libavcodec-dev
   libavformat-dev
   libavutil-dev
   libgl-dev
@@ -29,6 +30,7 @@ BUILD_RUN_PACKAGES=(
   libqt6svg6-dev
   libsecret-1-dev
   libsqlite3-dev
+  libswscale-dev
   libvulkan-dev
   libzstd-dev
   zlib1g-dev

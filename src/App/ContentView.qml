@@ -149,19 +149,20 @@ Item {
     Component { id: diskExplorerScreen; DiskExplorerView {} }
     Component { id: externalDrivesScreen; ExternalDrivesView {} }
     Component { id: diskBreakdownScreen; DiskBreakdownView { diskService: diskSvc } }
+    // The swipe review, as a tab and in System Hygiene's sheet, with the
+    // screenshot kit it offers in its capture menu.
     Component {
         id: flickdeckScreen
-        FlickdeckView {
-            captureScreen: () => ScreenshotService.captureCurrentScreen()
-            captureAndEdit: () => { ScreenshotService.captureCurrentScreen(); PrivacyScreenshotKit.isEditorOpen = true }
-            Component.onCompleted: PrivacyScreenshotKit.isFlickdeckActive = true
-            Component.onDestruction: PrivacyScreenshotKit.isFlickdeckActive = false
-        }
+        FlickdeckView { screenshotKit: PrivacyScreenshotKit; screenshotService: ScreenshotService; screenshotEditor: editorForSwipeReview }
     }
+    Component { id: editorForSwipeReview; ScreenshotEditorView {} }
     Component { id: hygieneScreen; SystemHygieneView { flickdeckService: FlickdeckService; swipeReview: flickdeckReview } }
     // Sheets of higher subsystems that lower screens present.
     Component { id: moveAndLinkSheet; MoveAndLinkSheet {} }
-    Component { id: flickdeckReview; FlickdeckView {} }
+    Component {
+        id: flickdeckReview
+        FlickdeckView { screenshotKit: PrivacyScreenshotKit; screenshotService: ScreenshotService; screenshotEditor: editorForSwipeReview }
+    }
     Component { id: importantItemsScreen; ImportantItemsView { onDismissRequested: root.selectedTab = 0 } }
     Component { id: joystickScreen; DebugJoystickView {} }
     Component { id: importantItemsCryptoScreen; ImportantItemsView { cryptoModeEnabled: true; onDismissRequested: root.selectedTab = 0 } }
@@ -176,12 +177,13 @@ Item {
                  && !PrivacyScreenshotKit.isEditorOpen && !PrivacyScreenshotKit.isFlickdeckActive
     }
 
-    // Screenshot editor over every screen.
+    // Screenshot editor over every screen; the swipe review shows it in a
+    // sheet of its own.
     Rectangle {
         objectName: "screenshotEditorOverlay"
         anchors.fill: parent
         visible: opacity > 0
-        opacity: PrivacyScreenshotKit.isEditorOpen ? 1 : 0
+        opacity: PrivacyScreenshotKit.isEditorOpen && !PrivacyScreenshotKit.isFlickdeckActive ? 1 : 0
         Behavior on opacity { NumberAnimation { duration: 200 } }
         color: Theme.withAlpha(Theme.black, 0.8)
         MouseArea { anchors.fill: parent; enabled: parent.visible }
@@ -193,7 +195,7 @@ Item {
             clip: true
             Loader {
                 anchors.fill: parent
-                active: PrivacyScreenshotKit.isEditorOpen
+                active: PrivacyScreenshotKit.isEditorOpen && !PrivacyScreenshotKit.isFlickdeckActive
                 sourceComponent: ScreenshotEditorView {}
             }
         }

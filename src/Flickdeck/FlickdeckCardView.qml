@@ -102,6 +102,9 @@ Item {
                 Item { Layout.fillWidth: true }
                 AbstractButton {
                     objectName: "excludeButton"
+                    focusPolicy: Qt.TabFocus
+                    Keys.onReturnPressed: clicked()
+                    Keys.onEnterPressed: clicked()
                     implicitWidth: excludeRow.implicitWidth + 16
                     implicitHeight: excludeRow.implicitHeight + 6
                     ToolTip.visible: hovered

@@ -15,6 +15,8 @@ Rectangle {
     property var onDismiss: null
     signal viewableOnlyToggled(bool on)
     signal destinationsShown(bool on)
+    // A menu or the legend is open (it takes Escape).
+    readonly property bool popupOpen: legend.visible || settingsMenu.visible
     color: Theme.withAlpha(Theme.black, 0.2)
     implicitHeight: row.implicitHeight + 24
 
@@ -101,10 +103,13 @@ Rectangle {
         }
     }
 
+    // Opened and closed from the screen's flag; it takes the focus so that
+    // Escape closes it, and gives the flag back when it closes itself.
+    onShowDestinationsChanged: showDestinations ? legend.open() : legend.close()
     Popup {
         id: legend
         objectName: "destinationsLegend"
-        visible: header.showDestinations
+        focus: true
         parent: legendButton
         x: legendButton.width - width
         y: legendButton.height + 6

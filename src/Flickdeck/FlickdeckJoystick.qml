@@ -103,12 +103,37 @@ Item {
         Behavior on offsetY { SpringAnimation { spring: stick.isDragging ? 12 : 5; damping: stick.isDragging ? 0.6 : 0.35; epsilon: 0.25 } }
         transform: Translate { x: knobGroup.offsetX; y: knobGroup.offsetY }
 
-        // Drop blob.
-        Rectangle {
-            width: 50; height: 50; radius: 25
-            x: stick.baseSize / 2 - 25 + 0.5 * knobGroup.offsetX
-            y: stick.baseSize / 2 - 25 + 0.5 * knobGroup.offsetY + 15
-            color: Qt.rgba(0, 0, 0, 0.35)
+        // Drop blob: a 50-point black disc at 60 %, blurred by 8 points. The
+        // blur of a disc is drawn as its radial fall-off, so it costs a
+        // plain fill in every renderer.
+        Shape {
+            id: blob
+            objectName: "joystickDropBlob"
+            readonly property real reach: 25 + 3 * 8
+            width: 2 * reach; height: 2 * reach
+            x: stick.baseSize / 2 - reach + 0.5 * knobGroup.offsetX
+            y: stick.baseSize / 2 - reach + 0.5 * knobGroup.offsetY + 15
+            ShapePath {
+                strokeColor: "transparent"
+                fillGradient: RadialGradient {
+                    centerX: blob.reach; centerY: blob.reach; centerRadius: blob.reach
+                    focalX: blob.reach; focalY: blob.reach
+                    GradientStop { position: 0.0; color: Qt.rgba(0, 0, 0, 0.5995) }
+                    GradientStop { position: 0.163; color: Qt.rgba(0, 0, 0, 0.5899) }
+                    GradientStop { position: 0.245; color: Qt.rgba(0, 0, 0, 0.5688) }
+                    GradientStop { position: 0.327; color: Qt.rgba(0, 0, 0, 0.5218) }
+                    GradientStop { position: 0.408; color: Qt.rgba(0, 0, 0, 0.4404) }
+                    GradientStop { position: 0.469; color: Qt.rgba(0, 0, 0, 0.3592) }
+                    GradientStop { position: 0.51; color: Qt.rgba(0, 0, 0, 0.3) }
+                    GradientStop { position: 0.551; color: Qt.rgba(0, 0, 0, 0.2408) }
+                    GradientStop { position: 0.612; color: Qt.rgba(0, 0, 0, 0.1596) }
+                    GradientStop { position: 0.694; color: Qt.rgba(0, 0, 0, 0.0782) }
+                    GradientStop { position: 0.776; color: Qt.rgba(0, 0, 0, 0.0312) }
+                    GradientStop { position: 0.878; color: Qt.rgba(0, 0, 0, 0.0073) }
+                    GradientStop { position: 1.0; color: Qt.rgba(0, 0, 0, 0) }
+                }
+                PathAngleArc { centerX: blob.reach; centerY: blob.reach; radiusX: blob.reach; radiusY: blob.reach; startAngle: 0; sweepAngle: 360 }
+            }
         }
         // Neck.
         Rectangle {
@@ -125,18 +150,61 @@ Item {
                 GradientStop { position: 0; color: Qt.rgba(0.25, 0.25, 0.25, 1) }
                 GradientStop { position: 1; color: Qt.rgba(0.15, 0.15, 0.15, 1) }
             }
-            border.width: 2
-            border.color: Qt.rgba(0.1, 0.1, 0.1, 1)
-            Rectangle {
-                anchors.centerIn: parent
-                width: stick.stickSize * 0.85; height: width; radius: width / 2
-                gradient: Gradient {
-                    GradientStop { position: 0; color: Qt.rgba(0.18, 0.18, 0.18, 1) }
-                    GradientStop { position: 0.5; color: Qt.rgba(0.12, 0.12, 0.12, 1) }
-                    GradientStop { position: 1; color: Qt.rgba(0.18, 0.18, 0.18, 1) }
+            // The dashed rim, 2 on and 3 off, just inside the edge.
+            Shape {
+                objectName: "joystickKnobRim"
+                anchors.fill: parent
+                antialiasing: true
+                ShapePath {
+                    id: rim
+                    objectName: "joystickKnobRimPath"
+                    fillColor: "transparent"
+                    strokeColor: Qt.rgba(0.1, 0.1, 0.1, 1)
+                    strokeWidth: 2
+                    strokeStyle: ShapePath.DashLine
+                    dashPattern: [1, 1.5]
+                    capStyle: ShapePath.FlatCap
+                    PathAngleArc {
+                        centerX: stick.stickSize / 2; centerY: stick.stickSize / 2
+                        radiusX: stick.stickSize / 2 - 1; radiusY: stick.stickSize / 2 - 1
+                        startAngle: 0; sweepAngle: 360
+                    }
                 }
-                border.width: 1
-                border.color: Qt.rgba(1, 1, 1, 0.05)
+            }
+            // The cap: lighter towards its rim.
+            Shape {
+                anchors.fill: parent
+                antialiasing: true
+                ShapePath {
+                    strokeColor: Qt.rgba(1, 1, 1, 0.05)
+                    strokeWidth: 1
+                    fillGradient: RadialGradient {
+                        centerX: stick.stickSize / 2; centerY: stick.stickSize / 2; centerRadius: stick.stickSize / 2
+                        focalX: stick.stickSize / 2; focalY: stick.stickSize / 2; focalRadius: 5
+                        GradientStop { position: 0; color: Qt.rgba(0.12, 0.12, 0.12, 1) }
+                        GradientStop { position: 1; color: Qt.rgba(0.18, 0.18, 0.18, 1) }
+                    }
+                    PathAngleArc {
+                        centerX: stick.stickSize / 2; centerY: stick.stickSize / 2
+                        radiusX: stick.stickSize * 0.85 / 2; radiusY: stick.stickSize * 0.85 / 2
+                        startAngle: 0; sweepAngle: 360
+                    }
+                }
+            }
+        }
+        // The stick: a grey line from the knob's centre along the pull.
+        Shape {
+            objectName: "joystickStickLine"
+            anchors.fill: parent
+            visible: stick.displaced || stick.isDragging
+            antialiasing: true
+            ShapePath {
+                strokeColor: Theme.gray
+                strokeWidth: 10
+                capStyle: ShapePath.RoundCap
+                fillColor: "transparent"
+                startX: stick.baseSize / 2; startY: stick.baseSize / 2
+                PathLine { x: stick.baseSize / 2 + knobGroup.offsetX; y: stick.baseSize / 2 + knobGroup.offsetY }
             }
         }
         // The hand, or the "?" badge when there is none.

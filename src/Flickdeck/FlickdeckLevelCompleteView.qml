@@ -23,6 +23,8 @@ Item {
     FlickdeckSpeech { id: speech }
 
     Component.onCompleted: {
+        // The keyboard reaches the buttons at once: Return or Space is "Done".
+        doneButton.forceActiveFocus(Qt.OtherFocusReason)
         victory.phrase = FlickdeckRules.drawPhrase()
         if (victory.service.voiceFeedbackEnabled)
             speech.speak(victory.texts.speech)
@@ -57,14 +59,41 @@ Item {
                 size: 50
                 color: victory.verification ? Theme.white : Theme.yellow
             }
-            Text {
+            // The title is filled with a gradient from white at the top to
+            // yellow (white at 80 % in a verification run) at the bottom.
+            Canvas {
+                id: title
                 objectName: "victoryTitle"
                 Layout.alignment: Qt.AlignHCenter
-                text: victory.texts.title
-                color: victory.verification ? Theme.white : Theme.yellow
-                style: Text.Raised
-                styleColor: Theme.withAlpha(Theme.black, 0.3)
-                font: Theme.font(34, Font.Black)
+                readonly property string text: victory.texts.title
+                readonly property color bottomColor: victory.verification ? Theme.withAlpha(Theme.white, 0.8) : Theme.yellow
+                readonly property font face: Theme.font(34, Font.Black)
+                TextMetrics { id: titleMetrics; font: title.face; text: title.text }
+                implicitWidth: Math.ceil(titleMetrics.advanceWidth) + 8
+                implicitHeight: Math.ceil(titleMetrics.height) + 8
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
+                onTextChanged: requestPaint()
+                onBottomColorChanged: requestPaint()
+                onWidthChanged: requestPaint()
+                onHeightChanged: requestPaint()
+                onPaint: {
+                    const ctx = getContext("2d")
+                    ctx.reset()
+                    const top = 2
+                    const bottom = 2 + titleMetrics.height
+                    const fill = ctx.createLinearGradient(0, top, 0, bottom)
+                    fill.addColorStop(0, Theme.white)
+                    fill.addColorStop(1, title.bottomColor)
+                    ctx.font = "900 " + title.face.pixelSize + "px '" + title.face.family + "'"
+                    ctx.textAlign = "center"
+                    ctx.textBaseline = "top"
+                    ctx.shadowColor = Qt.rgba(0, 0, 0, 0.3)
+                    ctx.shadowBlur = 2
+                    ctx.shadowOffsetY = 2
+                    ctx.fillStyle = fill
+                    ctx.fillText(title.text, width / 2, top)
+                }
             }
             Text {
                 objectName: "victorySubtitle"
@@ -130,10 +159,13 @@ Item {
             Layout.bottomMargin: 20
             spacing: 16
             AbstractButton {
+                id: doneButton
                 objectName: "victoryDoneButton"
+                Keys.onReturnPressed: clicked()
+                Keys.onEnterPressed: clicked()
                 implicitWidth: doneRow.implicitWidth + 48
                 implicitHeight: doneRow.implicitHeight + 24
-                background: Rectangle { radius: 10; color: Theme.white }
+                background: Rectangle { radius: 10; color: Theme.white; border.width: doneButton.visualFocus ? 2 : 0; border.color: Theme.calmBlue }
                 contentItem: Item {}
                 RowLayout {
                     id: doneRow
@@ -144,10 +176,13 @@ Item {
                 onClicked: victory.dismissRequested()
             }
             AbstractButton {
+                id: scanMoreButton
                 objectName: "victoryScanMoreButton"
+                Keys.onReturnPressed: clicked()
+                Keys.onEnterPressed: clicked()
                 implicitWidth: moreText.implicitWidth + 48
                 implicitHeight: moreText.implicitHeight + 24
-                background: Rectangle { radius: 10; color: Theme.withAlpha(Theme.white, 0.2) }
+                background: Rectangle { radius: 10; color: Theme.withAlpha(Theme.white, 0.2); border.width: scanMoreButton.visualFocus ? 2 : 0; border.color: Theme.white }
                 contentItem: Item {}
                 Text { id: moreText; anchors.centerIn: parent; text: "Scan More"; color: Theme.white; font: Theme.font(Theme.headlineSize, Font.DemiBold) }
                 onClicked: victory.dismissRequested()

@@ -185,27 +185,39 @@ Item {
                 }
             }
 
-            // Focus prompt.
-            Rectangle {
+            // Focus prompt: a click, or Tab to it and Space or Return.
+            AbstractButton {
+                id: focusPrompt
                 objectName: "focusPrompt"
                 anchors.fill: parent
-                color: Theme.withAlpha(Theme.black, 0.6)
+                focusPolicy: Qt.TabFocus
                 opacity: !content.isGameFocused && content.service.queueCount > 0 ? 1 : 0
                 visible: opacity > 0
+                enabled: !content.isGameFocused
                 Behavior on opacity { NumberAnimation { duration: 200 } }
-                ColumnLayout {
-                    anchors.centerIn: parent
-                    spacing: 8
-                    SymbolIcon { Layout.alignment: Qt.AlignHCenter; name: "keyboard.fill"; size: 34; color: Theme.white }
-                    Text {
-                        Layout.alignment: Qt.AlignHCenter
-                        horizontalAlignment: Text.AlignHCenter
-                        text: "Click to Enable\nKeyboard"
-                        color: Theme.white
-                        font: Theme.font(Theme.headlineSize, Font.Bold)
+                Accessible.name: "Enable keyboard controls"
+                Keys.onReturnPressed: clicked()
+                Keys.onEnterPressed: clicked()
+                background: Rectangle {
+                    color: Theme.withAlpha(Theme.black, 0.6)
+                    border.width: focusPrompt.visualFocus ? 2 : 0
+                    border.color: Theme.calmBlue
+                }
+                contentItem: Item {
+                    ColumnLayout {
+                        anchors.centerIn: parent
+                        spacing: 8
+                        SymbolIcon { Layout.alignment: Qt.AlignHCenter; name: "keyboard.fill"; size: 34; color: Theme.white }
+                        Text {
+                            Layout.alignment: Qt.AlignHCenter
+                            horizontalAlignment: Text.AlignHCenter
+                            text: "Click to Enable\nKeyboard"
+                            color: Theme.white
+                            font: Theme.font(Theme.headlineSize, Font.Bold)
+                        }
                     }
                 }
-                TapHandler { onTapped: content.focusRequested() }
+                onClicked: content.focusRequested()
             }
         }
     }

@@ -1,5 +1,6 @@
 #include "Platform/QmlSingleton.h"
 
+#include "Flickdeck/ArrowKeyMonitor.h"
 #include "Flickdeck/FireworksItem.h"
 #include "Flickdeck/FlickdeckPreview.h"
 #include "Flickdeck/FlickdeckQml.h"
@@ -73,6 +74,7 @@ void registerFlickdeckQmlTypes()
     qmlRegisterType<FlickdeckPreviewModel>(uri, 1, 0, "FlickdeckPreviewModel");
     qmlRegisterType<FireworksItem>(uri, 1, 0, "FireworksItem");
     qmlRegisterType<FlickdeckSpeech>(uri, 1, 0, "FlickdeckSpeech");
+    qmlRegisterType<ArrowKeyMonitor>(uri, 1, 0, "ArrowKeyMonitor");
 }
 
 } // namespace kv

@@ -13,9 +13,11 @@ Rectangle {
     objectName: "flickdeckView"
     property var onDismiss: null
     property bool isContextSpecific: false
-    // The screenshot kit belongs to the shell, which hands in its actions.
-    property var captureScreen: null
-    property var captureAndEdit: null
+    // The screenshot kit, the screenshot service and the kit's editor belong
+    // to a higher layer: the shell hands them in.
+    property var screenshotKit: null
+    property var screenshotService: null
+    property Component screenshotEditor: null
 
     readonly property var service: FlickdeckService
     property string scanPath: vm.downloadsFolder()
@@ -68,22 +70,49 @@ Rectangle {
         view.service.reset()
     }
     function demoScan() { view.service.scanFolder("/Users/demo", true, false) }
+    // The kit hides the window's own capture button while the game is shown.
+    // Only a view that was shown clears the flag: a hidden one going away
+    // late must not clear it under a game that is shown.
+    property bool markedShown: false
+    function markShown(shown) {
+        if (!view.screenshotKit || shown === view.markedShown)
+            return
+        view.markedShown = shown
+        view.screenshotKit.isFlickdeckActive = shown
+    }
+    onVisibleChanged: markShown(visible)
+    onScreenshotKitChanged: markShown(visible)
 
     Component.onCompleted: {
+        markShown(visible)
         if (DemoDataService.isDemoMode && view.service.queueCount === 0 && !view.service.isScanning)
             demoScan()
     }
-    Component.onDestruction: vm.finishFlyOut()
+    Component.onDestruction: { vm.finishFlyOut(); markShown(false) }
+
+    // 0 while the game is played, 1 while the level-complete overlay shows;
+    // the overlay's fade and scale and the blur behind it follow it.
+    property real celebration: showingLevelComplete ? 1 : 0
+    Behavior on celebration { NumberAnimation { duration: 500; easing.type: Easing.OutCubic } }
+    readonly property bool softwareRenderer: GraphicsInfo.api === GraphicsInfo.Software
 
     ColumnLayout {
         id: mainStack
+        objectName: "flickdeckMainStack"
         anchors.fill: parent
         spacing: 0
         enabled: !view.showingLevelComplete
-        layer.enabled: view.showingLevelComplete
-        opacity: view.showingLevelComplete ? 0.5 : 1
+        // Blurred behind the celebration (radius 8, twice over), from a copy
+        // at half size. The software renderer has no shaders: there the
+        // picture is softened by drawing it at an eighth of its size.
+        readonly property real blurSigma: 8 * Math.SQRT2 * view.celebration
+        layer.enabled: view.celebration > 0
+        layer.smooth: true
+        layer.textureSize: Qt.size(Math.max(1, width / (view.softwareRenderer ? 8 : 2)), Math.max(1, height / (view.softwareRenderer ? 8 : 2)))
+        layer.effect: view.softwareRenderer ? null : mainBlur
 
         FlickdeckHeader {
+            id: header
             Layout.fillWidth: true
             service: view.service
             showDestinations: view.showDestinations
@@ -148,21 +177,51 @@ Rectangle {
         }
     }
 
-    // The last decision's result.
-    Rectangle {
-        objectName: "feedbackToast"
-        anchors.horizontalCenter: parent.horizontalCenter
-        anchors.horizontalCenterOffset: -parent.width * 0.125
-        anchors.bottom: parent.bottom
-        anchors.bottomMargin: 16
+    // The last decision's result, under the header: each new text comes in
+    // from the top as the old one leaves.
+    Item {
+        id: toastLayer
+        objectName: "feedbackToastLayer"
+        anchors.left: parent.left
+        anchors.right: parent.right
+        y: header.height - 10
+        height: 40
         z: 100
-        visible: view.service.lastActionFeedback !== ""
-        width: toastText.implicitWidth + 16
-        height: toastText.implicitHeight + 16
-        radius: 8
-        color: Theme.withAlpha(Theme.menuBackground, 0.95)
-        border.color: Theme.withAlpha(Theme.white, 0.1)
-        Text { id: toastText; objectName: "feedbackText"; anchors.centerIn: parent; text: view.service.lastActionFeedback; color: Theme.white; font: Theme.font(Theme.captionSize + 1) }
+        property Item current: null
+        function show(text) {
+            if (current)
+                current.leave()
+            current = text !== "" ? toastComponent.createObject(toastLayer, { text: text }) : null
+        }
+        Component.onCompleted: show(view.service.lastActionFeedback)
+        Connections {
+            target: view.service
+            function onFeedbackChanged() { toastLayer.show(view.service.lastActionFeedback) }
+        }
+    }
+    Component {
+        id: toastComponent
+        Rectangle {
+            id: toast
+            objectName: leaving ? "" : "feedbackToast"
+            property alias text: toastText.text
+            property bool leaving: false
+            property bool shown: false
+            anchors.horizontalCenter: parent ? parent.horizontalCenter : undefined
+            y: shown ? 0 : -height
+            opacity: shown ? 1 : 0
+            Behavior on y { NumberAnimation { duration: 250; easing.type: Easing.OutCubic } }
+            Behavior on opacity { NumberAnimation { duration: 250 } }
+            width: toastText.implicitWidth + 16
+            height: toastText.implicitHeight + 16
+            radius: 8
+            color: Theme.withAlpha(Theme.menuBackground, 0.95)
+            border.color: Theme.withAlpha(Theme.white, 0.1)
+            Text { id: toastText; objectName: "feedbackText"; anchors.centerIn: parent; color: Theme.white; font: Theme.font(Theme.captionSize + 1) }
+            Component.onCompleted: shown = true
+            function leave() { leaving = true; shown = false; gone.start() }
+            Timer { id: gone; interval: 300; onTriggered: toast.destroy() }
+        }
     }
 
     // Peek.
@@ -175,7 +234,11 @@ Rectangle {
         z: 90
         implicitWidth: peekRow.implicitWidth + 24
         implicitHeight: peekRow.implicitHeight + 12
-        background: Rectangle { radius: 16; color: Theme.withAlpha(Theme.controlBackground, 0.85); border.color: Theme.withAlpha(Theme.white, 0.1) }
+        focusPolicy: Qt.TabFocus
+        Keys.onReturnPressed: clicked()
+        Keys.onEnterPressed: clicked()
+        Accessible.name: "Peek"
+        background: Rectangle { radius: 16; color: Theme.withAlpha(Theme.controlBackground, 0.85); border.color: parent.visualFocus ? Theme.calmBlue : Theme.withAlpha(Theme.white, 0.1); border.width: parent.visualFocus ? 2 : 1 }
         contentItem: Item {}
         RowLayout {
             id: peekRow
@@ -195,7 +258,7 @@ Rectangle {
         anchors.bottom: parent.bottom
         anchors.margins: 12
         z: 90
-        visible: view.captureScreen !== null
+        visible: view.screenshotKit !== null && view.screenshotService !== null
         symbol: "camera.viewfinder"
         size: 16
         tint: Theme.secondaryLabel
@@ -204,39 +267,129 @@ Rectangle {
     }
     AppMenu {
         id: captureMenu
-        AppMenuItem { text: "Capture Screen"; symbol: "camera.fill"; onTriggered: if (view.captureScreen) view.captureScreen() }
+        objectName: "flickdeckCaptureMenu"
+        AppMenuItem {
+            objectName: "captureScreenItem"
+            text: "Capture Screen"
+            symbol: "camera.fill"
+            onTriggered: view.screenshotService.captureCurrentScreen()
+        }
         AppMenuSeparator {}
-        AppMenuItem { text: "Capture & Edit"; symbol: "pencil.and.outline"; onTriggered: if (view.captureAndEdit) view.captureAndEdit() }
+        AppMenuItem {
+            objectName: "captureAndEditItem"
+            text: "Capture & Edit"
+            symbol: "pencil.and.outline"
+            // The kit asks for the privacy notice first, then takes the window
+            // once this menu has gone, and opens its editor.
+            onTriggered: view.screenshotKit.captureCurrentWindow()
+        }
+    }
+    // The kit's editor, in a sheet of this screen (the game may itself be a
+    // sheet, which the window's own editor would lie under).
+    AppSheet {
+        id: editorSheet
+        objectName: "flickdeckEditorSheet"
+        width: parent ? parent.width - 20 : 1200
+        height: parent ? parent.height - 20 : 800
+        padding: 0
+        onClosed: if (view.screenshotKit && view.screenshotKit.isEditorOpen) view.screenshotKit.isEditorOpen = false
+        background: Rectangle { color: Theme.windowBackground; radius: 12; border.color: Theme.withAlpha(Theme.white, 0.1) }
+        contentItem: Loader {
+            active: editorSheet.visible
+            sourceComponent: view.screenshotEditor
+        }
+        function follow() {
+            const open = view.visible && view.screenshotKit !== null && view.screenshotKit.isEditorOpen
+            if (open && !visible)
+                editorSheet.open()
+            else if (!open && visible)
+                editorSheet.close()
+        }
+    }
+    Connections {
+        target: view.screenshotKit
+        ignoreUnknownSignals: true
+        function onIsEditorOpenChanged() { editorSheet.follow() }
     }
 
-    // Keys exist only while this screen is shown; the arrows only once armed.
-    Shortcut { sequence: "Up"; enabled: vm.isGameFocused && !view.showingLevelComplete; onActivated: vm.triggerAction("tetherfold") }
-    Shortcut { sequence: "Left"; enabled: vm.isGameFocused && !view.showingLevelComplete; onActivated: vm.triggerAction("trash") }
-    Shortcut { sequence: "Down"; enabled: vm.isGameFocused && !view.showingLevelComplete; onActivated: vm.triggerAction("tidyloom") }
-    Shortcut { sequence: "Right"; enabled: vm.isGameFocused && !view.showingLevelComplete; onActivated: vm.triggerAction("keep") }
-    Shortcut { sequence: "Escape"; enabled: vm.isGameFocused && !view.showingLevelComplete; onActivated: vm.isGameFocused = false }
-    Shortcut { sequence: "Space"; enabled: view.service.queueCount > 0 && !view.showingLevelComplete; onActivated: view.togglePreview() }
+    // Keys exist only while this screen is shown and neither the celebration
+    // nor the screenshot editor is over it; the arrows only once armed.
+    readonly property bool keysFree: visible && !showingLevelComplete && !(screenshotKit && screenshotKit.isEditorOpen)
+    Shortcut { sequence: "Up"; enabled: view.keysFree && vm.isGameFocused; onActivated: vm.triggerAction("tetherfold") }
+    Shortcut { sequence: "Left"; enabled: view.keysFree && vm.isGameFocused; onActivated: vm.triggerAction("trash") }
+    Shortcut { sequence: "Down"; enabled: view.keysFree && vm.isGameFocused; onActivated: vm.triggerAction("tidyloom") }
+    Shortcut { sequence: "Right"; enabled: view.keysFree && vm.isGameFocused; onActivated: vm.triggerAction("keep") }
+    // A menu or the legend open takes Escape for itself.
+    Shortcut { sequence: "Escape"; enabled: view.keysFree && vm.isGameFocused && !header.popupOpen && !captureMenu.visible; onActivated: vm.isGameFocused = false }
+    Shortcut { sequence: "Space"; enabled: view.keysFree && view.service.queueCount > 0; onActivated: view.togglePreview() }
+    Shortcut {
+        objectName: "undoShortcut"
+        sequences: [StandardKey.Undo]
+        enabled: view.keysFree && view.service.undoCount > 0
+        onActivated: view.service.undoLastAction()
+    }
 
-    // Level complete.
-    Rectangle {
+    // Level complete: the dimming and the card fade in, the card grows from
+    // 90 % with a soft shadow under it.
+    Item {
+        id: overlay
         objectName: "levelCompleteOverlay"
         anchors.fill: parent
         z: 200
-        visible: view.showingLevelComplete
-        color: Theme.withAlpha(Theme.black, 0.6)
+        visible: view.celebration > 0
+        Rectangle {
+            objectName: "levelCompleteDimming"
+            anchors.fill: parent
+            color: Theme.black
+            opacity: 0.6 * view.celebration
+        }
         MouseArea { anchors.fill: parent; acceptedButtons: Qt.AllButtons; hoverEnabled: true }
-        Loader {
+        Item {
+            id: victoryFrame
+            objectName: "levelCompleteFrame"
             anchors.centerIn: parent
             width: Math.min(parent.width - 40, 1100)
             height: Math.min(parent.height - 40, 650)
-            active: view.showingLevelComplete
-            sourceComponent: FlickdeckLevelCompleteView {
-                scale: 1
-                onDismissRequested: view.closeLevelComplete()
+            opacity: view.celebration
+            scale: 0.9 + 0.1 * view.celebration
+            // Black at half opacity, 24 points soft, 12 points down.
+            Item {
+                id: shadow
+                objectName: "levelCompleteShadow"
+                readonly property real spread: 36
+                x: -spread
+                y: -spread + 12
+                width: parent.width + 2 * spread
+                height: parent.height + 2 * spread
+                readonly property real blurSigma: 12
+                layer.enabled: true
+                layer.smooth: true
+                layer.textureSize: view.softwareRenderer ? Qt.size(Math.max(1, width / 16), Math.max(1, height / 16)) : Qt.size(0, 0)
+                layer.effect: view.softwareRenderer ? null : shadowBlur
+                Rectangle {
+                    anchors.fill: parent
+                    anchors.margins: shadow.spread
+                    radius: 16
+                    color: Theme.withAlpha(Theme.black, 0.5)
+                }
+            }
+            Loader {
+                id: victoryLoader
+                anchors.fill: parent
+                active: view.showingLevelComplete || view.celebration > 0
+                sourceComponent: FlickdeckLevelCompleteView {
+                    onDismissRequested: view.closeLevelComplete()
+                }
             }
         }
-        Shortcut { sequence: "Escape"; enabled: view.showingLevelComplete; onActivated: view.closeLevelComplete() }
+        Shortcut {
+            sequence: "Escape"
+            enabled: view.showingLevelComplete && view.visible && !(view.screenshotKit && view.screenshotKit.isEditorOpen) && !captureMenu.visible
+            onActivated: view.closeLevelComplete()
+        }
     }
+    Component { id: mainBlur; GaussianBlurEffect { sigma: mainStack.blurSigma } }
+    Component { id: shadowBlur; GaussianBlurEffect { sigma: shadow.blurSigma } }
 
     FolderPickerDialog {
         id: folderDialog
@@ -256,7 +409,10 @@ Rectangle {
         }
         function onDemoForceVictoryChanged() {
             if (view.service.demoForceVictory) {
-                view.showingLevelComplete = true
+                if (!view.showingLevelComplete) {
+                    view.showingLevelComplete = true
+                    view.service.playSound("Hero")
+                }
                 view.service.demoForceVictory = false
             }
         }

@@ -3,6 +3,7 @@
 #include "Platform/FileDates.h"
 #include "Platform/Paths.h"
 #include "Platform/PrivateFiles.h"
+#include "Platform/VideoFrame.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -261,6 +262,8 @@ QImage thumbnail(const QString& path, int edge)
     }
     if (image.isNull() && QFileInfo(path).suffix().compare(QLatin1String("pdf"), Qt::CaseInsensitive) == 0)
         image = renderPdfPage(path, 0, QSize(edge, edge));
+    if (image.isNull() && VideoFrame::isVideo(path))
+        image = VideoFrame::grab(path, edge);
     if (!image.isNull())
         store(path, image, edge);
     return image;

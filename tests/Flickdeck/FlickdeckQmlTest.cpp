@@ -1,15 +1,21 @@
 #include "Demo/DemoDataService.h"
 #include "Flickdeck/FlickdeckService.h"
+#include "Marketing/PrivacyScreenshotKit.h"
 #include "Platform/UserDefaults.h"
 #include "support/QmlTestSupport.h"
 #include "support/SoundLog.h"
 #include "support/TempHome.h"
+#include "support/VideoFixture.h"
 
+#include <QDir>
 #include <QFileInfo>
+#include <QImage>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -41,7 +47,38 @@ protected:
         svc.loadManualQueue(paths, [&] { done = true; });
         ASSERT_TRUE(kvtest::waitUntil([&] { return done; }));
     }
+    bool hasActiveFocus(const QString& name)
+    {
+        QQuickItem* item = find(name);
+        return item && item->hasActiveFocus();
+    }
+    // Tabs through the screen until `name` has the keyboard focus.
+    bool tabTo(const QString& name)
+    {
+        for (int i = 0; i < 40 && !hasActiveFocus(name); ++i)
+            QTest::keyClick(&window, Qt::Key_Tab);
+        return hasActiveFocus(name);
+    }
 };
+
+// How sharp the picture in `rect` is: the largest step between neighbouring
+// pixels over the range of brightness there. Dimming keeps it, blurring
+// lowers it.
+double sharpness(const QImage& image, const QRect& rect)
+{
+    int lo = 255, hi = 0, step = 0;
+    for (int y = rect.top(); y <= rect.bottom(); ++y)
+        for (int x = rect.left(); x <= rect.right(); ++x) {
+            const int g = qGray(image.pixel(x, y));
+            lo = std::min(lo, g);
+            hi = std::max(hi, g);
+            if (x > rect.left())
+                step = std::max(step, std::abs(g - qGray(image.pixel(x - 1, y))));
+            if (y > rect.top())
+                step = std::max(step, std::abs(g - qGray(image.pixel(x, y - 1))));
+        }
+    return hi > lo ? double(step) / (hi - lo) : 0;
+}
 
 TEST_F(FlickdeckScreen, KeysDragUndoAndCelebration)
 {
@@ -101,7 +138,11 @@ TEST_F(FlickdeckScreen, JoystickTestViewAnswersTheArrowKeys)
 {
     QQuickItem* view = show("DebugJoystickView {}");
     ASSERT_TRUE(view);
-    view->forceActiveFocus();
+    // No click first: the keys reach it wherever the focus is.
+    find("leftHandSwitch")->forceActiveFocus();
+    // The data panel lies below the box.
+    QQuickItem* box = find("joystickTestBox");
+    EXPECT_GE(find("physicsDataPanel")->mapToScene({0, 0}).y(), box->mapToScene({0, box->height()}).y());
     for (int i = 0; i < 9; ++i)
         QTest::keyPress(&window, Qt::Key_Right);
     EXPECT_EQ(find("translationXText")->property("text").toString(), "Translation X: 170");
@@ -123,6 +164,275 @@ TEST_F(FlickdeckScreen, JoystickTestViewAnswersTheArrowKeys)
     }
     QTest::mouseRelease(&window, Qt::LeftButton, {}, from - QPoint(80, 0));
     EXPECT_TRUE(kvtest::waitUntil([&] { return find("lastActionText")->property("text").toString() == "Last Action: trash"; }));
+
+    // Another key passes on; once the view is hidden the arrows are its no more.
+    QTest::keyClick(&window, Qt::Key_Space);
+    EXPECT_TRUE(find("leftHandSwitch")->property("checked").toBool());
+    view->setVisible(false);
+    QTest::keyPress(&window, Qt::Key_Down);
+    EXPECT_EQ(find("translationYText")->property("text").toString(), "Translation Y: 0");
+}
+
+TEST_F(FlickdeckScreen, CaptureAndEditTakesTheWindowThroughThePrivacyKit)
+{
+    auto& kit = kv::PrivacyScreenshotKit::shared();
+    kit.configureForApp();
+    kit.setDelayScale(0.2);
+    window.setObjectName("mainWindow");
+    load({home.writeFile("Review/a.jpg", 300000)});
+    QQuickItem* screen = show("FlickdeckView { screenshotKit: PrivacyScreenshotKit; screenshotService: ScreenshotService;"
+                              " screenshotEditor: Component { ScreenshotEditorView {} } }");
+    ASSERT_TRUE(screen);
+    EXPECT_TRUE(kit.isFlickdeckActive());
+    bool menuShownAtCapture = true;
+    QObject::connect(&kit, &kv::PrivacyScreenshotKit::capturedImageChanged, screen,
+                     [&] { menuShownAtCapture = QmlViewTest::find("flickdeckCaptureMenu")->property("visible").toBool(); });
+    const auto captureAndEdit = [&] {
+        click(find("flickdeckCaptureButton"));
+        ASSERT_TRUE(kvtest::waitUntil([&] { return find("captureAndEditItem") && find("captureAndEditItem")->isVisible(); }));
+        QTest::qWait(50);  // the menu is placed after its first frame
+        click(find("captureAndEditItem"));
+    };
+
+    // First use: the privacy notice, and nothing taken yet.
+    captureAndEdit();
+    ASSERT_TRUE(kvtest::waitUntil([&] { return kit.showPrivacyNotice(); }));
+    QTest::qWait(200);
+    EXPECT_FALSE(kit.hasImage());
+    EXPECT_FALSE(kit.isEditorOpen());
+
+    // Continuing takes the window, without the menu, and opens the editor in the screen's sheet.
+    kit.acknowledgePrivacyNotice(true);
+    ASSERT_TRUE(kvtest::waitUntil([&] { return kit.isEditorOpen() && kit.hasImage(); }));
+    EXPECT_FALSE(menuShownAtCapture);
+    ASSERT_TRUE(kvtest::waitUntil([&] { return find("screenshotEditor") && find("screenshotEditor")->isVisible(); }));
+    kvtest::saveShot(window.grabWindow(), "flickdeck-capture-editor");
+    // Escape closes the sheet, and the kit hears of it.
+    QTest::keyClick(&window, Qt::Key_Escape);
+    ASSERT_TRUE(kvtest::waitUntil([&] { return !kit.isEditorOpen(); }));
+
+    // The notice is not asked for again.
+    captureAndEdit();
+    ASSERT_TRUE(kvtest::waitUntil([&] { return kit.isEditorOpen(); }));
+    EXPECT_FALSE(kit.showPrivacyNotice());
+    kit.discard();
+    // Nothing went to the Desktop.
+    EXPECT_TRUE(QDir(home.path() + "/Desktop").entryList(QDir::Files).isEmpty());
+
+    screen->setVisible(false);
+    EXPECT_FALSE(kit.isFlickdeckActive());
+    screen->setVisible(true);
+    EXPECT_TRUE(kit.isFlickdeckActive());
+}
+
+TEST_F(FlickdeckScreen, TheCelebrationBlursTheGameFadesInAndComesToRest)
+{
+    load({home.writeFile("Review/a.jpg", 300000)});
+    QQuickItem* screen = show("FlickdeckView {}");
+    ASSERT_TRUE(screen);
+    ASSERT_TRUE(kvtest::waitUntil([&] { return find("topCard") != nullptr; }));
+    QTest::qWait(300);
+    // Left of the card: the header's title and the edge of the top card.
+    const QRect strip(0, 0, 80, 700);
+    const double before = sharpness(window.grabWindow(), strip);
+    ASSERT_GT(before, 0.3);
+
+    // The forced victory (the marketing run's) shows it with the sound.
+    svc.setDemoForceVictory(true);
+    EXPECT_FALSE(svc.demoForceVictory());
+    EXPECT_EQ(sounds.names(), QStringList{"Hero"});
+    // It fades in and grows from 90 %.
+    QQuickItem* dimming = find("levelCompleteDimming");
+    QQuickItem* frame = find("levelCompleteFrame");
+    ASSERT_TRUE(dimming && frame);
+    EXPECT_LT(dimming->opacity(), 0.3);
+    EXPECT_LT(frame->scale(), 0.95);
+    ASSERT_TRUE(kvtest::waitUntil([&] { return find("fireworksView") != nullptr; }));
+    find("fireworksView")->setProperty("bursts", 1);
+    ASSERT_TRUE(kvtest::waitUntil([&] { return qFuzzyCompare(dimming->opacity(), 0.6) && qFuzzyCompare(frame->scale(), 1.0); }));
+    EXPECT_TRUE(find("levelCompleteShadow")->isVisible());
+
+    // The game behind is blurred, not only dimmed.
+    const QImage shown = window.grabWindow();
+    kvtest::saveShot(shown, "flickdeck-celebration");
+    EXPECT_LT(sharpness(shown, strip), before * 0.4);
+
+    // Once its fireworks have played, nothing runs.
+    QQuickItem* fireworks = find("fireworksView");
+    EXPECT_TRUE(fireworks->property("animating").toBool());
+    ASSERT_TRUE(kvtest::waitUntil([&] { return !fireworks->property("animating").toBool(); }, 6000));
+    EXPECT_EQ(fireworks->property("particleCount").toInt(), 0);
+}
+
+TEST_F(FlickdeckScreen, FireworksStopWhileTheWindowIsHidden)
+{
+    QQuickItem* fireworks = show("FireworksView { width: 800; height: 600 }");
+    ASSERT_TRUE(fireworks);
+    EXPECT_TRUE(fireworks->property("animating").toBool());
+    window.hide();
+    EXPECT_FALSE(fireworks->property("animating").toBool());
+    const int count = fireworks->property("particleCount").toInt();
+    QTest::qWait(700);
+    EXPECT_EQ(fireworks->property("particleCount").toInt(), count);
+    window.show();
+    EXPECT_TRUE(fireworks->property("animating").toBool());
+}
+
+TEST_F(FlickdeckScreen, FeedbackComesInFromTheTopAndTheVictoryTitleIsAGradient)
+{
+    load({home.writeFile("Review/a.jpg", 300000), home.writeFile("Review/b.jpg", 200000)});
+    QQuickItem* screen = show("FlickdeckView {}");
+    ASSERT_TRUE(screen);
+    EXPECT_EQ(find("undoButton")->property("tip").toString(), "Undo the last action (Ctrl+Z)");
+    svc.setLastActionFeedback("⚠️ Already Tetherfold'd");
+    QQuickItem* toast = find("feedbackToast");
+    ASSERT_TRUE(toast);
+    EXPECT_LT(toast->y(), 0);  // above its place, on its way in
+    ASSERT_TRUE(kvtest::waitUntil([&] { return toast->y() == 0 && toast->opacity() == 1; }));
+    EXPECT_LT(toast->mapToScene({0, 0}).y(), 100);  // just under the header
+    svc.setLastActionFeedback("Moved to Trash");
+    ASSERT_TRUE(kvtest::waitUntil([&] { return find("feedbackToast") && find("feedbackText")->property("text") == "Moved to Trash"; }));
+
+    // Trash one file so that the celebration is not a verification run.
+    click(find("focusPrompt"));
+    QTest::keyClick(&window, Qt::Key_Left);
+    ASSERT_TRUE(kvtest::waitUntil([&] { return svc.queueCount() == 1; }));
+    QTest::keyClick(&window, Qt::Key_Left);
+    ASSERT_TRUE(kvtest::waitUntil([&] { return find("victoryTitle") != nullptr; }));
+    find("fireworksView")->setProperty("bursts", 0);
+    QQuickItem* title = find("victoryTitle");
+    ASSERT_TRUE(kvtest::waitUntil([&] { return qFuzzyCompare(find("levelCompleteFrame")->scale(), 1.0); }));
+    QTest::qWait(100);
+    const QImage shot = window.grabWindow();
+    const QRectF r = title->mapRectToScene(QRectF(0, 0, title->width(), title->height()));
+    // The letters (bright, unlike the purple card) run from white at the top
+    // to yellow at their foot.
+    double blueTop = 0, blueFoot = 0;
+    int top = 0, foot = 0;
+    for (int y = int(r.top()); y < int(r.bottom()); ++y)
+        for (int x = int(r.left()); x < int(r.right()); ++x) {
+            const QRgb c = shot.pixel(x, y);
+            if (qRed(c) < 200 || qGreen(c) < 170)
+                continue;
+            if (y < r.center().y()) {
+                blueTop += qBlue(c);
+                ++top;
+            } else {
+                blueFoot += qBlue(c);
+                ++foot;
+            }
+        }
+    ASSERT_GT(top, 10);
+    ASSERT_GT(foot, 10);
+    EXPECT_GT(blueTop / top, blueFoot / foot + 40);
+}
+
+TEST_F(FlickdeckScreen, EveryControlWorksByKeyboardAlone)
+{
+    const QString a = home.writeFile("Review/a.jpg", 300000);
+    load({a, home.writeFile("Review/b.jpg", 200000)});
+    QQuickItem* screen = show("FlickdeckView {}");
+    ASSERT_TRUE(screen);
+
+    // The legend opens from the keyboard and Escape closes it.
+    ASSERT_TRUE(tabTo("legendButton"));
+    QTest::keyClick(&window, Qt::Key_Return);
+    ASSERT_TRUE(kvtest::waitUntil([&] { return QmlViewTest::find("destinationsLegend")->property("visible").toBool(); }));
+    QTest::keyClick(&window, Qt::Key_Escape);
+    ASSERT_TRUE(kvtest::waitUntil([&] { return !QmlViewTest::find("destinationsLegend")->property("visible").toBool(); }));
+    EXPECT_FALSE(screen->property("showDestinations").toBool());
+    ASSERT_TRUE(tabTo("legendButton"));  // and opens again
+    QTest::keyClick(&window, Qt::Key_Return);
+    ASSERT_TRUE(kvtest::waitUntil([&] { return QmlViewTest::find("destinationsLegend")->property("visible").toBool(); }));
+    QTest::keyClick(&window, Qt::Key_Escape);
+
+    // The keys are armed from a Tab stop.
+    ASSERT_TRUE(tabTo("focusPrompt"));
+    QTest::keyClick(&window, Qt::Key_Return);
+    ASSERT_TRUE(kvtest::waitUntil([&] { return !find("focusPrompt")->isVisible(); }));
+    QTest::keyClick(&window, Qt::Key_Left);
+    ASSERT_TRUE(kvtest::waitUntil([&] { return svc.queueCount() == 1; }));
+    EXPECT_FALSE(QFileInfo::exists(a));
+
+    // Ctrl+Z undoes.
+    QTest::keyClick(&window, Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_TRUE(kvtest::waitUntil([&] { return svc.queueCount() == 2; }));
+    EXPECT_TRUE(QFileInfo::exists(a));
+
+    // The celebration's buttons take Return.
+    QTest::keyClick(&window, Qt::Key_Right);
+    ASSERT_TRUE(kvtest::waitUntil([&] { return svc.queueCount() == 1; }));
+    QTest::keyClick(&window, Qt::Key_Right);
+    ASSERT_TRUE(kvtest::waitUntil([&] { return hasActiveFocus("victoryDoneButton"); }));
+    QTest::keyClick(&window, Qt::Key_Return);
+    ASSERT_TRUE(kvtest::waitUntil([&] { return !find("levelCompleteOverlay")->isVisible(); }));
+    EXPECT_EQ(svc.kept(), 0);
+}
+
+TEST_F(FlickdeckScreen, AVideoCardShowsAFrame)
+{
+    const QString clip = home.path() + "/Review/clip.mp4";
+    QDir().mkpath(home.path() + "/Review");
+    ASSERT_TRUE(kvtest::writeVideo(clip, 320, 240, 20, 10, [](int) { return QColor(Qt::red); }));
+    load({clip});
+    QQuickItem* screen = show("FlickdeckView {}");
+    ASSERT_TRUE(screen);
+    ASSERT_TRUE(kvtest::waitUntil([&] {
+        QQuickItem* image = find("previewImage");
+        return image && image->property("status").toInt() == 1 && image->implicitWidth() > 1;
+    }));
+    QQuickItem* image = find("previewImage");
+    EXPECT_EQ(image->implicitWidth(), 320);
+    QTest::qWait(100);
+    const QImage shot = window.grabWindow();
+    const QPointF c = image->mapToScene(QPointF(image->width() / 2, image->height() / 2));
+    const QRgb px = shot.pixel(c.toPoint());
+    EXPECT_TRUE(qRed(px) > 180 && qGreen(px) < 80 && qBlue(px) < 80) << std::hex << px;
+    kvtest::saveShot(shot, "flickdeck-video-card");
+}
+
+TEST_F(FlickdeckScreen, TheJoystickDrawsItsStickBlobAndDashedRim)
+{
+    QQuickItem* stick = show("FlickdeckJoystick {}");
+    ASSERT_TRUE(stick);
+    EXPECT_FALSE(find("joystickStickLine")->isVisible());
+    QObject* rim = QmlViewTest::find("joystickKnobRimPath");
+    ASSERT_TRUE(rim);
+    EXPECT_EQ(rim->property("strokeStyle").toInt(), int(Qt::DashLine));
+    // The drop blob fades out over its blur instead of ending at a hard edge.
+    EXPECT_TRUE(find("joystickDropBlob")->inherits("QQuickShape"));
+    stick->setProperty("translationX", 170);
+    EXPECT_TRUE(find("joystickStickLine")->isVisible());
+    kvtest::saveShot(window.grabWindow(), "flickdeck-joystick-pulled");
+}
+
+// The swipe review in System Hygiene's sheet offers the same capture menu,
+// and hides the window's own capture button while it is open.
+class FlickdeckInHygiene : public kvtest::MainWindowTest {
+protected:
+    kvtest::SoundLog sounds;
+};
+
+TEST_F(FlickdeckInHygiene, TheSheetHasTheCaptureMenuAndMarksTheGameShown)
+{
+    auto& kit = kv::PrivacyScreenshotKit::shared();
+    home.writeFile("Downloads/setup.dmg", 400000);
+    load();
+    content = find("contentView");
+    ASSERT_TRUE(content);
+    content->setProperty("selectedTab", 12);
+    ASSERT_TRUE(kvtest::waitUntil([&] { return find("swipeSheet") != nullptr; }));
+    EXPECT_FALSE(kit.isFlickdeckActive());
+    kv::FlickdeckService::shared().loadDownloads();
+    ASSERT_TRUE(kvtest::waitUntil([&] { return find("swipeSheet")->property("opened").toBool(); }));
+    QObject* sheet = find("swipeSheet");
+    QQuickItem* button = find<QQuickItem>("flickdeckCaptureButton", sheet->property("contentItem").value<QObject*>());
+    ASSERT_TRUE(button);
+    EXPECT_TRUE(button->isVisible());
+    EXPECT_TRUE(kit.isFlickdeckActive());
+    QMetaObject::invokeMethod(sheet, "close");
+    ASSERT_TRUE(kvtest::waitUntil([&] { return !kit.isFlickdeckActive(); }));
+    kv::FlickdeckService::shared().reset();
 }
 
 } // namespace

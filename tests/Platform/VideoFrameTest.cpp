@@ -1,0 +1,99 @@
+#include "Platform/Thumbnails.h"
+#include "Platform/VideoFrame.h"
+#include "support/TempHome.h"
+#include "support/VideoFixture.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QStringList>
+#include <gtest/gtest.h>
+
+using namespace kv;
+
+namespace {
+
+// Two seconds at 10 frames a second: a black opening of two frames, then red.
+QString writeClip(const kvtest::TempHome& home, const QString& name)
+{
+    const QString path = home.path() + QLatin1Char('/') + name;
+    const bool written = kvtest::writeVideo(path, 320, 240, 20, 10, [](int i) { return i < 2 ? QColor(Qt::black) : QColor(Qt::red); });
+    return written ? path : QString();
+}
+
+bool isReddish(QRgb c) { return qRed(c) > 180 && qGreen(c) < 80 && qBlue(c) < 80; }
+
+void writeBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+} // namespace
+
+TEST(VideoFrame, TakesAFrameATenthInScaledToTheEdge)
+{
+    kvtest::TempHome home;
+    for (const char* name : {"clip.mp4", "clip.mkv", "clip.avi"}) {
+        SCOPED_TRACE(name);
+        const QString path = writeClip(home, name);
+        ASSERT_FALSE(path.isEmpty());
+        ASSERT_TRUE(VideoFrame::isVideo(path));
+        const QImage frame = VideoFrame::grab(path, 128);
+        ASSERT_FALSE(frame.isNull());
+        EXPECT_EQ(frame.size(), QSize(128, 96));
+        // Past the black opening.
+        EXPECT_TRUE(isReddish(frame.pixel(64, 48))) << std::hex << frame.pixel(64, 48);
+        // Never enlarged.
+        EXPECT_EQ(VideoFrame::grab(path, 1024).size(), QSize(320, 240));
+    }
+}
+
+TEST(VideoFrame, BrokenFilesGiveNoPictureAndNoCrash)
+{
+    kvtest::TempHome home;
+    const QString good = writeClip(home, "good.mp4");
+    ASSERT_FALSE(good.isEmpty());
+    QFile f(good);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+
+    writeBytes(home.path() + "/empty.mp4", {});
+    writeBytes(home.path() + "/garbage.mp4", [] {
+        QByteArray b(200000, '\0');
+        QRandomGenerator gen(7);
+        gen.fillRange(reinterpret_cast<quint32*>(b.data()), b.size() / 4);
+        return b;
+    }());
+    // The head of a real file (header, no frames) and its body without a head.
+    writeBytes(home.path() + "/head.mp4", bytes.left(48));
+    writeBytes(home.path() + "/headless.mp4", bytes.mid(bytes.size() / 2));
+    for (const char* name : {"empty.mp4", "garbage.mp4", "head.mp4", "missing.mp4"})
+        EXPECT_TRUE(VideoFrame::grab(home.path() + "/" + name, 128).isNull()) << name;
+
+    // Cut anywhere, a file gives either nothing or a picture of a sane size
+    // (the frames of a body without its head may still be found by probing).
+    QStringList cuts{home.path() + "/headless.mp4"};
+    for (const double keep : {0.1, 0.3, 0.6, 0.9}) {
+        cuts << home.path() + QStringLiteral("/cut-%1.mp4").arg(keep);
+        writeBytes(cuts.last(), bytes.left(qsizetype(bytes.size() * keep)));
+    }
+    for (const QString& cut : cuts) {
+        const QImage frame = VideoFrame::grab(cut, 128);
+        EXPECT_TRUE(frame.isNull() || (frame.width() <= 128 && frame.height() <= 128)) << cut.toStdString();
+    }
+}
+
+TEST(VideoFrame, TheThumbnailOfAVideoIsItsFrameKeptInTheSharedCache)
+{
+    kvtest::TempHome home;
+    const QString path = writeClip(home, "holiday.mov");
+    ASSERT_FALSE(path.isEmpty());
+    const QImage made = Thumbnails::thumbnail(path, 256);
+    ASSERT_FALSE(made.isNull());
+    EXPECT_TRUE(isReddish(made.pixel(made.width() / 2, made.height() / 2)));
+    const QImage cached = Thumbnails::cached(path, 256);
+    ASSERT_FALSE(cached.isNull());
+    EXPECT_EQ(cached.size(), made.size());
+}
