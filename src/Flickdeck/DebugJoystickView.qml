@@ -16,7 +16,7 @@ Rectangle {
     property real offsetY: 0
     property string lastAction: "None"
 
-    DefaultsKey { id: leftHand; key: "joystickLeftHand"; defaultValue: false }
+    DefaultsKey { id: leftHand; key: "joystickLeftHand" }
 
     function keyName(key) {
         switch (key) {
