@@ -48,8 +48,8 @@ TEST(DefaultsKeyQml, ReadsTheTableDefaultAsCppDoes)
 TEST(DefaultsKeyQml, NoViewRepeatsATableDefault)
 {
     kv::registerQmlTypes();
-    const QRegularExpression block(R"(DefaultsKey\s*\{([^}]*)\})");
-    const QRegularExpression keyName(R"(key:\s*"(\w+)")");
+    const QRegularExpression block(R"re(DefaultsKey\s*\{([^}]*)\})re");
+    const QRegularExpression keyName(R"re(key:\s*"(\w+)")re");
     int files = 0;
     QDirIterator it(":/Kestrelvault", {"*.qml"}, QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext()) {
