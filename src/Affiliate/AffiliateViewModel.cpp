@@ -55,7 +55,7 @@ AffiliateViewModel::~AffiliateViewModel()
 
 QString AffiliateViewModel::demoPersonaRaw() const
 {
-    return UserDefaults::standard().string(kPersonaKey, QStringLiteral("Logic Pro Creator"));
+    return UserDefaults::standard().string(kPersonaKey);
 }
 
 void AffiliateViewModel::setDemoPersonaRaw(const QString& raw)

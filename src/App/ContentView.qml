@@ -17,7 +17,7 @@ Item {
     DiskService { id: diskSvc }
     CleanupService { id: cleanupSvc }
     DiskUsageCompactModel { id: emptyTrashModel; diskService: diskSvc }
-    DefaultsKey { id: setupDone; key: "hasCompletedSetup"; defaultValue: false }
+    DefaultsKey { id: setupDone; key: "hasCompletedSetup" }
 
     onShowSettingsChanged: showSettings ? settingsSheet.open() : settingsSheet.close()
     onShowEmptyTrashConfirmChanged: showEmptyTrashConfirm ? emptyTrashAlert.open() : emptyTrashAlert.close()

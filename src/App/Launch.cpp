@@ -7,6 +7,10 @@
 #include <QFont>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <QOpenGLFunctions>
+#include <QQuickWindow>
 #include <QStandardPaths>
 
 #include <cstdio>
@@ -67,6 +71,51 @@ void prepareLaunch()
     };
     QIcon::setThemeSearchPaths(withDataFolders(QIcon::themeSearchPaths(), QStringLiteral("icons")));
     QIcon::setFallbackSearchPaths(withDataFolders(QIcon::fallbackSearchPaths(), QStringLiteral("pixmaps")));
+}
+
+std::optional<QString> chooseSceneGraphBackend(const std::optional<QString>& userBackend, const QString& glRenderer)
+{
+    if (userBackend && !userBackend->trimmed().isEmpty())
+        return std::nullopt;
+    if (glRenderer.trimmed().isEmpty())
+        return QStringLiteral("software");
+    // Renderers that rasterise on the processor, as Mesa, Google and
+    // Microsoft name them.
+    static const char* const software[] = {"llvmpipe", "softpipe", "swrast", "software rasterizer", "swiftshader",
+                                           "basic render driver", "mesa offscreen"};
+    const QString r = glRenderer.toLower();
+    for (const char* name : software)
+        if (r.contains(QLatin1String(name)))
+            return QStringLiteral("software");
+    return std::nullopt;
+}
+
+QString probeGlRenderer()
+{
+    QOpenGLContext context;
+    if (!context.create())
+        return {};
+    QOffscreenSurface surface;
+    surface.setFormat(context.format());
+    surface.create();
+    if (!surface.isValid() || !context.makeCurrent(&surface))
+        return {};
+    const auto* text = reinterpret_cast<const char*>(context.functions()->glGetString(GL_RENDERER));
+    const QString renderer = text ? QString::fromLatin1(text) : QString();
+    context.doneCurrent();
+    return renderer;
+}
+
+std::optional<QString> chooseRenderer()
+{
+    std::optional<QString> user;
+    if (const QString set = qEnvironmentVariable("QT_QUICK_BACKEND"); !set.trimmed().isEmpty())
+        user = set;
+    // The probe costs a context; skipped when the user has chosen.
+    const auto backend = chooseSceneGraphBackend(user, user ? QString() : probeGlRenderer());
+    if (backend)
+        QQuickWindow::setSceneGraphBackend(*backend);
+    return backend;
 }
 
 } // namespace kv

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QString>
+#include <optional>
+
 class QGuiApplication;
 
 namespace kv {
@@ -13,5 +16,23 @@ void prepareLaunch();
 // display or a window. Gives the exit code when the program should end there,
 // -1 when it should go on (Qt's own options are left to Qt).
 int answerCommandLine(int argc, char* argv[]);
+
+// The Qt Quick scene graph backend to use on a machine: "software" where
+// OpenGL is drawn by the processor (Mesa's llvmpipe and its kin, as in Xvfb
+// and most virtual machines) or cannot be had at all (`glRenderer` empty),
+// since Qt Quick's software renderer repaints only what changed and starts
+// faster there; nothing (Qt's own choice) where a graphics processor draws.
+// A backend the user set (`userBackend`, QT_QUICK_BACKEND) always wins, and
+// nothing is chosen over it.
+std::optional<QString> chooseSceneGraphBackend(const std::optional<QString>& userBackend, const QString& glRenderer);
+
+// The GL_RENDERER string of a context made on this machine's default
+// display; empty when no OpenGL context can be made. Needs the application
+// object.
+QString probeGlRenderer();
+
+// Sets the backend chosen above from QT_QUICK_BACKEND and the probe, before
+// the first window. Prints nothing; gives the backend set, if any.
+std::optional<QString> chooseRenderer();
 
 } // namespace kv

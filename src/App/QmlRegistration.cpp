@@ -7,6 +7,7 @@
 #include "Marketing/PrivacyScreenshotKit.h"
 #include "Controls/SymbolIcons.h"
 #include "Platform/Thumbnails.h"
+#include "Services/FileIcons.h"
 
 #include <QQmlEngine>
 
@@ -47,7 +48,7 @@ void configureEngine(QQmlEngine& engine)
 {
     engine.addImportPath(QStringLiteral("qrc:/"));
     engine.addImageProvider(QStringLiteral("symbol"), new SymbolImageProvider);
-    engine.addImageProvider(QStringLiteral("fileicon"), new FileIconImageProvider);
+    engine.addImageProvider(QStringLiteral("fileicon"), new FileIconProvider);
     engine.addImageProvider(QStringLiteral("thumbnail"), new ThumbnailImageProvider);
     engine.addImageProvider(QStringLiteral("pdfpage"), new PdfPageImageProvider);
     engine.addImageProvider(QStringLiteral("flickdeckdemo"), new FlickdeckDemoImageProvider);

@@ -71,6 +71,7 @@ int main(int argc, char* argv[])
     kv::Hwmon::restoreRecorded(kv::Hwmon::defaultRecordPath());
 
     kv::prepareLaunch();
+    kv::chooseRenderer();
     kv::registerQmlTypes();
 
     QQmlApplicationEngine engine;

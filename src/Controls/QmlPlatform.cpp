@@ -3,6 +3,7 @@
 #include "Controls/KeyedListModel.h"
 #include "Format/ByteFormat.h"
 #include "Format/DateText.h"
+#include "Platform/SettingsKeys.h"
 #include "Platform/UserDefaults.h"
 #include "Platform/Workspace.h"
 
@@ -25,6 +26,8 @@ void DefaultsKey::setKey(const QString& key)
         return;
     m_key = key;
     emit keyChanged();
+    if (!m_default.isValid())
+        emit defaultValueChanged();
     emit valueChanged();
 }
 
@@ -37,23 +40,29 @@ void DefaultsKey::setDefaultValue(const QVariant& v)
     emit valueChanged();
 }
 
+QVariant DefaultsKey::defaultValue() const
+{
+    return m_default.isValid() ? m_default : SettingsKeys::defaultFor(m_key);
+}
+
 QVariant DefaultsKey::value() const
 {
+    const QVariant fallback = defaultValue();
     if (m_key.isEmpty())
-        return m_default;
+        return fallback;
     const UserDefaults& d = UserDefaults::standard();
-    switch (m_default.typeId()) {
+    switch (fallback.typeId()) {
     case QMetaType::Bool:
-        return d.boolean(m_key, m_default.toBool());
+        return d.boolean(m_key, fallback.toBool());
     case QMetaType::Int:
     case QMetaType::LongLong:
-        return QVariant::fromValue(d.integer(m_key, m_default.toLongLong()));
+        return QVariant::fromValue(d.integer(m_key, fallback.toLongLong()));
     case QMetaType::Double:
-        return d.real(m_key, m_default.toDouble());
+        return d.real(m_key, fallback.toDouble());
     case QMetaType::QString:
-        return d.string(m_key, m_default.toString());
+        return d.string(m_key, fallback.toString());
     default:
-        return d.value(m_key, m_default);
+        return d.value(m_key, fallback);
     }
 }
 

@@ -7,7 +7,8 @@
 namespace kv {
 
 // Mirrors one user-defaults key for QML bindings: `value` follows writes made
-// anywhere in the process, and assigning it writes the key.
+// anywhere in the process, and assigning it writes the key. Without a
+// `defaultValue` the key table's default (SettingsKeys.h) is used.
 class DefaultsKey : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString key READ key WRITE setKey NOTIFY keyChanged)
@@ -18,7 +19,7 @@ public:
 
     QString key() const { return m_key; }
     void setKey(const QString& key);
-    QVariant defaultValue() const { return m_default; }
+    QVariant defaultValue() const;
     void setDefaultValue(const QVariant& v);
     // Typed like the default: a bool default gives a bool, a number a number.
     QVariant value() const;

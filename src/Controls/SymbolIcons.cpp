@@ -471,32 +471,4 @@ QImage SymbolImageProvider::requestImage(const QString& id, QSize* size, const Q
     return img;
 }
 
-QPixmap FileIconImageProvider::requestPixmap(const QString& id, QSize* size, const QSize& requestedSize)
-{
-    const QString path = QUrl::fromPercentEncoding(id.toUtf8());
-    int pixels = qMax(requestedSize.width(), requestedSize.height());
-    if (pixels <= 0)
-        pixels = 64;
-    QIcon icon;
-    if (path.startsWith(QLatin1String("icon:"))) {
-        // "icon:<name or absolute path>": an application's own icon.
-        icon = Workspace::applicationIcon(path.mid(5));
-    } else {
-        const QString name = Workspace::iconNameForFile(path);
-        icon = QIcon::fromTheme(name);
-        if (icon.isNull()) {
-            const QString generic = name.section(QLatin1Char('-'), 0, 0) + QStringLiteral("-x-generic");
-            icon = QIcon::fromTheme(generic, QIcon::fromTheme(QStringLiteral("text-x-generic")));
-        }
-    }
-    QPixmap pm = icon.pixmap(pixels, pixels);
-    if (pm.isNull()) {
-        pm = QPixmap(pixels, pixels);
-        pm.fill(Qt::transparent);
-    }
-    if (size)
-        *size = pm.size();
-    return pm;
-}
-
 } // namespace kv

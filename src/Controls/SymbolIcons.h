@@ -43,13 +43,4 @@ public:
     QImage requestImage(const QString& id, QSize* size, const QSize& requestedSize) override;
 };
 
-// "image://fileicon/<percent-encoded path>": the icon of the file's type from
-// the desktop's icon theme; "image://fileicon/icon:<percent-encoded name>":
-// an application's icon by its theme name or image path.
-class FileIconImageProvider : public QQuickImageProvider {
-public:
-    FileIconImageProvider() : QQuickImageProvider(QQuickImageProvider::Pixmap) {}
-    QPixmap requestPixmap(const QString& id, QSize* size, const QSize& requestedSize) override;
-};
-
 } // namespace kv

@@ -22,7 +22,7 @@ constexpr double secondsPerDay = 86'400;
 
 DemoPersona storedPersona()
 {
-    const QString raw = UserDefaults::standard().string(DemoKeys::demoPersonaRaw, QStringLiteral("Logic Pro Creator"));
+    const QString raw = UserDefaults::standard().string(DemoKeys::demoPersonaRaw);
     return demoPersonaFromRaw(raw).value_or(DemoPersona::logicCreator);
 }
 
@@ -91,7 +91,7 @@ bool DemoDataService::isDemoMode()
 
 DemoModeType DemoDataService::demoModeType()
 {
-    const QString raw = UserDefaults::standard().string(DemoKeys::demoModeTypeRaw, QStringLiteral("off"));
+    const QString raw = UserDefaults::standard().string(DemoKeys::demoModeTypeRaw);
     return demoModeTypeFromRaw(raw).value_or(DemoModeType::off);
 }
 
@@ -200,7 +200,7 @@ DemoPersona DemoDataService::activePersona() const
 
 bool DemoDataService::useJSONDemoData() const
 {
-    return UserDefaults::standard().boolean(DemoKeys::useJSONDemoData, true);
+    return UserDefaults::standard().boolean(DemoKeys::useJSONDemoData);
 }
 
 void DemoDataService::setUseJSONDemoData(bool on)

@@ -18,9 +18,9 @@ ScrollView {
     property bool showRevertConfirmation: false
     property string routingCategory: ""
 
-    DefaultsKey { id: targetPath; key: "tetherfoldTarget"; defaultValue: "" }
-    DefaultsKey { id: sortEnabled; key: "tidyloomEnabled"; defaultValue: true }
-    DefaultsKey { id: sortFrequency; key: "tidyloomFrequency"; defaultValue: "Daily" }
+    DefaultsKey { id: targetPath; key: "tetherfoldTarget" }
+    DefaultsKey { id: sortEnabled; key: "tidyloomEnabled" }
+    DefaultsKey { id: sortFrequency; key: "tidyloomFrequency" }
 
     // Created with the page, so drives are followed while it is open.
     readonly property var driveManager: DriveManager

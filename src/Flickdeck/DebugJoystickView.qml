@@ -15,7 +15,7 @@ Rectangle {
     property real offsetY: 0
     property string lastAction: "None"
 
-    DefaultsKey { id: leftHand; key: "joystickLeftHand"; defaultValue: false }
+    DefaultsKey { id: leftHand; key: "joystickLeftHand" }
 
     function step(name, pressed) {
         const s = FlickdeckRules.joystickKeyStep(name, pressed, debug.offsetX, debug.offsetY)

@@ -28,8 +28,8 @@ Rectangle {
     property bool showingLevelComplete: false
     color: Theme.windowBackground
 
-    DefaultsKey { id: upSetting; key: "flickdeckActionUp"; defaultValue: "Tetherfold" }
-    DefaultsKey { id: downSetting; key: "flickdeckActionDown"; defaultValue: "Tidyloom" }
+    DefaultsKey { id: upSetting; key: "flickdeckActionUp" }
+    DefaultsKey { id: downSetting; key: "flickdeckActionDown" }
 
     FlickdeckViewModel {
         id: vm

@@ -33,7 +33,7 @@ void HandPackPickerModel::setSelectedHandId(const QString& id)
         UserDefaults::standard().setValue(kSelectedKey, id);
 }
 
-bool HandPackPickerModel::leftHandMode() const { return UserDefaults::standard().boolean(kLeftKey, false); }
+bool HandPackPickerModel::leftHandMode() const { return UserDefaults::standard().boolean(kLeftKey); }
 
 void HandPackPickerModel::setLeftHandMode(bool on) { UserDefaults::standard().setValue(kLeftKey, on); }
 

@@ -2,6 +2,7 @@
 
 #include "Hands/HandModels.h"
 #include "Platform/Result.h"
+#include "Platform/SettingsKeys.h"
 
 #include <QImage>
 #include <QMutex>
@@ -36,7 +37,7 @@ public:
     // The ten built-in hands, in display order.
     static QList<HandAsset> builtInHands();
     // The id the joystick uses while "selectedHandId" was never written.
-    static QString defaultHandId() { return QStringLiteral("hand_woman"); }
+    static QString defaultHandId() { return SettingsKeys::Default::selectedHandId; }
 
     // Rebuilds both lists from the built-ins and the disk.
     void loadAllHands();

@@ -7,6 +7,7 @@
 #include "Files/DataFiles.h"
 #include "Files/SafeFile.h"
 #include "Files/TreeCopy.h"
+#include "Files/FaultHook.h"
 #include "Platform/Console.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/Paths.h"
@@ -288,6 +289,7 @@ void LinkService::moveAndLink(const QString& file, const QString& destination, c
     auto apply = [this, name](qint64 bytes) { setProgress(true, name, bytes, m_progressTotal); };
     auto onBytes = progressPoster(this, apply);
     const auto stop = m_stopping;
+    ++m_activeOperations;
     m_pool.start([self, file, destination, volume, ops, onBytes, ctx, hasContext, done, name, stop] {
         auto onSize = [self, name](qint64 total) {
             QMetaObject::invokeMethod(
@@ -306,17 +308,21 @@ void LinkService::moveAndLink(const QString& file, const QString& destination, c
                 Result<LinkedFile, LinkError> result = outcome.error
                                                            ? Result<LinkedFile, LinkError>::failure(*outcome.error)
                                                            : Result<LinkedFile, LinkError>::success(outcome.row);
+                --self->m_activeOperations;
                 if (!outcome.error) {
+                    // The record stays open until the file holds the row: a
+                    // row the file never got is registered from the journal
+                    // at the next start.
+                    self->m_unsavedRecords.append(outcome.record);
                     self->appendRow(outcome.row);
-                    // A row the file does not hold yet is registered from the
-                    // journal at the next start.
-                    if (self->writeRegistry())
-                        outcome.record.finish();
                     if (outcome.countMove)
                         SessionStatsService::shared().recordFileMoved(outcome.row.fileSize, outcome.freed);
                 }
                 if (done && (!hasContext || ctx))
                     done(result);
+                // After `done`, which may start the batch's next item: the
+                // file is then written once the batch is through.
+                self->saveWhenIdle();
             },
             Qt::QueuedConnection);
     });
@@ -331,6 +337,7 @@ void LinkService::restore(const LinkedFile& file, bool deleteExternalCopy, QObje
     auto apply = [this, file](qint64 bytes) { setProgress(true, file.fileName, bytes, m_progressTotal); };
     auto onBytes = progressPoster(this, apply);
     const auto stop = m_stopping;
+    ++m_activeOperations;
     m_pool.start([self, file, deleteExternalCopy, onBytes, ctx, hasContext, done, stop] {
         RestoreOutcome outcome = restoreWork(file, deleteExternalCopy, onBytes, stop.get());
         QMetaObject::invokeMethod(
@@ -338,20 +345,31 @@ void LinkService::restore(const LinkedFile& file, bool deleteExternalCopy, QObje
                 if (!self)
                     return;
                 self->setProgress(false, {}, 0, 0);
+                --self->m_activeOperations;
                 const Result<void, QString> result = outcome.result;
                 if (result.ok()) {
+                    self->m_unsavedRecords.append(outcome.record);
                     self->removeRow(file.id);
-                    if (self->writeRegistry())
-                        outcome.record.finish();
                 }
                 if (done && (!hasContext || ctx))
                     done(result);
+                self->saveWhenIdle();
             },
             Qt::QueuedConnection);
     });
 }
 
-void LinkService::waitForIdle() { m_pool.waitForDone(); }
+void LinkService::waitForIdle()
+{
+    // Finished work hands its result to this thread, which may queue more
+    // (the batch's next item, the registry write).
+    for (;;) {
+        m_pool.waitForDone();
+        QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+        if (m_pool.activeThreadCount() == 0 && !m_saving && m_activeOperations == 0)
+            break;
+    }
+}
 
 void LinkService::prepareToQuit()
 {
@@ -514,41 +532,109 @@ QList<LinkedFile> LinkService::effectiveRows() const
     return rows;
 }
 
-void LinkService::saveRegistry() { (void)writeRegistry(); }
-
-bool LinkService::writeRegistry()
+void LinkService::saveRegistry()
 {
+    m_saveWanted = true;
+    saveWhenIdle();
+}
+
+namespace {
+
+void applyChanges(QList<LinkedFile>& rows, const QList<LinkedFile>& adds, const QSet<QUuid>& removals)
+{
+    rows.removeIf([&removals](const LinkedFile& f) { return removals.contains(f.id); });
+    for (const LinkedFile& added : adds)
+        if (std::none_of(rows.begin(), rows.end(), [&added](const LinkedFile& f) { return f.id == added.id; }))
+            rows.append(added);
+}
+
+} // namespace
+
+void LinkService::saveWhenIdle()
+{
+    if (m_pendingAdds.isEmpty() && m_pendingRemovals.isEmpty() && m_unsavedRecords.isEmpty() && !m_saveWanted)
+        return;
+    // One write per batch: not while further moves or restores are queued,
+    // nor while an earlier write is on its way.
+    if (m_activeOperations > 0 || m_saving)
+        return;
+    m_saveWanted = false;
     if (m_saveBlocked) {
         Console::line(QStringLiteral("Failed to save registry: the earlier registry file could not be read and is "
                                      "kept unchanged."));
-        return false;
+        return;
     }
+    m_saving = true;
     const QList<LinkedFile> adds = m_pendingAdds;
     const QSet<QUuid> removals = m_pendingRemovals;
-    const auto merged = updateRegistryFile([&](QList<LinkedFile>& rows) {
-        rows.removeIf([&removals](const LinkedFile& f) { return removals.contains(f.id); });
-        for (const LinkedFile& added : adds)
-            if (std::none_of(rows.begin(), rows.end(), [&added](const LinkedFile& f) { return f.id == added.id; }))
-                rows.append(added);
+    const QList<JournalRecord> records = std::exchange(m_unsavedRecords, {});
+    const QList<LinkedFile> before = m_persisted;
+    QPointer<LinkService> self(this);
+    m_pool.start([self, adds, removals, records, before] {
+        FaultHook::hit(QStringLiteral("registry.writing"));
+        const auto merged =
+            updateRegistryFile([&](QList<LinkedFile>& rows) { applyChanges(rows, adds, removals); });
+        // The moves and restores are complete once the file names them.
+        if (merged.ok())
+            for (JournalRecord r : records)
+                r.finish();
+        QMetaObject::invokeMethod(
+            self.data(),
+            [self, adds, removals, records, before, merged] {
+                if (self)
+                    self->registrySaved(adds, removals, records, before, merged);
+            },
+            Qt::QueuedConnection);
     });
+}
+
+void LinkService::registrySaved(const QList<LinkedFile>& adds, const QSet<QUuid>& removals,
+                                const QList<JournalRecord>& records, const QList<LinkedFile>& before,
+                                const Result<QList<LinkedFile>, QString>& merged)
+{
+    m_saving = false;
     if (merged.ok()) {
-        m_persisted = merged.value();
-        m_pendingAdds.clear();
-        m_pendingRemovals.clear();
+        if (m_persisted == before) {
+            m_persisted = merged.value();
+        } else {
+            // The file was written or read here meanwhile (a relink, a
+            // reload): keep that, with this write's changes.
+            applyChanges(m_persisted, adds, removals);
+        }
+        m_pendingAdds.removeIf([&adds](const LinkedFile& f) {
+            return std::any_of(adds.begin(), adds.end(), [&f](const LinkedFile& a) { return a.id == f.id; });
+        });
+        for (const QUuid& id : removals)
+            m_pendingRemovals.remove(id);
         // Rows another copy of the program wrote meanwhile show up too.
-        if (!DemoDataService::isDemoMode() && m_linkedFiles != m_persisted)
-            setLinkedFiles(m_persisted);
-        return true;
+        if (!DemoDataService::isDemoMode()) {
+            QList<LinkedFile> rows = effectiveRows();
+            if (m_linkedFiles != rows)
+                setLinkedFiles(std::move(rows));
+        }
+    } else {
+        // Their journal records are still open: the next start registers
+        // the moves and drops the restored rows. The file is tried again
+        // with the next change.
+        m_unsavedRecords = records + m_unsavedRecords;
+        const QString path = registryPath();
+        Console::line(QStringLiteral("Failed to save registry: ") + merged.error());
+        // A link that is not in the saved list is forgotten at the next start:
+        // the move itself succeeded, but the user must not take it for recorded.
+        warnRegistry(QStringLiteral("Linked Items List Not Saved"),
+                     QStringLiteral("The list of linked items could not be saved to %1 (%2). Links made or restored "
+                                    "now are listed only until Kestrelvault quits; the items themselves are safe.")
+                         .arg(path, merged.error()));
     }
-    const QString path = registryPath();
-    Console::line(QStringLiteral("Failed to save registry: ") + merged.error());
-    // A link that is not in the saved list is forgotten at the next start:
-    // the move itself succeeded, but the user must not take it for recorded.
-    warnRegistry(QStringLiteral("Linked Items List Not Saved"),
-                 QStringLiteral("The list of linked items could not be saved to %1 (%2). Links made or restored now "
-                                "are listed only until Kestrelvault quits; the items themselves are safe.")
-                     .arg(path, merged.error()));
-    return false;
+    emit registrySaveFinished(merged.ok());
+    // Changes that came while this write was on its way.
+    bool more = false;
+    for (const LinkedFile& f : m_pendingAdds)
+        more = more || std::none_of(adds.begin(), adds.end(), [&f](const LinkedFile& a) { return a.id == f.id; });
+    for (const QUuid& id : m_pendingRemovals)
+        more = more || !removals.contains(id);
+    if (more || m_saveWanted)
+        saveWhenIdle();
 }
 
 Result<QList<LinkedFile>, QString> LinkService::updateRegistryFile(

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Files/Journal.h"
 #include "Linking/LinkedFile.h"
 #include "Platform/Result.h"
 
@@ -166,7 +167,9 @@ public:
 
     void loadRegistry();
     // Writes this service's changes into the registry file under its lock,
-    // merged by row id with whatever another process wrote meanwhile.
+    // merged by row id with whatever another process wrote meanwhile. The
+    // write runs on the worker once no move or restore is queued, so a batch
+    // writes the file once; registrySaveFinished tells when it is done.
     void saveRegistry();
     static QString registryPath();
     // Reads the registry file under its lock, lets `change` edit the rows
@@ -202,7 +205,8 @@ public:
     static FileOps defaultFileOps();
     void setFileOps(FileOps ops) { m_ops = std::move(ops); }
 
-    // Blocks until the queued file work has finished (tests, shutdown).
+    // Blocks until the queued file work, the registry write included, has
+    // finished and its results are published (tests, shutdown).
     void waitForIdle();
     // Run as the application quits: a copy under way stops (its partial copy
     // is removed and the item stays where it was), new work is refused, and
@@ -215,10 +219,13 @@ signals:
     void baseFolderNameChanged();
     void registryWarningChanged();
     void progressChanged();
+    void registrySaveFinished(bool ok);
 
 private:
     void setLinkedFiles(QList<LinkedFile> rows);
-    bool writeRegistry();
+    void saveWhenIdle();
+    void registrySaved(const QList<LinkedFile>& adds, const QSet<QUuid>& removals, const QList<JournalRecord>& records,
+                       const QList<LinkedFile>& before, const Result<QList<LinkedFile>, QString>& merged);
     QList<LinkedFile> effectiveRows() const;
     QList<LinkedFile> demoRows() const;
     void readPersistedRows();
@@ -232,6 +239,10 @@ private:
     QList<LinkedFile> m_pendingAdds;   // rows made here and not yet in the file
     QSet<QUuid> m_pendingRemovals;     // rows dropped here and still in the file
     bool m_saveBlocked = false;        // an unreadable file could not be set aside
+    QList<JournalRecord> m_unsavedRecords; // operations done whose change the file does not hold yet
+    int m_activeOperations = 0;        // moves and restores queued or running
+    bool m_saving = false;             // a registry write is on the worker
+    bool m_saveWanted = false;
     LinkedFilesModel m_model;
     FolderStructure m_structure = FolderStructure::mediaType;
     QString m_baseFolderName = defaultBaseFolderName;

@@ -4,6 +4,7 @@
 #include "Performance/PerformanceFormat.h"
 #include "Platform/Console.h"
 #include "Platform/MachineProbes.h"
+#include "Platform/SettingsKeys.h"
 #include "Platform/UserDefaults.h"
 
 #include <QFileInfo>
@@ -86,7 +87,7 @@ NetworkTools::~NetworkTools()
 
 QString NetworkTools::baseUrl()
 {
-    return UserDefaults::standard().string(QStringLiteral("speedTestBaseURL"), QStringLiteral("https://speed.cloudflare.com"));
+    return UserDefaults::standard().string(SettingsKeys::speedTestBaseURL);
 }
 
 void NetworkTools::flushDNS()

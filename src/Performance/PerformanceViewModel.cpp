@@ -114,27 +114,27 @@ void PerformanceViewModel::updateTimer()
         m_timer.stop();
 }
 
-bool PerformanceViewModel::monitoringEnabled() const { return UserDefaults::standard().boolean(keyMonitoring, true); }
+bool PerformanceViewModel::monitoringEnabled() const { return UserDefaults::standard().boolean(keyMonitoring); }
 void PerformanceViewModel::setMonitoringEnabled(bool on)
 {
     UserDefaults::standard().setValue(keyMonitoring, on);
     emit settingsChanged();
 }
-double PerformanceViewModel::cpuThreshold() const { return UserDefaults::standard().real(keyCpu, 80); }
+double PerformanceViewModel::cpuThreshold() const { return UserDefaults::standard().real(keyCpu); }
 void PerformanceViewModel::setCpuThreshold(double v)
 {
     UserDefaults::standard().setValue(keyCpu, v);
     emit settingsChanged();
     publishAlerts();
 }
-double PerformanceViewModel::memoryThreshold() const { return UserDefaults::standard().real(keyMemory, 85); }
+double PerformanceViewModel::memoryThreshold() const { return UserDefaults::standard().real(keyMemory); }
 void PerformanceViewModel::setMemoryThreshold(double v)
 {
     UserDefaults::standard().setValue(keyMemory, v);
     emit settingsChanged();
     publishAlerts();
 }
-double PerformanceViewModel::diskSpaceThreshold() const { return UserDefaults::standard().real(keyDisk, 10); }
+double PerformanceViewModel::diskSpaceThreshold() const { return UserDefaults::standard().real(keyDisk); }
 void PerformanceViewModel::setDiskSpaceThreshold(double v)
 {
     UserDefaults::standard().setValue(keyDisk, v);
@@ -144,7 +144,7 @@ void PerformanceViewModel::setDiskSpaceThreshold(double v)
 
 bool PerformanceViewModel::isAppleSilicon() const
 {
-    if (UserDefaults::standard().boolean(keySimulateIntel, false))
+    if (UserDefaults::standard().boolean(keySimulateIntel))
         return false;
     return machineIsArm64();
 }
@@ -455,7 +455,7 @@ void PerformanceViewModel::sampleLive()
 
 void PerformanceViewModel::startSensorProbes()
 {
-    if (UserDefaults::standard().boolean(keySimulateIntel, false) && machineIsArm64()) {
+    if (UserDefaults::standard().boolean(keySimulateIntel) && machineIsArm64()) {
         ThermalReadings fixed;
         fixed.cpuTemp = 62.5;
         fixed.gpuTemp = 58.2;

@@ -2,6 +2,7 @@
 
 #include "Platform/Console.h"
 #include "Platform/Paths.h"
+#include "Platform/UserDefaults.h"
 
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
@@ -223,6 +224,8 @@ void SingleInstance::relaunch(const QString& program, const QStringList& argumen
 {
     SingleInstance* running = g_current;
     const QString token = running ? QUuid::createUuid().toString(QUuid::WithoutBraces) : QString();
+    // The new copy reads the settings file at its start.
+    UserDefaults::standard().flush();
     QProcess process;
     process.setProgram(program);
     process.setArguments(arguments);

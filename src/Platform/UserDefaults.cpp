@@ -1,9 +1,12 @@
 #include "Platform/UserDefaults.h"
 
+#include "Platform/Console.h"
 #include "Platform/Paths.h"
 #include "Platform/PrivateFiles.h"
+#include "Platform/SettingsKeys.h"
 
-#include <QDir>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QSettings>
 
@@ -15,45 +18,172 @@ UserDefaults& UserDefaults::standard()
     return instance;
 }
 
+UserDefaults::UserDefaults()
+{
+    m_writer = std::thread([this] { writerLoop(); });
+    // Written while Qt is still whole: QSettings cannot be used from the
+    // destructors of statics, which run after Qt's own.
+    qAddPostRoutine([] { standard().flush(); });
+}
+
+UserDefaults::~UserDefaults()
+{
+    {
+        QMutexLocker lock(&m_mutex);
+        m_stop = true;
+        m_wake.wakeAll();
+    }
+    m_writer.join();
+}
+
 QString UserDefaults::filePath()
 {
     return Paths::join(Paths::configHome(), QStringLiteral("Kestrelvault/Kestrelvault.conf"));
 }
 
-QSettings& UserDefaults::settingsLocked() const
+void UserDefaults::loadLocked() const
 {
     // Follow HOME / XDG_CONFIG_HOME if they changed since the last call.
     const QString path = filePath();
-    if (!m_settings || path != m_settingsPath) {
-        // QSettings keeps the mode of the file it rewrites.
-        PrivateFiles::ensureFile(path);
-        m_settings = std::make_unique<QSettings>(path, QSettings::IniFormat);
-        m_settingsPath = path;
+    if (path == m_path)
+        return;
+    // Changes meant for the earlier file go there before another is read;
+    // only tests switch files while running.
+    if (!m_dirty.isEmpty()) {
+        const Changes changes = std::exchange(m_dirty, {});
+        {
+            QMutexLocker fileLock(&m_fileMutex);
+            writeChanges(m_path, changes);
+        }
+        m_writtenSerial = std::max(m_writtenSerial, m_changeSerial);
+        m_written.wakeAll();
     }
-    return *m_settings;
+    // QSettings keeps the mode of the file it rewrites.
+    PrivateFiles::ensureFile(path);
+    QSettings file(path, QSettings::IniFormat);
+    m_values.clear();
+    for (const QString& key : file.allKeys())
+        m_values.insert(key, file.value(key));
+    m_path = path;
+}
+
+bool UserDefaults::writeChanges(const QString& path, const Changes& changes)
+{
+    if (path.isEmpty() || changes.isEmpty())
+        return true;
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!QFileInfo(folder).isDir()) {
+        // A folder that is gone while HOME still leads to it is made again;
+        // one that HOME no longer leads to (a test's home, removed) is not.
+        if (path != filePath())
+            return true;
+    }
+    PrivateFiles::ensureFile(path);
+    QSettings file(path, QSettings::IniFormat);
+    for (auto it = changes.begin(); it != changes.end(); ++it) {
+        if (it.value())
+            file.setValue(it.key(), *it.value());
+        else
+            file.remove(it.key());
+    }
+    // Re-reads the file and merges: keys another process wrote meanwhile stay.
+    file.sync();
+    if (file.status() != QSettings::NoError) {
+        Console::line(QStringLiteral("[UserDefaults] The settings could not be saved to %1.").arg(path));
+        return false;
+    }
+    return true;
+}
+
+void UserDefaults::writerLoop()
+{
+    QMutexLocker lock(&m_mutex);
+    for (;;) {
+        if (m_stop)
+            return;
+        if (m_dirty.isEmpty()) {
+            m_wake.wait(&m_mutex);
+            continue;
+        }
+        if (!m_flushNow) {
+            const auto due = m_dirtySince + std::chrono::milliseconds(writeDelayMs);
+            const auto now = std::chrono::steady_clock::now();
+            if (now < due) {
+                m_wake.wait(&m_mutex, QDeadlineTimer(std::chrono::duration_cast<std::chrono::milliseconds>(due - now)));
+                continue;
+            }
+        }
+        m_flushNow = false;
+        const Changes changes = std::exchange(m_dirty, {});
+        const QString path = m_path;
+        const quint64 serial = m_changeSerial;
+        lock.unlock();
+        bool ok;
+        {
+            QMutexLocker fileLock(&m_fileMutex);
+            ok = writeChanges(path, changes);
+        }
+        lock.relock();
+        if (!ok && path == m_path) {
+            // Kept for the next write (the next change, or the flush at quit);
+            // a newer value of the same key wins.
+            for (auto it = changes.begin(); it != changes.end(); ++it)
+                if (!m_dirty.contains(it.key()))
+                    m_dirty.insert(it.key(), it.value());
+        }
+        m_writtenSerial = std::max(m_writtenSerial, serial);
+        m_written.wakeAll();
+        // Failed changes wait for a later change or a flush, not for a retry loop.
+        if (!ok && !m_flushNow && !m_stop && m_changeSerial == serial)
+            m_wake.wait(&m_mutex);
+    }
+}
+
+void UserDefaults::changeLocked(const QString& key, std::optional<QVariant> value)
+{
+    if (m_dirty.isEmpty())
+        m_dirtySince = std::chrono::steady_clock::now();
+    m_dirty.insert(key, std::move(value));
+    ++m_changeSerial;
+    m_wake.wakeAll();
+}
+
+void UserDefaults::flush()
+{
+    QMutexLocker lock(&m_mutex);
+    loadLocked();
+    const quint64 serial = m_changeSerial;
+    m_flushNow = true;
+    m_wake.wakeAll();
+    while (m_writtenSerial < serial)
+        m_written.wait(&m_mutex);
 }
 
 QVariant UserDefaults::value(const QString& key, const QVariant& defaultValue) const
 {
     QMutexLocker lock(&m_mutex);
-    return settingsLocked().value(key, defaultValue);
+    loadLocked();
+    const auto it = m_values.constFind(key);
+    return it == m_values.cend() ? defaultValue : it.value();
 }
 
 bool UserDefaults::contains(const QString& key) const
 {
     QMutexLocker lock(&m_mutex);
-    return settingsLocked().contains(key);
+    loadLocked();
+    return m_values.contains(key);
 }
 
 void UserDefaults::setValue(const QString& key, const QVariant& value)
 {
     {
         QMutexLocker lock(&m_mutex);
-        QSettings& s = settingsLocked();
-        if (s.contains(key) && s.value(key) == value)
+        loadLocked();
+        const auto it = m_values.constFind(key);
+        if (it != m_values.cend() && it.value() == value)
             return;
-        s.setValue(key, value);
-        s.sync();
+        m_values.insert(key, value);
+        changeLocked(key, value);
     }
     emit valueChanged(key);
 }
@@ -62,13 +192,17 @@ void UserDefaults::remove(const QString& key)
 {
     {
         QMutexLocker lock(&m_mutex);
-        QSettings& s = settingsLocked();
-        if (!s.contains(key))
+        loadLocked();
+        if (!m_values.remove(key))
             return;
-        s.remove(key);
-        s.sync();
+        changeLocked(key, std::nullopt);
     }
     emit valueChanged(key);
+}
+
+QString UserDefaults::string(const QString& key) const
+{
+    return string(key, SettingsKeys::defaultFor(key).toString());
 }
 
 QString UserDefaults::string(const QString& key, const QString& defaultValue) const
@@ -78,6 +212,8 @@ QString UserDefaults::string(const QString& key, const QString& defaultValue) co
         return defaultValue;
     return v.toString();
 }
+
+bool UserDefaults::boolean(const QString& key) const { return boolean(key, SettingsKeys::defaultFor(key).toBool()); }
 
 bool UserDefaults::boolean(const QString& key, bool defaultValue) const
 {
@@ -93,6 +229,11 @@ bool UserDefaults::boolean(const QString& key, bool defaultValue) const
     return defaultValue;
 }
 
+qint64 UserDefaults::integer(const QString& key) const
+{
+    return integer(key, SettingsKeys::defaultFor(key).toLongLong());
+}
+
 qint64 UserDefaults::integer(const QString& key, qint64 defaultValue) const
 {
     const QVariant v = value(key);
@@ -102,6 +243,8 @@ qint64 UserDefaults::integer(const QString& key, qint64 defaultValue) const
     const qint64 n = v.toString().trimmed().toLongLong(&ok);
     return ok ? n : defaultValue;
 }
+
+double UserDefaults::real(const QString& key) const { return real(key, SettingsKeys::defaultFor(key).toDouble()); }
 
 double UserDefaults::real(const QString& key, double defaultValue) const
 {

@@ -1,33 +1,57 @@
 #pragma once
 
+#include <QHash>
+#include <QMap>
 #include <QMutex>
-#include <QSettings>
 #include <QObject>
 #include <QVariant>
-#include <memory>
+#include <QWaitCondition>
+#include <chrono>
+#include <optional>
+#include <thread>
 
 
 namespace kv {
 
 // Per-user preferences, stored as one INI file in $XDG_CONFIG_HOME/Kestrelvault.
 // Keys are written exactly as the screens name them. Readers give the default
-// when a value is missing or cannot be converted. Safe to call from any thread;
+// when a value is missing or cannot be converted; the one-argument readers
+// take it from the key table (SettingsKeys.h). Safe to call from any thread;
 // valueChanged is emitted on the thread that wrote the value.
+//
+// Values live in memory: a write is seen by every reader at once and reaches
+// the file from a writer thread, gathered with the writes that follow it
+// within writeDelayMs, so a slider dragged through a hundred values costs a
+// few file writes and the calling thread never waits for the disk. flush()
+// waits until everything is written; it runs when the application object
+// goes, and changes made after that are not written.
 class UserDefaults : public QObject {
     Q_OBJECT
 public:
+    // How long a change waits for others before the file is written; with
+    // the write itself, well under a second.
+    static constexpr int writeDelayMs = 250;
+
     static UserDefaults& standard();
+    ~UserDefaults() override;
 
     QVariant value(const QString& key, const QVariant& defaultValue = {}) const;
     bool contains(const QString& key) const;
     void setValue(const QString& key, const QVariant& value);
     void remove(const QString& key);
 
-    QString string(const QString& key, const QString& defaultValue = {}) const;
-    bool boolean(const QString& key, bool defaultValue = false) const;
-    qint64 integer(const QString& key, qint64 defaultValue = 0) const;
-    double real(const QString& key, double defaultValue = 0.0) const;
+    QString string(const QString& key) const;
+    QString string(const QString& key, const QString& defaultValue) const;
+    bool boolean(const QString& key) const;
+    bool boolean(const QString& key, bool defaultValue) const;
+    qint64 integer(const QString& key) const;
+    qint64 integer(const QString& key, qint64 defaultValue) const;
+    double real(const QString& key) const;
+    double real(const QString& key, double defaultValue) const;
     QStringList stringList(const QString& key, const QStringList& defaultValue = {}) const;
+
+    // Blocks until every change made before the call is in the file.
+    void flush();
 
     // The file behind the defaults (resolved at call time).
     static QString filePath();
@@ -36,12 +60,28 @@ signals:
     void valueChanged(const QString& key);
 
 private:
-    UserDefaults() = default;
-    QSettings& settingsLocked() const;
+    using Changes = QMap<QString, std::optional<QVariant>>;
+
+    UserDefaults();
+    void loadLocked() const;
+    void changeLocked(const QString& key, std::optional<QVariant> value);
+    void writerLoop();
+    static bool writeChanges(const QString& path, const Changes& changes);
 
     mutable QMutex m_mutex;
-    mutable std::unique_ptr<QSettings> m_settings;
-    mutable QString m_settingsPath;
+    mutable QString m_path;                  // the file m_values came from
+    mutable QHash<QString, QVariant> m_values;
+    mutable Changes m_dirty;                 // for m_path, not yet handed to the writer
+    mutable std::chrono::steady_clock::time_point m_dirtySince;
+    mutable quint64 m_changeSerial = 0;      // counts changes
+    mutable quint64 m_writtenSerial = 0;     // every change up to this one is written
+    bool m_flushNow = false;
+    bool m_stop = false;
+    QWaitCondition m_wake;                   // the writer waits here
+    mutable QWaitCondition m_written;        // flush() waits here
+    // One file write at a time, whichever thread makes it.
+    mutable QMutex m_fileMutex;
+    std::thread m_writer;
 };
 
 } // namespace kv

@@ -12,7 +12,7 @@ Item {
     implicitWidth: size
     implicitHeight: size
 
-    DefaultsKey { id: thumbnails; key: "showFileThumbnails"; defaultValue: true }
+    DefaultsKey { id: thumbnails; key: "showFileThumbnails" }
 
     Image {
         anchors.centerIn: parent

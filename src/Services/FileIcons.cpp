@@ -1,8 +1,18 @@
 #include "Services/FileIcons.h"
 
+#include "Platform/Workspace.h"
+
+#include <QCache>
 #include <QFileInfo>
+#include <QIcon>
+#include <QMutex>
+#include <QPixmap>
+#include <QRunnable>
 #include <QStringList>
+#include <QThreadPool>
+#include <QUrl>
 #include <array>
+#include <functional>
 
 namespace kv::FileIcons {
 
@@ -57,3 +67,126 @@ QString colorForFile(const QString& path)
 }
 
 } // namespace kv::FileIcons
+
+namespace kv::FileIcons {
+
+namespace {
+
+// The icon theme's loader is not thread-safe, and most rows of a list share
+// a handful of type icons: one lock around the lookups, and their pictures
+// kept by name and size.
+QMutex& themeMutex()
+{
+    static QMutex m;
+    return m;
+}
+
+QImage themeImage(const QString& key, int pixels, const std::function<QIcon()>& lookup)
+{
+    static QCache<QString, QImage> cache(400);
+    const QString cacheKey = key + QLatin1Char('@') + QString::number(pixels);
+    QMutexLocker lock(&themeMutex());
+    if (const QImage* hit = cache.object(cacheKey))
+        return *hit;
+    QImage image = lookup().pixmap(pixels, pixels).toImage();
+    cache.insert(cacheKey, new QImage(image));
+    return image;
+}
+
+} // namespace
+
+QImage iconImage(const QString& id, int pixels)
+{
+    const QString path = QUrl::fromPercentEncoding(id.toUtf8());
+    QImage image;
+    if (path.startsWith(QLatin1String("icon:"))) {
+        // "icon:<name or absolute path>": an application's own icon.
+        const QString name = path.mid(5);
+        image = themeImage(QStringLiteral("app:") + name, pixels, [&name] { return Workspace::applicationIcon(name); });
+    } else {
+        const QString name = Workspace::iconNameForFile(path);
+        image = themeImage(QStringLiteral("type:") + name, pixels, [&name] {
+            QIcon icon = QIcon::fromTheme(name);
+            if (icon.isNull()) {
+                const QString generic = name.section(QLatin1Char('-'), 0, 0) + QStringLiteral("-x-generic");
+                icon = QIcon::fromTheme(generic, QIcon::fromTheme(QStringLiteral("text-x-generic")));
+            }
+            return icon;
+        });
+    }
+    if (image.isNull()) {
+        image = QImage(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+    }
+    return image;
+}
+
+} // namespace kv::FileIcons
+
+namespace kv {
+
+namespace {
+
+class FileIconJob : public QObject, public QRunnable {
+    Q_OBJECT
+public:
+    FileIconJob(QString id, int pixels) : m_id(std::move(id)), m_pixels(pixels) {}
+    void run() override { emit done(FileIcons::iconImage(m_id, m_pixels)); }
+
+signals:
+    void done(const QImage& image);
+
+private:
+    QString m_id;
+    int m_pixels;
+};
+
+class FileIconResponse : public QQuickImageResponse {
+    Q_OBJECT
+public:
+    FileIconResponse(const QString& id, int pixels, QThreadPool& pool)
+    {
+        auto* job = new FileIconJob(id, pixels);
+        job->setAutoDelete(true);
+        connect(job, &FileIconJob::done, this, &FileIconResponse::take);
+        pool.start(job);
+    }
+    QQuickTextureFactory* textureFactory() const override
+    {
+        return QQuickTextureFactory::textureFactoryForImage(m_image);
+    }
+
+private:
+    void take(const QImage& image)
+    {
+        m_image = image;
+        emit finished();
+    }
+    QImage m_image;
+};
+
+QThreadPool& iconPool()
+{
+    static QThreadPool* pool = [] {
+        auto* p = new QThreadPool;
+        // The theme lookups take turns anyway; two threads let one file's
+        // stat and MIME sniffing overlap another's lookup.
+        p->setMaxThreadCount(2);
+        return p;
+    }();
+    return *pool;
+}
+
+} // namespace
+
+QQuickImageResponse* FileIconProvider::requestImageResponse(const QString& id, const QSize& requestedSize)
+{
+    int pixels = qMax(requestedSize.width(), requestedSize.height());
+    if (pixels <= 0)
+        pixels = 64;
+    return new FileIconResponse(id, pixels, iconPool());
+}
+
+} // namespace kv
+
+#include "FileIcons.moc"

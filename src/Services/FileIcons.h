@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QImage>
 #include <QObject>
+#include <QQuickAsyncImageProvider>
 #include <QString>
 
 namespace kv {
@@ -11,7 +13,21 @@ namespace FileIcons {
 QString symbolForFile(const QString& path);
 // A palette colour name ("pink", "purple", "cyan", "red", "blue", "gray").
 QString colorForFile(const QString& path);
+
+// The picture behind "image://fileicon/<id>" at `pixels` square: for a
+// percent-encoded path, the icon of the file's type from the desktop's icon
+// theme; for "icon:<percent-encoded name or path>", an application's icon.
+// Reads the disk (a stat, a MIME lookup that may read the file, the theme's
+// files): call it off the window's thread. Safe from any thread.
+QImage iconImage(const QString& id, int pixels);
 } // namespace FileIcons
+
+// "image://fileicon/…" (see FileIcons::iconImage), loaded on a worker so that
+// a list of files scrolls without the window's thread touching the disk.
+class FileIconProvider : public QQuickAsyncImageProvider {
+public:
+    QQuickImageResponse* requestImageResponse(const QString& id, const QSize& requestedSize) override;
+};
 
 // The same lookups for QML (singleton "FileIcons").
 class FileIconsQml : public QObject {

@@ -10,8 +10,8 @@ WizardStep {
     id: step
     objectName: "flickdeckStep"
 
-    DefaultsKey { id: upAction; key: "flickdeckActionUp"; defaultValue: "Tetherfold" }
-    DefaultsKey { id: downAction; key: "flickdeckActionDown"; defaultValue: "Tidyloom" }
+    DefaultsKey { id: upAction; key: "flickdeckActionUp" }
+    DefaultsKey { id: downAction; key: "flickdeckActionDown" }
 
     component Tile: ColumnLayout {
         property string symbol

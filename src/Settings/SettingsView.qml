@@ -43,12 +43,12 @@ Pane {
     palette.brightText: Theme.white
 
     SettingsViewModel { id: vm }
-    DefaultsKey { id: launchAtLogin; key: "launchAtLogin"; defaultValue: false }
-    DefaultsKey { id: showNotifications; key: "showNotifications"; defaultValue: true }
-    DefaultsKey { id: showFileThumbnails; key: "showFileThumbnails"; defaultValue: true }
-    DefaultsKey { id: demoSwitch; key: "demoModeTypeRaw"; defaultValue: "off" }
-    DefaultsKey { id: simulateIntel; key: "simulateIntel"; defaultValue: false }
-    DefaultsKey { id: viralJoystick; key: "enableViralJoystick"; defaultValue: false }
+    DefaultsKey { id: launchAtLogin; key: "launchAtLogin" }
+    DefaultsKey { id: showNotifications; key: "showNotifications" }
+    DefaultsKey { id: showFileThumbnails; key: "showFileThumbnails" }
+    DefaultsKey { id: demoSwitch; key: "demoModeTypeRaw" }
+    DefaultsKey { id: simulateIntel; key: "simulateIntel" }
+    DefaultsKey { id: viralJoystick; key: "enableViralJoystick" }
 
     onShowResetWizardConfirmChanged: if (showResetWizardConfirm) resetWizardAlert.open()
     onShowDeveloperFilesWarningChanged: if (showDeveloperFilesWarning) developerFilesAlert.open()

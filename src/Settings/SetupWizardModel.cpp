@@ -54,7 +54,7 @@ SetupWizardModel::SetupWizardModel(QObject* parent) : QObject(parent)
 
 int SetupWizardModel::currentStep() const
 {
-    return raw(WizardFlow::resolve(UserDefaults::standard().integer(currentStepKey, 0)));
+    return raw(WizardFlow::resolve(UserDefaults::standard().integer(currentStepKey)));
 }
 
 void SetupWizardModel::store(WizardStep step) { UserDefaults::standard().setValue(currentStepKey, raw(step)); }

@@ -9,7 +9,7 @@ WizardStep {
     id: step
     objectName: "smartRenameStep"
 
-    DefaultsKey { id: renameFormat; key: "smartRenameFormat"; defaultValue: "Date_Name" }
+    DefaultsKey { id: renameFormat; key: "smartRenameFormat" }
 
     StepHeader {
         symbol: "pencil.and.outline"

@@ -56,7 +56,7 @@ bool StorageMappingViewModel::canStart() const
     return isSandboxMode() || !spaceRuleFails();
 }
 
-bool StorageMappingViewModel::isSandboxMode() const { return UserDefaults::standard().boolean(sandboxKey, false); }
+bool StorageMappingViewModel::isSandboxMode() const { return UserDefaults::standard().boolean(sandboxKey); }
 
 void StorageMappingViewModel::setSandboxMode(bool on)
 {

@@ -20,7 +20,7 @@ TetherfoldConfigViewModel::TetherfoldConfigViewModel(QObject* parent) : QObject(
     });
 }
 
-bool TetherfoldConfigViewModel::tetherfoldEnabled() const { return UserDefaults::standard().boolean(enabledKey, true); }
+bool TetherfoldConfigViewModel::tetherfoldEnabled() const { return UserDefaults::standard().boolean(enabledKey); }
 
 void TetherfoldConfigViewModel::setTetherfoldEnabled(bool on)
 {

@@ -9,8 +9,8 @@ WizardStep {
     id: step
     objectName: "tidyloomStep"
 
-    DefaultsKey { id: sortEnabled; key: "tidyloomEnabled"; defaultValue: true }
-    DefaultsKey { id: sortFrequency; key: "tidyloomFrequency"; defaultValue: "Daily" }
+    DefaultsKey { id: sortEnabled; key: "tidyloomEnabled" }
+    DefaultsKey { id: sortFrequency; key: "tidyloomFrequency" }
 
     StepHeader {
         symbol: "folder.fill.badge.gear"

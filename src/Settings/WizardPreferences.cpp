@@ -2,6 +2,7 @@
 
 #include "Demo/DemoDataService.h"
 #include "Demo/DemoProfile.h"
+#include "Platform/SettingsKeys.h"
 #include "Platform/UserDefaults.h"
 
 namespace kv {
@@ -92,7 +93,7 @@ void WizardPreferences::setSwipeAction(bool up, const QString& value) const
 
 int WizardPreferences::storedDemoPersonaIndex() const
 {
-    const auto p = demoPersonaFromRaw(UserDefaults::standard().string(QStringLiteral("demoPersonaRaw")));
+    const auto p = demoPersonaFromRaw(UserDefaults::standard().value(SettingsKeys::demoPersonaRaw).toString());
     return p ? static_cast<int>(*p) : -1;
 }
 

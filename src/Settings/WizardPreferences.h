@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Platform/SettingsKeys.h"
+
 #include <QObject>
 #include <QString>
 #include <optional>
@@ -8,18 +10,18 @@
 namespace kv {
 
 namespace SmartRename {
-inline const QString formatKey = QStringLiteral("smartRenameFormat");
-inline const QString defaultFormat = QStringLiteral("Date_Name");
+inline const QString formatKey = SettingsKeys::smartRenameFormat;
+inline const QString defaultFormat = SettingsKeys::Default::smartRenameFormat;
 // The name `fileName` gets under `format` ("Date_Name", "Name_Index",
 // "Name_Paren"); any other format leaves it unchanged.
 QString previewName(const QString& fileName, const QString& format);
 } // namespace SmartRename
 
 namespace FlickdeckDirections {
-inline const QString upKey = QStringLiteral("flickdeckActionUp");
-inline const QString downKey = QStringLiteral("flickdeckActionDown");
-inline const QString defaultUp = QStringLiteral("Tetherfold");
-inline const QString defaultDown = QStringLiteral("Tidyloom");
+inline const QString upKey = SettingsKeys::flickdeckActionUp;
+inline const QString downKey = SettingsKeys::flickdeckActionDown;
+inline const QString defaultUp = SettingsKeys::Default::flickdeckActionUp;
+inline const QString defaultDown = SettingsKeys::Default::flickdeckActionDown;
 // After one vertical direction changed to `newValue`: the value the other
 // direction must take so the two differ, or nothing when they already do.
 std::optional<QString> otherAfterChange(bool changedIsUp, const QString& newValue, const QString& otherValue);

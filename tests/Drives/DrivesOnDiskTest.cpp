@@ -284,7 +284,7 @@ struct Reverted {
     std::optional<kv::Result<void, RevertService::RevertError>> result;
 };
 
-Reverted revertSync(RevertService& r)
+Reverted revertSync(RevertService& r, LinkService& links)
 {
     Reverted out;
     QObject::connect(&r, &RevertService::statusMessageChanged, [&] { out.statuses << r.statusMessage(); });
@@ -292,6 +292,8 @@ Reverted revertSync(RevertService& r)
         out.result = res;
     });
     EXPECT_TRUE(kvtest::waitUntil([&] { return out.result.has_value(); }, 60000));
+    // The registry is written after the last restore, off the main thread.
+    links.waitForIdle();
     QObject::disconnect(&r, nullptr, nullptr, nullptr);
     return out;
 }
@@ -302,7 +304,7 @@ TEST_F(DrivesOnDisk, RevertBringsEveryItemHomeAndThenRemovesTheDriveCopies)
     linkFile("Movies/clip.mov", 2'000'000);
     linkFolder("Projects/Album");
     RevertService revert(*links);
-    const Reverted run = revertSync(revert);
+    const Reverted run = revertSync(revert, *links);
 
     ASSERT_TRUE(run.result->ok()) << run.result->error().message().toStdString();
     EXPECT_EQ(run.statuses, (QStringList{"Calculating space requirements...", "Restoring files to your computer...",
@@ -324,7 +326,7 @@ TEST_F(DrivesOnDisk, RevertChecksTheRoomTheItemsNeedAtTheBoundary)
     RevertService revert(*links);
 
     revert.setFreeSpaceReader([&](const QString&) { return std::optional<qint64>(needed - 1); });
-    Reverted run = revertSync(revert);
+    Reverted run = revertSync(revert, *links);
     ASSERT_FALSE(run.result->ok());
     EXPECT_EQ(run.result->error().kind, RevertService::RevertError::Kind::notEnoughSpace);
     EXPECT_EQ(run.result->error().required, needed);
@@ -335,7 +337,7 @@ TEST_F(DrivesOnDisk, RevertChecksTheRoomTheItemsNeedAtTheBoundary)
     EXPECT_EQ(registryOnDisk().size(), 2);
 
     revert.setFreeSpaceReader([&](const QString&) { return std::optional<qint64>(needed); });
-    run = revertSync(revert);
+    run = revertSync(revert, *links);
     EXPECT_TRUE(run.result->ok());
     EXPECT_EQ(readAll(linked[1].original), linked[1].content);
 }
@@ -350,7 +352,7 @@ TEST_F(DrivesOnDisk, RevertWithADriveUnpluggedNamesWhatStaysLinked)
     newDrive.reset();   // unplugged
 
     RevertService revert(*links);
-    const Reverted run = revertSync(revert);
+    const Reverted run = revertSync(revert, *links);
     ASSERT_FALSE(run.result->ok());
     EXPECT_EQ(run.result->error().kind, RevertService::RevertError::Kind::restoreFailed);
     EXPECT_TRUE(run.result->error().message().contains("away.bin"));

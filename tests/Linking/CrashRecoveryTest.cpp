@@ -137,4 +137,52 @@ INSTANTIATE_TEST_SUITE_P(EachStep, RestoreKilled,
                                            KillPoint{"restore.unregistering", 1, false}),
                          stepName);
 
+// A batch of four files (each moved once the one before is done, as the
+// move-and-link sheet does) killed part-way: the registry is written once at
+// the batch's end, so the moves done before the kill are in no file yet. The
+// next start registers each of them from its journal record.
+TEST(BatchKilled, EveryFinishedMoveIsRegisteredAtTheNextStart)
+{
+    kvtest::TempHome home;
+    ScratchDrive drive;
+    REQUIRE_SCRATCH_DRIVE(drive);
+    struct Case {
+        const char* point;
+        int hit;
+        int linkedAfter;
+    };
+    for (const Case c : {Case{"registry.writing", 1, 4}, Case{"move.linking", 3, 3}}) {
+        SCOPED_TRACE(c.point);
+        const QString folder = home.mkdir(QString("Batch-%1").arg(c.point));
+        const QString target = drive.path() + "/" + QString(c.point);
+        QStringList files;
+        for (int i = 0; i < 4; ++i)
+            files << home.writeFile(QString("Batch-%1/take%2.wav").arg(c.point).arg(i), randomBytes(20'000, quint32(i)));
+        const kvtest::HelperRun run = kvtest::runHelper(c.point, c.hit, QStringList{"move-batch", target} + files);
+        ASSERT_TRUE(run.killed) << run.errors.constData();
+        EXPECT_EQ(registryOnDisk().size(), 0);
+
+        const QStringList told = LinkService::recoverInterrupted();
+        EXPECT_EQ(told.size(), c.linkedAfter) << told.join(" | ").toStdString();
+        EXPECT_TRUE(kv::JournalRecord::pending().isEmpty());
+        const QList<kv::LinkedFile> rows = registryOnDisk();
+        ASSERT_EQ(rows.size(), c.linkedAfter);
+        for (int i = 0; i < 4; ++i) {
+            const QString dest = target + QString("/take%1.wav").arg(i);
+            if (i < c.linkedAfter) {
+                EXPECT_TRUE(QFileInfo(files[i]).isSymLink()) << i;
+                EXPECT_EQ(QFileInfo(files[i]).symLinkTarget(), dest);
+                EXPECT_EQ(readAll(dest), randomBytes(20'000, quint32(i)));
+                EXPECT_TRUE(std::any_of(rows.begin(), rows.end(),
+                                        [&](const kv::LinkedFile& r) { return r.destinationPath == dest; }));
+            } else {
+                EXPECT_FALSE(QFileInfo(files[i]).isSymLink()) << i;
+                EXPECT_EQ(readAll(files[i]), randomBytes(20'000, quint32(i)));
+            }
+        }
+        // Start the next case from an empty registry.
+        ASSERT_TRUE(LinkService::updateRegistryFile([](QList<kv::LinkedFile>& r) { r.clear(); }).ok());
+    }
+}
+
 } // namespace

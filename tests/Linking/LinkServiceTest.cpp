@@ -6,13 +6,18 @@
 #include "Files/Journal.h"
 #include "Platform/Paths.h"
 #include "Files/Trash.h"
+#include "support/FileWrites.h"
 #include "support/TempHome.h"
+#include "Files/FaultHook.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QMutex>
+#include <QThread>
 #include <gtest/gtest.h>
+#include <set>
 
 #include <sys/xattr.h>
 
@@ -149,6 +154,55 @@ TEST_F(MoveTest, CopyFailureLeavesOriginalAndNoPartialCopy)
     EXPECT_TRUE(QDir(small.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty())
         << "no partial copy under any name";
     EXPECT_TRUE(registryOnDisk().isEmpty());
+}
+
+// A batch as the move-and-link sheet runs it, each item once the one before
+// is done: the registry file is written once, after the last item, and not
+// on the window's thread.
+TEST_F(MoveTest, ABatchWritesTheRegistryOnceOffTheWindowThread)
+{
+    REQUIRE_SCRATCH_DRIVE(drive);
+    LinkService service;
+    QStringList files;
+    for (int i = 0; i < 8; ++i)
+        files << home.writeFile(QString("Movies/take%1.mov").arg(i), randomBytes(5'000, quint32(i)));
+    kvtest::FileWrites writes(QFileInfo(LinkService::registryPath()).absolutePath(), LinkService::registryFileName);
+    ASSERT_TRUE(writes.ok());
+    QMutex mutex;
+    std::set<Qt::HANDLE> writers;
+    kv::FaultHook::install([&](const QString& point, const QString&) {
+        if (point == "registry.writing") {
+            QMutexLocker lock(&mutex);
+            writers.insert(QThread::currentThreadId());
+        }
+    });
+    int moved = 0;
+    QEventLoop loop;
+    std::function<void(int)> next = [&](int i) {
+        if (i == files.size()) {
+            loop.quit();
+            return;
+        }
+        service.moveAndLink(files[i], drive.path() + "/LF/" + QFileInfo(files[i]).fileName(), &loop,
+                            [&, i](const kv::Result<kv::LinkedFile, LinkError>& r) {
+                                moved += r.ok() ? 1 : 0;
+                                EXPECT_EQ(service.linkedFiles().size(), i + 1) << "each row shows at once";
+                                next(i + 1);
+                            });
+    };
+    next(0);
+    QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+    loop.exec();
+    service.waitForIdle();
+    kv::FaultHook::install({});
+
+    EXPECT_EQ(moved, 8);
+    EXPECT_EQ(writes.count(), 1);
+    EXPECT_EQ(registryOnDisk().size(), 8);
+    EXPECT_EQ(registryOnDisk(), service.linkedFiles());
+    EXPECT_EQ(writers.size(), 1u);
+    EXPECT_FALSE(writers.count(QThread::currentThreadId())) << "written on the window's thread";
+    EXPECT_TRUE(kv::JournalRecord::pending().isEmpty()) << "every move is complete once the file names it";
 }
 
 TEST_F(MoveTest, QuittingRegistersFinishedMovesAndStopsUnfinishedOnes)

@@ -111,6 +111,8 @@ inline kv::Result<kv::LinkedFile, kv::LinkError> moveSync(kv::LinkService& s, co
     });
     QTimer::singleShot(60000, &loop, &QEventLoop::quit);
     loop.exec();
+    // The registry is written after the result, off this thread.
+    s.waitForIdle();
     if (!result)
         return kv::Result<kv::LinkedFile, kv::LinkError>::failure({kv::LinkError::Kind::refused, "timed out"});
     return *result;
@@ -126,6 +128,7 @@ inline kv::Result<void, QString> restoreSync(kv::LinkService& s, const kv::Linke
     });
     QTimer::singleShot(60000, &loop, &QEventLoop::quit);
     loop.exec();
+    s.waitForIdle();
     if (!result)
         return kv::Result<void, QString>::failure("timed out");
     return *result;

@@ -86,6 +86,7 @@ TEST(PrivateFiles, WhatWeWriteIsTheUsersAloneWhateverTheUmask)
         const mode_t previous = ::umask(mask);
         {
             kv::UserDefaults::standard().setValue(QStringLiteral("securityProbe"), 1);
+            kv::UserDefaults::standard().flush();
             ASSERT_TRUE(kv::LinkService::updateRegistryFile([](QList<kv::LinkedFile>& rows) {
                             rows.append(someRow(QStringLiteral("a")));
                         }).ok());

@@ -1,8 +1,15 @@
+#include "Platform/SettingsKeys.h"
 #include "Platform/UserDefaults.h"
+#include "support/FileWrites.h"
 #include "support/TempHome.h"
 
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSettings>
 #include <QSignalSpy>
+#include <QThread>
 #include <gtest/gtest.h>
 
 namespace {
@@ -36,6 +43,74 @@ TEST(UserDefaults, PersistsPerHomeAndNotifiesOnlyOnChange)
         EXPECT_EQ(d.string("demoModeTypeRaw", "off"), QString("off"));
     }
     EXPECT_EQ(d.string("demoModeTypeRaw", "off"), QString("silicon"));
+}
+
+// A slider dragged through a hundred values: every reader sees each value at
+// once, and the file is written a few times, not once per value.
+TEST(UserDefaults, QuickChangesAreGatheredIntoFewWrites)
+{
+    kvtest::TempHome home;
+    auto& d = kv::UserDefaults::standard();
+    EXPECT_EQ(d.real("cpuThreshold"), 80.0);
+    kvtest::FileWrites writes(QFileInfo(kv::UserDefaults::filePath()).absolutePath(), "Kestrelvault.conf");
+    ASSERT_TRUE(writes.ok());
+    for (int i = 0; i < 100; ++i) {
+        d.setValue("cpuThreshold", 50.0 + i * 0.25);
+        ASSERT_EQ(d.real("cpuThreshold"), 50.0 + i * 0.25);
+    }
+    d.setValue("simulateIntel", true);
+    d.flush();
+    EXPECT_GE(writes.count(), 1);
+    EXPECT_LE(writes.count(), 3);
+    QSettings onDisk(kv::UserDefaults::filePath(), QSettings::IniFormat);
+    EXPECT_EQ(onDisk.value("cpuThreshold").toDouble(), 74.75);
+    EXPECT_EQ(onDisk.value("simulateIntel").toString(), "true");
+
+    // A removal goes the same way.
+    d.remove("simulateIntel");
+    EXPECT_FALSE(d.contains("simulateIntel"));
+    d.flush();
+    onDisk.sync();
+    EXPECT_FALSE(onDisk.contains("simulateIntel"));
+}
+
+// What the screen acknowledged is in the file within a second, even when the
+// process is killed then without any chance to write at exit.
+TEST(UserDefaults, AChangeSurvivesAKillASecondLater)
+{
+    kvtest::TempHome home;
+    QProcess helper;
+    helper.start(QStringLiteral(KV_FAULT_HELPER), {"-", "0", "set-default", "flickdeckActionUp", "Skip"});
+    ASSERT_TRUE(helper.waitForStarted());
+    QByteArray said;
+    while (!said.contains("set") && helper.waitForReadyRead(30000))
+        said += helper.readAllStandardOutput();
+    ASSERT_TRUE(said.contains("set")) << helper.readAllStandardError().constData();
+    QThread::msleep(1100);
+    helper.kill();
+    helper.waitForFinished();
+    QSettings onDisk(kv::UserDefaults::filePath(), QSettings::IniFormat);
+    EXPECT_EQ(onDisk.value("flickdeckActionUp").toString(), "Skip");
+}
+
+// The one-argument readers give each key's default from the one table.
+TEST(UserDefaults, OneArgumentReadersTakeTheTableDefault)
+{
+    kvtest::TempHome home;
+    const auto& d = kv::UserDefaults::standard();
+    for (const kv::SettingsKeys::Entry& e : kv::SettingsKeys::all()) {
+        ASSERT_FALSE(d.contains(e.key)) << e.key.toStdString();
+        switch (e.defaultValue.typeId()) {
+        case QMetaType::Bool: EXPECT_EQ(d.boolean(e.key), e.defaultValue.toBool()) << e.key.toStdString(); break;
+        case QMetaType::LongLong: EXPECT_EQ(d.integer(e.key), e.defaultValue.toLongLong()) << e.key.toStdString(); break;
+        case QMetaType::Double: EXPECT_EQ(d.real(e.key), e.defaultValue.toDouble()) << e.key.toStdString(); break;
+        case QMetaType::QString: EXPECT_EQ(d.string(e.key), e.defaultValue.toString()) << e.key.toStdString(); break;
+        default: ADD_FAILURE() << "unexpected type for " << e.key.toStdString();
+        }
+    }
+    EXPECT_EQ(d.string("flickdeckActionUp"), "Tetherfold");
+    EXPECT_TRUE(d.boolean("showFileThumbnails"));
+    EXPECT_EQ(d.string("notInTheTable"), QString());
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Platform/UserDefaults.h"
+
 #include <QProcess>
 #include <QStringList>
 
@@ -13,9 +15,10 @@ struct HelperRun {
 
 // Runs tests/support/fault_helper.cpp's program with `arguments`, killing
 // itself the `n`-th time it reaches `point` ("-" for none). It inherits this
-// process's HOME and XDG folders.
+// process's HOME and XDG folders, and the settings set here (written first).
 inline HelperRun runHelper(const QString& point, int n, const QStringList& arguments, int timeoutMs = 60000)
 {
+    kv::UserDefaults::standard().flush();
     QProcess p;
     p.start(QStringLiteral(KV_FAULT_HELPER), QStringList{point, QString::number(n)} + arguments);
     HelperRun r;

@@ -15,6 +15,8 @@
 //   kv_fault_helper -          0 append-rows <count> <name prefix>
 //   kv_fault_helper -          0 instance
 //   kv_fault_helper -          0 relaunch <log file>
+//   kv_fault_helper -          0 set-default <key> <value>   (prints "set", then waits to be killed)
+//   kv_fault_helper <point|-> <n> move-batch <destination folder> <file>...
 //
 // Exit status: 0 done, 1 the operation failed, 3 another copy is running.
 
@@ -28,9 +30,12 @@
 #include "Linking/LinkService.h"
 #include "Files/FaultHook.h"
 #include "Platform/SingleInstance.h"
+#include "Platform/UserDefaults.h"
 
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
+#include <QThread>
 #include <QTimer>
 #include <QGuiApplication>
 #include <QTextStream>
@@ -152,6 +157,37 @@ int main(int argc, char** argv)
                 return 1;
         }
         return 0;
+    }
+    if (op == QLatin1String("set-default") && a.size() >= 6) {
+        kv::UserDefaults::standard().setValue(a[4], a[5]);
+        std::printf("set\n");
+        std::fflush(stdout);
+        QThread::sleep(60);
+        return 0;
+    }
+    if (op == QLatin1String("move-batch") && a.size() >= 6) {
+        // As the move-and-link sheet runs a batch: each item once the one
+        // before it is done.
+        kv::LinkService service;
+        const QString folder = a[4];
+        const QStringList files = a.mid(5);
+        int failures = 0;
+        QEventLoop loop;
+        std::function<void(int)> next = [&](int i) {
+            if (i >= files.size()) {
+                loop.quit();
+                return;
+            }
+            const QString target = folder + QLatin1Char('/') + QFileInfo(files[i]).fileName();
+            service.moveAndLink(files[i], target, &loop, [&, i](const kv::Result<kv::LinkedFile, kv::LinkError>& r) {
+                failures += r.ok() ? 0 : 1;
+                next(i + 1);
+            });
+        };
+        next(0);
+        loop.exec();
+        service.waitForIdle();
+        return failures == 0 ? 0 : 1;
     }
     if (op == QLatin1String("instance")) {
         kv::SingleInstance instance;

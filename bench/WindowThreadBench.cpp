@@ -1,0 +1,342 @@
+// How long the window's thread is kept from its events during the user
+// actions that write to the disk or read it for the screen: a settings toggle,
+// a slider dragged through its values, a move-and-link batch of 50 items, and
+// a list of 1,000 files with their icons scrolled from top to bottom.
+//
+// A probe thread posts a stamped event to the window's thread every
+// millisecond; the wait until it is handled is how long that thread was busy
+// (a block of 40 ms shows as one wait of about 40 ms). Printed per action: the
+// probes, the 99th percentile and the longest wait. Each action runs as the
+// application does it now, and as it did before the writes and the icons left
+// the window's thread ("inline"), one after the other in the same run.
+//
+//   build/bench/window_thread_bench                    # offscreen
+//   DISPLAY=:15 QT_QPA_PLATFORM=xcb build/bench/window_thread_bench
+#include "App/Launch.h"
+#include "App/QmlRegistration.h"
+#include "Linking/LinkService.h"
+#include "Platform/UserDefaults.h"
+#include "Platform/Workspace.h"
+#include "Services/FileIcons.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QPixmap>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickImageProvider>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QUrl>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <thread>
+#include <vector>
+
+Q_IMPORT_QML_PLUGIN(KestrelvaultPlugin)
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Posts a stamped call to the window's thread every millisecond and records
+// how long each waited.
+class StallProbe {
+public:
+    explicit StallProbe(QObject* receiver) : m_receiver(receiver) {}
+    void start()
+    {
+        m_waits.clear();
+        m_running = true;
+        m_thread = std::thread([this] {
+            while (m_running) {
+                const auto sent = Clock::now();
+                QMetaObject::invokeMethod(
+                    m_receiver,
+                    [this, sent] {
+                        m_waits.push_back(std::chrono::duration<double, std::milli>(Clock::now() - sent).count());
+                    },
+                    Qt::QueuedConnection);
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        });
+    }
+    std::vector<double> stop()
+    {
+        m_running = false;
+        m_thread.join();
+        QCoreApplication::sendPostedEvents(m_receiver, QEvent::MetaCall);
+        std::vector<double> out = m_waits;
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+
+private:
+    QObject* m_receiver;
+    std::atomic<bool> m_running{false};
+    std::thread m_thread;
+    std::vector<double> m_waits;
+};
+
+void report(const char* action, const std::vector<double>& waits)
+{
+    if (waits.empty()) {
+        std::printf("%-44s no probes\n", action);
+        return;
+    }
+    const double p99 = waits[std::min(waits.size() - 1, size_t(double(waits.size()) * 0.99))];
+    std::printf("%-44s %7zu %9.2f %9.2f\n", action, waits.size(), p99, waits.back());
+    std::fflush(stdout);
+}
+
+// Runs the event loop for `ms` milliseconds.
+void idle(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// `step(i)` once a frame (16 ms) for i = 0 … n-1, with the events in between.
+void everyFrame(int n, const std::function<void(int)>& step)
+{
+    QEventLoop loop;
+    int i = 0;
+    QTimer timer;
+    timer.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        if (i == n) {
+            loop.quit();
+            return;
+        }
+        step(i++);
+    });
+    timer.start(16);
+    loop.exec();
+}
+
+// As the settings file was written before: whole, synced, on the calling thread.
+void inlineSettingsWrite(const QString& key, const QVariant& value)
+{
+    QSettings s(kv::UserDefaults::filePath(), QSettings::IniFormat);
+    s.setValue(key, value);
+    s.sync();
+}
+
+// The file icons as they were loaded before: a pixmap provider on the
+// window's thread, the theme asked for every row.
+class InlineIconProvider : public QQuickImageProvider {
+public:
+    InlineIconProvider() : QQuickImageProvider(QQuickImageProvider::Pixmap) {}
+    QPixmap requestPixmap(const QString& id, QSize* size, const QSize& requested) override
+    {
+        const int pixels = std::max(requested.width(), requested.height());
+        const QString name = kv::Workspace::iconNameForFile(QUrl::fromPercentEncoding(id.toUtf8()));
+        QIcon icon = QIcon::fromTheme(name);
+        if (icon.isNull())
+            icon = QIcon::fromTheme(name.section(QLatin1Char('-'), 0, 0) + QStringLiteral("-x-generic"),
+                                    QIcon::fromTheme(QStringLiteral("text-x-generic")));
+        QPixmap pm = icon.pixmap(pixels, pixels);
+        if (size)
+            *size = pm.size();
+        return pm;
+    }
+};
+
+QStringList makeFiles(const QString& folder, int n, qint64 size)
+{
+    static const char* const ext[] = {"pdf", "mov", "jpg", "txt", "zip", "mp3", "docx", "xlsx", "py", "bin", ""};
+    QDir().mkpath(folder);
+    QStringList out;
+    for (int i = 0; i < n; ++i) {
+        const QString e = QString::fromLatin1(ext[i % std::size(ext)]);
+        const QString path = folder + QStringLiteral("/file%1%2").arg(i, 4, 10, QLatin1Char('0')).arg(e.isEmpty() ? e : "." + e);
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        f.write(QByteArray(int(size), char('a' + i % 26)));
+    }
+    for (const QString& name : QDir(folder).entryList(QDir::Files, QDir::Name))
+        out << folder + QLatin1Char('/') + name;
+    return out;
+}
+
+// Moves `files` into `target` one after another as the move-and-link sheet
+// does; with `inlineRegistry` the registry is also written on this thread
+// after each item, as it was before.
+void runBatch(kv::LinkService& service, const QStringList& files, const QString& target, bool inlineRegistry)
+{
+    QEventLoop loop;
+    std::function<void(int)> next = [&](int i) {
+        if (i == files.size()) {
+            loop.quit();
+            return;
+        }
+        const QString name = QFileInfo(files[i]).fileName();
+        service.moveAndLink(files[i], target + QLatin1Char('/') + name, &loop,
+                            [&, i](const kv::Result<kv::LinkedFile, kv::LinkError>&) {
+                                if (inlineRegistry)
+                                    (void)kv::LinkService::updateRegistryFile([](QList<kv::LinkedFile>&) {});
+                                next(i + 1);
+                            });
+    };
+    next(0);
+    loop.exec();
+    // Until the registry write has landed.
+    QEventLoop saved;
+    QObject::connect(&service, &kv::LinkService::registrySaveFinished, &saved, &QEventLoop::quit);
+    QTimer::singleShot(5000, &saved, &QEventLoop::quit);
+    saved.exec();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QTemporaryDir dir;
+    for (const auto& [var, sub] : {std::pair{"HOME", ""}, {"XDG_DATA_HOME", "/.local/share"},
+                                   {"XDG_CONFIG_HOME", "/.config"}, {"XDG_CACHE_HOME", "/.cache"},
+                                   {"XDG_STATE_HOME", "/.local/state"}})
+        qputenv(var, (dir.path() + QString::fromLatin1(sub)).toLocal8Bit());
+    QGuiApplication app(argc, argv);
+    // The icon theme and fonts of the application.
+    kv::prepareLaunch();
+    kv::registerQmlTypes();
+    QQmlEngine engine;
+    kv::configureEngine(engine);
+    engine.addImageProvider(QStringLiteral("fileiconinline"), new InlineIconProvider);
+
+    // Two lists of the same files, so neither run finds the other's icons cached.
+    const QStringList listedA = makeFiles(dir.path() + "/ListedA", 1000, 64);
+    const QStringList listedB = makeFiles(dir.path() + "/ListedB", 1000, 64);
+
+    QQuickWindow window;
+    window.resize(900, 700);
+    QQmlComponent comp(&engine);
+    comp.setData(R"(
+import QtQuick
+import QtQuick.Controls
+import Kestrelvault
+import Kestrelvault.Core
+Item {
+    anchors.fill: parent
+    property alias list: list
+    property bool inlineIcons: false
+    property var paths: []
+    DefaultsKey { id: thumbs; key: "showFileThumbnails" }
+    DefaultsKey { id: cpu; key: "cpuThreshold" }
+    Row {
+        id: controls
+        Switch { objectName: "toggle"; checked: thumbs.value; onToggled: thumbs.value = checked }
+        Slider { objectName: "slider"; from: 50; to: 100; value: cpu.value; onMoved: cpu.value = value }
+    }
+    ListView {
+        id: list
+        anchors { top: controls.bottom; left: parent.left; right: parent.right; bottom: parent.bottom }
+        model: paths
+        clip: true
+        delegate: Row {
+            required property string modelData
+            height: 28
+            spacing: 8
+            FileIconView { visible: !inlineIcons; path: modelData; size: 24 }
+            Image {
+                visible: inlineIcons
+                width: 24; height: 24
+                source: inlineIcons ? "image://fileiconinline/" + encodeURIComponent(modelData) : ""
+                sourceSize: Qt.size(48, 48)
+            }
+            Text { text: modelData; color: "white" }
+        }
+    }
+}
+)",
+                 QUrl(QStringLiteral("qrc:/bench/WindowThread.qml")));
+    auto* root = qobject_cast<QQuickItem*>(comp.create());
+    if (!root) {
+        std::fprintf(stderr, "%s\n", qPrintable(comp.errorString()));
+        return 1;
+    }
+    root->setParentItem(window.contentItem());
+    root->setSize(window.size());
+    window.show();
+    idle(800);
+
+    QObject receiver;
+    StallProbe probe(&receiver);
+    auto& defaults = kv::UserDefaults::standard();
+    std::printf("%-44s %7s %9s %9s\n", "action (waits of the window's thread, ms)", "probes", "p99", "longest");
+
+    // A settings toggle, twenty times, 200 ms apart (the writes included).
+    for (const bool inlineWrite : {false, true}) {
+        probe.start();
+        for (int i = 0; i < 20; ++i) {
+            const bool on = i % 2 == 0;
+            defaults.setValue(QStringLiteral("showFileThumbnails"), on);
+            if (inlineWrite)
+                inlineSettingsWrite(QStringLiteral("showFileThumbnails"), on);
+            idle(200);
+        }
+        idle(600);
+        report(inlineWrite ? "settings toggle, written inline" : "settings toggle", probe.stop());
+    }
+    defaults.setValue(QStringLiteral("showFileThumbnails"), true);
+
+    // A slider dragged through 120 values, one per frame.
+    for (const bool inlineWrite : {false, true}) {
+        probe.start();
+        everyFrame(120, [&](int i) {
+            const double v = 50 + (i % 100) * 0.5;
+            defaults.setValue(QStringLiteral("cpuThreshold"), v);
+            if (inlineWrite)
+                inlineSettingsWrite(QStringLiteral("cpuThreshold"), v);
+        });
+        idle(600);
+        report(inlineWrite ? "slider drag (120 values), written inline" : "slider drag (120 values)", probe.stop());
+    }
+
+    // A move-and-link batch of 50 items of 200 kB.
+    {
+        kv::LinkService service;
+        for (const bool inlineRegistry : {false, true}) {
+            const QString tag = inlineRegistry ? "inline" : "worker";
+            const QStringList files = makeFiles(dir.path() + "/Batch-" + tag, 50, 200'000);
+            const QString target = dir.path() + "/Drive/" + tag;
+            QDir().mkpath(target);
+            probe.start();
+            runBatch(service, files, target, inlineRegistry);
+            idle(200);
+            report(inlineRegistry ? "move-and-link batch of 50, registry inline" : "move-and-link batch of 50",
+                   probe.stop());
+        }
+    }
+
+    // The list of 1,000 files scrolled top to bottom, 40 px a frame.
+    auto* list = root->property("list").value<QQuickItem*>();
+    // The old way first, so that the theme's own caches it fills favour the new.
+    for (const bool inlineIcons : {true, false}) {
+        root->setProperty("inlineIcons", inlineIcons);
+        root->setProperty("paths", inlineIcons ? listedB : listedA);
+        list->setProperty("contentY", 0);
+        idle(500);
+        const double end = list->property("contentHeight").toDouble() - list->height();
+        probe.start();
+        everyFrame(int(end / 40) + 1, [&](int i) { list->setProperty("contentY", std::min(end, i * 40.0)); });
+        idle(300);
+        report(inlineIcons ? "scroll 1,000 rows with icons, inline provider" : "scroll 1,000 rows with icons",
+               probe.stop());
+    }
+    std::fflush(stdout);
+    std::_Exit(0);
+}

@@ -1,0 +1,26 @@
+#include "Platform/SettingsKeys.h"
+
+#include <QHash>
+
+namespace kv::SettingsKeys {
+
+const QList<Entry>& all()
+{
+#define KV_SETTINGS_KEY_ENTRY(name, type, value) Entry{name, QVariant::fromValue<type>(Default::name)},
+    static const QList<Entry> table{KV_SETTINGS_KEYS(KV_SETTINGS_KEY_ENTRY)};
+#undef KV_SETTINGS_KEY_ENTRY
+    return table;
+}
+
+QVariant defaultFor(const QString& key)
+{
+    static const QHash<QString, QVariant> byKey = [] {
+        QHash<QString, QVariant> h;
+        for (const Entry& e : all())
+            h.insert(e.key, e.defaultValue);
+        return h;
+    }();
+    return byKey.value(key);
+}
+
+} // namespace kv::SettingsKeys
