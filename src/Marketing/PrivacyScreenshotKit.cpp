@@ -2,11 +2,11 @@
 
 #include "Marketing/MarketingImages.h"
 #include "Marketing/SelectionCapture.h"
+#include "Marketing/ScreenshotService.h"
 #include "Platform/Console.h"
 #include "Platform/Paths.h"
 #include "Platform/SystemSound.h"
 #include "Platform/UserDefaults.h"
-#include "Platform/Workspace.h"
 
 #include <QClipboard>
 #include <QDateTime>
@@ -659,7 +659,7 @@ QString PrivacyScreenshotKit::saveToDesktop()
                     + QLatin1Char(')'));
     }
     Console::line(QStringLiteral("✅ Saved ") + pngPath.value());
-    Workspace::reveal(pngPath.value());
+    ScreenshotService::shared().revealCapture(pngPath.value());
     cleanup();
     return pngPath.value();
 }

@@ -1,10 +1,10 @@
 #include "Marketing/ScreenshotEditorModel.h"
 
 #include "Marketing/MarketingImages.h"
+#include "Marketing/ScreenshotService.h"
 #include "Platform/Console.h"
 #include "Platform/Paths.h"
 #include "Platform/SystemSound.h"
-#include "Platform/Workspace.h"
 
 #include <QDateTime>
 
@@ -468,7 +468,7 @@ QString ScreenshotEditorModel::exportSmartAsset()
         return fail(path.error());
     m_kit.clearEditorMessage();
     SystemSound::play(QStringLiteral("Tink"));
-    Workspace::reveal(path.value());
+    ScreenshotService::shared().revealCapture(path.value());
     return path.value();
 }
 

@@ -84,6 +84,7 @@ TEST_F(CapturePicture, AFileManagerThatCannotOpenIsToldNotPrinted)
                                                                      "exit 3\n"));
     QFile::setPermissions(opener, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     ScreenshotService& service = ScreenshotService::shared();
+    service.clearNotice();
     service.setOpener(opener);
     testing::internal::CaptureStderr();
     service.captureCurrentScreen();

@@ -98,6 +98,7 @@ TEST_F(PreviewQml, SaveAsTakesANameOrAPathAndAsksBeforeReplacing)
     QMetaObject::invokeMethod(dialog, "accept");
     EXPECT_TRUE(dialog->property("visible").toBool());
     EXPECT_TRUE(find("saveFileProblem")->property("text").toString().contains("already exists"));
+    kvtest::saveShot(window.grabWindow(), "save_as_replace_question");
     EXPECT_EQ(bytesOf(target + ".png"), QByteArray("mine"));
     kvtest::press(find("saveFileAccept"), "Replace");
     EXPECT_TRUE(kvtest::waitUntil([&] { return !dialog->property("visible").toBool(); }));
