@@ -588,11 +588,14 @@ private:
         quint32 needText = 0;   // members whose answer waits on the text
         bool fineTimes = false; // keepsLocalFineTimes() of its file system
     };
+    // Moved, never copied, as the lists grow: one per document a predicate
+    // waits on.
+    using Candidates = std::vector<Candidate>;
     // What one walker thread gathers, merged when the walk is done; on cache
     // lines of its own, as it changes with every entry.
     struct alignas(64) WorkerFinds {
         std::vector<QList<Found>> found;
-        QList<Candidate> candidates;
+        Candidates candidates;
         qint64 files = 0;
         QString nameBuffer;
     };
@@ -616,7 +619,7 @@ private:
         });
         FolderListings listings(FolderListings::defaultFilePath());
         std::vector<QList<Found>> found(m_members.size());
-        QList<Candidate> candidates;
+        Candidates candidates;
         MetadataGatherStats stats;
         stats.maxChars = m_maxChars;
         std::atomic<bool> stop{false};
@@ -685,14 +688,16 @@ private:
         }
         for (WorkerFinds& w : finds) {
             stats.filesVisited += w.files;
-            candidates.append(std::move(w.candidates));
+            candidates.insert(candidates.end(), std::make_move_iterator(w.candidates.begin()),
+                              std::make_move_iterator(w.candidates.end()));
+            w.candidates = {};
             for (size_t i = 0; i < m_members.size(); ++i)
                 found[i].append(std::move(w.found[i]));
         }
         finds.clear();
         std::shared_ptr<const TextCache::StoredFacts> readAhead;
         if (usesText) {
-            abandonFacts = candidates.size() * 4 < TextCache::shared().storedRows();
+            abandonFacts = qint64(candidates.size()) * 4 < TextCache::shared().storedRows();
             readAhead = storedFacts.result();
         }
 
@@ -732,12 +737,12 @@ private:
 
     // Reads the text of every document a predicate waits on, once, through
     // the cache, and settles those predicates.
-    void readTexts(const QList<Candidate>& candidates, const TextCache::StoredFacts* readAhead,
+    void readTexts(const Candidates& candidates, const TextCache::StoredFacts* readAhead,
                    std::vector<QList<Found>>& found, MetadataGatherStats& stats)
     {
         constexpr qsizetype kStoreBatch = 1000;
         constexpr qint64 kMaxUnpackedBytes = qint64(16) << 20;
-        if (candidates.isEmpty())
+        if (candidates.empty())
             return;
         QMutex mutex;
         QList<TextCache::Entry> toStore;
@@ -746,18 +751,18 @@ private:
         // A document read before, unchanged since, has its answers to earlier
         // terms kept with its text: those need no text at all.
         QList<TextCacheKey> keys;
-        keys.reserve(candidates.size());
+        keys.reserve(qsizetype(candidates.size()));
         for (const Candidate& c : candidates)
             keys << c.key;
         std::vector<char> stored;
         const std::vector<std::optional<TextCache::Facts>> known =
             cache.lookupFacts(keys, m_maxChars, readAhead, &stored);
-        QList<qsizetype> order(candidates.size());
+        QList<qsizetype> order(qsizetype(candidates.size()));
         std::iota(order.begin(), order.end(), 0);
         QtConcurrent::blockingMap(order, [&](qsizetype index) {
             if (allCancelled())
                 return;
-            const Candidate& c = candidates[index];
+            const Candidate& c = candidates[size_t(index)];
             std::vector<char> hits;
             if (canExtractDocumentText(c.file.path)) {
                 bool readable = false, truncated = false;
