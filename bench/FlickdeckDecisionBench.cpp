@@ -25,6 +25,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 
 namespace {
@@ -39,20 +40,39 @@ void writeFile(const QString& path, qint64 size)
         f.write(chunk.constData(), std::min<qint64>(left, chunk.size()));
 }
 
-// The longest pass of the event loop, in milliseconds, from `start` until
-// `done` holds and 20 ms more.
-double longestBlock(const std::function<void()>& start, const std::function<bool()>& done)
+qint64 threadCpuNs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return qint64(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
+}
+
+// The window thread's time spent in one pass, on a machine shared with
+// other work: the wall-clock time also counts the moments the system gave
+// the processor to another thread; the processor time only what ran here.
+struct Block {
+    double wallMs = 0;
+    double cpuMs = 0;
+};
+
+// The longest pass of the event loop, from `start` until `done` holds and
+// 20 ms more.
+Block longestBlock(const std::function<void()>& start, const std::function<bool()>& done)
 {
     QElapsedTimer t;
     t.start();
+    const qint64 cpu0 = threadCpuNs();
     start();
     qint64 worst = t.nsecsElapsed();
+    qint64 worstCpu = threadCpuNs() - cpu0;
     qint64 doneAt = -1;
     for (;;) {
         const qint64 before = t.nsecsElapsed();
+        const qint64 cpuBefore = threadCpuNs();
         QCoreApplication::processEvents(QEventLoop::AllEvents);
         const qint64 after = t.nsecsElapsed();
         worst = std::max(worst, after - before);
+        worstCpu = std::max(worstCpu, threadCpuNs() - cpuBefore);
         if (doneAt < 0 && done())
             doneAt = after;
         if (doneAt >= 0 && after - doneAt > 20'000'000)
@@ -60,12 +80,26 @@ double longestBlock(const std::function<void()>& start, const std::function<bool
         if (after > 120'000'000'000LL)
             break;
     }
-    return double(worst) / 1e6;
+    return {double(worst) / 1e6, double(worstCpu) / 1e6};
 }
 
 struct Row {
     const char* kind;
-    QList<double> blocks;
+    QList<Block> blocks;
+    QList<double> wall() const
+    {
+        QList<double> v;
+        for (const Block& b : blocks)
+            v << b.wallMs;
+        return v;
+    }
+    QList<double> cpu() const
+    {
+        QList<double> v;
+        for (const Block& b : blocks)
+            v << b.cpuMs;
+        return v;
+    }
 };
 
 double percentile(QList<double> v, double p)
@@ -106,6 +140,20 @@ int main(int argc, char** argv)
         f.open(QIODevice::WriteOnly);
         f.write(bytes);
     }
+    double decodeMs = 0, coldDecodeMs = 0;
+    {
+        QFile f(kv::ReviewedFilesStore::defaultPath());
+        f.open(QIODevice::ReadOnly);
+        const QByteArray bytes = f.readAll();
+        QElapsedTimer t;
+        t.start();
+        const QSet<QString> set = kv::ReviewedFilesStore::decode(bytes);
+        coldDecodeMs = double(t.nsecsElapsed()) / 1e6;
+        t.restart();
+        const QSet<QString> again = kv::ReviewedFilesStore::decode(bytes);
+        decodeMs = double(t.nsecsElapsed()) / 1e6;
+    }
+    kv::UserDefaults::standard().contains(QStringLiteral("tetherfoldTarget"));   // the settings file is read once before
     QElapsedTimer started;
     started.start();
     kv::FlickdeckService engine;
@@ -176,10 +224,14 @@ int main(int argc, char** argv)
     engine.waitForFileWork();
     kv::LinkService::shared().waitForIdle();
 
-    std::printf("Engine start, reading %d reviewed paths: %.2f ms\n\n", 20000, startMs);
-    std::printf("| Decision | Count | Median (ms) | 99th percentile (ms) | Worst (ms) |\n|---|---|---|---|---|\n");
+    std::printf("Decoding %d reviewed paths: %.2f ms the first time in the process, %.2f ms the second; engine start "
+                "with them: %.2f ms\n\n",
+                20000, coldDecodeMs, decodeMs, startMs);
+    std::printf("| Decision | Count | Wall median (ms) | Wall p99 (ms) | Wall worst (ms) | CPU median (ms) | CPU p99 "
+                "(ms) | CPU worst (ms) |\n|---|---|---|---|---|---|---|---|\n");
     for (const Row& r : rows)
-        std::printf("| %s | %lld | %.2f | %.2f | %.2f |\n", r.kind, qlonglong(r.blocks.size()), percentile(r.blocks, 0.5),
-                    percentile(r.blocks, 0.99), *std::max_element(r.blocks.begin(), r.blocks.end()));
+        std::printf("| %s | %lld | %.2f | %.2f | %.2f | %.2f | %.2f | %.2f |\n", r.kind, qlonglong(r.blocks.size()),
+                    percentile(r.wall(), 0.5), percentile(r.wall(), 0.99), percentile(r.wall(), 1.0),
+                    percentile(r.cpu(), 0.5), percentile(r.cpu(), 0.99), percentile(r.cpu(), 1.0));
     return 0;
 }

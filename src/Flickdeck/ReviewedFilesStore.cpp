@@ -189,6 +189,7 @@ QByteArray ReviewedFilesStore::encodeLine(char op, const QString& path)
 QSet<QString> ReviewedFilesStore::decode(const QByteArray& bytes, bool* clean)
 {
     QSet<QString> set;
+    set.reserve(bytes.count('\n'));
     bool ok = true;
     qsizetype at = 0;
     while (at < bytes.size()) {
@@ -201,6 +202,14 @@ QSet<QString> ReviewedFilesStore::decode(const QByteArray& bytes, bool* clean)
         at = end + 1;
         if (line.size() < 2 || (line[0] != '+' && line[0] != '-')) {
             ok = false;
+            continue;
+        }
+        if (!line.contains('\\')) {
+            const QString path = QString::fromUtf8(line.sliced(1));
+            if (line[0] == '+')
+                set.insert(path);
+            else
+                set.remove(path);
             continue;
         }
         QByteArray raw;
