@@ -185,7 +185,7 @@ Item {
                 }
             }
 
-            // Focus prompt: a click, or Tab to it and Space or Return.
+            // Focus prompt: a click, or Tab to it and Return.
             AbstractButton {
                 id: focusPrompt
                 objectName: "focusPrompt"

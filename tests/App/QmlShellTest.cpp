@@ -71,7 +71,11 @@ TEST_F(ShellTest, SidebarRowsArrowKeysAndTheDisabledSystemJunkRow)
     QTest::keyClick(win, Qt::Key_Down);
     EXPECT_EQ(content->property("selectedTab").toInt(), 14);
     EXPECT_TRUE(visibleInList(14));
-    for (int i = 0; i < 12; ++i)
+    // The joystick test view takes the arrow keys while it is shown.
+    QTest::keyClick(win, Qt::Key_Up);
+    EXPECT_EQ(content->property("selectedTab").toInt(), 14);
+    click("sidebarRow_7");
+    for (int i = 0; i < 11; ++i)
         QTest::keyClick(win, Qt::Key_Up);
     EXPECT_EQ(content->property("selectedTab").toInt(), 13);
     EXPECT_TRUE(visibleInList(13));

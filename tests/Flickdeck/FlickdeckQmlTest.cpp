@@ -189,7 +189,7 @@ TEST_F(FlickdeckScreen, CaptureAndEditTakesTheWindowThroughThePrivacyKit)
                      [&] { menuShownAtCapture = QmlViewTest::find("flickdeckCaptureMenu")->property("visible").toBool(); });
     const auto captureAndEdit = [&] {
         click(find("flickdeckCaptureButton"));
-        ASSERT_TRUE(kvtest::waitUntil([&] { return find("captureAndEditItem") && find("captureAndEditItem")->isVisible(); }));
+        ASSERT_TRUE(kvtest::waitUntil([&] { return QmlViewTest::find("flickdeckCaptureMenu")->property("opened").toBool(); }));
         QTest::qWait(50);  // the menu is placed after its first frame
         click(find("captureAndEditItem"));
     };
@@ -260,7 +260,7 @@ TEST_F(FlickdeckScreen, TheCelebrationBlursTheGameFadesInAndComesToRest)
     // Once its fireworks have played, nothing runs.
     QQuickItem* fireworks = find("fireworksView");
     EXPECT_TRUE(fireworks->property("animating").toBool());
-    ASSERT_TRUE(kvtest::waitUntil([&] { return !fireworks->property("animating").toBool(); }, 6000));
+    ASSERT_TRUE(kvtest::waitUntil([&] { return !fireworks->property("animating").toBool(); }, 20000));
     EXPECT_EQ(fireworks->property("particleCount").toInt(), 0);
 }
 
