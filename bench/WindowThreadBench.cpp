@@ -10,8 +10,8 @@
 // application does it now, and as it did before the writes and the icons left
 // the window's thread ("inline"), one after the other in the same run.
 //
-//   build/bench/window_thread_bench                    # offscreen
-//   DISPLAY=:15 QT_QPA_PLATFORM=xcb build/bench/window_thread_bench
+//   QT_QPA_PLATFORM=offscreen build/bench/window_thread_bench
+//   DISPLAY=:15 QT_QPA_PLATFORM=xcb build/bench/window_thread_bench   # Xvfb; the backend the application would choose
 #include "App/Launch.h"
 #include "App/QmlRegistration.h"
 #include "Linking/LinkService.h"
@@ -210,8 +210,10 @@ int main(int argc, char** argv)
                                    {"XDG_STATE_HOME", "/.local/state"}})
         qputenv(var, (dir.path() + QString::fromLatin1(sub)).toLocal8Bit());
     QGuiApplication app(argc, argv);
-    // The icon theme and fonts of the application.
+    // The icon theme, fonts and scene graph backend of the application.
     kv::prepareLaunch();
+    const auto backend = kv::chooseRenderer();
+    std::printf("scene graph backend: %s\n", backend ? qPrintable(*backend) : "Qt's default");
     kv::registerQmlTypes();
     QQmlEngine engine;
     kv::configureEngine(engine);
@@ -277,6 +279,12 @@ Item {
     StallProbe probe(&receiver);
     auto& defaults = kv::UserDefaults::standard();
     std::printf("%-44s %7s %9s %9s\n", "action (waits of the window's thread, ms)", "probes", "p99", "longest");
+
+    // Nothing asked of the window for four seconds: what the machine's load
+    // alone costs the probes.
+    probe.start();
+    idle(4000);
+    report("nothing (the machine's own noise)", probe.stop());
 
     // A settings toggle, twenty times, 200 ms apart (the writes included).
     for (const bool inlineWrite : {false, true}) {
