@@ -19,7 +19,11 @@ AbstractButton {
 
     enabled: tapAction !== null
     hoverEnabled: tapAction !== null
-    focusPolicy: tapAction !== null ? Qt.TabFocus : Qt.NoFocus
+    // A read-out is disabled, so Tab passes it by; a screen reader still
+    // hears what it shows.
+    focusPolicy: Qt.TabFocus
+    Accessible.role: tapAction !== null ? Accessible.Button : Accessible.StaticText
+    Accessible.name: card.title + ": " + card.value
     onClicked: if (tapAction) tapAction()
     scale: isHovering ? 1.02 : 1.0
     Behavior on scale { SpringAnimation { spring: 3; damping: 0.3; duration: 300 } }
@@ -63,7 +67,7 @@ AbstractButton {
             Layout.alignment: Qt.AlignHCenter
             visible: card.subtitle !== ""
             text: card.subtitle
-            color: Theme.withAlpha(card.color, 0.8)
+            color: card.color
             font: Theme.font(10)
             elide: Text.ElideRight
         }

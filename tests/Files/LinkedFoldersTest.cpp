@@ -76,6 +76,7 @@ TEST_F(LinkedDownloads, TheSwipeReviewQueueHoldsItsFilesAndTrashesThem)
     EXPECT_EQ(engine.queue().first().path, home.path() + "/Downloads/report.pdf");
 
     engine.performAction(kv::FlickdeckAction::trash, engine.queue().first());
+    ASSERT_TRUE(kvtest::waitUntil([&] { return !engine.isDecisionPending(); }));   // the file work runs on a worker
     EXPECT_EQ(engine.trashed(), 1);
     EXPECT_FALSE(QFileInfo::exists(onDrive + "/report.pdf"));
     EXPECT_TRUE(QFileInfo::exists(driveTrashFiles() + "/report.pdf"));

@@ -76,7 +76,7 @@ TEST_F(PerformanceScreen, AnAlertDoesNotMoveTheCardUnderThePointer)
     QTest::qWait(50);
     const QPointF aim = card->mapToScene(QPointF(20, 20));
     ASSERT_LT(aim.y(), 480.0) << "the card must be on screen for the pointer to rest on it";
-    QTest::mouseMove(quickWindow(), aim.toPoint());
+    QTest::mouseMove(&window, aim.toPoint());
     QTest::qWait(50);
 
     vm()->setCpuThreshold(50);

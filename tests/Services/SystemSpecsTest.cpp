@@ -99,7 +99,7 @@ TEST(SystemSpecs, PreviewHostShowsSampleValuesAndReadsNothing)
     QSignalSpy published(s.get(), &SystemSpecsService::specsPublished);
     s->start();
     EXPECT_EQ(s->modelName(), "Mini PC (Preview)");
-    EXPECT_EQ(s->chipName(), "Apple M4");
+    EXPECT_EQ(s->chipName(), "AMD Ryzen 7");
     EXPECT_EQ(s->memorySize(), "16 GB");
     EXPECT_EQ(s->serialNumber().size(), 10);
     EXPECT_EQ(s->startupDisk(), "Macintosh HD");
