@@ -1,5 +1,6 @@
 #include "Affiliate/SecretStore.h"
 
+#include "Files/SafeFile.h"
 #include "Platform/Paths.h"
 
 #include <QDBusConnection>
@@ -104,22 +105,7 @@ Result<void, QString> writeKeyFile(const QString& path, const QByteArray& bytes)
     if (fd < 0)
         return failed(errno);
     ::fchmod(fd, 0600);
-    int err = 0;
-    const char* data = bytes.constData();
-    qsizetype left = bytes.size();
-    while (left > 0 && err == 0) {
-        const ssize_t n = ::write(fd, data, size_t(left));
-        if (n < 0 && errno != EINTR)
-            err = errno;
-        else if (n > 0) {
-            data += n;
-            left -= n;
-        }
-    }
-    if (err == 0 && ::fsync(fd) != 0)
-        err = errno;
-    if (::close(fd) != 0 && err == 0)
-        err = errno;
+    int err = SafeFile::writeAllAndClose(fd, bytes);
     // Looked at once more right before the rename: a link planted since the
     // read is refused, not silently replaced.
     struct stat st {};

@@ -41,24 +41,8 @@ Result<QString, QString> resolveLinks(const QString& path)
     return R::failure(QStringLiteral("the links at %1 lead round in a circle").arg(path));
 }
 
-Result<void, QString> writeWhole(const QString& path, const QByteArray& bytes)
+int writeAllAndClose(int fd, const QByteArray& bytes)
 {
-    using R = Result<void, QString>;
-    // A file the user keeps elsewhere behind a link (a synced folder) is
-    // replaced where it really is, so the link stays and keeps leading to it.
-    const auto resolved = resolveLinks(path);
-    if (!resolved.ok())
-        return R::failure(resolved.error());
-    const QString real = resolved.value();
-    const QString folder = QFileInfo(real).absolutePath();
-    const QByteArray target = Paths::toNative(real);
-    const QByteArray temp = Paths::toNative(
-        Paths::join(folder, QStringLiteral(".%1.%2.tmp")
-                                .arg(QFileInfo(real).fileName(), QUuid::createUuid().toString(QUuid::Id128).left(8))));
-    const int fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return R::failure(sysError(errno));
-    ::fchmod(fd, 0600);  // whatever the umask took away or left
     const char* data = bytes.constData();
     qsizetype left = bytes.size();
     int err = 0;
@@ -77,6 +61,28 @@ Result<void, QString> writeWhole(const QString& path, const QByteArray& bytes)
         err = errno;
     if (::close(fd) != 0 && err == 0)
         err = errno;
+    return err;
+}
+
+Result<void, QString> writeWhole(const QString& path, const QByteArray& bytes)
+{
+    using R = Result<void, QString>;
+    // A file the user keeps elsewhere behind a link (a synced folder) is
+    // replaced where it really is, so the link stays and keeps leading to it.
+    const auto resolved = resolveLinks(path);
+    if (!resolved.ok())
+        return R::failure(resolved.error());
+    const QString real = resolved.value();
+    const QString folder = QFileInfo(real).absolutePath();
+    const QByteArray target = Paths::toNative(real);
+    const QByteArray temp = Paths::toNative(
+        Paths::join(folder, QStringLiteral(".%1.%2.tmp")
+                                .arg(QFileInfo(real).fileName(), QUuid::createUuid().toString(QUuid::Id128).left(8))));
+    const int fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return R::failure(sysError(errno));
+    ::fchmod(fd, 0600);  // whatever the umask took away or left
+    int err = writeAllAndClose(fd, bytes);
     if (err == 0 && ::rename(temp.constData(), target.constData()) != 0)
         err = errno;
     if (err != 0) {

@@ -14,6 +14,10 @@ namespace kv::SafeFile {
 // link stays. Fails with the message.
 Result<void, QString> writeWhole(const QString& path, const QByteArray& bytes);
 
+// Writes all of `bytes` to the open file `fd` (again after a signal), flushes
+// it to the device and closes it. Returns 0, or the first error number.
+int writeAllAndClose(int fd, const QByteArray& bytes);
+
 // Where `path` leads once every symbolic link on its last component is
 // followed (the file itself may be missing); fails for a loop of links.
 Result<QString, QString> resolveLinks(const QString& path);
