@@ -259,7 +259,7 @@ Pane {
 
     // Both open in the home folder; a name typed with a whole path is
     // saved there, and a failed write is said, never revealed as done.
-    SaveFileDialog {
+    FileChooserDialog {
         id: htmlDialog
         objectName: "exportHtmlDialog"
         title: "Export HTML"
@@ -271,7 +271,7 @@ Pane {
                 exportFailedAlert.show(path)
         }
     }
-    SaveFileDialog {
+    FileChooserDialog {
         id: pngDialog
         objectName: "exportPngDialog"
         title: "Export PNG"

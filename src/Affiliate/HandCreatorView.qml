@@ -1,7 +1,6 @@
 import QtCore
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Dialogs
 import QtQuick.Layouts
 import Kestrelvault
 import Kestrelvault.Core
@@ -308,13 +307,15 @@ Pane {
         }
     }
 
-    FileDialog {
+    FileChooserDialog {
         id: photoDialog
+        objectName: "handPhotoDialog"
         title: "Choose a Photo of a Hand"
+        saving: false
         // Photos live in the Pictures folder, never in the working folder.
-        currentFolder: StandardPaths.writableLocation(StandardPaths.PicturesLocation)
-        fileMode: FileDialog.OpenFile
-        nameFilters: ["Images (*.png *.jpg *.jpeg *.webp *.bmp *.gif *.tif *.tiff)"]
-        onAccepted: hc.loadPhoto(selectedFile.toString())
+        startFolder: StandardPaths.writableLocation(StandardPaths.PicturesLocation)
+        extensions: ["png", "jpg", "jpeg", "webp", "bmp", "gif", "tif", "tiff"]
+        kindName: "Images"
+        onFileChosen: (path) => hc.loadPhoto(path)
     }
 }

@@ -23,24 +23,25 @@ FolderPickerModel::FolderPickerModel(QObject* parent) : QAbstractListModel(paren
 
 int FolderPickerModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : int(m_names.size());
+    return parent.isValid() ? 0 : int(m_entries.size());
 }
 
 QVariant FolderPickerModel::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid() || index.row() >= m_names.size())
+    if (!index.isValid() || index.row() >= m_entries.size())
         return {};
-    const QString& name = m_names.at(index.row());
+    const Entry& entry = m_entries.at(index.row());
     switch (role) {
-    case NameRole: return name;
+    case NameRole: return entry.name;
     case PathRole: return pathAt(index.row());
+    case IsFolderRole: return entry.isFolder;
     default: return {};
     }
 }
 
 QHash<int, QByteArray> FolderPickerModel::roleNames() const
 {
-    return {{NameRole, "name"}, {PathRole, "path"}};
+    return {{NameRole, "name"}, {PathRole, "path"}, {IsFolderRole, "isFolder"}};
 }
 
 QString FolderPickerModel::normalized(const QString& pathOrUrl)
@@ -57,6 +58,15 @@ QString FolderPickerModel::normalized(const QString& pathOrUrl)
 
 QStringList FolderPickerModel::subfolders(const QString& folder, QString* error)
 {
+    QStringList names;
+    for (const Entry& e : entries(folder, {}, error))
+        names << e.name;
+    return names;
+}
+
+QList<FolderPickerModel::Entry> FolderPickerModel::entries(const QString& folder, const QStringList& extensions,
+                                                           QString* error)
+{
     const FolderListing listing = FileWalker::list(folder, true);
     if (!listing.ok()) {
         if (error)
@@ -65,21 +75,109 @@ QStringList FolderPickerModel::subfolders(const QString& folder, QString* error)
                                                                                  : QFileInfo(folder).fileName());
         return {};
     }
-    QStringList names;
+    auto wanted = [&extensions](const QString& name) {
+        const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+        if (dot <= 0)
+            return false;
+        const QStringView suffix = QStringView(name).mid(dot + 1);
+        return std::any_of(extensions.begin(), extensions.end(),
+                           [suffix](const QString& e) { return suffix.compare(e, Qt::CaseInsensitive) == 0; });
+    };
+    QStringList folders;
+    QStringList files;
     for (const FolderEntry& e : listing.entries) {
-        // A link to a folder is offered like the folder it leads to.
+        // A link is offered as what it leads to; a broken one not at all.
+        bool isDir = e.isDir;
+        bool isFile = !e.isDir && !e.isSymlink && e.isRegular;
         struct stat st;
-        if (e.isDir || (e.isSymlink && ::stat(Paths::toNative(e.path).constData(), &st) == 0 && S_ISDIR(st.st_mode)))
-            names << e.fileName();
+        if (e.isSymlink && ::stat(Paths::toNative(e.path).constData(), &st) == 0) {
+            isDir = S_ISDIR(st.st_mode);
+            isFile = S_ISREG(st.st_mode);
+        }
+        if (isDir)
+            folders << e.fileName();
+        else if (isFile && !extensions.isEmpty() && wanted(e.fileName()))
+            files << e.fileName();
     }
     QCollator collator(userLocale());
     collator.setCaseSensitivity(Qt::CaseInsensitive);
     collator.setNumericMode(true);
-    std::stable_sort(names.begin(), names.end(),
-                     [&](const QString& a, const QString& b) { return collator.compare(a, b) < 0; });
+    auto readingOrder = [&](const QString& a, const QString& b) { return collator.compare(a, b) < 0; };
+    std::stable_sort(folders.begin(), folders.end(), readingOrder);
+    std::stable_sort(files.begin(), files.end(), readingOrder);
+    QList<Entry> out;
+    out.reserve(folders.size() + files.size());
+    for (const QString& name : folders)
+        out.append({name, true});
+    for (const QString& name : files)
+        out.append({name, false});
     if (error)
         error->clear();
-    return names;
+    return out;
+}
+
+QString FolderPickerModel::typedPath(const QString& folder, const QString& name, const QString& extension)
+{
+    QString typed = name.trimmed();
+    if (typed.isEmpty())
+        return {};
+    if (typed == QLatin1String("~") || typed.startsWith(QLatin1String("~/")))
+        typed = Paths::home() + typed.mid(1);
+    QString path = QDir::cleanPath(QDir::isAbsolutePath(typed) ? typed : QDir(normalized(folder)).filePath(typed));
+    const QString dotted = QLatin1Char('.') + extension;
+    if (!extension.isEmpty() && !path.endsWith(dotted, Qt::CaseInsensitive) && !QFileInfo(path).isDir())
+        path += dotted;
+    return path;
+}
+
+QString FolderPickerModel::saveProblem(const QString& path)
+{
+    if (path.isEmpty() || path.endsWith(QLatin1Char('/')))
+        return QStringLiteral("Type a name for the file.");
+    const QFileInfo target(path);
+    if (target.isDir())
+        return QStringLiteral("\u201c%1\u201d is a folder.").arg(target.fileName());
+    const QFileInfo folder(target.absolutePath());
+    if (!folder.isDir())
+        return QStringLiteral("The folder \u201c%1\u201d does not exist.").arg(folder.absoluteFilePath());
+    if (!folder.isWritable())
+        return QStringLiteral("The folder \u201c%1\u201d is read-only.").arg(folder.absoluteFilePath());
+    return {};
+}
+
+QString FolderPickerModel::openProblem(const QString& path)
+{
+    if (path.isEmpty())
+        return QStringLiteral("Choose a file, or type its name.");
+    const QFileInfo target(path);
+    if (!target.exists())
+        return QStringLiteral("\u201c%1\u201d can\u2019t be found.").arg(path);
+    if (target.isDir())
+        return QStringLiteral("\u201c%1\u201d is a folder.").arg(target.fileName());
+    if (!target.isFile())
+        return QStringLiteral("\u201c%1\u201d is not a file.").arg(target.fileName());
+    if (!target.isReadable())
+        return QStringLiteral("\u201c%1\u201d can\u2019t be read.").arg(target.fileName());
+    return {};
+}
+
+bool FolderPickerModel::isFolder(const QString& pathOrUrl)
+{
+    const QString path = normalized(pathOrUrl);
+    return !path.isEmpty() && QFileInfo(path).isDir();
+}
+
+bool FolderPickerModel::exists(const QString& path) { return !path.isEmpty() && QFileInfo::exists(path); }
+
+QUrl FolderPickerModel::fileUrl(const QString& path) { return QUrl::fromLocalFile(path); }
+
+void FolderPickerModel::setFileExtensions(const QStringList& extensions)
+{
+    if (extensions == m_extensions)
+        return;
+    m_extensions = extensions;
+    emit fileExtensionsChanged();
+    reload();
 }
 
 void FolderPickerModel::setFolder(const QString& pathOrUrl)
@@ -123,16 +221,17 @@ void FolderPickerModel::reload()
     emit loadingChanged();
     QPointer<FolderPickerModel> self(this);
     const QString folder = m_folder;
-    (void)QtConcurrent::run([self, generation, folder] {
+    const QStringList extensions = m_extensions;
+    (void)QtConcurrent::run([self, generation, folder, extensions] {
         QString error;
-        const QStringList names = subfolders(folder, &error);
+        const QList<Entry> found = entries(folder, extensions, &error);
         QMetaObject::invokeMethod(
             qApp,
-            [self, generation, names, error] {
+            [self, generation, found, error] {
                 if (!self || generation != self->m_generation)
                     return;
                 self->beginResetModel();
-                self->m_names = names;
+                self->m_entries = found;
                 self->endResetModel();
                 self->m_loading = false;
                 self->m_error = error;
@@ -144,9 +243,14 @@ void FolderPickerModel::reload()
 
 QString FolderPickerModel::pathAt(int row) const
 {
-    if (row < 0 || row >= m_names.size())
+    if (row < 0 || row >= m_entries.size())
         return {};
-    return Paths::join(m_folder, m_names.at(row));
+    return Paths::join(m_folder, m_entries.at(row).name);
+}
+
+bool FolderPickerModel::isFolderAt(int row) const
+{
+    return row >= 0 && row < m_entries.size() && m_entries.at(row).isFolder;
 }
 
 void FolderPickerModel::setCreationError(const QString& text)

@@ -1,7 +1,5 @@
-import QtCore
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Dialogs
 import QtQuick.Layouts
 import Kestrelvault
 import Kestrelvault.Core
@@ -128,14 +126,15 @@ ColumnLayout {
 
     Item { Layout.fillHeight: true }
 
-    FileDialog {
+    FileChooserDialog {
         id: exportDialog
+        objectName: "demoExportDialog"
         title: "Export sample JSON demo data for editing"
-        fileMode: FileDialog.SaveFile
-        nameFilters: ["JSON files (*.json)"]
-        currentFolder: tools.exportFolder
-        selectedFile: tools.proposedExportFile
-        onAccepted: tools.exportSampleJSON(selectedFile)
+        extension: "json"
+        kindName: "JSON files"
+        startFolder: tools.exportFolder
+        suggestedName: tools.proposedExportName
+        onFileChosen: (path) => tools.exportSampleJSON(urlOf(path))
     }
 
     // A pack is either a folder or a single manifest file; the platform's
@@ -160,14 +159,15 @@ ColumnLayout {
         onFolderChosen: (path) => tools.importPersonaPack(path)
     }
 
-    FileDialog {
+    FileChooserDialog {
         id: importFileDialog
+        objectName: "demoImportFileDialog"
         title: "Select a Persona Pack Folder or manifest.json file"
         acceptLabel: "Import Pack"
-        fileMode: FileDialog.OpenFile
-        nameFilters: ["JSON files (*.json)"]
-        currentFolder: StandardPaths.writableLocation(StandardPaths.HomeLocation)
-        onAccepted: tools.importPersonaPack(selectedFile)
+        saving: false
+        extensions: ["json"]
+        kindName: "JSON files"
+        onFileChosen: (path) => tools.importPersonaPack(urlOf(path))
     }
 
     AppAlert {

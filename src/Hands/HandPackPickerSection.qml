@@ -1,7 +1,5 @@
-import QtCore
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Dialogs
 import QtQuick.Layouts
 import Kestrelvault
 import Kestrelvault.Core
@@ -115,13 +113,14 @@ ColumnLayout {
         creatorSheet.open()
     }
 
-    FileDialog {
+    FileChooserDialog {
         id: importDialog
+        objectName: "handPackImportDialog"
         title: "Import Hand Pack"
-        fileMode: FileDialog.OpenFile
-        nameFilters: ["Zip archives (*.zip)", "All files (*)"]
-        currentFolder: StandardPaths.writableLocation(StandardPaths.HomeLocation)
-        onAccepted: picker.importPack(selectedFile.toString())
+        saving: false
+        extensions: ["zip"]
+        kindName: "Zip archives"
+        onFileChosen: (path) => picker.importPack(path)
     }
 
     AppSheet {

@@ -1,5 +1,7 @@
 #include "Marketing/MarketingQml.h"
 
+#include "Controls/FolderPickerModel.h"
+
 #include "Marketing/FloatingCaptureWindowController.h"
 #include "Marketing/MarketingImages.h"
 #include "Marketing/MarketingRun.h"
@@ -60,7 +62,7 @@ QString MarketingTools::saveCopy(const QString& path, const QString& destination
         Console::line(QStringLiteral("Failed to save: ") + why);
         return why;
     };
-    if (const QString problem = saveProblem(destination); !problem.isEmpty())
+    if (const QString problem = FolderPickerModel::saveProblem(destination); !problem.isEmpty())
         return fail(problem);
     if (QFileInfo::exists(destination) && !replace)
         return fail(QStringLiteral("A file named \u201c%1\u201d already exists.").arg(QFileInfo(destination).fileName()));
@@ -75,38 +77,6 @@ QString MarketingTools::saveCopy(const QString& path, const QString& destination
         return fail(QStringLiteral("The copy could not be written to %1: %2").arg(destination, written.error()));
     return {};
 }
-
-QString MarketingTools::savePath(const QString& folder, const QString& name, const QString& extension) const
-{
-    QString typed = name.trimmed();
-    if (typed.isEmpty())
-        return {};
-    if (typed == QLatin1String("~") || typed.startsWith(QLatin1String("~/")))
-        typed = QDir::homePath() + typed.mid(1);
-    QString path = QDir::isAbsolutePath(typed) ? typed : QDir(folder).filePath(typed);
-    path = QDir::cleanPath(path);
-    const QString dotted = QLatin1Char('.') + extension;
-    if (!extension.isEmpty() && !path.endsWith(dotted, Qt::CaseInsensitive))
-        path += dotted;
-    return path;
-}
-
-QString MarketingTools::saveProblem(const QString& path) const
-{
-    if (path.isEmpty() || path.endsWith(QLatin1Char('/')))
-        return QStringLiteral("Type a name for the file.");
-    const QFileInfo target(path);
-    if (target.isDir())
-        return QStringLiteral("\u201c%1\u201d is a folder.").arg(target.fileName());
-    const QFileInfo folder(target.absolutePath());
-    if (!folder.isDir())
-        return QStringLiteral("The folder \u201c%1\u201d does not exist.").arg(folder.absoluteFilePath());
-    if (!folder.isWritable())
-        return QStringLiteral("The folder \u201c%1\u201d is read-only.").arg(folder.absoluteFilePath());
-    return {};
-}
-
-bool MarketingTools::exists(const QString& path) const { return QFileInfo::exists(path); }
 
 QString MarketingTools::localPath(const QUrl& url) const { return url.toLocalFile(); }
 

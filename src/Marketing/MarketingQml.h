@@ -26,14 +26,6 @@ public:
     // with `replace` (the user said so). Gives the error text, empty on
     // success.
     Q_INVOKABLE QString saveCopy(const QString& path, const QString& destination, bool replace = false) const;
-    // Where a save dialog's answer leads: `name` as typed in `folder`
-    // ("~" and absolute paths taken as they are), with `extension` added
-    // when the name does not end in it.
-    Q_INVOKABLE QString savePath(const QString& folder, const QString& name, const QString& extension) const;
-    // Why nothing can be saved at `path` (no name, a folder there, a missing
-    // or read-only folder); empty when it can.
-    Q_INVOKABLE QString saveProblem(const QString& path) const;
-    Q_INVOKABLE bool exists(const QString& path) const;
     Q_INVOKABLE QString localPath(const QUrl& url) const;
     // Posts "TriggerMarketingScreenshots".
     Q_INVOKABLE void postTrigger() const;

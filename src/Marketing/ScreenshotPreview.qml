@@ -83,7 +83,7 @@ Item {
             }
         }
     }
-    SaveFileDialog {
+    FileChooserDialog {
         id: saveDialog
         objectName: "saveAsDialog"
         title: "Save a copy of " + MarketingTools.displayName(preview.path)

@@ -14,6 +14,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 #include <memory>
+#include <unistd.h>
 
 namespace {
 
@@ -107,6 +108,84 @@ TEST(FolderPickerModel, PlacesAreHomeTheComputerAndTheExternalDrives)
     EXPECT_EQ(byPath.value(drive.path()), "KVPicker");
 }
 
+// A typed name is a name in the shown folder or a whole path; the file's
+// extension is added when missing, never to a folder's name.
+TEST(FolderPickerModel, TypedNamesBecomePaths)
+{
+    kvtest::TempHome home;
+    const QString folder = home.mkdir("Pictures");
+    home.mkdir("Pictures/album");
+    const struct { QString name; QString expected; } names[] = {
+        {"shot", folder + "/shot.png"},
+        {"shot.PNG", folder + "/shot.PNG"},
+        {"  shot.png ", folder + "/shot.png"},
+        {home.path() + "/Desktop/full.png", home.path() + "/Desktop/full.png"},
+        {"~/Documents/tilde", home.path() + "/Documents/tilde.png"},
+        {"sub/../up.png", folder + "/up.png"},
+        {"album", folder + "/album"},
+        {"", ""},
+    };
+    for (const auto& n : names)
+        EXPECT_EQ(FolderPickerModel::typedPath(folder, n.name, "png"), n.expected) << n.name.toStdString();
+    EXPECT_EQ(FolderPickerModel::typedPath(folder, "notes", ""), folder + "/notes");
+}
+
+TEST(FolderPickerModel, SaysWhyAPathCannotBeSavedOrOpened)
+{
+    kvtest::TempHome home;
+    const QString file = home.writeFile("Documents/notes.txt", 3);
+    const QString folder = home.mkdir("Documents/Old");
+    const QString locked = home.writeFile("Documents/locked.txt", 3);
+    QFile::setPermissions(locked, QFileDevice::WriteOwner);
+    const QString readOnly = home.mkdir("ReadOnly");
+    QFile::setPermissions(readOnly, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    const bool root = ::geteuid() == 0; // root reads and writes anything
+    const struct { QString path; QString save; QString open; } cases[] = {
+        {file, "", ""},
+        {"", "Type a name for the file.", "Choose a file, or type its name."},
+        {folder, "is a folder", "is a folder"},
+        {home.path() + "/Nowhere/x.txt", "does not exist", "can’t be found"},
+        {readOnly + "/x.txt", root ? "" : "is read-only", "can’t be found"},
+        {locked, "", root ? "" : "can’t be read"},
+    };
+    for (const auto& c : cases) {
+        const QString save = FolderPickerModel::saveProblem(c.path);
+        const QString open = FolderPickerModel::openProblem(c.path);
+        EXPECT_EQ(save.isEmpty(), c.save.isEmpty()) << c.path.toStdString() << ": " << save.toStdString();
+        EXPECT_TRUE(save.contains(c.save)) << save.toStdString();
+        EXPECT_EQ(open.isEmpty(), c.open.isEmpty()) << c.path.toStdString() << ": " << open.toStdString();
+        EXPECT_TRUE(open.contains(c.open)) << open.toStdString();
+    }
+    QFile::setPermissions(readOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+// Only files of the asked-for kinds are listed, after the folders; a folder
+// named like such a file is still a folder, hidden files stay hidden.
+TEST(FolderPickerModel, ListsFilesOfTheAskedKindsAfterTheFolders)
+{
+    kvtest::TempHome home;
+    const QString downloads = home.mkdir("Downloads");
+    for (const char* f : {"b.zip", "A.ZIP", "notes.txt", "zip", ".hidden.zip", "archive.zip.txt"})
+        home.writeFile(QString("Downloads/") + f, 3);
+    home.mkdir("Downloads/Old.zip");
+    QFile::link(downloads + "/b.zip", downloads + "/link.zip");
+    QFile::link(downloads + "/gone.zip", downloads + "/broken.zip");
+
+    FolderPickerModel m;
+    m.setFileExtensions({"zip"});
+    m.setFolder(downloads);
+    ASSERT_TRUE(kvtest::waitUntil([&] { return !m.isLoading() && m.rowCount() > 0; }));
+    EXPECT_EQ(names(m), (QStringList{"Old.zip", "A.ZIP", "b.zip", "link.zip"}));
+    EXPECT_TRUE(m.isFolderAt(0));
+    EXPECT_FALSE(m.isFolderAt(1));
+    EXPECT_EQ(m.data(m.index(3), FolderPickerModel::IsFolderRole).toBool(), false);
+
+    // Without kinds only folders, as the folder picker shows them.
+    m.setFileExtensions({});
+    ASSERT_TRUE(kvtest::waitUntil([&] { return !m.isLoading() && m.rowCount() == 1; }));
+    EXPECT_EQ(names(m), QStringList{"Old.zip"});
+}
+
 class FolderPickerDialogTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -114,11 +193,11 @@ protected:
         kv::registerQmlTypes();
         kv::configureEngine(engine);
     }
-    QObject* load(const QString& props)
+    QObject* load(const QString& props, const QString& type = QStringLiteral("FolderPickerDialog"))
     {
         QQmlComponent c(&engine);
         c.setData(("import QtQuick\nimport Kestrelvault\nWindow { width: 900; height: 640; visible: true; color: "
-                   "\"black\"\n FolderPickerDialog { objectName: \"picker\"; " +
+                   "\"black\"\n " + type + " { objectName: \"picker\"; " +
                    props + " } }\n")
                       .toUtf8(),
                   QUrl(QStringLiteral("qrc:/test/Picker.qml")));
@@ -186,6 +265,63 @@ TEST_F(FolderPickerDialogTest, StartsInTheCallersFolderAndCancelsQuietly)
     ASSERT_TRUE(kvtest::waitUntil([&] { return !picker->property("visible").toBool(); }));
     EXPECT_EQ(chosen.count(), 0);
     EXPECT_EQ(canceled.count(), 1);
+}
+
+// Opening a file: only the asked-for kind is listed, a whole path typed in
+// the name field is taken, a typed folder is opened, and what cannot be
+// opened is said in the dialog.
+TEST_F(FolderPickerDialogTest, OpensAFileOfTheAskedKindByListOrTypedPath)
+{
+    kvtest::TempHome home;
+    const QString downloads = home.mkdir("Downloads");
+    home.writeFile("Downloads/pack.zip", 3);
+    home.writeFile("Downloads/notes.txt", 3);
+    home.mkdir("Downloads/Old");
+    const QString elsewhere = home.writeFile("Elsewhere/hands #2.zip", 3);
+    QObject* dialog = load("saving: false; extensions: [\"zip\"]; kindName: \"Zip archives\"; startFolder: \"" +
+                               downloads + "\"",
+                           "FileChooserDialog");
+    ASSERT_TRUE(dialog);
+    QSignalSpy chosen(dialog, SIGNAL(fileChosen(QString,bool)));
+    auto* list = window->findChild<QObject*>("saveFileFolders");
+    auto* name = dialog->property("nameField").value<QObject*>();
+    ASSERT_TRUE(list && name);
+    auto shown = [&] { return list->property("count").toInt(); };
+
+    QMetaObject::invokeMethod(dialog, "open");
+    ASSERT_TRUE(kvtest::waitUntil([&] { return dialog->property("opened").toBool() && shown() == 2; }));
+    EXPECT_EQ(dialog->property("folder").toString(), downloads);
+    EXPECT_EQ(window->findChild<QObject*>("fileChooserKinds")->property("text").toString(), "Zip archives (.zip)");
+    EXPECT_EQ(dialog->property("acceptLabel").toString(), "Open");
+    kvtest::saveShot(window->grabWindow(), "file-chooser-open");
+
+    // A whole path, with a character a file address would misread.
+    name->setProperty("text", elsewhere);
+    QMetaObject::invokeMethod(dialog, "accept");
+    ASSERT_EQ(chosen.count(), 1);
+    EXPECT_EQ(chosen.at(0).at(0).toString(), elsewhere);
+    EXPECT_TRUE(kvtest::waitUntil([&] { return !dialog->property("visible").toBool(); }));
+
+    // A typed folder opens; a missing file is said and nothing is chosen.
+    QMetaObject::invokeMethod(dialog, "open");
+    ASSERT_TRUE(kvtest::waitUntil([&] { return dialog->property("opened").toBool(); }));
+    name->setProperty("text", "Old");
+    QMetaObject::invokeMethod(dialog, "accept");
+    EXPECT_EQ(dialog->property("folder").toString(), downloads + "/Old");
+    EXPECT_TRUE(dialog->property("visible").toBool());
+    name->setProperty("text", "missing.zip");
+    QMetaObject::invokeMethod(dialog, "accept");
+    EXPECT_TRUE(dialog->property("visible").toBool());
+    EXPECT_TRUE(window->findChild<QObject*>("saveFileProblem")->property("text").toString().contains("can’t be found"));
+    EXPECT_EQ(chosen.count(), 1);
+
+    // A file row taken from the list (double click or Return).
+    QMetaObject::invokeMethod(dialog, "close");
+    QMetaObject::invokeMethod(dialog, "open");
+    ASSERT_TRUE(kvtest::waitUntil([&] { return dialog->property("folder").toString() == downloads && shown() == 2; }));
+    QMetaObject::invokeMethod(dialog, "activate", Q_ARG(QVariant, 1));
+    ASSERT_EQ(chosen.count(), 2);
+    EXPECT_EQ(chosen.at(1).at(0).toString(), downloads + "/pack.zip");
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 #include "support/QmlTestSupport.h"
 #include "support/TempHome.h"
 
+#include <QFile>
+#include <QJsonDocument>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -77,6 +79,54 @@ TEST(DemoSettingsSection, ServiceIsSharedByEveryEngine)
     EXPECT_EQ(kv::DemoDataService::shared().activeDataSourceName(), "Factory (Fallback)");
     qInstallMessageHandler(previous);
     EXPECT_TRUE(kvtest::qmlWarnings().isEmpty()) << kvtest::qmlWarnings().join("\n").toStdString();
+    demotest::resetGate();
+}
+
+// Export asks for a file in the Desktop folder with the persona's file name;
+// a whole path typed in its name field is where the template is written
+// (the extension added), and a pack is imported from a typed manifest path.
+TEST(DemoSettingsSection, ExportAndImportTakeATypedPath)
+{
+    kvtest::TempHome home;
+    demotest::resetGate();
+    kv::UserDefaults::standard().setValue(kv::DemoKeys::demoPersonaRaw, "Xcode Developer");
+    home.mkdir("Desktop");
+    kv::registerQmlTypes();
+    QQmlEngine engine;
+    kv::configureEngine(engine);
+    QQmlComponent component(&engine);
+    component.setData("import QtQuick\nimport Kestrelvault\n"
+                      "Window { width: 900; height: 700; visible: true; DemoSettingsSection { anchors.fill: parent } }\n",
+                      QUrl("qrc:/test/DemoSection.qml"));
+    std::unique_ptr<QObject> window(component.create());
+    ASSERT_TRUE(window) << component.errorString().toStdString();
+
+    QObject* dialog = window->findChild<QObject*>("demoExportDialog");
+    ASSERT_TRUE(dialog);
+    kvtest::press(window->findChild<QObject*>("exportPackButton"), "Export");
+    ASSERT_TRUE(kvtest::waitUntil([&] { return dialog->property("opened").toBool(); }));
+    EXPECT_EQ(dialog->property("folder").toString(), home.path() + "/Desktop");
+    auto* name = dialog->property("nameField").value<QObject*>();
+    ASSERT_TRUE(name);
+    EXPECT_EQ(name->property("text").toString(), "xcodeDev_manifest.json");
+    const QString target = home.mkdir("Documents/packs") + "/my pack #1";
+    name->setProperty("text", target);
+    QMetaObject::invokeMethod(dialog, "accept");
+    ASSERT_TRUE(kvtest::waitUntil([&] { return !dialog->property("visible").toBool(); }));
+    QFile written(target + ".json");
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(QJsonDocument::fromJson(written.readAll()).isNull());
+
+    // The same file back as a manifest, typed as a whole path.
+    QObject* import = window->findChild<QObject*>("demoImportFileDialog");
+    ASSERT_TRUE(import);
+    QMetaObject::invokeMethod(import, "open");
+    ASSERT_TRUE(kvtest::waitUntil([&] { return import->property("opened").toBool(); }));
+    EXPECT_EQ(import->property("folder").toString(), home.path());
+    import->property("nameField").value<QObject*>()->setProperty("text", target + ".json");
+    QMetaObject::invokeMethod(import, "accept");
+    ASSERT_TRUE(kvtest::waitUntil([&] { return !import->property("visible").toBool(); }));
+    EXPECT_TRUE(kvtest::waitUntil([] { return kv::UserDefaults::standard().boolean(kv::DemoKeys::useJSONDemoData); }));
     demotest::resetGate();
 }
 

@@ -98,18 +98,6 @@ TEST(SaveCopy, NamesPathsAndReplacing)
     kvtest::TempHome home;
     MarketingTools& tools = MarketingTools::shared();
     const QString folder = home.mkdir("Pictures");
-    const struct { QString name; QString expected; } names[] = {
-        {"shot", folder + "/shot.png"},
-        {"shot.PNG", folder + "/shot.PNG"},
-        {"  shot.png ", folder + "/shot.png"},
-        {home.path() + "/Desktop/full.png", home.path() + "/Desktop/full.png"},
-        {"~/Documents/tilde", QDir::homePath() + "/Documents/tilde.png"},
-        {"sub/../up.png", folder + "/up.png"},
-        {"", ""},
-    };
-    for (const auto& n : names)
-        EXPECT_EQ(tools.savePath(folder, n.name, "png"), n.expected) << n.name.toStdString();
-
     const QString source = folder + "/01_Dashboard.png";
     ASSERT_TRUE(picture(20, 10, Qt::green).save(source));
     const QString target = home.path() + "/Desktop/copy.png";
@@ -129,7 +117,6 @@ TEST(SaveCopy, NamesPathsAndReplacing)
     EXPECT_TRUE(tools.saveCopy(source, home.path() + "/Desktop").contains("is a folder"));
     EXPECT_TRUE(tools.saveCopy(folder + "/gone.png", home.path() + "/Desktop/gone.png").contains("could not be read"));
     EXPECT_FALSE(QFileInfo::exists(home.path() + "/Desktop/gone.png"));
-    EXPECT_EQ(tools.saveProblem(tools.savePath(folder, "", "png")), "Type a name for the file.");
 }
 
 } // namespace

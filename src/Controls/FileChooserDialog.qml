@@ -4,18 +4,26 @@ import QtQuick.Layouts
 import Kestrelvault
 import Kestrelvault.Core
 
-// Asks where to save one file: places and subfolders to find the folder, and
-// a name field that takes a plain name or a whole path. It opens in
-// `startFolder` (the home folder when empty) with `suggestedName` in the
-// field, adds `extension` when the name lacks it, says in place why a name
-// cannot be used, and asks before an existing file is replaced.
+// Asks for one file, to save (`saving`, the default) or to open: places and
+// subfolders to find the folder, the files of the kinds asked for
+// (`extensions`, or `extension` when saving), and a name field that takes a
+// plain name or a whole path. It opens in `startFolder` (the home folder
+// when empty) with `suggestedName` in the field. When saving it adds
+// `extension` when the name lacks it, says in place why a name cannot be
+// used, and asks before an existing file is replaced; when opening, a typed
+// folder is opened and only an existing, readable file is taken.
 Popup {
     id: dialog
     property string title
-    property string acceptLabel: "Save"
+    property bool saving: true
+    property string acceptLabel: saving ? "Save" : "Open"
     property string startFolder
     property string suggestedName
     property string extension
+    // The kinds of file listed: extensions without the dot, and what they
+    // are called ("Zip archives").
+    property var extensions: extension !== "" ? [extension] : []
+    property string kindName
     readonly property alias folder: folders.folder
     readonly property alias nameField: nameField
     // Set while the user is asked whether to replace this path.
@@ -26,6 +34,9 @@ Popup {
     // to replace the file there.
     signal fileChosen(string path, bool replace)
     signal canceled()
+
+    // The file address of a chosen path, for callers that take one.
+    function urlOf(path) { return folders.fileUrl(path) }
 
     parent: Overlay.overlay
     anchors.centerIn: parent
@@ -42,8 +53,10 @@ Popup {
         replacing = ""
         problem = ""
         folders.refreshPlaces()
-        folders.folder = startFolder !== "" ? startFolder : "~"
+        // A start folder that is not there (yet) leaves the home folder shown.
+        folders.folder = startFolder !== "" && folders.isFolder(startFolder) ? startFolder : "~"
         nameField.text = suggestedName
+        list.currentIndex = -1
     }
     onOpened: {
         nameField.forceActiveFocus()
@@ -53,21 +66,39 @@ Popup {
     onClosed: if (!answered) canceled()
 
     function accept() {
-        const path = MarketingTools.savePath(folders.folder, nameField.text, extension)
-        problem = MarketingTools.saveProblem(path)
+        const path = folders.typedPath(folders.folder, nameField.text, saving ? extension : "")
+        if (!saving && folders.isFolder(path)) {
+            folders.folder = path
+            nameField.text = ""
+            problem = ""
+            return
+        }
+        problem = saving ? folders.saveProblem(path) : folders.openProblem(path)
         if (problem !== "")
             return
-        if (replacing !== path && MarketingTools.exists(path)) {
+        if (saving && replacing !== path && folders.exists(path)) {
             replacing = path
             return
         }
-        const replace = replacing === path
+        const replace = saving && replacing === path
         answered = true
         close()
         fileChosen(path, replace)
     }
 
-    FolderPickerModel { id: folders }
+    // A row of the list: a folder opens, a file is taken (when opening) or
+    // gives its name (when saving).
+    function activate(row) {
+        if (folders.isFolderAt(row)) {
+            folders.folder = folders.pathAt(row)
+            return
+        }
+        nameField.text = folders.pathAt(row).split("/").pop()
+        if (!saving)
+            accept()
+    }
+
+    FolderPickerModel { id: folders; fileExtensions: dialog.extensions }
 
     Overlay.modal: Rectangle { color: Theme.withAlpha(Theme.black, 0.45) }
     background: Rectangle { color: Theme.alertBackground; radius: 12; border.color: Theme.menuBorder }
@@ -195,11 +226,19 @@ Popup {
                     id: row
                     required property int index
                     required property string name
+                    required property bool isFolder
                     width: ListView.view.width
                     height: 26
-                    // A folder opens on a double click or Return.
-                    onClicked: list.currentIndex = index
-                    onDoubleClicked: folders.folder = folders.pathAt(index)
+                    // A folder opens, a file is taken, on a double click or Return.
+                    onClicked: {
+                        list.currentIndex = index
+                        if (!isFolder) {
+                            nameField.text = name
+                            dialog.replacing = ""
+                            dialog.problem = ""
+                        }
+                    }
+                    onDoubleClicked: dialog.activate(index)
                     background: Rectangle {
                         radius: 5
                         color: row.ListView.isCurrentItem ? Theme.selectionFill
@@ -208,7 +247,12 @@ Popup {
                     contentItem: Row {
                         leftPadding: 8
                         spacing: 8
-                        SymbolIcon { anchors.verticalCenter: parent.verticalCenter; name: "folder.fill"; color: Theme.blue; size: 15 }
+                        SymbolIcon {
+                            anchors.verticalCenter: parent.verticalCenter
+                            name: row.isFolder ? "folder.fill" : "doc"
+                            color: row.isFolder ? Theme.blue : Theme.secondaryLabel
+                            size: 15
+                        }
                         Text {
                             anchors.verticalCenter: parent.verticalCenter
                             width: row.width - 40
@@ -219,7 +263,18 @@ Popup {
                         }
                     }
                 }
-                Keys.onReturnPressed: if (currentIndex >= 0) folders.folder = folders.pathAt(currentIndex)
+                Keys.onReturnPressed: if (currentIndex >= 0) dialog.activate(currentIndex)
+                Text {
+                    objectName: "fileChooserFolderError"
+                    anchors.centerIn: parent
+                    width: parent.width - 40
+                    visible: text !== ""
+                    text: folders.error
+                    color: Theme.secondaryLabel
+                    horizontalAlignment: Text.AlignHCenter
+                    wrapMode: Text.Wrap
+                    font: Theme.font(Theme.calloutSize)
+                }
             }
         }
 
@@ -245,7 +300,16 @@ Popup {
             Layout.fillWidth: true
             Layout.margins: 14
             spacing: 8
-            Item { Layout.fillWidth: true }
+            // Which files the list shows.
+            Text {
+                objectName: "fileChooserKinds"
+                Layout.fillWidth: true
+                text: dialog.kindName !== "" && dialog.extensions.length > 0
+                      ? dialog.kindName + " (" + dialog.extensions.map(e => "." + e).join(", ") + ")" : ""
+                color: Theme.secondaryLabel
+                elide: Text.ElideRight
+                font: Theme.font(Theme.captionSize)
+            }
             AppButton {
                 objectName: "saveFileCancel"
                 text: "Cancel"
