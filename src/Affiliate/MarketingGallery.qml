@@ -78,7 +78,7 @@ Item {
                         fillMode: Image.PreserveAspectFit
                         asynchronous: true
                         sourceSize: Qt.size(312, 180)
-                        source: "file://" + thumb.modelData
+                        source: Workspace.fileUrl(thumb.modelData)
                         Rectangle {
                             anchors.fill: parent
                             radius: 6
@@ -116,7 +116,7 @@ Item {
                 fillMode: Image.PreserveAspectFit
                 asynchronous: true
                 cache: false
-                source: gallery.vm.selectedScreenshot !== "" ? "file://" + gallery.vm.selectedScreenshot : ""
+                source: Workspace.fileUrl(gallery.vm.selectedScreenshot)
             }
         }
     }

@@ -36,7 +36,7 @@ Popup {
     signal canceled()
 
     // The file address of a chosen path, for callers that take one.
-    function urlOf(path) { return folders.fileUrl(path) }
+    function urlOf(path) { return Workspace.fileUrl(path) }
 
     parent: Overlay.overlay
     anchors.centerIn: parent

@@ -169,8 +169,6 @@ bool FolderPickerModel::isFolder(const QString& pathOrUrl)
 
 bool FolderPickerModel::exists(const QString& path) { return !path.isEmpty() && QFileInfo::exists(path); }
 
-QUrl FolderPickerModel::fileUrl(const QString& path) { return QUrl::fromLocalFile(path); }
-
 void FolderPickerModel::setFileExtensions(const QStringList& extensions)
 {
     if (extensions == m_extensions)

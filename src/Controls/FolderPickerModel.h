@@ -81,8 +81,6 @@ public:
     // Whether a path or file URL ("~" is the home folder) names a folder.
     Q_INVOKABLE static bool isFolder(const QString& pathOrUrl);
     Q_INVOKABLE static bool exists(const QString& path);
-    // The file address of a path, for the callers that take one.
-    Q_INVOKABLE static QUrl fileUrl(const QString& path);
     // A folder path from a path or a file URL, cleaned; "~" is the home folder.
     static QString normalized(const QString& pathOrUrl);
 

@@ -58,10 +58,11 @@ Item {
             readonly property real e: preview.scale_ > 0 ? preview.scale_ : preview.fitScale
             Image {
                 id: image
+                objectName: "previewImage"
                 anchors.centerIn: parent
                 width: Math.min(preview.imageSize.width * area.e, area.width - 32)
                 height: Math.min(preview.imageSize.height * area.e, area.height - 32)
-                source: preview.path !== "" ? "file://" + preview.path : ""
+                source: Workspace.fileUrl(preview.path)
                 fillMode: Image.PreserveAspectFit
                 asynchronous: true
                 cache: false

@@ -22,7 +22,7 @@ AbstractButton {
             Layout.preferredHeight: 90
             Layout.preferredWidth: status === Image.Ready && implicitHeight > 0 ? 90 * implicitWidth / implicitHeight : 160
             visible: status !== Image.Error && thumb.path !== ""
-            source: thumb.path !== "" ? "file://" + thumb.path : ""
+            source: Workspace.fileUrl(thumb.path)
             sourceSize.height: 180
             fillMode: Image.PreserveAspectFit
             asynchronous: true

@@ -60,6 +60,9 @@ public:
     Q_INVOKABLE bool openUrl(const QString& url) { return Workspace::openUrl(QUrl(url)); }
     Q_INVOKABLE bool openFile(const QString& path) { return Workspace::openFile(path); }
     Q_INVOKABLE bool reveal(const QString& path) { return Workspace::reveal(path); }
+    // The file address of a path, for an Image's source: a name with "#",
+    // "?" or "%" stays part of the path.
+    Q_INVOKABLE QUrl fileUrl(const QString& path) const { return path.isEmpty() ? QUrl() : QUrl::fromLocalFile(path); }
     Q_INVOKABLE void copyText(const QString& text) { Workspace::setPasteboardText(text); }
     // One of the named short sounds ("Glass", "Tink", "Basso", …).
     Q_INVOKABLE void playSound(const QString& name) { SystemSound::play(name); }

@@ -21,7 +21,7 @@ Item {
     Component {
         id: imagePreview
         Image {
-            source: content.preview.filePath !== "" ? "file://" + content.preview.filePath : ""
+            source: Workspace.fileUrl(content.preview.filePath)
             fillMode: Image.PreserveAspectFit
             asynchronous: true
             autoTransform: true

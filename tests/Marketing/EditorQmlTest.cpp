@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QQuickItem>
 #include <QTest>
+#include <QUrl>
 #include <gtest/gtest.h>
 
 using namespace kv;
@@ -112,6 +113,22 @@ TEST_F(PreviewQml, SaveAsTakesANameOrAPathAndAsksBeforeReplacing)
     EXPECT_TRUE(dialog->property("visible").toBool());
     EXPECT_TRUE(find("saveFileProblem")->property("text").toString().contains("does not exist"));
     QMetaObject::invokeMethod(dialog, "close");
+}
+
+// A capture kept in a folder whose name holds "#" and "%" is still shown:
+// its picture is loaded from the file's own address, not a pasted string.
+TEST_F(PreviewQml, ShowsACaptureWhoseFolderNameHoldsHashAndPercent)
+{
+    const QString shot = home.mkdir("Desktop/Launch #2 at 100%") + "/01_Dashboard.png";
+    QImage image(160, 90, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    ASSERT_TRUE(image.save(shot));
+    ASSERT_TRUE(show("ScreenshotPreview { url: '" + QUrl::fromLocalFile(shot).toString().toUtf8() + "' }",
+                     QSizeF(900, 600)));
+    QObject* picture = find("previewImage");
+    ASSERT_TRUE(picture);
+    EXPECT_TRUE(kvtest::waitUntil([&] { return picture->property("status").toInt() == 1; }))
+        << "status " << picture->property("status").toInt();
 }
 
 } // namespace
