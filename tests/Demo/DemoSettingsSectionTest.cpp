@@ -82,28 +82,21 @@ TEST(DemoSettingsSection, ServiceIsSharedByEveryEngine)
     demotest::resetGate();
 }
 
+using DemoSectionView = kvtest::QmlViewTest;
+
 // Export asks for a file in the Desktop folder with the persona's file name;
 // a whole path typed in its name field is where the template is written
 // (the extension added), and a pack is imported from a typed manifest path.
-TEST(DemoSettingsSection, ExportAndImportTakeATypedPath)
+TEST_F(DemoSectionView, ExportAndImportTakeATypedPath)
 {
-    kvtest::TempHome home;
     demotest::resetGate();
     kv::UserDefaults::standard().setValue(kv::DemoKeys::demoPersonaRaw, "Xcode Developer");
     home.mkdir("Desktop");
-    kv::registerQmlTypes();
-    QQmlEngine engine;
-    kv::configureEngine(engine);
-    QQmlComponent component(&engine);
-    component.setData("import QtQuick\nimport Kestrelvault\n"
-                      "Window { width: 900; height: 700; visible: true; DemoSettingsSection { anchors.fill: parent } }\n",
-                      QUrl("qrc:/test/DemoSection.qml"));
-    std::unique_ptr<QObject> window(component.create());
-    ASSERT_TRUE(window) << component.errorString().toStdString();
+    ASSERT_TRUE(show("DemoSettingsSection {}", QSizeF(900, 700)));
 
-    QObject* dialog = window->findChild<QObject*>("demoExportDialog");
+    QObject* dialog = find("demoExportDialog");
     ASSERT_TRUE(dialog);
-    kvtest::press(window->findChild<QObject*>("exportPackButton"), "Export");
+    click("exportPackButton");
     ASSERT_TRUE(kvtest::waitUntil([&] { return dialog->property("opened").toBool(); }));
     EXPECT_EQ(dialog->property("folder").toString(), home.path() + "/Desktop");
     auto* name = dialog->property("nameField").value<QObject*>();
@@ -118,7 +111,7 @@ TEST(DemoSettingsSection, ExportAndImportTakeATypedPath)
     EXPECT_FALSE(QJsonDocument::fromJson(written.readAll()).isNull());
 
     // The same file back as a manifest, typed as a whole path.
-    QObject* import = window->findChild<QObject*>("demoImportFileDialog");
+    QObject* import = find("demoImportFileDialog");
     ASSERT_TRUE(import);
     QMetaObject::invokeMethod(import, "open");
     ASSERT_TRUE(kvtest::waitUntil([&] { return import->property("opened").toBool(); }));
