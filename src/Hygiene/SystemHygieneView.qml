@@ -308,6 +308,8 @@ Rectangle {
         height: (parent ? parent.height : 720) * 0.92
         onClosed: { view.showingSwipe = false; view.showingDownloadsSwipe = false }
         contentItem: Loader {
+            // The swipe review is built when the sheet opens, not with the screen.
+            active: swipeSheet.visible
             sourceComponent: view.swipeReview
             onLoaded: item.onDismiss = function() { view.showingSwipe = false; view.showingDownloadsSwipe = false }
         }
