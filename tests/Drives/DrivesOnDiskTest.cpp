@@ -400,7 +400,7 @@ TEST(Relink, RepointsOnlyOurOwnLinks)
         c.stand(at);
         const auto before = snapshot(home.path() + "/Docs");
         const LinkedFile r = row("item", at, oldCopy);
-        const auto result = links.relinkTo(r, newCopy);
+        const auto result = relinkSync(links, r, newCopy);
         EXPECT_EQ(result.ok(), c.ok) << c.what;
         if (c.ok) {
             const QString linkPath = QFileInfo(at).isSymLink() ? at : at + "/" + LinkService::evacuationLinkName;
