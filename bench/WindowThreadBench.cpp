@@ -248,7 +248,9 @@ void runRelink(kv::LinkService& service, const QList<kv::LinkedFile>& rows)
 }
 
 // As it was before: one item per turn of the event loop, its link swapped
-// and the registry locked, rewritten and synced on this thread.
+// and the registry locked, rewritten and synced on this thread (the list
+// model's reset that followed each item is left out, so if anything this
+// shows the old way lighter than it was).
 void runRelinkInline(const QList<kv::LinkedFile>& rows)
 {
     QEventLoop loop;

@@ -53,8 +53,8 @@ private:
 
 // The one service through which items are moved to another drive and
 // linked back, and the only reader and writer of "link_registry.json".
-// Published state changes on the main thread only; the file work of a move
-// or restore runs on a worker, one operation at a time.
+// Published state changes on the main thread only; the file work of a move,
+// restore or relink runs on a worker, one operation at a time.
 class LinkService : public QObject {
     Q_OBJECT
     Q_PROPERTY(kv::LinkedFilesModel* linkedFilesModel READ linkedFilesModel CONSTANT)
@@ -186,7 +186,7 @@ public:
     void loadRegistry();
     // Writes this service's changes into the registry file under its lock,
     // merged by row id with whatever another process wrote meanwhile. The
-    // write runs on the worker once no move or restore is queued, so a batch
+    // write runs on the worker once no move, restore or relink is queued, so a batch
     // writes the file once; registrySaveFinished tells when it is done.
     void saveRegistry();
     static QString registryPath();
