@@ -1,7 +1,8 @@
 // How long the window's thread is kept from its events during the user
 // actions that write to the disk or read it for the screen: a settings toggle,
-// a slider dragged through its values, a move-and-link batch of 50 items, and
-// a list of 1,000 files with their icons scrolled from top to bottom.
+// a slider dragged through its values, a move-and-link batch of 50 items, the
+// relink of 50 items that ends a migration, and a list of 1,000 files with
+// their icons scrolled from top to bottom.
 //
 // A probe thread posts a stamped event to the window's thread every
 // millisecond; the wait until it is handled is how long that thread was busy
@@ -19,6 +20,7 @@
 #include "Platform/Workspace.h"
 #include "Services/FileIcons.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -35,6 +37,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QUrl>
+#include <QUuid>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <algorithm>
@@ -44,6 +47,8 @@
 #include <functional>
 #include <thread>
 #include <vector>
+
+#include <stdio.h>
 
 Q_IMPORT_QML_PLUGIN(KestrelvaultPlugin)
 
@@ -200,6 +205,75 @@ void runBatch(kv::LinkService& service, const QStringList& files, const QString&
     saved.exec();
 }
 
+// `n` linked items below `folder`: links in "Items" to copies in "Old", all
+// registered, and a new copy of each in "New". Gives the rows.
+QList<kv::LinkedFile> makeLinkedItems(const QString& folder, int n)
+{
+    QDir().mkpath(folder + "/Items");
+    const QStringList oldCopies = makeFiles(folder + "/Old", n, 4096);
+    const QStringList newCopies = makeFiles(folder + "/New", n, 4096);
+    QList<kv::LinkedFile> rows;
+    for (int i = 0; i < n; ++i) {
+        kv::LinkedFile row;
+        row.id = QUuid::createUuid();
+        row.fileName = QFileInfo(oldCopies[i]).fileName();
+        row.originalPath = folder + "/Items/" + row.fileName;
+        row.destinationPath = oldCopies[i];
+        row.fileSize = 4096;
+        row.mediaType = kv::mediaTypeForPath(row.fileName);
+        row.setDateLinked(QDateTime::currentDateTimeUtc());
+        QFile::link(row.destinationPath, row.originalPath);
+        rows << row;
+    }
+    (void)kv::LinkService::updateRegistryFile([&rows](QList<kv::LinkedFile>& onDisk) { onDisk += rows; });
+    return rows;
+}
+
+QString newCopyOf(const kv::LinkedFile& row)
+{
+    return QFileInfo(row.destinationPath).absolutePath().replace("/Old", "/New") + "/" + row.fileName;
+}
+
+// The migration's relink phase: one operation of the link service, its
+// links swapped and the registry written once on the worker.
+void runRelink(kv::LinkService& service, const QList<kv::LinkedFile>& rows)
+{
+    QList<kv::LinkService::RelinkItem> items;
+    for (const kv::LinkedFile& row : rows)
+        items << kv::LinkService::RelinkItem{row, newCopyOf(row), {}, {}};
+    QEventLoop loop;
+    service.relinkAll(items, &loop, [&](const QList<kv::LinkService::RelinkResult>&) { loop.quit(); });
+    QTimer::singleShot(5000, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// As it was before: one item per turn of the event loop, its link swapped
+// and the registry locked, rewritten and synced on this thread (the list
+// model's reset that followed each item is left out, so if anything this
+// shows the old way lighter than it was).
+void runRelinkInline(const QList<kv::LinkedFile>& rows)
+{
+    QEventLoop loop;
+    std::function<void(int)> next = [&](int i) {
+        if (i == rows.size()) {
+            loop.quit();
+            return;
+        }
+        const kv::LinkedFile& row = rows[i];
+        const QString fresh = row.originalPath + ".new";
+        QFile::link(newCopyOf(row), fresh);
+        ::rename(QFile::encodeName(fresh).constData(), QFile::encodeName(row.originalPath).constData());
+        (void)kv::LinkService::updateRegistryFile([&](QList<kv::LinkedFile>& onDisk) {
+            for (kv::LinkedFile& f : onDisk)
+                if (f.id == row.id)
+                    f.destinationPath = newCopyOf(row);
+        });
+        QTimer::singleShot(0, &loop, [&, i] { next(i + 1); });
+    };
+    next(0);
+    loop.exec();
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -328,6 +402,22 @@ Item {
             report(inlineRegistry ? "move-and-link batch of 50, registry inline" : "move-and-link batch of 50",
                    probe.stop());
         }
+    }
+
+    // The relink of 50 items that ends a migration.
+    for (const bool inlineRegistry : {false, true}) {
+        const QList<kv::LinkedFile> rows =
+            makeLinkedItems(dir.path() + (inlineRegistry ? "/Relink-inline" : "/Relink-worker"), 50);
+        kv::LinkService service;
+        probe.start();
+        if (inlineRegistry)
+            runRelinkInline(rows);
+        else
+            runRelink(service, rows);
+        idle(200);
+        report(inlineRegistry ? "relink of 50 items, registry inline per item"
+                              : "relink of 50 items (migration's relink phase)",
+               probe.stop());
     }
 
     // The list of 1,000 files scrolled top to bottom, 40 px a frame.

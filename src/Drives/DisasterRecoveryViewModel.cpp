@@ -103,23 +103,30 @@ void DisasterRecoveryViewModel::adoptDrive()
                 self->m_tally = Tally{};
                 self->m_tally.found = int(foundOwn.size() + offered.size() + refused.size());
                 self->m_tally.failures = refused;
-                self->relink(foundOwn, false, self->m_tally);
-                self->m_refused = refused;
-                self->m_pending = offered;
                 self->m_pendingDrive = drive;
-                self->m_adopting = false;
-                emit self->confirmationChanged();
-                emit self->isAdoptingChanged();
-                emit self->selectionChanged();
-                if (offered.isEmpty())
-                    self->finish();
+                // Still adopting until the links are made; the drive's own
+                // rows are offered only then.
+                self->relink(foundOwn, false, [self, offered, refused] {
+                    if (!self)
+                        return;
+                    self->m_refused = refused;
+                    self->m_pending = offered;
+                    self->m_adopting = false;
+                    emit self->confirmationChanged();
+                    emit self->isAdoptingChanged();
+                    emit self->selectionChanged();
+                    if (offered.isEmpty())
+                        self->finish();
+                });
             },
             Qt::QueuedConnection);
     });
 }
 
-void DisasterRecoveryViewModel::relink(const QList<DriveAdoption::Found>& found, bool fromDrive, Tally& tally)
+void DisasterRecoveryViewModel::relink(const QList<DriveAdoption::Found>& found, bool fromDrive,
+                                       std::function<void()> then)
 {
+    QList<LinkService::RelinkItem> work;
     for (const DriveAdoption::Found& f : found) {
         const QString target = QFile::symLinkTarget(f.row.originalPath);
         const bool linkedHere = !target.isEmpty() && QDir::cleanPath(target) == f.copy &&
@@ -128,38 +135,65 @@ void DisasterRecoveryViewModel::relink(const QList<DriveAdoption::Found>& found,
         for (const LinkedFile& r : m_links->linkedFiles())
             registered = registered || r.id == f.row.id;
         if (linkedHere && registered) {
-            ++tally.already;
+            ++m_tally.already;
             continue;
         }
+        LinkService::RelinkItem item;
+        item.row = f.row;
+        item.destination = f.copy;
         // Looked at again right before the link is made: the folders may have changed since.
-        if (fromDrive) {
-            if (const auto why = DriveAdoption::refusalForDriveRow(f, m_pendingDrive, Paths::home())) {
-                tally.failures << QStringLiteral("• %1: not linked, %2.").arg(f.row.fileName, *why);
-                continue;
-            }
-        }
-        const auto r = m_links->relinkTo(f.row, f.copy);
-        if (r.ok())
-            ++tally.relinked;
-        else
-            tally.failures << QStringLiteral("• %1: %2").arg(f.row.fileName, r.error());
+        if (fromDrive)
+            item.check = [f, drive = m_pendingDrive, home = Paths::home()]() -> std::optional<QString> {
+                if (const auto why = DriveAdoption::refusalForDriveRow(f, drive, home))
+                    return QStringLiteral("not linked, %1.").arg(*why);
+                return std::nullopt;
+            };
+        work << item;
     }
+    if (work.isEmpty()) {
+        then();
+        return;
+    }
+    QStringList names;
+    for (const LinkService::RelinkItem& item : work)
+        names << item.row.fileName;
+    QPointer<DisasterRecoveryViewModel> self(this);
+    m_links->relinkAll(work, this, [self, names, then](const QList<LinkService::RelinkResult>& results) {
+        if (!self)
+            return;
+        for (int k = 0; k < results.size() && k < names.size(); ++k) {
+            if (results[k].ok())
+                ++self->m_tally.relinked;
+            else
+                self->m_tally.failures << QStringLiteral("• %1: %2").arg(names[k], results[k].error());
+        }
+        then();
+    });
 }
 
 void DisasterRecoveryViewModel::confirmDriveLinks()
 {
-    if (m_pending.isEmpty() || !m_links)
+    if (m_pending.isEmpty() || !m_links || m_adopting)
         return;
     const QList<DriveAdoption::Found> pending = std::exchange(m_pending, {});
-    relink(pending, true, m_tally);
+    m_adopting = true;
+    emit isAdoptingChanged();
     emit confirmationChanged();
     emit selectionChanged();
-    finish();
+    QPointer<DisasterRecoveryViewModel> self(this);
+    relink(pending, true, [self] {
+        if (!self)
+            return;
+        self->m_adopting = false;
+        emit self->isAdoptingChanged();
+        emit self->selectionChanged();
+        self->finish();
+    });
 }
 
 void DisasterRecoveryViewModel::cancelDriveLinks()
 {
-    if (m_pending.isEmpty())
+    if (m_pending.isEmpty() || m_adopting)
         return;
     for (const DriveAdoption::Found& f : std::exchange(m_pending, {}))
         m_tally.failures << QStringLiteral("• %1: not linked, you chose not to link the items only this drive "

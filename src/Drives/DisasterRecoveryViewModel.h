@@ -5,6 +5,8 @@
 #include <QObject>
 #include <QStringList>
 
+#include <functional>
+
 namespace kv {
 
 class LinkService;
@@ -68,7 +70,9 @@ private:
         QStringList failures;
     };
     void showAlert(const QString& title, const QString& message);
-    void relink(const QList<DriveAdoption::Found>& found, bool fromDrive, Tally& tally);
+    // Links the items found, adding to the tally; `then` runs once every
+    // result is in.
+    void relink(const QList<DriveAdoption::Found>& found, bool fromDrive, std::function<void()> then);
     void finish();
 
     QString m_selected;

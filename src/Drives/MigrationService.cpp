@@ -16,7 +16,6 @@
 #include <QFileInfo>
 #include <QJsonObject>
 #include <QPointer>
-#include <QTimer>
 #include <QUuid>
 
 #include <cerrno>
@@ -324,52 +323,78 @@ void MigrationService::migrate(const QString& source, const QString& destination
                 return s->finish(MigrationError{MigrationError::Kind::cancelled, {}});
             }
             s->setStatus(updatingText);
-            s->relinkNext(0);
+            s->relinkAll();
         });
     });
 }
 
-void MigrationService::relinkNext(int index)
+void MigrationService::relinkAll()
 {
-    if (index == 0) {
-        m_relinkTotal = 0;
-        m_relinkDone = 0;
-        for (const MigrationItem& i : m_items)
-            m_relinkTotal += i.placed ? 1 : 0;
+    // Every placed item in one operation of the link service: the links are
+    // swapped on its worker and the registry is written once for them all.
+    QList<int> indexes;
+    QList<LinkService::RelinkItem> work;
+    for (int index = 0; index < m_items.size(); ++index) {
+        MigrationItem& item = m_items[index];
+        if (!item.placed)
+            continue;
+        std::optional<LinkedFile> current;
+        for (const LinkedFile& f : m_links.linkedFiles())
+            if (f.id == item.row.id)
+                current = f;
+        if (!current) {
+            item.failure = QStringLiteral("it is no longer in the list of linked items");
+            discard(item);
+            continue;
+        }
+        LinkService::RelinkItem r;
+        r.row = *current;
+        r.destination = item.to;
+        r.record = item.record;
+        r.check = [from = item.from, seen = item.seen, record = item.record]() mutable -> std::optional<QString> {
+            if (!TreeCopy::unchangedSince(from, seen))
+                return QStringLiteral("it was changed while it was being moved; run the migration again");
+            // A crash from here on is finished from this record at the next start.
+            if (!record.step(QStringLiteral("relinking")).ok())
+                return QStringLiteral("its progress couldn’t be recorded");
+            return std::nullopt;
+        };
+        indexes << index;
+        work << r;
     }
-    while (index < m_items.size() && !m_items[index].placed)
-        ++index;
-    if (index >= m_items.size())
+    if (work.isEmpty())
         return finish(std::nullopt);
 
-    MigrationItem& item = m_items[index];
-    std::optional<LinkedFile> current;
-    for (const LinkedFile& f : m_links.linkedFiles())
-        if (f.id == item.row.id)
-            current = f;
-    using R = Result<LinkedFile, QString>;
-    const R linked =
-        !current ? R::failure(QStringLiteral("it is no longer in the list of linked items"))
-        : !TreeCopy::unchangedSince(item.from, item.seen)
-            ? R::failure(QStringLiteral("it was changed while it was being moved; run the migration again"))
-        : !item.record.step(QStringLiteral("relinking")).ok() ? R::failure(QStringLiteral("its progress couldn’t be recorded"))
-                                                              : m_links.relinkTo(*current, item.to);
-    if (linked.ok()) {
-        item.relinked = true;
-        item.placed = false;
-        item.record.finish();
-    } else {
-        // The new copy is nobody's: the item stays linked to the old drive.
-        item.failure = linked.error();
-        discard(item);
-    }
-    ++m_relinkDone;
-    setProgress(0.8 + 0.2 * double(m_relinkDone) / double(qMax(m_relinkTotal, 1)));
-    // One item per turn of the event loop, so the window keeps up.
-    QTimer::singleShot(0, this, [this, run = m_run, next = index + 1] {
-        if (m_run == run && m_isMigrating)
-            relinkNext(next);
-    });
+    const int total = int(work.size());
+    m_relinking = true;
+    auto advance = [this, run = m_run, total](int handled) {
+        // The last step waits for the registry write.
+        if (m_run == run)
+            setProgress(0.8 + 0.2 * double(handled) / double(total + 1));
+    };
+    m_links.relinkAll(
+        work, this,
+        [this, run = m_run, indexes](const QList<LinkService::RelinkResult>& results) {
+            m_relinking = false;
+            if (m_run != run || !m_isMigrating)
+                return;
+            for (int k = 0; k < results.size() && k < indexes.size(); ++k) {
+                MigrationItem& item = m_items[indexes[k]];
+                if (results[k].ok()) {
+                    // The link service finished the record once the registry named the new copy.
+                    item.relinked = true;
+                    item.placed = false;
+                    item.record = JournalRecord();
+                } else {
+                    // The new copy is nobody's: the item stays linked to the old drive.
+                    item.failure = results[k].error();
+                    discard(item);
+                }
+            }
+            setProgress(1.0);
+            finish(std::nullopt);
+        },
+        advance);
 }
 
 void MigrationService::finish(std::optional<MigrationError> error)
@@ -413,6 +438,12 @@ void MigrationService::finish(std::optional<MigrationError> error)
 
 void MigrationService::prepareToQuit()
 {
+    if (!m_isMigrating)
+        return;
+    // Links being swapped are let finish: their copies must not be removed
+    // under them. Their result arrives through the link service.
+    if (m_relinking)
+        m_links.waitForIdle();
     if (!m_isMigrating)
         return;
     m_stop->store(true);

@@ -83,7 +83,7 @@ signals:
 
 private:
     void setMigrating(bool on);
-    void relinkNext(int index);
+    void relinkAll();
     void finish(std::optional<MigrationError> error);
 
     LinkService& m_links;
@@ -92,8 +92,7 @@ private:
     QList<MigrationItem> m_items;
     Done m_done;
     quint64 m_run = 0;
-    int m_relinkTotal = 0;
-    int m_relinkDone = 0;
+    bool m_relinking = false;   // the link service is swapping this run's links
     std::shared_ptr<std::atomic<bool>> m_stop = std::make_shared<std::atomic<bool>>(false);
     QThreadPool m_pool;
 };

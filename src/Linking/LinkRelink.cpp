@@ -9,11 +9,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 
 #include <fcntl.h>
 #include <stdio.h>
 #include <unistd.h>
 #include <cerrno>
+#include <algorithm>
 #include <optional>
 
 namespace kv {
@@ -115,24 +117,38 @@ std::optional<QString> LinkService::linkPlacementRefusal(const QString& original
     return std::nullopt;
 }
 
-Result<LinkedFile, QString> LinkService::relinkTo(const LinkedFile& row, const QString& newDestination)
+namespace {
+
+// One item swapped on the worker, with what puts it back.
+struct Swapped {
+    int index = 0;
+    LinkedFile updated;
+    QString linkPath;
+    QString previous;   // the old link's target; empty when there was none
+};
+
+// Checks one item and swaps its link; the checks that read the disk run
+// here, the registry's rows were read on the main thread.
+Result<Swapped, QString> swapOne(const LinkService::RelinkItem& item, const QList<LinkedFile>& known, bool saveBlocked,
+                                 const QString& home)
 {
-    using R = Result<LinkedFile, QString>;
+    using R = Result<Swapped, QString>;
+    const LinkedFile& row = item.row;
     const QString original = QDir::cleanPath(row.originalPath);
-    const QString destination = QDir::cleanPath(newDestination);
+    const QString destination = QDir::cleanPath(item.destination);
     const QString name = row.fileName.isEmpty() ? fileName(original) : row.fileName;
     if (!QDir::isAbsolutePath(original) || !QDir::isAbsolutePath(destination))
         return R::failure(QStringLiteral("“%1” has no full path to link.").arg(name));
     if (!TreeCopy::entryExists(destination))
         return R::failure(QStringLiteral("The copy of “%1” at %2 can’t be found.").arg(name, destination));
-    if (m_saveBlocked)
+    if (saveBlocked)
         return R::failure(QStringLiteral("The list of linked items can’t be changed now, so “%1” was left as it was.")
                               .arg(name));
 
     // A link this computer made once may be made again where it was; any
     // other place must be one where planting a link can do no harm.
     bool registeredHere = false;
-    for (const LinkedFile& r : effectiveRows()) {
+    for (const LinkedFile& r : known) {
         if (r.id != row.id)
             continue;
         if (QDir::cleanPath(r.originalPath) != original)
@@ -141,20 +157,23 @@ Result<LinkedFile, QString> LinkService::relinkTo(const LinkedFile& row, const Q
         registeredHere = true;
     }
     if (!registeredHere) {
-        if (const auto why = linkPlacementRefusal(original, Paths::home()))
+        if (const auto why = LinkService::linkPlacementRefusal(original, home))
             return R::failure(QStringLiteral("“%1” was not linked: %2.").arg(name, *why));
     }
+    if (item.check)
+        if (const auto why = item.check())
+            return R::failure(*why);
 
     auto ours = [&](const QString& path) { return isOurLink(path, row, destination); };
     QString linkPath = original;
     if (TreeCopy::entryExists(original) && !isSymlink(original)) {
         // A folder that could not leave its place holds only our link.
-        const QString inner = Paths::join(original, evacuationLinkName);
+        const QString inner = Paths::join(original, LinkService::evacuationLinkName);
         const QStringList entries =
             isDirectoryNoFollow(original)
                 ? QDir(original).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)
                 : QStringList();
-        if (entries != QStringList{evacuationLinkName} || !ours(inner))
+        if (entries != QStringList{LinkService::evacuationLinkName} || !ours(inner))
             return R::failure(QStringLiteral("Something other than the link to “%1” stands at %2; it was left "
                                              "untouched.")
                                   .arg(name, original));
@@ -170,39 +189,138 @@ Result<LinkedFile, QString> LinkService::relinkTo(const LinkedFile& row, const Q
     if (const auto swapped = swapLink(linkPath, destination, ours); !swapped.ok())
         return R::failure(swapped.error());
     FaultHook::hit(QStringLiteral("relink.swapped"), name);
+    Swapped out;
+    out.updated = row;
+    out.updated.destinationPath = destination;
+    out.linkPath = linkPath;
+    out.previous = previous;
+    return R::success(out);
+}
 
-    LinkedFile updated = row;
-    updated.destinationPath = destination;
-    auto place = [&updated](QList<LinkedFile>& rows) {
-        for (LinkedFile& f : rows) {
-            if (f.id == updated.id) {
-                f.destinationPath = updated.destinationPath;
-                updated = f;
-                return;
-            }
-        }
-        rows.append(updated);
-    };
-    const auto merged = updateRegistryFile(place);
-    if (!merged.ok()) {
-        // The registry must keep naming where the link points: put it back.
-        auto isNew = [&](const QString& p) { return pointsTo(p, destination); };
-        if (previous.isEmpty()) {
-            if (isNew(linkPath))
-                ::unlink(Paths::toNative(linkPath).constData());
-        } else {
-            swapLink(linkPath, previous, isNew);
-        }
-        return R::failure(QStringLiteral("The list of linked items couldn’t be saved (%1), so “%2” was left as it was.")
-                              .arg(merged.error(), name));
+// The registry must keep naming where the link points: put the old link back.
+void putBack(const Swapped& s)
+{
+    const QString destination = s.updated.destinationPath;
+    auto isNew = [&](const QString& p) { return pointsTo(p, destination); };
+    if (s.previous.isEmpty()) {
+        if (isNew(s.linkPath))
+            ::unlink(Paths::toNative(s.linkPath).constData());
+    } else {
+        swapLink(s.linkPath, s.previous, isNew);
     }
-    m_persisted = merged.value();
-    for (LinkedFile& f : m_pendingAdds)
-        if (f.id == updated.id)
-            f.destinationPath = destination;
-    if (!DemoDataService::isDemoMode())
-        setLinkedFiles(effectiveRows());
-    return R::success(updated);
+}
+
+struct RelinkOutcome {
+    QList<LinkService::RelinkResult> results;
+    // What the registry file holds after the write; nothing when it was
+    // not written.
+    std::optional<QList<LinkedFile>> persisted;
+};
+
+RelinkOutcome relinkWork(QList<LinkService::RelinkItem> items, const QList<LinkedFile>& known, bool saveBlocked,
+                         const QString& home, const std::function<void(int)>& progress)
+{
+    RelinkOutcome out;
+    QList<Swapped> swapped;
+    for (int i = 0; i < items.size(); ++i) {
+        const auto one = swapOne(items[i], known, saveBlocked, home);
+        if (one.ok()) {
+            Swapped s = one.value();
+            s.index = i;
+            swapped << s;
+            out.results << LinkService::RelinkResult::success(s.updated);
+        } else {
+            out.results << LinkService::RelinkResult::failure(one.error());
+        }
+        progress(i + 1);
+    }
+    if (swapped.isEmpty())
+        return out;
+
+    // Every swapped link's new place in one write.
+    FaultHook::hit(QStringLiteral("registry.writing"), QStringLiteral("relink"));
+    auto place = [&swapped](QList<LinkedFile>& rows) {
+        for (Swapped& s : swapped) {
+            auto it = std::find_if(rows.begin(), rows.end(), [&s](const LinkedFile& f) { return f.id == s.updated.id; });
+            if (it == rows.end()) {
+                rows.append(s.updated);
+                continue;
+            }
+            it->destinationPath = s.updated.destinationPath;
+            s.updated = *it;
+        }
+    };
+    const auto merged = LinkService::updateRegistryFile(place);
+    if (!merged.ok()) {
+        for (auto it = swapped.rbegin(); it != swapped.rend(); ++it) {
+            putBack(*it);
+            const LinkedFile& row = items[it->index].row;
+            const QString name = row.fileName.isEmpty() ? fileName(QDir::cleanPath(row.originalPath)) : row.fileName;
+            out.results[it->index] = LinkService::RelinkResult::failure(
+                QStringLiteral("The list of linked items couldn’t be saved (%1), so “%2” was left as it was.")
+                    .arg(merged.error(), name));
+        }
+        return out;
+    }
+    for (const Swapped& s : swapped) {
+        out.results[s.index] = LinkService::RelinkResult::success(s.updated);
+        // The item is complete once the file names its new copy.
+        items[s.index].record.finish();
+    }
+    out.persisted = merged.value();
+    return out;
+}
+
+} // namespace
+
+void LinkService::relinkAll(const QList<RelinkItem>& items, QObject* context, RelinkDone done,
+                            std::function<void(int)> progress)
+{
+    QPointer<QObject> ctx(context);
+    const bool hasContext = context != nullptr;
+    QPointer<LinkService> self(this);
+    // The rows and the blocked flag are this thread's; the worker gets copies.
+    const QList<LinkedFile> known = effectiveRows();
+    const bool blocked = m_saveBlocked;
+    const QString home = Paths::home();
+    auto posted = [self, ctx, hasContext, progress](int handled) {
+        if (!progress)
+            return;
+        QMetaObject::invokeMethod(
+            self.data(), [self, ctx, hasContext, progress, handled] {
+                if (self && (!hasContext || ctx))
+                    progress(handled);
+            },
+            Qt::QueuedConnection);
+    };
+    // Counted like a move, so the batch writer waits and the two writes
+    // never overlap.
+    ++m_activeOperations;
+    m_pool.start([self, items, known, blocked, home, posted, ctx, hasContext, done] {
+        RelinkOutcome outcome = relinkWork(items, known, blocked, home, posted);
+        QMetaObject::invokeMethod(
+            self.data(), [self, outcome, ctx, hasContext, done] {
+                if (!self)
+                    return;
+                --self->m_activeOperations;
+                if (outcome.persisted) {
+                    self->m_persisted = *outcome.persisted;
+                    for (const RelinkResult& r : outcome.results) {
+                        if (!r.ok())
+                            continue;
+                        for (LinkedFile& f : self->m_pendingAdds)
+                            if (f.id == r.value().id)
+                                f.destinationPath = r.value().destinationPath;
+                    }
+                    if (!DemoDataService::isDemoMode())
+                        self->setLinkedFiles(self->effectiveRows());
+                }
+                if (done && (!hasContext || ctx))
+                    done(outcome.results);
+                self->saveWhenIdle();
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 } // namespace kv

@@ -53,8 +53,8 @@ private:
 
 // The one service through which items are moved to another drive and
 // linked back, and the only reader and writer of "link_registry.json".
-// Published state changes on the main thread only; the file work of a move
-// or restore runs on a worker, one operation at a time.
+// Published state changes on the main thread only; the file work of a move,
+// restore or relink runs on a worker, one operation at a time.
 class LinkService : public QObject {
     Q_OBJECT
     Q_PROPERTY(kv::LinkedFilesModel* linkedFilesModel READ linkedFilesModel CONSTANT)
@@ -145,18 +145,36 @@ public:
     // the row. The copy on the other drive is removed when asked.
     void restore(const LinkedFile& file, bool deleteExternalCopy, QObject* context, RestoreDone done);
 
-    // Points the link of `row` at `newDestination`, an item that already
-    // holds the row's data (a verified copy on another drive, or the same
-    // copy under a new mount point), and records the new place in the
-    // registry, adding the row when the registry lacks it. Only our own link
-    // is touched: the old path must hold nothing, a link to the row's
-    // destination or to `newDestination`, a link whose target is gone, or
-    // a folder emptied for the link; anything else stays and the call fails
+    // One link to point at a new copy: `destination` already holds the
+    // row's data (a verified copy on another drive, or the same copy under a
+    // new mount point).
+    struct RelinkItem {
+        LinkedFile row;
+        QString destination;
+        // Run on the worker right before the link is swapped; a reason given
+        // here leaves the item as it was and is its error.
+        std::function<std::optional<QString>()> check;
+        // The caller's record of the item, finished once the registry names
+        // the new copy (a crash before that is the caller's to recover).
+        JournalRecord record;
+    };
+    using RelinkResult = Result<LinkedFile, QString>;
+    using RelinkDone = std::function<void(const QList<RelinkResult>&)>;
+    // Points each item's link at its new copy and records the new places in
+    // the registry, adding a row the registry lacks. Only our own link is
+    // touched: the old path must hold nothing, a link to the row's
+    // destination or to the new one, a link whose target is gone, or a
+    // folder emptied for the link; anything else stays and the item fails
     // naming it. A row the registry does not already hold at that old path
     // (one from a drive's own list, say) must pass linkPlacementRefusal();
-    // missing folders above the link are made only for rows it holds. The
-    // link is swapped in one rename, then the registry is saved. Main thread.
-    Result<LinkedFile, QString> relinkTo(const LinkedFile& row, const QString& newDestination);
+    // missing folders above the link are made only for rows it holds.
+    // Each link is swapped in one rename on the worker, then the registry
+    // is written once for the whole list; when that write fails every link
+    // swapped is put back and every such item fails. `done` gets one result
+    // per item, in order, on the main thread unless `context` is gone;
+    // `progress` gets the number of items handled so far as the work goes.
+    void relinkAll(const QList<RelinkItem>& items, QObject* context, RelinkDone done,
+                   std::function<void(int handled)> progress = {});
 
     // Where a link that this computer never made may be placed: at a full
     // path inside `home`, never in a hidden folder or at a dot-file there,
@@ -168,7 +186,7 @@ public:
     void loadRegistry();
     // Writes this service's changes into the registry file under its lock,
     // merged by row id with whatever another process wrote meanwhile. The
-    // write runs on the worker once no move or restore is queued, so a batch
+    // write runs on the worker once no move, restore or relink is queued, so a batch
     // writes the file once; registrySaveFinished tells when it is done.
     void saveRegistry();
     static QString registryPath();
@@ -240,7 +258,7 @@ private:
     QSet<QUuid> m_pendingRemovals;     // rows dropped here and still in the file
     bool m_saveBlocked = false;        // an unreadable file could not be set aside
     QList<JournalRecord> m_unsavedRecords; // operations done whose change the file does not hold yet
-    int m_activeOperations = 0;        // moves and restores queued or running
+    int m_activeOperations = 0;        // moves, restores and relinks queued or running
     bool m_saving = false;             // a registry write is on the worker
     bool m_saveWanted = false;
     LinkedFilesModel m_model;

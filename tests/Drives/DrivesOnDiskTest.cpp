@@ -9,6 +9,7 @@
 #include "Files/FaultHook.h"
 #include "Files/Journal.h"
 #include "support/FaultHelper.h"
+#include "support/FileWrites.h"
 #include "Platform/Paths.h"
 #include "support/LoopDrive.h"
 #include "support/QmlTestSupport.h"
@@ -16,9 +17,11 @@
 
 #include <QDirIterator>
 #include <QSignalSpy>
+#include <QThread>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <sys/mount.h>
 
@@ -139,7 +142,20 @@ TEST_F(DrivesOnDisk, MigrationCopiesChecksAndRelinksEveryItemAndKeepsTheOldDrive
     linkFolder("Projects/Album");
     QDir().mkpath(newDrive->path() + "/Store");
     MigrationService migration(*links);
+    // The relink phase writes the registry once, and not on this thread.
+    kvtest::FileWrites writes(QFileInfo(LinkService::registryPath()).absolutePath(), LinkService::registryFileName);
+    ASSERT_TRUE(writes.ok());
+    std::atomic<bool> writtenHere{false};
+    const Qt::HANDLE windowThread = QThread::currentThreadId();
+    kv::FaultHook::install([&](const QString& point, const QString&) {
+        if (point == "registry.writing" && QThread::currentThreadId() == windowThread)
+            writtenHere = true;
+    });
     const Migrated run = migrateSync(migration, oldTarget(), newDrive->path() + "/Store");
+    links->waitForIdle();
+    kv::FaultHook::install({});
+    EXPECT_EQ(writes.count(), 1);
+    EXPECT_FALSE(writtenHere);
 
     ASSERT_TRUE(run.result->ok()) << run.result->error().message().toStdString();
     EXPECT_EQ(run.statuses, (QStringList{"Preparing 'Atomic Handoff'...", "Checking drive capacity...",
@@ -400,7 +416,7 @@ TEST(Relink, RepointsOnlyOurOwnLinks)
         c.stand(at);
         const auto before = snapshot(home.path() + "/Docs");
         const LinkedFile r = row("item", at, oldCopy);
-        const auto result = links.relinkTo(r, newCopy);
+        const auto result = relinkSync(links, r, newCopy);
         EXPECT_EQ(result.ok(), c.ok) << c.what;
         if (c.ok) {
             const QString linkPath = QFileInfo(at).isSymLink() ? at : at + "/" + LinkService::evacuationLinkName;
@@ -455,8 +471,17 @@ TEST_F(DrivesOnDisk, AdoptingADriveRelinksWhatIsFoundOnItAndNamesWhatIsNot)
     EXPECT_EQ(vm.pendingLinkPaths(), QStringList{"~/Docs/b.bin"});
     EXPECT_FALSE(QFileInfo(rowB.originalPath).isSymLink());
     EXPECT_FALSE(vm.showAdoptionSuccess());
+    EXPECT_EQ(readAll(rowA.originalPath), a) << "this computer's own rows are linked before the offer";
     vm.confirmDriveLinks();
+    // The links are made off the window's thread; the sheet shows the work
+    // under way, and a second click starts nothing.
+    EXPECT_TRUE(vm.isAdopting());
+    EXPECT_FALSE(vm.needsConfirmation());
+    EXPECT_FALSE(vm.canAdopt());
+    vm.confirmDriveLinks();
+    vm.adoptDrive();
     ASSERT_TRUE(kvtest::waitUntil([&] { return vm.showAdoptionSuccess(); }));
+    EXPECT_FALSE(vm.isAdopting());
     EXPECT_EQ(vm.alertTitle(), QStringLiteral("Some Files Not Re-linked"));
     EXPECT_TRUE(vm.alertMessage().startsWith("2 files have been re-linked")) << vm.alertMessage().toStdString();
     EXPECT_TRUE(vm.alertMessage().contains("c.bin"));

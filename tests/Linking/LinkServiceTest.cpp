@@ -7,6 +7,7 @@
 #include "Platform/Paths.h"
 #include "Files/Trash.h"
 #include "support/FileWrites.h"
+#include "support/QmlTestSupport.h"
 #include "support/TempHome.h"
 #include "Files/FaultHook.h"
 
@@ -760,7 +761,7 @@ TEST(RelinkPlacement, ALinkNoRowOfOursStandsForGoesOnlyWhereItCanDoNoHarm)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.original.toStdString());
         LinkService links;
-        const auto result = links.relinkTo(row("item", c.original, "/media/gone/LF/item"), copy);
+        const auto result = relinkSync(links, row("item", c.original, "/media/gone/LF/item"), copy);
         EXPECT_EQ(result.ok(), c.linked) << (result.ok() ? "" : result.error().toStdString());
         if (c.linked) {
             EXPECT_EQ(QFileInfo(c.original).symLinkTarget(), copy);
@@ -782,15 +783,158 @@ TEST(RelinkPlacement, ALinkNoRowOfOursStandsForGoesOnlyWhereItCanDoNoHarm)
     home.writeFile(".local/share/Kestrelvault/link_registry.json", kv::encodeRegistry({hidden, outside}));
     LinkService links;
     for (const auto& r : {hidden, outside}) {
-        const auto result = links.relinkTo(r, copy);
+        const auto result = relinkSync(links, r, copy);
         ASSERT_TRUE(result.ok()) << result.error().toStdString();
         EXPECT_EQ(QFileInfo(r.originalPath).symLinkTarget(), copy);
     }
     // The id of a registered row does not carry its trust to another place.
     auto moved = hidden;
     moved.originalPath = home.path() + "/.profile";
-    EXPECT_FALSE(links.relinkTo(moved, copy).ok());
+    EXPECT_FALSE(relinkSync(links, moved, copy).ok());
     EXPECT_FALSE(QFileInfo(moved.originalPath).isSymLink());
+}
+
+
+// Items whose links point at a copy on a drive now gone, each registered,
+// and a new copy of each ready in the home folder's "Drive/LF".
+struct RelinkFixture {
+    kvtest::TempHome home;
+    QList<kv::LinkedFile> rows;
+    QStringList newCopies;
+
+    explicit RelinkFixture(int n)
+    {
+        home.mkdir("Docs");
+        for (int i = 0; i < n; ++i) {
+            const QString name = QString("item%1.bin").arg(i);
+            rows << row(name, home.path() + "/Docs/" + name, "/media/gone/LF/" + name, 10);
+            QFile::link(rows.last().destinationPath, rows.last().originalPath);
+            newCopies << home.writeFile("Drive/LF/" + name, randomBytes(10, quint32(i)));
+        }
+        home.writeFile(".local/share/Kestrelvault/link_registry.json", kv::encodeRegistry(rows));
+    }
+    QList<LinkService::RelinkItem> items(bool withRecords = false) const
+    {
+        QList<LinkService::RelinkItem> out;
+        for (int i = 0; i < rows.size(); ++i) {
+            LinkService::RelinkItem item{rows[i], newCopies[i], {}, {}};
+            if (withRecords) {
+                item.record = kv::JournalRecord("relinktest", {{"name", rows[i].fileName}});
+                EXPECT_TRUE(item.record.step("relinking").ok());
+            }
+            out << item;
+        }
+        return out;
+    }
+};
+
+// The migration's relink phase and a drive's adoption relink many items:
+// the window's thread hands them over and gets one result per item, the
+// links are swapped and the registry written once, on the worker.
+TEST(Relink, ManyItemsAreLinkedWithOneRegistryWriteOffTheWindowThread)
+{
+    RelinkFixture f(6);
+    LinkService links;
+    kvtest::FileWrites writes(QFileInfo(LinkService::registryPath()).absolutePath(), LinkService::registryFileName);
+    ASSERT_TRUE(writes.ok());
+    QMutex mutex;
+    std::set<Qt::HANDLE> writers, swappers;
+    kv::FaultHook::install([&](const QString& point, const QString&) {
+        QMutexLocker lock(&mutex);
+        if (point == "registry.writing")
+            writers.insert(QThread::currentThreadId());
+        if (point == "relink.swapped")
+            swappers.insert(QThread::currentThreadId());
+    });
+    QList<int> handled;
+    std::optional<QList<LinkService::RelinkResult>> results;
+    links.relinkAll(f.items(true), &links, [&](const QList<LinkService::RelinkResult>& r) { results = r; },
+                    [&](int n) { handled << n; });
+    EXPECT_FALSE(results.has_value()) << "the call returns before the work is done";
+    ASSERT_TRUE(kvtest::waitUntil([&] { return results.has_value(); }, 30000));
+    links.waitForIdle();
+    kv::FaultHook::install({});
+
+    EXPECT_EQ(writes.count(), 1);
+    ASSERT_EQ(writers.size(), 1u);
+    EXPECT_NE(*writers.begin(), QThread::currentThreadId());
+    EXPECT_EQ(swappers, writers) << "the links are swapped on the worker too";
+    EXPECT_EQ(handled, (QList<int>{1, 2, 3, 4, 5, 6}));
+    ASSERT_EQ(results->size(), 6);
+    for (int i = 0; i < 6; ++i) {
+        ASSERT_TRUE(results->at(i).ok()) << results->at(i).error().toStdString();
+        EXPECT_EQ(results->at(i).value().id, f.rows[i].id);
+        EXPECT_EQ(results->at(i).value().destinationPath, f.newCopies[i]);
+        EXPECT_EQ(QFileInfo(f.rows[i].originalPath).symLinkTarget(), f.newCopies[i]);
+        EXPECT_EQ(registryOnDisk()[i].destinationPath, f.newCopies[i]);
+    }
+    EXPECT_EQ(links.linkedFiles(), registryOnDisk()) << "what the service shows is what the file holds";
+    EXPECT_TRUE(kv::JournalRecord::pending().isEmpty()) << "each record goes once the registry names the copy";
+}
+
+TEST(Relink, AFailedRegistryWritePutsEverySwappedLinkBackAndFailsEachItem)
+{
+    RelinkFixture f(3);
+    // A fourth item whose old path holds the user's own file fails on its own.
+    f.rows << row("mine.txt", f.home.path() + "/Docs/mine.txt", "/media/gone/LF/mine.txt", 4);
+    f.home.writeFile("Docs/mine.txt", QByteArray("mine"));
+    f.newCopies << f.home.writeFile("Drive/LF/mine.txt", QByteArray("copy"));
+    f.home.writeFile(".local/share/Kestrelvault/link_registry.json", kv::encodeRegistry(f.rows));
+    LinkService links;
+    const auto before = snapshot(f.home.path() + "/Docs");
+    const QByteArray registryBefore = readAll(LinkService::registryPath());
+    // The lock can't be taken once the links are swapped.
+    const QString lock = QFileInfo(LinkService::registryPath()).absolutePath() + "/link_registry.lock";
+    kv::FaultHook::install([&](const QString& point, const QString&) {
+        if (point == "registry.writing")
+            QDir().mkpath(lock);
+    });
+    const auto results = relinkSync(links, f.items(true));
+    kv::FaultHook::install({});
+    QDir(lock).removeRecursively();
+
+    ASSERT_EQ(results.size(), 4);
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_FALSE(results[i].ok());
+        EXPECT_TRUE(results[i].error().startsWith("The list of linked items couldn’t be saved (the list could not be "
+                                                  "locked"))
+            << results[i].error().toStdString();
+        EXPECT_TRUE(results[i].error().endsWith(QString("so “item%1.bin” was left as it was.").arg(i)))
+            << results[i].error().toStdString();
+    }
+    ASSERT_FALSE(results[3].ok());
+    EXPECT_TRUE(results[3].error().startsWith("Something other than the link to “mine.txt”"))
+        << results[3].error().toStdString();
+    EXPECT_EQ(snapshot(f.home.path() + "/Docs"), before) << "every link points where it did";
+    EXPECT_EQ(readAll(LinkService::registryPath()), registryBefore);
+    EXPECT_EQ(links.linkedFiles(), f.rows);
+    EXPECT_EQ(workingCopies(f.home.path()), QStringList());
+    EXPECT_EQ(kv::JournalRecord::pending().size(), 4) << "the caller's records stay open";
+}
+
+// A relink handed over while a move is under way: the two never write the
+// file at once, and neither loses the other's row.
+TEST(Relink, ARelinkAndAMoveInFlightTogetherBothReachTheRegistry)
+{
+    RelinkFixture f(2);
+    LinkService links;
+    const QString file = f.home.writeFile("x.bin", 1000);
+    std::optional<kv::Result<kv::LinkedFile, LinkError>> moved;
+    std::optional<QList<LinkService::RelinkResult>> relinked;
+    links.moveAndLink(file, f.home.path() + "/Drive/x.bin", &links,
+                      [&](const kv::Result<kv::LinkedFile, LinkError>& r) { moved = r; });
+    links.relinkAll(f.items(), &links, [&](const QList<LinkService::RelinkResult>& r) { relinked = r; });
+    ASSERT_TRUE(kvtest::waitUntil([&] { return moved && relinked; }, 30000));
+    links.waitForIdle();
+
+    ASSERT_TRUE(moved->ok());
+    ASSERT_TRUE(relinked->at(0).ok() && relinked->at(1).ok());
+    const QList<kv::LinkedFile> onDisk = registryOnDisk();
+    ASSERT_EQ(onDisk.size(), 3);
+    EXPECT_EQ(onDisk[0].destinationPath, f.newCopies[0]);
+    EXPECT_EQ(onDisk[1].destinationPath, f.newCopies[1]);
+    EXPECT_EQ(onDisk[2].id, moved->value().id);
+    EXPECT_EQ(links.linkedFiles(), onDisk);
 }
 
 } // namespace

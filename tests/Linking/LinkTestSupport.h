@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 #include <map>
+#include <optional>
 #include <ostream>
 #include <string>
 
@@ -147,6 +148,30 @@ inline kv::LinkedFile row(const QString& name, const QString& original, const QS
     f.mediaType = kv::mediaTypeForPath(name);
     f.dateLinked = date;
     return f;
+}
+
+// Runs one relink operation and waits for its results and for the service
+// to settle.
+inline QList<kv::LinkService::RelinkResult> relinkSync(kv::LinkService& s,
+                                                       const QList<kv::LinkService::RelinkItem>& items)
+{
+    std::optional<QList<kv::LinkService::RelinkResult>> results;
+    QEventLoop loop;
+    s.relinkAll(items, &loop, [&](const QList<kv::LinkService::RelinkResult>& r) {
+        results = r;
+        loop.quit();
+    });
+    QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+    loop.exec();
+    s.waitForIdle();
+    return results.value_or(QList<kv::LinkService::RelinkResult>{});
+}
+
+inline kv::LinkService::RelinkResult relinkSync(kv::LinkService& s, const kv::LinkedFile& row,
+                                                const QString& destination)
+{
+    const auto results = relinkSync(s, {kv::LinkService::RelinkItem{row, destination, {}, {}}});
+    return results.isEmpty() ? kv::LinkService::RelinkResult::failure("timed out") : results.first();
 }
 
 } // namespace linktest

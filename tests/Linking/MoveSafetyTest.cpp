@@ -111,6 +111,8 @@ TEST_F(MoveSafety, AMoveToADriveThatWentAwayWritesNothingAndStopsItsBatch)
     EXPECT_TRUE(entries(mountPoint).isEmpty()) << "nothing written on the startup disk";
     EXPECT_FALSE(QFileInfo(files[1]).isSymLink());
     EXPECT_FALSE(QFileInfo(files[2]).isSymLink());
+    // The registry is written on the worker after the batch's last result.
+    service.waitForIdle();
     EXPECT_EQ(registryOnDisk().size(), 1);
 
     // A move to the drive while it is away is refused before it starts.
