@@ -430,6 +430,10 @@ TEST_F(FlickdeckInHygiene, TheSheetHasTheCaptureMenuAndMarksTheGameShown)
     ASSERT_TRUE(button);
     EXPECT_TRUE(button->isVisible());
     EXPECT_TRUE(kit.isFlickdeckActive());
+    // Built as the sheet opened, after the queue was loaded: it shows the first card.
+    QObject* name = find("cardName", sheet->property("contentItem").value<QObject*>());
+    ASSERT_TRUE(name);
+    EXPECT_EQ(name->property("text").toString(), "setup.dmg");
     QMetaObject::invokeMethod(sheet, "close");
     ASSERT_TRUE(kvtest::waitUntil([&] { return !kit.isFlickdeckActive(); }));
     kv::FlickdeckService::shared().reset();
