@@ -8,6 +8,7 @@
 #include "Platform/Console.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/Paths.h"
+#include "Files/FaultHook.h"
 #include "Files/TreeCopy.h"
 #include "Platform/Volumes.h"
 
@@ -46,6 +47,7 @@ struct Prepared {
 // once nothing of it is left (a drive pulled out keeps it for the next start).
 void discard(MigrationItem& i)
 {
+    FaultHook::hit(QStringLiteral("migrate.discarding"), nameOf(i));
     bool gone = true;
     if (!i.staging.isEmpty() && TreeCopy::entryExists(i.staging))
         gone = TreeCopy::removeTree(i.staging) && gone;
@@ -319,8 +321,11 @@ void MigrationService::migrate(const QString& source, const QString& destination
             if (prepared.error)
                 return s->finish(prepared.error);
             if (s->m_stop->load()) {
-                discardCopies(s->m_items);
-                return s->finish(MigrationError{MigrationError::Kind::cancelled, {}});
+                QList<int> all;
+                for (int k = 0; k < s->m_items.size(); ++k)
+                    if (!s->m_items[k].relinked)
+                        all << k;
+                return s->discardThen(all, [s] { s->finish(MigrationError{MigrationError::Kind::cancelled, {}}); });
             }
             s->setStatus(updatingText);
             s->relinkAll();
@@ -333,6 +338,7 @@ void MigrationService::relinkAll()
     // Every placed item in one operation of the link service: the links are
     // swapped on its worker and the registry is written once for them all.
     QList<int> indexes;
+    QList<int> unlinked;   // items whose new copy is nobody's
     QList<LinkService::RelinkItem> work;
     for (int index = 0; index < m_items.size(); ++index) {
         MigrationItem& item = m_items[index];
@@ -344,7 +350,7 @@ void MigrationService::relinkAll()
                 current = f;
         if (!current) {
             item.failure = QStringLiteral("it is no longer in the list of linked items");
-            discard(item);
+            unlinked << index;
             continue;
         }
         LinkService::RelinkItem r;
@@ -363,7 +369,7 @@ void MigrationService::relinkAll()
         work << r;
     }
     if (work.isEmpty())
-        return finish(std::nullopt);
+        return discardThen(unlinked, [this] { finish(std::nullopt); });
 
     const int total = int(work.size());
     m_relinking = true;
@@ -374,7 +380,7 @@ void MigrationService::relinkAll()
     };
     m_links.relinkAll(
         work, this,
-        [this, run = m_run, indexes](const QList<LinkService::RelinkResult>& results) {
+        [this, run = m_run, indexes, unlinked](const QList<LinkService::RelinkResult>& results) mutable {
             m_relinking = false;
             if (m_run != run || !m_isMigrating)
                 return;
@@ -388,13 +394,41 @@ void MigrationService::relinkAll()
                 } else {
                     // The new copy is nobody's: the item stays linked to the old drive.
                     item.failure = results[k].error();
-                    discard(item);
+                    unlinked << indexes[k];
                 }
             }
-            setProgress(1.0);
-            finish(std::nullopt);
+            discardThen(unlinked, [this] {
+                setProgress(1.0);
+                finish(std::nullopt);
+            });
         },
         advance);
+}
+
+void MigrationService::discardThen(const QList<int>& indexes, std::function<void()> then)
+{
+    if (indexes.isEmpty())
+        return then();
+    // A copy can be a large folder: it is removed on the worker, and the
+    // items take back what their removal left.
+    QList<MigrationItem> items;
+    for (int index : indexes)
+        items << m_items[index];
+    QPointer<MigrationService> self(this);
+    m_pool.start([self, run = m_run, indexes, items, then = std::move(then)]() mutable {
+        for (MigrationItem& i : items)
+            discard(i);
+        QMetaObject::invokeMethod(
+            self.data(),
+            [self, run, indexes, items, then] {
+                if (!self || self->m_run != run)
+                    return;
+                for (int k = 0; k < indexes.size(); ++k)
+                    self->m_items[indexes[k]] = items[k];
+                then();
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 void MigrationService::finish(std::optional<MigrationError> error)
@@ -447,10 +481,14 @@ void MigrationService::prepareToQuit()
     if (!m_isMigrating)
         return;
     m_stop->store(true);
-    m_pool.waitForDone();
-    // The worker's result is waiting in the queue: take it now, then drop
+    // The worker's results wait in the queue: take them now (one may hand
+    // the worker copies to remove, whose result comes next), then drop
     // every copy that no link points to yet.
-    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+    for (int round = 0; round < 3 && m_isMigrating; ++round) {
+        m_pool.waitForDone();
+        QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+    }
+    m_pool.waitForDone();
     discardCopies(m_items);
     if (m_isMigrating)
         finish(MigrationError{MigrationError::Kind::cancelled, {}});

@@ -84,6 +84,9 @@ signals:
 private:
     void setMigrating(bool on);
     void relinkAll();
+    // Removes the copies of the items at `indexes` on the worker, then
+    // calls `then` here within the same run.
+    void discardThen(const QList<int>& indexes, std::function<void()> then);
     void finish(std::optional<MigrationError> error);
 
     LinkService& m_links;

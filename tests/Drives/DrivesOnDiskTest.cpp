@@ -217,16 +217,24 @@ TEST_F(DrivesOnDisk, AnItemEditedWhileItMovesStaysLinkedToItsEditedCopy)
     linkFile("notes.txt", 100'000);
     linkFile("other.bin", 100'000);
     // The user saves the file through its link after its copy was checked.
+    // The stale copy is removed on the worker, never on the window's thread.
+    std::atomic<int> discardedOnMain{0}, discarded{0};
     kv::FaultHook::install([&](const QString& point, const QString& subject) {
         if (point == "migrate.placed" && subject == "notes.txt") {
             QFile f(linked[0].original);
             f.open(QIODevice::Append);
             f.write("edited");
         }
+        if (point == "migrate.discarding" && subject == "notes.txt") {
+            ++discarded;
+            discardedOnMain += QThread::currentThread() == qApp->thread() ? 1 : 0;
+        }
     });
     MigrationService migration(*links);
     const Migrated run = migrateSync(migration, oldTarget(), newDrive->path());
     kv::FaultHook::install({});
+    EXPECT_EQ(discarded.load(), 1);
+    EXPECT_EQ(discardedOnMain.load(), 0);
 
     ASSERT_FALSE(run.result->ok());
     EXPECT_TRUE(run.result->error().message().contains("notes.txt"));
