@@ -29,17 +29,17 @@ std::optional<QDateTime> creationDate(const QString& path)
     return QDateTime::fromMSecsSinceEpoch(*ms, Qt::UTC);
 }
 
-int openWithoutTouching(const QString& path)
+int openWithoutTouching(const QString& path, int extraFlags)
 {
     const QByteArray native = Paths::toNative(path);
     int fd;
     do
-        fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NOATIME);
+        fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NOATIME | extraFlags);
     while (fd < 0 && errno == EINTR);
     // The kernel refuses O_NOATIME on another user's file.
     if (fd < 0 && errno == EPERM) {
         do
-            fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
+            fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | extraFlags);
         while (fd < 0 && errno == EINTR);
     }
     return fd;

@@ -21,9 +21,10 @@ std::optional<qint64> birthTimeMs(const struct statx& st);
 
 // Opens a file for reading without moving its access time ("Last Opened")
 // where the kernel allows it: on files this user owns (O_NOATIME), else as
-// any reader would. Previews and thumbnails read through this. -1 with
-// errno set when it cannot be opened.
-int openWithoutTouching(const QString& path);
+// any reader would. Previews, thumbnails and the search's reading of
+// documents go through this; `extraFlags` adds open flags (O_NONBLOCK). -1
+// with errno set when it cannot be opened.
+int openWithoutTouching(const QString& path, int extraFlags = 0);
 // The same, as a QFile that owns the descriptor; false when it cannot be
 // opened.
 bool openWithoutTouching(QFile& file, const QString& path);

@@ -1,5 +1,6 @@
 #include "Search/DocumentText.h"
 
+#include "Platform/FileDates.h"
 #include "Platform/Process.h"
 
 #include <QBuffer>
@@ -9,6 +10,7 @@
 #include <QFileInfo>
 #include <QPdfDocument>
 #include <QPdfSelection>
+#include <QScopeGuard>
 #include <QStringDecoder>
 #include <QTemporaryFile>
 #include <QXmlStreamReader>
@@ -16,11 +18,14 @@
 #include <archive.h>
 #include <archive_entry.h>
 #include <langinfo.h>
+#include <unistd.h>
 
 #include <QSet>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <functional>
 #include <memory>
 
@@ -105,10 +110,19 @@ QByteArray legacyEncodingName()
     return "windows-1252";
 }
 
+// Documents are read without moving their "Last Opened" date.
+bool openQuietly(QFile& file, const QString& path)
+{
+    if (FileDates::openWithoutTouching(file, path))
+        return true;
+    file.setFileName(path);
+    return file.open(QIODevice::ReadOnly);
+}
+
 DocumentText readPlainText(const QString& path, qsizetype cap)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!openQuietly(file, path))
         return failure(QStringLiteral("cannot open the file: ") + file.errorString());
     const QByteArray head = file.peek(4096);
     const std::optional<QStringConverter::Encoding> bom = QStringConverter::encodingForData(head);
@@ -145,7 +159,16 @@ QString pdfErrorText(QPdfDocument::Error e)
 DocumentText readPdf(const QString& path, qsizetype cap)
 {
     QPdfDocument doc;
-    const QPdfDocument::Error err = doc.load(path);
+    QFile file;
+    QPdfDocument::Error err = QPdfDocument::Error::None;
+    if (FileDates::openWithoutTouching(file, path)) {
+        // A whole file at hand loads at once.
+        doc.load(&file);
+        if (doc.status() != QPdfDocument::Status::Ready)
+            err = doc.error() != QPdfDocument::Error::None ? doc.error() : QPdfDocument::Error::Unknown;
+    } else {
+        err = doc.load(path);
+    }
     if (err != QPdfDocument::Error::None)
         return failure(pdfErrorText(err));
     TextSink sink(cap);
@@ -426,8 +449,8 @@ private:
 
 DocumentText readRtf(const QString& path, qsizetype cap)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!openQuietly(file, path))
         return failure(QStringLiteral("cannot open the file: ") + file.errorString());
     return RtfReader(file, cap).read();
 }
@@ -441,9 +464,16 @@ enum class EntryRead { Found, Missing, Failed };
 EntryRead readZipEntry(const QString& path, const QByteArray& name,
                        const std::function<bool(const char*, size_t)>& consume, QString* error)
 {
+    const int fd = FileDates::openWithoutTouching(path);
+    if (fd < 0) {
+        *error = QStringLiteral("cannot open the file: ") + QString::fromLocal8Bit(std::strerror(errno));
+        return EntryRead::Failed;
+    }
+    // Closed after the archive that reads it, which leaves it open.
+    const auto closeFd = qScopeGuard([fd] { ::close(fd); });
     std::unique_ptr<archive, decltype(&archive_read_free)> a(archive_read_new(), archive_read_free);
     archive_read_support_format_zip(a.get());
-    if (archive_read_open_filename(a.get(), QFile::encodeName(path).constData(), 64 * 1024) != ARCHIVE_OK) {
+    if (archive_read_open_fd(a.get(), fd, 64 * 1024) != ARCHIVE_OK) {
         *error = QStringLiteral("not a readable zip container: ") + QString::fromLocal8Bit(archive_error_string(a.get()));
         return EntryRead::Failed;
     }

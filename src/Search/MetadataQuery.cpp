@@ -723,7 +723,7 @@ private:
     {
         thread_local QByteArray buffer;
         // Not blocking: a file replaced by a named pipe must not hold us up.
-        const int fd = ::open(QFile::encodeName(c.file.path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        const int fd = FileDates::openWithoutTouching(c.file.path, O_NONBLOCK);
         if (fd < 0)
             return std::nullopt;
         const auto closeFd = qScopeGuard([fd] { ::close(fd); });

@@ -14,6 +14,9 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 namespace {
 
 using P = kv::MetadataPredicate;
@@ -173,6 +176,26 @@ TEST_F(ContentMatchTest, AsciiDocumentsAreKeptWithTheirTextAndReadNoMore)
     // New terms are answered from the kept texts.
     EXPECT_EQ(run(P::textEquals("INVOICE"), &s), QStringList({"a.txt"}));
     EXPECT_EQ(s.textsRead, 0);
+}
+
+// A content scan, and the cache's writer that reads plain documents again
+// afterwards, leave the documents' "Last Opened" dates where they were.
+TEST_F(ContentMatchTest, AScanLeavesTheLastOpenedDatesAlone)
+{
+    const QStringList names{"a.txt", "b.md", "c.txt"};
+    home.writeFile("docs/a.txt", "An invoice for the hotel");
+    home.writeFile("docs/b.md", "Nothing to see");
+    home.writeFile("docs/c.txt", QString::fromUtf8("Hôtel de la gare").toUtf8());
+    const timespec times[2] = {{1'700'000'000, 0}, {1'700'000'000, 0}};
+    for (const QString& n : names)
+        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(root + "/" + n).constData(), times, 0), 0);
+    EXPECT_EQ(run(P::textContains("hotel")), QStringList({"a.txt", "c.txt"}));
+    ASSERT_TRUE(kv::TextCache::shared().waitForWrites());
+    for (const QString& n : names) {
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(root + "/" + n).constData(), &st), 0);
+        EXPECT_EQ(st.st_atim.tv_sec, 1'700'000'000) << n.toStdString();
+    }
 }
 
 // ---- the cache's writer ----------------------------------------------------------

@@ -8,6 +8,7 @@
 #include <QStringEncoder>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 
@@ -179,6 +180,27 @@ TEST_F(DocumentTextTest, RtfBodyTextWithoutMarkup)
     const kv::DocumentText cut = kv::extractDocumentText(write("long.rtf", long_), 100);
     EXPECT_TRUE(cut.truncated);
     EXPECT_EQ(cut.text.size(), 100);
+}
+
+// Reading a document for the search leaves its "Last Opened" date (its
+// access time) where it was, for every kind of document.
+TEST_F(DocumentTextTest, ReadingLeavesTheLastOpenedDateAlone)
+{
+    writePdf(path("scan.pdf"), {QStringLiteral("Passport renewal form")});
+    writeZip(path("letter.docx"), {{"word/document.xml", docxBody("<w:p><w:r><w:t>contract</w:t></w:r></w:p>")}});
+    write("notes.txt", "plain words");
+    write("memo.rtf", "{\\rtf1\\ansi memo text}");
+    for (const char* name : {"scan.pdf", "letter.docx", "notes.txt", "memo.rtf"}) {
+        const QByteArray native = QFile::encodeName(path(name));
+        // Long ago: any read would move it (the kernel's relatime rule).
+        const timespec times[2] = {{1'700'000'000, 0}, {1'700'000'000, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, native.constData(), times, 0), 0) << name;
+        const kv::DocumentText d = kv::extractDocumentText(path(name), 1000);
+        EXPECT_TRUE(d.readable) << name << ": " << d.error.toStdString();
+        struct stat st {};
+        ASSERT_EQ(::stat(native.constData(), &st), 0);
+        EXPECT_EQ(st.st_atim.tv_sec, 1'700'000'000) << name;
+    }
 }
 
 TEST_F(DocumentTextTest, WordDocumentParagraphs)
