@@ -66,7 +66,10 @@ Popup {
     onClosed: if (!answered) canceled()
 
     function accept() {
-        const path = folders.typedPath(folders.folder, nameField.text, saving ? extension : "")
+        choose(folders.typedPath(folders.folder, nameField.text, saving ? extension : ""))
+    }
+
+    function choose(path) {
         if (!saving && folders.isFolder(path)) {
             folders.folder = path
             nameField.text = ""
@@ -93,9 +96,10 @@ Popup {
             folders.folder = folders.pathAt(row)
             return
         }
-        nameField.text = folders.pathAt(row).split("/").pop()
+        const path = folders.pathAt(row)
+        nameField.text = path.split("/").pop()
         if (!saving)
-            accept()
+            choose(path)
     }
 
     FolderPickerModel { id: folders; fileExtensions: dialog.extensions }

@@ -274,7 +274,7 @@ TEST_F(FolderPickerDialogTest, OpensAFileOfTheAskedKindByListOrTypedPath)
 {
     kvtest::TempHome home;
     const QString downloads = home.mkdir("Downloads");
-    home.writeFile("Downloads/pack.zip", 3);
+    home.writeFile("Downloads/ pack.zip", 3);
     home.writeFile("Downloads/notes.txt", 3);
     home.mkdir("Downloads/Old");
     const QString elsewhere = home.writeFile("Elsewhere/hands #2.zip", 3);
@@ -321,7 +321,7 @@ TEST_F(FolderPickerDialogTest, OpensAFileOfTheAskedKindByListOrTypedPath)
     ASSERT_TRUE(kvtest::waitUntil([&] { return dialog->property("folder").toString() == downloads && shown() == 2; }));
     QMetaObject::invokeMethod(dialog, "activate", Q_ARG(QVariant, 1));
     ASSERT_EQ(chosen.count(), 2);
-    EXPECT_EQ(chosen.at(1).at(0).toString(), downloads + "/pack.zip");
+    EXPECT_EQ(chosen.at(1).at(0).toString(), downloads + "/ pack.zip") << "a name's own spaces are kept";
 }
 
 } // namespace
