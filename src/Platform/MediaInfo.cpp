@@ -1,5 +1,7 @@
 #include "Platform/MediaInfo.h"
 
+#include "Platform/MediaInput.h"
+
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -63,14 +65,10 @@ MediaAttributes readTimed(const QString& path, int timeoutMs)
     MediaAttributes m;
     Deadline deadline{{}, timeoutMs};
     deadline.clock.start();
-    AVFormatContext* ctx = avformat_alloc_context();
-    if (!ctx)
+    MediaInput input({interrupted, &deadline});
+    if (!input.open(path))
         return m;
-    ctx->interrupt_callback.callback = interrupted;
-    ctx->interrupt_callback.opaque = &deadline;
-    // On failure avformat_open_input frees the context itself.
-    if (avformat_open_input(&ctx, QFile::encodeName(path).constData(), nullptr, nullptr) < 0)
-        return m;
+    AVFormatContext* ctx = input.context();
     if (ctx->duration == AV_NOPTS_VALUE || ctx->nb_streams == 0 || ctx->streams[0]->codecpar->width == 0)
         avformat_find_stream_info(ctx, nullptr);
     if (ctx->duration != AV_NOPTS_VALUE && ctx->duration > 0)
@@ -85,7 +83,6 @@ MediaAttributes readTimed(const QString& path, int timeoutMs)
             break;
         }
     }
-    avformat_close_input(&ctx);
     return m;
 }
 

@@ -1,5 +1,7 @@
 #include "Platform/VideoFrame.h"
 
+#include "Platform/MediaInput.h"
+
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -76,15 +78,10 @@ QImage grab(const QString& path, int edge, int timeoutMs)
 
     Deadline deadline{{}, timeoutMs};
     deadline.clock.start();
-    AVFormatContext* format = avformat_alloc_context();
-    if (!format)
+    MediaInput input({interrupted, &deadline});
+    if (!input.open(path))
         return {};
-    format->interrupt_callback.callback = interrupted;
-    format->interrupt_callback.opaque = &deadline;
-    // On failure avformat_open_input frees the context itself.
-    if (avformat_open_input(&format, QFile::encodeName(path).constData(), nullptr, nullptr) < 0)
-        return {};
-    const auto closeFormat = qScopeGuard([&] { avformat_close_input(&format); });
+    AVFormatContext* format = input.context();
     if (avformat_find_stream_info(format, nullptr) < 0)
         return {};
     const AVCodec* codec = nullptr;

@@ -1,3 +1,4 @@
+#include "Platform/MediaInfo.h"
 #include "Platform/Thumbnails.h"
 #include "Platform/VideoFrame.h"
 #include "support/TempHome.h"
@@ -8,6 +9,9 @@
 #include <QRandomGenerator>
 #include <QStringList>
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 using namespace kv;
 
@@ -83,6 +87,26 @@ TEST(VideoFrame, BrokenFilesGiveNoPictureAndNoCrash)
         const QImage frame = VideoFrame::grab(cut, 128);
         EXPECT_TRUE(frame.isNull() || (frame.width() <= 128 && frame.height() <= 128)) << cut.toStdString();
     }
+}
+
+// Taking a frame and reading a clip's length leave its "Last Opened" date
+// (its access time) where it was.
+TEST(VideoFrame, ReadingAClipLeavesItsLastOpenedDateAlone)
+{
+    kvtest::TempHome home;
+    const QString path = writeClip(home, "clip.mp4");
+    ASSERT_FALSE(path.isEmpty());
+    const QByteArray native = QFile::encodeName(path);
+    const timespec times[2] = {{1'700'000'000, 0}, {1'700'000'000, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, native.constData(), times, 0), 0);
+    EXPECT_FALSE(VideoFrame::grab(path, 128).isNull());
+    const MediaAttributes facts = readMediaAttributes(path);
+    ASSERT_TRUE(facts.duration.has_value());
+    EXPECT_NEAR(*facts.duration, 2.0, 0.2);
+    EXPECT_EQ(facts.width, 320);
+    struct stat st {};
+    ASSERT_EQ(::stat(native.constData(), &st), 0);
+    EXPECT_EQ(st.st_atim.tv_sec, 1'700'000'000);
 }
 
 TEST(VideoFrame, TheThumbnailOfAVideoIsItsFrameKeptInTheSharedCache)

@@ -1,0 +1,86 @@
+#include "Platform/MediaInput.h"
+
+#include "Platform/FileDates.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+extern "C" {
+#include <libavutil/mem.h>
+}
+
+namespace kv {
+
+namespace {
+
+constexpr int bufferSize = 64 * 1024;
+
+int readPacket(void* opaque, uint8_t* buffer, int size)
+{
+    const int fd = *static_cast<const int*>(opaque);
+    ssize_t n;
+    do
+        n = ::read(fd, buffer, size_t(size));
+    while (n < 0 && errno == EINTR);
+    if (n == 0)
+        return AVERROR_EOF;
+    return n < 0 ? AVERROR(errno) : int(n);
+}
+
+int64_t seekTo(void* opaque, int64_t offset, int whence)
+{
+    const int fd = *static_cast<const int*>(opaque);
+    if (whence & AVSEEK_SIZE) {
+        struct stat st;
+        return ::fstat(fd, &st) == 0 ? int64_t(st.st_size) : AVERROR(errno);
+    }
+    const off_t at = ::lseek(fd, off_t(offset), whence & ~AVSEEK_FORCE);
+    return at < 0 ? AVERROR(errno) : int64_t(at);
+}
+
+} // namespace
+
+MediaInput::~MediaInput()
+{
+    if (m_context)
+        avformat_close_input(&m_context);
+    if (m_io) {
+        av_freep(&m_io->buffer);
+        avio_context_free(&m_io);
+    }
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+bool MediaInput::open(const QString& path)
+{
+    if (m_fd >= 0)
+        return false;
+    // Not blocking: a file replaced by a named pipe must not hold us up.
+    m_fd = FileDates::openWithoutTouching(path, O_NONBLOCK);
+    if (m_fd < 0)
+        return false;
+    auto* buffer = static_cast<unsigned char*>(av_malloc(bufferSize));
+    if (!buffer)
+        return false;
+    m_io = avio_alloc_context(buffer, bufferSize, 0, &m_fd, readPacket, nullptr, seekTo);
+    if (!m_io) {
+        av_free(buffer);
+        return false;
+    }
+    m_context = avformat_alloc_context();
+    if (!m_context)
+        return false;
+    m_context->pb = m_io;
+    m_context->flags |= AVFMT_FLAG_CUSTOM_IO;
+    m_context->interrupt_callback = m_interrupt;
+    // The name helps the format guess; the bytes come from the descriptor.
+    // On failure avformat_open_input frees the context itself.
+    return avformat_open_input(&m_context, QFile::encodeName(path).constData(), nullptr, nullptr) >= 0;
+}
+
+} // namespace kv
