@@ -5,12 +5,12 @@
 #include "Search/MetadataQuery.h"
 #include "Search/TextCache.h"
 #include "Search/TextMatch.h"
+#include "QueryRun.h"
 #include "support/TempHome.h"
 
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
-#include <QSignalSpy>
 #include <QThread>
 #include <gtest/gtest.h>
 
@@ -68,17 +68,10 @@ protected:
     QStringList run(const P& p, kv::MetadataGatherStats* stats = nullptr)
     {
         kv::MetadataQuery q;
-        q.setPredicate(p);
-        q.setSearchScopes({root});
-        QSignalSpy done(&q, &kv::MetadataQuery::didFinishGathering);
-        EXPECT_TRUE(q.startQuery());
-        EXPECT_TRUE(done.wait(20000));
+        const QStringList found = kvtest::runQuery(q, p, root, {}, 20000);
         if (stats)
             *stats = q.stats();
-        QStringList out;
-        for (const kv::MetadataItem& m : q.results())
-            out << QDir(root).relativeFilePath(m.path);
-        return out;
+        return found;
     }
     // `fill` bytes of filler, then `tail`.
     static QByteArray after(qsizetype fill, const QByteArray& tail)

@@ -1,4 +1,5 @@
 #include "Search/MetadataQuery.h"
+#include "QueryRun.h"
 #include "Search/TextCache.h"
 #include "Search/TextMatch.h"
 #include "support/TempHome.h"
@@ -100,15 +101,7 @@ protected:
     }
     QStringList run(kv::MetadataQuery& q, const P& p, const QStringList& scopes = {})
     {
-        q.setPredicate(p);
-        q.setSearchScopes(scopes.isEmpty() ? QStringList{root} : scopes);
-        QSignalSpy done(&q, &kv::MetadataQuery::didFinishGathering);
-        EXPECT_TRUE(q.startQuery());
-        EXPECT_TRUE(done.wait(10000));
-        QStringList out;
-        for (const kv::MetadataItem& m : q.results())
-            out << QDir(root).relativeFilePath(m.path);
-        return out;
+        return kvtest::runQuery(q, p, root, scopes);
     }
 };
 

@@ -3,6 +3,7 @@
 #include "Files/FileWalker.h"
 #include "Files/FolderListings.h"
 #include "Search/MetadataQuery.h"
+#include "QueryRun.h"
 #include "Search/TextCache.h"
 #include "Search/TextMatch.h"
 #include "support/TempHome.h"
@@ -11,7 +12,6 @@
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
-#include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QThread>
@@ -410,17 +410,10 @@ protected:
     QStringList run(const P& p, kv::MetadataGatherStats* stats = nullptr)
     {
         kv::MetadataQuery q;
-        q.setPredicate(p);
-        q.setSearchScopes({root});
-        QSignalSpy done(&q, &kv::MetadataQuery::didFinishGathering);
-        EXPECT_TRUE(q.startQuery());
-        EXPECT_TRUE(done.wait(10000));
+        const QStringList found = kvtest::runQuery(q, p, root);
         if (stats)
             *stats = q.stats();
-        QStringList out;
-        for (const kv::MetadataItem& m : q.results())
-            out << QDir(root).relativeFilePath(m.path);
-        return out;
+        return found;
     }
 };
 
