@@ -2,6 +2,7 @@
 #include "Demo/DemoDataService.h"
 #include "Files/Trash.h"
 #include "Flickdeck/FlickdeckService.h"
+#include "FlickdeckEngineFixture.h"
 #include "Flickdeck/FlickdeckViewModel.h"
 #include "Flickdeck/ReviewedFilesStore.h"
 #include "Linking/LinkService.h"
@@ -29,44 +30,8 @@ using namespace kv;
 
 namespace {
 
-class FlickdeckDecisionsTest : public ::testing::Test {
+class FlickdeckDecisionsTest : public kvtest::FlickdeckEngineFixture {
 protected:
-    kvtest::TempHome home;
-    std::unique_ptr<FlickdeckService> engine;
-    kvtest::SoundLog sounds;
-
-    void SetUp() override
-    {
-        DemoDataService::shared().setDemoModeType("off");
-        UserDefaults::standard().remove(FlickdeckService::reviewedKey);
-        UserDefaults::standard().remove("tetherfoldTarget");
-        LinkService::shared().loadRegistry();
-        engine = std::make_unique<FlickdeckService>();
-    }
-    void TearDown() override
-    {
-        LinkService::shared().waitForIdle();
-        engine.reset();
-        UserDefaults::standard().remove("tetherfoldTarget");
-    }
-    QList<FlickdeckFile> load(const QStringList& paths)
-    {
-        bool done = false;
-        engine->loadManualQueue(paths, [&] { done = true; });
-        EXPECT_TRUE(kvtest::waitUntil([&] { return done; }));
-        return engine->queue();
-    }
-    // A decision, and its landing.
-    void decide(FlickdeckAction a, const FlickdeckFile& f)
-    {
-        engine->performAction(a, f);
-        ASSERT_TRUE(kvtest::waitUntil([&] { return !engine->isDecisionPending(); }, 30000));
-    }
-    void undo()
-    {
-        engine->undoLastAction();
-        ASSERT_TRUE(kvtest::waitUntil([&] { return !engine->isDecisionPending(); }, 30000));
-    }
     static QStringList entries(const QString& folder)
     {
         return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
@@ -78,7 +43,7 @@ protected:
 TEST_F(FlickdeckDecisionsTest, UndoOfATrashRefusesWhatNowHasTheName)
 {
     const QString path = home.writeFile("Docs/notes.pdf", 150000, 'a');
-    decide(FlickdeckAction::trash, load({path}).first());
+    decide(FlickdeckAction::trash, loadQueue({path}).first());
     ASSERT_EQ(engine->trashed(), 1);
     // The Trash is emptied and another notes.pdf takes the same name there
     // (made before, so it cannot take the first one's inode).
@@ -124,7 +89,7 @@ TEST_F(FlickdeckDecisionsTest, UndoOfASortRefusesAnotherFileAndSaysWhereTheFileI
         SCOPED_TRACE(c.name);
         engine->reset();
         const QString path = home.writeFile("Camera/photo.jpg", 150000, 'p');
-        decide(FlickdeckAction::tidyloom, load({path}).first());
+        decide(FlickdeckAction::tidyloom, loadQueue({path}).first());
         ASSERT_EQ(engine->lastActionFeedback(), "Sorted to Pictures");
         c.meddle();
         const qint64 meddled = QFileInfo(sortedPath).size();
@@ -140,7 +105,7 @@ TEST_F(FlickdeckDecisionsTest, UndoOfASortRefusesAnotherFileAndSaysWhereTheFileI
     // Untouched, it comes back.
     engine->reset();
     const QString path = home.writeFile("Camera/photo.jpg", 150000, 'p');
-    decide(FlickdeckAction::tidyloom, load({path}).first());
+    decide(FlickdeckAction::tidyloom, loadQueue({path}).first());
     undo();
     EXPECT_EQ(engine->lastActionFeedback(), "Undid tidyloom");
     EXPECT_EQ(QFileInfo(path).size(), 150000);
@@ -200,7 +165,7 @@ TEST_F(FlickdeckDecisionsTest, SortIntoAReadOnlyDriveNamesTheCause)
               0)
         << std::strerror(errno);
     const QString path = home.writeFile("Camera/cat.jpg", 150000);
-    const FlickdeckFile f = load({path}).first();
+    const FlickdeckFile f = loadQueue({path}).first();
     decide(FlickdeckAction::tidyloom, f);
     EXPECT_TRUE(engine->lastActionFeedback().startsWith("Sort failed: "));
     EXPECT_TRUE(engine->lastActionFeedback().contains(QString::fromLocal8Bit(std::strerror(EROFS))))
@@ -220,7 +185,7 @@ TEST_F(FlickdeckDecisionsTest, UndoOfALinkLeavesNothingBehind)
     const QString path = home.writeFile("Movies/trip.mov", 300000, 'm');
     // Another file already in the Trash must stay there.
     ASSERT_TRUE(Trash::moveToTrash(home.writeFile("Old/keepme.txt", 10)).ok());
-    decide(FlickdeckAction::tetherfold, load({path}).first());
+    decide(FlickdeckAction::tetherfold, loadQueue({path}).first());
     ASSERT_TRUE(kvtest::waitUntil([&] { return engine->tetherfolded() == 1; }, 20000))
         << engine->lastActionFeedback().toStdString();
     ASSERT_TRUE(QFileInfo(path).isSymLink());
@@ -249,7 +214,7 @@ TEST_F(FlickdeckDecisionsTest, BatchAndSessionFiguresCountTheSameBytes)
     const QString plain = home.writeFile("Docs/plain.pdf", 200000);
     const QString twin = home.writeFile("Docs/twin.pdf", 100000);
     ASSERT_EQ(::link(QFile::encodeName(twin).constData(), QFile::encodeName(home.path() + "/Docs/twin-link.pdf").constData()), 0);
-    load({movie, plain, twin});
+    loadQueue({movie, plain, twin});
     const auto byPath = [&](const QString& p) {
         for (const FlickdeckFile& f : engine->queue())
             if (f.path == p)
@@ -286,7 +251,7 @@ TEST_F(FlickdeckDecisionsTest, BatchAndSessionFiguresCountTheSameBytes)
 
 TEST_F(FlickdeckDecisionsTest, ADecisionIsPendingUntilItsWorkLands)
 {
-    const QList<FlickdeckFile> cards = load({home.writeFile("P/a.pdf", 300000), home.writeFile("P/b.pdf", 200000)});
+    const QList<FlickdeckFile> cards = loadQueue({home.writeFile("P/a.pdf", 300000), home.writeFile("P/b.pdf", 200000)});
     const FlickdeckFile top = cards.first();
     FlickdeckViewModel vm;
     vm.setServiceObject(engine.get());
@@ -337,7 +302,7 @@ TEST_F(FlickdeckDecisionsTest, ADecisionIsPendingUntilItsWorkLands)
 TEST_F(FlickdeckDecisionsTest, ResultsLandInTheOrderOfTheDecision)
 {
     const QList<FlickdeckFile> cards =
-        load({home.writeFile("Q/a.pdf", 400000), home.writeFile("Q/b.jpg", 300000), home.writeFile("Q/c.bin", 200000)});
+        loadQueue({home.writeFile("Q/a.pdf", 400000), home.writeFile("Q/b.jpg", 300000), home.writeFile("Q/c.bin", 200000)});
     QStringList seen;
     QObject listening;   // goes before `seen`
     const auto note = [&](const char* what) { return [&seen, what] { seen << what; }; };
@@ -374,7 +339,7 @@ TEST_F(FlickdeckDecisionsTest, ResultsLandInTheOrderOfTheDecision)
 
 TEST_F(FlickdeckDecisionsTest, ReviewedFilesLiveInADataFileOfTheirOwn)
 {
-    const QList<FlickdeckFile> cards = load({home.writeFile("R/a.bin", 150000), home.writeFile("R/b.bin", 150000)});
+    const QList<FlickdeckFile> cards = loadQueue({home.writeFile("R/a.bin", 150000), home.writeFile("R/b.bin", 150000)});
     decide(FlickdeckAction::keep, cards[0]);
     decide(FlickdeckAction::keep, cards[1]);
     undo();

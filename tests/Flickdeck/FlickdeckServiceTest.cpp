@@ -1,5 +1,6 @@
 #include "Demo/DemoDataService.h"
 #include "Flickdeck/FlickdeckService.h"
+#include "FlickdeckEngineFixture.h"
 #include "Hygiene/RavaVozuvService.h"
 #include "Linking/LinkService.h"
 #include "Platform/Paths.h"
@@ -20,25 +21,8 @@ using namespace kv;
 
 namespace {
 
-class FlickdeckEngine : public ::testing::Test {
+class FlickdeckEngine : public kvtest::FlickdeckEngineFixture {
 protected:
-    kvtest::TempHome home;
-    std::unique_ptr<FlickdeckService> engine;
-    kvtest::SoundLog sounds;  // what the engine played
-
-    void SetUp() override
-    {
-        DemoDataService::shared().setDemoModeType("off");
-        UserDefaults::standard().remove(FlickdeckService::reviewedKey);
-        UserDefaults::standard().remove("tetherfoldTarget");
-        LinkService::shared().loadRegistry();
-        engine = std::make_unique<FlickdeckService>();
-    }
-    void TearDown() override
-    {
-        LinkService::shared().waitForIdle();
-        DemoDataService::shared().setDemoModeType("off");
-    }
     void scan(const QString& folder, bool viewableOnly = false, bool includeReviewed = false)
     {
         bool done = false;
@@ -52,17 +36,6 @@ protected:
             out << f.name;
         return out;
     }
-    // A decision, or an undo, and its landing.
-    void decide(FlickdeckAction a, const FlickdeckFile& f)
-    {
-        engine->performAction(a, f);
-        ASSERT_TRUE(kvtest::waitUntil([&] { return !engine->isDecisionPending(); }, 30000));
-    }
-    void undo()
-    {
-        engine->undoLastAction();
-        ASSERT_TRUE(kvtest::waitUntil([&] { return !engine->isDecisionPending(); }, 30000));
-    }
     FlickdeckFile card(const QString& path, qint64 size)
     {
         FlickdeckFile f;
@@ -75,10 +48,8 @@ protected:
     // Puts one card for `path` in the queue (a manual load of that file).
     FlickdeckFile load(const QStringList& paths)
     {
-        bool done = false;
-        engine->loadManualQueue(paths, [&] { done = true; });
-        EXPECT_TRUE(kvtest::waitUntil([&] { return done; }));
-        return engine->queue().isEmpty() ? FlickdeckFile{} : engine->queue().first();
+        const QList<FlickdeckFile> queue = loadQueue(paths);
+        return queue.isEmpty() ? FlickdeckFile{} : queue.first();
     }
 };
 

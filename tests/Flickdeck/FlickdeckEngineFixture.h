@@ -1,0 +1,60 @@
+#pragma once
+
+#include "Demo/DemoDataService.h"
+#include "Flickdeck/FlickdeckService.h"
+#include "Linking/LinkService.h"
+#include "Platform/UserDefaults.h"
+#include "support/QmlTestSupport.h"
+#include "support/SoundLog.h"
+#include "support/TempHome.h"
+
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace kvtest {
+
+// A swipe review engine of its own on a fresh home, out of demo mode, with
+// nothing reviewed and no link target; the sounds it plays are logged.
+class FlickdeckEngineFixture : public ::testing::Test {
+protected:
+    TempHome home;
+    std::unique_ptr<kv::FlickdeckService> engine;
+    SoundLog sounds;
+
+    void SetUp() override
+    {
+        kv::DemoDataService::shared().setDemoModeType("off");
+        kv::UserDefaults::standard().remove(kv::FlickdeckService::reviewedKey);
+        kv::UserDefaults::standard().remove("tetherfoldTarget");
+        kv::LinkService::shared().loadRegistry();
+        engine = std::make_unique<kv::FlickdeckService>();
+    }
+    void TearDown() override
+    {
+        kv::LinkService::shared().waitForIdle();
+        engine.reset();
+        kv::DemoDataService::shared().setDemoModeType("off");
+        kv::UserDefaults::standard().remove("tetherfoldTarget");
+    }
+    // The queue after a manual load of `paths`.
+    QList<kv::FlickdeckFile> loadQueue(const QStringList& paths)
+    {
+        bool done = false;
+        engine->loadManualQueue(paths, [&] { done = true; });
+        EXPECT_TRUE(waitUntil([&] { return done; }));
+        return engine->queue();
+    }
+    // A decision, or an undo, and its landing.
+    void decide(kv::FlickdeckAction a, const kv::FlickdeckFile& f)
+    {
+        engine->performAction(a, f);
+        ASSERT_TRUE(waitUntil([&] { return !engine->isDecisionPending(); }, 30000));
+    }
+    void undo()
+    {
+        engine->undoLastAction();
+        ASSERT_TRUE(waitUntil([&] { return !engine->isDecisionPending(); }, 30000));
+    }
+};
+
+} // namespace kvtest
