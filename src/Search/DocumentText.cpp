@@ -110,20 +110,22 @@ QByteArray legacyEncodingName()
     return "windows-1252";
 }
 
-// Documents are read without moving their "Last Opened" date.
-bool openQuietly(QFile& file, const QString& path)
+// Documents are read without moving their "Last Opened" date; why one
+// cannot be opened, when it cannot.
+QString openErrorText() { return QStringLiteral("cannot open the file: ") + QString::fromLocal8Bit(std::strerror(errno)); }
+
+std::optional<QString> openQuietly(QFile& file, const QString& path)
 {
     if (FileDates::openWithoutTouching(file, path))
-        return true;
-    file.setFileName(path);
-    return file.open(QIODevice::ReadOnly);
+        return std::nullopt;
+    return openErrorText();
 }
 
 DocumentText readPlainText(const QString& path, qsizetype cap)
 {
     QFile file;
-    if (!openQuietly(file, path))
-        return failure(QStringLiteral("cannot open the file: ") + file.errorString());
+    if (const auto why = openQuietly(file, path))
+        return failure(*why);
     const QByteArray head = file.peek(4096);
     const std::optional<QStringConverter::Encoding> bom = QStringConverter::encodingForData(head);
     {
@@ -450,8 +452,8 @@ private:
 DocumentText readRtf(const QString& path, qsizetype cap)
 {
     QFile file;
-    if (!openQuietly(file, path))
-        return failure(QStringLiteral("cannot open the file: ") + file.errorString());
+    if (const auto why = openQuietly(file, path))
+        return failure(*why);
     return RtfReader(file, cap).read();
 }
 
@@ -466,7 +468,7 @@ EntryRead readZipEntry(const QString& path, const QByteArray& name,
 {
     const int fd = FileDates::openWithoutTouching(path);
     if (fd < 0) {
-        *error = QStringLiteral("cannot open the file: ") + QString::fromLocal8Bit(std::strerror(errno));
+        *error = openErrorText();
         return EntryRead::Failed;
     }
     // Closed after the archive that reads it, which leaves it open.
