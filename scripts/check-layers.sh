@@ -18,6 +18,8 @@ declare -A rank
 for i in "${!order[@]}"; do rank[${order[$i]}]=$i; done
 
 problems=0
+types=$(mktemp)
+trap 'rm -f "$types"' EXIT
 report() { echo "$1"; problems=$((problems + 1)); }
 
 for dir in "$src"/*/; do
@@ -40,31 +42,62 @@ done < <(grep -rnE --include='*.h' --include='*.cpp' '^[[:space:]]*#[[:space:]]*
 declare -A typeFolder
 for folder in "${order[@]}"; do
     [ -d "$src/$folder" ] || continue
-    while read -r f; do typeFolder[$(basename "$f" .qml)]=$folder; done < <(find "$src/$folder" -name '*.qml')
+    while read -r f; do f=${f##*/}; typeFolder[${f%.qml}]=$folder; done < <(find "$src/$folder" -name '*.qml')
     # A registration's type name is its first quoted plain word (the URI has a dot).
-    while read -r call; do
-        name=$(grep -oE '"[A-Za-z][A-Za-z0-9]*"' <<<"$call" | head -1 | tr -d '"')
+    while read -r name; do
         [ -n "$name" ] && typeFolder[$name]=$folder
     done < <(find "$src/$folder" -name '*.cpp' -exec cat {} + | tr '\n' ' ' |
-             grep -oE '(qmlRegister[A-Za-z]*|registerSharedSingleton)(<[^>]*>)?\([^;]*')
+             grep -oE '(qmlRegister[A-Za-z]*|registerSharedSingleton)(<[^>]*>)?\([^;]*' |
+             awk 'match($0, /"[A-Za-z][A-Za-z0-9]*"/) { print substr($0, RSTART + 1, RLENGTH - 2) }')
 done
-while read -r file; do
-    folder=${file#"$src"/}; folder=${folder%%/*}
-    [ -n "${rank[$folder]+x}" ] || continue
-    self=$(basename "$file" .qml)
-    # Comments and string literals are not uses; inline components shadow.
-    text=$(sed -E 's://.*$::; s/"([^"\\]|\\.)*"/""/g' "$file")
-    inline=$(grep -oE '\bcomponent[[:space:]]+[A-Za-z0-9]+[[:space:]]*:' <<<"$text" | awk '{print $2}' | tr -d ':')
-    while read -r word; do
-        [ "$word" = "$self" ] && continue
-        target=${typeFolder[$word]:-}
-        [ -n "$target" ] || continue
-        grep -qxF "$word" <<<"$inline" && continue
-        if [ "${rank[$target]}" -gt "${rank[$folder]}" ]; then
-            report "upward QML use: $folder -> $target ($word in ${file#"$root"/})"
-        fi
-    done < <(grep -oE '\b[A-Z][A-Za-z0-9]+\b' <<<"$text" | sort -u)
-done < <(find "$src" -name '*.qml' | sort)
+# One awk pass over every QML file: a process per word made this the slow half.
+# Comments and string literals are not uses; inline components shadow.
+{
+    for folder in "${order[@]}"; do echo "R $folder ${rank[$folder]}"; done
+    for name in "${!typeFolder[@]}"; do echo "T $name ${typeFolder[$name]}"; done
+} > "$types"
+while IFS= read -r line; do report "$line"; done < <(
+    find "$src" -name '*.qml' | sort | awk -v src="$src/" -v root="$root/" -v types="$types" '
+    BEGIN {
+        while ((getline l < types) > 0) {
+            split(l, f, " ")
+            if (f[1] == "R") rank[f[2]] = f[3] + 0; else typeFolder[f[2]] = f[3]
+        }
+        close(types)
+        strlit = "\"([^\"\\\\]|\\\\.)*\""
+    }
+    { files[++n] = $0 }
+    END {
+        for (i = 1; i <= n; i++) {
+            file = files[i]
+            rel = substr(file, length(src) + 1)
+            folder = rel; sub(/\/.*/, "", folder)
+            if (!(folder in rank)) continue
+            self = file; sub(/.*\//, "", self); sub(/\.qml$/, "", self)
+            split("", inline); split("", seen); nw = 0
+            while ((getline l < file) > 0) {
+                sub(/\/\/.*$/, "", l)
+                gsub(strlit, "\"\"", l)
+                t = l
+                while (match(t, /(^|[^A-Za-z0-9_])component[ \t]+[A-Za-z0-9]+[ \t]*:/)) {
+                    c = substr(t, RSTART, RLENGTH); t = substr(t, RSTART + RLENGTH)
+                    sub(/^.*component[ \t]+/, "", c); sub(/[ \t]*:$/, "", c)
+                    inline[c] = 1
+                }
+                m = split(l, w, /[^A-Za-z0-9_]+/)
+                for (j = 1; j <= m; j++)
+                    if (w[j] ~ /^[A-Z][A-Za-z0-9]+$/ && !(w[j] in seen)) { seen[w[j]] = 1; words[++nw] = w[j] }
+            }
+            close(file)
+            for (j = 1; j <= nw; j++) {
+                word = words[j]
+                if (word == self || (word in inline) || !(word in typeFolder)) continue
+                target = typeFolder[word]
+                if (rank[target] > rank[folder])
+                    print "upward QML use: " folder " -> " target " (" word " in " substr(file, length(root) + 1) ")"
+            }
+        }
+    }')
 
 if [ "$problems" -gt 0 ]; then
     echo "check-layers: $problems problem(s); the order, lowest first: ${order[*]}"
