@@ -146,12 +146,18 @@ std::string simulationRefusal(std::string_view aptOutput, const Plan& removal, s
     std::vector<std::string> named;
     if (removal.arguments.size() > 3)
         named.assign(removal.arguments.begin() + 3, removal.arguments.end());
+    // apt-get may write the machine's own architecture, and "all", with a
+    // name or without it: those count as one.
+    const auto plain = [&](const std::string& package) {
+        const size_t colon = package.find(':');
+        if (colon == std::string::npos)
+            return package;
+        const std::string_view arch = std::string_view(package).substr(colon + 1);
+        return arch == "all" || arch == nativeArchitecture ? package.substr(0, colon) : package;
+    };
     const auto isNamed = [&](const std::string& package) {
-        // apt-get writes the machine's own architecture (and "all") without it.
-        if (package.find(':') != std::string::npos)
-            return std::find(named.begin(), named.end(), package) != named.end();
         for (const std::string& n : named)
-            if (n == package + ":all" || (!nativeArchitecture.empty() && n == package + ":" + std::string(nativeArchitecture)))
+            if (plain(n) == plain(package))
                 return true;
         return false;
     };

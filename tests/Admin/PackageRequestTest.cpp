@@ -119,8 +119,10 @@ TEST(PackageRequest, ARemovalThatTakesAnythingElseAlongIsRefused)
     } cases[] = {
         {"Reading package lists...\nRemv sl [5.02-1]\nRemv libfoo1:i386 [1.0-1]\n", nullptr},
         {"Remv libfoo1:i386 [1.0-1]\nPurg sl [5.02-1]\n", nullptr},
+        {"Remv sl:all [5.02-1]\nRemv libfoo1:i386 [1.0-1]\n", nullptr},
         {"Remv sl [5.02-1]\nRemv libtaken1 [2.0] [libfoo1:i386 ]\nRemv libfoo1:i386 [1.0-1]\n", "libtaken1"},
         {"Remv sl [5.02-1]\nRemv libfoo1 [1.0-1]\n", "libfoo1"},   // the amd64 one, not named
+        {"Remv sl [5.02-1]\nRemv libfoo1:amd64 [1.0-1]\n", "libfoo1:amd64"},
         {"Remv sl [5.02-1]\nInst mawk-alt (1.0 Debian:12)\nConf mawk-alt (1.0 Debian:12)\n", "install or change"},
         {"Reading package lists...\nPackage 'sl' is not installed, so not removed\n", "none of the named"},
         {"", "none of the named"},
