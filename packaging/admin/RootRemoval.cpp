@@ -150,8 +150,6 @@ std::vector<Place> protectedPlaces(const Invoker& who)
 }
 
 // A folder on the way is one we may walk through when no one but root and
-// the invoker can change what its entries are.
-// A folder on the way is one we may walk through when no one but root and
 // the invoker can change what its entries are: theirs and written by no one
 // else, or root's and sticky (as /tmp), where others cannot rename or remove
 // what is not theirs.
