@@ -13,10 +13,15 @@ prefix="$(mktemp -d)"
 trap 'rm -rf "$prefix"' EXIT
 cmake --install "$build" --prefix "$prefix" >/dev/null
 test -x "$prefix/bin/kestrelvault"
-# The root helpers are our compiled programs, never scripts.
+# The root helpers are our compiled programs, never scripts, and look up no
+# library beside themselves: no RUNPATH or RPATH.
 for helper in kestrelvault-rm kestrelvault-apt-get; do
   test -x "$prefix/libexec/kestrelvault/$helper"
   cmp -s -n 4 <(printf '\177ELF') "$prefix/libexec/kestrelvault/$helper"
+  if readelf -d "$prefix/libexec/kestrelvault/$helper" | grep -E '\((RUNPATH|RPATH)\)'; then
+    echo "$helper, which runs as root, has a library search path" >&2
+    exit 1
+  fi
 done
 for size in 16x16 32x32 48x48 64x64 128x128 256x256 512x512; do
   test -s "$prefix/share/icons/hicolor/$size/apps/kestrelvault.png"
@@ -53,6 +58,23 @@ if [ -n "$deb" ]; then
   # comparison table's web preview needs the web engine's.
   dpkg-deb -f "$deb" Depends | tr ',' '\n' | grep -qx ' *qml6-module-qtwebengine' || {
     echo "the package does not depend on qml6-module-qtwebengine" >&2
+    exit 1
+  }
+  # Every QML module the package depends on is one a view imports.
+  for module in $(dpkg-deb -f "$deb" Depends | tr ',' '\n' | grep -o 'qml6-module-[a-z0-9-]*'); do
+    case "$module" in
+      # What the imported modules themselves load.
+      qml6-module-qtqml|qml6-module-qtqml-models|qml6-module-qtqml-workerscript|qml6-module-qtquick-templates) continue ;;
+    esac
+    import="$(sed -e 's/^qml6-module-//' <<<"$module")"
+    grep -rqiE "^import +$(sed -e 's/^qt-labs-/Qt.labs./; s/^qtquick-/QtQuick./; s/-/./g' <<<"$import")( |\$)" \
+      "$source_dir/src" --include='*.qml' || {
+      echo "the package depends on $module, which no view imports" >&2
+      exit 1
+    }
+  done
+  dpkg-deb -f "$deb" Recommends | tr ',' '\n' | grep -qx ' *qt6-speech-flite-plugin' || {
+    echo "the package does not recommend the speech plugin" >&2
     exit 1
   }
   # Errors and warnings fail; informational tags are listed only.

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages this project needs. Safe to run repeatedly:
-# only missing packages are fetched.
+# only missing packages are fetched (so every name is a real package, never
+# a virtual one, which dpkg never lists as installed).
 #   install-deps.sh          what building and running the application need
 #   install-deps.sh --test   that, plus the test libraries, the tools the tests
 #                            and the package checks run, and the peer tools the
@@ -27,7 +28,6 @@ BUILD_RUN_PACKAGES=(
   libpam0g-dev
   libqt6sql6-sqlite
   libqt6svg6
-  libqt6svg6-dev
   libsecret-1-dev
   libsqlite3-dev
   libswscale-dev
@@ -133,6 +133,8 @@ if [ ${#missing[@]} -gt 0 ]; then
   SUDO=""
   [ "$(id -u)" -eq 0 ] || SUDO="sudo"
   export DEBIAN_FRONTEND=noninteractive
-  $SUDO apt-get update -qq
-  $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  # On a busy machine another apt run may hold the lock: wait for it.
+  lock=(-o DPkg::Lock::Timeout=600)
+  $SUDO apt-get "${lock[@]}" update -qq
+  $SUDO apt-get "${lock[@]}" install -y -qq --no-install-recommends "${missing[@]}"
 fi

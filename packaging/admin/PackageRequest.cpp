@@ -38,13 +38,26 @@ std::vector<Installed> installedPackages(std::string_view text)
         const size_t end = std::min(text.find('\n', pos), text.size());
         const std::string_view line = text.substr(pos, end - pos);
         pos = end + 1;
-        const size_t tab1 = line.find('\t');
-        const size_t tab2 = tab1 == std::string_view::npos ? tab1 : line.find('\t', tab1 + 1);
-        if (tab2 == std::string_view::npos)
+        std::vector<std::string_view> fields;
+        for (size_t from = 0;;) {
+            const size_t tab = line.find('\t', from);
+            fields.push_back(trimmed(line.substr(from, tab == std::string_view::npos ? tab : tab - from)));
+            if (tab == std::string_view::npos)
+                break;
+            from = tab + 1;
+        }
+        if (fields.size() < 3)
             continue;
-        const std::string_view state = trimmed(line.substr(tab2 + 1));
-        if (tab1 > 0 && !state.empty() && state != "not-installed" && state != "config-files")
-            out.push_back({std::string(line.substr(0, tab1)), std::string(line.substr(tab1 + 1, tab2 - tab1 - 1))});
+        const std::string_view state = fields[2];
+        if (fields[0].empty() || state.empty() || state == "not-installed" || state == "config-files")
+            continue;
+        Installed pkg;
+        pkg.name = fields[0];
+        pkg.architecture = fields[1];
+        pkg.essential = fields.size() > 3 && fields[3] == "yes";
+        pkg.priority = fields.size() > 4 ? std::string(fields[4]) : std::string();
+        pkg.isProtected = fields.size() > 5 && fields[5] == "yes";
+        out.push_back(std::move(pkg));
     }
     return out;
 }
@@ -84,6 +97,13 @@ Plan plan(const std::vector<std::string>& requested, const std::vector<Installed
         for (const Installed& pkg : installed)
             if (pkg.name == name)
                 instances.push_back(pkg.architecture);
+        for (const Installed& pkg : installed)
+            if (pkg.name == name && pkg.needed() && (arch.empty() || pkg.architecture == arch)) {
+                p.error = refusedName(request, pkg.essential     ? "is essential to the system; it is never removed"
+                                               : pkg.isProtected ? "is protected by the system; it is never removed"
+                                                                 : "is required by the system; it is never removed");
+                return p;
+            }
         std::string chosen;
         if (!arch.empty()) {
             if (std::find(instances.begin(), instances.end(), arch) != instances.end())
@@ -110,6 +130,74 @@ Plan plan(const std::vector<std::string>& requested, const std::vector<Installed
     p.arguments = {"remove", "-y", "--"};
     p.arguments.insert(p.arguments.end(), names.begin(), names.end());
     return p;
+}
+
+std::vector<std::string> simulation(const Plan& removal)
+{
+    if (removal.arguments.size() < 4 || removal.arguments[0] != "remove")
+        return {};
+    std::vector<std::string> args{"remove", "-s", "--"};
+    args.insert(args.end(), removal.arguments.begin() + 3, removal.arguments.end());
+    return args;
+}
+
+std::string simulationRefusal(std::string_view aptOutput, const Plan& removal, std::string_view nativeArchitecture)
+{
+    std::vector<std::string> named;
+    if (removal.arguments.size() > 3)
+        named.assign(removal.arguments.begin() + 3, removal.arguments.end());
+    // apt-get may write the machine's own architecture, and "all", with a
+    // name or without it: those count as one.
+    const auto plain = [&](const std::string& package) {
+        const size_t colon = package.find(':');
+        if (colon == std::string::npos)
+            return package;
+        const std::string_view arch = std::string_view(package).substr(colon + 1);
+        return arch == "all" || arch == nativeArchitecture ? package.substr(0, colon) : package;
+    };
+    const auto isNamed = [&](const std::string& package) {
+        for (const std::string& n : named)
+            if (plain(n) == plain(package))
+                return true;
+        return false;
+    };
+    std::vector<std::string> takenAlong, installed;
+    bool removesOne = false;
+    size_t pos = 0;
+    while (pos < aptOutput.size()) {
+        const size_t end = std::min(aptOutput.find('\n', pos), aptOutput.size());
+        const std::string_view line = trimmed(aptOutput.substr(pos, end - pos));
+        pos = end + 1;
+        const std::string_view verb = line.substr(0, 5);
+        if (verb != "Remv " && verb != "Purg " && verb != "Inst " && verb != "Conf ")
+            continue;
+        std::string_view rest = line.substr(5);
+        const std::string package(rest.substr(0, rest.find(' ')));
+        if (package.empty())
+            continue;
+        if (verb == "Inst " || verb == "Conf ") {
+            if (std::find(installed.begin(), installed.end(), package) == installed.end())
+                installed.push_back(package);
+        } else if (isNamed(package)) {
+            removesOne = true;
+        } else if (std::find(takenAlong.begin(), takenAlong.end(), package) == takenAlong.end()) {
+            takenAlong.push_back(package);
+        }
+    }
+    const auto list = [](const std::vector<std::string>& v) {
+        std::string s;
+        for (const std::string& n : v)
+            s += (s.empty() ? "" : ", ") + n;
+        return s;
+    };
+    if (!installed.empty())
+        return "apt-get would also install or change " + list(installed) + "; nothing was removed";
+    if (!takenAlong.empty())
+        return "apt-get would also remove " + list(takenAlong) +
+               ", which the request does not name; nothing was removed";
+    if (!removesOne)
+        return "apt-get would remove none of the named packages; nothing was removed";
+    return {};
 }
 
 } // namespace kv::PackageRequest

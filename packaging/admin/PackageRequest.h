@@ -15,10 +15,17 @@ namespace kv::PackageRequest {
 struct Installed {
     std::string name;
     std::string architecture;
+    bool essential = false;     // Essential: yes
+    std::string priority;       // Priority: required, important, …
+    bool isProtected = false;   // Protected: yes
+
+    // What the system needs: never removed through the helper.
+    bool needed() const { return essential || isProtected || priority == "required"; }
 };
 
 // The format dpkg-query lists its database in for installedPackages().
-inline constexpr const char* queryFormat = "${Package}\t${Architecture}\t${db:Status-Status}\n";
+inline constexpr const char* queryFormat =
+    "${Package}\t${Architecture}\t${db:Status-Status}\t${Essential}\t${Priority}\t${Protected}\n";
 
 // The packages whose files are on the system (any state but "not-installed"
 // and "config-files"), from `dpkg-query -W -f <queryFormat>`, in its order.
@@ -36,8 +43,19 @@ struct Plan {
 // apt-get's arguments for our own (`requested`: "clean", or "remove" "-y"
 // followed by names, each optionally with ":<architecture>"). A name without
 // an architecture means its one installed instance, or the one of
-// `nativeArchitecture` (or "all") when several are installed.
+// `nativeArchitecture` (or "all") when several are installed. A package the
+// system needs (essential, required or protected) is refused.
 Plan plan(const std::vector<std::string>& requested, const std::vector<Installed>& installed,
           std::string_view nativeArchitecture);
+
+// The same removal as apt-get's simulation ("remove" "-s" …), which is run
+// first; empty for anything but a removal.
+std::vector<std::string> simulation(const Plan& removal);
+
+// Why the removal must not run, from its simulation's output: apt-get would
+// install or upgrade a package, or remove one that the plan does not name
+// (apt takes along what depends on a removed package). Empty when the
+// simulation removes only named packages.
+std::string simulationRefusal(std::string_view aptOutput, const Plan& removal, std::string_view nativeArchitecture);
 
 } // namespace kv::PackageRequest

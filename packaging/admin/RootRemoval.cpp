@@ -8,8 +8,10 @@
 #include <sys/sysmacros.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
@@ -148,18 +150,56 @@ std::vector<Place> protectedPlaces(const Invoker& who)
 }
 
 // A folder on the way is one we may walk through when no one but root and
-// the invoker can change what its entries are.
+// the invoker can change what its entries are: theirs and written by no one
+// else, or root's and sticky (as /tmp), where others cannot rename or remove
+// what is not theirs.
 bool trusted(const Place& folder, const Invoker& who)
 {
-    if (folder.owner == 0 || folder.owner == who.uid)
+    if ((folder.owner == 0 || folder.owner == who.uid) && (folder.mode & (S_IWGRP | S_IWOTH)) == 0)
         return true;
-    return (folder.mode & (S_IWGRP | S_IWOTH)) == 0;
+    return folder.owner == 0 && (folder.mode & S_ISVTX) != 0;
 }
 
-struct Remover {
+// Long paths (deep trees) are shortened in messages to their two ends.
+std::string shown(const std::string& path)
+{
+    constexpr size_t kEnd = 240;
+    if (path.size() <= 2 * kEnd + 1)
+        return path;
+    return path.substr(0, kEnd) + "\u2026" + path.substr(path.size() - kEnd);
+}
+
+// Empties and removes a folder tree without recursion: one frame per level
+// (a descriptor and where its listing stands), one path buffer for messages
+// and one buffer for listings. Each level's descriptor stays open while it
+// is below the window of open levels; further up they are closed and opened
+// again through ".." on the way back, checked to be the same folder.
+class Remover {
+public:
     Place top;
     Outcome outcome;
     size_t leftCount = 0;
+
+    void removeItem(int folderFd, const std::string& name, const std::string& path, const Place& seen);
+
+private:
+    static constexpr size_t kOpenWindow = 256;
+
+    struct Frame {
+        Fd fd;
+        Place place;
+        size_t nameStart = 0;    // where its name begins in m_path
+        off_t resume = 0;        // where its listing goes on after a subfolder
+        size_t leftBefore = 0;   // leftCount when it was entered
+        bool removedInPass = false;
+    };
+
+    std::vector<Frame> m_frames;
+    std::string m_path;
+    std::vector<char> m_buf = std::vector<char>(32768);
+    size_t m_bufFrame = SIZE_MAX;   // the frame whose listing the buffer holds
+    size_t m_bufPos = 0;
+    size_t m_bufLen = 0;
 
     void leave(const std::string& line)
     {
@@ -167,84 +207,183 @@ struct Remover {
         if (outcome.messages.size() < kMaxListed)
             outcome.messages.push_back(line);
     }
-    void failed(const std::string& path, int err)
-    {
-        leave("cannot remove " + quoted(path) + ": " + std::strerror(err));
-    }
+    void failed(int err) { leave("cannot remove " + quoted(shown(m_path)) + ": " + std::strerror(err)); }
 
-    void removeEntry(int folderFd, const std::string& name, const std::string& shown, const Place& seen)
-    {
-        if (!S_ISDIR(seen.mode)) {
-            if (::unlinkat(folderFd, name.c_str(), 0) != 0 && errno != ENOENT)
-                failed(shown, errno);
-            return;
+    bool enter(int parentFd, const char* name, const Place& seen);
+    bool reopenParent();
+    int readNext(const char*& name, off_t& next, int& error);
+};
+
+bool Remover::enter(int parentFd, const char* name, const Place& seen)
+{
+    if (!seen.sameFileSystem(top) || seen.mountRoot) {
+        leave(quoted(shown(m_path)) + " was left as it is: another drive is mounted there.");
+        return false;
+    }
+    if (m_frames.size() >= maxDepth) {
+        leave(quoted(shown(m_path)) + " was left as it is: its folders nest more than " + std::to_string(maxDepth) +
+              " levels deep.");
+        return false;
+    }
+    Fd fd(::openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (fd.get() < 0) {
+        if (errno != ENOENT)
+            failed(errno);
+        return false;
+    }
+    Place opened;
+    if (!lookFd(fd.get(), opened) || !opened.sameEntry(seen) || !opened.sameFileSystem(top)) {
+        leave(quoted(shown(m_path)) + " was left as it is: it changed while it was being removed.");
+        return false;
+    }
+    if (m_frames.size() >= kOpenWindow)
+        m_frames[m_frames.size() - kOpenWindow].fd.reset();
+    Frame f;
+    f.fd = std::move(fd);
+    f.place = opened;
+    f.nameStart = m_path.size() - std::strlen(name);
+    f.leftBefore = leftCount;
+    m_frames.push_back(std::move(f));
+    return true;
+}
+
+// The frame above the last one was closed to bound the open descriptors:
+// open it again as the last one's "..", and go on only if it is the folder
+// that was entered there.
+bool Remover::reopenParent()
+{
+    Frame& child = m_frames.back();
+    Frame& parent = m_frames[m_frames.size() - 2];
+    if (parent.fd.get() >= 0)
+        return true;
+    Fd fd(::openat(child.fd.get(), "..", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    Place opened;
+    if (fd.get() < 0 || !lookFd(fd.get(), opened) || !opened.sameEntry(parent.place) ||
+        ::lseek(fd.get(), parent.resume, SEEK_SET) == off_t(-1))
+        return false;
+    parent.fd = std::move(fd);
+    return true;
+}
+
+// The next entry of the last frame's folder, "." and ".." skipped: 1 with
+// its name and the listing's position after it, 0 at the end, -1 on error.
+int Remover::readNext(const char*& name, off_t& next, int& error)
+{
+    const size_t level = m_frames.size() - 1;
+    for (;;) {
+        if (m_bufFrame != level || m_bufPos >= m_bufLen) {
+            const ssize_t n = ::getdents64(m_frames.back().fd.get(), m_buf.data(), m_buf.size());
+            if (n < 0) {
+                error = errno;
+                m_bufFrame = SIZE_MAX;
+                return -1;
+            }
+            if (n == 0) {
+                m_bufFrame = SIZE_MAX;
+                return 0;
+            }
+            m_bufFrame = level;
+            m_bufPos = 0;
+            m_bufLen = size_t(n);
         }
-        if (!seen.sameFileSystem(top) || seen.mountRoot) {
-            leave(quoted(shown) + " was left as it is: another drive is mounted there.");
-            return;
-        }
-        Fd fd(::openat(folderFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        if (fd.get() < 0) {
-            if (errno != ENOENT)
-                failed(shown, errno);
-            return;
-        }
-        Place opened;
-        if (!lookFd(fd.get(), opened) || !opened.sameEntry(seen) || !opened.sameFileSystem(top)) {
-            leave(quoted(shown) + " was left as it is: it changed while it was being removed.");
-            return;
-        }
-        const size_t leftBefore = leftCount;
-        int readError = 0;
-        for (const std::string& child : names(fd.get(), readError)) {
+        const auto* e = reinterpret_cast<const struct dirent64*>(m_buf.data() + m_bufPos);
+        m_bufPos += e->d_reclen;
+        if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0)
+            continue;
+        name = e->d_name;
+        next = e->d_off;
+        return 1;
+    }
+}
+
+void Remover::removeItem(int folderFd, const std::string& name, const std::string& path, const Place& seen)
+{
+    m_path = path;
+    if (!S_ISDIR(seen.mode)) {
+        if (::unlinkat(folderFd, name.c_str(), 0) != 0 && errno != ENOENT)
+            failed(errno);
+        return;
+    }
+    if (!enter(folderFd, name.c_str(), seen))
+        return;
+    while (!m_frames.empty()) {
+        Frame& f = m_frames.back();
+        const char* child = nullptr;
+        off_t next = 0;
+        int error = 0;
+        const int got = readNext(child, next, error);
+        if (got > 0) {
+            const size_t length = m_path.size();
+            m_path += '/';
+            m_path += child;
             Place c;
-            if (!lookAt(fd.get(), child, c)) {
+            if (!lookAt(f.fd.get(), child, c)) {
                 if (errno != ENOENT)
-                    failed(shown + "/" + child, errno);
+                    failed(errno);
+            } else if (!S_ISDIR(c.mode)) {
+                if (::unlinkat(f.fd.get(), child, 0) == 0)
+                    f.removedInPass = true;
+                else if (errno != ENOENT)
+                    failed(errno);
+            } else {
+                // The buffer is the subfolder's from here on: this listing
+                // goes on from the descriptor's position after the entry.
+                f.resume = next;
+                if (::lseek(f.fd.get(), next, SEEK_SET) == off_t(-1)) {
+                    failed(errno);
+                    m_path.resize(length);
+                    m_bufFrame = SIZE_MAX;
+                    continue;
+                }
+                m_bufFrame = SIZE_MAX;
+                if (enter(f.fd.get(), child, c))
+                    continue;
+            }
+            m_path.resize(length);
+            continue;
+        }
+        if (got < 0)
+            failed(error);
+        // The folder is read to its end: remove it from its parent.
+        const std::string childName = m_path.substr(f.nameStart);
+        int parentFd = folderFd;
+        if (m_frames.size() > 1) {
+            if (!reopenParent()) {
+                leave(quoted(shown(m_path.substr(0, f.nameStart - 1))) +
+                      " was left as it is: it changed while it was being removed.");
+                m_frames.clear();
+                return;
+            }
+            parentFd = m_frames[m_frames.size() - 2].fd.get();
+        }
+        if (::unlinkat(parentFd, childName.c_str(), AT_REMOVEDIR) != 0 && errno != ENOENT) {
+            const int err = errno;
+            // A listing may pass over entries when others before them were
+            // removed (on some file systems): read it again while that
+            // finds more to remove.
+            if (err == ENOTEMPTY && got == 0 && f.removedInPass && leftCount == f.leftBefore &&
+                ::lseek(f.fd.get(), 0, SEEK_SET) == 0) {
+                f.removedInPass = false;
+                m_bufFrame = SIZE_MAX;
                 continue;
             }
-            removeEntry(fd.get(), child, shown + "/" + child, c);
+            // A folder that keeps entries is named through them.
+            if (!(err == ENOTEMPTY && leftCount > f.leftBefore))
+                failed(err);
+        } else if (m_frames.size() > 1) {
+            m_frames[m_frames.size() - 2].removedInPass = true;
         }
-        fd.reset();
-        if (readError != 0) {
-            failed(shown, readError);
-            return;
-        }
-        if (::unlinkat(folderFd, name.c_str(), AT_REMOVEDIR) == 0 || errno == ENOENT)
-            return;
-        // A folder that keeps entries is named through them.
-        if (!(errno == ENOTEMPTY && leftCount > leftBefore))
-            failed(shown, errno);
+        const size_t parentLength = f.nameStart > 0 ? f.nameStart - 1 : 0;
+        m_frames.pop_back();
+        m_path.resize(parentLength);
     }
-
-    static std::vector<std::string> names(int folderFd, int& error)
-    {
-        std::vector<std::string> out;
-        const int fd = ::dup(folderFd);
-        DIR* dir = fd >= 0 ? ::fdopendir(fd) : nullptr;
-        if (!dir) {
-            error = errno;
-            if (fd >= 0)
-                ::close(fd);
-            return out;
-        }
-        errno = 0;
-        while (const dirent* e = ::readdir(dir)) {
-            if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
-                out.emplace_back(e->d_name);
-            errno = 0;
-        }
-        error = errno;
-        ::closedir(dir);
-        return out;
-    }
-};
+}
 
 Outcome refusal(const std::string& path, const std::string& why)
 {
     Outcome o;
     o.kind = Outcome::Kind::refused;
-    o.messages.push_back(quoted(path) + " was not removed: " + why + ".");
+    o.messages.push_back(quoted(shown(path)) + " was not removed: " + why + ".");
     return o;
 }
 
@@ -275,11 +414,22 @@ Invoker invoker(const char* pkexecUid)
 {
     Invoker who;
     who.uid = ::getuid();
-    if (who.uid == 0 && pkexecUid && *pkexecUid) {
-        char* end = nullptr;
-        errno = 0;
-        const unsigned long v = std::strtoul(pkexecUid, &end, 10);
-        if (errno == 0 && end && *end == '\0' && pkexecUid[0] >= '0' && pkexecUid[0] <= '9' && v < UINT_MAX)
+    if (pkexecUid) {
+        // Only a plain decimal id: strtoul would take "-1", " 7" or "+7".
+        const std::string text(pkexecUid);
+        const bool digits = !text.empty() && text.size() <= 10 &&
+                            text.find_first_not_of("0123456789") == std::string::npos;
+        const unsigned long long v = digits ? std::strtoull(text.c_str(), nullptr, 10) : 0;
+        struct passwd pw {};
+        struct passwd* found = nullptr;
+        std::vector<char> buf(16384);
+        if (!digits || v >= 0xFFFFFFFFull || ::getpwuid_r(uid_t(v), &pw, buf.data(), buf.size(), &found) != 0 ||
+            !found) {
+            who.uid = uid_t(-1);
+            who.problem = "PKEXEC_UID \u201C" + text + "\u201D is not the id of an account on this computer";
+            return who;
+        }
+        if (who.uid == 0)
             who.uid = uid_t(v);
     }
     struct passwd pw {};
@@ -290,8 +440,71 @@ Invoker invoker(const char* pkexecUid)
     return who;
 }
 
-Outcome remove(const std::string& path, const Invoker& who, const std::function<void()>& afterWalk)
+Places fixedPlaces(const std::string& prefix)
 {
+    Places p;
+    // /bin, /sbin and /lib* are /usr's own, merged into it or not.
+    for (const char* tree : {"/etc", "/boot", "/usr", "/var/lib", "/var/cache", "/root", "/proc", "/sys", "/dev",
+                             "/run", "/bin", "/sbin", "/lib", "/lib32", "/lib64", "/libx32"})
+        p.systemTrees.push_back(prefix + tree);
+    p.openings.push_back(prefix + "/usr/local");
+    p.applications = prefix + "/opt";
+    return p;
+}
+
+Places systemPlaces(const Invoker& who)
+{
+    Places p = fixedPlaces("");
+    // Every other account's home, but never "/" or a folder that holds the
+    // invoker's own home (an account whose home is /home).
+    ::setpwent();
+    while (const struct passwd* pw = ::getpwent()) {
+        if (pw->pw_uid == who.uid || !pw->pw_dir || pw->pw_dir[0] != '/')
+            continue;
+        const std::string home = pw->pw_dir;
+        if (home == "/" || sameOrAbove(home, who.home) ||
+            std::find(p.otherHomes.begin(), p.otherHomes.end(), home) != p.otherHomes.end())
+            continue;
+        p.otherHomes.push_back(home);
+    }
+    ::endpwent();
+    return p;
+}
+
+std::string placeRefusal(const std::string& path, bool folder, const std::string& home, const Places& places)
+{
+    const auto inside = [&](const std::string& place) { return place != path && sameOrAbove(place, path); };
+    for (const std::string& tree : places.systemTrees) {
+        if (!sameOrAbove(tree, path))
+            continue;
+        bool opened = false;
+        for (const std::string& o : places.openings)
+            opened = opened || sameOrAbove(o, path);
+        if (!opened)
+            return "nothing in \u201C" + tree + "\u201D, the system's own, is removed with administrator rights";
+    }
+    const bool ownHome = !home.empty() && home != "/" && inside(home);
+    for (const std::string& other : places.otherHomes)
+        if (!ownHome && sameOrAbove(other, path))
+            return "nothing in \u201C" + other + "\u201D, another account's home folder, is removed";
+    const size_t slash = path.rfind('/');
+    const std::string parent = slash == 0 ? std::string("/") : path.substr(0, slash);
+    if (folder) {
+        if (parent == places.applications || ownHome)
+            return {};
+        return "a folder is removed with administrator rights only directly inside \u201C" + places.applications +
+               "\u201D or inside the home folder; elsewhere only single files are";
+    }
+    if (parent == "/")
+        return "the items directly inside the root folder are the system's own";
+    return {};
+}
+
+Outcome remove(const std::string& path, const Invoker& who, const Places& places,
+               const std::function<void()>& afterWalk)
+{
+    if (!who.problem.empty())
+        return refusal(path, who.problem);
     std::string problem;
     const std::vector<std::string> parts = components(path, problem);
     if (parts.empty())
@@ -303,33 +516,60 @@ Outcome remove(const std::string& path, const Invoker& who, const std::function<
     if (sameOrAbove(path, who.home) || sameOrAbove(path, realPath(who.home)))
         return refusal(path, "the home folder and the folders that hold it can never be removed");
 
+    // The places the rule names, by identity: a folder reached under
+    // another name (a bind mount of /etc) counts as the place itself.
+    std::vector<std::pair<Place, std::string>> named;
+    {
+        std::vector<std::string> all = places.systemTrees;
+        all.insert(all.end(), places.openings.begin(), places.openings.end());
+        all.insert(all.end(), places.otherHomes.begin(), places.otherHomes.end());
+        all.push_back(places.applications);
+        all.push_back(who.home);
+        for (const std::string& p : all) {
+            Place place;
+            if (!p.empty() && look(AT_FDCWD, p.c_str(), place, 0) && S_ISDIR(place.mode))
+                named.emplace_back(place, p);
+        }
+    }
+
     Fd folder(::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (folder.get() < 0)
         return refusal(path, std::string("the root folder cannot be opened (") + std::strerror(errno) + ")");
     std::string walked;
+    std::string placed;   // `walked`, with a named place's own path where one is reached
     for (size_t i = 0;; ++i) {
         Place here;
         if (!lookFd(folder.get(), here))
             return refusal(path, std::strerror(errno));
-        const std::string shown = walked.empty() ? std::string("/") : walked;
+        const std::string shownFolder = walked.empty() ? std::string("/") : walked;
         if (!trusted(here, who))
-            return refusal(path, quoted(shown) + " belongs to another user and others may write to it");
+            return refusal(path, quoted(shown(shownFolder)) +
+                                     " is on the way, and someone other than root and the asking account may "
+                                     "change what is in it");
+        for (const auto& [place, name] : named)
+            if (!walked.empty() && place.sameEntry(here)) {
+                placed = name;
+                break;
+            }
         if (i + 1 == parts.size())
             break;
         Fd next(::openat(folder.get(), parts[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         walked += "/" + parts[i];
+        placed += "/" + parts[i];
         if (next.get() < 0) {
             if (errno == ENOENT)
                 return absent();
             if (errno == ELOOP)
-                return refusal(path, quoted(walked) + " is a link, and links on the way to an item are never followed");
+                return refusal(path, quoted(shown(walked)) +
+                                         " is a link, and links on the way to an item are never followed");
             if (errno == ENOTDIR) {
                 Place p;
                 if (lookAt(folder.get(), parts[i], p) && S_ISLNK(p.mode))
-                    return refusal(path, quoted(walked) + " is a link, and links on the way to an item are never followed");
-                return refusal(path, quoted(walked) + " is not a folder");
+                    return refusal(path, quoted(shown(walked)) +
+                                             " is a link, and links on the way to an item are never followed");
+                return refusal(path, quoted(shown(walked)) + " is not a folder");
             }
-            return refusal(path, quoted(walked) + ": " + std::strerror(errno));
+            return refusal(path, quoted(shown(walked)) + ": " + std::strerror(errno));
         }
         folder = std::move(next);
     }
@@ -341,6 +581,9 @@ Outcome remove(const std::string& path, const Invoker& who, const std::function<
     for (const Place& p : protectedPlaces(who))
         if (p.sameEntry(item))
             return refusal(path, "it is a system folder, the home folder or a folder that holds it");
+    const std::string why = placeRefusal(placed + "/" + name, S_ISDIR(item.mode), who.home, places);
+    if (!why.empty())
+        return refusal(path, why);
     Place parent;
     if (!lookFd(folder.get(), parent))
         return refusal(path, std::strerror(errno));
@@ -352,7 +595,7 @@ Outcome remove(const std::string& path, const Invoker& who, const std::function<
 
     Remover r;
     r.top = item;
-    r.removeEntry(folder.get(), name, path, item);
+    r.removeItem(folder.get(), name, path, item);
     r.outcome.kind = r.leftCount == 0 ? Outcome::Kind::removed : Outcome::Kind::incomplete;
     if (r.leftCount > r.outcome.messages.size())
         r.outcome.messages.push_back("and " + std::to_string(r.leftCount - r.outcome.messages.size()) +

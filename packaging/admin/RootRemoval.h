@@ -16,12 +16,39 @@ namespace kv::RootRemoval {
 // The account that asked for the removal.
 struct Invoker {
     uid_t uid = 0;
-    std::string home;   // from the account database, never from the environment
+    std::string home;      // from the account database, never from the environment
+    std::string problem;   // why the asking account is not known; nothing is removed then
 };
 
-// The account pkexec ran us for: PKEXEC_UID (set by pkexec itself) when we run
-// as root, else our own. Empty home when the account is unknown.
+// The account pkexec ran us for: PKEXEC_UID (set by pkexec itself) when we
+// run as root, else our own. A PKEXEC_UID that is present but not the
+// decimal id of an existing account leaves `problem` set (never read as root).
 Invoker invoker(const char* pkexecUid);
+
+// The places the removal rule names. The system's own in the installed
+// program; tests give the same layout under a fixture folder.
+struct Places {
+    std::vector<std::string> systemTrees;   // nothing inside them is removed ...
+    std::vector<std::string> openings;      // ... except inside these (/usr/local)
+    std::string applications;               // a folder directly inside may be removed (/opt)
+    std::vector<std::string> otherHomes;    // the home folders of the other accounts
+};
+
+// The system's trees with `prefix` put before each ("" for the real ones),
+// and no other homes.
+Places fixedPlaces(const std::string& prefix);
+// fixedPlaces("") with the other accounts' homes from the account database.
+Places systemPlaces(const Invoker& who);
+
+// The rule on where an item may be removed, on the plain absolute `path` it
+// is reached by (no links on the way): a file (anything but a folder) outside
+// the system trees and the other accounts' homes, not directly inside "/"; a
+// folder directly inside the applications folder or inside `home`. Empty when
+// it may be removed, else the rule that keeps it.
+std::string placeRefusal(const std::string& path, bool folder, const std::string& home, const Places& places);
+
+// Folders nested deeper than this below the item are left where they are.
+inline constexpr size_t maxDepth = 8192;
 
 struct Outcome {
     enum class Kind { removed, absent, refused, incomplete };
@@ -35,12 +62,16 @@ struct Outcome {
 
 // Removes the item at the absolute `path` for `who`. Refused: a path that is
 // not plain (relative, "/", empty, "." or ".." components), a link on the
-// way, a folder on the way that neither root nor `who` owns and that others
-// may write to (sticky or not), "/", the top-level system folders, `who`'s
-// home folder and every folder above it, and an item on which another file
-// system is mounted. A link as the last component is removed, never
-// followed. `afterWalk` runs once the item's folder is open and every check
-// has passed, before anything is removed (tests swap folders there).
-Outcome remove(const std::string& path, const Invoker& who, const std::function<void()>& afterWalk = {});
+// way, a folder on the way that is not trusted (trusted: owned by root or
+// `who` and writable by no one else, or sticky and owned by root), "/", the
+// top-level system folders, `who`'s home folder and every folder above it,
+// an item on which another file system is mounted, and whatever
+// placeRefusal() keeps (a folder reached on the way that is one of `places`
+// by identity counts as that place). A link as the last component is
+// removed, never followed. `afterWalk` runs once the item's folder is open
+// and every check has passed, before anything is removed (tests swap
+// folders there).
+Outcome remove(const std::string& path, const Invoker& who, const Places& places,
+               const std::function<void()>& afterWalk = {});
 
 } // namespace kv::RootRemoval

@@ -4,7 +4,6 @@
 // (RootRemoval.h).
 #include "RootRemoval.h"
 
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <cstdio>
 #include <cstdlib>
@@ -18,14 +17,9 @@ int main(int argc, char** argv)
         return 2;
     }
     ::umask(077);
-    // Every level of a deep folder holds one descriptor while it is emptied.
-    struct rlimit files {};
-    if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
-        files.rlim_cur = files.rlim_max;
-        ::setrlimit(RLIMIT_NOFILE, &files);
-    }
     const kv::RootRemoval::Invoker who = kv::RootRemoval::invoker(std::getenv("PKEXEC_UID"));
-    const kv::RootRemoval::Outcome outcome = kv::RootRemoval::remove(argv[4], who);
+    const kv::RootRemoval::Outcome outcome =
+        kv::RootRemoval::remove(argv[4], who, kv::RootRemoval::systemPlaces(who));
     for (const std::string& line : outcome.messages)
         std::fprintf(stderr, "%s\n", line.c_str());
     return outcome.exitCode();

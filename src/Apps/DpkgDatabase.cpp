@@ -52,6 +52,8 @@ QHash<QString, Package> parseStatus(const QByteArray& statusText)
             cur.essential = value == "yes";
         else if (key == "Priority")
             cur.priority = QString::fromUtf8(value);
+        else if (key == "Protected")
+            cur.markedProtected = value == "yes";
     }
     finish(cur, status, out);
     return out;

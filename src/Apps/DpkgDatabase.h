@@ -16,9 +16,10 @@ struct Package {
     qint64 installedSizeKiB = 0;
     bool essential = false;
     QString priority;
+    bool markedProtected = false;   // "Protected: yes"
 
-    // Essential and required packages are never offered for removal.
-    bool isProtected() const { return essential || priority == QLatin1String("required"); }
+    // Essential, required and protected packages are never offered for removal.
+    bool isProtected() const { return essential || markedProtected || priority == QLatin1String("required"); }
 };
 
 // The packages that are installed ("Status: install ok installed", or any

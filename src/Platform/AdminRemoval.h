@@ -10,9 +10,10 @@ namespace kv::AdminRemoval {
 
 // The program and its fixed arguments: pkexec <helper> -rf --one-file-system
 // -- <path>. The helper is ours (kestrelvault-rm, installed by the package):
-// it walks the path from "/" itself, refuses links, shared folders of other
-// users and the folders below, never leaves the item's file system, and names
-// what it left on standard error. pkexec is root's own by absolute path,
+// it removes only a file outside the system's trees or a folder directly
+// inside /opt or inside the user's home, walks the path from "/" itself,
+// refuses links and folders on the way that others could change, never
+// leaves the item's file system, and names what it left on standard error. pkexec is root's own by absolute path,
 // never looked up on PATH (empty when the system has none). Without the
 // installed helper there are no arguments: root's plain rm would follow a
 // folder swapped for a link after our checks.

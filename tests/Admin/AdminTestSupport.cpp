@@ -92,11 +92,23 @@ Run run(const std::string& program, const std::vector<std::string>& args, const 
     return result;
 }
 
+namespace {
+bool ownMountNamespace()
+{
+    static const bool ok =
+        ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+    return ok;
+}
+} // namespace
+
 Tmpfs::Tmpfs(const std::string& at) : m_at(at)
 {
-    static const bool ownNamespace =
-        ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
-    m_ok = ownNamespace && ::mount("tmpfs", at.c_str(), "tmpfs", 0, "size=4m") == 0;
+    m_ok = ownMountNamespace() && ::mount("tmpfs", at.c_str(), "tmpfs", 0, "size=4m,mode=0755") == 0;
+}
+
+Tmpfs::Tmpfs(const std::string& from, const std::string& at) : m_at(at)
+{
+    m_ok = ownMountNamespace() && ::mount(from.c_str(), at.c_str(), nullptr, MS_BIND, nullptr) == 0;
 }
 
 Tmpfs::~Tmpfs()

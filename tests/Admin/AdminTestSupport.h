@@ -42,6 +42,8 @@ Run run(const std::string& program, const std::vector<std::string>& args,
 class Tmpfs {
 public:
     explicit Tmpfs(const std::string& at);
+    // `from` bound at `at` instead (the same folder under a second name).
+    Tmpfs(const std::string& from, const std::string& at);
     ~Tmpfs();
     bool ok() const { return m_ok; }
 

@@ -300,4 +300,14 @@ TEST(Uninstall, PackagesTheSystemNeedsAreNeverRemoved)
     forged.packages = {"tool; rm -rf /"};
     EXPECT_FALSE(U::removePackages(app, forged, {}, false, fake.runner(), U::systemTrash()).appRemoved);
     EXPECT_EQ(fake.calls().size(), before);
+
+    // dpkg's "Protected: yes" counts like "Essential" and "required".
+    const QHash<QString, kv::Dpkg::Package> status = kv::Dpkg::parseStatus(
+        "Package: tool\nStatus: install ok installed\nPriority: optional\nInstalled-Size: 10\n\n"
+        "Package: init-keeper\nStatus: install ok installed\nPriority: optional\nProtected: yes\n\n");
+    app.packageName = "tool";
+    fake.answer("apt-get", "-s", FakeRunner::ok("Remv tool [1]\nRemv init-keeper [1]\n"));
+    plan = U::planPackageRemoval(app, fake.runner(), status);
+    EXPECT_TRUE(plan.packages.isEmpty());
+    EXPECT_TRUE(plan.error.contains("init-keeper")) << plan.error.toStdString();
 }

@@ -149,14 +149,31 @@ TEST(PermissionService, OutcomesMapToTheirCodes)
 // The helper itself, run as the administrator would run it (these tests
 // already run as root): a drive mounted inside the item keeps its files, and
 // the failure names it.
+// The helper removes a folder only directly inside /opt (or the user's
+// home, which for root is /root): the application lies in a tmpfs over /opt,
+// mounted only in this test process's own mount namespace.
+bool ownMountNamespace()
+{
+    const QString mine = QFile::symLinkTarget(QStringLiteral("/proc/self/ns/mnt"));
+    return !mine.isEmpty() && mine != QFile::symLinkTarget(QStringLiteral("/proc/1/ns/mnt"));
+}
+
 TEST(PermissionService, RemovalNeverEntersADriveMountedInsideTheItem)
 {
-    kvtest::TempHome home;
-    const QString item = home.mkdir("old-project");
-    home.writeFile("old-project/build.log", "x");
-    kvtest::TmpfsMount drive("4m", {}, home.mkdir("old-project/usb"));
+    if (!ownMountNamespace())
+        GTEST_SKIP() << "needs a mount namespace of its own to mount over /opt";
+    kvtest::TmpfsMount opt(QStringLiteral("8m"), QStringLiteral("mode=0755"), QStringLiteral("/opt"));
+    REQUIRE_TMPFS(opt);
+    const QString item = QStringLiteral("/opt/old-app");
+    ASSERT_TRUE(QDir().mkpath(item + "/usb"));
+    QFile log(item + "/build.log");
+    ASSERT_TRUE(log.open(QIODevice::WriteOnly));
+    log.close();
+    kvtest::TmpfsMount drive("4m", {}, item + "/usb");
     REQUIRE_TMPFS(drive);
-    home.writeFile("old-project/usb/photo.jpg", "the drive's");
+    QFile photo(drive.path() + "/photo.jpg");
+    ASSERT_TRUE(photo.open(QIODevice::WriteOnly));
+    photo.close();
     PermissionService service([](const QString&, const QStringList& args) { return kv::runProcess(args.first(), args.mid(1)); },
                               KV_RM_HELPER);
     const auto r = service.deleteWithAdminRights(item);
