@@ -274,6 +274,11 @@ TEST_F(ContentMatchTest, NamesThatAreNotUtf8AreFoundAndAPipeNeverHoldsTheSearch)
     const auto renamed = [&folder](const QByteArray& from, const QByteArray& to) {
         return ::rename((folder + "/" + from).constData(), (folder + "/" + to).constData());
     };
+    // The temporary home cannot remove names Qt cannot spell.
+    const auto removeThem = qScopeGuard([&folder, &latin1Name] {
+        ::unlink((folder + "/" + latin1Name).constData());
+        ::unlink((folder + "/\xFF.rtf").constData());
+    });
     ASSERT_EQ(renamed("plain.txt", latin1Name), 0);
     ASSERT_EQ(renamed("plain.rtf", "\xFF.rtf"), 0);
     home.writeFile("docs/swapped.rtf", QByteArray("{\\rtf1 passport}"));

@@ -167,6 +167,11 @@ TEST_F(DocumentTextTest, NamesThatAreNotUtf8AreRead)
     writePdf(path("plain.pdf"), {QStringLiteral("passport")});
     write("plain.txt", "passport \xC3\xA9");
     write("plain.rtf", "{\\rtf1 passport}");
+    // The temporary home cannot remove names Qt cannot spell.
+    const auto removeThem = qScopeGuard([&named] {
+        for (const char* ext : {"txt", "rtf", "pdf"})
+            ::unlink(kv::Paths::toNative(named(ext)).constData());
+    });
     for (const char* ext : {"txt", "rtf", "pdf"})
         ASSERT_EQ(::rename(kv::Paths::toNative(path(QStringLiteral("plain.") + ext)).constData(),
                            kv::Paths::toNative(named(ext)).constData()), 0);
