@@ -91,6 +91,7 @@ TEST_PACKAGES=(
   # Headless display, session bus, test drives, screenshots
   dbus
   e2fsprogs
+  libglib2.0-bin
   mount
   papirus-icon-theme
   xauth

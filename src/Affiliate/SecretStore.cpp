@@ -2,6 +2,8 @@
 
 #include "Files/SafeFile.h"
 #include "Platform/Paths.h"
+#include "Platform/PrivateFiles.h"
+#include "Platform/RegularFile.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -61,28 +63,20 @@ Result<QJsonObject, QString> readKeyFile()
 {
     using R = Result<QJsonObject, QString>;
     const QString path = SecretStore::keyFilePath();
-    // lstat, not exists(): a link that leads nowhere is still a link.
-    struct stat st {};
-    const auto unreadable = [&path](int err) {
-        return R::failure(QStringLiteral("%1 could not be read: %2").arg(path, QString::fromLocal8Bit(std::strerror(err))));
-    };
-    if (::lstat(Paths::toNative(path).constData(), &st) != 0) {
-        const int err = errno;
-        return err == ENOENT ? R::success({}) : unreadable(err);
-    }
-    if (S_ISLNK(st.st_mode))
-        return R::failure(linkRefusal(path));
-    if (!S_ISREG(st.st_mode))
-        return R::failure(QStringLiteral("%1 is not a plain file.").arg(path));
-    const int fd = ::open(Paths::toNative(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) {
-        const int err = errno;
-        return err == ELOOP ? R::failure(linkRefusal(path)) : unreadable(err);
-    }
+    if (const QString why = PrivateFiles::refusal(QFileInfo(path).absolutePath()); !why.isEmpty())
+        return R::failure(why);
+    // One look, on the descriptor: a named pipe in the file's place never
+    // holds the reader, and a link is never followed.
     QFile f;
-    if (!f.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        return R::failure(QStringLiteral("%1 could not be read: %2").arg(path, f.errorString()));
+    QString why;
+    if (!RegularFile::openForReading(f, path, &why, O_NOFOLLOW)) {
+        switch (errno) {
+        case ENOENT: return R::success({});
+        case ELOOP: return R::failure(linkRefusal(path));
+        case EISDIR:
+        case ENODEV: return R::failure(QStringLiteral("%1 is not a plain file.").arg(path));
+        default: return R::failure(QStringLiteral("%1 could not be read: %2").arg(path, why));
+        }
     }
     QJsonParseError parseError{};
     const QJsonDocument doc = QJsonDocument::fromJson(f.read(1024 * 1024), &parseError);
@@ -205,8 +199,10 @@ Result<void, QString> SecretStore::save(const QString& provider, const QString& 
         keys.remove(provider);
     else
         keys.insert(provider, key);
-    if (Paths::ensureDataFolder().isEmpty())
-        return R::failure(QStringLiteral("The data folder could not be created."));
+    if (Paths::ensureDataFolder().isEmpty()) {
+        const QString why = PrivateFiles::refusal(Paths::dataFolder());
+        return R::failure(why.isEmpty() ? QStringLiteral("The data folder could not be created.") : why);
+    }
     const auto written = writeKeyFile(keyFilePath(), QJsonDocument(keys).toJson(QJsonDocument::Compact));
     return written ? R::success() : R::failure(written.error());
 }

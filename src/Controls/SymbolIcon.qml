@@ -10,6 +10,8 @@ Item {
     property color color: Theme.white
     property color gradientTo: "transparent"
     property real size: 16
+    // The drawn picture, for a view that paints it again (with a shadow).
+    readonly property alias glyph: glyph
     implicitWidth: size
     implicitHeight: size
 
@@ -19,6 +21,7 @@ Item {
     }
 
     Image {
+        id: glyph
         anchors.centerIn: parent
         width: icon.size
         height: icon.size

@@ -1,6 +1,7 @@
 #include "Files/SafeFile.h"
 
 #include "Platform/Paths.h"
+#include "Platform/PrivateFiles.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -74,6 +75,11 @@ Result<void, QString> writeWhole(const QString& path, const QByteArray& bytes)
         return R::failure(resolved.error());
     const QString real = resolved.value();
     const QString folder = QFileInfo(real).absolutePath();
+    // Our own files go only into a folder of ours, never through a link to
+    // another user's.
+    for (const QString& holder : {QFileInfo(path).absolutePath(), folder})
+        if (const QString why = PrivateFiles::refusal(holder); !why.isEmpty())
+            return R::failure(why);
     const QByteArray target = Paths::toNative(real);
     const QByteArray temp = Paths::toNative(
         Paths::join(folder, QStringLiteral(".%1.%2.tmp")

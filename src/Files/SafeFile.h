@@ -11,7 +11,8 @@ namespace kv::SafeFile {
 // renames it over `path` and flushes the folder: after a crash the file holds
 // either its old content or the new one, whole. The file is 0600. Where
 // `path` is a symbolic link, the file it leads to is the one replaced and the
-// link stays. Fails with the message.
+// link stays. A folder of ours that PrivateFiles::refusal() objects to (a
+// link, another user's) is never written into. Fails with the message.
 Result<void, QString> writeWhole(const QString& path, const QByteArray& bytes);
 
 // Writes all of `bytes` to the open file `fd` (again after a signal), flushes

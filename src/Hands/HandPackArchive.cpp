@@ -3,7 +3,9 @@
 #include "Hands/HandModels.h"
 #include "Format/ByteFormat.h"
 #include "Platform/Paths.h"
+#include "Platform/RegularFile.h"
 
+#include <QScopeGuard>
 #include <QStringList>
 
 #include <archive.h>
@@ -50,9 +52,16 @@ R makeFolders(const QString& root, const QStringList& components)
 
 Result<void, QString> extract(const QString& archivePath, const QString& destination, const Limits& limits)
 {
+    // Never waits on a named pipe chosen in the archive's place.
+    QString why;
+    const int fd = RegularFile::openForReading(archivePath, &why);
+    if (fd < 0)
+        return R::failure(QStringLiteral("The file is not a readable zip archive: %1.").arg(why));
+    // Closed after the archive that reads it, which leaves it open.
+    const auto closeFd = qScopeGuard([fd] { ::close(fd); });
     std::unique_ptr<archive, decltype(&archive_read_free)> a(archive_read_new(), archive_read_free);
     archive_read_support_format_zip(a.get());
-    if (archive_read_open_filename(a.get(), Paths::toNative(archivePath).constData(), 64 * 1024) != ARCHIVE_OK)
+    if (archive_read_open_fd(a.get(), fd, 64 * 1024) != ARCHIVE_OK)
         return R::failure(QStringLiteral("The file is not a readable zip archive: %1.")
                               .arg(QString::fromLocal8Bit(archive_error_string(a.get()))));
 

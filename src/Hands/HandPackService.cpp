@@ -4,6 +4,7 @@
 #include "Platform/Console.h"
 #include "Files/DataFiles.h"
 #include "Platform/Paths.h"
+#include "Platform/RegularFile.h"
 #include "Files/SafeFile.h"
 #include "Files/FaultHook.h"
 #include "Files/PermanentDelete.h"
@@ -22,6 +23,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 namespace kv {
@@ -52,11 +54,8 @@ QString makeFolder(const QString& path)
 // A small regular file read whole; links and oversized files are refused.
 std::optional<QByteArray> readSmallFile(const QString& path, qint64 cap = kMaxManifestBytes)
 {
-    const QFileInfo info(path);
-    if (info.isSymLink() || !info.isFile() || info.size() > cap)
-        return std::nullopt;
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
+    QFile f;
+    if (!RegularFile::openForReading(f, path, nullptr, O_NOFOLLOW) || f.size() > cap)
         return std::nullopt;
     QByteArray bytes = f.read(cap + 1);
     if (bytes.size() > cap)
@@ -82,26 +81,32 @@ bool fitsPictureLimit(const QSize& size)
     return size.width() <= HandPackService::maxPictureSide && size.height() <= HandPackService::maxPictureSide;
 }
 
-// What a picture of the largest allowed size takes decoded, at 16 bits a
-// channel; it also holds formats that do not tell their size up front.
-constexpr int kDecodeLimitMB =
-    int((qint64(HandPackService::maxPictureSide) * HandPackService::maxPictureSide * 8 + (1 << 20) - 1) >> 20);
+// A reader of a picture file opened as a regular file only; the extension
+// hints the format, as it does for a named file.
+struct PictureReader {
+    QFile file;
+    QImageReader reader;
+    explicit PictureReader(const QString& path)
+    {
+        if (RegularFile::openForReading(file, path, nullptr, O_NOFOLLOW))
+            reader.setDevice(&file);
+        reader.setFormat(QFileInfo(path).suffix().toLower().toLatin1());
+        reader.setAutoTransform(true);
+    }
+};
 
-// A few bytes of a zip can describe a picture of billions of pixels: one
-// beyond the limit is never decoded, and the others are decoded at the size
-// they are shown at.
+// A few bytes of a zip can describe a picture of billions of pixels: a
+// picture is decoded only when its header tells a size within the limit, and
+// at the size it is shown at. The reader's allocation limit is no bound here:
+// it is one setting for the whole process.
 QImage loadImageFile(const QString& path, const QSize& shown = {})
 {
-    const QFileInfo info(path);
-    if (!info.isFile())
-        return {};
-    QImageReader reader(path);
-    reader.setAutoTransform(true);
-    reader.setAllocationLimit(kDecodeLimitMB);
+    PictureReader picture(path);
+    QImageReader& reader = picture.reader;
     const QSize size = reader.size();
-    if (size.isValid() && !fitsPictureLimit(size))
+    if (!size.isValid() || !fitsPictureLimit(size))
         return {};
-    if (size.isValid() && shown.isValid() && !shown.isEmpty()) {
+    if (shown.isValid() && !shown.isEmpty()) {
         // The reader scales before it turns the picture upright.
         QSize box = shown;
         if (reader.transformation() & QImageIOHandler::TransformationRotate90)
@@ -109,20 +114,14 @@ QImage loadImageFile(const QString& path, const QSize& shown = {})
         if (size.width() > box.width() || size.height() > box.height())
             reader.setScaledSize(size.scaled(box, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
     }
-    const QImage image = reader.read();
-    if (!size.isValid() && !fitsPictureLimit(image.size()))
-        return {};
-    return image;
+    return reader.read();
 }
 
 // Why a pack's picture may not be imported: it is larger than the limit.
 std::optional<QString> oversizedPicture(const QString& path)
 {
-    if (!QFileInfo(path).isFile())
-        return std::nullopt;
-    QImageReader reader(path);
-    reader.setAutoTransform(true);
-    const QSize size = reader.size();
+    PictureReader picture(path);
+    const QSize size = picture.reader.size();
     if (!size.isValid() || fitsPictureLimit(size))
         return std::nullopt;
     return QStringLiteral("is %1 × %2 pixels; a hand picture may be at most %3 × %3 pixels")

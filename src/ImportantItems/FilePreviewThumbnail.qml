@@ -20,13 +20,45 @@ Item {
         id: picture
         objectName: "thumbnailImage"
         anchors.fill: parent
-        source: thumb.path !== "" ? "image://thumbnail/" + encodeURIComponent(thumb.path) : ""
+        source: thumb.path !== "" ? FileIcons.thumbnailSource(thumb.path) : ""
         sourceSize: Qt.size(1024, 1024)
         asynchronous: true
         fillMode: Image.PreserveAspectFit
         smooth: true
         mipmap: true
+        // Drawn by the canvas below, which rounds its corners.
+        visible: false
+    }
+
+    // The picture as fitted into the space, clipped to rounded corners.
+    Canvas {
+        id: roundedPicture
+        objectName: "thumbnailPicture"
+        readonly property real cornerRadius: 12
+        x: Math.round((thumb.width - picture.paintedWidth) / 2)
+        y: Math.round((thumb.height - picture.paintedHeight) / 2)
+        width: Math.max(1, Math.round(picture.paintedWidth))
+        height: Math.max(1, Math.round(picture.paintedHeight))
         visible: thumb.hasPicture
+        onWidthChanged: requestPaint()
+        onHeightChanged: requestPaint()
+        onVisibleChanged: requestPaint()
+        // The canvas loads the picture again by its source, once.
+        onImageLoaded: requestPaint()
+        onPaint: {
+            const ctx = getContext("2d")
+            ctx.reset()
+            if (!thumb.hasPicture)
+                return
+            ctx.beginPath()
+            ctx.roundedRect(0, 0, width, height, cornerRadius, cornerRadius)
+            ctx.clip()
+            ctx.drawImage(picture, 0, 0, width, height)
+        }
+        Connections {
+            target: picture
+            function onStatusChanged() { roundedPicture.requestPaint() }
+        }
     }
 
     LoadingIndicator {
@@ -55,12 +87,41 @@ Item {
         }
     }
 
-    SymbolIcon {
+    // The play badge over a soft shadow: black at 33 %, 4 points soft.
+    Item {
+        id: badge
         objectName: "playBadge"
+        readonly property color shadowColor: Qt.rgba(0, 0, 0, 0.33)
+        readonly property real shadowRadius: 4
         anchors.centerIn: parent
+        width: badgeSymbol.size + 4 * shadowRadius
+        height: width
         visible: PreviewRules.isMedia(thumb.path)
-        name: "play.circle.fill"
-        size: 40
-        color: Theme.withAlpha(Theme.white, 0.8)
+        SymbolIcon {
+            id: badgeSymbol
+            anchors.centerIn: parent
+            name: badge.visible ? "play.circle.fill" : ""
+            size: 40
+            color: Theme.withAlpha(Theme.white, 0.8)
+            visible: false
+        }
+        Canvas {
+            id: badgeCanvas
+            objectName: "playBadgeShadow"
+            anchors.fill: parent
+            onImageLoaded: requestPaint()
+            onPaint: {
+                const ctx = getContext("2d")
+                ctx.reset()
+                ctx.shadowColor = badge.shadowColor
+                ctx.shadowBlur = badge.shadowRadius
+                const inset = (width - badgeSymbol.size) / 2
+                ctx.drawImage(badgeSymbol.glyph, inset, inset, badgeSymbol.size, badgeSymbol.size)
+            }
+            Connections {
+                target: badgeSymbol.glyph
+                function onStatusChanged() { badgeCanvas.requestPaint() }
+            }
+        }
     }
 }

@@ -55,7 +55,7 @@ Item {
 
             Image {
                 anchors.fill: parent
-                source: "image://pdfpage/" + pageItem.index + "/" + encodeURIComponent(view.path)
+                source: FileIcons.pdfPageSource(pageItem.index, view.path)
                 sourceSize: Qt.size(Math.ceil(pageItem.width * Screen.devicePixelRatio),
                                     Math.ceil(pageItem.height * Screen.devicePixelRatio))
                 asynchronous: true

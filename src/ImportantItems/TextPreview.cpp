@@ -1,7 +1,7 @@
 #include "ImportantItems/TextPreview.h"
 
 #include "ImportantItems/PreviewRules.h"
-#include "Platform/FileDates.h"
+#include "Platform/RegularFile.h"
 
 #include "Search/DocumentText.h"
 
@@ -106,11 +106,12 @@ Result load(const QString& path)
             return {*text, {}};
     }
 
-    QFile file(path);
-    // A preview leaves the file's "Last Opened" date alone; the plain open
-    // only runs to give the system's message.
-    if (!FileDates::openWithoutTouching(file, path) && !file.open(QIODevice::ReadOnly))
-        return {{}, readErrorPrefix + file.errorString()};
+    // A preview leaves the file's "Last Opened" date alone, and never waits
+    // on a named pipe that stands where the file was.
+    QFile file;
+    QString why;
+    if (!RegularFile::openForReading(file, path, &why))
+        return {{}, readErrorPrefix + why};
     // A Word document is binary (a zip or a compound file): its bytes are no
     // text in any encoding, unlike an RTF file's source.
     if (rich && ext != QLatin1String("rtf"))

@@ -1,5 +1,7 @@
 #include "Marketing/PngEncoder.h"
 
+#include "Platform/PngChunks.h"
+
 #include <QThread>
 #include <QThreadPool>
 
@@ -65,21 +67,7 @@ void putU32(unsigned char* p, quint32 v)
     p[3] = uchar(v);
 }
 
-void appendChunk(QByteArray& out, const char* type, const unsigned char* data, quint32 length)
-{
-    unsigned char head[8];
-    putU32(head, length);
-    std::memcpy(head + 4, type, 4);
-    quint32 crc = crc32(0, head + 4, 4);
-    if (length)
-        crc = crc32(crc, data, length);
-    unsigned char tail[4];
-    putU32(tail, crc);
-    out.append(reinterpret_cast<const char*>(head), 8);
-    if (length)
-        out.append(reinterpret_cast<const char*>(data), qsizetype(length));
-    out.append(reinterpret_cast<const char*>(tail), 4);
-}
+using PngChunks::appendChunk;
 
 // One source row as PNG samples: RGB, or RGBA with the alpha taken out of
 // the colour (Qt keeps most pictures premultiplied).

@@ -1,5 +1,7 @@
 #include "Platform/KeyFile.h"
 
+#include "Platform/RegularFile.h"
+
 #include <QFile>
 
 namespace kv::KeyFile {
@@ -21,8 +23,8 @@ QString value(const QByteArray& text, const QByteArray& group, const QByteArray&
 
 QString valueInFile(const QString& path, const QByteArray& group, const QByteArray& key)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
+    QFile f;
+    if (!RegularFile::openForReading(f, path))
         return {};
     return value(f.read(64 * 1024), group, key);
 }

@@ -1,6 +1,7 @@
 #include "Platform/Paths.h"
 
 #include "Platform/PrivateFiles.h"
+#include "Platform/RegularFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -27,8 +28,8 @@ QString envOr(const char* name, const QString& fallback)
 QString userDir(const char* key, const QString& fallbackName)
 {
     const QString h = home();
-    QFile f(join(configHome(), QStringLiteral("user-dirs.dirs")));
-    if (f.open(QIODevice::ReadOnly | QIODevice::Text)) {
+    QFile f;
+    if (RegularFile::openForReading(f, join(configHome(), QStringLiteral("user-dirs.dirs")))) {
         QTextStream in(&f);
         const QString prefix = QString::fromLatin1(key) + QLatin1Char('=');
         while (!in.atEnd()) {

@@ -2,6 +2,7 @@
 
 #include "Platform/Paths.h"
 
+#include <QDebug>
 #include <QDir>
 
 #include <dirent.h>
@@ -70,6 +71,42 @@ void tightenTree(int dirFd, int depth)
 
 } // namespace
 
+QString refusal(const QString& folder)
+{
+    const QString clean = QDir::cleanPath(folder);
+    for (const QString& own : ownFolders()) {
+        if (!Paths::isSameOrInside(clean, own))
+            continue;
+        // From our own folder down: each existing one must be a real folder
+        // of this user.
+        QString path = own;
+        const QStringList below = clean.mid(own.size()).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+        for (qsizetype i = -1; i < below.size(); ++i) {
+            if (i >= 0)
+                path = Paths::join(path, below.at(i));
+            struct stat st {};
+            if (::lstat(Paths::toNative(path).constData(), &st) != 0)
+                return {};
+            const QString shown = Paths::withTilde(path);
+            if (S_ISLNK(st.st_mode))
+                return QStringLiteral("%1 is a symbolic link. Kestrelvault keeps its files only in a folder of its "
+                                      "own and never writes through a link; remove the link and open Kestrelvault "
+                                      "again.")
+                    .arg(shown);
+            if (!S_ISDIR(st.st_mode))
+                return QStringLiteral("%1 is not a folder. Kestrelvault keeps its files in a folder of that name; "
+                                      "move it away and open Kestrelvault again.")
+                    .arg(shown);
+            if (st.st_uid != ::geteuid())
+                return QStringLiteral("%1 belongs to another user. Kestrelvault keeps its files only in a folder "
+                                      "you own; remove it and open Kestrelvault again.")
+                    .arg(shown);
+        }
+        return {};
+    }
+    return {};
+}
+
 QStringList ownFolders()
 {
     return {Paths::join(Paths::dataHome(), kName), Paths::join(Paths::cacheHome(), kName),
@@ -81,6 +118,10 @@ bool ensureFolder(const QString& folder)
     const QString clean = QDir::cleanPath(folder);
     if (clean.isEmpty() || !QDir::isAbsolutePath(clean))
         return false;
+    if (const QString why = refusal(clean); !why.isEmpty()) {
+        qWarning().noquote() << why;
+        return false;
+    }
     // Top-down: each missing folder is made 0700 (mkdir never adds bits the
     // umask takes away, and chmod puts back what it took).
     const QStringList parts = clean.split(QLatin1Char('/'), Qt::SkipEmptyParts);

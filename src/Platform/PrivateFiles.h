@@ -13,9 +13,17 @@ namespace kv::PrivateFiles {
 // $XDG_CONFIG_HOME and $XDG_STATE_HOME ("…/Kestrelvault").
 QStringList ownFolders();
 
+// Why our files may not be kept in `folder`: it, or a folder between it and
+// the one of ownFolders() that holds it, is a symbolic link or belongs to
+// another user (a link to someone else's folder would have us write our
+// keys there). A sentence for the user; empty when every folder on the way
+// is sound or missing, and for a folder outside ownFolders().
+QString refusal(const QString& folder);
+
 // Creates `folder` and the folders missing above it with mode 0700; a folder
 // at or below one of ownFolders() that already exists is set to 0700.
-// False when it cannot be made.
+// False when it cannot be made, or when refusal() objects to it (which is
+// logged).
 bool ensureFolder(const QString& folder);
 
 // Creates the empty file `path` with mode 0600 (its folder with

@@ -1,10 +1,12 @@
 #include "Platform/Thumbnails.h"
 
-#include "Platform/FileDates.h"
+#include "Platform/RegularFile.h"
 #include "Platform/Paths.h"
+#include "Platform/PngChunks.h"
 #include "Platform/PrivateFiles.h"
 #include "Platform/VideoFrame.h"
 
+#include <QBuffer>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
@@ -111,7 +113,12 @@ QImage cached(const QString& path, int edge)
             continue;
         // The keys are read from the decoded image: the reader's own text
         // lookup splits keys at ':' and cannot see "Thumb::URI".
-        QImageReader reader(cachePath(path, QString::fromLatin1(f.name)), "png");
+        // The cache is shared with every other program: only a regular
+        // file is read there.
+        QFile entry;
+        if (!RegularFile::openForReading(entry, cachePath(path, QString::fromLatin1(f.name))))
+            continue;
+        QImageReader reader(&entry, "png");
         const QImage image = reader.read();
         // A stale or foreign entry is ignored, never trusted.
         if (image.isNull() || image.text(QStringLiteral("Thumb::URI")).toUtf8() != uri ||
@@ -134,18 +141,30 @@ bool store(const QString& path, const QImage& image, int edge)
         return false;
     ::chmod(QFile::encodeName(cacheRoot()).constData(), 0700);
     ::chmod(QFile::encodeName(folder).constData(), 0700);
+    QByteArray plain;
+    {
+        QBuffer buffer(&plain);
+        buffer.open(QIODevice::WriteOnly);
+        QImage bare = image;
+        for (const QString& key : bare.textKeys())
+            bare.setText(key, {});
+        QImageWriter writer(&buffer, "png");
+        if (!writer.write(bare))
+            return false;
+    }
+    // The keys go in as plain tEXt chunks: Qt's writer compresses a long
+    // URI into zTXt, and GLib then takes the thumbnail for invalid.
+    const QByteArray png = PngChunks::withTextChunks(plain, {{"Thumb::URI", uriFor(path)},
+                                                             {"Thumb::MTime", QByteArray::number(mtime)},
+                                                             {"Thumb::Size", QByteArray::number(fileSize)},
+                                                             {"Software", "Kestrelvault"}});
+    if (png.isEmpty())
+        return false;
     QSaveFile file(target);
     if (!file.open(QIODevice::WriteOnly))
         return false;
     file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    // Keys go on the image: the writer's own text option splits keys at ':'.
-    QImage marked = image;
-    marked.setText(QStringLiteral("Thumb::URI"), QString::fromUtf8(uriFor(path)));
-    marked.setText(QStringLiteral("Thumb::MTime"), QString::number(mtime));
-    marked.setText(QStringLiteral("Thumb::Size"), QString::number(fileSize));
-    marked.setText(QStringLiteral("Software"), QStringLiteral("Kestrelvault"));
-    QImageWriter writer(&file, "png");
-    if (!writer.write(marked))
+    if (file.write(png) != png.size())
         return false;
     return file.commit();
 }
@@ -177,7 +196,7 @@ QPdfDocument* openPdf(const QString& path)
     // Read through our own descriptor: the name may not be UTF-8, and a
     // preview must not change the file's "Last Opened" date.
     file = new QFile;
-    if (!FileDates::openWithoutTouching(*file, path))
+    if (!RegularFile::openForReading(*file, path))
         return nullptr;
     doc = new QPdfDocument;
     doc->load(file);
@@ -248,7 +267,7 @@ QImage thumbnail(const QString& path, int edge)
     if (!image.isNull())
         return image;
     QFile file;
-    if (FileDates::openWithoutTouching(file, path)) {
+    if (RegularFile::openForReading(file, path)) {
         // The extension still hints the format, as it does for a named file.
         QImageReader reader(&file, QFileInfo(path).suffix().toLower().toLatin1());
         reader.setAutoTransform(true);
@@ -272,6 +291,11 @@ QImage thumbnail(const QString& path, int edge)
 QString imageSource(const QString& path)
 {
     return QStringLiteral("image://thumbnail/") + QString::fromLatin1(Paths::toNative(path).toPercentEncoding());
+}
+
+QString pdfPageSource(int page, const QString& path)
+{
+    return QStringLiteral("image://pdfpage/%1/").arg(page) + QString::fromLatin1(Paths::toNative(path).toPercentEncoding());
 }
 
 } // namespace kv::Thumbnails

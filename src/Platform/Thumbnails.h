@@ -40,6 +40,8 @@ QImage thumbnail(const QString& path, int edge);
 // The image source "image://thumbnail/<path>" for a path, its bytes
 // percent-encoded, so that a name that is not UTF-8 arrives whole.
 QString imageSource(const QString& path);
+// The same for one page of a PDF: "image://pdfpage/<page>/<path>".
+QString pdfPageSource(int page, const QString& path);
 
 } // namespace kv::Thumbnails
 

@@ -1,7 +1,9 @@
 #include "Search/DocumentText.h"
 
-#include "Platform/FileDates.h"
+#include "Files/FaultHook.h"
+#include "Platform/Paths.h"
 #include "Platform/Process.h"
+#include "Platform/RegularFile.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -18,6 +20,7 @@
 #include <archive.h>
 #include <archive_entry.h>
 #include <langinfo.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QSet>
@@ -110,15 +113,17 @@ QByteArray legacyEncodingName()
     return "windows-1252";
 }
 
-// Documents are read without moving their "Last Opened" date; why one
-// cannot be opened, when it cannot.
-QString openErrorText() { return QStringLiteral("cannot open the file: ") + QString::fromLocal8Bit(std::strerror(errno)); }
+// Documents are read without moving their "Last Opened" date, and only
+// when what is open is a regular file: a named pipe put in a document's
+// place since it was looked at must not hold the reader.
+QString openErrorText(const QString& why) { return QStringLiteral("cannot open the file: ") + why; }
 
 std::optional<QString> openQuietly(QFile& file, const QString& path)
 {
-    if (FileDates::openWithoutTouching(file, path))
+    QString why;
+    if (RegularFile::openForReading(file, path, &why))
         return std::nullopt;
-    return openErrorText();
+    return openErrorText(why);
 }
 
 DocumentText readPlainText(const QString& path, qsizetype cap)
@@ -162,15 +167,13 @@ DocumentText readPdf(const QString& path, qsizetype cap)
 {
     QPdfDocument doc;
     QFile file;
+    if (const auto why = openQuietly(file, path))
+        return failure(*why);
+    // A whole file at hand loads at once.
+    doc.load(&file);
     QPdfDocument::Error err = QPdfDocument::Error::None;
-    if (FileDates::openWithoutTouching(file, path)) {
-        // A whole file at hand loads at once.
-        doc.load(&file);
-        if (doc.status() != QPdfDocument::Status::Ready)
-            err = doc.error() != QPdfDocument::Error::None ? doc.error() : QPdfDocument::Error::Unknown;
-    } else {
-        err = doc.load(path);
-    }
+    if (doc.status() != QPdfDocument::Status::Ready)
+        err = doc.error() != QPdfDocument::Error::None ? doc.error() : QPdfDocument::Error::Unknown;
     if (err != QPdfDocument::Error::None)
         return failure(pdfErrorText(err));
     TextSink sink(cap);
@@ -466,9 +469,10 @@ enum class EntryRead { Found, Missing, Failed };
 EntryRead readZipEntry(const QString& path, const QByteArray& name,
                        const std::function<bool(const char*, size_t)>& consume, QString* error)
 {
-    const int fd = FileDates::openWithoutTouching(path);
+    QString why;
+    const int fd = RegularFile::openForReading(path, &why);
     if (fd < 0) {
-        *error = openErrorText();
+        *error = openErrorText(why);
         return EntryRead::Failed;
     }
     // Closed after the archive that reads it, which leaves it open.
@@ -727,10 +731,31 @@ bool canExtractDocumentText(const QString& path) { return kindOf(path) != Kind::
 
 bool isPlainTextDocument(const QString& path) { return kindOf(path) == Kind::Plain; }
 
+namespace {
+
+// Why `path` is not read at all, judged by the name's own bytes: only
+// regular files are. The reader checks again on what it opens.
+std::optional<QString> notAFile(const QString& path)
+{
+    struct stat st {};
+    if (::stat(Paths::toNative(path).constData(), &st) != 0) {
+        if (errno == ENOENT)
+            return QStringLiteral("the file does not exist");
+        return openErrorText(QString::fromLocal8Bit(std::strerror(errno)));
+    }
+    if (!S_ISREG(st.st_mode))
+        return QStringLiteral("not a regular file");
+    // Tests put something else in the file's place here.
+    FaultHook::hit(QStringLiteral("documentText.checked"), path);
+    return std::nullopt;
+}
+
+} // namespace
+
 DocumentText extractPlainText(const QString& path, qsizetype maxChars)
 {
-    if (!QFileInfo(path).isFile())
-        return failure(QStringLiteral("not a regular file"));
+    if (const auto why = notAFile(path))
+        return failure(*why);
     return readPlainText(path, maxChars > 0 ? maxChars : kDocumentTextDefaultMaxChars);
 }
 
@@ -740,12 +765,8 @@ DocumentText extractDocumentText(const QString& path, qsizetype maxChars, int to
     const Kind kind = kindOf(path);
     if (kind == Kind::None)
         return failure(QStringLiteral("not a kind of document whose text can be read"));
-    // Only regular files: opening a named pipe would wait for a writer forever.
-    const QFileInfo info(path);
-    if (!info.exists())
-        return failure(QStringLiteral("the file does not exist"));
-    if (!info.isFile())
-        return failure(QStringLiteral("not a regular file"));
+    if (const auto why = notAFile(path))
+        return failure(*why);
     switch (kind) {
     case Kind::Plain: return readPlainText(path, cap);
     case Kind::Pdf: return readPdf(path, cap);

@@ -6,6 +6,7 @@
 #include "Platform/FileDates.h"
 #include "Platform/MediaInfo.h"
 #include "Platform/Paths.h"
+#include "Platform/RegularFile.h"
 #include "Search/TextCache.h"
 #include "Search/TextMatch.h"
 
@@ -723,7 +724,7 @@ private:
     {
         thread_local QByteArray buffer;
         // Not blocking: a file replaced by a named pipe must not hold us up.
-        const int fd = FileDates::openWithoutTouching(c.file.path, O_NONBLOCK);
+        const int fd = RegularFile::openForReading(c.file.path, nullptr, O_NONBLOCK);
         if (fd < 0)
             return std::nullopt;
         const auto closeFd = qScopeGuard([fd] { ::close(fd); });

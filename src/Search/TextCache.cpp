@@ -1,9 +1,9 @@
 #include "Search/TextCache.h"
 
 #include "Files/FolderListings.h"
-#include "Platform/FileDates.h"
 #include "Platform/Paths.h"
 #include "Platform/PrivateFiles.h"
+#include "Platform/RegularFile.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -213,7 +213,7 @@ std::optional<QByteArray> TextCache::readAsciiVersion(const QString& path, const
     if (key.size < 0 || key.size > maxChars)
         return std::nullopt;
     // Not blocking: a file replaced by a named pipe must not hold us up.
-    const int fd = FileDates::openWithoutTouching(path, O_NONBLOCK);
+    const int fd = RegularFile::openForReading(path, nullptr, O_NONBLOCK);
     if (fd < 0)
         return std::nullopt;
     const auto closeFd = qScopeGuard([fd] { ::close(fd); });

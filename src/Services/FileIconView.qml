@@ -19,7 +19,7 @@ Item {
         width: view.size
         height: view.size
         visible: thumbnails.value
-        source: thumbnails.value && view.path !== "" ? "image://fileicon/" + encodeURIComponent(view.path) : ""
+        source: thumbnails.value && view.path !== "" ? FileIcons.iconSource(view.path) : ""
         sourceSize: Qt.size(Math.ceil(view.size * 2), Math.ceil(view.size * 2))
         fillMode: Image.PreserveAspectFit
         asynchronous: true

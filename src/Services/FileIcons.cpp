@@ -1,5 +1,6 @@
 #include "Services/FileIcons.h"
 
+#include "Platform/Paths.h"
 #include "Platform/Workspace.h"
 
 #include <QCache>
@@ -66,6 +67,11 @@ QString colorForFile(const QString& path)
     return k ? QString::fromLatin1(k->color) : QStringLiteral("blue");
 }
 
+QString iconSource(const QString& path)
+{
+    return QStringLiteral("image://fileicon/") + QString::fromLatin1(Paths::toNative(path).toPercentEncoding());
+}
+
 } // namespace kv::FileIcons
 
 namespace kv::FileIcons {
@@ -97,7 +103,7 @@ QImage themeImage(const QString& key, int pixels, const std::function<QIcon()>& 
 
 QImage iconImage(const QString& id, int pixels)
 {
-    const QString path = QUrl::fromPercentEncoding(id.toUtf8());
+    const QString path = Paths::fromNative(QByteArray::fromPercentEncoding(id.toUtf8()));
     QImage image;
     if (path.startsWith(QLatin1String("icon:"))) {
         // "icon:<name or absolute path>": an application's own icon.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Platform/Thumbnails.h"
+
 #include <QImage>
 #include <QObject>
 #include <QQuickAsyncImageProvider>
@@ -20,6 +22,10 @@ QString colorForFile(const QString& path);
 // Reads the disk (a stat, a MIME lookup that may read the file, the theme's
 // files): call it off the window's thread. Safe from any thread.
 QImage iconImage(const QString& id, int pixels);
+
+// "image://fileicon/<path>", the path's own bytes percent-encoded: a name
+// that is not UTF-8 arrives whole, where QML's encodeURIComponent throws.
+QString iconSource(const QString& path);
 } // namespace FileIcons
 
 // "image://fileicon/…" (see FileIcons::iconImage), loaded on a worker so that
@@ -36,6 +42,14 @@ public:
     using QObject::QObject;
     Q_INVOKABLE QString symbolForFile(const QString& path) const { return FileIcons::symbolForFile(path); }
     Q_INVOKABLE QString colorForFile(const QString& path) const { return FileIcons::colorForFile(path); }
+    // The image sources of a file's icon, thumbnail and PDF pages, built
+    // from the path's bytes.
+    Q_INVOKABLE QString iconSource(const QString& path) const { return FileIcons::iconSource(path); }
+    Q_INVOKABLE QString thumbnailSource(const QString& path) const { return Thumbnails::imageSource(path); }
+    Q_INVOKABLE QString pdfPageSource(int page, const QString& path) const
+    {
+        return Thumbnails::pdfPageSource(page, path);
+    }
 };
 
 } // namespace kv

@@ -1,6 +1,8 @@
 #include "Affiliate/AffiliateAIService.h"
 #include "Affiliate/SecretStore.h"
+#include "Platform/Paths.h"
 #include "Platform/UserDefaults.h"
+#include "support/Fifo.h"
 #include "support/Printers.h"
 
 #include <QDir>
@@ -9,6 +11,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QScopeGuard>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -397,6 +400,45 @@ TEST_F(AIServiceTest, AKeyFileThatIsALinkIsNeitherWrittenThroughNorReplaced)
     QFile::remove(SecretStore::keyFilePath());
     EXPECT_TRUE(store.save("OpenAI", "sk-secret").ok()) << "a plain file is written again once the link is gone";
     EXPECT_FALSE(QFileInfo(SecretStore::keyFilePath()).isSymLink());
+}
+
+// Keys go only into a data folder of the user's own: when the data folder
+// is a link to another folder, nothing is read from it or written there.
+TEST_F(AIServiceTest, KeysStayOutOfADataFolderThatIsALink)
+{
+    const QString data = Paths::dataFolder();
+    const QString moved = data + ".real";
+    ASSERT_TRUE(QDir().mkpath(data));
+    ASSERT_EQ(::rename(QFile::encodeName(data).constData(), QFile::encodeName(moved).constData()), 0);
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(QFile::link(elsewhere.path(), data));
+    const auto restore = qScopeGuard([&] {
+        QFile::remove(data);
+        ::rename(QFile::encodeName(moved).constData(), QFile::encodeName(data).constData());
+    });
+
+    const auto saved = store.save("OpenAI", "sk-secret");
+    ASSERT_FALSE(saved.ok());
+    EXPECT_TRUE(saved.error().contains("is a symbolic link")) << saved.error().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(elsewhere.filePath("ai_keys.json"))) << "no key was written where the link leads";
+    QFile planted(elsewhere.filePath("ai_keys.json"));
+    ASSERT_TRUE(planted.open(QIODevice::WriteOnly));
+    planted.write("{\"OpenAI\":\"sk-planted\"}");
+    planted.close();
+    EXPECT_FALSE(store.retrieve("OpenAI").ok()) << "a key found there is not used";
+}
+
+// A named pipe in the key file's place is refused at once.
+TEST_F(AIServiceTest, AKeyFileThatIsAPipeIsNotWaitedOn)
+{
+    QDir().mkpath(Paths::dataFolder());
+    ASSERT_TRUE(kvtest::makeFifo(SecretStore::keyFilePath()));
+    const auto removePipe = qScopeGuard([] { QFile::remove(SecretStore::keyFilePath()); });
+    const auto read =
+        kvtest::withoutWaitingOnPipe(SecretStore::keyFilePath(), [this] { return store.retrieve("OpenAI"); });
+    ASSERT_FALSE(read.ok());
+    EXPECT_TRUE(read.error().contains("is not a plain file")) << read.error().toStdString();
+    EXPECT_FALSE(store.save("OpenAI", "sk-secret").ok()) << "nothing replaces it";
 }
 
 TEST_F(AIServiceTest, UnknownStoredProviderFallsBackWithoutRewritingIt)

@@ -8,6 +8,7 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QImageReader>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
@@ -386,6 +387,28 @@ TEST_F(HandPackServiceTest, PicturesAreDecodedAtTheSizeTheyAreShownAt)
     const QImage thumbnail = provider.requestImage(id, &reported, QSize(100, 100));
     EXPECT_EQ(thumbnail.size(), stored.scaled(100, 100, Qt::KeepAspectRatio));
     EXPECT_EQ(reported, thumbnail.size());
+}
+
+// A hand's picture is bounded on its own: the reader's allocation limit is
+// one setting for the whole process, and after a hand was drawn a 6K
+// screenshot (75 MB decoded) must still read everywhere else.
+TEST_F(HandPackServiceTest, DrawingAHandLeavesEveryOtherPictureItsSizeLimit)
+{
+    const int before = QImageReader::allocationLimit();
+    ASSERT_TRUE(service.importHandPack(zip("p.zip", {{"manifest.json", manifest("p", {"p1"})},
+                                                     {"p1.png", pngBytes(Qt::blue, {600, 900})}}))
+                    .ok());
+    EXPECT_FALSE(service.getHandImage(*service.getHand("p1")).isNull());
+    EXPECT_FALSE(service.getHandImage(*service.getHand("p1"), {100, 100}).isNull());
+    EXPECT_EQ(QImageReader::allocationLimit(), before);
+
+    QImage screenshot(5760, 3240, QImage::Format_RGB32);
+    screenshot.fill(Qt::darkCyan);
+    const QString path = scratch.filePath("screenshot.png");
+    ASSERT_TRUE(screenshot.save(path, "png"));
+    QImageReader reader(path);
+    const QImage read = reader.read();
+    EXPECT_EQ(read.size(), screenshot.size()) << reader.errorString().toStdString();
 }
 
 // The tree below `root`: relative path -> content ("/" for a folder).

@@ -1,5 +1,6 @@
 #include "App/Launch.h"
 #include "App/QmlRegistration.h"
+#include "Platform/Paths.h"
 #include "PreviewFixtures.h"
 #include "support/QmlTestSupport.h"
 #include "support/TempHome.h"
@@ -8,10 +9,13 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 #include <QUrl>
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 namespace {
 
@@ -124,6 +128,81 @@ TEST_F(PreviewViewsQml, PaneShowsEachKind)
 
 // The expanded preview: the navigator only while a keyword is active, its
 // buttons move the text viewer, Close closes.
+// A name that is not UTF-8 reaches the icon and thumbnail providers as its
+// own bytes: its icon and its picture show, with no warning.
+TEST_F(PreviewViewsQml, ANameThatIsNotUtf8KeepsItsIconAndThumbnail)
+{
+    const QString path = kv::Paths::fromNative(kv::Paths::toNative(home.path()) + "/\xE9t\xE9 photo.png");
+    {
+        QImage photo(400, 300, QImage::Format_RGB32);
+        photo.fill(Qt::red);
+        const QString plain = home.path() + "/plain.png";
+        ASSERT_TRUE(photo.save(plain));
+        ASSERT_EQ(::rename(QFile::encodeName(plain).constData(), kv::Paths::toNative(path).constData()), 0);
+    }
+    // The temporary home cannot remove a name Qt cannot spell.
+    const auto removeIt = qScopeGuard([&path] { ::unlink(kv::Paths::toNative(path).constData()); });
+    ASSERT_TRUE(load("FileIconView", {{"path", path}, {"size", 64}}));
+    QQuickItem* icon = nullptr;
+    for (QQuickItem* child : item->childItems())
+        if (child->inherits("QQuickImage") && child->isVisible())
+            icon = child;
+    ASSERT_TRUE(icon);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return icon->property("status").toInt() == 1; }, 10000))
+        << "status " << icon->property("status").toInt();
+
+    ASSERT_TRUE(load("FilePreviewThumbnail", {{"path", path}}));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return item->property("hasPicture").toBool(); }, 10000));
+    EXPECT_TRUE(kvtest::qmlWarnings().isEmpty()) << kvtest::qmlWarnings().join('\n').toStdString();
+}
+
+// The picture is fitted and clipped to rounded corners of 12 points; the
+// play badge casts a soft shadow.
+TEST_F(PreviewViewsQml, ThumbnailHasRoundedCornersAndTheBadgeAShadow)
+{
+    window.setColor(Qt::white);
+    const QString photo = home.path() + "/wide.png";
+    QImage wide(800, 400, QImage::Format_RGB32);
+    wide.fill(Qt::red);
+    ASSERT_TRUE(wide.save(photo));
+    ASSERT_TRUE(load("FilePreviewThumbnail", {{"path", photo}}));
+    item->setSize(QSizeF(400, 400));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return item->property("hasPicture").toBool(); }, 10000));
+    auto* picture = find<QQuickItem>("thumbnailPicture");
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->property("cornerRadius").toReal(), 12.0);
+    EXPECT_EQ(picture->size(), QSizeF(400, 200)) << "the picture as fitted, not the whole space";
+    QTest::qWait(200);
+    QImage shot = window.grabWindow();
+    grab(window, "thumbnail-corners");
+    const QPointF origin = picture->mapToScene({0, 0});
+    const auto at = [&](qreal x, qreal y) { return shot.pixelColor(QPoint(int(origin.x() + x), int(origin.y() + y))); };
+    EXPECT_EQ(at(200, 100), QColor(Qt::red)) << "the middle";
+    EXPECT_EQ(at(20, 0.5), QColor(Qt::red)) << "the top edge past the corner";
+    EXPECT_EQ(at(0.5, 0.5), QColor(Qt::white)) << "the corner is cut away";
+    EXPECT_EQ(at(399.5, 199.5), QColor(Qt::white)) << "the corner is cut away";
+
+    // A sound file: no picture, the placeholder, and the badge over it.
+    ASSERT_TRUE(load("FilePreviewThumbnail", {{"path", home.path() + "/song.mp3"}}));
+    item->setSize(QSizeF(400, 400));
+    auto* badge = find<QQuickItem>("playBadge");
+    ASSERT_TRUE(badge);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return badge->isVisible() && !item->property("hasPicture").toBool(); }, 10000));
+    EXPECT_EQ(badge->property("shadowRadius").toReal(), 4.0);
+    EXPECT_EQ(badge->property("shadowColor").value<QColor>(), QColor::fromRgbF(0, 0, 0, 0.33));
+    QTest::qWait(300);
+    shot = window.grabWindow();
+    grab(window, "thumbnail-badge");
+    // Just outside the glyph's circle, above it where no icon is drawn, the
+    // shadow darkens the placeholder's grey.
+    const QPointF centre = badge->mapToScene(QPointF(badge->width() / 2, badge->height() / 2));
+    const int background = qGray(shot.pixel(int(centre.x()), int(centre.y()) - 60));
+    int darkest = 255;
+    for (int dy = 18; dy <= 26; ++dy)
+        darkest = std::min(darkest, qGray(shot.pixel(int(centre.x()), int(centre.y()) - dy)));
+    EXPECT_LT(darkest, background - 8) << "a shadow darkens the background around the badge";
+}
+
 TEST_F(PreviewViewsQml, OverlayNavigatesAndCloses)
 {
     const QString text = home.writeFile("notes.txt", "tax one\ntax two\ntax three\n");

@@ -1,5 +1,6 @@
 #include "ImportantItems/TextPreview.h"
 #include "PreviewFixtures.h"
+#include "support/Fifo.h"
 #include "support/TempHome.h"
 
 #include <QSignalSpy>
@@ -61,6 +62,20 @@ TEST_F(TextPreviewTest, ReadErrorsAndEmptyFiles)
     const TextPreview::Result empty = TextPreview::load(write("empty.txt", {}));
     EXPECT_TRUE(empty.errorMsg.isEmpty());
     EXPECT_TRUE(empty.content.isEmpty());
+}
+
+// A named pipe where a previewed file was never holds the loader: it says
+// at once that the file cannot be read.
+TEST_F(TextPreviewTest, APipeIsNotWaitedOn)
+{
+    for (const char* name : {"pipe.txt", "pipe.rtf"}) {
+        SCOPED_TRACE(name);
+        const QString fifo = home.path() + "/" + name;
+        ASSERT_TRUE(kvtest::makeFifo(fifo));
+        const TextPreview::Result r = kvtest::withoutWaitingOnPipe(fifo, [&] { return TextPreview::load(fifo); });
+        EXPECT_EQ(r.errorMsg, QStringLiteral("Error reading file: Not a regular file"));
+        EXPECT_TRUE(r.content.isEmpty());
+    }
 }
 
 TEST_F(TextPreviewTest, RichDocumentsShowTheirText)

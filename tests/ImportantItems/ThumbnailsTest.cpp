@@ -11,6 +11,8 @@
 #include <QBuffer>
 #include <QDateTime>
 #include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -137,6 +139,41 @@ TEST(Thumbnails, ANameThatIsNotUtf8IsReadCachedAndFoundAgain)
     // The cards ask the image provider with the name's bytes.
     EXPECT_EQ(Thumbnails::imageSource(kv::Paths::fromNative("/x/\xe9t\xe9 #1.png")),
               "image://thumbnail/%2Fx%2F%E9t%E9%20%231.png");
+}
+
+// Other programs sharing the cache take what we write for valid. GLib is
+// the judge: it reads the keys from uncompressed text chunks only, and a
+// long path is what Qt's own writer would compress.
+TEST(Thumbnails, GLibTakesTheThumbnailsWeWriteForValid)
+{
+    const QString gio = QStandardPaths::findExecutable(QStringLiteral("gio"));
+    if (gio.isEmpty())
+        GTEST_SKIP() << "gio (Debian package libglib2.0-bin) is not installed";
+    kvtest::TempHome home;
+    const QString folder = home.mkdir("Pictures/A rather long folder name for the summer holiday/Day one at the sea");
+    const QString path = folder + "/beach photo.png";
+    QImage photo(600, 400, QImage::Format_RGB32);
+    photo.fill(Qt::cyan);
+    ASSERT_TRUE(photo.save(path));
+    for (const int edge : {128, 256}) {
+        SCOPED_TRACE(edge);
+        QImage thumb(edge, edge * 2 / 3, QImage::Format_RGB32);
+        thumb.fill(Qt::blue);
+        ASSERT_TRUE(Thumbnails::store(path, thumb, edge));
+        ASSERT_TRUE(QFileInfo::exists(Thumbnails::cachePath(path, Thumbnails::sizeNameFor(edge))));
+        EXPECT_FALSE(Thumbnails::cached(path, edge).isNull()) << "we read it back too";
+
+        QProcess info;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("GIO_USE_VFS"), QStringLiteral("local"));
+        info.setProcessEnvironment(env);
+        info.start(gio, {QStringLiteral("info"), QStringLiteral("-a"), QStringLiteral("thumbnail::is-valid"), path});
+        ASSERT_TRUE(info.waitForFinished(60000));
+        const QString out = QString::fromUtf8(info.readAllStandardOutput());
+        EXPECT_TRUE(out.contains(QStringLiteral("thumbnail::is-valid: TRUE"))) << out.toStdString();
+        // Removed, so that GLib judges the next size on its own.
+        QFile::remove(Thumbnails::cachePath(path, Thumbnails::sizeNameFor(edge)));
+    }
 }
 
 TEST(Thumbnails, MakingOneLeavesTheFilesLastOpenedDateAlone)

@@ -132,6 +132,56 @@ TEST(PrivateFiles, AnOlderInstallIsTightenedAtStartAndLinksAreLeftAlone)
     EXPECT_EQ(modeOf(outside), mode_t(0644)) << "a link's target is not ours to change";
 }
 
+// Our data and cache folders are trusted only when they are real folders of
+// this user: a link to another folder, or a folder someone else made, is
+// refused with a sentence saying why, and nothing is written into it.
+TEST(PrivateFiles, ADataOrCacheFolderThatIsALinkOrAnotherUsersIsRefused)
+{
+    struct Case {
+        const char* what;
+        bool link;  // else: a folder of another user
+        const char* words;
+    };
+    {
+        // A sound folder of ours, and folders outside ours, are not objected to.
+        kvtest::TempHome home;
+        EXPECT_FALSE(kv::Paths::ensureDataFolder().isEmpty());
+        EXPECT_TRUE(kv::PrivateFiles::refusal(kv::Paths::dataFolder()).isEmpty());
+        EXPECT_TRUE(kv::PrivateFiles::refusal(home.path()).isEmpty());
+    }
+    for (const Case& c :
+         {Case{"a link", true, "is a symbolic link"}, Case{"another user's", false, "belongs to another user"}}) {
+        for (const auto& own : {&kv::Paths::dataHome, &kv::Paths::cacheHome}) {
+            kvtest::TempHome home;
+            const QString folder = kv::Paths::join(own(), "Kestrelvault");
+            SCOPED_TRACE(std::string(c.what) + " at " + folder.toStdString());
+            QTemporaryDir elsewhere;
+            QDir().mkpath(QFileInfo(folder).absolutePath());
+            if (c.link) {
+                ASSERT_TRUE(QFile::link(elsewhere.path(), folder));
+            } else {
+                if (::geteuid() != 0)
+                    GTEST_SKIP() << "only root can give a folder to another user";
+                ASSERT_TRUE(QDir().mkpath(folder));
+                ASSERT_EQ(::chown(QFile::encodeName(folder).constData(), 65534, 65534), 0);
+                ::chmod(QFile::encodeName(folder).constData(), 0777);
+            }
+            const QString target = c.link ? elsewhere.path() : folder;
+
+            const QString why = kv::PrivateFiles::refusal(folder + "/Journal");
+            EXPECT_TRUE(why.contains(c.words)) << why.toStdString();
+            EXPECT_TRUE(why.contains(kv::Paths::withTilde(folder))) << why.toStdString();
+            EXPECT_FALSE(kv::PrivateFiles::ensureFolder(folder + "/Journal"));
+            EXPECT_FALSE(kv::PrivateFiles::ensureFile(folder + "/document-text.sqlite"));
+            const auto written = kv::SafeFile::writeWhole(folder + "/link_registry.json", "[]");
+            ASSERT_FALSE(written.ok());
+            EXPECT_EQ(written.error(), why);
+            EXPECT_TRUE(QDir(target).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty())
+                << "nothing was written there";
+        }
+    }
+}
+
 TEST(SafeFile, AFileKeptBehindALinkIsWrittenThroughAndTheLinkStays)
 {
     kvtest::TempHome home;

@@ -6,11 +6,15 @@
 #include "Search/TextCache.h"
 #include "Search/TextMatch.h"
 #include "QueryRun.h"
+#include "Files/FaultHook.h"
+#include "Platform/Paths.h"
+#include "support/Fifo.h"
 #include "support/TempHome.h"
 
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QThread>
 #include <gtest/gtest.h>
 
@@ -256,6 +260,41 @@ TEST(TextCacheWriterTest, DocumentsReadAgainAreKeptOnlyAsTheVersionTheyWereMatch
     EXPECT_FALSE(cache.lookup(editedEntry.key, 1000).has_value());
     // Not ASCII alone: never kept from its bytes.
     EXPECT_FALSE(cache.lookup(accentedEntry.key, 1000).has_value());
+}
+
+// A found document is named by its own bytes, UTF-8 or not, and a document
+// swapped for a named pipe while the search reads is told unreadable: the
+// search never waits on it.
+TEST_F(ContentMatchTest, NamesThatAreNotUtf8AreFoundAndAPipeNeverHoldsTheSearch)
+{
+    const QByteArray latin1Name = "caf\xE9.txt";
+    home.writeFile("docs/plain.txt", QByteArray("passport \xC3\xA9t\xC3\xA9"));  // not ASCII: read as text
+    home.writeFile("docs/plain.rtf", QByteArray("{\\rtf1 passport}"));
+    const QByteArray folder = QFile::encodeName(root);
+    const auto renamed = [&folder](const QByteArray& from, const QByteArray& to) {
+        return ::rename((folder + "/" + from).constData(), (folder + "/" + to).constData());
+    };
+    // The temporary home cannot remove names Qt cannot spell.
+    const auto removeThem = qScopeGuard([&folder, &latin1Name] {
+        ::unlink((folder + "/" + latin1Name).constData());
+        ::unlink((folder + "/\xFF.rtf").constData());
+    });
+    ASSERT_EQ(renamed("plain.txt", latin1Name), 0);
+    ASSERT_EQ(renamed("plain.rtf", "\xFF.rtf"), 0);
+    home.writeFile("docs/swapped.rtf", QByteArray("{\\rtf1 passport}"));
+    kv::FaultHook::install([](const QString& point, const QString& subject) {
+        if (point == QLatin1String("documentText.checked") && subject.endsWith(QLatin1String("swapped.rtf")))
+            kvtest::makeFifo(subject);
+    });
+    const auto uninstall = qScopeGuard([] { kv::FaultHook::install({}); });
+
+    kv::MetadataGatherStats stats;
+    QStringList found = run(P::textContains("passport"), &stats);
+    found.sort();
+    EXPECT_EQ(found, QStringList({kv::Paths::fromNative(latin1Name), kv::Paths::fromNative("\xFF.rtf")}));
+    ASSERT_EQ(stats.unreadable.size(), 1);
+    EXPECT_TRUE(stats.unreadable.first().first.endsWith("swapped.rtf"));
+    EXPECT_EQ(stats.unreadable.first().second, QStringLiteral("cannot open the file: Not a regular file"));
 }
 
 } // namespace

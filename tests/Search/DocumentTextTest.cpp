@@ -1,10 +1,14 @@
 #include "Search/DocumentText.h"
 #include "ImportantItems/PreviewFixtures.h"
+#include "Files/FaultHook.h"
+#include "Platform/Paths.h"
+#include "support/Fifo.h"
 #include "support/TempHome.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QScopeGuard>
 #include <QStringEncoder>
 #include <gtest/gtest.h>
 
@@ -118,6 +122,65 @@ TEST_F(DocumentTextTest, MissingFilesFoldersAndPipesAreNotRead)
     const kv::DocumentText pipe = kv::extractDocumentText(path("pipe.txt"), 100);
     EXPECT_FALSE(pipe.readable);
     EXPECT_EQ(pipe.error, QStringLiteral("not a regular file"));
+}
+
+// A document swapped for a named pipe after it was looked at, as anyone
+// who can write to a shared folder could do during a search: every reader
+// gives up at once, with nothing read, instead of waiting for a writer.
+TEST_F(DocumentTextTest, APipeSwappedInAfterTheCheckIsNotWaitedOn)
+{
+    writePdf(path("a.pdf"), {QStringLiteral("passport")});
+    write("b.rtf", "{\\rtf1 passport}");
+    writeZip(path("c.docx"), {{"word/document.xml", docxBody("<w:p><w:r><w:t>passport</w:t></w:r></w:p>")}});
+    writeZip(path("d.odt"), {{"content.xml", "<office:document-content/>"}});
+    writeZip(path("e.pages"), {{"index.xml", "<sl:document/>"}});
+    write("f.txt", "passport");
+    QString swapped;
+    kv::FaultHook::install([&swapped](const QString& point, const QString& subject) {
+        if (point == QLatin1String("documentText.checked") && kvtest::makeFifo(subject))
+            swapped = subject;
+    });
+    const auto uninstall = qScopeGuard([] { kv::FaultHook::install({}); });
+    for (const char* name : {"a.pdf", "b.rtf", "c.docx", "d.odt", "e.pages", "f.txt"}) {
+        SCOPED_TRACE(name);
+        swapped.clear();
+        const kv::DocumentText d = kvtest::withoutWaitingOnPipe(path(name), [&] {
+            return QString::fromLatin1(name).endsWith(".txt") ? kv::extractPlainText(path(name), 100)
+                                                              : kv::extractDocumentText(path(name), 100);
+        });
+        EXPECT_EQ(swapped, path(name)) << "the file was swapped between the check and the read";
+        EXPECT_FALSE(d.readable);
+        EXPECT_TRUE(d.text.isEmpty());
+        EXPECT_EQ(d.error, QStringLiteral("cannot open the file: Not a regular file"));
+    }
+}
+
+// A name is the file's own bytes: one that is not UTF-8 is read as any other.
+TEST_F(DocumentTextTest, NamesThatAreNotUtf8AreRead)
+{
+    const QString folder = home.path() + "/docs/";
+    const auto named = [&folder](const char* ext) {
+        return folder + kv::Paths::fromNative(QByteArray("caf\xE9 \xFF.") + ext);
+    };
+    // Made under a plain name, then renamed to the bytes: Qt's own file
+    // names cannot carry them.
+    writePdf(path("plain.pdf"), {QStringLiteral("passport")});
+    write("plain.txt", "passport \xC3\xA9");
+    write("plain.rtf", "{\\rtf1 passport}");
+    // The temporary home cannot remove names Qt cannot spell.
+    const auto removeThem = qScopeGuard([&named] {
+        for (const char* ext : {"txt", "rtf", "pdf"})
+            ::unlink(kv::Paths::toNative(named(ext)).constData());
+    });
+    for (const char* ext : {"txt", "rtf", "pdf"})
+        ASSERT_EQ(::rename(kv::Paths::toNative(path(QStringLiteral("plain.") + ext)).constData(),
+                           kv::Paths::toNative(named(ext)).constData()), 0);
+    for (const char* ext : {"txt", "rtf", "pdf"}) {
+        SCOPED_TRACE(ext);
+        const kv::DocumentText d = kv::extractDocumentText(named(ext), 100);
+        EXPECT_TRUE(d.readable) << d.error.toStdString();
+        EXPECT_TRUE(d.text.contains(QStringLiteral("passport")));
+    }
 }
 
 TEST_F(DocumentTextTest, PdfTextOfEveryPage)

@@ -1,0 +1,63 @@
+#include "Platform/RegularFile.h"
+
+#include "Platform/FileDates.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace kv::RegularFile {
+
+namespace {
+
+int fail(int err, QString* error)
+{
+    if (error)
+        *error = err == ENODEV ? QStringLiteral("Not a regular file") : QString::fromLocal8Bit(std::strerror(err));
+    errno = err;
+    return -1;
+}
+
+} // namespace
+
+int openForReading(const QString& path, QString* error, int extraFlags)
+{
+    const int fd = FileDates::openWithoutTouching(path, O_NONBLOCK | extraFlags);
+    if (fd < 0)
+        return fail(errno, error);
+    struct stat st {};
+    int err = 0;
+    if (::fstat(fd, &st) != 0)
+        err = errno;
+    else if (S_ISDIR(st.st_mode))
+        err = EISDIR;
+    else if (!S_ISREG(st.st_mode))
+        err = ENODEV;
+    if (err != 0) {
+        ::close(fd);
+        return fail(err, error);
+    }
+    if (!(extraFlags & O_NONBLOCK))
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
+bool openForReading(QFile& file, const QString& path, QString* error, int extraFlags)
+{
+    const int fd = openForReading(path, error, extraFlags);
+    if (fd < 0)
+        return false;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    return true;
+}
+
+} // namespace kv::RegularFile

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+
+class QFile;
+
+// Opening a file someone else may write to, for reading. Between a look at a
+// name and its open, another program can put a named pipe or a device in the
+// file's place, and a plain open() would wait there for a writer forever: the
+// open here never waits (O_NONBLOCK), and the descriptor itself must be a
+// regular file before anything is read.
+namespace kv::RegularFile {
+
+// The descriptor of the regular file at `path`, opened read-only without
+// moving its access time where the kernel allows it (FileDates), blocking
+// again once it is known to be a regular file; `extraFlags` adds open flags
+// (O_NOFOLLOW). -1 when it cannot be opened or is no regular file, with
+// errno set (EISDIR for a folder, ENODEV for a pipe, device or socket) and
+// `error`, when given, saying why in the system's words.
+int openForReading(const QString& path, QString* error = nullptr, int extraFlags = 0);
+
+// The same as a QFile that owns the descriptor; false when it cannot be
+// opened.
+bool openForReading(QFile& file, const QString& path, QString* error = nullptr, int extraFlags = 0);
+
+} // namespace kv::RegularFile
