@@ -285,6 +285,28 @@ TEST_F(FlickdeckEngine, SortingMovesByTypeNeverOverwritesAndUndoes)
     EXPECT_EQ(engine->sorted(), 1);
 }
 
+TEST_F(FlickdeckEngine, AFileAlreadyInItsSortFolderStaysAsItIs)
+{
+    const QString path = home.writeFile("Downloads/Archives/big.zip", 150000);
+    const FlickdeckFile f = load({path});
+    decide(FlickdeckAction::tidyloom, f);
+    EXPECT_TRUE(QFileInfo::exists(path));
+    EXPECT_EQ(QDir(home.path() + "/Downloads/Archives").entryList(QDir::Files), QStringList{"big.zip"});
+    EXPECT_EQ(engine->sorted(), 0);
+    EXPECT_EQ(engine->undoCount(), 0);
+    EXPECT_EQ(engine->lastActionFeedback(), "Already in ~/Downloads/Archives");
+    ASSERT_EQ(engine->queue().size(), 1);
+    EXPECT_EQ(engine->queue().first().id, f.id);
+    EXPECT_FALSE(engine->reviewedFiles().contains(path));
+
+    // Reached through a link to the folder, it is the same folder.
+    const QString viaLink = home.path() + "/Shortcut";
+    ASSERT_TRUE(QFile::link(home.path() + "/Downloads/Archives", viaLink));
+    decide(FlickdeckAction::tidyloom, load({viaLink + "/big.zip"}));
+    EXPECT_EQ(QDir(home.path() + "/Downloads/Archives").entryList(QDir::Files), QStringList{"big.zip"});
+    EXPECT_EQ(engine->sorted(), 0);
+}
+
 TEST_F(FlickdeckEngine, HistoryKeepsTenAndExclusionCountsAsKept)
 {
     QStringList paths;
