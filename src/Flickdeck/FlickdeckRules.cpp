@@ -304,23 +304,17 @@ bool usesVerificationWording(const VictoryStats& s)
     return isVerificationRun(s) || (s.trashed == 0 && s.sizeReclaimed == 0);
 }
 
-namespace {
-// The cards a person looked at and decided without deleting anything: a
-// batch that only sorted or linked files verified those files, not none.
-int verifiedCount(const VictoryStats& s) { return s.kept + s.tetherfolded + s.sorted; }
-} // namespace
-
 QString victorySubtitle(const VictoryStats& s, const QString& phraseSubtitle)
 {
     if (usesVerificationWording(s))
-        return QStringLiteral("You humanly verified %1 items.").arg(verifiedCount(s));
+        return QStringLiteral("You humanly verified %1 items.").arg(s.kept);
     return phraseSubtitle.isEmpty() ? QStringLiteral("You cleaned like a pro.") : phraseSubtitle;
 }
 
 QString victorySpeech(const VictoryStats& s, const QString& phraseTitle)
 {
     if (usesVerificationWording(s))
-        return QStringLiteral("Verification Complete. You humanly verified %1 items.").arg(verifiedCount(s));
+        return QStringLiteral("Verification Complete. You humanly verified %1 items.").arg(s.kept);
     const QString title = phraseTitle.isEmpty() ? QStringLiteral("Amazing work") : phraseTitle;
     return title + QStringLiteral("! You cleared ") + QString::number(s.trashed) + QLatin1Char(' ') +
            (s.trashed == 1 ? QStringLiteral("item") : QStringLiteral("items")) + QStringLiteral(" and reclaimed ") +

@@ -230,10 +230,11 @@ TEST(FlickdeckRules, ProgressAndVictoryTexts)
     VictoryStats linkedOnly{0, 0, 2, 0, 0};
     EXPECT_FALSE(isVerificationRun(linkedOnly));
     EXPECT_TRUE(usesVerificationWording(linkedOnly));
-    // What was sorted or linked was looked at too: never "0 items" after a decision.
-    EXPECT_EQ(victorySpeech(linkedOnly, "Victory!"), "Verification Complete. You humanly verified 2 items.");
-    EXPECT_EQ(victorySubtitle({0, 0, 0, 1, 0}, "x"), "You humanly verified 1 items.");
-    EXPECT_EQ(victorySubtitle({2, 0, 1, 1, 0}, "x"), "You humanly verified 4 items.");
+    // Only kept files count as verified; links and sorts have tiles of their own.
+    EXPECT_EQ(victorySubtitle(linkedOnly, "x"), "You humanly verified 0 items.");
+    EXPECT_EQ(victorySpeech(linkedOnly, "Victory!"), "Verification Complete. You humanly verified 0 items.");
+    EXPECT_EQ(victorySubtitle({0, 0, 0, 1, 0}, "x"), "You humanly verified 0 items.");
+    EXPECT_EQ(victorySubtitle({2, 0, 1, 1, 0}, "x"), "You humanly verified 2 items.");
 
     VictoryStats trashedOne{0, 1, 0, 0, 2000000};
     EXPECT_EQ(victorySpeech(trashedOne, "Victory!"), "Victory!! You cleared 1 item and reclaimed 2 Megabytes.");
