@@ -2,7 +2,7 @@
 
 #include "Format/ByteFormat.h"
 #include "Platform/Paths.h"
-#include "Scanners/ScanRules.h"
+#include "Platform/ProtectedPaths.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -92,19 +92,7 @@ int elapsedDays(const QDateTime& from, const QDateTime& to)
 
 bool isSafeToDelete(const QString& path)
 {
-    static const QStringList prefixes = {QStringLiteral("/System"), QStringLiteral("/Library"), QStringLiteral("/bin"),
-                                         QStringLiteral("/sbin"),   QStringLiteral("/usr"),     QStringLiteral("/private")};
-    for (const QString& p : prefixes)
-        if (path.startsWith(p))
-            return false;
-    const QString home = Paths::home();
-    if (path.startsWith(home + QStringLiteral("/Library")))
-        return false;
-    // What stands in for the home Library here: settings, caches, data.
-    for (const QString& folder : {Paths::configHome(), Paths::cacheHome(), Paths::dataHome(), Paths::stateHome()})
-        if (!folder.isEmpty() && Paths::isSameOrInside(path, folder))
-            return false;
-    return !ScanRules::isProtectedSystemPath(path);
+    return !ProtectedPaths::isProtected(path, ProtectedPaths::Reach::withUserSettings);
 }
 
 SortDestination sortDestination(const QString& fileName)

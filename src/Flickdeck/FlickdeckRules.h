@@ -47,8 +47,10 @@ namespace FlickdeckRules {
 // when `from` lies ahead).
 int elapsedDays(const QDateTime& from, const QDateTime& to);
 
-// False for system paths (plain prefixes, no separator test) and the home
-// folder's Library and system folders of this platform.
+// False for what the swipe review never offers: the system's trees, the
+// application's own folders and the user's settings, caches, data and
+// state (ProtectedPaths with Reach::withUserSettings). A loader that asks
+// for many paths makes that rule once and asks it instead.
 bool isSafeToDelete(const QString& path);
 
 // Where a sort sends a file: "Sorted" in the user's folder of its kind

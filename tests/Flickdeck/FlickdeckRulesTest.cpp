@@ -86,12 +86,14 @@ TEST(FlickdeckRules, SortDestinationsAreTheUsersOwnFolders)
 
 TEST(FlickdeckRules, SafePaths)
 {
+    // The platform's rule with the user's settings, caches, data and state.
     kvtest::TempHome home;
-    for (const QString& p : {QStringLiteral("/System/a.mov"), QStringLiteral("/usr2/a.mov"), QStringLiteral("/binaries/a.mov"),
-                             QStringLiteral("/private/tmp/a.mov"), QStringLiteral("/etc/big.iso"),
-                             home.path() + "/Library/a.mov", home.path() + "/.cache/x.bin"})
+    const QString h = home.path();
+    for (const QString& p : {QStringLiteral("/etc/big.iso"), QStringLiteral("/usr/lib/a.so"), h + "/.cache/x.bin",
+                             h + "/.config/app/x", h + "/.local/share/Kestrelvault/x.db", h + "/.local/state/x"})
         EXPECT_FALSE(isSafeToDelete(p)) << p.toStdString();
-    for (const QString& p : {QStringLiteral("/media/drive/a.mov"), home.path() + "/Movies/a.mov"})
+    for (const QString& p : {QStringLiteral("/media/drive/a.mov"), QStringLiteral("/usr2/a.mov"), h + "/Movies/a.mov",
+                             h + "/.cache2/x.bin", h + "/Library/a.mov"})
         EXPECT_TRUE(isSafeToDelete(p)) << p.toStdString();
 }
 

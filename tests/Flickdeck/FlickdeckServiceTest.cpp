@@ -133,8 +133,10 @@ TEST_F(FlickdeckEngine, HygieneAndDownloadsQueues)
         records << s;
     }
     ScatteredFile skipped;
-    for (const QString& p : {home.path() + "/Library/x.pdf", QString("/Library/x.pdf"), QString("/usrdata/x"),
-                             home.path() + "/Movies/Sorted/x.mov"}) {
+    // The system, our own data, the user's settings and the sort folders are
+    // left out, also when the files are there.
+    for (const QString& p : {QString("/etc/passwd"), home.writeFile(".local/share/Kestrelvault/x.pdf", 10),
+                             home.writeFile(".config/x.pdf", 10), home.writeFile("Movies/Sorted/x.mov", 10)}) {
         skipped.path = p;
         skipped.size = 999999;
         records << skipped;
