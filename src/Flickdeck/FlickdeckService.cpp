@@ -453,12 +453,12 @@ void FlickdeckService::loadDownloadsQueue(const QString& folder, const std::func
     const QSet<QString> linked = LinkService::shared().linkedOriginalPaths();
     const QSet<QString> reviewed = m_showReviewed ? QSet<QString>{} : m_reviewed;
     const quint64 generation = m_generation;
-    const QString systemApps = systemApplicationsFolder;
     const ProtectedPaths protectedPaths = ProtectedPaths::current(ProtectedPaths::Reach::withUserSettings);
+    const AppLocations where = appLocations.value_or(AppLocations::current());
+    const CommandRunner runner = commandRunner ? commandRunner : systemCommandRunner();
     QPointer<FlickdeckService> self(this);
-    (void)QtConcurrent::run([self, folder, linked, reviewed, protectedPaths, generation, done, systemApps] {
+    (void)QtConcurrent::run([self, folder, linked, reviewed, protectedPaths, where, runner, generation, done] {
         const QDateTime now = QDateTime::currentDateTime();
-        const QString home = Paths::home();
         QList<FlickdeckFile> cards;
         std::atomic<bool> stop = false;
         WalkOptions o;
@@ -476,12 +476,20 @@ void FlickdeckService::loadDownloadsQueue(const QString& folder, const std::func
             FlickdeckFile f = cardFromWalk(path, e, now);
             f.isViewable = downloadsViewableExtensions().contains(lowerSuffix(path));
             f.isManaged = linked.contains(path);
-            f.smartHint = FlickdeckRules::smartHint(path, f.dateCreated, now, systemApps, home);
             cards << f;
             if (cards.size() >= maxLoadedCards)
                 stop = true;
         };
         FileWalker::walk(folder, o);
+        // The installed applications are read only when an installer is
+        // there to be matched: the scan reads package lists and runs tools.
+        FlickdeckRules::InstalledAppNames installed;
+        if (std::any_of(cards.cbegin(), cards.cend(), [](const FlickdeckFile& f) {
+                return FlickdeckRules::isInstaller(f.name);
+            }))
+            installed = FlickdeckRules::InstalledAppNames(InstalledApps::scan(where, runner, {}));
+        for (FlickdeckFile& f : cards)
+            f.smartHint = FlickdeckRules::smartHint(f.path, f.dateCreated, now, installed);
         sortLargestFirst(cards);
         publishLater(self, generation, cards, done);
     });

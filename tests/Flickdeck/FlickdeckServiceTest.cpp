@@ -1,3 +1,4 @@
+#include "Apps/AppsFixture.h"
 #include "Demo/DemoDataService.h"
 #include "Flickdeck/FlickdeckService.h"
 #include "FlickdeckEngineFixture.h"
@@ -169,6 +170,41 @@ TEST_F(FlickdeckEngine, HygieneAndDownloadsQueues)
     EXPECT_EQ(engine->currentSource(), QueueSource::flickdeck);
     EXPECT_TRUE(engine->queue()[2].isViewable);
     EXPECT_FALSE(engine->queue()[0].isViewable);
+}
+
+TEST_F(FlickdeckEngine, DownloadsInstallersAreMatchedWithTheInstalledApplications)
+{
+    const AppLocations where = appstest::fixtureLocations(home);
+    appstest::FakeRunner fake;
+    fake.answer("flatpak", "list", appstest::FakeRunner::ok("org.gimp.GIMP\tGIMP\t2.10.36\tuser\n"));
+    appstest::writeAppImage(home, "Applications/Obsidian-1.4.16.AppImage");
+    engine->appLocations = where;
+    engine->commandRunner = fake.runner();
+
+    home.writeFile("Downloads/org.gimp.GIMP.flatpakref", 20000);
+    home.writeFile("Downloads/Obsidian-1.5.3.AppImage", 30000);
+    home.writeFile("Downloads/tool_2.1_amd64.deb", 40000);
+    const auto hints = [&] {
+        bool done = false;
+        engine->loadDownloadsQueue(home.path() + "/Downloads", [&] { done = true; });
+        EXPECT_TRUE(kvtest::waitUntil([&] { return done; }));
+        QMap<QString, QString> out;
+        for (const FlickdeckFile& f : engine->queue())
+            out.insert(f.name, f.smartHint.value_or("none"));
+        return out;
+    };
+    const QMap<QString, QString> found = hints();
+    EXPECT_EQ(found.value("org.gimp.GIMP.flatpakref"), "✅ GIMP already installed");
+    EXPECT_EQ(found.value("Obsidian-1.5.3.AppImage"), "✅ Obsidian-1.4.16 already installed");
+    EXPECT_EQ(found.value("tool_2.1_amd64.deb"), "none");   // not installed, and new
+
+    // Without an installer among the downloads nothing asks for the applications.
+    for (const QString& name : found.keys())
+        QFile::remove(home.path() + "/Downloads/" + name);
+    home.writeFile("Downloads/movie.mp4", 50000);
+    const qsizetype calls = fake.calls().size();
+    EXPECT_EQ(hints().keys(), QStringList{"movie.mp4"});
+    EXPECT_EQ(fake.calls().size(), calls);
 }
 
 TEST_F(FlickdeckEngine, TrashAndUndoBringTheFileBack)
