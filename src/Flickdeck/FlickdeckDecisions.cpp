@@ -74,6 +74,14 @@ int makeFolders(const QString& folder)
     return 0;
 }
 
+// Both name the same existing folder (links and other spellings followed).
+bool isSameFolder(const QString& a, const QString& b)
+{
+    struct stat sa {}, sb {};
+    return ::stat(Paths::toNative(a).constData(), &sa) == 0 && ::stat(Paths::toNative(b).constData(), &sb) == 0 &&
+           S_ISDIR(sa.st_mode) && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
 quint64 deviceOf(const QString& path)
 {
     struct stat st {};
@@ -119,6 +127,12 @@ Outcome sort(const FlickdeckFile& file, const QString& home)
     }
     // The user's own folder of the kind, already absolute; a relative one is under `home`.
     const QString folder = QDir::isAbsolutePath(d.folder) ? d.folder : Paths::join(home, d.folder);
+    // A file already in its folder stays as it is: moving it onto itself
+    // would only give it a numbered name.
+    if (isSameFolder(QFileInfo(file.path).absolutePath(), folder)) {
+        out.message = QStringLiteral("Already in ") + Paths::withTilde(folder);
+        return out;
+    }
     if (const int err = makeFolders(folder)) {
         out.message = QStringLiteral("Sort failed: %1 couldn’t be created: %2").arg(Paths::withTilde(folder), sysError(err));
         return out;

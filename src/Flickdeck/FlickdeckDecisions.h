@@ -59,7 +59,8 @@ struct Outcome {
 // Moves the file to the Trash of its drive.
 Outcome trash(const FlickdeckFile& file);
 // Sorts the file into its folder under `home` by its type, under the next
-// free numbered name; across file systems through the journaled move.
+// free numbered name; across file systems through the journaled move. A
+// file already in that folder is left alone: not ok, "Already in <folder>".
 Outcome sort(const FlickdeckFile& file, const QString& home);
 
 struct LinkPlan {

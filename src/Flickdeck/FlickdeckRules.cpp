@@ -2,7 +2,7 @@
 
 #include "Format/ByteFormat.h"
 #include "Platform/Paths.h"
-#include "Scanners/ScanRules.h"
+#include "Platform/ProtectedPaths.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -92,19 +92,7 @@ int elapsedDays(const QDateTime& from, const QDateTime& to)
 
 bool isSafeToDelete(const QString& path)
 {
-    static const QStringList prefixes = {QStringLiteral("/System"), QStringLiteral("/Library"), QStringLiteral("/bin"),
-                                         QStringLiteral("/sbin"),   QStringLiteral("/usr"),     QStringLiteral("/private")};
-    for (const QString& p : prefixes)
-        if (path.startsWith(p))
-            return false;
-    const QString home = Paths::home();
-    if (path.startsWith(home + QStringLiteral("/Library")))
-        return false;
-    // What stands in for the home Library here: settings, caches, data.
-    for (const QString& folder : {Paths::configHome(), Paths::cacheHome(), Paths::dataHome(), Paths::stateHome()})
-        if (!folder.isEmpty() && Paths::isSameOrInside(path, folder))
-            return false;
-    return !ScanRules::isProtectedSystemPath(path);
+    return !ProtectedPaths::isProtected(path, ProtectedPaths::Reach::withUserSettings);
 }
 
 SortDestination sortDestination(const QString& fileName)
@@ -136,37 +124,114 @@ SortDestination sortDestination(const QString& fileName)
     return into(Paths::documents(), "Sorted");
 }
 
-QString strippedInstallerName(const QString& fileName)
+namespace {
+
+enum class InstallerKind { none, otherPlatform, debian, rpm, appImage, flatpakRef, snap };
+
+InstallerKind installerKind(const QString& fileName)
 {
-    QString name = fileName;
-    name.remove(QStringLiteral(".dmg"));
-    name.remove(QStringLiteral(".pkg"));
-    static const QRegularExpression version(QStringLiteral("[-_]?\\d+(\\.\\d+)*[-_]?(x64|arm64|universal|intel|mac|macos)?$"),
-                                            QRegularExpression::CaseInsensitiveOption);
+    const QString e = QFileInfo(fileName).suffix().toLower();
+    if (e == QLatin1String("dmg") || e == QLatin1String("pkg"))
+        return InstallerKind::otherPlatform;
+    if (e == QLatin1String("deb"))
+        return InstallerKind::debian;
+    if (e == QLatin1String("rpm"))
+        return InstallerKind::rpm;
+    if (e == QLatin1String("appimage"))
+        return InstallerKind::appImage;
+    if (e == QLatin1String("flatpakref"))
+        return InstallerKind::flatpakRef;
+    if (e == QLatin1String("snap"))
+        return InstallerKind::snap;
+    return InstallerKind::none;
+}
+
+// "Name-1.2.3-x86_64" -> "Name": the architecture at the end, then
+// everything from the first separator followed by a digit (the version).
+QString withoutVersion(QString name)
+{
+    static const QRegularExpression arch(
+        QStringLiteral("([-_. ](x86[-_]64|amd64|aarch64|arm64|armhf|armv7hl|i[36]86|x64|noarch|linux|universal))+$"),
+        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression version(QStringLiteral("[-_ ]v?\\d.*$"), QRegularExpression::CaseInsensitiveOption);
+    name.replace(arch, QString());
     name.replace(version, QString());
     return name;
 }
 
-std::optional<QString> installedAppHint(const QString& fileName, const QString& systemApps, const QString& home)
+} // namespace
+
+bool isInstaller(const QString& fileName) { return installerKind(fileName) != InstallerKind::none; }
+
+QString strippedInstallerName(const QString& fileName)
+{
+    const InstallerKind kind = installerKind(fileName);
+    if (kind == InstallerKind::otherPlatform || kind == InstallerKind::none) {
+        QString name = fileName;
+        name.remove(QStringLiteral(".dmg"));
+        name.remove(QStringLiteral(".pkg"));
+        static const QRegularExpression version(
+            QStringLiteral("[-_]?\\d+(\\.\\d+)*[-_]?(x64|arm64|universal|intel|mac|macos)?$"),
+            QRegularExpression::CaseInsensitiveOption);
+        name.replace(version, QString());
+        return name;
+    }
+    const QString base = fileName.left(fileName.lastIndexOf(QLatin1Char('.')));
+    switch (kind) {
+    case InstallerKind::debian:
+    case InstallerKind::snap:
+        // name_version_arch.deb, name_revision.snap
+        return base.section(QLatin1Char('_'), 0, 0);
+    case InstallerKind::flatpakRef:
+        return base;   // named after the application id
+    default:
+        return withoutVersion(base);
+    }
+}
+
+InstalledAppNames::InstalledAppNames(const QList<Apps::AppInfo>& apps)
+{
+    for (const Apps::AppInfo& app : apps) {
+        QStringList names = {app.name, app.packageName, app.bundleID};
+        if (app.kind == Apps::AppKind::bundle) {
+            // An AppImage's own name carries its version ("Obsidian-1.4.16").
+            names << withoutVersion(app.bundleID) << withoutVersion(app.name)
+                  << strippedInstallerName(QFileInfo(app.path).fileName());
+        }
+        for (const QString& n : std::as_const(names)) {
+            const QString key = n.trimmed().toLower();
+            if (!key.isEmpty() && !m_byName.contains(key))
+                m_byName.insert(key, app.name);
+        }
+    }
+}
+
+std::optional<QString> InstalledAppNames::find(const QString& strippedName) const
+{
+    const auto it = m_byName.constFind(strippedName.trimmed().toLower());
+    if (it == m_byName.constEnd())
+        return std::nullopt;
+    return *it;
+}
+
+std::optional<QString> installedAppHint(const QString& fileName, const InstalledAppNames& installed)
 {
     const QString name = strippedInstallerName(fileName);
-    if (name.isEmpty() || name.contains(QLatin1Char('/')))
+    if (name.trimmed().isEmpty())
         return std::nullopt;
-    for (const QString& folder : {systemApps, home + QStringLiteral("/Applications")})
-        if (QFileInfo::exists(folder + QLatin1Char('/') + name + QStringLiteral(".app")))
-            return QStringLiteral("✅ ") + name + QStringLiteral(" already installed");
+    if (const std::optional<QString> app = installed.find(name))
+        return QStringLiteral("✅ ") + *app + QStringLiteral(" already installed");
     return std::nullopt;
 }
 
 std::optional<QString> smartHint(const QString& path, const QDateTime& created, const QDateTime& now,
-                                 const QString& systemApps, const QString& home)
+                                 const InstalledAppNames& installed)
 {
-    const QFileInfo info(path);
-    const QString e = info.suffix().toLower();
+    const QString fileName = QFileInfo(path).fileName();
     const std::optional<int> d = created.isValid() ? std::optional<int>(elapsedDays(created, now)) : std::nullopt;
-    if (e == QLatin1String("dmg") || e == QLatin1String("pkg")) {
-        if (auto installed = installedAppHint(info.fileName(), systemApps, home))
-            return installed;
+    if (isInstaller(fileName)) {
+        if (auto hint = installedAppHint(fileName, installed))
+            return hint;
         if (d && *d > 30)
             return QStringLiteral("📦 Installer from %1+ months ago").arg(*d / 30);
     }
@@ -304,23 +369,17 @@ bool usesVerificationWording(const VictoryStats& s)
     return isVerificationRun(s) || (s.trashed == 0 && s.sizeReclaimed == 0);
 }
 
-namespace {
-// The cards a person looked at and decided without deleting anything: a
-// batch that only sorted or linked files verified those files, not none.
-int verifiedCount(const VictoryStats& s) { return s.kept + s.tetherfolded + s.sorted; }
-} // namespace
-
 QString victorySubtitle(const VictoryStats& s, const QString& phraseSubtitle)
 {
     if (usesVerificationWording(s))
-        return QStringLiteral("You humanly verified %1 items.").arg(verifiedCount(s));
+        return QStringLiteral("You humanly verified %1 items.").arg(s.kept);
     return phraseSubtitle.isEmpty() ? QStringLiteral("You cleaned like a pro.") : phraseSubtitle;
 }
 
 QString victorySpeech(const VictoryStats& s, const QString& phraseTitle)
 {
     if (usesVerificationWording(s))
-        return QStringLiteral("Verification Complete. You humanly verified %1 items.").arg(verifiedCount(s));
+        return QStringLiteral("Verification Complete. You humanly verified %1 items.").arg(s.kept);
     const QString title = phraseTitle.isEmpty() ? QStringLiteral("Amazing work") : phraseTitle;
     return title + QStringLiteral("! You cleared ") + QString::number(s.trashed) + QLatin1Char(' ') +
            (s.trashed == 1 ? QStringLiteral("item") : QStringLiteral("items")) + QStringLiteral(" and reclaimed ") +

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "Apps/AppInfo.h"
 #include "Demo/FlickdeckAction.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QSizeF>
 #include <QString>
 #include <QStringList>
@@ -47,8 +49,10 @@ namespace FlickdeckRules {
 // when `from` lies ahead).
 int elapsedDays(const QDateTime& from, const QDateTime& to);
 
-// False for system paths (plain prefixes, no separator test) and the home
-// folder's Library and system folders of this platform.
+// False for what the swipe review never offers: the system's trees, the
+// application's own folders and the user's settings, caches, data and
+// state (ProtectedPaths with Reach::withUserSettings). A loader that asks
+// for many paths makes that rule once and asks it instead.
 bool isSafeToDelete(const QString& path);
 
 // Where a sort sends a file: "Sorted" in the user's folder of its kind
@@ -60,15 +64,39 @@ struct SortDestination {
 };
 SortDestination sortDestination(const QString& fileName);
 
-// "✅ Zoom already installed" when an installer's application is installed,
-// else nothing. `home` is the home folder; `systemApps` the system folder of
-// applications (both given so tests can point them elsewhere).
-std::optional<QString> installedAppHint(const QString& fileName, const QString& systemApps, const QString& home);
-// The name an installer's application bears ("Zoom-5.16.10-arm64.dmg" -> "Zoom").
+// Installer downloads: this system's packages (.deb, .rpm, .AppImage,
+// .flatpakref, .snap) and the other platform's disk images and packages
+// (.dmg, .pkg); the extension in any case.
+bool isInstaller(const QString& fileName);
+// The name an installer's application bears: "Zoom-5.16.10-arm64.dmg" ->
+// "Zoom", "code_1.85.1-1702462158_amd64.deb" -> "code",
+// "google-chrome-stable-120.0-1.x86_64.rpm" -> "google-chrome-stable",
+// "Obsidian-1.4.16.AppImage" -> "Obsidian", "org.gimp.GIMP.flatpakref" ->
+// "org.gimp.GIMP", "firefox_3358.snap" -> "firefox".
 QString strippedInstallerName(const QString& fileName);
+
+// The installed applications (the App Manager's list) by every name an
+// installer may give them: display name, package name, application id and
+// an AppImage's own name without its version, compared without case.
+class InstalledAppNames {
+public:
+    InstalledAppNames() = default;
+    explicit InstalledAppNames(const QList<Apps::AppInfo>& apps);
+    // The display name of the application an installer of that stripped
+    // name installs, or nothing.
+    std::optional<QString> find(const QString& strippedName) const;
+    bool isEmpty() const { return m_byName.isEmpty(); }
+
+private:
+    QHash<QString, QString> m_byName;
+};
+
+// "✅ GIMP already installed" when an installer's application is installed,
+// else nothing.
+std::optional<QString> installedAppHint(const QString& fileName, const InstalledAppNames& installed);
 // The advice shown on a Downloads card, or nothing.
 std::optional<QString> smartHint(const QString& path, const QDateTime& created, const QDateTime& now,
-                                 const QString& systemApps, const QString& home);
+                                 const InstalledAppNames& installed);
 
 // A vertical-swipe setting ("Tetherfold", "Tidyloom", "Skip") as a decision.
 FlickdeckAction actionForSwipeSetting(const QString& setting);

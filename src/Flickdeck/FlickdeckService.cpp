@@ -12,6 +12,7 @@
 #include "Platform/NotificationCenter.h"
 #include "Platform/PackageFolders.h"
 #include "Platform/Paths.h"
+#include "Platform/ProtectedPaths.h"
 #include "Platform/SystemSound.h"
 
 #include <QCoreApplication>
@@ -360,7 +361,8 @@ void FlickdeckService::scanForFiles(const QString& folder, bool viewableOnly, bo
 
     const QSet<QString> excluded = (includeReviewed || m_showReviewed) ? QSet<QString>{} : m_reviewed;
     const QSet<QString> linked = LinkService::shared().linkedOriginalPaths();
-    (void)QtConcurrent::run([self, folder, viewableOnly, excluded, linked, generation, done] {
+    const ProtectedPaths protectedPaths = ProtectedPaths::current(ProtectedPaths::Reach::withUserSettings);
+    (void)QtConcurrent::run([self, folder, viewableOnly, excluded, linked, protectedPaths, generation, done] {
         const QDateTime now = QDateTime::currentDateTime();
         QList<FlickdeckFile> cards;
         std::atomic<bool> stop = false;
@@ -370,12 +372,12 @@ void FlickdeckService::scanForFiles(const QString& folder, bool viewableOnly, bo
         o.cancel = &stop;
         // Package contents, the sort folders and the link folders are never
         // offered, nor anything under a system path.
-        o.shouldDescend = [](const WalkEntry& e) {
+        o.shouldDescend = [&protectedPaths](const WalkEntry& e) {
             if (PackageFolders::isPackageName(e.name))
                 return false;
             if (e.name == QByteArrayView("Sorted") || e.name == QByteArrayView("Tetherfold"))
                 return false;
-            return FlickdeckRules::isSafeToDelete(e.filePath());
+            return !protectedPaths.covers(e.filePath());
         };
         o.visit = [&](const WalkEntry& e) {
             if (stop.load() || e.depth == 0 || !e.isRegular || e.logicalSize <= minFileSize)
@@ -388,7 +390,7 @@ void FlickdeckService::scanForFiles(const QString& folder, bool viewableOnly, bo
             const bool viewable = viewableExtensions().contains(lowerSuffix(path));
             if (viewableOnly && !viewable)
                 return;
-            if (!FlickdeckRules::isSafeToDelete(path))
+            if (protectedPaths.covers(path))
                 return;
             FlickdeckFile f = cardFromWalk(path, e, now);
             f.isViewable = viewable;
@@ -409,17 +411,13 @@ void FlickdeckService::loadRavaVozuvQueue(const QList<ScatteredFile>& files, con
     const QSet<QString> linked = LinkService::shared().linkedOriginalPaths();
     const QSet<QString> reviewed = m_showReviewed ? QSet<QString>{} : m_reviewed;
     const quint64 generation = m_generation;
+    const ProtectedPaths protectedPaths = ProtectedPaths::current(ProtectedPaths::Reach::withUserSettings);
     QPointer<FlickdeckService> self(this);
-    (void)QtConcurrent::run([self, files, linked, reviewed, generation, done] {
-        static const QStringList systemPrefixes = {"/System", "/Library", "/bin", "/sbin", "/usr", "/private"};
-        const QString homeLibrary = Paths::home() + QStringLiteral("/Library");
+    (void)QtConcurrent::run([self, files, linked, reviewed, protectedPaths, generation, done] {
         const QDateTime now = QDateTime::currentDateTime();
         QList<FlickdeckFile> cards;
         for (const ScatteredFile& s : files) {
-            if (std::any_of(systemPrefixes.begin(), systemPrefixes.end(),
-                            [&](const QString& p) { return s.path.startsWith(p); }))
-                continue;
-            if (s.path.startsWith(homeLibrary) || s.path.contains(QLatin1String("/Sorted/")))
+            if (s.path.contains(QLatin1String("/Sorted/")) || protectedPaths.covers(s.path))
                 continue;
             if (!reviewed.isEmpty() && reviewed.contains(s.path))
                 continue;
@@ -455,11 +453,12 @@ void FlickdeckService::loadDownloadsQueue(const QString& folder, const std::func
     const QSet<QString> linked = LinkService::shared().linkedOriginalPaths();
     const QSet<QString> reviewed = m_showReviewed ? QSet<QString>{} : m_reviewed;
     const quint64 generation = m_generation;
-    const QString systemApps = systemApplicationsFolder;
+    const ProtectedPaths protectedPaths = ProtectedPaths::current(ProtectedPaths::Reach::withUserSettings);
+    const AppLocations where = appLocations.value_or(AppLocations::current());
+    const CommandRunner runner = commandRunner ? commandRunner : systemCommandRunner();
     QPointer<FlickdeckService> self(this);
-    (void)QtConcurrent::run([self, folder, linked, reviewed, generation, done, systemApps] {
+    (void)QtConcurrent::run([self, folder, linked, reviewed, protectedPaths, where, runner, generation, done] {
         const QDateTime now = QDateTime::currentDateTime();
-        const QString home = Paths::home();
         QList<FlickdeckFile> cards;
         std::atomic<bool> stop = false;
         WalkOptions o;
@@ -472,17 +471,25 @@ void FlickdeckService::loadDownloadsQueue(const QString& folder, const std::func
             const QString path = e.filePath();
             if (!reviewed.isEmpty() && reviewed.contains(path))
                 return;
-            if (path.contains(QLatin1String("/Sorted/")) || !FlickdeckRules::isSafeToDelete(path))
+            if (path.contains(QLatin1String("/Sorted/")) || protectedPaths.covers(path))
                 return;
             FlickdeckFile f = cardFromWalk(path, e, now);
             f.isViewable = downloadsViewableExtensions().contains(lowerSuffix(path));
             f.isManaged = linked.contains(path);
-            f.smartHint = FlickdeckRules::smartHint(path, f.dateCreated, now, systemApps, home);
             cards << f;
             if (cards.size() >= maxLoadedCards)
                 stop = true;
         };
         FileWalker::walk(folder, o);
+        // The installed applications are read only when an installer is
+        // there to be matched: the scan reads package lists and runs tools.
+        FlickdeckRules::InstalledAppNames installed;
+        if (std::any_of(cards.cbegin(), cards.cend(), [](const FlickdeckFile& f) {
+                return FlickdeckRules::isInstaller(f.name);
+            }))
+            installed = FlickdeckRules::InstalledAppNames(InstalledApps::scan(where, runner, {}));
+        for (FlickdeckFile& f : cards)
+            f.smartHint = FlickdeckRules::smartHint(f.path, f.dateCreated, now, installed);
         sortLargestFirst(cards);
         publishLater(self, generation, cards, done);
     });
@@ -493,13 +500,14 @@ void FlickdeckService::loadManualQueue(const QStringList& paths, const std::func
     startBatch(QueueSource::manual);
     const QSet<QString> linked = LinkService::shared().linkedOriginalPaths();
     const quint64 generation = m_generation;
+    const ProtectedPaths protectedPaths = ProtectedPaths::current(ProtectedPaths::Reach::withUserSettings);
     QPointer<FlickdeckService> self(this);
-    (void)QtConcurrent::run([self, paths, linked, generation, done] {
+    (void)QtConcurrent::run([self, paths, linked, protectedPaths, generation, done] {
         const QDateTime now = QDateTime::currentDateTime();
         QList<FlickdeckFile> cards;
         for (const QString& path : paths) {
             const QFileInfo info(path);
-            if (!info.isFile() || info.isSymLink() || !FlickdeckRules::isSafeToDelete(path))
+            if (!info.isFile() || info.isSymLink() || protectedPaths.covers(path))
                 continue;
             FlickdeckFile f;
             f.path = path;

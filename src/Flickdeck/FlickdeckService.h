@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Apps/InstalledApps.h"
 #include "Flickdeck/FlickdeckDecisions.h"
 #include "Flickdeck/FlickdeckRules.h"
 #include "Hygiene/ScatteredFile.h"
@@ -149,9 +150,11 @@ public:
     // Sounds and haptic feedback go through here ("Tink", "Basso", …): the
     // named sound plays, when it exists.
     Q_INVOKABLE void playSound(const QString& name);
-    // Where the sort folders live and the system folder of applications for
-    // the installer hints (tests point them elsewhere).
-    QString systemApplicationsFolder = QStringLiteral("/Applications");
+    // Where the Downloads queue's installer hints look for installed
+    // applications (the App Manager's scan) and how that scan runs its
+    // tools; unset, the machine's own. Tests point them at fixtures.
+    std::optional<AppLocations> appLocations;
+    CommandRunner commandRunner;
 
 signals:
     void queueChanged();

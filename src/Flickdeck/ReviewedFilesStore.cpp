@@ -174,7 +174,9 @@ QByteArray ReviewedFilesStore::encodeLine(char op, const QString& path)
     QByteArray out;
     out.reserve(path.size() + 2);
     out += op;
-    for (const char c : path.toUtf8()) {
+    // The name's own bytes: a name that is not UTF-8 must come back as the
+    // same path, or the file would be offered again.
+    for (const char c : Paths::toNative(path)) {
         if (c == '\\')
             out += "\\\\";
         else if (c == '\n')
@@ -205,7 +207,7 @@ QSet<QString> ReviewedFilesStore::decode(const QByteArray& bytes, bool* clean)
             continue;
         }
         if (!line.contains('\\')) {
-            const QString path = QString::fromUtf8(line.sliced(1));
+            const QString path = Paths::fromNative(line.sliced(1).toByteArray());
             if (line[0] == '+')
                 set.insert(path);
             else
@@ -231,7 +233,7 @@ QSet<QString> ReviewedFilesStore::decode(const QByteArray& bytes, bool* clean)
             ok = false;
             continue;
         }
-        const QString path = QString::fromUtf8(raw);
+        const QString path = Paths::fromNative(raw);
         if (line[0] == '+')
             set.insert(path);
         else

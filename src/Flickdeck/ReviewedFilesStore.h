@@ -41,7 +41,10 @@ public:
     QString path() const;
     static QString defaultPath();
 
-    // Encoding of one path on a line: "\" and line breaks escaped.
+    // Encoding of one path on a line: the path's bytes as the file system
+    // has them (Paths::toNative), "\" and line breaks escaped. Lines are read
+    // back with Paths::fromNative, so lines of valid UTF-8 written before
+    // read as they always did.
     static QByteArray encodeLine(char op, const QString& path);
     // The set a file's bytes describe; `clean` is false when a line was cut
     // short or could not be read, so the file wants rewriting.

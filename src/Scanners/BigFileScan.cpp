@@ -3,8 +3,8 @@
 #include "Files/FileWalker.h"
 #include "Platform/PackageFolders.h"
 #include "Platform/Paths.h"
+#include "Platform/ProtectedPaths.h"
 #include "Scanners/ScanRules.h"
-
 
 #include <algorithm>
 #include <cmath>
@@ -22,7 +22,8 @@ QList<BigFile> scanDirectory(const QString& root, qint64 minSize, bool showDevel
 {
     // Components above and including the scanned folder count: a folder
     // inside "vendor" holds nothing but developer files.
-    if ((!showDeveloperFiles && ScanRules::hasDeveloperFolderComponent(root)) || ScanRules::isProtectedSystemPath(root))
+    const ProtectedPaths protectedPaths = ProtectedPaths::current();
+    if ((!showDeveloperFiles && ScanRules::hasDeveloperFolderComponent(root)) || protectedPaths.covers(root))
         return {};
 
     WalkOptions o;
@@ -31,12 +32,12 @@ QList<BigFile> scanDirectory(const QString& root, qint64 minSize, bool showDevel
     o.cancel = cancel;
     // Pruning a folder here leaves out exactly the files the per-file rules
     // would leave out below it, without walking them.
-    o.shouldDescend = [showDeveloperFiles](const WalkEntry& e) {
+    o.shouldDescend = [showDeveloperFiles, &protectedPaths](const WalkEntry& e) {
         if (PackageFolders::isPackageName(e.name))
             return false;
         if (!showDeveloperFiles && ScanRules::isDeveloperFolderName(e.name))
             return false;
-        return !ScanRules::isProtectedSystemPath(e.path);
+        return !protectedPaths.covers(e.path);
     };
     // Each worker's list on cache lines of its own.
     struct alignas(64) Found {
@@ -50,7 +51,7 @@ QList<BigFile> scanDirectory(const QString& root, qint64 minSize, bool showDevel
             return;
         BigFile f;
         f.path = e.filePath();
-        if (ScanRules::isProtectedSystemPath(f.path))
+        if (protectedPaths.covers(f.path))
             return;
         f.name = Paths::fromNative(e.name.toByteArray());
         f.size = e.logicalSize;

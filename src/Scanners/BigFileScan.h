@@ -26,7 +26,8 @@ qint64 minimumBytes(double minSizeGB);
 
 // Every regular file below `root` of at least `minSize` bytes, leaving out
 // hidden entries, the contents of package folders, developer artefacts
-// (unless `showDeveloperFiles`) and protected system paths. The walk is
+// (unless `showDeveloperFiles`), the system's trees and the application's
+// own folders (ProtectedPaths). The walk is
 // parallel; the result is ordered by path so that equal sizes keep a fixed
 // order. A folder that cannot be read gives what could be read (nothing for
 // a missing one).

@@ -3,6 +3,7 @@
 #include "Files/FileWalker.h"
 #include "Platform/PackageFolders.h"
 #include "Platform/Paths.h"
+#include "Platform/ProtectedPaths.h"
 #include "Scanners/ScanRules.h"
 
 #include <QCryptographicHash>
@@ -587,20 +588,27 @@ std::vector<Bucket> collect(const QString& root, const Options& opt, std::vector
     std::atomic<qint64> found{0};
     if (!opt.showDeveloperFiles && ScanRules::hasDeveloperFolderComponent(root))
         return {};
+    const ProtectedPaths protectedPaths = ProtectedPaths::current();
+    if (protectedPaths.covers(root))
+        return {};
     WalkOptions w;
     w.skipHidden = true;
     w.entryPaths = false;
     w.cancel = opt.cancel;
     w.threads = opt.threads;
     const bool dev = opt.showDeveloperFiles;
-    w.shouldDescend = [dev](const WalkEntry& e) {
-        return !PackageFolders::isPackageName(e.name) && (dev || !ScanRules::isDeveloperFolderName(e.name));
+    w.shouldDescend = [dev, &protectedPaths](const WalkEntry& e) {
+        return !PackageFolders::isPackageName(e.name) && (dev || !ScanRules::isDeveloperFolderName(e.name)) &&
+               !protectedPaths.covers(e.filePath());
     };
     perWorker = std::vector<Finds>(size_t(FileWalker::threadCount(w)));
     w.visitConcurrent = [&](const WalkEntry& e, int worker) {
         if (!e.isRegular || e.depth == 0 || e.logicalSize < opt.minSize)
             return;
         if (!dev && (ScanRules::isDeveloperFolderName(e.name) || ScanRules::hasDeveloperExtension(e.name)))
+            return;
+        // Protected folders are never entered; only "/" holds protected files (swap files).
+        if (e.folder && *e.folder == "/" && protectedPaths.covers(e.filePath()))
             return;
         perWorker[size_t(worker)].add(e);
         const qint64 n = found.fetch_add(1, std::memory_order_relaxed) + 1;

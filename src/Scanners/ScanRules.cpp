@@ -99,44 +99,4 @@ bool shouldExcludeDeveloperFile(const QString& path)
     return hasDeveloperExtension(QByteArrayView(bytes).sliced(slash + 1));
 }
 
-const QStringList& protectedSystemPaths()
-{
-    static const QStringList list = {
-        QStringLiteral("/System"),
-        QStringLiteral("/Library/Apple"),
-        QStringLiteral("/Library/Kernel"),
-        QStringLiteral("/Library/Extensions"),
-        QStringLiteral("/Library/Frameworks"),
-        QStringLiteral("/private/var/db"),
-        QStringLiteral("/usr/lib"),
-        QStringLiteral("/usr/libexec"),
-        QStringLiteral("/usr/share"),
-        QStringLiteral("/Library/Developer/CommandLineTools"),
-        QStringLiteral("/Library/Developer/CoreSimulator/Volumes"),
-        QStringLiteral("/Applications/Xcode.app"),
-        // The Linux system: kernels, programs, libraries, settings, the
-        // package database and swap files.
-        QStringLiteral("/boot"),
-        QStringLiteral("/bin"),
-        QStringLiteral("/sbin"),
-        QStringLiteral("/lib"),
-        QStringLiteral("/usr/bin"),
-        QStringLiteral("/usr/sbin"),
-        QStringLiteral("/etc"),
-        QStringLiteral("/var/lib/dpkg"),
-        QStringLiteral("/swapfile"),
-        QStringLiteral("/swap.img"),
-    };
-    return list;
-}
-
-bool isProtectedSystemPath(const QString& path)
-{
-    for (const QString& prefix : protectedSystemPaths()) {
-        if (path.startsWith(prefix))
-            return true;
-    }
-    return false;
-}
-
 } // namespace kv::ScanRules

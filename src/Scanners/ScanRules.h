@@ -5,8 +5,8 @@
 #include <QStringList>
 
 // What the big-file and duplicate scans leave out: developer artefacts
-// (unless the user chose to see them) and, for big files, protected system
-// paths.
+// (unless the user chose to see them). The system's and the application's
+// own folders are Platform/ProtectedPaths.h's.
 namespace kv::ScanRules {
 
 // The 40 developer folder names, compared exactly (case-sensitive).
@@ -20,13 +20,6 @@ bool hasDeveloperExtension(QByteArrayView fileName);
 bool shouldExcludeDeveloperFile(const QString& path);
 // Only the folder components of `path` (every component, the last included).
 bool hasDeveloperFolderComponent(const QString& path);
-
-// The protected prefixes, tried in order: the other platform's twelve, then
-// the Linux system folders that stand in for them.
-const QStringList& protectedSystemPaths();
-// A plain text prefix test, not a component match: "/usr/lib" also covers
-// "/usr/libexec".
-bool isProtectedSystemPath(const QString& path);
 
 // The extension of a file name as the scans see it: the text after the last
 // dot (empty when there is none, or only a leading dot), not lower-cased.

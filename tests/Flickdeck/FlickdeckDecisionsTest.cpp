@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fcntl.h>
 #include <sys/mount.h>
 #include <unistd.h>
 
@@ -355,6 +356,33 @@ TEST_F(FlickdeckDecisionsTest, ReviewedFilesLiveInADataFileOfTheirOwn)
     EXPECT_EQ(again.reviewedFiles(), QSet<QString>{cards[0].path});
 }
 
+TEST_F(FlickdeckDecisionsTest, AReviewedNameThatIsNotUtf8StaysReviewedAfterARestart)
+{
+    // "café menu.jpg" written in Latin-1: the é is the lone byte 0xE9.
+    home.mkdir("Menus");
+    const QByteArray native = Paths::toNative(home.path()) + "/Menus/caf\xe9 menu.jpg";
+    const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    const QByteArray bytes(200000, 'x');
+    ASSERT_EQ(::write(fd, bytes.constData(), size_t(bytes.size())), bytes.size());
+    ::close(fd);
+    const auto scanMenus = [&] {
+        bool done = false;
+        engine->scanForFiles(home.path() + "/Menus", false, false, [&] { done = true; });
+        EXPECT_TRUE(kvtest::waitUntil([&] { return done; }));
+        return engine->queue();
+    };
+    const QList<FlickdeckFile> cards = scanMenus();
+    ASSERT_EQ(cards.size(), 1);
+    ASSERT_EQ(Paths::toNative(cards[0].path), native);
+    decide(FlickdeckAction::keep, cards[0]);
+
+    engine.reset();   // the reviewed files reach the disk
+    engine = std::make_unique<FlickdeckService>();
+    EXPECT_TRUE(engine->reviewedFiles().contains(cards[0].path));
+    EXPECT_TRUE(scanMenus().isEmpty());
+}
+
 TEST_F(FlickdeckDecisionsTest, TheSettingsListIsTakenOverOnce)
 {
     engine.reset();
@@ -393,6 +421,11 @@ TEST(ReviewedFilesStoreFormat, ReadsWhatACrashLeft)
         EXPECT_EQ(clean, c.clean) << c.bytes.toStdString();
     }
     EXPECT_EQ(ReviewedFilesStore::decode(ReviewedFilesStore::encodeLine('+', "/p\\q\nr")), QSet<QString>{"/p\\q\nr"});
+    // A name's own bytes are kept, valid UTF-8 or not; lines written before read as they are.
+    const QString latin1 = Paths::fromNative("/caf\xe9\\x");
+    EXPECT_EQ(ReviewedFilesStore::encodeLine('+', latin1), QByteArray("+/caf\xe9\\\\x\n"));
+    EXPECT_EQ(ReviewedFilesStore::decode(ReviewedFilesStore::encodeLine('+', latin1)), QSet<QString>{latin1});
+    EXPECT_EQ(ReviewedFilesStore::decode("+/caf\xc3\xa9\n+/caf?\n"), (QSet<QString>{"/café", "/caf?"}));
 
     // A file cut short is read without its last line and written whole again.
     kvtest::TempHome home;

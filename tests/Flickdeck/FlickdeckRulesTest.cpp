@@ -86,36 +86,74 @@ TEST(FlickdeckRules, SortDestinationsAreTheUsersOwnFolders)
 
 TEST(FlickdeckRules, SafePaths)
 {
+    // The platform's rule with the user's settings, caches, data and state.
     kvtest::TempHome home;
-    for (const QString& p : {QStringLiteral("/System/a.mov"), QStringLiteral("/usr2/a.mov"), QStringLiteral("/binaries/a.mov"),
-                             QStringLiteral("/private/tmp/a.mov"), QStringLiteral("/etc/big.iso"),
-                             home.path() + "/Library/a.mov", home.path() + "/.cache/x.bin"})
+    const QString h = home.path();
+    for (const QString& p : {QStringLiteral("/etc/big.iso"), QStringLiteral("/usr/lib/a.so"), h + "/.cache/x.bin",
+                             h + "/.config/app/x", h + "/.local/share/Kestrelvault/x.db", h + "/.local/state/x"})
         EXPECT_FALSE(isSafeToDelete(p)) << p.toStdString();
-    for (const QString& p : {QStringLiteral("/media/drive/a.mov"), home.path() + "/Movies/a.mov"})
+    for (const QString& p : {QStringLiteral("/media/drive/a.mov"), QStringLiteral("/usr2/a.mov"), h + "/Movies/a.mov",
+                             h + "/.cache2/x.bin", h + "/Library/a.mov"})
         EXPECT_TRUE(isSafeToDelete(p)) << p.toStdString();
 }
 
-TEST(FlickdeckRules, SmartHints)
+TEST(FlickdeckRules, InstallerNames)
 {
-    kvtest::TempHome home;
-    const QString systemApps = home.mkdir("SystemApps");
-    const QDateTime now = base();
-    EXPECT_EQ(strippedInstallerName("Zoom-5.16.10-arm64.dmg"), "Zoom");
-    EXPECT_EQ(strippedInstallerName("Firefox 120.0.dmg"), "Firefox ");
-    EXPECT_EQ(strippedInstallerName("Tool.DMG"), "Tool.DMG");
-
-    // Installed in the system folder, or only in the home folder's.
-    QDir().mkpath(systemApps + "/Zoom.app");
-    EXPECT_EQ(smartHint("/d/Zoom-5.16.10-arm64.dmg", now, now, systemApps, home.path()), "✅ Zoom already installed");
-    QDir(systemApps + "/Zoom.app").removeRecursively();
-    home.mkdir("Applications/Zoom.app");
-    EXPECT_EQ(smartHint("/d/Zoom-5.16.10-arm64.dmg", now, now, systemApps, home.path()), "✅ Zoom already installed");
-
-    const auto hint = [&](const char* name, int daysAgo) {
-        return smartHint(QString("/d/") + name, now.addDays(-daysAgo), now, systemApps, home.path()).value_or("none");
+    const std::pair<const char*, const char*> cases[] = {
+        {"Zoom-5.16.10-arm64.dmg", "Zoom"},
+        {"Firefox 120.0.dmg", "Firefox "},
+        {"Tool.DMG", "Tool.DMG"},
+        {"code_1.85.1-1702462158_amd64.deb", "code"},
+        {"zoom_amd64.deb", "zoom"},
+        {"google-chrome-stable-120.0-1.x86_64.rpm", "google-chrome-stable"},
+        {"Obsidian-1.4.16.AppImage", "Obsidian"},
+        {"balenaEtcher-1.18.11-x64.appimage", "balenaEtcher"},
+        {"Cursor-0.42.3-build-241016-x86_64.AppImage", "Cursor"},
+        {"org.gimp.GIMP.flatpakref", "org.gimp.GIMP"},
+        {"firefox_3358.snap", "firefox"},
     };
+    for (const auto& [file, name] : cases) {
+        EXPECT_TRUE(isInstaller(file)) << file;
+        EXPECT_EQ(strippedInstallerName(file), name) << file;
+    }
+    for (const char* other : {"movie.mp4", "notes.txt", "archive.zip", "debian"})
+        EXPECT_FALSE(isInstaller(other)) << other;
+}
+
+TEST(FlickdeckRules, SmartHintsKnowTheInstalledApplications)
+{
+    const auto app = [](Apps::AppKind kind, const char* name, const char* id, const char* package = "",
+                        const char* path = "") {
+        Apps::AppInfo a;
+        a.kind = kind;
+        a.name = name;
+        a.bundleID = id;
+        a.packageName = package;
+        a.path = path;
+        return a;
+    };
+    const InstalledAppNames installed({
+        app(Apps::AppKind::debian, "Visual Studio Code", "code", "code"),
+        app(Apps::AppKind::debian, "Google Chrome", "google-chrome", "google-chrome-stable"),
+        app(Apps::AppKind::flatpak, "GIMP", "org.gimp.GIMP"),
+        app(Apps::AppKind::bundle, "Obsidian-1.4.16", "Obsidian-1.4.16", "", "/home/u/Applications/Obsidian-1.4.16.AppImage"),
+        app(Apps::AppKind::debian, "Firefox", "firefox-esr", "firefox-esr"),
+    });
+    const QDateTime now = base();
+    const auto hint = [&](const char* name, int daysAgo = 0) {
+        return smartHint(QString("/d/") + name, now.addDays(-daysAgo), now, installed).value_or("none");
+    };
+    EXPECT_EQ(hint("code_1.85.1-1702462158_amd64.deb"), "✅ Visual Studio Code already installed");
+    EXPECT_EQ(hint("google-chrome-stable-120.0-1.x86_64.rpm"), "✅ Google Chrome already installed");
+    EXPECT_EQ(hint("org.gimp.GIMP.flatpakref"), "✅ GIMP already installed");
+    EXPECT_EQ(hint("Obsidian-1.5.3.AppImage"), "✅ Obsidian-1.4.16 already installed");
+    EXPECT_EQ(hint("firefox_3358.snap", 200), "✅ Firefox already installed");
+    // Not installed: an installer's age, then the plain download ages.
+    EXPECT_EQ(hint("Tool.deb", 75), "📦 Installer from 2+ months ago");
+    EXPECT_EQ(hint("Tool.AppImage", 20), "none");
+    EXPECT_EQ(hint("Zoom-5.16.10-arm64.dmg", 31), "📦 Installer from 1+ months ago");
     EXPECT_EQ(hint("Tool.pkg", 75), "📦 Installer from 2+ months ago");
-    EXPECT_EQ(hint("Tool.pkg", 20), "none");
+    EXPECT_EQ(hint("code.txt", 10), "none");   // a name alone makes no installer
     EXPECT_EQ(hint("movie.mp4", 200), "📅 Downloaded over 6 months ago");
     EXPECT_EQ(hint("movie.mp4", 181), "📅 Downloaded over 6 months ago");
     EXPECT_EQ(hint("movie.mp4", 180), "📅 Downloaded 3+ months ago");
@@ -230,10 +268,11 @@ TEST(FlickdeckRules, ProgressAndVictoryTexts)
     VictoryStats linkedOnly{0, 0, 2, 0, 0};
     EXPECT_FALSE(isVerificationRun(linkedOnly));
     EXPECT_TRUE(usesVerificationWording(linkedOnly));
-    // What was sorted or linked was looked at too: never "0 items" after a decision.
-    EXPECT_EQ(victorySpeech(linkedOnly, "Victory!"), "Verification Complete. You humanly verified 2 items.");
-    EXPECT_EQ(victorySubtitle({0, 0, 0, 1, 0}, "x"), "You humanly verified 1 items.");
-    EXPECT_EQ(victorySubtitle({2, 0, 1, 1, 0}, "x"), "You humanly verified 4 items.");
+    // Only kept files count as verified; links and sorts have tiles of their own.
+    EXPECT_EQ(victorySubtitle(linkedOnly, "x"), "You humanly verified 0 items.");
+    EXPECT_EQ(victorySpeech(linkedOnly, "Victory!"), "Verification Complete. You humanly verified 0 items.");
+    EXPECT_EQ(victorySubtitle({0, 0, 0, 1, 0}, "x"), "You humanly verified 0 items.");
+    EXPECT_EQ(victorySubtitle({2, 0, 1, 1, 0}, "x"), "You humanly verified 2 items.");
 
     VictoryStats trashedOne{0, 1, 0, 0, 2000000};
     EXPECT_EQ(victorySpeech(trashedOne, "Victory!"), "Victory!! You cleared 1 item and reclaimed 2 Megabytes.");

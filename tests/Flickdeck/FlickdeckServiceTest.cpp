@@ -1,3 +1,4 @@
+#include "Apps/AppsFixture.h"
 #include "Demo/DemoDataService.h"
 #include "Flickdeck/FlickdeckService.h"
 #include "FlickdeckEngineFixture.h"
@@ -133,8 +134,10 @@ TEST_F(FlickdeckEngine, HygieneAndDownloadsQueues)
         records << s;
     }
     ScatteredFile skipped;
-    for (const QString& p : {home.path() + "/Library/x.pdf", QString("/Library/x.pdf"), QString("/usrdata/x"),
-                             home.path() + "/Movies/Sorted/x.mov"}) {
+    // The system, our own data, the user's settings and the sort folders are
+    // left out, also when the files are there.
+    for (const QString& p : {QString("/etc/passwd"), home.writeFile(".local/share/Kestrelvault/x.pdf", 10),
+                             home.writeFile(".config/x.pdf", 10), home.writeFile("Movies/Sorted/x.mov", 10)}) {
         skipped.path = p;
         skipped.size = 999999;
         records << skipped;
@@ -167,6 +170,41 @@ TEST_F(FlickdeckEngine, HygieneAndDownloadsQueues)
     EXPECT_EQ(engine->currentSource(), QueueSource::flickdeck);
     EXPECT_TRUE(engine->queue()[2].isViewable);
     EXPECT_FALSE(engine->queue()[0].isViewable);
+}
+
+TEST_F(FlickdeckEngine, DownloadsInstallersAreMatchedWithTheInstalledApplications)
+{
+    const AppLocations where = appstest::fixtureLocations(home);
+    appstest::FakeRunner fake;
+    fake.answer("flatpak", "list", appstest::FakeRunner::ok("org.gimp.GIMP\tGIMP\t2.10.36\tuser\n"));
+    appstest::writeAppImage(home, "Applications/Obsidian-1.4.16.AppImage");
+    engine->appLocations = where;
+    engine->commandRunner = fake.runner();
+
+    home.writeFile("Downloads/org.gimp.GIMP.flatpakref", 20000);
+    home.writeFile("Downloads/Obsidian-1.5.3.AppImage", 30000);
+    home.writeFile("Downloads/tool_2.1_amd64.deb", 40000);
+    const auto hints = [&] {
+        bool done = false;
+        engine->loadDownloadsQueue(home.path() + "/Downloads", [&] { done = true; });
+        EXPECT_TRUE(kvtest::waitUntil([&] { return done; }));
+        QMap<QString, QString> out;
+        for (const FlickdeckFile& f : engine->queue())
+            out.insert(f.name, f.smartHint.value_or("none"));
+        return out;
+    };
+    const QMap<QString, QString> found = hints();
+    EXPECT_EQ(found.value("org.gimp.GIMP.flatpakref"), "✅ GIMP already installed");
+    EXPECT_EQ(found.value("Obsidian-1.5.3.AppImage"), "✅ Obsidian-1.4.16 already installed");
+    EXPECT_EQ(found.value("tool_2.1_amd64.deb"), "none");   // not installed, and new
+
+    // Without an installer among the downloads nothing asks for the applications.
+    for (const QString& name : found.keys())
+        QFile::remove(home.path() + "/Downloads/" + name);
+    home.writeFile("Downloads/movie.mp4", 50000);
+    const qsizetype calls = fake.calls().size();
+    EXPECT_EQ(hints().keys(), QStringList{"movie.mp4"});
+    EXPECT_EQ(fake.calls().size(), calls);
 }
 
 TEST_F(FlickdeckEngine, TrashAndUndoBringTheFileBack)
@@ -283,6 +321,28 @@ TEST_F(FlickdeckEngine, SortingMovesByTypeNeverOverwritesAndUndoes)
     EXPECT_TRUE(QFileInfo::exists(second));
     EXPECT_FALSE(QFileInfo::exists(home.path() + "/Pictures/Sorted/photo 2.HEIC"));
     EXPECT_EQ(engine->sorted(), 1);
+}
+
+TEST_F(FlickdeckEngine, AFileAlreadyInItsSortFolderStaysAsItIs)
+{
+    const QString path = home.writeFile("Downloads/Archives/big.zip", 150000);
+    const FlickdeckFile f = load({path});
+    decide(FlickdeckAction::tidyloom, f);
+    EXPECT_TRUE(QFileInfo::exists(path));
+    EXPECT_EQ(QDir(home.path() + "/Downloads/Archives").entryList(QDir::Files), QStringList{"big.zip"});
+    EXPECT_EQ(engine->sorted(), 0);
+    EXPECT_EQ(engine->undoCount(), 0);
+    EXPECT_EQ(engine->lastActionFeedback(), "Already in ~/Downloads/Archives");
+    ASSERT_EQ(engine->queue().size(), 1);
+    EXPECT_EQ(engine->queue().first().id, f.id);
+    EXPECT_FALSE(engine->reviewedFiles().contains(path));
+
+    // Reached through a link to the folder, it is the same folder.
+    const QString viaLink = home.path() + "/Shortcut";
+    ASSERT_TRUE(QFile::link(home.path() + "/Downloads/Archives", viaLink));
+    decide(FlickdeckAction::tidyloom, load({viaLink + "/big.zip"}));
+    EXPECT_EQ(QDir(home.path() + "/Downloads/Archives").entryList(QDir::Files), QStringList{"big.zip"});
+    EXPECT_EQ(engine->sorted(), 0);
 }
 
 TEST_F(FlickdeckEngine, HistoryKeepsTenAndExclusionCountsAsKept)

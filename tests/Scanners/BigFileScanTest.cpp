@@ -76,16 +76,16 @@ TEST_F(BigFileScanTest, AFolderInsideADeveloperFolderHoldsOnlyDeveloperFiles)
     EXPECT_TRUE(BigFileScan::scanDirectory(root + "/missing", kMin, true).isEmpty());
 }
 
-TEST(ScanRules, ProtectedPathsArePlainPrefixes)
+TEST_F(BigFileScanTest, TheApplicationsOwnFoldersAreNeverListed)
 {
-    const std::pair<const char*, bool> cases[] = {
-        {"/System/Library/x", true},        {"/SystemData/x", true},       {"/usr/libexec/x", true},
-        {"/usr/lib/x86_64-linux-gnu/a", true}, {"/Applications/Xcode.app/x", true}, {"/Library/Frameworks/x", true},
-        {"/Library/Caches/x", false},       {"/usr/local/big.iso", false}, {"/boot/initrd.img", true},
-        {"/swapfile", true},                {"/home/u/usr/lib/x", false},
-    };
-    for (const auto& [path, expected] : cases)
-        EXPECT_EQ(ScanRules::isProtectedSystemPath(path), expected) << path;
+    // A scan of the caches folder itself: ours stays out, another program's is listed.
+    kvtest::sparseFile(home, ".cache/Kestrelvault/thumbnails.db", 2 * kMin);
+    kvtest::sparseFile(home, ".cache/Kestrelvault2/big.bin", kMin);
+    kvtest::sparseFile(home, ".cache/browser/big.bin", kMin);
+    const QString caches = home.path() + "/.cache";
+    EXPECT_EQ(names(BigFileScan::scanDirectory(caches, kMin, true)), QStringList({"big.bin", "big.bin"}));
+    EXPECT_TRUE(BigFileScan::scanDirectory(caches + "/Kestrelvault", kMin, true).isEmpty());
+    EXPECT_TRUE(BigFileScan::scanDirectory("/etc", 1, true).isEmpty());
 }
 
 // The list the screen shows

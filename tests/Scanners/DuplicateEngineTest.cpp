@@ -132,6 +132,21 @@ TEST_F(DuplicateEngineTest, DeveloperFilesHiddenFilesPackagesAndLinks)
     EXPECT_EQ(DuplicateEngine::find(inside, o).groups.size(), 1u);
 }
 
+TEST_F(DuplicateEngineTest, TheApplicationsOwnFoldersAndTheSystemNeverTakePart)
+{
+    const QByteArray content = kvtest::patterned(5000, 7);
+    home.writeFile(".local/share/Kestrelvault/a.bin", content);
+    home.writeFile(".local/share/Kestrelvault/b.bin", content);
+    home.writeFile(".local/share/photos/a.bin", content);
+    home.writeFile(".local/share/photos/b.bin", content);
+    DuplicateEngine::Options o;
+    o.minSize = 1;
+    const QString data = home.path() + "/.local/share";
+    EXPECT_EQ(setsOf(DuplicateEngine::find(data, o), data), (QList<QStringList>{{"photos/a.bin", "photos/b.bin"}}));
+    EXPECT_EQ(DuplicateEngine::find(data + "/Kestrelvault", o).filesFound, 0);
+    EXPECT_EQ(DuplicateEngine::find("/etc", o).filesFound, 0);
+}
+
 TEST_F(DuplicateEngineTest, HardLinksFormAGroupAndTheirBytesCountOnce)
 {
     const QByteArray content = kvtest::patterned(8000, 5);
