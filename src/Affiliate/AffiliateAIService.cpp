@@ -1,4 +1,5 @@
 #include "Affiliate/AffiliateAIService.h"
+#include "Platform/SettingsKeys.h"
 
 #include "Affiliate/SecretStore.h"
 #include "Format/ByteFormat.h"
@@ -18,9 +19,9 @@ namespace kv {
 
 namespace {
 
-const QString kProviderKey = QStringLiteral("AIProvider");
-const QString kEndpointKey = QStringLiteral("AIEndpointURL");
-const QString kModelKey = QStringLiteral("AIModelName");
+const QString& kProviderKey = SettingsKeys::AIProvider;
+const QString& kEndpointKey = SettingsKeys::AIEndpointURL;
+const QString& kModelKey = SettingsKeys::AIModelName;
 const QString kSiteAddress = QStringLiteral("https://kestrelvault.app");
 
 AIError settingsError(int code, const QString& message) { return AIError{QStringLiteral("Kestrelvault"), code, message}; }

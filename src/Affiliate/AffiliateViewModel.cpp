@@ -1,4 +1,5 @@
 #include "Affiliate/AffiliateViewModel.h"
+#include "Platform/SettingsKeys.h"
 
 #include "Affiliate/AffiliateAIService.h"
 #include "Affiliate/BrandKit.h"
@@ -23,7 +24,7 @@ namespace kv {
 
 namespace {
 
-const QString kPersonaKey = QStringLiteral("demoPersonaRaw");
+const QString& kPersonaKey = SettingsKeys::demoPersonaRaw;
 
 } // namespace
 

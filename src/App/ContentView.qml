@@ -17,7 +17,7 @@ Item {
     DiskService { id: diskSvc }
     CleanupService { id: cleanupSvc }
     DiskUsageCompactModel { id: emptyTrashModel; diskService: diskSvc }
-    DefaultsKey { id: setupDone; key: "hasCompletedSetup" }
+    DefaultsKey { id: setupDone; key: SettingsKey.hasCompletedSetup }
 
     onShowSettingsChanged: showSettings ? settingsSheet.open() : settingsSheet.close()
     onShowEmptyTrashConfirmChanged: showEmptyTrashConfirm ? emptyTrashAlert.open() : emptyTrashAlert.close()

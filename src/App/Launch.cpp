@@ -1,4 +1,5 @@
 #include "App/Launch.h"
+#include "Platform/SettingsKeys.h"
 
 #include "Demo/DemoMode.h"
 #include "Platform/AppInfo.h"
@@ -43,7 +44,7 @@ int answerCommandLine(int argc, char* argv[])
 
 void prepareLaunch()
 {
-    UserDefaults::standard().setValue(DemoKeys::demoModeTypeRaw, QStringLiteral("off"));
+    UserDefaults::standard().setValue(SettingsKeys::demoModeTypeRaw, QStringLiteral("off"));
     DemoBadge::setMarketingMode(false);
 
     // Inter for text; colour emoji in the screens' texts come from Noto.

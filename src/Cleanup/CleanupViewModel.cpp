@@ -1,4 +1,5 @@
 #include "Cleanup/CleanupViewModel.h"
+#include "Platform/SettingsKeys.h"
 
 #include "Services/QuickLookPreview.h"
 #include "Platform/Workspace.h"
@@ -29,7 +30,7 @@ namespace kv {
 
 namespace {
 
-const QString savedFiltersKey = QStringLiteral("savedCleanupFilters");
+const QString& savedFiltersKey = SettingsKeys::savedCleanupFilters;
 
 QString dateText(const std::optional<QDateTime>& d)
 {

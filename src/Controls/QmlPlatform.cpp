@@ -7,6 +7,7 @@
 #include "Platform/UserDefaults.h"
 #include "Platform/Workspace.h"
 
+#include <QJSEngine>
 #include <QKeySequence>
 #include <QQmlEngine>
 
@@ -101,6 +102,14 @@ void registerPlatformQmlTypes()
                                           [](QQmlEngine*, QJSEngine*) -> QObject* { return new DateTextQml; });
     qmlRegisterSingletonType<WorkspaceQml>("Kestrelvault.Core", 1, 0, "Workspace",
                                            [](QQmlEngine*, QJSEngine*) -> QObject* { return new WorkspaceQml; });
+    // Views name a settings key as SettingsKey.<name>, so the table stays the
+    // only place a key is spelled.
+    qmlRegisterSingletonType("Kestrelvault.Core", 1, 0, "SettingsKey", [](QQmlEngine*, QJSEngine* js) {
+        QJSValue keys = js->newObject();
+        for (const QString& name : SettingsKeys::names())
+            keys.setProperty(name, name);
+        return keys;
+    });
 }
 
 } // namespace kv

@@ -1,4 +1,5 @@
 #include "Demo/DemoDataService.h"
+#include "Platform/SettingsKeys.h"
 
 #include "Demo/DemoAssetLoader.h"
 #include "Demo/DemoDataFactory.h"
@@ -22,7 +23,7 @@ constexpr double secondsPerDay = 86'400;
 
 DemoPersona storedPersona()
 {
-    const QString raw = UserDefaults::standard().string(DemoKeys::demoPersonaRaw);
+    const QString raw = UserDefaults::standard().string(SettingsKeys::demoPersonaRaw);
     return demoPersonaFromRaw(raw).value_or(DemoPersona::logicCreator);
 }
 
@@ -69,9 +70,9 @@ DemoDataService::DemoDataService()
     // gate without posting demoModeChanged; the documents must follow it anyway.
     connect(this, &DemoDataService::marketingModeChanged, this, &DemoDataService::gateMayHaveChanged);
     connect(&UserDefaults::standard(), &UserDefaults::valueChanged, this, [this](const QString& key) {
-        if (key == DemoKeys::demoModeTypeRaw)
+        if (key == SettingsKeys::demoModeTypeRaw)
             gateMayHaveChanged();
-        else if (key == DemoKeys::useJSONDemoData)
+        else if (key == SettingsKeys::useJSONDemoData)
             emit useJSONDemoDataChanged();
     });
     NotificationCenter::defaultCenter().addObserver(Notifications::demoModeChanged, this,
@@ -91,7 +92,7 @@ bool DemoDataService::isDemoMode()
 
 DemoModeType DemoDataService::demoModeType()
 {
-    const QString raw = UserDefaults::standard().string(DemoKeys::demoModeTypeRaw);
+    const QString raw = UserDefaults::standard().string(SettingsKeys::demoModeTypeRaw);
     return demoModeTypeFromRaw(raw).value_or(DemoModeType::off);
 }
 
@@ -107,9 +108,10 @@ void DemoDataService::ensureReady() const
             m_persona = storedPersona();
             DemoProfile built;
             DataSource source = DataSource::builtIn;
-            // Read directly: a preference never written means built-in here,
-            // although the property itself defaults to true.
-            if (UserDefaults::standard().boolean(DemoKeys::useJSONDemoData, false)) {
+            // At start a preference never written means built-in, although
+            // the setting itself (and so every later persona switch) defaults
+            // to true: only a stored true loads the manifest here.
+            if (UserDefaults::standard().contains(SettingsKeys::useJSONDemoData) && useJSONDemoData()) {
                 Console::line(QStringLiteral("📊 Init: JSON preference enabled - attempting load..."));
                 if (auto loaded = DemoAssetLoader::shared().loadDemoProfile(jsonId(m_persona))) {
                     built = std::move(*loaded);
@@ -200,14 +202,14 @@ DemoPersona DemoDataService::activePersona() const
 
 bool DemoDataService::useJSONDemoData() const
 {
-    return UserDefaults::standard().boolean(DemoKeys::useJSONDemoData);
+    return UserDefaults::standard().boolean(SettingsKeys::useJSONDemoData);
 }
 
 void DemoDataService::setUseJSONDemoData(bool on)
 {
-    if (UserDefaults::standard().contains(DemoKeys::useJSONDemoData) && useJSONDemoData() == on)
+    if (UserDefaults::standard().contains(SettingsKeys::useJSONDemoData) && useJSONDemoData() == on)
         return;
-    UserDefaults::standard().setValue(DemoKeys::useJSONDemoData, on);
+    UserDefaults::standard().setValue(SettingsKeys::useJSONDemoData, on);
 }
 
 void DemoDataService::updatePersona(DemoPersona persona)
@@ -338,7 +340,7 @@ void DemoDataService::simulateAction(qint64 bytes, FlickdeckAction action)
 
 void DemoDataService::setDemoModeType(const QString& raw)
 {
-    UserDefaults::standard().setValue(DemoKeys::demoModeTypeRaw, raw);
+    UserDefaults::standard().setValue(SettingsKeys::demoModeTypeRaw, raw);
     NotificationCenter::defaultCenter().post(Notifications::demoModeChanged);
 }
 

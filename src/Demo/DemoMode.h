@@ -16,12 +16,6 @@ QString rawValue(DemoModeType t);
 // Exact, case-sensitive match of "off", "silicon" or "intel".
 std::optional<DemoModeType> demoModeTypeFromRaw(const QString& raw);
 
-namespace DemoKeys {
-inline const QString demoModeTypeRaw = QStringLiteral("demoModeTypeRaw");
-inline const QString demoPersonaRaw = QStringLiteral("demoPersonaRaw");
-inline const QString useJSONDemoData = QStringLiteral("useJSONDemoData");
-} // namespace DemoKeys
-
 // The "DEMO" capsule's process-wide marketing flag: while set, demo data is
 // shown whatever the switch says, and the capsule is hidden. Never stored.
 struct DemoBadge {

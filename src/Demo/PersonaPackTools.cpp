@@ -1,4 +1,5 @@
 #include "Demo/PersonaPackTools.h"
+#include "Platform/SettingsKeys.h"
 
 #include "Platform/Workspace.h"
 
@@ -91,16 +92,16 @@ PersonaPackTools::PersonaPackTools(QObject* parent)
       openFolder([](const QString& folder) { Workspace::openFile(folder); })
 {
     connect(&UserDefaults::standard(), &UserDefaults::valueChanged, this, [this](const QString& key) {
-        if (key == DemoKeys::demoPersonaRaw)
+        if (key == SettingsKeys::demoPersonaRaw)
             emit currentPersonaChanged();
-        else if (key == DemoKeys::useJSONDemoData)
+        else if (key == SettingsKeys::useJSONDemoData)
             emit useJSONDemoDataChanged();
     });
 }
 
 DemoPersona PersonaPackTools::currentPersona()
 {
-    return demoPersonaFromRaw(UserDefaults::standard().string(DemoKeys::demoPersonaRaw)).value_or(DemoPersona::logicCreator);
+    return demoPersonaFromRaw(UserDefaults::standard().string(SettingsKeys::demoPersonaRaw)).value_or(DemoPersona::logicCreator);
 }
 
 QString PersonaPackTools::exportFileName(DemoPersona persona) { return jsonId(persona) + QStringLiteral("_manifest.json"); }
@@ -343,7 +344,7 @@ void PersonaPackTools::setCurrentPersonaIndex(int index)
     if (index < 0 || index >= int(allDemoPersonas.size()))
         return;
     const DemoPersona persona = allDemoPersonas[size_t(index)];
-    UserDefaults::standard().setValue(DemoKeys::demoPersonaRaw, rawValue(persona));
+    UserDefaults::standard().setValue(SettingsKeys::demoPersonaRaw, rawValue(persona));
     DemoDataService::shared().updatePersona(persona);
 }
 

@@ -18,9 +18,9 @@ ScrollView {
     property bool showRevertConfirmation: false
     property string routingCategory: ""
 
-    DefaultsKey { id: targetPath; key: "tetherfoldTarget" }
-    DefaultsKey { id: sortEnabled; key: "tidyloomEnabled" }
-    DefaultsKey { id: sortFrequency; key: "tidyloomFrequency" }
+    DefaultsKey { id: targetPath; key: SettingsKey.tetherfoldTarget }
+    DefaultsKey { id: sortEnabled; key: SettingsKey.tidyloomEnabled }
+    DefaultsKey { id: sortFrequency; key: SettingsKey.tidyloomFrequency }
 
     // Created with the page, so drives are followed while it is open.
     readonly property var driveManager: DriveManager

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/SettingsKeys.h"
 #include <QObject>
 #include <QString>
 
@@ -17,7 +18,7 @@ class MigrationWizardViewModel : public QObject {
     Q_PROPERTY(bool showingError READ showingError WRITE setShowingError NOTIFY errorChanged)
     Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY errorChanged)
 public:
-    static inline const QString targetKey = QStringLiteral("tetherfoldTarget");
+    static inline const QString& targetKey = SettingsKeys::tetherfoldTarget;
 
     explicit MigrationWizardViewModel(QObject* parent = nullptr);
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/SettingsKeys.h"
 #include <QByteArray>
 #include <QList>
 #include <QObject>
@@ -49,7 +50,7 @@ class RoutingService : public QObject {
     // One map per rule: id, category (raw value), symbol, targetDrivePath.
     Q_PROPERTY(QVariantList rules READ rulesList NOTIFY rulesChanged)
 public:
-    static inline const QString rulesKey = QStringLiteral("routingRules");
+    static inline const QString& rulesKey = SettingsKeys::routingRules;
 
     static RoutingService& shared();
     // Separate instances serve tests; they load the rules at creation too.

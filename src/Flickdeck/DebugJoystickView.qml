@@ -15,7 +15,7 @@ Rectangle {
     property real offsetY: 0
     property string lastAction: "None"
 
-    DefaultsKey { id: leftHand; key: "joystickLeftHand" }
+    DefaultsKey { id: leftHand; key: SettingsKey.joystickLeftHand }
 
     function step(name, pressed) {
         const s = FlickdeckRules.joystickKeyStep(name, pressed, debug.offsetX, debug.offsetY)

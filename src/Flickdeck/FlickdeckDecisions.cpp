@@ -1,4 +1,5 @@
 #include "Flickdeck/FlickdeckDecisions.h"
+#include "Platform/SettingsKeys.h"
 
 #include "Cleanup/FileMove.h"
 #include "Demo/DemoDataService.h"
@@ -383,7 +384,7 @@ void FlickdeckDecisions::perform(FlickdeckAction action, const FlickdeckFile& fi
     }
     case FlickdeckAction::tetherfold: {
         m_engine.playFeedback(action);
-        const QString target = UserDefaults::standard().string(QStringLiteral("tetherfoldTarget")).trimmed();
+        const QString target = UserDefaults::standard().string(SettingsKeys::tetherfoldTarget).trimmed();
         runOnWorker(
             file.id, [file, target] { return DecisionWork::planLink(file, target); },
             [this, file, generation, target](DecisionWork::LinkPlan plan) {

@@ -30,9 +30,9 @@ Item {
 
     // The hand drawn on the stick, chosen in the hand settings; a missing
     // hand or picture shows the grey "?" badge.
-    DefaultsKey { id: handKey; key: "selectedHandId" }
+    DefaultsKey { id: handKey; key: SettingsKey.selectedHandId }
     property url handSource: HandPackService.revision >= 0 ? HandPackService.imageSource(String(handKey.value)) : ""
-    DefaultsKey { id: leftHandKey; key: "joystickLeftHand" }
+    DefaultsKey { id: leftHandKey; key: SettingsKey.joystickLeftHand }
     readonly property bool isLeftHand: leftHandKey.value === true || leftHandKey.value === "true"
 
     readonly property size stickOffset: FlickdeckRules.stickOffset(translationX, translationY)

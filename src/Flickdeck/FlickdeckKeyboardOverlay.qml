@@ -14,8 +14,8 @@ Item {
     signal action(string name)
     readonly property real threshold: 50
 
-    DefaultsKey { id: upSetting; key: "flickdeckActionUp" }
-    DefaultsKey { id: downSetting; key: "flickdeckActionDown" }
+    DefaultsKey { id: upSetting; key: SettingsKey.flickdeckActionUp }
+    DefaultsKey { id: downSetting; key: SettingsKey.flickdeckActionDown }
     readonly property var upFace: FlickdeckRules.keyFace(String(upSetting.value))
     readonly property var downFace: FlickdeckRules.keyFace(String(downSetting.value))
 

@@ -24,7 +24,7 @@ Item {
     signal actionTriggered(string name)
     signal focusRequested()
 
-    DefaultsKey { id: joystickKey; key: "enableViralJoystick" }
+    DefaultsKey { id: joystickKey; key: SettingsKey.enableViralJoystick }
     readonly property bool joystickMode: joystickKey.value === true || joystickKey.value === "true"
 
     // Scanning.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Apps/InstalledApps.h"
+#include "Platform/SettingsKeys.h"
 #include "Flickdeck/FlickdeckDecisions.h"
 #include "Flickdeck/FlickdeckRules.h"
 #include "Hygiene/ScatteredFile.h"
@@ -63,7 +64,7 @@ public:
         qint64 sizeReclaimed = 0;
         bool operator==(const SessionStats&) const = default;
     };
-    static inline const QString reviewedKey = QStringLiteral("FlickdeckReviewedFiles");
+    static inline const QString& reviewedKey = SettingsKeys::FlickdeckReviewedFiles;
     static constexpr int maxQueueSize = 50;
     static constexpr qint64 minFileSize = 100000;
     static constexpr int maxLoadedCards = 500;

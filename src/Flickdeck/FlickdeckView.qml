@@ -28,8 +28,8 @@ Rectangle {
     property bool showingLevelComplete: false
     color: Theme.windowBackground
 
-    DefaultsKey { id: upSetting; key: "flickdeckActionUp" }
-    DefaultsKey { id: downSetting; key: "flickdeckActionDown" }
+    DefaultsKey { id: upSetting; key: SettingsKey.flickdeckActionUp }
+    DefaultsKey { id: downSetting; key: SettingsKey.flickdeckActionDown }
 
     FlickdeckViewModel {
         id: vm

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/SettingsKeys.h"
 #include <QSet>
 #include <QString>
 #include <QThreadPool>
@@ -18,7 +19,7 @@ class ReviewedFilesStore {
 public:
     static inline const QString fileName = QStringLiteral("flickdeck_reviewed_files.log");
     // The settings key the list lived under before it had its own file.
-    static inline const QString legacyKey = QStringLiteral("FlickdeckReviewedFiles");
+    static inline const QString& legacyKey = SettingsKeys::FlickdeckReviewedFiles;
 
     // `path` empty: the file in the data folder.
     explicit ReviewedFilesStore(const QString& path = {});

@@ -1,4 +1,5 @@
 #include "Hands/HandPackPickerModel.h"
+#include "Platform/SettingsKeys.h"
 
 #include "Hands/HandPackService.h"
 #include "Platform/UserDefaults.h"
@@ -8,8 +9,8 @@
 namespace kv {
 
 namespace {
-const QString kSelectedKey = QStringLiteral("selectedHandId");
-const QString kLeftKey = QStringLiteral("joystickLeftHand");
+const QString& kSelectedKey = SettingsKeys::selectedHandId;
+const QString& kLeftKey = SettingsKeys::joystickLeftHand;
 } // namespace
 
 HandPackPickerModel::HandPackPickerModel(QObject* parent) : QObject(parent)
@@ -24,7 +25,7 @@ HandPackPickerModel::HandPackPickerModel(QObject* parent) : QObject(parent)
 
 QString HandPackPickerModel::selectedHandId() const
 {
-    return UserDefaults::standard().string(kSelectedKey, HandPackService::defaultHandId());
+    return UserDefaults::standard().string(kSelectedKey);
 }
 
 void HandPackPickerModel::setSelectedHandId(const QString& id)

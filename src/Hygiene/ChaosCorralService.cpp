@@ -1,4 +1,5 @@
 #include "Hygiene/ChaosCorralService.h"
+#include "Platform/SettingsKeys.h"
 
 #include "Cleanup/FileMove.h"
 #include "Demo/DemoMode.h"
@@ -147,7 +148,7 @@ void ChaosCorralService::corralDownloadsFromScreen()
 
 void ChaosCorralService::corralDownloads(const Completion& completion)
 {
-    const QString target = UserDefaults::standard().string(QStringLiteral("tetherfoldTarget")).trimmed();
+    const QString target = UserDefaults::standard().string(SettingsKeys::tetherfoldTarget).trimmed();
     if (target.isEmpty()) {
         completion(Result<void, CorralError>::failure(error(1, QStringLiteral("No Tetherfold Target Drive configured."))));
         return;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/SettingsKeys.h"
 #include "Hygiene/RavaVozuvClassifier.h"
 #include "Hygiene/ScatteredFile.h"
 
@@ -44,11 +45,11 @@ public:
     ~RavaVozuvService() override;
 
     // Keys of the user defaults.
-    static inline const QString customKeywordsKey = QStringLiteral("RavaVozuvCustomKeywords");
-    static inline const QString customCryptoKeywordsKey = QStringLiteral("RavaVozuvCustomCryptoKeywords");
-    static inline const QString blacklistedKeywordsKey = QStringLiteral("RavaVozuvBlacklistedKeywords");
-    static inline const QString ignoreListKey = QStringLiteral("RavaVozuvIgnoreList");
-    static inline const QString keywordIgnoreListKey = QStringLiteral("RavaVozuvKeywordIgnoreList");
+    static inline const QString& customKeywordsKey = SettingsKeys::RavaVozuvCustomKeywords;
+    static inline const QString& customCryptoKeywordsKey = SettingsKeys::RavaVozuvCustomCryptoKeywords;
+    static inline const QString& blacklistedKeywordsKey = SettingsKeys::RavaVozuvBlacklistedKeywords;
+    static inline const QString& ignoreListKey = SettingsKeys::RavaVozuvIgnoreList;
+    static inline const QString& keywordIgnoreListKey = SettingsKeys::RavaVozuvKeywordIgnoreList;
 
     // ---- keyword and ignore lists ----
     QStringList customKeywords() const { return m_customKeywords; }

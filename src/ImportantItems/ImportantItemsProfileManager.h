@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/SettingsKeys.h"
 #include <QObject>
 #include <QStringList>
 #include <optional>
@@ -23,7 +24,7 @@ struct ImportantItemsProfile {
 class ImportantItemsProfileManager : public QObject {
     Q_OBJECT
 public:
-    static inline const QString storageKey = QStringLiteral("ImportantItemsProfile");
+    static inline const QString& storageKey = SettingsKeys::ImportantItemsProfile;
 
     static ImportantItemsProfileManager& shared();
     // Reads the stored profile; a missing or undecodable one gives the empty profile.

@@ -1,4 +1,5 @@
 #include "ImportantItems/ImportantItemsViewModel.h"
+#include "Platform/SettingsKeys.h"
 
 #include "Demo/DemoDataService.h"
 #include "Hygiene/RavaVozuvService.h"
@@ -11,8 +12,6 @@ namespace kv {
 
 namespace {
 
-const QString kSavedExtensionsKey = QStringLiteral("savedCustomExtensions");
-const QString kSavedExtensionsDefault = QStringLiteral("plist,log,bak");
 
 RavaVozuvService& engine() { return RavaVozuvService::shared(); }
 
@@ -213,7 +212,7 @@ void ImportantItemsViewModel::setCustomExtension(const QString& text)
 
 QStringList ImportantItemsViewModel::savedExtensions() const
 {
-    return Finder::savedExtensions(UserDefaults::standard().string(kSavedExtensionsKey, kSavedExtensionsDefault));
+    return Finder::savedExtensions(UserDefaults::standard().string(SettingsKeys::savedCustomExtensions));
 }
 
 void ImportantItemsViewModel::setHideSystemFiles(bool on)
@@ -485,10 +484,10 @@ void ImportantItemsViewModel::refilter()
 void ImportantItemsViewModel::submitCustomExtension()
 {
     UserDefaults& defaults = UserDefaults::standard();
-    const QString stored = defaults.string(kSavedExtensionsKey, kSavedExtensionsDefault);
+    const QString stored = defaults.string(SettingsKeys::savedCustomExtensions);
     const QString updated = Finder::savedExtensionsAfterSubmit(stored, m_customExtension);
     if (updated != stored) {
-        defaults.setValue(kSavedExtensionsKey, updated);
+        defaults.setValue(SettingsKeys::savedCustomExtensions, updated);
         emit savedExtensionsChanged();
     }
     startScan();
@@ -499,8 +498,8 @@ void ImportantItemsViewModel::pickRecentExtension(const QString& extension) { se
 void ImportantItemsViewModel::addDeveloperPack()
 {
     UserDefaults& defaults = UserDefaults::standard();
-    defaults.setValue(kSavedExtensionsKey,
-                      Finder::savedExtensionsWithDeveloperPack(defaults.string(kSavedExtensionsKey, kSavedExtensionsDefault)));
+    defaults.setValue(SettingsKeys::savedCustomExtensions,
+                      Finder::savedExtensionsWithDeveloperPack(defaults.string(SettingsKeys::savedCustomExtensions)));
     emit savedExtensionsChanged();
     setCustomExtension(QStringLiteral("xml"));
 }

@@ -79,6 +79,8 @@ public:
     void setClock(std::function<QDateTime()> now) { m_now = std::move(now); }
 
     // ---- state ----
+    // How the screen was opened: true for the crypto finder's tab. Its start
+    // turns isCryptoMode on; isCryptoMode is the mode shown now.
     bool cryptoModeEnabled() const { return m_cryptoModeEnabled; }
     void setCryptoModeEnabled(bool on);
     bool useDeepSearch() const { return m_useDeepSearch; }

@@ -1,4 +1,5 @@
 #include "Marketing/MarketingRun.h"
+#include "Platform/SettingsKeys.h"
 
 #include "Demo/DemoDataService.h"
 #include "Demo/DemoMode.h"
@@ -20,7 +21,7 @@
 namespace kv {
 
 namespace {
-const QString kSetupKey = QStringLiteral("hasCompletedSetup");
+const QString& kSetupKey = SettingsKeys::hasCompletedSetup;
 
 // The swipe game's victory switch, reached by name so the run does not
 // depend on how the game's engine declares it.
@@ -104,7 +105,7 @@ bool MarketingRun::start(QObject* navigator)
     m_saved.selectedTab = navigator ? navigator->property("selectedTab") : QVariant();
     m_saved.showSettings = navigator ? navigator->property("showSettings") : QVariant();
     m_saved.hasCompletedSetup = d.contains(kSetupKey) ? d.value(kSetupKey) : QVariant();
-    m_saved.demoModeTypeRaw = d.contains(DemoKeys::demoModeTypeRaw) ? d.value(DemoKeys::demoModeTypeRaw) : QVariant();
+    m_saved.demoModeTypeRaw = d.contains(SettingsKeys::demoModeTypeRaw) ? d.value(SettingsKeys::demoModeTypeRaw) : QVariant();
     m_saved.marketingMode = DemoBadge::isMarketingMode();
     buildSteps(ScreenshotService::shared().targets());
     m_index = 0;
@@ -236,7 +237,7 @@ void MarketingRun::finish()
     if (m_saved.demoModeTypeRaw.isValid())
         DemoDataService::shared().setDemoModeType(m_saved.demoModeTypeRaw.toString());
     else {
-        d.remove(DemoKeys::demoModeTypeRaw);
+        d.remove(SettingsKeys::demoModeTypeRaw);
         NotificationCenter::defaultCenter().post(Notifications::demoModeChanged);
     }
     if (m_saved.selectedTab.isValid())

@@ -1,4 +1,5 @@
 #include "Marketing/PrivacyScreenshotKit.h"
+#include "Platform/SettingsKeys.h"
 
 #include "Marketing/MarketingImages.h"
 #include "Marketing/SelectionCapture.h"
@@ -233,7 +234,7 @@ void PrivacyScreenshotKit::configure(const QString& appName, const QColor& accen
     if (!privacyMessage.isEmpty())
         m_config.privacyMessage = privacyMessage;
     emit configChanged();
-    const bool enabled = UserDefaults::standard().boolean(appName + QStringLiteral("_screenshotEnabled"), false);
+    const bool enabled = UserDefaults::standard().boolean(SettingsKeys::screenshotEnabledFor(appName), false);
     if (enabled != m_enabled) {
         m_enabled = enabled;
         emit isEnabledChanged();
@@ -249,7 +250,7 @@ void PrivacyScreenshotKit::configureForApp()
 
 void PrivacyScreenshotKit::setEnabled(bool enabled)
 {
-    UserDefaults::standard().setValue(m_config.appName + QStringLiteral("_screenshotEnabled"), enabled);
+    UserDefaults::standard().setValue(SettingsKeys::screenshotEnabledFor(m_config.appName), enabled);
     if (enabled == m_enabled)
         return;
     m_enabled = enabled;
@@ -258,7 +259,7 @@ void PrivacyScreenshotKit::setEnabled(bool enabled)
 
 bool PrivacyScreenshotKit::gate(CaptureType type)
 {
-    if (UserDefaults::standard().boolean(m_config.appName + QStringLiteral("_hasSeenPrivacyNotice"), false))
+    if (UserDefaults::standard().boolean(SettingsKeys::hasSeenPrivacyNoticeFor(m_config.appName), false))
         return true;
     m_pending = type;
     setShowPrivacyNotice(true);
@@ -268,7 +269,7 @@ bool PrivacyScreenshotKit::gate(CaptureType type)
 void PrivacyScreenshotKit::acknowledgePrivacyNotice(bool dontShowAgain)
 {
     if (dontShowAgain)
-        UserDefaults::standard().setValue(m_config.appName + QStringLiteral("_hasSeenPrivacyNotice"), true);
+        UserDefaults::standard().setValue(SettingsKeys::hasSeenPrivacyNoticeFor(m_config.appName), true);
     setShowPrivacyNotice(false);
     const CaptureType type = m_pending;
     QPointer<PrivacyScreenshotKit> self(this);

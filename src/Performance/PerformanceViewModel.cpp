@@ -1,4 +1,5 @@
 #include "Performance/PerformanceViewModel.h"
+#include "Platform/SettingsKeys.h"
 
 #include "Demo/DemoDataService.h"
 #include "Format/ByteFormat.h"
@@ -24,11 +25,11 @@ namespace kv {
 
 namespace {
 
-const QString keyMonitoring = QStringLiteral("monitoringEnabled");
-const QString keyCpu = QStringLiteral("cpuThreshold");
-const QString keyMemory = QStringLiteral("memoryThreshold");
-const QString keyDisk = QStringLiteral("diskSpaceThreshold");
-const QString keySimulateIntel = QStringLiteral("simulateIntel");
+const QString& keyMonitoring = SettingsKeys::monitoringEnabled;
+const QString& keyCpu = SettingsKeys::cpuThreshold;
+const QString& keyMemory = SettingsKeys::memoryThreshold;
+const QString& keyDisk = SettingsKeys::diskSpaceThreshold;
+const QString& keySimulateIntel = SettingsKeys::simulateIntel;
 constexpr int historyLength = 30;
 
 QByteArray readProcStat() { return MachineProbes::readKernelFile(QStringLiteral("/proc/stat")); }

@@ -1,4 +1,5 @@
 #include "Platform/SavedFilters.h"
+#include "Platform/SettingsKeys.h"
 
 #include "Platform/UserDefaults.h"
 
@@ -27,7 +28,7 @@ QString encode(const QStringList& filters)
     return QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(filters)).toJson(QJsonDocument::Compact));
 }
 
-QStringList read(const QString& key) { return decode(UserDefaults::standard().string(key, QStringLiteral("[]"))); }
+QStringList read(const QString& key) { return decode(UserDefaults::standard().string(key)); }
 
 void add(const QString& key, const QString& text)
 {

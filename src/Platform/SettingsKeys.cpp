@@ -1,6 +1,7 @@
 #include "Platform/SettingsKeys.h"
 
 #include <QHash>
+#include <QStringList>
 
 namespace kv::SettingsKeys {
 
@@ -10,6 +11,17 @@ const QList<Entry>& all()
     static const QList<Entry> table{KV_SETTINGS_KEYS(KV_SETTINGS_KEY_ENTRY)};
 #undef KV_SETTINGS_KEY_ENTRY
     return table;
+}
+
+QStringList names()
+{
+    QStringList out;
+    for (const Entry& e : all())
+        out.append(e.key);
+#define KV_SETTINGS_RECORD_NAME(name) out.append(name);
+    KV_SETTINGS_RECORD_KEYS(KV_SETTINGS_RECORD_NAME)
+#undef KV_SETTINGS_RECORD_NAME
+    return out;
 }
 
 QVariant defaultFor(const QString& key)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/SettingsKeys.h"
 #include "Scanners/BigFileList.h"
 #include "Scanners/TrashReport.h"
 
@@ -67,7 +68,7 @@ class BigFileScannerViewModel : public QObject {
     Q_PROPERTY(QString selectionText READ selectionText NOTIFY listChanged)
     Q_PROPERTY(int backedUpCount READ backedUpCount NOTIFY listChanged)
 public:
-    static inline const QString savedFiltersKey = QStringLiteral("savedBigFileFilters");
+    static inline const QString& savedFiltersKey = SettingsKeys::savedBigFileFilters;
 
     explicit BigFileScannerViewModel(QObject* parent = nullptr);
     ~BigFileScannerViewModel() override;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/SettingsKeys.h"
 #include "Scanners/DuplicateService.h"
 
 
@@ -51,7 +52,7 @@ class DuplicateScannerViewModel : public QObject {
     Q_PROPERTY(bool hasGroups READ hasGroups NOTIFY groupsChanged)
     Q_PROPERTY(QString idleText READ idleText NOTIFY groupsChanged)
 public:
-    static inline const QString savedFiltersKey = QStringLiteral("savedDuplicateFilters");
+    static inline const QString& savedFiltersKey = SettingsKeys::savedDuplicateFilters;
 
     explicit DuplicateScannerViewModel(QObject* parent = nullptr);
     // Tests hand in a service of their own; the screen uses the shared one.

@@ -12,7 +12,7 @@ Item {
     implicitWidth: size
     implicitHeight: size
 
-    DefaultsKey { id: thumbnails; key: "showFileThumbnails" }
+    DefaultsKey { id: thumbnails; key: SettingsKey.showFileThumbnails }
 
     Image {
         anchors.centerIn: parent

@@ -10,8 +10,8 @@ WizardStep {
     id: step
     objectName: "flickdeckStep"
 
-    DefaultsKey { id: upAction; key: "flickdeckActionUp" }
-    DefaultsKey { id: downAction; key: "flickdeckActionDown" }
+    DefaultsKey { id: upAction; key: SettingsKey.flickdeckActionUp }
+    DefaultsKey { id: downAction; key: SettingsKey.flickdeckActionDown }
 
     component Tile: ColumnLayout {
         property string symbol

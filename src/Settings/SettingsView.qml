@@ -43,12 +43,12 @@ Pane {
     palette.brightText: Theme.white
 
     SettingsViewModel { id: vm }
-    DefaultsKey { id: launchAtLogin; key: "launchAtLogin" }
-    DefaultsKey { id: showNotifications; key: "showNotifications" }
-    DefaultsKey { id: showFileThumbnails; key: "showFileThumbnails" }
-    DefaultsKey { id: demoSwitch; key: "demoModeTypeRaw" }
-    DefaultsKey { id: simulateIntel; key: "simulateIntel" }
-    DefaultsKey { id: viralJoystick; key: "enableViralJoystick" }
+    DefaultsKey { id: launchAtLogin; key: SettingsKey.launchAtLogin }
+    DefaultsKey { id: showNotifications; key: SettingsKey.showNotifications }
+    DefaultsKey { id: showFileThumbnails; key: SettingsKey.showFileThumbnails }
+    DefaultsKey { id: demoSwitch; key: SettingsKey.demoModeTypeRaw }
+    DefaultsKey { id: simulateIntel; key: SettingsKey.simulateIntel }
+    DefaultsKey { id: viralJoystick; key: SettingsKey.enableViralJoystick }
 
     onShowResetWizardConfirmChanged: if (showResetWizardConfirm) resetWizardAlert.open()
     onShowDeveloperFilesWarningChanged: if (showDeveloperFilesWarning) developerFilesAlert.open()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/SettingsKeys.h"
 #include <QObject>
 #include <optional>
 
@@ -36,8 +37,8 @@ class SetupWizardModel : public QObject {
     Q_OBJECT
     Q_PROPERTY(int currentStep READ currentStep NOTIFY currentStepChanged)
 public:
-    static inline const QString hasCompletedSetupKey = QStringLiteral("hasCompletedSetup");
-    static inline const QString currentStepKey = QStringLiteral("wizardCurrentStep");
+    static inline const QString& hasCompletedSetupKey = SettingsKeys::hasCompletedSetup;
+    static inline const QString& currentStepKey = SettingsKeys::wizardCurrentStep;
 
     explicit SetupWizardModel(QObject* parent = nullptr);
 

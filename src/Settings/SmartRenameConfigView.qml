@@ -9,7 +9,7 @@ WizardStep {
     id: step
     objectName: "smartRenameStep"
 
-    DefaultsKey { id: renameFormat; key: "smartRenameFormat" }
+    DefaultsKey { id: renameFormat; key: SettingsKey.smartRenameFormat }
 
     StepHeader {
         symbol: "pencil.and.outline"

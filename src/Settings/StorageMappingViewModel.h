@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/SettingsKeys.h"
 #include "Settings/StorageMapping.h"
 
 #include <QObject>
@@ -28,8 +29,8 @@ class StorageMappingViewModel : public QObject {
     Q_PROPERTY(bool canStart READ canStart NOTIFY candidatesChanged)
     Q_PROPERTY(bool isSandboxMode READ isSandboxMode WRITE setSandboxMode NOTIFY sandboxModeChanged)
 public:
-    static inline const QString sandboxKey = QStringLiteral("isMappingSandboxMode");
-    static inline const QString targetKey = QStringLiteral("tetherfoldTarget");
+    static inline const QString& sandboxKey = SettingsKeys::isMappingSandboxMode;
+    static inline const QString& targetKey = SettingsKeys::tetherfoldTarget;
 
     explicit StorageMappingViewModel(QObject* parent = nullptr);
 

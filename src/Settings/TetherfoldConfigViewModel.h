@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/SettingsKeys.h"
 #include "Settings/DriveScan.h"
 
 #include <QObject>
@@ -19,8 +20,8 @@ class TetherfoldConfigViewModel : public QObject {
     Q_PROPERTY(bool isScanning READ isScanning NOTIFY scanChanged)
     Q_PROPERTY(QVariantList availableDrives READ availableDrives NOTIFY scanChanged)
 public:
-    static inline const QString enabledKey = QStringLiteral("tetherfoldEnabled");
-    static inline const QString targetKey = QStringLiteral("tetherfoldTarget");
+    static inline const QString& enabledKey = SettingsKeys::tetherfoldEnabled;
+    static inline const QString& targetKey = SettingsKeys::tetherfoldTarget;
 
     explicit TetherfoldConfigViewModel(QObject* parent = nullptr);
 

@@ -9,8 +9,8 @@ WizardStep {
     id: step
     objectName: "tidyloomStep"
 
-    DefaultsKey { id: sortEnabled; key: "tidyloomEnabled" }
-    DefaultsKey { id: sortFrequency; key: "tidyloomFrequency" }
+    DefaultsKey { id: sortEnabled; key: SettingsKey.tidyloomEnabled }
+    DefaultsKey { id: sortFrequency; key: SettingsKey.tidyloomFrequency }
 
     StepHeader {
         symbol: "folder.fill.badge.gear"

@@ -29,7 +29,7 @@ std::optional<QString> otherAfterChange(bool changedIsUp, const QString& newValu
 
 namespace PersonaMessaging {
 enum class Persona { developer, creative, professional, casual };
-inline const QString overrideKey = QStringLiteral("PersonaOverride");
+inline const QString& overrideKey = SettingsKeys::PersonaOverride;
 QString rawValue(Persona p);
 std::optional<Persona> personaFromRaw(const QString& raw);
 std::optional<Persona> overridePersona();

@@ -2,6 +2,7 @@
 #include "App/SidebarViewModel.h"
 #include "Demo/DemoMode.h"
 #include "Platform/UserDefaults.h"
+#include "Platform/SettingsKeys.h"
 
 #include <QSignalSpy>
 #include <gtest/gtest.h>
@@ -52,10 +53,10 @@ TEST(Sidebar, SystemJunkFollowsTheDemoSwitch)
     model.setDiskService(&disk);
     EXPECT_FALSE(model.systemJunkEnabled());
     QSignalSpy spy(&model, &SidebarViewModel::systemJunkEnabledChanged);
-    kv::UserDefaults::standard().setValue(kv::DemoKeys::demoModeTypeRaw, "intel");
+    kv::UserDefaults::standard().setValue(kv::SettingsKeys::demoModeTypeRaw, "intel");
     EXPECT_TRUE(model.systemJunkEnabled());
     EXPECT_GE(spy.count(), 1);
-    kv::UserDefaults::standard().setValue(kv::DemoKeys::demoModeTypeRaw, "off");
+    kv::UserDefaults::standard().setValue(kv::SettingsKeys::demoModeTypeRaw, "off");
     EXPECT_FALSE(model.systemJunkEnabled());
 }
 

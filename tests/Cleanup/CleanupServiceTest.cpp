@@ -5,6 +5,7 @@
 #include "Platform/NotificationCenter.h"
 #include "Files/Trash.h"
 #include "Platform/UserDefaults.h"
+#include "Platform/SettingsKeys.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -21,11 +22,11 @@ protected:
     kv::CleanupService service;
     void SetUp() override
     {
-        kv::UserDefaults::standard().setValue(kv::DemoKeys::demoModeTypeRaw, "off");
+        kv::UserDefaults::standard().setValue(kv::SettingsKeys::demoModeTypeRaw, "off");
         service.setLocationsOverride(kvtest::fixtureLocations(home));
         service.demoDelayMs = 50;
     }
-    void TearDown() override { kv::UserDefaults::standard().setValue(kv::DemoKeys::demoModeTypeRaw, "off"); }
+    void TearDown() override { kv::UserDefaults::standard().setValue(kv::SettingsKeys::demoModeTypeRaw, "off"); }
     bool waitForScan()
     {
         return QTest::qWaitFor([&] { return !service.isScanning(); }, 10000);
@@ -122,7 +123,7 @@ TEST_F(CleanupServiceTest, SupersededScanNeverMixesResults)
     profile.cleanupCandidates = {demoFile("Only Demo", kv::DemoFileCategory::images, 42)};
     kv::DemoDataService::shared().setProfile(profile);
     service.scanForCleanableItems();
-    kv::UserDefaults::standard().setValue(kv::DemoKeys::demoModeTypeRaw, "silicon");
+    kv::UserDefaults::standard().setValue(kv::SettingsKeys::demoModeTypeRaw, "silicon");
     kv::NotificationCenter::defaultCenter().post(kv::Notifications::demoModeChanged);
     ASSERT_TRUE(waitForScan());
     QTest::qWait(100);
@@ -139,7 +140,7 @@ TEST_F(CleanupServiceTest, DemoScanMapsCandidatesAfterItsPause)
         demoFile("log", kv::DemoFileCategory::logs, 5),   demoFile("tb", kv::DemoFileCategory::trash, 6),
     };
     kv::DemoDataService::shared().setProfile(profile);
-    kv::UserDefaults::standard().setValue(kv::DemoKeys::demoModeTypeRaw, "intel");
+    kv::UserDefaults::standard().setValue(kv::SettingsKeys::demoModeTypeRaw, "intel");
 
     service.scanForCleanableItems();
     QTest::qWait(10);

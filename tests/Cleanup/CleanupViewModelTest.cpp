@@ -5,6 +5,7 @@
 #include "Demo/DemoDataService.h"
 #include "Files/Trash.h"
 #include "Platform/UserDefaults.h"
+#include "Platform/SettingsKeys.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -25,13 +26,13 @@ protected:
 
     void SetUp() override
     {
-        kv::UserDefaults::standard().setValue(kv::DemoKeys::demoModeTypeRaw, "off");
+        kv::UserDefaults::standard().setValue(kv::SettingsKeys::demoModeTypeRaw, "off");
         kv::UserDefaults::standard().remove("savedCleanupFilters");
         service.setLocationsOverride(kvtest::fixtureLocations(home));
         vm.setCleanupService(&service);
         disk.refreshCoalesceMs = 10;
     }
-    void TearDown() override { kv::UserDefaults::standard().setValue(kv::DemoKeys::demoModeTypeRaw, "off"); }
+    void TearDown() override { kv::UserDefaults::standard().setValue(kv::SettingsKeys::demoModeTypeRaw, "off"); }
 
     void scan()
     {
@@ -208,7 +209,7 @@ TEST_F(CleanupViewModelTest, CleanConfirmationMeasuresTheSelectionWhenItOpens)
 TEST_F(CleanupViewModelTest, DemoModeRefusesEveryDestructiveAction)
 {
     standardFixture();
-    kv::UserDefaults::standard().setValue(kv::DemoKeys::demoModeTypeRaw, "silicon");
+    kv::UserDefaults::standard().setValue(kv::SettingsKeys::demoModeTypeRaw, "silicon");
     QSignalSpy moveAsked(&vm, &kv::CleanupViewModel::moveDestinationRequested);
     vm.performCleanup();
     vm.deleteItem(idOf("thumbnails"));

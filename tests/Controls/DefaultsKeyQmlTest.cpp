@@ -49,7 +49,7 @@ TEST(DefaultsKeyQml, NoViewRepeatsATableDefault)
 {
     kv::registerQmlTypes();
     const QRegularExpression block(R"re(DefaultsKey\s*\{([^}]*)\})re");
-    const QRegularExpression keyName(R"re(key:\s*"(\w+)")re");
+    const QRegularExpression keyName(R"re(key:\s*SettingsKey\.(\w+))re");
     int files = 0;
     QDirIterator it(":/Kestrelvault", {"*.qml"}, QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext()) {

@@ -3,6 +3,7 @@
 #include "DemoTestSupport.h"
 #include "Platform/NotificationCenter.h"
 #include "support/TempHome.h"
+#include "Platform/SettingsKeys.h"
 
 #include <QDir>
 #include <QRegularExpression>
@@ -44,7 +45,7 @@ TEST_F(DemoDataServiceTest, GateBadgeAndGuardTable)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.stored) + (c.marketing ? " +marketing" : ""));
-        UserDefaults::standard().setValue(DemoKeys::demoModeTypeRaw, QString::fromUtf8(c.stored));
+        UserDefaults::standard().setValue(SettingsKeys::demoModeTypeRaw, QString::fromUtf8(c.stored));
         DemoBadge::setMarketingMode(c.marketing);
         EXPECT_EQ(DemoDataService::isDemoMode(), c.demo);
         EXPECT_EQ(DemoBadge::isVisible(), c.badge);
@@ -63,7 +64,7 @@ TEST_F(DemoDataServiceTest, GateBadgeAndGuardTable)
         }
     }
     DemoBadge::setMarketingMode(false);
-    UserDefaults::standard().setValue(DemoKeys::demoModeTypeRaw, "silicon");
+    UserDefaults::standard().setValue(SettingsKeys::demoModeTypeRaw, "silicon");
     demotest::StdoutCapture out;
     EXPECT_FALSE(DemoSafe::allowDestructiveAction(""));
     EXPECT_EQ(out.take(), "🛡️ [DEMO SAFEGUARD] Blocked action: \n");
@@ -75,8 +76,8 @@ TEST_F(DemoDataServiceTest, FirstOpeningOfTheGateBuildsTheStoredPersona)
 {
     if (DemoDataService::shared().hasProfile())
         GTEST_SKIP() << "needs a process where no profile was built yet (ctest runs each test alone)";
-    UserDefaults::standard().setValue(DemoKeys::demoPersonaRaw, "Xcode Developer");
-    UserDefaults::standard().setValue(DemoKeys::useJSONDemoData, true);
+    UserDefaults::standard().setValue(SettingsKeys::demoPersonaRaw, "Xcode Developer");
+    UserDefaults::standard().setValue(SettingsKeys::useJSONDemoData, true);
     demotest::StdoutCapture out;
     DemoDataService::shared().setDemoModeType("intel");
     const QString printed = out.take();
@@ -97,7 +98,7 @@ TEST_F(DemoDataServiceTest, DocumentsExistOnlyWhileDemoDataIsShown)
 {
     DemoDataService& service = DemoDataService::shared();
     service.setUseJSONDemoData(false);
-    UserDefaults::standard().setValue(DemoKeys::demoPersonaRaw, "Student Gamer");
+    UserDefaults::standard().setValue(SettingsKeys::demoPersonaRaw, "Student Gamer");
     service.updatePersona(DemoPersona::gamer);
     EXPECT_FALSE(QFileInfo::exists(documentsFolder()));
     EXPECT_TRUE(service.profile().farsiftItems.isEmpty());
@@ -126,9 +127,9 @@ TEST_F(DemoDataServiceTest, DocumentsExistOnlyWhileDemoDataIsShown)
     DemoBadge::setMarketingMode(false);
     EXPECT_FALSE(QFileInfo::exists(documentsFolder()));
     EXPECT_TRUE(service.profile().farsiftItems.isEmpty());
-    UserDefaults::standard().setValue(DemoKeys::demoModeTypeRaw, "silicon");
+    UserDefaults::standard().setValue(SettingsKeys::demoModeTypeRaw, "silicon");
     EXPECT_EQ(service.profile().farsiftItems.size(), 4);
-    UserDefaults::standard().setValue(DemoKeys::demoModeTypeRaw, "off");
+    UserDefaults::standard().setValue(SettingsKeys::demoModeTypeRaw, "off");
     EXPECT_FALSE(QFileInfo::exists(documentsFolder()));
 }
 
@@ -155,7 +156,7 @@ TEST_F(DemoDataServiceTest, SwitchWithoutJsonWritesNoReportsAndPosts)
 TEST_F(DemoDataServiceTest, FailedManifestLoadWritesFallbackReports)
 {
     DemoDataService& service = DemoDataService::shared();
-    UserDefaults::standard().remove(DemoKeys::useJSONDemoData);
+    UserDefaults::standard().remove(SettingsKeys::useJSONDemoData);
     EXPECT_TRUE(service.useJSONDemoData());
     demotest::StdoutCapture out;
     service.updatePersona(DemoPersona::gamer);

@@ -2,6 +2,7 @@
 #include "DemoTestSupport.h"
 #include "support/QmlTestSupport.h"
 #include "support/TempHome.h"
+#include "Platform/SettingsKeys.h"
 
 #include <QFile>
 #include <QJsonDocument>
@@ -17,7 +18,7 @@ TEST(DemoSettingsSection, LoadsAndFollowsSettings)
 {
     kvtest::TempHome home;
     demotest::resetGate();
-    kv::UserDefaults::standard().setValue(kv::DemoKeys::useJSONDemoData, false);
+    kv::UserDefaults::standard().setValue(kv::SettingsKeys::useJSONDemoData, false);
     kv::registerQmlTypes();
     QQmlEngine engine;
     kv::configureEngine(engine);
@@ -38,8 +39,8 @@ TEST(DemoSettingsSection, LoadsAndFollowsSettings)
     EXPECT_EQ(picker->property("currentIndex").toInt(), 0);
     EXPECT_FALSE(json->property("checked").toBool());
 
-    kv::UserDefaults::standard().setValue(kv::DemoKeys::demoPersonaRaw, "Student Gamer");
-    kv::UserDefaults::standard().setValue(kv::DemoKeys::useJSONDemoData, true);
+    kv::UserDefaults::standard().setValue(kv::SettingsKeys::demoPersonaRaw, "Student Gamer");
+    kv::UserDefaults::standard().setValue(kv::SettingsKeys::useJSONDemoData, true);
     QTest::qWait(10);
     EXPECT_EQ(picker->property("currentIndex").toInt(), 3);
     EXPECT_TRUE(json->property("checked").toBool());
@@ -70,7 +71,7 @@ TEST(DemoSettingsSection, ServiceIsSharedByEveryEngine)
         QQmlEngine first;
         EXPECT_EQ(readDemo(first), QVariant(false));
         QQmlEngine second;
-        kv::UserDefaults::standard().setValue(kv::DemoKeys::demoModeTypeRaw, QStringLiteral("intel"));
+        kv::UserDefaults::standard().setValue(kv::SettingsKeys::demoModeTypeRaw, QStringLiteral("intel"));
         EXPECT_EQ(readDemo(second), QVariant(true));
     }
     QQmlEngine third;
@@ -90,7 +91,7 @@ using DemoSectionView = kvtest::QmlViewTest;
 TEST_F(DemoSectionView, ExportAndImportTakeATypedPath)
 {
     demotest::resetGate();
-    kv::UserDefaults::standard().setValue(kv::DemoKeys::demoPersonaRaw, "Xcode Developer");
+    kv::UserDefaults::standard().setValue(kv::SettingsKeys::demoPersonaRaw, "Xcode Developer");
     home.mkdir("Desktop");
     ASSERT_TRUE(show("DemoSettingsSection {}", QSizeF(900, 700)));
 
@@ -119,7 +120,7 @@ TEST_F(DemoSectionView, ExportAndImportTakeATypedPath)
     import->property("nameField").value<QObject*>()->setProperty("text", target + ".json");
     QMetaObject::invokeMethod(import, "accept");
     ASSERT_TRUE(kvtest::waitUntil([&] { return !import->property("visible").toBool(); }));
-    EXPECT_TRUE(kvtest::waitUntil([] { return kv::UserDefaults::standard().boolean(kv::DemoKeys::useJSONDemoData); }));
+    EXPECT_TRUE(kvtest::waitUntil([] { return kv::UserDefaults::standard().boolean(kv::SettingsKeys::useJSONDemoData); }));
     demotest::resetGate();
 }
 

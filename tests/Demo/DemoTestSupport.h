@@ -3,6 +3,7 @@
 #include "Demo/DemoDataService.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/UserDefaults.h"
+#include "Platform/SettingsKeys.h"
 
 #include <QFile>
 #include <QJsonDocument>
@@ -41,7 +42,7 @@ inline QByteArray readAll(const QString& path)
 inline void resetGate()
 {
     kv::DemoBadge::setMarketingMode(false);
-    kv::UserDefaults::standard().setValue(kv::DemoKeys::demoModeTypeRaw, QStringLiteral("off"));
+    kv::UserDefaults::standard().setValue(kv::SettingsKeys::demoModeTypeRaw, QStringLiteral("off"));
     kv::NotificationCenter::defaultCenter().post(kv::Notifications::demoModeChanged);
 }
 

@@ -4,6 +4,7 @@
 #include "DemoTestSupport.h"
 #include "support/FaultHelper.h"
 #include "support/TempHome.h"
+#include "Platform/SettingsKeys.h"
 
 #include <QDir>
 #include <QSignalSpy>
@@ -57,7 +58,7 @@ TEST_F(PersonaPackToolsTest, ExportNamesAndFolders)
     EXPECT_EQ(logicFolder(), home.path() + "/.local/share/Kestrelvault/DemoAssets/logic_creator_mini_m4_256gb_94full");
     // No stored persona, or an unknown one: the Logic Pro Creator.
     EXPECT_EQ(PersonaPackTools::currentPersona(), DemoPersona::logicCreator);
-    UserDefaults::standard().setValue(DemoKeys::demoPersonaRaw, "gamer");
+    UserDefaults::standard().setValue(SettingsKeys::demoPersonaRaw, "gamer");
     EXPECT_EQ(PersonaPackTools::currentPersona(), DemoPersona::logicCreator);
 }
 
@@ -224,7 +225,7 @@ TEST_F(PersonaPackToolsTest, ImportTurnsJsonOnAndReloads)
 
 TEST_F(PersonaPackToolsTest, ExportWritesAndRevealsTheTemplate)
 {
-    UserDefaults::standard().setValue(DemoKeys::demoPersonaRaw, "Xcode Developer");
+    UserDefaults::standard().setValue(SettingsKeys::demoPersonaRaw, "Xcode Developer");
     EXPECT_EQ(tools.proposedExportFile(), QUrl::fromLocalFile(home.path() + "/Desktop/xcodeDev_manifest.json"));
     const QString target = home.mkdir("out") + "/x.json";
     demotest::StdoutCapture out;
@@ -241,7 +242,7 @@ TEST_F(PersonaPackToolsTest, ExportWritesAndRevealsTheTemplate)
 
 TEST_F(PersonaPackToolsTest, AssetsCreatesAndOpensThePersonaFolder)
 {
-    UserDefaults::standard().setValue(DemoKeys::demoPersonaRaw, "Photographer");
+    UserDefaults::standard().setValue(SettingsKeys::demoPersonaRaw, "Photographer");
     tools.openPersonaAssetFolder();
     const QString folder = PersonaPackTools::personaFolder(DemoPersona::photographer);
     EXPECT_TRUE(QFileInfo(folder).isDir());

@@ -9,6 +9,7 @@
 #include "support/Printers.h"
 #include "support/QmlTestSupport.h"
 #include "support/TempHome.h"
+#include "Platform/SettingsKeys.h"
 
 #include <QSignalSpy>
 #include <gtest/gtest.h>
@@ -292,7 +293,7 @@ TEST_F(DrivesViewModel, AnOpenCardStaysOpenAcrossRefreshesUntilItsDriveGoes)
 
 TEST_F(DrivesViewModel, DemoShowsTheTwoFixedDrivesInTheirOwnOrder)
 {
-    kv::UserDefaults::standard().setValue(kv::DemoKeys::demoModeTypeRaw, QStringLiteral("silicon"));
+    kv::UserDefaults::standard().setValue(kv::SettingsKeys::demoModeTypeRaw, QStringLiteral("silicon"));
     vm.refreshDrives();
     EXPECT_TRUE(vm.isScanning());
     EXPECT_EQ(vm.driveCount(), 0) << "they arrive after a short pause";
@@ -302,7 +303,7 @@ TEST_F(DrivesViewModel, DemoShowsTheTwoFixedDrivesInTheirOwnOrder)
     EXPECT_EQ(card(1).value("name").toString(), QStringLiteral("Backup HDD"));
     EXPECT_EQ(card(0).value("freeText").toString(), QStringLiteral("847 GB"));
     EXPECT_EQ(card(0).value("totalText").toString(), QStringLiteral("free of 1 TB"));
-    kv::UserDefaults::standard().setValue(kv::DemoKeys::demoModeTypeRaw, QStringLiteral("off"));
+    kv::UserDefaults::standard().setValue(kv::SettingsKeys::demoModeTypeRaw, QStringLiteral("off"));
 }
 
 // ---- Drive tracking

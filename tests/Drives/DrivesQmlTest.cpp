@@ -4,6 +4,7 @@
 #include "support/LoopDrive.h"
 #include "support/QmlTestSupport.h"
 #include "support/TempHome.h"
+#include "Platform/SettingsKeys.h"
 
 #include <QPointer>
 #include <QQmlEngine>
@@ -23,7 +24,7 @@ class DrivesScreens : public kvtest::MainWindowTest {
 protected:
     void TearDown() override
     {
-        UserDefaults::standard().setValue(kv::DemoKeys::demoModeTypeRaw, QStringLiteral("off"));
+        UserDefaults::standard().setValue(kv::SettingsKeys::demoModeTypeRaw, QStringLiteral("off"));
         MainWindowTest::TearDown();
     }
     QString text(const QString& name, QObject* within = nullptr) const
@@ -76,7 +77,7 @@ protected:
 TEST_F(DrivesScreens, DemoDrivesShowAsCardsInTheirOwnOrder)
 {
     load(true);
-    UserDefaults::standard().setValue(kv::DemoKeys::demoModeTypeRaw, QStringLiteral("silicon"));
+    UserDefaults::standard().setValue(kv::SettingsKeys::demoModeTypeRaw, QStringLiteral("silicon"));
     content->setProperty("selectedTab", 9);
     QObject* screen = find("externalDrivesView");
     ASSERT_TRUE(screen);

@@ -8,6 +8,7 @@
 #include "support/LoopDrive.h"
 #include "support/QmlTestSupport.h"
 #include "support/TempHome.h"
+#include "Platform/SettingsKeys.h"
 
 #include <gtest/gtest.h>
 
@@ -91,7 +92,7 @@ class DashboardViewModelTest : public ::testing::Test {
 protected:
     void TearDown() override
     {
-        UserDefaults::standard().setValue(DemoKeys::demoModeTypeRaw, QStringLiteral("off"));
+        UserDefaults::standard().setValue(SettingsKeys::demoModeTypeRaw, QStringLiteral("off"));
         OverviewSources::shared().setLinkFactsReader({});
     }
     kvtest::TempHome home;
@@ -147,7 +148,7 @@ TEST_F(DashboardViewModelTest, DemoModeAnswersFromTheProfile)
         profile.activeTetherfolds << DemoLink{"L", "/a", "/b", 1'000'000, {}};
     const DemoProfile previous = DemoDataService::shared().profile();
     DemoDataService::shared().setProfile(profile);
-    UserDefaults::standard().setValue(DemoKeys::demoModeTypeRaw, QStringLiteral("silicon"));
+    UserDefaults::standard().setValue(SettingsKeys::demoModeTypeRaw, QStringLiteral("silicon"));
 
     DashboardViewModel vm;
     EXPECT_TRUE(vm.demoMode());

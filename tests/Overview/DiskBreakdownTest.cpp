@@ -12,6 +12,7 @@
 #include "Services/DiskService.h"
 #include "support/LoopDrive.h"
 #include "support/TempHome.h"
+#include "Platform/SettingsKeys.h"
 
 #include <QDir>
 #include <QFile>
@@ -327,7 +328,7 @@ public:
 
 class BreakdownViewModelTest : public ::testing::Test {
 protected:
-    void TearDown() override { UserDefaults::standard().setValue(DemoKeys::demoModeTypeRaw, QStringLiteral("off")); }
+    void TearDown() override { UserDefaults::standard().setValue(SettingsKeys::demoModeTypeRaw, QStringLiteral("off")); }
     bool waitFor(const std::function<bool()>& done)
     {
         for (int i = 0; i < 500 && !done(); ++i)
@@ -428,13 +429,13 @@ TEST_F(BreakdownViewModelTest, ClearAllTrashesEverythingAndRescansOnceButNotInDe
     ASSERT_EQ(vm.drillDownItems().size(), 3);
     EXPECT_TRUE(vm.clearAllConfirmMessage().startsWith("Move all 3 items ("));
 
-    UserDefaults::standard().setValue(DemoKeys::demoModeTypeRaw, QStringLiteral("silicon"));
+    UserDefaults::standard().setValue(SettingsKeys::demoModeTypeRaw, QStringLiteral("silicon"));
     vm.confirmClearAll();
     EXPECT_EQ(vm.drillDownItems().size(), 3);
     EXPECT_TRUE(QFile::exists(Paths::userCaches() + "/e0"));
     EXPECT_TRUE(vm.scans.isEmpty());
 
-    UserDefaults::standard().setValue(DemoKeys::demoModeTypeRaw, QStringLiteral("off"));
+    UserDefaults::standard().setValue(SettingsKeys::demoModeTypeRaw, QStringLiteral("off"));
     DiskService disk;   // the sidebar's figures follow, with one measurement for the three deletions
     disk.refreshCoalesceMs = 20;
     QSignalSpy measured(&disk, &DiskService::fetchFinished);

@@ -8,6 +8,7 @@
 #include "Platform/UserDefaults.h"
 #include "support/PostSpy.h"
 #include "support/TempHome.h"
+#include "Platform/SettingsKeys.h"
 
 #include <QFile>
 #include <QSignalSpy>
@@ -61,7 +62,7 @@ protected:
         QFile::link(home.path() + "/root/Big", home.path() + "/root/link-to-big");
         root = home.path() + "/root";
     }
-    void TearDown() override { UserDefaults::standard().setValue(DemoKeys::demoModeTypeRaw, QStringLiteral("off")); }
+    void TearDown() override { UserDefaults::standard().setValue(SettingsKeys::demoModeTypeRaw, QStringLiteral("off")); }
     kvtest::TempHome home;
     QString root;
 };
@@ -149,10 +150,10 @@ TEST_F(ExplorerTest, MoveToTrashIsGuardedReportsFailureAndRemovesTheRow)
     const QString fileId = vm.nodeIdAt(1);
     EXPECT_TRUE(vm.confirmTrashMessage(fileId).startsWith("Move 'file.bin' ("));
 
-    UserDefaults::standard().setValue(DemoKeys::demoModeTypeRaw, QStringLiteral("silicon"));
+    UserDefaults::standard().setValue(SettingsKeys::demoModeTypeRaw, QStringLiteral("silicon"));
     EXPECT_FALSE(vm.moveToTrash(fileId));
     EXPECT_TRUE(QFile::exists(root + "/file.bin"));
-    UserDefaults::standard().setValue(DemoKeys::demoModeTypeRaw, QStringLiteral("off"));
+    UserDefaults::standard().setValue(SettingsKeys::demoModeTypeRaw, QStringLiteral("off"));
 
     kvtest::PostSpy changed(Notifications::diskUsageChanged);
     EXPECT_TRUE(vm.moveToTrash(fileId));
@@ -215,7 +216,7 @@ TEST_F(ExplorerTest, TrashConfirmedWhileRowsShiftTrashesTheChosenItem)
 
 TEST_F(ExplorerTest, DemoTreeAndLinkRequests)
 {
-    UserDefaults::standard().setValue(DemoKeys::demoModeTypeRaw, QStringLiteral("intel"));
+    UserDefaults::standard().setValue(SettingsKeys::demoModeTypeRaw, QStringLiteral("intel"));
     DiskExplorerViewModel vm;
     vm.scanDirectory(root);
     EXPECT_EQ(vm.statusMessage(), "Scanning root...");

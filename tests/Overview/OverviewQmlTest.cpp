@@ -6,6 +6,7 @@
 #include "Platform/UserDefaults.h"
 #include "support/QmlTestSupport.h"
 #include "support/TempHome.h"
+#include "Platform/SettingsKeys.h"
 
 #include <QElapsedTimer>
 #include <QQmlComponent>
@@ -48,7 +49,7 @@ protected:
     {
         qInstallMessageHandler(previous);
         EXPECT_TRUE(kvtest::qmlWarnings().isEmpty()) << kvtest::qmlWarnings().join("\n").toStdString();
-        UserDefaults::standard().setValue(DemoKeys::demoModeTypeRaw, QStringLiteral("off"));
+        UserDefaults::standard().setValue(SettingsKeys::demoModeTypeRaw, QStringLiteral("off"));
     }
     QQuickItem* show(const QString& view)
     {
@@ -86,13 +87,13 @@ TEST_F(ScreenFixture, BreakdownLegendRowOpensTheDrillDown)
     home.writeFile("vol/Alpha/two/inner.bin", 600'000);
     home.writeFile("vol/Beta/b.bin", 50'000);
     // Demo data first, so that showing the screen measures nothing real.
-    UserDefaults::standard().setValue(DemoKeys::demoModeTypeRaw, QStringLiteral("silicon"));
+    UserDefaults::standard().setValue(SettingsKeys::demoModeTypeRaw, QStringLiteral("silicon"));
     QQuickItem* screen = show(QStringLiteral("DiskBreakdownView"));
     ASSERT_TRUE(screen);
     auto* vm = screen->findChild<DiskBreakdownViewModel*>();
     ASSERT_TRUE(vm);
     ASSERT_TRUE(kvtest::waitUntil([&] { return !vm->categories().isEmpty() && !vm->isScanning(); }));
-    UserDefaults::standard().setValue(DemoKeys::demoModeTypeRaw, QStringLiteral("off"));
+    UserDefaults::standard().setValue(SettingsKeys::demoModeTypeRaw, QStringLiteral("off"));
 
     vm->scanDisk(home.path() + "/vol");
     ASSERT_TRUE(kvtest::waitUntil([&] { return !vm->isScanning() && findItem(screen, "legendRow_Alpha"); }));
@@ -120,12 +121,12 @@ TEST_F(ScreenFixture, ExplorerRowOpensItsFolder)
     home.writeFile("tree/Folder/a.bin", 200'000);
     home.writeFile("tree/Folder/b.bin", 100'000);
     home.writeFile("tree/loose.bin", 10);
-    UserDefaults::standard().setValue(DemoKeys::demoModeTypeRaw, QStringLiteral("silicon"));
+    UserDefaults::standard().setValue(SettingsKeys::demoModeTypeRaw, QStringLiteral("silicon"));
     QQuickItem* screen = show(QStringLiteral("DiskExplorerView"));
     ASSERT_TRUE(screen);
     auto* vm = screen->findChild<DiskExplorerViewModel*>();
     ASSERT_TRUE(vm);
-    UserDefaults::standard().setValue(DemoKeys::demoModeTypeRaw, QStringLiteral("off"));
+    UserDefaults::standard().setValue(SettingsKeys::demoModeTypeRaw, QStringLiteral("off"));
     vm->chooseFolder(home.path() + "/tree");
     ASSERT_TRUE(kvtest::waitUntil([&] { return !vm->isScanning() && vm->rowCount() == 2; }));
     QTest::qWait(50);

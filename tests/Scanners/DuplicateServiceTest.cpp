@@ -8,6 +8,7 @@
 #include "Scanners/DuplicateService.h"
 #include "ScannerFixture.h"
 #include "support/QmlTestSupport.h"
+#include "Platform/SettingsKeys.h"
 
 #include <QDir>
 #include <QJsonDocument>
@@ -37,7 +38,7 @@ protected:
         root = home.mkdir("scan");
         SessionStatsService::shared().resetSession();
     }
-    void TearDown() override { UserDefaults::standard().setValue(DemoKeys::demoModeTypeRaw, QStringLiteral("off")); }
+    void TearDown() override { UserDefaults::standard().setValue(SettingsKeys::demoModeTypeRaw, QStringLiteral("off")); }
     QString put(const QString& relative, const QByteArray& content, double daysOld = 1)
     {
         const QString p = home.writeFile("scan/" + relative, content);

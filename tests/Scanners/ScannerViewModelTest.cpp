@@ -10,6 +10,7 @@
 #include "Scanners/DuplicateService.h"
 #include "ScannerFixture.h"
 #include "support/QmlTestSupport.h"
+#include "Platform/SettingsKeys.h"
 
 #include <QSignalSpy>
 #include <gtest/gtest.h>
@@ -56,7 +57,7 @@ protected:
         vm.demoPauseMs = 10;
         vm.linkedPaths = [this] { return linked; };
     }
-    void TearDown() override { UserDefaults::standard().setValue(DemoKeys::demoModeTypeRaw, QStringLiteral("off")); }
+    void TearDown() override { UserDefaults::standard().setValue(SettingsKeys::demoModeTypeRaw, QStringLiteral("off")); }
     void scan()
     {
         QSignalSpy done(&vm, &BigFileScannerViewModel::scanFinished);
@@ -270,7 +271,7 @@ protected:
         vm.setService(&service);
         vm.chooseFolder(home.path() + "/Downloads");
     }
-    void TearDown() override { UserDefaults::standard().setValue(DemoKeys::demoModeTypeRaw, QStringLiteral("off")); }
+    void TearDown() override { UserDefaults::standard().setValue(SettingsKeys::demoModeTypeRaw, QStringLiteral("off")); }
     // Copies of one content (zeros, no room taken); the first name is the newest.
     void copies(const QStringList& names, qint64 size)
     {

@@ -7,6 +7,7 @@
 #include "Scanners/DuplicateService.h"
 #include "ScannerFixture.h"
 #include "support/QmlTestSupport.h"
+#include "Platform/SettingsKeys.h"
 
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -23,7 +24,7 @@ protected:
     void SetUp() override { SessionStatsService::shared().resetSession(); }
     void TearDown() override
     {
-        UserDefaults::standard().setValue(DemoKeys::demoModeTypeRaw, QStringLiteral("off"));
+        UserDefaults::standard().setValue(SettingsKeys::demoModeTypeRaw, QStringLiteral("off"));
         MainWindowTest::TearDown();
     }
     QQuickItem* open(int tab, const QString& screenName)
