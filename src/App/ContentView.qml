@@ -35,9 +35,11 @@ Item {
         sourceComponent: setupDone.value ? mainInterface : wizard
     }
 
-    // The screens are laid out for at least 1030 × 720 points. Where the
-    // window has less room, the shown screen scrolls inside its own area
-    // (the sidebar scrolls its rows on its own), never the whole window.
+    // The screens are laid out for at least 1030 × 720 points, or for the
+    // `layoutMinimumHeight` a screen gives when its own lists take up any
+    // shortfall. Where the window has less room, the shown screen scrolls
+    // inside its own area (the sidebar scrolls its rows on its own), never
+    // the whole window, and the bars stay on while there is more to see.
     component ScreenScroller: Flickable {
         id: scroller
         property int minimumWidth: 1030
@@ -48,8 +50,13 @@ Item {
         contentHeight: Math.max(height, minimumHeight)
         interactive: contentWidth > width || contentHeight > height
         boundsBehavior: Flickable.StopAtBounds
-        ScrollBar.vertical: ScrollBar { objectName: "screenScrollBar"; policy: ScrollBar.AsNeeded }
-        ScrollBar.horizontal: ScrollBar { policy: ScrollBar.AsNeeded }
+        ScrollBar.vertical: ScrollBar {
+            objectName: "screenScrollBar"
+            policy: scroller.contentHeight > scroller.height + 0.5 ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
+        }
+        ScrollBar.horizontal: ScrollBar {
+            policy: scroller.contentWidth > scroller.width + 0.5 ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
+        }
         Item {
             id: holder
             width: scroller.contentWidth
@@ -87,6 +94,8 @@ Item {
                 ScreenScroller {
                     objectName: "screenScroller"
                     anchors.fill: parent
+                    minimumHeight: screenLoader.item && screenLoader.item.layoutMinimumHeight !== undefined
+                                   ? screenLoader.item.layoutMinimumHeight : 720
                     Loader {
                         id: screenLoader
                         objectName: "screenLoader"

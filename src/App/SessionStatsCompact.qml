@@ -52,9 +52,12 @@ Rectangle {
             width: 28
             height: 28
             anchors.verticalCenter: parent.verticalCenter
+            // Multisampled for smooth edges on the GPU; the software renderer
+            // smooths paths itself, and its layers lose part of the ring at
+            // fractional scales.
             Shape {
                 anchors.fill: parent
-                layer.enabled: true
+                layer.enabled: GraphicsInfo.api !== GraphicsInfo.Software
                 layer.samples: 4
                 ShapePath {
                     strokeColor: Theme.withAlpha(Theme.white, 0.1)
@@ -67,7 +70,7 @@ Rectangle {
                 id: arc
                 objectName: "sessionRing"
                 anchors.fill: parent
-                layer.enabled: true
+                layer.enabled: GraphicsInfo.api !== GraphicsInfo.Software
                 layer.samples: 4
                 property real shown: card.progress
                 Behavior on shown { SpringAnimation { spring: 4; damping: 0.5; epsilon: 0.001 } }

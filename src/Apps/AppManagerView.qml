@@ -11,6 +11,9 @@ Item {
     objectName: "appManagerView"
 
     property string selectedAppId: ""
+    // The list takes up any shortfall of height, so the header and the
+    // footer stay in the window on short screens.
+    readonly property int layoutMinimumHeight: 360
 
     AppScannerService { id: appScanner; objectName: "appScanner" }
     AppManagerViewModel {

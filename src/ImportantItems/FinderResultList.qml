@@ -48,6 +48,20 @@ ColumnLayout {
         bottomMargin: 40
         boundsBehavior: Flickable.StopAtBounds
         ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+        // Return and Space act on the framed row as a click does: a group
+        // opens or closes, a file is selected.
+        Keys.onPressed: (event) => {
+            if (event.key !== Qt.Key_Return && event.key !== Qt.Key_Enter && event.key !== Qt.Key_Space)
+                return
+            const line = list.currentItem
+            if (!line || event.modifiers & (Qt.ControlModifier | Qt.AltModifier))
+                return
+            if (line.kind === "group")
+                table.vm.results.toggleGroup(line.groupId)
+            else if (line.kind !== "individualHeader")
+                table.vm.selectFile(line.fileId)
+            event.accepted = true
+        }
 
         delegate: Loader {
             id: line

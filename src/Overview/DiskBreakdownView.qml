@@ -11,6 +11,8 @@ Rectangle {
     objectName: "diskBreakdownView"
     property var diskService
     color: "transparent"
+    // The results scroll in their own view, which shows its bar while there is more.
+    readonly property int layoutMinimumHeight: 360
 
     DiskBreakdownViewModel {
         id: vm
@@ -21,6 +23,15 @@ Rectangle {
 
     // Theme has no brown; this is the platform's dark-appearance brown.
     readonly property color brown: "#AC8E68"
+    // Scrolls the results so that `item`, reached by the keyboard, is in sight.
+    function reveal(item) {
+        const view = results.contentItem
+        const top = item.mapToItem(view.contentItem, 0, 0).y
+        if (top < view.contentY)
+            view.contentY = Math.max(0, top - 8)
+        else if (top + item.height > view.contentY + view.height)
+            view.contentY = Math.min(view.contentHeight - view.height, top + item.height - view.height + 8)
+    }
     function colorFor(name) { return name === "brown" ? brown : (Theme[name] !== undefined ? Theme[name] : Theme.gray) }
 
     ColumnLayout {
@@ -96,6 +107,7 @@ Rectangle {
             Layout.fillWidth: true
             Layout.fillHeight: true
             contentWidth: availableWidth
+            ScrollBar.vertical.policy: contentHeight > availableHeight ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
 
             ColumnLayout {
                 x: 16
@@ -166,6 +178,26 @@ Rectangle {
                                 scale: hovered ? 1.02 : 1.0
                                 Behavior on scale { SpringAnimation { spring: 5; damping: 0.8 } }
                                 opacity: modelData.hasPath ? 1 : 0.75
+                                // Rows that open a folder take the focus; Return or
+                                // Space opens it as a click does.
+                                activeFocusOnTab: modelData.hasPath
+                                Accessible.role: Accessible.Button
+                                Accessible.name: modelData.name
+                                Keys.onPressed: (event) => {
+                                    if (event.key !== Qt.Key_Return && event.key !== Qt.Key_Enter && event.key !== Qt.Key_Space)
+                                        return
+                                    vm.drillDownInto(modelData.id)
+                                    event.accepted = true
+                                }
+                                onActiveFocusChanged: if (activeFocus) screen.reveal(legendRow)
+                                Rectangle {
+                                    anchors.fill: parent
+                                    visible: legendRow.activeFocus
+                                    color: "transparent"
+                                    radius: parent.radius
+                                    border.color: Theme.calmBlue
+                                    border.width: 2
+                                }
                                 RowLayout {
                                     id: rowContent
                                     anchors.fill: parent

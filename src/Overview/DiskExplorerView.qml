@@ -21,6 +21,8 @@ Rectangle {
     Component.onCompleted: vm.appear()
 
     property string pendingTrashId: ""
+    // The tree takes up any shortfall of height.
+    readonly property int layoutMinimumHeight: 360
 
     ColumnLayout {
         anchors.fill: parent
@@ -91,6 +93,32 @@ Rectangle {
             clip: true
             model: vm
             ScrollBar.vertical: ScrollBar {}
+            // A rescan resets the list: the frame starts again on the first row.
+            onActiveFocusChanged: if (activeFocus && currentIndex < 0 && count > 0) currentIndex = 0
+            // The framed row answers the keys as a click does: Return and
+            // Space open or close it, Right opens, Left closes, and the Menu
+            // key or Shift+F10 shows its menu.
+            Keys.onPressed: (event) => {
+                const row = tree.currentItem
+                if (!row || row.kind !== DiskExplorerViewModel.NodeRow)
+                    return
+                const menuKey = event.key === Qt.Key_Menu
+                                || (event.key === Qt.Key_F10 && (event.modifiers & Qt.ShiftModifier))
+                if (menuKey) {
+                    screen.openRowMenu(row, 24 + row.depth * 18, row.height)
+                } else if (event.modifiers & (Qt.ControlModifier | Qt.AltModifier | Qt.ShiftModifier)) {
+                    return
+                } else if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Space) {
+                    vm.toggleExpanded(row.index)
+                } else if (event.key === Qt.Key_Right && row.isDirectory && !row.isExpanded) {
+                    vm.setExpanded(row.index, true)
+                } else if (event.key === Qt.Key_Left && row.isDirectory && row.isExpanded) {
+                    vm.setExpanded(row.index, false)
+                } else {
+                    return
+                }
+                event.accepted = true
+            }
             delegate: Item {
                 id: row
                 required property int index
@@ -146,8 +174,7 @@ Rectangle {
                     acceptedButtons: Qt.LeftButton | Qt.RightButton
                     onClicked: (mouse) => {
                         if (mouse.button === Qt.RightButton) {
-                            rowMenu.nodeId = row.nodeId
-                            rowMenu.popup()
+                            screen.openRowMenu(row, mouse.x, mouse.y)
                         } else {
                             vm.toggleExpanded(row.index)
                         }
@@ -157,10 +184,17 @@ Rectangle {
         }
     }
 
+    function openRowMenu(row, x, y) {
+        rowMenu.nodeId = row.nodeId
+        rowMenu.popup(row, x, y)
+    }
+
     AppMenu {
         id: rowMenu
         objectName: "explorerRowMenu"
         property string nodeId
+        // Back to the tree, so the keyboard goes on where it was.
+        onClosed: tree.forceActiveFocus()
         AppMenuItem { text: "Reveal in " + Workspace.fileManagerName; onTriggered: vm.revealInFinder(rowMenu.nodeId) }
         AppMenuItem { text: "Link Folder..."; onTriggered: vm.requestLinkFolder(rowMenu.nodeId) }
         AppMenuItem {

@@ -28,7 +28,10 @@ Item {
             z: hovered ? 1 : 0
             scale: hovered ? 1.08 : 1.0
             Behavior on scale { SpringAnimation { spring: 4; damping: 0.4 } }
-            layer.enabled: true
+            // Multisampled for smooth edges on the GPU; the software renderer
+            // smooths paths itself, and its layers lose part of the shape at
+            // fractional scales.
+            layer.enabled: GraphicsInfo.api !== GraphicsInfo.Software
             layer.samples: 4
 
             // A soft halo in the slice's colour stands in for its shadow (no

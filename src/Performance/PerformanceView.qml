@@ -12,6 +12,8 @@ Item {
     objectName: "performanceView"
     property bool showSettings: false
     property bool showTaskManager: false
+    // The sections scroll in their own view, which shows its bar while there is more.
+    readonly property int layoutMinimumHeight: 360
 
     // Sampling stops while the screen cannot be seen (window minimised or hidden).
     readonly property bool onScreen: visible && Window.window !== null
@@ -139,6 +141,7 @@ Item {
         anchors.fill: parent
         contentWidth: availableWidth
         clip: true
+        ScrollBar.vertical.policy: contentHeight > availableHeight ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
 
         ColumnLayout {
             width: scroll.availableWidth
@@ -511,18 +514,31 @@ Item {
                     objectName: "statusStrip"
                     anchors.fill: parent
                     anchors.margins: 10
-                    columns: Math.max(1, Math.floor((width + 8) / (110 + 8)))
+                    // Columns as wide as the widest chip (110 at least), so no
+                    // value is cut short while the strip has the width for it.
+                    readonly property real columnWidth: {
+                        let widest = 110
+                        for (let i = 0; i < chipRepeater.count; ++i) {
+                            const chip = chipRepeater.itemAt(i)
+                            if (chip)
+                                widest = Math.max(widest, chip.implicitWidth)
+                        }
+                        return widest
+                    }
+                    columns: Math.max(1, Math.floor((width + 8) / (columnWidth + 8)))
                     columnSpacing: 8
                     rowSpacing: 8
                     // By position, so a new reading updates the chips in place
                     // instead of building them again every second.
                     Repeater {
+                        id: chipRepeater
                         model: vm.statusChips.length
                         delegate: StatusChip {
+                            objectName: "statusChip"
                             readonly property var entry: vm.statusChips[index] || ({})
                             Layout.fillWidth: true
-                            Layout.minimumWidth: 110
-                            Layout.preferredWidth: 110
+                            Layout.minimumWidth: Math.min(chips.columnWidth, chips.width)
+                            Layout.preferredWidth: chips.columnWidth
                             icon: entry.icon || ""
                             value: entry.value || ""
                             tint: screen.named(entry.color)

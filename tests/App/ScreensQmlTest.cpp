@@ -1,24 +1,177 @@
 // The built screens in the main window: every loading state shows a spinner
 // that turns, the Help menu reads whole, and every screen renders without
-// warnings at the two window sizes we check (set KV_SHOT_DIR to keep the
-// pictures).
+// warnings and with every control in sight at the window sizes of common
+// screens, at 100 % and at 150 % (set KV_SHOT_DIR to keep the pictures).
 #include "Demo/DemoDataService.h"
 #include "Overview/DiskBreakdownViewModel.h"
 #include "Overview/DiskExplorerViewModel.h"
 #include "support/QmlTestSupport.h"
 #include "support/TempHome.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
+#include <QImage>
+#include <QMap>
+#include <QProcess>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <cmath>
+#include <functional>
 #include <memory>
 
 namespace {
 
-class ScreensTest : public kvtest::MainWindowTest {
+// Set in a second run of this program at another scale, so that it does not
+// start a third.
+constexpr char rerunMark[] = "KV_SCREENS_RERUN";
+
+// Runs the test `name` of this program again in a process of its own with
+// `env` added (the scale and the renderer are fixed when a process starts).
+// Its exit code; its output in `output`.
+int runAgain(const QString& name, const QStringList& env, QString* output)
+{
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(rerunMark), QStringLiteral("1"));
+    for (const QString& pair : env)
+        environment.insert(pair.section(QLatin1Char('='), 0, 0), pair.section(QLatin1Char('='), 1));
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=") + name});
+    if (!child.waitForStarted() || !child.waitForFinished(240'000)) {
+        child.kill();
+        child.waitForFinished();
+        *output = QStringLiteral("did not run to its end");
+        return -1;
+    }
+    *output = QString::fromLocal8Bit(child.readAll());
+    return child.exitStatus() == QProcess::NormalExit ? child.exitCode() : -1;
+}
+
+bool isItemView(const QQuickItem* item)
+{
+    return item->inherits("QQuickItemView") || item->inherits("QQuickTableView") || item->inherits("QQuickPathView");
+}
+
+// A scroll bar of `flickable` (its own, or its scroll view's) in `orientation`
+// that is on show, not one that appears only while the view moves.
+bool showsScrollBar(const QQuickItem* flickable, Qt::Orientation orientation)
+{
+    QList<QQuickItem*> candidates = flickable->childItems();
+    if (flickable->parentItem())
+        candidates += flickable->parentItem()->childItems();
+    for (const QQuickItem* bar : candidates) {
+        if (!bar->inherits("QQuickScrollBar") || !bar->isVisible() || bar->opacity() <= 0
+            || bar->property("orientation").toInt() != orientation)
+            continue;
+        const auto* handle = qvariant_cast<QQuickItem*>(bar->property("contentItem"));
+        if (handle && handle->isVisible() && handle->opacity() > 0)
+            return true;
+    }
+    return false;
+}
+
+bool isControl(const QQuickItem* item)
+{
+    if (item->inherits("QQuickScrollBar") || item->inherits("QQuickScrollIndicator"))
+        return false;
+    return item->inherits("QQuickControl") || item->inherits("QQuickTextInput") || item->inherits("QQuickTextEdit")
+           || item->inherits("QQuickMouseArea") || item->activeFocusOnTab();
+}
+
+QString describe(const QQuickItem* item)
+{
+    QString text = item->property("text").toString();
+    if (text.isEmpty())
+        text = item->property("accessibleName").toString();
+    return QStringLiteral("%1 %2 '%3'").arg(QString::fromLatin1(item->metaObject()->className()), item->objectName(), text);
+}
+
+// The visible, enabled controls of `window` that a person cannot see and
+// would not know to scroll to: outside the window, or cut off by a view that
+// scrolls without showing a bar. A list's rows scroll as a list's rows do.
+QStringList controlsOutOfSight(QQuickWindow* window)
+{
+    const QRectF windowBox(QPointF(0, 0), QSizeF(window->size()));
+    auto inside = [](const QRectF& outer, const QRectF& inner) {
+        return inner.left() >= outer.left() - 1 && inner.top() >= outer.top() - 1 && inner.right() <= outer.right() + 1
+               && inner.bottom() <= outer.bottom() + 1;
+    };
+    QStringList problems;
+    std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+        if (!item->isVisible() || item->opacity() <= 0)
+            return;
+        if (isControl(item) && item->isEnabled() && item->width() > 0 && item->height() > 0) {
+            const QRectF box = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+            for (QQuickItem* a = item->parentItem(); a; a = a->parentItem()) {
+                const bool flickable = a->inherits("QQuickFlickable");
+                if (!flickable && !a->clip())
+                    continue;
+                const QRectF view = a->mapRectToScene(QRectF(0, 0, a->width(), a->height()));
+                if (inside(view, box))
+                    continue;
+                const bool vertical = box.top() < view.top() - 1 || box.bottom() > view.bottom() + 1;
+                if (!(flickable && (isItemView(a) || showsScrollBar(a, vertical ? Qt::Vertical : Qt::Horizontal))))
+                    problems << describe(item) + QStringLiteral(" cut off by ") + describe(a);
+                return;   // what a view cuts off, it scrolls to
+            }
+            if (!inside(windowBox, box))
+                problems << describe(item) + QStringLiteral(" outside the window");
+            return;       // a control's own parts go with it
+        }
+        for (QQuickItem* child : item->childItems())
+            walk(child);
+    };
+    walk(window->contentItem());
+    return problems;
+}
+
+// The share of the ring between `inner` and `outer` (as fractions of half the
+// picture's shorter side) that is drawn, in the upper and the lower half of
+// `picture`: a pixel is drawn where it differs from the picture's corner.
+std::pair<double, double> ringCoverage(const QImage& picture, double inner, double outer)
+{
+    const QImage image = picture.convertToFormat(QImage::Format_RGB32);
+    const QColor ground = image.pixelColor(0, 0);
+    const double cx = image.width() / 2.0, cy = image.height() / 2.0;
+    const double half = std::min(image.width(), image.height()) / 2.0;
+    int drawn[2] = {0, 0}, all[2] = {0, 0};
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const double d = std::hypot(x + 0.5 - cx, y + 0.5 - cy) / half;
+            if (d < inner || d > outer)
+                continue;
+            const QColor c = image.pixelColor(x, y);
+            const int lower = y + 0.5 < cy ? 0 : 1;
+            ++all[lower];
+            if (std::abs(c.red() - ground.red()) + std::abs(c.green() - ground.green()) + std::abs(c.blue() - ground.blue()) > 12)
+                ++drawn[lower];
+        }
+    return {all[0] ? double(drawn[0]) / all[0] : 0, all[1] ? double(drawn[1]) / all[1] : 0};
+}
+
+// The pictures of the donut and the ring, where the run below asked for them.
+void savePictures(QQuickWindow* window, QQuickItem* donut, QQuickItem* ring, const QString& prefix)
+{
+    const QImage grab = window->grabWindow();
+    // Some renderers leave the picture's own ratio at 1.
+    const qreal dpr = qreal(grab.width()) / window->width();
+    auto crop = [&](QQuickItem* item, const QRectF& box) {
+        const QRectF scene = item->mapRectToScene(box);
+        return grab.copy(QRectF(scene.topLeft() * dpr, scene.size() * dpr).toAlignedRect());
+    };
+    // The donut's square about its centre, as wide as it is high.
+    const qreal side = std::min(donut->width(), donut->height());
+    crop(donut, QRectF((donut->width() - side) / 2, (donut->height() - side) / 2, side, side)).save(prefix + "-donut.png");
+    crop(ring, QRectF(0, 0, ring->width(), ring->height())).save(prefix + "-ring.png");
+}
+
+class ScreensTest
+ : public kvtest::MainWindowTest {
 protected:
     QQuickWindow* shown = nullptr;
 
@@ -287,20 +440,104 @@ TEST_F(ScreensTest, TextsOfEveryScreenRead)
     EXPECT_EQ(problems, QStringList());
 }
 
+// Every screen at the window sizes of a 1366 x 768 screen and of a 1920 x
+// 1080 screen at 150 %, whole and less a panel and a title bar: no warning,
+// and every control in the window or in a view that shows it scrolls. The
+// 150 % run is a second process, as the scale is fixed when one starts.
 TEST_F(ScreensTest, EveryBuiltScreenAtBothWindowSizes)
 {
     home.writeFile("Downloads/old-installer.iso", 3'000'000);
     home.writeFile(".cache/some-app/cache.bin", 200'000);
     open();
-    for (const QSize size : {QSize(1280, 746), QSize(1600, 1000)}) {
+    const qreal scale = shown->devicePixelRatio();
+    const QList<QSize> sizes = scale > 1.25 ? QList<QSize>{{1280, 720}, {1280, 654}} : QList<QSize>{{1366, 768}, {1366, 702}};
+    QStringList problems;
+    for (const QSize size : sizes) {
         shown->resize(size);
         for (int tab : {0, 1, 2, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}) {
             showTab(tab);
             QTest::qWait(tab == 10 || tab == 8 ? 800 : 250);
-            kvtest::saveShot(shown->grabWindow(),
-                             QStringLiteral("tab%1-%2x%3").arg(tab).arg(size.width()).arg(size.height()));
+            ASSERT_EQ(shown->size(), size);
+            const QString name = QStringLiteral("tab%1-%2x%3@%4").arg(tab).arg(size.width()).arg(size.height()).arg(scale);
+            kvtest::saveShot(shown->grabWindow(), name);
+            for (const QString& p : controlsOutOfSight(shown))
+                problems << name + QStringLiteral(": ") + p;
         }
     }
+    EXPECT_EQ(problems, QStringList());
+
+    if (scale == 1 && !qEnvironmentVariableIsSet(rerunMark)) {
+        QString output;
+        EXPECT_EQ(runAgain(QStringLiteral("ScreensTest.EveryBuiltScreenAtBothWindowSizes"),
+                           {QStringLiteral("QT_SCALE_FACTOR=1.5")}, &output),
+                  0)
+            << output.toStdString();
+    }
+}
+
+// The breakdown's donut and the session card's ring, drawn by the software
+// renderer that the application chooses on machines without a graphics
+// processor, are whole at 150 % as at 100 %: the upper half of each is drawn
+// as much as the lower. Each scale is a process of its own.
+TEST_F(ScreensTest, DonutAndRingDrawWholeAtEveryScale)
+{
+    if (const QString prefix = qEnvironmentVariable("KV_RING_PICTURES"); !prefix.isEmpty()) {
+        open();
+        kv::DemoDataService::shared().setDemoModeType("silicon");
+        kv::DiskBreakdownViewModel* breakdown = nullptr;
+        breakdownCategory(breakdown, "name", "Applications");
+        auto* donut = find<QQuickItem>("interactivePieChart");
+        auto* ring = find<QQuickItem>("sessionRing");
+        ASSERT_TRUE(donut && ring);
+        QTest::qWait(300);
+        savePictures(shown, donut, ring->parentItem(), prefix);
+        kv::DemoDataService::shared().setDemoModeType("off");
+        return;
+    }
+    QMap<QString, std::pair<double, double>> donut, ring;
+    for (const QString scale : {QStringLiteral("1"), QStringLiteral("1.5")}) {
+        const QString prefix = home.path() + "/scale-" + scale;
+        QString output;
+        ASSERT_EQ(runAgain(QStringLiteral("ScreensTest.DonutAndRingDrawWholeAtEveryScale"),
+                           {"QT_QUICK_BACKEND=software", "QT_SCALE_FACTOR=" + scale, "KV_RING_PICTURES=" + prefix}, &output),
+                  0)
+            << output.toStdString();
+        const QImage donutPicture(prefix + "-donut.png"), ringPicture(prefix + "-ring.png");
+        ASSERT_FALSE(donutPicture.isNull() || ringPicture.isNull()) << scale.toStdString();
+        kvtest::saveShot(donutPicture, "donut-at-" + scale);
+        kvtest::saveShot(ringPicture, "session-ring-at-" + scale);
+        // Well inside the donut's slices (radii 0.55 R to R, R = half the side less 30).
+        const double outer = 1.0 - 30.0 / (std::min(donutPicture.width(), donutPicture.height()) / 2.0 / (scale == "1" ? 1 : 1.5));
+        donut[scale] = ringCoverage(donutPicture, 0.6 * outer, 0.95 * outer);
+        ring[scale] = ringCoverage(ringPicture, 11.8 / 14, 13.2 / 14);
+    }
+    for (const auto& [name, coverage] : {std::pair{"donut", donut}, std::pair{"session ring", ring}}) {
+        SCOPED_TRACE(name);
+        EXPECT_GT(coverage["1"].first, 0.8);
+        EXPECT_GT(coverage["1"].second, 0.8);
+        EXPECT_NEAR(coverage["1.5"].first, coverage["1"].first, 0.1);
+        EXPECT_NEAR(coverage["1.5"].second, coverage["1"].second, 0.1);
+    }
+}
+
+// The screens whose lists take up any shortfall of height lay themselves out
+// in the height they are given, so nothing of them scrolls as a whole.
+TEST_F(ScreensTest, ListScreensFitAShortWindow)
+{
+    open();
+    shown->resize(1280, 654);
+    auto* scroller = find<QQuickItem>("screenScroller");
+    ASSERT_TRUE(scroller);
+    for (int tab : {6, 7, 8, 10}) {
+        showTab(tab);
+        QTest::qWait(tab == 10 || tab == 8 ? 800 : 250);
+        EXPECT_FALSE(scroller->property("interactive").toBool()) << "tab " << tab;
+        EXPECT_DOUBLE_EQ(scroller->property("contentHeight").toReal(), scroller->height()) << "tab " << tab;
+    }
+    showTab(7);
+    auto* footer = find<QQuickItem>("footerText");
+    ASSERT_TRUE(footer && footer->isVisible());
+    EXPECT_LE(footer->mapToScene(QPointF(0, footer->height())).y(), 654.0);
 }
 
 } // namespace

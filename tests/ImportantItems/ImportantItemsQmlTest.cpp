@@ -213,6 +213,48 @@ TEST_F(FinderScreenTest, ScanOfAHomeFindsMasksAndReveals)
     EXPECT_EQ(find("privacyConsentOverlay")->property("opacity").toReal(), 1.0);
 }
 
+// Reached with Tab, the result list answers Return and Space on the framed
+// row as a click does: the file is selected and the detail pane shows it.
+TEST_F(FinderScreenTest, ReturnAndSpaceSelectTheFramedRow)
+{
+    writeHome();
+    load();
+    showFinder(13);
+    unlock();
+    click("scanNowButton");
+    ASSERT_TRUE(kvtest::waitUntil([&] { return vm->showResults() && !vm->isScanning(); }, 20000));
+    auto* list = find<QQuickItem>("resultListView");
+    ASSERT_TRUE(list);
+    // A list hands the focus on to its current row.
+    auto focusInList = [&] {
+        QQuickItem* focus = win()->activeFocusItem();
+        while (focus && focus != list)
+            focus = focus->parentItem();
+        return focus == list;
+    };
+    for (int i = 0; i < 80 && !focusInList(); ++i)
+        QTest::keyClick(win(), Qt::Key_Tab);
+    ASSERT_TRUE(focusInList());
+    auto current = [&](const char* role) {
+        auto* line = qvariant_cast<QQuickItem*>(list->property("currentItem"));
+        return line ? line->property(role).toString() : QString();
+    };
+    for (int i = 0; i < 5 && current("kind") != "file"; ++i)
+        QTest::keyClick(win(), Qt::Key_Down);
+    ASSERT_EQ(current("kind"), "file");
+    const QString first = current("name");
+    QTest::keyClick(win(), Qt::Key_Return);
+    ASSERT_TRUE(kvtest::waitUntil([&] { return vm->selectedFile() && vm->selectedFile()->name == first; }));
+    EXPECT_TRUE(kvtest::waitUntil([&] { return visible("filePreviewPane"); }));
+
+    QTest::keyClick(win(), Qt::Key_Down);
+    ASSERT_EQ(current("kind"), "file");
+    const QString second = current("name");
+    ASSERT_NE(second, first);
+    QTest::keyClick(win(), Qt::Key_Space);
+    EXPECT_TRUE(kvtest::waitUntil([&] { return vm->selectedFile() && vm->selectedFile()->name == second; }));
+}
+
 TEST_F(FinderScreenTest, CompactHeaderKeepsToItsColumnWhileTheSearchHasText)
 {
     writeHome();

@@ -142,6 +142,93 @@ TEST_F(ScreenFixture, ExplorerRowOpensItsFolder)
     EXPECT_EQ(vm->data(vm->index(3), DiskExplorerViewModel::NameRole).toString(), "loose.bin");
 }
 
+// From the keyboard alone: Tab reaches the tree; Return and Space open and
+// close the framed folder, Right opens it and Left closes it; the Menu key
+// and Shift+F10 show the row's menu.
+TEST_F(ScreenFixture, ExplorerTreeAnswersTheKeys)
+{
+    home.writeFile("tree/Folder/a.bin", 200'000);
+    home.writeFile("tree/Folder/b.bin", 100'000);
+    home.writeFile("tree/loose.bin", 10);
+    UserDefaults::standard().setValue(DemoKeys::demoModeTypeRaw, QStringLiteral("silicon"));
+    QQuickItem* screen = show(QStringLiteral("DiskExplorerView"));
+    ASSERT_TRUE(screen);
+    auto* vm = screen->findChild<DiskExplorerViewModel*>();
+    ASSERT_TRUE(vm);
+    UserDefaults::standard().setValue(DemoKeys::demoModeTypeRaw, QStringLiteral("off"));
+    vm->chooseFolder(home.path() + "/tree");
+    ASSERT_TRUE(kvtest::waitUntil([&] { return !vm->isScanning() && vm->rowCount() == 2; }));
+    auto* tree = screen->findChild<QQuickItem*>("explorerTree");
+    ASSERT_TRUE(tree);
+    // A list hands the focus on to its current row.
+    auto focusInTree = [&] {
+        QQuickItem* focus = window.activeFocusItem();
+        while (focus && focus != tree)
+            focus = focus->parentItem();
+        return focus == tree;
+    };
+    for (int i = 0; i < 20 && !focusInTree(); ++i)
+        QTest::keyClick(&window, Qt::Key_Tab);
+    ASSERT_TRUE(focusInTree());
+    ASSERT_EQ(tree->property("currentIndex").toInt(), 0);   // the folder, largest first
+
+    const struct {
+        Qt::Key key;
+        int rows;   // once the key has acted
+    } steps[] = {{Qt::Key_Return, 4}, {Qt::Key_Space, 2}, {Qt::Key_Right, 4}, {Qt::Key_Right, 4}, {Qt::Key_Left, 2},
+                 {Qt::Key_Left, 2}, {Qt::Key_Enter, 4}};
+    for (const auto& step : steps) {
+        QTest::keyClick(&window, step.key);
+        EXPECT_TRUE(kvtest::waitUntil([&] { return vm->rowCount() == step.rows; })) << "key " << step.key;
+    }
+
+    QObject* rowMenu = kvtest::findByName(screen, "explorerRowMenu");
+    ASSERT_TRUE(rowMenu);
+    for (const auto& [key, modifiers] : {std::pair{Qt::Key_Menu, Qt::NoModifier}, std::pair{Qt::Key_F10, Qt::ShiftModifier}}) {
+        QTest::keyClick(&window, key, modifiers);
+        ASSERT_TRUE(kvtest::waitUntil([&] { return rowMenu->property("opened").toBool(); })) << "key " << key;
+        EXPECT_EQ(rowMenu->property("nodeId").toString(), vm->nodeIdAt(0));
+        QTest::keyClick(&window, Qt::Key_Escape);
+        ASSERT_TRUE(kvtest::waitUntil([&] { return !rowMenu->property("visible").toBool(); }));
+    }
+}
+
+// Tab reaches the legend rows that open a folder, and only those; Return on
+// one opens its drill-down as a click does.
+TEST_F(ScreenFixture, BreakdownLegendRowsAnswerTheKeys)
+{
+    home.writeFile("vol/Alpha/one.bin", 300'000);
+    home.writeFile("vol/Beta/b.bin", 50'000);
+    UserDefaults::standard().setValue(DemoKeys::demoModeTypeRaw, QStringLiteral("silicon"));
+    QQuickItem* screen = show(QStringLiteral("DiskBreakdownView"));
+    ASSERT_TRUE(screen);
+    auto* vm = screen->findChild<DiskBreakdownViewModel*>();
+    ASSERT_TRUE(vm);
+    ASSERT_TRUE(kvtest::waitUntil([&] { return !vm->categories().isEmpty() && !vm->isScanning(); }));
+    UserDefaults::standard().setValue(DemoKeys::demoModeTypeRaw, QStringLiteral("off"));
+    vm->scanDisk(home.path() + "/vol");
+    ASSERT_TRUE(kvtest::waitUntil([&] { return !vm->isScanning() && findItem(screen, "legendRow_Alpha"); }));
+    QTest::qWait(50);
+
+    QStringList reached;
+    for (int i = 0; i < 30; ++i) {
+        QTest::keyClick(&window, Qt::Key_Tab);
+        if (QQuickItem* focus = window.activeFocusItem(); focus && focus->objectName().startsWith("legendRow_"))
+            reached << focus->objectName();
+    }
+    EXPECT_TRUE(reached.contains("legendRow_Alpha")) << reached.join(", ").toStdString();
+    EXPECT_TRUE(reached.contains("legendRow_Beta"));
+    EXPECT_FALSE(reached.contains("legendRow_Free Space"));
+
+    for (int i = 0; i < 30 && window.activeFocusItem()->objectName() != "legendRow_Alpha"; ++i)
+        QTest::keyClick(&window, Qt::Key_Tab);
+    QTest::keyClick(&window, Qt::Key_Return);
+    EXPECT_TRUE(vm->showDrillDown());
+    EXPECT_EQ(vm->drillDownTitle(), "Alpha");
+    ASSERT_TRUE(kvtest::waitUntil([&] { return !vm->isDrillingDown(); }));
+    vm->setShowDrillDown(false);
+}
+
 TEST_F(ScreenFixture, QuickCleanFigureOpensTheReport)
 {
     home.writeFile(".local/share/Trash/files/old.zip", 300'000);

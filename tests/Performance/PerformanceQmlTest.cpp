@@ -4,6 +4,7 @@
 
 #include <QQuickItem>
 #include <QTest>
+#include <algorithm>
 #include <cmath>
 
 using namespace kv;
@@ -84,4 +85,28 @@ TEST_F(PerformanceScreen, AnAlertDoesNotMoveTheCardUnderThePointer)
     EXPECT_TRUE(kvtest::waitUntil([&] { return std::abs(card->mapToScene(QPointF(20, 20)).y() - aim.y()) < 1.0; }))
         << "card moved from " << aim.y() << " to " << card->mapToScene(QPointF(20, 20)).y();
     UserDefaults::standard().setValue("monitoringEnabled", true);
+}
+
+// Each status chip shows its whole value while the strip has the width for
+// it: a long system or chip name widens the columns rather than being cut.
+TEST_F(PerformanceScreen, StatusChipsShowTheirWholeValues)
+{
+    UserDefaults::standard().setValue("monitoringEnabled", false);
+    root = show("PerformanceView {}", QSizeF(1030, 654));
+    ASSERT_NE(root, nullptr);
+    ASSERT_TRUE(kvtest::waitUntil([&] { return vm()->statusChips().size() >= 6; }));
+    QTest::qWait(50);
+    QList<QQuickItem*> values;
+    for (QQuickItem* text : kvtest::visibleTexts(root))
+        if (text->objectName() == "statusChipValue")
+            values << text;
+    ASSERT_EQ(values.size(), vm()->statusChips().size());
+    qreal widest = 0;
+    for (QQuickItem* value : values) {
+        widest = std::max(widest, value->implicitWidth());
+        EXPECT_FALSE(value->property("truncated").toBool()) << value->property("text").toString().toStdString();
+    }
+    UserDefaults::standard().setValue("monitoringEnabled", true);
+    if (widest < 80)
+        GTEST_SKIP() << "every value here is short enough for the narrowest column";
 }
