@@ -87,6 +87,9 @@ Item {
                 ScreenScroller {
                     objectName: "screenScroller"
                     anchors.fill: parent
+                    // A screen that fits itself to less height says how little.
+                    minimumHeight: screenLoader.item && screenLoader.item.minimumScreenHeight !== undefined
+                                   ? screenLoader.item.minimumScreenHeight : 720
                     Loader {
                         id: screenLoader
                         objectName: "screenLoader"
