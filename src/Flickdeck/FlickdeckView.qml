@@ -270,11 +270,15 @@ Rectangle {
         size: 16
         tint: Theme.secondaryLabel
         tip: "Capture"
-        onClicked: captureMenu.popup(captureButton, 0, -captureMenu.implicitHeight)
+        onClicked: captureMenu.open()
     }
     AppMenu {
         id: captureMenu
         objectName: "flickdeckCaptureMenu"
+        // Above the button and ending at its right edge, once its size is known.
+        parent: captureButton
+        x: captureButton.width - width
+        y: -height - 4
         // The screen is taken once the menu has gone, so that it is not in
         // the picture.
         property bool captureOnClose: false
