@@ -30,74 +30,103 @@ Rectangle {
         onReleased: (key) => debug.step(key, false)
     }
 
-    // Taller than a small window: it scrolls rather than cut anything off.
+    // The screen takes the height it is given: where the box, the data and
+    // the switch do not fit one above the other, the data and the switch
+    // stand beside the box. Only a window too short even for that scrolls,
+    // and then its scroll bar stays in view.
+    readonly property int layoutMinimumHeight: 0
+    readonly property real stackedHeight: title.implicitHeight + caption.implicitHeight + testBox.implicitHeight
+                                          + dataPanel.implicitHeight + handRow.implicitHeight + 4 * 40 + 40
+    readonly property bool sideBySide: height < stackedHeight
+
     Flickable {
+        id: scroller
+        objectName: "joystickScroller"
         anchors.fill: parent
         contentWidth: width
         contentHeight: Math.max(height, column.implicitHeight + 40)
         boundsBehavior: Flickable.StopAtBounds
         clip: true
-        ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+        ScrollBar.vertical: ScrollBar {
+            objectName: "joystickScrollBar"
+            policy: scroller.contentHeight > scroller.height ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
+        }
 
         ColumnLayout {
             id: column
             anchors.horizontalCenter: parent.horizontalCenter
             y: Math.max(20, (parent.height - implicitHeight) / 2)
             spacing: 40
-            Text { Layout.alignment: Qt.AlignHCenter; text: "🕹️ Joystick Physics Debugger"; color: Theme.white; font: Theme.font(Theme.largeTitleSize, Font.Bold) }
+            Text { id: title; Layout.alignment: Qt.AlignHCenter; text: "🕹️ Joystick Physics Debugger"; color: Theme.white; font: Theme.font(Theme.largeTitleSize, Font.Bold) }
             Text {
+                id: caption
                 Layout.alignment: Qt.AlignHCenter
                 horizontalAlignment: Text.AlignHCenter
                 text: "This is an isolated test environment.\nOrange Box = 400x400 Container\nYellow Ring = The Joystick Component Itself"
                 color: Theme.gray
                 font: Theme.font(Theme.captionSize + 1)
             }
-            Rectangle {
-                objectName: "joystickTestBox"
+            GridLayout {
                 Layout.alignment: Qt.AlignHCenter
-                implicitWidth: 400
-                implicitHeight: 400
-                radius: 20
-                color: Theme.withAlpha(Theme.black, 0.5)
-                border.color: Theme.orange
-                border.width: 1
-                FlickdeckJoystick {
-                    anchors.centerIn: parent
-                    translationX: debug.offsetX
-                    translationY: debug.offsetY
-                    onTranslationRequested: (x, y) => { debug.offsetX = x; debug.offsetY = y }
-                    onAction: (name) => debug.lastAction = name
+                flow: GridLayout.TopToBottom
+                rows: debug.sideBySide ? 1 : 2
+                rowSpacing: 40
+                columnSpacing: 40
+                Rectangle {
+                    id: testBox
+                    objectName: "joystickTestBox"
+                    Layout.alignment: Qt.AlignHCenter
+                    implicitWidth: 400
+                    implicitHeight: 400
+                    radius: 20
+                    color: Theme.withAlpha(Theme.black, 0.5)
+                    border.color: Theme.orange
+                    border.width: 1
+                    FlickdeckJoystick {
+                        anchors.centerIn: parent
+                        translationX: debug.offsetX
+                        translationY: debug.offsetY
+                        onTranslationRequested: (x, y) => { debug.offsetX = x; debug.offsetY = y }
+                        onAction: (name) => debug.lastAction = name
+                    }
                 }
-            }
-            Rectangle {
-                objectName: "physicsDataPanel"
-                Layout.alignment: Qt.AlignHCenter
-                implicitWidth: data.implicitWidth + 32
-                implicitHeight: data.implicitHeight + 32
-                radius: 10
-                color: Theme.withAlpha(Theme.white, 0.1)
                 ColumnLayout {
-                    id: data
-                    anchors.left: parent.left
-                    anchors.top: parent.top
-                    anchors.margins: 16
-                    spacing: 10
-                    Text { text: "Physics Data:"; color: Theme.blue; font: Theme.font(Theme.headlineSize, Font.DemiBold) }
-                    Text { objectName: "translationXText"; text: "Translation X: " + Math.trunc(debug.offsetX); color: Theme.white; font: Theme.font(Theme.bodySize) }
-                    Text { objectName: "translationYText"; text: "Translation Y: " + Math.trunc(debug.offsetY); color: Theme.white; font: Theme.font(Theme.bodySize) }
-                    Text { objectName: "lastActionText"; text: "Last Action: " + debug.lastAction; color: Theme.green; font: Theme.font(Theme.bodySize, Font.Bold) }
-                }
-            }
-            RowLayout {
-                Layout.alignment: Qt.AlignHCenter
-                Layout.preferredWidth: 200
-                Text { text: "Left Hand Mode"; color: Theme.white; font: Theme.font(Theme.bodySize) }
-                Item { Layout.fillWidth: true }
-                Switch {
-                    objectName: "leftHandSwitch"
-                    Accessible.name: "Left Hand Mode"
-                    checked: leftHand.value === true || leftHand.value === "true"
-                    onToggled: leftHand.value = checked
+                    Layout.alignment: Qt.AlignHCenter | Qt.AlignVCenter
+                    spacing: 40
+                    Rectangle {
+                        id: dataPanel
+                        objectName: "physicsDataPanel"
+                        Layout.alignment: Qt.AlignHCenter
+                        implicitWidth: data.implicitWidth + 32
+                        implicitHeight: data.implicitHeight + 32
+                        radius: 10
+                        color: Theme.withAlpha(Theme.white, 0.1)
+                        ColumnLayout {
+                            id: data
+                            anchors.left: parent.left
+                            anchors.top: parent.top
+                            anchors.margins: 16
+                            spacing: 10
+                            Text { text: "Physics Data:"; color: Theme.blue; font: Theme.font(Theme.headlineSize, Font.DemiBold) }
+                            Text { objectName: "translationXText"; text: "Translation X: " + Math.trunc(debug.offsetX); color: Theme.white; font: Theme.font(Theme.bodySize) }
+                            Text { objectName: "translationYText"; text: "Translation Y: " + Math.trunc(debug.offsetY); color: Theme.white; font: Theme.font(Theme.bodySize) }
+                            Text { objectName: "lastActionText"; text: "Last Action: " + debug.lastAction; color: Theme.green; font: Theme.font(Theme.bodySize, Font.Bold) }
+                        }
+                    }
+                    RowLayout {
+                        id: handRow
+                        Layout.alignment: Qt.AlignHCenter
+                        Layout.preferredWidth: 200
+                        Layout.fillWidth: false
+                        Text { text: "Left Hand Mode"; color: Theme.white; font: Theme.font(Theme.bodySize) }
+                        Item { Layout.fillWidth: true }
+                        Switch {
+                            objectName: "leftHandSwitch"
+                            Accessible.name: "Left Hand Mode"
+                            checked: leftHand.value === true || leftHand.value === "true"
+                            onToggled: leftHand.value = checked
+                        }
+                    }
                 }
             }
         }

@@ -49,8 +49,12 @@ Item {
                 path: card.file.path || ""
                 thumbnail: card.file.thumbnail || ""
                 hasThumbnail: card.file.hasThumbnail === true
+                // Clear of the expand hint beside it.
+                cornerInset: expandHint.width + 2 * expandHint.anchors.margins - anchors.margins
             }
             Rectangle {
+                id: expandHint
+                objectName: "expandHint"
                 anchors.top: parent.top
                 anchors.right: parent.right
                 anchors.margins: 12

@@ -91,16 +91,21 @@ Item {
             clip: false
 
             // The card behind: 10 points lower, 5 % smaller, dimmed, inert.
-            Loader {
-                active: content.service.queueCount > 1 && play.visible
-                width: play.cardWidth
-                height: play.cardHeight
-                anchors.centerIn: parent
-                anchors.verticalCenterOffset: 10
-                scale: 0.95
-                opacity: 0.6
-                enabled: false
-                sourceComponent: FlickdeckCardView { file: content.service.nextCard }
+            // Keyed by its file like the top card, so that it never keeps
+            // the preview of the file that was behind before.
+            Repeater {
+                model: play.visible && content.service.queueCount > 1 ? [content.service.nextCard.id] : []
+                delegate: FlickdeckCardView {
+                    objectName: "nextCard"
+                    width: play.cardWidth
+                    height: play.cardHeight
+                    x: (stackArea.width - width) / 2
+                    y: (stackArea.height - height) / 2 + 10
+                    scale: 0.95
+                    opacity: 0.6
+                    enabled: false
+                    file: content.service.nextCard
+                }
             }
             // The top card, keyed by its file so each file gets a fresh preview.
             Repeater {

@@ -173,8 +173,20 @@ void FlickdeckPreviewModel::setPath(const QString& p)
     if (p == m_path)
         return;
     m_path = p;
+    // What was loaded belongs to the old file, and so does a load still on
+    // its way: start again for the new one.
+    const bool wasStarted = m_started;
+    m_alive->store(false);
+    m_alive = std::make_shared<std::atomic<bool>>(true);
+    m_fileList.reset();
+    m_image.clear();
+    m_started = false;
+    m_demo = false;
     emit inputChanged();
     emit stateChanged();
+    // Queued, so that a thumbnail name changing with the path is in place.
+    if (wasStarted)
+        QMetaObject::invokeMethod(this, &FlickdeckPreviewModel::load, Qt::QueuedConnection);
 }
 
 void FlickdeckPreviewModel::setThumbnail(const QString& t)
@@ -238,8 +250,8 @@ void FlickdeckPreviewModel::load()
         if (!alive->load())
             return;  // the card is gone: nothing to read for it
         std::optional<QStringList> entries = listArchiveContents(resolved);
-        QMetaObject::invokeMethod(qApp, [self, entries, resolved] {
-            if (!self)
+        QMetaObject::invokeMethod(qApp, [self, alive, entries, resolved] {
+            if (!self || !alive->load())
                 return;
             if (entries)
                 self->m_fileList = entries;
@@ -291,9 +303,15 @@ void FlickdeckPreviewModel::loadDemo()
     emit stateChanged();
 }
 
+namespace {
+const QString iconScheme = QStringLiteral("image://fileicon/");
+}
+
+bool FlickdeckPreviewModel::isIcon() const { return m_image.startsWith(iconScheme); }
+
 void FlickdeckPreviewModel::imageFailed()
 {
-    const QString icon = QStringLiteral("image://fileicon/") + QString::fromUtf8(QUrl::toPercentEncoding(m_path));
+    const QString icon = iconScheme + QString::fromUtf8(QUrl::toPercentEncoding(m_path));
     if (m_image == icon)
         return;
     m_image = icon;

@@ -47,6 +47,8 @@ class FlickdeckPreviewModel : public QObject {
     Q_PROPERTY(QString kind READ kind NOTIFY stateChanged)
     Q_PROPERTY(QStringList fileList READ fileList NOTIFY stateChanged)
     Q_PROPERTY(QString imageSource READ imageSource NOTIFY stateChanged)
+    // The picture is the file's icon, not a picture of its content.
+    Q_PROPERTY(bool isIcon READ isIcon NOTIFY stateChanged)
     Q_PROPERTY(bool pageLike READ pageLike NOTIFY inputChanged)
     Q_PROPERTY(bool demo READ demo NOTIFY stateChanged)
     Q_PROPERTY(QString extension READ extension NOTIFY inputChanged)
@@ -64,6 +66,7 @@ public:
     QString kind() const;
     QStringList fileList() const { return m_fileList.value_or(QStringList{}); }
     QString imageSource() const { return m_image; }
+    bool isIcon() const;
     bool pageLike() const;
     bool demo() const { return m_demo; }
     QString extension() const;

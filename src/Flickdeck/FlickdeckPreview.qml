@@ -13,6 +13,8 @@ Item {
     property string path
     property string thumbnail
     property bool hasThumbnail: false
+    // Room the card keeps for its own badge over the top trailing corner.
+    property real cornerInset: 0
 
     FlickdeckPreviewModel {
         id: pm
@@ -47,6 +49,7 @@ Item {
                     id: head
                     anchors.fill: parent
                     anchors.margins: 10
+                    anchors.rightMargin: Math.max(10, preview.cornerInset)
                     Rectangle {
                         width: 32; height: 32; radius: 16
                         color: Theme.withAlpha(Theme.orange, 0.2)
@@ -59,6 +62,7 @@ Item {
                     }
                     Item { Layout.fillWidth: true }
                     Rectangle {
+                        objectName: "archiveCountChip"
                         implicitWidth: countText.implicitWidth + 16
                         implicitHeight: countText.implicitHeight + 8
                         radius: 8
@@ -128,13 +132,18 @@ Item {
         Image {
             id: picture
             objectName: "previewImage"
-            anchors.fill: parent
+            // A page fills the frame from its head; the file's icon, where
+            // there is no picture, keeps an icon's size, whole and centred.
+            readonly property bool page: pm.pageLike && !pm.isIcon
+            anchors.centerIn: parent
+            width: pm.isIcon ? Math.min(parent.width, 128) : parent.width
+            height: pm.isIcon ? Math.min(parent.height, 128) : parent.height
             source: pm.imageSource
             asynchronous: true
             cache: false
-            sourceSize: Qt.size(800, 800)
-            fillMode: pm.pageLike ? Image.PreserveAspectCrop : Image.PreserveAspectFit
-            verticalAlignment: pm.pageLike ? Image.AlignTop : Image.AlignVCenter
+            sourceSize: pm.isIcon ? Qt.size(128, 128) : Qt.size(800, 800)
+            fillMode: page ? Image.PreserveAspectCrop : Image.PreserveAspectFit
+            verticalAlignment: page ? Image.AlignTop : Image.AlignVCenter
             smooth: true
             // The provider answers a file without a picture with one pixel.
             onStatusChanged: if (status === Image.Error || (status === Image.Ready && implicitWidth <= 1)) pm.imageFailed()

@@ -27,6 +27,10 @@ Rectangle {
     property bool showDestinations: false
     property bool showingLevelComplete: false
     color: Theme.windowBackground
+    // The least height the screen fits itself to (the window's screen
+    // scroller reads it): the header, the progress line and a card of its
+    // least height with a little room.
+    readonly property int layoutMinimumHeight: Math.ceil(header.implicitHeight + (progressBlock.visible ? progressBlock.implicitHeight + 8 : 0) + 520)
 
     DefaultsKey { id: upSetting; key: SettingsKey.flickdeckActionUp }
     DefaultsKey { id: downSetting; key: SettingsKey.flickdeckActionDown }
@@ -55,10 +59,12 @@ Rectangle {
     }
 
     function selectFolder() { folderDialog.startFolder = view.scanPath; folderDialog.open() }
+    // A preview on screen is closed, whatever it shows; otherwise the top
+    // card's file is shown.
     function togglePreview() {
         if (view.service.queueCount === 0)
             return
-        if (QuickLookPreview.isActive)
+        if (QuickLookPreview.panelVisible)
             QuickLookPreview.closePreview()
         else
             QuickLookPreview.showFile(view.service.topCard.path)
@@ -122,6 +128,7 @@ Rectangle {
             onDestinationsShown: (on) => view.showDestinations = on
         }
         ColumnLayout {
+            id: progressBlock
             objectName: "progressBlock"
             visible: view.service.totalCount > 0 && view.service.queueCount > 0
             Layout.fillWidth: true
@@ -250,29 +257,47 @@ Rectangle {
         onClicked: view.togglePreview()
     }
 
-    // Floating capture menu.
+    // Floating capture menu, over everything, the celebration included.
     SymbolButton {
         id: captureButton
         objectName: "flickdeckCaptureButton"
         anchors.right: parent.right
         anchors.bottom: parent.bottom
         anchors.margins: 12
-        z: 90
+        z: 300
         visible: view.screenshotKit !== null && view.screenshotService !== null
         symbol: "camera.viewfinder"
         size: 16
         tint: Theme.secondaryLabel
         tip: "Capture"
-        onClicked: captureMenu.popup(captureButton, 0, -captureMenu.implicitHeight)
+        onClicked: captureMenu.open()
     }
     AppMenu {
         id: captureMenu
         objectName: "flickdeckCaptureMenu"
+        // Above the button and ending at its right edge, once its size is known.
+        parent: captureButton
+        x: captureButton.width - width
+        y: -height - 4
+        // The screen is taken once the menu has gone, so that it is not in
+        // the picture.
+        property bool captureOnClose: false
+        onClosed: {
+            if (captureOnClose) {
+                captureOnClose = false
+                view.screenshotService.captureCurrentScreen()
+            }
+        }
         AppMenuItem {
             objectName: "captureScreenItem"
             text: "Capture Screen"
             symbol: "camera.fill"
-            onTriggered: view.screenshotService.captureCurrentScreen()
+            onTriggered: {
+                if (captureMenu.visible)
+                    captureMenu.captureOnClose = true
+                else
+                    Qt.callLater(view.screenshotService.captureCurrentScreen)
+            }
         }
         AppMenuSeparator {}
         AppMenuItem {

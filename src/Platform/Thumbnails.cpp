@@ -173,6 +173,23 @@ namespace {
 
 // pdfium is not safe to use from two threads at once. The last document
 // stays open, so the pages of one PDF are not each opened afresh.
+// A page on white paper: PDF renderers leave the page transparent where
+// nothing is drawn, and black text would vanish on a dark view.
+QImage onPaper(const QImage& page)
+{
+    if (page.isNull() || !page.hasAlphaChannel())
+        return page;
+    QImage paper(page.size(), QImage::Format_ARGB32_Premultiplied);
+    paper.fill(Qt::white);
+    QPainter(&paper).drawImage(0, 0, page);
+    return paper;
+}
+
+bool isPdfName(const QString& path)
+{
+    return QFileInfo(path).suffix().compare(QLatin1String("pdf"), Qt::CaseInsensitive) == 0;
+}
+
 QMutex& pdfMutex()
 {
     static QMutex m;
@@ -252,20 +269,15 @@ QImage renderPdfPage(const QString& path, int page, const QSize& size)
     QPdfDocumentRenderOptions options;
     options.setRenderFlags(QPdfDocumentRenderOptions::RenderFlag::Annotations);
     QImage image = doc->render(page, target, options);
-    if (image.isNull())
-        return {};
-    // Pages are transparent where they have no content: put them on paper.
-    QImage paper(image.size(), QImage::Format_ARGB32_Premultiplied);
-    paper.fill(Qt::white);
-    QPainter(&paper).drawImage(0, 0, image);
-    return paper;
+    return onPaper(image);
 }
 
 QImage thumbnail(const QString& path, int edge)
 {
     QImage image = cached(path, edge);
+    // Earlier versions cached pages without their paper.
     if (!image.isNull())
-        return image;
+        return isPdfName(path) ? onPaper(image) : image;
     QFile file;
     if (RegularFile::openForReading(file, path)) {
         // The extension still hints the format, as it does for a named file.
@@ -276,10 +288,13 @@ QImage thumbnail(const QString& path, int edge)
             if (full.isValid() && (full.width() > edge || full.height() > edge))
                 reader.setScaledSize(full.scaled(edge, edge, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
             image = reader.read();
+            // Qt's own PDF reader draws the page on a transparent ground.
+            if (reader.format() == "pdf")
+                image = onPaper(image);
         }
         file.close();
     }
-    if (image.isNull() && QFileInfo(path).suffix().compare(QLatin1String("pdf"), Qt::CaseInsensitive) == 0)
+    if (image.isNull() && isPdfName(path))
         image = renderPdfPage(path, 0, QSize(edge, edge));
     if (image.isNull() && VideoFrame::isVideo(path))
         image = VideoFrame::grab(path, edge);

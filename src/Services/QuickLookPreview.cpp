@@ -31,6 +31,14 @@ void QuickLookPreview::setHasPanel(bool on)
     emit hasPanelChanged();
 }
 
+void QuickLookPreview::setPanelVisible(bool on)
+{
+    if (m_panelVisible == on)
+        return;
+    m_panelVisible = on;
+    emit panelVisibleChanged();
+}
+
 QString QuickLookPreview::kindOf(const QString& path)
 {
     const QFileInfo fi(path);

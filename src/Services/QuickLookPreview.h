@@ -19,6 +19,9 @@ class QuickLookPreview : public QObject {
     Q_PROPERTY(QString fileName READ fileName NOTIFY changed)
     Q_PROPERTY(QString details READ details NOTIFY changed)    // kind and size, one line
     Q_PROPERTY(bool hasPanel READ hasPanel WRITE setHasPanel NOTIFY hasPanelChanged)
+    // Whether the panel is on screen; the window reports it, since it can
+    // also be closed by its own title bar while a preview is still active.
+    Q_PROPERTY(bool panelVisible READ panelVisible WRITE setPanelVisible NOTIFY panelVisibleChanged)
 public:
     static QuickLookPreview& shared();
     explicit QuickLookPreview(QObject* parent = nullptr);
@@ -37,6 +40,8 @@ public:
     QString details() const { return m_details; }
     bool hasPanel() const { return m_hasPanel; }
     void setHasPanel(bool on);
+    bool panelVisible() const { return m_panelVisible; }
+    void setPanelVisible(bool on);
 
     // How much of a text file the preview reads.
     static constexpr qint64 textLimit = 256 * 1024;
@@ -49,6 +54,7 @@ public:
 signals:
     void changed();
     void hasPanelChanged();
+    void panelVisibleChanged();
     // The panel should come to the front.
     void presentRequested();
 
@@ -59,6 +65,7 @@ private:
     QString m_text;
     QString m_details;
     bool m_hasPanel = false;
+    bool m_panelVisible = false;
 };
 
 } // namespace kv

@@ -5,7 +5,8 @@ import Kestrelvault
 import Kestrelvault.Core
 
 // The quick preview window: an image, the start of a text file, or the
-// file's icon and facts. Escape closes it.
+// file's icon and facts. Escape closes it, and so does Space, the key that
+// opens it from a list or a card: the window has the focus by then.
 Window {
     id: panel
     objectName: "quickLookWindow"
@@ -15,7 +16,8 @@ Window {
     color: Theme.windowBackground
 
     Component.onCompleted: QuickLookPreview.hasPanel = true
-    Component.onDestruction: QuickLookPreview.hasPanel = false
+    Component.onDestruction: { QuickLookPreview.hasPanel = false; QuickLookPreview.panelVisible = false }
+    onVisibleChanged: QuickLookPreview.panelVisible = visible
 
     Connections {
         target: QuickLookPreview
@@ -33,7 +35,8 @@ Window {
     }
 
     Shortcut {
-        sequence: "Escape"
+        objectName: "quickLookCloseShortcut"
+        sequences: ["Escape", "Space"]
         onActivated: QuickLookPreview.closePreview()
     }
 

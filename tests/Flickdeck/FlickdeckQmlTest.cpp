@@ -1,6 +1,9 @@
 #include "Demo/DemoDataService.h"
 #include "Flickdeck/FlickdeckService.h"
+#include "ImportantItems/PreviewFixtures.h"
 #include "Marketing/PrivacyScreenshotKit.h"
+#include "Marketing/ScreenshotService.h"
+#include "Services/QuickLookPreview.h"
 #include "Platform/UserDefaults.h"
 #include "support/QmlTestSupport.h"
 #include "support/SoundLog.h"
@@ -9,8 +12,11 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QImage>
+#include <QQmlComponent>
 #include <QQuickItem>
+#include <QSignalSpy>
 #include <QQuickWindow>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -34,6 +40,7 @@ protected:
     }
     void TearDown() override
     {
+        kv::QuickLookPreview::shared().closePreview();
         QmlViewTest::TearDown();
         svc.reset();
     }
@@ -136,11 +143,11 @@ TEST_F(FlickdeckScreen, KeysDragUndoAndCelebration)
 
 TEST_F(FlickdeckScreen, JoystickTestViewAnswersTheArrowKeys)
 {
-    QQuickItem* view = show("DebugJoystickView {}");
+    QQuickItem* view = QmlViewTest::show("DebugJoystickView {}", QSizeF(1280, 960));
     ASSERT_TRUE(view);
     // No click first: the keys reach it wherever the focus is.
     find("leftHandSwitch")->forceActiveFocus();
-    // The data panel lies below the box.
+    // With room enough, the data panel lies below the box.
     QQuickItem* box = find("joystickTestBox");
     EXPECT_GE(find("physicsDataPanel")->mapToScene({0, 0}).y(), box->mapToScene({0, box->height()}).y());
     for (int i = 0; i < 9; ++i)
@@ -223,6 +230,204 @@ TEST_F(FlickdeckScreen, CaptureAndEditTakesTheWindowThroughThePrivacyKit)
     EXPECT_FALSE(kit.isFlickdeckActive());
     screen->setVisible(true);
     EXPECT_TRUE(kit.isFlickdeckActive());
+}
+
+// A picture file of one colour.
+QString writePicture(const kvtest::TempHome& home, const QString& relative, const QColor& color)
+{
+    const QString path = home.path() + "/" + relative;
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QImage image(240, 180, QImage::Format_RGB32);
+    image.fill(color);
+    EXPECT_TRUE(image.save(path));
+    return path;
+}
+
+// The mean difference of two pictures over `rect`, 0 to 255.
+double meanDifference(const QImage& a, const QImage& b, const QRect& rect)
+{
+    double sum = 0;
+    int n = 0;
+    for (int y = rect.top(); y <= rect.bottom(); ++y)
+        for (int x = rect.left(); x <= rect.right(); ++x, ++n) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            sum += (std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q))) / 3.0;
+        }
+    return n ? sum / n : 0;
+}
+
+TEST_F(FlickdeckScreen, SpaceOpensThePreviewAndTheSameKeyClosesIt)
+{
+    const QString a = writePicture(home, "Review/a.png", Qt::red);
+    load({a, writePicture(home, "Review/b.png", Qt::green)});
+    ASSERT_TRUE(show("FlickdeckView {}"));
+    QQmlComponent component(&engine);
+    component.setData("import Kestrelvault\nQuickLookWindow {}", QUrl());
+    std::unique_ptr<QObject> made(component.create());
+    auto* panel = qobject_cast<QQuickWindow*>(made.get());
+    ASSERT_TRUE(panel) << component.errorString().toStdString();
+    auto& preview = kv::QuickLookPreview::shared();
+
+    QTest::keyClick(&window, Qt::Key_Space);
+    ASSERT_TRUE(kvtest::waitUntil([&] { return panel->isVisible(); }));
+    EXPECT_EQ(preview.filePath(), a);
+    // The preview has the keyboard now: the second Space reaches it.
+    ASSERT_TRUE(kvtest::waitUntil([&] { return QGuiApplication::focusWindow() == panel; }));
+    QTest::keyClick(panel, Qt::Key_Space);
+    ASSERT_TRUE(kvtest::waitUntil([&] { return !panel->isVisible(); }));
+    EXPECT_FALSE(preview.isActive());
+
+    // Closed by its title bar instead, it still opens on the next Space.
+    window.requestActivate();
+    ASSERT_TRUE(kvtest::waitUntil([&] { return QGuiApplication::focusWindow() == &window; }));
+    QTest::keyClick(&window, Qt::Key_Space);
+    ASSERT_TRUE(kvtest::waitUntil([&] { return panel->isVisible(); }));
+    panel->close();
+    window.requestActivate();
+    ASSERT_TRUE(kvtest::waitUntil([&] { return QGuiApplication::focusWindow() == &window; }));
+    QTest::keyClick(&window, Qt::Key_Space);
+    EXPECT_TRUE(kvtest::waitUntil([&] { return panel->isVisible(); }));
+}
+
+TEST_F(FlickdeckScreen, TheCardBehindShowsItsOwnFile)
+{
+    const QList<QColor> colors = {Qt::red, Qt::green, Qt::blue, Qt::yellow, Qt::magenta};
+    QStringList paths;
+    for (int i = 0; i < colors.size(); ++i)
+        paths << writePicture(home, QString("Review/%1.png").arg(QChar('a' + i)), colors[i]);
+    load(paths);
+    ASSERT_TRUE(show("FlickdeckView {}"));
+    click(find("focusPrompt"));
+    for (int left = 4; left >= 2; --left) {
+        QTest::keyClick(&window, Qt::Key_Right);
+        ASSERT_TRUE(kvtest::waitUntil([&] { return svc.queueCount() == left; }));
+    }
+    // The file now behind the top card shows under its own name and with its own picture.
+    const QString name = svc.nextCard().value("name").toString();
+    ASSERT_FALSE(name.isEmpty());
+    QQuickItem* behind = nullptr;
+    ASSERT_TRUE(kvtest::waitUntil([&] {
+        behind = find("nextCard");
+        return behind && kvtest::findByName(behind, "cardName")->property("text").toString() == name;
+    }));
+    QObject* picture = kvtest::findByName(behind, "previewImage");
+    ASSERT_TRUE(picture);
+    ASSERT_TRUE(kvtest::waitUntil([&] { return picture->property("status").toInt() == 1; }));
+    EXPECT_TRUE(picture->property("source").toUrl().toString().endsWith(name)) << picture->property("source").toUrl().toString().toStdString();
+    kvtest::saveShot(window.grabWindow(), "flickdeck-card-behind");
+}
+
+TEST_F(FlickdeckScreen, APdfPageIsDrawnOnWhitePaper)
+{
+    const QString pdf = home.path() + "/Review/letter.pdf";
+    QDir().mkpath(home.path() + "/Review");
+    kvtest::writePdf(pdf, {{"Dear reader,", "this text is black."}});
+    load({pdf});
+    ASSERT_TRUE(show("FlickdeckView {}"));
+    ASSERT_TRUE(kvtest::waitUntil([&] {
+        QQuickItem* image = find("previewImage");
+        return image && image->property("status").toInt() == 1 && image->implicitWidth() > 1;
+    }));
+    QTest::qWait(100);
+    QQuickItem* image = find("previewImage");
+    const QImage shot = window.grabWindow();
+    kvtest::saveShot(shot, "flickdeck-pdf-card");
+    const QRgb corner = shot.pixel(image->mapToScene(QPointF(8, 8)).toPoint());
+    EXPECT_TRUE(qRed(corner) > 240 && qGreen(corner) > 240 && qBlue(corner) > 240) << std::hex << corner;
+}
+
+TEST_F(FlickdeckScreen, ArchiveCountAndTextIconsKeepClearOfTheCardsEdges)
+{
+    const QString zip = home.path() + "/Review/photos.zip";
+    QDir().mkpath(home.path() + "/Review");
+    kvtest::writeArchive(zip, "zip", {"one.jpg", "two.jpg", "three.md"});
+    const QString md = home.writeFile("Review/notes.md", QByteArray("# Notes\n\nSome words.\n"));
+    const QByteArray qml = "Row { spacing: 20\n"
+                           "  FlickdeckCardView { objectName: 'zipCard'; width: 560; height: 600; file: ({ path: '" + zip.toUtf8() + "', name: 'photos.zip' }) }\n"
+                           "  FlickdeckCardView { objectName: 'mdCard'; width: 560; height: 600; file: ({ path: '" + md.toUtf8() + "', name: 'notes.md' }) }\n"
+                           "}";
+    ASSERT_TRUE(QmlViewTest::show(qml, QSizeF(1160, 620)));
+    const auto sceneRect = [](QObject* o) {
+        auto* item = qobject_cast<QQuickItem*>(o);
+        return item ? item->mapRectToScene(QRectF(0, 0, item->width(), item->height())) : QRectF();
+    };
+    QQuickItem* zipCard = find("zipCard");
+    QQuickItem* chip = qobject_cast<QQuickItem*>(kvtest::findByName(zipCard, "archiveCountChip"));
+    ASSERT_TRUE(chip);
+    ASSERT_TRUE(kvtest::waitUntil([&] { return chip->isVisible(); }));
+    EXPECT_EQ(kvtest::findByName(zipCard, "archiveCount")->property("text").toString(), "3 items");
+    const QRectF hint = sceneRect(kvtest::findByName(zipCard, "expandHint"));
+    ASSERT_FALSE(hint.isEmpty());
+    EXPECT_FALSE(sceneRect(chip).intersects(hint)) << "count chip under the expand hint";
+
+    // A text file has no picture: its icon is shown whole, at an icon's size.
+    QQuickItem* mdCard = find("mdCard");
+    QObject* picture = kvtest::findByName(mdCard, "previewImage");
+    ASSERT_TRUE(picture);
+    ASSERT_TRUE(kvtest::waitUntil([&] { return picture->property("source").toUrl().toString().startsWith("image://fileicon/"); }));
+    const QRectF icon = sceneRect(picture);
+    const QRectF area = sceneRect(kvtest::findByName(mdCard, "flickdeckPreview"));
+    EXPECT_LE(icon.width(), 128);
+    EXPECT_LE(icon.height(), 128);
+    EXPECT_TRUE(area.contains(icon));
+    EXPECT_NEAR(icon.center().x(), area.center().x(), 1);
+    EXPECT_EQ(picture->property("fillMode").toInt(), 1);  // PreserveAspectFit: nothing cut
+    QTest::qWait(200);
+    kvtest::saveShot(window.grabWindow(), "flickdeck-archive-and-text-cards");
+}
+
+// The capture menu of the screen, opened by a click on its button.
+class FlickdeckCapture : public FlickdeckScreen {
+protected:
+    kv::ScreenshotService& shots = kv::ScreenshotService::shared();
+    void SetUp() override
+    {
+        FlickdeckScreen::SetUp();
+        shots.setOpener("/bin/true");  // nothing is shown in a file manager
+        load({writePicture(home, "Review/a.png", Qt::darkCyan)});
+        ASSERT_TRUE(show("FlickdeckView { screenshotKit: PrivacyScreenshotKit; screenshotService: ScreenshotService }"));
+    }
+    void TearDown() override
+    {
+        FlickdeckScreen::TearDown();
+        shots.setOpener("/usr/bin/xdg-open");
+    }
+    QObject* menu() { return QmlViewTest::find("flickdeckCaptureMenu"); }
+    void openMenu()
+    {
+        click(find("flickdeckCaptureButton"));
+        ASSERT_TRUE(kvtest::waitUntil([&] { return menu()->property("opened").toBool(); }));
+        QTest::qWait(50);  // the menu is placed after its first frame
+    }
+};
+
+TEST_F(FlickdeckCapture, CaptureScreenTakesTheScreenWithoutItsMenu)
+{
+    openMenu();
+    QQuickItem* item = find("captureScreenItem");
+    const QRect where = item->mapRectToScene(QRectF(0, 0, item->width(), item->height())).toAlignedRect();
+    const QImage withMenu = window.grabWindow();
+    QSignalSpy saved(&shots, &kv::ScreenshotService::currentScreenSaved);
+    click(item);
+    ASSERT_TRUE(kvtest::waitUntil([&] { return saved.count() == 1; }));
+    const QImage withoutMenu = window.grabWindow();
+    const QImage picture = QImage(saved.at(0).at(0).toString()).scaled(withoutMenu.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    ASSERT_FALSE(picture.isNull());
+    kvtest::saveShot(picture, "flickdeck-capture-screen");
+    // Where the menu was, the picture shows the screen under it.
+    ASSERT_GT(meanDifference(withMenu, withoutMenu, where), 20);
+    EXPECT_LT(meanDifference(picture, withoutMenu, where), 8);
+}
+
+TEST_F(FlickdeckCapture, TheMenuStaysInReachDuringTheCelebration)
+{
+    svc.setDemoForceVictory(true);
+    ASSERT_TRUE(kvtest::waitUntil([&] { return find("levelCompleteFrame") && qFuzzyCompare(find("levelCompleteFrame")->scale(), 1.0); }));
+    find("fireworksView")->setProperty("bursts", 0);
+    openMenu();
+    EXPECT_TRUE(find("levelCompleteOverlay")->isVisible());
+    kvtest::saveShot(window.grabWindow(), "flickdeck-capture-menu-celebration");
+    QMetaObject::invokeMethod(menu(), "close");
 }
 
 TEST_F(FlickdeckScreen, TheCelebrationBlursTheGameFadesInAndComesToRest)
@@ -436,6 +641,59 @@ TEST_F(FlickdeckInHygiene, TheSheetHasTheCaptureMenuAndMarksTheGameShown)
     EXPECT_EQ(name->property("text").toString(), "setup.dmg");
     QMetaObject::invokeMethod(sheet, "close");
     ASSERT_TRUE(kvtest::waitUntil([&] { return !kit.isFlickdeckActive(); }));
+    kv::FlickdeckService::shared().reset();
+}
+
+// Whether all of `item` lies inside every clipping item around it (the
+// screen's scroller and any of its own), that is, in view.
+bool inView(QQuickItem* item)
+{
+    const QRectF rect = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+    if (!item->isVisible() || rect.isEmpty())
+        return false;
+    for (QQuickItem* p = item->parentItem(); p; p = p->parentItem())
+        if (p->clip() && !p->mapRectToScene(QRectF(0, 0, p->width(), p->height())).adjusted(-0.5, -0.5, 0.5, 0.5).contains(rect))
+            return false;
+    return rect.bottom() <= item->window()->height() && rect.right() <= item->window()->width();
+}
+
+class FlickdeckInWindow : public kvtest::MainWindowTest {
+protected:
+    kvtest::SoundLog sounds;
+};
+
+// On 1366 x 768 and on 1920 x 1080 at 150 % the window has 702 and 654
+// points: the swipe review and the joystick test view fit in them.
+TEST_F(FlickdeckInWindow, TheScreensFitTheWindowsOfSmallScreens)
+{
+    load();
+    content = find("contentView");
+    ASSERT_TRUE(content);
+    bool loaded = false;
+    kv::FlickdeckService::shared().loadManualQueue({home.writeFile("Review/a.jpg", 300000)}, [&] { loaded = true; });
+    ASSERT_TRUE(kvtest::waitUntil([&] { return loaded; }));
+    for (const QSize size : {QSize(1280, 654), QSize(1366, 702)}) {
+        SCOPED_TRACE(size.height());
+        window->setProperty("roomWidth", size.width());
+        window->setProperty("roomHeight", size.height());
+        quickWindow()->resize(size);
+        ASSERT_TRUE(kvtest::waitUntil([&] { return quickWindow()->size() == size; }));
+
+        content->setProperty("selectedTab", 11);
+        ASSERT_TRUE(kvtest::waitUntil([&] { return find<QQuickItem>("flickdeckCaptureButton") && find<QQuickItem>("topCard"); }));
+        QTest::qWait(50);
+        EXPECT_TRUE(inView(find<QQuickItem>("flickdeckCaptureButton")));
+        EXPECT_TRUE(inView(find<QQuickItem>("topCard")));
+        kvtest::saveShot(quickWindow()->grabWindow(), QString("flickdeck-window-%1").arg(size.height()));
+
+        content->setProperty("selectedTab", 14);
+        ASSERT_TRUE(kvtest::waitUntil([&] { return find<QQuickItem>("lastActionText") != nullptr; }));
+        QTest::qWait(50);
+        EXPECT_TRUE(inView(find<QQuickItem>("lastActionText")));
+        EXPECT_TRUE(inView(find<QQuickItem>("leftHandSwitch")));
+        EXPECT_TRUE(inView(find<QQuickItem>("joystickTestBox")));
+        kvtest::saveShot(quickWindow()->grabWindow(), QString("joystick-window-%1").arg(size.height()));
+    }
     kv::FlickdeckService::shared().reset();
 }
 
