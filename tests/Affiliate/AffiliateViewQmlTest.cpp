@@ -88,6 +88,10 @@ TEST_F(AffiliateViewQml, HeaderOpensTheMarketingSheetsAndReportsTheExport)
     ASSERT_TRUE(alert);
     EXPECT_TRUE(alert->property("shown").toBool());
     EXPECT_EQ(alert->property("message").toString(), "Found 1 source files.");
+
+    // The run's end clears the header's progress.
+    kv::NotificationCenter::defaultCenter().post(kv::Notifications::screenshotsCompleted);
+    EXPECT_EQ(find("generateScreenshotsButton")->property("text").toString(), "Generate Screenshots");
 }
 
 QByteArray bytesOf(const QString& path)
@@ -165,7 +169,8 @@ TEST_F(AffiliateViewQml, GalleryPreviewZoomsCopiesAndSavesAs)
         kvtest::press(find("saveAsItem"), "Save As...");
         EXPECT_TRUE(kvtest::waitUntil([&] { return dialog->property("opened").toBool(); }));
         QTest::keyClick(&window, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClicks(&window, typed);
+        for (const QChar c : typed)
+            QTest::keyClick(&window, c.toLatin1());
         QTest::keyClick(&window, Qt::Key_Return);
         QTest::qWait(50);
     };
@@ -364,7 +369,9 @@ TEST_F(SettingsKeys, EscapeAndCloseKeepWorkingAfterASheetCloses)
     for (const QKeyCombination& closeKeys : {QKeyCombination(Qt::Key_Escape), QKeyCombination(Qt::ControlModifier, Qt::Key_W)}) {
         QMetaObject::invokeMethod(window.get(), "openSettings");
         ASSERT_TRUE(QTest::qWaitForWindowActive(settings));
-        find("settingsView", settings)->setProperty("selectedTab", 3);
+        QObject* view = nullptr;
+        ASSERT_TRUE(kvtest::waitUntil([&] { return (view = find("settingsView", settings)) != nullptr; }));
+        view->setProperty("selectedTab", 3);
         QObject* open = nullptr;
         ASSERT_TRUE(kvtest::waitUntil([&] { return (open = find("openBuilderButton", settings)) != nullptr; }));
         kvtest::press(open, "Open Builder");
