@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import QtQuick.Window
 import Kestrelvault
 import Kestrelvault.Core
 
@@ -76,7 +77,7 @@ Pane {
                     busy: vm.isGenerating
                     text: vm.isGenerating ? "Generating..." : "Generate Screenshots"
                     enabled: !vm.isGenerating && !view.isExporting
-                    onClicked: selectorSheet.open()
+                    onClicked: view.openScreenSelector()
                 }
                 CheckBox {
                     objectName: "includeBorderCheck"
@@ -173,9 +174,40 @@ Pane {
         }
     }
 
+    // The selector is at least 1000 × 650 points. Over a window without
+    // that room (the settings window is 640 high) it opens in a window of
+    // its own, modal to this one, which goes when the sheet closes.
+    property bool selectorInOwnWindow: false
+    function openScreenSelector() {
+        const host = view.Window.window
+        const margin = 40
+        selectorInOwnWindow = !host || host.width < selectorSheet.minimumSize.width + margin
+                              || host.height < selectorSheet.minimumSize.height + margin
+        if (selectorInOwnWindow) {
+            selectorWindow.show()
+            selectorWindow.requestActivate()
+        }
+        selectorSheet.open()
+    }
+    Window {
+        id: selectorWindow
+        objectName: "screenSelectorWindow"
+        title: "Select Screens to Capture"
+        transientParent: view.Window.window
+        modality: Qt.WindowModal
+        flags: Qt.Dialog
+        width: selectorSheet.minimumSize.width
+        height: selectorSheet.minimumSize.height
+        minimumWidth: width
+        minimumHeight: height
+        color: Theme.sheetBackground
+        onClosing: selectorSheet.close()
+    }
     ScreenSelectorSheet {
         id: selectorSheet
+        parent: view.selectorInOwnWindow ? selectorWindow.contentItem : Overlay.overlay
         onGenerate: () => vm.generateScreenshots()
+        onClosed: if (view.selectorInOwnWindow) selectorWindow.close()
     }
     ExportFormatSheet {
         id: exportFormatSheet

@@ -28,14 +28,33 @@ const QString& kPersonaKey = SettingsKeys::demoPersonaRaw;
 
 } // namespace
 
+HeaderRunState& HeaderRunState::shared()
+{
+    static HeaderRunState instance;
+    return instance;
+}
+
+HeaderRunState::HeaderRunState()
+{
+    // Whichever way the run ended, and whether or not a portal is open.
+    NotificationCenter::defaultCenter().addObserver(Notifications::screenshotsCompleted, this,
+                                                    [this](const QVariant&) { setGenerating(false); });
+}
+
+void HeaderRunState::setGenerating(bool on)
+{
+    if (on == m_on)
+        return;
+    m_on = on;
+    emit changed();
+}
+
 AffiliateViewModel::AffiliateViewModel(QObject* parent) : QObject(parent)
 {
     m_aiCompetitor = competitorPresets().first();
+    connect(&HeaderRunState::shared(), &HeaderRunState::changed, this, &AffiliateViewModel::isGeneratingChanged);
     NotificationCenter::defaultCenter().addObserver(Notifications::screenshotsCompleted, this, [this](const QVariant&) {
-        if (m_isGenerating) {
-            m_isGenerating = false;
-            emit isGeneratingChanged();
-        }
+        HeaderRunState::shared().setGenerating(false);
         refreshScreenshots();
         m_completionMessage = QStringLiteral("\u2705 Screenshots saved to Desktop/Kestrelvault_Marketing/");
         m_showCompletionAlert = true;
@@ -136,10 +155,7 @@ void AffiliateViewModel::setShowCompletionAlert(bool on)
 
 void AffiliateViewModel::generateScreenshots()
 {
-    if (!m_isGenerating) {
-        m_isGenerating = true;
-        emit isGeneratingChanged();
-    }
+    HeaderRunState::shared().setGenerating(true);
     NotificationCenter::defaultCenter().post(Notifications::triggerMarketingScreenshots);
 }
 

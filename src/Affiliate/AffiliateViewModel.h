@@ -8,6 +8,25 @@
 
 namespace kv {
 
+// Whether a marketing run started from a portal's header is under way. The
+// run closes the settings, and the portal with them, while it works; the
+// flag outlives any one portal, so the header shows the run whenever the
+// portal is open, until "ScreenshotsCompleted".
+class HeaderRunState : public QObject {
+    Q_OBJECT
+public:
+    static HeaderRunState& shared();
+    bool isGenerating() const { return m_on; }
+    void setGenerating(bool on);
+
+signals:
+    void changed();
+
+private:
+    HeaderRunState();
+    bool m_on = false;
+};
+
 // The affiliate portal's state and actions: the demo persona, the gallery of
 // marketing screenshots, the AI copywriter panel and the brand kit.
 class AffiliateViewModel : public QObject {
@@ -53,7 +72,7 @@ public:
     QStringList screenshots() const { return m_screenshots; }
     QString selectedScreenshot() const { return m_selected; }
     void setSelectedScreenshot(const QString& path);
-    bool isGenerating() const { return m_isGenerating; }
+    bool isGenerating() const { return HeaderRunState::shared().isGenerating(); }
     bool showCompletionAlert() const { return m_showCompletionAlert; }
     void setShowCompletionAlert(bool on);
     QString completionMessage() const { return m_completionMessage; }
@@ -106,7 +125,6 @@ signals:
 private:
     QStringList m_screenshots;
     QString m_selected;
-    bool m_isGenerating = false;
     bool m_showCompletionAlert = false;
     QString m_completionMessage;
 

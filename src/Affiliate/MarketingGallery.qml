@@ -56,45 +56,14 @@ Item {
             model: gallery.vm.screenshots
             ScrollBar.vertical: ScrollBar { policy: ScrollBar.AlwaysOn }
             Rectangle { anchors.fill: parent; z: -1; color: Qt.rgba(0, 0, 0, 0.2) }
-            delegate: AbstractButton {
-                id: thumb
+            delegate: ScreenshotThumbnail {
                 required property string modelData
-                readonly property bool selected: modelData === gallery.vm.selectedScreenshot
-                x: 8
-                width: 164
-                height: column.implicitHeight + 8
-                onClicked: gallery.vm.selectedScreenshot = modelData
-                background: Rectangle {
-                    radius: 8
-                    color: thumb.selected ? Theme.withAlpha(Theme.blue, 0.1) : "transparent"
-                }
-                contentItem: Column {
-                    id: column
-                    padding: 4
-                    spacing: 4
-                    Image {
-                        width: 156
-                        height: 90
-                        fillMode: Image.PreserveAspectFit
-                        asynchronous: true
-                        sourceSize: Qt.size(312, 180)
-                        source: Workspace.fileUrl(thumb.modelData)
-                        Rectangle {
-                            anchors.fill: parent
-                            radius: 6
-                            color: "transparent"
-                            border.width: 2
-                            border.color: thumb.selected ? Theme.blue : "transparent"
-                        }
-                    }
-                    Text {
-                        width: 156
-                        text: thumb.modelData.substring(thumb.modelData.lastIndexOf("/") + 1).replace(/\.[^.]*$/, "").replace(/_/g, " ")
-                        color: thumb.selected ? Theme.blue : Theme.secondaryText
-                        font: Theme.font(Theme.caption2Size)
-                        elide: Text.ElideRight
-                    }
-                }
+                required property int index
+                objectName: "screenshotThumbnail_" + index
+                x: (ListView.view.width - width) / 2
+                url: modelData
+                isSelected: modelData === gallery.vm.selectedScreenshot
+                onTap: () => { gallery.vm.selectedScreenshot = modelData }
             }
         }
         Rectangle { Layout.fillHeight: true; implicitWidth: 1; color: Theme.withAlpha(Theme.white, 0.08) }
@@ -108,15 +77,11 @@ Item {
                 color: Theme.secondaryText
                 font: Theme.font(Theme.bodySize)
             }
-            Image {
-                objectName: "screenshotPreview"
+            // The kit's preview: zoom, copy and the menu with "Save As...".
+            ScreenshotPreview {
                 visible: gallery.vm.selectedScreenshot !== ""
                 anchors.fill: parent
-                anchors.margins: 16
-                fillMode: Image.PreserveAspectFit
-                asynchronous: true
-                cache: false
-                source: Workspace.fileUrl(gallery.vm.selectedScreenshot)
+                url: gallery.vm.selectedScreenshot
             }
         }
     }

@@ -167,7 +167,8 @@ bool FolderPickerModel::isFolder(const QString& pathOrUrl)
     return !path.isEmpty() && QFileInfo(path).isDir();
 }
 
-bool FolderPickerModel::exists(const QString& path) { return !path.isEmpty() && QFileInfo::exists(path); }
+// A dangling link holds its name too: a save there asks before replacing it.
+bool FolderPickerModel::exists(const QString& path) { return !path.isEmpty() && (QFileInfo::exists(path) || QFileInfo(path).isSymLink()); }
 
 void FolderPickerModel::setFileExtensions(const QStringList& extensions)
 {

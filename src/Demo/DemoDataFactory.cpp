@@ -58,7 +58,7 @@ DemoProfile base(qint64 internalTotal, qint64 internalUsed, const char* external
                  qint64 externalUsed, DemoNetworkStats network, bool withDocuments)
 {
     DemoProfile p;
-    p.internalDrive = DemoDrive{QStringLiteral("Macintosh HD"), internalTotal, internalUsed, QStringLiteral("internal")};
+    p.internalDrive = DemoDrive{QStringLiteral("Startup Disk"), internalTotal, internalUsed, QStringLiteral("internal")};
     p.externalDrives = {DemoDrive{QString::fromUtf8(externalName), externalTotal, externalUsed, QStringLiteral("external")}};
     p.networkStats = network;
     if (withDocuments)

@@ -133,7 +133,7 @@ QString PersonaPackTools::createSampleManifest(DemoPersona persona)
 
   "hardware": {
     "internalDrive": {
-      "name": "Macintosh HD",
+      "name": "Startup Disk",
       "totalSpaceGB": %TOTAL%,
       "usedSpaceGB": %USED%,
       "usagePercent": %PERCENT%

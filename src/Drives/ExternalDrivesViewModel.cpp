@@ -7,6 +7,7 @@
 #include "Platform/MountWatcher.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/Paths.h"
+#include "Platform/Volumes.h"
 
 #include <QFileInfo>
 #include <QThreadPool>
@@ -30,11 +31,13 @@ QList<DriveInfo> demoDrives()
 QList<DriveInfo> listDrives(const QList<MountedVolume>& volumes, const std::function<bool(const QString&)>& probe)
 {
     QList<DriveInfo> out;
+    // The startup disk mounted a second time is no drive to offer.
+    const QString startup = Volumes::startupDiskName();
     for (const MountedVolume& v : volumes) {
         if (!v.isExternalDrive)
             continue;
         const QString last = QFileInfo(v.mountPoint).fileName();
-        if (last == QLatin1String("Macintosh HD") || last.toLower().contains(QLatin1String("kestrelvault")))
+        if (last == startup || last.toLower().contains(QLatin1String("kestrelvault")))
             continue;
         DriveInfo d;
         d.id = d.path = v.mountPoint;

@@ -65,15 +65,12 @@ int writeAllAndClose(int fd, const QByteArray& bytes)
     return err;
 }
 
-Result<void, QString> writeWhole(const QString& path, const QByteArray& bytes)
+namespace {
+
+// Writes a temporary file beside `real`, then renames it over `real` itself.
+Result<void, QString> writeBesideAndRename(const QString& real, const QByteArray& bytes)
 {
     using R = Result<void, QString>;
-    // A file the user keeps elsewhere behind a link (a synced folder) is
-    // replaced where it really is, so the link stays and keeps leading to it.
-    const auto resolved = resolveLinks(path);
-    if (!resolved.ok())
-        return R::failure(resolved.error());
-    const QString real = resolved.value();
     const QString folder = QFileInfo(real).absolutePath();
     // Our own files go only into a folder of ours, never through a link to
     // another user's.
@@ -101,6 +98,24 @@ Result<void, QString> writeWhole(const QString& path, const QByteArray& bytes)
         ::close(dir);
     }
     return R::success();
+}
+
+} // namespace
+
+Result<void, QString> writeWhole(const QString& path, const QByteArray& bytes)
+{
+    // A file the user keeps elsewhere behind a link (a synced folder) is
+    // replaced where it really is, so the link stays and keeps leading to it.
+    const auto resolved = resolveLinks(path);
+    if (!resolved.ok())
+        return Result<void, QString>::failure(resolved.error());
+    return writeBesideAndRename(resolved.value(), bytes);
+}
+
+Result<void, QString> replaceWhole(const QString& path, const QByteArray& bytes)
+{
+    // rename() replaces the name itself, whatever it held.
+    return writeBesideAndRename(QFileInfo(path).absoluteFilePath(), bytes);
 }
 
 Lock::Lock(const QString& path)

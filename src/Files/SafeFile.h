@@ -15,6 +15,11 @@ namespace kv::SafeFile {
 // link, another user's) is never written into. Fails with the message.
 Result<void, QString> writeWhole(const QString& path, const QByteArray& bytes);
 
+// As writeWhole, but a link at `path` is itself replaced by the new file,
+// never followed: nothing is written through a link. For files the user
+// names in a folder of their choosing (exports, copies).
+Result<void, QString> replaceWhole(const QString& path, const QByteArray& bytes);
+
 // Writes all of `bytes` to the open file `fd` (again after a signal), flushes
 // it to the device and closes it. Returns 0, or the first error number.
 int writeAllAndClose(int fd, const QByteArray& bytes);

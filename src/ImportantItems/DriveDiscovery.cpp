@@ -12,7 +12,7 @@ QList<FinderDrive> driveList(std::optional<qint64> startupSize, const QString& s
 {
     QList<FinderDrive> drives;
     if (startupSize)
-        drives << FinderDrive{startupName.isEmpty() ? QStringLiteral("Macintosh HD") : startupName,
+        drives << FinderDrive{startupName.isEmpty() ? Volumes::startupDiskFallback : startupName,
                               QStringLiteral("/"), true, *startupSize};
     static const QStringList helpers = {QStringLiteral("Recovery"), QStringLiteral("Preboot"), QStringLiteral("VM")};
     for (const VolumeFacts& v : volumes) {
@@ -35,7 +35,7 @@ QList<FinderDrive> discover()
     for (const MountedVolume& v : Volumes::mounted()) {
         if (v.isRoot) {
             startupSize = v.totalBytes;
-            startupName = v.name != QLatin1String("/") ? v.name : Volumes::startupDiskName();
+            startupName = Volumes::startupDiskName();
         } else if (v.isExternalDrive) {
             volumes << VolumeFacts{v.name, v.mountPoint, QFileInfo(v.mountPoint).canonicalFilePath(), v.isReadOnly,
                                    v.totalBytes > 0 ? std::optional<qint64>(v.totalBytes) : std::nullopt};

@@ -4,6 +4,7 @@
 #include "Platform/Console.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/Paths.h"
+#include "Platform/Volumes.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -143,8 +144,10 @@ void MoveAndLinkSheetModel::loadDrives()
     // Every probe writes a test file: a sleeping drive wakes up slowly.
     (void)QtConcurrent::run([self, lister, generation] {
         QList<DriveHealth> found;
+        // The startup disk mounted a second time is no place to move to.
+        const QString startup = Volumes::startupDiskName();
         for (const QString& path : lister ? lister() : QStringList()) {
-            if (QFileInfo(path).fileName() == QLatin1String("Macintosh HD"))
+            if (QFileInfo(path).fileName() == startup)
                 continue;
             if (auto h = LinkUtils::checkDriveHealth(path))
                 found << *h;

@@ -1,5 +1,6 @@
 #include "Marketing/MarketingImages.h"
 
+#include "Files/SafeFile.h"
 #include "Marketing/PngEncoder.h"
 
 #include <QBuffer>
@@ -314,25 +315,14 @@ Result<void, QString> ensureFolder(const QString& folder)
     return Result<void, QString>::success();
 }
 
-Result<QString, QString> writeNew(const QString& folder, const QString& base, const QString& ext,
-                                  const QByteArray& bytes)
+Result<void, QString> createNew(const QString& path, const QByteArray& bytes, int* errorNumber)
 {
-    const QString safeBase = safeFileName(base);
-    if (safeBase.isEmpty())
-        return Result<QString, QString>::failure(QStringLiteral("The file has no name."));
-    for (int n = 1; n < 10000; ++n) {
-        const QString name = (n == 1 ? safeBase : safeBase + QStringLiteral("_%1").arg(n)) + QLatin1Char('.') + ext;
-        const QString path = QDir(folder).filePath(name);
-        const QByteArray native = QFile::encodeName(path);
-        const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-        if (fd < 0) {
-            if (errno == EEXIST)
-                continue;
-            return Result<QString, QString>::failure(
-                QStringLiteral("Could not write %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
-        }
+    const QByteArray native = QFile::encodeName(path);
+    // O_EXCL refuses any name already there, a dangling link included.
+    const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    int err = fd < 0 ? errno : 0;
+    if (fd >= 0) {
         qint64 done = 0;
-        int err = 0;
         while (done < bytes.size()) {
             const ssize_t w = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
             if (w < 0) {
@@ -347,14 +337,46 @@ Result<QString, QString> writeNew(const QString& folder, const QString& base, co
             err = errno;
         if (::close(fd) != 0 && !err)
             err = errno;
-        if (err) {
+        if (err)
             ::unlink(native.constData());
-            return Result<QString, QString>::failure(
-                QStringLiteral("Could not write %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(err))));
-        }
-        return Result<QString, QString>::success(path);
+    }
+    if (errorNumber)
+        *errorNumber = err;
+    if (err)
+        return Result<void, QString>::failure(
+            QStringLiteral("Could not write %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(err))));
+    return Result<void, QString>::success();
+}
+
+Result<QString, QString> writeNew(const QString& folder, const QString& base, const QString& ext,
+                                  const QByteArray& bytes)
+{
+    const QString safeBase = safeFileName(base);
+    if (safeBase.isEmpty())
+        return Result<QString, QString>::failure(QStringLiteral("The file has no name."));
+    for (int n = 1; n < 10000; ++n) {
+        const QString name = (n == 1 ? safeBase : safeBase + QStringLiteral("_%1").arg(n)) + QLatin1Char('.') + ext;
+        const QString path = QDir(folder).filePath(name);
+        int err = 0;
+        auto made = createNew(path, bytes, &err);
+        if (made)
+            return Result<QString, QString>::success(path);
+        if (err != EEXIST)
+            return Result<QString, QString>::failure(made.error());
     }
     return Result<QString, QString>::failure(QStringLiteral("No free name for %1 in %2").arg(safeBase, folder));
+}
+
+Result<QString, QString> writeReplacing(const QString& folder, const QString& base, const QString& ext,
+                                        const QByteArray& bytes)
+{
+    const QString safeBase = safeFileName(base);
+    if (safeBase.isEmpty())
+        return Result<QString, QString>::failure(QStringLiteral("The file has no name."));
+    const QString path = QDir(folder).filePath(safeBase + QLatin1Char('.') + ext);
+    if (auto written = SafeFile::replaceWhole(path, bytes); !written)
+        return Result<QString, QString>::failure(QStringLiteral("Could not write %1: %2").arg(path, written.error()));
+    return Result<QString, QString>::success(path);
 }
 
 } // namespace kv::MarketingImages

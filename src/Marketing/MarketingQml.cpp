@@ -23,6 +23,8 @@
 #include <QQmlEngine>
 #include <QUrl>
 
+#include <cerrno>
+
 namespace kv {
 
 MarketingTools& MarketingTools::shared()
@@ -64,16 +66,22 @@ QString MarketingTools::saveCopy(const QString& path, const QString& destination
     };
     if (const QString problem = FolderPickerModel::saveProblem(destination); !problem.isEmpty())
         return fail(problem);
-    if (QFileInfo::exists(destination) && !replace)
-        return fail(QStringLiteral("A file named \u201c%1\u201d already exists.").arg(QFileInfo(destination).fileName()));
     QFile source(path);
     if (!source.open(QIODevice::ReadOnly))
         return fail(QStringLiteral("\u201c%1\u201d could not be read.").arg(QFileInfo(path).fileName()));
     const QByteArray bytes = source.readAll();
     if (source.error() != QFileDevice::NoError)
         return fail(QStringLiteral("\u201c%1\u201d could not be read.").arg(QFileInfo(path).fileName()));
-    // Whole or not at all: a replaced file is never left half written.
-    if (auto written = SafeFile::writeWhole(destination, bytes); !written)
+    const QString taken = QStringLiteral("A file named \u201c%1\u201d already exists.").arg(QFileInfo(destination).fileName());
+    if (!replace) {
+        // Whatever holds the name, a dangling link too, keeps it.
+        int err = 0;
+        if (auto made = MarketingImages::createNew(destination, bytes, &err); !made)
+            return fail(err == EEXIST ? taken : made.error());
+        return {};
+    }
+    // Whole or not at all, and in place of a link rather than through it.
+    if (auto written = SafeFile::replaceWhole(destination, bytes); !written)
         return fail(QStringLiteral("The copy could not be written to %1: %2").arg(destination, written.error()));
     return {};
 }

@@ -11,6 +11,7 @@
 #include "Platform/NotificationCenter.h"
 #include "Platform/SystemSound.h"
 #include "Platform/UserDefaults.h"
+#include "Settings/SettingsViewModel.h"
 #include "Settings/SetupWizardModel.h"
 
 #include <QCoreApplication>
@@ -244,8 +245,18 @@ void MarketingRun::finish()
         setNavigator("selectedTab", m_saved.selectedTab);
 
     auto done = [this] {
-        if (m_saved.showSettings.isValid())
-            setNavigator("showSettings", m_saved.showSettings);
+        if (m_cancelled) {
+            if (m_saved.showSettings.isValid())
+                setNavigator("showSettings", m_saved.showSettings);
+        } else if (m_navigator && !m_navigator->property("showSettings").toBool()) {
+            // The settings come back on the affiliate portal, whose report of
+            // the run ("ScreenshotsCompleted" below) the user then sees.
+            SettingsViewModel::openNextOnTab(SettingsViewModel::affiliateTab);
+            setNavigator("showSettings", true);
+            // Meant for the view just built; a sheet still closing is shown
+            // again as it was, and the next opening starts on General.
+            SettingsViewModel::takeOpeningTab();
+        }
         m_running = false;
         m_finishing = false;
         m_rowWindow = nullptr;

@@ -16,8 +16,10 @@ namespace kv {
 // captures, switches to demo data and walks the enabled screens of the
 // screen list, each reached through the root view's tab (or the setup
 // wizard at a step), captured after a fixed wait. When it ends, also when it
-// is cancelled, the tab, the settings sheet, the setup state, the wizard
-// step and the demo switch are put back, and "ScreenshotsCompleted" posted.
+// is cancelled, the tab, the setup state, the wizard step and the demo switch
+// are put back, and "ScreenshotsCompleted" posted; a finished run then shows
+// the settings sheet on the affiliate portal, a cancelled one puts the
+// sheet back as it was.
 class MarketingRun : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool isRunning READ isRunning NOTIFY isRunningChanged)

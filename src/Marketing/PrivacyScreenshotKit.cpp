@@ -643,23 +643,26 @@ QString PrivacyScreenshotKit::saveToDesktop()
     };
     if (auto made = MarketingImages::ensureFolder(folder); !made)
         return fail(made.error());
-    auto png = MarketingImages::encode(image, "png");
+    const auto encode = [this, &image](const QByteArray& format) {
+        return m_encoder ? m_encoder(image, format) : MarketingImages::encode(image, format);
+    };
+    auto png = encode("png");
     if (!png)
         return fail(png.error());
-    auto webp = MarketingImages::encode(image, "webp");
-    if (!webp)
-        return fail(webp.error());
-    auto pngPath = MarketingImages::writeNew(folder, base, QStringLiteral("png"), png.value());
+    auto pngPath = MarketingImages::writeReplacing(folder, base, QStringLiteral("png"), png.value());
     if (!pngPath)
         return fail(pngPath.error());
-    auto webpPath = MarketingImages::writeNew(folder, QFileInfo(pngPath.value()).completeBaseName(),
-                                              QStringLiteral("webp"), webp.value());
-    if (!webpPath) {
-        // Keep the edit; the PNG that did get written stays for the user.
-        return fail(webpPath.error() + QStringLiteral(" (the PNG was saved as ") + pngPath.value()
-                    + QLatin1Char(')'));
-    }
     Console::line(QStringLiteral("✅ Saved ") + pngPath.value());
+    // The WebP copy is a convenience: without it the PNG is still the screenshot.
+    auto webp = encode("webp");
+    auto webpPath = webp ? MarketingImages::writeReplacing(folder, base, QStringLiteral("webp"), webp.value())
+                         : Result<QString, QString>::failure(webp.error());
+    if (!webpPath) {
+        Console::line(QStringLiteral("❌ WebP not saved: ") + webpPath.error());
+        ScreenshotService::shared().showNotice(
+            QStringLiteral("The screenshot was saved as \u201c%1\u201d, but its WebP copy was not: %2")
+                .arg(QFileInfo(pngPath.value()).fileName(), webpPath.error()));
+    }
     ScreenshotService::shared().revealCapture(pngPath.value());
     cleanup();
     return pngPath.value();

@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QQuickImageProvider>
 #include <QVariantList>
+#include <functional>
 
 class QQuickWindow;
 
@@ -186,10 +187,18 @@ public:
     // The canvas with every area burnt in; fails when there is no image or
     // the redactions cannot be applied.
     Result<QImage, QString> applyRedactions() const;
-    // Writes "<prefix>_<date><suffix>.png" and ".webp" on the Desktop and
-    // closes the editor. On any failure nothing unredacted is written, the
-    // editor stays open and editorMessage says why. Gives the PNG path.
+    // Writes "<prefix>_<date><suffix>.png" and ".webp" on the Desktop,
+    // replacing files of those names, and closes the editor. When the PNG
+    // cannot be made or written nothing is written, the editor stays open and
+    // editorMessage says why. A WebP copy that cannot be made (no encoder on
+    // this system) or written costs only itself: the PNG stays, the editor
+    // closes and the screenshot service's notice names the failure. Gives
+    // the PNG path.
     Q_INVOKABLE QString saveToDesktop();
+    // Replaces the image encoder of saveToDesktop (tests stand in for a
+    // system without a WebP encoder).
+    using Encoder = std::function<Result<QByteArray, QString>(const QImage&, const QByteArray& format)>;
+    void setEncoder(Encoder encoder) { m_encoder = std::move(encoder); }
     Q_INVOKABLE bool copyToClipboard();
     Q_INVOKABLE void discard();
     Q_INVOKABLE void clearEditorMessage() { setEditorMessage({}); }
@@ -246,6 +255,7 @@ private:
     LegendContentProvider::ContentType m_contentType = LegendContentProvider::ContentType::specs;
     QString m_editorMessage;
     double m_delayScale = 1.0;
+    Encoder m_encoder;
 };
 
 // Serves the kit's captured image to QML: "image://privacykit/<revision>".

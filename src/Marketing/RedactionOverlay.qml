@@ -57,24 +57,11 @@ Item {
             PathSvg { path: overlay.svgPath() }
         }
     }
-    // Arrow head: a filled triangle centred on the end point, turned along the arrow.
-    Shape {
+    ArrowHead {
         visible: overlay.kind === "Arrow" && overlay.redaction && overlay.redaction.hasEnds
-        readonly property real ex: overlay.redaction && overlay.redaction.hasEnds ? overlay.mapX(overlay.redaction.endX) : 0
-        readonly property real ey: overlay.redaction && overlay.redaction.hasEnds ? overlay.mapY(overlay.redaction.endY) : 0
-        readonly property real sx: overlay.redaction && overlay.redaction.hasEnds ? overlay.mapX(overlay.redaction.startX) : 0
-        readonly property real sy: overlay.redaction && overlay.redaction.hasEnds ? overlay.mapY(overlay.redaction.startY) : 0
-        x: ex - 7; y: ey - 7; width: 14; height: 14
-        rotation: Math.atan2(ey - sy, ex - sx) * 180 / Math.PI + 90
-        transformOrigin: Item.Center
-        ShapePath {
-            strokeColor: "transparent"
-            fillColor: overlay.custom(Theme.red)
-            startX: 7; startY: 0
-            PathLine { x: 14; y: 14 }
-            PathLine { x: 0; y: 14 }
-            PathLine { x: 7; y: 0 }
-        }
+        tail: visible ? Qt.point(overlay.mapX(overlay.redaction.startX), overlay.mapY(overlay.redaction.startY)) : Qt.point(0, 0)
+        tip: visible ? Qt.point(overlay.mapX(overlay.redaction.endX), overlay.mapY(overlay.redaction.endY)) : Qt.point(0, 1)
+        color: overlay.custom(Theme.red)
     }
     Text {
         visible: overlay.kind === "Text" && overlay.redaction && overlay.redaction.hasText

@@ -12,8 +12,11 @@ AppSheet {
     objectName: "screenSelectorSheet"
     property var onGenerate: null
     readonly property var service: ScreenshotService
-    width: Math.min(1000, parent ? parent.width - 40 : 1000)
-    height: Math.min(650, parent ? parent.height - 40 : 650)
+    // Never smaller: a host window without the room shows the sheet in a
+    // window of its own (see AffiliateView).
+    readonly property size minimumSize: Qt.size(1000, 650)
+    width: minimumSize.width
+    height: minimumSize.height
     padding: 0
     // Checkbox titles read light on the dark sheet in whichever window it opens.
     palette.windowText: Theme.white

@@ -502,6 +502,14 @@ Rectangle {
                 PathSvg { path: preview.svg() }
             }
         }
+        // The same filled head as the drawn arrow.
+        ArrowHead {
+            objectName: "previewArrowHead"
+            visible: preview.tool === "Arrow" && editorModel.hasCurrentRect && editorModel.hasDragEnds
+            tail: editorModel.dragStart
+            tip: editorModel.currentDragEnd
+            color: preview.c
+        }
         Text {
             visible: editorModel.hasCurrentRect && (preview.tool === "Text" || preview.tool === "Eraser")
             x: preview.r.x + preview.r.width / 2 - width / 2
@@ -527,10 +535,7 @@ Rectangle {
             }
             if (tool === "Arrow" && editorModel.hasDragEnds) {
                 const s = editorModel.dragStart, e = editorModel.currentDragEnd
-                const a = Math.atan2(e.y - s.y, e.x - s.x), h = 12, w = Math.PI / 6
                 return "M " + s.x + " " + s.y + " L " + e.x + " " + e.y
-                     + " M " + (e.x - h * Math.cos(a - w)) + " " + (e.y - h * Math.sin(a - w)) + " L " + e.x + " " + e.y
-                     + " L " + (e.x - h * Math.cos(a + w)) + " " + (e.y - h * Math.sin(a + w))
             }
             if (tool === "Text" || tool === "Eraser")
                 return "M " + (r.x + 1) + " " + (r.y + 1) + " h " + (r.width - 2) + " v " + (r.height - 2) + " h " + (2 - r.width) + " z"

@@ -16,6 +16,14 @@ Item {
     readonly property string path: url.startsWith("file:") ? MarketingTools.localPath(url) : url
     readonly property real fitScale: MarketingTools.fitScale(imageSize.width, imageSize.height, containerSize.width, containerSize.height)
 
+    // Until the user picks a zoom, the picture keeps fitting the area: the
+    // area reaches its size only once its layout has run, after the picture
+    // first appeared.
+    property bool zoomChosen: false
+    function zoom(scale) {
+        zoomChosen = true
+        scale_ = scale
+    }
     function reload() {
         const s = MarketingTools.imageSize(path)
         if (s.width > 0) {
@@ -23,7 +31,8 @@ Item {
             scale_ = fitScale
         }
     }
-    onPathChanged: reload()
+    onPathChanged: { zoomChosen = false; reload() }
+    onFitScaleChanged: if (!zoomChosen) scale_ = fitScale
 
     ColumnLayout {
         anchors.fill: parent
@@ -39,11 +48,11 @@ Item {
                 spacing: 8
                 Text { text: MarketingTools.displayName(preview.path); color: Theme.white; font.family: Theme.fontFamily; font.pixelSize: Theme.headlineSize; font.weight: Font.DemiBold }
                 Item { Layout.fillWidth: true }
-                AppButton { objectName: "fitButton"; text: "Fit"; symbol: "arrow.down.right.and.arrow.up.left"; onClicked: preview.scale_ = preview.fitScale }
-                AppButton { objectName: "zoomOutButton"; symbol: "minus.magnifyingglass"; onClicked: preview.scale_ = MarketingTools.zoomOut(preview.scale_) }
+                AppButton { objectName: "fitButton"; text: "Fit"; symbol: "arrow.down.right.and.arrow.up.left"; onClicked: preview.zoom(preview.fitScale) }
+                AppButton { objectName: "zoomOutButton"; symbol: "minus.magnifyingglass"; onClicked: preview.zoom(MarketingTools.zoomOut(preview.scale_)) }
                 Text { objectName: "zoomText"; Layout.preferredWidth: 50; horizontalAlignment: Text.AlignHCenter; text: MarketingTools.percentText(preview.scale_); color: Theme.white; font.family: Theme.monoFamily; font.pixelSize: Theme.bodySize }
-                AppButton { objectName: "zoomInButton"; symbol: "plus.magnifyingglass"; onClicked: preview.scale_ = MarketingTools.zoomIn(preview.scale_) }
-                AppButton { objectName: "actualSizeButton"; text: "100%"; onClicked: preview.scale_ = 1 }
+                AppButton { objectName: "zoomInButton"; symbol: "plus.magnifyingglass"; onClicked: preview.zoom(MarketingTools.zoomIn(preview.scale_)) }
+                AppButton { objectName: "actualSizeButton"; text: "100%"; onClicked: preview.zoom(1) }
                 AppButton { objectName: "copyImageButton"; text: "Copy"; symbol: "doc.on.doc"; onClicked: MarketingTools.copyImage(preview.path) }
             }
         }

@@ -339,7 +339,7 @@ void ScreenshotService::saveRunImage(const QImage& capture, const QString& name,
         } else if (auto bytes = MarketingImages::encode(image, "png"); !bytes) {
             out = Result<QString, QString>::failure(bytes.error());
         } else {
-            out = MarketingImages::writeNew(folder, name, QStringLiteral("png"), bytes.value());
+            out = MarketingImages::writeReplacing(folder, name, QStringLiteral("png"), bytes.value());
         }
         QMetaObject::invokeMethod(
             &ScreenshotService::shared(),
@@ -423,15 +423,14 @@ void ScreenshotService::saveCurrentScreen(const QImage& capture, const QString& 
         } else if (auto bytes = MarketingImages::encode(image, "png"); !bytes) {
             png = Result<QString, QString>::failure(bytes.error());
         } else {
-            png = MarketingImages::writeNew(folder, base, QStringLiteral("png"), bytes.value());
+            png = MarketingImages::writeReplacing(folder, base, QStringLiteral("png"), bytes.value());
         }
         if (png) {
-            // The WebP copy carries the PNG's final name, counter included.
             const QString written = QFileInfo(png.value()).completeBaseName();
             auto webp = MarketingImages::encode(image, "webp");
             if (!webp)
                 webpError = webp.error();
-            else if (auto w = MarketingImages::writeNew(folder, written, QStringLiteral("webp"), webp.value()); !w)
+            else if (auto w = MarketingImages::writeReplacing(folder, written, QStringLiteral("webp"), webp.value()); !w)
                 webpError = w.error();
         }
         QMetaObject::invokeMethod(
@@ -500,7 +499,7 @@ ScreenshotService::ExportCounts ScreenshotService::exportFiles(const QString& so
             const QImage canvas = MarketingImages::fitInto(source, exportSize(f), Qt::black);
             const bool lossy = ext != QLatin1String("png");
             auto bytes = MarketingImages::encode(canvas, ext.toLatin1(), lossy ? kLossyQuality : -1);
-            Result<QString, QString> written = bytes ? MarketingImages::writeNew(destination, outName, ext, bytes.value())
+            Result<QString, QString> written = bytes ? MarketingImages::writeReplacing(destination, outName, ext, bytes.value())
                                                      : Result<QString, QString>::failure(bytes.error());
             if (written) {
                 ++counts.exported;

@@ -76,6 +76,8 @@ public:
     bool isGrabbing() const { return m_grabbing; }
     QString notice() const { return m_notice; }
     Q_INVOKABLE void clearNotice() { setNotice({}); }
+    // Tells the user something about a capture that was saved.
+    void showNotice(const QString& text) { setNotice(text); }
 
     // The screen selector's switches.
     Q_INVOKABLE void setTargetEnabled(int index, bool on);

@@ -1,6 +1,5 @@
 #include "Platform/Volumes.h"
 
-#include "Format/ByteFormat.h"
 #include "Platform/MountVisibility.h"
 #include "Platform/Paths.h"
 
@@ -392,16 +391,20 @@ QString diskName(const QString& diskFolder)
 {
     const QString device = diskFolder + QStringLiteral("/device/");
     const QString model = readSysText(device + QStringLiteral("model"));
-    if (model.isEmpty()) {
-        // The kernel counts a disk's size in 512-byte sectors, whatever its blocks.
-        bool ok = false;
-        const qint64 sectors = readSysText(diskFolder + QStringLiteral("/size")).toLongLong(&ok);
-        return ok && sectors > 0 ? ByteFormat::file(sectors * 512) + QStringLiteral(" Disk") : QString();
-    }
+    if (model.isEmpty())
+        return {};
     const QString vendor = readSysText(device + QStringLiteral("vendor"));
     if (vendor.isEmpty() || vendor == QLatin1String("ATA") || model.startsWith(vendor, Qt::CaseInsensitive))
         return model;
     return vendor + QLatin1Char(' ') + model;
+}
+
+QString startupDiskName(const QString& label, const QString& diskFolder)
+{
+    if (!label.isEmpty())
+        return label;
+    const QString model = diskFolder.isEmpty() ? QString() : diskName(diskFolder);
+    return model.isEmpty() ? startupDiskFallback : model;
 }
 
 QString startupDiskName()
@@ -414,11 +417,9 @@ QString startupDiskName()
             continue;
         // Several disks (RAID, LVM over two) have no one model to show.
         const QSet<QString> disks = disksBehind(r);
-        if (disks.size() == 1)
-            return diskName(QStringLiteral("/sys/block/") + *disks.begin());
-        return {};
+        return startupDiskName({}, disks.size() == 1 ? QStringLiteral("/sys/block/") + *disks.begin() : QString());
     }
-    return {};
+    return startupDiskFallback;
 }
 
 } // namespace kv::Volumes

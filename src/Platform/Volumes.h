@@ -66,16 +66,22 @@ std::optional<MountedVolume> volumeFor(const QString& path);
 // The label of the root file system, empty when it has none.
 QString rootLabel();
 
-// How this computer names its startup disk: the root file system's label,
-// else the name of the one disk it lies on as the disk utility shows it
-// (diskName); empty when neither can be read.
+// What the startup disk is called when neither a label nor a model names it.
+inline const QString startupDiskFallback = QStringLiteral("Startup Disk");
+
+// How this computer names its startup disk, the one name every screen shows:
+// the root file system's label, else the model of the one disk it lies on
+// (diskName), else startupDiskFallback. Never empty.
 QString startupDiskName();
+// The same rule over facts already read: `label` of the root file system,
+// `diskFolder` the /sys/block folder of its one disk (empty when there is
+// not exactly one).
+QString startupDiskName(const QString& label, const QString& diskFolder);
 
 // The name of the whole disk whose /sys/block folder is `diskFolder`: its
 // device's "model", after its "vendor" unless that is the bus's generic
-// "ATA" or already begins the model (runs of blanks become one); a disk that
-// reports no model (a virtual disk) is named by its size ("274.88 GB Disk").
-// Empty when neither can be read.
+// "ATA" or already begins the model (runs of blanks become one). Empty when
+// the disk reports no model (a virtual disk).
 QString diskName(const QString& diskFolder);
 
 // Whether the file system holding `path` keeps access times (it is not

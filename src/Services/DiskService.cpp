@@ -165,10 +165,7 @@ void DiskService::setLoading(bool on)
 
 QList<VolumeInfo> DiskService::fetchMountedVolumes()
 {
-    QString bootName = QStringLiteral("Macintosh HD");
-    const QString label = Volumes::startupDiskName();
-    if (!label.isEmpty())
-        bootName = label;
+    const QString bootName = Volumes::startupDiskName();
     QList<VolumeInfo> out;
     VolumeInfo boot;
     boot.name = bootName;

@@ -91,7 +91,7 @@ QString SystemSpecsService::parseStartupDiskReport(const QString& text)
         if (line.startsWith(label))
             return valueAfter(line, label);
     }
-    return QStringLiteral("Macintosh HD");
+    return Volumes::startupDiskFallback;
 }
 
 void SystemSpecsService::fetchSpecs()

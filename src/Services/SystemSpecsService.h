@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Platform/Volumes.h"
+
 #include <QObject>
 #include <QString>
 
@@ -7,7 +9,7 @@ namespace kv {
 
 // Facts about the machine that screens show as text, read once per process
 // off the main thread. Until the reading is published the initial values
-// stand ("Mac", "Apple Silicon", "Macintosh HD").
+// stand ("Computer", "Unknown Processor", "Startup Disk").
 class SystemSpecsService : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString modelName READ modelName NOTIFY modelNameChanged)
@@ -65,7 +67,7 @@ private:
     QString m_chipName = QStringLiteral("Unknown Processor");
     QString m_serialNumber;
     QString m_memorySize;
-    QString m_startupDisk = QStringLiteral("Macintosh HD");
+    QString m_startupDisk = Volumes::startupDiskFallback;
     QString m_macosVersionName;
 };
 

@@ -15,7 +15,8 @@ Pane {
     property bool showResetWizardConfirm: false
     property bool showDeveloperFilesWarning: false
     property bool showUpdateCheck: false
-    // The window always opens on General; the choice is not kept.
+    // The window opens on General (or, once, where the end of a marketing
+    // run asked); the choice is not kept.
     property int selectedTab: 0
     // Handed in by the shell, since they belong to a higher layer: the
     // content of the "Affiliate" tab and the hand creator of the hand picker.
@@ -43,6 +44,7 @@ Pane {
     palette.brightText: Theme.white
 
     SettingsViewModel { id: vm }
+    Component.onCompleted: selectedTab = vm.takeOpeningTab()
     DefaultsKey { id: launchAtLogin; key: SettingsKey.launchAtLogin }
     DefaultsKey { id: showNotifications; key: SettingsKey.showNotifications }
     DefaultsKey { id: showFileThumbnails; key: SettingsKey.showFileThumbnails }

@@ -10,6 +10,7 @@
 
 #include <QFileInfo>
 #include <QUrl>
+#include <utility>
 
 namespace kv {
 
@@ -86,5 +87,13 @@ void SettingsViewModel::showAppDataFolder()
     if (QFileInfo(folder).isDir())
         Workspace::openFile(folder);
 }
+
+namespace {
+int s_openingTab = SettingsViewModel::generalTab;
+}
+
+void SettingsViewModel::openNextOnTab(int tab) { s_openingTab = tab; }
+
+int SettingsViewModel::takeOpeningTab() { return std::exchange(s_openingTab, generalTab); }
 
 } // namespace kv

@@ -38,6 +38,15 @@ public:
     // Opens the data folder in the file manager when it exists; never creates it.
     Q_INVOKABLE static void showAppDataFolder();
 
+    // The tabs in their order.
+    static constexpr int generalTab = 0;
+    static constexpr int affiliateTab = 3;
+    // The next settings view opens on `tab` rather than on General, once:
+    // the end of a marketing run shows its report on the affiliate portal.
+    static void openNextOnTab(int tab);
+    // The tab a new settings view opens on; General unless asked otherwise.
+    Q_INVOKABLE static int takeOpeningTab();
+
 signals:
     void personaOverrideChanged();
     void profileChanged();

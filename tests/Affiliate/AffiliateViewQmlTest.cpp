@@ -1,14 +1,25 @@
+#include "Marketing/MarketingRun.h"
 #include "Marketing/PrivacyScreenshotKit.h"
+#include "Marketing/ScreenshotService.h"
+#include "Marketing/ScreenshotTarget.h"
 #include "Platform/NotificationCenter.h"
+#include "Platform/Workspace.h"
+#include "support/LoopDrive.h"
 #include "support/PostSpy.h"
 #include "support/QmlTestSupport.h"
 #include "support/TempHome.h"
 
+#include <QClipboard>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
 #include <QImage>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <memory>
+#include <unistd.h>
 
 namespace {
 
@@ -45,16 +56,28 @@ TEST_F(AffiliateViewQml, HeaderOpensTheMarketingSheetsAndReportsTheExport)
     QObject* selector = find("screenSelectorSheet");
     ASSERT_TRUE(selector);
     EXPECT_TRUE(kvtest::waitUntil([&] { return selector->property("opened").toBool(); }));
+    // The sheet keeps its 1000 × 650 points: over this window, 640 high like
+    // the settings window, it opens in a window of its own, wholly inside it.
+    auto* selectorWindow = qobject_cast<QQuickWindow*>(find("screenSelectorWindow"));
+    ASSERT_TRUE(selectorWindow);
+    EXPECT_TRUE(selectorWindow->isVisible());
+    auto* sheetItem = selector->property("contentItem").value<QQuickItem*>();
+    ASSERT_TRUE(sheetItem);
+    EXPECT_EQ(sheetItem->window(), selectorWindow);
+    EXPECT_GE(selector->property("width").toDouble(), 1000);
+    EXPECT_GE(selector->property("height").toDouble(), 650);
+    EXPECT_GE(selectorWindow->height(), selector->property("height").toDouble());
+    EXPECT_GE(selectorWindow->width(), selector->property("width").toDouble());
     // Every text of the sheet reads, "Add Screen Labels" among them.
     QTest::qWait(300);
-    auto* sheetContent = selector->property("contentItem").value<QQuickItem*>();
-    ASSERT_TRUE(sheetContent);
-    const QImage sheetShot = window.grabWindow();
+    auto* sheetContent = sheetItem;
+    const QImage sheetShot = selectorWindow->grabWindow();
     kvtest::saveShot(sheetShot, "screen_selector_sheet");
     EXPECT_EQ(kvtest::unreadableTexts(sheetContent, sheetShot, {}, 4.5, true), QStringList());
     click("generateButton");
     EXPECT_EQ(trigger.count(), 1);
     EXPECT_TRUE(kvtest::waitUntil([&] { return !selector->property("visible").toBool(); }));
+    EXPECT_TRUE(kvtest::waitUntil([&] { return !selectorWindow->isVisible(); }));
     EXPECT_EQ(find("generateScreenshotsButton")->property("text").toString(), "Generating...");
     EXPECT_FALSE(find("exportAllButton")->property("enabled").toBool());
 
@@ -65,6 +88,122 @@ TEST_F(AffiliateViewQml, HeaderOpensTheMarketingSheetsAndReportsTheExport)
     ASSERT_TRUE(alert);
     EXPECT_TRUE(alert->property("shown").toBool());
     EXPECT_EQ(alert->property("message").toString(), "Found 1 source files.");
+
+    // The run's end clears the header's progress.
+    kv::NotificationCenter::defaultCenter().post(kv::Notifications::screenshotsCompleted);
+    EXPECT_EQ(find("generateScreenshotsButton")->property("text").toString(), "Generate Screenshots");
+}
+
+QByteArray bytesOf(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The gallery shows the chosen screenshot in the kit's preview: zoom, copy
+// and the menu whose "Save As..." takes a typed path, a name under "~/", and
+// says when the place is read-only.
+TEST_F(AffiliateViewQml, GalleryPreviewZoomsCopiesAndSavesAs)
+{
+    const QString folder = home.mkdir("Desktop/Kestrelvault_Marketing");
+    for (const auto& [name, colour] : {std::pair{"01_Dashboard.png", Qt::darkBlue}, std::pair{"02_Farsift.png", Qt::darkRed}}) {
+        QImage shot(1920, 1080, QImage::Format_RGB32);
+        shot.fill(colour);
+        ASSERT_TRUE(shot.save(folder + "/" + name));
+    }
+    QQuickItem* view = show("AffiliateView { viewMode: 1; privacyKit: PrivacyScreenshotKit; screenshotService: ScreenshotService }",
+                            QSizeF(1100, 640));
+    ASSERT_TRUE(view);
+    QObject* preview = find("screenshotPreview");
+    ASSERT_TRUE(preview);
+    EXPECT_TRUE(preview->property("visible").toBool());
+    EXPECT_EQ(preview->property("path").toString(), folder + "/01_Dashboard.png");
+
+    // Fit on first showing; the steps of a quarter; 100 %; back to Fit.
+    QObject* zoom = find("zoomText");
+    ASSERT_TRUE(zoom);
+    const double fit = preview->property("fitScale").toDouble();
+    EXPECT_GT(fit, 0.1);
+    EXPECT_LT(fit, 1.0);
+    const auto percent = [](double s) { return QString::number(int(s * 100 + 1e-9)) + "%"; };
+    EXPECT_EQ(zoom->property("text").toString(), percent(fit));
+    click("zoomInButton");
+    EXPECT_EQ(zoom->property("text").toString(), percent(fit + 0.25));
+    click("zoomOutButton");
+    click("zoomOutButton");
+    EXPECT_EQ(zoom->property("text").toString(), percent(std::max(fit - 0.25, 0.25)));
+    click("actualSizeButton");
+    EXPECT_EQ(zoom->property("text").toString(), "100%");
+    click("fitButton");
+    EXPECT_EQ(zoom->property("text").toString(), percent(fit));
+
+    // A thumbnail chooses what the preview shows; Copy puts its picture on the clipboard.
+    click("screenshotThumbnail_1");
+    EXPECT_EQ(preview->property("path").toString(), folder + "/02_Farsift.png");
+    QGuiApplication::clipboard()->clear();
+    click("copyImageButton");
+    const QImage copied = QGuiApplication::clipboard()->image();
+    EXPECT_EQ(copied.size(), QSize(1920, 1080));
+    EXPECT_EQ(QColor(copied.pixel(10, 10)), QColor(Qt::darkRed));
+
+    // The picture's menu, opened by a right click.
+    auto* picture = qobject_cast<QQuickItem*>(find("previewImage"));
+    ASSERT_TRUE(picture);
+    QObject* menu = find("previewContextMenu");
+    ASSERT_TRUE(menu);
+    QTest::mouseClick(&window, Qt::RightButton, {}, picture->mapToScene(QPointF(picture->width() / 2, picture->height() / 2)).toPoint());
+    ASSERT_TRUE(kvtest::waitUntil([&] { return menu->property("opened").toBool(); }));
+    QStringList entries;
+    for (int i = 0; i < menu->property("count").toInt(); ++i) {
+        QQuickItem* entry = nullptr;
+        QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem*, entry), Q_ARG(int, i));
+        entries << (entry ? entry->property("text").toString() : QString());
+    }
+    EXPECT_EQ(entries, QStringList({"Save As...", "Copy Image", "", "Open in Image Viewer",
+                                    "Reveal in " + kv::Workspace::fileManagerName()}));
+
+    QObject* dialog = find("saveAsDialog");
+    ASSERT_TRUE(dialog);
+    const auto saveAs = [&](const QString& typed) {
+        QMetaObject::invokeMethod(menu, "close");
+        kvtest::press(find("saveAsItem"), "Save As...");
+        EXPECT_TRUE(kvtest::waitUntil([&] { return dialog->property("opened").toBool(); }));
+        QTest::keyClick(&window, Qt::Key_A, Qt::ControlModifier);
+        for (const QChar c : typed)
+            QTest::keyClick(&window, c.toLatin1());
+        QTest::keyClick(&window, Qt::Key_Return);
+        QTest::qWait(50);
+    };
+    home.mkdir("Pictures");
+    saveAs("~/Pictures/for the blog");
+    EXPECT_TRUE(kvtest::waitUntil([&] { return !dialog->property("visible").toBool(); }));
+    EXPECT_EQ(bytesOf(home.path() + "/Pictures/for the blog.png"), bytesOf(folder + "/02_Farsift.png"));
+
+    const QString whole = home.mkdir("Exports") + "/whole.png";
+    saveAs(whole);
+    EXPECT_TRUE(kvtest::waitUntil([&] { return !dialog->property("visible").toBool(); }));
+    EXPECT_EQ(bytesOf(whole), bytesOf(folder + "/02_Farsift.png"));
+
+    // A read-only place: said, nothing written.
+    const QString locked = home.mkdir("Locked");
+    std::unique_ptr<kvtest::TmpfsMount> readOnly;
+    if (::geteuid() == 0) {
+        readOnly = std::make_unique<kvtest::TmpfsMount>(QStringLiteral("1m"), QStringLiteral("ro"), locked);
+        if (!readOnly->ok())
+            GTEST_SKIP() << "no read-only file system to save into";
+    } else {
+        QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    }
+    saveAs(locked + "/copy");
+    const QString said = find("saveFileProblem")->property("text").toString();
+    QObject* failed = find("saveAsFailedAlert");
+    EXPECT_TRUE(said.contains("read-only") || (failed && failed->property("opened").toBool()))
+        << said.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(locked + "/copy.png"));
+    kvtest::saveShot(window.grabWindow(), "gallery_save_as_read_only");
+    QMetaObject::invokeMethod(dialog, "close");
+    if (!readOnly)
+        QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
 class PortalCapture : public kvtest::MainWindowTest {
@@ -138,6 +277,115 @@ TEST_F(PortalCapture, NoticeAndEditorComeForwardWithTheMainWindowsPicture)
     EXPECT_TRUE(kvtest::waitUntil([&] { return !settings->isVisible(); }));
     EXPECT_TRUE(kvtest::waitUntil([&] { return kit.isEditorOpen(); }));
     EXPECT_FALSE(kit.showPrivacyNotice());
+}
+
+// A run started from the portal in the settings window: the window gives way
+// to the run; opened during it, the portal's header shows the run; at its
+// end the settings come back on the portal with the alert of the run.
+class PortalRun : public kvtest::MainWindowTest {
+protected:
+    kv::MarketingRun& run = kv::MarketingRun::shared();
+    kv::ScreenshotService& service = kv::ScreenshotService::shared();
+    QStringList captured;
+
+    void SetUp() override
+    {
+        run.setWaitScale(0.1);
+        run.setCapture([this](QQuickWindow*, const QString& name, const QString&) { captured << name; });
+        service.deselectAll();
+        service.setTargetEnabled(4, true); // the dashboard
+    }
+    void TearDown() override
+    {
+        run.cancel();
+        run.setCapture({});
+        run.setWaitScale(1.0);
+        service.setTargets(kv::ScreenshotTarget::allTargets());
+        MainWindowTest::TearDown();
+    }
+};
+
+TEST_F(PortalRun, TheEndOfARunShowsItsAlertOnThePortal)
+{
+    load();
+    QMetaObject::invokeMethod(window.get(), "openSettings");
+    auto* settings = qobject_cast<QQuickWindow*>(find("settingsWindow"));
+    ASSERT_TRUE(settings && QTest::qWaitForWindowExposed(settings));
+    find("settingsView", settings)->setProperty("selectedTab", 3);
+    QObject* generate = nullptr;
+    ASSERT_TRUE(kvtest::waitUntil([&] { return (generate = find("generateScreenshotsButton", settings)) != nullptr; }));
+    kvtest::press(generate, "Generate Screenshots");
+    QObject* selector = find("screenSelectorSheet", settings);
+    ASSERT_TRUE(selector);
+    ASSERT_TRUE(kvtest::waitUntil([&] { return selector->property("opened").toBool(); }));
+    kvtest::press(find("generateButton", settings), "Generate 1 Screenshots");
+    ASSERT_TRUE(run.isRunning());
+    EXPECT_TRUE(kvtest::waitUntil([&] { return !settings->isVisible(); }));
+
+    // The settings opened during the run: the portal's header follows it.
+    content->setProperty("showSettings", true);
+    QObject* sheetView = nullptr;
+    ASSERT_TRUE(kvtest::waitUntil([&] { return (sheetView = find("settingsView", content)) != nullptr; }));
+    EXPECT_EQ(sheetView->property("selectedTab").toInt(), 0) << "the settings open on General";
+    sheetView->setProperty("selectedTab", 3);
+    QObject* header = nullptr;
+    ASSERT_TRUE(kvtest::waitUntil([&] { return (header = find("generateScreenshotsButton", content)) != nullptr; }));
+    EXPECT_EQ(header->property("text").toString(), "Generating...");
+    EXPECT_FALSE(header->property("enabled").toBool());
+    content->setProperty("showSettings", false);
+
+    // The end: the settings sheet again, on the portal, with the run's alert.
+    ASSERT_TRUE(kvtest::waitUntil([&] { return !run.isRunning(); }, 20000));
+    EXPECT_EQ(captured, QStringList{"01_Dashboard"});
+    EXPECT_TRUE(content->property("showSettings").toBool());
+    QObject* alert = nullptr;
+    ASSERT_TRUE(kvtest::waitUntil([&] { return (alert = find("screenshotsGeneratedAlert", content)) != nullptr; }));
+    EXPECT_TRUE(alert->property("shown").toBool());
+    EXPECT_EQ(alert->property("message").toString(),
+              QString::fromUtf8("\u2705 Screenshots saved to Desktop/Kestrelvault_Marketing/"));
+    EXPECT_EQ(find("settingsView", content)->property("selectedTab").toInt(), 3);
+    EXPECT_EQ(find("generateScreenshotsButton", content)->property("text").toString(), "Generate Screenshots");
+    kvtest::saveShot(quickWindow()->grabWindow(), "portal_run_completed");
+
+    // Once shown, the settings open on General again.
+    content->setProperty("showSettings", false);
+    QTest::qWait(300);
+    content->setProperty("showSettings", true);
+    ASSERT_TRUE(kvtest::waitUntil([&] { return (sheetView = find("settingsView", content)) != nullptr; }));
+    EXPECT_EQ(sheetView->property("selectedTab").toInt(), 0);
+    content->setProperty("showSettings", false);
+}
+
+// A sheet of the settings window gives the keys back when it closes: after
+// the comparison builder closes with Escape, Escape (and, the next time,
+// Ctrl+W) closes the settings window.
+using SettingsKeys = kvtest::MainWindowTest;
+
+TEST_F(SettingsKeys, EscapeAndCloseKeepWorkingAfterASheetCloses)
+{
+    load();
+    auto* settings = qobject_cast<QQuickWindow*>(find("settingsWindow"));
+    ASSERT_TRUE(settings);
+    for (const QKeyCombination& closeKeys : {QKeyCombination(Qt::Key_Escape), QKeyCombination(Qt::ControlModifier, Qt::Key_W)}) {
+        QMetaObject::invokeMethod(window.get(), "openSettings");
+        ASSERT_TRUE(QTest::qWaitForWindowActive(settings));
+        QObject* view = nullptr;
+        ASSERT_TRUE(kvtest::waitUntil([&] { return (view = find("settingsView", settings)) != nullptr; }));
+        view->setProperty("selectedTab", 3);
+        QObject* open = nullptr;
+        ASSERT_TRUE(kvtest::waitUntil([&] { return (open = find("openBuilderButton", settings)) != nullptr; }));
+        kvtest::press(open, "Open Builder");
+        QObject* builder = find("comparisonBuilderSheet", settings);
+        ASSERT_TRUE(builder);
+        ASSERT_TRUE(kvtest::waitUntil([&] { return builder->property("opened").toBool(); }));
+        QTest::keyClick(settings, Qt::Key_Escape);
+        ASSERT_TRUE(kvtest::waitUntil([&] { return !builder->property("visible").toBool(); }));
+        EXPECT_TRUE(settings->isVisible());
+
+        QTest::keyClick(settings, closeKeys.key(), closeKeys.keyboardModifiers());
+        EXPECT_TRUE(kvtest::waitUntil([&] { return !settings->isVisible(); }, 2000))
+            << QKeySequence(closeKeys).toString().toStdString() << " did nothing";
+    }
 }
 
 } // namespace

@@ -46,7 +46,7 @@ TEST(DemoPersonas, KeyFiguresTable)
     for (const Case& c : cases) {
         SCOPED_TRACE(rawValue(c.persona).toStdString());
         const DemoProfile p = DemoDataFactory::createProfile(c.persona, now, 86400);
-        EXPECT_EQ(p.internalDrive.name, "Macintosh HD");
+        EXPECT_EQ(p.internalDrive.name, "Startup Disk");
         EXPECT_EQ(p.internalDrive.icon, "internal");
         EXPECT_EQ(p.internalDrive.totalSpace, c.total);
         EXPECT_EQ(p.internalDrive.usedSpace, c.used);

@@ -6,6 +6,7 @@
 #include "Drives/RoutingService.h"
 #include "Linking/LinkService.h"
 #include "Platform/UserDefaults.h"
+#include "Platform/Volumes.h"
 #include "support/Printers.h"
 #include "support/QmlTestSupport.h"
 #include "support/TempHome.h"
@@ -159,7 +160,7 @@ MountedVolume volume(const QString& mountPoint, const QString& name, bool extern
 TEST(ExternalDrives, ListingLeavesOutTheStartupDiskOurOwnVolumesAndInternalOnes)
 {
     const QList<MountedVolume> volumes = {
-        volume("/media/u/Macintosh HD", "Macintosh HD"),
+        volume("/media/u/" + kv::Volumes::startupDiskName(), kv::Volumes::startupDiskName()),
         volume("/media/u/MyKestrelVault", "Vault"),
         volume("/data", "data", false),
         volume("/media/u/zeta", "zeta"),

@@ -339,7 +339,7 @@ TEST(FinderDrives, DiscoveryRules)
     EXPECT_FALSE(drives[1].isMainDrive);
 
     // An unlabelled startup disk takes the default name; an unreadable one is left out.
-    EXPECT_EQ(kv::DriveDiscovery::driveList(500, "", {})[0].name, "Macintosh HD");
+    EXPECT_EQ(kv::DriveDiscovery::driveList(500, "", {})[0].name, "Startup Disk");
     const QList<kv::FinderDrive> noStartup = kv::DriveDiscovery::driveList(std::nullopt, "", {vol("Backup")});
     ASSERT_EQ(noStartup.size(), 1);
     EXPECT_EQ(noStartup[0].mountPath, "/media/u/Backup");

@@ -2,6 +2,7 @@
 #include "Marketing/PreviewZoom.h"
 #include "Marketing/ScreenshotService.h"
 #include "Marketing/ScreenshotTarget.h"
+#include "support/LoopDrive.h"
 #include "support/QmlTestSupport.h"
 #include "support/TempHome.h"
 
@@ -13,6 +14,7 @@
 #include <QRegularExpression>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 using namespace kv;
 
@@ -101,7 +103,7 @@ TEST(CaptureFiles, RunImageIsExactlyTheRunSizeLetterboxedWithTheBorder)
     EXPECT_EQ(QFileInfo(path).permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
 }
 
-TEST(CaptureFiles, CurrentScreenNameDateFormatAndNoOverwrite)
+TEST(CaptureFiles, CurrentScreenNameDateFormatAndReplacing)
 {
     kvtest::TempHome home;
     ScreenshotService& s = ScreenshotService::shared();
@@ -111,15 +113,57 @@ TEST(CaptureFiles, CurrentScreenNameDateFormatAndNoOverwrite)
     s.saveCurrentScreen(capture, "Disk / Explorer\x01", [&](bool ok, const QString& p) { if (ok) paths << p; });
     settle();
     ASSERT_EQ(paths.size(), 2);
-    const QRegularExpression name("^KVT_Disk___Explorer__\\d{4}-\\d{2}-\\d{2}_\\d{2}-\\d{2}-\\d{2}(_2)?\\.png$");
+    const QRegularExpression name("^KVT_Disk___Explorer__\\d{4}-\\d{2}-\\d{2}_\\d{2}-\\d{2}-\\d{2}\\.png$");
     for (const QString& p : paths) {
         EXPECT_TRUE(name.match(QFileInfo(p).fileName()).hasMatch()) << p.toStdString();
         EXPECT_EQ(sizeOf(p), QSize(1920, 1200));
         const QString webp = QFileInfo(p).path() + "/" + QFileInfo(p).completeBaseName() + ".webp";
         EXPECT_TRUE(QFileInfo::exists(webp)) << webp.toStdString();
     }
-    EXPECT_NE(paths[0], paths[1]); // the second never replaces the first
+    // Within the same second the second capture replaces the first: one file per name.
+    paths.removeDuplicates();
+    const QDir folder(home.path() + "/Desktop/Kestrelvault_Marketing");
+    EXPECT_EQ(folder.entryList({"*.png"}, QDir::Files).size(), paths.size());
     EXPECT_EQ(ScreenshotService::titlePart(""), "Capture");
+}
+
+// A capture of a screen that has a file replaces it, written beside and
+// renamed over it: a link of that name is replaced, not written through, and
+// a write that fails leaves the old file whole.
+TEST(CaptureFiles, ASecondCaptureReplacesTheFirstSafely)
+{
+    kvtest::TempHome home;
+    ScreenshotService& s = ScreenshotService::shared();
+    const QString folder = home.mkdir("Desktop/Kestrelvault_Marketing");
+    for (const QColor& colour : {QColor(Qt::white), QColor(Qt::blue)}) {
+        QImage capture(640, 360, QImage::Format_RGB32);
+        capture.fill(colour);
+        s.saveRunImage(capture, "01_Dashboard", std::nullopt);
+        settle();
+        EXPECT_EQ(QColor(QImage(folder + "/01_Dashboard.png").pixel(2880, 1620)), colour);
+    }
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{"01_Dashboard.png"});
+
+    const QString theirs = home.writeFile("Elsewhere/theirs.png", QByteArray("theirs"));
+    ASSERT_TRUE(QFile::link(theirs, folder + "/02_Farsift.png"));
+    auto written = MarketingImages::writeReplacing(folder, "02_Farsift", "png", QByteArray("ours"));
+    ASSERT_TRUE(written.ok()) << written.error().toStdString();
+    EXPECT_FALSE(QFileInfo(folder + "/02_Farsift.png").isSymLink());
+    QFile theirFile(theirs);
+    ASSERT_TRUE(theirFile.open(QIODevice::ReadOnly));
+    EXPECT_EQ(theirFile.readAll(), QByteArray("theirs"));
+
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a full drive needs a tmpfs, which needs root";
+    kvtest::TmpfsMount small(QStringLiteral("64k"));
+    ASSERT_TRUE(small.ok());
+    const QByteArray old(40 * 1024, 'o');
+    ASSERT_TRUE(MarketingImages::writeReplacing(small.path(), "01_Dashboard", "png", old).ok());
+    EXPECT_FALSE(MarketingImages::writeReplacing(small.path(), "01_Dashboard", "png", QByteArray(40 * 1024, 'n')).ok());
+    QFile kept(small.path() + "/01_Dashboard.png");
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), old);
+    EXPECT_EQ(QDir(small.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"01_Dashboard.png"});
 }
 
 TEST(CaptureFiles, AFailingWriteIsReportedAndNothingRecorded)
@@ -187,9 +231,13 @@ TEST(Export, EveryFormatAtItsPixelSizeOnlyFromAllowedSources)
     // Square source: the sides of the 16:9 canvas are bars, not stretched image.
     const QImage png(dest + "/02_Farsift-16x9-1080p.png");
     EXPECT_EQ(QColor(png.pixel(10, 540)), QColor(Qt::black));
-    // A second export never overwrites the first.
+    // A second export replaces the first's file.
+    QImage changed(1600, 900, QImage::Format_RGB32);
+    changed.fill(Qt::red);
+    changed.save(src + "/01_Dashboard.png");
     ScreenshotService::exportFiles(src, dest, {ScreenshotService::ExportFormat::png}, QStringList({"01_Dashboard"}));
-    EXPECT_TRUE(QFileInfo::exists(dest + "/01_Dashboard-16x9-1080p_2.png"));
+    EXPECT_EQ(QColor(QImage(dest + "/01_Dashboard-16x9-1080p.png").pixel(960, 540)), QColor(Qt::red));
+    EXPECT_FALSE(QFileInfo::exists(dest + "/01_Dashboard-16x9-1080p_2.png"));
     // Without a list: names beginning with a digit.
     const auto all = ScreenshotService::exportFiles(src, home.mkdir("E2"), {ScreenshotService::ExportFormat::jpeg}, std::nullopt);
     EXPECT_EQ(all.found, 3);

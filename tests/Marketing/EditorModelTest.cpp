@@ -122,7 +122,7 @@ TEST_F(Editor, LegendTextsAndTheSmartAsset)
     kit.setSelectedContentTypeRaw("Marketing Copy");
     model.setShowLegend(true);
     EXPECT_EQ(model.eyebrow(), "Dashboard");
-    EXPECT_EQ(model.headline(), "YOUR MAC, AT A GLANCE.");
+    EXPECT_EQ(model.headline(), "YOUR COMPUTER, AT A GLANCE.");
     EXPECT_TRUE(model.body().startsWith("The Dashboard is your mission control.\nInstantly"));
     model.setHeadline("Mine");
     kit.setSelectedContentTypeRaw("Training Steps");

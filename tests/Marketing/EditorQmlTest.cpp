@@ -57,6 +57,39 @@ TEST_F(EditorQml, EscapeClosesTheTextBoxThenTheEditor)
     EXPECT_FALSE(kit.hasImage());
 }
 
+// While an arrow is dragged out, its live preview carries the drawn arrow's
+// filled head, centred on the pointer: its tip reaches past the end of the
+// shaft, where an open chevron would leave the canvas bare.
+TEST_F(EditorQml, ArrowPreviewHasTheFilledHead)
+{
+    PrivacyScreenshotKit& kit = PrivacyScreenshotKit::shared();
+    QImage shot(800, 500, QImage::Format_ARGB32);
+    shot.fill(Qt::white);
+    kit.setCapturedImage(shot);
+    kit.setEditorOpen(true);
+    ASSERT_TRUE(show("ScreenshotEditorView {}", QSizeF(1200, 800)));
+    auto* model = qobject_cast<ScreenshotEditorModel*>(find("screenshotEditorModel"));
+    ASSERT_TRUE(model);
+    model->chooseTool("Arrow");
+    model->dragChanged(QPointF(300, 300), QPointF(500, 300));
+    auto* head = qobject_cast<QQuickItem*>(find("previewArrowHead"));
+    ASSERT_TRUE(head);
+    EXPECT_TRUE(head->isVisible());
+    QTest::qWait(50);
+    const QImage grab = window.grabWindow();
+    kvtest::saveShot(grab, "arrow_preview");
+    const QPointF end = head->parentItem()->mapToScene(QPointF(500, 300));
+    const qreal dpr = window.devicePixelRatio();
+    auto colourAt = [&](QPointF p) { return QColor(grab.pixel((p * dpr).toPoint())); };
+    const QColor selected = kit.selectedColor();
+    for (const QPointF& p : {end + QPointF(4, 0), end + QPointF(-6, 4), end + QPointF(-6, -4)}) {
+        const QColor c = colourAt(p);
+        EXPECT_LT(std::abs(c.red() - selected.red()) + std::abs(c.green() - selected.green()) + std::abs(c.blue() - selected.blue()), 60)
+            << "at " << p.x() - end.x() << "," << p.y() - end.y() << ": " << c.name().toStdString();
+    }
+    model->dragEnded(1, 0, 0);
+}
+
 using PreviewQml = kvtest::QmlViewTest;
 
 // "Save As..." asks for a file name in the home folder; a whole path typed as

@@ -1,6 +1,8 @@
 #include "Marketing/LegendContent.h"
+#include "Marketing/MarketingImages.h"
 #include "Marketing/PrivacyScreenshotKit.h"
 #include "Marketing/RedactionRenderer.h"
+#include "Marketing/ScreenshotService.h"
 #include "Platform/UserDefaults.h"
 #include "support/QmlTestSupport.h"
 #include "support/SoundLog.h"
@@ -170,6 +172,30 @@ TEST(Rendering, SaveWritesBothFormatsAtTheResolutionAndAFailedWriteKeepsTheEdit)
     EXPECT_TRUE(QFileInfo::exists(png.chopped(4) + ".webp"));
     EXPECT_FALSE(kit.isEditorOpen());
     EXPECT_FALSE(kit.hasImage());
+}
+
+// Without a WebP encoder the PNG is still saved and the editor closes; the
+// missing copy is named to the user.
+TEST(Rendering, AMissingWebPEncoderCostsOnlyTheWebPCopy)
+{
+    kvtest::TempHome home;
+    PrivacyScreenshotKit kit;
+    kit.configureForApp();
+    kit.setEncoder([](const QImage& image, const QByteArray& format) {
+        if (format == "webp")
+            return Result<QByteArray, QString>::failure("No encoder for WEBP is installed.");
+        return MarketingImages::encode(image, format);
+    });
+    kit.setCapturedImage(noise(400, 200));
+    kit.setEditorOpen(true);
+    kit.setExportResolution(ExportResolution::original);
+    const QString png = kit.saveToDesktop();
+    ASSERT_FALSE(png.isEmpty()) << kit.editorMessage().toStdString();
+    EXPECT_EQ(QImageReader(png).size(), QSize(400, 200));
+    EXPECT_FALSE(QFileInfo::exists(png.chopped(4) + ".webp"));
+    EXPECT_FALSE(kit.isEditorOpen());
+    EXPECT_TRUE(ScreenshotService::shared().notice().contains("WebP")) << ScreenshotService::shared().notice().toStdString();
+    ScreenshotService::shared().clearNotice();
 }
 
 TEST(Legend, GeometryOnEachSide)

@@ -119,4 +119,32 @@ TEST(SaveCopy, NamesPathsAndReplacing)
     EXPECT_FALSE(QFileInfo::exists(home.path() + "/Desktop/gone.png"));
 }
 
+// A name held by a link is taken, a dangling link too: the copy is refused
+// and nothing appears where the link leads. Replacing, when the user agreed,
+// replaces the link itself; the file it led to stays as it was.
+TEST(SaveCopy, NeverWritesThroughALink)
+{
+    kvtest::TempHome home;
+    MarketingTools& tools = MarketingTools::shared();
+    const QString source = home.mkdir("Pictures") + "/01_Dashboard.png";
+    ASSERT_TRUE(picture(20, 10, Qt::green).save(source));
+    const QString folder = home.mkdir("Chosen");
+    const QString elsewhere = home.mkdir("Elsewhere");
+    const QString dangling = folder + "/copy2.png";
+    ASSERT_TRUE(QFile::link(elsewhere + "/not-yet.png", dangling));
+
+    EXPECT_TRUE(tools.saveCopy(source, dangling).contains("already exists"));
+    EXPECT_FALSE(QFileInfo::exists(elsewhere + "/not-yet.png"));
+    EXPECT_TRUE(QFileInfo(dangling).isSymLink());
+
+    const QString kept = home.writeFile("Elsewhere/kept.png", QByteArray("theirs"));
+    const QString link = folder + "/copy3.png";
+    ASSERT_TRUE(QFile::link(kept, link));
+    EXPECT_FALSE(tools.saveCopy(source, link).isEmpty());
+    EXPECT_EQ(tools.saveCopy(source, link, true), "");
+    EXPECT_FALSE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(bytesOf(link), bytesOf(source));
+    EXPECT_EQ(bytesOf(kept), QByteArray("theirs"));
+}
+
 } // namespace

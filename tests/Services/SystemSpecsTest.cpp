@@ -36,7 +36,7 @@ TEST(SystemSpecs, MissingChipIsPublishedAsUnknownChip)
     std::unique_ptr<SystemSpecsService> s(SystemSpecsService::createUnstarted());
     EXPECT_EQ(s->modelName(), "Computer");
     EXPECT_EQ(s->chipName(), "Unknown Processor");
-    EXPECT_EQ(s->startupDisk(), "Macintosh HD");
+    EXPECT_EQ(s->startupDisk(), "Startup Disk");
     s->publish(SystemSpecsService::parseHardwareReport("Model Name: Box\n"), "Data", "Debian GNU/Linux 12");
     EXPECT_EQ(s->modelName(), "Box");
     EXPECT_EQ(s->chipName(), "Unknown Chip");
@@ -49,13 +49,13 @@ TEST(SystemSpecs, MissingChipIsPublishedAsUnknownChip)
 TEST(SystemSpecs, StartupDiskReportParsing)
 {
     EXPECT_EQ(SystemSpecsService::parseStartupDiskReport("   Device Node: x\n   Volume Name:              Data\n"), "Data");
-    EXPECT_EQ(SystemSpecsService::parseStartupDiskReport(""), "Macintosh HD");
-    EXPECT_EQ(SystemSpecsService::parseStartupDiskReport(kv::SystemFacts::startupDiskReportFrom("")), "Macintosh HD");
+    EXPECT_EQ(SystemSpecsService::parseStartupDiskReport(""), "Startup Disk");
+    EXPECT_EQ(SystemSpecsService::parseStartupDiskReport(kv::SystemFacts::startupDiskReportFrom("")), "Startup Disk");
     EXPECT_EQ(SystemSpecsService::parseStartupDiskReport(kv::SystemFacts::startupDiskReportFrom("root-fs")), "root-fs");
 }
 
 // Without a label the startup disk is named by its disk's vendor and model,
-// as the kernel reports them for each kind of disk, else by its size.
+// as the kernel reports them for each kind of disk, else "Startup Disk".
 TEST(SystemSpecs, StartupDiskFallsBackToTheDiskModel)
 {
     QTemporaryDir sys;
@@ -66,8 +66,7 @@ TEST(SystemSpecs, StartupDiskFallsBackToTheDiskModel)
         {"sda", "ATA     \n", "WDC  WD10EZEX-08W\n", "WDC WD10EZEX-08W"},
         {"sdb", "Generic \n", "Flash Disk      \n", "Generic Flash Disk"},
         {"sdc", "SanDisk \n", "SanDisk Ultra\n", "SanDisk Ultra"},
-        {"vda", {}, {}, "274.88 GB Disk", "536870912\n"},   // a virtual disk reports no model
-        {"vdb", {}, {}, ""},                               // nor its size
+        {"vda", {}, {}, "", "536870912\n"},   // a virtual disk reports no model
     };
     for (const Case& c : cases) {
         const QString device = sys.path() + "/" + c.disk + "/device";
@@ -88,7 +87,14 @@ TEST(SystemSpecs, StartupDiskFallsBackToTheDiskModel)
         }
         EXPECT_EQ(kv::Volumes::diskName(sys.path() + "/" + c.disk), c.name) << c.disk.toStdString();
     }
-    // Whatever this machine has, its name is never the other platform's.
+    // The label wins; then the model; a disk without one, or a root over
+    // several disks (no one folder), is the "Startup Disk".
+    EXPECT_EQ(kv::Volumes::startupDiskName("Data", sys.path() + "/nvme0n1"), "Data");
+    EXPECT_EQ(kv::Volumes::startupDiskName("", sys.path() + "/nvme0n1"), "Samsung SSD 970 EVO Plus 1TB");
+    EXPECT_EQ(kv::Volumes::startupDiskName("", sys.path() + "/vda"), "Startup Disk");
+    EXPECT_EQ(kv::Volumes::startupDiskName("", ""), "Startup Disk");
+    // Whatever this machine has, its startup disk has a name, and never the other platform's.
+    EXPECT_FALSE(kv::Volumes::startupDiskName().isEmpty());
     EXPECT_NE(kv::Volumes::startupDiskName(), "Macintosh HD");
 }
 
@@ -102,7 +108,7 @@ TEST(SystemSpecs, PreviewHostShowsSampleValuesAndReadsNothing)
     EXPECT_EQ(s->chipName(), "AMD Ryzen 7");
     EXPECT_EQ(s->memorySize(), "16 GB");
     EXPECT_EQ(s->serialNumber().size(), 10);
-    EXPECT_EQ(s->startupDisk(), "Macintosh HD");
+    EXPECT_EQ(s->startupDisk(), "Startup Disk");
     EXPECT_FALSE(published.wait(300));
 
     qputenv("XCODE_RUNNING_FOR_PREVIEWS", "0");
