@@ -74,6 +74,10 @@ Rectangle {
             tag: 0
             selectedTab: sidebar.navigator.selectedTab
             onChosen: (tab) => { list.forceActiveFocus(); sidebar.select(tab) }
+            // Pinned outside the list, so it answers the arrow keys itself.
+            Keys.onUpPressed: sidebar.moveSelection(-1)
+            Keys.onDownPressed: sidebar.moveSelection(1)
+            onIsSelectedChanged: if (isSelected && sidebar.rowHasFocus()) forceActiveFocus()
         }
 
         Flickable {
@@ -170,6 +174,8 @@ Rectangle {
                     width: sections.width
                     focusPolicy: Qt.TabFocus
                     Keys.onReturnPressed: clicked()
+                    Keys.onEnterPressed: clicked()
+                    Accessible.onPressAction: clicked()
                     onActiveFocusChanged: if (activeFocus) sidebar.reveal(this)
                     Accessible.role: Accessible.Button
                     Accessible.name: "Deep Search Log"
@@ -192,12 +198,7 @@ Rectangle {
                             font: Theme.font(Theme.calloutSize)
                         }
                     }
-                    background: Rectangle {
-                        radius: 16
-                        color: "transparent"
-                        border.color: deepSearchLogButton.visualFocus ? Theme.calmBlue : "transparent"
-                        border.width: 2
-                    }
+                    FocusRing { radius: 16 }
                 }
             }
         }
@@ -238,6 +239,8 @@ Rectangle {
                     Layout.fillWidth: true
                     focusPolicy: Qt.TabFocus
                     Keys.onReturnPressed: clicked()
+                    Keys.onEnterPressed: clicked()
+                    Accessible.onPressAction: clicked()
                     Accessible.role: Accessible.Button
                     Accessible.name: "Settings"
                     implicitHeight: 36
@@ -258,12 +261,7 @@ Rectangle {
                             font: Theme.font(Theme.calloutSize)
                         }
                     }
-                    background: Rectangle {
-                        radius: 8
-                        color: "transparent"
-                        border.color: settingsButton.visualFocus ? Theme.calmBlue : "transparent"
-                        border.width: 2
-                    }
+                    FocusRing { radius: 8 }
                 }
             }
 

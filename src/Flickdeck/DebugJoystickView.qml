@@ -31,13 +31,13 @@ Rectangle {
     }
 
     // Taller than a small window: it scrolls rather than cut anything off.
-    Flickable {
+    FocusScrollView {
+        objectName: "joystickScroller"
         anchors.fill: parent
-        contentWidth: width
-        contentHeight: Math.max(height, column.implicitHeight + 40)
-        boundsBehavior: Flickable.StopAtBounds
+        contentWidth: availableWidth
+        contentHeight: Math.max(availableHeight, column.implicitHeight + 40)
         clip: true
-        ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+        ScrollBar.vertical.policy: ScrollBar.AsNeeded
 
         ColumnLayout {
             id: column
@@ -93,7 +93,7 @@ Rectangle {
                 Layout.preferredWidth: 200
                 Text { text: "Left Hand Mode"; color: Theme.white; font: Theme.font(Theme.bodySize) }
                 Item { Layout.fillWidth: true }
-                Switch {
+                AppSwitch {
                     objectName: "leftHandSwitch"
                     Accessible.name: "Left Hand Mode"
                     checked: leftHand.value === true || leftHand.value === "true"
