@@ -48,6 +48,8 @@ Item {
         contentHeight: Math.max(height, minimumHeight)
         interactive: contentWidth > width || contentHeight > height
         boundsBehavior: Flickable.StopAtBounds
+        // Tab never leaves the focus below the window's edge.
+        readonly property FocusFollower follower: FocusFollower { flickable: scroller }
         ScrollBar.vertical: ScrollBar { objectName: "screenScrollBar"; policy: ScrollBar.AsNeeded }
         ScrollBar.horizontal: ScrollBar { policy: ScrollBar.AsNeeded }
         Item {

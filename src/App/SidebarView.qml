@@ -41,11 +41,31 @@ Rectangle {
         else if (top + row.height > list.contentY + list.height)
             list.contentY = Math.min(top + row.height - list.height, list.contentHeight - list.height)
     }
+    // True while the list holds the focus only because the arrows selected a
+    // disabled row, which cannot take it: the next row selected takes it back.
+    property bool focusParkedInList: false
     // Whether a row (not the list itself) holds the keyboard focus: then the
     // focus ring follows the selection under the arrow keys.
     function rowHasFocus() {
         const f = sidebar.Window.activeFocusItem
-        return f !== null && f !== list && f.tag !== undefined && f.isSelected !== undefined
+        if (f === list)
+            return focusParkedInList
+        return f !== null && f.tag !== undefined && f.isSelected !== undefined
+    }
+    // A row that became selected takes the focus when a row held it.
+    function followSelection(row) {
+        if (!rowHasFocus())
+            return
+        focusParkedInList = !row.enabled
+        if (row.enabled)
+            row.forceActiveFocus()
+        else
+            list.forceActiveFocus()
+    }
+    function choose(tab) {
+        focusParkedInList = false
+        list.forceActiveFocus()
+        select(tab)
     }
     function moveSelection(step) {
         const next = model.tabAfterStep(sidebar.navigator.selectedTab, step)
@@ -73,11 +93,11 @@ Rectangle {
             symbol: "gauge"
             tag: 0
             selectedTab: sidebar.navigator.selectedTab
-            onChosen: (tab) => { list.forceActiveFocus(); sidebar.select(tab) }
+            onChosen: (tab) => sidebar.choose(tab)
             // Pinned outside the list, so it answers the arrow keys itself.
             Keys.onUpPressed: sidebar.moveSelection(-1)
             Keys.onDownPressed: sidebar.moveSelection(1)
-            onIsSelectedChanged: if (isSelected && sidebar.rowHasFocus()) forceActiveFocus()
+            onIsSelectedChanged: if (isSelected) sidebar.followSelection(this)
         }
 
         Flickable {
@@ -97,6 +117,7 @@ Rectangle {
             }
             Keys.onUpPressed: sidebar.moveSelection(-1)
             Keys.onDownPressed: sidebar.moveSelection(1)
+            onActiveFocusChanged: if (!activeFocus) sidebar.focusParkedInList = false
             // The arrow keys work from the start, before any click.
             Component.onCompleted: forceActiveFocus()
             // The window's layout settles after the first selection.
@@ -149,13 +170,12 @@ Rectangle {
                                 iconColor: modelData.iconColor
                                 isEnabled: modelData.tab !== 1 || model.systemJunkEnabled
                                 selectedTab: sidebar.navigator.selectedTab
-                                onChosen: (tab) => { list.forceActiveFocus(); sidebar.select(tab) }
+                                onChosen: (tab) => sidebar.choose(tab)
                                 // Tab brings a row below the visible rows into view.
                                 onActiveFocusChanged: if (activeFocus) sidebar.reveal(this)
                                 onIsSelectedChanged: {
                                     if (isSelected) {
-                                        if (sidebar.rowHasFocus())
-                                            forceActiveFocus()
+                                        sidebar.followSelection(this)
                                         sidebar.selectedRow = this
                                         sidebar.reveal(this)
                                     } else if (sidebar.selectedRow === this) {

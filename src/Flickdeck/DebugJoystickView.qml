@@ -35,7 +35,7 @@ Rectangle {
         objectName: "joystickScroller"
         anchors.fill: parent
         contentWidth: availableWidth
-        contentHeight: Math.max(availableHeight, column.implicitHeight + 40)
+        contentHeight: Math.max(debug.height, column.implicitHeight + 40)
         clip: true
         ScrollBar.vertical.policy: ScrollBar.AsNeeded
 

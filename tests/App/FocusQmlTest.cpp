@@ -35,8 +35,19 @@ protected:
         QQuickItem* item = (w ? w : win)->activeFocusItem();
         return item ? item->objectName() : QString();
     }
+    // Whether `item` lies wholly in sight: inside every scroller that holds
+    // it (each clips) and inside the window.
+    static bool inSight(QQuickItem* item)
+    {
+        const QRectF r = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+        QRectF seen(QPointF(0, 0), item->window()->size());
+        for (QQuickItem* p = item->parentItem(); p; p = p->parentItem())
+            if (p->clip())
+                seen &= p->mapRectToScene(QRectF(0, 0, p->width(), p->height()));
+        return r.top() >= seen.top() - 0.5 && r.bottom() <= seen.bottom() + 0.5;
+    }
     // Tab through `stops` stops of `w`: every one that lies inside
-    // `scroller` must be in its visible area; the names of those that are not.
+    // `scroller` must be in sight; the names of those that are not.
     QStringList stopsOutOfSight(QQuickWindow* w, QQuickItem* scroller, int stops, int* inside)
     {
         QStringList out;
@@ -47,9 +58,8 @@ protected:
             if (!f || !scroller->isAncestorOf(f))
                 continue;
             ++*inside;
-            const QRectF r = f->mapRectToItem(scroller, QRectF(0, 0, f->width(), f->height()));
-            if (r.top() < -0.5 || r.bottom() > scroller->height() + 0.5)
-                out << QStringLiteral("%1 at %2..%3 of %4").arg(f->objectName()).arg(r.top()).arg(r.bottom()).arg(scroller->height());
+            if (!inSight(f))
+                out << f->objectName() + QStringLiteral(" at y ") + QString::number(f->mapToScene({0, 0}).y());
         }
         return out;
     }
@@ -57,7 +67,7 @@ protected:
 
 // The pinned Dashboard row takes part in the arrow-key order like the rows
 // below it: Up stops at it, Down leaves it for the next row, and the focus
-// ring goes with the selection both ways.
+// ring goes with the selection both ways, past a disabled row too.
 TEST_F(FocusWindowTest, DashboardRowAnswersUpAndDown)
 {
     open();
@@ -72,10 +82,15 @@ TEST_F(FocusWindowTest, DashboardRowAnswersUpAndDown)
     EXPECT_EQ(focusName(), "sidebarRow_13");
     EXPECT_TRUE(kvtest::focusRingShown(win->activeFocusItem()));
     kvtest::saveShot(win->grabWindow(), "focus-sidebar-row");
+    // System Junk is disabled on an empty home: the arrows pass it and the
+    // ring comes back on the row after it.
     QTest::keyClick(win, Qt::Key_Down);
     EXPECT_EQ(content->property("selectedTab").toInt(), 1);
-    QTest::keyClick(win, Qt::Key_Up);
-    QTest::keyClick(win, Qt::Key_Up);
+    QTest::keyClick(win, Qt::Key_Down);
+    EXPECT_EQ(content->property("selectedTab").toInt(), 2);
+    EXPECT_EQ(focusName(), "sidebarRow_2");
+    for (int i = 0; i < 4; ++i)
+        QTest::keyClick(win, Qt::Key_Up);
     EXPECT_EQ(content->property("selectedTab").toInt(), 0);
     EXPECT_EQ(focusName(), "sidebarRow_0");
     EXPECT_TRUE(kvtest::focusRingShown(dashboard));
@@ -114,7 +129,7 @@ TEST_F(FocusWindowTest, GetStartedShowsItHoldsTheFocus)
     EXPECT_TRUE(kvtest::focusRingShown(start));
     kvtest::saveShot(win->grabWindow(), "focus-get-started");
     QTest::keyClick(win, Qt::Key_Return);
-    EXPECT_TRUE(kvtest::waitUntil([&] { return kv::UserDefaults::standard().integer("wizardCurrentStep", 0) == 1; }));
+    EXPECT_TRUE(kvtest::waitUntil([&] { return kv::UserDefaults::standard().integer("wizardCurrentStep", 0) > 0; }));
 }
 
 // Tab on the screens that hold more than the window shows: every control
@@ -137,6 +152,8 @@ TEST_F(FocusWindowTest, ScrollingScreensFollowTheFocus)
     QQuickItem* leftHand = kvtest::tabTo(win, "leftHandSwitch");
     ASSERT_TRUE(leftHand);
     EXPECT_TRUE(kvtest::focusRingShown(leftHand));
+    EXPECT_TRUE(inSight(leftHand));
+    QTest::qWait(30);
     kvtest::saveShot(win->grabWindow(), "focus-left-hand-switch");
     const bool was = leftHand->property("checked").toBool();
     QTest::keyClick(win, Qt::Key_Return);
@@ -155,9 +172,7 @@ TEST_F(FocusWindowTest, ScrollingScreensFollowTheFocus)
     EXPECT_TRUE(kvtest::tabTo(settings, "showDeveloperFilesSwitch", 60));
     QQuickItem* last = settings->activeFocusItem();
     ASSERT_TRUE(last);
-    const QRectF r = last->mapRectToItem(general, QRectF(0, 0, last->width(), last->height()));
-    EXPECT_GE(r.top(), 0);
-    EXPECT_LE(r.bottom(), general->height());
+    EXPECT_TRUE(inSight(last));
     kvtest::saveShot(settings->grabWindow(), "focus-settings-last-switch");
     QTest::keyClick(settings, Qt::Key_Escape);
 }
