@@ -19,7 +19,8 @@ Item {
     // Text fields: the ring shows with a click too.
     property bool whileTyping: false
 
-    readonly property bool shown: target !== null && target.activeFocus && target.enabled
+    // The focused item itself, not a list that merely holds it.
+    readonly property bool shown: target !== null && Window.activeFocusItem === target && target.enabled
                                   && (whileTyping || target.focusReason === undefined
                                       || target.focusReason !== Qt.MouseFocusReason)
 
