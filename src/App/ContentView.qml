@@ -50,6 +50,8 @@ Item {
         contentHeight: Math.max(height, minimumHeight)
         interactive: contentWidth > width || contentHeight > height
         boundsBehavior: Flickable.StopAtBounds
+        // Tab never leaves the focus below the window's edge.
+        readonly property FocusFollower follower: FocusFollower { flickable: scroller }
         ScrollBar.vertical: ScrollBar {
             objectName: "screenScrollBar"
             policy: scroller.contentHeight > scroller.height + 0.5 ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded

@@ -47,17 +47,13 @@ Rectangle {
                 fontSizeMode: Text.HorizontalFit
                 minimumPixelSize: Math.floor(Theme.captionSize * 0.8)
             }
-            AbstractButton {
+            SymbolButton {
                 objectName: "diskRefreshButton"
-                focusPolicy: Qt.TabFocus
-                Accessible.role: Accessible.Button
-                Accessible.name: "Refresh"
-                Keys.onReturnPressed: clicked()
-                implicitWidth: 16
-                implicitHeight: 16
+                accessibleName: "Refresh"
+                symbol: "arrow.clockwise"
+                tint: Theme.gray
+                size: 11
                 onClicked: card.diskService.fetchDiskInfo()
-                contentItem: SymbolIcon { name: "arrow.clockwise"; color: Theme.gray; size: 11 }
-                background: Item {}
             }
         }
 
@@ -122,6 +118,10 @@ Rectangle {
                 Accessible.role: Accessible.Button
                 Accessible.name: "Empty Trash"
                 Keys.onReturnPressed: clicked()
+                Keys.onEnterPressed: clicked()
+                Accessible.onPressAction: clicked()
+                // The title is small: the ring stands a little outside it.
+                FocusRing { radius: 4; outset: 3 }
                 enabled: !(card.trashModel && (card.trashModel.isEmptyingTrash || card.trashModel.isMeasuringTrash))
                 implicitWidth: emptyText.implicitWidth
                 implicitHeight: emptyText.implicitHeight

@@ -31,6 +31,7 @@ AbstractButton {
     objectName: "sidebarRow_" + tag
 
     onClicked: chosen(tag)
+    FocusRing { radius: 16 }
 
     readonly property color resolvedIconColor: {
         if (iconColor !== "" && iconColor !== "gradient")
@@ -43,8 +44,6 @@ AbstractButton {
     background: Rectangle {
         radius: 16
         color: row.isSelected && row.isEnabled ? Theme.withAlpha(Theme.cyan, 0.1) : "transparent"
-        border.color: row.visualFocus ? Theme.calmBlue : "transparent"
-        border.width: 2
         Behavior on color { ColorAnimation { duration: 150; easing.type: Easing.InOutQuad } }
     }
 

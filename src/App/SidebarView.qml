@@ -41,11 +41,31 @@ Rectangle {
         else if (top + row.height > list.contentY + list.height)
             list.contentY = Math.min(top + row.height - list.height, list.contentHeight - list.height)
     }
+    // True while the list holds the focus only because the arrows selected a
+    // disabled row, which cannot take it: the next row selected takes it back.
+    property bool focusParkedInList: false
     // Whether a row (not the list itself) holds the keyboard focus: then the
     // focus ring follows the selection under the arrow keys.
     function rowHasFocus() {
         const f = sidebar.Window.activeFocusItem
-        return f !== null && f !== list && f.tag !== undefined && f.isSelected !== undefined
+        if (f === list)
+            return focusParkedInList
+        return f !== null && f.tag !== undefined && f.isSelected !== undefined
+    }
+    // A row that became selected takes the focus when a row held it.
+    function followSelection(row) {
+        if (!rowHasFocus())
+            return
+        focusParkedInList = !row.enabled
+        if (row.enabled)
+            row.forceActiveFocus()
+        else
+            list.forceActiveFocus()
+    }
+    function choose(tab) {
+        focusParkedInList = false
+        list.forceActiveFocus()
+        select(tab)
     }
     function moveSelection(step) {
         const next = model.tabAfterStep(sidebar.navigator.selectedTab, step)
@@ -73,7 +93,11 @@ Rectangle {
             symbol: "gauge"
             tag: 0
             selectedTab: sidebar.navigator.selectedTab
-            onChosen: (tab) => { list.forceActiveFocus(); sidebar.select(tab) }
+            onChosen: (tab) => sidebar.choose(tab)
+            // Pinned outside the list, so it answers the arrow keys itself.
+            Keys.onUpPressed: sidebar.moveSelection(-1)
+            Keys.onDownPressed: sidebar.moveSelection(1)
+            onIsSelectedChanged: if (isSelected) sidebar.followSelection(this)
         }
 
         Flickable {
@@ -93,6 +117,7 @@ Rectangle {
             }
             Keys.onUpPressed: sidebar.moveSelection(-1)
             Keys.onDownPressed: sidebar.moveSelection(1)
+            onActiveFocusChanged: if (!activeFocus) sidebar.focusParkedInList = false
             // The arrow keys work from the start, before any click.
             Component.onCompleted: forceActiveFocus()
             // The window's layout settles after the first selection.
@@ -145,13 +170,12 @@ Rectangle {
                                 iconColor: modelData.iconColor
                                 isEnabled: modelData.tab !== 1 || model.systemJunkEnabled
                                 selectedTab: sidebar.navigator.selectedTab
-                                onChosen: (tab) => { list.forceActiveFocus(); sidebar.select(tab) }
+                                onChosen: (tab) => sidebar.choose(tab)
                                 // Tab brings a row below the visible rows into view.
                                 onActiveFocusChanged: if (activeFocus) sidebar.reveal(this)
                                 onIsSelectedChanged: {
                                     if (isSelected) {
-                                        if (sidebar.rowHasFocus())
-                                            forceActiveFocus()
+                                        sidebar.followSelection(this)
                                         sidebar.selectedRow = this
                                         sidebar.reveal(this)
                                     } else if (sidebar.selectedRow === this) {
@@ -170,6 +194,8 @@ Rectangle {
                     width: sections.width
                     focusPolicy: Qt.TabFocus
                     Keys.onReturnPressed: clicked()
+                    Keys.onEnterPressed: clicked()
+                    Accessible.onPressAction: clicked()
                     onActiveFocusChanged: if (activeFocus) sidebar.reveal(this)
                     Accessible.role: Accessible.Button
                     Accessible.name: "Deep Search Log"
@@ -192,12 +218,7 @@ Rectangle {
                             font: Theme.font(Theme.calloutSize)
                         }
                     }
-                    background: Rectangle {
-                        radius: 16
-                        color: "transparent"
-                        border.color: deepSearchLogButton.visualFocus ? Theme.calmBlue : "transparent"
-                        border.width: 2
-                    }
+                    FocusRing { radius: 16 }
                 }
             }
         }
@@ -238,6 +259,8 @@ Rectangle {
                     Layout.fillWidth: true
                     focusPolicy: Qt.TabFocus
                     Keys.onReturnPressed: clicked()
+                    Keys.onEnterPressed: clicked()
+                    Accessible.onPressAction: clicked()
                     Accessible.role: Accessible.Button
                     Accessible.name: "Settings"
                     implicitHeight: 36
@@ -258,12 +281,7 @@ Rectangle {
                             font: Theme.font(Theme.calloutSize)
                         }
                     }
-                    background: Rectangle {
-                        radius: 8
-                        color: "transparent"
-                        border.color: settingsButton.visualFocus ? Theme.calmBlue : "transparent"
-                        border.width: 2
-                    }
+                    FocusRing { radius: 8 }
                 }
             }
 

@@ -85,7 +85,16 @@ Rectangle {
 
         AbstractButton {
             objectName: "rowCheckbox"
-            implicitWidth: 20; implicitHeight: 20
+            implicitWidth: 24; implicitHeight: 24
+            focusPolicy: Qt.TabFocus
+            Keys.onReturnPressed: clicked()
+            Keys.onEnterPressed: clicked()
+            Accessible.role: Accessible.CheckBox
+            Accessible.name: row.name
+            Accessible.checkable: true
+            Accessible.checked: row.isSelected
+            Accessible.onPressAction: clicked()
+            FocusRing { radius: height / 2 }
             contentItem: SymbolIcon {
                 name: row.isSelected ? "checkmark.circle.fill" : "circle"
                 color: row.isSelected ? row.accent : Theme.gray

@@ -20,6 +20,13 @@ RowLayout {
         property color tint
         implicitWidth: chipRow.implicitWidth + 16
         implicitHeight: chipRow.implicitHeight + 12
+        focusPolicy: Qt.TabFocus
+        Keys.onReturnPressed: clicked()
+        Keys.onEnterPressed: clicked()
+        Accessible.role: Accessible.Button
+        Accessible.name: text
+        Accessible.onPressAction: clicked()
+        FocusRing { radius: height / 2 }
         background: Rectangle { radius: height / 2; color: Theme.withAlpha(chip.tint, 0.3) }
         contentItem: Item {
             Row {
@@ -69,6 +76,13 @@ RowLayout {
         opacity: enabled ? 1 : 0.4
         implicitWidth: cleanRow.implicitWidth + 32
         implicitHeight: cleanRow.implicitHeight + 16
+        focusPolicy: Qt.TabFocus
+        Keys.onReturnPressed: clicked()
+        Keys.onEnterPressed: clicked()
+        Accessible.role: Accessible.Button
+        Accessible.name: "Clean"
+        Accessible.onPressAction: clicked()
+        FocusRing { radius: height / 2 }
         background: Rectangle {
             radius: height / 2
             gradient: Gradient {

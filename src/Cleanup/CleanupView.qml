@@ -146,6 +146,7 @@ Item {
                     color: Theme.white
                     placeholderTextColor: Theme.gray
                     background: Rectangle { radius: 4; color: Theme.withAlpha(Theme.white, 0.06) }
+                    FocusRing { radius: 4; whileTyping: true }
                 }
                 SegmentedControl {
                     objectName: "includeExcludePicker"
@@ -246,6 +247,13 @@ Item {
                     Layout.topMargin: 10
                     implicitWidth: againText.implicitWidth + 40
                     implicitHeight: againText.implicitHeight + 16
+                    focusPolicy: Qt.TabFocus
+                    Keys.onReturnPressed: clicked()
+                    Keys.onEnterPressed: clicked()
+                    Accessible.role: Accessible.Button
+                    Accessible.name: "Scan Again"
+                    Accessible.onPressAction: clicked()
+                    FocusRing { radius: height / 2 }
                     background: Rectangle { radius: height / 2; color: Theme.withAlpha(Theme.white, 0.1) }
                     contentItem: Text { id: againText; text: "Scan Again"; color: Theme.white; font: Theme.font(Theme.bodySize); horizontalAlignment: Text.AlignHCenter; verticalAlignment: Text.AlignVCenter }
                     onClicked: view.cleanupService.scanForCleanableItems()
@@ -261,8 +269,14 @@ Item {
                 Text { Layout.alignment: Qt.AlignHCenter; text: "Click Scan to find cleanable files"; font: Theme.sectionHeader; color: Theme.white }
                 AbstractButton {
                     objectName: "startScanButton"
-                    Accessible.name: "Start Scan"
                     Layout.alignment: Qt.AlignHCenter
+                    focusPolicy: Qt.TabFocus
+                    Keys.onReturnPressed: clicked()
+                    Keys.onEnterPressed: clicked()
+                    Accessible.role: Accessible.Button
+                    Accessible.name: "Start Scan"
+                    Accessible.onPressAction: clicked()
+                    FocusRing { radius: height / 2 }
                     implicitWidth: startRow.implicitWidth + 40
                     implicitHeight: startRow.implicitHeight + 24
                     background: Rectangle {
@@ -297,7 +311,7 @@ Item {
                     // Tab stops at the list and the arrow keys walk its rows, framed.
                     activeFocusOnTab: true
                     highlightMoveDuration: 0
-                    highlight: Rectangle { z: 2; visible: list.activeFocus; color: "transparent"; radius: 8; border.color: Theme.calmBlue; border.width: 2 }
+                    highlight: Item { z: 2; FocusRing { target: list; radius: 8 } }
                     Layout.fillWidth: true
                     Layout.fillHeight: true
                     // The padding above the list sits outside it, so a pinned

@@ -84,20 +84,23 @@ AbstractButton {
     }
 
     background: Rectangle {
-        // A plain button shows only its focus ring, a little outside its title.
-        visible: !button.plain || button.visualFocus
-        readonly property real ringHeight: titleRow.implicitHeight + 4
-        x: button.plain ? -4 : 0
+        visible: !button.plain
+        implicitHeight: button.small ? 22 : button.large ? 40 : 28
+        radius: button.large ? 10 : 6
+        color: !button.enabled ? Theme.withAlpha(button.fill, 0.45)
+             : button.down ? Qt.darker(button.fill, 1.2)
+             : button.hovered ? Qt.lighter(button.fill, 1.12) : button.fill
+    }
+
+    // The focus ring: on the button's edge, or a little outside a plain
+    // button's title, since a plain button has no edge.
+    Item {
+        readonly property real ringHeight: titleRow.implicitHeight + 8
+        x: button.plain ? -6 : 0
         y: button.plain ? (button.height - ringHeight) / 2 : 0
         width: button.width - 2 * x
         height: button.plain ? ringHeight : button.height
-        implicitHeight: button.small ? 22 : button.large ? 40 : 28
-        radius: button.large ? 10 : 6
-        color: button.plain ? "transparent"
-             : !button.enabled ? Theme.withAlpha(button.fill, 0.45)
-             : button.down ? Qt.darker(button.fill, 1.2)
-             : button.hovered ? Qt.lighter(button.fill, 1.12) : button.fill
-        border.color: !button.visualFocus ? "transparent" : button.prominent ? Theme.white : Theme.calmBlue
-        border.width: 2
+        z: 100
+        FocusRing { target: button; radius: button.large ? 10 : 6 }
     }
 }

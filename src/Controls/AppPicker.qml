@@ -92,8 +92,11 @@ AbstractButton {
         radius: 6
         color: picker.down || menu.visible ? Theme.withAlpha(Theme.white, 0.18)
              : picker.hovered ? Theme.withAlpha(Theme.white, 0.14) : Theme.withAlpha(Theme.white, 0.1)
-        border.color: picker.visualFocus ? Theme.calmBlue : Theme.withAlpha(Theme.white, 0.08)
+        border.color: Theme.withAlpha(Theme.white, 0.08)
     }
+    // Outside the background, so that a picker dressed in a background of
+    // its own keeps it.
+    FocusRing { radius: picker.background && picker.background.radius !== undefined ? picker.background.radius : 6 }
 
     AppMenu {
         id: menu

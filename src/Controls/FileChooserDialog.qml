@@ -140,8 +140,9 @@ Popup {
                         implicitHeight: 26
                         radius: 6
                         color: Theme.withAlpha(Theme.black, 0.35)
-                        border.color: nameField.activeFocus ? Theme.calmBlue : Theme.withAlpha(Theme.white, 0.12)
+                        border.color: Theme.withAlpha(Theme.white, 0.12)
                     }
+                    FocusRing { radius: 6; whileTyping: true }
                     onTextEdited: { dialog.replacing = ""; dialog.problem = "" }
                     onAccepted: dialog.accept()
                 }
@@ -182,6 +183,7 @@ Popup {
                 topMargin: 8
                 model: folders.places
                 delegate: AbstractButton {
+                    id: place
                     required property var modelData
                     readonly property bool here: folders.folder === modelData.path
                     width: ListView.view.width
@@ -189,6 +191,16 @@ Popup {
                     hoverEnabled: true
                     focusPolicy: Qt.TabFocus
                     Keys.onReturnPressed: clicked()
+                    Keys.onEnterPressed: clicked()
+                    Accessible.role: Accessible.Button
+                    Accessible.name: modelData.name
+                    Accessible.onPressAction: clicked()
+                    Item {
+                        anchors.fill: parent
+                        anchors.leftMargin: 6
+                        anchors.rightMargin: 6
+                        FocusRing { target: place; radius: 5 }
+                    }
                     onClicked: folders.folder = modelData.path
                     background: Rectangle {
                         anchors.fill: parent
@@ -196,7 +208,7 @@ Popup {
                         anchors.rightMargin: 6
                         radius: 5
                         color: parent.here ? Theme.withAlpha(Theme.white, 0.14)
-                             : parent.hovered || parent.visualFocus ? Theme.withAlpha(Theme.white, 0.07) : "transparent"
+                             : parent.hovered ? Theme.withAlpha(Theme.white, 0.07) : "transparent"
                     }
                     contentItem: Row {
                         leftPadding: 14
@@ -233,9 +245,11 @@ Popup {
                     required property bool isFolder
                     width: ListView.view.width
                     height: 26
+                    focusPolicy: Qt.NoFocus
                     // A folder opens, a file is taken, on a double click or Return.
                     onClicked: {
                         list.currentIndex = index
+                        list.forceActiveFocus()
                         if (!isFolder) {
                             nameField.text = name
                             dialog.replacing = ""
@@ -268,6 +282,7 @@ Popup {
                     }
                 }
                 Keys.onReturnPressed: if (currentIndex >= 0) dialog.activate(currentIndex)
+                FocusRing { radius: 6 }
                 Text {
                     objectName: "fileChooserFolderError"
                     anchors.centerIn: parent

@@ -46,6 +46,8 @@ Popup {
         folders.folder = startFolder !== "" ? startFolder : "~"
         list.currentIndex = -1
     }
+    // The arrow keys walk the subfolders from the start.
+    onOpened: list.forceActiveFocus()
     onClosed: if (!answered) canceled()
     function choose() {
         const path = chosenFolder
@@ -111,8 +113,9 @@ Popup {
                         implicitHeight: 26
                         radius: 6
                         color: Theme.withAlpha(Theme.black, 0.35)
-                        border.color: pathField.activeFocus ? Theme.calmBlue : Theme.withAlpha(Theme.white, 0.12)
+                        border.color: Theme.withAlpha(Theme.white, 0.12)
                     }
+                    FocusRing { radius: 6; whileTyping: true }
                     onAccepted: folders.folder = text
                 }
             }
@@ -134,12 +137,25 @@ Popup {
                 topMargin: 8
                 model: folders.places
                 delegate: AbstractButton {
+                    id: place
                     required property var modelData
                     readonly property bool here: folders.folder === modelData.path
                     width: ListView.view.width
                     height: 28
                     hoverEnabled: true
+                    focusPolicy: Qt.TabFocus
+                    Keys.onReturnPressed: clicked()
+                    Keys.onEnterPressed: clicked()
+                    Accessible.role: Accessible.Button
+                    Accessible.name: modelData.name
+                    Accessible.onPressAction: clicked()
                     onClicked: folders.folder = modelData.path
+                    Item {
+                        anchors.fill: parent
+                        anchors.leftMargin: 6
+                        anchors.rightMargin: 6
+                        FocusRing { target: place; radius: 5 }
+                    }
                     background: Rectangle {
                         anchors.fill: parent
                         anchors.leftMargin: 6
@@ -187,7 +203,9 @@ Popup {
                         readonly property bool chosen: ListView.isCurrentItem
                         width: ListView.view.width
                         height: 26
-                        onClicked: list.currentIndex = index
+                        // The list keeps the focus, so the arrow keys go on working after a click.
+                        focusPolicy: Qt.NoFocus
+                        onClicked: { list.currentIndex = index; list.forceActiveFocus() }
                         onDoubleClicked: folders.folder = folders.pathAt(index)
                         background: Rectangle {
                             radius: 5
@@ -209,6 +227,7 @@ Popup {
                     }
                     Keys.onReturnPressed: currentIndex >= 0 ? folders.folder = folders.pathAt(currentIndex) : picker.choose()
                 }
+                FocusRing { target: list; radius: 6; outset: -2 }
                 LoadingIndicator {
                     anchors.centerIn: parent
                     visible: folders.isLoading && folders.count === 0
@@ -245,6 +264,7 @@ Popup {
                 color: Theme.white
                 font: Theme.font(Theme.calloutSize)
                 background: Rectangle { implicitHeight: 26; radius: 6; color: Theme.withAlpha(Theme.black, 0.35); border.color: Theme.withAlpha(Theme.white, 0.12) }
+                FocusRing { radius: 6; whileTyping: true }
                 onAccepted: createButton.clicked()
             }
             AppButton { text: "Cancel"; small: true; onClicked: picker.creating = false }

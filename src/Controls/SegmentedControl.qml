@@ -90,8 +90,8 @@ Rectangle {
                     radius: 5
                     color: segment.selected ? Theme.selectionFill
                          : segment.hovered ? Theme.withAlpha(Theme.white, 0.08) : "transparent"
-                    border.color: segment.visualFocus ? Theme.calmBlue : "transparent"
                 }
+                FocusRing { radius: 5 }
             }
         }
     }

@@ -50,7 +50,7 @@ RowLayout {
             wrapMode: Text.WordWrap
         }
     }
-    Switch {
+    AppSwitch {
         objectName: toggle.objectName + "Switch"
         Layout.alignment: Qt.AlignRight | Qt.AlignVCenter
         checked: toggle.checked

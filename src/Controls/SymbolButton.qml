@@ -37,11 +37,5 @@ AbstractButton {
     contentItem: Item {
         SymbolIcon { anchors.centerIn: parent; name: button.symbol; color: button.tint; size: button.size }
     }
-    background: Rectangle {
-        visible: button.visualFocus
-        radius: 4
-        color: "transparent"
-        border.color: Theme.calmBlue
-        border.width: 2
-    }
+    FocusRing { radius: 4 }
 }

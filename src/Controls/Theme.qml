@@ -54,6 +54,11 @@ QtObject {
     readonly property color alertBackground: "#2C2C2E"
     // Behind a sheet's gray labels (the platform's gray reads on it at 4.5:1).
     readonly property color sheetBackground: "#232325"
+    // The focus ring (FocusRing): light on the dark window and the cards,
+    // with a dark line inside that keeps it apart from any fill, the blue
+    // of a selection included.
+    readonly property color focusRing: "#8CCBFF"
+    readonly property color focusRingInner: Qt.rgba(0, 0, 0, 0.8)
 
     function withAlpha(c, a) { return Qt.rgba(c.r, c.g, c.b, a) }
 

@@ -7,7 +7,7 @@ import Kestrelvault.Core
 // The settings window's Storage tab: the link target, Tidyloom, the folder
 // of each file category, link recovery, migration and the revert of every
 // link.
-ScrollView {
+FocusScrollView {
     id: page
     objectName: "driveSettingsView"
     contentWidth: availableWidth

@@ -47,6 +47,8 @@ Rectangle {
         contentHeight: Math.max(height, column.implicitHeight + 40)
         boundsBehavior: Flickable.StopAtBounds
         clip: true
+        // Tab never leaves the focus below the view's edge.
+        readonly property FocusFollower follower: FocusFollower { flickable: scroller }
         ScrollBar.vertical: ScrollBar {
             objectName: "joystickScrollBar"
             policy: scroller.contentHeight > scroller.height ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
@@ -120,7 +122,7 @@ Rectangle {
                         Layout.fillWidth: false
                         Text { text: "Left Hand Mode"; color: Theme.white; font: Theme.font(Theme.bodySize) }
                         Item { Layout.fillWidth: true }
-                        Switch {
+                        AppSwitch {
                             objectName: "leftHandSwitch"
                             Accessible.name: "Left Hand Mode"
                             checked: leftHand.value === true || leftHand.value === "true"

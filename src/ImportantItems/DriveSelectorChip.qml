@@ -15,6 +15,15 @@ AbstractButton {
     readonly property color ink: selected ? Theme.white : Theme.secondaryLabel
 
     leftPadding: 10; rightPadding: 10; topPadding: 4; bottomPadding: 4
+    focusPolicy: Qt.TabFocus
+    Keys.onReturnPressed: clicked()
+    Keys.onEnterPressed: clicked()
+    Accessible.role: Accessible.CheckBox
+    Accessible.name: driveName
+    Accessible.checkable: true
+    Accessible.checked: selected
+    Accessible.onPressAction: clicked()
+    FocusRing { radius: 16 }
     contentItem: RowLayout {
         spacing: 4
         SymbolIcon { name: chip.isMainDrive ? "internaldrive.fill" : "externaldrive.fill"; color: chip.ink; size: 11 }

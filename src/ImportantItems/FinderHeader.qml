@@ -90,6 +90,13 @@ Item {
                             id: refresh
                             objectName: "refreshDrivesButton"
                             leftPadding: 10; rightPadding: 10; topPadding: 6; bottomPadding: 6
+                            focusPolicy: Qt.TabFocus
+                            Keys.onReturnPressed: clicked()
+                            Keys.onEnterPressed: clicked()
+                            Accessible.role: Accessible.Button
+                            Accessible.name: "Refresh Drives"
+                            Accessible.onPressAction: clicked()
+                            FocusRing { radius: 8 }
                             contentItem: RowLayout {
                                 spacing: 4
                                 SymbolIcon { name: "arrow.clockwise"; color: Theme.blue; size: 11 }
@@ -130,6 +137,13 @@ Item {
                     readonly property bool scanning: header.vm.isScanning
                     implicitWidth: 120
                     implicitHeight: 32
+                    focusPolicy: Qt.TabFocus
+                    Keys.onReturnPressed: clicked()
+                    Keys.onEnterPressed: clicked()
+                    Accessible.role: Accessible.Button
+                    Accessible.name: scanning ? "Stop" : "Scan Now"
+                    Accessible.onPressAction: clicked()
+                    FocusRing { radius: height / 2 }
                     contentItem: RowLayout {
                         spacing: 6
                         Item { Layout.fillWidth: true }
@@ -212,6 +226,13 @@ Item {
                 AbstractButton {
                     objectName: "newScanButton"
                     leftPadding: 10; rightPadding: 10; topPadding: 4; bottomPadding: 4
+                    focusPolicy: Qt.TabFocus
+                    Keys.onReturnPressed: clicked()
+                    Keys.onEnterPressed: clicked()
+                    Accessible.role: Accessible.Button
+                    Accessible.name: "New Scan"
+                    Accessible.onPressAction: clicked()
+                    FocusRing { radius: 6 }
                     contentItem: Text { text: "New Scan"; color: Theme.white; font: Theme.font(Theme.captionSize, Font.Bold) }
                     background: Rectangle { radius: 6; color: Theme.fillForWhiteText(Theme.blue) }
                     onClicked: header.vm.newScan()
@@ -280,6 +301,7 @@ Item {
                                 color: Theme.withAlpha(Theme.black, 0.35)
                                 border.color: Theme.withAlpha(Theme.white, 0.2)
                             }
+                            FocusRing { radius: 6; whileTyping: true }
                         }
                         SymbolButton {
                             accessibleName: "Recent Extensions"
@@ -337,6 +359,15 @@ Item {
                                     required property var modelData
                                     objectName: "devChip_" + modelData.extension
                                     leftPadding: 8; rightPadding: 8; topPadding: 4; bottomPadding: 4
+                                    focusPolicy: Qt.TabFocus
+                                    Keys.onReturnPressed: clicked()
+                                    Keys.onEnterPressed: clicked()
+                                    Accessible.role: Accessible.CheckBox
+                                    Accessible.name: modelData.extension
+                                    Accessible.checkable: true
+                                    Accessible.checked: modelData.active
+                                    Accessible.onPressAction: clicked()
+                                    FocusRing { radius: 8 }
                                     contentItem: Text {
                                         text: devChip.modelData.extension
                                         color: devChip.modelData.active ? Theme.cyan : Theme.secondaryLabel

@@ -16,6 +16,7 @@ Rectangle {
     implicitHeight: row.implicitHeight + 16
     radius: 8
     color: Theme.withAlpha(Theme.white, 0.1)
+    FocusRing { target: field; radius: 8; whileTyping: true }
 
     RowLayout {
         id: row

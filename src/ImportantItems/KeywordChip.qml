@@ -12,6 +12,15 @@ AbstractButton {
     property real idleOpacity: 0.08
 
     hoverEnabled: true
+    focusPolicy: Qt.TabFocus
+    Keys.onReturnPressed: clicked()
+    Keys.onEnterPressed: clicked()
+    Accessible.role: Accessible.CheckBox
+    Accessible.name: keyword
+    Accessible.checkable: true
+    Accessible.checked: selected
+    Accessible.onPressAction: clicked()
+    FocusRing { radius: height / 2 }
     leftPadding: 8; rightPadding: 8
     topPadding: verticalInset; bottomPadding: verticalInset
     contentItem: Text {

@@ -30,7 +30,7 @@ ColumnLayout {
 
                 RowLayout {
                     spacing: 4
-                    Switch {
+                    AppSwitch {
                         id: deepSwitch
                         objectName: "deepEngineSwitch"
                         checked: keywordsRow.vm.useDeepSearch
@@ -79,6 +79,13 @@ ColumnLayout {
                         readonly property bool on: keywordsRow.vm.isCryptoMode
                         hoverEnabled: true
                         leftPadding: 8; rightPadding: 8; topPadding: 4; bottomPadding: 4
+                        focusPolicy: Qt.TabFocus
+                        Keys.onReturnPressed: clicked()
+                        Keys.onEnterPressed: clicked()
+                        Accessible.role: Accessible.Button
+                        Accessible.name: on ? "EXIT CRYPTO" : "CRYPTO"
+                        Accessible.onPressAction: clicked()
+                        FocusRing { radius: 6 }
                         ToolTip.visible: hovered
                         ToolTip.delay: 600
                         ToolTip.text: on ? "Exit Crypto Mode and return to normal keywords"
@@ -104,6 +111,13 @@ ColumnLayout {
                         visible: keywordsRow.vm.isCryptoMode
                         readonly property bool masked: keywordsRow.vm.vault.isResultsMasked
                         hoverEnabled: true
+                        focusPolicy: Qt.TabFocus
+                        Keys.onReturnPressed: clicked()
+                        Keys.onEnterPressed: clicked()
+                        Accessible.role: Accessible.Button
+                        Accessible.name: ToolTip.text
+                        Accessible.onPressAction: clicked()
+                        FocusRing { radius: width / 2 }
                         padding: 6
                         ToolTip.visible: hovered
                         ToolTip.delay: 600
@@ -125,6 +139,13 @@ ColumnLayout {
                     id: gear
                     objectName: "manageKeywordsButton"
                     hoverEnabled: true
+                    focusPolicy: Qt.TabFocus
+                    Keys.onReturnPressed: clicked()
+                    Keys.onEnterPressed: clicked()
+                    Accessible.role: Accessible.Button
+                    Accessible.name: "Manage Keywords"
+                    Accessible.onPressAction: clicked()
+                    FocusRing { radius: width / 2 }
                     padding: 6
                     ToolTip.visible: hovered
                     ToolTip.delay: 600

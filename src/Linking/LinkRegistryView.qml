@@ -74,6 +74,7 @@ Item {
                         implicitHeight: searchRow.implicitHeight + 16
                         radius: 8
                         color: Theme.withAlpha(Theme.white, 0.1)
+                        FocusRing { target: searchField; radius: 8; whileTyping: true }
                         RowLayout {
                             id: searchRow
                             anchors.fill: parent
@@ -214,7 +215,7 @@ Item {
                 // Tab stops at the list and the arrow keys walk its rows, framed.
                 activeFocusOnTab: true
                 highlightMoveDuration: 0
-                highlight: Rectangle { z: 2; visible: list.activeFocus; color: "transparent"; radius: 8; border.color: Theme.calmBlue; border.width: 2 }
+                highlight: Item { z: 2; FocusRing { target: list; radius: 8 } }
                 anchors.fill: parent
                 anchors.margins: 16
                 visible: vm.hasLinks

@@ -135,7 +135,7 @@ Item {
     // the pointer stays where it is and a click lands where it was aimed.
     HoverHandler { id: pointerOnScreen }
 
-    ScrollView {
+    FocusScrollView {
         id: scroll
         objectName: "performanceScroll"
         anchors.fill: parent

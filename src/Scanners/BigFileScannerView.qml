@@ -181,6 +181,7 @@ Item {
                     color: Theme.white
                     placeholderTextColor: Theme.gray
                     background: Rectangle { radius: 4; color: Theme.withAlpha(Theme.white, 0.06) }
+                    FocusRing { radius: 4; whileTyping: true }
                 }
                 SegmentedControl {
                     objectName: "includeExcludePicker"
@@ -342,7 +343,7 @@ Item {
                     // Tab stops at the list and the arrow keys walk its rows, framed.
                     activeFocusOnTab: true
                     highlightMoveDuration: 0
-                    highlight: Rectangle { z: 2; visible: list.activeFocus; color: "transparent"; radius: 8; border.color: Theme.calmBlue; border.width: 2 }
+                    highlight: Item { z: 2; FocusRing { target: list; radius: 8 } }
                     Layout.fillWidth: true
                     Layout.fillHeight: true
                     clip: true

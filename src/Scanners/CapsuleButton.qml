@@ -18,6 +18,13 @@ AbstractButton {
     rightPadding: 12
     hoverEnabled: true
     opacity: enabled ? 1 : 0.6
+    focusPolicy: Qt.TabFocus
+    Keys.onReturnPressed: clicked()
+    Keys.onEnterPressed: clicked()
+    Accessible.role: Accessible.Button
+    Accessible.name: text
+    Accessible.onPressAction: clicked()
+    FocusRing { radius: height / 2 }
     background: Rectangle {
         radius: height / 2
         color: capsule.fillAlpha >= 1 ? Qt.darker(Theme.fillForWhiteText(capsule.tint), 1.1)

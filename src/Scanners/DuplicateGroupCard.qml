@@ -59,6 +59,14 @@ Rectangle {
         leftPadding: 10
         rightPadding: 10
         hoverEnabled: true
+        focusPolicy: Qt.TabFocus
+        Keys.onReturnPressed: clicked()
+        Keys.onEnterPressed: clicked()
+        Accessible.role: Accessible.Button
+        Accessible.name: text
+        Accessible.description: tip
+        Accessible.onPressAction: clicked()
+        FocusRing { radius: height / 2 }
         ToolTip.visible: hovered
         ToolTip.delay: 600
         ToolTip.text: tip

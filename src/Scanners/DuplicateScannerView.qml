@@ -220,6 +220,7 @@ Item {
                     color: Theme.white
                     placeholderTextColor: Theme.gray
                     background: Rectangle { radius: 4; color: Theme.withAlpha(Theme.white, 0.06) }
+                    FocusRing { radius: 4; whileTyping: true }
                 }
                 SegmentedControl {
                     objectName: "includeExcludePicker"
@@ -313,7 +314,7 @@ Item {
                 // Tab stops at the list and the arrow keys walk its rows, framed.
                 activeFocusOnTab: true
                 highlightMoveDuration: 0
-                highlight: Rectangle { z: 2; visible: cards.activeFocus; color: "transparent"; radius: 8; border.color: Theme.calmBlue; border.width: 2 }
+                highlight: Item { z: 2; FocusRing { target: cards; radius: 8 } }
                 anchors.fill: parent
                 visible: view.hasGroups || view.scanning
                 clip: true

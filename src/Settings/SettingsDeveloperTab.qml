@@ -6,7 +6,7 @@ import Kestrelvault.Core
 
 // The Developer tab: the forced persona, the profile and wizard resets and
 // two read-outs.
-ScrollView {
+FocusScrollView {
     id: tab
     objectName: "developerTab"
     required property var vm

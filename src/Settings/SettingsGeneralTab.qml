@@ -6,7 +6,7 @@ import Kestrelvault.Core
 
 // The General tab: appearance, behaviour, the wizard's re-run, the demo and
 // marketing switches, the data folder and the developer-files switch.
-ScrollView {
+FocusScrollView {
     id: tab
     objectName: "generalTab"
     required property var settings

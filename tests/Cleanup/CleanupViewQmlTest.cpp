@@ -9,6 +9,7 @@
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
+#include <QQuickWindow>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -52,6 +53,55 @@ TEST(CleanupViewQml, StatesLoadWithoutWarnings)
     QTest::qWait(20);
     qInstallMessageHandler(previous);
     EXPECT_TRUE(kvtest::qmlWarnings().isEmpty()) << kvtest::qmlWarnings().join("\\n").toStdString();
+}
+
+// By keyboard alone: Start Scan, Scan Again and a row's check box each show
+// the focus ring when Tab reaches them and answer Return.
+TEST(CleanupViewQml, ButtonsAndCheckBoxesAnswerTheKeyboard)
+{
+    kvtest::TempHome home;
+    QQmlEngine engine;
+    kvtest::qmlWarnings().clear();
+    auto previous = qInstallMessageHandler(kvtest::captureQmlWarnings);
+    QString error;
+    std::unique_ptr<QObject> window = kvtest::createMainWindow(engine, true, &error);
+    ASSERT_TRUE(window) << error.toStdString();
+    auto* win = qobject_cast<QQuickWindow*>(window.get());
+    win->show();
+    win->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(win));
+    window->findChild<QObject*>("contentView")->setProperty("selectedTab", 1);
+    QTest::qWait(100);
+    auto* service = window->findChild<kv::CleanupService*>();
+    ASSERT_TRUE(service);
+    service->setLocationsOverride(kvtest::fixtureLocations(home));
+    QObject* vm = window->findChild<QObject*>("cleanupViewModel");
+    ASSERT_TRUE(vm);
+    auto pressReturnOn = [&](const char* name) {
+        QQuickItem* button = kvtest::tabTo(win, QString::fromLatin1(name));
+        ASSERT_TRUE(button) << name;
+        EXPECT_TRUE(kvtest::focusRingShown(button)) << name;
+        kvtest::saveShot(win->grabWindow(), QStringLiteral("focus-%1").arg(name));
+        QTest::keyClick(win, Qt::Key_Return);
+    };
+
+    // Nothing to find: the clean state's Scan Again.
+    pressReturnOn("startScanButton");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return service->hasScanned() && !service->isScanning(); }, 10000));
+    home.writeFile(".cache/browser-data/blob", 300'000);
+    pressReturnOn("scanAgainButton");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return vm->property("visibleCount").toInt() == 1; }, 10000));
+    QTest::qWait(100);
+
+    const int selected = vm->property("selectedCount").toInt();
+    pressReturnOn("rowCheckbox");
+    EXPECT_NE(vm->property("selectedCount").toInt(), selected);
+    QTest::keyClick(win, Qt::Key_Space);
+    EXPECT_EQ(vm->property("selectedCount").toInt(), selected);
+
+    window.reset();
+    qInstallMessageHandler(previous);
+    EXPECT_TRUE(kvtest::qmlWarnings().isEmpty()) << kvtest::qmlWarnings().join("\n").toStdString();
 }
 
 } // namespace

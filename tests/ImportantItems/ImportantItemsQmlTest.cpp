@@ -10,8 +10,10 @@
 
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <functional>
 
 namespace {
 
@@ -282,6 +284,79 @@ TEST_F(FinderScreenTest, CompactHeaderKeepsToItsColumnWhileTheSearchHasText)
 }
 
 } // namespace
+
+// By keyboard alone: the header's buttons, chips, pickers and search field
+// each show the focus ring when Tab reaches them; Return presses a button,
+// ticks a chip and opens a picker.
+TEST_F(FinderScreenTest, HeaderControlsShowTheRingAndAnswerReturn)
+{
+    load();
+    win()->show();
+    win()->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(win()));
+    showFinder(13);
+    unlock();
+    QTest::qWait(100);
+    auto tabTo = [&](const std::function<bool(const QString&)>& wanted) -> QQuickItem* {
+        for (int i = 0; i < 150; ++i) {
+            QTest::keyClick(win(), Qt::Key_Tab);
+            QQuickItem* f = win()->activeFocusItem();
+            if (f && wanted(f->objectName()))
+                return f;
+        }
+        return nullptr;
+    };
+    auto named = [](const QString& name) { return [name](const QString& n) { return n == name; }; };
+
+    QQuickItem* refresh = tabTo(named("refreshDrivesButton"));
+    ASSERT_TRUE(refresh);
+    EXPECT_TRUE(kvtest::focusRingShown(refresh));
+    QSignalSpy refreshed(refresh, SIGNAL(clicked()));
+    QTest::keyClick(win(), Qt::Key_Return);
+    EXPECT_EQ(refreshed.count(), 1);
+
+    QQuickItem* drive = tabTo(named("driveChip_/"));
+    ASSERT_TRUE(drive);
+    EXPECT_TRUE(kvtest::focusRingShown(drive));
+    // A tick rebuilds the chips: the chip is looked up again by its name.
+    auto selected = [&](const QString& name) { return find<QQuickItem>(name)->property("selected").toBool(); };
+    const bool driveWas = drive->property("selected").toBool();
+    QTest::keyClick(win(), Qt::Key_Return);
+    EXPECT_TRUE(kvtest::waitUntil([&] { return selected("driveChip_/") != driveWas; }));
+
+    for (const char* name : {"smartCategoryMenu", "ageFilterMenu"}) {
+        QQuickItem* picker = tabTo(named(name));
+        ASSERT_TRUE(picker) << name;
+        EXPECT_TRUE(kvtest::focusRingShown(picker)) << name;
+        QTest::keyClick(win(), Qt::Key_Return);
+        QObject* menu = picker->property("menu").value<QObject*>();
+        ASSERT_TRUE(menu);
+        EXPECT_TRUE(kvtest::waitUntil([&] { return menu->property("opened").toBool(); })) << name;
+        QTest::keyClick(win(), Qt::Key_Escape);
+        ASSERT_TRUE(kvtest::waitUntil([&] { return !menu->property("visible").toBool(); }));
+        picker->forceActiveFocus(Qt::TabFocusReason);
+    }
+
+    QQuickItem* chip = tabTo([](const QString& n) { return n.startsWith("keywordChip_"); });
+    ASSERT_TRUE(chip);
+    EXPECT_TRUE(kvtest::focusRingShown(chip));
+    kvtest::saveShot(win()->grabWindow(), "focus-finder-keyword-chip");
+    const QString chipName = chip->objectName();
+    const bool chipWas = chip->property("selected").toBool();
+    QTest::keyClick(win(), Qt::Key_Return);
+    EXPECT_TRUE(kvtest::waitUntil([&] { return selected(chipName) != chipWas; }));
+
+    QQuickItem* field = tabTo(named("finderSearchField"));
+    ASSERT_TRUE(field);
+    EXPECT_TRUE(kvtest::focusRingShown(field));
+    QQuickItem* scan = tabTo(named("scanNowButton"));
+    ASSERT_TRUE(scan);
+    EXPECT_TRUE(kvtest::focusRingShown(scan));
+    kvtest::saveShot(win()->grabWindow(), "focus-finder-scan-now");
+    QSignalSpy scanned(scan, SIGNAL(clicked()));
+    QTest::keyClick(win(), Qt::Key_Return);
+    EXPECT_EQ(scanned.count(), 1);
+}
 
 TEST_F(FinderScreenTest, KeywordChipsStayInsideTheirRowAtEveryWindowWidth)
 {

@@ -80,6 +80,34 @@ QObject* findByName(QObject* root, const QString& name)
     return nullptr;
 }
 
+bool focusRingShown(QQuickItem* item)
+{
+    if (!item || !item->window())
+        return false;
+    std::function<bool(QQuickItem*)> walk = [&](QQuickItem* at) {
+        if (at->objectName() == QLatin1String("focusRing") && at->property("target").value<QQuickItem*>() == item
+            && at->isVisible() && at->width() > 0 && at->height() > 0)
+            return true;
+        for (QQuickItem* child : at->childItems())
+            if (walk(child))
+                return true;
+        return false;
+    };
+    return walk(item->window()->contentItem());
+}
+
+QQuickItem* tabTo(QQuickWindow* window, const QString& name, int limit)
+{
+    for (int i = 0; i <= limit; ++i) {
+        QQuickItem* focused = window->activeFocusItem();
+        if (focused && focused->objectName() == name)
+            return focused;
+        if (i < limit)
+            QTest::keyClick(window, Qt::Key_Tab);
+    }
+    return nullptr;
+}
+
 void saveShot(const QImage& image, const QString& name)
 {
     const QString dir = qEnvironmentVariable("KV_SHOT_DIR");

@@ -67,6 +67,14 @@ QList<QQuickItem*> visibleTexts(QQuickItem* root, bool inViewOnly = false);
 QStringList unreadableTexts(QQuickItem* root, const QImage& grab, const QStringList& mayElide = {},
                             double minimum = 4.5, bool inViewOnly = false);
 
+// Whether the one focus ring (FocusRing) is drawn for `item`: a ring in its
+// window that follows it is visible.
+bool focusRingShown(QQuickItem* item);
+
+// Presses Tab in `window` until the item called `name` holds the keyboard
+// focus, at most `limit` times; that item, or null when it never does.
+QQuickItem* tabTo(QQuickWindow* window, const QString& name, int limit = 150);
+
 // Presses `button` (called `name` in failure messages), which must be
 // enabled, as a click does, and lets the event loop run briefly.
 void press(QObject* button, const QString& name);

@@ -1,0 +1,180 @@
+// The window by keyboard alone: the sidebar's pinned Dashboard row and its
+// disk card, the wizard's first button, and the screens that scroll, each
+// reached with Tab, drawn with the focus ring and pressed with Return.
+#include "Platform/UserDefaults.h"
+#include "support/QmlTestSupport.h"
+
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+class FocusWindowTest : public kvtest::MainWindowTest {
+protected:
+    QQuickWindow* win = nullptr;
+
+    void open(bool setupDone = true)
+    {
+        load(setupDone);
+        win = quickWindow();
+        ASSERT_TRUE(win);
+        win->show();
+        win->requestActivate();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(win));
+    }
+    void showTab(int tab)
+    {
+        content->setProperty("selectedTab", tab);
+        QTest::qWait(300);
+    }
+    QString focusName(QQuickWindow* w = nullptr) const
+    {
+        QQuickItem* item = (w ? w : win)->activeFocusItem();
+        return item ? item->objectName() : QString();
+    }
+    // Whether `item` lies wholly in sight: inside every scroller that holds
+    // it (each clips) and inside the window.
+    static bool inSight(QQuickItem* item)
+    {
+        const QRectF r = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+        QRectF seen(QPointF(0, 0), item->window()->size());
+        for (QQuickItem* p = item->parentItem(); p; p = p->parentItem())
+            if (p->clip())
+                seen &= p->mapRectToScene(QRectF(0, 0, p->width(), p->height()));
+        return r.top() >= seen.top() - 0.5 && r.bottom() <= seen.bottom() + 0.5;
+    }
+    // Tab through `stops` stops of `w`: every one that lies inside
+    // `scroller` must be in sight; the names of those that are not.
+    QStringList stopsOutOfSight(QQuickWindow* w, QQuickItem* scroller, int stops, int* inside)
+    {
+        QStringList out;
+        *inside = 0;
+        for (int i = 0; i < stops; ++i) {
+            QTest::keyClick(w, Qt::Key_Tab);
+            QQuickItem* f = w->activeFocusItem();
+            if (!f || !scroller->isAncestorOf(f))
+                continue;
+            ++*inside;
+            if (!inSight(f))
+                out << f->objectName() + QStringLiteral(" at y ") + QString::number(f->mapToScene({0, 0}).y());
+        }
+        return out;
+    }
+};
+
+// The pinned Dashboard row takes part in the arrow-key order like the rows
+// below it: Up stops at it, Down leaves it for the next row, and the focus
+// ring goes with the selection both ways, past a disabled row too.
+TEST_F(FocusWindowTest, DashboardRowAnswersUpAndDown)
+{
+    open();
+    QQuickItem* dashboard = kvtest::tabTo(win, "sidebarRow_0");
+    ASSERT_TRUE(dashboard);
+    EXPECT_TRUE(kvtest::focusRingShown(dashboard));
+    ASSERT_EQ(content->property("selectedTab").toInt(), 0);
+    QTest::keyClick(win, Qt::Key_Up);
+    EXPECT_EQ(content->property("selectedTab").toInt(), 0);
+    QTest::keyClick(win, Qt::Key_Down);
+    EXPECT_EQ(content->property("selectedTab").toInt(), 13);
+    EXPECT_EQ(focusName(), "sidebarRow_13");
+    EXPECT_TRUE(kvtest::focusRingShown(win->activeFocusItem()));
+    kvtest::saveShot(win->grabWindow(), "focus-sidebar-row");
+    // System Junk is disabled on an empty home: the arrows pass it and the
+    // ring comes back on the row after it.
+    QTest::keyClick(win, Qt::Key_Down);
+    EXPECT_EQ(content->property("selectedTab").toInt(), 1);
+    QTest::keyClick(win, Qt::Key_Down);
+    EXPECT_EQ(content->property("selectedTab").toInt(), 2);
+    EXPECT_EQ(focusName(), "sidebarRow_2");
+    for (int i = 0; i < 4; ++i)
+        QTest::keyClick(win, Qt::Key_Up);
+    EXPECT_EQ(content->property("selectedTab").toInt(), 0);
+    EXPECT_EQ(focusName(), "sidebarRow_0");
+    EXPECT_TRUE(kvtest::focusRingShown(dashboard));
+}
+
+// The disk card's refresh and Empty buttons show the ring and answer Return;
+// Empty asks for the confirmation.
+TEST_F(FocusWindowTest, DiskCardButtonsAnswerReturn)
+{
+    home.writeFile(".local/share/Trash/files/old.zip", 300'000);
+    open();
+    QObject* empty = find("emptyTrashButton");
+    ASSERT_TRUE(empty);
+    ASSERT_TRUE(kvtest::waitUntil([&] { return qobject_cast<QQuickItem*>(empty)->isVisible(); }));
+    for (const char* name : {"diskRefreshButton", "emptyTrashButton"}) {
+        QQuickItem* button = kvtest::tabTo(win, name);
+        ASSERT_TRUE(button) << name;
+        EXPECT_TRUE(kvtest::focusRingShown(button)) << name;
+        kvtest::saveShot(win->grabWindow(), QStringLiteral("focus-%1").arg(name));
+        QSignalSpy clicked(button, SIGNAL(clicked()));
+        QTest::keyClick(win, Qt::Key_Return);
+        EXPECT_EQ(clicked.count(), 1) << name;
+    }
+    EXPECT_TRUE(kvtest::waitUntil([&] { return content->property("showEmptyTrashConfirm").toBool(); }));
+}
+
+// The wizard opens with the focus on Get Started: the ring says so, and
+// Return goes on to the next step.
+TEST_F(FocusWindowTest, GetStartedShowsItHoldsTheFocus)
+{
+    kv::UserDefaults::standard().setValue("wizardCurrentStep", 0);
+    open(false);
+    QQuickItem* start = find<QQuickItem>("getStartedButton");
+    ASSERT_TRUE(start);
+    ASSERT_TRUE(kvtest::waitUntil([&] { return start->hasActiveFocus(); }));
+    EXPECT_TRUE(kvtest::focusRingShown(start));
+    kvtest::saveShot(win->grabWindow(), "focus-get-started");
+    QTest::keyClick(win, Qt::Key_Return);
+    EXPECT_TRUE(kvtest::waitUntil([&] { return kv::UserDefaults::standard().integer("wizardCurrentStep", 0) > 0; }));
+}
+
+// Tab on the screens that hold more than the window shows: every control
+// that takes the focus is scrolled into sight.
+TEST_F(FocusWindowTest, ScrollingScreensFollowTheFocus)
+{
+    open();
+    window->setProperty("roomHeight", 654);
+    win->resize(1280, 654);
+    QTest::qWait(100);
+    int inside = 0;
+    for (const auto& [tab, scrollerName] : {std::pair{6, "performanceScroll"}, std::pair{14, "joystickScroller"}}) {
+        showTab(tab);
+        auto* scroller = find<QQuickItem>(scrollerName);
+        ASSERT_TRUE(scroller) << scrollerName;
+        EXPECT_EQ(stopsOutOfSight(win, scroller, 80, &inside), QStringList()) << scrollerName;
+        EXPECT_GT(inside, 0) << scrollerName;
+    }
+    // The joystick's Left Hand Mode switch flips with Return.
+    QQuickItem* leftHand = kvtest::tabTo(win, "leftHandSwitch");
+    ASSERT_TRUE(leftHand);
+    EXPECT_TRUE(kvtest::focusRingShown(leftHand));
+    EXPECT_TRUE(inSight(leftHand));
+    QTest::qWait(30);
+    kvtest::saveShot(win->grabWindow(), "focus-left-hand-switch");
+    const bool was = leftHand->property("checked").toBool();
+    QTest::keyClick(win, Qt::Key_Return);
+    EXPECT_NE(leftHand->property("checked").toBool(), was);
+
+    // The settings window's General tab, past Demo Mode to its last switch.
+    auto* settings = qobject_cast<QQuickWindow*>(find("settingsWindow"));
+    ASSERT_TRUE(settings);
+    QMetaObject::invokeMethod(window.get(), "openSettings");
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(settings));
+    settings->resize(settings->width(), 560);
+    QTest::qWait(100);
+    auto* general = qobject_cast<QQuickItem*>(kvtest::findByName(settings, "generalTab"));
+    ASSERT_TRUE(general);
+    EXPECT_EQ(stopsOutOfSight(settings, general, 60, &inside), QStringList());
+    EXPECT_TRUE(kvtest::tabTo(settings, "showDeveloperFilesSwitch", 60));
+    QQuickItem* last = settings->activeFocusItem();
+    ASSERT_TRUE(last);
+    EXPECT_TRUE(inSight(last));
+    kvtest::saveShot(settings->grabWindow(), "focus-settings-last-switch");
+    QTest::keyClick(settings, Qt::Key_Escape);
+}
+
+} // namespace

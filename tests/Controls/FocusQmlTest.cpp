@@ -1,0 +1,207 @@
+// The keyboard focus on the shared controls, driven by keys alone: every
+// control the focus reaches draws the one focus ring, readable on the dark
+// window and on a blue selection; every button answers Space, Return and
+// Enter; a click leaves no ring; a scroller keeps the focused control in
+// sight; the folder picker opens with the focus in its list.
+#include "Controls/FolderPickerModel.h"
+#include "support/QmlTestSupport.h"
+
+#include <QImage>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+class FocusTest : public kvtest::QmlViewTest {
+protected:
+    QQuickItem* item(const char* name) { return qobject_cast<QQuickItem*>(find(QString::fromLatin1(name))); }
+    QQuickItem* tabTo(const char* name) { return kvtest::tabTo(&window, QString::fromLatin1(name), 40); }
+    QColor pixel(const QImage& image, QQuickItem* at, qreal x, qreal y)
+    {
+        return image.pixelColor((at->mapToScene({x, y}) * image.devicePixelRatio()).toPoint());
+    }
+};
+
+// The ring on the chosen segment: light against the window and against the
+// blue of the selection, with a dark line between it and the fill.
+TEST_F(FocusTest, RingStandsOutOnTheWindowAndOnTheSelectedFill)
+{
+    ASSERT_TRUE(show(R"qml(
+        Rectangle {
+            color: Theme.windowBackground
+            SegmentedControl { x: 20; y: 20; width: 240; height: 28; model: ["Include", "Exclude"]; currentIndex: 0 }
+        })qml",
+                     {300, 80}));
+    QQuickItem* segment = tabTo("segment_0");
+    ASSERT_TRUE(segment);
+    EXPECT_TRUE(kvtest::focusRingShown(segment));
+    QTest::qWait(30);
+    const QImage image = window.grabWindow();
+    kvtest::saveShot(image, "focus-ring-selected-segment");
+    const qreal mid = segment->height() / 2;
+    const QColor ring = pixel(image, segment, 1, mid);
+    const QColor inner = pixel(image, segment, 2.5, mid);
+    const QColor fill = pixel(image, segment, 8, mid);
+    const QColor outside = pixel(image, segment, -12, mid);
+    EXPECT_EQ(fill, QColor("#0A5FD6"));
+    EXPECT_GE(kvtest::contrastRatio(ring, fill), 3.0) << ring.name().toStdString();
+    EXPECT_GE(kvtest::contrastRatio(ring, inner), 3.0) << inner.name().toStdString();
+    EXPECT_GE(kvtest::contrastRatio(ring, outside), 3.0) << outside.name().toStdString();
+
+    // The next segment takes the ring; the chosen one gives it up.
+    QTest::keyClick(&window, Qt::Key_Tab);
+    EXPECT_TRUE(kvtest::focusRingShown(item("segment_1")));
+    EXPECT_FALSE(kvtest::focusRingShown(segment));
+}
+
+// A click on a control that takes the focus by mouse leaves no ring; the
+// keyboard brings it back. A text field shows it however it was entered.
+TEST_F(FocusTest, AClickLeavesNoRingATypedInFieldShowsIt)
+{
+    ASSERT_TRUE(show(R"qml(import QtQuick.Controls
+        Rectangle {
+            color: Theme.windowBackground
+            Column {
+                x: 20; y: 20; spacing: 12
+                AppSwitch { objectName: "switch" }
+                TextField { objectName: "field"; width: 200; FocusRing { whileTyping: true } }
+            }
+        })qml",
+                     {300, 160}));
+    QQuickItem* toggle = item("switch");
+    QQuickItem* field = item("field");
+    ASSERT_TRUE(toggle && field);
+    QTest::mouseClick(&window, Qt::LeftButton, {}, toggle->mapToScene({toggle->width() / 2, toggle->height() / 2}).toPoint());
+    ASSERT_TRUE(toggle->hasActiveFocus());
+    EXPECT_FALSE(kvtest::focusRingShown(toggle));
+    QTest::keyClick(&window, Qt::Key_Tab);
+    QTest::keyClick(&window, Qt::Key_Backtab);
+    ASSERT_TRUE(toggle->hasActiveFocus());
+    EXPECT_TRUE(kvtest::focusRingShown(toggle));
+
+    QTest::mouseClick(&window, Qt::LeftButton, {}, field->mapToScene({10, field->height() / 2}).toPoint());
+    ASSERT_TRUE(field->hasActiveFocus());
+    EXPECT_TRUE(kvtest::focusRingShown(field));
+}
+
+// Each button reached by Tab shows the ring and is pressed by Space, Return
+// and Enter; a switch flips and says so as after a click.
+TEST_F(FocusTest, ButtonsAnswerSpaceReturnAndEnter)
+{
+    ASSERT_TRUE(show(R"qml(
+        Rectangle {
+            color: Theme.windowBackground
+            Column {
+                x: 20; y: 20; spacing: 12
+                CapsuleButton { objectName: "capsule"; text: "Select Folder" }
+                DuplicateGroupCard {
+                    width: 860
+                    groupId: "g"; typeIcon: "doc"; typeLabel: "DOC"; typeColor: "blue"
+                    copiesText: "2 copies"; wastedText: "1 MB wasted"; groupName: "a.txt"
+                    isExpanded: false; files: []
+                }
+                AppSwitch { objectName: "switch" }
+                SymbolButton { objectName: "symbol"; symbol: "arrow.clockwise"; tip: "Refresh" }
+                AppButton { objectName: "plain"; style: "plain"; text: "Select All" }
+            }
+        })qml",
+                     {900, 300}));
+    const Qt::Key keys[] = {Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter};
+    for (const char* name : {"capsule", "keepNewestButton", "deleteAllButton", "ignoreButton", "skipButton", "switch",
+                             "symbol", "plain"}) {
+        QQuickItem* button = tabTo(name);
+        ASSERT_TRUE(button) << name;
+        EXPECT_TRUE(kvtest::focusRingShown(button)) << name;
+        kvtest::saveShot(window.grabWindow(), QStringLiteral("focus-%1").arg(name));
+        QSignalSpy clicked(button, SIGNAL(clicked()));
+        QSignalSpy toggled(button, SIGNAL(toggled()));
+        for (Qt::Key key : keys)
+            QTest::keyClick(&window, key);
+        EXPECT_EQ(std::max(clicked.count(), toggled.count()), 3) << name;
+    }
+    // Three presses leave the switch on.
+    EXPECT_TRUE(item("switch")->property("checked").toBool());
+}
+
+// Tab to controls below the fold of a scroller: each one comes into sight,
+// and Shift+Tab scrolls back up to the first.
+TEST_F(FocusTest, ScrollerBringsTheFocusedControlIntoView)
+{
+    ASSERT_TRUE(show(R"qml(
+        FocusScrollView {
+            objectName: "scroller"
+            contentWidth: availableWidth
+            Column {
+                spacing: 40
+                Repeater {
+                    model: 12
+                    AppButton { required property int index; objectName: "button_" + index; text: "Button " + index }
+                }
+            }
+        })qml",
+                     {300, 200}));
+    QQuickItem* scroller = item("scroller");
+    ASSERT_TRUE(scroller);
+    auto inSight = [&](QQuickItem* control) {
+        const QRectF r = control->mapRectToItem(scroller, QRectF(0, 0, control->width(), control->height()));
+        return r.top() >= 0 && r.bottom() <= scroller->height();
+    };
+    for (int i = 0; i < 12; ++i) {
+        QQuickItem* button = tabTo(qPrintable(QStringLiteral("button_%1").arg(i)));
+        ASSERT_TRUE(button) << i;
+        EXPECT_TRUE(inSight(button)) << i;
+    }
+    for (int i = 0; i < 11; ++i)
+        QTest::keyClick(&window, Qt::Key_Backtab);
+    QQuickItem* first = item("button_0");
+    ASSERT_TRUE(first->hasActiveFocus());
+    EXPECT_TRUE(inSight(first));
+}
+
+// The folder picker opens with the focus in its list, so the arrow keys walk
+// the subfolders at once; its places show the ring and open on Return.
+TEST_F(FocusTest, FolderPickerOpensWithTheFocusInItsList)
+{
+    home.mkdir("Music");
+    home.mkdir("Projects");
+    ASSERT_TRUE(show(R"qml(
+        Rectangle {
+            color: Theme.windowBackground
+            FolderPickerDialog { objectName: "picker"; title: "Choose a folder" }
+        })qml",
+                     {900, 640}));
+    QObject* picker = find("picker");
+    ASSERT_TRUE(picker);
+    QMetaObject::invokeMethod(picker, "open");
+    auto* model = picker->property("model").value<kv::FolderPickerModel*>();
+    ASSERT_TRUE(kvtest::waitUntil([&] { return picker->property("opened").toBool() && model->rowCount() == 2; }));
+    QQuickItem* list = item("folderPickerList");
+    ASSERT_TRUE(list);
+    EXPECT_TRUE(list->hasActiveFocus());
+    EXPECT_TRUE(kvtest::focusRingShown(list));
+    QTest::keyClick(&window, Qt::Key_Down);
+    QTest::keyClick(&window, Qt::Key_Down);
+    EXPECT_EQ(list->property("currentIndex").toInt(), 1);
+    EXPECT_EQ(picker->property("chosenFolder").toString(), home.path() + "/Projects");
+
+    // Tab reaches the places: the ring shows on each, Return opens it.
+    QQuickItem* place = nullptr;
+    for (int i = 0; i < 20 && !place; ++i) {
+        QTest::keyClick(&window, Qt::Key_Tab);
+        QQuickItem* f = window.activeFocusItem();
+        if (f && f->property("modelData").isValid())
+            place = f;
+    }
+    ASSERT_TRUE(place);
+    EXPECT_TRUE(kvtest::focusRingShown(place));
+    kvtest::saveShot(window.grabWindow(), "focus-folder-picker-place");
+    const QString path = place->property("modelData").toMap().value("path").toString();
+    QTest::keyClick(&window, Qt::Key_Return);
+    EXPECT_EQ(model->folder(), path);
+    QMetaObject::invokeMethod(picker, "close");
+}
+
+} // namespace
