@@ -72,11 +72,6 @@ Result<void, QString> writeBesideAndRename(const QString& real, const QByteArray
 {
     using R = Result<void, QString>;
     const QString folder = QFileInfo(real).absolutePath();
-    // Our own files go only into a folder of ours, never through a link to
-    // another user's.
-    for (const QString& holder : {QFileInfo(path).absolutePath(), folder})
-        if (const QString why = PrivateFiles::refusal(holder); !why.isEmpty())
-            return R::failure(why);
     const QByteArray target = Paths::toNative(real);
     const QByteArray temp = Paths::toNative(
         Paths::join(folder, QStringLiteral(".%1.%2.tmp")
@@ -109,6 +104,11 @@ Result<void, QString> writeWhole(const QString& path, const QByteArray& bytes)
     const auto resolved = resolveLinks(path);
     if (!resolved.ok())
         return Result<void, QString>::failure(resolved.error());
+    // Our own files go only into a folder of ours, never through a link to
+    // another user's.
+    for (const QString& holder : {QFileInfo(path).absolutePath(), QFileInfo(resolved.value()).absolutePath()})
+        if (const QString why = PrivateFiles::refusal(holder); !why.isEmpty())
+            return Result<void, QString>::failure(why);
     return writeBesideAndRename(resolved.value(), bytes);
 }
 
