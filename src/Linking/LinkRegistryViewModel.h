@@ -31,6 +31,8 @@ public:
         OnExternalDriveRole,
         IconNameRole,
         IconColorRole,
+        OriginalPathTextRole,
+        DestinationPathTextRole,
     };
     struct Row {
         LinkedFile file;
