@@ -1,8 +1,9 @@
 // How long the window's thread is kept from its events during the user
 // actions that write to the disk or read it for the screen: a settings toggle,
 // a slider dragged through its values, a move-and-link batch of 50 items, the
-// relink of 50 items that ends a migration, and a list of 1,000 files with
-// their icons scrolled from top to bottom.
+// relink of 50 items that ends a migration, Keep Newest on a duplicate group
+// of three 2 GB files, and a list of 1,000 files with their icons scrolled
+// from top to bottom.
 //
 // A probe thread posts a stamped event to the window's thread every
 // millisecond; the wait until it is handled is how long that thread was busy
@@ -15,7 +16,9 @@
 //   DISPLAY=:15 QT_QPA_PLATFORM=xcb build/bench/window_thread_bench   # Xvfb; the backend the application would choose
 #include "App/Launch.h"
 #include "App/QmlRegistration.h"
+#include "Files/Trash.h"
 #include "Linking/LinkService.h"
+#include "Scanners/DuplicateService.h"
 #include "Platform/UserDefaults.h"
 #include "Platform/Workspace.h"
 #include "Services/FileIcons.h"
@@ -274,6 +277,44 @@ void runRelinkInline(const QList<kv::LinkedFile>& rows)
     loop.exec();
 }
 
+// A group of `n` copies of `size` bytes (sparse: no room taken), newest
+// first, with no scan date, so that every copy is compared byte by byte
+// right before it goes, as after an edit.
+kv::DuplicateGroup makeDuplicateGroup(const QString& folder, int n, qint64 size)
+{
+    QDir().mkpath(folder);
+    kv::DuplicateGroup g;
+    g.size = size;
+    for (int i = 0; i < n; ++i) {
+        kv::DuplicateFile f;
+        f.path = folder + QStringLiteral("/copy%1.bin").arg(i);
+        f.size = size;
+        QFile file(f.path);
+        file.open(QIODevice::WriteOnly);
+        file.resize(size);
+        g.files << f;
+    }
+    return g;
+}
+
+// Keep Newest as the duplicate service runs it now: compared and trashed on
+// its worker, the result landing on this thread.
+void runKeepNewest(kv::DuplicateService& service, const kv::DuplicateGroup& group)
+{
+    QEventLoop loop;
+    service.keepNewest(group, &loop, [&](const kv::TrashOutcome&) { loop.quit(); });
+    loop.exec();
+}
+
+// As it was before: each older copy compared with the kept one and trashed
+// on this thread.
+void runKeepNewestInline(const kv::DuplicateGroup& group)
+{
+    for (qsizetype i = 1; i < group.files.size(); ++i)
+        if (!kv::DuplicateService::differsFrom(group.files[i], group.files[0], group.size))
+            (void)kv::Trash::moveToTrash(group.files[i].path);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -418,6 +459,23 @@ Item {
         report(inlineRegistry ? "relink of 50 items, registry inline per item"
                               : "relink of 50 items (migration's relink phase)",
                probe.stop());
+    }
+
+    // Keep Newest on a group of three 2 GB copies (two compared and trashed).
+    {
+        kv::DuplicateService duplicates;
+        for (const bool inlineWork : {false, true}) {
+            const kv::DuplicateGroup group =
+                makeDuplicateGroup(dir.path() + (inlineWork ? "/Dups-inline" : "/Dups-worker"), 3, 2'000'000'000LL);
+            probe.start();
+            if (inlineWork)
+                runKeepNewestInline(group);
+            else
+                runKeepNewest(duplicates, group);
+            idle(200);
+            report(inlineWork ? "Keep Newest, 3 copies of 2 GB, inline" : "Keep Newest, 3 copies of 2 GB",
+                   probe.stop());
+        }
     }
 
     // The list of 1,000 files scrolled top to bottom, 40 px a frame.

@@ -11,6 +11,7 @@ Rectangle {
     id: row
     required property string itemId
     required property string name
+    required property string pathText
     required property string path
     Accessible.role: Accessible.ListItem
     Accessible.name: name
@@ -178,7 +179,7 @@ Rectangle {
             }
             Text {
                 Layout.fillWidth: true
-                text: row.path
+                text: row.pathText
                 elide: Text.ElideMiddle
                 maximumLineCount: 1
                 font: Theme.font(Theme.caption2Size)

@@ -11,6 +11,7 @@
 #include "Format/ByteFormat.h"
 #include "Platform/Console.h"
 #include "Format/DateText.h"
+#include "Format/NameText.h"
 #include "Platform/FileDates.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/SavedFilters.h"
@@ -56,6 +57,7 @@ QHash<int, QByteArray> CleanupItemListModel::roleNames() const
         {SectionRole, "section"},   {IsTrashRole, "isTrash"},     {IsFolderRole, "isFolder"},
         {IconRole, "icon"},         {IconColorRole, "iconColor"}, {IsExternalRole, "isExternal"},
         {IsBackedUpRole, "isBackedUp"}, {ModifiedRole, "modified"}, {CreatedRole, "created"}, {UrlRole, "fileUrl"},
+        {PathTextRole, "pathText"},
     };
 }
 
@@ -67,8 +69,9 @@ QVariant CleanupItemListModel::data(const QModelIndex& index, int role) const
     const bool isFolder = it.fileType && *it.fileType == QLatin1String("Directory");
     switch (role) {
     case IdRole: return it.id.toString(QUuid::WithoutBraces);
-    case NameRole: return it.name;
+    case NameRole: return NameText::oneLine(it.name);
     case PathRole: return it.path;
+    case PathTextRole: return NameText::oneLine(it.path);
     case SizeRole: return double(it.size);
     case CategoryRole: return rawValue(it.category);
     case IsSelectedRole: return it.isSelected;
@@ -119,6 +122,8 @@ void CleanupItemListModel::update(const QList<CleanableItem>& rows, const QSet<Q
     // Pure insertions (a scan handing over its next items) keep the rows
     // already drawn instead of rebuilding every one of them.
     if (rows.size() > m_rows.size() && isSubsequence(m_rows, rows)) {
+        // New rows may lie on a drive mounted since the list was built.
+        m_volumes = Volumes::mounted();
         QList<int> changed;
         for (int j = 0; j < int(rows.size()); ++j) {
             const CleanableItem& now = rows.at(j);

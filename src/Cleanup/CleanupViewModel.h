@@ -17,7 +17,7 @@ public:
     enum Role {
         IdRole = Qt::UserRole + 1, NameRole, PathRole, SizeRole, CategoryRole, IsSelectedRole, SectionRole,
         IsTrashRole, IsFolderRole, IconRole, IconColorRole, IsExternalRole, IsBackedUpRole, ModifiedRole,
-        CreatedRole, UrlRole,
+        CreatedRole, UrlRole, PathTextRole,
     };
     using QAbstractListModel::QAbstractListModel;
 

@@ -167,6 +167,7 @@ JunkLocations JunkLocations::current()
     l.recentFiles = {QStringLiteral("Recently Used Files List"),
                      Paths::join(Paths::dataHome(), QStringLiteral("recently-used.xbel"))};
     l.trashFolders = Trash::filesFolders();
+    l.ownFolders = Paths::ownFolders();
     l.downloads = unlessHome(Paths::downloads());
     const QString cacheRoot = Paths::userCaches();
     l.developerCaches = developerCacheTable(home, cacheRoot);
@@ -228,8 +229,17 @@ bool JunkScanner::exists(const QString& path) const
     return !path.isEmpty() && lstatPath(path, st);
 }
 
+bool JunkScanner::isOwn(const QString& path) const
+{
+    return std::any_of(m_loc.ownFolders.begin(), m_loc.ownFolders.end(), [&path](const QString& own) {
+        return Paths::isSameOrInside(path, own) || Paths::isSameOrInside(own, path);
+    });
+}
+
 void JunkScanner::emitItem(CleanableItem item)
 {
+    if (isOwn(item.path))
+        return;
     // A carved-out folder was left out of the size of the item that holds it.
     const bool carvedOut = m_carvedOut.contains(item.path);
     for (const QString& listed : m_listed) {
@@ -295,6 +305,9 @@ void JunkScanner::scanDirectory(const QString& folder, CleanupCategory category,
 
 bool JunkScanner::offerChild(const QString& child, const QString& name, CleanupCategory category)
 {
+    // Not even measured: the application's own cache can be large.
+    if (isOwn(child))
+        return false;
     const qint64 size = calculateDirectorySize(child, m_cancel);
     if (size <= folderChildThreshold || cancelled())
         return false;

@@ -50,6 +50,9 @@ struct JunkLocations {
     // Folders only the administrator can empty, by running `apt-get clean`:
     // the package cache and its partial downloads.
     QStringList cleanedByAdministrator;
+    // The application's own data, cache and settings folders: never offered,
+    // nor anything that holds them.
+    QStringList ownFolders;
 
     static JunkLocations current();
     // APT's package cache at `archives` (its partial downloads inside) as the
@@ -134,6 +137,7 @@ private:
                           const std::optional<QString>& fileType, bool withMetadata, bool withCount,
                           const QString& carveOut = {});
     void emitItem(CleanableItem item);
+    bool isOwn(const QString& path) const;
     // One child of a scanned folder: offered above the folder threshold.
     // True when the child was offered.
     bool offerChild(const QString& path, const QString& name, CleanupCategory category);

@@ -494,6 +494,11 @@ void FlickdeckDecisions::landLinkPlan(const FlickdeckFile& file, quint64 generat
                         s.sizeReclaimed += freed;
                         engine.setStats(s);
                         engine.setLastActionFeedback(QStringLiteral("Linked to ") + row.destinationPath);
+                        // A link the saved list lacks is told on the result line.
+                        LinkService::shared().whenRegistrySaved(self, [self](const QString& failure) {
+                            if (self && !failure.isEmpty())
+                                self->m_engine.setLastActionFeedback(QStringLiteral("⚠️ ") + failure);
+                        });
                         engine.checkBatchDone();
                     });
             });

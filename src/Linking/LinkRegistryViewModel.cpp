@@ -1,5 +1,6 @@
 #include "Linking/LinkRegistryViewModel.h"
 
+#include "Format/NameText.h"
 #include "Linking/LinkService.h"
 #include "Linking/LinkUtils.h"
 #include "Services/QuickLookPreview.h"
@@ -47,7 +48,9 @@ QVariant LinkRowsModel::data(const QModelIndex& index, int role) const
     switch (role) {
     case LinkIdRole: return f.id.toString(QUuid::WithoutBraces).toUpper();
     case Qt::DisplayRole:
-    case FileNameRole: return f.fileName;
+    case FileNameRole: return NameText::oneLine(f.fileName);
+    case OriginalPathTextRole: return NameText::oneLine(f.originalPath);
+    case DestinationPathTextRole: return NameText::oneLine(f.destinationPath);
     case OriginalPathRole: return f.originalPath;
     case DestinationPathRole: return f.destinationPath;
     case FileSizeRole: return f.fileSize;
@@ -89,6 +92,8 @@ QHash<int, QByteArray> LinkRowsModel::roleNames() const
         {IsBrokenRole, "isBroken"},
         {IsSelectedRole, "isSelected"},
         {OnExternalDriveRole, "onExternalDrive"},
+        {OriginalPathTextRole, "originalPathText"},
+        {DestinationPathTextRole, "destinationPathText"},
         {IconNameRole, "iconName"},
         {IconColorRole, "iconColor"},
     };

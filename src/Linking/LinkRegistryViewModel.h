@@ -32,6 +32,8 @@ public:
         OnExternalDriveRole,
         IconNameRole,
         IconColorRole,
+        OriginalPathTextRole,
+        DestinationPathTextRole,
     };
     struct Row {
         LinkedFile file;

@@ -562,6 +562,7 @@ void LinkService::saveWhenIdle()
     if (m_saveBlocked) {
         Console::line(QStringLiteral("Failed to save registry: the earlier registry file could not be read and is "
                                      "kept unchanged."));
+        settleWaiters(m_registryWarning);
         return;
     }
     m_saving = true;
@@ -617,15 +618,12 @@ void LinkService::registrySaved(const QList<LinkedFile>& adds, const QSet<QUuid>
         // the moves and drops the restored rows. The file is tried again
         // with the next change.
         m_unsavedRecords = records + m_unsavedRecords;
-        const QString path = registryPath();
         Console::line(QStringLiteral("Failed to save registry: ") + merged.error());
-        // A link that is not in the saved list is forgotten at the next start:
-        // the move itself succeeded, but the user must not take it for recorded.
-        warnRegistry(QStringLiteral("Linked Items List Not Saved"),
-                     QStringLiteral("The list of linked items could not be saved to %1 (%2). Links made or restored "
-                                    "now are listed only until Kestrelvault quits; the items themselves are safe.")
-                         .arg(path, merged.error()));
+        // The move itself succeeded, but the user must not take it for
+        // recorded: the screens and whoever started it say so.
+        warnRegistry(QStringLiteral("Linked Items List Not Saved"), notSavedMessage(registryPath(), merged.error()));
     }
+    settleWaiters(merged.ok() ? QString() : m_registryWarning);
     emit registrySaveFinished(merged.ok());
     // Changes that came while this write was on its way.
     bool more = false;
@@ -662,6 +660,65 @@ Result<QList<LinkedFile>, QString> LinkService::updateRegistryFile(
     if (const auto written = SafeFile::writeWhole(path, encodeRegistry(rows)); !written.ok())
         return R::failure(written.error());
     return R::success(rows);
+}
+
+QString LinkService::notSavedMessage(const QString& path, const QString& error)
+{
+    return QStringLiteral("The list of linked items could not be saved to %1 (%2). The items themselves are safe "
+                          "and linked; Kestrelvault brings the list up to date the next time it starts and can "
+                          "save it.")
+        .arg(path, error);
+}
+
+bool LinkService::hasUnsavedChanges() const
+{
+    return !m_pendingAdds.isEmpty() || !m_pendingRemovals.isEmpty() || !m_unsavedRecords.isEmpty();
+}
+
+void LinkService::whenRegistrySaved(QObject* context, SavedDone done)
+{
+    SaveWaiter w;
+    w.context = context;
+    w.hasContext = context != nullptr;
+    w.done = std::move(done);
+    for (const LinkedFile& f : m_pendingAdds)
+        w.adds.insert(f.id);
+    w.removals = m_pendingRemovals;
+    if (!hasUnsavedChanges()) {
+        // Nothing to wait for; still answered later, like every other outcome.
+        QPointer<LinkService> self(this);
+        QMetaObject::invokeMethod(
+            this, [self, w] {
+                if (self && w.done && (!w.hasContext || w.context))
+                    w.done(QString());
+            },
+            Qt::QueuedConnection);
+        return;
+    }
+    m_saveWaiters.append(std::move(w));
+    // With no write on its way (an earlier one failed), try again now: the
+    // answer is what the file holds, not what an old attempt said.
+    if (m_activeOperations == 0 && !m_saving)
+        saveRegistry();
+}
+
+void LinkService::settleWaiters(const QString& failure)
+{
+    QSet<QUuid> stillAdded;
+    for (const LinkedFile& f : m_pendingAdds)
+        stillAdded.insert(f.id);
+    QList<SaveWaiter> ready;
+    for (qsizetype i = 0; i < m_saveWaiters.size();) {
+        const SaveWaiter& w = m_saveWaiters.at(i);
+        if (failure.isEmpty() && (w.adds.intersects(stillAdded) || w.removals.intersects(m_pendingRemovals))) {
+            ++i;
+            continue;
+        }
+        ready.append(m_saveWaiters.takeAt(i));
+    }
+    for (const SaveWaiter& w : ready)
+        if (w.done && (!w.hasContext || w.context))
+            w.done(failure);
 }
 
 void LinkService::warnRegistry(const QString& title, const QString& message)

@@ -183,6 +183,16 @@ public:
     // reason, in words for the user, when `originalPath` is not such a place.
     static std::optional<QString> linkPlacementRefusal(const QString& originalPath, const QString& home);
 
+    using SavedDone = std::function<void(const QString& failure)>;
+    // Runs `done` on the main thread (unless `context` is gone) once every
+    // change made so far is in the registry file, with an empty text, or once
+    // writing them failed, with the sentence that tells the user so. Callers
+    // that report a move wait for it: a move whose row the file lacks is not
+    // done as far as the user is concerned.
+    void whenRegistrySaved(QObject* context, SavedDone done);
+    // What the user reads when the list could not be written to `path`.
+    static QString notSavedMessage(const QString& path, const QString& error);
+
     void loadRegistry();
     // Writes this service's changes into the registry file under its lock,
     // merged by row id with whatever another process wrote meanwhile. The
@@ -251,6 +261,16 @@ private:
     void removeRow(const QUuid& id);
     void setProgress(bool busy, const QString& name, qint64 bytes, qint64 total);
     void warnRegistry(const QString& title, const QString& message);
+    bool hasUnsavedChanges() const;
+    void settleWaiters(const QString& failure);
+
+    struct SaveWaiter {
+        QPointer<QObject> context;
+        bool hasContext = false;
+        QSet<QUuid> adds;
+        QSet<QUuid> removals;
+        SavedDone done;
+    };
 
     QList<LinkedFile> m_linkedFiles;   // what is shown
     QList<LinkedFile> m_persisted;     // what the file held when last read or written (never the demo rows)
@@ -261,6 +281,7 @@ private:
     int m_activeOperations = 0;        // moves, restores and relinks queued or running
     bool m_saving = false;             // a registry write is on the worker
     bool m_saveWanted = false;
+    QList<SaveWaiter> m_saveWaiters;
     LinkedFilesModel m_model;
     FolderStructure m_structure = FolderStructure::mediaType;
     QString m_baseFolderName = defaultBaseFolderName;

@@ -41,6 +41,11 @@ bool writeProbe(const QString& folder, const QString& namePrefix);
 // the folder are not followed). 0 when nothing can be measured.
 qint64 calculateTotalSize(const QString& path, const std::atomic<bool>* cancel = nullptr);
 
+// Whether `item` (its own entry, not followed, or its nearest existing
+// folder) and the existing `target` lie on one file system: a link there
+// frees nothing. False when either cannot be looked at.
+bool sameFileSystem(const QString& item, const QString& target);
+
 } // namespace LinkUtils
 
 } // namespace kv

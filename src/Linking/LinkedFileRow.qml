@@ -14,6 +14,8 @@ Rectangle {
     required property string fileName
     required property string originalPath
     required property string destinationPath
+    required property string originalPathText
+    required property string destinationPathText
     required property var fileSize
     required property var dateLinked
     required property bool isBroken
@@ -122,14 +124,14 @@ Rectangle {
                 spacing: 4
                 Layout.fillWidth: true
                 Text { text: "From:"; color: Theme.gray; font: Theme.font(Theme.caption2Size); horizontalAlignment: Text.AlignRight; Layout.preferredWidth: 30 }
-                Text { text: row.originalPath; color: Theme.gray; font: Theme.font(Theme.captionSize); elide: Text.ElideMiddle; Layout.fillWidth: true }
+                Text { text: row.originalPathText; color: Theme.gray; font: Theme.font(Theme.captionSize); elide: Text.ElideMiddle; Layout.fillWidth: true }
             }
             RowLayout {
                 spacing: 4
                 Layout.fillWidth: true
                 Text { text: "To:"; color: Theme.withAlpha(Theme.cyan, 0.7); font: Theme.font(Theme.caption2Size); horizontalAlignment: Text.AlignRight; Layout.preferredWidth: 30 }
                 SymbolIcon { visible: row.onExternalDrive; name: "externaldrive.fill"; color: Theme.orange; size: Theme.caption2Size }
-                Text { text: row.destinationPath; color: Theme.withAlpha(Theme.cyan, 0.7); font: Theme.font(Theme.captionSize); elide: Text.ElideMiddle; Layout.fillWidth: true }
+                Text { text: row.destinationPathText; color: Theme.withAlpha(Theme.cyan, 0.7); font: Theme.font(Theme.captionSize); elide: Text.ElideMiddle; Layout.fillWidth: true }
             }
         }
 

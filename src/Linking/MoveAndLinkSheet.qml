@@ -241,6 +241,16 @@ AppSheet {
             }
         }
 
+        Text {
+            objectName: "sameDriveWarning"
+            visible: text.length > 0
+            text: vm.sameDriveWarning
+            color: Theme.orange
+            font: Theme.font(Theme.captionSize)
+            wrapMode: Text.Wrap
+            Layout.fillWidth: true
+        }
+
         Rectangle {
             objectName: "sheetError"
             visible: vm.error.length > 0

@@ -1,6 +1,7 @@
 #include "Linking/MoveAndLinkSheetModel.h"
 
 #include "Linking/LinkService.h"
+#include "Format/NameText.h"
 #include "Platform/Console.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/Paths.h"
@@ -35,6 +36,13 @@ QVariantMap toMap(const DriveHealth& d)
     };
 }
 
+// Whether any of `files` lies on the file system of `drive`.
+bool onItemsDrive(const QStringList& files, const QString& drive)
+{
+    return std::any_of(files.begin(), files.end(),
+                       [&drive](const QString& f) { return LinkUtils::sameFileSystem(f, drive); });
+}
+
 } // namespace
 
 MoveAndLinkSheetModel::MoveAndLinkSheetModel(QObject* parent)
@@ -66,7 +74,7 @@ void MoveAndLinkSheetModel::setFiles(const QStringList& files)
 QString MoveAndLinkSheetModel::subtitle() const
 {
     if (m_files.size() == 1)
-        return QFileInfo(m_files.first()).fileName();
+        return NameText::oneLine(QFileInfo(m_files.first()).fileName());
     return QStringLiteral("%1 files selected").arg(m_files.size());
 }
 
@@ -84,6 +92,19 @@ QVariantMap MoveAndLinkSheetModel::selectedDriveHealth() const
         if (d.path == m_selectedDrive)
             return toMap(d);
     return {};
+}
+
+QString MoveAndLinkSheetModel::sameDriveWarning() const
+{
+    if (m_selectedDrive.isEmpty() || !m_sameDrivePaths.contains(m_selectedDrive))
+        return {};
+    QString name;
+    for (const DriveHealth& d : m_drives)
+        if (d.path == m_selectedDrive)
+            name = d.name;
+    if (name.isEmpty())
+        name = QFileInfo(m_selectedDrive).fileName();
+    return QStringLiteral("“%1” is on the same drive: linking frees nothing there.").arg(name);
 }
 
 void MoveAndLinkSheetModel::setCustomPath(const QString& path)
@@ -142,21 +163,27 @@ void MoveAndLinkSheetModel::loadDrives()
     QPointer<MoveAndLinkSheetModel> self(this);
     const auto lister = volumeLister;
     // Every probe writes a test file: a sleeping drive wakes up slowly.
-    (void)QtConcurrent::run([self, lister, generation] {
+    const QStringList files = m_files;
+    (void)QtConcurrent::run([self, lister, generation, files] {
         QList<DriveHealth> found;
         // The startup disk mounted a second time is no place to move to.
         const QString startup = Volumes::startupDiskName();
+        QSet<QString> same;
         for (const QString& path : lister ? lister() : QStringList()) {
             if (QFileInfo(path).fileName() == startup)
                 continue;
-            if (auto h = LinkUtils::checkDriveHealth(path))
+            if (auto h = LinkUtils::checkDriveHealth(path)) {
                 found << *h;
+                if (onItemsDrive(files, path))
+                    same.insert(path);
+            }
         }
         QMetaObject::invokeMethod(
-            self.data(), [self, found, generation] {
+            self.data(), [self, found, generation, same] {
                 if (!self || generation != self->m_drivesGeneration)
                     return;
                 self->m_loadingDrives = false;
+                self->m_sameDrivePaths = same;
                 self->setDrives(found);
                 if (!found.isEmpty()) {
                     self->m_selectedDrive = found.first().path;
@@ -217,12 +244,16 @@ void MoveAndLinkSheetModel::chooseCustomFolder(const QString& pathOrUrl)
         }
     }
     QPointer<MoveAndLinkSheetModel> self(this);
-    (void)QtConcurrent::run([self, path] {
+    const QStringList files = m_files;
+    (void)QtConcurrent::run([self, path, files] {
         const auto probe = LinkUtils::checkDriveHealth(path);
+        const bool same = onItemsDrive(files, path);
         QMetaObject::invokeMethod(
-            self.data(), [self, path, probe] {
+            self.data(), [self, path, probe, same] {
                 if (!self)
                     return;
+                if (same)
+                    self->m_sameDrivePaths.insert(path);
                 DriveHealth d;
                 d.path = path;
                 d.name = QFileInfo(path).fileName();
@@ -337,10 +368,33 @@ void MoveAndLinkSheetModel::finishBatch(int successes, const QStringList& failur
 {
     const int n = static_cast<int>(m_batchFiles.size());
     Console::line(QStringLiteral("[MoveAndLink] Batch complete: %1/%2 succeeded").arg(successes).arg(n));
+    if (successes == 0) {
+        reportBatch(successes, failures, {});
+        return;
+    }
+    // The result waits for the list of linked items: a link it does not
+    // hold is not reported as done.
+    service().whenRegistrySaved(this, [this, successes, failures](const QString& failure) {
+        reportBatch(successes, failures, failure);
+    });
+}
+
+void MoveAndLinkSheetModel::reportBatch(int successes, const QStringList& failures, const QString& registryFailure)
+{
     m_isMoving = false;
     if (successes > 0)
         NotificationCenter::defaultCenter().post(Notifications::diskUsageChanged);
-    if (failures.isEmpty()) {
+    if (!registryFailure.isEmpty()) {
+        // The items moved, but the user must hear that their list was not
+        // written: the sheet stays open with the reason.
+        m_error = QStringLiteral("Moved %1 files. ").arg(successes) +
+                  (failures.isEmpty() ? QString()
+                                      : QStringLiteral("Failed: ") + failures.join(QStringLiteral(", ")) +
+                                            QStringLiteral("\n\n")) +
+                  registryFailure;
+        emit stateChanged();
+        QTimer::singleShot(partialDelayMs, this, [this] { emit completed(); });
+    } else if (failures.isEmpty()) {
         m_showSuccess = true;
         emit stateChanged();
         QTimer::singleShot(successDelayMs, this, [this] {

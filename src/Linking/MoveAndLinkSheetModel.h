@@ -5,6 +5,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QStringList>
 #include <QVariantList>
 #include <functional>
@@ -28,6 +29,8 @@ class MoveAndLinkSheetModel : public QObject {
     Q_PROPERTY(QVariantMap selectedDriveHealth READ selectedDriveHealth NOTIFY destinationChanged)
     Q_PROPERTY(QString suggestedPath READ suggestedPath NOTIFY destinationChanged)
     Q_PROPERTY(QString customPath READ customPath WRITE setCustomPath NOTIFY destinationChanged)
+    // Said before moving when the chosen drive is the one the items are on.
+    Q_PROPERTY(QString sameDriveWarning READ sameDriveWarning NOTIFY destinationChanged)
     Q_PROPERTY(bool isMoving READ isMoving NOTIFY stateChanged)
     Q_PROPERTY(QString error READ error NOTIFY stateChanged)
     Q_PROPERTY(bool showSuccess READ showSuccess NOTIFY stateChanged)
@@ -64,6 +67,7 @@ public:
     QVariantMap selectedDriveHealth() const;
     QString suggestedPath() const { return m_suggestedPath; }
     QString customPath() const { return m_customPath; }
+    QString sameDriveWarning() const;
     void setCustomPath(const QString& path);
 
     bool isMoving() const { return m_isMoving; }
@@ -110,6 +114,7 @@ private:
     void setDrives(QList<DriveHealth> drives);
     void moveNext(int index, int successes, QStringList failures);
     void finishBatch(int successes, const QStringList& failures);
+    void reportBatch(int successes, const QStringList& failures, const QString& registryFailure);
     void restoreNext(QList<LinkedFile> queue, int total, int restored, QStringList failed);
 
     QPointer<LinkService> m_service;
@@ -121,6 +126,7 @@ private:
     int m_measureGeneration = 0;
     int m_drivesGeneration = 0;
     QList<DriveHealth> m_drives;
+    QSet<QString> m_sameDrivePaths;   // offered paths on the items' own file system
     bool m_loadingDrives = false;
     QString m_selectedDrive;
     QString m_suggestedPath;

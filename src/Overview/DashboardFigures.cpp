@@ -76,6 +76,15 @@ int linkedFoldersCount(const QList<LinkRow>& rows)
     return n;
 }
 
+qint64 savedBytes(const QList<LinkRow>& rows)
+{
+    qint64 total = 0;
+    for (const LinkRow& r : rows)
+        if (r.freesSpace)
+            total += r.fileSize;
+    return total;
+}
+
 QString itemWord(int count) { return count == 1 ? QStringLiteral("Item") : QStringLiteral("Items"); }
 
 double usedShare(qint64 usedBytes, qint64 freeBytes)

@@ -35,7 +35,12 @@ CleanState cleanState(const std::optional<DiskInfo>& info, bool demoMode);
 struct LinkRow {
     QString fileName;
     qint64 fileSize = 0;
+    // The copy went to another file system: a copy on the same one left
+    // the disk as full as before.
+    bool freesSpace = true;
 };
+// What the links saved on this disk: the rows whose copies left it.
+qint64 savedBytes(const QList<LinkRow>& rows);
 // Rows whose name has no "." or ends with "/" count as folders.
 int linkedFoldersCount(const QList<LinkRow>& rows);
 QString itemWord(int count);

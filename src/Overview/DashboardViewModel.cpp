@@ -114,8 +114,7 @@ void DashboardViewModel::refresh()
         const OverviewSources::LinkFacts facts = OverviewSources::shared().linkFacts();
         folders = Dashboard::linkedFoldersCount(facts.rows);
         files = std::max(0, int(facts.rows.size()) - folders);
-        for (const Dashboard::LinkRow& r : facts.rows)
-            savings += r.fileSize;
+        savings = Dashboard::savedBytes(facts.rows);
         m_linksHealthy = facts.allHealthy;
     }
     m_linkCountText = QString::number(files + folders);

@@ -3,6 +3,9 @@
 #include "Demo/DemoDataService.h"
 #include "Services/SystemSpecsService.h"
 #include "Linking/LinkService.h"
+#include "Linking/LinkUtils.h"
+
+#include <QFileInfo>
 
 namespace kv {
 
@@ -19,6 +22,13 @@ OverviewSources::OverviewSources()
             &OverviewSources::startupDiskChanged);
 }
 
+Dashboard::LinkRow OverviewSources::linkRowOf(const LinkedFile& f)
+{
+    // The link stands where the item stood; its folder tells the item's disk.
+    return {f.fileName, f.fileSize,
+            !LinkUtils::sameFileSystem(QFileInfo(f.originalPath).absolutePath(), f.destinationPath)};
+}
+
 OverviewSources::LinkFacts OverviewSources::linkFacts() const
 {
     if (m_linkFacts)
@@ -27,7 +37,7 @@ OverviewSources::LinkFacts OverviewSources::linkFacts() const
     const LinkService& links = LinkService::shared();
     LinkFacts facts;
     for (const LinkedFile& f : links.linkedFiles())
-        facts.rows << Dashboard::LinkRow{f.fileName, f.fileSize};
+        facts.rows << linkRowOf(f);
     facts.allHealthy = links.healthCheck().broken.isEmpty();
     return facts;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Linking/LinkedFile.h"
 #include "Overview/DashboardFigures.h"
 
 #include <QObject>
@@ -22,6 +23,8 @@ public:
     static OverviewSources& shared();
 
     LinkFacts linkFacts() const;
+    // One registry row as the link card counts it.
+    static Dashboard::LinkRow linkRowOf(const LinkedFile& f);
     QString startupDisk() const;
 
     void setLinkFactsReader(std::function<LinkFacts()> reader);

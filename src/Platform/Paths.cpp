@@ -86,6 +86,12 @@ QString stateHome() { return envOr("XDG_STATE_HOME", join(home(), QStringLiteral
 
 QString dataFolder() { return join(dataHome(), QStringLiteral("Kestrelvault")); }
 
+QStringList ownFolders()
+{
+    const QString name = QStringLiteral("Kestrelvault");
+    return {dataFolder(), join(cacheHome(), name), join(configHome(), name)};
+}
+
 QString ensureDataFolder()
 {
     const QString p = dataFolder();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 // Where the application's well-known folders live. Every function resolves the
 // answer at call time from HOME and the XDG variables, so tests can point them
@@ -29,6 +30,10 @@ QString stateHome();
 QString dataFolder();
 // Same, created when missing; empty when it cannot be created.
 QString ensureDataFolder();
+// The application's own folders: its data, cache and settings folders
+// ("Kestrelvault" in $XDG_DATA_HOME, $XDG_CACHE_HOME and $XDG_CONFIG_HOME).
+// Nothing that cleans or moves the user's files may offer them.
+QStringList ownFolders();
 
 // The user's caches (the macOS Library/Caches counterpart).
 QString userCaches();

@@ -18,6 +18,9 @@ Rectangle {
     required property string groupName
     required property bool isExpanded
     required property var files
+    // Keep Newest or Delete All is on its way for this group.
+    required property bool isPending
+    required property real pendingProgress
 
     signal toggleRequested()
     signal keepNewestRequested()
@@ -114,12 +117,14 @@ Rectangle {
                 font: Theme.font(Theme.bodySize)
             }
             GroupButton {
-                objectName: "keepNewestButton"; text: "Keep Newest"; tint: Theme.green
+                objectName: "keepNewestButton"; text: card.isPending ? "Working… " + Math.round(card.pendingProgress * 100) + "%" : "Keep Newest"; tint: Theme.green
+                enabled: !card.isPending
                 tip: "Keep the most recently modified file, delete the rest"
                 onClicked: card.keepNewestRequested()
             }
             GroupButton {
                 objectName: "deleteAllButton"; text: "Delete All"; tint: Theme.red
+                enabled: !card.isPending
                 tip: "Delete ALL copies (including the newest)"
                 onClicked: card.deleteAllRequested()
             }
@@ -183,7 +188,7 @@ Rectangle {
                     }
                     Text {
                         Layout.fillWidth: true
-                        text: fileRow.modelData.path
+                        text: fileRow.modelData.pathText
                         color: Theme.gray
                         elide: Text.ElideMiddle
                         maximumLineCount: 1

@@ -4,6 +4,7 @@
 #include "Demo/DemoDataService.h"
 #include "Format/ByteFormat.h"
 #include "Format/DateText.h"
+#include "Format/NameText.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/Paths.h"
 #include "Platform/SavedFilters.h"
@@ -49,8 +50,11 @@ QVariant DuplicateGroupListModel::data(const QModelIndex& index, int role) const
     case TypeColorRole: return DuplicateFileTypes::colorForFileType(firstPath(g));
     case CopiesTextRole: return QStringLiteral("%1 copies").arg(g.files.size());
     case WastedTextRole: return ByteFormat::file(g.wastedSpace());
-    case GroupNameRole: return g.files.isEmpty() ? QStringLiteral("Unknown") : fileNameOf(g.files.first().path);
+    case GroupNameRole:
+        return g.files.isEmpty() ? QStringLiteral("Unknown") : NameText::oneLine(fileNameOf(g.files.first().path));
     case IsExpandedRole: return m_expanded.contains(g.id);
+    case IsPendingRole: return m_pending.contains(g.id);
+    case PendingProgressRole: return m_pending.value(g.id, 0.0);
     case FilesRole: {
         QVariantList files;
         for (qsizetype i = 0; i < g.files.size(); ++i) {
@@ -59,6 +63,7 @@ QVariant DuplicateGroupListModel::data(const QModelIndex& index, int role) const
             files << QVariantMap{
                 {QStringLiteral("fileId"), idText(f.id)},
                 {QStringLiteral("path"), f.path},
+                {QStringLiteral("pathText"), NameText::oneLine(f.path)},
                 {QStringLiteral("isNewest"), i == 0},
                 {QStringLiteral("isHardLinked"), f.linkCount >= 2},
                 {QStringLiteral("quickLookIcon"), audio ? QStringLiteral("ear") : QStringLiteral("eye")},
@@ -77,18 +82,22 @@ QHash<int, QByteArray> DuplicateGroupListModel::roleNames() const
 {
     return {{IdRole, "groupId"},         {TypeIconRole, "typeIcon"},     {TypeLabelRole, "typeLabel"},
             {TypeColorRole, "typeColor"}, {CopiesTextRole, "copiesText"}, {WastedTextRole, "wastedText"},
-            {GroupNameRole, "groupName"}, {IsExpandedRole, "isExpanded"}, {FilesRole, "files"}};
+            {GroupNameRole, "groupName"}, {IsExpandedRole, "isExpanded"}, {FilesRole, "files"},
+            {IsPendingRole, "isPending"}, {PendingProgressRole, "pendingProgress"}};
 }
 
-void DuplicateGroupListModel::update(const QList<DuplicateGroup>& rows, const QSet<QUuid>& expanded)
+void DuplicateGroupListModel::update(const QList<DuplicateGroup>& rows, const QSet<QUuid>& expanded,
+                                     const QHash<QUuid, double>& pending)
 {
     const bool sameRows = rows.size() == m_rows.size() &&
                           std::equal(rows.begin(), rows.end(), m_rows.begin(),
                                      [](const DuplicateGroup& a, const DuplicateGroup& b) { return a.id == b.id; });
     m_expanded = expanded;
+    m_pending = pending;
     if (sameRows) {
         if (!m_rows.isEmpty())
-            emit dataChanged(index(0), index(int(m_rows.size()) - 1), {IsExpandedRole});
+            emit dataChanged(index(0), index(int(m_rows.size()) - 1),
+                             {IsExpandedRole, IsPendingRole, PendingProgressRole});
         return;
     }
     beginResetModel();
@@ -121,6 +130,7 @@ void DuplicateScannerViewModel::setService(DuplicateService* service)
         m_serviceConnection = connect(m_service, &DuplicateService::duplicateGroupsChanged, this,
                                       &DuplicateScannerViewModel::groupsPublished);
         connect(m_service, &DuplicateService::statusMessageChanged, this, &DuplicateScannerViewModel::groupsChanged);
+        connect(m_service, &DuplicateService::pendingActionsChanged, this, &DuplicateScannerViewModel::rebuild);
     }
     m_lastGroupCount = m_service ? m_service->duplicateGroups().size() : 0;
     rebuild();
@@ -217,7 +227,12 @@ QList<DuplicateGroup> DuplicateScannerViewModel::sortedGroups() const
 
 void DuplicateScannerViewModel::rebuild()
 {
-    m_model.update(sortedGroups(), m_expanded);
+    QHash<QUuid, double> pending;
+    if (m_service)
+        for (const DuplicateGroup& g : m_service->duplicateGroups())
+            if (m_service->isPending(g.id))
+                pending.insert(g.id, m_service->pendingProgress(g.id));
+    m_model.update(sortedGroups(), m_expanded, pending);
     emit groupsChanged();
 }
 
@@ -286,13 +301,13 @@ void DuplicateScannerViewModel::afterTrash(const TrashOutcome& outcome)
 void DuplicateScannerViewModel::keepNewest(const QString& groupId)
 {
     if (const auto g = groupFor(groupId))
-        afterTrash(m_service->keepNewest(*g));
+        m_service->keepNewest(*g, this, [this](const TrashOutcome& outcome) { afterTrash(outcome); });
 }
 
 void DuplicateScannerViewModel::deleteAll(const QString& groupId)
 {
     if (const auto g = groupFor(groupId))
-        afterTrash(m_service->deleteAll(*g));
+        m_service->deleteAll(*g, this, [this](const TrashOutcome& outcome) { afterTrash(outcome); });
 }
 
 void DuplicateScannerViewModel::deleteFile(const QString& groupId, const QString& fileId)

@@ -20,7 +20,7 @@ class DuplicateGroupListModel : public QAbstractListModel {
 public:
     enum Role {
         IdRole = Qt::UserRole + 1, TypeIconRole, TypeLabelRole, TypeColorRole, CopiesTextRole, WastedTextRole,
-        GroupNameRole, IsExpandedRole, FilesRole,
+        GroupNameRole, IsExpandedRole, FilesRole, IsPendingRole, PendingProgressRole,
     };
     using QAbstractListModel::QAbstractListModel;
 
@@ -29,11 +29,14 @@ public:
     QHash<int, QByteArray> roleNames() const override;
 
     const QList<DuplicateGroup>& rows() const { return m_rows; }
-    void update(const QList<DuplicateGroup>& rows, const QSet<QUuid>& expanded);
+    // `pending`: groups whose action has not landed, with its progress.
+    void update(const QList<DuplicateGroup>& rows, const QSet<QUuid>& expanded,
+                const QHash<QUuid, double>& pending = {});
 
 private:
     QList<DuplicateGroup> m_rows;
     QSet<QUuid> m_expanded;
+    QHash<QUuid, double> m_pending;
 };
 
 // The state and logic of the Duplicate Finder screen: folder, minimum size,
@@ -89,6 +92,8 @@ public:
     Q_INVOKABLE void toggleExpanded(const QString& groupId);
 
     // Card actions. A trash that leaves files behind asks for the alert.
+    // Keep Newest and Delete All land later; the card shows them pending and
+    // a second click meanwhile does nothing.
     Q_INVOKABLE void keepNewest(const QString& groupId);
     Q_INVOKABLE void deleteAll(const QString& groupId);
     Q_INVOKABLE void deleteFile(const QString& groupId, const QString& fileId);

@@ -9,6 +9,7 @@
 #include "Platform/Paths.h"
 #include "Files/SafeFile.h"
 #include "Files/Trash.h"
+#include "Files/FaultHook.h"
 
 #include <algorithm>
 #include "Scanners/DuplicateEngine.h"
@@ -61,6 +62,8 @@ DuplicateService& DuplicateService::shared()
 
 DuplicateService::DuplicateService(QObject* parent) : QObject(parent)
 {
+    // One group at a time: two actions on copies of one file must not race.
+    m_actionPool.setMaxThreadCount(1);
     loadIgnoredHashes();
     // A scan still running would hold the quit until it ended.
     if (QCoreApplication::instance())
@@ -81,6 +84,7 @@ DuplicateService::~DuplicateService()
 {
     if (m_scan)
         m_scan->cancel = true;
+    m_actionPool.waitForDone();
 }
 
 void DuplicateService::setShowDeveloperFiles(bool on)
@@ -364,24 +368,28 @@ std::optional<QString> DuplicateService::differsFrom(const DuplicateFile& file, 
     return sameBytes(file.path, reference.path) ? std::nullopt : std::optional<QString>(changed);
 }
 
-TrashOutcome DuplicateService::trashFiles(const QList<DuplicateFile>& files, const QString& action,
-                                          const std::function<std::optional<QString>(const DuplicateFile&)>& check)
+DuplicateService::TrashWork DuplicateService::trashWork(const QList<DuplicateFile>& files, const Check& check,
+                                                       bool checked, const std::function<void(int)>& progress)
 {
-    TrashOutcome outcome;
-    if (!DemoSafe::allowDestructiveAction(action)) {
-        outcome.refused = true;
-        return outcome;
-    }
-    QSet<QUuid> gone;   // copies that leave the list
+    TrashWork work;
+    int handled = 0;
+    auto gone = [&work](const DuplicateFile& f) {
+        // A copy that is no longer there leaves the list too.
+        struct stat st;
+        if (::lstat(Paths::toNative(f.path).constData(), &st) != 0 && errno == ENOENT)
+            work.gone.insert(f.id);
+    };
     for (const DuplicateFile& f : files) {
+        if (progress && handled > 0)
+            progress(handled);
+        ++handled;
+        FaultHook::hit(QStringLiteral("duplicates.trashing"), f.path);
         // Looked at right before it goes: the disk may have changed since the scan.
-        if (check && !DemoDataService::isDemoMode()) {
+        if (check && checked) {
             if (const auto why = check(f)) {
                 Console::line(QStringLiteral("Not trashed ") + f.path + QStringLiteral(": ") + *why);
-                outcome.failures << TrashFailure{fileNameOf(f.path), *why};
-                struct stat st;
-                if (::lstat(Paths::toNative(f.path).constData(), &st) != 0 && errno == ENOENT)
-                    gone.insert(f.id);
+                work.outcome.failures << TrashFailure{fileNameOf(f.path), *why};
+                gone(f);
                 continue;
             }
         }
@@ -390,25 +398,31 @@ TrashOutcome DuplicateService::trashFiles(const QList<DuplicateFile>& files, con
         const auto moved = Trash::moveToTrash(f.path);
         if (!moved.ok()) {
             Console::line(QStringLiteral("Failed to trash ") + f.path + QStringLiteral(": ") + moved.error());
-            outcome.failures << TrashFailure{fileNameOf(f.path), moved.error()};
-            // A copy that is no longer there leaves the list too.
-            struct stat st;
-            if (::lstat(Paths::toNative(f.path).constData(), &st) != 0 && errno == ENOENT)
-                gone.insert(f.id);
+            work.outcome.failures << TrashFailure{fileNameOf(f.path), moved.error()};
+            gone(f);
             continue;
         }
-        ++outcome.trashed;
-        gone.insert(f.id);
-        QTimer::singleShot(0, &SessionStatsService::shared(),
-                           [freed] { SessionStatsService::shared().recordFileTrashed(freed); });
+        ++work.outcome.trashed;
+        work.gone.insert(f.id);
+        work.freed << freed;
     }
-    if (gone.isEmpty())
-        return outcome;
+    if (progress)
+        progress(handled);
+    return work;
+}
+
+void DuplicateService::applyTrash(const TrashWork& work)
+{
+    for (qint64 freed : work.freed)
+        SessionStatsService::shared().recordFileTrashed(freed);
+    if (work.gone.isEmpty())
+        return;
     // Groups that lost a copy are rebuilt (with a new id) without it; a
     // group left with fewer than two copies goes.
     QList<DuplicateGroup> next;
     for (const DuplicateGroup& g : std::as_const(m_groups)) {
-        const bool touched = std::any_of(g.files.begin(), g.files.end(), [&](const DuplicateFile& f) { return gone.contains(f.id); });
+        const bool touched =
+            std::any_of(g.files.begin(), g.files.end(), [&](const DuplicateFile& f) { return work.gone.contains(f.id); });
         if (!touched) {
             next << g;
             continue;
@@ -417,14 +431,88 @@ TrashOutcome DuplicateService::trashFiles(const QList<DuplicateFile>& files, con
         rebuilt.fileHash = g.fileHash;
         rebuilt.size = g.size;
         for (const DuplicateFile& f : g.files) {
-            if (!gone.contains(f.id))
+            if (!work.gone.contains(f.id))
                 rebuilt.files << f;
         }
         if (rebuilt.files.size() >= 2)
             next << rebuilt;
     }
     setGroups(std::move(next));
-    return outcome;
+}
+
+TrashOutcome DuplicateService::trashFiles(const QList<DuplicateFile>& files, const QString& action, const Check& check)
+{
+    if (!DemoSafe::allowDestructiveAction(action)) {
+        TrashOutcome refused;
+        refused.refused = true;
+        return refused;
+    }
+    const TrashWork work = trashWork(files, check, !DemoDataService::isDemoMode());
+    applyTrash(work);
+    return work.outcome;
+}
+
+bool DuplicateService::startGroupAction(const DuplicateGroup& group, const QList<DuplicateFile>& files,
+                                        const QString& action, Check check, QObject* context, TrashDone done)
+{
+    if (m_pending.contains(group.id))
+        return false;
+    const bool hasContext = context != nullptr;
+    QPointer<QObject> ctx(context);
+    auto finish = [hasContext, ctx, done](const TrashOutcome& outcome) {
+        if (done && (!hasContext || ctx))
+            done(outcome);
+    };
+    // The guard may ask the user: it stays on this thread.
+    if (!DemoSafe::allowDestructiveAction(action)) {
+        TrashOutcome refused;
+        refused.refused = true;
+        finish(refused);
+        return true;
+    }
+    const bool checked = !DemoDataService::isDemoMode();
+    const QUuid id = group.id;
+    m_pending.insert(id, 0.0);
+    emit pendingActionsChanged();
+    QPointer<DuplicateService> self(this);
+    const int total = int(files.size());
+    auto progress = [self, id, total](int handled) {
+        QMetaObject::invokeMethod(
+            self.data(),
+            [self, id, total, handled] {
+                if (!self || !self->m_pending.contains(id) || total == 0)
+                    return;
+                self->m_pending[id] = double(handled) / double(total);
+                emit self->pendingActionsChanged();
+            },
+            Qt::QueuedConnection);
+    };
+    m_actionPool.start([self, files, check, checked, progress, id, finish] {
+        TrashWork work = trashWork(files, check, checked, progress);
+        QMetaObject::invokeMethod(
+            self.data(),
+            [self, work, id, finish] {
+                if (!self)
+                    return;
+                self->applyTrash(work);
+                // A group whose copies all went as asked leaves the list.
+                if (work.outcome.failures.isEmpty())
+                    self->removeGroup(id);
+                self->m_pending.remove(id);
+                emit self->pendingActionsChanged();
+                finish(work.outcome);
+            },
+            Qt::QueuedConnection);
+    });
+    return true;
+}
+
+void DuplicateService::waitForActions()
+{
+    while (!m_pending.isEmpty()) {
+        m_actionPool.waitForDone();
+        QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+    }
 }
 
 void DuplicateService::removeGroup(const QUuid& id)
@@ -470,22 +558,19 @@ TrashOutcome DuplicateService::deleteFile(const DuplicateFile& file)
     return outcome;
 }
 
-TrashOutcome DuplicateService::keepNewest(const DuplicateGroup& group)
+bool DuplicateService::keepNewest(const DuplicateGroup& group, QObject* context, TrashDone done)
 {
-    const QList<DuplicateFile> older = group.files.mid(1);
     if (group.files.isEmpty())
-        return {};
+        return false;
     // Each copy that goes must still be a copy of the one kept.
     const DuplicateFile kept = group.files.first();
     const qint64 size = group.size;
-    TrashOutcome outcome = trashFiles(older, QStringLiteral("Delete Old Duplicates"),
-                                      [kept, size](const DuplicateFile& f) { return differsFrom(f, kept, size); });
-    if (!outcome.refused && outcome.failures.isEmpty())
-        removeGroup(group.id);
-    return outcome;
+    return startGroupAction(group, group.files.mid(1), QStringLiteral("Delete Old Duplicates"),
+                            [kept, size](const DuplicateFile& f) { return differsFrom(f, kept, size); }, context,
+                            std::move(done));
 }
 
-TrashOutcome DuplicateService::deleteAll(const DuplicateGroup& group)
+bool DuplicateService::deleteAll(const DuplicateGroup& group, QObject* context, TrashDone done)
 {
     // Every copy goes; each must still hold the bytes the scan found, so a
     // file edited since is not taken for a duplicate.
@@ -503,10 +588,8 @@ TrashOutcome DuplicateService::deleteAll(const DuplicateGroup& group)
         }
         return QStringLiteral("It changed since the scan, so it may no longer be a duplicate.");
     };
-    TrashOutcome outcome = trashFiles(group.files, QStringLiteral("Delete All Duplicates"), check);
-    if (!outcome.refused && outcome.failures.isEmpty())
-        removeGroup(group.id);
-    return outcome;
+    return startGroupAction(group, group.files, QStringLiteral("Delete All Duplicates"), check, context,
+                            std::move(done));
 }
 
 // Ignore list and skips

@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QSet>
+#include <QThreadPool>
 #include <QUuid>
 #include <QVariantList>
 #include <atomic>
@@ -66,6 +67,7 @@ class DuplicateService : public QObject {
     Q_PROPERTY(int ignoredCount READ ignoredCount NOTIFY ignoredHashesChanged)
     Q_PROPERTY(QVariantList ignoredItems READ ignoredItemsVariant NOTIFY ignoredHashesChanged)
     Q_PROPERTY(QString ignoreListWarning READ ignoreListWarning NOTIFY ignoreListWarningChanged)
+    Q_PROPERTY(bool hasPendingActions READ hasPendingActions NOTIFY pendingActionsChanged)
 public:
     static DuplicateService& shared();
     explicit DuplicateService(QObject* parent = nullptr);
@@ -95,8 +97,22 @@ public:
     // kept (Keep Newest), as another copy (one file), or as the scan found
     // (all copies); those that do not stay, named in the outcome's failures.
     TrashOutcome deleteFile(const DuplicateFile& file);
-    TrashOutcome keepNewest(const DuplicateGroup& group);
-    TrashOutcome deleteAll(const DuplicateGroup& group);
+    // Keep Newest and Delete All compare whole files, which takes long for
+    // large copies: the comparing and trashing run on the service's worker,
+    // one group after another, and the statistics and the groups change on
+    // this thread when a group's work lands; `done` (unless `context` is
+    // gone by then) gets the outcome. While a group's action is on its way a
+    // second one for it is refused (false) and nothing happens.
+    using TrashDone = std::function<void(const TrashOutcome&)>;
+    bool keepNewest(const DuplicateGroup& group, QObject* context = nullptr, TrashDone done = {});
+    bool deleteAll(const DuplicateGroup& group, QObject* context = nullptr, TrashDone done = {});
+    // Groups whose action has not landed yet, and how far each has come
+    // (copies handled, as a share of those it trashes).
+    bool isPending(const QUuid& group) const { return m_pending.contains(group); }
+    double pendingProgress(const QUuid& group) const { return m_pending.value(group, 0.0); }
+    bool hasPendingActions() const { return !m_pending.isEmpty(); }
+    // Blocks until every action has landed (tests, benchmarks).
+    void waitForActions();
 
     // Why `file` is no longer a copy of `reference` (a group of copies of
     // `size` bytes), or nothing when it is: the same file, or both as the
@@ -135,6 +151,7 @@ signals:
     void ignoreListWarningChanged();
     // A scan published its result (tests wait for it).
     void scanFinished();
+    void pendingActionsChanged();
 
 private:
     struct ScanState;
@@ -147,8 +164,21 @@ private:
     template <typename F>
     static void post(QPointer<DuplicateService> service, quint64 generation, F f);
     QString finalStatus() const;
-    TrashOutcome trashFiles(const QList<DuplicateFile>& files, const QString& action,
-                            const std::function<std::optional<QString>(const DuplicateFile&)>& check = {});
+    using Check = std::function<std::optional<QString>(const DuplicateFile&)>;
+    // What trashing some copies did: the outcome, the copies that leave the
+    // list and the bytes each trashed copy freed. Touches no member, so it
+    // runs on the worker as well as here.
+    struct TrashWork {
+        TrashOutcome outcome;
+        QSet<QUuid> gone;
+        QList<qint64> freed;
+    };
+    static TrashWork trashWork(const QList<DuplicateFile>& files, const Check& check, bool checked,
+                               const std::function<void(int handled)>& progress = {});
+    void applyTrash(const TrashWork& work);
+    bool startGroupAction(const DuplicateGroup& group, const QList<DuplicateFile>& files, const QString& action,
+                          Check check, QObject* context, TrashDone done);
+    TrashOutcome trashFiles(const QList<DuplicateFile>& files, const QString& action, const Check& check = {});
     void removeGroup(const QUuid& id);
     void loadIgnoredHashes();
     void saveIgnoredHashes();
@@ -163,6 +193,8 @@ private:
     QString m_ignoreListWarning;
     bool m_saveBlocked = false;
     std::shared_ptr<ScanState> m_scan;
+    QHash<QUuid, double> m_pending;     // group id -> progress of its action
+    QThreadPool m_actionPool;
     quint64 m_generation = 0;
 };
 

@@ -6,7 +6,9 @@
 #include "Files/Trash.h"
 #include "Platform/UserDefaults.h"
 #include "Platform/SettingsKeys.h"
+#include "support/LoopDrive.h"
 
+#include <QMap>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -368,6 +370,37 @@ TEST_F(CleanupViewModelTest, MoveToFolderSkipsNameClashes)
     EXPECT_TRUE(QFile::exists(dest + "/browser-data/blob"));
     EXPECT_TRUE(QFile::exists(dest + "/app-logs/blob"));
     EXPECT_TRUE(QFile::exists(home.path() + "/.cache/thumbnails/blob"));
+}
+
+// The first scan's rows come in as insertions: those on an external drive
+// are marked so all the same. Names with a line break show whole on one line.
+TEST_F(CleanupViewModelTest, RowsOfAScanKnowTheirDriveAndShowWholeNames)
+{
+    kvtest::LoopDrive usb("USB");
+    REQUIRE_LOOP_DRIVE(usb);
+    for (const char* name : {"nl\ng.txt", "nl\nt.txt"}) {
+        const QString f = home.writeFile(QString("junk/") + name, 150'000);
+        ASSERT_TRUE(kv::Trash::moveToTrash(f).ok());
+    }
+    QFile onDrive(usb.path() + "/old.iso");
+    ASSERT_TRUE(onDrive.open(QIODevice::WriteOnly));
+    onDrive.write(QByteArray(300'000, 'i'));
+    onDrive.close();
+    const auto trashed = kv::Trash::moveToTrash(onDrive.fileName());
+    ASSERT_TRUE(trashed.ok()) << trashed.error().toStdString();
+    kv::JunkLocations l = kvtest::fixtureLocations(home);
+    l.trashFolders << QFileInfo(trashed.value()).absolutePath();
+    service.setLocationsOverride(l);
+    scan();
+
+    auto* model = vm.itemsModel();
+    QMap<QString, bool> external;
+    for (int r = 0; r < model->rowCount(); ++r)
+        external.insert(model->data(model->index(r), kv::CleanupItemListModel::NameRole).toString(),
+                        model->data(model->index(r), kv::CleanupItemListModel::IsExternalRole).toBool());
+    EXPECT_EQ(external, (QMap<QString, bool>{{"nl⏎g.txt", false}, {"nl⏎t.txt", false}, {"old.iso", true}}));
+    for (int r = 0; r < model->rowCount(); ++r)
+        EXPECT_FALSE(model->data(model->index(r), kv::CleanupItemListModel::PathTextRole).toString().contains('\n'));
 }
 
 // Items handed over by a running scan are inserted among the rows already

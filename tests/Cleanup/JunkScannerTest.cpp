@@ -373,6 +373,32 @@ TEST_F(JunkScannerTest, LocationsSetToTheHomeFolderAreNotScanned)
     EXPECT_TRUE(found.items.isEmpty()) << found.names().join(", ").toStdString();
 }
 
+// The application's own cache (and data and settings) is never offered, as
+// the XDG variables place it when the scan starts.
+TEST_F(JunkScannerTest, TheApplicationsOwnFoldersAreLeftOut)
+{
+    for (const QString cacheRoot : {QString(".cache"), QString("elsewhere/cache")}) {
+        SCOPED_TRACE(cacheRoot.toStdString());
+        kvtest::TempHome fresh;
+        if (cacheRoot != ".cache")
+            qputenv("XDG_CACHE_HOME", (fresh.path() + "/" + cacheRoot).toUtf8());
+        fresh.writeFile(cacheRoot + "/Kestrelvault/listings/big.bin", 500'000);
+        fresh.writeFile(cacheRoot + "/other-app/big.bin", 500'000);
+        // Trashed from the Kestrelvault folder of a dropped cache: a Trash item, not ours.
+        const QString old = fresh.writeFile("old/Kestrelvault/x.bin", 200'000);
+        ASSERT_TRUE(kv::Trash::moveToTrash(QFileInfo(old).path()).ok());
+
+        Found found;
+        auto scanner = kvtest::scannerInto(found, kvtest::fixtureLocations(fresh));
+        scanner.run();
+        EXPECT_EQ(found.names(), (QStringList{"other-app", "Kestrelvault"})) << found.names().join(", ").toStdString();
+        for (const kv::CleanableItem& i : found.items)
+            for (const QString& own : kv::Paths::ownFolders())
+                EXPECT_FALSE(kv::Paths::isSameOrInside(i.path, own) || kv::Paths::isSameOrInside(own, i.path))
+                    << i.path.toStdString();
+    }
+}
+
 TEST_F(JunkScannerTest, MissingLocationsAreSkippedSilently)
 {
     Found found;

@@ -211,6 +211,36 @@ TEST_F(DrivesOnDisk, MigrationNamesAnItemWhoseCopyIsGoneAndCountsOnlyWhatMoved)
     EXPECT_EQ(QFileInfo(linked[1].original).symLinkTarget(), oldTarget() + "/gone.bin") << "left as it was";
 }
 
+// The list of linked items cannot be written when the migration relinks:
+// the summary says so for each item, and every item stays linked to the old
+// drive, as the list still says.
+TEST_F(DrivesOnDisk, MigrationWhoseListCannotBeSavedSaysSo)
+{
+    REQUIRE_DRIVES();
+    linkFile("a.bin", 100'000);
+    linkFile("b.bin", 100'000);
+    const QString lock = QFileInfo(LinkService::registryPath()).absolutePath() + "/link_registry.lock";
+    // The lock's place taken by a folder: the list can't be written.
+    kv::FaultHook::install([&](const QString& point, const QString&) {
+        if (point == "registry.writing") {
+            QFile::remove(lock);
+            QDir().mkpath(lock);
+        }
+    });
+    MigrationService migration(*links);
+    const Migrated run = migrateSync(migration, oldTarget(), newDrive->path());
+    links->waitForIdle();
+    kv::FaultHook::install({});
+    QDir(lock).removeRecursively();
+
+    ASSERT_FALSE(run.result->ok());
+    const QString summary = run.result->error().message();
+    EXPECT_TRUE(summary.startsWith("0 of 2 items were moved")) << summary.toStdString();
+    EXPECT_EQ(summary.count("The list of linked items couldn’t be saved"), 2) << summary.toStdString();
+    for (const Linked& l : linked)
+        EXPECT_TRUE(QFileInfo(l.original).symLinkTarget().startsWith(oldTarget()));
+}
+
 TEST_F(DrivesOnDisk, AnItemEditedWhileItMovesStaysLinkedToItsEditedCopy)
 {
     REQUIRE_DRIVES();

@@ -1,6 +1,7 @@
 #include "Linking/LinkRegistryViewModel.h"
 #include "Linking/LinkService.h"
 #include "Linking/MoveAndLinkSheetModel.h"
+#include "Services/SessionStatsService.h"
 #include "LinkTestSupport.h"
 #include "Platform/UserDefaults.h"
 #include "support/LoopDrive.h"
@@ -340,6 +341,80 @@ TEST_F(Sheet, ClosingTheSheetDuringABatchLetsItFinish)
     EXPECT_EQ(QFileInfo(b).symLinkTarget(), folder + "/b.mov");
     EXPECT_TRUE(sheet->showSuccess());
     EXPECT_TRUE(waitUntil([&] { return completed.count() == 1; }));
+}
+
+// The registry's disk fills up once the item is copied and linked: the sheet
+// says the list was not saved instead of plain success, and the next start
+// still records the link from its journal.
+TEST_F(Sheet, AListThatCannotBeSavedIsToldAndRecordedAtTheNextStart)
+{
+    service.reset();
+    const QString data = home.mkdir(".local/share/Kestrelvault");
+    kvtest::TmpfsMount dataDisk("1m", "mode=0700", data);
+    REQUIRE_TMPFS(dataDisk);
+    service = std::make_unique<kv::LinkService>();
+    sheet->setLinkService(service.get());
+    const QString clip = home.writeFile("Movies/clip.mov", 1234);
+    service->setPreferredStructure(kv::FolderStructure::flat);
+    show({clip});
+    const QString filler = data + "/filler";
+    kv::FaultHook::install([filler](const QString& point, const QString&) {
+        if (point != "registry.writing")
+            return;
+        QFile f(filler);
+        f.open(QIODevice::WriteOnly);
+        const QByteArray block(64 * 1024, 'f');
+        while (f.write(block) == block.size() && f.flush()) {
+        }
+    });
+    QSignalSpy completed(sheet.get(), &kv::MoveAndLinkSheetModel::completed);
+    QSignalSpy dismissed(sheet.get(), &kv::MoveAndLinkSheetModel::dismissRequested);
+    sheet->start();
+    ASSERT_TRUE(idle());
+    kv::FaultHook::install({});
+
+    EXPECT_TRUE(QFileInfo(clip).isSymLink()) << "the move itself went through";
+    EXPECT_FALSE(sheet->showSuccess());
+    EXPECT_TRUE(sheet->error().startsWith("Moved 1 files. The list of linked items could not be saved to " +
+                                          kv::LinkService::registryPath()))
+        << sheet->error().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return completed.count() == 1; }));
+    EXPECT_EQ(dismissed.count(), 0) << "the sheet stays open with the reason";
+
+    // Room again: the next start finishes the record.
+    service->waitForIdle();
+    ASSERT_TRUE(QFile::remove(filler));
+    EXPECT_EQ(kv::LinkService::recoverInterrupted().size(), 1);
+    ASSERT_EQ(registryOnDisk().size(), 1);
+    EXPECT_EQ(registryOnDisk().first().originalPath, clip);
+    sheet.reset();
+    service.reset();
+}
+
+// A link onto the items' own drive frees nothing: the sheet says so before
+// moving, and the move counts nothing as freed.
+TEST_F(Sheet, TheItemsOwnDriveIsCalledOutAndFreesNothing)
+{
+    const QString clip = home.writeFile("Movies/clip.mov", 1234);
+    show({clip});
+    EXPECT_EQ(sheet->sameDriveWarning(), "“Backup” is on the same drive: linking frees nothing there.");
+    const qint64 freed = kv::SessionStatsService::shared().bytesFreed();
+    sheet->start();
+    ASSERT_TRUE(idle());
+    EXPECT_TRUE(QFileInfo(clip).isSymLink());
+    EXPECT_EQ(kv::SessionStatsService::shared().bytesFreed(), freed);
+
+    kvtest::TmpfsMount other;
+    REQUIRE_TMPFS(other);
+    const QString song = home.writeFile("Music/song.flac", 1234);
+    sheet->volumeLister = [&other] { return QStringList{other.path()}; };
+    show({song});
+    EXPECT_EQ(sheet->selectedDrive(), other.path());
+    EXPECT_EQ(sheet->sameDriveWarning(), "");
+    // A folder of the startup disk picked by hand is called out too.
+    sheet->chooseCustomFolder(home.mkdir("Picked"));
+    ASSERT_TRUE(waitUntil([this] { return sheet->selectedDrive().endsWith("/Picked"); }));
+    EXPECT_EQ(sheet->sameDriveWarning(), "“Picked” is on the same drive: linking frees nothing there.");
 }
 
 TEST_F(Sheet, WarningsComeBeforeTheMove)

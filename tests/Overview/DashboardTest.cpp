@@ -10,6 +10,7 @@
 #include "support/TempHome.h"
 #include "Platform/SettingsKeys.h"
 
+#include <QFile>
 #include <gtest/gtest.h>
 
 using namespace kv;
@@ -120,6 +121,43 @@ TEST_F(DashboardViewModelTest, RegistryRowsFeedTheLinkCard)
     EXPECT_EQ(vm.linkItemWord(), "Items");
     EXPECT_EQ(vm.linkHealthText(), "Issues Detected");
     EXPECT_EQ(vm.savedText(), "Saved ~" + ByteFormat::file(10'000));
+}
+
+// Only a copy that left the disk saved anything: a link whose copy went to
+// another folder of the same drive counts 0 on the card.
+TEST_F(DashboardViewModelTest, OnlyCopiesThatLeftTheDiskCountAsSaved)
+{
+    kvtest::TmpfsMount drive;
+    REQUIRE_TMPFS(drive);
+    const QString sameDisk = home.writeFile("Elsewhere/clip.mov", 1'800'000);
+    const QString otherDisk = drive.path() + "/song.flac";
+    QFile f(otherDisk);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(5'000, 's'));
+    f.close();
+    LinkedFile here, away;
+    here.fileName = "clip.mov";
+    here.fileSize = 1'800'000;
+    here.originalPath = home.path() + "/Movies/clip.mov";
+    here.destinationPath = sameDisk;
+    away.fileName = "song.flac";
+    away.fileSize = 5'000;
+    away.originalPath = home.path() + "/Music/song.flac";
+    away.destinationPath = otherDisk;
+    home.mkdir("Movies");
+    home.mkdir("Music");
+    EXPECT_FALSE(OverviewSources::linkRowOf(here).freesSpace);
+    EXPECT_TRUE(OverviewSources::linkRowOf(away).freesSpace);
+    // A copy on a drive that is not plugged in left the disk all the same.
+    away.destinationPath = "/media/gone/song.flac";
+    EXPECT_TRUE(OverviewSources::linkRowOf(away).freesSpace);
+
+    OverviewSources::LinkFacts facts;
+    facts.rows = {OverviewSources::linkRowOf(here), OverviewSources::linkRowOf(away)};
+    OverviewSources::shared().setLinkFactsReader([facts] { return facts; });
+    DashboardViewModel vm;
+    EXPECT_EQ(vm.linkCountText(), "2");
+    EXPECT_EQ(vm.savedText(), "Saved ~" + ByteFormat::file(5'000));
 }
 
 TEST_F(DashboardViewModelTest, TheDrivesCardFollowsDrivesPluggedAndPulled)

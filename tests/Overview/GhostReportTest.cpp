@@ -3,6 +3,7 @@
 #include "Platform/Paths.h"
 #include "support/TempHome.h"
 
+#include <QDirIterator>
 #include <QFile>
 #include <gtest/gtest.h>
 
@@ -17,6 +18,17 @@ void sparse(const QString& path, qint64 size)
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.resize(size);
+}
+// Every file's bytes below `folder`, hidden ones included.
+qint64 bytesBelow(const QString& folder)
+{
+    qint64 total = 0;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        total += it.fileInfo().size();
+    }
+    return total;
 }
 } // namespace
 
@@ -64,7 +76,9 @@ TEST(GhostReport, WritesEveryLineOfTheReport)
         "(Hidden 1 system files that are ignored or too small)",
     };
     EXPECT_EQ(lines, expected);
-    EXPECT_EQ(expected[18].toUtf8().size(), 56);
+    // The totals agree with the fixture's bytes summed apart from the report.
+    EXPECT_TRUE(lines.contains("Total Size: " + sz(bytesBelow(trash))));
+    EXPECT_TRUE(lines.contains("Total Raw Usage: " + sz(bytesBelow(caches))));
 }
 
 TEST(GhostReport, EmptyFoldersAndTheFiftyEntryCut)

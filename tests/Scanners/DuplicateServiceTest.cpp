@@ -45,6 +45,17 @@ protected:
         kvtest::setAge(p, daysOld);
         return p;
     }
+    // Keep Newest / Delete All, waiting for the outcome to land.
+    static TrashOutcome keepNewest(DuplicateService& s, const DuplicateGroup& g) { return landed(s, &DuplicateService::keepNewest, g); }
+    static TrashOutcome deleteAll(DuplicateService& s, const DuplicateGroup& g) { return landed(s, &DuplicateService::deleteAll, g); }
+    using Action = bool (DuplicateService::*)(const DuplicateGroup&, QObject*, DuplicateService::TrashDone);
+    static TrashOutcome landed(DuplicateService& s, Action action, const DuplicateGroup& g)
+    {
+        std::optional<TrashOutcome> out;
+        EXPECT_TRUE((s.*action)(g, &s, [&out](const TrashOutcome& o) { out = o; }));
+        EXPECT_TRUE(kvtest::waitUntil([&] { return out.has_value(); }, 20000));
+        return out.value_or(TrashOutcome{});
+    }
     // Scans and waits for the result.
     void scan(DuplicateService& s, qint64 minSize = 1)
     {
@@ -192,7 +203,7 @@ TEST_F(DuplicateServiceTest, TrashingCopiesCountsThemAndReportsWhatFailed)
     // the failure is named, and the list no longer shows what went.
     const DuplicateGroup two = s.duplicateGroups()[1];
     ASSERT_TRUE(QFile::remove(two.files[1].path));
-    out = s.deleteAll(two);
+    out = deleteAll(s, two);
     EXPECT_EQ(out.trashed, 1);
     ASSERT_EQ(out.failures.size(), 1);
     EXPECT_EQ(out.failures[0].name, namesOf(two)[1]);
@@ -202,9 +213,8 @@ TEST_F(DuplicateServiceTest, TrashingCopiesCountsThemAndReportsWhatFailed)
     EXPECT_EQ(alert->title, "Some Files Couldn't Be Deleted");
     EXPECT_TRUE(alert->message.startsWith("Deleted 1 files, but 1 failed:\n\n• " + namesOf(two)[1] + ": "));
 
-    s.keepNewest(s.duplicateGroups()[0]);
+    keepNewest(s, s.duplicateGroups()[0]);
     EXPECT_TRUE(s.duplicateGroups().isEmpty());
-    QCoreApplication::processEvents();   // the statistics are recorded right after
     EXPECT_EQ(SessionStatsService::shared().filesDeleted(), 3);
     EXPECT_EQ(SessionStatsService::shared().bytesFreed(), 7000 + 9000 + 7000);
 }
@@ -243,7 +253,7 @@ TEST_F(DuplicateServiceTest, CopiesAreCheckedAgainRightBeforeTheyGo)
     const DuplicateGroup a = groupOf(keptA);
     ASSERT_EQ(a.files.first().path, keptA);
     edit(editedA, 'X');
-    TrashOutcome out = s.keepNewest(a);
+    TrashOutcome out = keepNewest(s, a);
     EXPECT_EQ(out.trashed, 1);
     EXPECT_EQ(failedNames(out), QStringList{"mid"});
     EXPECT_TRUE(QFileInfo::exists(editedA));
@@ -252,7 +262,7 @@ TEST_F(DuplicateServiceTest, CopiesAreCheckedAgainRightBeforeTheyGo)
     // Keep Newest after the kept copy was deleted: nothing goes.
     const DuplicateGroup b = groupOf(keptB);
     ASSERT_TRUE(QFile::remove(keptB));
-    out = s.keepNewest(b);
+    out = keepNewest(s, b);
     EXPECT_EQ(out.trashed, 0);
     EXPECT_EQ(failedNames(out), QStringList{"old"});
     EXPECT_TRUE(QFileInfo::exists(otherB));
@@ -267,7 +277,7 @@ TEST_F(DuplicateServiceTest, CopiesAreCheckedAgainRightBeforeTheyGo)
     out = s.deleteFile(one);
     EXPECT_EQ(out.trashed, 0);
     EXPECT_TRUE(QFileInfo::exists(oneC));
-    out = s.deleteAll(groupOf(oneC));
+    out = deleteAll(s, groupOf(oneC));
     EXPECT_EQ(out.trashed, 1);
     EXPECT_EQ(failedNames(out), QStringList{"two"});
     EXPECT_TRUE(QFileInfo::exists(twoC));
@@ -285,8 +295,7 @@ TEST_F(DuplicateServiceTest, AHardLinkedCopyFreesNothing)
     ASSERT_EQ(s.duplicateGroups().size(), 1);
     for (const DuplicateFile& f : s.duplicateGroups()[0].files)
         EXPECT_EQ(f.linkCount, f.path == a ? 2 : 1);
-    s.deleteAll(s.duplicateGroups()[0]);
-    QCoreApplication::processEvents();
+    deleteAll(s, s.duplicateGroups()[0]);
     EXPECT_EQ(SessionStatsService::shared().filesDeleted(), 2);
     EXPECT_EQ(SessionStatsService::shared().bytesFreed(), 6000);
 }
@@ -349,7 +358,7 @@ TEST_F(DuplicateServiceTest, DemoDataAnswersAndRefusesTrashing)
     EXPECT_EQ(s.totalWastedSpace(), 548'500'000);
     EXPECT_EQ(s.totalWastedSpaceFormatted(), "548.5 MB");
 
-    const TrashOutcome refused = s.deleteAll(s.duplicateGroups()[0]);
+    const TrashOutcome refused = deleteAll(s, s.duplicateGroups()[0]);
     EXPECT_TRUE(refused.refused);
     EXPECT_EQ(s.duplicateGroups().size(), 4);
     s.ignoreGroup(s.duplicateGroups()[1]);

@@ -4,6 +4,7 @@
 #include "Platform/NotificationCenter.h"
 #include "Platform/Paths.h"
 #include "Files/Trash.h"
+#include "Files/FaultHook.h"
 #include "Platform/UserDefaults.h"
 #include "Scanners/BigFileScannerViewModel.h"
 #include "Scanners/DuplicateScannerViewModel.h"
@@ -13,6 +14,10 @@
 #include "Platform/SettingsKeys.h"
 
 #include <QSignalSpy>
+#include <QMutex>
+#include <QThread>
+#include <atomic>
+#include <set>
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -354,6 +359,57 @@ TEST_F(DuplicateScreenTest, CardsOpenByHandExceptTheFirstDemoResult)
     EXPECT_EQ(vm.expandedGroups(), QSet<QUuid>({service.duplicateGroups()[0].id}));
 }
 
+// Keep Newest compares and trashes on the service's worker: the card shows
+// the group pending until the result lands, and a second click meanwhile
+// (Keep Newest again, or Delete All) does nothing.
+TEST_F(DuplicateScreenTest, KeepNewestRunsOffTheWindowThreadAndLandsOnce)
+{
+    copies({"a.bin", "b.bin", "c.bin"}, 2'000'000);
+    scan();
+    const DuplicateGroup g = service.duplicateGroups()[0];
+    const QString id = g.id.toString(QUuid::WithoutBraces);
+    std::atomic<bool> release{false};
+    QMutex mutex;
+    std::set<Qt::HANDLE> workers;
+    kv::FaultHook::install([&](const QString& point, const QString&) {
+        if (point != "duplicates.trashing")
+            return;
+        {
+            QMutexLocker lock(&mutex);
+            workers.insert(QThread::currentThreadId());
+        }
+        while (!release)
+            QThread::msleep(2);
+    });
+    const qint64 deletedBefore = SessionStatsService::shared().filesDeleted();
+    const qint64 freedBefore = SessionStatsService::shared().bytesFreed();
+    DiskUsagePosts posts;
+
+    vm.keepNewest(id);
+    EXPECT_TRUE(service.isPending(g.id));
+    auto* model = vm.groupsModel();
+    EXPECT_TRUE(model->data(model->index(0), DuplicateGroupListModel::IsPendingRole).toBool());
+    vm.keepNewest(id);
+    vm.deleteAll(id);
+    EXPECT_FALSE(service.deleteAll(g)) << "refused while the group's action is on its way";
+    EXPECT_EQ(service.duplicateGroups().size(), 1) << "nothing lands before the work is done";
+    release = true;
+    ASSERT_TRUE(kvtest::waitUntil([&] { return !service.hasPendingActions(); }, 20000));
+    service.waitForActions();
+    kv::FaultHook::install({});
+
+    EXPECT_TRUE(service.duplicateGroups().isEmpty());
+    EXPECT_EQ(model->rowCount(), 0);
+    EXPECT_TRUE(QFile::exists(g.files[0].path)) << "the newest stays: Delete All never ran";
+    EXPECT_FALSE(QFile::exists(g.files[1].path));
+    EXPECT_FALSE(QFile::exists(g.files[2].path));
+    EXPECT_EQ(SessionStatsService::shared().filesDeleted(), deletedBefore + 2);
+    EXPECT_EQ(SessionStatsService::shared().bytesFreed(), freedBefore + 4'000'000);
+    EXPECT_EQ(posts.count, 1);
+    ASSERT_EQ(workers.size(), 1u);
+    EXPECT_NE(*workers.begin(), QThread::currentThreadId());
+}
+
 TEST_F(DuplicateScreenTest, AFailedTrashIsReported)
 {
     copies({"a.bin", "b.bin", "c.bin"}, 2'000'000);
@@ -363,7 +419,7 @@ TEST_F(DuplicateScreenTest, AFailedTrashIsReported)
     QSignalSpy failed(&vm, &DuplicateScannerViewModel::trashFailed);
     DiskUsagePosts posts;
     vm.keepNewest(g.id.toString(QUuid::WithoutBraces));
-    ASSERT_EQ(failed.count(), 1);
+    ASSERT_TRUE(kvtest::waitUntil([&] { return failed.count() == 1; }));
     EXPECT_EQ(posts.count, 1);   // the copy that did go to the Trash
     EXPECT_EQ(failed[0][0].toString(), "Some Files Couldn't Be Deleted");
     EXPECT_TRUE(service.duplicateGroups().isEmpty());   // the newest is alone now

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QString>
+
+// File names as one line of text.
+namespace kv::NameText {
+
+// The mark that stands for a line break inside a name.
+inline const QString lineBreakMark = QStringLiteral("⏎");
+
+// `name` with every line break (LF, CR, and the Unicode line and paragraph
+// separators) written as the mark, so a name stays whole on one line and two
+// names that differ only after a break do not look alike.
+QString oneLine(const QString& name);
+
+} // namespace kv::NameText
