@@ -1,6 +1,7 @@
 #include "RootRemoval.h"
 
 #include "Platform/SystemFolders.h"
+#include "Platform/UniqueFd.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -22,32 +23,7 @@ namespace {
 
 constexpr size_t kMaxListed = 20;
 
-class Fd {
-public:
-    explicit Fd(int fd = -1) : m_fd(fd) {}
-    ~Fd() { reset(); }
-    Fd(Fd&& o) noexcept : m_fd(std::exchange(o.m_fd, -1)) {}
-    Fd& operator=(Fd&& o) noexcept
-    {
-        if (this != &o) {
-            reset();
-            m_fd = std::exchange(o.m_fd, -1);
-        }
-        return *this;
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return m_fd; }
-    void reset()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-        m_fd = -1;
-    }
-
-private:
-    int m_fd;
-};
+using Fd = kv::UniqueFd;
 
 // Where an entry lives: its file system (the mount as well as the device, so
 // that a bind mount from the same device counts as another place) and inode.

@@ -5,6 +5,7 @@
 #include "Platform/FileDates.h"
 #include "Files/FileWalker.h"
 #include "Platform/Paths.h"
+#include "Platform/PrivateFiles.h"
 #include "Files/Trash.h"
 
 #include <QDir>
@@ -167,7 +168,7 @@ JunkLocations JunkLocations::current()
     l.recentFiles = {QStringLiteral("Recently Used Files List"),
                      Paths::join(Paths::dataHome(), QStringLiteral("recently-used.xbel"))};
     l.trashFolders = Trash::filesFolders();
-    l.ownFolders = Paths::ownFolders();
+    l.ownFolders = PrivateFiles::ownFolders();
     l.downloads = unlessHome(Paths::downloads());
     const QString cacheRoot = Paths::userCaches();
     l.developerCaches = developerCacheTable(home, cacheRoot);

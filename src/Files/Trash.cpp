@@ -84,14 +84,6 @@ struct TrashTarget {
     QString topDir;      // mount point for a per-volume Trash, empty for the home Trash
 };
 
-quint64 deviceOf(const QString& path)
-{
-    struct stat st;
-    if (::lstat(Paths::toNative(path).constData(), &st) != 0)
-        return 0;
-    return static_cast<quint64>(st.st_dev);
-}
-
 bool ensurePrivateDir(const QString& path)
 {
     if (!QDir().mkpath(path))
@@ -114,16 +106,16 @@ bool ensureOwnFolder(const QString& path)
 // one that holds the item itself, not the one its path's text points into.
 std::optional<TrashTarget> targetFor(const QString& path)
 {
-    const quint64 itemDevice = deviceOf(path);
-    if (itemDevice == 0)
+    const std::optional<quint64> itemDevice = Paths::deviceOf(path, Paths::LastLink::noFollow);
+    if (!itemDevice)
         return std::nullopt;
     QDir().mkpath(Paths::dataHome());
-    if (itemDevice == deviceOf(Paths::dataHome()))
+    if (itemDevice == Paths::deviceOf(Paths::dataHome(), Paths::LastLink::noFollow))
         return TrashTarget{Paths::homeTrash(), QString()};
     const auto volume = Volumes::volumeFor(path);
     // A mount point on another device than the item is not its volume: a
     // Trash made there would only stay behind empty.
-    if (!volume || volume->isReadOnly || deviceOf(volume->mountPoint) != itemDevice)
+    if (!volume || volume->isReadOnly || Paths::deviceOf(volume->mountPoint, Paths::LastLink::noFollow) != itemDevice)
         return std::nullopt;
     // An administrator-made $topdir/.Trash takes precedence.
     const QString shared = sharedTrashOf(volume->mountPoint);

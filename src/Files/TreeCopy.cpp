@@ -2,6 +2,7 @@
 
 #include "Files/FaultHook.h"
 #include "Platform/Paths.h"
+#include "Platform/UniqueFd.h"
 #include "Files/PermanentDelete.h"
 
 #include <QByteArray>
@@ -34,17 +35,6 @@ QString lastName(const QByteArray& path)
     return Paths::fromNative(slash < 0 ? path : path.mid(slash + 1));
 }
 
-struct Fd {
-    int fd = -1;
-    explicit Fd(int f) : fd(f) {}
-    ~Fd()
-    {
-        if (fd >= 0)
-            ::close(fd);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-};
 
 // The names of a folder's entries in byte order, so that the copy and a later
 // look at the source visit them in the same order.
@@ -286,15 +276,15 @@ private:
                 // A drive without hard links gets a copy of its own.
             }
         }
-        Fd in(::open(src.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
-        if (in.fd < 0)
+        UniqueFd in(::open(src.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+        if (in.get() < 0)
             return failed(src, errno);
-        Fd out(::open(dst.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
-        if (out.fd < 0)
+        UniqueFd out(::open(dst.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
+        if (out.get() < 0)
             return failed(dst, errno);
         made(dst);
 #ifdef POSIX_FADV_SEQUENTIAL
-        (void)::posix_fadvise(in.fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+        (void)::posix_fadvise(in.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
 #endif
         bool useRange = true;
         const off_t size = st.st_size;
@@ -305,24 +295,24 @@ private:
         if (sparse) {
             off_t at = 0;
             while (at < size && err == 0) {
-                const off_t data = ::lseek(in.fd, at, SEEK_DATA);
+                const off_t data = ::lseek(in.get(), at, SEEK_DATA);
                 if (data < 0) {
                     if (errno == ENXIO)
                         break;   // nothing but a hole up to the end
                     sparse = false;   // the file system cannot tell; copy it whole
                     break;
                 }
-                off_t hole = ::lseek(in.fd, data, SEEK_HOLE);
+                off_t hole = ::lseek(in.get(), data, SEEK_HOLE);
                 if (hole < 0)
                     hole = size;
-                err = copyRange(in.fd, out.fd, data, std::min(hole, size), useRange);
+                err = copyRange(in.get(), out.get(), data, std::min(hole, size), useRange);
                 at = hole;
             }
-            if (err == 0 && sparse && ::ftruncate(out.fd, size) != 0)
+            if (err == 0 && sparse && ::ftruncate(out.get(), size) != 0)
                 err = errno;
         }
         if (!sparse && err == 0)
-            err = copyRange(in.fd, out.fd, 0, size, useRange);
+            err = copyRange(in.get(), out.get(), 0, size, useRange);
         if (err == ECANCELED)
             return stoppedMessage();
         if (err != 0)
@@ -330,18 +320,15 @@ private:
         // Anything written to the file while it was read makes it another
         // version than the one just copied.
         struct stat after;
-        if (::fstat(in.fd, &after) != 0 || !sameVersion(st, after))
+        if (::fstat(in.get(), &after) != 0 || !sameVersion(st, after))
             return changed(src);
-        copyAttributes(in.fd, out.fd);
-        copyOwner(out.fd, st);
-        if (!copyMode(out.fd, st))
+        copyAttributes(in.get(), out.get());
+        copyOwner(out.get(), st);
+        if (!copyMode(out.get(), st))
             return failed(dst, errno);
-        copyTimes(out.fd, st);
-        if (::close(out.fd) != 0) {
-            out.fd = -1;
+        copyTimes(out.get(), st);
+        if (::close(out.release()) != 0)
             return failed(dst, errno);
-        }
-        out.fd = -1;
         if (st.st_nlink > 1)
             m_linked.emplace(std::make_pair(st.st_dev, st.st_ino), dst);
         if (FaultHook::active())
@@ -364,18 +351,18 @@ private:
             if (!err.isEmpty())
                 return err;
         }
-        Fd d(::open(dst.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        if (d.fd < 0)
+        UniqueFd d(::open(dst.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (d.get() < 0)
             return failed(dst, errno);
         {
-            Fd from(::open(src.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW));
-            if (from.fd >= 0)
-                copyAttributes(from.fd, d.fd);
+            UniqueFd from(::open(src.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW));
+            if (from.get() >= 0)
+                copyAttributes(from.get(), d.get());
         }
-        copyOwner(d.fd, st);
-        if (!copyMode(d.fd, st))
+        copyOwner(d.get(), st);
+        if (!copyMode(d.get(), st))
             return failed(dst, errno);
-        copyTimes(d.fd, st);
+        copyTimes(d.get(), st);
         return {};
     }
 
@@ -522,17 +509,17 @@ Result<void, QString> flush(const QString& path)
     const QByteArray p = Paths::toNative(path);
     // O_NOFOLLOW|O_PATH is not enough for syncfs; open the item or its folder.
     const QByteArray parent = Paths::toNative(QFileInfo(path).absolutePath());
-    Fd dir(::open(parent.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.fd < 0)
+    UniqueFd dir(::open(parent.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.get() < 0)
         return R::failure(QStringLiteral("The copy couldn’t be flushed to the drive: %1.").arg(sysError(errno)));
-    if (::syncfs(dir.fd) != 0)
+    if (::syncfs(dir.get()) != 0)
         return R::failure(QStringLiteral("The copy couldn’t be flushed to the drive: %1.").arg(sysError(errno)));
     {
-        Fd item(::open(p.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
-        if (item.fd >= 0 && ::fsync(item.fd) != 0 && errno != EINVAL)
+        UniqueFd item(::open(p.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+        if (item.get() >= 0 && ::fsync(item.get()) != 0 && errno != EINVAL)
             return R::failure(QStringLiteral("The copy couldn’t be flushed to the drive: %1.").arg(sysError(errno)));
     }
-    if (::fsync(dir.fd) != 0 && errno != EINVAL)
+    if (::fsync(dir.get()) != 0 && errno != EINVAL)
         return R::failure(QStringLiteral("The copy couldn’t be flushed to the drive: %1.").arg(sysError(errno)));
     return R::success();
 }

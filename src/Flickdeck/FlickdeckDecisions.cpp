@@ -83,12 +83,6 @@ bool isSameFolder(const QString& a, const QString& b)
            S_ISDIR(sa.st_mode) && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
-quint64 deviceOf(const QString& path)
-{
-    struct stat st {};
-    return ::stat(Paths::toNative(path).constData(), &st) == 0 ? quint64(st.st_dev) : 0;
-}
-
 } // namespace
 
 Outcome trash(const FlickdeckFile& file)
@@ -184,9 +178,9 @@ LinkPlan planLink(const FlickdeckFile& file, const QString& target)
 
 qint64 linkFreedBytes(const LinkedFile& row, const FileIdentity& original)
 {
-    const quint64 from = deviceOf(QFileInfo(row.originalPath).absolutePath());
-    const quint64 to = deviceOf(row.destinationPath);
-    if (from == 0 || to == 0 || from == to)
+    const std::optional<quint64> from = Paths::deviceOf(QFileInfo(row.originalPath).absolutePath());
+    const std::optional<quint64> to = Paths::deviceOf(row.destinationPath);
+    if (!from || !to || from == to)
         return 0;
     // The Trash refused the original and it was renamed aside: still here.
     const QString backup = row.originalPath + LinkService::backupSuffix;
@@ -246,7 +240,7 @@ std::optional<QString> removeTrashedOriginal(const FileIdentity& original)
     if (!original.isValid())
         return std::nullopt;
     for (const QString& files : Trash::filesFolders()) {
-        if (deviceOf(files) != original.device)
+        if (Paths::deviceOf(files) != original.device)
             continue;
         const QStringList entries =
             QDir(files).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);

@@ -76,12 +76,6 @@ namespace {
 
 bool statPath(const QString& path, struct stat& st) { return ::stat(Paths::toNative(path).constData(), &st) == 0; }
 
-quint64 deviceOf(const QString& path)
-{
-    struct stat st;
-    return statPath(path, st) ? static_cast<quint64>(st.st_dev) : 0;
-}
-
 // The path with its existing ancestors resolved, so links inside a
 // destination path cannot hide that it lies inside the item being moved.
 QString resolveExisting(const QString& path)
@@ -239,7 +233,7 @@ MoveOutcome moveWork(const QString& filePath, const QString& destinationPath, co
             return fail(LinkError{LinkError::Kind::fileSystem,
                                   QStringLiteral("The folder “%1” couldn’t be created.").arg(fileName(parent))});
         // The drive may have gone between the check and the folder.
-        if (!volume.isEmpty() && deviceOf(parent) != deviceOf(volume)) {
+        if (!volume.isEmpty() && Paths::deviceOf(parent) != Paths::deviceOf(volume)) {
             removeCreatedFolders(parent, existing);
             return fail(LinkError{LinkError::Kind::driveNotConnected, *volumeProblem(destination, volume)});
         }
@@ -310,7 +304,7 @@ MoveOutcome moveWork(const QString& filePath, const QString& destinationPath, co
     }
     // The copy must be on the drive the user chose, not in a folder the
     // startup disk shows where the drive was.
-    if (!volume.isEmpty() && deviceOf(finalPath) != deviceOf(volume)) {
+    if (!volume.isEmpty() && Paths::deviceOf(finalPath) != Paths::deviceOf(volume)) {
         TreeCopy::removeTree(finalPath);
         return fail(LinkError{LinkError::Kind::driveNotConnected,
                               volumeProblem(destination, volume).value_or(QStringLiteral("The drive went away."))});
@@ -321,7 +315,7 @@ MoveOutcome moveWork(const QString& filePath, const QString& destinationPath, co
         TreeCopy::removeTree(finalPath);
         return fail(LinkError{LinkError::Kind::sourceChanged, changedMessage(name)});
     }
-    const bool sameVolume = deviceOf(QFileInfo(file).absolutePath()) == deviceOf(parent);
+    const bool sameVolume = Paths::deviceOf(QFileInfo(file).absolutePath()) == Paths::deviceOf(parent);
 
     // 8-12: take the item out of the way.
     struct stat itemSt;

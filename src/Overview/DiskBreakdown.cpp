@@ -22,14 +22,6 @@ namespace {
 
 bool largerFirst(qint64 a, qint64 b) { return a > b; }
 
-std::optional<quint64> deviceOf(const QString& path)
-{
-    struct stat st;
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
-        return std::nullopt;
-    return static_cast<quint64>(st.st_dev);
-}
-
 bool existsNoFollow(const QString& path)
 {
     struct stat st;
@@ -166,7 +158,7 @@ QList<DiskCategory> measure(QList<DiskCategory> candidates, const QString& volum
                             std::chrono::milliseconds timeout, const std::atomic<bool>* cancel)
 {
     QList<DiskCategory> out;
-    const std::optional<quint64> volumeDevice = deviceOf(volumePath);
+    const std::optional<quint64> volumeDevice = Paths::deviceOf(volumePath);
     const QString home = Paths::home();
     QStringList measured;
     for (DiskCategory& c : candidates) {
@@ -184,7 +176,7 @@ QList<DiskCategory> measure(QList<DiskCategory> candidates, const QString& volum
             });
             if (overlaps || !existsNoFollow(folder))
                 continue;
-            if (volumeDevice && deviceOf(folder) != volumeDevice)
+            if (volumeDevice && Paths::deviceOf(folder) != volumeDevice)
                 continue;
             measured << folder;
             const FolderSize size = getFolderSize(folder, timeout, cancel);

@@ -8,6 +8,8 @@
 #include <QRegularExpression>
 #include <QTextStream>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 
 namespace kv::Paths {
@@ -85,12 +87,6 @@ QString configHome() { return envOr("XDG_CONFIG_HOME", join(home(), QStringLiter
 QString stateHome() { return envOr("XDG_STATE_HOME", join(home(), QStringLiteral(".local/state"))); }
 
 QString dataFolder() { return join(dataHome(), QStringLiteral("Kestrelvault")); }
-
-QStringList ownFolders()
-{
-    const QString name = QStringLiteral("Kestrelvault");
-    return {dataFolder(), join(cacheHome(), name), join(configHome(), name)};
-}
 
 QString ensureDataFolder()
 {
@@ -177,6 +173,8 @@ QByteArray toNative(const QString& path)
     return out;
 }
 
+QString fileName(const QString& path) { return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1); }
+
 QString join(const QString& a, const QString& b)
 {
     if (a.isEmpty())
@@ -217,6 +215,16 @@ QString withTilde(const QString& path)
 {
     const QString h = home();
     return isSameOrInside(path, h) ? QStringLiteral("~") + path.mid(h.size()) : path;
+}
+
+std::optional<quint64> deviceOf(const QString& path, LastLink link)
+{
+    struct stat st {};
+    const QByteArray native = toNative(path);
+    const int rc = link == LastLink::follow ? ::stat(native.constData(), &st) : ::lstat(native.constData(), &st);
+    if (rc != 0)
+        return std::nullopt;
+    return static_cast<quint64>(st.st_dev);
 }
 
 } // namespace kv::Paths

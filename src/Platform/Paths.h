@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 // Where the application's well-known folders live. Every function resolves the
 // answer at call time from HOME and the XDG variables, so tests can point them
 // at a temporary folder.
@@ -30,10 +32,6 @@ QString stateHome();
 QString dataFolder();
 // Same, created when missing; empty when it cannot be created.
 QString ensureDataFolder();
-// The application's own folders: its data, cache and settings folders
-// ("Kestrelvault" in $XDG_DATA_HOME, $XDG_CACHE_HOME and $XDG_CONFIG_HOME).
-// Nothing that cleans or moves the user's files may offer them.
-QStringList ownFolders();
 
 // The user's caches (the macOS Library/Caches counterpart).
 QString userCaches();
@@ -53,6 +51,10 @@ QString homeTrashInfo();
 QString fromNative(const QByteArray& bytes);
 QByteArray toNative(const QString& path);
 
+// The last component of a path written with "/" ("b.txt" for "/a/b.txt"),
+// without the look at the disk that QFileInfo may make.
+QString fileName(const QString& path);
+
 // Joins path components with exactly one separator between them.
 QString join(const QString& a, const QString& b);
 
@@ -66,5 +68,10 @@ bool isSameOrInside(const QString& path, const QString& ancestor);
 
 // `path` written with "~" for the home folder when it lies inside it.
 QString withTilde(const QString& path);
+
+// The file system (st_dev) that `path` lies on, through a last link or of
+// the link itself; nothing when it cannot be looked at.
+enum class LastLink { follow, noFollow };
+std::optional<quint64> deviceOf(const QString& path, LastLink link = LastLink::follow);
 
 } // namespace kv::Paths

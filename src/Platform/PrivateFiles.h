@@ -10,7 +10,8 @@
 namespace kv::PrivateFiles {
 
 // The folder of ours in each of $XDG_DATA_HOME, $XDG_CACHE_HOME,
-// $XDG_CONFIG_HOME and $XDG_STATE_HOME ("…/Kestrelvault").
+// $XDG_CONFIG_HOME and $XDG_STATE_HOME ("…/Kestrelvault"), resolved at call
+// time. Nothing that cleans or moves the user's files may offer them.
 QStringList ownFolders();
 
 // Why our files may not be kept in `folder`: it, or a folder between it and

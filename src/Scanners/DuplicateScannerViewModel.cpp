@@ -22,8 +22,6 @@ namespace {
 
 QString idText(const QUuid& id) { return id.toString(QUuid::WithoutBraces); }
 
-QString fileNameOf(const QString& path) { return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1); }
-
 std::optional<QString> firstPath(const DuplicateGroup& g)
 {
     return g.files.isEmpty() ? std::nullopt : std::optional<QString>(g.files.first().path);
@@ -51,7 +49,7 @@ QVariant DuplicateGroupListModel::data(const QModelIndex& index, int role) const
     case CopiesTextRole: return QStringLiteral("%1 copies").arg(g.files.size());
     case WastedTextRole: return ByteFormat::file(g.wastedSpace());
     case GroupNameRole:
-        return g.files.isEmpty() ? QStringLiteral("Unknown") : NameText::oneLine(fileNameOf(g.files.first().path));
+        return g.files.isEmpty() ? QStringLiteral("Unknown") : NameText::oneLine(Paths::fileName(g.files.first().path));
     case IsExpandedRole: return m_expanded.contains(g.id);
     case IsPendingRole: return m_pending.contains(g.id);
     case PendingProgressRole: return m_pending.value(g.id, 0.0);
@@ -199,7 +197,7 @@ QList<DuplicateGroup> DuplicateScannerViewModel::sortedGroups() const
         if (!m_filterText.isEmpty()) {
             // Only file names are searched, not the folders above them.
             const bool matches = std::any_of(g.files.begin(), g.files.end(), [&](const DuplicateFile& f) {
-                return fileNameOf(f.path).contains(m_filterText, Qt::CaseInsensitive);
+                return Paths::fileName(f.path).contains(m_filterText, Qt::CaseInsensitive);
             });
             if (matches == m_exclude)
                 continue;

@@ -50,8 +50,6 @@ namespace {
 
 const QString ignoreFileName = QStringLiteral("ignored_duplicates.json");
 
-QString fileNameOf(const QString& path) { return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1); }
-
 } // namespace
 
 DuplicateService& DuplicateService::shared()
@@ -356,11 +354,11 @@ std::optional<QString> DuplicateService::differsFrom(const DuplicateFile& file, 
         return QStringLiteral("It is no longer there.");
     const auto ref = statOf(reference.path);
     if (!ref)
-        return QStringLiteral("The copy it duplicates, “%1”, is no longer there.").arg(fileNameOf(reference.path));
+        return QStringLiteral("The copy it duplicates, “%1”, is no longer there.").arg(Paths::fileName(reference.path));
     if (st->st_dev == ref->st_dev && st->st_ino == ref->st_ino)
         return std::nullopt;  // two names of one file
     const QString changed = QStringLiteral("It or “%1” changed since the scan, so they may no longer be the same.")
-                                .arg(fileNameOf(reference.path));
+                                .arg(Paths::fileName(reference.path));
     if (st->st_size != ref->st_size)
         return changed;
     if (unchangedSinceScan(file, *st, size) && unchangedSinceScan(reference, *ref, size))
@@ -388,7 +386,7 @@ DuplicateService::TrashWork DuplicateService::trashWork(const QList<DuplicateFil
         if (check && checked) {
             if (const auto why = check(f)) {
                 Console::line(QStringLiteral("Not trashed ") + f.path + QStringLiteral(": ") + *why);
-                work.outcome.failures << TrashFailure{fileNameOf(f.path), *why};
+                work.outcome.failures << TrashFailure{Paths::fileName(f.path), *why};
                 gone(f);
                 continue;
             }
@@ -398,7 +396,7 @@ DuplicateService::TrashWork DuplicateService::trashWork(const QList<DuplicateFil
         const auto moved = Trash::moveToTrash(f.path);
         if (!moved.ok()) {
             Console::line(QStringLiteral("Failed to trash ") + f.path + QStringLiteral(": ") + moved.error());
-            work.outcome.failures << TrashFailure{fileNameOf(f.path), moved.error()};
+            work.outcome.failures << TrashFailure{Paths::fileName(f.path), moved.error()};
             gone(f);
             continue;
         }
@@ -611,7 +609,7 @@ void DuplicateService::ignoreGroup(const DuplicateGroup& group)
 {
     const QString digest = digestOf(group);
     if (!digest.isEmpty())
-        m_ignored.insert(digest, group.files.isEmpty() ? QStringLiteral("Unknown") : fileNameOf(group.files.first().path));
+        m_ignored.insert(digest, group.files.isEmpty() ? QStringLiteral("Unknown") : Paths::fileName(group.files.first().path));
     removeGroup(group.id);
     emit ignoredHashesChanged();
     saveIgnoredHashes();

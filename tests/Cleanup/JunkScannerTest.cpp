@@ -3,6 +3,7 @@
 #include "CleanupFixture.h"
 #include "Files/FileWalker.h"
 #include "Files/Trash.h"
+#include "Platform/PrivateFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -393,7 +394,7 @@ TEST_F(JunkScannerTest, TheApplicationsOwnFoldersAreLeftOut)
         scanner.run();
         EXPECT_EQ(found.names(), (QStringList{"other-app", "Kestrelvault"})) << found.names().join(", ").toStdString();
         for (const kv::CleanableItem& i : found.items)
-            for (const QString& own : kv::Paths::ownFolders())
+            for (const QString& own : kv::PrivateFiles::ownFolders())
                 EXPECT_FALSE(kv::Paths::isSameOrInside(i.path, own) || kv::Paths::isSameOrInside(own, i.path))
                     << i.path.toStdString();
     }
