@@ -101,7 +101,7 @@ TEST_F(FocusTest, ButtonsAnswerSpaceReturnAndEnter)
                     width: 860
                     groupId: "g"; typeIcon: "doc"; typeLabel: "DOC"; typeColor: "blue"
                     copiesText: "2 copies"; wastedText: "1 MB wasted"; groupName: "a.txt"
-                    isExpanded: false; files: []
+                    isExpanded: false; files: []; isPending: false; pendingProgress: 0
                 }
                 AppSwitch { objectName: "switch" }
                 SymbolButton { objectName: "symbol"; symbol: "arrow.clockwise"; tip: "Refresh" }

@@ -150,12 +150,12 @@ TEST_F(ScreenFixture, ExplorerTreeAnswersTheKeys)
     home.writeFile("tree/Folder/a.bin", 200'000);
     home.writeFile("tree/Folder/b.bin", 100'000);
     home.writeFile("tree/loose.bin", 10);
-    UserDefaults::standard().setValue(DemoKeys::demoModeTypeRaw, QStringLiteral("silicon"));
+    UserDefaults::standard().setValue(SettingsKeys::demoModeTypeRaw, QStringLiteral("silicon"));
     QQuickItem* screen = show(QStringLiteral("DiskExplorerView"));
     ASSERT_TRUE(screen);
     auto* vm = screen->findChild<DiskExplorerViewModel*>();
     ASSERT_TRUE(vm);
-    UserDefaults::standard().setValue(DemoKeys::demoModeTypeRaw, QStringLiteral("off"));
+    UserDefaults::standard().setValue(SettingsKeys::demoModeTypeRaw, QStringLiteral("off"));
     vm->chooseFolder(home.path() + "/tree");
     ASSERT_TRUE(kvtest::waitUntil([&] { return !vm->isScanning() && vm->rowCount() == 2; }));
     auto* tree = screen->findChild<QQuickItem*>("explorerTree");
@@ -199,13 +199,13 @@ TEST_F(ScreenFixture, BreakdownLegendRowsAnswerTheKeys)
 {
     home.writeFile("vol/Alpha/one.bin", 300'000);
     home.writeFile("vol/Beta/b.bin", 50'000);
-    UserDefaults::standard().setValue(DemoKeys::demoModeTypeRaw, QStringLiteral("silicon"));
+    UserDefaults::standard().setValue(SettingsKeys::demoModeTypeRaw, QStringLiteral("silicon"));
     QQuickItem* screen = show(QStringLiteral("DiskBreakdownView"));
     ASSERT_TRUE(screen);
     auto* vm = screen->findChild<DiskBreakdownViewModel*>();
     ASSERT_TRUE(vm);
     ASSERT_TRUE(kvtest::waitUntil([&] { return !vm->categories().isEmpty() && !vm->isScanning(); }));
-    UserDefaults::standard().setValue(DemoKeys::demoModeTypeRaw, QStringLiteral("off"));
+    UserDefaults::standard().setValue(SettingsKeys::demoModeTypeRaw, QStringLiteral("off"));
     vm->scanDisk(home.path() + "/vol");
     ASSERT_TRUE(kvtest::waitUntil([&] { return !vm->isScanning() && findItem(screen, "legendRow_Alpha"); }));
     QTest::qWait(50);
