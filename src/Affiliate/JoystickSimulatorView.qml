@@ -58,7 +58,9 @@ Item {
         y: sim.cy - sim.baseSize / 2
         width: sim.baseSize
         height: sim.baseSize
-        layer.enabled: true
+        // Multisampled only on the GPU: the software renderer smooths paths
+        // itself, and its layers lose part of the shape at fractional scales.
+        layer.enabled: GraphicsInfo.api !== GraphicsInfo.Software
         layer.samples: 4
         ShapePath {
             strokeColor: Qt.rgba(0, 0, 0, 0.8)
@@ -152,7 +154,7 @@ Item {
         Shape {
             // Its dashed border, inside the edge.
             anchors.fill: parent
-            layer.enabled: true
+            layer.enabled: GraphicsInfo.api !== GraphicsInfo.Software
             layer.samples: 4
             ShapePath {
                 strokeColor: Qt.rgba(0.1, 0.1, 0.1, 1)
@@ -174,7 +176,7 @@ Item {
             y: (knob.height - d) / 2
             width: d
             height: d
-            layer.enabled: true
+            layer.enabled: GraphicsInfo.api !== GraphicsInfo.Software
             layer.samples: 4
             ShapePath {
                 strokeColor: Qt.rgba(1, 1, 1, 0.05)
