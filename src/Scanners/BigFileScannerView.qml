@@ -69,34 +69,12 @@ Item {
                     spacing: 16
                     Text { text: "Big File Scanner"; font: Theme.pageTitle; color: Theme.white }
                     DemoBadge {}
-                    Rectangle {
+                    ScanFolderBar {
                         Layout.fillWidth: true
-                        implicitHeight: folderRow.implicitHeight + 12
-                        radius: 8
-                        color: Theme.withAlpha(Theme.white, 0.05)
-                        RowLayout {
-                            id: folderRow
-                            anchors.fill: parent
-                            anchors.leftMargin: 10
-                            anchors.rightMargin: 6
-                            spacing: 8
-                            SymbolIcon { name: "folder"; color: Theme.gray; size: 15 }
-                            Text {
-                                objectName: "scanPathText"
-                                Layout.fillWidth: true
-                                text: vm.scanPathDisplay
-                                font.family: Theme.monoFamily
-                                font.pixelSize: Theme.calloutSize
-                                color: Theme.white
-                                elide: Text.ElideMiddle
-                                maximumLineCount: 1
-                            }
-                            CapsuleButton {
-                                objectName: "selectFolderButton"
-                                text: "Select Folder"
-                                onClicked: folderPicker.open()
-                            }
-                        }
+                        pathText: vm.scanPathDisplay
+                        startFolder: vm.scanPath
+                        pathSize: Theme.calloutSize
+                        onFolderChosen: (path) => vm.chooseFolder(path)
                     }
                 }
 
@@ -401,15 +379,6 @@ Item {
             onTriggered: vm.trashFromMenu(view.menuFileId)
         }
     }
-
-    FolderPickerDialog {
-        id: folderPicker
-        objectName: "scanFolderPicker"
-        acceptLabel: "Choose"
-        startFolder: vm.scanPath
-        onFolderChosen: (path) => vm.chooseFolder(path)
-    }
-
     FolderPickerDialog {
         id: movePicker
         objectName: "moveFolderPicker"

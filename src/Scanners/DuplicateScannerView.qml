@@ -99,30 +99,12 @@ Item {
 
                 RowLayout {
                     spacing: 12
-                    Rectangle {
+                    ScanFolderBar {
                         Layout.fillWidth: true
-                        implicitHeight: folderRow.implicitHeight + 12
-                        radius: 8
-                        color: Theme.withAlpha(Theme.white, 0.05)
-                        RowLayout {
-                            id: folderRow
-                            anchors.fill: parent
-                            anchors.leftMargin: 10
-                            anchors.rightMargin: 6
-                            spacing: 8
-                            SymbolIcon { name: "folder"; color: Theme.gray; size: 15 }
-                            Text {
-                                objectName: "scanPathText"
-                                Layout.fillWidth: true
-                                text: vm.scanPathDisplay
-                                font.family: Theme.monoFamily
-                                font.pixelSize: Theme.bodySize
-                                color: Theme.white
-                                elide: Text.ElideMiddle
-                                maximumLineCount: 1
-                            }
-                            CapsuleButton { objectName: "selectFolderButton"; text: "Select Folder"; onClicked: folderPicker.open() }
-                        }
+                        pathText: vm.scanPathDisplay
+                        startFolder: vm.scanPath
+                        pickerTitle: "Select a folder to scan for duplicates"
+                        onFolderChosen: (path) => vm.chooseFolder(path)
                     }
                     Rectangle {
                         implicitWidth: sizeRow.implicitWidth + 20
@@ -339,16 +321,6 @@ Item {
             }
         }
     }
-
-    FolderPickerDialog {
-        id: folderPicker
-        objectName: "scanFolderPicker"
-        title: "Select a folder to scan for duplicates"
-        acceptLabel: "Choose"
-        startFolder: vm.scanPath
-        onFolderChosen: (path) => vm.chooseFolder(path)
-    }
-
     IgnoredDuplicatesSheet { id: ignoredSheet }
 
     AppAlert {
