@@ -1,5 +1,6 @@
 // How long the demo personas take to build, and what a read of the active
 // profile costs once the largest one is held by the service.
+#include "BenchHome.h"
 #include "Demo/DemoDataFactory.h"
 #include "Demo/DemoDataService.h"
 #include "Platform/UserDefaults.h"
@@ -48,9 +49,7 @@ int main(int argc, char** argv)
     // Building a persona writes the demo documents and reads the settings:
     // keep both inside a throwaway home.
     QTemporaryDir home;
-    qputenv("HOME", home.path().toUtf8());
-    for (const char* v : {"XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME", "XDG_STATE_HOME"})
-        qunsetenv(v);
+    pointHomeAt(home.path());
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -4,6 +4,7 @@
 // celebration's fireworks play, once they have played, and with the window
 // hidden while they would play. Run by scripts/bench-flickdeck-celebration.sh
 // under Xvfb; runs offscreen (the software renderer) when no display is set.
+#include "BenchHome.h"
 #include "App/Launch.h"
 #include "App/QmlRegistration.h"
 #include "Flickdeck/FlickdeckService.h"
@@ -68,13 +69,7 @@ int main(int argc, char** argv)
     QGuiApplication app(argc, argv);
     QQuickStyle::setStyle(QStringLiteral("Basic"));
     QTemporaryDir dir;
-    for (const char* var : {"HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME", "XDG_STATE_HOME"})
-        qunsetenv(var);
-    qputenv("HOME", dir.path().toLocal8Bit());
-    qputenv("XDG_DATA_HOME", (dir.path() + "/.local/share").toLocal8Bit());
-    qputenv("XDG_CONFIG_HOME", (dir.path() + "/.config").toLocal8Bit());
-    qputenv("XDG_CACHE_HOME", (dir.path() + "/.cache").toLocal8Bit());
-    qputenv("XDG_STATE_HOME", (dir.path() + "/.local/state").toLocal8Bit());
+    pointHomeAt(dir.path());
     const QString file = dir.filePath("notes.bin");
     {
         QFile f(file);

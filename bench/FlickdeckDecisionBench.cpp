@@ -9,6 +9,7 @@
 //   build/bench/flickdeck_decision_bench [reps]
 //
 // Run it from a folder on the work disk (the home folder is made there).
+#include "BenchHome.h"
 #include "Flickdeck/FlickdeckService.h"
 #include "Flickdeck/ReviewedFilesStore.h"
 #include "Linking/LinkService.h"
@@ -124,10 +125,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "cannot make the bench folders\n");
         return 1;
     }
-    qputenv("HOME", home.path().toLocal8Bit());
-    qputenv("XDG_DATA_HOME", (home.path() + "/.local/share").toLocal8Bit());
-    qputenv("XDG_CONFIG_HOME", (home.path() + "/.config").toLocal8Bit());
-    qputenv("XDG_CACHE_HOME", (home.path() + "/.cache").toLocal8Bit());
+    pointHomeAt(home.path());
     kv::SystemSound::setPlayer([](const QString&) {});
 
     // 20,000 reviewed paths from earlier runs.

@@ -4,6 +4,7 @@
 // counts the frame intervals longer than 1.5 refresh periods.
 //
 //   DISPLAY=:15 build/bench/flickdeck_frame_bench
+#include "BenchHome.h"
 #include "App/Launch.h"
 #include "App/QmlRegistration.h"
 #include "Flickdeck/FlickdeckService.h"
@@ -30,10 +31,7 @@ int main(int argc, char** argv)
 {
     QGuiApplication app(argc, argv);
     QTemporaryDir dir;
-    qputenv("HOME", dir.path().toLocal8Bit());
-    qputenv("XDG_DATA_HOME", (dir.path() + "/.local/share").toLocal8Bit());
-    qputenv("XDG_CONFIG_HOME", (dir.path() + "/.config").toLocal8Bit());
-    qputenv("XDG_CACHE_HOME", (dir.path() + "/.cache").toLocal8Bit());
+    pointHomeAt(dir.path());
 
     const QString pdf = dir.filePath("report.pdf");
     {

@@ -6,6 +6,7 @@
 //   - a 7 KB zip of twenty 5600 x 5600 PNG pictures, which the import now
 //     refuses from the pictures' headers.
 // Runs in a temporary home; nothing outside it is touched.
+#include "BenchHome.h"
 #include "Hands/HandModels.h"
 #include "Hands/HandPackService.h"
 #include "Platform/Paths.h"
@@ -180,11 +181,7 @@ BENCHMARK(BM_ImportOfOversizedPackIsRefused)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv)
 {
     QTemporaryDir home;
-    qputenv("HOME", home.path().toLocal8Bit());
-    qputenv("XDG_DATA_HOME", (home.path() + "/.local/share").toLocal8Bit());
-    qputenv("XDG_CACHE_HOME", (home.path() + "/.cache").toLocal8Bit());
-    qputenv("XDG_CONFIG_HOME", (home.path() + "/.config").toLocal8Bit());
-    qputenv("XDG_STATE_HOME", (home.path() + "/.local/state").toLocal8Bit());
+    pointHomeAt(home.path());
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
 

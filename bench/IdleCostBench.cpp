@@ -6,6 +6,7 @@
 //
 // Runs offscreen (the software renderer) unless QT_QPA_PLATFORM says
 // otherwise; QT_SCALE_FACTOR=2 measures a scaled window.
+#include "BenchHome.h"
 #include "App/Launch.h"
 #include "App/QmlRegistration.h"
 #include "Platform/UserDefaults.h"
@@ -57,13 +58,7 @@ struct IdleWindow {
     IdleWindow()
     {
         const QString h = home.path();
-        for (const char* var : {"HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME", "XDG_STATE_HOME"})
-            qunsetenv(var);
-        qputenv("HOME", h.toUtf8());
-        qputenv("XDG_DATA_HOME", (h + "/.local/share").toUtf8());
-        qputenv("XDG_CACHE_HOME", (h + "/.cache").toUtf8());
-        qputenv("XDG_CONFIG_HOME", (h + "/.config").toUtf8());
-        qputenv("XDG_STATE_HOME", (h + "/.local/state").toUtf8());
+        pointHomeAt(h);
         const auto write = [&](const QString& rel, qint64 size) {
             const QString p = h + QLatin1Char('/') + rel;
             QDir().mkpath(p.section(QLatin1Char('/'), 0, -2));

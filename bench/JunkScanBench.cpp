@@ -2,6 +2,7 @@
 // in the junk locations, and the directory walks alone, to show the walker's
 // share of the scan; then the same scan as the user starts it on the System
 // Junk screen, with the main thread's share of the scan's time.
+#include "BenchHome.h"
 #include "App/Launch.h"
 #include "App/QmlRegistration.h"
 #include "Cleanup/CleanupService.h"
@@ -74,11 +75,7 @@ struct GeneratedHome {
     GeneratedHome()
     {
         const QString h = dir.path();
-        qputenv("HOME", h.toUtf8());
-        qputenv("XDG_DATA_HOME", (h + "/.local/share").toUtf8());
-        qputenv("XDG_CACHE_HOME", (h + "/.cache").toUtf8());
-        qputenv("XDG_CONFIG_HOME", (h + "/.config").toUtf8());
-        qputenv("XDG_STATE_HOME", (h + "/.local/state").toUtf8());
+        pointHomeAt(h);
         const QString caches = kv::Paths::userCaches();
         for (int a = 0; a < 40; ++a)
             makeTree(caches + QStringLiteral("/app-%1").arg(a), 10, 100, 2048);          // 40,000

@@ -3,6 +3,7 @@
 // the disk counters and their report, sensors and fans, battery, Wi-Fi and
 // Bluetooth. Measured as the CPU time of the whole process, so the workers'
 // share counts.
+#include "BenchHome.h"
 #include "Performance/DiskPerformanceService.h"
 #include "Performance/PerformanceViewModel.h"
 #include "Performance/ProcessMonitorService.h"
@@ -19,9 +20,7 @@ using namespace kv;
 static void BM_SamplingTick(benchmark::State& state)
 {
     QTemporaryDir home;
-    qputenv("HOME", home.path().toUtf8());
-    qputenv("XDG_CONFIG_HOME", (home.path() + "/.config").toUtf8());
-    qputenv("XDG_DATA_HOME", (home.path() + "/.local/share").toUtf8());
+    pointHomeAt(home.path());
     PerformanceViewModel vm;
     vm.screenShown();
     vm.waitForProbes();

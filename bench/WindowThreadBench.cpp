@@ -14,6 +14,7 @@
 //
 //   QT_QPA_PLATFORM=offscreen build/bench/window_thread_bench
 //   DISPLAY=:15 QT_QPA_PLATFORM=xcb build/bench/window_thread_bench   # Xvfb; the backend the application would choose
+#include "BenchHome.h"
 #include "App/Launch.h"
 #include "App/QmlRegistration.h"
 #include "Files/Trash.h"
@@ -320,10 +321,7 @@ void runKeepNewestInline(const kv::DuplicateGroup& group)
 int main(int argc, char** argv)
 {
     QTemporaryDir dir;
-    for (const auto& [var, sub] : {std::pair{"HOME", ""}, {"XDG_DATA_HOME", "/.local/share"},
-                                   {"XDG_CONFIG_HOME", "/.config"}, {"XDG_CACHE_HOME", "/.cache"},
-                                   {"XDG_STATE_HOME", "/.local/state"}})
-        qputenv(var, (dir.path() + QString::fromLatin1(sub)).toLocal8Bit());
+    pointHomeAt(dir.path());
     QGuiApplication app(argc, argv);
     // The icon theme, fonts and scene graph backend of the application.
     kv::prepareLaunch();
