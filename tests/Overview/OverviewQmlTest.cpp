@@ -67,6 +67,24 @@ protected:
         window.show();
         return item;
     }
+    // The explorer on a small tree (a folder of two files and a loose file),
+    // its top level listed. The screen is built in demo mode so that it
+    // starts no scan of the real disk.
+    void showExplorerOnTree(QQuickItem*& screen, DiskExplorerViewModel*& vm)
+    {
+        home.writeFile("tree/Folder/a.bin", 200'000);
+        home.writeFile("tree/Folder/b.bin", 100'000);
+        home.writeFile("tree/loose.bin", 10);
+        UserDefaults::standard().setValue(SettingsKeys::demoModeTypeRaw, QStringLiteral("silicon"));
+        screen = show(QStringLiteral("DiskExplorerView"));
+        ASSERT_TRUE(screen);
+        auto* model = screen->findChild<DiskExplorerViewModel*>();
+        ASSERT_TRUE(model);
+        UserDefaults::standard().setValue(SettingsKeys::demoModeTypeRaw, QStringLiteral("off"));
+        model->chooseFolder(home.path() + "/tree");
+        ASSERT_TRUE(kvtest::waitUntil([&] { return !model->isScanning() && model->rowCount() == 2; }));
+        vm = model;
+    }
     void clickOn(QQuickItem* item)
     {
         const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
@@ -118,17 +136,10 @@ TEST_F(ScreenFixture, BreakdownLegendRowOpensTheDrillDown)
 
 TEST_F(ScreenFixture, ExplorerRowOpensItsFolder)
 {
-    home.writeFile("tree/Folder/a.bin", 200'000);
-    home.writeFile("tree/Folder/b.bin", 100'000);
-    home.writeFile("tree/loose.bin", 10);
-    UserDefaults::standard().setValue(SettingsKeys::demoModeTypeRaw, QStringLiteral("silicon"));
-    QQuickItem* screen = show(QStringLiteral("DiskExplorerView"));
-    ASSERT_TRUE(screen);
-    auto* vm = screen->findChild<DiskExplorerViewModel*>();
+    QQuickItem* screen = nullptr;
+    DiskExplorerViewModel* vm = nullptr;
+    showExplorerOnTree(screen, vm);
     ASSERT_TRUE(vm);
-    UserDefaults::standard().setValue(SettingsKeys::demoModeTypeRaw, QStringLiteral("off"));
-    vm->chooseFolder(home.path() + "/tree");
-    ASSERT_TRUE(kvtest::waitUntil([&] { return !vm->isScanning() && vm->rowCount() == 2; }));
     QTest::qWait(50);
 
     auto* list = screen->findChild<QQuickItem*>("explorerTree");
@@ -147,17 +158,10 @@ TEST_F(ScreenFixture, ExplorerRowOpensItsFolder)
 // and Shift+F10 show the row's menu.
 TEST_F(ScreenFixture, ExplorerTreeAnswersTheKeys)
 {
-    home.writeFile("tree/Folder/a.bin", 200'000);
-    home.writeFile("tree/Folder/b.bin", 100'000);
-    home.writeFile("tree/loose.bin", 10);
-    UserDefaults::standard().setValue(SettingsKeys::demoModeTypeRaw, QStringLiteral("silicon"));
-    QQuickItem* screen = show(QStringLiteral("DiskExplorerView"));
-    ASSERT_TRUE(screen);
-    auto* vm = screen->findChild<DiskExplorerViewModel*>();
+    QQuickItem* screen = nullptr;
+    DiskExplorerViewModel* vm = nullptr;
+    showExplorerOnTree(screen, vm);
     ASSERT_TRUE(vm);
-    UserDefaults::standard().setValue(SettingsKeys::demoModeTypeRaw, QStringLiteral("off"));
-    vm->chooseFolder(home.path() + "/tree");
-    ASSERT_TRUE(kvtest::waitUntil([&] { return !vm->isScanning() && vm->rowCount() == 2; }));
     auto* tree = screen->findChild<QQuickItem*>("explorerTree");
     ASSERT_TRUE(tree);
     // A list hands the focus on to its current row.
