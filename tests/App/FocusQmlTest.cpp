@@ -14,17 +14,6 @@ namespace {
 
 class FocusWindowTest : public kvtest::MainWindowTest {
 protected:
-    QQuickWindow* win = nullptr;
-
-    void open(bool setupDone = true)
-    {
-        load(setupDone);
-        win = quickWindow();
-        ASSERT_TRUE(win);
-        win->show();
-        win->requestActivate();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(win));
-    }
     void showTab(int tab)
     {
         content->setProperty("selectedTab", tab);

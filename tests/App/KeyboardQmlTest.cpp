@@ -16,17 +16,6 @@ namespace {
 
 class KeyboardTest : public kvtest::MainWindowTest {
 protected:
-    QQuickWindow* win = nullptr;
-
-    void open(bool setupDone = true)
-    {
-        load(setupDone);
-        win = quickWindow();
-        ASSERT_TRUE(win);
-        win->show();
-        win->requestActivate();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(win));
-    }
     void showTab(int tab, int settle = 150)
     {
         content->setProperty("selectedTab", tab);

@@ -208,6 +208,16 @@ void MainWindowTest::load(bool setupDone, bool settle)
         QTest::qWait(50);
 }
 
+void MainWindowTest::open(bool setupDone)
+{
+    load(setupDone);
+    win = quickWindow();
+    ASSERT_TRUE(win);
+    win->show();
+    win->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(win));
+}
+
 void MainWindowTest::TearDown()
 {
     window.reset();

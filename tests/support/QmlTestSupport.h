@@ -91,8 +91,12 @@ protected:
     // Builds the window, with "hasCompletedSetup" written as `setupDone`;
     // `settle` lets the event loop run briefly afterwards.
     void load(bool setupDone = true, bool settle = true);
+    // Builds the window as load() does, shows it and waits until it is on
+    // screen and active, for tests that drive it with keys; `win` is it.
+    void open(bool setupDone = true);
     void TearDown() override;
     QQuickWindow* quickWindow() const;
+    QQuickWindow* win = nullptr;
     // The object called `name` in the window, or below `within`.
     template <typename T = QObject>
     T* find(const QString& name, QObject* within = nullptr) const
