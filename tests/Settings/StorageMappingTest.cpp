@@ -7,6 +7,7 @@
 #include "../Linking/LinkTestSupport.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
@@ -249,8 +250,15 @@ TEST_F(MappingRun, APulledDriveStopsTheRunAtTheNextFolder)
     EXPECT_FALSE(QFileInfo(music).isSymLink());
     EXPECT_EQ(QFileInfo(music + "/big.bin").size(), 100'000'001);
     EXPECT_FALSE(QFileInfo(pictures).isSymLink());
-    EXPECT_TRUE(QDir(drive.path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden))
-        << "nothing was written where the drive was";
+    // The failed run rescans, and measuring the target probes it with a
+    // short-lived file of its own: look once that is over.
+    ASSERT_TRUE(kvtest::waitUntil([&] { return !vm.isScanning(); }, 20000));
+    QStringList written;
+    QDirIterator it(drive.path(), QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        written << it.next();
+    EXPECT_EQ(written, QStringList()) << "nothing was written where the drive was";
 }
 
 TEST_F(MappingRun, RefusesBeforeMovingAnything)
