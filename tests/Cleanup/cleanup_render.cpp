@@ -9,64 +9,42 @@
 // <prefix>-row-menu.png (a row's menu); with --clean the selection is then
 // cleaned for real (point HOME at a fixture!) and <prefix>-cleaned.png written. HOME and the XDG
 // folders are used as set in the environment.
-#include "App/Launch.h"
-#include "App/QmlRegistration.h"
 #include "Cleanup/CleanupService.h"
-#include "Demo/DemoDataService.h"
-#include "Platform/UserDefaults.h"
+#include "support/ScreenRender.h"
 
 #include <QGuiApplication>
-#include <QImage>
-#include <QQmlComponent>
-#include <QQmlEngine>
-#include <QQuickStyle>
 #include <QQuickWindow>
 #include <QTest>
-#include <QtQml/qqmlextensionplugin.h>
 #include <cstdio>
-
-Q_IMPORT_QML_PLUGIN(KestrelvaultPlugin)
 
 int main(int argc, char* argv[])
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    kvtest::ScreenRender::offscreenUnlessChosen();
     QGuiApplication app(argc, argv);
-    QQuickStyle::setStyle(QStringLiteral("Basic"));
     const QStringList args = app.arguments();
     if (args.size() < 2) {
         std::fprintf(stderr, "usage: cleanup_render <output-prefix> [--demo silicon|intel]\n");
         return 2;
     }
     const QString prefix = args.at(1);
-    const QString demo = args.size() > 3 && args.at(2) == QLatin1String("--demo") ? args.at(3) : QString();
+    kvtest::ScreenRender::Launch launch;
+    launch.setupDone = true;
+    launch.demo = args.size() > 3 && args.at(2) == QLatin1String("--demo") ? args.at(3) : QString();
     const bool clean = args.contains(QStringLiteral("--clean"));
 
-    kv::prepareLaunch();
-    kv::UserDefaults::standard().setValue(QStringLiteral("hasCompletedSetup"), true);
-    if (!demo.isEmpty())
-        kv::DemoDataService::shared().setDemoModeType(demo);
-    kv::registerQmlTypes();
-    QQmlEngine engine;
-    kv::configureEngine(engine);
-    QQmlComponent main(&engine, QUrl(QStringLiteral("qrc:/Kestrelvault/src/App/Main.qml")));
-    auto* window = qobject_cast<QQuickWindow*>(main.create());
-    if (!window) {
-        std::fprintf(stderr, "%s\n", qPrintable(main.errorString()));
+    kvtest::ScreenRender render(launch);
+    QQuickWindow* window = render.openMainWindow();
+    if (!window)
         return 1;
-    }
     window->resize(1280, 746);
-    window->findChild<QObject*>(QStringLiteral("contentView"))->setProperty("selectedTab", 1);
+    kvtest::ScreenRender::showTab(window, 1);
     window->show();
 
     int rc = 0;
     auto shot = [&](const char* name) {
         QTest::qWait(400);
-        const QString out = prefix + QLatin1Char('-') + QLatin1String(name) + QStringLiteral(".png");
-        if (!window->grabWindow().save(out)) {
-            std::fprintf(stderr, "could not write %s\n", qPrintable(out));
+        if (!kvtest::ScreenRender::save(window, prefix + QLatin1Char('-') + QLatin1String(name) + QStringLiteral(".png")))
             rc = 1;
-        }
     };
     shot("before");
     auto* service = window->findChild<kv::CleanupService*>();
