@@ -10,6 +10,7 @@
 #include <QMutex>
 #include <QProcess>
 #include <QStringList>
+#include <QThreadPool>
 #include <gtest/gtest.h>
 
 #include <sys/mount.h>
@@ -47,6 +48,14 @@ public:
         QString program;
         QStringList arguments;
     };
+
+    FakeRunner() = default;
+    FakeRunner(const FakeRunner&) = delete;
+    FakeRunner& operator=(const FakeRunner&) = delete;
+    // Scans and removals run on the global pool with this runner; one that
+    // a test's last step started (the rescan after an uninstall) may still
+    // be calling it when the test ends.
+    ~FakeRunner() { QThreadPool::globalInstance()->waitForDone(); }
 
     // The answer for calls whose program and first argument match.
     void answer(const QString& program, const QString& firstArgument, const kv::ProcessResult& result)
