@@ -233,7 +233,13 @@ Item {
         }
         // The settings sheet would cover the editor.
         function onIsCapturingChanged() { if (PrivacyScreenshotKit.isCapturing) root.showSettings = false }
-        function onIsEditorOpenChanged() { if (PrivacyScreenshotKit.isEditorOpen) root.showSettings = false }
+        // The editor's legends describe the screen of the tab that was captured.
+        function onIsEditorOpenChanged() {
+            if (!PrivacyScreenshotKit.isEditorOpen)
+                return
+            root.showSettings = false
+            PrivacyScreenshotKit.selectedScreenType = PrivacyScreenshotKit.screenTypeForTab(root.selectedTab)
+        }
     }
 
     // The scripted marketing run drives this view's tab and settings sheet;

@@ -139,6 +139,27 @@ TEST_F(ShellTest, SidebarAndTabSwitchReadTheScreenTable)
               (QStringList{"dashboard", "dashboard", "dashboard", "importantItemsCrypto"}));
 }
 
+TEST_F(ShellTest, EditorLegendsFollowTheTabItWasOpenedOn)
+{
+    load(true);
+    auto& kit = kv::PrivacyScreenshotKit::shared();
+    const struct { kv::Screen screen; const char* type; } cases[] = {
+        {kv::Screen::diskBreakdown, "Disk Breakdown"},
+        {kv::Screen::joystick, "Dashboard"},
+        {kv::Screen::importantItems, "Farsift\u2122"},
+    };
+    for (const auto& c : cases) {
+        kit.setSelectedScreenTypeRaw("App Manager");
+        content->setProperty("selectedTab", kv::Screens::tab(c.screen));
+        kit.setEditorOpen(true);
+        EXPECT_EQ(kit.selectedScreenTypeRaw(), QString::fromUtf8(c.type));
+        // A choice made in the editor stays when it closes.
+        kit.setSelectedScreenTypeRaw("App Manager");
+        kit.setEditorOpen(false);
+        EXPECT_EQ(kit.selectedScreenTypeRaw(), "App Manager");
+    }
+}
+
 TEST_F(ShellTest, LowerScreensPresentTheSheetsOfHigherOnesThatTheShellHandsIn)
 {
     load(true);
