@@ -10,7 +10,7 @@ Item {
     id: root
     objectName: "contentView"
 
-    property int selectedTab: 0
+    property int selectedTab: Screens.dashboard
     property bool showSettings: false
     property bool showEmptyTrashConfirm: false
 
@@ -130,25 +130,26 @@ Item {
         return false
     }
 
-    function screenFor(tab) {
-        switch (tab) {
-        case 1: return cleanupScreen
-        case 2: return bigFilesScreen
-        case 4: return duplicatesScreen
-        case 5: return linkRegistryScreen
-        case 6: return performanceScreen
-        case 7: return appManagerScreen
-        case 8: return diskExplorerScreen
-        case 9: return externalDrivesScreen
-        case 10: return diskBreakdownScreen
-        case 11: return flickdeckScreen
-        case 12: return hygieneScreen
-        case 13: return importantItemsScreen
-        case 14: return joystickScreen
-        case 15: return importantItemsCryptoScreen
-        default: return dashboardScreen
-        }
-    }
+    // The screen of each name in the screen table; the table says which
+    // name a tab number shows.
+    readonly property var screenOfName: ({
+        dashboard: dashboardScreen,
+        systemJunk: cleanupScreen,
+        bigFiles: bigFilesScreen,
+        duplicates: duplicatesScreen,
+        linkRegistry: linkRegistryScreen,
+        performance: performanceScreen,
+        appManager: appManagerScreen,
+        diskExplorer: diskExplorerScreen,
+        externalDrives: externalDrivesScreen,
+        diskBreakdown: diskBreakdownScreen,
+        flickdeck: flickdeckScreen,
+        systemHygiene: hygieneScreen,
+        importantItems: importantItemsScreen,
+        joystick: joystickScreen,
+        importantItemsCrypto: importantItemsCryptoScreen
+    })
+    function screenFor(tab) { return screenOfName[Screens.nameFor(tab)] }
 
     Component { id: dashboardScreen; DashboardView { navigator: root; diskService: diskSvc } }
     Component { id: cleanupScreen; CleanupView { navigator: root; cleanupService: cleanupSvc; linkSheet: moveAndLinkSheet } }
@@ -174,9 +175,9 @@ Item {
         id: flickdeckReview
         FlickdeckView { screenshotKit: PrivacyScreenshotKit; screenshotService: ScreenshotService; screenshotEditor: editorForSwipeReview }
     }
-    Component { id: importantItemsScreen; ImportantItemsView { onDismissRequested: root.selectedTab = 0 } }
+    Component { id: importantItemsScreen; ImportantItemsView { onDismissRequested: root.selectedTab = Screens.dashboard } }
     Component { id: joystickScreen; DebugJoystickView {} }
-    Component { id: importantItemsCryptoScreen; ImportantItemsView { cryptoModeEnabled: true; onDismissRequested: root.selectedTab = 0 } }
+    Component { id: importantItemsCryptoScreen; ImportantItemsView { cryptoModeEnabled: true; onDismissRequested: root.selectedTab = Screens.dashboard } }
 
     // The privacy screenshot kit's capture button, while the kit is on and
     // neither captures, edits nor gives way to the swipe review.
@@ -232,7 +233,13 @@ Item {
         }
         // The settings sheet would cover the editor.
         function onIsCapturingChanged() { if (PrivacyScreenshotKit.isCapturing) root.showSettings = false }
-        function onIsEditorOpenChanged() { if (PrivacyScreenshotKit.isEditorOpen) root.showSettings = false }
+        // The editor's legends describe the screen of the tab that was captured.
+        function onIsEditorOpenChanged() {
+            if (!PrivacyScreenshotKit.isEditorOpen)
+                return
+            root.showSettings = false
+            PrivacyScreenshotKit.selectedScreenType = PrivacyScreenshotKit.screenTypeForTab(root.selectedTab)
+        }
     }
 
     // The scripted marketing run drives this view's tab and settings sheet;

@@ -20,6 +20,7 @@ void registerQmlTypes()
         return;
     done = true;
     registerPlatformQmlTypes();
+    registerModelsQmlTypes();
     registerControlsQmlTypes();
     registerAppQmlTypes();
     registerDemoQmlTypes();

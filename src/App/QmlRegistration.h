@@ -7,6 +7,7 @@
 namespace kv {
 
 void registerPlatformQmlTypes();
+void registerModelsQmlTypes();
 void registerAppQmlTypes();
 void registerDemoQmlTypes();
 void registerServicesQmlTypes();

@@ -89,9 +89,10 @@ Rectangle {
             Layout.leftMargin: 10
             Layout.rightMargin: 10
             Layout.bottomMargin: 4
-            title: "Dashboard"
-            symbol: "gauge"
-            tag: 0
+            title: model.pinnedRow.title
+            symbol: model.pinnedRow.icon
+            tag: model.pinnedRow.tab
+            iconColor: model.pinnedRow.iconColor
             selectedTab: sidebar.navigator.selectedTab
             onChosen: (tab) => sidebar.choose(tab)
             // Pinned outside the list, so it answers the arrow keys itself.
@@ -168,7 +169,7 @@ Rectangle {
                                 symbol: modelData.icon
                                 tag: modelData.tab
                                 iconColor: modelData.iconColor
-                                isEnabled: modelData.tab !== 1 || model.systemJunkEnabled
+                                isEnabled: modelData.tab !== Screens.systemJunk || model.systemJunkEnabled
                                 selectedTab: sidebar.navigator.selectedTab
                                 onChosen: (tab) => sidebar.choose(tab)
                                 // Tab brings a row below the visible rows into view.

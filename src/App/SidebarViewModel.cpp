@@ -2,6 +2,7 @@
 
 #include "Services/DiskService.h"
 #include "Demo/DemoDataService.h"
+#include "Models/Screens.h"
 
 namespace kv {
 
@@ -13,19 +14,12 @@ SidebarViewModel::SidebarViewModel(QObject* parent) : QObject(parent)
 
 const QList<int>& SidebarViewModel::orderedTabs()
 {
-    static const QList<int> tabs = {0, 13, 1, 2, 4, 11, 12, 5, 9, 10, 8, 6, 7, 14};
-    return tabs;
+    return Screens::keyOrder();
 }
 
 int SidebarViewModel::tabAfterStep(int current, int step)
 {
-    const qsizetype at = orderedTabs().indexOf(current);
-    if (at < 0)
-        return current;
-    const qsizetype next = at + step;
-    if (next < 0 || next >= orderedTabs().size())
-        return current;
-    return orderedTabs().at(next);
+    return Screens::tabAfterStep(current, step);
 }
 
 bool SidebarViewModel::isSystemJunkEnabled(bool demoGateOpen, bool hasDiskInfo, qint64 trashSize, qint64 cacheSize)
@@ -57,32 +51,45 @@ void SidebarViewModel::setDiskService(DiskService* disk)
     emit systemJunkEnabledChanged();
 }
 
+namespace {
+QVariantMap rowOf(const ScreenEntry& e)
+{
+    return QVariantMap{{QStringLiteral("title"), e.title},
+                       {QStringLiteral("icon"), e.symbol},
+                       {QStringLiteral("tab"), e.tab},
+                       {QStringLiteral("iconColor"), e.iconColor}};
+}
+} // namespace
+
+QVariantMap SidebarViewModel::pinnedRow() const
+{
+    for (const ScreenEntry& e : Screens::all())
+        if (e.hasRow && e.section.isEmpty())
+            return rowOf(e);
+    return {};
+}
+
 QVariantList SidebarViewModel::sections() const
 {
-    auto row = [](const char* title, const char* icon, int tab, const char* color) {
-        return QVariantMap{{QStringLiteral("title"), QString::fromUtf8(title)},
-                           {QStringLiteral("icon"), QString::fromLatin1(icon)},
-                           {QStringLiteral("tab"), tab},
-                           {QStringLiteral("iconColor"), QString::fromLatin1(color)}};
+    QVariantList out;
+    QString current;
+    QVariantList rows;
+    auto close = [&] {
+        if (!rows.isEmpty())
+            out << QVariantMap{{QStringLiteral("title"), current}, {QStringLiteral("rows"), rows}};
+        rows.clear();
     };
-    auto section = [](const char* title, const QVariantList& rows) {
-        return QVariantMap{{QStringLiteral("title"), QString::fromLatin1(title)}, {QStringLiteral("rows"), rows}};
-    };
-    return {
-        section("DISCOVER", {row("Farsift™", "FarsiftHero", 13, "")}),
-        section("CLEANUP", {row("System Junk", "trash", 1, "blue"),
-                            row("Big Files", "doc.badge.ellipsis", 2, "purple"),
-                            row("Duplicates", "doc.on.doc", 4, ""),
-                            row("Flickdeck™", "square.stack.3d.up.fill", 11, "gradient"),
-                            row("System Hygiene", "bubbles.and.sparkles", 12, "")}),
-        section("TOOLS", {row("Tetherfold™", "link", 5, ""),
-                          row("External Drives", "externaldrive.fill", 9, ""),
-                          row("Disk Breakdown", "chart.pie.fill", 10, ""),
-                          row("Disk Explorer", "folder.badge.gearshape", 8, ""),
-                          row("Performance", "chart.line.uptrend.xyaxis", 6, ""),
-                          row("App Manager", "app.badge", 7, "")}),
-        section("DEBUG", {row("Joystick", "ant.fill", 14, "yellow")}),
-    };
+    for (const ScreenEntry& e : Screens::all()) {
+        if (!e.hasRow || e.section.isEmpty())
+            continue;
+        if (e.section != current) {
+            close();
+            current = e.section;
+        }
+        rows << rowOf(e);
+    }
+    close();
+    return out;
 }
 
 } // namespace kv

@@ -3,6 +3,7 @@
 #include <QList>
 #include <QObject>
 #include <QVariantList>
+#include <QVariantMap>
 
 Q_MOC_INCLUDE("Services/DiskService.h")
 
@@ -14,6 +15,7 @@ class DiskService;
 // System Junk row. The selection itself lives in the root view.
 class SidebarViewModel : public QObject {
     Q_OBJECT
+    Q_PROPERTY(QVariantMap pinnedRow READ pinnedRow CONSTANT)
     Q_PROPERTY(QVariantList sections READ sections CONSTANT)
     Q_PROPERTY(QList<int> orderedTabs READ orderedTabsProperty CONSTANT)
     Q_PROPERTY(kv::DiskService* diskService READ diskService WRITE setDiskService NOTIFY diskServiceChanged)
@@ -21,7 +23,8 @@ class SidebarViewModel : public QObject {
 public:
     explicit SidebarViewModel(QObject* parent = nullptr);
 
-    // Tab rows in keyboard order (the order they are drawn in).
+    // Tab rows in keyboard order (the order they are drawn in), from the
+    // screen table.
     static const QList<int>& orderedTabs();
     QList<int> orderedTabsProperty() const { return orderedTabs(); }
 
@@ -34,9 +37,12 @@ public:
     static bool isSystemJunkEnabled(bool demoGateOpen, bool hasDiskInfo, qint64 trashSize, qint64 cacheSize);
     bool systemJunkEnabled() const;
 
-    // The sections below the pinned Dashboard row: [{ title, rows: [{ title,
-    // icon, tab, iconColor }] }]. iconColor is a palette name or empty for
-    // the selection-following colour; "gradient" marks the two-colour icon.
+    // The row pinned above the list (Dashboard): { title, icon, tab, iconColor }.
+    QVariantMap pinnedRow() const;
+    // The sections below it, in the screen table's order: [{ title, rows:
+    // [{ title, icon, tab, iconColor }] }]. iconColor is a palette name or
+    // empty for the selection-following colour; "gradient" marks the
+    // two-colour icon.
     QVariantList sections() const;
 
     DiskService* diskService() const { return m_disk; }

@@ -161,7 +161,7 @@ Rectangle {
                 }
                 onClicked: {
                     sheet.isPresented = false
-                    sheet.selectedTab = 1
+                    sheet.selectedTab = Screens.systemJunk
                 }
             }
 

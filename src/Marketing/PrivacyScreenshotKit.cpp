@@ -4,6 +4,7 @@
 #include "Marketing/MarketingImages.h"
 #include "Marketing/SelectionCapture.h"
 #include "Marketing/ScreenshotService.h"
+#include "Models/Screens.h"
 #include "Platform/Console.h"
 #include "Platform/Paths.h"
 #include "Platform/SystemSound.h"
@@ -703,21 +704,25 @@ void PrivacyScreenshotKit::cleanup()
 QString PrivacyScreenshotKit::screenTypeForTab(int tab)
 {
     using LegendContentProvider::ScreenType;
+    // The finder in crypto mode and the joystick test view have no legends
+    // of their own.
     ScreenType t = ScreenType::dashboard;
-    switch (tab) {
-    case 1: t = ScreenType::systemJunk; break;
-    case 2: t = ScreenType::bigFiles; break;
-    case 4: t = ScreenType::duplicates; break;
-    case 5: t = ScreenType::tetherfold; break;
-    case 6: t = ScreenType::performance; break;
-    case 7: t = ScreenType::appManager; break;
-    case 8: t = ScreenType::diskExplorer; break;
-    case 9: t = ScreenType::externalDrives; break;
-    case 10: t = ScreenType::diskBreakdown; break;
-    case 11: t = ScreenType::flickdeck; break;
-    case 12: t = ScreenType::systemHygiene; break;
-    case 13: t = ScreenType::farsift; break;
-    default: break;
+    switch (Screens::forTab(tab).screen) {
+    case Screen::systemJunk: t = ScreenType::systemJunk; break;
+    case Screen::bigFiles: t = ScreenType::bigFiles; break;
+    case Screen::duplicates: t = ScreenType::duplicates; break;
+    case Screen::linkRegistry: t = ScreenType::tetherfold; break;
+    case Screen::performance: t = ScreenType::performance; break;
+    case Screen::appManager: t = ScreenType::appManager; break;
+    case Screen::diskExplorer: t = ScreenType::diskExplorer; break;
+    case Screen::externalDrives: t = ScreenType::externalDrives; break;
+    case Screen::diskBreakdown: t = ScreenType::diskBreakdown; break;
+    case Screen::flickdeck: t = ScreenType::flickdeck; break;
+    case Screen::systemHygiene: t = ScreenType::systemHygiene; break;
+    case Screen::importantItems: t = ScreenType::farsift; break;
+    case Screen::dashboard:
+    case Screen::joystick:
+    case Screen::importantItemsCrypto: break;
     }
     return LegendContentProvider::rawValue(t);
 }

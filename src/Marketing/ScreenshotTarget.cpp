@@ -1,5 +1,7 @@
 #include "Marketing/ScreenshotTarget.h"
 
+#include "Models/Screens.h"
+
 #include <QStringList>
 
 namespace kv {
@@ -23,13 +25,13 @@ const QList<ScreenshotTarget>& ScreenshotTarget::allTargets()
             t.setupAction = t.id;
             return t;
         };
-        auto tab = [](const char* id, int tabIndex, const char* file, const char* name, const char* tagline,
-                      QList<S> subs = {}) {
+        // A tab row takes its tab and its name from the screen table.
+        auto tab = [](Screen screen, const char* id, const char* file, const char* tagline, QList<S> subs = {}) {
             ScreenshotTarget t;
             t.id = QString::fromUtf8(id);
-            t.tabIndex = tabIndex;
+            t.tabIndex = Screens::tab(screen);
             t.filename = QString::fromUtf8(file);
-            t.displayName = QString::fromUtf8(name);
+            t.displayName = Screens::of(screen).title;
             t.tagline = QString::fromUtf8(tagline);
             t.subScreens = std::move(subs);
             return t;
@@ -43,22 +45,22 @@ const QList<ScreenshotTarget>& ScreenshotTarget::allTargets()
             setup("setup_permissions", "00b_Setup_Permissions", "Permissions", "Secure Access Setup"),
             setup("setup_persona", "00c_Setup_Persona", "Persona", "Personalized Cleanup"),
             setup("setup_tetherfold", "00d_Setup_Tetherfold", "Tetherfold Config", "Smart File Organization"),
-            tab("dashboard", 0, "01_Dashboard", "Dashboard", "Your Disk at a Glance"),
-            tab("farsift", 13, "02_Farsift", "Farsift\u2122", "Deep File Search",
+            tab(Screen::dashboard, "dashboard", "01_Dashboard", "Your Disk at a Glance"),
+            tab(Screen::importantItems, "farsift", "02_Farsift", "Deep File Search",
                 {sub("farsift_results", "02b_Farsift_Results", "Search Results", "farsift_scan"),
                  sub("farsift_preview", "02c_Farsift_Preview", "File Preview", "farsift_preview")}),
-            tab("cleanup", 1, "04_System_Cleanup", "System Junk", "Safe One-Click Cleanup"),
-            tab("bigfiles", 2, "05_Big_Files", "Big Files", "Find Space Hogs"),
-            tab("duplicates", 4, "06_Duplicates", "Duplicates", "Reclaim Wasted Space"),
-            tab("flickdeck", 11, "07_Flickdeck", "Flickdeck\u2122", "Swipe Your Way Clean",
+            tab(Screen::systemJunk, "cleanup", "04_System_Cleanup", "Safe One-Click Cleanup"),
+            tab(Screen::bigFiles, "bigfiles", "05_Big_Files", "Find Space Hogs"),
+            tab(Screen::duplicates, "duplicates", "06_Duplicates", "Reclaim Wasted Space"),
+            tab(Screen::flickdeck, "flickdeck", "07_Flickdeck", "Swipe Your Way Clean",
                 {sub("flickdeck_victory", "07b_Flickdeck_Victory", "Victory Screen", "flickdeck_victory")}),
-            tab("systemhygiene", 12, "08_System_Hygiene", "System Hygiene", "Privacy & Maintenance"),
-            tab("tetherfold", 5, "09_Tetherfold", "Tetherfold\u2122", "Smart File Organization"),
-            tab("externaldrives", 9, "10_External_Drives", "External Drives", "Manage All Storage"),
-            tab("diskbreakdown", 10, "11_Disk_Breakdown", "Disk Breakdown", "Visual Space Analysis"),
-            tab("diskexplorer", 8, "12_Disk_Explorer", "Disk Explorer", "Treemap Visualization"),
-            tab("performance", 6, "13_Performance", "Performance", "Real-Time Monitoring"),
-            tab("appmanager", 7, "14_App_Manager", "App Manager", "Complete App Removal"),
+            tab(Screen::systemHygiene, "systemhygiene", "08_System_Hygiene", "Privacy & Maintenance"),
+            tab(Screen::linkRegistry, "tetherfold", "09_Tetherfold", "Smart File Organization"),
+            tab(Screen::externalDrives, "externaldrives", "10_External_Drives", "Manage All Storage"),
+            tab(Screen::diskBreakdown, "diskbreakdown", "11_Disk_Breakdown", "Visual Space Analysis"),
+            tab(Screen::diskExplorer, "diskexplorer", "12_Disk_Explorer", "Treemap Visualization"),
+            tab(Screen::performance, "performance", "13_Performance", "Real-Time Monitoring"),
+            tab(Screen::appManager, "appmanager", "14_App_Manager", "Complete App Removal"),
         };
     }();
     return table;

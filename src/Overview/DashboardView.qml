@@ -19,7 +19,7 @@ Rectangle {
         diskService: dashboard.diskService ? dashboard.diskService : null
     }
 
-    function openJunk() { if (navigator) navigator.selectedTab = 1 }
+    function openJunk() { if (navigator) navigator.selectedTab = Screens.systemJunk }
 
     component Card: Rectangle {
         id: card

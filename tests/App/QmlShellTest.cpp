@@ -2,6 +2,7 @@
 #include "App/QmlRegistration.h"
 #include "App/RecoveryNotice.h"
 #include "Marketing/PrivacyScreenshotKit.h"
+#include "Models/Screens.h"
 #include "Services/SessionStatsService.h"
 #include "Hygiene/RavaVozuvService.h"
 #include "Format/ByteFormat.h"
@@ -100,6 +101,62 @@ TEST_F(ShellTest, TabNumbersChooseTheirScreens)
         QObject* title = find(QStringLiteral("placeholderTitle"), screen);
         const QString shown = title ? title->property("text").toString() : screen->objectName();
         EXPECT_EQ(shown, QString::fromUtf8(c.screen)) << c.tab;
+    }
+}
+
+TEST_F(ShellTest, SidebarAndTabSwitchReadTheScreenTable)
+{
+    load(true);
+    for (const kv::ScreenEntry& e : kv::Screens::all()) {
+        // The row drawn for the screen, if it has one.
+        QObject* row = find(QString("sidebarRow_%1").arg(e.tab));
+        EXPECT_EQ(row != nullptr, e.hasRow) << e.tab;
+        if (row) {
+            EXPECT_EQ(row->property("title").toString(), e.title) << e.tab;
+            EXPECT_EQ(row->property("symbol").toString(), e.symbol) << e.tab;
+        }
+        // The screen the root view shows for its tab: the table's view.
+        content->setProperty("selectedTab", e.tab);
+        QTest::qWait(10);
+        auto* screen = find("screenLoader")->property("item").value<QObject*>();
+        ASSERT_TRUE(screen) << e.tab;
+        QString view = e.view;
+        view[0] = view[0].toLower();
+        EXPECT_EQ(screen->objectName(), view) << e.tab;
+        if (e.view == "ImportantItemsView")
+            EXPECT_EQ(screen->property("cryptoModeEnabled").toBool(), e.screen == kv::Screen::importantItemsCrypto);
+    }
+    // QML names the screens as the table does.
+    QQmlComponent names(&engine);
+    names.setData("import QtQml\nimport Kestrelvault.Core\nQtObject {"
+                  " property var tabs: [Screens.dashboard, Screens.bigFiles, Screens.importantItemsCrypto]\n"
+                  " property var shown: [Screens.nameFor(3), Screens.nameFor(16), Screens.nameFor(-1), Screens.nameFor(15)] }",
+                  QUrl("qrc:/names.qml"));
+    std::unique_ptr<QObject> o(names.create());
+    ASSERT_TRUE(o) << names.errorString().toStdString();
+    EXPECT_EQ(o->property("tabs").toList(), (QVariantList{0, 2, 15}));
+    EXPECT_EQ(o->property("shown").toStringList(),
+              (QStringList{"dashboard", "dashboard", "dashboard", "importantItemsCrypto"}));
+}
+
+TEST_F(ShellTest, EditorLegendsFollowTheTabItWasOpenedOn)
+{
+    load(true);
+    auto& kit = kv::PrivacyScreenshotKit::shared();
+    const struct { kv::Screen screen; const char* type; } cases[] = {
+        {kv::Screen::diskBreakdown, "Disk Breakdown"},
+        {kv::Screen::joystick, "Dashboard"},
+        {kv::Screen::importantItems, "Farsift\u2122"},
+    };
+    for (const auto& c : cases) {
+        kit.setSelectedScreenTypeRaw("App Manager");
+        content->setProperty("selectedTab", kv::Screens::tab(c.screen));
+        kit.setEditorOpen(true);
+        EXPECT_EQ(kit.selectedScreenTypeRaw(), QString::fromUtf8(c.type));
+        // A choice made in the editor stays when it closes.
+        kit.setSelectedScreenTypeRaw("App Manager");
+        kit.setEditorOpen(false);
+        EXPECT_EQ(kit.selectedScreenTypeRaw(), "App Manager");
     }
 }
 

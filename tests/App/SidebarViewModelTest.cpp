@@ -1,6 +1,7 @@
 #include "Services/DiskService.h"
 #include "App/SidebarViewModel.h"
 #include "Demo/DemoMode.h"
+#include "Models/Screens.h"
 #include "Platform/UserDefaults.h"
 #include "Platform/SettingsKeys.h"
 
@@ -11,14 +12,30 @@ namespace {
 
 using kv::SidebarViewModel;
 
-TEST(Sidebar, KeyboardOrderFollowsTheRows)
+TEST(Sidebar, RowsComeFromTheScreenTableInKeyboardOrder)
 {
-    EXPECT_EQ(SidebarViewModel::orderedTabs(), (QList<int>{0, 13, 1, 2, 4, 11, 12, 5, 9, 10, 8, 6, 7, 14}));
-    QList<int> drawn{0};
-    for (const QVariant& section : SidebarViewModel().sections())
-        for (const QVariant& row : section.toMap().value("rows").toList())
-            drawn << row.toMap().value("tab").toInt();
-    EXPECT_EQ(drawn, SidebarViewModel::orderedTabs());
+    // The drawn rows, pinned row first, are the table's rows: same tab,
+    // title, symbol and icon colour, in the arrow keys' order.
+    SidebarViewModel model;
+    QVariantList rows{model.pinnedRow()};
+    for (const QVariant& section : model.sections())
+        for (const QVariant& row : section.toMap().value("rows").toList()) {
+            rows << row;
+            const int tab = row.toMap().value("tab").toInt();
+            EXPECT_EQ(section.toMap().value("title").toString(), kv::Screens::forTab(tab).section) << tab;
+        }
+    QList<int> drawn;
+    for (const QVariant& row : rows) {
+        const QVariantMap r = row.toMap();
+        const kv::ScreenEntry& e = kv::Screens::forTab(r.value("tab").toInt());
+        drawn << e.tab;
+        EXPECT_EQ(r.value("title").toString(), e.title) << e.tab;
+        EXPECT_EQ(r.value("icon").toString(), e.symbol) << e.tab;
+        EXPECT_EQ(r.value("iconColor").toString(), e.iconColor) << e.tab;
+    }
+    EXPECT_EQ(drawn, kv::Screens::keyOrder());
+    EXPECT_EQ(SidebarViewModel::orderedTabs(), kv::Screens::keyOrder());
+    EXPECT_EQ(model.pinnedRow().value("title").toString(), "Dashboard");
 }
 
 TEST(Sidebar, ArrowStepsWithoutWrapping)

@@ -2,6 +2,7 @@
 #include "Marketing/PreviewZoom.h"
 #include "Marketing/ScreenshotService.h"
 #include "Marketing/ScreenshotTarget.h"
+#include "Models/Screens.h"
 #include "support/LoopDrive.h"
 #include "support/QmlTestSupport.h"
 #include "support/TempHome.h"
@@ -14,6 +15,7 @@
 #include <QRegularExpression>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <unistd.h>
 
 using namespace kv;
@@ -59,6 +61,27 @@ TEST(ScreenList, SeventeenRowsInCaptureOrderWithThreeSubScreens)
     EXPECT_EQ(subs, QStringList({"02b_Farsift_Results/farsift_scan", "02c_Farsift_Preview/farsift_preview",
                                  "07b_Flickdeck_Victory/flickdeck_victory"}));
     EXPECT_EQ(all[0].feature(), QString::fromUtf8("Welcome \u2014 Getting Started"));
+}
+
+TEST(ScreenList, EveryTabRowIsAScreenOfTheScreenTable)
+{
+    // A tab row shows a screen that has a sidebar row, under that row's
+    // title; every such screen but the joystick test view is captured once.
+    QList<int> tabs;
+    for (const ScreenshotTarget& t : ScreenshotTarget::allTargets()) {
+        if (t.isSetupRow())
+            continue;
+        const ScreenEntry& e = Screens::forTab(t.tabIndex);
+        EXPECT_EQ(e.tab, t.tabIndex) << t.id.toStdString();
+        EXPECT_TRUE(e.hasRow) << t.id.toStdString();
+        EXPECT_EQ(t.displayName, e.title) << t.id.toStdString();
+        tabs << t.tabIndex;
+    }
+    QList<int> rows = Screens::keyOrder();
+    rows.removeAll(Screens::tab(Screen::joystick));
+    std::sort(tabs.begin(), tabs.end());
+    std::sort(rows.begin(), rows.end());
+    EXPECT_EQ(tabs, rows);
 }
 
 TEST(ScreenList, SelectorSwitchesCountAndLeaveTheTableAlone)

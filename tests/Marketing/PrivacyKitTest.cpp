@@ -3,6 +3,7 @@
 #include "Marketing/PrivacyScreenshotKit.h"
 #include "Marketing/RedactionRenderer.h"
 #include "Marketing/ScreenshotService.h"
+#include "Models/Screens.h"
 #include "Platform/UserDefaults.h"
 #include "support/QmlTestSupport.h"
 #include "support/SoundLog.h"
@@ -12,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QSet>
 #include <gtest/gtest.h>
 
 using namespace kv;
@@ -235,6 +237,26 @@ TEST(Legend, TextsFollowTheirFormat)
         for (int c = 0; c < kContentTypeCount; ++c)
             EXPECT_FALSE(content(ScreenType(s), ContentType(c)).isEmpty());
     EXPECT_EQ(screenTypeFromRaw("Tetherfold\u2122"), ScreenType::tetherfold);
+}
+
+TEST(Legend, ScreenTypeOfEachTab)
+{
+    // The legends describe the screen of the tab; the crypto finder, the
+    // joystick test view and tabs without a screen take the dashboard's.
+    const struct { int tab; const char* type; } cases[] = {
+        {Screens::tab(Screen::diskBreakdown), "Disk Breakdown"}, {Screens::tab(Screen::bigFiles), "Large Files"},
+        {Screens::tab(Screen::linkRegistry), "Tetherfold\u2122"}, {Screens::tab(Screen::importantItems), "Farsift\u2122"},
+        {Screens::tab(Screen::importantItemsCrypto), "Dashboard"}, {Screens::tab(Screen::joystick), "Dashboard"},
+        {3, "Dashboard"}, {-1, "Dashboard"}, {16, "Dashboard"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PrivacyScreenshotKit::screenTypeForTab(c.tab), QString::fromUtf8(c.type)) << c.tab;
+    // Every other screen with a row has a legend of its own.
+    QSet<QString> types;
+    for (const ScreenEntry& e : Screens::all())
+        if (e.hasRow && e.screen != Screen::joystick)
+            types.insert(PrivacyScreenshotKit::screenTypeForTab(e.tab));
+    EXPECT_EQ(types.size(), Screens::keyOrder().size() - 1);
 }
 
 TEST(PrivacyGate, NoticeBeforeTheFirstCaptureAndTheStoredChoices)
