@@ -1,6 +1,7 @@
 #include "Cleanup/CleanupRules.h"
 
 #include "Cleanup/JunkScanner.h"
+#include "Format/FileKinds.h"
 #include "Platform/Paths.h"
 
 #include <algorithm>
@@ -120,12 +121,32 @@ bool CleanupFilter::passes(const CleanableItem& item) const
 
 namespace {
 
-bool in(const QString& ext, std::initializer_list<const char*> list)
+struct Look {
+    const char* symbol;
+    const char* color;
+};
+
+// System Junk's own symbols and colours; log files and applications get a
+// symbol but stay gray.
+Look junkLook(const QString& fileName)
 {
-    for (const char* e : list)
-        if (ext == QLatin1String(e))
-            return true;
-    return false;
+    using FileKinds::Kind;
+    switch (FileKinds::kindOf(fileName, FileKinds::JunkRow)) {
+    case Kind::Video: return {"film", "purple"};
+    case Kind::Image: return {"photo", "pink"};
+    case Kind::Audio: return {"music.note", "green"};
+    case Kind::Pdf: return {"doc.text.fill", "blue"};
+    case Kind::Document: return {"doc.fill", "blue"};
+    case Kind::Spreadsheet: return {"tablecells", "blue"};
+    case Kind::Presentation: return {"rectangle.fill.on.rectangle.fill", "blue"};
+    case Kind::Text: return {"doc.plaintext", "blue"};
+    case Kind::Code: return {"chevron.left.forwardslash.chevron.right", "cyan"};
+    case Kind::Archive: return {"doc.zipper", "orange"};
+    case Kind::App: return {"app.fill", "gray"};
+    case Kind::Installer: return {"shippingbox.fill", "orange"};
+    case Kind::Log: return {"doc.text.magnifyingglass", "gray"};
+    default: return {"doc", "gray"};
+    }
 }
 
 } // namespace
@@ -134,78 +155,13 @@ QString iconForFile(const QString& fileName, bool isDirectory)
 {
     if (isDirectory)
         return QStringLiteral("folder.fill");
-    const QString ext = pathExtension(fileName).toLower();
-    if (in(ext, {"mp4", "mov", "avi", "mkv", "wmv", "flv", "webm", "m4v"}))
-        return QStringLiteral("film");
-    if (in(ext, {"jpg", "jpeg", "png", "gif", "bmp", "tiff", "heic", "webp", "svg", "ico"}))
-        return QStringLiteral("photo");
-    if (in(ext, {"mp3", "wav", "aac", "flac", "m4a", "wma", "ogg"}))
-        return QStringLiteral("music.note");
-    if (ext == QLatin1String("pdf"))
-        return QStringLiteral("doc.text.fill");
-    if (in(ext, {"doc", "docx"}))
-        return QStringLiteral("doc.fill");
-    if (in(ext, {"xls", "xlsx"}))
-        return QStringLiteral("tablecells");
-    if (in(ext, {"ppt", "pptx"}))
-        return QStringLiteral("rectangle.fill.on.rectangle.fill");
-    if (in(ext, {"txt", "rtf"}))
-        return QStringLiteral("doc.plaintext");
-    if (in(ext, {"swift", "py", "js", "ts", "html", "css", "json", "xml", "java", "c", "cpp", "h"}))
-        return QStringLiteral("chevron.left.forwardslash.chevron.right");
-    if (in(ext, {"zip", "rar", "7z", "tar", "gz", "dmg"}))
-        return QStringLiteral("doc.zipper");
-    if (ext == QLatin1String("app"))
-        return QStringLiteral("app.fill");
-    if (in(ext, {"pkg", "iso"}))
-        return QStringLiteral("shippingbox.fill");
-    if (ext == QLatin1String("log"))
-        return QStringLiteral("doc.text.magnifyingglass");
-    return QStringLiteral("doc");
+    return QString::fromLatin1(junkLook(fileName).symbol);
 }
 
-QString colorForFileType(const QString& fileName)
-{
-    const QString ext = pathExtension(fileName).toLower();
-    if (in(ext, {"mp4", "mov", "avi", "mkv", "wmv", "flv", "webm", "m4v"}))
-        return QStringLiteral("purple");
-    if (in(ext, {"jpg", "jpeg", "png", "gif", "bmp", "tiff", "heic", "webp", "svg", "ico"}))
-        return QStringLiteral("pink");
-    if (in(ext, {"mp3", "wav", "aac", "flac", "m4a", "wma", "ogg"}))
-        return QStringLiteral("green");
-    if (in(ext, {"pdf", "doc", "docx", "xls", "xlsx", "ppt", "pptx", "txt", "rtf"}))
-        return QStringLiteral("blue");
-    if (in(ext, {"swift", "py", "js", "ts", "html", "css", "json", "xml", "java", "c", "cpp", "h"}))
-        return QStringLiteral("cyan");
-    if (in(ext, {"zip", "rar", "7z", "tar", "gz", "dmg", "pkg", "iso"}))
-        return QStringLiteral("orange");
-    return QStringLiteral("gray");
-}
+// A folder has no colour of its own: it is coloured by its name's extension.
+QString colorForFileType(const QString& fileName) { return QString::fromLatin1(junkLook(fileName).color); }
 
-QString fileTypeLabel(const std::optional<QString>& path)
-{
-    if (!path)
-        return QStringLiteral("File");
-    const qsizetype slash = path->lastIndexOf(QLatin1Char('/'));
-    const QString ext = pathExtension(path->mid(slash + 1)).toLower();
-    if (in(ext, {"mp3", "wav", "aac", "flac", "m4a", "aiff", "ogg", "wma"}))
-        return QStringLiteral("Audio");
-    if (in(ext, {"mp4", "mov", "avi", "mkv", "m4v", "wmv", "webm", "mpg", "mpeg"}))
-        return QStringLiteral("Video");
-    if (in(ext, {"jpg", "jpeg", "png", "gif", "heic", "webp", "tiff", "bmp", "raw", "psd", "ai"}))
-        return QStringLiteral("Image");
-    if (in(ext, {"dylib", "framework", "a", "so", "dll", "bundle"}))
-        return QStringLiteral("Library");
-    if (in(ext, {"swift", "py", "js", "ts", "java", "c", "cpp", "h", "m", "rb", "go", "rs"}))
-        return QStringLiteral("Code");
-    if (in(ext, {"zip", "rar", "7z", "tar", "gz"}))
-        return QStringLiteral("Archive");
-    if (in(ext, {"dmg", "pkg", "iso"}))
-        return QStringLiteral("Installer");
-    if (in(ext, {"pdf", "doc", "docx", "xls", "xlsx", "ppt", "pptx", "txt", "rtf", "csv"}))
-        return QStringLiteral("Document");
-    return QStringLiteral("File");
-}
+QString fileTypeLabel(const std::optional<QString>& path) { return FileKinds::typeLabel(path); }
 
 bool isExternalDrive(const QString& path, const QList<MountedVolume>& volumes)
 {

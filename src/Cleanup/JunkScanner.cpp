@@ -1,5 +1,6 @@
 #include "Cleanup/JunkScanner.h"
 
+#include "Format/FileKinds.h"
 #include "Services/DiskService.h"
 #include "Platform/Console.h"
 #include "Platform/FileDates.h"
@@ -75,15 +76,7 @@ QString pathExtension(const QString& fileName)
 
 const QStringList& protectedDownloadExtensions()
 {
-    static const QStringList list = {
-        QStringLiteral("wav"), QStringLiteral("aiff"), QStringLiteral("flac"), QStringLiteral("mp3"),
-        QStringLiteral("mp4"), QStringLiteral("mov"),  QStringLiteral("avi"),  QStringLiteral("psd"),
-        QStringLiteral("ai"),  QStringLiteral("sketch"), QStringLiteral("fig"), QStringLiteral("xd"),
-        QStringLiteral("doc"), QStringLiteral("docx"), QStringLiteral("xls"),  QStringLiteral("xlsx"),
-        QStringLiteral("ppt"), QStringLiteral("pptx"), QStringLiteral("pdf"),  QStringLiteral("zip"),
-        QStringLiteral("rar"), QStringLiteral("7z"),   QStringLiteral("dmg"),  QStringLiteral("pkg"),
-        QStringLiteral("iso"),
-    };
+    static const QStringList list = FileKinds::extensions(FileKinds::KeptDownload);
     return list;
 }
 

@@ -1,6 +1,7 @@
 #include "Flickdeck/FlickdeckPreview.h"
 
 #include "Demo/DemoDataService.h"
+#include "Format/FileKinds.h"
 #include "ImportantItems/ArchiveListing.h"
 #include "Platform/DebugLogger.h"
 #include "Platform/Thumbnails.h"
@@ -17,12 +18,7 @@
 namespace kv::FlickdeckPreviewRules {
 
 namespace {
-QString lowerExtension(const QString& name)
-{
-    const QString file = name.mid(name.lastIndexOf(QLatin1Char('/')) + 1);
-    const qsizetype dot = file.lastIndexOf(QLatin1Char('.'));
-    return dot > 0 ? file.mid(dot + 1).toLower() : QString();
-}
+QString lowerExtension(const QString& name) { return FileKinds::extension(name); }
 } // namespace
 
 std::optional<QStringList> listArchiveContents(const QString& path)
@@ -124,41 +120,33 @@ QImage createGradientImage(const QSize& size, const QColor& bottom, const QColor
 
 QString iconForFilename(const QString& name)
 {
-    const QString e = lowerExtension(name);
-    if (e == "jpg" || e == "png" || e == "heic")
-        return QStringLiteral("photo");
-    if (e == "mov" || e == "mp4")
-        return QStringLiteral("film");
-    if (e == "pdf" || e == "doc" || e == "docx" || e == "txt" || e == "md")
-        return QStringLiteral("doc.text");
-    if (e == "swift" || e == "js" || e == "py" || e == "html" || e == "css")
-        return QStringLiteral("chevron.left.forwardslash.chevron.right");
-    if (e.isEmpty())
+    using FileKinds::Kind;
+    if (lowerExtension(name).isEmpty())
         return QStringLiteral("folder.fill");
-    return QStringLiteral("doc");
+    switch (FileKinds::kindOf(name, FileKinds::CardNameIcon)) {
+    case Kind::Image: return QStringLiteral("photo");
+    case Kind::Video: return QStringLiteral("film");
+    case Kind::Pdf:
+    case Kind::Document:
+    case Kind::Text: return QStringLiteral("doc.text");
+    case Kind::Code: return QStringLiteral("chevron.left.forwardslash.chevron.right");
+    default: return QStringLiteral("doc");
+    }
 }
 
 QStringList iconAndColors(const QString& e)
 {
-    static const QStringList photos = {"png", "jpg", "jpeg", "heic", "gif", "webp"};
-    static const QStringList films = {"mp4", "mov", "avi", "mkv"};
-    static const QStringList archives = {"zip", "tar", "gz", "rar"};
-    if (photos.contains(e))
-        return {QStringLiteral("photo.fill"), QStringLiteral("#FF375F"), QStringLiteral("#BF5AF2")};
-    if (films.contains(e))
-        return {QStringLiteral("film.fill"), QStringLiteral("#BF5AF2"), QStringLiteral("#5E5CE6")};
-    if (e == QLatin1String("pdf"))
-        return {QStringLiteral("doc.text.fill"), QStringLiteral("#FF453A"), QStringLiteral("#FF9F0A")};
-    if (archives.contains(e))
-        return {QStringLiteral("doc.zipper"), QStringLiteral("#FF9F0A"), QStringLiteral("#FFD60A")};
-    return {QStringLiteral("doc.fill"), QStringLiteral("#8E8E93"), QStringLiteral("#998E8E93")};
+    using FileKinds::Kind;
+    switch (FileKinds::kindOfExtension(e, FileKinds::CardPlaceholder)) {
+    case Kind::Image: return {QStringLiteral("photo.fill"), QStringLiteral("#FF375F"), QStringLiteral("#BF5AF2")};
+    case Kind::Video: return {QStringLiteral("film.fill"), QStringLiteral("#BF5AF2"), QStringLiteral("#5E5CE6")};
+    case Kind::Pdf: return {QStringLiteral("doc.text.fill"), QStringLiteral("#FF453A"), QStringLiteral("#FF9F0A")};
+    case Kind::Archive: return {QStringLiteral("doc.zipper"), QStringLiteral("#FF9F0A"), QStringLiteral("#FFD60A")};
+    default: return {QStringLiteral("doc.fill"), QStringLiteral("#8E8E93"), QStringLiteral("#998E8E93")};
+    }
 }
 
-bool isPageLike(const QString& e)
-{
-    static const QStringList pages = {"pdf", "doc", "docx", "txt", "md", "rtf", "pages"};
-    return pages.contains(e);
-}
+bool isPageLike(const QString& e) { return FileKinds::kindOfExtension(e, FileKinds::CardPage) != FileKinds::Kind::None; }
 
 } // namespace kv::FlickdeckPreviewRules
 
@@ -238,8 +226,7 @@ void FlickdeckPreviewModel::load()
         return;
     }
     const QString resolved = QFileInfo(m_path).canonicalFilePath().isEmpty() ? m_path : QFileInfo(m_path).canonicalFilePath();
-    static const QStringList listed = {"zip", "tar", "gz", "rar"};
-    if (!listed.contains(lowerExtension(resolved))) {
+    if (FileKinds::kindOf(resolved, FileKinds::CardListing) != FileKinds::Kind::Archive) {
         m_image = Thumbnails::imageSource(resolved);
         emit stateChanged();
         return;
@@ -286,17 +273,15 @@ void FlickdeckPreviewModel::loadDemo()
         }
     }
     const QString e = extension();
-    static const QStringList archives = {"zip", "tar", "gz", "dmg"};
-    static const QStringList documents = {"pdf", "doc", "docx", "txt", "md"};
-    static const QStringList photos = {"jpg", "jpeg", "png", "heic", "gif", "tiff"};
-    static const QStringList videos = {"mov", "mp4", "m4v"};
-    if (archives.contains(e))
+    using FileKinds::Kind;
+    const Kind kind = FileKinds::kindOfExtension(e, FileKinds::CardDemo);
+    if (kind == Kind::Archive)
         m_fileList = generateFakeArchiveContents(*QRandomGenerator::global());
-    else if (documents.contains(e))
+    else if (kind == Kind::Pdf || kind == Kind::Document || kind == Kind::Text)
         m_image = QStringLiteral("image://flickdeckdemo/document/600x800");
-    else if (photos.contains(e))
+    else if (kind == Kind::Image)
         m_image = QStringLiteral("image://flickdeckdemo/vacation/800x600");
-    else if (videos.contains(e))
+    else if (kind == Kind::Video)
         m_image = QStringLiteral("image://flickdeckdemo/video/800x450");
     else
         m_image = QStringLiteral("image://flickdeckdemo/other/600x800");

@@ -1,12 +1,12 @@
 #include "Flickdeck/FlickdeckRules.h"
 
 #include "Format/ByteFormat.h"
+#include "Format/FileKinds.h"
 #include "Platform/Paths.h"
 #include "Platform/ProtectedPaths.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSet>
 #include <algorithm>
 
 namespace kv {
@@ -97,31 +97,21 @@ bool isSafeToDelete(const QString& path)
 
 SortDestination sortDestination(const QString& fileName)
 {
-    static const QSet<QString> pictures = {"jpg", "jpeg", "png", "heic", "gif", "webp", "tiff",
-                                           "tif", "bmp",  "raw", "cr2",  "nef", "svg"};
-    static const QSet<QString> music = {"mp3", "wav", "m4a", "aac", "flac", "aiff", "ogg", "wma", "alac"};
-    static const QSet<QString> movies = {"mp4", "mov", "avi", "mkv", "webm", "m4v", "wmv", "flv", "3gp"};
-    static const QSet<QString> archives = {"zip", "rar", "7z", "tar", "gz", "bz2", "dmg", "pkg", "iso", "xz"};
-    static const QSet<QString> code = {"swift", "js",  "ts",  "py", "java", "c",   "cpp",  "h",    "m",
-                                       "html",  "css", "scss", "json", "xml", "yaml", "yml", "sh",  "rb",
-                                       "go",    "rs",  "php", "sql", "jsx",  "tsx", "vue",  "svelte"};
     // Each kind goes into the user's own folder of that kind, named as the
     // user's folders are (~/Videos, or ~/Vidéos in French).
     const auto into = [](const QString& userFolder, const char* sub) {
         return SortDestination{Paths::join(userFolder, QString::fromLatin1(sub)), QFileInfo(userFolder).fileName()};
     };
-    const QString e = QFileInfo(fileName).suffix().toLower();
-    if (pictures.contains(e))
-        return into(Paths::pictures(), "Sorted");
-    if (music.contains(e))
-        return into(Paths::music(), "Sorted");
-    if (movies.contains(e))
-        return into(Paths::movies(), "Sorted");
-    if (archives.contains(e))
-        return into(Paths::downloads(), "Archives");
-    if (code.contains(e))
-        return {};
-    return into(Paths::documents(), "Sorted");
+    using FileKinds::Kind;
+    switch (FileKinds::kindOf(fileName, FileKinds::SortFolder)) {
+    case Kind::Image: return into(Paths::pictures(), "Sorted");
+    case Kind::Audio: return into(Paths::music(), "Sorted");
+    case Kind::Video: return into(Paths::movies(), "Sorted");
+    case Kind::Archive:
+    case Kind::Installer: return into(Paths::downloads(), "Archives");
+    case Kind::Code: return {};
+    default: return into(Paths::documents(), "Sorted");
+    }
 }
 
 namespace {

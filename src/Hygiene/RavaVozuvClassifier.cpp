@@ -1,5 +1,6 @@
 #include "Hygiene/RavaVozuvClassifier.h"
 
+#include "Format/FileKinds.h"
 #include "Platform/Paths.h"
 #include "Search/TextCache.h"
 #include "Search/TextMatch.h"
@@ -40,7 +41,7 @@ const QStringList& skippedPathParts()
 
 const QStringList& contentCheckExtensions()
 {
-    static const QStringList list = {"pdf", "doc", "docx", "txt", "rtf", "md", "pages"};
+    static const QStringList list = FileKinds::extensions(FileKinds::TextSearch);
     return list;
 }
 
@@ -145,7 +146,7 @@ ContentCheck checkTextForKeywords(const QString& text, const QStringList& keywor
 
 ContentCheck checkContentForKeywordsSync(const QString& path, const QStringList& keywords, qsizetype maxChars)
 {
-    if (!RavaVozuvLists::contentCheckExtensions().contains(QFileInfo(path).suffix().toLower()))
+    if (!RavaVozuvLists::contentCheckExtensions().contains(FileKinds::extension(path)))
         return {};
     const DocumentText d = TextCache::shared().text(path, maxChars);
     if (!d.readable) {

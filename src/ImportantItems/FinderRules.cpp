@@ -1,5 +1,6 @@
 #include "ImportantItems/FinderRules.h"
 
+#include "Format/FileKinds.h"
 #include "Hygiene/RavaVozuvClassifier.h"
 
 #include <QHash>
@@ -120,12 +121,15 @@ const QStringList& noisePatterns()
 
 const QStringList& categoryExtensions(SmartCategory c)
 {
+    using FileKinds::Kind;
+    constexpr auto use = FileKinds::FinderCategory;
     static const QStringList none;
-    static const QStringList documents = {"pdf", "doc", "docx", "pages", "txt", "rtf"};
-    static const QStringList presentations = {"ppt", "pptx", "key", "pdf"};
-    static const QStringList images = {"png", "jpg", "jpeg", "heic", "svg", "webp", "gif"};
-    static const QStringList media = {"mp4", "mov", "wav", "mp3", "m4a", "aiff"};
-    static const QStringList archives = {"zip", "rar", "7z", "tar", "gz", "dmg", "pkg", "iso"};
+    static const QStringList documents = FileKinds::extensions(use, {Kind::Pdf, Kind::Document, Kind::Text});
+    // Slides are often shared as PDF.
+    static const QStringList presentations = FileKinds::extensions(use, {Kind::Presentation, Kind::Pdf});
+    static const QStringList images = FileKinds::extensions(use, {Kind::Image});
+    static const QStringList media = FileKinds::extensions(use, {Kind::Audio, Kind::Video});
+    static const QStringList archives = FileKinds::extensions(use, {Kind::Archive, Kind::Installer});
     switch (c) {
     case SmartCategory::documents: return documents;
     case SmartCategory::presentations: return presentations;

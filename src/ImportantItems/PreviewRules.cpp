@@ -1,7 +1,8 @@
 #include "ImportantItems/PreviewRules.h"
 
+#include "Format/FileKinds.h"
+
 #include <QLocale>
-#include <QSet>
 #include <QUrl>
 #include <algorithm>
 
@@ -9,19 +10,14 @@ namespace kv::PreviewRules {
 
 namespace {
 
-bool in(const QString& ext, std::initializer_list<const char*> list)
-{
-    return std::any_of(list.begin(), list.end(), [&](const char* e) { return ext == QLatin1String(e); });
-}
+using FileKinds::Kind;
 
-constexpr std::initializer_list<const char*> mediaList = {"mp4", "mov", "m4v", "mp3", "wav", "m4a", "aiff", "flac"};
-constexpr std::initializer_list<const char*> audioList = {"mp3", "wav", "m4a", "aiff", "flac"};
-constexpr std::initializer_list<const char*> paneTextList = {"txt", "md",    "json", "xml", "html", "css", "js",
-                                                             "ts",  "swift", "c",    "cpp", "h",    "py",  "sh",
-                                                             "yml", "yaml",  "log",  "csv", "rtf"};
-constexpr std::initializer_list<const char*> archiveList = {"zip", "rar", "7z", "tar", "gz"};
-constexpr std::initializer_list<const char*> imageList = {"png", "jpg", "jpeg", "heic", "svg", "webp", "gif"};
-constexpr std::initializer_list<const char*> quickLookList = {"pages", "key", "numbers", "rtfd"};
+Kind previewKind(const QString& ext) { return FileKinds::kindOfExtension(ext, FileKinds::Preview); }
+
+bool isMedia(Kind k) { return k == Kind::Audio || k == Kind::Video; }
+
+// What the text viewer shows whole; word-processor files only in the full preview.
+bool isPlainText(Kind k) { return k == Kind::Text || k == Kind::Code || k == Kind::Log || k == Kind::Spreadsheet; }
 
 bool localizedContains(const QString& haystack, const QString& needle)
 {
@@ -40,43 +36,39 @@ QString localPath(const QString& urlOrPath)
 
 QString extensionOf(const QString& urlOrPath)
 {
-    const QString path = localPath(urlOrPath);
-    const QString name = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    // A name that is only a dot and a word (".bashrc") has no extension.
-    if (dot <= 0)
-        return {};
-    return name.mid(dot + 1).toLower();
+    return FileKinds::extension(localPath(urlOrPath));
 }
 
 bool isFolderUrl(const QString& url) { return url.size() > 1 && url.endsWith(QLatin1Char('/')); }
 
-bool isArchiveExtension(const QString& ext) { return in(ext, archiveList); }
-bool isMediaExtension(const QString& ext) { return in(ext, mediaList); }
-bool isAudioExtension(const QString& ext) { return in(ext, audioList); }
+bool isArchiveExtension(const QString& ext) { return previewKind(ext) == Kind::Archive; }
+bool isMediaExtension(const QString& ext) { return isMedia(previewKind(ext)); }
+bool isAudioExtension(const QString& ext) { return previewKind(ext) == Kind::Audio; }
 
 PaneViewer paneViewerFor(const QString& ext)
 {
-    if (in(ext, mediaList))
+    const Kind kind = previewKind(ext);
+    if (isMedia(kind))
         return PaneViewer::media;
-    if (ext == QLatin1String("pdf"))
+    if (kind == Kind::Pdf)
         return PaneViewer::pdf;
-    if (in(ext, paneTextList))
+    if (isPlainText(kind))
         return PaneViewer::text;
     return PaneViewer::thumbnail;
 }
 
 ExpandedViewer expandedViewerFor(const QString& ext)
 {
-    if (in(ext, imageList))
+    const Kind kind = previewKind(ext);
+    if (kind == Kind::Image)
         return ExpandedViewer::image;
-    if (in(ext, mediaList))
+    if (isMedia(kind))
         return ExpandedViewer::media;
-    if (in(ext, quickLookList))
+    if (FileKinds::kindOfExtension(ext, FileKinds::PreviewQuickLook) != Kind::None)
         return ExpandedViewer::quickLook;
-    if (ext == QLatin1String("pdf"))
+    if (kind == Kind::Pdf)
         return ExpandedViewer::pdf;
-    if (in(ext, paneTextList) || ext == QLatin1String("doc") || ext == QLatin1String("docx"))
+    if (isPlainText(kind) || kind == Kind::Document)
         return ExpandedViewer::text;
     return ExpandedViewer::card;
 }

@@ -1,6 +1,7 @@
 #include "Linking/LinkedFile.h"
 
 #include "Demo/DemoDataService.h"
+#include "Format/FileKinds.h"
 #include "Platform/ReferenceDate.h"
 
 #include <QFileInfo>
@@ -8,7 +9,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
-#include <QSet>
 #include <charconv>
 #include <cmath>
 
@@ -63,20 +63,12 @@ QString LinkError::message() const
 
 QString mediaTypeForPath(const QString& path)
 {
-    static const QSet<QString> audio = {"mp3", "wav", "aac", "flac", "m4a", "ogg", "wma", "aiff"};
-    static const QSet<QString> video = {"mp4", "mov", "avi", "mkv", "m4v", "webm", "wmv", "flv"};
-    static const QSet<QString> images = {"jpg", "jpeg", "png", "heic", "gif", "tiff", "raw", "bmp", "webp", "svg"};
-    // The extension is what follows the last dot of the last component.
-    const QString name = QFileInfo(path).fileName();
-    const int dot = name.lastIndexOf(QLatin1Char('.'));
-    const QString ext = dot > 0 ? name.mid(dot + 1).toLower() : QString();
-    if (audio.contains(ext))
-        return QStringLiteral("Audio");
-    if (video.contains(ext))
-        return QStringLiteral("Video");
-    if (images.contains(ext))
-        return QStringLiteral("Images");
-    return QStringLiteral("Other");
+    switch (FileKinds::kindOf(path, FileKinds::LinkedMedia)) {
+    case FileKinds::Kind::Audio: return QStringLiteral("Audio");
+    case FileKinds::Kind::Video: return QStringLiteral("Video");
+    case FileKinds::Kind::Image: return QStringLiteral("Images");
+    default: return QStringLiteral("Other");
+    }
 }
 
 namespace {

@@ -1,12 +1,13 @@
 #include "Platform/MediaInfo.h"
 
+#include "Format/FileKinds.h"
+
 #include "Platform/MediaInput.h"
 
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
-#include <QSet>
 
 extern "C" {
 #include <libavformat/avformat.h>
@@ -23,15 +24,12 @@ enum class MediaKind { None, Image, Timed };
 
 MediaKind kindOf(const QString& path)
 {
-    static const QSet<QString> images = {"jpg", "jpeg", "png", "gif", "tiff", "tif", "heic", "webp", "svg", "bmp"};
-    static const QSet<QString> timed = {"mp4", "mov", "mkv", "avi", "webm", "m4v", "wav", "aiff", "aif", "flac",
-                                        "alac", "ogg", "mp3", "m4a", "aac", "wma"};
-    const QString ext = QFileInfo(path).suffix().toLower();
-    if (images.contains(ext))
-        return MediaKind::Image;
-    if (timed.contains(ext))
-        return MediaKind::Timed;
-    return MediaKind::None;
+    switch (FileKinds::kindOf(path, FileKinds::MediaFacts)) {
+    case FileKinds::Kind::Image: return MediaKind::Image;
+    case FileKinds::Kind::Audio:
+    case FileKinds::Kind::Video: return MediaKind::Timed;
+    default: return MediaKind::None;
+    }
 }
 
 MediaAttributes readImage(const QString& path)

@@ -1,12 +1,13 @@
 #include "Platform/VideoFrame.h"
 
+#include "Format/FileKinds.h"
+
 #include "Platform/MediaInput.h"
 
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
-#include <QSet>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -64,9 +65,7 @@ QImage toImage(const AVFrame* frame, const AVRational sampleAspect, int edge)
 
 bool isVideo(const QString& path)
 {
-    static const QSet<QString> videos = {"mp4", "m4v", "mov", "mkv", "webm", "avi", "wmv", "flv", "mpg", "mpeg",
-                                         "ts", "m2ts", "mts", "3gp", "ogv"};
-    return videos.contains(QFileInfo(path).suffix().toLower());
+    return FileKinds::kindOf(path, FileKinds::FrameGrab) == FileKinds::Kind::Video;
 }
 
 QImage grab(const QString& path, int edge, int timeoutMs)

@@ -4,8 +4,9 @@
 #include <optional>
 
 // How a file is labelled, drawn and coloured on the two screens, by the
-// lower-cased extension of its name. The two screens keep separate tables
-// that differ in places (see each function). Colours are Theme colour names.
+// lower-cased extension of its name (the kinds are FileKinds'). The two
+// screens draw and colour some kinds differently (see each function).
+// Colours are Theme colour names.
 
 // The Duplicate Finder's family. With no path: "File", "doc", "gray".
 namespace kv::DuplicateFileTypes {

@@ -1,71 +1,50 @@
 #include "Services/FileIcons.h"
 
+#include "Format/FileKinds.h"
 #include "Platform/Paths.h"
 #include "Platform/Workspace.h"
 
 #include <QCache>
-#include <QFileInfo>
 #include <QIcon>
 #include <QMutex>
 #include <QPixmap>
 #include <QRunnable>
-#include <QStringList>
 #include <QThreadPool>
 #include <QUrl>
-#include <array>
 #include <functional>
 
 namespace kv::FileIcons {
 
 namespace {
 
-struct Kind {
-    QStringList extensions;
+struct Look {
     const char* symbol;
     const char* color;
 };
 
-const std::array<Kind, 9>& kinds()
+Look lookFor(const QString& path)
 {
-    static const std::array<Kind, 9> k = {{
-        {{"mp3", "wav", "aac", "flac", "m4a", "aiff", "ogg"}, "music.note", "pink"},
-        {{"mp4", "mov", "avi", "mkv", "m4v", "wmv", "webm"}, "film", "purple"},
-        {{"jpg", "jpeg", "png", "gif", "heic", "webp", "tiff", "bmp", "raw"}, "photo", "cyan"},
-        {{"pdf"}, "doc.richtext", "red"},
-        {{"doc", "docx", "rtf", "txt"}, "doc.text", "blue"},
-        {{"xls", "xlsx", "csv"}, "tablecells", "blue"},
-        {{"ppt", "pptx", "key"}, "rectangle.split.3x1", "blue"},
-        {{"zip", "rar", "7z", "tar", "gz", "dmg"}, "doc.zipper", "gray"},
-        {{"swift", "py", "js", "ts", "html", "css", "json", "xml"}, "chevron.left.forwardslash.chevron.right", "blue"},
-    }};
-    return k;
-}
-
-const Kind* kindFor(const QString& path)
-{
-    // The extension is what follows the last dot of the name ("a.tar.gz" -> gz).
-    const QString ext = QFileInfo(path).suffix().toLower();
-    if (ext.isEmpty())
-        return nullptr;
-    for (const Kind& k : kinds())
-        if (k.extensions.contains(ext))
-            return &k;
-    return nullptr;
+    using FileKinds::Kind;
+    switch (FileKinds::kindOf(path, FileKinds::IconView)) {
+    case Kind::Audio: return {"music.note", "pink"};
+    case Kind::Video: return {"film", "purple"};
+    case Kind::Image: return {"photo", "cyan"};
+    case Kind::Pdf: return {"doc.richtext", "red"};
+    case Kind::Document:
+    case Kind::Text: return {"doc.text", "blue"};
+    case Kind::Spreadsheet: return {"tablecells", "blue"};
+    case Kind::Presentation: return {"rectangle.split.3x1", "blue"};
+    case Kind::Archive: return {"doc.zipper", "gray"};
+    case Kind::Code: return {"chevron.left.forwardslash.chevron.right", "blue"};
+    default: return {"doc", "blue"};
+    }
 }
 
 } // namespace
 
-QString symbolForFile(const QString& path)
-{
-    const Kind* k = kindFor(path);
-    return k ? QString::fromLatin1(k->symbol) : QStringLiteral("doc");
-}
+QString symbolForFile(const QString& path) { return QString::fromLatin1(lookFor(path).symbol); }
 
-QString colorForFile(const QString& path)
-{
-    const Kind* k = kindFor(path);
-    return k ? QString::fromLatin1(k->color) : QStringLiteral("blue");
-}
+QString colorForFile(const QString& path) { return QString::fromLatin1(lookFor(path).color); }
 
 QString iconSource(const QString& path)
 {

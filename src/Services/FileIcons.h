@@ -10,7 +10,7 @@
 namespace kv {
 
 // The symbol and colour that stand for a file's kind when thumbnails are
-// off, chosen by its extension (lower-cased; the first matching kind wins).
+// off, chosen by its extension (FileKinds' kinds, as the icon view sees them).
 namespace FileIcons {
 QString symbolForFile(const QString& path);
 // A palette colour name ("pink", "purple", "cyan", "red", "blue", "gray").

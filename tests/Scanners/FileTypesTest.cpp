@@ -28,7 +28,7 @@ TEST(FileTypes, DuplicateFinderFamily)
         {"/x/store.sqlite", "File", "doc", "gray"},
         {"/x/raw.pcm", "File", "doc", "gray"},
         {"/x/setup.dmg", "Installer", "sdcard", "brown"},
-        {"/x/libz.a", "Library", "shippingbox", "orange"},
+        {"/x/libz.a", "Library", "shippingbox", "orange"}, // brown on Big Files: each screen its own colour
         {"/x/main.h", "Code", "chevron.left.forwardslash.chevron.right", "green"},
         {"/x/types.d.ts", "Code", "chevron.left.forwardslash.chevron.right", "green"},
         {"/x/report.pdf", "Document", "doc.text", "blue"},
@@ -62,7 +62,7 @@ TEST(FileTypes, BigFilesFamily)
         {"/x/cached_exports/blob", "File", "gray", "Cache file - usually safe to delete, app will recreate if needed"},
         {"/x/clip.mpg", "Video", "purple", ""},
         {"/x/setup.dmg", "Installer", "orange", "Installer - safe to delete if app is already installed"},
-        {"/x/libz.a", "Library", "brown", ""},
+        {"/x/libz.a", "Library", "brown", ""},   // orange on the Duplicate Finder
         {"/x/README", "File", "gray", ""},
         {"/x/Tool.app", "File", "gray", ""},
     };
@@ -80,7 +80,8 @@ TEST(FileTypes, BigFilesSymbolComesFromTheNameAlone)
 {
     const std::pair<const char*, const char*> cases[] = {
         {"movie.MKV", "film"}, {"clip.mpg", "doc"},      {"ubuntu.iso", "shippingbox"}, {"a.tar.gz", "doc.zipper"},
-        {"Tool.app", "app.badge"}, {"README", "doc"},  {"song.mp3", "doc"},
+        {"Tool.app", "app.badge"}, {"README", "doc"},  {"song.mp3", "doc"}, // no audio symbol on Big Files
+        {".mkv", "doc"},
     };
     for (const auto& [name, icon] : cases) {
         EXPECT_EQ(BigFileTypes::iconForFile(name), icon) << name;
