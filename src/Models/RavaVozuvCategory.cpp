@@ -11,6 +11,10 @@ struct CategoryInfo {
     QString color;
 };
 
+// The categories cut across file kinds (songs apart from other audio, stems
+// from both, full-length movies among videos), and the search's query names
+// their extensions in this order, so their lists stay here rather than in the
+// file-kind table.
 const CategoryInfo& info(RavaVozuvCategory c)
 {
     static const std::array<CategoryInfo, 11> table = {{
