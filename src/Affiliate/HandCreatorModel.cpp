@@ -2,12 +2,12 @@
 
 #include "Affiliate/ImageProcessingService.h"
 #include "Hands/HandPackService.h"
+#include "Platform/Background.h"
 
 #include <QCoreApplication>
 #include <QImageReader>
 #include <QKeyEvent>
 #include <QPainter>
-#include <QPointer>
 #include <QUrl>
 #include <QUuid>
 #include <QtConcurrent>
@@ -141,14 +141,14 @@ void HandCreatorModel::processBackground()
     m_cancel = std::make_shared<std::atomic_bool>(false);
     const auto cancel = m_cancel;
     const QImage source = m_original;
-    QPointer<HandCreatorModel> self(this);
-    const auto report = [self](double value) {
-        QMetaObject::invokeMethod(self, [self, value] {
-            if (self && self->m_isProcessing) {
-                self->m_progress = value;
-                emit self->processingChanged();
+    const Mailbox mailbox(this);
+    const auto report = [this, mailbox](double value) {
+        mailbox.post([this, value] {
+            if (m_isProcessing) {
+                m_progress = value;
+                emit processingChanged();
             }
-        }, Qt::QueuedConnection);
+        });
     };
     auto future = QtConcurrent::run([source, report, cancel] {
         return ImageProcessingService::removeBackground(source, report, cancel.get());

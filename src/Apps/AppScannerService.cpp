@@ -2,10 +2,8 @@
 
 #include "Apps/Leftovers.h"
 #include "Demo/DemoDataService.h"
-#include "Platform/Background.h"
 #include "Platform/NotificationCenter.h"
 
-#include <QPointer>
 #include <QTimer>
 #include <algorithm>
 
@@ -40,7 +38,7 @@ std::optional<Apps::AppInfo> AppScannerService::app(const QUuid& id) const
 
 void AppScannerService::scanApps()
 {
-    const quint64 generation = ++m_generation;
+    const Latest::Ticket scan = m_scans.next();
     setScanning(true);
     setStatus(QStringLiteral("Scanning Applications..."));
     if (!m_apps.isEmpty()) {
@@ -48,11 +46,10 @@ void AppScannerService::scanApps()
         emit appsChanged();
     }
 
-    QPointer<AppScannerService> self(this);
     if (DemoDataService::isDemoMode()) {
-        QTimer::singleShot(demoDelayMs, this, [self, generation] {
-            if (self)
-                self->publish(Apps::demoApps(QDateTime::currentDateTime()), generation);
+        QTimer::singleShot(demoDelayMs, this, [this, scan] {
+            if (scan.isCurrent())
+                publish(Apps::demoApps(QDateTime::currentDateTime()));
         });
         return;
     }
@@ -60,22 +57,18 @@ void AppScannerService::scanApps()
     const AppLocations where = locations();
     const CommandRunner runner = commandRunner();
     runInBackground(
+        this,
         [where, runner] {
             QList<Apps::AppInfo> found = InstalledApps::scan(where, runner, RunningProcesses::list());
             std::stable_sort(found.begin(), found.end(),
                              [](const Apps::AppInfo& a, const Apps::AppInfo& b) { return a.size > b.size; });
             return found;
         },
-        [self, generation](QList<Apps::AppInfo> found) {
-            if (self)
-                self->publish(std::move(found), generation);
-        });
+        scan.ifCurrent([this](QList<Apps::AppInfo> found) { publish(std::move(found)); }));
 }
 
-void AppScannerService::publish(QList<Apps::AppInfo> apps, quint64 generation)
+void AppScannerService::publish(QList<Apps::AppInfo> apps)
 {
-    if (generation != m_generation)
-        return;
     m_apps = std::move(apps);
     emit appsChanged();
     setScanning(false);
@@ -90,12 +83,7 @@ bool AppScannerService::isAppRunning(const Apps::AppInfo& app) const
 
 void AppScannerService::findLeftovers(const Apps::AppInfo& app, std::function<void(QList<Apps::AssociatedFile>)> done)
 {
-    QPointer<AppScannerService> self(this);
-    runInBackground([app] { return Leftovers::find(app); },
-                    [self, done = std::move(done)](QList<Apps::AssociatedFile> found) {
-                        if (self)
-                            done(std::move(found));
-                    });
+    runInBackground(this, [app] { return Leftovers::find(app); }, std::move(done));
 }
 
 void AppScannerService::setScanning(bool on)

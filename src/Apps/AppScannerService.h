@@ -2,6 +2,7 @@
 
 #include "Apps/AppInfo.h"
 #include "Apps/InstalledApps.h"
+#include "Platform/Background.h"
 
 #include <QList>
 #include <QObject>
@@ -53,14 +54,14 @@ signals:
     void statusMessageChanged();
 
 private:
-    void publish(QList<Apps::AppInfo> apps, quint64 generation);
+    void publish(QList<Apps::AppInfo> apps);
     void setScanning(bool on);
     void setStatus(const QString& text);
 
     QList<Apps::AppInfo> m_apps;
     bool m_isScanning = false;
     QString m_statusMessage;
-    quint64 m_generation = 0;
+    Latest m_scans;   // a newer scan makes the result of an older one void
     std::optional<AppLocations> m_locations;
     CommandRunner m_runner;
 };

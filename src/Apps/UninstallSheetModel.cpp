@@ -12,6 +12,7 @@
 #include "Platform/Paths.h"
 #include "Platform/Workspace.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -77,7 +78,7 @@ void UninstallSheetModel::setAppId(const QString& id)
 
 void UninstallSheetModel::open(const Apps::AppInfo& app)
 {
-    const quint64 session = ++m_session;
+    const Latest::Ticket session = m_session.next();
     beginResetModel();
     m_app = app;
     m_leftovers.clear();
@@ -99,7 +100,7 @@ void UninstallSheetModel::open(const Apps::AppInfo& app)
         return;
     QPointer<UninstallSheetModel> self(this);
     m_scanner->findLeftovers(app, [self, session](QList<Apps::AssociatedFile> found) {
-        if (!self || self->m_session != session)
+        if (!self || !session.isCurrent())
             return;
         self->beginResetModel();
         self->m_leftovers = std::move(found);
@@ -240,16 +241,17 @@ void UninstallSheetModel::runRemoval(const QString& busyText, std::function<Unin
     m_busyText = busyText;
     m_errorMessage.clear();
     emit stateChanged();
-    const quint64 session = m_session;
+    const Latest::Ticket session = m_session.current();
     QPointer<UninstallSheetModel> self(this);
-    runInBackground(std::move(work), [self, session](const Uninstall::Outcome& outcome) {
-        // What was removed counts even when the screen has gone meanwhile.
+    // What was removed counts even when the screen has gone meanwhile: the
+    // result goes to the application, not to this model.
+    runInBackground(QCoreApplication::instance(), std::move(work), [self, session](const Uninstall::Outcome& outcome) {
         if (outcome.appRemoved) {
             if (outcome.freed > 0)
                 SessionStatsService::shared().recordDeletion(outcome.freed);
             NotificationCenter::defaultCenter().post(Notifications::diskUsageChanged);
         }
-        if (self && self->m_session == session)
+        if (self && session.isCurrent())
             self->finish(outcome);
     });
 }
@@ -307,9 +309,8 @@ void UninstallSheetModel::deleteWithAdminPrivileges()
         m_busyText = QStringLiteral("Checking what apt-get would remove…");
         m_errorMessage.clear();
         emit stateChanged();
-        const quint64 session = m_session;
-        QPointer<UninstallSheetModel> self(this);
         runInBackground(
+            this,
             [app, runner, where] {
                 QHash<QString, Dpkg::Package> installed;
                 QFile status(Paths::join(where.dpkgDir, QStringLiteral("status")));
@@ -317,19 +318,17 @@ void UninstallSheetModel::deleteWithAdminPrivileges()
                     installed = Dpkg::parseStatus(status.readAll());
                 return Uninstall::planPackageRemoval(app, runner, installed);
             },
-            [self, session](const Uninstall::PackagePlan& plan) {
-                if (!self || self->m_session != session)
-                    return;
-                self->m_busyText.clear();
+            m_session.current().ifCurrent([this](const Uninstall::PackagePlan& plan) {
+                m_busyText.clear();
                 if (!plan.error.isEmpty()) {
-                    self->setError(plan.error);
+                    setError(plan.error);
                     return;
                 }
-                self->m_plan = plan;
-                self->m_showPackageConfirm = true;
-                emit self->stateChanged();
-                emit self->selectionChanged();
-            });
+                m_plan = plan;
+                m_showPackageConfirm = true;
+                emit stateChanged();
+                emit selectionChanged();
+            }));
         return;
     }
 

@@ -121,7 +121,7 @@ private:
     QString m_busyText;
     QString m_errorMessage;
     Uninstall::PackagePlan m_plan;
-    quint64 m_session = 0;   // a newer open() makes late results of an older one void
+    Latest m_session;   // a newer open() makes late results of an older one void
     QTimer m_runningTimer;
     Uninstall::TrashFunction m_trash;
     const PermissionService* m_permissions = nullptr;

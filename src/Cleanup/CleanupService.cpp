@@ -2,13 +2,13 @@
 
 #include "Services/SessionStatsService.h"
 #include "Demo/DemoDataService.h"
+#include "Platform/Background.h"
 #include "Platform/Console.h"
 #include "Platform/NotificationCenter.h"
 #include "Files/Trash.h"
 #include "Services/PermissionService.h"
 
 #include <QCoreApplication>
-#include <QPointer>
 #include <QThreadPool>
 #include <QTimer>
 
@@ -50,8 +50,7 @@ CleanupService::CleanupService(QObject* parent) : QObject(parent)
 
 CleanupService::~CleanupService()
 {
-    if (m_cancel)
-        m_cancel->store(true);
+    m_scans.supersede();   // a scan still running stops
 }
 
 void CleanupService::setScanning(bool on)
@@ -104,17 +103,15 @@ QList<CleanableItem> CleanupService::demoItems(const DemoProfile& profile)
 
 void CleanupService::scanForCleanableItems()
 {
-    const quint64 generation = ++m_generation;
-    if (m_cancel)
-        m_cancel->store(true);
-    m_cancel = std::make_shared<std::atomic<bool>>(false);
+    // The scan before stops, and nothing it still sends lands.
+    const Latest::Ticket scan = m_scans.next();
 
     setScanning(true);
     setItems({});
 
     if (DemoDataService::isDemoMode()) {
-        QTimer::singleShot(demoDelayMs, this, [this, generation] {
-            if (generation != m_generation)
+        QTimer::singleShot(demoDelayMs, this, [this, scan] {
+            if (!scan.isCurrent())
                 return;
             setItems(demoItems(DemoDataService::shared().profile()));
             setScanning(false);
@@ -126,22 +123,10 @@ void CleanupService::scanForCleanableItems()
     setScanError(std::nullopt);
     const JunkLocations locations = m_locationsOverride ? *m_locationsOverride : JunkLocations::current();
     m_cleanedByAdministrator = locations.cleanedByAdministrator;
-    QPointer<CleanupService> self(this);
-    auto cancel = m_cancel;
-    // Every hop checks the generation, so a superseded scan never touches the
+    // Every hop checks the ticket, so a superseded scan never touches the
     // list or the flags of the scan that replaced it.
-    auto post = [self, generation](auto fn) {
-        CleanupService* target = self.data();
-        if (!target)
-            return;
-        QMetaObject::invokeMethod(
-            target,
-            [self, generation, fn] {
-                if (self && self->m_generation == generation)
-                    fn(*self);
-            },
-            Qt::QueuedConnection);
-    };
+    const Mailbox mailbox(this);
+    auto post = [this, mailbox, scan](auto fn) { mailbox.post(scan.ifCurrent([this, fn] { fn(*this); })); };
     // Appends keep the order in which the scanners found the items, and all
     // of them land before the scan is marked finished.
     auto inbox = std::make_shared<ScanInbox>();
@@ -152,21 +137,21 @@ void CleanupService::scanForCleanableItems()
         s.m_items.append(batch);
         emit s.itemsChanged();
     };
-    QThreadPool::globalInstance()->start([locations, cancel, post, inbox, collect, generation] {
+    QThreadPool::globalInstance()->start([locations, scan, post, inbox, collect] {
         JunkScanner scanner(
             locations,
-            [post, inbox, collect, generation](const CleanableItem& item) {
+            [post, inbox, collect, scan](const CleanableItem& item) {
                 if (!inbox->put(item))
                     return;
-                post([collect, generation](CleanupService& s) {
-                    QTimer::singleShot(s.scanBatchMs, &s, [&s, collect, generation] {
-                        if (s.m_generation == generation)
+                post([collect, scan](CleanupService& s) {
+                    QTimer::singleShot(s.scanBatchMs, &s, [&s, collect, scan] {
+                        if (scan.isCurrent())
                             collect(s);
                     });
                 });
             },
             [post](const QString& error) { post([error](CleanupService& s) { s.setScanError(error); }); },
-            cancel.get());
+            &scan.superseded());
         scanner.run();
         post([collect](CleanupService& s) {
             collect(s);
@@ -243,30 +228,21 @@ void CleanupService::cleanWithAdministrator(std::function<void(const QString&)> 
             const auto r = PermissionService::shared().cleanPackageCache();
             return r.ok() ? QString() : r.error().message;
         };
-    QPointer<CleanupService> self(this);
     // The password prompt may stay up for minutes: the window stays free.
-    QThreadPool::globalInstance()->start([clean, self, done] {
-        const QString error = clean();
-        QMetaObject::invokeMethod(
-            qApp,
-            [self, done, error] {
-                if (!self)
-                    return;
-                self->m_administratorCleanRunning = false;
-                if (error.isEmpty()) {
-                    const QList<CleanableItem> items = self->m_items;
-                    for (const CleanableItem& item : items) {
-                        if (!self->needsAdministrator(item))
-                            continue;
-                        SessionStatsService::shared().recordFileTrashed(item.size);
-                        self->removeItem(item.id);
-                    }
-                    NotificationCenter::defaultCenter().post(Notifications::diskUsageChanged);
-                }
-                if (done)
-                    done(error);
-            },
-            Qt::QueuedConnection);
+    runInBackground(this, clean, [this, done](const QString& error) {
+        m_administratorCleanRunning = false;
+        if (error.isEmpty()) {
+            const QList<CleanableItem> items = m_items;
+            for (const CleanableItem& item : items) {
+                if (!needsAdministrator(item))
+                    continue;
+                SessionStatsService::shared().recordFileTrashed(item.size);
+                removeItem(item.id);
+            }
+            NotificationCenter::defaultCenter().post(Notifications::diskUsageChanged);
+        }
+        if (done)
+            done(error);
     });
 }
 

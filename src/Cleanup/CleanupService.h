@@ -3,6 +3,7 @@
 #include "Cleanup/CleanupModel.h"
 #include "Cleanup/JunkScanner.h"
 #include "Demo/DemoProfile.h"
+#include "Platform/Background.h"
 
 #include <QList>
 #include <QObject>
@@ -116,8 +117,7 @@ private:
     bool m_isScanning = false;
     bool m_hasScanned = false;
     std::optional<QString> m_scanError;
-    quint64 m_generation = 0;
-    std::shared_ptr<std::atomic<bool>> m_cancel;
+    Latest m_scans;
     std::optional<JunkLocations> m_locationsOverride;
     QStringList m_cleanedByAdministrator;   // of the last real scan
     bool m_administratorCleanRunning = false;

@@ -9,6 +9,7 @@
 #include "Demo/DemoDataService.h"
 #include "Demo/DemoMode.h"
 #include "Format/ByteFormat.h"
+#include "Platform/Background.h"
 #include "Platform/Console.h"
 #include "Format/DateText.h"
 #include "Format/NameText.h"
@@ -441,24 +442,21 @@ void CleanupViewModel::requestCleanup()
     }
     m_measuringSelection = true;
     emit measuringSelectionChanged();
-    QPointer<CleanupViewModel> self(this);
-    QThreadPool::globalInstance()->start([items, self] {
-        QHash<QUuid, qint64> sizes;
-        for (const CleanableItem& item : items)
-            sizes.insert(item.id, JunkScanner::calculateDirectorySize(item.path));
-        QMetaObject::invokeMethod(
-            qApp,
-            [self, sizes] {
-                if (!self)
-                    return;
-                if (self->m_service)
-                    self->m_service->updateSizes(sizes);
-                self->m_measuringSelection = false;
-                emit self->measuringSelectionChanged();
-                emit self->cleanupConfirmationReady(self->cleanupConfirmation());
-            },
-            Qt::QueuedConnection);
-    });
+    runInBackground(
+        this,
+        [items] {
+            QHash<QUuid, qint64> sizes;
+            for (const CleanableItem& item : items)
+                sizes.insert(item.id, JunkScanner::calculateDirectorySize(item.path));
+            return sizes;
+        },
+        [this](const QHash<QUuid, qint64>& sizes) {
+            if (m_service)
+                m_service->updateSizes(sizes);
+            m_measuringSelection = false;
+            emit measuringSelectionChanged();
+            emit cleanupConfirmationReady(cleanupConfirmation());
+        });
 }
 
 void CleanupViewModel::performCleanup()
@@ -594,8 +592,8 @@ void CleanupViewModel::moveTo(const QUrl& folder)
     const QString dest = folder.isLocalFile() ? folder.toLocalFile() : folder.toString();
     if (items.isEmpty() || dest.isEmpty())
         return;
-    QPointer<CleanupViewModel> self(this);
-    QThreadPool::globalInstance()->start([items, dest, self] {
+    const Mailbox mailbox(this);
+    QThreadPool::globalInstance()->start([this, items, dest, mailbox] {
         bool anyMoved = false;
         for (const CleanableItem& item : items) {
             const auto r = moveIntoFolder(item.path, dest);
@@ -603,19 +601,11 @@ void CleanupViewModel::moveTo(const QUrl& folder)
                 Console::line(QStringLiteral("Failed to move ") + item.name + QStringLiteral(": ") + r.error());
             const bool ok = r.ok();
             anyMoved = anyMoved || ok;
-            CleanupViewModel* target = self.data();
-            if (!target)
-                continue;
-            QMetaObject::invokeMethod(
-                target,
-                [self, id = item.id, ok] {
-                    if (!self)
-                        return;
-                    if (ok && self->m_service)
-                        self->m_service->removeItem(id);
-                    emit self->moveFinished(id.toString(QUuid::WithoutBraces), ok);
-                },
-                Qt::QueuedConnection);
+            mailbox.post([this, id = item.id, ok] {
+                if (ok && m_service)
+                    m_service->removeItem(id);
+                emit moveFinished(id.toString(QUuid::WithoutBraces), ok);
+            });
         }
         // A folder on another drive takes the bytes off this one.
         if (anyMoved)

@@ -9,10 +9,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QPointer>
 #include <QQmlEngine>
 #include <QUrl>
-#include <QtConcurrent>
 #include <algorithm>
 
 #include <sys/stat.h>
@@ -214,30 +212,27 @@ void FolderPickerModel::reload()
 {
     if (m_folder.isEmpty())
         return;
-    const quint64 generation = ++m_generation;
+    const Latest::Ticket listing = m_listings.next();
     m_loading = true;
     m_error.clear();
     emit loadingChanged();
-    QPointer<FolderPickerModel> self(this);
     const QString folder = m_folder;
     const QStringList extensions = m_extensions;
-    (void)QtConcurrent::run([self, generation, folder, extensions] {
-        QString error;
-        const QList<Entry> found = entries(folder, extensions, &error);
-        QMetaObject::invokeMethod(
-            qApp,
-            [self, generation, found, error] {
-                if (!self || generation != self->m_generation)
-                    return;
-                self->beginResetModel();
-                self->m_entries = found;
-                self->endResetModel();
-                self->m_loading = false;
-                self->m_error = error;
-                emit self->loadingChanged();
-            },
-            Qt::QueuedConnection);
-    });
+    runInBackground(
+        this,
+        [folder, extensions] {
+            QString error;
+            QList<Entry> found = entries(folder, extensions, &error);
+            return std::pair(std::move(found), std::move(error));
+        },
+        listing.ifCurrent([this](const std::pair<QList<Entry>, QString>& result) {
+            beginResetModel();
+            m_entries = result.first;
+            endResetModel();
+            m_loading = false;
+            m_error = result.second;
+            emit loadingChanged();
+        }));
 }
 
 QString FolderPickerModel::pathAt(int row) const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Platform/Background.h"
+
 #include <QAbstractListModel>
 #include <QStringList>
 #include <QUrl>
@@ -101,7 +103,7 @@ private:
     QString m_error;
     QVariantList m_places;
     QString m_creationError;
-    quint64 m_generation = 0;
+    Latest m_listings;   // a newer listing makes an older one's result void
 };
 
 void registerControlsQmlTypes();

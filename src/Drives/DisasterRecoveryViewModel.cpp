@@ -4,6 +4,7 @@
 #include "Drives/DriveAdoption.h"
 #include "Drives/DriveManager.h"
 #include "Linking/LinkService.h"
+#include "Platform/Background.h"
 #include "Platform/Paths.h"
 
 #include <QDir>
@@ -76,8 +77,12 @@ void DisasterRecoveryViewModel::adoptDrive()
     const QList<LinkedFile> own = m_links->linkedFiles();
     const QString drive = m_selected;
     const QString home = Paths::home();
-    QPointer<DisasterRecoveryViewModel> self(this);
-    QThreadPool::globalInstance()->start([self, own, drive, home] {
+    struct Found {
+        QList<DriveAdoption::Found> own;
+        QList<DriveAdoption::Found> offered;
+        QStringList refused;
+    };
+    runInBackground(this, [own, drive, home] {
         QSet<QUuid> known;
         for (const LinkedFile& r : own)
             known.insert(r.id);
@@ -96,30 +101,27 @@ void DisasterRecoveryViewModel::adoptDrive()
             else
                 offered << f;
         }
-        QMetaObject::invokeMethod(
-            self.data(), [self, foundOwn, offered, refused, drive] {
-                if (!self)
-                    return;
-                self->m_tally = Tally{};
-                self->m_tally.found = int(foundOwn.size() + offered.size() + refused.size());
-                self->m_tally.failures = refused;
-                self->m_pendingDrive = drive;
-                // Still adopting until the links are made; the drive's own
-                // rows are offered only then.
-                self->relink(foundOwn, false, [self, offered, refused] {
-                    if (!self)
-                        return;
-                    self->m_refused = refused;
-                    self->m_pending = offered;
-                    self->m_adopting = false;
-                    emit self->confirmationChanged();
-                    emit self->isAdoptingChanged();
-                    emit self->selectionChanged();
-                    if (offered.isEmpty())
-                        self->finish();
-                });
-            },
-            Qt::QueuedConnection);
+        return Found{foundOwn, offered, refused};
+    }, [this, drive](const Found& found) {
+        m_tally = Tally{};
+        m_tally.found = int(found.own.size() + found.offered.size() + found.refused.size());
+        m_tally.failures = found.refused;
+        m_pendingDrive = drive;
+        // Still adopting until the links are made; the drive's own
+        // rows are offered only then.
+        QPointer<DisasterRecoveryViewModel> self(this);
+        relink(found.own, false, [self, offered = found.offered, refused = found.refused] {
+            if (!self)
+                return;
+            self->m_refused = refused;
+            self->m_pending = offered;
+            self->m_adopting = false;
+            emit self->confirmationChanged();
+            emit self->isAdoptingChanged();
+            emit self->selectionChanged();
+            if (offered.isEmpty())
+                self->finish();
+        });
     });
 }
 

@@ -4,6 +4,7 @@
 #include "Linking/LinkService.h"
 #include "Linking/LinkUtils.h"
 #include "Format/ByteFormat.h"
+#include "Platform/Background.h"
 #include "Platform/MountWatcher.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/Paths.h"
@@ -175,18 +176,15 @@ void ExternalDrivesViewModel::refreshDrives()
         QTimer::singleShot(300, this, [this] { publish(ExternalDrives::demoDrives()); });
         return;
     }
-    QPointer<ExternalDrivesViewModel> self(this);
     const auto lister = m_lister;
-    QThreadPool::globalInstance()->start([self, lister] {
-        QList<DriveInfo> found = lister();
-        ExternalDrives::sortByName(found);
-        QMetaObject::invokeMethod(
-            self.data(), [self, found = std::move(found)]() mutable {
-                if (self)
-                    self->publish(std::move(found));
-            },
-            Qt::QueuedConnection);
-    });
+    runInBackground(
+        this,
+        [lister] {
+            QList<DriveInfo> found = lister();
+            ExternalDrives::sortByName(found);
+            return found;
+        },
+        [this](QList<DriveInfo> found) { publish(std::move(found)); });
 }
 
 void ExternalDrivesViewModel::publish(QList<DriveInfo> drives)

@@ -5,6 +5,7 @@
 #include "Linking/LinkUtils.h"
 #include "Linking/LinkWork.h"
 #include "Format/ByteFormat.h"
+#include "Platform/Background.h"
 #include "Platform/Console.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/Paths.h"
@@ -16,7 +17,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonObject>
-#include <QPointer>
 #include <QUuid>
 
 #include <cerrno>
@@ -291,17 +291,12 @@ void MigrationService::migrate(const QString& source, const QString& destination
     setStatus(QStringLiteral("Preparing 'Atomic Handoff'..."));
     m_done = std::move(done);
     m_items = plan(source, destination, m_links.linkedFiles());
-    const quint64 run = ++m_run;
+    const Latest::Ticket run = m_runs.next();
     m_stop->store(false);
 
-    QPointer<MigrationService> self(this);
-    auto post = [self, run](std::function<void(MigrationService*)> apply) {
-        QMetaObject::invokeMethod(
-            self.data(), [self, run, apply] {
-                if (self && self->m_run == run)
-                    apply(self.data());
-            },
-            Qt::QueuedConnection);
+    const Mailbox mailbox(this);
+    auto post = [this, mailbox, run](std::function<void(MigrationService*)> apply) {
+        mailbox.post(run.ifCurrent([this, apply] { apply(this); }));
     };
     auto status = [post](const QString& text) { post([text](MigrationService* s) { s->setStatus(text); }); };
     // Progress in hundredths, each value posted once.
@@ -314,9 +309,12 @@ void MigrationService::migrate(const QString& source, const QString& destination
         post([hundredths](MigrationService* s) { s->setProgress(hundredths / 100.0); });
     };
     const auto stop = m_stop;
-    m_pool.start([items = m_items, source, destination, stop, status, progress, post]() mutable {
-        Prepared prepared = prepare(std::move(items), source, destination, stop.get(), status, progress);
-        post([prepared = std::move(prepared)](MigrationService* s) mutable {
+    runInBackground(
+        m_pool, this,
+        [items = m_items, source, destination, stop, status, progress]() mutable {
+            return prepare(std::move(items), source, destination, stop.get(), status, progress);
+        },
+        run.ifCurrent([s = this](Prepared prepared) {
             s->m_items = std::move(prepared.items);
             if (prepared.error)
                 return s->finish(prepared.error);
@@ -329,8 +327,7 @@ void MigrationService::migrate(const QString& source, const QString& destination
             }
             s->setStatus(updatingText);
             s->relinkAll();
-        });
-    });
+        }));
 }
 
 void MigrationService::relinkAll()
@@ -373,16 +370,16 @@ void MigrationService::relinkAll()
 
     const int total = int(work.size());
     m_relinking = true;
-    auto advance = [this, run = m_run, total](int handled) {
+    auto advance = [this, run = m_runs.current(), total](int handled) {
         // The last step waits for the registry write.
-        if (m_run == run)
+        if (run.isCurrent())
             setProgress(0.8 + 0.2 * double(handled) / double(total + 1));
     };
     m_links.relinkAll(
         work, this,
-        [this, run = m_run, indexes, unlinked](const QList<LinkService::RelinkResult>& results) mutable {
+        [this, run = m_runs.current(), indexes, unlinked](const QList<LinkService::RelinkResult>& results) mutable {
             m_relinking = false;
-            if (m_run != run || !m_isMigrating)
+            if (!run.isCurrent() || !m_isMigrating)
                 return;
             for (int k = 0; k < results.size() && k < indexes.size(); ++k) {
                 MigrationItem& item = m_items[indexes[k]];
@@ -414,21 +411,18 @@ void MigrationService::discardThen(const QList<int>& indexes, std::function<void
     QList<MigrationItem> items;
     for (int index : indexes)
         items << m_items[index];
-    QPointer<MigrationService> self(this);
-    m_pool.start([self, run = m_run, indexes, items, then = std::move(then)]() mutable {
-        for (MigrationItem& i : items)
-            discard(i);
-        QMetaObject::invokeMethod(
-            self.data(),
-            [self, run, indexes, items, then] {
-                if (!self || self->m_run != run)
-                    return;
-                for (int k = 0; k < indexes.size(); ++k)
-                    self->m_items[indexes[k]] = items[k];
-                then();
-            },
-            Qt::QueuedConnection);
-    });
+    runInBackground(
+        m_pool, this,
+        [items]() mutable {
+            for (MigrationItem& i : items)
+                discard(i);
+            return items;
+        },
+        m_runs.current().ifCurrent([this, indexes, then = std::move(then)](const QList<MigrationItem>& items) {
+            for (int k = 0; k < indexes.size(); ++k)
+                m_items[indexes[k]] = items[k];
+            then();
+        }));
 }
 
 void MigrationService::finish(std::optional<MigrationError> error)

@@ -3,6 +3,7 @@
 #include "Linking/LinkedFile.h"
 #include "Files/Journal.h"
 #include "Files/TreeCopy.h"
+#include "Platform/Background.h"
 #include "Platform/Result.h"
 
 #include "Drives/TimedRun.h"
@@ -94,7 +95,7 @@ private:
 
     QList<MigrationItem> m_items;
     Done m_done;
-    quint64 m_run = 0;
+    Latest m_runs;
     bool m_relinking = false;   // the link service is swapping this run's links
     std::shared_ptr<std::atomic<bool>> m_stop = std::make_shared<std::atomic<bool>>(false);
     QThreadPool m_pool;

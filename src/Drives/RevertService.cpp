@@ -4,6 +4,7 @@
 #include "Linking/LinkService.h"
 #include "Linking/LinkUtils.h"
 #include "Format/ByteFormat.h"
+#include "Platform/Background.h"
 #include "Platform/Console.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/Paths.h"
@@ -129,10 +130,14 @@ void RevertService::revertTetherfold(const QString& location, Done done)
     m_restored = 0;
     m_failures.clear();
 
-    QPointer<RevertService> self(this);
     const auto rows = m_rows;
     const auto freeSpace = m_freeSpace;
-    QThreadPool::globalInstance()->start([self, rows, freeSpace] {
+    struct Measured {
+        std::optional<RevertError> refusal;
+        qint64 total = 0;
+        QList<qint64> sizes;
+    };
+    runInBackground(this, [rows, freeSpace] {
         QList<qint64> sizes;
         for (const LinkedFile& row : rows)
             sizes << (QFileInfo::exists(row.destinationPath) ? LinkUtils::calculateTotalSize(row.destinationPath) : 0);
@@ -146,24 +151,20 @@ void RevertService::revertTetherfold(const QString& location, Done done)
             if (!refusal && available)
                 refusal = checkSpace(need.required, *available);
         }
-        QMetaObject::invokeMethod(
-            self.data(), [self, refusal, total, sizes] {
-                if (!self)
-                    return;
-                if (refusal) {
-                    self->setReverting(false);
-                    Done done = std::move(self->m_done);
-                    self->m_done = nullptr;
-                    if (done)
-                        done(Result<void, RevertError>::failure(*refusal));
-                    return;
-                }
-                self->m_sizes = sizes;
-                self->m_totalBytes = total;
-                self->setStatus(QStringLiteral("Restoring files to your computer..."));
-                self->restoreNext(0);
-            },
-            Qt::QueuedConnection);
+        return Measured{refusal, total, sizes};
+    }, [this](const Measured& m) {
+        if (m.refusal) {
+            setReverting(false);
+            Done done = std::move(m_done);
+            m_done = nullptr;
+            if (done)
+                done(Result<void, RevertError>::failure(*m.refusal));
+            return;
+        }
+        m_sizes = m.sizes;
+        m_totalBytes = m.total;
+        setStatus(QStringLiteral("Restoring files to your computer..."));
+        restoreNext(0);
     });
 }
 

@@ -8,6 +8,7 @@
 #include "Flickdeck/FlickdeckService.h"
 #include "Hygiene/RavaVozuvService.h"
 #include "Linking/LinkService.h"
+#include "Platform/Background.h"
 #include "Platform/Console.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/Paths.h"
@@ -15,7 +16,6 @@
 #include "Platform/Volumes.h"
 #include "Services/SessionStatsService.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QPointer>
@@ -39,18 +39,6 @@ FileIdentity FileIdentity::of(const QString& path)
     id.modifiedNs = qint64(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
     return id;
 }
-
-namespace {
-
-// Hands `f` to the window's thread; nothing when the application is gone.
-template <typename F>
-void postToMain(F f)
-{
-    if (QCoreApplication* app = QCoreApplication::instance())
-        QMetaObject::invokeMethod(app, std::move(f), Qt::QueuedConnection);
-}
-
-} // namespace
 
 namespace DecisionWork {
 
@@ -282,15 +270,9 @@ template <typename Work, typename Land>
 void FlickdeckDecisions::runOnWorker(const QUuid& id, Work work, Land land)
 {
     setPending(id);
-    QPointer<FlickdeckDecisions> self(this);
-    m_pool.start([self, work = std::move(work), land = std::move(land)]() mutable {
-        auto outcome = work();
-        postToMain([self, outcome = std::move(outcome), land = std::move(land)]() mutable {
-                if (!self)
-                    return;
-                self->setPending(std::nullopt);
-                land(outcome);
-            });
+    runInBackground(m_pool, this, std::move(work), [this, land = std::move(land)](auto outcome) mutable {
+        setPending(std::nullopt);
+        land(outcome);
     });
 }
 
@@ -348,7 +330,7 @@ void FlickdeckDecisions::perform(FlickdeckAction action, const FlickdeckFile& fi
         return;
     }
 
-    const quint64 generation = m_engine.m_generation;
+    const Latest::Ticket batch = m_engine.m_batch.current();
     switch (action) {
     case FlickdeckAction::keep: {
         m_engine.removeFromQueue(file.id);
@@ -371,8 +353,8 @@ void FlickdeckDecisions::perform(FlickdeckAction action, const FlickdeckFile& fi
             [file, action, home] {
                 return action == FlickdeckAction::trash ? DecisionWork::trash(file) : DecisionWork::sort(file, home);
             },
-            [this, action, file, generation](const DecisionWork::Outcome& out) {
-                landTrashOrSort(action, file, generation, out);
+            [this, action, file, batch](const DecisionWork::Outcome& out) {
+                landTrashOrSort(action, file, batch, out);
             });
         return;
     }
@@ -381,26 +363,26 @@ void FlickdeckDecisions::perform(FlickdeckAction action, const FlickdeckFile& fi
         const QString target = UserDefaults::standard().string(SettingsKeys::tetherfoldTarget).trimmed();
         runOnWorker(
             file.id, [file, target] { return DecisionWork::planLink(file, target); },
-            [this, file, generation, target](DecisionWork::LinkPlan plan) {
+            [this, file, batch, target](DecisionWork::LinkPlan plan) {
                 if (plan.warning.isEmpty()) {
                     plan.destination = LinkService::shared().suggestedDestination(file.path, target);
                     if (plan.destination.isEmpty())
                         plan.warning = QStringLiteral("⚠️ Tetherfold target drive not mounted");
                 }
-                landLinkPlan(file, generation, plan);
+                landLinkPlan(file, batch, plan);
             });
         return;
     }
     }
 }
 
-void FlickdeckDecisions::landTrashOrSort(FlickdeckAction action, const FlickdeckFile& file, quint64 generation,
-                                         const DecisionWork::Outcome& out)
+void FlickdeckDecisions::landTrashOrSort(FlickdeckAction action, const FlickdeckFile& file,
+                                         const Latest::Ticket& batch, const DecisionWork::Outcome& out)
 {
     const bool trashed = action == FlickdeckAction::trash;
     if (trashed && !out.ok)
         Console::line(out.message);
-    if (generation != m_engine.m_generation) {
+    if (!batch.isCurrent()) {
         // The batch was closed meanwhile: its counters and history are gone,
         // but what happened to the file still counts for the session.
         if (out.ok) {
@@ -432,9 +414,10 @@ void FlickdeckDecisions::landTrashOrSort(FlickdeckAction action, const Flickdeck
     m_engine.checkBatchDone();
 }
 
-void FlickdeckDecisions::landLinkPlan(const FlickdeckFile& file, quint64 generation, const DecisionWork::LinkPlan& plan)
+void FlickdeckDecisions::landLinkPlan(const FlickdeckFile& file, const Latest::Ticket& batch,
+                                      const DecisionWork::LinkPlan& plan)
 {
-    if (generation != m_engine.m_generation)
+    if (!batch.isCurrent())
         return;   // nothing was done yet
     QPointer<FlickdeckDecisions> self(this);
     if (!plan.warning.isEmpty()) {
@@ -452,14 +435,14 @@ void FlickdeckDecisions::landLinkPlan(const FlickdeckFile& file, quint64 generat
     const FileIdentity original = plan.original;
     LinkService::shared().moveAndLink(
         file.path, plan.destination, plan.volume, this,
-        [self, file, generation, original](const Result<LinkedFile, LinkError>& r) {
+        [self, file, batch, original](const Result<LinkedFile, LinkError>& r) {
             if (!self)
                 return;
             FlickdeckService& engine = self->m_engine;
             if (!r.ok()) {
                 --self->m_pendingLinks;
                 self->removeHistory(file.id);
-                if (generation == engine.m_generation)
+                if (batch.isCurrent())
                     engine.decisionFailed(file, QStringLiteral("❌ ") + r.error().message());
                 else
                     engine.markReviewed(file.path, false);
@@ -469,33 +452,32 @@ void FlickdeckDecisions::landLinkPlan(const FlickdeckFile& file, quint64 generat
             // What the link freed is measured off the window's thread; the
             // entry stays pending until then.
             const LinkedFile row = r.value();
-            self->m_pool.start([self, row, original, file, generation] {
-                const qint64 freed = DecisionWork::linkFreedBytes(row, original);
-                postToMain([self, row, file, generation, freed] {
-                        if (!self)
-                            return;
-                        FlickdeckService& engine = self->m_engine;
-                        --self->m_pendingLinks;
-                        if (HistoryItem* h = self->historyOf(file.id)) {
-                            h->pending = false;
-                            h->reclaimed = freed;
-                            emit engine.undoStackChanged();
-                        }
-                        if (generation != engine.m_generation)
-                            return;   // the batch was closed meanwhile: its counters are gone
-                        FlickdeckService::SessionStats s = engine.m_stats;
-                        ++s.tetherfolded;
-                        s.sizeReclaimed += freed;
-                        engine.setStats(s);
-                        engine.setLastActionFeedback(QStringLiteral("Linked to ") + row.destinationPath);
-                        // A link the saved list lacks is told on the result line.
-                        LinkService::shared().whenRegistrySaved(self, [self](const QString& failure) {
-                            if (self && !failure.isEmpty())
-                                self->m_engine.setLastActionFeedback(QStringLiteral("⚠️ ") + failure);
-                        });
-                        engine.checkBatchDone();
+            FlickdeckDecisions* decisions = self;
+            runInBackground(
+                decisions->m_pool, decisions, [row, original] { return DecisionWork::linkFreedBytes(row, original); },
+                [decisions, row, file, batch](qint64 freed) {
+                    FlickdeckService& engine = decisions->m_engine;
+                    --decisions->m_pendingLinks;
+                    if (HistoryItem* h = decisions->historyOf(file.id)) {
+                        h->pending = false;
+                        h->reclaimed = freed;
+                        emit engine.undoStackChanged();
+                    }
+                    if (!batch.isCurrent())
+                        return;   // the batch was closed meanwhile: its counters are gone
+                    FlickdeckService::SessionStats s = engine.m_stats;
+                    ++s.tetherfolded;
+                    s.sizeReclaimed += freed;
+                    engine.setStats(s);
+                    engine.setLastActionFeedback(QStringLiteral("Linked to ") + row.destinationPath);
+                    // A link the saved list lacks is told on the result line.
+                    QPointer<FlickdeckDecisions> alive(decisions);
+                    LinkService::shared().whenRegistrySaved(decisions, [alive](const QString& failure) {
+                        if (alive && !failure.isEmpty())
+                            alive->m_engine.setLastActionFeedback(QStringLiteral("⚠️ ") + failure);
                     });
-            });
+                    engine.checkBatchDone();
+                });
         });
 }
 
@@ -578,8 +560,8 @@ void FlickdeckDecisions::undoLastAction()
         }
         runOnWorker(
             item.file.id, [item] { return DecisionWork::moveBack(item); },
-            [this, item, generation = m_engine.m_generation](const DecisionWork::UndoOutcome& out) {
-                if (generation != m_engine.m_generation) {
+            [this, item, batch = m_engine.m_batch.current()](const DecisionWork::UndoOutcome& out) {
+                if (!batch.isCurrent()) {
                     if (out.ok)
                         m_engine.markReviewed(item.file.path, false);
                     return;
@@ -651,8 +633,8 @@ void FlickdeckDecisions::undoLink(const HistoryItem& item)
         emit m_engine.undoStackChanged();
     }
     QPointer<FlickdeckDecisions> self(this);
-    const quint64 generation = m_engine.m_generation;
-    LinkService::shared().restore(*row, true, this, [self, item, generation](const Result<void, QString>& r) {
+    const Latest::Ticket batch = m_engine.m_batch.current();
+    LinkService::shared().restore(*row, true, this, [self, item, batch](const Result<void, QString>& r) {
         if (!self)
             return;
         if (!r.ok()) {
@@ -665,20 +647,18 @@ void FlickdeckDecisions::undoLink(const HistoryItem& item)
         }
         // The link had put the original in the Trash; the file is back from
         // its copy now, so that one goes too and nothing is left behind.
-        self->m_pool.start([self, item, generation] {
-            DecisionWork::removeTrashedOriginal(item.identity);
-            postToMain([self, item, generation] {
-                    if (!self)
-                        return;
-                    if (generation != self->m_engine.m_generation) {
-                        self->m_engine.markReviewed(item.file.path, false);
-                        return;
-                    }
-                    HistoryItem landed = item;
-                    landed.pending = false;
-                    self->landUndo(landed, {true, {}, false});
-                });
-        });
+        FlickdeckDecisions* decisions = self;
+        runInBackground(
+            decisions->m_pool, decisions, [item] { DecisionWork::removeTrashedOriginal(item.identity); },
+            [decisions, item, batch] {
+                if (!batch.isCurrent()) {
+                    decisions->m_engine.markReviewed(item.file.path, false);
+                    return;
+                }
+                HistoryItem landed = item;
+                landed.pending = false;
+                decisions->landUndo(landed, {true, {}, false});
+            });
     });
 }
 

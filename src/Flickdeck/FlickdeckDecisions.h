@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Flickdeck/FlickdeckRules.h"
+#include "Platform/Background.h"
 
 #include <QObject>
 #include <QThreadPool>
@@ -127,9 +128,9 @@ private:
     void pushHistory(HistoryItem item);
     void removeHistory(const QUuid& fileId);
     HistoryItem* historyOf(const QUuid& fileId);
-    void landTrashOrSort(FlickdeckAction action, const FlickdeckFile& file, quint64 generation,
+    void landTrashOrSort(FlickdeckAction action, const FlickdeckFile& file, const Latest::Ticket& batch,
                          const DecisionWork::Outcome& out);
-    void landLinkPlan(const FlickdeckFile& file, quint64 generation, const DecisionWork::LinkPlan& plan);
+    void landLinkPlan(const FlickdeckFile& file, const Latest::Ticket& batch, const DecisionWork::LinkPlan& plan);
     void landUndo(const HistoryItem& item, const DecisionWork::UndoOutcome& out);
     void undoLink(const HistoryItem& item);
     void performDemo(FlickdeckAction action, const FlickdeckFile& file);

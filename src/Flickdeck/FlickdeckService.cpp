@@ -17,9 +17,7 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QPointer>
 #include <QTimer>
-#include <QtConcurrent>
 
 namespace kv {
 
@@ -278,7 +276,7 @@ void FlickdeckService::loadReviewedFiles()
 
 void FlickdeckService::clearSession()
 {
-    ++m_generation;  // a batch still loading is dropped when it lands
+    m_batch.supersede();  // a batch still loading is dropped when it lands
     setQueue({});
     m_decisions->clearHistory();
     setStats({});
@@ -292,19 +290,18 @@ void FlickdeckService::startBatch(QueueSource source)
     clearSession();
 }
 
-void FlickdeckService::publishLater(QPointer<FlickdeckService> self, quint64 generation, QList<FlickdeckFile> cards,
-                                    std::function<void()> done)
+template <typename Work>
+void FlickdeckService::loadBatch(Work work, std::function<void()> done)
 {
-    QMetaObject::invokeMethod(qApp, [self, generation, cards = std::move(cards), done = std::move(done)] {
-        if (self)
-            self->publish(generation, cards, done);
-    }, Qt::QueuedConnection);
+    // A later batch replaces this one: its cards are then dropped.
+    runInBackground(this, std::move(work),
+                    m_batch.current().ifCurrent([this, done = std::move(done)](QList<FlickdeckFile> cards) {
+                        publish(std::move(cards), done);
+                    }));
 }
 
-void FlickdeckService::publish(quint64 generation, QList<FlickdeckFile> cards, const std::function<void()>& done)
+void FlickdeckService::publish(QList<FlickdeckFile> cards, const std::function<void()>& done)
 {
-    if (generation != m_generation)
-        return;  // a later batch replaced this one
     m_totalCount = int(cards.size());
     m_batchSize = 0;
     for (const FlickdeckFile& c : std::as_const(cards))
@@ -325,13 +322,9 @@ void FlickdeckService::scanForFiles(const QString& folder, bool viewableOnly, bo
                                     const std::function<void()>& done)
 {
     startBatch(QueueSource::flickdeck);
-    const quint64 generation = m_generation;
-    QPointer<FlickdeckService> self(this);
 
     if (DemoDataService::isDemoMode()) {
-        QTimer::singleShot(500, this, [self, generation, done] {
-            if (!self)
-                return;
+        QTimer::singleShot(500, this, [this, batch = m_batch.current(), done] {
             const QDateTime now = QDateTime::currentDateTime();
             QList<FlickdeckFile> cards;
             for (const DemoDataService::SwipeFile& s : DemoDataService::shared().demoSwipeFiles()) {
@@ -349,12 +342,12 @@ void FlickdeckService::scanForFiles(const QString& folder, bool viewableOnly, bo
                 cards << f;
             }
             sortLargestFirst(cards);
-            if (generation != self->m_generation)
+            if (!batch.isCurrent())
                 return;
-            const qint64 keepBatchSize = self->m_batchSize;
-            self->publish(generation, cards, done);
-            self->m_batchSize = keepBatchSize;  // the demo batch leaves it as it was
-            emit self->queueChanged();
+            const qint64 keepBatchSize = m_batchSize;
+            publish(cards, done);
+            m_batchSize = keepBatchSize;  // the demo batch leaves it as it was
+            emit queueChanged();
         });
         return;
     }
@@ -362,7 +355,7 @@ void FlickdeckService::scanForFiles(const QString& folder, bool viewableOnly, bo
     const QSet<QString> excluded = (includeReviewed || m_showReviewed) ? QSet<QString>{} : m_reviewed;
     const QSet<QString> linked = LinkService::shared().linkedOriginalPaths();
     const ProtectedPaths protectedPaths = ProtectedPaths::current(ProtectedPaths::Reach::withUserSettings);
-    (void)QtConcurrent::run([self, folder, viewableOnly, excluded, linked, protectedPaths, generation, done] {
+    loadBatch([folder, viewableOnly, excluded, linked, protectedPaths] {
         const QDateTime now = QDateTime::currentDateTime();
         QList<FlickdeckFile> cards;
         std::atomic<bool> stop = false;
@@ -401,8 +394,8 @@ void FlickdeckService::scanForFiles(const QString& folder, bool viewableOnly, bo
         };
         FileWalker::walk(folder, o);
         sortLargestFirst(cards);
-        publishLater(self, generation, cards, done);
-    });
+        return cards;
+    }, done);
 }
 
 void FlickdeckService::loadRavaVozuvQueue(const QList<ScatteredFile>& files, const std::function<void()>& done)
@@ -410,10 +403,8 @@ void FlickdeckService::loadRavaVozuvQueue(const QList<ScatteredFile>& files, con
     startBatch(QueueSource::systemHygiene);
     const QSet<QString> linked = LinkService::shared().linkedOriginalPaths();
     const QSet<QString> reviewed = m_showReviewed ? QSet<QString>{} : m_reviewed;
-    const quint64 generation = m_generation;
     const ProtectedPaths protectedPaths = ProtectedPaths::current(ProtectedPaths::Reach::withUserSettings);
-    QPointer<FlickdeckService> self(this);
-    (void)QtConcurrent::run([self, files, linked, reviewed, protectedPaths, generation, done] {
+    loadBatch([files, linked, reviewed, protectedPaths] {
         const QDateTime now = QDateTime::currentDateTime();
         QList<FlickdeckFile> cards;
         for (const ScatteredFile& s : files) {
@@ -443,8 +434,8 @@ void FlickdeckService::loadRavaVozuvQueue(const QList<ScatteredFile>& files, con
         sortLargestFirst(cards);
         if (cards.size() > maxLoadedCards)
             cards.resize(maxLoadedCards);
-        publishLater(self, generation, cards, done);
-    });
+        return cards;
+    }, done);
 }
 
 void FlickdeckService::loadDownloadsQueue(const QString& folder, const std::function<void()>& done)
@@ -452,12 +443,10 @@ void FlickdeckService::loadDownloadsQueue(const QString& folder, const std::func
     startBatch(QueueSource::flickdeck);
     const QSet<QString> linked = LinkService::shared().linkedOriginalPaths();
     const QSet<QString> reviewed = m_showReviewed ? QSet<QString>{} : m_reviewed;
-    const quint64 generation = m_generation;
     const ProtectedPaths protectedPaths = ProtectedPaths::current(ProtectedPaths::Reach::withUserSettings);
     const AppLocations where = appLocations.value_or(AppLocations::current());
     const CommandRunner runner = commandRunner ? commandRunner : systemCommandRunner();
-    QPointer<FlickdeckService> self(this);
-    (void)QtConcurrent::run([self, folder, linked, reviewed, protectedPaths, where, runner, generation, done] {
+    loadBatch([folder, linked, reviewed, protectedPaths, where, runner] {
         const QDateTime now = QDateTime::currentDateTime();
         QList<FlickdeckFile> cards;
         std::atomic<bool> stop = false;
@@ -491,18 +480,16 @@ void FlickdeckService::loadDownloadsQueue(const QString& folder, const std::func
         for (FlickdeckFile& f : cards)
             f.smartHint = FlickdeckRules::smartHint(f.path, f.dateCreated, now, installed);
         sortLargestFirst(cards);
-        publishLater(self, generation, cards, done);
-    });
+        return cards;
+    }, done);
 }
 
 void FlickdeckService::loadManualQueue(const QStringList& paths, const std::function<void()>& done)
 {
     startBatch(QueueSource::manual);
     const QSet<QString> linked = LinkService::shared().linkedOriginalPaths();
-    const quint64 generation = m_generation;
     const ProtectedPaths protectedPaths = ProtectedPaths::current(ProtectedPaths::Reach::withUserSettings);
-    QPointer<FlickdeckService> self(this);
-    (void)QtConcurrent::run([self, paths, linked, protectedPaths, generation, done] {
+    loadBatch([paths, linked, protectedPaths] {
         const QDateTime now = QDateTime::currentDateTime();
         QList<FlickdeckFile> cards;
         for (const QString& path : paths) {
@@ -522,8 +509,8 @@ void FlickdeckService::loadManualQueue(const QStringList& paths, const std::func
             cards << f;
         }
         sortLargestFirst(cards);
-        publishLater(self, generation, cards, done);
-    });
+        return cards;
+    }, done);
 }
 
 void FlickdeckService::loadRavaVozuvCategory(const QString& category)
@@ -620,7 +607,7 @@ void FlickdeckService::onDemoModeChanged()
 {
     if (DemoDataService::isDemoMode())
         return;
-    ++m_generation;  // a demo batch still on its way is dropped
+    m_batch.supersede();  // a demo batch still on its way is dropped
     setQueue({});
     setScanning(false);
     setStats({});

@@ -5,10 +5,10 @@
 #include "Flickdeck/FlickdeckDecisions.h"
 #include "Flickdeck/FlickdeckRules.h"
 #include "Hygiene/ScatteredFile.h"
+#include "Platform/Background.h"
 
 #include <QList>
 #include <QObject>
-#include <QPointer>
 #include <QSet>
 #include <QString>
 #include <QVariantMap>
@@ -176,10 +176,11 @@ private:
     // Empties the queue, the undo stack, the statistics and the feedback.
     void clearSession();
     void startBatch(QueueSource source);
-    void publish(quint64 generation, QList<FlickdeckFile> cards, const std::function<void()>& done);
-    // From a worker: hands the cards to publish() on the main thread, unless the service is gone by then.
-    static void publishLater(QPointer<FlickdeckService> self, quint64 generation, QList<FlickdeckFile> cards,
-                             std::function<void()> done);
+    void publish(QList<FlickdeckFile> cards, const std::function<void()>& done);
+    // Runs `work` (it returns the cards) off the window's thread and hands its
+    // cards to publish(), unless the service is gone or the batch replaced by then.
+    template <typename Work>
+    void loadBatch(Work work, std::function<void()> done);
     void setScanning(bool on);
     void setStats(const SessionStats& s);
     void setQueue(QList<FlickdeckFile> q);
@@ -207,7 +208,7 @@ private:
     SessionStats m_stats;
     bool m_voice = true;
     bool m_showReviewed = false;
-    quint64 m_generation = 0;
+    Latest m_batch;   // a new batch or a demo switch supersedes the one before
     // Last: its worker's landings use the members above.
     std::unique_ptr<FlickdeckDecisions> m_decisions;
 };

@@ -3,6 +3,7 @@
 
 #include "Cleanup/FileMove.h"
 #include "Demo/DemoMode.h"
+#include "Platform/Background.h"
 #include "Platform/Console.h"
 #include "Files/FileWalker.h"
 #include "Files/Journal.h"
@@ -15,7 +16,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QPointer>
 #include <QSaveFile>
 #include <QtConcurrent>
 
@@ -179,13 +179,10 @@ void ChaosCorralService::corralDownloads(const Completion& completion)
     setStatusMessage(QStringLiteral("Preparing Archive..."));
 
     const QDateTime started = QDateTime::currentDateTime();
-    QPointer<ChaosCorralService> self(this);
-    (void)QtConcurrent::run([self, target, downloads, started, completion] {
-        const auto post = [self](std::function<void(ChaosCorralService&)> f) {
-            QMetaObject::invokeMethod(qApp, [self, f] {
-                if (self)
-                    f(*self);
-            }, Qt::QueuedConnection);
+    const Mailbox mailbox(this);
+    (void)QtConcurrent::run([this, mailbox, target, downloads, started, completion] {
+        const auto post = [this, mailbox](std::function<void(ChaosCorralService&)> f) {
+            mailbox.post([this, f] { f(*this); });
         };
         const auto fail = [&](const CorralError& e) {
             post([completion, e](ChaosCorralService& s) {

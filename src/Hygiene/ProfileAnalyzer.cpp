@@ -8,9 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QPointer>
 #include <QVariantMap>
-#include <QtConcurrent>
 
 #include <pwd.h>
 #include <sys/stat.h>
@@ -116,23 +114,22 @@ void ProfileAnalyzer::scanProfiles()
     setScanning(true);
     setError(std::nullopt);
     setProfiles({});
-    const quint64 generation = ++m_generation;
     const QString folder = m_usersFolder;
-    QPointer<ProfileAnalyzer> self(this);
-    (void)QtConcurrent::run([self, folder, generation] {
-        QString error;
-        const QList<UserProfile> list = listProfiles(folder, &error);
-        QMetaObject::invokeMethod(qApp, [self, list, error, generation] {
-            // The last listing started is the one shown.
-            if (!self || generation != self->m_generation)
-                return;
-            if (!error.isEmpty())
-                self->setError(error);
+    runInBackground(
+        this,
+        [folder] {
+            QString error;
+            QList<UserProfile> list = listProfiles(folder, &error);
+            return std::pair(std::move(list), std::move(error));
+        },
+        // The last listing started is the one shown.
+        m_listings.next().ifCurrent([this](const std::pair<QList<UserProfile>, QString>& result) {
+            if (!result.second.isEmpty())
+                setError(result.second);
             else
-                self->setProfiles(list);
-            self->setScanning(false);
-        }, Qt::QueuedConnection);
-    });
+                setProfiles(result.first);
+            setScanning(false);
+        }));
 }
 
 QVariantList ProfileAnalyzer::profileRows() const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Platform/Background.h"
+
 #include <QDateTime>
 #include <QList>
 #include <QObject>
@@ -71,7 +73,7 @@ private:
     bool m_isScanning = false;
     std::optional<QString> m_scannableError;
     QString m_usersFolder = QStringLiteral("/home");
-    quint64 m_generation = 0;
+    Latest m_listings;
 };
 
 } // namespace kv

@@ -3,6 +3,7 @@
 #include "Demo/DemoDataService.h"
 #include "Demo/DemoMode.h"
 #include "Format/ByteFormat.h"
+#include "Platform/Background.h"
 #include "Platform/Console.h"
 #include "Format/DateText.h"
 #include "Platform/DebugLogger.h"
@@ -16,7 +17,6 @@
 #include <QTextBoundaryFinder>
 #include <QTime>
 #include <QTimer>
-#include <QtConcurrent>
 
 namespace kv {
 
@@ -324,7 +324,7 @@ void RavaVozuvService::onDemoModeChanged()
     if (DemoDataService::isDemoMode())
         return;
     // Leaving demo data: whatever was shown or is still on its way goes.
-    ++m_generation;
+    m_scans.supersede();
     setFoundFiles({});
     setScanning(false);
     setStatusMessage(QString());
@@ -338,7 +338,7 @@ void RavaVozuvService::scanForImportantItems(const QStringList& keywords, bool i
 {
     if (m_isScanning)
         return;
-    const quint64 generation = ++m_generation;
+    const Latest::Ticket scan = m_scans.next();
     setScanning(true);
     setHasCompletedScan(false);
     m_activeScanKeywords = keywords;
@@ -353,7 +353,7 @@ void RavaVozuvService::scanForImportantItems(const QStringList& keywords, bool i
         (includeContent ? QStringLiteral("true") : QStringLiteral("false")));
 
     if (DemoDataService::isDemoMode()) {
-        QTimer::singleShot(100, this, [this, generation, targetCategories] { runDemoScan(generation, targetCategories); });
+        QTimer::singleShot(100, this, [this, scan, targetCategories] { runDemoScan(scan, targetCategories); });
         return;
     }
     m_pendingQueries = includeContent ? 2 : 1;
@@ -362,9 +362,9 @@ void RavaVozuvService::scanForImportantItems(const QStringList& keywords, bool i
         startContentQuery(targetCategories, drives, overrideDefaults);
 }
 
-void RavaVozuvService::runDemoScan(quint64 generation, QSet<RavaVozuvCategory> targetCategories)
+void RavaVozuvService::runDemoScan(const Latest::Ticket& scan, QSet<RavaVozuvCategory> targetCategories)
 {
-    if (generation != m_generation)
+    if (!scan.isCurrent())
         return;
     const DemoProfile profile = DemoDataService::shared().profile();
     RavaVozuvResults map;
@@ -423,7 +423,7 @@ void RavaVozuvService::runDemoScan(quint64 generation, QSet<RavaVozuvCategory> t
 
 void RavaVozuvService::reset()
 {
-    ++m_generation;
+    m_scans.supersede();
     setDebugLog(QString());
     log(QStringLiteral("Resetting Service..."));
     setFoundFiles({});
@@ -621,21 +621,14 @@ void RavaVozuvService::processResults(MetadataQuery* query, ResultSource source)
     logUnreadable(stats.unreadable, stats.truncated);
     query->disableUpdates();
 
-    const quint64 generation = m_generation;
-    QPointer<RavaVozuvService> self(this);
-    (void)QtConcurrent::run([self, generation, items, ctx, source] {
-        const Classification result = classifyResults(items, ctx);
-        QMetaObject::invokeMethod(qApp, [self, generation, result, source] {
-            if (self)
-                self->merge(generation, result, source);
-        }, Qt::QueuedConnection);
-    });
+    // Dropped when a scan started since, or the engine was reset.
+    runInBackground(this, [items, ctx] { return classifyResults(items, ctx); },
+                    m_scans.current().ifCurrent(
+                        [this, source](const Classification& result) { merge(result, source); }));
 }
 
-void RavaVozuvService::merge(quint64 generation, const Classification& classification, ResultSource source)
+void RavaVozuvService::merge(const Classification& classification, ResultSource source)
 {
-    if (generation != m_generation)
-        return;  // a scan started since, or the engine was reset
     MetadataQuery* query = source == ResultSource::content ? m_contentQuery.data() : m_query.data();
     if (query)
         query->enableUpdates();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Background.h"
 #include "Platform/SettingsKeys.h"
 #include "Hygiene/RavaVozuvClassifier.h"
 #include "Hygiene/ScatteredFile.h"
@@ -137,7 +138,7 @@ private:
     void setHasCompletedScan(bool on);
     void setStatusMessage(const QString& text);
     void onDemoModeChanged();
-    void runDemoScan(quint64 generation, QSet<RavaVozuvCategory> targetCategories);
+    void runDemoScan(const Latest::Ticket& scan, QSet<RavaVozuvCategory> targetCategories);
 
     void startSpotlightQuery(const QSet<RavaVozuvCategory>& categories, const std::optional<QStringList>& drives,
                              const std::optional<QStringList>& allowedExtensions);
@@ -147,7 +148,7 @@ private:
     void queryDidFinish(MetadataQuery* query, ResultSource source);
     void handleEmptyQuery();
     void processResults(MetadataQuery* query, ResultSource source);
-    void merge(quint64 generation, const Classification& classification, ResultSource source);
+    void merge(const Classification& classification, ResultSource source);
     void logUnreadable(const QList<QPair<QString, QString>>& unreadable, const QStringList& truncated);
 
     UserDefaults& m_defaults;
@@ -168,7 +169,7 @@ private:
     int m_pendingQueries = 0;
     QStringList m_activeScanKeywords;
     std::optional<QStringList> m_vipExtensions;
-    quint64 m_generation = 0;  // results of an older scan are dropped
+    Latest m_scans;  // results of an older scan are dropped
     QSet<QString> m_loggedUnreadable;
     qsizetype m_maxTextChars = kDocumentTextDefaultMaxChars;
 };

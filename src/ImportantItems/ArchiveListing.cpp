@@ -78,19 +78,20 @@ void ZipContentsModel::setPath(const QString& path)
     m_listing = {};
     emit stateChanged();
     if (path.isEmpty()) {
-        m_load.cancel();
+        m_load.supersede();
         return;
     }
-    m_load.start(
-        this, [path](const std::atomic<bool>& cancel) { return ArchiveListing::list(path, &cancel); },
-        [this](ArchiveListing::Listing listing) {
+    const Latest::Ticket load = m_load.next();
+    runInBackground(
+        this, [path, load] { return ArchiveListing::list(path, &load.superseded()); },
+        load.ifCurrent([this](ArchiveListing::Listing listing) {
             if (listing.ok)
                 m_listing = std::move(listing);
             else
                 m_error = ArchiveListing::readError;
             m_loading = false;
             emit stateChanged();
-        });
+        }));
 }
 
 QString ZipContentsModel::moreText() const

@@ -5,7 +5,7 @@
 #include <QStringList>
 #include <atomic>
 
-#include "ImportantItems/LatestLoad.h"
+#include "Platform/Background.h"
 
 namespace kv::ArchiveListing {
 
@@ -56,7 +56,7 @@ private:
     bool m_loading = true;
     QString m_error;
     ArchiveListing::Listing m_listing;
-    LatestLoad m_load;
+    Latest m_load;
 };
 
 } // namespace kv

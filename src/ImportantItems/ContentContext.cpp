@@ -223,19 +223,19 @@ void ContentContextModel::reload()
     };
     // Supplied excerpts make reading the file unnecessary.
     if (!start.snippetMap.isEmpty() || m_path.isEmpty()) {
-        m_load.cancel();
+        m_load.supersede();
         finish(std::move(start));
         return;
     }
     const QStringList list = ContentContext::keywordList(m_priorityKeyword, m_activeKeywords, m_keywords);
-    m_load.start(
+    runInBackground(
         this,
-        [start, list, path = m_path](const std::atomic<bool>&) mutable {
+        [start, list, path = m_path]() mutable {
             for (const QString& text : ContentContext::readTexts(path))
                 ContentContext::searchInAllText(start, text, list);
             return start;
         },
-        finish);
+        m_load.next().ifCurrent(finish));
 }
 
 QString ContentContextModel::shownSnippet() const

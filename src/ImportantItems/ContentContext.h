@@ -7,7 +7,7 @@
 #include <QVariantList>
 #include <QVariantMap>
 
-#include "ImportantItems/LatestLoad.h"
+#include "Platform/Background.h"
 
 namespace kv::ContentContext {
 
@@ -101,7 +101,7 @@ private:
     bool m_loading = true;
     ContentContext::Snippets m_snippets;
     quint64 m_pathGeneration = 0;
-    LatestLoad m_load;
+    Latest m_load;
 };
 
 } // namespace kv

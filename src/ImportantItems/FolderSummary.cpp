@@ -37,15 +37,14 @@ void FolderSummaryModel::setPath(const QString& path)
     m_summary = {};
     emit summaryChanged();
     if (path.isEmpty()) {
-        m_load.cancel();
+        m_load.supersede();
         return;
     }
-    m_load.start(
-        this, [path](const std::atomic<bool>&) { return FolderSummary::read(path); },
-        [this](FolderSummary::Summary summary) {
-            m_summary = std::move(summary);
-            emit summaryChanged();
-        });
+    runInBackground(this, [path] { return FolderSummary::read(path); },
+                    m_load.next().ifCurrent([this](FolderSummary::Summary summary) {
+                        m_summary = std::move(summary);
+                        emit summaryChanged();
+                    }));
 }
 
 QVariantList FolderSummaryModel::rows() const

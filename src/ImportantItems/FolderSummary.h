@@ -5,7 +5,7 @@
 #include <QString>
 #include <QVariantList>
 
-#include "ImportantItems/LatestLoad.h"
+#include "Platform/Background.h"
 
 namespace kv::FolderSummary {
 
@@ -54,7 +54,7 @@ signals:
 private:
     QString m_path;
     FolderSummary::Summary m_summary;
-    LatestLoad m_load;
+    Latest m_load;
 };
 
 } // namespace kv

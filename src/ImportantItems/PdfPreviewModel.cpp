@@ -87,13 +87,13 @@ void PdfPreviewModel::reload()
     select(-1);
     emit documentChanged();
     if (m_path.isEmpty()) {
-        m_load.cancel();
+        m_load.supersede();
         return;
     }
-    m_load.start(
-        this,
-        [path = m_path, term = m_term](const std::atomic<bool>& cancel) { return PdfSearch::read(path, term, &cancel); },
-        [this](PdfSearch::Document doc) {
+    const Latest::Ticket load = m_load.next();
+    runInBackground(
+        this, [path = m_path, term = m_term, load] { return PdfSearch::read(path, term, &load.superseded()); },
+        load.ifCurrent([this](PdfSearch::Document doc) {
             m_doc = std::move(doc);
             m_failed = !m_doc.ok;
             m_loading = false;
@@ -104,7 +104,7 @@ void PdfPreviewModel::reload()
                 const PdfSearch::Hit& first = m_doc.hits.first();
                 emit revealRequested(first.page, first.rects.first());
             }
-        });
+        }));
 }
 
 QSizeF PdfPreviewModel::pageSize(int page) const

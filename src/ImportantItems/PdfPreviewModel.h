@@ -9,7 +9,7 @@
 #include <atomic>
 #include <memory>
 
-#include "ImportantItems/LatestLoad.h"
+#include "Platform/Background.h"
 #include "ImportantItems/MatchNavigation.h"
 
 namespace kv::PdfSearch {
@@ -85,7 +85,7 @@ private:
     PdfSearch::Document m_doc;
     MatchCursor m_cursor;
     int m_selected = -1;
-    LatestLoad m_load;
+    Latest m_load;
 };
 
 } // namespace kv

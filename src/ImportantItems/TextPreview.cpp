@@ -142,17 +142,16 @@ void TextPreviewLoaderModel::setPath(const QString& path)
     m_error.clear();
     emit stateChanged();
     if (path.isEmpty()) {
-        m_load.cancel();
+        m_load.supersede();
         return;
     }
-    m_load.start(
-        this, [path](const std::atomic<bool>&) { return TextPreview::load(path); },
-        [this](TextPreview::Result result) {
-            m_content = result.content;
-            m_error = result.errorMsg;
-            m_loading = false;
-            emit stateChanged();
-        });
+    runInBackground(this, [path] { return TextPreview::load(path); },
+                    m_load.next().ifCurrent([this](TextPreview::Result result) {
+                        m_content = result.content;
+                        m_error = result.errorMsg;
+                        m_loading = false;
+                        emit stateChanged();
+                    }));
 }
 
 } // namespace kv

@@ -4,7 +4,7 @@
 #include <QObject>
 #include <QString>
 
-#include "ImportantItems/LatestLoad.h"
+#include "Platform/Background.h"
 
 namespace kv::TextPreview {
 
@@ -65,7 +65,7 @@ private:
     bool m_loading = true;
     QString m_content;
     QString m_error;
-    LatestLoad m_load;
+    Latest m_load;
 };
 
 } // namespace kv

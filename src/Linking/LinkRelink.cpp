@@ -2,6 +2,7 @@
 
 #include "Demo/DemoDataService.h"
 #include "Linking/LinkWork.h"
+#include "Platform/Background.h"
 #include "Files/FaultHook.h"
 #include "Platform/Paths.h"
 #include "Files/TreeCopy.h"
@@ -278,49 +279,42 @@ void LinkService::relinkAll(const QList<RelinkItem>& items, QObject* context, Re
 {
     QPointer<QObject> ctx(context);
     const bool hasContext = context != nullptr;
-    QPointer<LinkService> self(this);
     // The rows and the blocked flag are this thread's; the worker gets copies.
     const QList<LinkedFile> known = effectiveRows();
     const bool blocked = m_saveBlocked;
     const QString home = Paths::home();
-    auto posted = [self, ctx, hasContext, progress](int handled) {
+    const Mailbox toService(this);
+    auto posted = [toService, ctx, hasContext, progress](int handled) {
         if (!progress)
             return;
-        QMetaObject::invokeMethod(
-            self.data(), [self, ctx, hasContext, progress, handled] {
-                if (self && (!hasContext || ctx))
-                    progress(handled);
-            },
-            Qt::QueuedConnection);
+        toService.post([ctx, hasContext, progress, handled] {
+            if (!hasContext || ctx)
+                progress(handled);
+        });
     };
     // Counted like a move, so the batch writer waits and the two writes
     // never overlap.
     ++m_activeOperations;
-    m_pool.start([self, items, known, blocked, home, posted, ctx, hasContext, done] {
-        RelinkOutcome outcome = relinkWork(items, known, blocked, home, posted);
-        QMetaObject::invokeMethod(
-            self.data(), [self, outcome, ctx, hasContext, done] {
-                if (!self)
-                    return;
-                --self->m_activeOperations;
-                if (outcome.persisted) {
-                    self->m_persisted = *outcome.persisted;
-                    for (const RelinkResult& r : outcome.results) {
-                        if (!r.ok())
-                            continue;
-                        for (LinkedFile& f : self->m_pendingAdds)
-                            if (f.id == r.value().id)
-                                f.destinationPath = r.value().destinationPath;
-                    }
-                    if (!DemoDataService::isDemoMode())
-                        self->setLinkedFiles(self->effectiveRows());
+    runInBackground(
+        m_pool, this, [items, known, blocked, home, posted] { return relinkWork(items, known, blocked, home, posted); },
+        [this, ctx, hasContext, done](const RelinkOutcome& outcome) {
+            --m_activeOperations;
+            if (outcome.persisted) {
+                m_persisted = *outcome.persisted;
+                for (const RelinkResult& r : outcome.results) {
+                    if (!r.ok())
+                        continue;
+                    for (LinkedFile& f : m_pendingAdds)
+                        if (f.id == r.value().id)
+                            f.destinationPath = r.value().destinationPath;
                 }
-                if (done && (!hasContext || ctx))
-                    done(outcome.results);
-                self->saveWhenIdle();
-            },
-            Qt::QueuedConnection);
-    });
+                if (!DemoDataService::isDemoMode())
+                    setLinkedFiles(effectiveRows());
+            }
+            if (done && (!hasContext || ctx))
+                done(outcome.results);
+            saveWhenIdle();
+        });
 }
 
 } // namespace kv

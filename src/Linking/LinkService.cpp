@@ -8,6 +8,7 @@
 #include "Files/SafeFile.h"
 #include "Files/TreeCopy.h"
 #include "Files/FaultHook.h"
+#include "Platform/Background.h"
 #include "Platform/Console.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/Paths.h"
@@ -82,22 +83,16 @@ QHash<int, QByteArray> LinkedFilesModel::roleNames() const
 
 namespace {
 
-// Sends copy progress to the main thread, a few times per second at most.
-TreeCopy::ProgressFn progressPoster(LinkService* service, std::function<void(qint64)> apply)
+// Sends copy progress to the service's thread, a few times per second at most.
+TreeCopy::ProgressFn progressPoster(const Mailbox& toService, std::function<void(qint64)> apply)
 {
     auto timer = std::make_shared<QElapsedTimer>();
     timer->start();
-    QPointer<LinkService> guard(service);
-    return [timer, guard, apply](qint64 bytes) {
+    return [timer, toService, apply](qint64 bytes) {
         if (timer->elapsed() < 100)
             return;
         timer->restart();
-        QMetaObject::invokeMethod(
-            guard.data(), [guard, apply, bytes] {
-                if (guard)
-                    apply(bytes);
-            },
-            Qt::QueuedConnection);
+        toService.post([apply, bytes] { apply(bytes); });
     };
 }
 
@@ -281,82 +276,71 @@ void LinkService::moveAndLink(const QString& file, const QString& destination, c
 {
     QPointer<QObject> ctx(context);
     const bool hasContext = context != nullptr;
-    QPointer<LinkService> self(this);
     const FileOps ops = m_ops;
     const QString name = fileName(file);
     // The size is only known on the worker; the total arrives with it.
     setProgress(true, name, 0, 0);
+    const Mailbox toService(this);
     auto apply = [this, name](qint64 bytes) { setProgress(true, name, bytes, m_progressTotal); };
-    auto onBytes = progressPoster(this, apply);
+    auto onBytes = progressPoster(toService, apply);
+    auto onSize = [this, toService, name](qint64 total) {
+        toService.post([this, name, total] { setProgress(true, name, m_progressBytes, total); });
+    };
     const auto stop = m_stopping;
     ++m_activeOperations;
-    m_pool.start([self, file, destination, volume, ops, onBytes, ctx, hasContext, done, name, stop] {
-        auto onSize = [self, name](qint64 total) {
-            QMetaObject::invokeMethod(
-                self.data(), [self, name, total] {
-                    if (self)
-                        self->setProgress(true, name, self->m_progressBytes, total);
-                },
-                Qt::QueuedConnection);
-        };
-        MoveOutcome outcome = moveWork(file, destination, volume, ops, onSize, onBytes, stop.get());
-        QMetaObject::invokeMethod(
-            self.data(), [self, outcome, ctx, hasContext, done]() mutable {
-                if (!self)
-                    return;
-                self->setProgress(false, {}, 0, 0);
-                Result<LinkedFile, LinkError> result = outcome.error
-                                                           ? Result<LinkedFile, LinkError>::failure(*outcome.error)
-                                                           : Result<LinkedFile, LinkError>::success(outcome.row);
-                --self->m_activeOperations;
-                if (!outcome.error) {
-                    // The record stays open until the file holds the row: a
-                    // row the file never got is registered from the journal
-                    // at the next start.
-                    self->m_unsavedRecords.append(outcome.record);
-                    self->appendRow(outcome.row);
-                    if (outcome.countMove)
-                        SessionStatsService::shared().recordFileMoved(outcome.row.fileSize, outcome.freed);
-                }
-                if (done && (!hasContext || ctx))
-                    done(result);
-                // After `done`, which may start the batch's next item: the
-                // file is then written once the batch is through.
-                self->saveWhenIdle();
-            },
-            Qt::QueuedConnection);
-    });
+    runInBackground(
+        m_pool, this,
+        [file, destination, volume, ops, onSize, onBytes, stop] {
+            return moveWork(file, destination, volume, ops, onSize, onBytes, stop.get());
+        },
+        [this, ctx, hasContext, done](const MoveOutcome& outcome) {
+            setProgress(false, {}, 0, 0);
+            Result<LinkedFile, LinkError> result = outcome.error
+                                                       ? Result<LinkedFile, LinkError>::failure(*outcome.error)
+                                                       : Result<LinkedFile, LinkError>::success(outcome.row);
+            --m_activeOperations;
+            if (!outcome.error) {
+                // The record stays open until the file holds the row: a
+                // row the file never got is registered from the journal
+                // at the next start.
+                m_unsavedRecords.append(outcome.record);
+                appendRow(outcome.row);
+                if (outcome.countMove)
+                    SessionStatsService::shared().recordFileMoved(outcome.row.fileSize, outcome.freed);
+            }
+            if (done && (!hasContext || ctx))
+                done(result);
+            // After `done`, which may start the batch's next item: the
+            // file is then written once the batch is through.
+            saveWhenIdle();
+        });
 }
 
 void LinkService::restore(const LinkedFile& file, bool deleteExternalCopy, QObject* context, RestoreDone done)
 {
     QPointer<QObject> ctx(context);
     const bool hasContext = context != nullptr;
-    QPointer<LinkService> self(this);
     setProgress(true, file.fileName, 0, file.fileSize);
     auto apply = [this, file](qint64 bytes) { setProgress(true, file.fileName, bytes, m_progressTotal); };
-    auto onBytes = progressPoster(this, apply);
+    auto onBytes = progressPoster(Mailbox(this), apply);
     const auto stop = m_stopping;
     ++m_activeOperations;
-    m_pool.start([self, file, deleteExternalCopy, onBytes, ctx, hasContext, done, stop] {
-        RestoreOutcome outcome = restoreWork(file, deleteExternalCopy, onBytes, stop.get());
-        QMetaObject::invokeMethod(
-            self.data(), [self, file, outcome, ctx, hasContext, done]() mutable {
-                if (!self)
-                    return;
-                self->setProgress(false, {}, 0, 0);
-                --self->m_activeOperations;
-                const Result<void, QString> result = outcome.result;
-                if (result.ok()) {
-                    self->m_unsavedRecords.append(outcome.record);
-                    self->removeRow(file.id);
-                }
-                if (done && (!hasContext || ctx))
-                    done(result);
-                self->saveWhenIdle();
-            },
-            Qt::QueuedConnection);
-    });
+    runInBackground(
+        m_pool, this, [file, deleteExternalCopy, onBytes, stop] {
+            return restoreWork(file, deleteExternalCopy, onBytes, stop.get());
+        },
+        [this, file, ctx, hasContext, done](const RestoreOutcome& outcome) {
+            setProgress(false, {}, 0, 0);
+            --m_activeOperations;
+            const Result<void, QString> result = outcome.result;
+            if (result.ok()) {
+                m_unsavedRecords.append(outcome.record);
+                removeRow(file.id);
+            }
+            if (done && (!hasContext || ctx))
+                done(result);
+            saveWhenIdle();
+        });
 }
 
 void LinkService::waitForIdle()
@@ -570,23 +554,20 @@ void LinkService::saveWhenIdle()
     const QSet<QUuid> removals = m_pendingRemovals;
     const QList<JournalRecord> records = std::exchange(m_unsavedRecords, {});
     const QList<LinkedFile> before = m_persisted;
-    QPointer<LinkService> self(this);
-    m_pool.start([self, adds, removals, records, before] {
-        FaultHook::hit(QStringLiteral("registry.writing"));
-        const auto merged =
-            updateRegistryFile([&](QList<LinkedFile>& rows) { applyChanges(rows, adds, removals); });
-        // The moves and restores are complete once the file names them.
-        if (merged.ok())
-            for (JournalRecord r : records)
-                r.finish();
-        QMetaObject::invokeMethod(
-            self.data(),
-            [self, adds, removals, records, before, merged] {
-                if (self)
-                    self->registrySaved(adds, removals, records, before, merged);
-            },
-            Qt::QueuedConnection);
-    });
+    runInBackground(
+        m_pool, this,
+        [adds, removals, records] {
+            FaultHook::hit(QStringLiteral("registry.writing"));
+            auto merged = updateRegistryFile([&](QList<LinkedFile>& rows) { applyChanges(rows, adds, removals); });
+            // The moves and restores are complete once the file names them.
+            if (merged.ok())
+                for (JournalRecord r : records)
+                    r.finish();
+            return merged;
+        },
+        [this, adds, removals, records, before](const Result<QList<LinkedFile>, QString>& merged) {
+            registrySaved(adds, removals, records, before, merged);
+        });
 }
 
 void LinkService::registrySaved(const QList<LinkedFile>& adds, const QSet<QUuid>& removals,
@@ -686,13 +667,10 @@ void LinkService::whenRegistrySaved(QObject* context, SavedDone done)
     w.removals = m_pendingRemovals;
     if (!hasUnsavedChanges()) {
         // Nothing to wait for; still answered later, like every other outcome.
-        QPointer<LinkService> self(this);
-        QMetaObject::invokeMethod(
-            this, [self, w] {
-                if (self && w.done && (!w.hasContext || w.context))
-                    w.done(QString());
-            },
-            Qt::QueuedConnection);
+        Mailbox(this).post([w] {
+            if (w.done && (!w.hasContext || w.context))
+                w.done(QString());
+        });
         return;
     }
     m_saveWaiters.append(std::move(w));

@@ -11,7 +11,6 @@
 #include <QFileInfo>
 #include <QTimer>
 #include <QUrl>
-#include <QtConcurrent/QtConcurrentRun>
 
 namespace kv {
 
@@ -135,36 +134,33 @@ void MoveAndLinkSheetModel::load()
 {
     loadDrives();
     // Measuring a big folder takes a while: it runs beside the window.
-    const int generation = ++m_measureGeneration;
+    const Latest::Ticket measure = m_measures.next();
     m_totalSize = -1;
     emit totalSizeChanged();
-    QPointer<MoveAndLinkSheetModel> self(this);
     const QStringList files = m_files;
-    (void)QtConcurrent::run([self, files, generation] {
-        qint64 total = 0;
-        for (const QString& f : files)
-            total += LinkUtils::calculateTotalSize(f);
-        QMetaObject::invokeMethod(
-            self.data(), [self, total, generation] {
-                if (!self || generation != self->m_measureGeneration)
-                    return;
-                self->m_totalSize = total;
-                emit self->totalSizeChanged();
-            },
-            Qt::QueuedConnection);
-    });
+    runInBackground(
+        this,
+        [files] {
+            qint64 total = 0;
+            for (const QString& f : files)
+                total += LinkUtils::calculateTotalSize(f);
+            return total;
+        },
+        measure.ifCurrent([this](qint64 total) {
+            m_totalSize = total;
+            emit totalSizeChanged();
+        }));
 }
 
 void MoveAndLinkSheetModel::loadDrives()
 {
-    const int generation = ++m_drivesGeneration;
+    const Latest::Ticket listing = m_driveListings.next();
     m_loadingDrives = true;
     emit drivesChanged();
-    QPointer<MoveAndLinkSheetModel> self(this);
     const auto lister = volumeLister;
     // Every probe writes a test file: a sleeping drive wakes up slowly.
     const QStringList files = m_files;
-    (void)QtConcurrent::run([self, lister, generation, files] {
+    runInBackground(this, [lister, files] {
         QList<DriveHealth> found;
         // The startup disk mounted a second time is no place to move to.
         const QString startup = Volumes::startupDiskName();
@@ -178,21 +174,18 @@ void MoveAndLinkSheetModel::loadDrives()
                     same.insert(path);
             }
         }
-        QMetaObject::invokeMethod(
-            self.data(), [self, found, generation, same] {
-                if (!self || generation != self->m_drivesGeneration)
-                    return;
-                self->m_loadingDrives = false;
-                self->m_sameDrivePaths = same;
-                self->setDrives(found);
-                if (!found.isEmpty()) {
-                    self->m_selectedDrive = found.first().path;
-                    self->updateSuggestedPath();
-                    emit self->destinationChanged();
-                }
-            },
-            Qt::QueuedConnection);
-    });
+        return std::pair(std::move(found), std::move(same));
+    }, listing.ifCurrent([this](const std::pair<QList<DriveHealth>, QSet<QString>>& result) {
+        const QList<DriveHealth>& found = result.first;
+        m_loadingDrives = false;
+        m_sameDrivePaths = result.second;
+        setDrives(found);
+        if (!found.isEmpty()) {
+            m_selectedDrive = found.first().path;
+            updateSuggestedPath();
+            emit destinationChanged();
+        }
+    }));
 }
 
 void MoveAndLinkSheetModel::setDrives(QList<DriveHealth> drives)
@@ -243,36 +236,28 @@ void MoveAndLinkSheetModel::chooseCustomFolder(const QString& pathOrUrl)
             return;
         }
     }
-    QPointer<MoveAndLinkSheetModel> self(this);
     const QStringList files = m_files;
-    (void)QtConcurrent::run([self, path, files] {
-        const auto probe = LinkUtils::checkDriveHealth(path);
-        const bool same = onItemsDrive(files, path);
-        QMetaObject::invokeMethod(
-            self.data(), [self, path, probe, same] {
-                if (!self)
-                    return;
-                if (same)
-                    self->m_sameDrivePaths.insert(path);
-                DriveHealth d;
-                d.path = path;
-                d.name = QFileInfo(path).fileName();
-                d.totalSpace = probe ? probe->totalSpace : 0;
-                d.freeSpace = probe ? probe->freeSpace : 0;
-                d.isWritable = probe ? probe->isWritable : true;
-                d.isExternal = true;
-                d.mountPoint = probe ? probe->mountPoint : QString();
-                QList<DriveHealth> drives = self->m_drives;
-                drives << d;
-                self->setDrives(drives);
-                self->m_selectedDrive = path;
-                self->m_customPath = self->m_files.size() == 1
-                                         ? Paths::join(path, QFileInfo(self->m_files.first()).fileName())
-                                         : path;
-                emit self->destinationChanged();
-            },
-            Qt::QueuedConnection);
-    });
+    runInBackground(
+        this, [path, files] { return std::pair(LinkUtils::checkDriveHealth(path), onItemsDrive(files, path)); },
+        [this, path](const std::pair<std::optional<DriveHealth>, bool>& result) {
+            const auto& [probe, same] = result;
+            if (same)
+                m_sameDrivePaths.insert(path);
+            DriveHealth d;
+            d.path = path;
+            d.name = QFileInfo(path).fileName();
+            d.totalSpace = probe ? probe->totalSpace : 0;
+            d.freeSpace = probe ? probe->freeSpace : 0;
+            d.isWritable = probe ? probe->isWritable : true;
+            d.isExternal = true;
+            d.mountPoint = probe ? probe->mountPoint : QString();
+            QList<DriveHealth> drives = m_drives;
+            drives << d;
+            setDrives(drives);
+            m_selectedDrive = path;
+            m_customPath = m_files.size() == 1 ? Paths::join(path, QFileInfo(m_files.first()).fileName()) : path;
+            emit destinationChanged();
+        });
 }
 
 bool MoveAndLinkSheetModel::containsDeveloperCache() const

@@ -2,6 +2,7 @@
 
 #include "Linking/LinkUtils.h"
 #include "Linking/LinkedFile.h"
+#include "Platform/Background.h"
 
 #include <QObject>
 #include <QPointer>
@@ -123,8 +124,8 @@ private:
     QString m_batchPath;
     QString m_batchVolume;
     qint64 m_totalSize = -1;
-    int m_measureGeneration = 0;
-    int m_drivesGeneration = 0;
+    Latest m_measures;
+    Latest m_driveListings;
     QList<DriveHealth> m_drives;
     QSet<QString> m_sameDrivePaths;   // offered paths on the items' own file system
     bool m_loadingDrives = false;

@@ -4,6 +4,7 @@
 #include "Demo/DemoDataService.h"
 #include "Overview/OverviewSources.h"
 #include "Format/ByteFormat.h"
+#include "Platform/Background.h"
 #include "Platform/Console.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/Paths.h"
@@ -11,9 +12,7 @@
 #include "Platform/Volumes.h"
 
 #include <QFileInfo>
-#include <QPointer>
 #include <QTimer>
-#include <QtConcurrent>
 
 #include <cmath>
 
@@ -42,8 +41,7 @@ DiskBreakdownViewModel::~DiskBreakdownViewModel()
 {
     if (m_cancel)
         m_cancel->store(true);
-    if (m_drillCancel)
-        m_drillCancel->store(true);
+    m_drills.supersede();   // a listing still running stops
 }
 
 void DiskBreakdownViewModel::setDiskService(QObject* service)
@@ -256,7 +254,7 @@ void DiskBreakdownViewModel::publishCategories(QList<DiskCategory> categories)
 void DiskBreakdownViewModel::publishScanResult(const QString& path, QList<DiskCategory> categories,
                                                qint64 totalSpace, qint64 freeSpace, std::optional<qint64> usedSpace)
 {
-    ++m_generation;
+    m_scans.supersede();
     m_shownPath = path;
     m_totalSpace = totalSpace;
     m_freeSpace = freeSpace;
@@ -268,7 +266,7 @@ void DiskBreakdownViewModel::scanDisk(const QString& path)
 {
     // Only the newest scan may publish; an older one still running is
     // stopped and its late results dropped.
-    const int generation = ++m_generation;
+    const Latest::Ticket scan = m_scans.next();
     if (m_cancel)
         m_cancel->store(true);
     m_cancel = std::make_shared<std::atomic<bool>>(false);
@@ -283,10 +281,9 @@ void DiskBreakdownViewModel::scanDisk(const QString& path)
     m_isScanning = true;
     emit scanChanged();
 
-    QPointer<DiskBreakdownViewModel> self(this);
     if (DemoDataService::isDemoMode()) {
-        QTimer::singleShot(500, this, [this, generation] {
-            if (generation != m_generation)
+        QTimer::singleShot(500, this, [this, scan] {
+            if (!scan.isCurrent())
                 return;
             const DemoProfile profile = DemoDataService::shared().profile();
             QList<DiskCategory> cats = DiskBreakdown::demo(profile, m_totalSpace, m_freeSpace, m_totalUsed);
@@ -296,36 +293,27 @@ void DiskBreakdownViewModel::scanDisk(const QString& path)
     }
     const std::shared_ptr<std::atomic<bool>> cancel = m_cancel;
     const QString home = Paths::home();
-    (void)QtConcurrent::run([self, generation, path, home, cancel] {
-        const bool startup = path == QLatin1String("/");
-        const std::optional<Volumes::Space> capacity = Volumes::spaceOf(path);
-        if (capacity) {
-            QMetaObject::invokeMethod(
-                qApp,
-                [self, generation, capacity] {
-                    if (!self || generation != self->m_generation)
-                        return;
-                    self->m_totalSpace = capacity->total;
-                    self->m_freeSpace = capacity->available;
-                    self->m_totalUsed = capacity->used;
-                    emit self->scanChanged();
-                },
-                Qt::QueuedConnection);
-        }
-        const QList<DiskCategory> candidates =
-            startup ? DiskBreakdown::startupCandidates(home) : DiskBreakdown::volumeCandidates(path);
-        QList<DiskCategory> measured =
-            DiskBreakdown::measure(candidates, path, DiskBreakdown::sizingTimeout, cancel.get());
-        QMetaObject::invokeMethod(
-            qApp,
-            [self, generation, measured, startup] {
-                if (!self || generation != self->m_generation)
-                    return;
-                self->publishCategories(
-                    DiskBreakdown::finish(measured, self->m_totalUsed, self->m_freeSpace, startup));
-            },
-            Qt::QueuedConnection);
-    });
+    const bool startup = path == QLatin1String("/");
+    const Mailbox mailbox(this);
+    runInBackground(
+        this,
+        [this, mailbox, scan, path, home, cancel, startup] {
+            const std::optional<Volumes::Space> capacity = Volumes::spaceOf(path);
+            if (capacity) {
+                mailbox.post(scan.ifCurrent([this, capacity] {
+                    m_totalSpace = capacity->total;
+                    m_freeSpace = capacity->available;
+                    m_totalUsed = capacity->used;
+                    emit scanChanged();
+                }));
+            }
+            const QList<DiskCategory> candidates =
+                startup ? DiskBreakdown::startupCandidates(home) : DiskBreakdown::volumeCandidates(path);
+            return DiskBreakdown::measure(candidates, path, DiskBreakdown::sizingTimeout, cancel.get());
+        },
+        scan.ifCurrent([this, startup](const QList<DiskCategory>& measured) {
+            publishCategories(DiskBreakdown::finish(measured, m_totalUsed, m_freeSpace, startup));
+        }));
 }
 
 // Drill-down
@@ -377,10 +365,8 @@ void DiskBreakdownViewModel::drillDownInto(const QString& categoryId)
     if (!found || !found->hasPath())
         return;
     const DiskCategory category = *found;
-    const int generation = ++m_drillGeneration;
-    if (m_drillCancel)
-        m_drillCancel->store(true);
-    m_drillCancel = std::make_shared<std::atomic<bool>>(false);
+    // A slower listing of an earlier category stops and must not replace this one's rows.
+    const Latest::Ticket drill = m_drills.next();
     m_selectedCategory = category;
     m_drillDownItems.clear();
     m_deleteError.clear();
@@ -388,23 +374,16 @@ void DiskBreakdownViewModel::drillDownInto(const QString& categoryId)
     m_showDrillDown = true;
     emit drillDownChanged();
 
-    QPointer<DiskBreakdownViewModel> self(this);
-    const std::shared_ptr<std::atomic<bool>> cancel = m_drillCancel;
-    (void)QtConcurrent::run([self, generation, category, cancel] {
-        const QList<DrillDownItem> items =
-            DiskBreakdown::drillDown(category, DiskBreakdown::sizingTimeout, cancel.get());
-        QMetaObject::invokeMethod(
-            qApp,
-            [self, generation, items] {
-                // A slower listing of an earlier category must not replace this one's rows.
-                if (!self || generation != self->m_drillGeneration)
-                    return;
-                self->m_drillDownItems = items;
-                self->m_isDrillingDown = false;
-                emit self->drillDownChanged();
-            },
-            Qt::QueuedConnection);
-    });
+    runInBackground(
+        this,
+        [category, drill] {
+            return DiskBreakdown::drillDown(category, DiskBreakdown::sizingTimeout, &drill.superseded());
+        },
+        drill.ifCurrent([this](const QList<DrillDownItem>& items) {
+            m_drillDownItems = items;
+            m_isDrillingDown = false;
+            emit drillDownChanged();
+        }));
 }
 
 QString DiskBreakdownViewModel::deleteConfirmMessage() const

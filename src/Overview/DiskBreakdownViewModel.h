@@ -2,6 +2,7 @@
 
 #include "Services/DiskService.h"
 #include "Overview/DiskBreakdown.h"
+#include "Platform/Background.h"
 
 #include <QObject>
 #include <QPointer>
@@ -129,7 +130,7 @@ private:
     QList<VolumeInfo> m_volumes;
     int m_selectedVolume = -1;
 
-    int m_generation = 0;
+    Latest m_scans;
     std::shared_ptr<std::atomic<bool>> m_cancel;
     bool m_isScanning = false;
     QString m_shownPath;
@@ -139,8 +140,7 @@ private:
     QList<DiskCategory> m_categories;
     QString m_hovered;
 
-    int m_drillGeneration = 0;
-    std::shared_ptr<std::atomic<bool>> m_drillCancel;
+    Latest m_drills;
     std::optional<DiskCategory> m_selectedCategory;
     bool m_showDrillDown = false;
     bool m_isDrillingDown = false;

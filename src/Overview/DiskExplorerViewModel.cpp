@@ -11,10 +11,8 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QPointer>
 #include <QTimer>
 #include <QUrl>
-#include <QtConcurrent>
 
 #include <cerrno>
 #include <cstring>
@@ -38,8 +36,7 @@ DiskExplorerViewModel::DiskExplorerViewModel(QObject* parent) : QAbstractListMod
 
 DiskExplorerViewModel::~DiskExplorerViewModel()
 {
-    if (m_scanCancel)
-        m_scanCancel->store(true);
+    m_scans.supersede();   // a scan still running stops
     cancelLoads();
 }
 
@@ -142,10 +139,8 @@ void DiskExplorerViewModel::cancelLoads()
 
 void DiskExplorerViewModel::scanDirectory(const QString& path)
 {
-    const int generation = ++m_generation;
-    if (m_scanCancel)
-        m_scanCancel->store(true);
-    m_scanCancel = std::make_shared<std::atomic<bool>>(false);
+    // The scan before is stopped and its late result dropped.
+    const Latest::Ticket scan = m_scans.next();
     cancelLoads();
     m_selectedFolder = path;
     m_isScanning = true;
@@ -156,8 +151,8 @@ void DiskExplorerViewModel::scanDirectory(const QString& path)
     emit stateChanged();
 
     if (DemoDataService::isDemoMode()) {
-        QTimer::singleShot(300, this, [this, generation] {
-            if (generation != m_generation)
+        QTimer::singleShot(300, this, [this, scan] {
+            if (!scan.isCurrent())
                 return;
             setRoots(createDemoNodes());
             m_isScanning = false;
@@ -166,22 +161,13 @@ void DiskExplorerViewModel::scanDirectory(const QString& path)
         });
         return;
     }
-    QPointer<DiskExplorerViewModel> self(this);
-    const auto cancel = m_scanCancel;
-    (void)QtConcurrent::run([self, generation, path, cancel] {
-        QList<FileEntry> entries = scanLevel(path, cancel.get());
-        QMetaObject::invokeMethod(
-            qApp,
-            [self, generation, entries] {
-                if (!self || generation != self->m_generation)
-                    return;
-                self->setRoots(makeNodes(entries));
-                self->m_isScanning = false;
-                self->m_statusMessage = QStringLiteral("Scan complete");
-                emit self->stateChanged();
-            },
-            Qt::QueuedConnection);
-    });
+    runInBackground(this, [path, scan] { return scanLevel(path, &scan.superseded()); },
+                    scan.ifCurrent([this](const QList<FileEntry>& entries) {
+                        setRoots(makeNodes(entries));
+                        m_isScanning = false;
+                        m_statusMessage = QStringLiteral("Scan complete");
+                        emit stateChanged();
+                    }));
 }
 
 void DiskExplorerViewModel::setRoots(std::vector<std::unique_ptr<FileNode>> roots)
@@ -221,28 +207,23 @@ void DiskExplorerViewModel::loadChildren(FileNode* node)
     m_loads.insert(node->id, cancel);
     node->isLoading = true;
 
-    QPointer<DiskExplorerViewModel> self(this);
     const QUuid id = node->id;
     const QString path = node->path;
-    (void)QThreadPool::globalInstance()->start([self, id, path, cancel] {
-        QList<FileEntry> entries = scanLevel(path, cancel.get());
-        QMetaObject::invokeMethod(
-            qApp,
-            [self, id, entries, cancel] {
-                if (!self || cancel->load() || self->m_loads.value(id) != cancel)
-                    return;
-                self->m_loads.remove(id);
-                FileNode* n = self->m_alive.value(id);
-                if (!n)
-                    return;
-                n->setChildren(makeNodes(entries));
-                for (const auto& c : *n->children)
-                    self->indexNodes(c.get(), true);
-                n->isLoading = false;
-                self->rebuildRows();
-            },
-            Qt::QueuedConnection);
-    });
+    runInBackground(
+        this, [path, cancel] { return scanLevel(path, cancel.get()); },
+        [this, id, cancel](const QList<FileEntry>& entries) {
+            if (cancel->load() || m_loads.value(id) != cancel)
+                return;
+            m_loads.remove(id);
+            FileNode* n = m_alive.value(id);
+            if (!n)
+                return;
+            n->setChildren(makeNodes(entries));
+            for (const auto& c : *n->children)
+                indexNodes(c.get(), true);
+            n->isLoading = false;
+            rebuildRows();
+        });
 }
 
 // Rows

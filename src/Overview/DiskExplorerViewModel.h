@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Overview/FileNode.h"
+#include "Platform/Background.h"
 
 #include <QAbstractListModel>
 #include <QHash>
@@ -95,8 +96,7 @@ private:
     QList<Row> m_rows;
     QHash<QUuid, FileNode*> m_alive;
     QHash<QUuid, std::shared_ptr<std::atomic<bool>>> m_loads;
-    std::shared_ptr<std::atomic<bool>> m_scanCancel;
-    int m_generation = 0;
+    Latest m_scans;
     bool m_isScanning = false;
     QString m_statusMessage;
     QString m_selectedFolder;

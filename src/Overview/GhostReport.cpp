@@ -8,8 +8,6 @@
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QPointer>
-#include <QtConcurrent>
 
 #include <algorithm>
 
@@ -121,29 +119,22 @@ GhostReportViewModel::GhostReportViewModel(QObject* parent) : QObject(parent) {}
 
 void GhostReportViewModel::generateReport()
 {
-    const int generation = ++m_generation;
+    const Latest::Ticket report = m_reports.next();
     if (!m_isScanning || m_report != QLatin1String("Scanning...")) {
         m_report = QStringLiteral("Scanning...");
         m_isScanning = true;
         emit reportChanged();
     }
-    QPointer<GhostReportViewModel> self(this);
     const QString home = Paths::home();
     const QString trash = Paths::homeTrashFiles();
     const QString caches = Paths::userCaches();
-    (void)QtConcurrent::run([self, generation, home, trash, caches] {
-        const QString text = GhostReport::build(trash, caches, home, QDateTime::currentDateTime());
-        QMetaObject::invokeMethod(
-            qApp,
-            [self, generation, text] {
-                if (!self || generation != self->m_generation)
-                    return;
-                self->m_report = text;
-                self->m_isScanning = false;
-                emit self->reportChanged();
-            },
-            Qt::QueuedConnection);
-    });
+    runInBackground(
+        this, [home, trash, caches] { return GhostReport::build(trash, caches, home, QDateTime::currentDateTime()); },
+        report.ifCurrent([this](const QString& text) {
+            m_report = text;
+            m_isScanning = false;
+            emit reportChanged();
+        }));
 }
 
 void GhostReportViewModel::copyReport() const

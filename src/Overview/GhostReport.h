@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Platform/Background.h"
+
 #include <QDateTime>
 #include <QList>
 #include <QObject>
@@ -57,7 +59,7 @@ signals:
 private:
     QString m_report = QStringLiteral("Scanning...");
     bool m_isScanning = true;
-    int m_generation = 0;
+    Latest m_reports;
 };
 
 } // namespace kv

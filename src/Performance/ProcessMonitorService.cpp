@@ -1,12 +1,12 @@
 #include "Performance/ProcessMonitorService.h"
 
 #include "Format/ByteFormat.h"
+#include "Platform/Background.h"
 #include "Platform/Console.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QHash>
-#include <QPointer>
 #include <QRegularExpression>
 #include <QThreadPool>
 #include <QTimer>
@@ -133,8 +133,7 @@ void ProcessMonitorService::fetchRunningProcesses()
         return;
     m_isScanActive = true;
     emit isScanActiveChanged();
-    QPointer<ProcessMonitorService> self(this);
-    QThreadPool::globalInstance()->start([self] {
+    runInBackground(this, [] {
         QList<RunningProcess> list;
         const QList<ProcessTable::Entry> all = ProcessTable::snapshot();
         QList<int> leaders{loginSessionLeader(), int(::getsid(0))};
@@ -155,15 +154,13 @@ void ProcessMonitorService::fetchRunningProcesses()
                 continue;   // gone already
             list << p;
         }
-        QMetaObject::invokeMethod(qApp, [self, list = std::move(list), session]() mutable {
-            if (!self)
-                return;
-            self->m_session = session;
-            self->m_processes = std::move(list);
-            emit self->processesChanged();
-            self->m_isScanActive = false;
-            emit self->isScanActiveChanged();
-        }, Qt::QueuedConnection);
+        return std::pair(std::move(list), session);
+    }, [this](std::pair<QList<RunningProcess>, QSet<int>> result) {
+        m_session = std::move(result.second);
+        m_processes = std::move(result.first);
+        emit processesChanged();
+        m_isScanActive = false;
+        emit isScanActiveChanged();
     });
 }
 

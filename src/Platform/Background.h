@@ -1,25 +1,138 @@
 #pragma once
 
-#include <QCoreApplication>
 #include <QMetaObject>
+#include <QMutex>
+#include <QObject>
+#include <QPointer>
+#include <QThreadPool>
 #include <QtConcurrent>
+
+#include <atomic>
+#include <memory>
 #include <type_traits>
 #include <utility>
 
 namespace kv {
 
-// Runs `work` on the thread pool, then hands its result to `then` on the
-// main thread. `then` runs even when the caller is gone by then: guard it
-// with a QPointer where it touches an object.
-template <typename Work, typename Then>
-void runInBackground(Work work, Then then)
-{
-    (void)QtConcurrent::run([work = std::move(work), then = std::move(then)]() mutable {
-        auto result = work();
+// Hands callables from any thread to `receiver`'s thread, each as a queued
+// call to the receiver, so sendPostedEvents(receiver, QEvent::MetaCall)
+// flushes them. Nothing is delivered once the receiver is gone, and a post
+// never reaches a receiver being destroyed: the destruction waits for a post
+// under way and later posts see the receiver gone. Made on the receiver's
+// thread; copies may post from any thread.
+class Mailbox {
+public:
+    explicit Mailbox(QObject* receiver) : m_link(std::make_shared<Link>())
+    {
+        if (!receiver)
+            return;
+        m_link->receiver = receiver;
+        m_link->alive = receiver;
+        m_link->destroyed = QObject::connect(receiver, &QObject::destroyed, [weak = std::weak_ptr<Link>(m_link)] {
+            if (const std::shared_ptr<Link> link = weak.lock()) {
+                const QMutexLocker lock(&link->mutex);
+                link->receiver = nullptr;
+            }
+        });
+    }
+
+    template <typename F>
+    void post(F f) const
+    {
+        const QMutexLocker lock(&m_link->mutex);
+        if (!m_link->receiver)
+            return;
         QMetaObject::invokeMethod(
-            qApp, [then = std::move(then), result = std::move(result)]() mutable { then(std::move(result)); },
+            m_link->receiver,
+            [alive = m_link->alive, f = std::move(f)]() mutable {
+                if (alive)
+                    f();
+            },
             Qt::QueuedConnection);
+    }
+
+private:
+    struct Link {
+        ~Link() { QObject::disconnect(destroyed); }
+        QMutex mutex;
+        QObject* receiver = nullptr;   // cleared, under the mutex, when it is destroyed
+        QPointer<QObject> alive;
+        QMetaObject::Connection destroyed;
+    };
+    std::shared_ptr<Link> m_link;
+};
+
+// Runs `work` on `pool`, then hands its result to `then` on `receiver`'s
+// thread, unless the receiver is gone by then (see Mailbox).
+template <typename Work, typename Then>
+void runInBackground(QThreadPool& pool, QObject* receiver, Work work, Then then)
+{
+    const Mailbox mailbox(receiver);
+    (void)QtConcurrent::run(&pool, [mailbox, work = std::move(work), then = std::move(then)]() mutable {
+        if constexpr (std::is_void_v<std::invoke_result_t<Work&>>) {
+            work();
+            mailbox.post(std::move(then));
+        } else {
+            mailbox.post([then = std::move(then), result = work()]() mutable { then(std::move(result)); });
+        }
     });
 }
+
+// The same on the global thread pool.
+template <typename Work, typename Then>
+void runInBackground(QObject* receiver, Work work, Then then)
+{
+    runInBackground(*QThreadPool::globalInstance(), receiver, std::move(work), std::move(then));
+}
+
+// Tells the newest request from those it replaced: next() starts a request
+// and supersedes the one before. A ticket says whether its request is still
+// the newest; the owner's thread asks isCurrent(), a worker may poll
+// superseded() to stop early. The Latest itself is used on one thread.
+class Latest {
+public:
+    class Ticket {
+    public:
+        bool isCurrent() const { return !m_superseded->load(); }
+        const std::atomic<bool>& superseded() const { return *m_superseded; }
+
+        // `f`, called only while this ticket's request is the newest.
+        template <typename F>
+        auto ifCurrent(F f) const
+        {
+            return [ticket = *this, f = std::move(f)](auto&&... args) mutable {
+                if (ticket.isCurrent())
+                    f(std::forward<decltype(args)>(args)...);
+            };
+        }
+
+    private:
+        friend class Latest;
+        explicit Ticket(std::shared_ptr<std::atomic<bool>> flag) : m_superseded(std::move(flag)) {}
+        std::shared_ptr<std::atomic<bool>> m_superseded;
+    };
+
+    Latest() = default;
+    Latest(const Latest&) = delete;
+    Latest& operator=(const Latest&) = delete;
+    // Work still under way may stop: nobody takes its result.
+    ~Latest() { m_current->store(true); }
+
+    Ticket current() const { return Ticket(m_current); }
+    Ticket next()
+    {
+        supersede();
+        return current();
+    }
+    // Drops the current request without starting another.
+    void supersede()
+    {
+        m_current->store(true);
+        m_current = std::make_shared<std::atomic<bool>>(false);
+    }
+
+private:
+    std::shared_ptr<std::atomic<bool>> m_current = std::make_shared<std::atomic<bool>>(false);
+};
 
 } // namespace kv

@@ -1,9 +1,10 @@
 #include "Platform/OwnerAuthentication.h"
 
+#include "Platform/Background.h"
+
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QMetaObject>
-#include <QPointer>
 #include <QThreadPool>
 
 #include <pwd.h>
@@ -92,19 +93,16 @@ public:
 
     void evaluate(QByteArray password, QObject* context, std::function<void(Outcome)> reply) override
     {
-        QPointer<QObject> guard(context);
         // A pool of its own: a check must not wait behind a scan's work in the global pool.
         static QThreadPool pool;
-        pool.start([password = std::move(password), guard, reply = std::move(reply)]() mutable {
-            const Outcome outcome = check(password);
-            wipeSecret(password);
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(), [guard, reply, outcome] {
-                    if (guard)
-                        reply(outcome);
-                },
-                Qt::QueuedConnection);
-        });
+        runInBackground(
+            pool, context,
+            [password = std::move(password)]() mutable {
+                const Outcome outcome = check(password);
+                wipeSecret(password);
+                return outcome;
+            },
+            std::move(reply));
     }
 
 private:

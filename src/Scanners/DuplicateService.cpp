@@ -22,7 +22,6 @@
 #include <QJsonObject>
 #include <QPointer>
 #include <QTimer>
-#include <QtConcurrent>
 
 #include <algorithm>
 #include <cerrno>
@@ -33,10 +32,8 @@ namespace kv {
 
 // What a running scan shares with the worker that does it.
 struct DuplicateService::ScanState {
-    ScanState(quint64 g, bool demo) : generation(g), demo(demo) {}
-    const quint64 generation;
+    explicit ScanState(bool demo) : demo(demo) {}
     const bool demo;   // started on demo data
-    std::atomic<bool> cancel{false};
     // Progress is handed to the main thread coalesced: while one update is
     // on its way, later ones only move the figure it will show.
     std::atomic<qint64> found{0};
@@ -80,8 +77,7 @@ DuplicateService::DuplicateService(QObject* parent) : QObject(parent)
 
 DuplicateService::~DuplicateService()
 {
-    if (m_scan)
-        m_scan->cancel = true;
+    m_scans.supersede();   // a scan still running stops
     m_actionPool.waitForDone();
 }
 
@@ -131,25 +127,18 @@ void DuplicateService::clearIgnoreListWarning()
     emit ignoreListWarningChanged();
 }
 
-template <typename F>
-void DuplicateService::post(QPointer<DuplicateService> service, quint64 generation, F f)
+void DuplicateService::endScan()
 {
-    // Runs on the main thread, and only while that scan is still the current one.
-    QMetaObject::invokeMethod(
-        qApp,
-        [service, generation, f = std::move(f)]() mutable {
-            if (service && service->m_scan && service->m_scan->generation == generation)
-                f(service.data());
-        },
-        Qt::QueuedConnection);
+    // Whatever that scan still sends is dropped from now on.
+    m_scans.supersede();
+    m_scan.reset();
 }
 
 void DuplicateService::stopScan()
 {
     if (!m_scan)
         return;
-    m_scan->cancel = true;
-    m_scan.reset();
+    endScan();
     setIsScanning(false);
 }
 
@@ -158,20 +147,19 @@ void DuplicateService::stopScan()
 void DuplicateService::scanForDuplicates(const QString& folder, qint64 minSize)
 {
     stopScan();
-    auto state = std::make_shared<ScanState>(++m_generation, DemoDataService::isDemoMode());
+    const Latest::Ticket scan = m_scans.next();
+    auto state = std::make_shared<ScanState>(DemoDataService::isDemoMode());
     m_scan = state;
     setIsScanning(true);
     setScanProgress(0);
     setGroups({});
     setStatusMessage(QStringLiteral("Finding files..."));
 
-    QPointer<DuplicateService> self(this);
-    const quint64 gen = state->generation;
     if (state->demo) {
-        QTimer::singleShot(demoPauseMs, this, [this, gen] {
-            if (!m_scan || m_scan->generation != gen)
+        QTimer::singleShot(demoPauseMs, this, [this, scan] {
+            if (!scan.isCurrent())
                 return;
-            m_scan.reset();
+            endScan();
             QList<DuplicateGroup> groups = demoGroups(QDateTime::currentDateTime());
             const QString status = QStringLiteral("Found %1 duplicate groups").arg(groups.size());
             setGroups(std::move(groups));
@@ -189,48 +177,51 @@ void DuplicateService::scanForDuplicates(const QString& folder, qint64 minSize)
         leaveOut.insert(h.toLatin1());
     const bool showDeveloperFiles = m_showDeveloperFiles;
 
-    (void)QtConcurrent::run([self, gen, state, folder, minSize, leaveOut, showDeveloperFiles] {
+    // Progress reaches this thread only while the scan is the current one.
+    const Mailbox mailbox(this);
+    auto post = [mailbox, scan](auto f) { mailbox.post(scan.ifCurrent(std::move(f))); };
+    auto work = [this, post, scan, state, folder, minSize, leaveOut, showDeveloperFiles] {
         DuplicateEngine::Options o;
         o.minSize = minSize;
         o.showDeveloperFiles = showDeveloperFiles;
-        o.cancel = &state->cancel;
+        o.cancel = &scan.superseded();
         // Digests are worked out only when there is something to leave out;
         // a group ignored or skipped later gets its digest then.
         if (!leaveOut.isEmpty())
             o.leaveOut = [leaveOut](const QByteArray& digest) { return leaveOut.contains(digest); };
         ScanState* s = state.get();
-        o.filesFound = [self, gen, s](qint64 n) {
+        o.filesFound = [this, post, s](qint64 n) {
             qint64 seen = s->found.load();
             while (seen < n && !s->found.compare_exchange_weak(seen, n)) {
             }
             if (s->foundPosted.exchange(true))
                 return;
-            post(self, gen, [s](DuplicateService* d) {
+            post([this, s] {
                 s->foundPosted = false;
-                d->setStatusMessage(QStringLiteral("Found %1 files...").arg(s->found.load()));
+                setStatusMessage(QStringLiteral("Found %1 files...").arg(s->found.load()));
             });
         };
-        o.comparing = [self, gen, s](int buckets) {
+        o.comparing = [this, post, s](int buckets) {
             s->buckets = buckets;
-            post(self, gen, [](DuplicateService* d) { d->setStatusMessage(QStringLiteral("Comparing files...")); });
+            post([this] { setStatusMessage(QStringLiteral("Comparing files...")); });
         };
-        o.bucketDone = [self, gen, s](int done, int) {
+        o.bucketDone = [this, post, s](int done, int) {
             int seen = s->bucketsDone.load();
             while (seen < done && !s->bucketsDone.compare_exchange_weak(seen, done)) {
             }
             if (s->progressPosted.exchange(true))
                 return;
-            post(self, gen, [s](DuplicateService* d) {
+            post([this, s] {
                 s->progressPosted = false;
-                d->setScanProgress(double(s->bucketsDone.load()) / std::max(1, s->buckets.load()));
+                setScanProgress(double(s->bucketsDone.load()) / std::max(1, s->buckets.load()));
             });
         };
         const DuplicateEngine::Result result = DuplicateEngine::find(folder, o);
-        if (result.cancelled)
-            return;
-        post(self, gen, [](DuplicateService* d) { d->setStatusMessage(QStringLiteral("Building results...")); });
-
         QList<DuplicateGroup> groups;
+        if (result.cancelled)
+            return groups;   // stopped because the scan was superseded: dropped on arrival
+        post([this] { setStatusMessage(QStringLiteral("Building results...")); });
+
         groups.reserve(qsizetype(result.groups.size()));
         for (const DuplicateEngine::Group& g : result.groups) {
             DuplicateGroup group;
@@ -249,13 +240,15 @@ void DuplicateService::scanForDuplicates(const QString& folder, qint64 minSize)
             }
             groups << group;
         }
-        post(self, gen, [groups = std::move(groups)](DuplicateService* d) mutable { d->finishScan(std::move(groups)); });
-    });
+        return groups;
+    };
+    runInBackground(this, std::move(work),
+                    scan.ifCurrent([this](QList<DuplicateGroup> groups) { finishScan(std::move(groups)); }));
 }
 
 void DuplicateService::finishScan(QList<DuplicateGroup> groups)
 {
-    m_scan.reset();
+    endScan();
     setGroups(std::move(groups));
     m_dismissed.clear();
     setIsScanning(false);
@@ -472,36 +465,27 @@ bool DuplicateService::startGroupAction(const DuplicateGroup& group, const QList
     const QUuid id = group.id;
     m_pending.insert(id, 0.0);
     emit pendingActionsChanged();
-    QPointer<DuplicateService> self(this);
     const int total = int(files.size());
-    auto progress = [self, id, total](int handled) {
-        QMetaObject::invokeMethod(
-            self.data(),
-            [self, id, total, handled] {
-                if (!self || !self->m_pending.contains(id) || total == 0)
-                    return;
-                self->m_pending[id] = double(handled) / double(total);
-                emit self->pendingActionsChanged();
-            },
-            Qt::QueuedConnection);
+    const Mailbox mailbox(this);
+    auto progress = [this, mailbox, id, total](int handled) {
+        mailbox.post([this, id, total, handled] {
+            if (!m_pending.contains(id) || total == 0)
+                return;
+            m_pending[id] = double(handled) / double(total);
+            emit pendingActionsChanged();
+        });
     };
-    m_actionPool.start([self, files, check, checked, progress, id, finish] {
-        TrashWork work = trashWork(files, check, checked, progress);
-        QMetaObject::invokeMethod(
-            self.data(),
-            [self, work, id, finish] {
-                if (!self)
-                    return;
-                self->applyTrash(work);
-                // A group whose copies all went as asked leaves the list.
-                if (work.outcome.failures.isEmpty())
-                    self->removeGroup(id);
-                self->m_pending.remove(id);
-                emit self->pendingActionsChanged();
-                finish(work.outcome);
-            },
-            Qt::QueuedConnection);
-    });
+    runInBackground(
+        m_actionPool, this, [files, check, checked, progress] { return trashWork(files, check, checked, progress); },
+        [this, id, finish](const TrashWork& work) {
+            applyTrash(work);
+            // A group whose copies all went as asked leaves the list.
+            if (work.outcome.failures.isEmpty())
+                removeGroup(id);
+            m_pending.remove(id);
+            emit pendingActionsChanged();
+            finish(work.outcome);
+        });
     return true;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Background.h"
 #include "Scanners/TrashReport.h"
 
 #include <QDateTime>
@@ -160,9 +161,8 @@ private:
     void setScanProgress(double p);
     void setStatusMessage(const QString& text);
     void stopScan();
+    void endScan();
     void finishScan(QList<DuplicateGroup> groups);
-    template <typename F>
-    static void post(QPointer<DuplicateService> service, quint64 generation, F f);
     QString finalStatus() const;
     using Check = std::function<std::optional<QString>(const DuplicateFile&)>;
     // What trashing some copies did: the outcome, the copies that leave the
@@ -195,7 +195,7 @@ private:
     std::shared_ptr<ScanState> m_scan;
     QHash<QUuid, double> m_pending;     // group id -> progress of its action
     QThreadPool m_actionPool;
-    quint64 m_generation = 0;
+    Latest m_scans;   // the current scan's ticket; a stopped or finished scan is superseded
 };
 
 } // namespace kv

@@ -3,6 +3,7 @@
 #include "Search/DocumentText.h"
 #include "Files/FileWalker.h"
 #include "Files/FolderListings.h"
+#include "Platform/Background.h"
 #include "Platform/FileDates.h"
 #include "Platform/MediaInfo.h"
 #include "Platform/Paths.h"
@@ -515,6 +516,7 @@ class MetadataGatherJob {
 public:
     struct Member {
         QPointer<MetadataQuery> query;
+        Mailbox toQuery{nullptr};
         quint64 generation = 0;
         std::shared_ptr<std::atomic<bool>> cancel;
         Node root;
@@ -552,6 +554,7 @@ public:
             job->m_maxChars = std::max(job->m_maxChars, q->m_maxChars > 0 ? q->m_maxChars : kDocumentTextDefaultMaxChars);
             Member m;
             m.query = q;
+            m.toQuery = Mailbox(q);
             m.generation = q->m_generation;
             m.cancel = q->m_cancel;
             m.root = Node::compile(q->m_predicate, job->m_terms);
@@ -902,10 +905,10 @@ private:
                       [](const MetadataItem& a, const MetadataItem& b) { return a.path < b.path; });
             const QPointer<MetadataQuery> q = m_members[i].query;
             const quint64 generation = m_members[i].generation;
-            QMetaObject::invokeMethod(qApp, [q, generation, results = std::move(results), stats]() mutable {
+            m_members[i].toQuery.post([q, generation, results = std::move(results), stats]() mutable {
                 if (q)
                     q->deliver(generation, std::move(results), std::move(stats));
-            }, Qt::QueuedConnection);
+            });
         }
     }
 

@@ -1,6 +1,7 @@
 #include "Services/DiskService.h"
 
 #include "Demo/DemoDataService.h"
+#include "Platform/Background.h"
 #include "Platform/Console.h"
 #include "Files/FileWalker.h"
 #include "Platform/NotificationCenter.h"
@@ -11,7 +12,6 @@
 #include <QDir>
 #include <QFile>
 #include <QPointer>
-#include <QtConcurrent>
 
 #include <cerrno>
 #include <cstring>
@@ -122,18 +122,11 @@ void DiskService::fetchDiskInfo()
         return;
     }
     ++m_running;
-    QPointer<DiskService> self(this);
-    (void)QtConcurrent::run([self, sequence] {
-        const std::optional<DiskInfo> info = measureHomeVolume();
-        QMetaObject::invokeMethod(
-            qApp, [self, info, sequence] {
-                if (!self)
-                    return;
-                --self->m_running;
-                self->publish(info, sequence);
-            },
-            Qt::QueuedConnection);
-    });
+    runInBackground(this, [] { return measureHomeVolume(); },
+                    [this, sequence](const std::optional<DiskInfo>& info) {
+                        --m_running;
+                        publish(info, sequence);
+                    });
 }
 
 void DiskService::publish(const std::optional<DiskInfo>& info, quint64 sequence)

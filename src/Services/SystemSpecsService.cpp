@@ -1,10 +1,9 @@
 #include "Services/SystemSpecsService.h"
 
+#include "Platform/Background.h"
 #include "Platform/SystemFacts.h"
 
 #include <QCoreApplication>
-#include <QPointer>
-#include <QtConcurrent>
 
 namespace kv {
 
@@ -96,23 +95,18 @@ QString SystemSpecsService::parseStartupDiskReport(const QString& text)
 
 void SystemSpecsService::fetchSpecs()
 {
-    QPointer<SystemSpecsService> self(this);
-    (void)QtConcurrent::run([self] {
-        if (!self)
-            return;
-        const HardwareInfo hw = parseHardwareReport(SystemFacts::hardwareReport());
-        if (!self)
-            return;
-        const QString disk = parseStartupDiskReport(SystemFacts::startupDiskReport());
-        const QString os = SystemFacts::osName();
-        QMetaObject::invokeMethod(
-            qApp,
-            [self, hw, disk, os] {
-                if (self)
-                    self->publish(hw, disk, os);
-            },
-            Qt::QueuedConnection);
-    });
+    struct Specs {
+        HardwareInfo hw;
+        QString disk;
+        QString os;
+    };
+    runInBackground(
+        this,
+        [] {
+            return Specs{parseHardwareReport(SystemFacts::hardwareReport()),
+                         parseStartupDiskReport(SystemFacts::startupDiskReport()), SystemFacts::osName()};
+        },
+        [this](const Specs& s) { publish(s.hw, s.disk, s.os); });
 }
 
 void SystemSpecsService::publish(const HardwareInfo& hw, const QString& startupDisk, const QString& osName)

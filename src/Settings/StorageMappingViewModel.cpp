@@ -8,9 +8,7 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QPointer>
 #include <QTimer>
-#include <QtConcurrent>
 
 namespace kv {
 
@@ -68,13 +66,12 @@ void StorageMappingViewModel::setSandboxMode(bool on)
 
 void StorageMappingViewModel::scanForCandidates()
 {
-    const int generation = ++m_scanGeneration;
+    const Latest::Ticket scan = m_scans.next();
     m_scanning = true;
     emit stateChanged();
-    QPointer<StorageMappingViewModel> self(this);
     if (isSandboxMode()) {
-        QTimer::singleShot(m_sandboxScanMs, this, [this, generation] {
-            if (generation != m_scanGeneration)
+        QTimer::singleShot(m_sandboxScanMs, this, [this, scan] {
+            if (!scan.isCurrent())
                 return;
             m_target = StorageMapping::sandboxDrive();
             m_candidates = StorageMapping::sandboxCandidates();
@@ -86,26 +83,25 @@ void StorageMappingViewModel::scanForCandidates()
     }
     const QString target = UserDefaults::standard().string(targetKey);
     const QList<StorageMapping::Folder> folders = m_folders.value_or(StorageMapping::homeFolders());
-    (void)QtConcurrent::run([self, generation, target, folders] {
-        // No target, no drive to describe: the step refuses to map instead.
-        std::optional<DriveHealth> health;
-        if (!target.trimmed().isEmpty())
-            health = LinkUtils::checkDriveHealth(target);
-        const QList<StorageMapping::Candidate> found =
-            StorageMapping::scan(folders, [](const QString& p) { return LinkUtils::calculateTotalSize(p); });
-        QMetaObject::invokeMethod(
-            qApp,
-            [self, generation, health, found] {
-                if (!self || generation != self->m_scanGeneration)
-                    return;
-                self->m_target = health;
-                self->m_candidates = found;
-                self->m_scanning = false;
-                emit self->candidatesChanged();
-                emit self->stateChanged();
-            },
-            Qt::QueuedConnection);
-    });
+    runInBackground(
+        this,
+        [target, folders] {
+            // No target, no drive to describe: the step refuses to map instead.
+            std::optional<DriveHealth> health;
+            if (!target.trimmed().isEmpty())
+                health = LinkUtils::checkDriveHealth(target);
+            QList<StorageMapping::Candidate> found =
+                StorageMapping::scan(folders, [](const QString& p) { return LinkUtils::calculateTotalSize(p); });
+            return std::pair(std::move(health), std::move(found));
+        },
+        scan.ifCurrent(
+            [this](const std::pair<std::optional<DriveHealth>, QList<StorageMapping::Candidate>>& result) {
+                m_target = result.first;
+                m_candidates = result.second;
+                m_scanning = false;
+                emit candidatesChanged();
+                emit stateChanged();
+            }));
 }
 
 void StorageMappingViewModel::setSelected(int index, bool selected)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Background.h"
 #include "Platform/SettingsKeys.h"
 #include "Settings/StorageMapping.h"
 
@@ -84,7 +85,7 @@ private:
     QList<StorageMapping::Candidate> m_run;
     QString m_runTarget;
     QString m_runVolume;   // the target's drive, checked by every move of the run
-    int m_scanGeneration = 0;
+    Latest m_scans;
     int m_runGeneration = 0;
     LinkService* m_linkService = nullptr;
     std::optional<QList<StorageMapping::Folder>> m_folders;

@@ -1,12 +1,11 @@
 #include "Settings/TetherfoldConfigViewModel.h"
 
 #include "Format/ByteFormat.h"
+#include "Platform/Background.h"
 #include "Platform/UserDefaults.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QPointer>
-#include <QtConcurrent>
 
 #include <algorithm>
 
@@ -64,13 +63,10 @@ void TetherfoldConfigViewModel::scanForDrives()
 {
     m_scanning = true;
     emit scanChanged();
-    QPointer<TetherfoldConfigViewModel> self(this);
     const VolumeSource source = m_source;
-    (void)QtConcurrent::run([self, source] {
-        const QList<DriveScan::DriveInfo> found = DriveScan::candidates(source());
-        QMetaObject::invokeMethod(
-            qApp, [self, found] { if (self) self->apply(found); }, Qt::QueuedConnection);
-    });
+    runInBackground(
+        this, [source] { return DriveScan::candidates(source()); },
+        [this](const QList<DriveScan::DriveInfo>& found) { apply(found); });
 }
 
 void TetherfoldConfigViewModel::apply(const QList<DriveScan::DriveInfo>& drives)

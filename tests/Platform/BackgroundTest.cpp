@@ -1,0 +1,154 @@
+#include "Platform/Background.h"
+
+#include <QCoreApplication>
+#include <QSemaphore>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace kv;
+
+TEST(Background, ResultReachesTheReceiversThreadAsAQueuedCall)
+{
+    // A receiver on a thread of its own: the result lands there, not on the
+    // main thread nor on the worker.
+    QThread other;
+    other.start();
+    QObject receiver;
+    receiver.moveToThread(&other);
+
+    QThreadPool pool;
+    std::atomic<QThread*> workThread = nullptr;
+    std::atomic<QThread*> thenThread = nullptr;
+    std::atomic<int> got = 0;
+    runInBackground(
+        pool, &receiver,
+        [&] {
+            workThread = QThread::currentThread();
+            return 42;
+        },
+        [&](int value) {
+            thenThread = QThread::currentThread();
+            got = value;
+        });
+    pool.waitForDone();
+    while (got.load() == 0)
+        QThread::msleep(1);
+    EXPECT_EQ(got.load(), 42);
+    EXPECT_EQ(thenThread.load(), &other);
+    EXPECT_NE(workThread.load(), &other);
+    EXPECT_NE(workThread.load(), QThread::currentThread());
+    other.quit();
+    other.wait();
+}
+
+TEST(Background, CustomPoolIsWaitedForAndItsResultFlushedWithTheReceiversMetaCalls)
+{
+    QObject receiver;
+    QThreadPool pool;
+    pool.setMaxThreadCount(1);
+    QSemaphore release;
+    QList<int> order;
+    runInBackground(
+        pool, &receiver,
+        [&] {
+            release.acquire();
+            return 1;
+        },
+        [&](int v) { order << v; });
+    // Work that returns nothing still hands `then` over.
+    runInBackground(pool, &receiver, [] {}, [&] { order << 2; });
+    EXPECT_EQ(pool.activeThreadCount(), 1);   // the work is on this pool, not the global one
+    EXPECT_TRUE(order.isEmpty());
+    release.release();
+    pool.waitForDone();
+    // What a service's wait-for-idle does: its own metacalls, in order.
+    QCoreApplication::sendPostedEvents(&receiver, QEvent::MetaCall);
+    EXPECT_EQ(order, (QList<int>{1, 2}));
+}
+
+TEST(Background, NothingReachesAReceiverDestroyedWhileTheWorkRan)
+{
+    auto receiver = std::make_unique<QObject>();
+    QThreadPool pool;
+    QSemaphore release;
+    QSemaphore posted;
+    bool delivered = false;
+    const Mailbox mailbox(receiver.get());
+    runInBackground(
+        pool, receiver.get(),
+        [&, mailbox] {
+            mailbox.post([&] { delivered = true; });   // progress sent before the end
+            posted.release();
+            release.acquire();
+            mailbox.post([&] { delivered = true; });
+            return 1;
+        },
+        [&](int) { delivered = true; });
+    posted.acquire();
+    receiver.reset();
+    release.release();
+    pool.waitForDone();
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(delivered);
+
+    // A receiver that never was gets nothing either.
+    Mailbox(nullptr).post([&] { delivered = true; });
+    runInBackground(pool, nullptr, [] { return 0; }, [&](int) { delivered = true; });
+    pool.waitForDone();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(delivered);
+}
+
+TEST(Background, OnlyTheNewestRequestLands)
+{
+    QObject receiver;
+    Latest latest;
+    QThreadPool pool;
+    QSemaphore firstMayEnd;
+    std::atomic<bool> firstSawSuperseded = false;
+    QStringList landed;
+
+    const Latest::Ticket first = latest.next();
+    runInBackground(
+        pool, &receiver,
+        [&, first] {
+            firstMayEnd.acquire();
+            firstSawSuperseded = first.superseded().load();
+            return QStringLiteral("first");
+        },
+        first.ifCurrent([&](const QString& s) { landed << s; }));
+    const Latest::Ticket second = latest.next();
+    EXPECT_FALSE(first.isCurrent());
+    EXPECT_TRUE(second.isCurrent());
+    EXPECT_TRUE(latest.current().isCurrent());
+    runInBackground(
+        pool, &receiver, [] { return QStringLiteral("second"); },
+        second.ifCurrent([&](const QString& s) { landed << s; }));
+    firstMayEnd.release();
+    pool.waitForDone();
+    QCoreApplication::sendPostedEvents(&receiver, QEvent::MetaCall);
+    EXPECT_EQ(landed, QStringList{QStringLiteral("second")});
+    EXPECT_TRUE(firstSawSuperseded);   // the worker could have stopped early
+
+    // Superseding without a new request drops the one under way.
+    const Latest::Ticket third = latest.next();
+    runInBackground(pool, &receiver, [] { return QStringLiteral("third"); },
+                    third.ifCurrent([&](const QString& s) { landed << s; }));
+    latest.supersede();
+    pool.waitForDone();
+    QCoreApplication::sendPostedEvents(&receiver, QEvent::MetaCall);
+    EXPECT_EQ(landed, QStringList{QStringLiteral("second")});
+    EXPECT_TRUE(latest.current().isCurrent());
+}
+
+TEST(Background, AGoneOwnerSupersedesItsRequest)
+{
+    auto latest = std::make_unique<Latest>();
+    const Latest::Ticket ticket = latest->next();
+    latest.reset();
+    EXPECT_FALSE(ticket.isCurrent());
+    EXPECT_TRUE(ticket.superseded().load());
+}
