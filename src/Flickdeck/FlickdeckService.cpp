@@ -5,6 +5,7 @@
 #include "Hygiene/RavaVozuvService.h"
 #include "Linking/LinkService.h"
 #include "Format/ByteFormat.h"
+#include "Format/FileKinds.h"
 #include "Platform/Console.h"
 #include "Format/DateText.h"
 #include "Platform/FileDates.h"
@@ -23,27 +24,10 @@ namespace kv {
 
 namespace {
 
-const QSet<QString>& viewableExtensions()
+// Whether a queue counts a file as one a card can show.
+bool viewableOn(const QString& path, FileKinds::Use queue)
 {
-    static const QSet<QString> set = {"jpg", "jpeg", "png", "heic", "gif", "webp", "pdf", "mp4", "mov", "avi", "mkv"};
-    return set;
-}
-
-const QSet<QString>& downloadsViewableExtensions()
-{
-    static const QSet<QString> set = [] {
-        QSet<QString> s = viewableExtensions();
-        s << QStringLiteral("dmg") << QStringLiteral("zip");
-        return s;
-    }();
-    return set;
-}
-
-QString lowerSuffix(const QString& path)
-{
-    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-    const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
-    return dot > slash + 1 ? path.mid(dot + 1).toLower() : QString();
+    return FileKinds::kindOf(path, queue) != FileKinds::Kind::None;
 }
 
 void sortLargestFirst(QList<FlickdeckFile>& cards)
@@ -123,7 +107,7 @@ QVariantMap FlickdeckService::cardAt(int index) const
     m[QStringLiteral("size")] = double(f.size);
     m[QStringLiteral("sizeText")] = ByteFormat::file(f.size);
     m[QStringLiteral("folder")] = QFileInfo(f.path).absolutePath();
-    m[QStringLiteral("extension")] = lowerSuffix(f.path);
+    m[QStringLiteral("extension")] = FileKinds::extension(f.path);
     m[QStringLiteral("fileAge")] = f.fileAge();
     m[QStringLiteral("createdText")] =
         QStringLiteral("Created: ") + DateText::date(f.dateCreated, DateText::DateStyle::Medium);
@@ -380,7 +364,7 @@ void FlickdeckService::scanForFiles(const QString& folder, bool viewableOnly, bo
                 return;
             if (path.contains(QLatin1String("/Sorted/")) || path.contains(QLatin1String("/Tetherfold/")))
                 return;
-            const bool viewable = viewableExtensions().contains(lowerSuffix(path));
+            const bool viewable = viewableOn(path, FileKinds::CardViewable);
             if (viewableOnly && !viewable)
                 return;
             if (protectedPaths.covers(path))
@@ -426,7 +410,7 @@ void FlickdeckService::loadRavaVozuvQueue(const QList<ScatteredFile>& files, con
             const QDateTime read = info.lastRead();
             if (read.isValid())
                 f.dateAccessed = read;
-            f.isViewable = viewableExtensions().contains(lowerSuffix(s.path));
+            f.isViewable = viewableOn(s.path, FileKinds::CardViewable);
             f.isManaged = linked.contains(s.path);
             f.matchedReason = s.matchedReason();
             cards << f;
@@ -463,7 +447,7 @@ void FlickdeckService::loadDownloadsQueue(const QString& folder, const std::func
             if (path.contains(QLatin1String("/Sorted/")) || protectedPaths.covers(path))
                 return;
             FlickdeckFile f = cardFromWalk(path, e, now);
-            f.isViewable = downloadsViewableExtensions().contains(lowerSuffix(path));
+            f.isViewable = viewableOn(path, FileKinds::DownloadsViewable);
             f.isManaged = linked.contains(path);
             cards << f;
             if (cards.size() >= maxLoadedCards)
@@ -504,7 +488,7 @@ void FlickdeckService::loadManualQueue(const QStringList& paths, const std::func
             f.dateCreated = FileDates::creationDate(path).value_or(now);
             if (info.lastRead().isValid())
                 f.dateAccessed = info.lastRead();
-            f.isViewable = viewableExtensions().contains(lowerSuffix(path));
+            f.isViewable = viewableOn(path, FileKinds::CardViewable);
             f.isManaged = linked.contains(path);
             cards << f;
         }

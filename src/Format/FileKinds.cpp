@@ -12,7 +12,8 @@ namespace {
 constexpr unsigned L = TypeLabel, S = ShortVideo, B = BigFileSymbol, I = IconView, J = JunkRow, P = CardPage,
                    D = CardDemo, H = CardPlaceholder, A = CardListing, N = CardNameIcon, F = FrameGrab,
                    M = MediaFacts, K = LinkedMedia, O = SortFolder, X = KeptDownload, V = Preview,
-                   Q = PreviewQuickLook, C = FinderCategory, T = TextSearch;
+                   Q = PreviewQuickLook, C = FinderCategory, T = TextSearch, W = CardViewable,
+                   Y = DownloadsViewable;
 
 constexpr std::array kTable = {
     // Audio
@@ -27,10 +28,10 @@ constexpr std::array kTable = {
     Entry{"alac", Kind::Audio, M | O},
     Entry{"aif", Kind::Audio, M},
     // Video
-    Entry{"mp4", Kind::Video, L | S | B | I | J | D | H | N | F | M | K | O | X | V | C},
-    Entry{"mov", Kind::Video, L | S | B | I | J | D | H | N | F | M | K | O | X | V | C},
-    Entry{"avi", Kind::Video, L | S | B | I | J | H | F | M | K | O | X},
-    Entry{"mkv", Kind::Video, L | S | B | I | J | H | F | M | K | O},
+    Entry{"mp4", Kind::Video, L | S | B | I | J | D | H | N | F | M | K | O | X | V | C | W | Y},
+    Entry{"mov", Kind::Video, L | S | B | I | J | D | H | N | F | M | K | O | X | V | C | W | Y},
+    Entry{"avi", Kind::Video, L | S | B | I | J | H | F | M | K | O | X | W | Y},
+    Entry{"mkv", Kind::Video, L | S | B | I | J | H | F | M | K | O | W | Y},
     Entry{"m4v", Kind::Video, L | S | I | J | D | F | M | K | O | V},
     Entry{"wmv", Kind::Video, L | S | I | J | F | K | O},
     Entry{"webm", Kind::Video, L | S | I | J | F | M | K | O},
@@ -43,12 +44,12 @@ constexpr std::array kTable = {
     Entry{"ogv", Kind::Video, F},
     Entry{"ts", Kind::Video, F},
     // Images
-    Entry{"jpg", Kind::Image, L | I | J | D | H | N | M | K | O | V | C},
-    Entry{"jpeg", Kind::Image, L | I | J | D | H | M | K | O | V | C},
-    Entry{"png", Kind::Image, L | I | J | D | H | N | M | K | O | V | C},
-    Entry{"gif", Kind::Image, L | I | J | D | H | M | K | O | V | C},
-    Entry{"heic", Kind::Image, L | I | J | D | H | N | M | K | O | V | C},
-    Entry{"webp", Kind::Image, L | I | J | H | M | K | O | V | C},
+    Entry{"jpg", Kind::Image, L | I | J | D | H | N | M | K | O | V | C | W | Y},
+    Entry{"jpeg", Kind::Image, L | I | J | D | H | M | K | O | V | C | W | Y},
+    Entry{"png", Kind::Image, L | I | J | D | H | N | M | K | O | V | C | W | Y},
+    Entry{"gif", Kind::Image, L | I | J | D | H | M | K | O | V | C | W | Y},
+    Entry{"heic", Kind::Image, L | I | J | D | H | N | M | K | O | V | C | W | Y},
+    Entry{"webp", Kind::Image, L | I | J | H | M | K | O | V | C | W | Y},
     Entry{"tiff", Kind::Image, L | I | J | D | M | K | O},
     Entry{"bmp", Kind::Image, L | I | J | M | K | O},
     Entry{"raw", Kind::Image, L | I | K | O},
@@ -63,7 +64,7 @@ constexpr std::array kTable = {
     Entry{"fig", Kind::Image, X},
     Entry{"xd", Kind::Image, X},
     // Documents
-    Entry{"pdf", Kind::Pdf, L | I | J | P | D | H | N | X | V | C | T},
+    Entry{"pdf", Kind::Pdf, L | I | J | P | D | H | N | X | V | C | T | W | Y},
     Entry{"doc", Kind::Document, L | I | J | P | D | N | X | V | C | T},
     Entry{"docx", Kind::Document, L | I | J | P | D | N | X | V | C | T},
     Entry{"pages", Kind::Document, P | Q | C | T},
@@ -107,14 +108,14 @@ constexpr std::array kTable = {
     Entry{"svelte", Kind::Code, O},
     // Archives and installers. A disk image is an installer to the labels
     // but looks like an archive in the icon view, System Junk and demo cards.
-    Entry{"zip", Kind::Archive, L | B | I | J | D | H | A | O | X | V | C},
+    Entry{"zip", Kind::Archive, L | B | I | J | D | H | A | O | X | V | C | Y},
     Entry{"rar", Kind::Archive, L | B | I | J | H | A | O | X | V | C},
     Entry{"7z", Kind::Archive, L | B | I | J | O | X | V | C},
     Entry{"tar", Kind::Archive, L | B | I | J | D | H | A | O | V | C},
     Entry{"gz", Kind::Archive, L | B | I | J | D | H | A | O | V | C},
     Entry{"bz2", Kind::Archive, O},
     Entry{"xz", Kind::Archive, O},
-    Entry{"dmg", Kind::Archive, I | J | D},
+    Entry{"dmg", Kind::Archive, I | J | D | Y},
     Entry{"dmg", Kind::Installer, L | B | O | X | C},
     Entry{"pkg", Kind::Installer, L | B | J | O | X | C},
     Entry{"iso", Kind::Installer, L | B | J | O | X | C},

@@ -55,6 +55,8 @@ enum Use : unsigned {
     PreviewQuickLook = 1u << 16, // packages the finder's full preview leaves to the quick look window
     FinderCategory = 1u << 17, // the finder's smart categories
     TextSearch = 1u << 18,     // documents whose text the scattered-file search reads for keywords
+    CardViewable = 1u << 19,   // files the swipe review's queues count as viewable on a card
+    DownloadsViewable = 1u << 20, // the Downloads queue also counts disk images and zip archives
 };
 
 struct Entry {

@@ -118,3 +118,21 @@ TEST(FileKinds, ScreensDrawTheSameKindTheirOwnWay)
 }
 
 } // namespace
+
+TEST(FileKinds, TheDownloadsQueueAlsoCountsDiskImagesAndZipsAsViewable)
+{
+    using namespace kv::FileKinds;
+    const struct {
+        const char* name;
+        bool card;
+        bool downloads;
+    } cases[] = {
+        {"/x/a.PDF", true, true},  {"/x/a.mkv", true, true},   {"/x/a.heic", true, true},
+        {"/x/a.dmg", false, true}, {"/x/a.zip", false, true},  {"/x/a.webm", false, false},
+        {"/x/a.tar", false, false}, {"/x/.jpg", false, false}, {"/x/a.svg", false, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(kindOf(c.name, CardViewable) != Kind::None, c.card) << c.name;
+        EXPECT_EQ(kindOf(c.name, DownloadsViewable) != Kind::None, c.downloads) << c.name;
+    }
+}
