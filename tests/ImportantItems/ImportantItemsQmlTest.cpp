@@ -295,12 +295,18 @@ TEST_F(FinderScreenTest, HeaderControlsShowTheRingAndAnswerReturn)
     win()->requestActivate();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(win()));
     showFinder(13);
+    // Ticking a chip starts a scan, and a finished scan swaps this header for
+    // the results' compact one: no scan runs while the keys walk the header.
+    vm->setScanStarter([](const kv::ImportantItemsViewModel::ScanRequest&) {});
     unlock();
     QTest::qWait(100);
+    QStringList visited;   // where the Tabs went, for a failure's message
     auto tabTo = [&](const std::function<bool(const QString&)>& wanted) -> QQuickItem* {
+        visited.clear();
         for (int i = 0; i < 150; ++i) {
             QTest::keyClick(win(), Qt::Key_Tab);
             QQuickItem* f = win()->activeFocusItem();
+            visited << (f ? QString::fromLatin1(f->metaObject()->className()) + ":" + f->objectName() : "none");
             if (f && wanted(f->objectName()))
                 return f;
         }
@@ -350,7 +356,7 @@ TEST_F(FinderScreenTest, HeaderControlsShowTheRingAndAnswerReturn)
     ASSERT_TRUE(field);
     EXPECT_TRUE(kvtest::focusRingShown(field));
     QQuickItem* scan = tabTo(named("scanNowButton"));
-    ASSERT_TRUE(scan);
+    ASSERT_TRUE(scan) << visited.mid(0, 30).join(", ").toStdString();
     EXPECT_TRUE(kvtest::focusRingShown(scan));
     kvtest::saveShot(win()->grabWindow(), "focus-finder-scan-now");
     QSignalSpy scanned(scan, SIGNAL(clicked()));
