@@ -55,22 +55,14 @@ TEST(CleanupViewQml, StatesLoadWithoutWarnings)
     EXPECT_TRUE(kvtest::qmlWarnings().isEmpty()) << kvtest::qmlWarnings().join("\\n").toStdString();
 }
 
+using CleanupWindowTest = kvtest::MainWindowTest;
+
 // By keyboard alone: Start Scan, Scan Again and a row's check box each show
 // the focus ring when Tab reaches them and answer Return.
-TEST(CleanupViewQml, ButtonsAndCheckBoxesAnswerTheKeyboard)
+TEST_F(CleanupWindowTest, ButtonsAndCheckBoxesAnswerTheKeyboard)
 {
-    kvtest::TempHome home;
-    QQmlEngine engine;
-    kvtest::qmlWarnings().clear();
-    auto previous = qInstallMessageHandler(kvtest::captureQmlWarnings);
-    QString error;
-    std::unique_ptr<QObject> window = kvtest::createMainWindow(engine, true, &error);
-    ASSERT_TRUE(window) << error.toStdString();
-    auto* win = qobject_cast<QQuickWindow*>(window.get());
-    win->show();
-    win->requestActivate();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(win));
-    window->findChild<QObject*>("contentView")->setProperty("selectedTab", 1);
+    open();
+    content->setProperty("selectedTab", 1);
     QTest::qWait(100);
     auto* service = window->findChild<kv::CleanupService*>();
     ASSERT_TRUE(service);
@@ -98,10 +90,6 @@ TEST(CleanupViewQml, ButtonsAndCheckBoxesAnswerTheKeyboard)
     EXPECT_NE(vm->property("selectedCount").toInt(), selected);
     QTest::keyClick(win, Qt::Key_Space);
     EXPECT_EQ(vm->property("selectedCount").toInt(), selected);
-
-    window.reset();
-    qInstallMessageHandler(previous);
-    EXPECT_TRUE(kvtest::qmlWarnings().isEmpty()) << kvtest::qmlWarnings().join("\n").toStdString();
 }
 
 } // namespace

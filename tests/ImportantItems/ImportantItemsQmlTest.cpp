@@ -228,15 +228,7 @@ TEST_F(FinderScreenTest, ReturnAndSpaceSelectTheFramedRow)
     auto* list = find<QQuickItem>("resultListView");
     ASSERT_TRUE(list);
     // A list hands the focus on to its current row.
-    auto focusInList = [&] {
-        QQuickItem* focus = win()->activeFocusItem();
-        while (focus && focus != list)
-            focus = focus->parentItem();
-        return focus == list;
-    };
-    for (int i = 0; i < 80 && !focusInList(); ++i)
-        QTest::keyClick(win(), Qt::Key_Tab);
-    ASSERT_TRUE(focusInList());
+    ASSERT_TRUE(kvtest::tabTo(win(), [list](QQuickItem* f) { return f == list || list->isAncestorOf(f); }, 80));
     auto current = [&](const char* role) {
         auto* line = qvariant_cast<QQuickItem*>(list->property("currentItem"));
         return line ? line->property(role).toString() : QString();
@@ -301,27 +293,15 @@ TEST_F(FinderScreenTest, HeaderControlsShowTheRingAndAnswerReturn)
     unlock();
     QTest::qWait(100);
     QStringList visited;   // where the Tabs went, for a failure's message
-    auto tabTo = [&](const std::function<bool(const QString&)>& wanted) -> QQuickItem* {
-        visited.clear();
-        for (int i = 0; i < 150; ++i) {
-            QTest::keyClick(win(), Qt::Key_Tab);
-            QQuickItem* f = win()->activeFocusItem();
-            visited << (f ? QString::fromLatin1(f->metaObject()->className()) + ":" + f->objectName() : "none");
-            if (f && wanted(f->objectName()))
-                return f;
-        }
-        return nullptr;
-    };
-    auto named = [](const QString& name) { return [name](const QString& n) { return n == name; }; };
-
-    QQuickItem* refresh = tabTo(named("refreshDrivesButton"));
+    auto tabTo = [&](const QString& name) { return kvtest::tabTo(win(), name, 150, &visited); };
+    QQuickItem* refresh = tabTo("refreshDrivesButton");
     ASSERT_TRUE(refresh);
     EXPECT_TRUE(kvtest::focusRingShown(refresh));
     QSignalSpy refreshed(refresh, SIGNAL(clicked()));
     QTest::keyClick(win(), Qt::Key_Return);
     EXPECT_EQ(refreshed.count(), 1);
 
-    QQuickItem* drive = tabTo(named("driveChip_/"));
+    QQuickItem* drive = tabTo("driveChip_/");
     ASSERT_TRUE(drive);
     EXPECT_TRUE(kvtest::focusRingShown(drive));
     // A tick rebuilds the chips: the chip is looked up again by its name.
@@ -331,7 +311,7 @@ TEST_F(FinderScreenTest, HeaderControlsShowTheRingAndAnswerReturn)
     EXPECT_TRUE(kvtest::waitUntil([&] { return selected("driveChip_/") != driveWas; }));
 
     for (const char* name : {"smartCategoryMenu", "ageFilterMenu"}) {
-        QQuickItem* picker = tabTo(named(name));
+        QQuickItem* picker = tabTo(name);
         ASSERT_TRUE(picker) << name;
         EXPECT_TRUE(kvtest::focusRingShown(picker)) << name;
         QTest::keyClick(win(), Qt::Key_Return);
@@ -343,7 +323,8 @@ TEST_F(FinderScreenTest, HeaderControlsShowTheRingAndAnswerReturn)
         picker->forceActiveFocus(Qt::TabFocusReason);
     }
 
-    QQuickItem* chip = tabTo([](const QString& n) { return n.startsWith("keywordChip_"); });
+    QQuickItem* chip =
+        kvtest::tabTo(win(), [](QQuickItem* f) { return f->objectName().startsWith("keywordChip_"); });
     ASSERT_TRUE(chip);
     EXPECT_TRUE(kvtest::focusRingShown(chip));
     kvtest::saveShot(win()->grabWindow(), "focus-finder-keyword-chip");
@@ -352,10 +333,10 @@ TEST_F(FinderScreenTest, HeaderControlsShowTheRingAndAnswerReturn)
     QTest::keyClick(win(), Qt::Key_Return);
     EXPECT_TRUE(kvtest::waitUntil([&] { return selected(chipName) != chipWas; }));
 
-    QQuickItem* field = tabTo(named("finderSearchField"));
+    QQuickItem* field = tabTo("finderSearchField");
     ASSERT_TRUE(field);
     EXPECT_TRUE(kvtest::focusRingShown(field));
-    QQuickItem* scan = tabTo(named("scanNowButton"));
+    QQuickItem* scan = tabTo("scanNowButton");
     ASSERT_TRUE(scan) << visited.mid(0, 30).join(", ").toStdString();
     EXPECT_TRUE(kvtest::focusRingShown(scan));
     kvtest::saveShot(win()->grabWindow(), "focus-finder-scan-now");

@@ -165,15 +165,7 @@ TEST_F(ScreenFixture, ExplorerTreeAnswersTheKeys)
     auto* tree = screen->findChild<QQuickItem*>("explorerTree");
     ASSERT_TRUE(tree);
     // A list hands the focus on to its current row.
-    auto focusInTree = [&] {
-        QQuickItem* focus = window.activeFocusItem();
-        while (focus && focus != tree)
-            focus = focus->parentItem();
-        return focus == tree;
-    };
-    for (int i = 0; i < 20 && !focusInTree(); ++i)
-        QTest::keyClick(&window, Qt::Key_Tab);
-    ASSERT_TRUE(focusInTree());
+    ASSERT_TRUE(kvtest::tabTo(&window, [tree](QQuickItem* f) { return f == tree || tree->isAncestorOf(f); }, 20));
     ASSERT_EQ(tree->property("currentIndex").toInt(), 0);   // the folder, largest first
 
     const struct {

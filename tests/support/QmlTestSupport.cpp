@@ -96,16 +96,28 @@ bool focusRingShown(QQuickItem* item)
     return walk(item->window()->contentItem());
 }
 
-QQuickItem* tabTo(QQuickWindow* window, const QString& name, int limit)
+QQuickItem* tabTo(QQuickWindow* window, const std::function<bool(QQuickItem*)>& wanted, int limit,
+                  QStringList* visited)
 {
     for (int i = 0; i <= limit; ++i) {
         QQuickItem* focused = window->activeFocusItem();
-        if (focused && focused->objectName() == name)
+        if (focused && wanted(focused))
             return focused;
-        if (i < limit)
-            QTest::keyClick(window, Qt::Key_Tab);
+        if (i == limit)
+            break;
+        QTest::keyClick(window, Qt::Key_Tab);
+        if (visited) {
+            QQuickItem* f = window->activeFocusItem();
+            *visited << (f ? QString::fromLatin1(f->metaObject()->className()) + QLatin1Char(':') + f->objectName()
+                           : QStringLiteral("none"));
+        }
     }
     return nullptr;
+}
+
+QQuickItem* tabTo(QQuickWindow* window, const QString& name, int limit, QStringList* visited)
+{
+    return tabTo(window, [&name](QQuickItem* item) { return item->objectName() == name; }, limit, visited);
 }
 
 void saveShot(const QImage& image, const QString& name)

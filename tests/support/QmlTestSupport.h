@@ -71,9 +71,14 @@ QStringList unreadableTexts(QQuickItem* root, const QImage& grab, const QStringL
 // window that follows it is visible.
 bool focusRingShown(QQuickItem* item);
 
-// Presses Tab in `window` until the item called `name` holds the keyboard
-// focus, at most `limit` times; that item, or null when it never does.
-QQuickItem* tabTo(QQuickWindow* window, const QString& name, int limit = 150);
+// Presses Tab in `window` until the item holding the keyboard focus is one
+// `wanted` takes, at most `limit` times; that item, or null when none is.
+// `visited`, when given, gets the class and name of each item the Tabs
+// reached, for a failure's message.
+QQuickItem* tabTo(QQuickWindow* window, const std::function<bool(QQuickItem*)>& wanted, int limit = 150,
+                  QStringList* visited = nullptr);
+// The same for the item called `name`.
+QQuickItem* tabTo(QQuickWindow* window, const QString& name, int limit = 150, QStringList* visited = nullptr);
 
 // Presses `button` (called `name` in failure messages), which must be
 // enabled, as a click does, and lets the event loop run briefly.
