@@ -275,9 +275,10 @@ TEST_F(FinderScreenTest, CompactHeaderKeepsToItsColumnWhileTheSearchHasText)
     EXPECT_EQ(checked, 4);
 }
 
-// On a window shorter than the screens' usual minimum (a 1366 x 768 screen),
-// "New Scan" brings the start view back in place: the page does not slide
-// up under the window's top edge, and "Done" stays whole.
+// On a window shorter than the screens' usual minimum (a 1366 x 768 screen)
+// the finder lays itself out in the height it has: the page never scrolls
+// as a whole, so nothing (a move of the focus after "New Scan") can slide it
+// up under the window's top edge and cut "Done" in half.
 TEST_F(FinderScreenTest, NewScanKeepsThePageInPlaceOnAShortWindow)
 {
     writeHome();
@@ -303,6 +304,7 @@ TEST_F(FinderScreenTest, NewScanKeepsThePageInPlaceOnAShortWindow)
     ASSERT_TRUE(kvtest::waitUntil([&] { return !vm->showResults(); }));
     QTest::qWait(100);
     kvtest::saveShot(win()->grabWindow(), "finder-after-new-scan");
+    EXPECT_FALSE(scroller->property("interactive").toBool());
     EXPECT_EQ(scroller->property("contentY").toReal(), 0.0);
     EXPECT_EQ(done->mapToItem(scroller, {0, 0}).y(), doneTop);
     EXPECT_GE(done->mapToItem(scroller, {0, 0}).y(), 0.0);
