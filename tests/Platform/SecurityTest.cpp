@@ -249,7 +249,8 @@ TEST(PrivateFiles, NoWriterWritesIntoARefusedFolderOrAFolderAboveIt)
                         QDirIterator::Subdirectories);
         while (it.hasNext())
             written << it.next();
-        EXPECT_EQ(written, QStringList()) << "written into the refused folder";
+        EXPECT_TRUE(written.isEmpty()) << "written into the refused folder:\n"
+                                       << written.join('\n').toStdString();
 
         // Told once, however many writers were refused; an earlier test may
         // have told the same "~/…" sentence already, and it is not shown again.
