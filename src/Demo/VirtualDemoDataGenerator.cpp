@@ -1,4 +1,5 @@
 #include "Demo/VirtualDemoDataGenerator.h"
+#include "Files/SafeFile.h"
 
 #include "Platform/Paths.h"
 
@@ -6,7 +7,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
-#include <QSaveFile>
 #include <QStringList>
 
 namespace kv {
@@ -81,11 +81,8 @@ QList<DemoFarsiftItem> RealDemoDataGenerator::ensureRealFilesExist()
     QList<DemoFarsiftItem> items;
     for (const Document& doc : documents()) {
         const QString path = Paths::join(dir, doc.fileName);
-        QSaveFile file(path);
-        if (file.open(QIODevice::WriteOnly)) {
-            file.write(doc.content.toUtf8());
-            file.commit();
-        }
+        // Replaced whole: a link at the name is never written through.
+        SafeFile::replaceWhole(path, doc.content.toUtf8());
         DemoFarsiftItem item;
         item.name = doc.fileName;
         item.displayName = doc.displayName;
