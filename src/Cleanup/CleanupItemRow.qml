@@ -207,15 +207,15 @@ Rectangle {
                     Layout.alignment: Qt.AlignRight
                     visible: row.modified !== ""
                     spacing: 4
-                    Text { text: "Mod:"; font: Theme.font(Theme.caption2Size); color: Theme.withAlpha(Theme.gray, 0.6) }
+                    Text { text: "Mod:"; font: Theme.font(Theme.caption2Size); color: Theme.gray }
                     Text { text: row.modified; font: Theme.font(Theme.caption2Size); color: Theme.gray }
                 }
                 Row {
                     Layout.alignment: Qt.AlignRight
                     visible: row.created !== ""
                     spacing: 4
-                    Text { text: "Created:"; font: Theme.font(Theme.caption2Size); color: Theme.withAlpha(Theme.gray, 0.6) }
-                    Text { text: row.created; font: Theme.font(Theme.caption2Size); color: Theme.withAlpha(Theme.gray, 0.7) }
+                    Text { text: "Created:"; font: Theme.font(Theme.caption2Size); color: Theme.gray }
+                    Text { text: row.created; font: Theme.font(Theme.caption2Size); color: Theme.gray }
                 }
             }
         }
