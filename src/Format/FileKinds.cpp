@@ -119,6 +119,13 @@ constexpr std::array kTable = {
     Entry{"dmg", Kind::Installer, L | B | O | X | C},
     Entry{"pkg", Kind::Installer, L | B | J | O | X | C},
     Entry{"iso", Kind::Installer, L | B | J | O | X | C},
+    // This system's own packages are installers to the labels too.
+    Entry{"deb", Kind::Installer, L | B},
+    Entry{"rpm", Kind::Installer, L | B},
+    Entry{"appimage", Kind::Installer, L | B},
+    Entry{"snap", Kind::Installer, L | B},
+    Entry{"flatpak", Kind::Installer, L | B},
+    Entry{"flatpakref", Kind::Installer, L | B},
     // Libraries, databases, applications, logs
     Entry{"dylib", Kind::Library, L},
     Entry{"framework", Kind::Library, L},
