@@ -397,23 +397,10 @@ void LinkService::removeRow(const QUuid& id)
 
 QList<LinkedFile> LinkService::demoRows() const
 {
+    // The same five rows for every persona: the demo drives' cards and the
+    // screenshots count on them.
     const QDateTime now = QDateTime::currentDateTimeUtc();
     QList<LinkedFile> rows;
-    const DemoProfile profile = DemoDataService::shared().profile();
-    for (const DemoLink& l : profile.activeTetherfolds) {
-        LinkedFile f;
-        f.id = QUuid::createUuid();
-        f.originalPath = l.originPath;
-        f.destinationPath = l.targetPath;
-        f.fileName = l.name.isEmpty() ? fileName(l.originPath) : l.name;
-        f.fileSize = l.size;
-        f.mediaType = mediaTypeForPath(f.fileName);
-        f.setDateLinked(l.dateLinked.isValid() ? l.dateLinked : now);
-        rows << f;
-    }
-    if (!rows.isEmpty())
-        return rows;
-    // A persona without links still shows the standard sample.
     struct Fixed {
         const char* original;
         const char* name;
