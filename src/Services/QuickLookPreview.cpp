@@ -3,6 +3,7 @@
 #include "Format/ByteFormat.h"
 #include "Search/DocumentText.h"
 #include "Platform/Workspace.h"
+#include "Platform/RegularFile.h"
 
 #include <QFileInfo>
 #include <QImageReader>
@@ -44,8 +45,7 @@ QString QuickLookPreview::kindOf(const QString& path)
     const QFileInfo fi(path);
     if (!fi.isFile())
         return QStringLiteral("other");
-    static const QMimeDatabase db;
-    const QMimeType type = db.mimeTypeForFile(fi);
+    const QMimeType type = RegularFile::mimeTypeOf(path);
     const QList<QByteArray> imageTypes = QImageReader::supportedMimeTypes();
     if (imageTypes.contains(type.name().toLatin1()))
         return QStringLiteral("image");
@@ -75,9 +75,8 @@ void QuickLookPreview::showFile(const QString& path)
         else
             m_kind = QStringLiteral("other");
     }
-    static const QMimeDatabase db;
     const QFileInfo fi(path);
-    const QString comment = fi.isDir() ? QStringLiteral("Folder") : db.mimeTypeForFile(fi).comment();
+    const QString comment = fi.isDir() ? QStringLiteral("Folder") : RegularFile::mimeTypeOf(path).comment();
     if (!fi.exists())
         m_details = QStringLiteral("The file is no longer there.");
     else
