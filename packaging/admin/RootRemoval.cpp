@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -123,6 +124,36 @@ std::vector<Place> protectedPlaces(const Invoker& who)
             places.push_back(place);
     }
     return places;
+}
+
+// True when the mount that `p` lies on shows a whole file system (a drive,
+// a partition, a btrfs subvolume), not a folder taken from inside one by a
+// bind mount. Unknown counts as a part.
+bool showsWholeFileSystem(const Place& p)
+{
+    if (!p.hasMount)
+        return false;
+    std::FILE* table = std::fopen("/proc/self/mountinfo", "re");
+    if (!table)
+        return false;
+    bool whole = false;
+    char* line = nullptr;
+    size_t capacity = 0;
+    while (::getline(&line, &capacity, table) > 0) {
+        // "<id> <parent> <major:minor> <root> <mount point> … - <type> …"
+        char root[8] = {};
+        unsigned long long id = 0;
+        if (std::sscanf(line, "%llu %*u %*s %7s", &id, root) != 2 || id != p.mount)
+            continue;
+        const char* dash = std::strstr(line, " - ");
+        const bool btrfs = dash && std::strncmp(dash + 3, "btrfs ", 6) == 0;
+        // A btrfs subvolume's top folder is inode 256, whatever path its root is.
+        whole = std::strcmp(root, "/") == 0 || (btrfs && p.inode == 256);
+        break;
+    }
+    std::free(line);
+    std::fclose(table);
+    return whole;
 }
 
 // A folder on the way is one we may walk through when no one but root and
@@ -416,64 +447,18 @@ Invoker invoker(const char* pkexecUid)
     return who;
 }
 
-Places fixedPlaces(const std::string& prefix)
-{
-    Places p;
-    // /bin, /sbin and /lib* are /usr's own, merged into it or not.
-    for (const char* tree : {"/etc", "/boot", "/usr", "/var/lib", "/var/cache", "/root", "/proc", "/sys", "/dev",
-                             "/run", "/bin", "/sbin", "/lib", "/lib32", "/lib64", "/libx32"})
-        p.systemTrees.push_back(prefix + tree);
-    p.openings.push_back(prefix + "/usr/local");
-    p.applications = prefix + "/opt";
-    return p;
-}
+Places fixedPlaces(const std::string& prefix) { return SystemFolders::removalPlaces(prefix); }
 
 Places systemPlaces(const Invoker& who)
 {
     Places p = fixedPlaces("");
-    // Every other account's home, but never "/" or a folder that holds the
-    // invoker's own home (an account whose home is /home).
-    ::setpwent();
-    while (const struct passwd* pw = ::getpwent()) {
-        if (pw->pw_uid == who.uid || !pw->pw_dir || pw->pw_dir[0] != '/')
-            continue;
-        const std::string home = pw->pw_dir;
-        if (home == "/" || sameOrAbove(home, who.home) ||
-            std::find(p.otherHomes.begin(), p.otherHomes.end(), home) != p.otherHomes.end())
-            continue;
-        p.otherHomes.push_back(home);
-    }
-    ::endpwent();
+    p.otherHomes = SystemFolders::otherHomes(who.uid, who.home);
     return p;
 }
 
 std::string placeRefusal(const std::string& path, bool folder, const std::string& home, const Places& places)
 {
-    const auto inside = [&](const std::string& place) { return place != path && sameOrAbove(place, path); };
-    for (const std::string& tree : places.systemTrees) {
-        if (!sameOrAbove(tree, path))
-            continue;
-        bool opened = false;
-        for (const std::string& o : places.openings)
-            opened = opened || sameOrAbove(o, path);
-        if (!opened)
-            return "nothing in \u201C" + tree + "\u201D, the system's own, is removed with administrator rights";
-    }
-    const bool ownHome = !home.empty() && home != "/" && inside(home);
-    for (const std::string& other : places.otherHomes)
-        if (!ownHome && sameOrAbove(other, path))
-            return "nothing in \u201C" + other + "\u201D, another account's home folder, is removed";
-    const size_t slash = path.rfind('/');
-    const std::string parent = slash == 0 ? std::string("/") : path.substr(0, slash);
-    if (folder) {
-        if (parent == places.applications || ownHome)
-            return {};
-        return "a folder is removed with administrator rights only directly inside \u201C" + places.applications +
-               "\u201D or inside the home folder; elsewhere only single files are";
-    }
-    if (parent == "/")
-        return "the items directly inside the root folder are the system's own";
-    return {};
+    return SystemFolders::removalRefusal(path, folder, home, places);
 }
 
 Outcome remove(const std::string& path, const Invoker& who, const Places& places,
@@ -494,29 +479,57 @@ Outcome remove(const std::string& path, const Invoker& who, const Places& places
 
     // The places the rule names, by identity: a folder reached under
     // another name (a bind mount of /etc) counts as the place itself.
+    // "/" itself too: a bind of the whole root file system starts the path
+    // afresh. The file systems that hold a system tree or another account's
+    // home are guarded: a mount on the way that shows a part of one of them
+    // is not followed.
     std::vector<std::pair<Place, std::string>> named;
+    std::vector<dev_t> guarded;
     {
         std::vector<std::string> all = places.systemTrees;
-        all.insert(all.end(), places.openings.begin(), places.openings.end());
         all.insert(all.end(), places.otherHomes.begin(), places.otherHomes.end());
+        const size_t guardedCount = all.size();
+        all.insert(all.end(), places.openings.begin(), places.openings.end());
         all.push_back(places.applications);
         all.push_back(who.home);
-        for (const std::string& p : all) {
+        for (size_t i = 0; i < all.size(); ++i) {
             Place place;
-            if (!p.empty() && look(AT_FDCWD, p.c_str(), place, 0) && S_ISDIR(place.mode))
-                named.emplace_back(place, p);
+            if (all[i].empty() || !look(AT_FDCWD, all[i].c_str(), place, 0))
+                continue;
+            if (S_ISDIR(place.mode))
+                named.emplace_back(place, all[i]);
+            if (i < guardedCount)
+                guarded.push_back(place.device);
         }
+        Place root;
+        if (look(AT_FDCWD, "/", root, 0))
+            named.emplace_back(root, std::string());
     }
+    const auto isGuarded = [&guarded](const Place& p) {
+        return std::find(guarded.begin(), guarded.end(), p.device) != guarded.end();
+    };
+    // A mount at the home folder or /opt, or above them, is the layout the
+    // administrator chose (a /home partition, a bind-mounted /opt).
+    const std::string realHome = realPath(who.home);
+    const auto placeOwnMount = [&](const std::string& at) {
+        return sameOrAbove(at, who.home) || sameOrAbove(at, realHome) || sameOrAbove(at, places.applications);
+    };
 
     Fd folder(::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (folder.get() < 0)
         return refusal(path, std::string("the root folder cannot be opened (") + std::strerror(errno) + ")");
     std::string walked;
-    std::string placed;   // `walked`, with a named place's own path where one is reached
+    std::string placed;     // `walked`, with a named place's own path where one is reached
+    std::string crossing;   // the first mount on the way that is not followed
+    Place above;
     for (size_t i = 0;; ++i) {
         Place here;
         if (!lookFd(folder.get(), here))
             return refusal(path, std::strerror(errno));
+        if (i > 0 && crossing.empty() && (here.mountRoot || !here.sameFileSystem(above)) && !placeOwnMount(walked) &&
+            isGuarded(here) && !showsWholeFileSystem(here))
+            crossing = walked;
+        above = here;
         const std::string shownFolder = walked.empty() ? std::string("/") : walked;
         if (!trusted(here, who))
             return refusal(path, quoted(shown(shownFolder)) +
@@ -560,11 +573,13 @@ Outcome remove(const std::string& path, const Invoker& who, const Places& places
     const std::string why = placeRefusal(placed + "/" + name, S_ISDIR(item.mode), who.home, places);
     if (!why.empty())
         return refusal(path, why);
-    Place parent;
-    if (!lookFd(folder.get(), parent))
-        return refusal(path, std::strerror(errno));
-    if (S_ISDIR(item.mode) && (item.mountRoot || !item.sameFileSystem(parent)))
-        return refusal(path, "another drive is mounted there");
+    if (!crossing.empty())
+        return refusal(path, quoted(shown(crossing)) +
+                                 " on the way is a mount of part of a file system that holds the system's or "
+                                 "another account's folders (a bind mount), and such a mount is never followed");
+    if (item.mountRoot || !item.sameFileSystem(above))
+        return refusal(path, S_ISDIR(item.mode) ? "another drive is mounted there"
+                                                : "another file is mounted over it");
 
     if (afterWalk)
         afterWalk();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Platform/SystemFolders.h"
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -25,14 +27,10 @@ struct Invoker {
 // decimal id of an existing account leaves `problem` set (never read as root).
 Invoker invoker(const char* pkexecUid);
 
-// The places the removal rule names. The system's own in the installed
-// program; tests give the same layout under a fixture folder.
-struct Places {
-    std::vector<std::string> systemTrees;   // nothing inside them is removed ...
-    std::vector<std::string> openings;      // ... except inside these (/usr/local)
-    std::string applications;               // a folder directly inside may be removed (/opt)
-    std::vector<std::string> otherHomes;    // the home folders of the other accounts
-};
+// The places the removal rule names (Platform/SystemFolders.h, which the
+// application reads as well). The system's own in the installed program;
+// tests give the same layout under a fixture folder.
+using Places = SystemFolders::RemovalPlaces;
 
 // The system's trees with `prefix` put before each ("" for the real ones),
 // and no other homes.
@@ -40,11 +38,8 @@ Places fixedPlaces(const std::string& prefix);
 // fixedPlaces("") with the other accounts' homes from the account database.
 Places systemPlaces(const Invoker& who);
 
-// The rule on where an item may be removed, on the plain absolute `path` it
-// is reached by (no links on the way): a file (anything but a folder) outside
-// the system trees and the other accounts' homes, not directly inside "/"; a
-// folder directly inside the applications folder or inside `home`. Empty when
-// it may be removed, else the rule that keeps it.
+// SystemFolders::removalRefusal: the rule on where an item may be removed,
+// on the plain absolute `path` it is reached by (no links on the way).
 std::string placeRefusal(const std::string& path, bool folder, const std::string& home, const Places& places);
 
 // Folders nested deeper than this below the item are left where they are.
@@ -65,9 +60,12 @@ struct Outcome {
 // way, a folder on the way that is not trusted (trusted: owned by root or
 // `who` and writable by no one else, or sticky and owned by root), "/", the
 // top-level system folders, `who`'s home folder and every folder above it,
-// an item on which another file system is mounted, and whatever
-// placeRefusal() keeps (a folder reached on the way that is one of `places`
-// by identity counts as that place). A link as the last component is
+// an item on which another file system is mounted, a mount on the way that
+// shows only part of a file system holding a system tree or another
+// account's home (a bind mount of /etc/x onto /opt/b; a mount at or above the
+// home folder or the applications folder is the administrator's layout and
+// is followed), and whatever placeRefusal() keeps (a folder reached on the
+// way that is one of `places`, or "/", by identity counts as that place). A link as the last component is
 // removed, never followed. `afterWalk` runs once the item's folder is open
 // and every check has passed, before anything is removed (tests swap
 // folders there).

@@ -222,7 +222,7 @@ void AffiliateViewModel::saveAICopy()
     if (!QDir().mkpath(folder)) {
         error = QStringLiteral("The folder \u201c%1\u201d couldn\u2019t be created.").arg(folder);
     } else {
-        const auto written = SafeFile::writeWhole(Paths::join(folder, copyFileName(QDate::currentDate())),
+        const auto written = SafeFile::replaceWhole(Paths::join(folder, copyFileName(QDate::currentDate())),
                                                   m_aiGeneratedContent.toUtf8());
         if (!written)
             error = written.error();

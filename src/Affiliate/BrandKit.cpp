@@ -128,7 +128,7 @@ ExportOutcome exportKit(const QString& destination, const std::optional<QByteArr
     }
 
     const auto save = [&](const QByteArray& bytes, const QString& name) {
-        const auto written = SafeFile::writeWhole(Paths::join(out.kitFolder, name), bytes);
+        const auto written = SafeFile::replaceWhole(Paths::join(out.kitFolder, name), bytes);
         if (written) {
             out.log << QStringLiteral("\u2705 Saved %1 (%2)").arg(name, ByteFormat::file(bytes.size()));
             ++out.filesWritten;

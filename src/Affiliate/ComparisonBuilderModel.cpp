@@ -276,7 +276,7 @@ bool ComparisonBuilderModel::exportHTML(const QString& path)
     const QString file = localPath(path);
     if (file.isEmpty())
         return false;
-    return SafeFile::writeWhole(file, m_html.toUtf8()).ok();
+    return SafeFile::replaceWhole(file, m_html.toUtf8()).ok();
 }
 
 QImage ComparisonBuilderModel::snapshot() const { return renderTableSnapshot(m_data, m_exportSize, 2.0); }
@@ -292,7 +292,7 @@ bool ComparisonBuilderModel::exportPNG(const QString& path)
     const auto png = PngEncoder::encode(image);
     if (!png)
         return false;
-    return SafeFile::writeWhole(file, png.value()).ok();
+    return SafeFile::replaceWhole(file, png.value()).ok();
 }
 
 } // namespace kv

@@ -5,6 +5,7 @@
 #include "App/SessionStatsCompactModel.h"
 #include "App/SidebarViewModel.h"
 #include "App/UsageBar.h"
+#include "Platform/PrivateFolderNotice.h"
 
 #include <QQmlEngine>
 
@@ -17,6 +18,7 @@ void registerAppQmlTypes()
     qmlRegisterType<DiskUsageCompactModel>(uri, 1, 0, "DiskUsageCompactModel");
     qmlRegisterType<UsageBar>(uri, 1, 0, "UsageBar");
     registerSharedSingleton("RecoveryNotice", RecoveryNotice::shared());
+    registerSharedSingleton("PrivateFolderNotice", PrivateFolderNotice::shared());
     qmlRegisterSingletonType<SessionStatsCompactModel>(
         uri, 1, 0, "SessionCard", [](QQmlEngine*, QJSEngine*) -> QObject* { return new SessionStatsCompactModel; });
 }

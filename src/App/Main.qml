@@ -208,6 +208,16 @@ ApplicationWindow {
         onClosed: RecoveryNotice.dismiss()
     }
 
+    // A folder of ours that was refused (a link, another user's): nothing is
+    // written there, settings live in memory.
+    AppAlert {
+        objectName: "privateFolderAlert"
+        title: PrivateFolderNotice.title
+        message: PrivateFolderNotice.message
+        shown: PrivateFolderNotice.message !== ""
+        onClosed: PrivateFolderNotice.dismiss()
+    }
+
     // Come to the front on launch, and once more a moment later, when the
     // window manager has finished placing the window.
     function bringToFront() {

@@ -1,7 +1,6 @@
 #include "Apps/AppUninstall.h"
 
 #include "Services/PermissionService.h"
-#include "Platform/AdminRemoval.h"
 #include "Format/ByteFormat.h"
 #include "Platform/Console.h"
 #include "Platform/Paths.h"
@@ -239,7 +238,7 @@ QString packageConfirmation(const PackagePlan& plan)
 }
 
 Outcome removePackages(const Apps::AppInfo& app, const PackagePlan& plan, const QList<Apps::AssociatedFile>& leftovers,
-                       bool running, const CommandRunner& runner, const TrashFunction& trash)
+                       bool running, const CommandRunner& runner, const TrashFunction& trash, const QString& aptGet)
 {
     const QStringList& packages = plan.packages;
     if (running)
@@ -249,7 +248,6 @@ Outcome removePackages(const Apps::AppInfo& app, const PackagePlan& plan, const 
     for (const QString& p : packages)
         if (!Dpkg::isValidPackageName(p))
             return refused(QStringLiteral("\"%1\" is not a package name.").arg(p));
-    const QString aptGet = AdminRemoval::aptGetProgram();
     if (aptGet.isEmpty())
         return refused(QStringLiteral("apt-get is not installed in the system's folders, so nothing was removed."));
     QStringList args{aptGet, QStringLiteral("remove"), QStringLiteral("-y")};

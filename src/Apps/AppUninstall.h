@@ -70,8 +70,9 @@ PackagePlan planPackageRemoval(const Apps::AppInfo& app, const CommandRunner& ru
 QString packageConfirmation(const PackagePlan& plan);
 
 // Removes the planned packages with apt-get as administrator, then
-// trashes the leftovers.
+// trashes the leftovers. `aptGet` is the program pkexec runs
+// (AdminRemoval::aptGetProgram() in the application); empty: nothing runs.
 Outcome removePackages(const Apps::AppInfo& app, const PackagePlan& plan, const QList<Apps::AssociatedFile>& leftovers,
-                       bool running, const CommandRunner& runner, const TrashFunction& trash);
+                       bool running, const CommandRunner& runner, const TrashFunction& trash, const QString& aptGet);
 
 } // namespace kv::Uninstall

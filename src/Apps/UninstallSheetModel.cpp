@@ -6,6 +6,7 @@
 #include "Apps/AppScannerService.h"
 #include "Apps/Leftovers.h"
 #include "Demo/DemoMode.h"
+#include "Platform/AdminRemoval.h"
 #include "Platform/Background.h"
 #include "Format/ByteFormat.h"
 #include "Platform/NotificationCenter.h"
@@ -353,9 +354,12 @@ void UninstallSheetModel::confirmPackageRemoval()
     const QList<Apps::AssociatedFile> chosen = selectedLeftovers();
     const Uninstall::TrashFunction trash = m_trash ? m_trash : Uninstall::systemTrash();
     const CommandRunner runner = m_scanner ? m_scanner->commandRunner() : systemCommandRunner();
-    runRemoval(QStringLiteral("Waiting for the administrator password…"), [app, plan, chosen, runner, trash] {
+    const QString chosenAptGet = m_aptGet;
+    runRemoval(QStringLiteral("Waiting for the administrator password…"), [app, plan, chosen, runner, trash,
+                                                                          chosenAptGet] {
         const bool running = InstalledApps::isRunning(app, RunningProcesses::list(), {});
-        return Uninstall::removePackages(app, plan, chosen, running, runner, trash);
+        const QString aptGet = chosenAptGet.isEmpty() ? AdminRemoval::aptGetProgram() : chosenAptGet;
+        return Uninstall::removePackages(app, plan, chosen, running, runner, trash, aptGet);
     });
 }
 

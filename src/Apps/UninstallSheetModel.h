@@ -96,6 +96,9 @@ public:
     // Test seams: where removed items go, and who removes as administrator.
     void setTrashFunction(Uninstall::TrashFunction trash) { m_trash = std::move(trash); }
     void setPermissionService(const PermissionService* permissions) { m_permissions = permissions; }
+    // The program pkexec runs to remove packages; empty: the installed one
+    // (AdminRemoval::aptGetProgram()).
+    void setAptGetProgram(QString program) { m_aptGet = std::move(program); }
 
 signals:
     void scannerChanged();
@@ -124,6 +127,7 @@ private:
     Latest m_session;   // a newer open() makes late results of an older one void
     QTimer m_runningTimer;
     Uninstall::TrashFunction m_trash;
+    QString m_aptGet;
     const PermissionService* m_permissions = nullptr;
 };
 

@@ -1,4 +1,5 @@
 #include "Demo/DemoDataService.h"
+#include "Files/SafeFile.h"
 #include "Platform/SettingsKeys.h"
 
 #include "Demo/DemoAssetLoader.h"
@@ -12,7 +13,6 @@
 
 #include <QCoreApplication>
 #include <QRandomGenerator>
-#include <QSaveFile>
 #include <QThread>
 
 namespace kv {
@@ -29,11 +29,8 @@ DemoPersona storedPersona()
 
 void writeDesktopFile(const QString& name, const QString& text)
 {
-    QSaveFile file(Paths::join(Paths::desktop(), name));
-    if (!file.open(QIODevice::WriteOnly))
-        return;
-    file.write(text.toUtf8());
-    file.commit();
+    // Replaced whole: a link at the name is never written through.
+    SafeFile::replaceWhole(Paths::join(Paths::desktop(), name), text.toUtf8());
 }
 
 QList<double> uniformSeries(double low, double high)

@@ -1,4 +1,5 @@
 #include "Demo/PersonaPackTools.h"
+#include "Files/SafeFile.h"
 #include "Platform/SettingsKeys.h"
 
 #include "Platform/Workspace.h"
@@ -9,6 +10,7 @@
 #include "Platform/Console.h"
 #include "Files/FaultHook.h"
 #include "Platform/Paths.h"
+#include "Platform/PrivateFiles.h"
 #include "Platform/RegularFile.h"
 #include "Files/PermanentDelete.h"
 #include "Files/TreeCopy.h"
@@ -19,7 +21,6 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QRegularExpression>
-#include <QSaveFile>
 
 #include <filesystem>
 
@@ -246,8 +247,10 @@ Result<QString, PersonaPackTools::ImportFailure> PersonaPackTools::installPack(c
 
     const QString destination = personaFolder(persona);
     const QString assets = QFileInfo(destination).absolutePath();
-    if (!QDir().mkpath(assets))
-        return importFailed(QStringLiteral("Could not create the folder ") + assets);
+    if (!PrivateFiles::ensureFolder(assets)) {
+        const QString why = PrivateFiles::refusal(assets);
+        return importFailed(why.isEmpty() ? QStringLiteral("Could not create the folder ") + assets : why);
+    }
 
     // Copying a folder that holds the asset folder would copy the copy into itself.
     if (isFolder && Paths::isSameOrInside(canonical(assets), canonical(chosen.absoluteFilePath())))
@@ -301,6 +304,8 @@ QStringList PersonaPackTools::recoverInterruptedImports()
 {
     QStringList messages;
     const QString assets = QFileInfo(personaFolder(DemoPersona::logicCreator)).absolutePath();
+    if (!PrivateFiles::refusalToWrite(assets).isEmpty())
+        return messages;
     const QDir dir(assets);
     static const QRegularExpression pattern(QStringLiteral("^\\.(.+)\\.(import|ready|previous)-([0-9a-f]{8})$"));
     const QStringList entries = dir.entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
@@ -370,12 +375,9 @@ bool PersonaPackTools::exportSampleJSON(const QUrl& target)
     if (target.isEmpty())
         return false;
     const QString path = target.isLocalFile() ? target.toLocalFile() : target.toString();
-    QSaveFile file(path);
-    bool ok = file.open(QIODevice::WriteOnly);
-    if (ok)
-        ok = file.write(createSampleManifest(currentPersona()).toUtf8()) >= 0 && file.commit();
-    if (!ok) {
-        Console::line(QStringLiteral("❌ Export failed: ") + file.errorString());
+    if (const auto written = SafeFile::replaceWhole(path, createSampleManifest(currentPersona()).toUtf8());
+        !written) {
+        Console::line(QStringLiteral("❌ Export failed: ") + written.error());
         return false;
     }
     Console::line(QStringLiteral("✅ Exported sample JSON to ") + path);
@@ -407,9 +409,8 @@ bool PersonaPackTools::importPersonaPack(const QUrl& chosen)
 void PersonaPackTools::openPersonaAssetFolder()
 {
     const QString folder = personaFolder(currentPersona());
-    if (Paths::dataHome().isEmpty())
+    if (Paths::dataHome().isEmpty() || !PrivateFiles::ensureFolder(folder))
         return;
-    QDir().mkpath(folder);
     if (openFolder)
         openFolder(folder);
 }

@@ -1,4 +1,5 @@
 #include "Demo/VirtualDemoDataGenerator.h"
+#include "Files/SafeFile.h"
 
 #include "Platform/Paths.h"
 #include "Platform/RegularFile.h"
@@ -8,7 +9,6 @@
 #include <fcntl.h>
 #include <QFileInfo>
 #include <QRandomGenerator>
-#include <QSaveFile>
 #include <QStringList>
 
 namespace kv {
@@ -83,11 +83,8 @@ QList<DemoFarsiftItem> RealDemoDataGenerator::ensureRealFilesExist()
     QList<DemoFarsiftItem> items;
     for (const Document& doc : documents()) {
         const QString path = Paths::join(dir, doc.fileName);
-        QSaveFile file(path);
-        if (file.open(QIODevice::WriteOnly)) {
-            file.write(doc.content.toUtf8());
-            file.commit();
-        }
+        // Replaced whole: a link at the name is never written through.
+        SafeFile::replaceWhole(path, doc.content.toUtf8());
         DemoFarsiftItem item;
         item.name = doc.fileName;
         item.displayName = doc.displayName;

@@ -116,8 +116,11 @@ Result<void, QString> JournalRecord::step(const QString& step, const QJsonObject
     o.insert(QStringLiteral("step"), m_step);
     o.insert(QStringLiteral("started"), double(m_started));
     o.insert(QStringLiteral("fields"), m_fields);
-    if (!PrivateFiles::ensureFolder(folder()))
-        return Result<void, QString>::failure(QStringLiteral("The folder %1 couldn’t be created.").arg(folder()));
+    if (!PrivateFiles::ensureFolder(folder())) {
+        const QString why = PrivateFiles::refusal(folder());
+        return Result<void, QString>::failure(
+            why.isEmpty() ? QStringLiteral("The folder %1 couldn’t be created.").arg(folder()) : why);
+    }
     const auto written = SafeFile::writeWhole(recordPath(m_id), QJsonDocument(o).toJson(QJsonDocument::Compact));
     if (!written.ok())
         return written;
@@ -137,6 +140,9 @@ void JournalRecord::finish()
 QList<JournalRecord> JournalRecord::pending()
 {
     QList<JournalRecord> out;
+    // Records in a refused folder are not ours to act on, nor its files to remove.
+    if (!PrivateFiles::refusalToWrite(folder()).isEmpty())
+        return out;
     const QDir dir(folder());
     // Temporary files of a write that was cut short.
     for (const QString& name : dir.entryList({QStringLiteral(".*.tmp")}, QDir::Files | QDir::Hidden))

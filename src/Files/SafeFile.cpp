@@ -107,7 +107,7 @@ Result<void, QString> writeWhole(const QString& path, const QByteArray& bytes)
     // Our own files go only into a folder of ours, never through a link to
     // another user's.
     for (const QString& holder : {QFileInfo(path).absolutePath(), QFileInfo(resolved.value()).absolutePath()})
-        if (const QString why = PrivateFiles::refusal(holder); !why.isEmpty())
+        if (const QString why = PrivateFiles::refusalToWrite(holder); !why.isEmpty())
             return Result<void, QString>::failure(why);
     return writeBesideAndRename(resolved.value(), bytes);
 }
@@ -120,7 +120,13 @@ Result<void, QString> replaceWhole(const QString& path, const QByteArray& bytes)
 
 Lock::Lock(const QString& path)
 {
-    m_fd = ::open(Paths::toNative(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    // A lock file is written too: never into a folder PrivateFiles refuses
+    // (error() says why), never through a link.
+    if (const QString why = PrivateFiles::refusalToWrite(QFileInfo(path).absolutePath()); !why.isEmpty()) {
+        m_error = why;
+        return;
+    }
+    m_fd = ::open(Paths::toNative(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
     if (m_fd < 0) {
         m_error = sysError(errno);
         return;

@@ -103,6 +103,17 @@ void flush(ReviewedFilesStore::State& s)
             s.mirror.remove(path);
         lines += ReviewedFilesStore::encodeLine(op, path);
     }
+    if (!changes.isEmpty()) {
+        if (const QString why = PrivateFiles::refusalToWrite(QFileInfo(path).absolutePath()); !why.isEmpty()) {
+            // Kept in memory; the whole list is written once the folder is sound.
+            if (s.fd >= 0)
+                ::close(s.fd);
+            s.fd = -1;
+            s.needsRewrite = true;
+            warnOnce(s, why);
+            return;
+        }
+    }
     if (!s.needsRewrite && s.fd < 0 && !changes.isEmpty()) {
         // A file that is new needs its folder flushed too: written whole.
         if (!QFileInfo::exists(path)) {

@@ -4,6 +4,7 @@
 #include "Platform/Console.h"
 #include "Files/DataFiles.h"
 #include "Platform/Paths.h"
+#include "Platform/PrivateFiles.h"
 #include "Platform/RegularFile.h"
 #include "Files/SafeFile.h"
 #include "Files/FaultHook.h"
@@ -43,13 +44,8 @@ constexpr qint64 kMaxManifestBytes = 1024 * 1024;
 constexpr int kBuiltInWidth = 240;
 constexpr int kBuiltInHeight = 360;
 
-QString makeFolder(const QString& path)
-{
-    if (!QDir().mkpath(path))
-        return {};
-    ::chmod(Paths::toNative(path).constData(), 0700);
-    return path;
-}
+// Never inside a data folder that PrivateFiles refuses.
+QString makeFolder(const QString& path) { return PrivateFiles::ensureFolder(path) ? path : QString(); }
 
 // A small regular file read whole; links and oversized files are refused.
 std::optional<QByteArray> readSmallFile(const QString& path, qint64 cap = kMaxManifestBytes)

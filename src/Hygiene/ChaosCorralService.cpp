@@ -7,6 +7,7 @@
 #include "Platform/Console.h"
 #include "Files/FileWalker.h"
 #include "Files/Journal.h"
+#include "Files/SafeFile.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/Paths.h"
 #include "Platform/UserDefaults.h"
@@ -16,7 +17,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QtConcurrent>
 
 namespace kv {
@@ -84,12 +84,10 @@ QString leaveWayBack(const QString& downloads, const QString& archive)
     }
     if (QFile::link(archive, link))
         return link;
-    QSaveFile note(QDir(downloads).filePath(folderName + QStringLiteral(" - where it went.txt")));
-    if (note.open(QIODevice::WriteOnly)) {
-        note.write(QStringLiteral("Your Downloads were archived to:\n%1\n").arg(archive).toUtf8());
-        if (note.commit())
-            return note.fileName();
-    }
+    // Replaced whole: a link at the note's name is never written through.
+    const QString note = QDir(downloads).filePath(folderName + QStringLiteral(" - where it went.txt"));
+    if (SafeFile::replaceWhole(note, QStringLiteral("Your Downloads were archived to:\n%1\n").arg(archive).toUtf8()))
+        return note;
     return {};
 }
 

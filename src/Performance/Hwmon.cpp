@@ -1,6 +1,7 @@
 #include "Performance/Hwmon.h"
 
 #include "Platform/Paths.h"
+#include "Platform/PrivateFiles.h"
 #include "Files/SafeFile.h"
 
 #include <QDir>
@@ -96,8 +97,8 @@ bool writeRecord(const QString& path, const QList<Record>& records)
         QFile::remove(path);
         return true;
     }
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile::setPermissions(QFileInfo(path).absolutePath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    if (!PrivateFiles::ensureFolder(QFileInfo(path).absolutePath()))
+        return false;
     QJsonArray fans;
     for (const Record& r : records)
         fans.append(QJsonObject{{QStringLiteral("enable"), r.enablePath}, {QStringLiteral("original"), r.original}});

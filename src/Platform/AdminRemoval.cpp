@@ -5,7 +5,10 @@
 #include "Platform/SystemFolders.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+
+#include <unistd.h>
 
 namespace kv::AdminRemoval {
 
@@ -47,6 +50,12 @@ QString resolvedTarget(const QString& path)
 
 std::optional<QString> refusalReason(const QString& resolved, const QString& home)
 {
+    const QFileInfo item(resolved);
+    return refusalReason(resolved, home, item.isDir() && !item.isSymLink());
+}
+
+std::optional<QString> refusalReason(const QString& resolved, const QString& home, bool folder)
+{
     if (resolved.isEmpty() || !QDir::isAbsolutePath(resolved))
         return QStringLiteral("No item was named for removal.");
     if (resolved == QLatin1String("/"))
@@ -61,6 +70,16 @@ std::optional<QString> refusalReason(const QString& resolved, const QString& hom
     const QStringList parts = resolved.split(QLatin1Char('/'), Qt::SkipEmptyParts);
     if (parts.size() == 1 && SystemFolders::isTopLevel(parts.first().toStdString()))
         return QStringLiteral("The system folder “%1” can never be removed.").arg(resolved);
+    // The helper's own rule, on the same places it reads. The parents of
+    // `resolved` are real paths, so the home is compared as one too.
+    const std::string homePath =
+        QFile::encodeName(canonicalHome.isEmpty() ? QDir::cleanPath(home) : canonicalHome).toStdString();
+    SystemFolders::RemovalPlaces places = SystemFolders::removalPlaces({});
+    places.otherHomes = SystemFolders::otherHomes(::getuid(), homePath);
+    const std::string why =
+        SystemFolders::removalRefusal(QFile::encodeName(resolved).toStdString(), folder, homePath, places);
+    if (!why.empty())
+        return QStringLiteral("“%1” was not removed: %2.").arg(resolved, QString::fromStdString(why));
     return std::nullopt;
 }
 

@@ -32,10 +32,15 @@ QString installedHelper(const QString& name);
 QString resolvedTarget(const QString& path);
 
 // Why a path must never be removed this way, or nothing when it may be:
-// "/", the home folder and every folder above it, and the top-level system
-// folders (/usr, /etc, /var …; SystemFolders.h, which the helper checks
-// again). `resolved` is a resolvedTarget() result.
+// "/", the home folder and every folder above it, the top-level system
+// folders, and whatever the helper's place rule keeps
+// (SystemFolders::removalRefusal: the system's trees, the other accounts'
+// homes, a folder anywhere but directly inside /opt or inside the home, an
+// item directly inside "/"), so that nothing the helper would refuse reaches
+// the password prompt. `resolved` is a resolvedTarget() result; `folder`
+// says whether it is a folder (not a link to one), else it is looked up.
 std::optional<QString> refusalReason(const QString& resolved, const QString& home);
+std::optional<QString> refusalReason(const QString& resolved, const QString& home, bool folder);
 
 // apt-get for the administrator: our wrapper of it where the package
 // installed one, else root's own /usr/bin/apt-get (empty when neither is there).

@@ -7,8 +7,10 @@
 #include <QMutex>
 #include <QTime>
 
+#include <atomic>
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace kv::DebugLogger {
@@ -21,6 +23,22 @@ QString formatLine(const QString& message, const QTime& time)
            QLatin1Char('\n');
 }
 
+namespace {
+
+// Said once per process on standard error; the log then goes on without its file.
+void refuseOnce(const QString& what)
+{
+    static std::atomic_bool told = false;
+    if (told.exchange(true))
+        return;
+    const QByteArray line = QStringLiteral("[DebugLogger] %1 %2, so the debug log is not written there.\n")
+                                .arg(Paths::withTilde(logPath()), what)
+                                .toUtf8();
+    [[maybe_unused]] const ssize_t n = ::write(STDERR_FILENO, line.constData(), size_t(line.size()));
+}
+
+} // namespace
+
 void log(const QString& message)
 {
     const QByteArray line = formatLine(message, QTime::currentTime()).toUtf8();
@@ -29,9 +47,20 @@ void log(const QString& message)
     // across processes; the lock keeps this process's lines whole.
     static QMutex mutex;
     QMutexLocker lock(&mutex);
-    const int fd = ::open(path.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0)
+    // Never through a link (another file of the user, or someone else's), and
+    // never into a named pipe or device that would hold the caller.
+    const int fd = ::open(path.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+    if (fd < 0) {
+        if (errno == ELOOP)
+            refuseOnce(QStringLiteral("is a symbolic link"));
         return;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        refuseOnce(QStringLiteral("is not a plain file"));
+        return;
+    }
     const char* data = line.constData();
     qsizetype left = line.size();
     while (left > 0) {

@@ -1,8 +1,8 @@
 #include "Platform/PrivateFiles.h"
 
 #include "Platform/Paths.h"
+#include "Platform/PrivateFolderNotice.h"
 
-#include <QDebug>
 #include <QDir>
 
 #include <dirent.h>
@@ -74,16 +74,21 @@ void tightenTree(int dirFd, int depth)
 QString refusal(const QString& folder)
 {
     const QString clean = QDir::cleanPath(folder);
+    const QString home = Paths::home();
     for (const QString& own : ownFolders()) {
         if (!Paths::isSameOrInside(clean, own))
             continue;
-        // From our own folder down: each existing one must be a real folder
-        // of this user.
-        QString path = own;
-        const QStringList below = clean.mid(own.size()).split(QLatin1Char('/'), Qt::SkipEmptyParts);
-        for (qsizetype i = -1; i < below.size(); ++i) {
-            if (i >= 0)
-                path = Paths::join(path, below.at(i));
+        // Every folder below the home is looked at (~/.local, ~/.local/share,
+        // ~/.local/share/Kestrelvault, …): a link or another user's folder
+        // anywhere on the way would lead our files elsewhere. A base folder
+        // set outside the home is looked at from itself down.
+        const QString base = own.left(own.lastIndexOf(QLatin1Char('/')));
+        QString path = Paths::isSameOrInside(base, home) ? home : base.left(base.lastIndexOf(QLatin1Char('/')));
+        if (path.isEmpty())
+            path = QStringLiteral("/");
+        const QStringList below = clean.mid(path.size()).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+        for (const QString& part : below) {
+            path = Paths::join(path, part);
             struct stat st {};
             if (::lstat(Paths::toNative(path).constData(), &st) != 0)
                 return {};
@@ -107,6 +112,14 @@ QString refusal(const QString& folder)
     return {};
 }
 
+QString refusalToWrite(const QString& folder)
+{
+    QString why = refusal(folder);
+    if (!why.isEmpty())
+        PrivateFolderNotice::shared().tell(why);
+    return why;
+}
+
 QStringList ownFolders()
 {
     return {Paths::join(Paths::dataHome(), kName), Paths::join(Paths::cacheHome(), kName),
@@ -118,10 +131,8 @@ bool ensureFolder(const QString& folder)
     const QString clean = QDir::cleanPath(folder);
     if (clean.isEmpty() || !QDir::isAbsolutePath(clean))
         return false;
-    if (const QString why = refusal(clean); !why.isEmpty()) {
-        qWarning().noquote() << why;
+    if (!refusalToWrite(clean).isEmpty())
         return false;
-    }
     // Top-down: each missing folder is made 0700 (mkdir never adds bits the
     // umask takes away, and chmod puts back what it took).
     const QStringList parts = clean.split(QLatin1Char('/'), Qt::SkipEmptyParts);
@@ -168,6 +179,9 @@ bool ensureFile(const QString& path)
 void tightenAll()
 {
     for (const QString& own : ownFolders()) {
+        // A refused folder is not ours to change; the user hears of it now.
+        if (!refusalToWrite(own).isEmpty())
+            continue;
         const QByteArray native = Paths::toNative(own);
         const int fd = ::open(native.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (fd < 0)

@@ -14,12 +14,18 @@ namespace kv::PrivateFiles {
 // time. Nothing that cleans or moves the user's files may offer them.
 QStringList ownFolders();
 
-// Why our files may not be kept in `folder`: it, or a folder between it and
-// the one of ownFolders() that holds it, is a symbolic link or belongs to
-// another user (a link to someone else's folder would have us write our
-// keys there). A sentence for the user; empty when every folder on the way
-// is sound or missing, and for a folder outside ownFolders().
+// Why our files may not be kept in `folder`: it, or a folder on the way to
+// it from the home (from the base folder itself where $XDG_…_HOME lies
+// outside the home), is a symbolic link, not a folder, or another user's (a
+// link to someone else's folder would have us write our keys there). A
+// sentence for the user; empty when every folder on the way is sound or
+// missing, and for a folder outside ownFolders().
 QString refusal(const QString& folder);
+
+// As refusal(), and a refusal is told to the user (PrivateFolderNotice, once
+// per sentence). Every writer into our folders asks this, or a function
+// below that does, before it writes; a refused folder is never written.
+QString refusalToWrite(const QString& folder);
 
 // Creates `folder` and the folders missing above it with mode 0700; a folder
 // at or below one of ownFolders() that already exists is set to 0700.

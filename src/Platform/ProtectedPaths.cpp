@@ -54,7 +54,7 @@ bool ProtectedPaths::covers(const QString& path) const
             return isSameOrInside(clean, QLatin1String(t.data(), qsizetype(t.size())));
         });
     };
-    if (inAny(SystemFolders::protectedTrees) && !inAny(SystemFolders::localTrees))
+    if (inAny(SystemFolders::systemTrees) && !inAny(SystemFolders::localTrees))
         return true;
     for (const QString& folder : m_userFolders)
         if (isSameOrInside(clean, folder))

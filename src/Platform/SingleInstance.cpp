@@ -128,7 +128,7 @@ bool SingleInstance::claim(int waitMs, int handoverWaitMs)
     const QString folder = Paths::ensureDataFolder();
     if (!folder.isEmpty()) {
         m_lockFd = ::open(Paths::toNative(Paths::join(folder, QStringLiteral(".instance.lock"))).constData(),
-                          O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+                          O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
     }
     // Without a data folder there is nothing two copies could spoil.
     if (m_lockFd < 0 || ::flock(m_lockFd, LOCK_EX | LOCK_NB) == 0)
@@ -167,7 +167,14 @@ bool SingleInstance::becomeFirst()
     // holds the lock, so no live copy owns it; only a socket of this user is
     // removed, never whatever else stands at the name.
     const QString name = serverName();
-    if (name.startsWith(QLatin1Char('/')) && !Paths::ensureDataFolder().isEmpty()) {
+    const bool inDataFolder = Paths::isSameOrInside(name, Paths::dataFolder());
+    const bool dataFolderUsable = !Paths::ensureDataFolder().isEmpty();
+    // A socket is written too: never into a refused data folder.
+    if (inDataFolder && !dataFolderUsable) {
+        g_current = this;
+        return true;
+    }
+    if (name.startsWith(QLatin1Char('/')) && dataFolderUsable) {
         const QByteArray native = Paths::toNative(name);
         struct stat st {};
         if (::lstat(native.constData(), &st) == 0) {

@@ -1,10 +1,15 @@
 #pragma once
 
 #include <array>
+#include <string>
 #include <string_view>
+#include <vector>
+#include <sys/types.h>
 
-// The system's own folders. Plain C++ without Qt: the root helper includes
-// this header as well.
+// The system's own folders, and the rule of what may be removed with
+// administrator rights. Plain C++ without Qt: the root helper is built with
+// SystemFolders.cpp as well, so the application and the helper read the same
+// table and the same rule.
 namespace kv::SystemFolders {
 
 // The folders directly below "/" that hold the system itself. Nothing removes
@@ -23,38 +28,69 @@ inline bool isTopLevel(std::string_view name)
     return false;
 }
 
-// The trees no scan offers for removal: programs, libraries, kernels,
-// settings, the kernel's own file systems, the package managers' and system
-// services' state, and swap files. Each entry covers itself and what lies
-// below it, compared by whole path components.
-inline constexpr std::array<std::string_view, 18> protectedTrees = {
-    "/bin",  "/boot", "/dev",  "/etc",  "/lib", "/lib32", "/lib64",   "/libx32",   "/proc",
-    "/run",  "/sbin", "/snap", "/sys",  "/usr", "/var/lib", "/swapfile", "/swap.img", "/lost+found",
+// The system's trees: programs, libraries, kernels, settings, the kernel's
+// own file systems, the package managers' and system services' state and
+// caches, root's home, and swap files. Nothing in them is removed with
+// administrator rights and no scan offers them. Each entry covers itself and
+// what lies below it, compared by whole path components. /bin, /sbin and
+// /lib* are /usr's own, merged into it or not.
+inline constexpr std::array<std::string_view, 20> systemTrees = {
+    "/bin",  "/boot", "/dev",  "/etc",  "/lib",       "/lib32",    "/lib64",   "/libx32", "/lost+found", "/proc",
+    "/root", "/run",  "/sbin", "/snap", "/sys",       "/usr",      "/var/cache", "/var/lib", "/swapfile", "/swap.img",
 };
 
-// Trees inside a protected one that hold what the administrator installed
-// by hand rather than the system: they stay open to the scans.
+// Trees inside a system tree that hold what the administrator installed by
+// hand rather than the system: open to the scans and to removal.
 inline constexpr std::array<std::string_view, 1> localTrees = {"/usr/local"};
+
+// Where an application folder may be removed with administrator rights:
+// directly inside this folder (or anywhere inside the user's home).
+inline constexpr std::string_view applications = "/opt";
 
 // `path` is `tree` or lies below it ("/usr/libexec" is not below "/usr/lib").
 inline bool isSameOrInside(std::string_view path, std::string_view tree)
 {
     if (path.size() < tree.size() || path.substr(0, tree.size()) != tree)
         return false;
-    return path.size() == tree.size() || path[tree.size()] == '/';
+    return path.size() == tree.size() || path[tree.size()] == '/' || tree == "/";
 }
 
-// True when the absolute, clean `path` lies in one of the protected trees
-// and not in one of the local trees.
+// True when the absolute, clean `path` lies in one of the system trees and
+// not in one of the local trees.
 inline bool isSystemPath(std::string_view path)
 {
     for (std::string_view local : localTrees)
         if (isSameOrInside(path, local))
             return false;
-    for (std::string_view tree : protectedTrees)
+    for (std::string_view tree : systemTrees)
         if (isSameOrInside(path, tree))
             return true;
     return false;
 }
+
+// The places the removal rule names. removalPlaces("") holds the tables
+// above; tests give the same layout under a fixture folder.
+struct RemovalPlaces {
+    std::vector<std::string> systemTrees;   // nothing inside them is removed ...
+    std::vector<std::string> openings;      // ... except inside these (/usr/local)
+    std::string applications;               // a folder directly inside may be removed (/opt)
+    std::vector<std::string> otherHomes;    // the home folders of the other accounts
+};
+
+// The tables with `prefix` put before each path, and no other homes.
+RemovalPlaces removalPlaces(const std::string& prefix);
+
+// The home folders of every account but `self`, from the account database;
+// never "/" nor a folder that holds `home` (an account whose home is /home).
+std::vector<std::string> otherHomes(uid_t self, const std::string& home);
+
+// Where an item may be removed with administrator rights, on the plain
+// absolute `path` it is reached by: a file (anything but a folder) outside
+// the system trees and the other accounts' homes, not directly inside "/";
+// a folder directly inside the applications folder or inside `home`. Empty
+// when it may be removed, else the rule that keeps it, as a clause
+// ("nothing in “/etc”, the system's own, is removed …").
+std::string removalRefusal(const std::string& path, bool folder, const std::string& home,
+                           const RemovalPlaces& places);
 
 } // namespace kv::SystemFolders

@@ -58,13 +58,17 @@ void UserDefaults::loadLocked() const
         m_writtenSerial = std::max(m_writtenSerial, m_changeSerial);
         m_written.wakeAll();
     }
+    m_values.clear();
+    m_path = path;
+    // A folder PrivateFiles refuses is neither read (its file may be another
+    // user's) nor written: the settings live in memory and the user is told.
+    if (!PrivateFiles::refusalToWrite(QFileInfo(path).absolutePath()).isEmpty())
+        return;
     // QSettings keeps the mode of the file it rewrites.
     PrivateFiles::ensureFile(path);
     QSettings file(path, QSettings::IniFormat);
-    m_values.clear();
     for (const QString& key : file.allKeys())
         m_values.insert(key, file.value(key));
-    m_path = path;
 }
 
 bool UserDefaults::writeChanges(const QString& path, const Changes& changes)
@@ -78,6 +82,9 @@ bool UserDefaults::writeChanges(const QString& path, const Changes& changes)
         if (path != filePath())
             return true;
     }
+    // Kept for a later write, should the folder be put right meanwhile.
+    if (!PrivateFiles::refusalToWrite(folder).isEmpty())
+        return false;
     PrivateFiles::ensureFile(path);
     QSettings file(path, QSettings::IniFormat);
     for (auto it = changes.begin(); it != changes.end(); ++it) {

@@ -253,6 +253,9 @@ TextCache& TextCache::shared()
 TextCache::TextCache(const QString& filePath, qint64 maxBytes)
     : m_path(filePath), m_maxBytes(maxBytes), m_id(g_nextId++)
 {
+    // Never opened in a refused folder: SQLite would write there.
+    if (!PrivateFiles::refusalToWrite(QFileInfo(m_path).absolutePath()).isEmpty())
+        return;
     // Made 0600 first: SQLite gives its journal and WAL files the database's mode.
     PrivateFiles::ensureFile(m_path);
     m_open = openAndCheck();

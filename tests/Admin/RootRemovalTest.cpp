@@ -145,7 +145,7 @@ TEST(RootRemoval, OnlyFilesOutsideTheSystemAndApplicationFoldersMayGo)
         {"/home/other/notes.txt", false, "another account's home"},
         {"/var/www/index.html", false, "another account's home"},
         {"/vmlinuz", false, "directly inside the root folder"},
-        {"/swapfile", false, "directly inside the root folder"},
+        {"/swapfile", false, "\u201C/swapfile\u201D, the system's own"},
         {"/opt/App", true, nullptr},
         {"/home/me/build", true, nullptr},
         {"/home/me/a/b/c", true, nullptr},
@@ -205,6 +205,49 @@ TEST(RootRemoval, TheRuleHoldsOnARealTree)
     EXPECT_EQ(o.kind, Kind::refused) << joined(o);
     EXPECT_TRUE(mentions(o, "/etc\u201D, the system's own")) << joined(o);
     EXPECT_TRUE(exists(t + "/etc/passwd"));
+}
+
+// Root has bound a folder of the system (here the fixture's etc/x) onto a
+// place under /opt, in this test's own mount namespace. The place rule sees
+// only a file under /opt; the helper must not follow the mount, nor remove a
+// file mounted over the item. A whole file system on the way (the tmpfs
+// over /opt itself, as a drive would be) is followed as before.
+TEST(RootRemoval, ABindMountOfASystemFolderOnTheWayIsNotFollowed)
+{
+    admintest::TempDir dir;
+    const std::string t = dir.path();
+    dir.write("etc/x/f", "the system's");
+    dir.write("etc/shadow", "the system's");
+    dir.mkdir("home/me");
+    const RR::Invoker who{::getuid(), t + "/home/me", ""};
+    const RR::Places places = fixturePlaces(t);
+
+    admintest::Tmpfs opt("/opt");
+    if (!opt.ok())
+        GTEST_SKIP() << "needs root to mount a tmpfs over /opt in a mount namespace";
+    ASSERT_EQ(::mkdir("/opt/b", 0755), 0);
+    ASSERT_EQ(::mkdir("/opt/App", 0755), 0);
+    for (const char* file : {"/opt/App/key", "/opt/App/data.bin"}) {
+        std::FILE* f = std::fopen(file, "w");
+        ASSERT_NE(f, nullptr);
+        std::fclose(f);
+    }
+    admintest::Tmpfs bound(t + "/etc/x", "/opt/b");
+    admintest::Tmpfs overItem(t + "/etc/shadow", "/opt/App/key");
+    ASSERT_TRUE(bound.ok() && overItem.ok());
+
+    RR::Outcome o = RR::remove("/opt/b/f", who, places, neverRemoves);
+    EXPECT_EQ(o.kind, Kind::refused) << joined(o);
+    EXPECT_TRUE(mentions(o, "\u201C/opt/b\u201D on the way is a mount of part of a file system")) << joined(o);
+    EXPECT_TRUE(exists(t + "/etc/x/f"));
+
+    o = RR::remove("/opt/App/key", who, places, neverRemoves);
+    EXPECT_EQ(o.kind, Kind::refused) << joined(o);
+    EXPECT_TRUE(exists(t + "/etc/shadow"));
+
+    o = RR::remove("/opt/App/data.bin", who, places);
+    EXPECT_EQ(o.kind, Kind::removed) << joined(o);
+    EXPECT_FALSE(exists("/opt/App/data.bin"));
 }
 
 // A folder swapped for a link to somewhere else once every check has

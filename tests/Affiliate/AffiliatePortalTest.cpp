@@ -101,13 +101,23 @@ TEST(AffiliatePortal, CopyIsSavedUnderTheDatedNameAndFailuresAreShown)
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromUtf8(saved.readAll()), QString::fromUtf8("Buy it \u2728"));
 
+    // A link at the copy's name is replaced, never written through.
+    QTemporaryDir elsewhere;
+    const QString target = elsewhere.filePath("notes.txt");
+    touch(target);
+    QFile::remove(saved.fileName());
+    ASSERT_TRUE(QFile::link(target, saved.fileName()));
+    vm.saveAICopy();
+    EXPECT_FALSE(QFileInfo(saved.fileName()).isSymLink());
+    EXPECT_EQ(QFileInfo(target).size(), 0);
+
     // The assets folder's place taken by a file: the error is shown, no sound.
     QDir(vm.copyFolder()).removeRecursively();
     touch(vm.copyFolder());
     vm.setShowSaveAlert(false);
     vm.saveAICopy();
     EXPECT_TRUE(vm.saveMessage().startsWith("Error: "));
-    EXPECT_EQ(sound.count(), 1);
+    EXPECT_EQ(sound.count(), 2);
     QFile::remove(vm.copyFolder());
 }
 

@@ -3,9 +3,13 @@
 #include "Affiliate/TableSnapshot.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace kv;
 
@@ -232,4 +236,46 @@ TEST(ComparisonExport, PngIsTwiceTheTargetWidthAndFilesAreWrittenWhole)
     ASSERT_TRUE(m.exportPNG(QUrl::fromLocalFile(png).toString()));
     EXPECT_EQ(QImage(png).width(), 2 * 1920);
     EXPECT_FALSE(m.exportHTML(dir.filePath("missing/folder/t.html")));
+}
+
+// A link at the chosen name, leading to a file elsewhere or to nothing: the
+// export takes the link's place, and what the link led to is neither
+// created nor changed.
+TEST(ComparisonExport, AnExportOntoALinkReplacesTheLinkAndLeavesItsTargetAlone)
+{
+    ComparisonBuilderModel m;
+    QTemporaryDir dir;
+    struct Case {
+        const char* name;
+        std::function<bool(const QString&)> exportTo;
+    };
+    const Case cases[] = {
+        {"table.html", [&](const QString& p) { return m.exportHTML(p); }},
+        {"table.png", [&](const QString& p) { return m.exportPNG(QUrl::fromLocalFile(p).toString()); }},
+    };
+    for (const Case& c : cases) {
+        for (const bool targetExists : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (targetExists ? " onto a file" : " onto nothing"));
+            const QString tag = QString::number(targetExists) + QLatin1Char('-') + QLatin1String(c.name);
+            const QString target = dir.filePath("elsewhere-" + tag);
+            if (targetExists) {
+                QFile f(target);
+                ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+                f.write("the user's own");
+            }
+            const QString link = dir.filePath(tag);
+            ASSERT_TRUE(QFile::link(target, link));
+
+            ASSERT_TRUE(c.exportTo(link));
+            EXPECT_FALSE(QFileInfo(link).isSymLink()) << "the link stayed";
+            EXPECT_GT(QFileInfo(link).size(), 0);
+            if (targetExists) {
+                QFile f(target);
+                ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+                EXPECT_EQ(f.readAll(), QByteArray("the user's own"));
+            } else {
+                EXPECT_FALSE(QFileInfo::exists(target)) << "written through the link";
+            }
+        }
+    }
 }

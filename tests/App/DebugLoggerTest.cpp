@@ -5,12 +5,19 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QAudioDevice>
 #include <QMediaDevices>
 #include <QRegularExpression>
 #include <QTime>
 #include <gtest/gtest.h>
+#include <chrono>
+#include <future>
 #include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -82,6 +89,56 @@ TEST(DebugLogger, MissingDesktopLosesTheLineQuietly)
     kvtest::TempHome home;
     kv::DebugLogger::log("nowhere to go");
     EXPECT_FALSE(QFile::exists(kv::DebugLogger::logPath()));
+}
+
+// A link at the log's name (to another file of the user, or to nothing) is
+// never written through: standard error says so once and the lines are
+// lost; a named pipe there never holds the caller.
+TEST(DebugLogger, ALinkOrAPipeAtTheLogsNameIsNeverWrittenTo)
+{
+    kvtest::TempHome home;
+    home.mkdir("Desktop");
+    const QString target = home.writeFile("notes.txt", QByteArray("mine\n"));
+    const QString missing = home.path() + "/missing.txt";
+    const QString log = kv::DebugLogger::logPath();
+
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(QFile::link(target, log));
+    kv::DebugLogger::log("first");
+    kv::DebugLogger::log("second");
+    QFile::remove(log);
+    ASSERT_TRUE(QFile::link(missing, log));
+    kv::DebugLogger::log("third");
+    const std::string err = testing::internal::GetCapturedStderr();
+
+    QFile f(target);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("mine\n"));
+    EXPECT_FALSE(QFile::exists(missing));
+    EXPECT_TRUE(QFileInfo(log).isSymLink());
+    const std::string said = "Kestrelvault_Debug_Log.txt is a symbolic link";
+    const auto first = err.find(said);
+    EXPECT_NE(first, std::string::npos) << err;
+    EXPECT_EQ(err.find(said, first + 1), std::string::npos) << "said more than once: " << err;
+
+    // A named pipe, with a reader (it would get the line) and without (the open would wait).
+    QFile::remove(log);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(log).constData(), 0600), 0);
+    for (const bool withReader : {false, true}) {
+        const int reader = withReader ? ::open(QFile::encodeName(log).constData(), O_RDONLY | O_NONBLOCK) : -1;
+        auto logged = std::async(std::launch::async, [] { kv::DebugLogger::log("into a pipe"); });
+        if (logged.wait_for(std::chrono::seconds(30)) == std::future_status::timeout) {
+            ADD_FAILURE() << "the log waits on the named pipe";
+            const int release = ::open(QFile::encodeName(log).constData(), O_RDONLY | O_NONBLOCK);
+            logged.wait();
+            ::close(release);
+        }
+        if (reader >= 0) {
+            char buf[64];
+            EXPECT_LE(::read(reader, buf, sizeof buf), 0) << "a line went into the pipe";
+            ::close(reader);
+        }
+    }
 }
 
 TEST(DebugLogger, LinesFromManyThreadsStayWhole)

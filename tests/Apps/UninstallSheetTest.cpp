@@ -171,7 +171,8 @@ TEST(UninstallSheet, ADebianPackageGoesAfterItsPackagesAreConfirmed)
                      "Package: vim\nStatus: install ok installed\nInstalled-Size: 3000\nVersion: 2:9\n\n"
                      "Package: vim-gtk3\nStatus: install ok installed\nInstalled-Size: 1000\nVersion: 2:9\n");
     s.fake.answer("apt-get", "-s", FakeRunner::ok("Remv vim-gtk3 [2:9]\nRemv vim [2:9]\n"));
-    s.fake.answer("pkexec", "/usr/bin/apt-get", FakeRunner::ok());
+    s.model.setAptGetProgram("/test/apt-get");   // not whichever this machine has installed
+    s.fake.answer("pkexec", "/test/apt-get", FakeRunner::ok());
     s.model.open(vim);
     ASSERT_TRUE(kvtest::waitUntil([&] { return !s.model.isAnalyzing(); }));
     EXPECT_FALSE(s.model.showMoveToTrash());

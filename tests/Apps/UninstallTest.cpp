@@ -257,15 +257,18 @@ TEST(Uninstall, DebianPackagesAfterTheirPlanIsConfirmed)
     EXPECT_TRUE(text.contains("cannot be restored from the Trash"));
 
     // Cancelled at the password prompt: nothing is removed.
-    fake.answer("pkexec", "/usr/bin/apt-get", FakeRunner::failed(126));
-    U::Outcome out = U::removePackages(app, plan, in.leftovers, false, fake.runner(), U::systemTrash());
+    // The program pkexec runs is the caller's choice (the installed wrapper
+    // or the system's apt-get, whichever this machine has).
+    const QString aptGet = "/test/apt-get";
+    fake.answer("pkexec", aptGet, FakeRunner::failed(126));
+    U::Outcome out = U::removePackages(app, plan, in.leftovers, false, fake.runner(), U::systemTrash(), aptGet);
     EXPECT_FALSE(out.appRemoved);
     EXPECT_EQ(out.error, "The administrator password request was cancelled or refused.");
     EXPECT_TRUE(QFileInfo::exists(in.leftovers[0].path));
-    EXPECT_EQ(fake.calls().last().arguments, (QStringList{"/usr/bin/apt-get", "remove", "-y", "vim-gtk3", "vim"}));
+    EXPECT_EQ(fake.calls().last().arguments, (QStringList{aptGet, "remove", "-y", "vim-gtk3", "vim"}));
 
-    fake.answer("pkexec", "/usr/bin/apt-get", FakeRunner::ok());
-    out = U::removePackages(app, plan, in.leftovers, false, fake.runner(), U::systemTrash());
+    fake.answer("pkexec", aptGet, FakeRunner::ok());
+    out = U::removePackages(app, plan, in.leftovers, false, fake.runner(), U::systemTrash(), aptGet);
     EXPECT_TRUE(out.appRemoved);
     EXPECT_EQ(out.freed, plan.bytes + in.leftovers[0].size + in.leftovers[1].size);
     EXPECT_FALSE(QFileInfo::exists(in.leftovers[0].path));
@@ -298,7 +301,7 @@ TEST(Uninstall, PackagesTheSystemNeedsAreNeverRemoved)
     EXPECT_FALSE(U::planPackageRemoval(app, fake.runner(), installed).error.isEmpty());
     U::PackagePlan forged;
     forged.packages = {"tool; rm -rf /"};
-    EXPECT_FALSE(U::removePackages(app, forged, {}, false, fake.runner(), U::systemTrash()).appRemoved);
+    EXPECT_FALSE(U::removePackages(app, forged, {}, false, fake.runner(), U::systemTrash(), "/test/apt-get").appRemoved);
     EXPECT_EQ(fake.calls().size(), before);
 
     // dpkg's "Protected: yes" counts like "Essential" and "required".

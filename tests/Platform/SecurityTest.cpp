@@ -2,12 +2,14 @@
 // privileged commands never come from the user's PATH.
 
 #include "Apps/InstalledApps.h"
+#include "Hands/HandPackService.h"
 #include "Linking/LinkService.h"
 #include "Platform/AdminRemoval.h"
 #include "Files/Journal.h"
 #include "Platform/OwnerAuthentication.h"
 #include "Platform/Paths.h"
 #include "Platform/PrivateFiles.h"
+#include "Platform/PrivateFolderNotice.h"
 #include "Platform/Process.h"
 #include "Files/SafeFile.h"
 #include "Platform/SingleInstance.h"
@@ -180,6 +182,84 @@ TEST(PrivateFiles, ADataOrCacheFolderThatIsALinkOrAnotherUsersIsRefused)
                 << "nothing was written there";
         }
     }
+}
+
+// Every folder from the home down to ours is looked at, and every writer asks
+// before it writes: with our folder, or a folder above it, a link or another
+// user's, nothing lands there (settings, the instance lock and socket, hand
+// packs, the registry, the journal, the text cache), the settings stay in
+// memory, and the user is told once.
+TEST(PrivateFiles, NoWriterWritesIntoARefusedFolderOrAFolderAboveIt)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can give a folder to another user";
+    struct Case {
+        const char* folder;   // below the home, or below a folder outside it for xdgVariable
+        bool link;            // else: a folder of another user
+        const char* xdgVariable = nullptr;
+    };
+    const Case cases[] = {
+        {".local/share/Kestrelvault", true},  {".local/share/Kestrelvault", false},
+        {".config/Kestrelvault", true},       {".config/Kestrelvault", false},
+        {".local/share", true},               {".local", false},
+        {".config", true},                    {".config", false},
+        {".cache", true},                     {"cfg", true, "XDG_CONFIG_HOME"},
+    };
+    const QByteArray savedRuntime = qgetenv("XDG_RUNTIME_DIR");
+    // Without a session folder the instance socket goes in the data folder.
+    qunsetenv("XDG_RUNTIME_DIR");
+    for (const Case& c : cases) {
+        kvtest::TempHome home;
+        QTemporaryDir outside, elsewhere;
+        const QString bad = (c.xdgVariable ? outside.path() : home.path()) + "/" + c.folder;
+        SCOPED_TRACE(bad.toStdString() + (c.link ? " a link" : " another user's"));
+        if (c.xdgVariable)   // TempHome puts it back
+            qputenv(c.xdgVariable, QFile::encodeName(bad));
+        QDir().mkpath(QFileInfo(bad).absolutePath());
+        if (c.link) {
+            ASSERT_TRUE(QFile::link(elsewhere.path(), bad));
+        } else {
+            ASSERT_TRUE(QDir().mkpath(bad));
+            ASSERT_EQ(::chown(QFile::encodeName(bad).constData(), 65534, 65534), 0);
+            ::chmod(QFile::encodeName(bad).constData(), 0777);
+        }
+        const QString lands = c.link ? elsewhere.path() : bad;
+        const QString sentence =
+            kv::Paths::withTilde(bad) + (c.link ? " is a symbolic link." : " belongs to another user.");
+        const bool toldBefore = !kv::PrivateFolderNotice::shared().told().filter(sentence).isEmpty();
+        kv::PrivateFolderNotice::shared().dismiss();
+
+        kv::UserDefaults::standard().setValue(QStringLiteral("securityProbe"), 7);
+        kv::UserDefaults::standard().flush();
+        EXPECT_EQ(kv::UserDefaults::standard().integer(QStringLiteral("securityProbe"), 0), 7)
+            << "the setting is kept in memory";
+        {
+            kv::SingleInstance instance;
+            EXPECT_TRUE(instance.claim());
+        }
+        kv::HandPackService::customHandsDirectory();
+        kv::LinkService::updateRegistryFile([](QList<kv::LinkedFile>& rows) { rows.append(someRow("a")); });
+        kv::JournalRecord record(QStringLiteral("test"), {{QStringLiteral("name"), QStringLiteral("x")}});
+        record.step(QStringLiteral("going"));
+        record.finish();
+        kv::TextCache cache(kv::Paths::join(kv::Paths::cacheHome(), "Kestrelvault/document-text.sqlite"));
+
+        QStringList written;
+        QDirIterator it(lands, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext())
+            written << it.next();
+        EXPECT_TRUE(written.isEmpty()) << "written into the refused folder:\n"
+                                       << written.join('\n').toStdString();
+
+        // Told once, however many writers were refused; an earlier test may
+        // have told the same "~/…" sentence already, and it is not shown again.
+        const QStringList told = kv::PrivateFolderNotice::shared().told();
+        EXPECT_EQ(told.filter(sentence).size(), 1) << told.join('\n').toStdString();
+        EXPECT_EQ(kv::PrivateFolderNotice::shared().message().count(sentence), toldBefore ? 0 : 1);
+    }
+    qputenv("XDG_RUNTIME_DIR", savedRuntime);
+    kv::PrivateFolderNotice::shared().dismiss();
 }
 
 TEST(SafeFile, AFileKeptBehindALinkIsWrittenThroughAndTheLinkStays)

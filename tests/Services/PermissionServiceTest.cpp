@@ -1,12 +1,16 @@
 #include "Services/PermissionService.h"
 #include "Platform/Process.h"
 #include "Platform/AdminRemoval.h"
+#include "Platform/ProtectedPaths.h"
+#include "RootRemoval.h"
 #include "support/LoopDrive.h"
 #include "support/TempHome.h"
 
 #include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 namespace {
 
@@ -44,14 +48,67 @@ TEST(AdminRemoval, RefusesTheRootHomeItsAncestorsAndSystemFolders)
     kvtest::TempHome home;
     const QString h = home.path();
     const QStringList refused = {"/", h, QDir::cleanPath(h + "/.."), "/tmp", "/usr", "/etc", "/var", "/home",
-                                 "/boot", "/root", ""};
+                                 "/boot", "/root", "", "/data"};
     for (const QString& p : refused)
         EXPECT_TRUE(kv::AdminRemoval::refusalReason(kv::AdminRemoval::resolvedTarget(p), h).has_value())
             << p.toStdString();
-    const QStringList allowed = {h + "/Library/thing", "/usr/local/lib/stale", "/opt/App/cache", "/data"};
+    const QStringList allowed = {h + "/Library/thing", "/usr/local/lib/stale", "/opt/App/cache"};
     for (const QString& p : allowed)
         EXPECT_FALSE(kv::AdminRemoval::refusalReason(kv::AdminRemoval::resolvedTarget(p), h).has_value())
             << p.toStdString();
+}
+
+// One rule of what the administrator removes, read by three: the root
+// helper, the application before it asks for the password, and the scans
+// (which never offer what lies in a system tree). Whatever the helper
+// refuses, the application refuses first.
+TEST(AdminRemoval, TheHelperTheApplicationAndTheScansReadOneRule)
+{
+    kvtest::TempHome xdg;   // the application's own folders lie elsewhere
+    const std::string home = "/home/me";
+    const kv::RootRemoval::Places places = kv::RootRemoval::systemPlaces({::getuid(), home, ""});
+    const struct {
+        const char* path;
+        bool folder;
+        bool refused;
+        bool systemTree;
+    } cases[] = {
+        {"/etc/passwd", false, true, true},
+        {"/usr/share/doc", true, true, true},
+        {"/usr/bin/ls", false, true, true},
+        {"/var/lib/dpkg/status", false, true, true},
+        {"/var/cache/apt/archives/x.deb", false, true, true},
+        {"/var/cache/fontconfig", true, true, true},
+        {"/root/.bashrc", false, true, true},
+        {"/boot/vmlinuz-6.1", false, true, true},
+        {"/snap/core/1/x", false, true, true},
+        {"/run/user/1000/x", false, true, true},
+        {"/swapfile", false, true, true},
+        {"/usr/local/share/big.iso", false, false, false},
+        {"/usr/local/lib/tool", true, true, false},
+        {"/opt/App", true, false, false},
+        {"/opt/App/lib", true, true, false},
+        {"/opt/App/data.bin", false, false, false},
+        {"/home/me/build", true, false, false},
+        {"/home/me/film.mkv", false, false, false},
+        {"/srv/backup/dump.sql", false, false, false},
+        {"/var/log/huge.log", false, false, false},
+        {"/var/tmp/core.1234", false, false, false},
+        {"/media/drive/x.iso", false, false, false},
+        {"/etcetera/file", false, false, false},
+        {"/data", false, true, false},
+        {"/data", true, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.path) + (c.folder ? " (folder)" : ""));
+        const std::string helper = kv::RootRemoval::placeRefusal(c.path, c.folder, home, places);
+        EXPECT_EQ(!helper.empty(), c.refused) << helper;
+        const auto app = kv::AdminRemoval::refusalReason(c.path, QString::fromStdString(home), c.folder);
+        EXPECT_EQ(app.has_value(), c.refused) << (app ? app->toStdString() : "");
+        if (app && !helper.empty())
+            EXPECT_TRUE(app->contains(QString::fromStdString(helper))) << app->toStdString();
+        EXPECT_EQ(kv::ProtectedPaths::isProtected(c.path), c.systemTree);
+    }
 }
 
 TEST(AdminRemoval, LinksAmongTheParentsAreResolvedFirst)
