@@ -24,7 +24,6 @@ src/Flickdeck/ReviewedFilesStore.cpp|::open(Paths::toNative(path).constData(), O
 src/Demo/DemoAssetLoader.cpp|QFile file(path)
 src/Hands/HandPackService.cpp|QSvgRenderer renderer(asset)
 src/Hands/HandPackArchive.cpp|::open(native.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW
-src/Platform/DebugLogger.cpp|::open(path.constData(), O_WRONLY | O_APPEND
 # libavformat reads the checked descriptor (the custom reader set just before).
 src/Platform/MediaInput.cpp|avformat_open_input(&m_context
 # Qt's resources, built into the program.
