@@ -26,6 +26,8 @@ src/Hands/HandPackService.cpp|QSvgRenderer renderer(asset)
 src/Hands/HandPackArchive.cpp|::open(native.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW
 # libavformat reads the checked descriptor (the custom reader set just before).
 src/Platform/MediaInput.cpp|avformat_open_input(&m_context
+# A reader handed a device that is already open.
+src/Platform/HeifImage.cpp|QImageReader other(device())
 # Qt's resources, built into the program.
 src/Affiliate/BrandKit.cpp|QFile f(QStringLiteral(":/brand/
 src/Controls/SymbolIcons.cpp|QSvgRenderer svg(file)

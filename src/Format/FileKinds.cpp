@@ -109,7 +109,7 @@ constexpr std::array kTable = {
     // Archives and installers. A disk image is an installer to the labels
     // but looks like an archive in the icon view, System Junk and demo cards.
     Entry{"zip", Kind::Archive, L | B | I | J | D | H | A | O | X | V | C | Y},
-    Entry{"rar", Kind::Archive, L | B | I | J | H | A | O | X | V | C},
+    Entry{"rar", Kind::Archive, L | B | I | J | H | O | X | V | C},
     Entry{"7z", Kind::Archive, L | B | I | J | O | X | V | C},
     Entry{"tar", Kind::Archive, L | B | I | J | D | H | A | O | V | C},
     Entry{"gz", Kind::Archive, L | B | I | J | D | H | A | O | V | C},
@@ -119,6 +119,13 @@ constexpr std::array kTable = {
     Entry{"dmg", Kind::Installer, L | B | O | X | C},
     Entry{"pkg", Kind::Installer, L | B | J | O | X | C},
     Entry{"iso", Kind::Installer, L | B | J | O | X | C},
+    // This system's own packages are installers to the labels too.
+    Entry{"deb", Kind::Installer, L | B},
+    Entry{"rpm", Kind::Installer, L | B},
+    Entry{"appimage", Kind::Installer, L | B},
+    Entry{"snap", Kind::Installer, L | B},
+    Entry{"flatpak", Kind::Installer, L | B},
+    Entry{"flatpakref", Kind::Installer, L | B},
     // Libraries, databases, applications, logs
     Entry{"dylib", Kind::Library, L},
     Entry{"framework", Kind::Library, L},

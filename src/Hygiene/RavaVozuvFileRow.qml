@@ -15,7 +15,7 @@ Item {
     property bool isHovering: hover.hovered
     signal previewRequested(string path)
     Accessible.role: Accessible.ListItem
-    Accessible.name: file ? file.name || "" : ""
+    Accessible.name: file ? file.nameText || "" : ""
     implicitHeight: layout.implicitHeight + 8
 
     HoverHandler { id: hover }
@@ -33,7 +33,7 @@ Item {
             spacing: 2
             RowLayout {
                 spacing: 4
-                Text { Layout.fillWidth: true; text: row.file.name; color: Theme.white; font: Theme.font(Theme.bodySize); elide: Text.ElideMiddle }
+                Text { objectName: "nameText"; Layout.fillWidth: true; text: row.file.nameText; color: Theme.white; font: Theme.font(Theme.bodySize); elide: Text.ElideMiddle }
                 Text {
                     objectName: "matchCount"
                     visible: row.file.matchCount > 0
@@ -48,14 +48,14 @@ Item {
             Text {
                 objectName: "secondLine"
                 Layout.fillWidth: true
-                text: row.file.snippet !== "" ? row.file.snippet : row.file.path
+                text: row.file.snippet !== "" ? row.file.snippet : row.file.pathText
                 color: Theme.secondaryText
                 font.family: Theme.fontFamily
                 font.pixelSize: row.file.snippet !== "" ? 11 : Theme.captionSize
                 font.italic: row.file.snippet !== ""
                 elide: row.file.snippet !== "" ? Text.ElideRight : Text.ElideMiddle
                 ToolTip.visible: row.file.snippet !== "" && lineHover.hovered
-                ToolTip.text: row.file.path
+                ToolTip.text: row.file.pathText
                 HoverHandler { id: lineHover }
             }
         }

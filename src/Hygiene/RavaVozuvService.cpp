@@ -6,6 +6,7 @@
 #include "Platform/Background.h"
 #include "Platform/Console.h"
 #include "Format/DateText.h"
+#include "Format/NameText.h"
 #include "Platform/DebugLogger.h"
 #include "Search/MetadataQuery.h"
 #include "Platform/NotificationCenter.h"
@@ -247,6 +248,9 @@ QVariantMap RavaVozuvService::fileRow(const ScatteredFile& f)
     QVariantMap m;
     m.insert(QStringLiteral("name"), f.name);
     m.insert(QStringLiteral("path"), f.path);
+    // What the row shows: a break in a name or folder would cut the line.
+    m.insert(QStringLiteral("nameText"), NameText::oneLine(f.name));
+    m.insert(QStringLiteral("pathText"), NameText::oneLine(f.path));
     m.insert(QStringLiteral("size"), double(f.size));
     m.insert(QStringLiteral("sizeText"), ByteFormat::file(f.size));
     m.insert(QStringLiteral("matchCount"), f.matchCount);

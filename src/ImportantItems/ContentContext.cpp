@@ -150,7 +150,9 @@ QStringList readTexts(const QString& path)
         return {QStringDecoder(*encoding).decode(bytes)};
     if (std::optional<QString> text = TextPreview::decodeUtf8(bytes))
         return {*text};
-    return {TextPreview::decodeMacRoman(bytes)};
+    if (std::optional<QString> text = decodeLegacyText(bytes))
+        return {*text};
+    return {};
 }
 
 QList<QPair<int, int>> highlightRanges(const QString& excerpt, const QString& keyword)

@@ -1,5 +1,6 @@
 #include "Overview/DiskBreakdownViewModel.h"
 
+#include "Format/NameText.h"
 #include "Services/SessionStatsService.h"
 #include "Demo/DemoDataService.h"
 #include "Overview/OverviewSources.h"
@@ -85,7 +86,7 @@ QVariantList DiskBreakdownViewModel::categoryList() const
         before += c.size;
         const double end = chartTotal > 0 ? double(before) / double(chartTotal) * 360.0 - 90.0 : -90.0;
         list << QVariantMap{{QStringLiteral("id"), c.id.toString(QUuid::WithoutBraces)},
-                            {QStringLiteral("name"), c.name},
+                            {QStringLiteral("name"), NameText::oneLine(c.name)},
                             {QStringLiteral("icon"), c.icon},
                             {QStringLiteral("color"), c.color},
                             {QStringLiteral("sizeText"), sizeText(c.size, c.complete)},
@@ -175,7 +176,7 @@ QVariantMap DiskBreakdownViewModel::hoveredInfo() const
     qint64 total = 0;
     for (const DiskCategory& x : m_categories)
         total += x.size;
-    return {{QStringLiteral("name"), c->name},
+    return {{QStringLiteral("name"), NameText::oneLine(c->name)},
             {QStringLiteral("icon"), c->icon},
             {QStringLiteral("color"), c->color},
             {QStringLiteral("sizeText"), sizeText(c->size, c->complete)},
@@ -352,8 +353,8 @@ QVariantList DiskBreakdownViewModel::drillDownItemList() const
     QVariantList list;
     for (const DrillDownItem& i : m_drillDownItems)
         list << QVariantMap{{QStringLiteral("id"), i.id.toString(QUuid::WithoutBraces)},
-                            {QStringLiteral("name"), i.name},
-                            {QStringLiteral("path"), i.path},
+                            {QStringLiteral("name"), NameText::oneLine(i.name)},
+                            {QStringLiteral("path"), NameText::oneLine(i.path)},
                             {QStringLiteral("sizeText"), sizeText(i.size, i.complete)},
                             {QStringLiteral("isDirectory"), i.isDirectory}};
     return list;
@@ -388,7 +389,7 @@ void DiskBreakdownViewModel::drillDownInto(const QString& categoryId)
 
 QString DiskBreakdownViewModel::deleteConfirmMessage() const
 {
-    const QString name = m_itemToDelete ? m_itemToDelete->name : QString();
+    const QString name = m_itemToDelete ? NameText::oneLine(m_itemToDelete->name) : QString();
     const QString size = m_itemToDelete ? ByteFormat::file(m_itemToDelete->size) : QString();
     return QStringLiteral("Move '") + name + QStringLiteral("' (") + size +
            QStringLiteral(") to Trash?\n\nThis cache will be regenerated if the app needs it.");
@@ -427,7 +428,7 @@ bool DiskBreakdownViewModel::deleteOne(const DrillDownItem& item)
     const Result<QString, QString> moved = Trash::moveToTrash(item.path);
     if (!moved.ok()) {
         Console::line(QStringLiteral("Failed to delete: ") + moved.error());
-        m_deleteError = QStringLiteral("Could not move '") + item.name + QStringLiteral("' to the Trash: ") + moved.error();
+        m_deleteError = QStringLiteral("Could not move '") + NameText::oneLine(item.name) + QStringLiteral("' to the Trash: ") + moved.error();
         emit drillDownChanged();
         return false;
     }

@@ -1,5 +1,6 @@
 #include "Overview/DiskExplorerViewModel.h"
 
+#include "Format/NameText.h"
 #include "Platform/Workspace.h"
 
 #include "Demo/DemoDataService.h"
@@ -301,7 +302,7 @@ QVariant DiskExplorerViewModel::data(const QModelIndex& index, int role) const
     switch (role) {
     case KindRole: return r.kind;
     case DepthRole: return r.depth;
-    case NameRole: return r.kind == NodeRow ? n->name : QString();
+    case NameRole: return r.kind == NodeRow ? NameText::oneLine(n->name) : QString();
     case PathRole: return n->path;
     case SizeTextRole: return n->formattedSize();
     case IconRole: return n->icon();
@@ -360,7 +361,7 @@ QString DiskExplorerViewModel::confirmTrashMessage(const QString& nodeId) const
     const FileNode* n = nodeById(nodeId);
     if (!n)
         return {};
-    return QStringLiteral("Move '") + n->name + QStringLiteral("' (") + n->formattedSize() +
+    return QStringLiteral("Move '") + NameText::oneLine(n->name) + QStringLiteral("' (") + n->formattedSize() +
            QStringLiteral(") to the Trash?");
 }
 
@@ -371,7 +372,7 @@ bool DiskExplorerViewModel::moveToTrash(const QString& nodeId)
         return false;
     const Result<QString, QString> moved = Trash::moveToTrash(n->path);
     if (!moved.ok()) {
-        m_errorMessage = QStringLiteral("Could not move '") + n->name + QStringLiteral("' to the Trash: ") + moved.error();
+        m_errorMessage = QStringLiteral("Could not move '") + NameText::oneLine(n->name) + QStringLiteral("' to the Trash: ") + moved.error();
         emit errorMessageChanged();
         return false;
     }

@@ -2,6 +2,7 @@
 
 #include "Services/DiskService.h"
 #include "Format/ByteFormat.h"
+#include "Format/NameText.h"
 #include "Platform/Paths.h"
 
 #include <QClipboard>
@@ -24,7 +25,11 @@ QString tilde(QString path, const QString& home)
     return path;
 }
 
-QString entryLine(const FileInfo& f) { return QLatin1Char('[') + ByteFormat::file(f.size) + QStringLiteral("] ") + f.path; }
+// One line per entry, whatever its name holds.
+QString entryLine(const FileInfo& f)
+{
+    return QLatin1Char('[') + ByteFormat::file(f.size) + QStringLiteral("] ") + NameText::oneLine(f.path);
+}
 
 void appendEntries(QStringList& lines, const QList<FileInfo>& entries)
 {

@@ -13,6 +13,9 @@ Rectangle {
     required property string fileId
     required property string name
     required property string path
+    // The name and path as shown: a line break would cut the line.
+    required property string nameText
+    required property string pathText
     required property string fileUrl
     required property string sizeText
     required property string fileExtension
@@ -37,7 +40,7 @@ Rectangle {
 
     objectName: "bigFileRow"
     Accessible.role: Accessible.ListItem
-    Accessible.name: name
+    Accessible.name: nameText
     implicitHeight: content.implicitHeight + 16
     radius: 8
     color: Theme.withAlpha(Theme.white, hover.hovered ? 0.07 : 0.03)
@@ -100,7 +103,7 @@ Rectangle {
         spacing: 8
 
         SymbolButton {
-            accessibleName: "Select " + row.name
+            accessibleName: "Select " + row.nameText
             objectName: "rowCheckbox"
             symbol: row.isSelected ? "checkmark.circle.fill" : "circle"
             tint: row.isSelected ? Theme.blue : Theme.gray
@@ -140,7 +143,8 @@ Rectangle {
                 Text {
                     width: Math.min(implicitWidth, 350 - badges.width - 6)
                     anchors.verticalCenter: parent.verticalCenter
-                    text: row.name
+                    objectName: "nameText"
+                    text: row.nameText
                     color: Theme.white
                     elide: Text.ElideRight
                     maximumLineCount: 1
@@ -184,7 +188,8 @@ Rectangle {
             }
             Text {
                 Layout.fillWidth: true
-                text: row.path
+                objectName: "pathText"
+                text: row.pathText
                 color: Theme.gray
                 elide: Text.ElideMiddle
                 maximumLineCount: 1

@@ -9,6 +9,7 @@
 #include "Format/ByteFormat.h"
 #include "Platform/Console.h"
 #include "Format/DateText.h"
+#include "Format/NameText.h"
 #include "Platform/FileDates.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/Paths.h"
@@ -67,6 +68,8 @@ QVariant BigFileListModel::data(const QModelIndex& index, int role) const
     case IsBackedUpRole: return m_backedUp.contains(f.id);
     case ModifiedRole: return dateText(f.modificationDate);
     case CreatedRole: return dateText(FileDates::creationDate(f.path).value_or(QDateTime()));
+    case NameTextRole: return NameText::oneLine(f.name);
+    case PathTextRole: return NameText::oneLine(f.path);
     default: return {};
     }
 }
@@ -77,7 +80,8 @@ QHash<int, QByteArray> BigFileListModel::roleNames() const
             {FileUrlRole, "fileUrl"},   {SizeTextRole, "sizeText"},   {ExtensionRole, "fileExtension"},
             {TypeLabelRole, "typeLabel"}, {TypeColorRole, "typeColor"}, {TypeHintRole, "typeHint"},
             {IconRole, "icon"},         {NeedsAdminRole, "needsAdmin"}, {IsSelectedRole, "isSelected"},
-            {IsBackedUpRole, "isBackedUp"}, {ModifiedRole, "modified"}, {CreatedRole, "created"}};
+            {IsBackedUpRole, "isBackedUp"}, {ModifiedRole, "modified"}, {CreatedRole, "created"},
+            {NameTextRole, "nameText"}, {PathTextRole, "pathText"}};
 }
 
 void BigFileListModel::update(const QList<BigFile>& rows, const QSet<QUuid>& selected, const QSet<QUuid>& backedUp)
@@ -126,7 +130,7 @@ BigFileScannerViewModel::~BigFileScannerViewModel()
         m_scanCancel->store(true);
 }
 
-QString BigFileScannerViewModel::scanPathDisplay() const { return Paths::abbreviatingWithTilde(m_scanPath); }
+QString BigFileScannerViewModel::scanPathDisplay() const { return NameText::oneLine(Paths::abbreviatingWithTilde(m_scanPath)); }
 
 void BigFileScannerViewModel::setMinSizeGB(double gb)
 {
@@ -433,7 +437,7 @@ void BigFileScannerViewModel::moveToTrash(const QString& id)
     const auto moved = Trash::moveToTrash(file->path);
     if (!moved.ok()) {
         Console::line(QStringLiteral("Failed to trash file: ") + moved.error());
-        emit trashFailed(id, QStringLiteral("'") + file->name + QStringLiteral("' couldn't be moved to Trash.\n\nReason: ") +
+        emit trashFailed(id, QStringLiteral("'") + NameText::oneLine(file->name) + QStringLiteral("' couldn't be moved to Trash.\n\nReason: ") +
                                  moved.error() + QStringLiteral("\n\nWould you like to try deleting with admin rights?"));
         return;
     }

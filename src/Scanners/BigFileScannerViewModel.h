@@ -23,7 +23,7 @@ public:
     enum Role {
         IdRole = Qt::UserRole + 1, NameRole, PathRole, FileUrlRole, SizeTextRole, ExtensionRole, TypeLabelRole,
         TypeColorRole, TypeHintRole, IconRole, NeedsAdminRole, IsSelectedRole, IsBackedUpRole, ModifiedRole,
-        CreatedRole,
+        CreatedRole, NameTextRole, PathTextRole,
     };
     using QAbstractListModel::QAbstractListModel;
 

@@ -3,6 +3,7 @@
 #include "Services/SessionStatsService.h"
 #include "Demo/DemoDataService.h"
 #include "Format/ByteFormat.h"
+#include "Format/NameText.h"
 #include "Platform/Console.h"
 #include "Files/DataFiles.h"
 #include "Platform/NotificationCenter.h"
@@ -640,7 +641,8 @@ QVariantList DuplicateService::ignoredItemsVariant() const
 {
     QVariantList out;
     for (const IgnoredItem& i : ignoredItems())
-        out << QVariantMap{{QStringLiteral("hash"), i.hash}, {QStringLiteral("filename"), i.filename}};
+        // The name as the sheet shows it: one line, whatever the ignore file holds.
+        out << QVariantMap{{QStringLiteral("hash"), i.hash}, {QStringLiteral("filename"), NameText::oneLine(i.filename)}};
     return out;
 }
 

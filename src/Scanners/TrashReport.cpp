@@ -1,5 +1,6 @@
 #include "Scanners/TrashReport.h"
 
+#include "Format/NameText.h"
 #include "Platform/Paths.h"
 #include "Platform/Workspace.h"
 
@@ -22,7 +23,7 @@ std::optional<TrashAlert> trashAlert(const TrashOutcome& outcome)
     }
     QStringList lines;
     for (qsizetype i = 0; i < failures.size() && i < 5; ++i)
-        lines << QStringLiteral("• ") + failures[i].name + QStringLiteral(": ") + failures[i].reason;
+        lines << QStringLiteral("• ") + NameText::oneLine(failures[i].name) + QStringLiteral(": ") + failures[i].reason;
     QString message = QStringLiteral("Deleted %1 files, but %2 failed:\n\n").arg(outcome.trashed).arg(failures.size()) +
                       lines.join(QLatin1Char('\n'));
     if (failures.size() > 5)

@@ -160,4 +160,34 @@ TEST_F(HygieneScreen, DemoDataScansOnceOnAppearing)
     EXPECT_TRUE(findItem(again, "scanForFilesButton")->isVisible());
 }
 
+// A name or folder with a line break stays on the row's one line, the break
+// shown as a mark, while the row's actions keep the real path.
+TEST_F(HygieneScreen, ScatteredRowShowsALineBreakInANameAsAMark)
+{
+    kv::ScatteredFile f;
+    f.path = home.writeFile("Documents/two\nlines/tax\nreturn.pdf", 1000);
+    f.name = "tax\nreturn.pdf";
+    f.category = RavaVozuvCategory::documents;
+    svc.setFoundFiles({{RavaVozuvCategory::documents, {f}}});
+    const QVariantList rows = svc.fileRows(kv::rawValue(RavaVozuvCategory::documents));
+    ASSERT_EQ(rows.size(), 1);
+
+    QQmlComponent comp(&engine);
+    comp.setData("import QtQuick\nimport Kestrelvault\nRavaVozuvFileRow { width: 900 }\n", QUrl());
+    auto* row = qobject_cast<QQuickItem*>(comp.createWithInitialProperties({{"file", rows.first()}}));
+    ASSERT_TRUE(row) << comp.errorString().toStdString();
+    row->setParentItem(window.contentItem());
+    row->setParent(&window);
+    window.resize(900, 60);
+    window.show();
+    QTest::qWait(20);
+    QQuickItem* name = findItem(row, "nameText");
+    QQuickItem* second = findItem(row, "secondLine");
+    ASSERT_TRUE(name && second);
+    EXPECT_EQ(name->property("text").toString(), QString::fromUtf8("tax\u23CEreturn.pdf"));
+    EXPECT_EQ(name->property("lineCount").toInt(), 1);
+    EXPECT_EQ(second->property("text").toString(), home.path() + QString::fromUtf8("/Documents/two\u23CElines/tax\u23CEreturn.pdf"));
+    EXPECT_EQ(rows.first().toMap().value("path").toString(), f.path);
+}
+
 } // namespace

@@ -337,8 +337,9 @@ TEST(TrashReport, MessagesOfAFailedBatch)
     some.trashed = 1;
     for (int i = 1; i <= 6; ++i)
         some.failures << TrashFailure{QStringLiteral("f%1").arg(i), QStringLiteral("r%1").arg(i)};
+    some.failures[0].name = "f\n1"; // one bullet line per file, whatever its name holds
     EXPECT_EQ(trashAlert(some)->message,
-              "Deleted 1 files, but 6 failed:\n\n• f1: r1\n• f2: r2\n• f3: r3\n• f4: r4\n• f5: r5\n...and 1 more"
+              "Deleted 1 files, but 6 failed:\n\n• f\u23CE1: r1\n• f2: r2\n• f3: r3\n• f4: r4\n• f5: r5\n...and 1 more"
               "\n\nTip: Some files require admin rights. Try deleting via " + kv::Workspace::fileManagerName() +
                   " or Terminal.");
     EXPECT_FALSE(trashAlert(TrashOutcome{2, {}, false}).has_value());

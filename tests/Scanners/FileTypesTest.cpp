@@ -28,6 +28,8 @@ TEST(FileTypes, DuplicateFinderFamily)
         {"/x/store.sqlite", "File", "doc", "gray"},
         {"/x/raw.pcm", "File", "doc", "gray"},
         {"/x/setup.dmg", "Installer", "sdcard", "brown"},
+        {"/x/code_1.85.1_amd64.deb", "Installer", "sdcard", "brown"},
+        {"/x/Krita-5.2.2-x86_64.AppImage", "Installer", "sdcard", "brown"},
         {"/x/libz.a", "Library", "shippingbox", "orange"}, // brown on Big Files: each screen its own colour
         {"/x/main.h", "Code", "chevron.left.forwardslash.chevron.right", "green"},
         {"/x/types.d.ts", "Code", "chevron.left.forwardslash.chevron.right", "green"},
@@ -62,6 +64,10 @@ TEST(FileTypes, BigFilesFamily)
         {"/x/cached_exports/blob", "File", "gray", "Cache file - usually safe to delete, app will recreate if needed"},
         {"/x/clip.mpg", "Video", "purple", ""},
         {"/x/setup.dmg", "Installer", "orange", "Installer - safe to delete if app is already installed"},
+        {"/x/code_1.85.1_amd64.deb", "Installer", "orange", "Installer - safe to delete if app is already installed"},
+        {"/x/Krita-5.2.2-x86_64.AppImage", "Installer", "orange",
+         "Installer - safe to delete if app is already installed"},
+        {"/x/chrome-120.x86_64.rpm", "Installer", "orange", "Installer - safe to delete if app is already installed"},
         {"/x/libz.a", "Library", "brown", ""},   // orange on the Duplicate Finder
         {"/x/README", "File", "gray", ""},
         {"/x/Tool.app", "File", "gray", ""},
@@ -79,7 +85,7 @@ TEST(FileTypes, BigFilesFamily)
 TEST(FileTypes, BigFilesSymbolComesFromTheNameAlone)
 {
     const std::pair<const char*, const char*> cases[] = {
-        {"movie.MKV", "film"}, {"clip.mpg", "doc"},      {"ubuntu.iso", "shippingbox"}, {"a.tar.gz", "doc.zipper"},
+        {"movie.MKV", "film"}, {"clip.mpg", "doc"},      {"ubuntu.iso", "shippingbox"}, {"Krita.AppImage", "shippingbox"}, {"a.tar.gz", "doc.zipper"},
         {"Tool.app", "app.badge"}, {"README", "doc"},  {"song.mp3", "doc"}, // no audio symbol on Big Files
         {".mkv", "doc"},
     };

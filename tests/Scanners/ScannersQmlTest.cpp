@@ -100,6 +100,27 @@ TEST_F(ScannerScreen, BigFilesListsTheHomeFoldersBigFilesAndTrashesOne)
     EXPECT_EQ(textOf("selectionText"), "1 selected of 1 shown");
 }
 
+// This system's own installers read as such, and a name with a line break
+// stays on the row's one line with the break shown as a mark.
+TEST_F(ScannerScreen, BigFilesRowShowsALinuxInstallerAndALineBreakInItsName)
+{
+    kvtest::sparseFile(home, "Downloads/code 1.85\namd64.deb", 700'000'000);
+    ASSERT_TRUE(open(2, "bigFileScannerView"));
+    auto* vm = screen->findChild<BigFileScannerViewModel*>();
+    ASSERT_TRUE(vm);
+    mouseClick(item("scanButton"));
+    ASSERT_TRUE(kvtest::waitUntil([&] { return !vm->isScanning() && vm->hasFiles(); }));
+    QQuickItem* row = nullptr;
+    ASSERT_TRUE(kvtest::waitUntil([&] { return (row = item("bigFileRow")) != nullptr; }));
+    EXPECT_EQ(find<QQuickItem>("typeBadge", row)->property("text").toString(), "Installer");
+    QQuickItem* name = find<QQuickItem>("nameText", row);
+    ASSERT_TRUE(name);
+    EXPECT_EQ(name->property("text").toString(), QString::fromUtf8("code 1.85\u23CEamd64.deb"));
+    EXPECT_EQ(name->property("lineCount").toInt(), 1);
+    EXPECT_EQ(find<QQuickItem>("pathText", row)->property("text").toString(),
+              home.path() + QString::fromUtf8("/Downloads/code 1.85\u23CEamd64.deb"));
+}
+
 TEST_F(ScannerScreen, BigFilesSaysNoneFoundOnlyAfterAScan)
 {
     home.writeFile("Documents/small.txt", "tiny");
