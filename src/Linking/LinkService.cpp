@@ -13,6 +13,7 @@
 #include "Platform/NotificationCenter.h"
 #include "Platform/Paths.h"
 #include "Platform/PrivateFiles.h"
+#include "Platform/RegularFile.h"
 #include "Platform/ReferenceDate.h"
 #include "Files/Trash.h"
 
@@ -441,11 +442,12 @@ void LinkService::readPersistedRows()
     const QString path = registryPath();
     if (!TreeCopy::entryExists(path))
         return;
-    QFile f(path);
+    // The list may live behind a link in a synced folder that other programs
+    // write to.
+    QFile f;
     QString error;
     QList<LinkedFile> rows;
-    if (!f.open(QIODevice::ReadOnly)) {
-        error = f.errorString();
+    if (!RegularFile::openForReading(f, path, &error)) {
     } else {
         auto decoded = decodeRegistry(f.readAll());
         f.close();
@@ -615,9 +617,10 @@ Result<QList<LinkedFile>, QString> LinkService::updateRegistryFile(
         return R::failure(QStringLiteral("the list could not be locked: ") + lock.error());
     QList<LinkedFile> rows;
     if (TreeCopy::entryExists(path)) {
-        QFile f(path);
-        if (!f.open(QIODevice::ReadOnly))
-            return R::failure(f.errorString());
+        QFile f;
+        QString why;
+        if (!RegularFile::openForReading(f, path, &why))
+            return R::failure(why);
         auto decoded = decodeRegistry(f.readAll());
         if (!decoded.ok())
             return R::failure(QStringLiteral("the list on disk could not be read (%1) and was left unchanged")

@@ -3,6 +3,7 @@
 #include "Marketing/MarketingImages.h"
 #include "Platform/Console.h"
 #include "Platform/Paths.h"
+#include "Platform/RegularFile.h"
 #include "Files/Trash.h"
 #include "Platform/Workspace.h"
 
@@ -13,6 +14,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImageReader>
@@ -523,8 +525,10 @@ ScreenshotService::ExportCounts ScreenshotService::exportFiles(const QString& so
         return counts;
     }
     for (const QString& path : sources) {
-        QImageReader reader(path);
-        const QImage source = reader.read();
+        QFile file;
+        QImage source;
+        if (RegularFile::openForReading(file, path))
+            source = QImageReader(&file, QFileInfo(path).suffix().toLower().toLatin1()).read();
         if (source.isNull()) {
             Console::line(QStringLiteral("❌ Failed to load image from: ") + path);
             counts.failures << QStringLiteral("Could not read %1").arg(QFileInfo(path).fileName());
