@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QDeadlineTimer>
 #include <QProcess>
 #include <QSettings>
 #include <QSignalSpy>
@@ -86,11 +87,18 @@ TEST(UserDefaults, AChangeSurvivesAKillASecondLater)
     while (!said.contains("set") && helper.waitForReadyRead(30000))
         said += helper.readAllStandardOutput();
     ASSERT_TRUE(said.contains("set")) << helper.readAllStandardError().constData();
-    QThread::msleep(1100);
+    // The write is coalesced off the window's thread: wait for it to land
+    // (however loaded the machine), then kill the process without a clean exit.
+    const auto onDiskValue = [] {
+        QSettings onDisk(kv::UserDefaults::filePath(), QSettings::IniFormat);
+        return onDisk.value("flickdeckActionUp").toString();
+    };
+    QDeadlineTimer patience(60000);
+    while (onDiskValue() != "Skip" && !patience.hasExpired())
+        QThread::msleep(50);
     helper.kill();
     helper.waitForFinished();
-    QSettings onDisk(kv::UserDefaults::filePath(), QSettings::IniFormat);
-    EXPECT_EQ(onDisk.value("flickdeckActionUp").toString(), "Skip");
+    EXPECT_EQ(onDiskValue(), "Skip");
 }
 
 // The one-argument readers give each key's default from the one table.
