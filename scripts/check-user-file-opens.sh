@@ -36,6 +36,7 @@ src/App/main.cpp|engine.load(QUrl(QStringLiteral("qrc:/
 # The kernel's files and the system's own databases, which no user can replace.
 src/Platform/MountTable.cpp|QFile f(QStringLiteral("/proc/self/mountinfo"))
 src/Platform/Volumes.cpp|QFile f(QStringLiteral("/proc/self/mountinfo"))
+src/Platform/Volumes.cpp|::open("/proc/self/mountinfo"
 src/Platform/Volumes.cpp|QFile removable(disk + QStringLiteral("/removable"))
 src/Platform/Volumes.cpp|QFile f(path)
 src/Platform/MountWatcher.cpp|::open("/proc/self/mountinfo"

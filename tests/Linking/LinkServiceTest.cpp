@@ -651,9 +651,9 @@ TEST(Registry, DemoRowsStandInForTheFileAndAreNeverSaved)
 TEST(Registry, DemoRowsAreTheFiveFixedRowsWhateverThePersona)
 {
     kvtest::TempHome home;
+    kv::DemoDataService::shared().setDemoModeType("intel");
     // The default persona has links of its own; they are not the registry's.
     ASSERT_FALSE(kv::DemoDataService::shared().profile().activeTetherfolds.isEmpty());
-    kv::DemoDataService::shared().setDemoModeType("intel");
     LinkService service;
     const QDateTime now = QDateTime::currentDateTimeUtc();
     struct Row {
