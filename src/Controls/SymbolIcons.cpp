@@ -83,7 +83,7 @@ const QHash<QString, QString>& table()
         {QStringLiteral("leaf.fill"), QStringLiteral(":/symbols/leaf.svg")},
         {QStringLiteral("flask.fill"), QStringLiteral("symbolic/categories/applications-science-symbolic.svg")},
         // Files
-        {QStringLiteral("folder"), QStringLiteral("symbolic/places/folder-symbolic.svg")},
+        {QStringLiteral("folder"), QStringLiteral(":/symbols/folder-outline.svg")},
         {QStringLiteral("house"), QStringLiteral("symbolic/places/user-home-symbolic.svg")},
         {QStringLiteral("folder.fill"), QStringLiteral("symbolic/places/folder-symbolic.svg")},
         {QStringLiteral("doc"), QStringLiteral("symbolic/mimetypes/text-x-generic-symbolic.svg")},

@@ -163,7 +163,7 @@ ColumnLayout {
                         Layout.fillWidth: true
                         horizontalAlignment: Text.AlignHCenter
                         wrapMode: Text.Wrap
-                        text: pane.name
+                        text: PreviewRules.oneLine(pane.name)
                         color: Theme.white
                         font: Theme.font(Theme.headlineSize, Font.DemiBold)
                     }

@@ -2,6 +2,9 @@
 
 #include "Format/FileKinds.h"
 #include "Hygiene/RavaVozuvClassifier.h"
+#include "Platform/DebugLogger.h"
+#include "Platform/Paths.h"
+#include "Platform/PrivateFiles.h"
 
 #include <QHash>
 #include <QTextBoundaryFinder>
@@ -235,7 +238,19 @@ QList<ScatteredFile> filteredResults(const QList<ScatteredFile>& important, cons
     const std::optional<qint64> cutoff =
         cutoffDateTime ? std::optional<qint64>(cutoffDateTime->toMSecsSinceEpoch()) : std::nullopt;
 
+    // The application's own log and folders are never the user's documents,
+    // though the log names what it found.
+    const QString ownLog = DebugLogger::logPath();
+    const QStringList ownFolders = PrivateFiles::ownFolders();
+    const auto isOwn = [&](const QString& path) {
+        return path == ownLog || std::any_of(ownFolders.begin(), ownFolders.end(), [&path](const QString& own) {
+                   return Paths::isSameOrInside(path, own);
+               });
+    };
+
     const auto keep = [&](const ScatteredFile& f) {
+        if (isOwn(f.path))
+            return false;
         if (state.hideSystemFiles && isNoise(f.name, askedFor))
             return false;
         const QStringList reasons = lowered(f.matchedReasons);

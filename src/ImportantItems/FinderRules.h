@@ -64,7 +64,7 @@ struct FilterState {
     QDateTime now = QDateTime::currentDateTime();
 };
 
-// The listed results: noise, typed text, selected keywords, category and
+// The listed results: the application's own files left out, then noise, typed text, selected keywords, category and
 // age applied in that order; records of one path merged into the first;
 // ordered by sortIndex (stable).
 QList<ScatteredFile> filteredResults(const QList<ScatteredFile>& important, const FilterState& state);

@@ -1,6 +1,7 @@
 #include "ImportantItems/FolderSummary.h"
 
 #include "Format/ByteFormat.h"
+#include "Format/NameText.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -51,7 +52,7 @@ QVariantList FolderSummaryModel::rows() const
 {
     QVariantList rows;
     for (const FolderSummary::Entry& e : m_summary.first)
-        rows << QVariantMap{{QStringLiteral("name"), e.name},
+        rows << QVariantMap{{QStringLiteral("name"), NameText::oneLine(e.name)},
                             {QStringLiteral("isDir"), e.isDir},
                             {QStringLiteral("sizeText"), ByteFormat::file(e.size)}};
     return rows;

@@ -52,7 +52,7 @@ ScrollView {
                 Layout.fillWidth: true
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.Wrap
-                text: view.name
+                text: PreviewRules.oneLine(view.name)
                 color: Theme.white
                 font: Theme.font(Theme.headlineSize, Font.DemiBold)
             }

@@ -1,6 +1,7 @@
 #include "ImportantItems/ImportantItemsResults.h"
 
 #include "Format/ByteFormat.h"
+#include "Format/NameText.h"
 #include "Format/DateText.h"
 
 #include <QUrl>
@@ -153,7 +154,7 @@ FinderResultRow ImportantItemsResults::fileRow(const ScatteredFile& f, bool inde
     r.fileId = f.id.toString(QUuid::WithoutBraces);
     r.key = QStringLiteral("f:") + r.fileId;
     r.indented = indented;
-    r.name = masked ? Finder::maskedFilename(f.name) : f.name;
+    r.name = NameText::oneLine(masked ? Finder::maskedFilename(f.name) : f.name);
     r.path = f.path;
     r.url = fixed->url;
     r.sizeText = fixed->sizeText;

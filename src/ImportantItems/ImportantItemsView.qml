@@ -15,6 +15,10 @@ Rectangle {
 
     property bool cryptoModeEnabled: false
     signal dismissRequested()
+    // The start picture scales down and the result list and the detail pane
+    // scroll on their own, so a short window never scrolls the whole page
+    // (which slid it under the window's top edge when the focus moved).
+    readonly property int layoutMinimumHeight: 520
 
     ImportantItemsViewModel {
         id: vm

@@ -129,9 +129,9 @@ AppSheet {
                         id: rowContent
                         anchors { fill: parent; leftMargin: 8; rightMargin: 8 }
                         Text { text: keywordRow.modelData.keyword; color: Theme.white; font: Theme.font(Theme.bodySize, Font.Medium) }
+                        Item { Layout.fillWidth: true }
                         Rectangle {
                             visible: keywordRow.modelData.mark !== ""
-                            Layout.leftMargin: 8
                             implicitWidth: mark.implicitWidth + 12
                             implicitHeight: mark.implicitHeight + 4
                             radius: 4
@@ -140,11 +140,18 @@ AppSheet {
                                 id: mark
                                 anchors.centerIn: parent
                                 text: keywordRow.modelData.mark
-                                color: keywordRow.modelData.mark === "Locked" ? Theme.purple : Theme.secondaryLabel
+                                color: keywordRow.modelData.mark === "Locked" ? Theme.themePurple : Theme.secondaryLabel
                                 font: Theme.font(Theme.caption2Size)
                             }
                         }
-                        Item { Layout.fillWidth: true }
+                        Rectangle {
+                            objectName: "keywordRowRule"
+                            Layout.fillWidth: true
+                            Layout.leftMargin: 16
+                            Layout.rightMargin: 16
+                            implicitHeight: 1
+                            color: Theme.withAlpha(Theme.white, 0.1)
+                        }
                         AbstractButton {
                             objectName: "deleteKeyword_" + keywordRow.modelData.keyword
                             focusPolicy: Qt.TabFocus

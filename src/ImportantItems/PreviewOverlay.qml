@@ -265,7 +265,7 @@ Item {
                 id: image
                 objectName: "expandedImage"
                 anchors.fill: parent
-                source: PreviewRules.fileUrl(overlay.path)
+                source: PreviewRules.imageSource(overlay.path)
                 sourceSize: Qt.size(1600, 1600)
                 asynchronous: true
                 autoTransform: true

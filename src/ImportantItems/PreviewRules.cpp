@@ -1,6 +1,9 @@
 #include "ImportantItems/PreviewRules.h"
 
 #include "Format/FileKinds.h"
+#include "Format/NameText.h"
+#include "Platform/Paths.h"
+#include "Platform/Thumbnails.h"
 
 #include <QLocale>
 #include <QUrl>
@@ -129,6 +132,13 @@ namespace kv {
 
 QString PreviewRulesQml::fileUrl(const QString& path) const { return QUrl::fromLocalFile(path).toString(); }
 
+QString PreviewRulesQml::imageSource(const QString& path) const
+{
+    if (!path.isEmpty() && Paths::toNative(path) != path.toUtf8())
+        return Thumbnails::imageSource(path);
+    return fileUrl(path);
+}
+
 QString PreviewRulesQml::paneViewer(const QString& url) const
 {
     switch (PreviewRules::paneViewerFor(PreviewRules::extensionOf(url))) {
@@ -170,13 +180,15 @@ QString PreviewRulesQml::containingFolder(const QString& url) const
 {
     const QString path = PreviewRules::localPath(url);
     const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-    return slash <= 0 ? QStringLiteral("/") : path.left(slash);
+    return NameText::oneLine(slash <= 0 ? QStringLiteral("/") : path.left(slash));
 }
 
 QString PreviewRulesQml::fileName(const QString& url) const
 {
     const QString path = PreviewRules::localPath(url);
-    return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+    return NameText::oneLine(path.mid(path.lastIndexOf(QLatin1Char('/')) + 1));
 }
+
+QString PreviewRulesQml::oneLine(const QString& name) const { return NameText::oneLine(name); }
 
 } // namespace kv

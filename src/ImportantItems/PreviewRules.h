@@ -56,6 +56,10 @@ public:
     Q_INVOKABLE bool isFolderUrl(const QString& url) const { return PreviewRules::isFolderUrl(url); }
     Q_INVOKABLE QString localPath(const QString& url) const { return PreviewRules::localPath(url); }
     Q_INVOKABLE QString fileUrl(const QString& path) const;
+    // An image element's source for the picture at `path`: its file URL, or
+    // for a name that is not UTF-8 (no file URL spells it) the thumbnail
+    // provider's source, which takes the name's own bytes.
+    Q_INVOKABLE QString imageSource(const QString& path) const;
     // "media", "pdf", "text" or "thumbnail".
     Q_INVOKABLE QString paneViewer(const QString& url) const;
     // "image", "media", "quickLook", "pdf", "text" or "card".
@@ -80,6 +84,8 @@ public:
     // The folder that holds the item, as a path.
     Q_INVOKABLE QString containingFolder(const QString& url) const;
     Q_INVOKABLE QString fileName(const QString& url) const;
+    // A name as one line, with "⏎" for each line break in it.
+    Q_INVOKABLE QString oneLine(const QString& name) const;
 };
 
 } // namespace kv

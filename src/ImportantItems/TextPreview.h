@@ -22,8 +22,6 @@ struct Result {
     QString errorMsg;  // empty when the content is shown
 };
 
-// Mac OS Roman, byte for byte (0xF0 is the Apple logo of the private area).
-QString decodeMacRoman(QByteArrayView bytes);
 // Strict UTF-8: no value when the bytes are not valid UTF-8.
 std::optional<QString> decodeUtf8(QByteArrayView bytes);
 // Cuts `text` after `maxCharacters` grapheme clusters and appends the
@@ -33,7 +31,8 @@ QString cutToLimit(const QString& text, bool forceNotice = false);
 
 // Reads a file for the text preview: rich documents (rtf, doc, docx) through
 // the document text extractors, everything else (and a rich document that
-// yields no text) as UTF-8, else Mac Roman; long texts are cut with the notice.
+// yields no text) as UTF-8, else in the legacy encoding the search engine
+// reads (decodeLegacyText); long texts are cut with the notice.
 Result load(const QString& path);
 
 } // namespace kv::TextPreview

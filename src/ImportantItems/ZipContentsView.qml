@@ -80,7 +80,7 @@ Rectangle {
                         }
                         Text {
                             Layout.fillWidth: true
-                            text: modelData
+                            text: PreviewRules.oneLine(modelData)
                             color: Theme.white
                             font: Theme.font(Theme.caption2Size)
                             elide: Text.ElideMiddle

@@ -780,4 +780,15 @@ DocumentText extractDocumentText(const QString& path, qsizetype maxChars, int to
     return {};
 }
 
+std::optional<QString> decodeLegacyText(QByteArrayView bytes)
+{
+    QStringDecoder legacy(legacyEncodingName().constData());
+    if (!legacy.isValid())
+        return std::nullopt;
+    QString text = legacy.decode(bytes);
+    if (legacy.hasError())
+        return std::nullopt;
+    return text;
+}
+
 } // namespace kv

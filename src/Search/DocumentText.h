@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <optional>
+
 namespace kv {
 
 // The plain text of one document, as far as it could be read.
@@ -38,6 +40,11 @@ DocumentText extractDocumentText(const QString& path, qsizetype maxChars,
 // byte-order mark, else the locale's legacy encoding; not readable when the
 // content is binary. Regular files only.
 DocumentText extractPlainText(const QString& path, qsizetype maxChars);
+
+// Bytes that are not UTF-8 decoded as the plain-text reader decodes them:
+// the locale's legacy encoding, else Windows-1252. No value when a byte has
+// no character there.
+std::optional<QString> decodeLegacyText(QByteArrayView bytes);
 
 // The RTF reader on its own, for RTF held in memory.
 DocumentText rtfPlainText(const QByteArray& rtf, qsizetype maxChars);

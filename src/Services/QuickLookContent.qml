@@ -21,7 +21,7 @@ Item {
     Component {
         id: imagePreview
         Image {
-            source: Workspace.fileUrl(content.preview.filePath)
+            source: content.preview.imageSource
             fillMode: Image.PreserveAspectFit
             asynchronous: true
             autoTransform: true

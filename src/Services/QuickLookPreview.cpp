@@ -1,12 +1,19 @@
 #include "Services/QuickLookPreview.h"
 
 #include "Format/ByteFormat.h"
+#include "Format/NameText.h"
 #include "Search/DocumentText.h"
+#include "Platform/Paths.h"
+#include "Platform/RegularFile.h"
+#include "Platform/Thumbnails.h"
 #include "Platform/Workspace.h"
 
-#include <QFileInfo>
+#include <QFile>
 #include <QImageReader>
 #include <QMimeDatabase>
+#include <QUrl>
+
+#include <sys/stat.h>
 
 namespace kv {
 
@@ -21,7 +28,18 @@ QuickLookPreview::QuickLookPreview(QObject* parent) : QObject(parent)
     revealFallback = [](const QString& path) { Workspace::reveal(path); };
 }
 
-QString QuickLookPreview::fileName() const { return QFileInfo(m_path).fileName(); }
+QString QuickLookPreview::fileName() const { return NameText::oneLine(Paths::fileName(m_path)); }
+
+QString QuickLookPreview::imageSource() const
+{
+    if (m_path.isEmpty())
+        return {};
+    // A name that is not UTF-8 has no file URL that spells it; the thumbnail
+    // provider takes its bytes.
+    if (Paths::toNative(m_path) != m_path.toUtf8())
+        return Thumbnails::imageSource(m_path);
+    return QUrl::fromLocalFile(m_path).toString();
+}
 
 void QuickLookPreview::setHasPanel(bool on)
 {
@@ -39,13 +57,30 @@ void QuickLookPreview::setPanelVisible(bool on)
     emit panelVisibleChanged();
 }
 
+namespace {
+
+// The file's type by its name and its first bytes. Paths go to the system as
+// their own bytes (a name need not be UTF-8), and only a regular file is
+// read, so a pipe in a file's place never holds the window.
+QMimeType mimeTypeOf(const QString& path, const struct stat& st)
+{
+    static const QMimeDatabase db;
+    if (S_ISDIR(st.st_mode))
+        return db.mimeTypeForName(QStringLiteral("inode/directory"));
+    QFile file;
+    if (S_ISREG(st.st_mode) && RegularFile::openForReading(file, path))
+        return db.mimeTypeForFileNameAndData(Paths::fileName(path), &file);
+    return db.mimeTypeForFile(Paths::fileName(path), QMimeDatabase::MatchExtension);
+}
+
+} // namespace
+
 QString QuickLookPreview::kindOf(const QString& path)
 {
-    const QFileInfo fi(path);
-    if (!fi.isFile())
+    struct stat st {};
+    if (::stat(Paths::toNative(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
         return QStringLiteral("other");
-    static const QMimeDatabase db;
-    const QMimeType type = db.mimeTypeForFile(fi);
+    const QMimeType type = mimeTypeOf(path, st);
     const QList<QByteArray> imageTypes = QImageReader::supportedMimeTypes();
     if (imageTypes.contains(type.name().toLatin1()))
         return QStringLiteral("image");
@@ -75,13 +110,13 @@ void QuickLookPreview::showFile(const QString& path)
         else
             m_kind = QStringLiteral("other");
     }
-    static const QMimeDatabase db;
-    const QFileInfo fi(path);
-    const QString comment = fi.isDir() ? QStringLiteral("Folder") : db.mimeTypeForFile(fi).comment();
-    if (!fi.exists())
+    struct stat st {};
+    if (::stat(Paths::toNative(path).constData(), &st) != 0)
         m_details = QStringLiteral("The file is no longer there.");
+    else if (S_ISDIR(st.st_mode))
+        m_details = QStringLiteral("Folder");
     else
-        m_details = fi.isDir() ? comment : comment + QStringLiteral(" — ") + ByteFormat::file(fi.size());
+        m_details = mimeTypeOf(path, st).comment() + QStringLiteral(" — ") + ByteFormat::file(st.st_size);
     emit changed();
     emit presentRequested();
 }

@@ -16,7 +16,8 @@ class QuickLookPreview : public QObject {
     Q_PROPERTY(bool isActive READ isActive NOTIFY changed)
     Q_PROPERTY(QString kind READ kind NOTIFY changed)          // "image", "text" or "other"
     Q_PROPERTY(QString text READ text NOTIFY changed)          // the start of a text file
-    Q_PROPERTY(QString fileName READ fileName NOTIFY changed)
+    Q_PROPERTY(QString fileName READ fileName NOTIFY changed)      // on one line
+    Q_PROPERTY(QString imageSource READ imageSource NOTIFY changed)  // for an image element
     Q_PROPERTY(QString details READ details NOTIFY changed)    // kind and size, one line
     Q_PROPERTY(bool hasPanel READ hasPanel WRITE setHasPanel NOTIFY hasPanelChanged)
     // Whether the panel is on screen; the window reports it, since it can
@@ -37,6 +38,7 @@ public:
     QString kind() const { return m_kind; }
     QString text() const { return m_text; }
     QString fileName() const;
+    QString imageSource() const;
     QString details() const { return m_details; }
     bool hasPanel() const { return m_hasPanel; }
     void setHasPanel(bool on);

@@ -275,6 +275,41 @@ TEST_F(FinderScreenTest, CompactHeaderKeepsToItsColumnWhileTheSearchHasText)
     EXPECT_EQ(checked, 4);
 }
 
+// On a window shorter than the screens' usual minimum (a 1366 x 768 screen)
+// the finder lays itself out in the height it has: the page never scrolls
+// as a whole, so nothing (a move of the focus after "New Scan") can slide it
+// up under the window's top edge and cut "Done" in half.
+TEST_F(FinderScreenTest, NewScanKeepsThePageInPlaceOnAShortWindow)
+{
+    writeHome();
+    load();
+    win()->resize(1280, 680);
+    showFinder(13);
+    unlock();
+    auto* scroller = find<QQuickItem>("screenScroller");
+    auto* done = find<QQuickItem>("finderDoneButton");
+    ASSERT_TRUE(scroller && done);
+    const qreal doneTop = done->mapToItem(scroller, {0, 0}).y();
+    // By the mouse, as a person presses them: a pressed button takes the focus.
+    const auto mouseClick = [&](const char* name) {
+        auto* button = find<QQuickItem>(name);
+        ASSERT_TRUE(button && button->isVisible()) << name;
+        QTest::mouseClick(win(), Qt::LeftButton, {},
+                          button->mapToScene({button->width() / 2, button->height() / 2}).toPoint());
+    };
+    mouseClick("scanNowButton");
+    ASSERT_TRUE(kvtest::waitUntil([&] { return vm->showResults() && !vm->isScanning(); }, 20000));
+    QTest::qWait(100);
+    mouseClick("newScanButton");
+    ASSERT_TRUE(kvtest::waitUntil([&] { return !vm->showResults(); }));
+    QTest::qWait(100);
+    kvtest::saveShot(win()->grabWindow(), "finder-after-new-scan");
+    EXPECT_FALSE(scroller->property("interactive").toBool());
+    EXPECT_EQ(scroller->property("contentY").toReal(), 0.0);
+    EXPECT_EQ(done->mapToItem(scroller, {0, 0}).y(), doneTop);
+    EXPECT_GE(done->mapToItem(scroller, {0, 0}).y(), 0.0);
+}
+
 } // namespace
 
 // By keyboard alone: the header's buttons, chips, pickers and search field

@@ -2,6 +2,7 @@
 #include "Hygiene/RavaVozuvService.h"
 #include "ImportantItems/ImportantItemsViewModel.h"
 #include "ImportantItems/FakeAuthenticator.h"
+#include "ImportantItems/PreviewRules.h"
 #include "ImportantItems/PreviewFixtures.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/UserDefaults.h"
@@ -10,6 +11,7 @@
 
 #include <QSignalSpy>
 #include <QTest>
+#include <QUrl>
 #include <gtest/gtest.h>
 
 namespace {
@@ -340,6 +342,21 @@ TEST_F(FinderViewModelTest, RowsAreGroupedMaskedAndFollowTheSelection)
     EXPECT_EQ(vm->previewUrl(), QUrl::fromLocalFile(vm->results()->filteredResults().first().path).toString());
 }
 
+// A name holding a line break is shown on one line, the break as "⏎", in
+// the result rows and in the preview's name and folder lines.
+TEST_F(FinderViewModelTest, NamesWithALineBreakStayOnOneLine)
+{
+    auto vm = make();
+    svc.setFoundFiles({{RavaVozuvCategory::important, {result("tax\nreturn.pdf", {"tax return"})}}});
+    ASSERT_EQ(vm->results()->model()->rows().size(), 1);
+    EXPECT_EQ(vm->results()->model()->rows().first().name, QString::fromUtf8("tax⏎return.pdf"));
+
+    const kv::PreviewRulesQml rules;
+    const QString url = QUrl::fromLocalFile("/home/u/Old\rscans/tax\nreturn.pdf").toString();
+    EXPECT_EQ(rules.fileName(url), QString::fromUtf8("tax⏎return.pdf"));
+    EXPECT_EQ(rules.containingFolder(url), QString::fromUtf8("/home/u/Old⏎scans"));
+}
+
 TEST_F(FinderViewModelTest, KeywordManagerAddsHidesAndDeletes)
 {
     auto vm = make();
@@ -409,6 +426,24 @@ TEST_F(FinderViewModelTest, FindsTheUsersDocumentsInAHome)
     EXPECT_EQ(vm->results()->model()->rows().first().name, "wal*****.txt");
     unlock(*vm);
     EXPECT_EQ(vm->results()->model()->rows().first().name, "wallet backup.txt");
+}
+
+// The application's own debug log names what it found ("passport", "tax
+// return"), yet it is no document of the user's: the finder leaves it out.
+TEST_F(FinderViewModelTest, LeavesTheApplicationsOwnLogOut)
+{
+    home.writeFile("Desktop/Kestrelvault_Debug_Log.txt",
+                   QByteArray("[1:00:00 PM] RavaVozuvService: Added item 'passport.pdf' keyword='passport'\n"));
+    home.writeFile("Desktop/trip notes.txt", QByteArray("renew the passport before May\n"));
+
+    auto vm = make(false, false);
+    vm->setUseDeepSearch(true);
+    vm->startScan();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return vm->showResults(); }, 20000));
+    QStringList names;
+    for (const ScatteredFile& f : vm->results()->filteredResults())
+        names << f.name;
+    EXPECT_EQ(names, QStringList{"trip notes.txt"});
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "App/QmlRegistration.h"
 #include "Platform/Paths.h"
 #include "PreviewFixtures.h"
+#include "support/HeicFixture.h"
 #include "support/QmlTestSupport.h"
 #include "support/TempHome.h"
 
@@ -156,6 +157,50 @@ TEST_F(PreviewViewsQml, ANameThatIsNotUtf8KeepsItsIconAndThumbnail)
     EXPECT_TRUE(kvtest::qmlWarnings().isEmpty()) << kvtest::qmlWarnings().join('\n').toStdString();
 }
 
+// Quick Look of a photo whose name is not UTF-8 shows the photo, and of a
+// text file so named its text: the name reaches the system as its own bytes.
+TEST_F(PreviewViewsQml, QuickLookOpensANameThatIsNotUtf8)
+{
+    const QByteArray dir = kv::Paths::toNative(home.path());
+    const QString photo = kv::Paths::fromNative(dir + "/caf\xE9.jpg");
+    const QString text = kv::Paths::fromNative(dir + "/r\xE9sum\xE9.txt");
+    const auto removeThem = qScopeGuard([&] {
+        ::unlink(kv::Paths::toNative(photo).constData());
+        ::unlink(kv::Paths::toNative(text).constData());
+    });
+    {
+        QImage picture(320, 240, QImage::Format_RGB32);
+        picture.fill(Qt::green);
+        const QString plain = home.path() + "/plain.jpg";
+        ASSERT_TRUE(picture.save(plain));
+        ASSERT_EQ(::rename(QFile::encodeName(plain).constData(), kv::Paths::toNative(photo).constData()), 0);
+        const QString plainText = home.writeFile("plain.txt", "line one\n");
+        ASSERT_EQ(::rename(QFile::encodeName(plainText).constData(), kv::Paths::toNative(text).constData()), 0);
+    }
+
+    ASSERT_TRUE(load("QuickLookPreviewView", {{"path", photo}}));
+    QQuickItem* image = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        for (QQuickItem* i : item->findChildren<QQuickItem*>())
+            if (i->inherits("QQuickImage") && i->property("status").toInt() == 1 && i->property("implicitWidth").toReal() > 1)
+                image = i;
+        return image != nullptr;
+    }, 10000)) << "the photo never showed";
+    grab(window, "quicklook-not-utf8");
+    for (QObject* t : item->findChildren<QObject*>())
+        if (t->inherits("QQuickText"))
+            EXPECT_NE(t->property("text").toString(), QStringLiteral("The file is no longer there."));
+
+    ASSERT_TRUE(load("QuickLookPreviewView", {{"path", text}}));
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        for (QObject* t : item->findChildren<QObject*>())
+            if (t->inherits("QQuickTextEdit") && t->property("text").toString() == QStringLiteral("line one\n"))
+                return true;
+        return false;
+    }, 5000)) << "the text never showed";
+    EXPECT_TRUE(kvtest::qmlWarnings().isEmpty()) << kvtest::qmlWarnings().join('\n').toStdString();
+}
+
 // The picture is fitted and clipped to rounded corners of 12 points; the
 // play badge casts a soft shadow.
 TEST_F(PreviewViewsQml, ThumbnailHasRoundedCornersAndTheBadgeAShadow)
@@ -201,6 +246,43 @@ TEST_F(PreviewViewsQml, ThumbnailHasRoundedCornersAndTheBadgeAShadow)
     for (int dy = 18; dy <= 26; ++dy)
         darkest = std::min(darkest, qGray(shot.pixel(int(centre.x()), int(centre.y()) - dy)));
     EXPECT_LT(darkest, background - 8) << "a shadow darkens the background around the badge";
+}
+
+// A legacy Western text file (not UTF-8) reads the same in the pane's text
+// view and in its match snippet: "café", never a Mac Roman "cafÈ".
+TEST_F(PreviewViewsQml, LegacyTextReadsAlikeInPreviewAndSnippet)
+{
+    const QString file = home.writeFile("passport.txt", QByteArray("Scan of the passport from the caf\xE9 in Orl\xE9\x61ns"));
+    ASSERT_TRUE(load("FilePreviewPane", {{"url", url(file)},
+                                         {"name", "passport.txt"},
+                                         {"matchedReasons", QStringList{"passport"}},
+                                         {"selectedKeywords", QStringList{"passport"}},
+                                         {"keywords", QStringList{"passport"}}}));
+    QQuickItem* area = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (area = find<QQuickItem>("navigableTextArea")) != nullptr; }, 5000));
+    EXPECT_EQ(area->property("text").toString(), QString::fromUtf8("Scan of the passport from the café in Orléans"));
+    QObject* snippet = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (snippet = find("snippetText")) && snippet->property("text").toString().contains("passport"); }, 5000));
+    EXPECT_TRUE(snippet->property("text").toString().contains(QString::fromUtf8("café in Orl")))
+        << snippet->property("text").toString().toStdString();
+}
+
+// A phone's HEIC photo has its picture in the pane's thumbnail and in the
+// expanded preview, as any other photo does.
+TEST_F(PreviewViewsQml, AHeicPhotoShowsInThePaneAndTheExpandedPreview)
+{
+    REQUIRE_HEIC_ENCODER();
+    const QString photo = home.path() + "/IMG_0007.heic";
+    ASSERT_TRUE(kvtest::writeHeic(photo, kvtest::halfRedHalfBlue()));
+    ASSERT_TRUE(load("FilePreviewThumbnail", {{"path", photo}}));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return item->property("hasPicture").toBool(); }, 10000));
+
+    ASSERT_TRUE(load("PreviewOverlay", {{"url", url(photo)}, {"previewActiveKeyword", ""}}));
+    QQuickItem* image = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (image = find<QQuickItem>("expandedImage")) != nullptr; }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return image->property("status").toInt() == 1; }, 10000))
+        << "status " << image->property("status").toInt();
+    EXPECT_EQ(image->implicitWidth() / image->implicitHeight(), 1.5) << "the photo's own shape";
 }
 
 TEST_F(PreviewViewsQml, OverlayNavigatesAndCloses)

@@ -1,7 +1,9 @@
+#include "ImportantItems/ContentContext.h"
 #include "ImportantItems/TextPreview.h"
 #include "PreviewFixtures.h"
 #include "support/Fifo.h"
 #include "support/TempHome.h"
+#include "Search/DocumentText.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -46,11 +48,15 @@ TEST_F(TextPreviewTest, CutCountsCharactersNotBytesOrUnits)
     EXPECT_EQ(cut.left(cut.size() - TextPreview::truncationNotice.size()), QString::fromUtf8(emoji.left(400000)));
 }
 
-TEST_F(TextPreviewTest, InvalidUtf8FallsBackToMacRoman)
+// Text that is not UTF-8 is legacy Western text (Windows-1252), read the
+// way the search engine read it, so the preview and the snippets agree.
+TEST_F(TextPreviewTest, InvalidUtf8ReadsAsWindows1252)
 {
-    EXPECT_EQ(TextPreview::load(write("legacy.txt", "\x80\xFF")).content, QString::fromUtf8("Äˇ"));
-    EXPECT_EQ(TextPreview::decodeMacRoman("caf\x8E \xA5 \xDB \xD2q\xD3"), QString::fromUtf8("café • € “q”"));
-    EXPECT_EQ(TextPreview::decodeMacRoman("\xF0"), QString(QChar(0xF8FF)));
+    const QString legacy = write("legacy.txt", "caf\xE9 \x80 \x93q\x94 na\xEFve");
+    const QString expected = QString::fromUtf8("café € “q” naïve");
+    EXPECT_EQ(TextPreview::load(legacy).content, expected);
+    EXPECT_EQ(ContentContext::readTexts(legacy), QStringList{expected});
+    EXPECT_EQ(kv::extractPlainText(legacy, 0).text, expected);
 }
 
 TEST_F(TextPreviewTest, ReadErrorsAndEmptyFiles)

@@ -1,3 +1,4 @@
+#include "Platform/Paths.h"
 #include "Services/FileIcons.h"
 #include "Services/QuickLookPreview.h"
 #include "Services/RenameSheetModel.h"
@@ -6,8 +7,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QScopeGuard>
 #include <QSignalSpy>
+#include <QUrl>
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <unistd.h>
 
 namespace {
 
@@ -107,6 +113,33 @@ TEST_F(QuickLookTest, TextNamesWithBinaryContentShowTheFilesFacts)
         EXPECT_EQ(preview.text(), QString::fromUtf8(c.text)) << c.name;
         EXPECT_FALSE(preview.details().isEmpty()) << c.name;
     }
+}
+
+// A name that is not UTF-8 (an old archive's "caf\xE9.jpg") reaches the
+// system as its own bytes: the photo is a picture, not "no longer there",
+// and a name with a line break is shown on one line.
+TEST_F(QuickLookTest, NamesThatAreNotUtf8OrHoldALineBreak)
+{
+    preview.setHasPanel(true);
+    QImage img(8, 8, QImage::Format_RGB32);
+    img.fill(Qt::red);
+    const QString plain = home.path() + "/plain.jpg";
+    ASSERT_TRUE(img.save(plain));
+    const QString photo = kv::Paths::fromNative(kv::Paths::toNative(home.path()) + "/caf\xE9.jpg");
+    ASSERT_EQ(::rename(QFile::encodeName(plain).constData(), kv::Paths::toNative(photo).constData()), 0);
+    const auto removeIt = qScopeGuard([&photo] { ::unlink(kv::Paths::toNative(photo).constData()); });
+
+    preview.showFile(photo);
+    EXPECT_EQ(preview.kind(), "image");
+    EXPECT_NE(preview.details(), "The file is no longer there.");
+    EXPECT_TRUE(preview.imageSource().startsWith("image://thumbnail/")) << preview.imageSource().toStdString();
+
+    preview.showFile(home.writeFile("two\nlines.txt", "x"));
+    EXPECT_EQ(preview.fileName(), QString::fromUtf8("two⏎lines.txt"));
+    EXPECT_EQ(preview.imageSource(), QUrl::fromLocalFile(preview.filePath()).toString());
+
+    preview.showFile(home.path() + "/gone.jpg");
+    EXPECT_EQ(preview.details(), "The file is no longer there.");
 }
 
 class RenameTest : public ::testing::Test {

@@ -89,6 +89,15 @@ TEST(SymbolIcons, EveryNameDrawsAnInstalledIcon)
     EXPECT_FALSE(kv::SymbolIcons::render("no.such.symbol", Qt::red, 16).isNull());
 }
 
+TEST(SymbolIcons, OpenAndClosedStatesDrawDifferentPictures)
+{
+    // A view that switches between these names shows a state change by them.
+    const std::pair<const char*, const char*> pairs[] = {{"folder", "folder.fill"}};
+    for (const auto& [closed, open] : pairs)
+        EXPECT_NE(kv::SymbolIcons::render(closed, Qt::white, 28), kv::SymbolIcons::render(open, Qt::white, 28))
+            << closed << " / " << open;
+}
+
 TEST(SymbolIcons, TintedInTheRequestedColour)
 {
     if (kv::SymbolIcons::resolvedFileFor("trash").isEmpty())
