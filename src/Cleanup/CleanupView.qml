@@ -309,7 +309,25 @@ Item {
                     // Tab stops at the list and the arrow keys walk its rows, framed.
                     activeFocusOnTab: true
                     highlightMoveDuration: 0
-                    highlight: Item { z: 2; FocusRing { target: list; radius: 8 } }
+                    // The framed row holds the focus inside the list, so the ring follows it.
+                    highlight: Item { z: 2; FocusRing { target: list.currentItem && list.currentItem.activeFocus ? list.currentItem : list; radius: 8 } }
+                    onActiveFocusChanged: if (activeFocus && currentIndex < 0 && count > 0) currentIndex = 0
+                    // The framed row: Space ticks it, Return opens it as a
+                    // double click does, the Menu key or Shift+F10 shows its menu.
+                    Keys.onPressed: (event) => {
+                        const row = list.currentItem
+                        if (!row)
+                            return
+                        if (RowKeys.isMenuKey(event))
+                            view.openRowMenu(row, true)
+                        else if (RowKeys.isSpace(event))
+                            vm.toggleSelection(row.itemId)
+                        else if (RowKeys.isOpenKey(event))
+                            vm.quickLook(row.path)
+                        else
+                            return
+                        event.accepted = true
+                    }
                     Layout.fillWidth: true
                     Layout.fillHeight: true
                     // The padding above the list sits outside it, so a pinned
@@ -387,6 +405,7 @@ Item {
                         }
                     }
                     delegate: CleanupItemRow {
+                        id: itemRow
                         width: list.width - 32
                         hovered: view.hoveredItemId === itemId
                         onHoverChanged: function(inside) {
@@ -399,11 +418,7 @@ Item {
                         onLinkRequested: view.startLink(itemId, path)
                         onOpenRequested: vm.quickLook(path)
                         onDropAccepted: vm.markBackedUp(itemId)
-                        onMenuRequested: {
-                            view.menuItemId = itemId
-                            view.menuItemPath = path
-                            rowMenu.popup()
-                        }
+                        onMenuRequested: view.openRowMenu(itemRow, false)
                     }
                 }
 
@@ -447,9 +462,23 @@ Item {
         sheet.open()
     }
 
+    // A menu the keyboard opened opens below the row's start and gives the
+    // focus back to the list, so the arrows go on where they were.
+    function openRowMenu(row, byKey) {
+        menuItemId = row.itemId
+        menuItemPath = row.path
+        rowMenu.byKey = byKey
+        if (byKey)
+            rowMenu.popup(row, 24, row.height)
+        else
+            rowMenu.popup()
+    }
+
     AppMenu {
         id: rowMenu
         objectName: "cleanupRowMenu"
+        property bool byKey: false
+        onClosed: if (byKey) list.forceActiveFocus()
         readonly property bool itemSelected: visible && vm.isSelected(view.menuItemId)
         AppMenuItem { text: "Open"; symbol: "arrow.up.forward.app"; onTriggered: vm.openItem(view.menuItemPath) }
         AppMenuItem { text: "Quick Look"; symbol: "eye"; onTriggered: vm.quickLook(view.menuItemPath) }

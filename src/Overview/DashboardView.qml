@@ -73,28 +73,36 @@ Rectangle {
         }
     }
 
-    component CapsuleButton: Rectangle {
+    component CapsuleButton: AbstractButton {
         id: capsule
         property string label
         property color from: Theme.teal
         property color to: Theme.green
-        signal clicked()
+        focusPolicy: Qt.TabFocus
+        Keys.onReturnPressed: clicked()
+        Keys.onEnterPressed: clicked()
+        Accessible.role: Accessible.Button
+        Accessible.name: label
         implicitWidth: capsuleText.implicitWidth + 32
         implicitHeight: capsuleText.implicitHeight + 16
-        radius: height / 2
-        gradient: Gradient {
-            orientation: Gradient.Horizontal
-            GradientStop { position: 0; color: capsule.from }
-            GradientStop { position: 1; color: capsule.to }
+        background: Rectangle {
+            radius: height / 2
+            gradient: Gradient {
+                orientation: Gradient.Horizontal
+                GradientStop { position: 0; color: capsule.from }
+                GradientStop { position: 1; color: capsule.to }
+            }
+            FocusRing { target: capsule; radius: height / 2 }
         }
-        Text {
+        contentItem: Text {
             id: capsuleText
-            anchors.centerIn: parent
             text: capsule.label
+            horizontalAlignment: Text.AlignHCenter
+            verticalAlignment: Text.AlignVCenter
             color: Theme.white
             font: Theme.font(Theme.subheadlineSize, Font.DemiBold)
         }
-        MouseArea { anchors.fill: parent; cursorShape: Qt.PointingHandCursor; onClicked: capsule.clicked() }
+        HoverHandler { cursorShape: Qt.PointingHandCursor }
     }
 
     ScrollView {
@@ -234,21 +242,34 @@ Rectangle {
                 Card {
                     objectName: "quickCleanCard"
                     TitleRow { title: "Quick Clean"; symbol: "bolt.fill"; symbolColor: Theme.teal; symbolGradientTo: Theme.green }
-                    Item {
+                    // The figure explains itself: a click or Return opens the report behind it.
+                    AbstractButton {
+                        id: figureButton
+                        objectName: "quickCleanFigureArea"
                         Layout.fillWidth: true
                         implicitHeight: figureColumn.implicitHeight
-                        Column {
-                            id: figureColumn
-                            Text { objectName: "quickCleanFigure"; text: vm.quickCleanText; color: Theme.white; font: Theme.font(26, Font.Bold) }
-                            Text { text: "in Trash & Caches"; color: Theme.gray; font: Theme.metadata }
+                        focusPolicy: Qt.TabFocus
+                        Keys.onReturnPressed: clicked()
+                        Keys.onEnterPressed: clicked()
+                        Accessible.role: Accessible.Button
+                        Accessible.name: "Quick Clean " + vm.quickCleanText + " in Trash & Caches"
+                        padding: 0
+                        background: Item {}
+                        contentItem: Item {
+                            implicitHeight: figureColumn.implicitHeight
+                            Column {
+                                id: figureColumn
+                                Text { objectName: "quickCleanFigure"; text: vm.quickCleanText; color: Theme.white; font: Theme.font(26, Font.Bold) }
+                                Text { text: "in Trash & Caches"; color: Theme.gray; font: Theme.metadata }
+                            }
+                            FocusRing {
+                                target: figureButton
+                                anchors.fill: figureColumn
+                                outset: 4
+                            }
                         }
-                        // The figure explains itself: a click opens the report behind it.
-                        MouseArea {
-                            objectName: "quickCleanFigureArea"
-                            anchors.fill: figureColumn
-                            cursorShape: Qt.PointingHandCursor
-                            onClicked: ghostReport.open()
-                        }
+                        HoverHandler { cursorShape: Qt.PointingHandCursor }
+                        onClicked: ghostReport.open()
                     }
                     Rectangle {
                         objectName: "cleanNotice"
@@ -265,15 +286,26 @@ Rectangle {
                             Text { text: "Your Computer is Clean"; color: Theme.green; font: Theme.font(Theme.subheadlineSize, Font.Medium) }
                         }
                     }
-                    Rectangle {
+                    AbstractButton {
+                        id: reviewButton
                         objectName: "reviewCleanButton"
                         visible: vm.cleanState !== DashboardViewModel.Clean
                         Layout.fillWidth: true
                         implicitHeight: reviewText.implicitHeight + 16
-                        radius: 8
-                        color: Theme.withAlpha(Theme.white, reviewArea.containsMouse ? 0.15 : 0.1)
-                        Text { id: reviewText; anchors.centerIn: parent; text: "Review & Clean"; color: Theme.white; font: Theme.font(Theme.subheadlineSize, Font.Medium) }
-                        MouseArea { id: reviewArea; anchors.fill: parent; hoverEnabled: true; cursorShape: Qt.PointingHandCursor; onClicked: dashboard.openJunk() }
+                        hoverEnabled: true
+                        focusPolicy: Qt.TabFocus
+                        Keys.onReturnPressed: clicked()
+                        Keys.onEnterPressed: clicked()
+                        Accessible.role: Accessible.Button
+                        Accessible.name: "Review & Clean"
+                        background: Rectangle {
+                            radius: 8
+                            color: Theme.withAlpha(Theme.white, reviewButton.hovered ? 0.15 : 0.1)
+                            FocusRing { target: reviewButton; radius: 8 }
+                        }
+                        contentItem: Text { id: reviewText; text: "Review & Clean"; horizontalAlignment: Text.AlignHCenter; verticalAlignment: Text.AlignVCenter; color: Theme.white; font: Theme.font(Theme.subheadlineSize, Font.Medium) }
+                        HoverHandler { cursorShape: Qt.PointingHandCursor }
+                        onClicked: dashboard.openJunk()
                     }
                 }
 

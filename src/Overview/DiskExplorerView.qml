@@ -102,9 +102,7 @@ Rectangle {
                 const row = tree.currentItem
                 if (!row || row.kind !== DiskExplorerViewModel.NodeRow)
                     return
-                const menuKey = event.key === Qt.Key_Menu
-                                || (event.key === Qt.Key_F10 && (event.modifiers & Qt.ShiftModifier))
-                if (menuKey) {
+                if (RowKeys.isMenuKey(event)) {
                     screen.openRowMenu(row, 24 + row.depth * 18, row.height)
                 } else if (event.modifiers & (Qt.ControlModifier | Qt.AltModifier | Qt.ShiftModifier)) {
                     return

@@ -4,12 +4,15 @@ import QtQuick.Layouts
 import Kestrelvault
 
 // One process of the monitor: icon, name and pid, resident memory, and under
-// the pointer either the force-quit button or the lock of a protected entry.
+// the pointer, or on the row the keyboard framed, either the force-quit
+// button or the lock of a protected entry.
 Rectangle {
     id: row
     property var process: ({})
+    // The row the keyboard framed in a focused list.
+    property bool keyboardCurrent: false
     signal kill()
-    readonly property bool isHovering: hover.hovered || killButton.hovered || killButton.activeFocus
+    readonly property bool isHovering: hover.hovered || killButton.hovered || keyboardCurrent
 
     implicitHeight: layout.implicitHeight + 12
     color: isHovering ? Theme.withAlpha(Theme.white, 0.10) : "transparent"
@@ -74,12 +77,13 @@ Rectangle {
                 anchors.fill: parent
                 visible: row.process.isSystem !== true
                 hoverEnabled: true
-                focusPolicy: Qt.TabFocus
+                // The list takes the focus and answers Delete and Return for its framed row.
+                focusPolicy: Qt.NoFocus
+                Accessible.role: Accessible.Button
                 Accessible.name: "Force Quit " + (row.process.name || "")
                 contentItem: SymbolIcon { name: "xmark.circle.fill"; color: Theme.red; size: 18 }
                 background: Item {}
                 onClicked: row.kill()
-                Keys.onReturnPressed: row.kill()
             }
         }
     }

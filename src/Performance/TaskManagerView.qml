@@ -79,12 +79,28 @@ AppSheet {
                 topMargin: 8
                 bottomMargin: 8
                 spacing: 1
+                // Tab stops at the list and the arrows walk its rows; the
+                // framed row shows its Force Quit, which Delete and Return press.
+                activeFocusOnTab: true
+                highlightMoveDuration: 0
+                // The framed row holds the focus inside the list, so the ring follows it.
+                highlight: Item { z: 2; FocusRing { target: list.currentItem && list.currentItem.activeFocus ? list.currentItem : list; radius: 6 } }
+                onActiveFocusChanged: if (activeFocus && currentIndex < 0 && count > 0) currentIndex = 0
+                Keys.onPressed: (event) => {
+                    const row = list.currentItem
+                    if (!row || !(RowKeys.isOpenKey(event) || (event.key === Qt.Key_Delete && RowKeys.plain(event))))
+                        return
+                    event.accepted = true
+                    if (row.process.isSystem !== true)
+                        row.kill()
+                }
                 // Matched by pid, so a refresh or a force quit leaves the
                 // list where it was.
                 model: KeyedListModel { keyRole: "pid"; rows: ProcessMonitorService.processes }
                 delegate: ProcessRow {
                     width: list.width
                     process: modelData
+                    keyboardCurrent: ListView.isCurrentItem && list.activeFocus
                     onKill: {
                         sheet.selectedProcess = modelData
                         sheet.showConfirmKill = true

@@ -321,7 +321,26 @@ Item {
                     // Tab stops at the list and the arrow keys walk its rows, framed.
                     activeFocusOnTab: true
                     highlightMoveDuration: 0
-                    highlight: Item { z: 2; FocusRing { target: list; radius: 8 } }
+                    // The framed row holds the focus inside the list, so the ring follows it.
+                    highlight: Item { z: 2; FocusRing { target: list.currentItem && list.currentItem.activeFocus ? list.currentItem : list; radius: 8 } }
+                    onActiveFocusChanged: if (activeFocus && currentIndex < 0 && count > 0) currentIndex = 0
+                    // The framed row: Space ticks it as a click does, Return
+                    // opens it as a double click does, the Menu key or
+                    // Shift+F10 shows its menu.
+                    Keys.onPressed: (event) => {
+                        const row = list.currentItem
+                        if (!row)
+                            return
+                        if (RowKeys.isMenuKey(event))
+                            view.openRowMenu(row, true)
+                        else if (RowKeys.isSpace(event))
+                            vm.toggleSelection(row.fileId)
+                        else if (RowKeys.isOpenKey(event))
+                            vm.quickLook(row.path)
+                        else
+                            return
+                        event.accepted = true
+                    }
                     Layout.fillWidth: true
                     Layout.fillHeight: true
                     clip: true
@@ -333,6 +352,7 @@ Item {
                     model: vm.files
                     ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
                     delegate: BigFileRow {
+                        id: fileRow
                         width: list.width - 32
                         trashTip: vm.trashTip(fileId)
                         onToggleRequested: vm.toggleSelection(fileId)
@@ -341,20 +361,30 @@ Item {
                         onLinkRequested: view.startLink(fileId)
                         onTrashRequested: vm.moveToTrash(fileId)
                         onDropAccepted: vm.markBackedUp(fileId)
-                        onMenuRequested: {
-                            view.menuFileId = fileId
-                            view.menuFilePath = path
-                            rowMenu.popup()
-                        }
+                        onMenuRequested: view.openRowMenu(fileRow, false)
                     }
                 }
             }
         }
     }
 
+    // A menu the keyboard opened opens below the row's start and gives the
+    // focus back to the list, so the arrows go on where they were.
+    function openRowMenu(row, byKey) {
+        menuFileId = row.fileId
+        menuFilePath = row.path
+        rowMenu.byKey = byKey
+        if (byKey)
+            rowMenu.popup(row, 24, row.height)
+        else
+            rowMenu.popup()
+    }
+
     AppMenu {
         id: rowMenu
         objectName: "bigFileRowMenu"
+        property bool byKey: false
+        onClosed: if (byKey) list.forceActiveFocus()
         AppMenuItem { text: "Open"; symbol: "arrow.up.forward.app"; onTriggered: vm.openFile(view.menuFilePath) }
         AppMenuItem { text: "Quick Look"; symbol: "eye"; onTriggered: vm.quickLook(view.menuFilePath) }
         AppMenuItem { text: "Reveal in " + Workspace.fileManagerName; symbol: "folder"; onTriggered: vm.reveal(view.menuFilePath) }

@@ -74,12 +74,15 @@ WizardStep {
         color: Theme.controlBackground
         border.color: Theme.withAlpha(Theme.gray, 0.3)
         ScrollView {
+            id: termsScroll
             objectName: "termsBox"
             anchors.fill: parent
             anchors.margins: 1
             ScrollBar.vertical.policy: ScrollBar.AlwaysOn
             contentWidth: availableWidth
             TextArea {
+                id: termsText
+                objectName: "termsText"
                 readOnly: true
                 text: step.eulaText
                 color: Theme.white
@@ -87,9 +90,31 @@ WizardStep {
                 wrapMode: TextEdit.Wrap
                 padding: 10
                 background: Item {}
-                activeFocusOnTab: false
+                // Reached by Tab and read by key: the arrows scroll a line,
+                // Page Up and Page Down a box, Home and End to either end.
+                activeFocusOnTab: true
+                Accessible.role: Accessible.StaticText
+                Accessible.name: "Terms of Service"
+                Keys.onPressed: (event) => {
+                    const f = termsScroll.contentItem
+                    const line = 20
+                    const page = Math.max(line, f.height - line)
+                    let y = f.contentY
+                    switch (event.key) {
+                    case Qt.Key_Up: y -= line; break
+                    case Qt.Key_Down: y += line; break
+                    case Qt.Key_PageUp: y -= page; break
+                    case Qt.Key_PageDown: y += page; break
+                    case Qt.Key_Home: y = 0; break
+                    case Qt.Key_End: y = f.contentHeight; break
+                    default: return
+                    }
+                    f.contentY = Math.max(0, Math.min(y, f.contentHeight - f.height))
+                    event.accepted = true
+                }
             }
         }
+        FocusRing { target: termsText; radius: 8; whileTyping: true }
     }
     ColumnLayout {
         spacing: 10
