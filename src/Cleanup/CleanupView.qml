@@ -311,7 +311,7 @@ Item {
                     // Tab stops at the list and the arrow keys walk its rows, framed.
                     activeFocusOnTab: true
                     highlightMoveDuration: 0
-                    highlight: Item { z: 2; FocusRing { target: list; radius: 8 } }
+                    highlight: ListFocusHighlight { view: list }
                     Layout.fillWidth: true
                     Layout.fillHeight: true
                     // The padding above the list sits outside it, so a pinned
