@@ -104,6 +104,7 @@ Item {
                         anchors.fill: parent
                         sourceComponent: root.screenFor(root.selectedTab)
                     }
+                    Binding { target: root; property: "shownScreen"; value: screenLoader.item }
                 }
                 Shortcut {
                     sequences: [StandardKey.Find]
@@ -111,6 +112,20 @@ Item {
                 }
             }
         }
+    }
+
+    // The shown screen's first control takes the focus, as Tab would give it.
+    property Item shownScreen: null
+    function focusScreen() {
+        const screen = root.shownScreen
+        const next = screen ? screen.nextItemInFocusChain(true) : null
+        for (let p = next; p; p = p.parent) {
+            if (p === screen) {
+                next.forceActiveFocus(Qt.TabFocusReason)
+                return true
+            }
+        }
+        return false
     }
 
     // Ctrl+F: the shown screen's search or filter field, where it has one.

@@ -15,11 +15,13 @@ AbstractButton {
     readonly property bool isSelected: tag === selectedTab
 
     signal chosen(int tab)
+    // Return or Enter: the chosen screen takes the focus.
+    signal entered(int tab)
 
     enabled: isEnabled
     focusPolicy: Qt.TabFocus
-    Keys.onReturnPressed: clicked()
-    Keys.onEnterPressed: clicked()
+    Keys.onReturnPressed: entered(tag)
+    Keys.onEnterPressed: entered(tag)
     Accessible.role: Accessible.PageTab
     Accessible.name: title
     Accessible.selectable: true

@@ -67,6 +67,12 @@ Rectangle {
         list.forceActiveFocus()
         select(tab)
     }
+    // Return on a row: its screen's first control takes the focus, so the
+    // next Tab goes on inside the screen instead of through the sidebar.
+    function enter(tab) {
+        choose(tab)
+        Qt.callLater(() => sidebar.navigator.focusScreen())
+    }
     function moveSelection(step) {
         const next = model.tabAfterStep(sidebar.navigator.selectedTab, step)
         if (next !== sidebar.navigator.selectedTab)
@@ -95,6 +101,7 @@ Rectangle {
             iconColor: model.pinnedRow.iconColor
             selectedTab: sidebar.navigator.selectedTab
             onChosen: (tab) => sidebar.choose(tab)
+            onEntered: (tab) => sidebar.enter(tab)
             // Pinned outside the list, so it answers the arrow keys itself.
             Keys.onUpPressed: sidebar.moveSelection(-1)
             Keys.onDownPressed: sidebar.moveSelection(1)
@@ -172,6 +179,7 @@ Rectangle {
                                 isEnabled: modelData.tab !== Screens.systemJunk || model.systemJunkEnabled
                                 selectedTab: sidebar.navigator.selectedTab
                                 onChosen: (tab) => sidebar.choose(tab)
+                                onEntered: (tab) => sidebar.enter(tab)
                                 // Tab brings a row below the visible rows into view.
                                 onActiveFocusChanged: if (activeFocus) sidebar.reveal(this)
                                 onIsSelectedChanged: {

@@ -135,14 +135,20 @@ Item {
                 // Tab stops at the list and the arrow keys walk its rows, framed.
                 activeFocusOnTab: true
                 highlightMoveDuration: 0
-                highlight: Rectangle { z: 2; visible: list.activeFocus; color: "transparent"; radius: 8; border.color: Theme.calmBlue; border.width: 2 }
+                highlight: ListFocusHighlight { view: list }
                 anchors.fill: parent
                 anchors.leftMargin: 16
                 anchors.rightMargin: 16
                 visible: !appScanner.isScanning && vm.shownCount > 0
                 clip: true
                 model: vm
-                ScrollBar.vertical: ScrollBar {}
+                // The bar stays while rows lie below the edge, and a row's
+                // button reached by Tab scrolls into sight.
+                ScrollBar.vertical: ScrollBar {
+                    objectName: "appListScrollBar"
+                    policy: list.contentHeight > list.height + 0.5 ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
+                }
+                readonly property FocusFollower follower: FocusFollower { flickable: list; margin: 0 }
                 delegate: AppRow {
                     width: list.width
                     onUninstallRequested: (appId) => screen.openSheet(appId)

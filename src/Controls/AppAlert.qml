@@ -41,6 +41,8 @@ Popup {
     property bool answered: false
     onAboutToShow: answered = false
     onClosed: if (!answered) rejected()
+    // When it goes, the focus goes back to the control that opened it.
+    readonly property PopupFocusReturn focusReturn: PopupFocusReturn { popup: alert }
     function answer(kind) {
         answered = true
         close()

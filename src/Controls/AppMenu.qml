@@ -33,6 +33,9 @@ Menu {
         return widest
     }
 
+    // When it goes, the focus goes back to the picker or row that opened it.
+    readonly property PopupFocusReturn focusReturn: PopupFocusReturn { popup: menu }
+
     implicitWidth: Math.max(minimumWidth, widestEntry + leftPadding + rightPadding)
     padding: 5
     delegate: AppMenuItem {}

@@ -23,21 +23,6 @@ Popup {
         onActivated: sheet.close()
     }
 
-    // A closing popup hands the focus to the window's root item, where no
-    // key handler of the window's content hears it.
-    property Item focusBefore: null
-    Connections {
-        target: sheet
-        function onAboutToShow() {
-            const w = sheet.parent ? sheet.parent.Window.window : null
-            sheet.focusBefore = w ? w.activeFocusItem : null
-        }
-        function onClosed() {
-            const before = sheet.focusBefore
-            sheet.focusBefore = null
-            const w = before ? before.Window.window : null
-            if (w && before.visible && (w.activeFocusItem === null || w.activeFocusItem === w.contentItem))
-                before.forceActiveFocus(Qt.PopupFocusReason)
-        }
-    }
+    // When it goes, the focus goes back where it was.
+    readonly property PopupFocusReturn focusReturn: PopupFocusReturn { popup: sheet }
 }

@@ -102,6 +102,8 @@ AppSheet {
             model: sheet.vm.keywordManager.keywordsForDisplay
             boundsBehavior: Flickable.StopAtBounds
             ScrollBar.vertical: ScrollBar { policy: ScrollBar.AlwaysOn }
+            // A delete button reached by Tab below the edge scrolls into sight.
+            readonly property FocusFollower follower: FocusFollower { flickable: list; margin: 0 }
             header: Text {
                 leftPadding: 16
                 topPadding: 16
@@ -158,10 +160,12 @@ AppSheet {
                             Accessible.role: Accessible.Button
                             Accessible.name: "Delete " + keywordRow.modelData.keyword
                             Keys.onReturnPressed: clicked()
+                            Keys.onEnterPressed: clicked()
                             implicitWidth: 30
                             implicitHeight: 30
                             contentItem: Item { SymbolIcon { anchors.centerIn: parent; name: "trash"; color: Theme.withAlpha(Theme.red, 0.9); size: 14 } }
-                            background: Rectangle { radius: 15; color: Theme.withAlpha(Theme.red, 0.1); border.color: parent.visualFocus ? Theme.calmBlue : "transparent"; border.width: 2 }
+                            background: Rectangle { radius: 15; color: Theme.withAlpha(Theme.red, 0.1) }
+                            FocusRing { radius: 15 }
                             onClicked: sheet.vm.keywordManager.keywordToDelete = keywordRow.modelData.keyword
                         }
                     }

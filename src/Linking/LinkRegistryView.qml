@@ -209,7 +209,7 @@ Item {
                 // Tab stops at the list and the arrow keys walk its rows, framed.
                 activeFocusOnTab: true
                 highlightMoveDuration: 0
-                highlight: Item { z: 2; FocusRing { target: list; radius: 8 } }
+                highlight: ListFocusHighlight { view: list }
                 anchors.fill: parent
                 anchors.margins: 16
                 visible: vm.hasLinks

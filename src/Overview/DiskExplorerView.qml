@@ -87,7 +87,7 @@ Rectangle {
             // Tab stops at the list and the arrow keys walk its rows, framed.
             activeFocusOnTab: true
             highlightMoveDuration: 0
-            highlight: Rectangle { z: 2; visible: tree.activeFocus; color: "transparent"; radius: 8; border.color: Theme.calmBlue; border.width: 2 }
+            highlight: ListFocusHighlight { view: tree }
             Layout.fillWidth: true
             Layout.fillHeight: true
             clip: true

@@ -296,7 +296,7 @@ Item {
                 // Tab stops at the list and the arrow keys walk its rows, framed.
                 activeFocusOnTab: true
                 highlightMoveDuration: 0
-                highlight: Item { z: 2; FocusRing { target: cards; radius: 8 } }
+                highlight: ListFocusHighlight { view: cards }
                 anchors.fill: parent
                 visible: view.hasGroups || view.scanning
                 clip: true

@@ -27,12 +27,17 @@ Rectangle {
             focusPolicy: Qt.StrongFocus
             onClicked: row.toggled(!row.candidate.isSelected)
             Keys.onSpacePressed: row.toggled(!row.candidate.isSelected)
+            Keys.onReturnPressed: row.toggled(!row.candidate.isSelected)
+            Keys.onEnterPressed: row.toggled(!row.candidate.isSelected)
+            Accessible.role: Accessible.CheckBox
+            Accessible.name: row.candidate.name
+            Accessible.checked: row.candidate.isSelected
             contentItem: SymbolIcon {
                 name: row.candidate.isSelected ? "checkmark.square.fill" : "square"
                 color: row.candidate.isSelected ? Theme.blue : Theme.gray
                 size: 20
             }
-            background: Rectangle { radius: 4; color: "transparent"; border.width: parent.visualFocus ? 1 : 0; border.color: Theme.white }
+            FocusRing { radius: 4; outset: 2 }
         }
         SymbolIcon { Layout.preferredWidth: 30; name: row.candidate.icon; color: Theme.blue; size: 20 }
         ColumnLayout {

@@ -134,7 +134,8 @@ WizardStep {
                 anchors.margins: 10
                 spacing: 8
                 Repeater {
-                    model: vm.candidates
+                    // Rows kept by path, so a ticked box keeps its row and its focus.
+                    model: KeyedListModel { keyRole: "path"; rows: vm.candidates }
                     delegate: MappingRow {
                         required property var modelData
                         required property int index
