@@ -4,6 +4,7 @@
 #include "Platform/Console.h"
 #include "Platform/MountTable.h"
 #include "Platform/Paths.h"
+#include "Platform/SysError.h"
 #include "Files/Trash.h"
 
 #include <QDir>
@@ -18,8 +19,6 @@
 #include <cstring>
 
 namespace kv::linkwork {
-
-QString sysError(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
 
 QString fileName(const QString& path) { return QFileInfo(path).fileName(); }
 
