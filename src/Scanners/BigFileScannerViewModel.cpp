@@ -130,7 +130,7 @@ BigFileScannerViewModel::~BigFileScannerViewModel()
         m_scanCancel->store(true);
 }
 
-QString BigFileScannerViewModel::scanPathDisplay() const { return NameText::oneLine(Paths::abbreviatingWithTilde(m_scanPath)); }
+QString BigFileScannerViewModel::scanPathDisplay() const { return NameText::oneLine(Paths::withTilde(m_scanPath)); }
 
 void BigFileScannerViewModel::setMinSizeGB(double gb)
 {

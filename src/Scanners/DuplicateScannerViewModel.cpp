@@ -134,7 +134,7 @@ void DuplicateScannerViewModel::setService(DuplicateService* service)
     rebuild();
 }
 
-QString DuplicateScannerViewModel::scanPathDisplay() const { return NameText::oneLine(Paths::abbreviatingWithTilde(m_scanPath)); }
+QString DuplicateScannerViewModel::scanPathDisplay() const { return NameText::oneLine(Paths::withTilde(m_scanPath)); }
 
 void DuplicateScannerViewModel::setMinSizeMB(int mb)
 {
