@@ -17,7 +17,6 @@ namespace kv::linkwork {
 inline const QString moveKind = QStringLiteral("move");
 inline const QString restoreKind = QStringLiteral("restore");
 
-QString fileName(const QString& path);
 bool hasDotDotComponent(const QString& path);
 bool isSymlink(const QString& path);
 bool isDirectoryNoFollow(const QString& path);
