@@ -1,5 +1,6 @@
 #include "Scanners/BigFileScannerViewModel.h"
 
+#include "Scanners/ScanFolder.h"
 #include "Services/PermissionService.h"
 #include "Services/QuickLookPreview.h"
 #include "Services/SessionStatsService.h"
@@ -284,12 +285,8 @@ void BigFileScannerViewModel::appear()
 
 void BigFileScannerViewModel::chooseFolder(const QString& pathOrUrl)
 {
-    const QUrl url(pathOrUrl);
-    const QString path = url.isLocalFile() ? url.toLocalFile() : pathOrUrl;
-    if (path.isEmpty() || path == m_scanPath)
-        return;
-    m_scanPath = path;
-    emit scanPathChanged();
+    if (takeChosenFolder(m_scanPath, pathOrUrl))
+        emit scanPathChanged();
 }
 
 void BigFileScannerViewModel::startScan()
