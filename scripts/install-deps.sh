@@ -24,6 +24,7 @@ BUILD_RUN_PACKAGES=(
   libavformat-dev
   libavutil-dev
   libgl-dev
+  libheif-dev
   libopencv-dev
   libpam0g-dev
   libqt6sql6-sqlite
@@ -92,6 +93,7 @@ TEST_PACKAGES=(
   dbus
   e2fsprogs
   libglib2.0-bin
+  libheif-examples
   mount
   papirus-icon-theme
   xauth

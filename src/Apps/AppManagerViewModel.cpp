@@ -3,13 +3,23 @@
 #include "Apps/AppScannerService.h"
 #include "Format/ByteFormat.h"
 #include "Format/DateText.h"
+#include "Platform/NotificationCenter.h"
 
 #include <QUrl>
 #include <algorithm>
 
 namespace kv {
 
-AppManagerViewModel::AppManagerViewModel(QObject* parent) : QAbstractListModel(parent) {}
+AppManagerViewModel::AppManagerViewModel(QObject* parent) : QAbstractListModel(parent)
+{
+    // A demo switch empties the scanner's list; a screen that is shown fills
+    // it again from the side the switch now shows, rather than claiming that
+    // no application is installed until Refresh (as after a screenshot run).
+    NotificationCenter::defaultCenter().addObserver(Notifications::demoModeChanged, this, [this](const QVariant&) {
+        if (m_shown && m_scanner)
+            m_scanner->scanApps();
+    });
+}
 
 int AppManagerViewModel::rowCount(const QModelIndex& parent) const
 {
@@ -106,6 +116,7 @@ void AppManagerViewModel::setSearchText(const QString& text)
 
 void AppManagerViewModel::appear()
 {
+    m_shown = true;
     if (m_scanner && m_scanner->apps().isEmpty())
         m_scanner->scanApps();
 }

@@ -52,7 +52,8 @@ public:
     int shownCount() const { return static_cast<int>(m_rows.size()); }
     const QList<Apps::AppInfo>& rows() const { return m_rows; }
 
-    // Shown: scans when the scanner has nothing yet.
+    // Shown: scans when the scanner has nothing yet, and again after each
+    // demo switch while shown.
     Q_INVOKABLE void appear();
     Q_INVOKABLE void refresh();
 
@@ -83,6 +84,7 @@ private:
     bool m_ascending = false;
     QString m_search;
     QList<Apps::AppInfo> m_rows;
+    bool m_shown = false;
 };
 
 } // namespace kv

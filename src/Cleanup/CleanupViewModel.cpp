@@ -420,8 +420,9 @@ QVariantMap CleanupViewModel::cleanupConfirmation() const
     }
     // Items already in the Trash are not moved again: they go for good.
     if (inTrash > 0)
-        message += QStringLiteral("\n\n%1 of these items are already in the Trash and will be deleted for good.")
-                       .arg(inTrash);
+        message += QStringLiteral("\n\n%1 of these items %2 already in the Trash and will be deleted for good.")
+                       .arg(inTrash)
+                       .arg(inTrash == 1 ? QStringLiteral("is") : QStringLiteral("are"));
     return {
         {QStringLiteral("title"),
          developer ? QStringLiteral("⚠️ Includes Developer Caches!") : QStringLiteral("Confirm Cleanup")},
@@ -519,9 +520,10 @@ void CleanupViewModel::askBeforeDeleting(const QList<CleanableItem>& items)
             QStringLiteral("%1 items are already in the Trash. They will be deleted for good. ").arg(inTrash) + forGood);
     else
         emit permanentDeleteRequested(
-            QStringLiteral("%1 of these %2 items are already in the Trash and will be deleted for good. ")
+            QStringLiteral("%1 of these %2 items %3 already in the Trash and will be deleted for good. ")
                 .arg(inTrash)
-                .arg(items.size()) +
+                .arg(items.size())
+                .arg(inTrash == 1 ? QStringLiteral("is") : QStringLiteral("are")) +
             forGood);
 }
 

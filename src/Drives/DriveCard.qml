@@ -23,10 +23,37 @@ Rectangle {
     implicitHeight: content.implicitHeight + 32
     radius: 16
     color: surface
-    border.width: hover.hovered ? 1 : 0
-    border.color: Theme.withAlpha(Theme.blue, 0.3)
 
     HoverHandler { id: hover }
+
+    // Under the pointer the card glows: a blue shadow, 8 points soft, no offset.
+    Canvas {
+        id: glow
+        objectName: "hoverShadow"
+        readonly property real blur: 8
+        readonly property real spread: 3 * blur
+        z: -1
+        x: -spread
+        y: -spread
+        width: card.width + 2 * spread
+        height: card.height + 2 * spread
+        visible: hover.hovered
+        onVisibleChanged: if (visible) requestPaint()
+        onWidthChanged: requestPaint()
+        onHeightChanged: requestPaint()
+        onPaint: {
+            const ctx = getContext("2d")
+            ctx.reset()
+            ctx.shadowColor = Theme.withAlpha(Theme.blue, 0.3)
+            ctx.shadowBlur = blur
+            ctx.shadowOffsetX = 0
+            ctx.shadowOffsetY = 0
+            ctx.fillStyle = card.surface
+            ctx.beginPath()
+            ctx.roundedRect(spread, spread, card.width, card.height, card.radius, card.radius)
+            ctx.fill()
+        }
+    }
 
     ColumnLayout {
         id: content
@@ -38,14 +65,26 @@ Rectangle {
 
         RowLayout {
             spacing: 16
-            Rectangle {
+            // Icon tile: its gradient runs from the top-left to the bottom-right corner.
+            Canvas {
+                id: tile
+                objectName: "driveIconTile"
                 implicitWidth: 50
                 implicitHeight: 50
-                radius: 12
-                gradient: Gradient {
-                    orientation: Gradient.Horizontal
-                    GradientStop { position: 0; color: card.drive.isWritable ? Theme.blue : Theme.gray }
-                    GradientStop { position: 1; color: card.drive.isWritable ? Theme.cyan : Theme.withAlpha(Theme.gray, 0.5) }
+                readonly property color from: card.drive.isWritable ? Theme.blue : Theme.gray
+                readonly property color to: card.drive.isWritable ? Theme.cyan : Theme.withAlpha(Theme.gray, 0.5)
+                onFromChanged: requestPaint()
+                onToChanged: requestPaint()
+                onPaint: {
+                    const ctx = getContext("2d")
+                    ctx.reset()
+                    const g = ctx.createLinearGradient(0, 0, width, height)
+                    g.addColorStop(0, from)
+                    g.addColorStop(1, to)
+                    ctx.fillStyle = g
+                    ctx.beginPath()
+                    ctx.roundedRect(0, 0, width, height, 12, 12)
+                    ctx.fill()
                 }
                 SymbolIcon {
                     anchors.centerIn: parent
@@ -85,7 +124,7 @@ Rectangle {
                 }
                 Text {
                     Layout.fillWidth: true
-                    text: card.drive.path
+                    text: card.drive.pathText
                     color: Theme.secondaryLabel
                     font: Theme.metadata
                     elide: Text.ElideMiddle

@@ -4,6 +4,7 @@
 #include "Linking/LinkService.h"
 #include "Linking/LinkUtils.h"
 #include "Format/ByteFormat.h"
+#include "Format/NameText.h"
 #include "Platform/Background.h"
 #include "Platform/MountWatcher.h"
 #include "Platform/NotificationCenter.h"
@@ -223,7 +224,7 @@ QVariantMap ExternalDrivesViewModel::driveEntry(const DriveInfo& drive) const
         linkedTotal += linked[i].fileSize;
         if (i < 10)
             shown << QVariantMap{{QStringLiteral("id"), linked[i].id.toString(QUuid::WithoutBraces)},
-                                 {QStringLiteral("fileName"), linked[i].fileName},
+                                 {QStringLiteral("fileName"), NameText::oneLine(linked[i].fileName)},
                                  {QStringLiteral("sizeText"), ByteFormat::file(linked[i].fileSize)}};
     }
     const double used = ExternalDrives::usedFraction(drive);
@@ -232,6 +233,7 @@ QVariantMap ExternalDrivesViewModel::driveEntry(const DriveInfo& drive) const
         {QStringLiteral("driveId"), drive.id},
         {QStringLiteral("name"), drive.name},
         {QStringLiteral("path"), drive.path},
+        {QStringLiteral("pathText"), NameText::oneLine(drive.path)},
         {QStringLiteral("isWritable"), drive.isWritable},
         {QStringLiteral("isRemovable"), drive.isRemovable},
         {QStringLiteral("freeText"), ByteFormat::file(drive.freeSpace)},

@@ -72,7 +72,7 @@ Item {
             Text {
                 objectName: "cardName"
                 Layout.fillWidth: true
-                text: card.file.name || ""
+                text: card.file.nameText || ""
                 color: Theme.white
                 elide: Text.ElideMiddle
                 font: Theme.font(Theme.headlineSize, Font.DemiBold)
@@ -83,7 +83,7 @@ Item {
                 SymbolIcon { Layout.alignment: Qt.AlignTop; Layout.topMargin: 2; name: "folder.fill"; size: Theme.captionSize; color: Theme.secondaryText }
                 Text {
                     Layout.fillWidth: true
-                    text: card.file.folder || ""
+                    text: card.file.folderText || ""
                     color: Theme.secondaryText
                     elide: Text.ElideMiddle
                     maximumLineCount: 3

@@ -153,6 +153,8 @@ Item {
                 spacing: 0
                 Item { Layout.fillHeight: true }
                 Text {
+                    id: controlsLabel
+                    objectName: "controlsLabel"
                     Layout.alignment: Qt.AlignHCenter
                     Layout.bottomMargin: 10
                     text: content.joystickMode ? "JoyStick Mode" : "Keyboard Controls"
@@ -210,10 +212,25 @@ Item {
                 }
                 contentItem: Item {
                     ColumnLayout {
-                        anchors.centerIn: parent
+                        id: promptStack
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        // Centred on the panel; on a short panel, where the
+                        // centre falls on the controls' label, kept clear of
+                        // it: above it where there is room, else below it.
+                        y: {
+                            const centred = (parent.height - height) / 2
+                            const labelTop = controlsLabel.y - focusPrompt.topPadding
+                            const labelBottom = labelTop + controlsLabel.height
+                            if (centred + height + 12 <= labelTop || centred >= labelBottom + 12)
+                                return centred
+                            if (labelTop - 12 - height >= 0)
+                                return labelTop - 12 - height
+                            return labelBottom + 12
+                        }
                         spacing: 8
                         SymbolIcon { Layout.alignment: Qt.AlignHCenter; name: "keyboard.fill"; size: 34; color: Theme.white }
                         Text {
+                            objectName: "focusPromptText"
                             Layout.alignment: Qt.AlignHCenter
                             horizontalAlignment: Text.AlignHCenter
                             text: "Click to Enable\nKeyboard"

@@ -2,6 +2,7 @@
 
 #include "Demo/DemoDataService.h"
 #include "Format/FileKinds.h"
+#include "Format/NameText.h"
 #include "ImportantItems/ArchiveListing.h"
 #include "Platform/DebugLogger.h"
 #include "Platform/Thumbnails.h"
@@ -23,16 +24,16 @@ QString lowerExtension(const QString& name) { return FileKinds::extension(name);
 
 std::optional<QStringList> listArchiveContents(const QString& path)
 {
+    // One list decides both which cards try a listing and what is listed:
+    // the file-kind table's.
+    if (FileKinds::kindOf(path, FileKinds::CardListing) != FileKinds::Kind::Archive)
+        return std::nullopt;
     const QString e = lowerExtension(path);
-    static const QStringList zips = {"zip", "jar", "war", "ear"};
-    static const QStringList tars = {"tar", "tgz", "tbz", "txz"};
-    const bool tar = tars.contains(e) || (e == QLatin1String("gz") && path.endsWith(QLatin1String(".tar.gz")));
-    if (e == QLatin1String("gz") && !tar) {
+    // A lone gzip file holds one file; only a .tar.gz (spelt so) is opened.
+    if (e == QLatin1String("gz") && !path.endsWith(QLatin1String(".tar.gz"))) {
         const QString name = QFileInfo(path).fileName();
         return QStringList{QStringLiteral("Content: ") + name.left(name.lastIndexOf(QLatin1Char('.')))};
     }
-    if (!zips.contains(e) && !tar)
-        return std::nullopt;
     const ArchiveListing::Listing listing = ArchiveListing::list(path);
     if (!listing.ok)
         return std::nullopt;
@@ -40,7 +41,7 @@ std::optional<QStringList> listArchiveContents(const QString& path)
     for (const QString& n : listing.firstNames) {
         if (n.isEmpty() || n.endsWith(QLatin1Char('/')))
             continue;
-        out << n;
+        out << NameText::oneLine(n);
         if (out.size() == shownArchiveEntries)
             break;
     }

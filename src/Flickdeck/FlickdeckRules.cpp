@@ -183,15 +183,19 @@ InstalledAppNames::InstalledAppNames(const QList<Apps::AppInfo>& apps)
 {
     for (const Apps::AppInfo& app : apps) {
         QStringList names = {app.name, app.packageName, app.bundleID};
+        QString shown = app.name;
         if (app.kind == Apps::AppKind::bundle) {
-            // An AppImage's own name carries its version ("Obsidian-1.4.16").
-            names << withoutVersion(app.bundleID) << withoutVersion(app.name)
-                  << strippedInstallerName(QFileInfo(app.path).fileName());
+            // An AppImage's own name carries its version ("Obsidian-1.4.16");
+            // the hint names the application, as its installer's name does.
+            const QString bare = withoutVersion(app.name).trimmed();
+            if (!bare.isEmpty())
+                shown = bare;
+            names << withoutVersion(app.bundleID) << bare << strippedInstallerName(QFileInfo(app.path).fileName());
         }
         for (const QString& n : std::as_const(names)) {
             const QString key = n.trimmed().toLower();
             if (!key.isEmpty() && !m_byName.contains(key))
-                m_byName.insert(key, app.name);
+                m_byName.insert(key, shown);
         }
     }
 }

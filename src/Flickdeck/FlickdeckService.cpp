@@ -6,6 +6,7 @@
 #include "Linking/LinkService.h"
 #include "Format/ByteFormat.h"
 #include "Format/FileKinds.h"
+#include "Format/NameText.h"
 #include "Platform/Console.h"
 #include "Format/DateText.h"
 #include "Platform/FileDates.h"
@@ -107,6 +108,9 @@ QVariantMap FlickdeckService::cardAt(int index) const
     m[QStringLiteral("size")] = double(f.size);
     m[QStringLiteral("sizeText")] = ByteFormat::file(f.size);
     m[QStringLiteral("folder")] = QFileInfo(f.path).absolutePath();
+    // As shown: a line break in a name stays on the card's one line.
+    m[QStringLiteral("nameText")] = NameText::oneLine(f.name);
+    m[QStringLiteral("folderText")] = NameText::oneLine(QFileInfo(f.path).absolutePath());
     m[QStringLiteral("extension")] = FileKinds::extension(f.path);
     m[QStringLiteral("fileAge")] = f.fileAge();
     m[QStringLiteral("createdText")] =

@@ -109,7 +109,7 @@ constexpr std::array kTable = {
     // Archives and installers. A disk image is an installer to the labels
     // but looks like an archive in the icon view, System Junk and demo cards.
     Entry{"zip", Kind::Archive, L | B | I | J | D | H | A | O | X | V | C | Y},
-    Entry{"rar", Kind::Archive, L | B | I | J | H | A | O | X | V | C},
+    Entry{"rar", Kind::Archive, L | B | I | J | H | O | X | V | C},
     Entry{"7z", Kind::Archive, L | B | I | J | O | X | V | C},
     Entry{"tar", Kind::Archive, L | B | I | J | D | H | A | O | V | C},
     Entry{"gz", Kind::Archive, L | B | I | J | D | H | A | O | V | C},

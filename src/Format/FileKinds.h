@@ -44,7 +44,7 @@ enum Use : unsigned {
     CardPage = 1u << 5,        // swipe cards that show a page, top-aligned
     CardDemo = 1u << 6,        // swipe cards with a generated demo picture
     CardPlaceholder = 1u << 7, // swipe cards' demo placeholder symbols
-    CardListing = 1u << 8,     // swipe cards that try an archive listing first
+    CardListing = 1u << 8,     // swipe cards that show an archive listing (the lister reads no other)
     CardNameIcon = 1u << 9,    // symbols beside the names of a swipe card's listing
     FrameGrab = 1u << 10,      // containers the video frame reader tries
     MediaFacts = 1u << 11,     // files whose dimensions or duration the media reader reads

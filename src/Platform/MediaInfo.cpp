@@ -2,6 +2,7 @@
 
 #include "Format/FileKinds.h"
 
+#include "Platform/HeifImage.h"
 #include "Platform/MediaInput.h"
 
 #include <QElapsedTimer>
@@ -19,6 +20,8 @@ extern "C" {
 namespace kv {
 
 namespace {
+
+[[maybe_unused]] const bool heifReadable = (HeifImage::install(), true);
 
 enum class MediaKind { None, Image, Timed };
 

@@ -1,5 +1,6 @@
 #include "Platform/Thumbnails.h"
 
+#include "Platform/HeifImage.h"
 #include "Platform/RegularFile.h"
 #include "Platform/Paths.h"
 #include "Platform/PngChunks.h"
@@ -25,6 +26,9 @@
 namespace kv::Thumbnails {
 
 namespace {
+
+// Phone photos are HEIC.
+[[maybe_unused]] const bool heifReadable = (HeifImage::install(), true);
 
 struct SizeFolder {
     const char* name;

@@ -86,6 +86,24 @@ TEST(AppManager, DemoListAppearsAfterItsPauseInTableOrder)
     EXPECT_FALSE(scanner.isScanning());
 }
 
+// A screen that is shown when the demo switch changes (the end of a
+// screenshot run, say) fills its list again instead of showing none.
+TEST(AppManager, AShownScreenFillsItsListAgainAfterADemoSwitch)
+{
+    kvtest::TempHome home;
+    DemoOn demo;
+    kv::AppScannerService scanner;
+    scanner.demoDelayMs = 50;
+    VM vm;
+    vm.setScanner(&scanner);
+    vm.appear();
+    ASSERT_TRUE(kvtest::waitUntil([&] { return vm.shownCount() == 11; }, 3000));
+    kv::DemoDataService::shared().setDemoModeType("intel");
+    EXPECT_TRUE(kvtest::waitUntil([&] { return !scanner.isScanning() && vm.shownCount() == 11; }, 3000))
+        << "shown: " << vm.shownCount();
+    EXPECT_EQ(scanner.statusMessage(), "Found 11 applications");
+}
+
 TEST(AppManager, FiltersAndSortsByEachKey)
 {
     const QDateTime now = QDateTime::currentDateTime();

@@ -240,7 +240,7 @@ TEST_F(CleanupViewModelTest, DeveloperCacheAndTrashItemsAskFirst)
     EXPECT_EQ(confirm.value("button").toString(), "Delete Anyway");
     EXPECT_TRUE(confirm.value("message").toString().contains("Delete 3 items (500 KB) anyway?"));
     EXPECT_TRUE(confirm.value("message").toString().endsWith(
-        "1 of these items are already in the Trash and will be deleted for good."));
+        "1 of these items is already in the Trash and will be deleted for good."));
 
     QSignalSpy devWarning(&vm, &kv::CleanupViewModel::developerCacheWarningRequested);
     QSignalSpy permanent(&vm, &kv::CleanupViewModel::permanentDeleteRequested);

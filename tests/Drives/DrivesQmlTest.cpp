@@ -10,6 +10,8 @@
 #include <QQmlEngine>
 #include <QDir>
 #include <QFile>
+#include <QColor>
+#include <QImage>
 #include <QUuid>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -93,6 +95,42 @@ TEST_F(DrivesScreens, DemoDrivesShowAsCardsInTheirOwnOrder)
     EXPECT_FALSE(shown("toggleFilesButton", second)) << "no links, no files button";
     QTest::qWait(100);
     EXPECT_EQ(unreadable(find("drivesList", screen)), QStringList());
+}
+
+// Under the pointer a card glows blue beyond its edge, and its icon tile's
+// gradient runs from corner to corner.
+TEST_F(DrivesScreens, AHoveredCardGlowsAndItsTileRunsDiagonally)
+{
+    load(true);
+    UserDefaults::standard().setValue(kv::SettingsKeys::demoModeTypeRaw, QStringLiteral("silicon"));
+    content->setProperty("selectedTab", 9);
+    QObject* screen = find("externalDrivesView");
+    ASSERT_TRUE(screen);
+    ASSERT_TRUE(kvtest::waitUntil([&] { return find("driveCard_Samsung T7", screen) != nullptr; }));
+    auto* card = qobject_cast<QQuickItem*>(find("driveCard_Samsung T7", screen));
+    auto* tile = qobject_cast<QQuickItem*>(find("driveIconTile", card));
+    ASSERT_TRUE(card && tile);
+    QTest::mouseMove(quickWindow(), QPoint(2, 2));
+    QTest::qWait(400);  // the cards' list settles
+    const QPoint beside = card->mapToScene(QPointF(-3, card->height() / 2)).toPoint();
+    const QImage before = quickWindow()->grabWindow();
+
+    // The tile: the two off-diagonal corners alike, the two diagonal ones apart.
+    const auto at = [&](const QImage& shot, qreal x, qreal y) { return QColor(shot.pixel(tile->mapToScene(QPointF(x, y)).toPoint())); };
+    const auto distance = [](const QColor& a, const QColor& b) {
+        return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+    };
+    const qreal w = tile->width(), h = tile->height();
+    EXPECT_LT(distance(at(before, w - 7, 7), at(before, 7, h - 7)), 24) << "top right and bottom left";
+    EXPECT_GT(distance(at(before, 7, 7), at(before, w - 7, h - 7)), 80) << "top left and bottom right";
+
+    QTest::mouseMove(quickWindow(), card->mapToScene(QPointF(card->width() / 2, card->height() / 2)).toPoint());
+    ASSERT_TRUE(kvtest::waitUntil([&] { return find("hoverShadow", card)->property("visible").toBool(); }));
+    QTest::qWait(100);
+    const QImage after = quickWindow()->grabWindow();
+    kvtest::saveShot(after, "drive-card-hovered");
+    const QColor was(before.pixel(beside)), now(after.pixel(beside));
+    EXPECT_GT(now.blue() - was.blue(), 8) << "beside the card: " << was.name().toStdString() << " then " << now.name().toStdString();
 }
 
 TEST_F(DrivesScreens, AnAttachedDriveShowsItsLinkedFilesOnDemand)

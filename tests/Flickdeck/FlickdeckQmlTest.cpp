@@ -5,6 +5,7 @@
 #include "Marketing/ScreenshotService.h"
 #include "Services/QuickLookPreview.h"
 #include "Platform/UserDefaults.h"
+#include "support/HeicFixture.h"
 #include "support/QmlTestSupport.h"
 #include "support/SoundLog.h"
 #include "support/TempHome.h"
@@ -315,6 +316,35 @@ TEST_F(FlickdeckScreen, TheCardBehindShowsItsOwnFile)
     ASSERT_TRUE(kvtest::waitUntil([&] { return picture->property("status").toInt() == 1; }));
     EXPECT_TRUE(picture->property("source").toUrl().toString().endsWith(name)) << picture->property("source").toUrl().toString().toStdString();
     kvtest::saveShot(window.grabWindow(), "flickdeck-card-behind");
+}
+
+// A name with a line break stays on the card's one line, the break marked.
+TEST_F(FlickdeckScreen, ANameWithALineBreakStaysOnOneLine)
+{
+    load({writePicture(home, "Review/two\nlines.png", Qt::red)});
+    ASSERT_TRUE(show("FlickdeckView {}"));
+    QQuickItem* name = nullptr;
+    ASSERT_TRUE(kvtest::waitUntil([&] { return (name = find("cardName")) != nullptr; }));
+    EXPECT_EQ(name->property("text").toString(), QString("two⏎lines.png"));
+    EXPECT_EQ(name->property("lineCount").toInt(), 1);
+}
+
+// A phone's HEIC photo shows itself on its card, not a placeholder.
+TEST_F(FlickdeckScreen, AHeicPhotoShowsItsPicture)
+{
+    REQUIRE_HEIC_ENCODER();
+    QDir().mkpath(home.path() + "/Review");
+    const QString photo = home.path() + "/Review/IMG_0420.HEIC";
+    ASSERT_TRUE(kvtest::writeHeic(photo, kvtest::halfRedHalfBlue()));
+    load({photo});
+    ASSERT_TRUE(show("FlickdeckView {}"));
+    QQuickItem* image = nullptr;
+    EXPECT_TRUE(kvtest::waitUntil([&] {
+        image = find("previewImage");
+        return image && image->property("status").toInt() == 1 && image->implicitWidth() > 1;
+    })) << "no picture of the photo";
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->implicitWidth() / image->implicitHeight(), 1.5);
 }
 
 TEST_F(FlickdeckScreen, APdfPageIsDrawnOnWhitePaper)
@@ -641,6 +671,38 @@ TEST_F(FlickdeckInHygiene, TheSheetHasTheCaptureMenuAndMarksTheGameShown)
     EXPECT_EQ(name->property("text").toString(), "setup.dmg");
     QMetaObject::invokeMethod(sheet, "close");
     ASSERT_TRUE(kvtest::waitUntil([&] { return !kit.isFlickdeckActive(); }));
+    kv::FlickdeckService::shared().reset();
+}
+
+// On a 1366 x 768 screen the Downloads review's focus prompt keeps clear of
+// the controls' label under it.
+TEST_F(FlickdeckInHygiene, TheFocusPromptKeepsClearOfTheControlsLabelOnASmallScreen)
+{
+    home.writeFile("Downloads/setup.dmg", 400000);
+    load();
+    content = find("contentView");
+    ASSERT_TRUE(content);
+    const QSize size(1366, 702);
+    window->setProperty("roomWidth", size.width());
+    window->setProperty("roomHeight", size.height());
+    quickWindow()->resize(size);
+    ASSERT_TRUE(kvtest::waitUntil([&] { return quickWindow()->size() == size; }));
+    content->setProperty("selectedTab", 12);
+    ASSERT_TRUE(kvtest::waitUntil([&] { return find("swipeSheet") != nullptr; }));
+    kv::FlickdeckService::shared().loadDownloads();
+    ASSERT_TRUE(kvtest::waitUntil([&] { return find("swipeSheet")->property("opened").toBool(); }));
+    QObject* sheet = find("swipeSheet")->property("contentItem").value<QObject*>();
+    auto* prompt = find<QQuickItem>("focusPromptText", sheet);
+    auto* label = find<QQuickItem>("controlsLabel", sheet);
+    ASSERT_TRUE(prompt && label);
+    QTest::qWait(300);
+    const auto rect = [](QQuickItem* i) { return i->mapRectToScene(QRectF(0, 0, i->width(), i->height())); };
+    kvtest::saveShot(quickWindow()->grabWindow(), "downloads-review-1366");
+    EXPECT_TRUE(prompt->isVisible() && label->isVisible());
+    EXPECT_FALSE(rect(prompt).intersects(rect(label)))
+        << "prompt " << rect(prompt).y() << "+" << rect(prompt).height() << ", label " << rect(label).y() << "+"
+        << rect(label).height();
+    QMetaObject::invokeMethod(find("swipeSheet"), "close");
     kv::FlickdeckService::shared().reset();
 }
 

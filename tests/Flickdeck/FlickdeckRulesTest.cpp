@@ -1,6 +1,7 @@
 #include "Flickdeck/FireworksItem.h"
 #include "Flickdeck/FlickdeckPreview.h"
 #include "Flickdeck/FlickdeckRules.h"
+#include "Format/FileKinds.h"
 #include "ImportantItems/PreviewFixtures.h"
 #include "support/TempHome.h"
 
@@ -137,6 +138,7 @@ TEST(FlickdeckRules, SmartHintsKnowTheInstalledApplications)
         app(Apps::AppKind::debian, "Google Chrome", "google-chrome", "google-chrome-stable"),
         app(Apps::AppKind::flatpak, "GIMP", "org.gimp.GIMP"),
         app(Apps::AppKind::bundle, "Obsidian-1.4.16", "Obsidian-1.4.16", "", "/home/u/Applications/Obsidian-1.4.16.AppImage"),
+        app(Apps::AppKind::bundle, "Krita-5.2.2-x86_64", "Krita-5.2.2-x86_64", "", "/home/u/Applications/Krita-5.2.2-x86_64.AppImage"),
         app(Apps::AppKind::debian, "Firefox", "firefox-esr", "firefox-esr"),
     });
     const QDateTime now = base();
@@ -146,7 +148,9 @@ TEST(FlickdeckRules, SmartHintsKnowTheInstalledApplications)
     EXPECT_EQ(hint("code_1.85.1-1702462158_amd64.deb"), "✅ Visual Studio Code already installed");
     EXPECT_EQ(hint("google-chrome-stable-120.0-1.x86_64.rpm"), "✅ Google Chrome already installed");
     EXPECT_EQ(hint("org.gimp.GIMP.flatpakref"), "✅ GIMP already installed");
-    EXPECT_EQ(hint("Obsidian-1.5.3.AppImage"), "✅ Obsidian-1.4.16 already installed");
+    // An AppImage's hint names the application, not the version it carries.
+    EXPECT_EQ(hint("Obsidian-1.5.3.AppImage"), "✅ Obsidian already installed");
+    EXPECT_EQ(hint("Krita-5.2.2-x86_64.AppImage"), "✅ Krita already installed");
     EXPECT_EQ(hint("firefox_3358.snap", 200), "✅ Firefox already installed");
     // Not installed: an installer's age, then the plain download ages.
     EXPECT_EQ(hint("Tool.deb", 75), "📦 Installer from 2+ months ago");
@@ -314,6 +318,31 @@ TEST(FlickdeckPreview, ArchiveListing)
     EXPECT_FALSE(FlickdeckPreviewRules::listArchiveContents(home.path() + "/broken.zip"));
     for (const char* other : {"x.rar", "x.7z", "x.dmg"})
         EXPECT_FALSE(FlickdeckPreviewRules::listArchiveContents(home.path() + "/" + other)) << other;
+
+    // A name holding a line break stays on its row.
+    const QString odd = home.path() + "/odd.zip";
+    kvtest::writeArchive(odd, "zip", {"two\nlines.txt"});
+    EXPECT_EQ(*FlickdeckPreviewRules::listArchiveContents(odd), QStringList{"two⏎lines.txt"});
+}
+
+// The cards list exactly the archives the file-kind table names: a zip or
+// tar under another name is not listed, and a rar card is not held up by a
+// listing that would only be refused.
+TEST(FlickdeckPreview, OneListOfListedArchives)
+{
+    kvtest::TempHome home;
+    kvtest::writeArchive(home.path() + "/tool.jar", "zip", {"a.class"});
+    kvtest::writeArchive(home.path() + "/logs.tgz", "tar.gz", {"a.log"});
+    for (const char* name : {"tool.jar", "logs.tgz"})
+        EXPECT_FALSE(FlickdeckPreviewRules::listArchiveContents(home.path() + "/" + name)) << name;
+    for (const QString& e : FileKinds::extensions(FileKinds::CardListing))
+        EXPECT_EQ(FileKinds::kindOfExtension(e, FileKinds::CardListing), FileKinds::Kind::Archive) << e.toStdString();
+
+    kvtest::writeBytes(home.path() + "/photos.rar", "Rar!\x1a\x07\x00");
+    FlickdeckPreviewModel rar;
+    rar.setPath(home.path() + "/photos.rar");
+    rar.load();
+    EXPECT_EQ(rar.kind(), "image") << "straight to its picture";
 }
 
 TEST(FlickdeckPreview, GeneratedDemoContent)

@@ -195,7 +195,7 @@ TEST_F(FlickdeckEngine, DownloadsInstallersAreMatchedWithTheInstalledApplication
     };
     const QMap<QString, QString> found = hints();
     EXPECT_EQ(found.value("org.gimp.GIMP.flatpakref"), "✅ GIMP already installed");
-    EXPECT_EQ(found.value("Obsidian-1.5.3.AppImage"), "✅ Obsidian-1.4.16 already installed");
+    EXPECT_EQ(found.value("Obsidian-1.5.3.AppImage"), "✅ Obsidian already installed");
     EXPECT_EQ(found.value("tool_2.1_amd64.deb"), "none");   // not installed, and new
 
     // Without an installer among the downloads nothing asks for the applications.

@@ -2,6 +2,7 @@
 #include "App/QmlRegistration.h"
 #include "Platform/Paths.h"
 #include "PreviewFixtures.h"
+#include "support/HeicFixture.h"
 #include "support/QmlTestSupport.h"
 #include "support/TempHome.h"
 
@@ -264,6 +265,24 @@ TEST_F(PreviewViewsQml, LegacyTextReadsAlikeInPreviewAndSnippet)
     ASSERT_TRUE(QTest::qWaitFor([&] { return (snippet = find("snippetText")) && snippet->property("text").toString().contains("passport"); }, 5000));
     EXPECT_TRUE(snippet->property("text").toString().contains(QString::fromUtf8("café in Orl")))
         << snippet->property("text").toString().toStdString();
+}
+
+// A phone's HEIC photo has its picture in the pane's thumbnail and in the
+// expanded preview, as any other photo does.
+TEST_F(PreviewViewsQml, AHeicPhotoShowsInThePaneAndTheExpandedPreview)
+{
+    REQUIRE_HEIC_ENCODER();
+    const QString photo = home.path() + "/IMG_0007.heic";
+    ASSERT_TRUE(kvtest::writeHeic(photo, kvtest::halfRedHalfBlue()));
+    ASSERT_TRUE(load("FilePreviewThumbnail", {{"path", photo}}));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return item->property("hasPicture").toBool(); }, 10000));
+
+    ASSERT_TRUE(load("PreviewOverlay", {{"url", url(photo)}, {"previewActiveKeyword", ""}}));
+    QQuickItem* image = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (image = find<QQuickItem>("expandedImage")) != nullptr; }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return image->property("status").toInt() == 1; }, 10000))
+        << "status " << image->property("status").toInt();
+    EXPECT_EQ(image->implicitWidth() / image->implicitHeight(), 1.5) << "the photo's own shape";
 }
 
 TEST_F(PreviewViewsQml, OverlayNavigatesAndCloses)
