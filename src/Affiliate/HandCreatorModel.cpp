@@ -3,8 +3,11 @@
 #include "Affiliate/ImageProcessingService.h"
 #include "Hands/HandPackService.h"
 #include "Platform/Background.h"
+#include "Platform/RegularFile.h"
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QKeyEvent>
 #include <QPainter>
@@ -111,7 +114,12 @@ bool HandCreatorModel::loadPhoto(const QString& file)
 {
     const QUrl url(file);
     const QString path = url.isLocalFile() ? url.toLocalFile() : file;
-    QImageReader reader(path);
+    // A dropped or chosen name may be a pipe: read only a regular file, from
+    // the descriptor that was checked.
+    QFile photo;
+    if (!RegularFile::openForReading(photo, path))
+        return false;
+    QImageReader reader(&photo, QFileInfo(path).suffix().toLower().toLatin1());
     reader.setAutoTransform(true);
     const QImage image = reader.read();
     if (image.isNull())

@@ -82,13 +82,28 @@ ApplicationWindow {
             }
         }
         AppMenu {
+            id: helpMenu
             objectName: "helpMenu"
             title: "Help"
+            // Chosen from the open menu, the screen is taken once the menu
+            // has gone, so that it is not in the picture.
+            property bool captureOnClose: false
+            onClosed: {
+                if (captureOnClose) {
+                    captureOnClose = false
+                    Qt.callLater(ScreenshotService.captureCurrentScreen)
+                }
+            }
             Action {
                 objectName: "captureCurrentScreenMenuItem"
                 text: "Capture Current Screen"
                 shortcut: "Ctrl+Shift+S"
-                onTriggered: ScreenshotService.captureCurrentScreen()
+                onTriggered: {
+                    if (helpMenu.visible)
+                        helpMenu.captureOnClose = true
+                    else
+                        Qt.callLater(ScreenshotService.captureCurrentScreen)
+                }
             }
             AppMenuSeparator {}
             Action {

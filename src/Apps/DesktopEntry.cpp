@@ -1,5 +1,7 @@
 #include "Apps/DesktopEntry.h"
 
+#include "Platform/RegularFile.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -293,8 +295,9 @@ QList<DesktopEntry> loadAll(const QStringList& dataDirs, const QString& locale)
             if (seen.contains(id))
                 continue;
             seen.insert(id);
-            QFile f(file);
-            if (!f.open(QIODevice::ReadOnly))
+            // Anyone may put a file here: a pipe or a device is never waited on.
+            QFile f;
+            if (!RegularFile::openForReading(f, file))
                 continue;
             std::optional<DesktopEntry> e = parse(f.read(1 << 20), locale);
             if (!e)

@@ -224,8 +224,8 @@ bool isAppImage(const QString& path)
         return true;
     // Reading the head must not touch the access time, which tells when
     // the application was last opened; a file we may not open that way is
-    // left unread.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOATIME | O_CLOEXEC);
+    // left unread. Nor is a pipe put there since the look above waited on.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOATIME | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return false;
     char head[11];

@@ -7,6 +7,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QTimer>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -51,7 +52,12 @@ public:
     // statistics and leaves the list; each failure prints a line and stays.
     // Items only the administrator can empty (APT's package cache) are not
     // moved: they go through cleanWithAdministrator.
+    // The persona's candidates, listed while demo data is shown, name no
+    // file of this computer: they leave the list and their bytes leave the
+    // demo disk, and nothing on disk is touched or counted.
     void deleteItems(const QList<CleanableItem>& items);
+    // Whether the list holds the persona's candidates rather than found items.
+    bool listsDemoItems() const { return m_listIsDemo; }
 
     // True for an item that only the administrator's "apt-get clean" empties.
     bool needsAdministrator(const CleanableItem& item) const;
@@ -62,6 +68,14 @@ public:
     bool isCleaningWithAdministrator() const { return m_administratorCleanRunning; }
     // Tests put a fake in place of the administrator's command.
     std::function<QString()> administratorClean;
+
+    // Reads every Trash again off the main thread and brings the Trash items
+    // of a finished real scan up to date: what went into the Trash since
+    // appears (selected), what left it goes. Runs by itself, shortly after
+    // anything posts that disk usage changed.
+    void refreshTrashItems();
+    // Milliseconds a burst of disk-usage changes is gathered before that.
+    int trashRefreshMs = 300;
 
     // What the Smart Scan summary counts.
     QList<CleanableItem> systemJunkItems() const;
@@ -112,12 +126,16 @@ private:
     void setScanning(bool on);
     void setScanError(const std::optional<QString>& error);
     void setItems(QList<CleanableItem> items);
+    void mergeTrashItems(const QList<CleanableItem>& found);
 
     QList<CleanableItem> m_items;
+    bool m_listIsDemo = false;
     bool m_isScanning = false;
     bool m_hasScanned = false;
     std::optional<QString> m_scanError;
     Latest m_scans;
+    Latest m_trashRefreshes;
+    QTimer m_trashRefreshTimer;
     std::optional<JunkLocations> m_locationsOverride;
     QStringList m_cleanedByAdministrator;   // of the last real scan
     bool m_administratorCleanRunning = false;

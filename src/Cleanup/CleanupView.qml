@@ -15,10 +15,8 @@ Item {
     property var navigator
     property var cleanupService
     // The move-and-link sheet belongs to a subsystem above this one, so the
-    // shell hands it in; it is made once, on first use, and kept so that a
-    // move still running when it closes is not torn down.
+    // shell hands it in.
     property Component linkSheet: null
-    property var linkSheetItem: null
 
     property string hoveredItemId: ""
     property string menuItemId: ""
@@ -428,21 +426,25 @@ Item {
         }
     }
 
+    // Each link action opens a sheet of its own for its one item: it starts
+    // with no message, and a move still running after it was closed tells
+    // the list about its own item.
     function startLink(id, path) {
-        if (!linkSheetItem && linkSheet) {
-            linkSheetItem = linkSheet.createObject(view)
-            linkSheetItem.files = Qt.binding(() => view.linkItemPath !== "" ? [view.linkItemPath] : [])
-            linkSheetItem.completed.connect(() => vm.removeItem(view.linkItemId))
-            linkSheetItem.closed.connect(() => {
+        if (!linkSheet)
+            return
+        const sheet = linkSheet.createObject(view, { files: [path], destroyOnClose: true })
+        if (!sheet)
+            return
+        sheet.completed.connect(() => vm.removeItem(id))
+        sheet.closed.connect(() => {
+            if (view.linkItemId === id) {
                 view.linkItemId = ""
                 view.linkItemPath = ""
-            })
-        }
-        if (!linkSheetItem)
-            return
+            }
+        })
         linkItemId = id
         linkItemPath = path
-        linkSheetItem.open()
+        sheet.open()
     }
 
     AppMenu {

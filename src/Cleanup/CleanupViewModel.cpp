@@ -464,8 +464,9 @@ void CleanupViewModel::performCleanup()
 {
     if (!m_service)
         return;
-    // Demo candidates carry real-looking paths: the bulk clean is guarded too.
-    if (!DemoSafe::allowDestructiveAction(QStringLiteral("Clean Selected Items")))
+    // The service knows the demo list and touches no file for it. Found
+    // items still listed while demo data is shown are left alone.
+    if (!m_service->listsDemoItems() && !DemoSafe::allowDestructiveAction(QStringLiteral("Clean Selected Items")))
         return;
     m_service->deleteItems(selectedItems());
     NotificationCenter::defaultCenter().post(Notifications::diskUsageChanged);

@@ -205,16 +205,21 @@ void JunkScanner::run()
     scanDirectory(m_loc.caches, CleanupCategory::cache, AppUtils::ignoredCaches(), false);
     scanFlatpakCaches();
     scanLogs();
-    for (const QString& trash : m_loc.trashFolders) {
-        // The Trash is named after the folder that holds files/ and info/.
-        scanDirectory(trash, CleanupCategory::trash, {}, false, QFileInfo(QFileInfo(trash).path()).fileName());
-    }
+    scanTrash();
     scanOldDownloads();
     scanXcodeCache();
     scanBrewCache();
     scanBrowserCaches();
     scanMacOSInstallerJunk();
     scanRecentFiles();
+}
+
+void JunkScanner::scanTrash()
+{
+    for (const QString& trash : m_loc.trashFolders) {
+        // The Trash is named after the folder that holds files/ and info/.
+        scanDirectory(trash, CleanupCategory::trash, {}, false, QFileInfo(QFileInfo(trash).path()).fileName());
+    }
 }
 
 bool JunkScanner::exists(const QString& path) const

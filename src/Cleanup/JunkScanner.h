@@ -107,6 +107,8 @@ public:
     void scanLogs();
     // The desktop's list of recently used files, once it has grown large.
     void scanRecentFiles();
+    // Every Trash's entries, under the folder scan's rule.
+    void scanTrash();
     void scanOldDownloads(const QDateTime& now = QDateTime::currentDateTimeUtc());
     // Each Flatpak application's cache folder, named by the application id,
     // under the folder scan's rule.

@@ -11,6 +11,7 @@
 #include "Files/FaultHook.h"
 #include "Platform/Paths.h"
 #include "Platform/PrivateFiles.h"
+#include "Platform/RegularFile.h"
 #include "Files/PermanentDelete.h"
 #include "Files/TreeCopy.h"
 #include "Platform/UserDefaults.h"
@@ -235,9 +236,10 @@ Result<QString, PersonaPackTools::ImportFailure> PersonaPackTools::installPack(c
 
     // A pack that would not load must not replace one that does.
     {
-        QFile file(manifestPath);
-        if (!file.open(QIODevice::ReadOnly))
-            return importFailed(QStringLiteral("The manifest could not be read: ") + file.errorString());
+        QFile file;
+        QString why;
+        if (!RegularFile::openForReading(file, manifestPath, &why))
+            return importFailed(QStringLiteral("The manifest could not be read: ") + why);
         const auto decoded = DemoManifest::decode(file.readAll());
         if (!decoded.ok())
             return importFailed(QStringLiteral("The manifest is not valid: ") + decoded.error());

@@ -2,9 +2,11 @@
 #include "Files/SafeFile.h"
 
 #include "Platform/Paths.h"
+#include "Platform/RegularFile.h"
 
 #include <QDir>
 #include <QFile>
+#include <fcntl.h>
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QStringList>
@@ -101,8 +103,8 @@ void RealDemoDataGenerator::removeRealFiles()
         return;
     for (const Document& doc : documents()) {
         const QString path = Paths::join(dir, doc.fileName);
-        QFile file(path);
-        if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
+        QFile file;
+        if (!RegularFile::openForReading(file, path, nullptr, O_NOFOLLOW))
             continue;
         // A document the user has edited is theirs now; leave it.
         const bool ours = file.size() < 4096 && file.readAll() == doc.content.toUtf8();

@@ -2,6 +2,7 @@
 
 #include "Files/FileWalker.h"
 #include "Platform/Paths.h"
+#include "Platform/RegularFile.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -28,11 +29,9 @@ Digest digestOf(const QString& path, bool dropCache, qint64* counted, const std:
                 const std::atomic<bool>* stop)
 {
     Digest d;
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0) {
-        d.error = QString::fromLocal8Bit(std::strerror(errno));
+    const int fd = RegularFile::openForReading(path, &d.error, O_NOFOLLOW);
+    if (fd < 0)
         return d;
-    }
     if (dropCache)
         ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
     ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);

@@ -4,17 +4,21 @@
 #include "Linking/LinkUtils.h"
 #include "Linking/LinkService.h"
 #include "Platform/Paths.h"
+#include "Platform/RegularFile.h"
 
 #include <QDir>
 #include <QFile>
+#include <fcntl.h>
 #include <QFileInfo>
 
 namespace kv::DriveAdoption {
 
 QList<LinkedFile> rowsOnDrive(const QString& drive)
 {
-    QFile f(Paths::join(Paths::join(drive, DriveManager::markerName), LinkService::registryFileName));
-    if (!f.open(QIODevice::ReadOnly))
+    // Whoever wrote the drive chose what stands at that name.
+    QFile f;
+    if (!RegularFile::openForReading(f, Paths::join(Paths::join(drive, DriveManager::markerName), LinkService::registryFileName),
+                                     nullptr, O_NOFOLLOW))
         return {};
     const auto decoded = decodeRegistry(f.readAll());
     return decoded.ok() ? decoded.value() : QList<LinkedFile>();

@@ -2,6 +2,7 @@
 
 #include "Files/FaultHook.h"
 #include "Platform/Paths.h"
+#include "Platform/RegularFile.h"
 #include "Platform/SysError.h"
 #include "Platform/UniqueFd.h"
 #include "Files/PermanentDelete.h"
@@ -275,7 +276,8 @@ private:
                 // A drive without hard links gets a copy of its own.
             }
         }
-        UniqueFd in(::open(src.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+        // A pipe put in the file's place since it was looked at is not waited on.
+        UniqueFd in(RegularFile::openForReading(Paths::fromNative(src), nullptr, O_NOFOLLOW));
         if (in.get() < 0)
             return failed(src, errno);
         UniqueFd out(::open(dst.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));

@@ -5,9 +5,11 @@
 #include "Format/NameText.h"
 #include "ImportantItems/ArchiveListing.h"
 #include "Platform/DebugLogger.h"
+#include "Platform/RegularFile.h"
 #include "Platform/Thumbnails.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QLinearGradient>
@@ -264,7 +266,9 @@ void FlickdeckPreviewModel::loadDemo()
             const QString file = asset->toLocalFile();
             DebugLogger::log(QStringLiteral("CardView: Resolved to ") + file + QStringLiteral(". Exists: ") +
                              (QFileInfo::exists(file) ? QStringLiteral("true") : QStringLiteral("false")));
-            if (QImageReader(file).canRead()) {
+            QFile image;
+            if (RegularFile::openForReading(image, file) &&
+                QImageReader(&image, QFileInfo(file).suffix().toLower().toLatin1()).canRead()) {
                 DebugLogger::log(QStringLiteral("CardView: SUCCESS. Image loaded."));
                 m_image = asset->toString();
                 emit stateChanged();

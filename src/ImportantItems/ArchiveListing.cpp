@@ -1,6 +1,6 @@
 #include "ImportantItems/ArchiveListing.h"
 
-#include "Platform/FileDates.h"
+#include "Platform/RegularFile.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -23,7 +23,7 @@ Listing list(const QString& path, const std::atomic<bool>* cancel)
     // A compressed file that is no archive (notes.txt.gz) is one entry.
     archive_read_support_format_raw(a.get());
     // Listing is a preview: it leaves the archive's "Last Opened" date alone.
-    const int fd = FileDates::openWithoutTouching(path);
+    const int fd = RegularFile::openForReading(path);
     const auto closeFd = qScopeGuard([fd] {
         if (fd >= 0)
             ::close(fd);

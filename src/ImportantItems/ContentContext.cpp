@@ -2,6 +2,7 @@
 
 #include "ImportantItems/PreviewRules.h"
 #include "ImportantItems/TextPreview.h"
+#include "Platform/RegularFile.h"
 #include "Platform/Thumbnails.h"
 
 #include "Search/DocumentText.h"
@@ -42,12 +43,14 @@ qsizetype graphemesForward(QTextBoundaryFinder& finder, qsizetype pos, int count
     return finder.position();
 }
 
-bool isTextLike(const QString& path, const QString& ext)
+// Judged from the bytes already read: a second look by name could meet a
+// pipe put there meanwhile.
+bool isTextLike(const QString& path, const QString& ext, const QByteArray& head)
 {
     if (PreviewRules::paneViewerFor(ext) == PreviewRules::PaneViewer::text)
         return true;
     static const QMimeDatabase db;
-    return db.mimeTypeForFile(path).inherits(QStringLiteral("text/plain"));
+    return db.mimeTypeForFileNameAndData(path, head).inherits(QStringLiteral("text/plain"));
 }
 
 } // namespace
@@ -136,12 +139,13 @@ QStringList readTexts(const QString& path)
         const DocumentText doc = extractDocumentText(path, readLimit);
         return doc.readable ? QStringList{doc.text} : QStringList{};
     }
-    if (!isTextLike(path, ext))
+    QFile file;
+    if (!RegularFile::openForReading(file, path))
         return {};
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QByteArray bytes = file.read(std::min<qint64>(readLimit, 64 * 1024));
+    if (!isTextLike(path, ext, bytes))
         return {};
-    const QByteArray bytes = file.read(readLimit);
+    bytes += file.read(readLimit - bytes.size());
     if (const auto encoding = QStringConverter::encodingForData(bytes); encoding && *encoding != QStringConverter::Utf8)
         return {QStringDecoder(*encoding).decode(bytes)};
     if (std::optional<QString> text = TextPreview::decodeUtf8(bytes))

@@ -59,10 +59,7 @@ Item {
                         onClicked: settingsSheet.visible ? settingsSheet.close() : settingsSheet.open()
                     }
                     FolderPicker {
-                        onFolderSelected: (path) => {
-                            screen.folderToLink = path
-                            moveSheet.open()
-                        }
+                        onFolderSelected: (path) => screen.linkFolder(path)
                     }
                 }
 
@@ -150,8 +147,6 @@ Item {
                 RowLayout {
                     visible: vm.hasLinks
                     spacing: 12
-                    // The row keeps its height when the batch button goes.
-                    Layout.minimumHeight: batchRestore.implicitHeight
                     AppButton { objectName: "selectAllButton"; style: "plain"; text: "Select All"; tint: Theme.blue; onClicked: vm.selectAll() }
                     AppButton {
                         visible: vm.selectedCount > 0
@@ -162,7 +157,6 @@ Item {
                     AbstractButton {
                         id: batchRestore
                         objectName: "batchRestoreButton"
-                        visible: vm.selectedCount > 0
                         implicitWidth: batchRow.implicitWidth + 24
                         implicitHeight: batchRow.implicitHeight + 12
                         background: Rectangle { radius: height / 2; color: Theme.fillForWhiteText(Theme.blue); opacity: batchRestore.down ? 0.8 : 1 }
@@ -293,15 +287,24 @@ Item {
     }
 
     // ---- Sheets and alerts
-    MoveAndLinkSheet {
-        id: moveSheet
-        objectName: "moveAndLinkSheet"
-        files: screen.folderToLink.length > 0 ? [screen.folderToLink] : []
-        onCompleted: {
-            moveSheet.close()
-            vm.refresh()
+    // Each chosen folder gets a sheet of its own, which starts with no message.
+    function linkFolder(path) {
+        folderToLink = path
+        const sheet = moveSheetComponent.createObject(screen, { files: [path] })
+        if (sheet)
+            sheet.open()
+    }
+    Component {
+        id: moveSheetComponent
+        MoveAndLinkSheet {
+            id: moveSheet
+            destroyOnClose: true
+            onCompleted: {
+                moveSheet.close()
+                vm.refresh()
+            }
+            onClosed: if (screen.folderToLink === files[0]) screen.folderToLink = ""
         }
-        onClosed: screen.folderToLink = ""
     }
 
     LinkSettingsSheet { id: settingsSheet }

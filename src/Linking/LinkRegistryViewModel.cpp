@@ -59,6 +59,7 @@ QVariant LinkRowsModel::data(const QModelIndex& index, int role) const
     case IsBrokenRole: return r.isBroken;
     case IsSelectedRole: return m_selected.contains(f.id);
     case OnExternalDriveRole: return r.onExternalDrive;
+    case SavedSizeRole: return r.savesNothing ? qint64(0) : f.fileSize;
     case IconNameRole:
         if (f.mediaType == QLatin1String("Audio"))
             return QStringLiteral("music.note");
@@ -94,6 +95,7 @@ QHash<int, QByteArray> LinkRowsModel::roleNames() const
         {OnExternalDriveRole, "onExternalDrive"},
         {OriginalPathTextRole, "originalPathText"},
         {DestinationPathTextRole, "destinationPathText"},
+        {SavedSizeRole, "savedSize"},
         {IconNameRole, "iconName"},
         {IconColorRole, "iconColor"},
     };
@@ -219,6 +221,7 @@ void LinkRegistryViewModel::rebuild()
         LinkRowsModel::Row r;
         r.file = f;
         r.isBroken = !health.value(f.id);
+        r.savesNothing = !LinkUtils::freesSpace(f);
         const MountedVolume* best = nullptr;
         for (const MountedVolume& v : volumes)
             if (Paths::isSameOrInside(f.destinationPath, v.mountPoint) &&
@@ -452,6 +455,12 @@ void LinkRegistryViewModel::quickLook(const QString& id) const
 {
     if (const auto f = find(id))
         QuickLookPreview::show(f->destinationPath);
+}
+
+void LinkRegistryViewModel::quickLookLink(const QString& id) const
+{
+    if (const auto f = find(id))
+        QuickLookPreview::show(f->originalPath);
 }
 
 void LinkRegistryViewModel::revealSymlink(const QString& id) const

@@ -34,11 +34,14 @@ public:
         IconColorRole,
         OriginalPathTextRole,
         DestinationPathTextRole,
+        SavedSizeRole,
     };
     struct Row {
         LinkedFile file;
         bool isBroken = false;
         bool onExternalDrive = false;
+        // The copy lies on the item's own disk: the link saved nothing.
+        bool savesNothing = false;
     };
     explicit LinkRowsModel(QObject* parent = nullptr) : QAbstractListModel(parent) {}
 
@@ -124,12 +127,8 @@ public:
     // Single restore: the row's button or menu asks, the alert confirms.
     Q_INVOKABLE void requestRestore(const QString& id);
     Q_INVOKABLE void confirmRestore();
-    // Nothing selected, nothing to confirm.
-    Q_INVOKABLE void requestBatchRestore()
-    {
-        if (selectedCount() > 0)
-            setShowBatchRestoreConfirm(true);
-    }
+    // Asks even with nothing selected: "Restore All" then restores nothing.
+    Q_INVOKABLE void requestBatchRestore() { setShowBatchRestoreConfirm(true); }
     Q_INVOKABLE void confirmBatchRestore();
     // The selected rows in registry order, also those the search hides.
     QList<LinkedFile> batchList() const;
@@ -152,7 +151,10 @@ public:
     void setShowErrorAlert(bool on);
 
     Q_INVOKABLE void open(const QString& id) const;
+    // The copy on the other drive.
     Q_INVOKABLE void quickLook(const QString& id) const;
+    // The link at the old path (a row's double-click).
+    Q_INVOKABLE void quickLookLink(const QString& id) const;
     Q_INVOKABLE void revealSymlink(const QString& id) const;
     Q_INVOKABLE void revealOriginal(const QString& id) const;
 

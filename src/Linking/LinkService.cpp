@@ -13,6 +13,7 @@
 #include "Platform/NotificationCenter.h"
 #include "Platform/Paths.h"
 #include "Platform/PrivateFiles.h"
+#include "Platform/RegularFile.h"
 #include "Platform/ReferenceDate.h"
 #include "Files/Trash.h"
 
@@ -397,23 +398,10 @@ void LinkService::removeRow(const QUuid& id)
 
 QList<LinkedFile> LinkService::demoRows() const
 {
+    // The same five rows for every persona: the demo drives' cards and the
+    // screenshots count on them.
     const QDateTime now = QDateTime::currentDateTimeUtc();
     QList<LinkedFile> rows;
-    const DemoProfile profile = DemoDataService::shared().profile();
-    for (const DemoLink& l : profile.activeTetherfolds) {
-        LinkedFile f;
-        f.id = QUuid::createUuid();
-        f.originalPath = l.originPath;
-        f.destinationPath = l.targetPath;
-        f.fileName = l.name.isEmpty() ? Paths::fileName(l.originPath) : l.name;
-        f.fileSize = l.size;
-        f.mediaType = mediaTypeForPath(f.fileName);
-        f.setDateLinked(l.dateLinked.isValid() ? l.dateLinked : now);
-        rows << f;
-    }
-    if (!rows.isEmpty())
-        return rows;
-    // A persona without links still shows the standard sample.
     struct Fixed {
         const char* original;
         const char* name;
@@ -454,11 +442,12 @@ void LinkService::readPersistedRows()
     const QString path = registryPath();
     if (!TreeCopy::entryExists(path))
         return;
-    QFile f(path);
+    // The list may live behind a link in a synced folder that other programs
+    // write to.
+    QFile f;
     QString error;
     QList<LinkedFile> rows;
-    if (!f.open(QIODevice::ReadOnly)) {
-        error = f.errorString();
+    if (!RegularFile::openForReading(f, path, &error)) {
     } else {
         auto decoded = decodeRegistry(f.readAll());
         f.close();
@@ -628,9 +617,10 @@ Result<QList<LinkedFile>, QString> LinkService::updateRegistryFile(
         return R::failure(QStringLiteral("the list could not be locked: ") + lock.error());
     QList<LinkedFile> rows;
     if (TreeCopy::entryExists(path)) {
-        QFile f(path);
-        if (!f.open(QIODevice::ReadOnly))
-            return R::failure(f.errorString());
+        QFile f;
+        QString why;
+        if (!RegularFile::openForReading(f, path, &why))
+            return R::failure(why);
         auto decoded = decodeRegistry(f.readAll());
         if (!decoded.ok())
             return R::failure(QStringLiteral("the list on disk could not be read (%1) and was left unchanged")

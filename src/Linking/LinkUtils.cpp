@@ -52,6 +52,12 @@ bool sameFileSystem(const QString& item, const QString& target)
     return a && *a == st.st_dev;
 }
 
+bool freesSpace(const LinkedFile& link)
+{
+    // The link stands where the item stood; its folder tells the item's disk.
+    return !sameFileSystem(QFileInfo(link.originalPath).absolutePath(), link.destinationPath);
+}
+
 bool writeProbe(const QString& folder, const QString& namePrefix)
 {
     const QString probe =

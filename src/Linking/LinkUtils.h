@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Linking/LinkedFile.h"
 #include "Platform/Volumes.h"
 
 #include <QList>
@@ -45,6 +46,11 @@ qint64 calculateTotalSize(const QString& path, const std::atomic<bool>* cancel =
 // folder) and the existing `target` lie on one file system: a link there
 // frees nothing. False when either cannot be looked at.
 bool sameFileSystem(const QString& item, const QString& target);
+
+// Whether a link's copy left the disk its item stood on: the folder that
+// holds the link and the copy on one file system saved nothing. The registry
+// screen and the dashboard count a link's bytes as saved by this one rule.
+bool freesSpace(const LinkedFile& link);
 
 } // namespace LinkUtils
 

@@ -17,6 +17,7 @@ Rectangle {
     required property string originalPathText
     required property string destinationPathText
     required property var fileSize
+    required property var savedSize
     required property var dateLinked
     required property bool isBroken
     required property bool isSelected
@@ -47,7 +48,7 @@ Rectangle {
             else
                 row.viewModel.toggleSelection(row.linkId)
         }
-        onDoubleClicked: (mouse) => { if (mouse.button === Qt.LeftButton) row.viewModel.open(row.linkId) }
+        onDoubleClicked: (mouse) => { if (mouse.button === Qt.LeftButton) row.viewModel.quickLookLink(row.linkId) }
         ToolTip.visible: containsMouse
         ToolTip.delay: 800
         ToolTip.text: "Right-click for options"
@@ -146,7 +147,9 @@ Rectangle {
             spacing: 2
             Text { text: "Saved"; color: Theme.withAlpha(Theme.gray, 0.8); font: Theme.font(8); Layout.alignment: Qt.AlignRight }
             Text {
-                text: Format.bytes(row.fileSize)
+                objectName: "savedSizeText"
+                // The dashboard's rule: a copy on the item's own disk saved nothing.
+                text: Format.bytes(row.savedSize)
                 color: Theme.orange
                 font.family: Theme.monoFamily
                 font.pixelSize: Theme.subheadlineSize

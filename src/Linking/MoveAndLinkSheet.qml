@@ -6,12 +6,22 @@ import Kestrelvault.Core
 
 // Moves the given items to another drive and leaves a link at their old path.
 // `completed` fires when items were moved (after a fully successful batch the
-// sheet then closes itself). Open it with open().
+// sheet then closes itself). Open it with open(); every opening starts with
+// no message. A screen that makes one sheet per opening sets
+// `destroyOnClose`: the sheet then goes once it is closed and a batch still
+// running has ended and told the screen.
 AppSheet {
     id: sheet
     objectName: "moveAndLinkSheet"
     property var files: []
+    property bool destroyOnClose: false
     signal completed()
+
+    function releaseIfDone() {
+        if (destroyOnClose && !visible && !vm.hasPendingWork)
+            sheet.destroy()
+    }
+    onClosed: Qt.callLater(releaseIfDone)
 
     width: 600
     padding: 20
@@ -22,6 +32,7 @@ AppSheet {
         files: (sheet.files || []).map(f => f.toString())
         onCompleted: sheet.completed()
         onDismissRequested: sheet.close()
+        onStateChanged: Qt.callLater(sheet.releaseIfDone)
     }
     onAboutToShow: vm.load()
 

@@ -132,6 +132,20 @@ void MoveAndLinkSheetModel::setShowNestedLinkWarning(bool on)
 
 void MoveAndLinkSheetModel::load()
 {
+    if (!hasPendingWork()) {
+        m_showSuccess = false;
+        m_error.clear();
+        m_processedCount = 0;
+        m_showDeveloperCacheWarning = false;
+        m_showNestedLinkWarning = false;
+        m_selectedDrive.clear();
+        m_suggestedPath.clear();
+        m_customPath.clear();
+        m_sameDrivePaths.clear();
+        setDrives({});
+        emit stateChanged();
+        emit destinationChanged();
+    }
     loadDrives();
     // Measuring a big folder takes a while: it runs beside the window.
     const Latest::Ticket measure = m_measures.next();
@@ -377,23 +391,30 @@ void MoveAndLinkSheetModel::reportBatch(int successes, const QStringList& failur
                                       : QStringLiteral("Failed: ") + failures.join(QStringLiteral(", ")) +
                                             QStringLiteral("\n\n")) +
                   registryFailure;
-        emit stateChanged();
-        QTimer::singleShot(partialDelayMs, this, [this] { emit completed(); });
+        completeLater(partialDelayMs, false);
     } else if (failures.isEmpty()) {
         m_showSuccess = true;
-        emit stateChanged();
-        QTimer::singleShot(successDelayMs, this, [this] {
-            emit completed();
-            emit dismissRequested();
-        });
+        completeLater(successDelayMs, true);
     } else if (successes == 0) {
         m_error = QStringLiteral("Failed to move all files: ") + failures.join(QStringLiteral(", "));
         emit stateChanged();
     } else {
         m_error = QStringLiteral("Moved %1 files. Failed: ").arg(successes) + failures.join(QStringLiteral(", "));
-        emit stateChanged();
-        QTimer::singleShot(partialDelayMs, this, [this] { emit completed(); });
+        completeLater(partialDelayMs, false);
     }
+}
+
+void MoveAndLinkSheetModel::completeLater(int delayMs, bool dismiss)
+{
+    m_completionPending = true;
+    emit stateChanged();
+    QTimer::singleShot(delayMs, this, [this, dismiss] {
+        emit completed();
+        if (dismiss)
+            emit dismissRequested();
+        m_completionPending = false;
+        emit stateChanged();
+    });
 }
 
 void MoveAndLinkSheetModel::restoreLinkedFilesAndProceed()

@@ -40,6 +40,9 @@ class MoveAndLinkSheetModel : public QObject {
                    NOTIFY stateChanged)
     Q_PROPERTY(bool showNestedLinkWarning READ showNestedLinkWarning WRITE setShowNestedLinkWarning NOTIFY
                    stateChanged)
+    // A batch or restore runs, or its call to the presenting screen is still
+    // to come: a sheet made for one opening stays until this is over.
+    Q_PROPERTY(bool hasPendingWork READ hasPendingWork NOTIFY stateChanged)
 public:
     static inline const QStringList developerCachePaths = {
         QStringLiteral("Library/Developer/CoreSimulator"),
@@ -79,9 +82,12 @@ public:
     void setShowDeveloperCacheWarning(bool on);
     bool showNestedLinkWarning() const { return m_showNestedLinkWarning; }
     void setShowNestedLinkWarning(bool on);
+    bool hasPendingWork() const { return m_isMoving || m_completionPending; }
 
-    // Called each time the sheet is shown: probes the drives (off the main
-    // thread) and measures the items.
+    // Called each time the sheet is shown: the sheet starts afresh (no
+    // message, no success line) unless a batch of an earlier opening is still
+    // under way, then probes the drives (off the main thread) and measures
+    // the items.
     Q_INVOKABLE void load();
     Q_INVOKABLE void loadDrives();
     Q_INVOKABLE void selectDrive(const QString& path);
@@ -117,6 +123,7 @@ private:
     void finishBatch(int successes, const QStringList& failures);
     void reportBatch(int successes, const QStringList& failures, const QString& registryFailure);
     void restoreNext(QList<LinkedFile> queue, int total, int restored, QStringList failed);
+    void completeLater(int delayMs, bool dismiss);
 
     QPointer<LinkService> m_service;
     QStringList m_files;
@@ -138,6 +145,7 @@ private:
     int m_processedCount = 0;
     bool m_showDeveloperCacheWarning = false;
     bool m_showNestedLinkWarning = false;
+    bool m_completionPending = false;
 };
 
 } // namespace kv

@@ -13,6 +13,7 @@
 #include "Platform/Console.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/QmlSingleton.h"
+#include "Platform/RegularFile.h"
 
 #include <QClipboard>
 #include <QDir>
@@ -44,14 +45,18 @@ QString MarketingTools::displayName(const QString& path) const { return PreviewZ
 
 QSize MarketingTools::imageSize(const QString& path) const
 {
-    QImageReader r(path);
-    return r.size();
+    QFile file;
+    if (!RegularFile::openForReading(file, path))
+        return {};
+    return QImageReader(&file, QFileInfo(path).suffix().toLower().toLatin1()).size();
 }
 
 bool MarketingTools::copyImage(const QString& path) const
 {
-    QImageReader r(path);
-    const QImage image = r.read();
+    QFile file;
+    if (!RegularFile::openForReading(file, path))
+        return false;
+    const QImage image = QImageReader(&file, QFileInfo(path).suffix().toLower().toLatin1()).read();
     if (image.isNull())
         return false;
     QGuiApplication::clipboard()->setImage(image);
@@ -66,8 +71,8 @@ QString MarketingTools::saveCopy(const QString& path, const QString& destination
     };
     if (const QString problem = FolderPickerModel::saveProblem(destination); !problem.isEmpty())
         return fail(problem);
-    QFile source(path);
-    if (!source.open(QIODevice::ReadOnly))
+    QFile source;
+    if (!RegularFile::openForReading(source, path))
         return fail(QStringLiteral("\u201c%1\u201d could not be read.").arg(QFileInfo(path).fileName()));
     const QByteArray bytes = source.readAll();
     if (source.error() != QFileDevice::NoError)

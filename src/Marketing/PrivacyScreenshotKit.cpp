@@ -7,12 +7,14 @@
 #include "Models/Screens.h"
 #include "Platform/Console.h"
 #include "Platform/Paths.h"
+#include "Platform/RegularFile.h"
 #include "Platform/SystemSound.h"
 #include "Platform/UserDefaults.h"
 
 #include <QClipboard>
 #include <QDateTime>
 #include <QFile>
+#include <fcntl.h>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImageReader>
@@ -400,8 +402,9 @@ void PrivacyScreenshotKit::finishSelection(const QString& path)
     setCapturing(false);
     if (path.isEmpty() || !QFileInfo::exists(path))
         return;
-    QImageReader reader(path);
-    QImage image = reader.read();
+    QImage image;
+    if (QFile file; RegularFile::openForReading(file, path, nullptr, O_NOFOLLOW))
+        image = QImageReader(&file, "png").read();
     QFile::remove(path);
     if (image.isNull())
         return;

@@ -3,6 +3,7 @@
 #include "Marketing/MarketingImages.h"
 #include "Platform/Console.h"
 #include "Platform/Paths.h"
+#include "Platform/RegularFile.h"
 #include "Files/Trash.h"
 #include "Platform/Workspace.h"
 
@@ -13,14 +14,18 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImageReader>
 #include <QPointer>
+#include <QQuickItem>
 #include <QQuickWindow>
 #include <QThread>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
+
+#include <functional>
 
 namespace kv {
 
@@ -276,22 +281,52 @@ void ScreenshotService::endWrite()
         emit pendingWritesFinished();
 }
 
+namespace {
+
+// Lets events run until `done` holds or `ms` milliseconds pass.
+bool settle(const std::function<bool()>& done, int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return done();
+}
+
+// Whether the scene has been laid out at `size`: the window's own size is
+// the window system's answer at once, the content follows when the resize
+// has been delivered.
+bool laidOutAt(QQuickWindow* window, QSize size)
+{
+    const QQuickItem* root = window->contentItem();
+    return window->size() == size && root && root->size() == QSizeF(size);
+}
+
+} // namespace
+
 QImage ScreenshotService::grabWindow(QQuickWindow* window, QSize points)
 {
     if (!window)
         return {};
-    const QSize old = window->size();
+    const Qt::WindowStates oldStates = window->windowStates();
+    QRect normalGeometry = window->geometry();
     // The capture button leaves the picture for the whole grab.
     ScreenshotService::shared().setGrabbing(true);
-    const bool resize = points.isValid() && !points.isEmpty() && points != old;
+    const bool resize = points.isValid() && !points.isEmpty() && !laidOutAt(window, points);
     if (resize) {
+        // A maximised or full-screen window keeps the screen's size whatever
+        // it asks; for the picture it is a normal window of the asked size.
+        if (oldStates & (Qt::WindowMaximized | Qt::WindowFullScreen)) {
+            window->setWindowStates(oldStates & ~(Qt::WindowMaximized | Qt::WindowFullScreen));
+            settle([&] { return window->geometry() != normalGeometry; }, 500);
+            normalGeometry = window->geometry();
+        }
         window->resize(points);
-        // A window system may apply the new size a moment later; the scene
-        // must be laid out at it before it is drawn.
-        QElapsedTimer t;
-        t.start();
-        while (window->size() != points && t.elapsed() < 1000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        // The window system may answer with the new size before the scene
+        // has it; the picture waits for the scene (a window system that
+        // refuses the size leaves the window as it is, and the picture is
+        // fitted from that).
+        settle([&] { return laidOutAt(window, points); }, 2000);
         // Then one frame drawn at that size, so the layout has followed.
         if (window->isExposed()) {
             QEventLoop frame;
@@ -303,8 +338,13 @@ QImage ScreenshotService::grabWindow(QQuickWindow* window, QSize points)
     }
     QImage image = window->grabWindow();
     ScreenshotService::shared().setGrabbing(false);
-    if (resize)
-        window->resize(old);
+    if (resize) {
+        // Back to its place and size: a window manager may have moved the
+        // window to keep the larger one on the screen.
+        window->setGeometry(normalGeometry);
+        if (window->windowStates() != oldStates)
+            window->setWindowStates(oldStates);
+    }
     image.setDevicePixelRatio(1.0);
     return image;
 }
@@ -485,8 +525,10 @@ ScreenshotService::ExportCounts ScreenshotService::exportFiles(const QString& so
         return counts;
     }
     for (const QString& path : sources) {
-        QImageReader reader(path);
-        const QImage source = reader.read();
+        QFile file;
+        QImage source;
+        if (RegularFile::openForReading(file, path))
+            source = QImageReader(&file, QFileInfo(path).suffix().toLower().toLatin1()).read();
         if (source.isNull()) {
             Console::line(QStringLiteral("❌ Failed to load image from: ") + path);
             counts.failures << QStringLiteral("Could not read %1").arg(QFileInfo(path).fileName());

@@ -230,8 +230,8 @@ Rectangle {
     Component {
         id: linkSheetComponent
         MoveAndLinkSheet {
+            destroyOnClose: true
             onCompleted: vm.refresh()
-            onClosed: destroy()
         }
     }
 }

@@ -24,9 +24,7 @@ OverviewSources::OverviewSources()
 
 Dashboard::LinkRow OverviewSources::linkRowOf(const LinkedFile& f)
 {
-    // The link stands where the item stood; its folder tells the item's disk.
-    return {f.fileName, f.fileSize,
-            !LinkUtils::sameFileSystem(QFileInfo(f.originalPath).absolutePath(), f.destinationPath)};
+    return {f.fileName, f.fileSize, LinkUtils::freesSpace(f)};
 }
 
 OverviewSources::LinkFacts OverviewSources::linkFacts() const

@@ -4,6 +4,7 @@
 
 #include "Platform/HeifImage.h"
 #include "Platform/MediaInput.h"
+#include "Platform/RegularFile.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -38,7 +39,11 @@ MediaKind kindOf(const QString& path)
 MediaAttributes readImage(const QString& path)
 {
     MediaAttributes m;
-    QImageReader reader(path);
+    // Read from the descriptor that was checked: the name may be a pipe by now.
+    QFile file;
+    if (!RegularFile::openForReading(file, path))
+        return m;
+    QImageReader reader(&file, QFileInfo(path).suffix().toLower().toLatin1());
     const QSize size = reader.size();
     if (size.isValid()) {
         m.width = size.width();
@@ -93,8 +98,6 @@ bool hasMediaAttributes(const QString& path) { return kindOf(path) != MediaKind:
 
 MediaAttributes readMediaAttributes(const QString& path, int timeoutMs)
 {
-    if (!QFileInfo(path).isFile())
-        return {};
     switch (kindOf(path)) {
     case MediaKind::Image: return readImage(path);
     case MediaKind::Timed: return readTimed(path, timeoutMs);

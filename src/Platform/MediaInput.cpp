@@ -1,6 +1,6 @@
 #include "Platform/MediaInput.h"
 
-#include "Platform/FileDates.h"
+#include "Platform/RegularFile.h"
 
 #include <QFile>
 
@@ -61,7 +61,7 @@ bool MediaInput::open(const QString& path)
     if (m_fd >= 0)
         return false;
     // Not blocking: a file replaced by a named pipe must not hold us up.
-    m_fd = FileDates::openWithoutTouching(path, O_NONBLOCK);
+    m_fd = RegularFile::openForReading(path, nullptr, O_NONBLOCK);
     if (m_fd < 0)
         return false;
     auto* buffer = static_cast<unsigned char*>(av_malloc(bufferSize));

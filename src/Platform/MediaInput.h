@@ -10,7 +10,8 @@ namespace kv {
 
 // A media file opened for libavformat through our own descriptor, so that
 // reading its headers or a frame leaves its access time ("Last Opened")
-// where it was, where the kernel allows it (FileDates::openWithoutTouching).
+// where it was, where the kernel allows it; only a regular file is opened
+// (RegularFile).
 // Owns the format context, its reader and the descriptor.
 class MediaInput {
 public:

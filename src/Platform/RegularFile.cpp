@@ -3,6 +3,7 @@
 #include "Platform/FileDates.h"
 
 #include <QFile>
+#include <QMimeDatabase>
 
 #include <cerrno>
 #include <cstring>
@@ -58,6 +59,23 @@ bool openForReading(QFile& file, const QString& path, QString* error, int extraF
         return false;
     }
     return true;
+}
+
+QMimeType mimeTypeOf(const QString& path)
+{
+    static const QMimeDatabase db;
+    const int fd = openForReading(path);
+    if (fd < 0) {
+        if (errno == EISDIR)
+            return db.mimeTypeForName(QStringLiteral("inode/directory"));
+        return db.mimeTypeForFile(path, QMimeDatabase::MatchExtension);
+    }
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return db.mimeTypeForFile(path, QMimeDatabase::MatchExtension);
+    }
+    return db.mimeTypeForFileNameAndData(path, &file);
 }
 
 } // namespace kv::RegularFile

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMimeType>
 #include <QString>
 
 class QFile;
@@ -22,5 +23,11 @@ int openForReading(const QString& path, QString* error = nullptr, int extraFlags
 // The same as a QFile that owns the descriptor; false when it cannot be
 // opened.
 bool openForReading(QFile& file, const QString& path, QString* error = nullptr, int extraFlags = 0);
+
+// The file's type as QMimeDatabase tells it from its name and, where the name
+// leaves it open, its first bytes, read through openForReading (Qt's own look
+// at the content opens the name plainly). A folder is "inode/directory";
+// whatever else is no regular file goes by its name alone.
+QMimeType mimeTypeOf(const QString& path);
 
 } // namespace kv::RegularFile

@@ -6,16 +6,20 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QAtomicInteger>
 #include <QHash>
+#include <QMutex>
 #include <QSet>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
+#include <cerrno>
 #include <cstring>
 
 namespace kv::Volumes {
@@ -123,6 +127,7 @@ QList<MountRow> parseMountInfo(const QByteArray& text)
         r.fsType = unescape(f[dash + 1]);
         r.device = unescape(f[dash + 2]);
         r.deviceNumber = QString::fromLatin1(f[2]);
+        r.mountId = QString::fromLatin1(f[0]);
         r.readOnly = f[5].split(',').contains("ro");
         r.noAccessTime = f[5].split(',').contains("noatime");
         rows << r;
@@ -132,13 +137,116 @@ QList<MountRow> parseMountInfo(const QByteArray& text)
 
 namespace {
 
-QList<MountRow> readMountRows()
+QByteArray readAllFrom(int fd)
 {
-    QFile f(QStringLiteral("/proc/self/mountinfo"));
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return parseMountInfo(f.readAll());
+    QByteArray out;
+    if (::lseek(fd, 0, SEEK_SET) != 0)
+        return out;
+    char buffer[16384];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        out.append(buffer, n);
+    }
+    return out;
 }
+
+// The mount table as last read. An open mountinfo reports POLLPRI once for
+// every mount, unmount or remount since it was last polled, so the table is
+// read again only then; what is learnt about each mount from /sys and the
+// labels is kept for as long as that mount stays. Screens ask for the drives often
+// (every refresh of the dashboard, the sidebar, the pickers), and a quiet
+// machine should cost them nothing.
+class TableCache {
+public:
+    static TableCache& shared()
+    {
+        static TableCache cache;
+        return cache;
+    }
+
+    QList<MountRow> rows()
+    {
+        QMutexLocker lock(&m_mutex);
+        refresh();
+        return m_rows;
+    }
+
+    // Facts about one mount, kept while it stays mounted.
+    struct Facts {
+        QSet<QString> disks;   // the whole disks behind it
+        QString label;         // the file system's label, when a disk backs it
+        bool removable = false;
+    };
+    template <typename Compute>
+    Facts facts(const MountRow& row, Compute compute)
+    {
+        const QString key = keyOf(row);
+        {
+            // The rows asked for just before have polled the table.
+            QMutexLocker lock(&m_mutex);
+            if (const auto it = m_facts.constFind(key); it != m_facts.constEnd())
+                return *it;
+        }
+        const Facts found = compute(row);
+        QMutexLocker lock(&m_mutex);
+        m_facts.insert(key, found);
+        return found;
+    }
+
+    quint64 reads() const { return m_reads.loadRelaxed(); }
+
+private:
+    TableCache() = default;
+
+    void refresh()
+    {
+        if (m_fd < 0) {
+            m_fd = ::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC);
+            if (m_fd < 0) {
+                // Without a table to watch, every question reads afresh.
+                QFile f(QStringLiteral("/proc/self/mountinfo"));
+                m_rows = f.open(QIODevice::ReadOnly) ? parseMountInfo(f.readAll()) : QList<MountRow>();
+                m_facts.clear();
+                m_reads.fetchAndAddRelaxed(1);
+                return;
+            }
+            reread();
+            return;
+        }
+        pollfd p{m_fd, POLLPRI, 0};
+        if (::poll(&p, 1, 0) > 0 && (p.revents & (POLLPRI | POLLERR)))
+            reread();
+    }
+
+    void reread()
+    {
+        m_rows = parseMountInfo(readAllFrom(m_fd));
+        // Mounts still there keep what was learnt about them; only a new
+        // mount is looked at again.
+        QSet<QString> present;
+        for (const MountRow& r : m_rows)
+            present.insert(keyOf(r));
+        m_facts.removeIf([&](const QHash<QString, Facts>::iterator& it) { return !present.contains(it.key()); });
+        m_reads.fetchAndAddRelaxed(1);
+    }
+
+    static QString keyOf(const MountRow& row)
+    {
+        return row.mountId + QChar(0) + row.mountPoint + QChar(0) + row.device + QChar(0) + row.deviceNumber;
+    }
+
+    QMutex m_mutex;
+    int m_fd = -1;
+    QList<MountRow> m_rows;
+    QHash<QString, Facts> m_facts;
+    QAtomicInteger<quint64> m_reads;
+};
+
+QList<MountRow> readMountRows() { return TableCache::shared().rows(); }
 
 bool isListed(const MountRow& row) { return MountVisibility::isVisible(row.mountPoint); }
 
@@ -199,6 +307,17 @@ QString fileSystemLabel(const QString& mountPoint, const QString& device)
             return QString::fromUtf8(buffer, qsizetype(::strnlen(buffer, FSLABEL_MAX)));
     }
     return device.startsWith(QLatin1String("/dev/")) ? labelForDevice(device) : QString();
+}
+
+TableCache::Facts factsOf(const MountRow& row)
+{
+    return TableCache::shared().facts(row, [](const MountRow& r) {
+        TableCache::Facts f;
+        f.disks = disksBehind(r);
+        f.label = f.disks.isEmpty() ? QString() : fileSystemLabel(r.mountPoint, r.device);
+        f.removable = r.mountPoint != QLatin1String("/") && blockDeviceRemovable(r.device);
+        return f;
+    });
 }
 
 // The row that holds `path`: the longest mount point containing it.
@@ -291,7 +410,7 @@ QList<MountedVolume> volumes(bool listing)
         home = QDir::cleanPath(Paths::home());
     for (const QString& p : {QStringLiteral("/"), home})
         if (const MountRow* r = rowHolding(rows, p))
-            startupDisks.unite(disksBehind(*r));
+            startupDisks.unite(factsOf(*r).disks);
 
     QList<MountedVolume> out;
     QSet<QString> seen;
@@ -316,10 +435,10 @@ QList<MountedVolume> volumes(bool listing)
         v.totalBytes = space->total;
         v.usedBytes = space->used;
         v.availableBytes = space->available;
-        const QSet<QString> disks = disksBehind(r);
-        const QString label = disks.isEmpty() ? QString() : fileSystemLabel(mp, r.device);
-        v.name = !label.isEmpty() ? label : (v.isRoot ? QStringLiteral("/") : QFileInfo(mp).fileName());
-        v.isRemovable = !v.isRoot && blockDeviceRemovable(r.device);
+        const TableCache::Facts facts = factsOf(r);
+        const QSet<QString>& disks = facts.disks;
+        v.name = !facts.label.isEmpty() ? facts.label : (v.isRoot ? QStringLiteral("/") : QFileInfo(mp).fileName());
+        v.isRemovable = !v.isRoot && facts.removable;
         v.isExternalDrive = countsAsExternalDrive(r, disks, startupDisks) && !drivesSeen.contains(r.deviceNumber);
         if (v.isExternalDrive)
             drivesSeen.insert(r.deviceNumber);
@@ -333,6 +452,8 @@ QList<MountedVolume> volumes(bool listing)
 } // namespace
 
 QList<MountedVolume> mounted() { return volumes(true); }
+
+quint64 mountTableReads() { return TableCache::shared().reads(); }
 
 QList<MountedVolume> externalDrives()
 {
@@ -416,7 +537,7 @@ QString startupDiskName()
         if (r.mountPoint != QLatin1String("/"))
             continue;
         // Several disks (RAID, LVM over two) have no one model to show.
-        const QSet<QString> disks = disksBehind(r);
+        const QSet<QString> disks = factsOf(r).disks;
         return startupDiskName({}, disks.size() == 1 ? QStringLiteral("/sys/block/") + *disks.begin() : QString());
     }
     return startupDiskFallback;

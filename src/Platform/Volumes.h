@@ -88,12 +88,18 @@ QString diskName(const QString& diskFolder);
 // mounted "noatime"); false when its mount cannot be found.
 bool recordsAccessTimes(const QString& path);
 
+// How often the mount table has been read since start. The listings above
+// read it again only after a mount, unmount or remount, and look at /sys and
+// the labels once per change.
+quint64 mountTableReads();
+
 // Parses mountinfo text into rows; exposed for tests.
 struct MountRow {
     QString mountPoint;
     QString device;
     QString fsType;
     QString deviceNumber;   // "major:minor" as the kernel numbers the file system
+    QString mountId;        // the kernel's number for this one mount; a new mount gets a new one
     bool readOnly = false;
     bool noAccessTime = false;   // mounted "noatime"
 };

@@ -1,6 +1,7 @@
 #include "Platform/Workspace.h"
 
 #include "Platform/KeyFile.h"
+#include "Platform/RegularFile.h"
 
 #include <QClipboard>
 #include <QDir>
@@ -12,7 +13,8 @@
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QMimeDatabase>
+#include <QImageReader>
+#include <QPixmap>
 
 namespace kv::Workspace {
 
@@ -43,21 +45,27 @@ bool reveal(const QString& path)
 
 QString iconNameForFile(const QString& path)
 {
-    const QFileInfo fi(path);
-    if (fi.isDir())
+    const QMimeType type = RegularFile::mimeTypeOf(path);
+    if (type.name() == QLatin1String("inode/directory"))
         return QStringLiteral("folder");
-    static const QMimeDatabase db;
-    const QMimeType type = db.mimeTypeForFile(fi);
     return type.iconName();
 }
 
 QIcon applicationIcon(const QString& nameOrPath)
 {
     if (nameOrPath.startsWith(QLatin1Char('/'))) {
-        if (QFileInfo(nameOrPath).isReadable()) {
-            QIcon icon(nameOrPath);
-            if (!icon.isNull())
-                return icon;
+        // The path comes from an entry anyone may have written: read the
+        // picture from a regular file only, at most at a large icon's size.
+        QFile file;
+        if (RegularFile::openForReading(file, nameOrPath)) {
+            QImageReader reader(&file, QFileInfo(nameOrPath).suffix().toLower().toLatin1());
+            const QSize size = reader.size();
+            constexpr int largest = 512;
+            if (size.isValid() && (size.width() > largest || size.height() > largest))
+                reader.setScaledSize(size.scaled(largest, largest, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
+            const QImage image = reader.read();
+            if (!image.isNull())
+                return QIcon(QPixmap::fromImage(image));
         }
     } else if (!nameOrPath.isEmpty()) {
         QIcon icon = QIcon::fromTheme(nameOrPath);
@@ -131,8 +139,8 @@ QString entryPath(const QString& id, const QStringList& appDirs)
 // entry. Another program wrote the file: keep one short printable line.
 QString entryName(const QString& path)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
+    QFile f;
+    if (!RegularFile::openForReading(f, path))
         return {};
     const QByteArray text = f.read(64 * 1024);
     static const QByteArray group = "Desktop Entry";

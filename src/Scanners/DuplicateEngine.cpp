@@ -4,6 +4,7 @@
 #include "Platform/PackageFolders.h"
 #include "Platform/Paths.h"
 #include "Platform/ProtectedPaths.h"
+#include "Platform/RegularFile.h"
 #include "Scanners/ScanRules.h"
 
 #include <QCryptographicHash>
@@ -166,14 +167,11 @@ bool firstRead(int fd, char* into, qint64 length, qint64 offset, bool& dropAfter
     return got == length || readFully(fd, into + got, length - got, offset + got) == length - got;
 }
 
+// Without touching access times, and only a regular file: between the walk
+// and the read a pipe may have taken a file's name.
 int openForReading(const QByteArray& path)
 {
-    // Reading for a scan should not touch the files' access times; O_NOATIME
-    // is refused for files of other owners, which are then opened plainly.
-    int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NOATIME);
-    if (fd < 0 && errno == EPERM)
-        fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    return fd;
+    return RegularFile::openForReading(Paths::fromNative(path), nullptr, O_NOFOLLOW);
 }
 
 // A quick 64-bit hash of a sample, to sort a big bucket's files into

@@ -8,6 +8,7 @@
 #include "Files/DataFiles.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/Paths.h"
+#include "Platform/RegularFile.h"
 #include "Files/SafeFile.h"
 #include "Files/Trash.h"
 #include "Files/FaultHook.h"
@@ -326,8 +327,8 @@ bool unchangedSinceScan(const DuplicateFile& f, const struct stat& st, qint64 si
 
 bool sameBytes(const QString& a, const QString& b)
 {
-    QFile fa(a), fb(b);
-    if (!fa.open(QIODevice::ReadOnly) || !fb.open(QIODevice::ReadOnly) || fa.size() != fb.size())
+    QFile fa, fb;
+    if (!RegularFile::openForReading(fa, a) || !RegularFile::openForReading(fb, b) || fa.size() != fb.size())
         return false;
     constexpr qint64 chunk = 1 << 20;
     while (!fa.atEnd()) {

@@ -208,9 +208,10 @@ TEST_F(CleanupViewModelTest, CleanConfirmationMeasuresTheSelectionWhenItOpens)
     EXPECT_EQ(visibleNames().first(), "thumbnails") << "the largest now";
 }
 
-TEST_F(CleanupViewModelTest, DemoModeRefusesEveryDestructiveAction)
+TEST_F(CleanupViewModelTest, DemoModeRefusesDeleteAndMoveButCleansTheDemoList)
 {
     standardFixture();
+    // Found items still listed when demo data comes on are not touched.
     kv::UserDefaults::standard().setValue(kv::SettingsKeys::demoModeTypeRaw, "silicon");
     QSignalSpy moveAsked(&vm, &kv::CleanupViewModel::moveDestinationRequested);
     vm.performCleanup();
@@ -219,6 +220,35 @@ TEST_F(CleanupViewModelTest, DemoModeRefusesEveryDestructiveAction)
     EXPECT_EQ(service.cleanableItems().size(), 4);
     EXPECT_EQ(moveAsked.count(), 0);
     EXPECT_TRUE(QFile::exists(home.path() + "/.cache/thumbnails/blob"));
+
+    // The persona's candidates: the bulk clean takes the selected ones off
+    // the list and off the demo disk, and no file or statistic is touched.
+    kv::DemoProfile profile = kv::DemoDataService::shared().profile();
+    const kv::DemoProfile saved = profile;
+    kv::DemoFile cache;
+    cache.name = "thumbnails";
+    cache.path = home.path() + "/.cache/thumbnails";   // even a real path stays
+    cache.size = 7'000'000'000;
+    cache.category = kv::DemoFileCategory::images;
+    kv::DemoFile system = cache;
+    system.name = "Installer Data";
+    system.category = kv::DemoFileCategory::system;   // unselected
+    profile.cleanupCandidates = {cache, system};
+    profile.internalDrive.totalSpace = 500'000'000'000;
+    profile.internalDrive.usedSpace = 100'000'000'000;
+    kv::DemoDataService::shared().setProfile(profile);
+    service.demoDelayMs = 10;
+    scan();
+    ASSERT_TRUE(service.listsDemoItems());
+    ASSERT_EQ(vm.selectedCount(), 1);
+    const qint64 freedBefore = kv::SessionStatsService::shared().bytesFreed();
+    vm.performCleanup();
+    ASSERT_EQ(service.cleanableItems().size(), 1);
+    EXPECT_EQ(service.cleanableItems().first().name, "Installer Data");
+    EXPECT_EQ(kv::DemoDataService::shared().profile().internalDrive.usedSpace, 93'000'000'000);
+    EXPECT_EQ(kv::SessionStatsService::shared().bytesFreed(), freedBefore);
+    EXPECT_TRUE(QFile::exists(home.path() + "/.cache/thumbnails/blob"));
+    kv::DemoDataService::shared().setProfile(saved);
 }
 
 TEST_F(CleanupViewModelTest, DeveloperCacheAndTrashItemsAskFirst)

@@ -1,6 +1,7 @@
 #include "App/Launch.h"
 #include "App/QmlRegistration.h"
 #include "Cleanup/CleanupService.h"
+#include "Linking/MoveAndLinkSheetModel.h"
 #include "CleanupFixture.h"
 #include "Platform/UserDefaults.h"
 #include "support/QmlTestSupport.h"
@@ -9,6 +10,7 @@
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
+#include <QPointer>
 #include <QQuickWindow>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -90,6 +92,71 @@ TEST_F(CleanupWindowTest, ButtonsAndCheckBoxesAnswerTheKeyboard)
     EXPECT_NE(vm->property("selectedCount").toInt(), selected);
     QTest::keyClick(win, Qt::Key_Space);
     EXPECT_EQ(vm->property("selectedCount").toInt(), selected);
+}
+
+// A move-and-link sheet opened after a successful move starts afresh: no
+// success line before anything moved, and the first move's completion
+// removes its own item.
+TEST_F(CleanupWindowTest, EachLinkActionOpensAFreshSheet)
+{
+    home.writeFile(".cache/first-cache/blob", 300'000);
+    home.writeFile(".cache/second-cache/blob", 200'000);
+    const QString drive = home.mkdir("Backup Drive");
+    open();
+    content->setProperty("selectedTab", 1);
+    QTest::qWait(100);
+    auto* service = window->findChild<kv::CleanupService*>();
+    ASSERT_TRUE(service);
+    service->setLocationsOverride(kvtest::fixtureLocations(home));
+    service->scanForCleanableItems();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !service->isScanning() && service->itemCount() == 2; }, 10000));
+    QObject* view = kvtest::findByName(window.get(), "cleanupView");
+    ASSERT_TRUE(view);
+    auto itemNamed = [&](const QString& name) {
+        for (const auto& i : service->cleanableItems())
+            if (i.name == name)
+                return i;
+        return kv::CleanableItem{};
+    };
+    auto openSheet = [&](const kv::CleanableItem& item) -> QObject* {
+        QMetaObject::invokeMethod(view, "startLink", Q_ARG(QVariant, item.id.toString(QUuid::WithoutBraces)),
+                                  Q_ARG(QVariant, item.path));
+        QObject* found = nullptr;
+        kvtest::waitUntil([&] {
+            for (QObject* o : view->findChildren<QObject*>("moveAndLinkSheet"))
+                if (o->property("opened").toBool())
+                    found = o;
+            return found != nullptr;
+        });
+        return found;
+    };
+
+    const kv::CleanableItem first = itemNamed("first-cache");
+    // The sheet goes away once closed.
+    QPointer<QObject> sheet = openSheet(first);
+    ASSERT_TRUE(sheet);
+    auto* model = sheet->findChild<kv::MoveAndLinkSheetModel*>();
+    ASSERT_TRUE(model);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model->isLoadingDrives(); }, 10000));
+    model->chooseCustomFolder(drive);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model->customPath().isEmpty(); }, 10000));
+    model->start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model->showSuccess(); }, 20000)) << model->error().toStdString();
+    EXPECT_TRUE(kvtest::findByName(sheet, "sheetSuccess")->property("visible").toBool());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet || !sheet->property("opened").toBool(); }, 10000));
+    // The moved item leaves the list (its original now lies in the Trash).
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !service->item(first.id); }, 10000));
+    ASSERT_TRUE(itemNamed("second-cache").path.endsWith("second-cache"));
+
+    QObject* next = openSheet(itemNamed("second-cache"));
+    ASSERT_TRUE(next);
+    QTest::qWait(50);
+    auto* nextModel = next->findChild<kv::MoveAndLinkSheetModel*>();
+    ASSERT_TRUE(nextModel);
+    EXPECT_FALSE(nextModel->showSuccess());
+    EXPECT_FALSE(kvtest::findByName(next, "sheetSuccess")->property("visible").toBool());
+    EXPECT_EQ(nextModel->files(), QStringList{itemNamed("second-cache").path});
+    QMetaObject::invokeMethod(next, "close");
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
+#include <QPointer>
 #include <QQuickWindow>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -24,6 +25,23 @@ void grab(QQuickWindow& window, const QString& name)
     const QString dir = qEnvironmentVariable("KV_RENDER_DIR");
     if (!dir.isEmpty())
         window.grabWindow().save(dir + "/" + name + ".png");
+}
+
+// "Link Folder..." chose `folder`: the sheet that is open afterwards.
+QObject* openLinkSheet(QQuickItem* screen, const QString& folder)
+{
+    QObject* picker = screen->findChild<QObject*>("linkFolderButton");
+    if (!picker)
+        return nullptr;
+    QMetaObject::invokeMethod(picker, "folderSelected", Q_ARG(QString, folder));
+    QObject* found = nullptr;
+    QTest::qWaitFor([&] {
+        for (QObject* o : screen->findChildren<QObject*>("moveAndLinkSheet"))
+            if (o->property("opened").toBool())
+                found = o;
+        return found != nullptr;
+    }, 5000);
+    return found;
 }
 
 // The registry screen with its rows, and the move-and-link sheet opened from
@@ -69,6 +87,15 @@ TEST(LinkScreensQml, RegistryScreenAndSheetShowTheirStates)
     ASSERT_TRUE(empty);
     EXPECT_FALSE(empty->isVisible());
     grab(window, "registry");
+    // "Saved" counts as the dashboard does: a copy on the item's own disk
+    // saved nothing; one on another drive saved its size.
+    auto savedOf = [&](const QString& row) {
+        QObject* r = kvtest::findByName(item, "linkRow_" + row);
+        QObject* t = r ? kvtest::findByName(r, "savedSizeText") : nullptr;
+        return t ? t->property("text").toString() : QString();
+    };
+    EXPECT_EQ(savedOf("clip.mov"), "Zero bytes");
+    EXPECT_EQ(savedOf("Shoot_2023"), "8.5 GB");
 
     vm->setSearchText("clip");
     vm->toggleKeyword("clip");
@@ -77,10 +104,8 @@ TEST(LinkScreensQml, RegistryScreenAndSheetShowTheirStates)
     grab(window, "registry-search");
     vm->setSearchText("");
 
-    QObject* sheet = item->findChild<QObject*>("moveAndLinkSheet");
+    QObject* sheet = openLinkSheet(item, home.path() + "/Projects/Album");
     ASSERT_TRUE(sheet);
-    item->setProperty("folderToLink", home.path() + "/Projects/Album");
-    QMetaObject::invokeMethod(sheet, "open");
     auto* model = sheet->findChild<kv::MoveAndLinkSheetModel*>();
     ASSERT_TRUE(model);
     EXPECT_EQ(model->files(), QStringList{home.path() + "/Projects/Album"});
@@ -103,6 +128,61 @@ TEST(LinkScreensQml, RegistryScreenAndSheetShowTheirStates)
     qInstallMessageHandler(previous);
     EXPECT_TRUE(kvtest::qmlWarnings().isEmpty()) << kvtest::qmlWarnings().join("\n").toStdString();
     kv::UserDefaults::standard().remove("savedSearchKeywords");
+}
+
+// After one folder was moved and linked, "Link Folder..." opens a sheet that
+// has moved nothing yet and says so: no success line, no message. The batch
+// button stands while the registry has rows, whatever is selected.
+TEST(LinkScreensQml, EachLinkFolderOpensAFreshSheet)
+{
+    kvtest::TempHome home;
+    home.writeFile("Projects/One/a.wav", 1000);
+    home.writeFile("Projects/Two/b.wav", 1000);
+    const QString drive = home.mkdir("Backup Drive");
+    home.writeFile(".local/share/Kestrelvault/link_registry.json", QByteArray("[]"));
+    kv::prepareLaunch();
+    kv::registerQmlTypes();
+    kv::LinkService::shared().loadRegistry();
+    QQmlEngine engine;
+    kv::configureEngine(engine);
+    QQmlComponent comp(&engine);
+    comp.setData("import QtQuick\nimport Kestrelvault\nLinkRegistryView {}\n", QUrl());
+    std::unique_ptr<QObject> obj(comp.create());
+    ASSERT_TRUE(obj) << comp.errorString().toStdString();
+    auto* item = qobject_cast<QQuickItem*>(obj.get());
+    QQuickWindow window;
+    window.resize(1030, 720);
+    item->setParentItem(window.contentItem());
+    item->setSize(QSizeF(1030, 720));
+    window.show();
+    QTest::qWait(50);
+    auto* batch = item->findChild<QQuickItem*>("batchRestoreButton");
+    ASSERT_TRUE(batch);
+
+    QPointer<QObject> sheet = openLinkSheet(item, home.path() + "/Projects/One");
+    ASSERT_TRUE(sheet);
+    auto* model = sheet->findChild<kv::MoveAndLinkSheetModel*>();
+    ASSERT_TRUE(model);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model->isLoadingDrives(); }, 10000));
+    model->chooseCustomFolder(drive);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model->customPath().isEmpty(); }, 10000));
+    model->start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model->showSuccess(); }, 20000)) << model->error().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet || !sheet->property("opened").toBool(); }, 10000));
+    ASSERT_EQ(kv::LinkService::shared().linkedFiles().size(), 1);
+    QTest::qWait(50);
+    EXPECT_TRUE(batch->isVisible()) << "the batch button stands with nothing selected";
+
+    QObject* next = openLinkSheet(item, home.path() + "/Projects/Two");
+    ASSERT_TRUE(next);
+    QTest::qWait(50);
+    auto* nextModel = next->findChild<kv::MoveAndLinkSheetModel*>();
+    ASSERT_TRUE(nextModel);
+    EXPECT_EQ(nextModel->files(), QStringList{home.path() + "/Projects/Two"});
+    EXPECT_FALSE(nextModel->showSuccess());
+    EXPECT_TRUE(nextModel->error().isEmpty());
+    EXPECT_FALSE(kvtest::findByName(next, "sheetSuccess")->property("visible").toBool());
+    QMetaObject::invokeMethod(next, "close");
 }
 
 } // namespace

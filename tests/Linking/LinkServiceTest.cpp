@@ -1,5 +1,6 @@
 #include "Services/SessionStatsService.h"
 #include "Demo/DemoDataService.h"
+#include "Drives/ExternalDrivesViewModel.h"
 #include "Linking/LinkService.h"
 #include "Files/TreeCopy.h"
 #include "LinkTestSupport.h"
@@ -647,24 +648,44 @@ TEST(Registry, DemoRowsStandInForTheFileAndAreNeverSaved)
     EXPECT_EQ(service.linkedFiles(), onDisk);
 }
 
-TEST(Registry, FixedDemoRowsWhenThePersonaHasNoLinks)
+TEST(Registry, DemoRowsAreTheFiveFixedRowsWhateverThePersona)
 {
     kvtest::TempHome home;
-    auto profile = kv::DemoDataService::shared().profile();
-    const auto saved = profile;
-    profile.activeTetherfolds.clear();
-    kv::DemoDataService::shared().setProfile(profile);
+    // The default persona has links of its own; they are not the registry's.
+    ASSERT_FALSE(kv::DemoDataService::shared().profile().activeTetherfolds.isEmpty());
     kv::DemoDataService::shared().setDemoModeType("intel");
     LinkService service;
-    QStringList names;
-    for (const auto& f : service.linkedFiles())
-        names << f.fileName;
-    EXPECT_EQ(names, (QStringList{"Project_A_Raw.mov", "Album_Draft.zip", "Shoot_2023.cr3", "Old_Installer.dmg",
-                                  "2022_Tax.zip"}));
-    EXPECT_EQ(service.linkedFiles().at(2).mediaType, "Images");
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    struct Row {
+        QString original;
+        qint64 size;
+        QString type;
+        qint64 ageSeconds;
+    } const expected[] = {
+        {"/Users/creator/Films/Project_A_Raw.mov", 15'400'000'000LL, "Video", 432'000},
+        {"/Users/creator/Music/Logic/Album_Draft.zip", 4'200'000'000LL, "Other", 1'728'000},
+        {"/Users/creator/Pictures/RAW/Shoot_2023.cr3", 8'500'000'000LL, "Images", 1'296'000},
+        {"/Users/creator/Downloads/Old_Installer.dmg", 6'200'000'000LL, "Other", 3'888'000},
+        {"/Users/creator/Documents/Archived/2022_Tax.zip", 2'100'000'000LL, "Other", 25'920'000},
+    };
+    const auto rows = service.linkedFiles();
+    ASSERT_EQ(rows.size(), 5);
+    for (int i = 0; i < 5; ++i) {
+        const auto& f = rows.at(i);
+        const QString name = QFileInfo(expected[i].original).fileName();
+        EXPECT_EQ(f.originalPath, expected[i].original);
+        EXPECT_EQ(f.fileName, name);
+        EXPECT_EQ(f.destinationPath, "/Volumes/Samsung T7/Backups/" + name);
+        EXPECT_EQ(f.fileSize, expected[i].size);
+        EXPECT_EQ(f.mediaType, expected[i].type);
+        EXPECT_LE(std::abs(f.dateLinkedTime().secsTo(now) - expected[i].ageSeconds), 60) << name.toStdString();
+    }
     EXPECT_EQ(service.healthCheck().healthy.size(), 5);
+    // The demo drives' cards: all five lie on the first, none on the second.
+    const auto drives = kv::ExternalDrives::demoDrives();
+    EXPECT_EQ(kv::ExternalDrives::linkedFilesOn(drives.at(0), rows).size(), 5);
+    EXPECT_TRUE(kv::ExternalDrives::linkedFilesOn(drives.at(1), rows).isEmpty());
     kv::DemoDataService::shared().setDemoModeType("off");
-    kv::DemoDataService::shared().setProfile(saved);
 }
 
 // ---------------------------------------------------------------------------

@@ -107,8 +107,13 @@ TEST_F(RegistryScreen, SelectAllTakesTheMatchingRowsAndTheBatchTakesEverySelecte
     fx.link("song.mp3");
     const auto c = fx.link("photos-c.jpg");
     open();
+    // The batch button asks even with nothing selected; restoring nothing does nothing.
     vm->requestBatchRestore();
-    EXPECT_FALSE(vm->showBatchRestoreConfirm()) << "no confirmation for nothing";
+    EXPECT_TRUE(vm->showBatchRestoreConfirm());
+    vm->confirmBatchRestore();
+    EXPECT_FALSE(vm->isRestoring());
+    EXPECT_FALSE(vm->showErrorAlert());
+    EXPECT_EQ(service->linkedFiles().size(), 3);
     vm->toggleSelection(idOf(a));
     vm->setSearchText("nothing matches");
     EXPECT_EQ(vm->visibleCount(), 0);
@@ -279,6 +284,14 @@ TEST_F(Sheet, OneItemGoesToItsOwnSuggestedPath)
     ASSERT_TRUE(waitUntil([&] { return dismissed.count() == 1; }));
     EXPECT_EQ(completed.count(), 1);
     EXPECT_TRUE(QFileInfo(clip).isSymLink());
+    EXPECT_FALSE(sheet->hasPendingWork());
+
+    // Shown again for another item, it has moved nothing yet.
+    const QString song = home.writeFile("Music/song.mp3", 10);
+    show({song});
+    EXPECT_FALSE(sheet->showSuccess());
+    EXPECT_TRUE(sheet->error().isEmpty());
+    EXPECT_EQ(sheet->customPath(), drive + "/Kestrelvault_LinkedFiles/song.mp3");
 }
 
 TEST_F(Sheet, SeveralItemsShareTheSuggestedFolderAndRetryingMovesNothingTwice)

@@ -6,8 +6,13 @@
 #include "Services/SystemSpecsService.h"
 #include "support/QmlTestSupport.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QQuickItem>
+#include <QScreen>
+#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -106,6 +111,115 @@ TEST_F(CapturePicture, AFileManagerThatCannotOpenIsToldNotPrinted)
     EXPECT_TRUE(kvtest::waitUntil([&] { return service.notice().contains("shot.png"); }));
     service.setOpener("/usr/bin/xdg-open");
     service.clearNotice();
+}
+
+// Help → "Capture Current Screen" takes the window once the menu has gone:
+// neither the menu nor its highlighted title is in the picture, and the
+// picture is still taken and saved.
+TEST_F(CapturePicture, TheHelpMenuIsNotInItsOwnCapture)
+{
+    open();
+    const QString opener = home.writeFile("bin/opener", QByteArray("#!/bin/sh\nexit 0\n"));
+    QFile::setPermissions(opener, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    ScreenshotService& service = ScreenshotService::shared();
+    service.setOpener(opener);
+    QObject* help = find("helpMenu");
+    ASSERT_TRUE(help);
+    QMetaObject::invokeMethod(help, "open");
+    ASSERT_TRUE(kvtest::waitUntil([&] { return help->property("opened").toBool(); }));
+    QQuickItem* entry = nullptr;
+    QMetaObject::invokeMethod(help, "itemAt", Q_RETURN_ARG(QQuickItem*, entry), Q_ARG(int, 0));
+    ASSERT_TRUE(entry);
+    ASSERT_EQ(entry->property("text").toString(), "Capture Current Screen");
+
+    // What the window shows at the moment it is grabbed.
+    int grabs = 0;
+    bool menuShown = false;
+    QStringList highlightedTitles;
+    QObject::connect(&service, &ScreenshotService::isGrabbingChanged, win, [&] {
+        if (!service.isGrabbing())
+            return;
+        ++grabs;
+        menuShown = help->property("visible").toBool();
+        for (QQuickItem* item : win->contentItem()->findChildren<QQuickItem*>())
+            if (item->inherits("QQuickMenuBarItem") && item->property("highlighted").toBool())
+                highlightedTitles << item->property("text").toString();
+    });
+    const QPointF centre = entry->mapToScene(QPointF(entry->width() / 2, entry->height() / 2));
+    QTest::mouseClick(win, Qt::LeftButton, {}, centre.toPoint());
+    ASSERT_TRUE(kvtest::waitUntil([&] { return grabs > 0; }, 10000));
+    EXPECT_FALSE(menuShown);
+    EXPECT_EQ(highlightedTitles, QStringList());
+    const QDir folder(home.path() + "/Desktop/Kestrelvault_Marketing");
+    EXPECT_TRUE(kvtest::waitUntil([&] { return !folder.entryList({"KVT_*.png"}).isEmpty(); }, 10000));
+    EXPECT_TRUE(kvtest::waitUntil([&] { return service.pendingWrites() == 0; }, 10000));
+    service.setOpener("/usr/bin/xdg-open");
+    service.clearNotice();
+}
+
+// On a small screen (1366 by 768, where the window is usually maximised) a
+// picture of the scripted run is still the whole window laid out at the
+// run's size, as on a large screen, and the window is back in its place,
+// size and state afterwards.
+TEST_F(CapturePicture, OnASmallScreenTheRunPictureIsTheWholeWindowAtTheRunSize)
+{
+    const QSize small(1366, 768);
+    if (QGuiApplication::primaryScreen()->size() != small) {
+        // The screen is fixed when a process starts: the test runs again in
+        // one of its own with the offscreen platform given a small screen.
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        QFile config(dir.filePath("screen.json"));
+        ASSERT_TRUE(config.open(QIODevice::WriteOnly));
+        config.write(R"({"windowFrameMargins": false, "screens": [{"name": "small", "x": 0, "y": 0,
+                         "width": 1366, "height": 768, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
+        config.close();
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen:configfile=" + config.fileName());
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        const auto* info = testing::UnitTest::GetInstance()->current_test_info();
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--gtest_filter=%1.%2").arg(info->test_suite_name(), info->name())});
+        ASSERT_TRUE(child.waitForStarted());
+        const bool ended = child.waitForFinished(240'000);
+        if (!ended)
+            child.kill();
+        const QString output = QString::fromLocal8Bit(child.readAll());
+        ASSERT_TRUE(ended) << output.toStdString();
+        EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+        EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+        return;
+    }
+    open();
+    const QSize run = ScreenshotService::kRunWindowSize;
+    ScreenshotService& service = ScreenshotService::shared();
+    QSizeF laidOut;
+    QObject::connect(&service, &ScreenshotService::isGrabbingChanged, win, [&] {
+        if (!service.isGrabbing())
+            laidOut = win->contentItem()->size();
+    });
+    for (const bool maximised : {true, false}) {
+        SCOPED_TRACE(maximised ? "maximised" : "a normal window");
+        if (maximised) {
+            win->showMaximized();
+            ASSERT_TRUE(kvtest::waitUntil([&] { return win->contentItem()->size() == QSizeF(small); }));
+        } else {
+            win->showNormal();
+            win->setGeometry(43, 27, 1300, 760);
+            ASSERT_TRUE(kvtest::waitUntil([&] { return win->contentItem()->size() == QSizeF(1300, 760); }));
+        }
+        const QRect before = win->geometry();
+        const Qt::WindowStates states = win->windowStates();
+        laidOut = {};
+        const QImage picture = ScreenshotService::grabWindow(win, run);
+        EXPECT_EQ(picture.size(), run * win->devicePixelRatio());
+        EXPECT_EQ(laidOut, QSizeF(run));
+        EXPECT_TRUE(kvtest::waitUntil([&] { return win->geometry() == before && win->windowStates() == states; }))
+            << win->geometry().x() << "," << win->geometry().y() << " " << win->width() << "x" << win->height();
+        EXPECT_TRUE(kvtest::waitUntil([&] { return win->contentItem()->size() == QSizeF(before.size()); }));
+    }
 }
 
 } // namespace

@@ -1,0 +1,113 @@
+#!/usr/bin/env bash
+# Fails when a file is opened by its name other than through
+# src/Platform/RegularFile (O_NONBLOCK, then fstat on the descriptor, regular
+# files only): a user or another program can put a named pipe at any name of
+# theirs, and a plain open waits on it for ever. The allow-list below names
+# the opens of the application's own files (in its private folders), of
+# Qt's resources and of the kernel's /proc and /sys, each with a fragment of
+# its statement.
+# Usage: check-user-file-opens.sh [project root]   (default: this script's project)
+set -uo pipefail
+root="${1:-$(cd "$(dirname "$0")/.." && pwd)}"
+
+allowed=$(cat <<'LIST'
+# The application's own files, in its 0700 data, config and cache folders.
+src/Platform/UserDefaults.cpp|QSettings file(path
+src/Linking/LinkRecovery.cpp|QFile file(registryPath())
+src/Files/Journal.cpp|QFile f(dir.filePath(name))
+src/Files/FolderListings.cpp|::open(QFile::encodeName(m_path)
+src/Files/SafeFile.cpp|::open(Paths::toNative(path).constData(), O_RDWR | O_CREAT
+src/Platform/SingleInstance.cpp|::open(Paths::toNative(Paths::join(folder, QStringLiteral(".instance.lock")))
+src/Scanners/DuplicateService.cpp|QFile f(path)
+src/Flickdeck/ReviewedFilesStore.cpp|QFile f(path())
+src/Flickdeck/ReviewedFilesStore.cpp|::open(Paths::toNative(path).constData(), O_WRONLY | O_APPEND
+src/Demo/DemoAssetLoader.cpp|QFile file(path)
+src/Hands/HandPackService.cpp|QSvgRenderer renderer(asset)
+src/Hands/HandPackArchive.cpp|::open(native.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW
+# libavformat reads the checked descriptor (the custom reader set just before).
+src/Platform/MediaInput.cpp|avformat_open_input(&m_context
+# A reader handed a device that is already open.
+src/Platform/HeifImage.cpp|QImageReader other(device())
+# Qt's resources, built into the program.
+src/Affiliate/BrandKit.cpp|QFile f(QStringLiteral(":/brand/
+src/Controls/SymbolIcons.cpp|QSvgRenderer svg(file)
+src/Controls/SymbolIcons.cpp|QSvgRenderer badge(badgeFile)
+src/App/main.cpp|engine.load(QUrl(QStringLiteral("qrc:/
+# The kernel's files and the system's own databases, which no user can replace.
+src/Platform/MountTable.cpp|QFile f(QStringLiteral("/proc/self/mountinfo"))
+src/Platform/Volumes.cpp|QFile f(QStringLiteral("/proc/self/mountinfo"))
+src/Platform/Volumes.cpp|QFile removable(disk + QStringLiteral("/removable"))
+src/Platform/Volumes.cpp|QFile f(path)
+src/Platform/MountWatcher.cpp|::open("/proc/self/mountinfo"
+src/Platform/ProcessTable.cpp|::openat(dirFd, path, O_RDONLY
+src/Platform/ProcessTable.cpp|QFile f(procRoot
+src/Platform/SystemFacts.cpp|QFile f(path)
+src/Platform/LiveStats.cpp|QFile f(QString::fromLatin1(path))
+src/Platform/DiskStats.cpp|QFile f(path)
+src/Platform/MachineProbes.cpp|::open(QFile::encodeName(path).constData(), O_RDONLY
+src/Performance/Hwmon.cpp|::open(QFile::encodeName(path).constData(), O_RDONLY
+src/Performance/Hwmon.cpp|::open(QFile::encodeName(path).constData(), O_WRONLY
+src/Performance/Hwmon.cpp|QFile f(path)
+src/Performance/HwmonSmcTransport.cpp|QFile f(path)
+src/Performance/HwmonSmcTransport.cpp|QFile typeFile(dir
+src/Performance/ProcessMonitorService.cpp|QFile f(QStringLiteral("/proc/self/sessionid"))
+src/Performance/ProcessMonitorService.cpp|QFile f(QStringLiteral("/run/systemd/sessions/")
+src/Apps/InstalledApps.cpp|QFile status(Paths::join(loc.dpkgDir
+src/Apps/UninstallSheetModel.cpp|QFile status(Paths::join(where.dpkgDir
+src/Apps/DpkgDatabase.cpp|QFile f(dir.filePath(listName))
+LIST
+)
+
+# Each statement (up to its ';') that opens by name: a QFile or reader given
+# a name, Qt's own look at a file's content, C and C++ streams, and open()
+# without O_NONBLOCK (a folder, a new file and a mere path are safe).
+found=$(find "$root/src" \( -name '*.cpp' -o -name '*.h' \) -print0 | sort -z |
+    ALLOWED="$allowed" ROOT="$root/" xargs -0 perl -0777 -ne '
+        BEGIN {
+            for (split /\n/, $ENV{ALLOWED}) {
+                next if /^\s*(#|$)/;
+                my ($file, $fragment) = split /\|/, $_, 2;
+                push @{$allow{$file}}, $fragment;
+            }
+        }
+        my $file = $ARGV;
+        $file =~ s/^\Q$ENV{ROOT}\E//;
+        next if $file =~ m{^src/Platform/(RegularFile|FileDates)\.(cpp|h)$};
+        my $text = $_;
+        # Comments say nothing; blank them out, keeping the lines.
+        $text =~ s{(//[^\n]*|/\*.*?\*/)}{ (my $c = $1) =~ s/[^\n]/ /g; $c }gse;
+        while ($text =~ m{
+                \bQFile\s*\(\s*[^)\s]                          # QFile(name)
+              | \bQFile\s+\w+\s*\(\s*[^)\s]                    # QFile f(name)
+              | \bQFile\s+\w+\s*\([^;]*?\)\s*,\s*\w+\s*\(      # QFile a(x), b(y)
+              | \.setFileName\s*\(
+              | \bQImageReader\s+\w*\s*\(\s*[^&)\s]            # QImageReader r(name)
+              | \bQImageReader\s*\(\s*[^&)\s]
+              | \b(?:QImage|QPixmap|QIcon|QSvgRenderer|QMovie)\s*\w*\s*\(\s*(?:\w*(?:[Pp]ath|[Ff]ile|[Nn]ame|[Aa]sset|[Uu]rl)\w*\s*\)|Paths::|QString)
+              | \bQSettings\s+\w+\s*\(\s*\w+\s*,
+              | \.load\s*\(\s*(?!\)|&|std::memory_order)[^)]
+              | \bmimeTypeForFile\s*\((?![^;]*MatchExtension)
+              | \bstd::[io]?fstream\b | \bfopen\s*\( | \bavformat_open_input\s*\((?![^;]*CUSTOM)
+              | \bopenWithoutTouching\s*\((?![^;]*O_NONBLOCK)
+              | (?<![\w>])::open(?:at)?\s*\((?![^;]*(?:O_NONBLOCK|O_DIRECTORY|O_EXCL|O_PATH))
+            }gx) {
+            my $at = $-[0];
+            my $statement = substr($text, $at);
+            $statement =~ s/;.*//s;
+            # The statement as written, from the start of its line.
+            my $lineStart = rindex($text, "\n", $at) + 1;
+            my $line = 1 + (substr($text, 0, $at) =~ tr/\n//);
+            my $shown = substr($text, $lineStart, $at - $lineStart) . $statement;
+            $shown =~ s/\s+/ /g;
+            $shown =~ s/^ //;
+            next if grep { index($shown, $_) >= 0 } @{$allow{$file} // []};
+            next if $shown =~ /QStringLiteral\(":\//;
+            print "$file:$line: $shown\n";
+        }
+    ')
+if [ -n "$found" ]; then
+    echo "$found"
+    echo "check-user-file-opens: files opened by name outside src/Platform/RegularFile (open them through it; only the application's own files may be listed in this script)"
+    exit 1
+fi
+echo "check-user-file-opens: every open by name goes through RegularFile or is listed"
