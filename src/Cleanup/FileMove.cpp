@@ -4,6 +4,7 @@
 #include "Files/Journal.h"
 #include "Platform/MountTable.h"
 #include "Platform/Paths.h"
+#include "Platform/SysError.h"
 #include "Files/PermanentDelete.h"
 #include "Files/TreeCopy.h"
 
@@ -20,8 +21,6 @@ namespace kv {
 namespace {
 
 const QString kind = QStringLiteral("folderMove");
-
-QString sysError(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
 
 // Copies `source` into `dest` on another file system and removes the
 // original once the copy is whole and the original unchanged.

@@ -1,6 +1,7 @@
 #include "Files/SafeFile.h"
 
 #include "Platform/Paths.h"
+#include "Platform/SysError.h"
 #include "Platform/PrivateFiles.h"
 
 #include <QDir>
@@ -16,10 +17,6 @@
 #include <cstring>
 
 namespace kv::SafeFile {
-
-namespace {
-QString sysError(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
-}
 
 Result<QString, QString> resolveLinks(const QString& path)
 {

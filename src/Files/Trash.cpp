@@ -3,6 +3,7 @@
 #include "Files/FileWalker.h"
 #include "Platform/MountTable.h"
 #include "Platform/Paths.h"
+#include "Platform/SysError.h"
 #include "Files/PermanentDelete.h"
 #include "Files/TreeCopy.h"
 #include "Platform/Volumes.h"
@@ -171,8 +172,6 @@ bool existsAt(int folderFd, const QByteArray& name)
     struct stat st;
     return ::fstatat(folderFd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0;
 }
-
-QString sysError(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
 
 // Where an item really lies: its folder with every link resolved, then its
 // own name (the item itself, when a link, is what goes to the Trash).

@@ -3,6 +3,7 @@
 #include "Files/FaultHook.h"
 #include "Platform/Paths.h"
 #include "Platform/RegularFile.h"
+#include "Platform/SysError.h"
 #include "Platform/UniqueFd.h"
 #include "Files/PermanentDelete.h"
 
@@ -27,8 +28,6 @@
 namespace kv::TreeCopy {
 
 namespace {
-
-QString sysError(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
 
 QString lastName(const QByteArray& path)
 {

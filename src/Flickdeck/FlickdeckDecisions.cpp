@@ -12,6 +12,7 @@
 #include "Platform/Console.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/Paths.h"
+#include "Platform/SysError.h"
 #include "Platform/UserDefaults.h"
 #include "Platform/Volumes.h"
 #include "Services/SessionStatsService.h"
@@ -43,8 +44,6 @@ FileIdentity FileIdentity::of(const QString& path)
 namespace DecisionWork {
 
 namespace {
-
-QString sysError(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
 
 // Creates `folder` and the folders missing above it; the errno of the first
 // that cannot be made, or 0.

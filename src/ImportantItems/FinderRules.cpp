@@ -184,13 +184,6 @@ bool loweredMatch(const QString& keyword, const QStringList& reasons)
                        [&](const QString& r) { return r.contains(keyword) || keyword.contains(r); });
 }
 
-QString loweredExtension(const QString& path)
-{
-    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-    const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
-    return dot > slash + 1 ? path.mid(dot + 1).toLower() : QString();
-}
-
 } // namespace
 
 bool keywordMatches(const QString& keyword, const QSet<QString>& reasons)
@@ -261,7 +254,7 @@ QList<ScatteredFile> filteredResults(const QList<ScatteredFile>& important, cons
             std::none_of(keywords.begin(), keywords.end(), [&](const QString& k) { return loweredMatch(k, reasons); }))
             return false;
         if (state.smartCategory != SmartCategory::everything) {
-            const QString ext = loweredExtension(f.path);
+            const QString ext = FileKinds::extension(f.path);
             if (state.smartCategory == SmartCategory::custom) {
                 if (!state.customExtension.isEmpty() && ext != customWanted)
                     return false;

@@ -48,7 +48,7 @@ Result<void, QString> swapLink(const QString& linkPath, const QString& target,
     const QByteArray freshName = Paths::toNative(fresh), linkName = Paths::toNative(linkPath);
     if (::symlink(Paths::toNative(target).constData(), freshName.constData()) != 0)
         return R::failure(QStringLiteral("The link “%1” couldn’t be created: %2.")
-                              .arg(fileName(linkPath), sysError(errno)));
+                              .arg(Paths::fileName(linkPath), sysError(errno)));
     if (!TreeCopy::entryExists(linkPath)) {
         if (const auto r = TreeCopy::renameNoReplace(fresh, linkPath); !r.ok()) {
             ::unlink(freshName.constData());
@@ -137,7 +137,7 @@ Result<Swapped, QString> swapOne(const LinkService::RelinkItem& item, const QLis
     const LinkedFile& row = item.row;
     const QString original = QDir::cleanPath(row.originalPath);
     const QString destination = QDir::cleanPath(item.destination);
-    const QString name = row.fileName.isEmpty() ? fileName(original) : row.fileName;
+    const QString name = row.fileName.isEmpty() ? Paths::fileName(original) : row.fileName;
     if (!QDir::isAbsolutePath(original) || !QDir::isAbsolutePath(destination))
         return R::failure(QStringLiteral("“%1” has no full path to link.").arg(name));
     if (!TreeCopy::entryExists(destination))
@@ -256,7 +256,7 @@ RelinkOutcome relinkWork(QList<LinkService::RelinkItem> items, const QList<Linke
         for (auto it = swapped.rbegin(); it != swapped.rend(); ++it) {
             putBack(*it);
             const LinkedFile& row = items[it->index].row;
-            const QString name = row.fileName.isEmpty() ? fileName(QDir::cleanPath(row.originalPath)) : row.fileName;
+            const QString name = row.fileName.isEmpty() ? Paths::fileName(QDir::cleanPath(row.originalPath)) : row.fileName;
             out.results[it->index] = LinkService::RelinkResult::failure(
                 QStringLiteral("The list of linked items couldn’t be saved (%1), so “%2” was left as it was.")
                     .arg(merged.error(), name));

@@ -128,13 +128,13 @@ LinkService::FileOps LinkService::defaultFileOps()
     ops.rename = [](const QString& from, const QString& to) {
         if (const auto r = TreeCopy::renameNoReplace(from, to); !r.ok())
             return Result<void, QString>::failure(QStringLiteral("“%1” couldn’t be renamed: %2.")
-                                                      .arg(fileName(from), sysError(r.error())));
+                                                      .arg(Paths::fileName(from), sysError(r.error())));
         return Result<void, QString>::success();
     };
     ops.symlink = [](const QString& target, const QString& linkPath) {
         if (::symlink(Paths::toNative(target).constData(), Paths::toNative(linkPath).constData()) != 0)
             return Result<void, QString>::failure(QStringLiteral("The link “%1” couldn’t be created: %2.")
-                                                      .arg(fileName(linkPath), sysError(errno)));
+                                                      .arg(Paths::fileName(linkPath), sysError(errno)));
         return Result<void, QString>::success();
     };
     return ops;
@@ -208,7 +208,7 @@ QString LinkService::suggestedDestination(const QString& file, const QString& dr
         return {};
     const QString base = Paths::join(QDir::cleanPath(drive), m_baseFolderName);
     const QString month = QLocale().toString(QDate::currentDate(), QStringLiteral("yyyy-MM"));
-    const QString name = fileName(file);
+    const QString name = Paths::fileName(file);
     switch (m_structure) {
     case FolderStructure::mediaType:
         return Paths::join(Paths::join(Paths::join(base, mediaTypeForPath(file)), month), name);
@@ -278,7 +278,7 @@ void LinkService::moveAndLink(const QString& file, const QString& destination, c
     QPointer<QObject> ctx(context);
     const bool hasContext = context != nullptr;
     const FileOps ops = m_ops;
-    const QString name = fileName(file);
+    const QString name = Paths::fileName(file);
     // The size is only known on the worker; the total arrives with it.
     setProgress(true, name, 0, 0);
     const Mailbox toService(this);

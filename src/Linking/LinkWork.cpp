@@ -4,6 +4,7 @@
 #include "Platform/Console.h"
 #include "Platform/MountTable.h"
 #include "Platform/Paths.h"
+#include "Platform/SysError.h"
 #include "Files/Trash.h"
 
 #include <QDir>
@@ -18,10 +19,6 @@
 #include <cstring>
 
 namespace kv::linkwork {
-
-QString sysError(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
-
-QString fileName(const QString& path) { return QFileInfo(path).fileName(); }
 
 bool hasDotDotComponent(const QString& path) { return path.split(QLatin1Char('/')).contains(QStringLiteral("..")); }
 
@@ -138,15 +135,15 @@ std::optional<QString> mountProblem(const QString& item)
         return std::nullopt;
     if (itself)
         return QStringLiteral("“%1” is a mounted drive, not a folder of this disk, so it can’t be moved and linked.")
-            .arg(fileName(item));
+            .arg(Paths::fileName(item));
     return QStringLiteral("“%1” holds the mounted drive at %2, so it can’t be moved. Unmount the drive first.")
-        .arg(fileName(item), *mount);
+        .arg(Paths::fileName(item), *mount);
 }
 
 std::optional<QString> volumeProblem(const QString& destination, const QString& volume)
 {
     const QString vol = QDir::cleanPath(volume);
-    const QString driveName = vol == QLatin1String("/") ? vol : fileName(vol);
+    const QString driveName = vol == QLatin1String("/") ? vol : Paths::fileName(vol);
     const QString notConnected =
         QStringLiteral("The drive “%1” is not connected, so nothing was moved. Connect it and try again.").arg(driveName);
     if (!Paths::isSameOrInside(destination, vol))
@@ -202,7 +199,7 @@ MoveOutcome moveWork(const QString& filePath, const QString& destinationPath, co
                                 .arg(destinationPath)));
     const QString file = QDir::cleanPath(filePath);
     const QString destination = QDir::cleanPath(destinationPath);
-    const QString name = fileName(file);
+    const QString name = Paths::fileName(file);
     if (!TreeCopy::entryExists(file))
         return fail(LinkError{LinkError::Kind::fileSystem, QStringLiteral("The file “%1” doesn’t exist.").arg(name)});
     if (isSymlink(file))
@@ -231,7 +228,7 @@ MoveOutcome moveWork(const QString& filePath, const QString& destinationPath, co
         const QString existing = nearestExisting(parent);
         if (!QDir().mkpath(parent))
             return fail(LinkError{LinkError::Kind::fileSystem,
-                                  QStringLiteral("The folder “%1” couldn’t be created.").arg(fileName(parent))});
+                                  QStringLiteral("The folder “%1” couldn’t be created.").arg(Paths::fileName(parent))});
         // The drive may have gone between the check and the folder.
         if (!volume.isEmpty() && Paths::deviceOf(parent) != Paths::deviceOf(volume)) {
             removeCreatedFolders(parent, existing);
@@ -292,7 +289,7 @@ MoveOutcome moveWork(const QString& filePath, const QString& destinationPath, co
             TreeCopy::removeTree(staging);
             return fail(LinkError{LinkError::Kind::copyFailed,
                                   QStringLiteral("The copy couldn’t be named “%1”: %2.")
-                                      .arg(fileName(finalPath), sysError(named.error()))});
+                                      .arg(Paths::fileName(finalPath), sysError(named.error()))});
         }
         finalPath = freeNumberedPath(destination);
     }
@@ -382,7 +379,7 @@ MoveOutcome moveWork(const QString& filePath, const QString& destinationPath, co
                 }
                 for (auto it = taken.crbegin(); it != taken.crend(); ++it)
                     if (!Trash::putBack(it->second, it->first).ok())
-                        stranded << QStringLiteral("“%1” (now at %2)").arg(fileName(it->first), it->second);
+                        stranded << QStringLiteral("“%1” (now at %2)").arg(Paths::fileName(it->first), it->second);
                 Console::line(QStringLiteral("Content evacuation failed: ") + evacuationError);
             }
             if (!stranded.isEmpty()) {
@@ -450,7 +447,7 @@ RestoreOutcome restoreWork(const LinkedFile& row, bool deleteExternalCopy, const
     };
     const QString old = QDir::cleanPath(row.originalPath);
     const QString external = QDir::cleanPath(row.destinationPath);
-    const QString name = row.fileName.isEmpty() ? fileName(old) : row.fileName;
+    const QString name = row.fileName.isEmpty() ? Paths::fileName(old) : row.fileName;
 
     // Only our own link (or the evacuated folder holding only our link) is
     // ever removed from the old path.
@@ -477,7 +474,7 @@ RestoreOutcome restoreWork(const LinkedFile& row, bool deleteExternalCopy, const
                         .arg(name, external));
     const QString parent = QFileInfo(old).absolutePath();
     if (!QFileInfo::exists(parent) && !QDir().mkpath(parent))
-        return fail(QStringLiteral("The folder “%1” couldn’t be created.").arg(fileName(parent)));
+        return fail(QStringLiteral("The folder “%1” couldn’t be created.").arg(Paths::fileName(parent)));
 
     // The copy lands beside the old path first, so a failed copy never costs
     // the link.

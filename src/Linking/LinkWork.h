@@ -3,6 +3,7 @@
 #include "Linking/LinkService.h"
 #include "Files/Journal.h"
 #include "Files/TreeCopy.h"
+#include "Platform/SysError.h"
 
 #include <atomic>
 #include <functional>
@@ -16,8 +17,6 @@ namespace kv::linkwork {
 inline const QString moveKind = QStringLiteral("move");
 inline const QString restoreKind = QStringLiteral("restore");
 
-QString sysError(int err);
-QString fileName(const QString& path);
 bool hasDotDotComponent(const QString& path);
 bool isSymlink(const QString& path);
 bool isDirectoryNoFollow(const QString& path);

@@ -190,16 +190,6 @@ QString join(const QString& a, const QString& b)
     return a + QLatin1Char('/') + b;
 }
 
-QString abbreviatingWithTilde(const QString& path)
-{
-    const QString h = home();
-    if (path == h)
-        return QStringLiteral("~");
-    if (h.size() > 1 && path.startsWith(h + QLatin1Char('/')))
-        return QLatin1Char('~') + path.mid(h.size());
-    return path;
-}
-
 bool isSameOrInside(const QString& path, const QString& ancestor)
 {
     const QString p = QDir::cleanPath(path);
@@ -214,7 +204,11 @@ bool isSameOrInside(const QString& path, const QString& ancestor)
 QString withTilde(const QString& path)
 {
     const QString h = home();
-    return isSameOrInside(path, h) ? QStringLiteral("~") + path.mid(h.size()) : path;
+    if (path == h)
+        return QStringLiteral("~");
+    if (h.size() > 1 && path.startsWith(h + QLatin1Char('/')))
+        return QLatin1Char('~') + path.mid(h.size());
+    return path;
 }
 
 std::optional<quint64> deviceOf(const QString& path, LastLink link)

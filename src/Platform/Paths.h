@@ -58,15 +58,12 @@ QString fileName(const QString& path);
 // Joins path components with exactly one separator between them.
 QString join(const QString& a, const QString& b);
 
-// The path with the home folder written as "~" ("~/Movies", "~"); other
-// paths as they are.
-QString abbreviatingWithTilde(const QString& path);
-
 // True when `path` equals `ancestor` or lies below it, comparing whole
 // components ("/x/Music2" is not below "/x/Music").
 bool isSameOrInside(const QString& path, const QString& ancestor);
 
-// `path` written with "~" for the home folder when it lies inside it.
+// The path with the home folder written as "~" ("~/Movies", "~"); other
+// paths, and every path when the home folder is "/", as they are.
 QString withTilde(const QString& path);
 
 // The file system (st_dev) that `path` lies on, through a last link or of

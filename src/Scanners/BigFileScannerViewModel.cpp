@@ -1,5 +1,6 @@
 #include "Scanners/BigFileScannerViewModel.h"
 
+#include "Scanners/ScanFolder.h"
 #include "Services/PermissionService.h"
 #include "Services/QuickLookPreview.h"
 #include "Services/SessionStatsService.h"
@@ -130,7 +131,7 @@ BigFileScannerViewModel::~BigFileScannerViewModel()
         m_scanCancel->store(true);
 }
 
-QString BigFileScannerViewModel::scanPathDisplay() const { return NameText::oneLine(Paths::abbreviatingWithTilde(m_scanPath)); }
+QString BigFileScannerViewModel::scanPathDisplay() const { return NameText::oneLine(Paths::withTilde(m_scanPath)); }
 
 void BigFileScannerViewModel::setMinSizeGB(double gb)
 {
@@ -284,12 +285,8 @@ void BigFileScannerViewModel::appear()
 
 void BigFileScannerViewModel::chooseFolder(const QString& pathOrUrl)
 {
-    const QUrl url(pathOrUrl);
-    const QString path = url.isLocalFile() ? url.toLocalFile() : pathOrUrl;
-    if (path.isEmpty() || path == m_scanPath)
-        return;
-    m_scanPath = path;
-    emit scanPathChanged();
+    if (takeChosenFolder(m_scanPath, pathOrUrl))
+        emit scanPathChanged();
 }
 
 void BigFileScannerViewModel::startScan()

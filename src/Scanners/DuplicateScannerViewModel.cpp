@@ -1,5 +1,6 @@
 #include "Scanners/DuplicateScannerViewModel.h"
 
+#include "Scanners/ScanFolder.h"
 #include "Services/QuickLookPreview.h"
 #include "Demo/DemoDataService.h"
 #include "Format/ByteFormat.h"
@@ -134,7 +135,7 @@ void DuplicateScannerViewModel::setService(DuplicateService* service)
     rebuild();
 }
 
-QString DuplicateScannerViewModel::scanPathDisplay() const { return NameText::oneLine(Paths::abbreviatingWithTilde(m_scanPath)); }
+QString DuplicateScannerViewModel::scanPathDisplay() const { return NameText::oneLine(Paths::withTilde(m_scanPath)); }
 
 void DuplicateScannerViewModel::setMinSizeMB(int mb)
 {
@@ -260,12 +261,8 @@ std::optional<DuplicateGroup> DuplicateScannerViewModel::groupFor(const QString&
 
 void DuplicateScannerViewModel::chooseFolder(const QString& pathOrUrl)
 {
-    const QUrl url(pathOrUrl);
-    const QString path = url.isLocalFile() ? url.toLocalFile() : pathOrUrl;
-    if (path.isEmpty() || path == m_scanPath)
-        return;
-    m_scanPath = path;
-    emit scanPathChanged();
+    if (takeChosenFolder(m_scanPath, pathOrUrl))
+        emit scanPathChanged();
 }
 
 void DuplicateScannerViewModel::startScan()

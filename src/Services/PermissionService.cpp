@@ -17,6 +17,17 @@ namespace {
 constexpr int kNotAuthorized = 126;
 constexpr int kNoAgent = 127;
 
+// What a refused or impossible authorisation means to the user; empty for
+// any other status.
+QString pkexecRefusal(int exitCode)
+{
+    if (exitCode == kNotAuthorized)
+        return QStringLiteral("The administrator password request was cancelled or refused.");
+    if (exitCode == kNoAgent)
+        return QStringLiteral("No authentication agent is running to ask for the administrator password.");
+    return {};
+}
+
 ProcessResult runWithPkexec(const QString& program, const QStringList& arguments)
 {
     // Only an absolute path of root's own program: never one found on PATH.
@@ -86,10 +97,8 @@ Result<void, PermissionError> PermissionService::deleteWithAdminRights(const QSt
     if (r.timedOut || r.exitCode != 0) {
         QString message = QString::fromLocal8Bit(r.standardError).trimmed();
         int code = r.timedOut || r.exitCode < 0 ? -1 : r.exitCode;
-        if (r.exitCode == kNotAuthorized)
-            message = QStringLiteral("The administrator password request was cancelled or refused.");
-        else if (r.exitCode == kNoAgent)
-            message = QStringLiteral("No authentication agent is running to ask for the administrator password.");
+        if (const QString refusal = pkexecRefusal(r.exitCode); !refusal.isEmpty())
+            message = refusal;
         else if (r.timedOut)
             message = QStringLiteral("The administrator removal took too long and was stopped.");
         if (message.isEmpty())
@@ -115,11 +124,8 @@ Result<void, PermissionError> PermissionService::cleanPackageCache() const
         return R::failure({-3, QStringLiteral("Failed to start the administrator helper: ") + r.errorText});
     if (r.timedOut)
         return R::failure({-1, QStringLiteral("Cleaning the package cache took too long and was stopped.")});
-    if (r.exitCode == kNotAuthorized)
-        return R::failure({r.exitCode, QStringLiteral("The administrator password request was cancelled or refused.")});
-    if (r.exitCode == kNoAgent)
-        return R::failure(
-            {r.exitCode, QStringLiteral("No authentication agent is running to ask for the administrator password.")});
+    if (const QString refusal = pkexecRefusal(r.exitCode); !refusal.isEmpty())
+        return R::failure({r.exitCode, refusal});
     if (r.exitCode != 0) {
         const QString message = QString::fromLocal8Bit(r.standardError).trimmed();
         return R::failure({r.exitCode < 0 ? -1 : r.exitCode, message.isEmpty() ? QStringLiteral("Unknown error") : message});

@@ -44,6 +44,26 @@ TEST(Paths, ContainmentComparesWholeComponents)
     EXPECT_FALSE(kv::Paths::isSameOrInside("/x", "/x/Music"));
 }
 
+TEST(Paths, TildeStandsForTheHomeFolderOnlyAsAWholeComponent)
+{
+    kvtest::TempHome home;
+    const QString h = home.path();
+    struct Case { QString home, path, shown; };
+    const Case cases[] = {
+        {h, h, "~"},
+        {h, h + "/Movies/a.mov", "~/Movies/a.mov"},
+        {h, h + "2/x", h + "2/x"},
+        {h, "/etc", "/etc"},
+        // A home folder of "/" abbreviates nothing but itself.
+        {"/", "/etc", "/etc"},
+        {"/", "/", "~"},
+    };
+    for (const Case& c : cases) {
+        qputenv("HOME", c.home.toLocal8Bit());
+        EXPECT_EQ(kv::Paths::withTilde(c.path), c.shown) << c.home.toStdString() << " " << c.path.toStdString();
+    }
+}
+
 // Names are bytes; the ones that are not UTF-8 must still reach the system
 // call that lists them, unchanged.
 TEST(Paths, NativeBytesSurviveTheTripThroughAString)

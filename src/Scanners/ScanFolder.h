@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+#include <QUrl>
+
+namespace kv {
+
+// Takes the folder a picker chose (a path or a file URL) as the folder to
+// scan; false when it is empty or already the one chosen.
+inline bool takeChosenFolder(QString& scanPath, const QString& pathOrUrl)
+{
+    const QUrl url(pathOrUrl);
+    const QString path = url.isLocalFile() ? url.toLocalFile() : pathOrUrl;
+    if (path.isEmpty() || path == scanPath)
+        return false;
+    scanPath = path;
+    return true;
+}
+
+} // namespace kv
