@@ -86,7 +86,7 @@ Item {
                 }
                 Item { Layout.fillWidth: true }
                 DemoBadge {}
-                Switch {
+                AppSwitch {
                     id: liveSwitch
                     objectName: "liveSwitch"
                     checked: vm.monitoringEnabled
@@ -323,6 +323,8 @@ Item {
                                 ToolTip.text: "View and close running applications"
                                 onClicked: screen.showTaskManager = true
                                 Keys.onReturnPressed: clicked()
+                                Keys.onEnterPressed: clicked()
+                                FocusRing { radius: height / 2 }
                             }
                         }
                         Rectangle {
@@ -636,8 +638,10 @@ Item {
                         Accessible.name: "Flush DNS Cache"
                         onClicked: screen.tools.flushDNS()
                         Keys.onReturnPressed: clicked()
+                        Keys.onEnterPressed: clicked()
                         padding: 16
-                        background: Rectangle { radius: 12; color: Theme.withAlpha(Theme.white, flushButton.hovered ? 0.08 : 0.05); border.width: flushButton.activeFocus ? 1 : 0; border.color: Theme.blue }
+                        background: Rectangle { radius: 12; color: Theme.withAlpha(Theme.white, flushButton.hovered ? 0.08 : 0.05) }
+                        FocusRing { radius: 12 }
                         contentItem: RowLayout {
                             ColumnLayout {
                                 spacing: 2
@@ -675,8 +679,10 @@ Item {
                         Accessible.name: "Test Network Speed"
                         onClicked: screen.tools.testNetworkSpeed()
                         Keys.onReturnPressed: clicked()
+                        Keys.onEnterPressed: clicked()
                         padding: 16
-                        background: Rectangle { radius: 12; color: Theme.withAlpha(Theme.white, speedButton.hovered ? 0.08 : 0.05); border.width: speedButton.activeFocus ? 1 : 0; border.color: Theme.blue }
+                        background: Rectangle { radius: 12; color: Theme.withAlpha(Theme.white, speedButton.hovered ? 0.08 : 0.05) }
+                        FocusRing { radius: 12 }
                         contentItem: RowLayout {
                             ColumnLayout {
                                 Layout.fillWidth: true
