@@ -2,10 +2,47 @@
 #include "support/TempHome.h"
 
 #include <QFile>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
 namespace {
+
+// What pickers, drops and QML hand over becomes the path of the file meant,
+// byte for byte; a plain path is never decoded.
+TEST(LocalPaths, UrlOrPathGivesTheLocalPath)
+{
+    struct Case {
+        QString given;
+        QByteArray path;   // the native bytes expected
+    };
+    const Case cases[] = {
+        {"", ""},
+        {"/tmp/plain name", "/tmp/plain name"},
+        {"/tmp/kept%20as%20is", "/tmp/kept%20as%20is"},
+        {"relative/file.txt", "relative/file.txt"},
+        {"~", "~"},
+        {"~/Movies", "~/Movies"},
+        {"https://example.com/a.txt", "https://example.com/a.txt"},
+        {"file:///tmp/a%20b.txt", "/tmp/a b.txt"},
+        {"file:///tmp/a b.txt", "/tmp/a b.txt"},
+        {"file:///tmp/caf%C3%A9", "/tmp/caf\xc3\xa9"},
+        {"file:///tmp/%FF%FE.bin", "/tmp/\xff\xfe.bin"},
+        {"file:///tmp/cut%E2%82", "/tmp/cut\xe2\x82"},
+        {"file:///tmp/100%25", "/tmp/100%"},
+        {"FILE:///tmp/upper", "/tmp/upper"},
+        {"file://localhost/tmp/x", "/tmp/x"},
+        {"file:///", "/"},
+    };
+    for (const Case& c : cases) {
+        const QString local = kv::Paths::fromUrlOrPath(c.given);
+        EXPECT_EQ(kv::Paths::toNative(local), c.path) << c.given.toStdString();
+    }
+    // The QUrl form agrees; a URL of another kind keeps its text.
+    EXPECT_EQ(kv::Paths::toNative(kv::Paths::fromUrlOrPath(QUrl("file:///tmp/%FF%20x"))), QByteArray("/tmp/\xff x"));
+    EXPECT_EQ(kv::Paths::fromUrlOrPath(QUrl("/tmp/plain")), QString("/tmp/plain"));
+    EXPECT_EQ(kv::Paths::fromUrlOrPath(QUrl()), QString());
+}
 
 TEST(LocalPaths, NearestExistingFolderAndItsDevice)
 {
