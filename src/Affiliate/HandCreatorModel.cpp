@@ -4,6 +4,7 @@
 #include "Hands/HandPackService.h"
 #include "Platform/Background.h"
 #include "Platform/RegularFile.h"
+#include "Platform/LocalPaths.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -11,7 +12,6 @@
 #include <QImageReader>
 #include <QKeyEvent>
 #include <QPainter>
-#include <QUrl>
 #include <QUuid>
 
 #include <algorithm>
@@ -109,8 +109,7 @@ QPointF HandCreatorModel::clampedStickOffset() const
 
 bool HandCreatorModel::loadPhoto(const QString& file)
 {
-    const QUrl url(file);
-    const QString path = url.isLocalFile() ? url.toLocalFile() : file;
+    const QString path = Paths::fromUrlOrPath(file);
     // A dropped or chosen name may be a pipe: read only a regular file, from
     // the descriptor that was checked.
     QFile photo;

@@ -14,6 +14,7 @@
 #include "Platform/Background.h"
 #include "Platform/FileDates.h"
 #include "Platform/NotificationCenter.h"
+#include "Platform/LocalPaths.h"
 #include "Platform/Paths.h"
 #include "Platform/SavedFilters.h"
 #include "Files/Trash.h"
@@ -515,8 +516,7 @@ void BigFileScannerViewModel::requestMoveSelected()
 
 void BigFileScannerViewModel::moveTo(const QString& folderPathOrUrl)
 {
-    const QUrl url(folderPathOrUrl);
-    const QString folder = url.isLocalFile() ? url.toLocalFile() : folderPathOrUrl;
+    const QString folder = Paths::fromUrlOrPath(folderPathOrUrl);
     const QList<BigFile> files = std::exchange(m_pendingMove, {});
     if (folder.isEmpty() || files.isEmpty())
         return;
