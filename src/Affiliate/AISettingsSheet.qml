@@ -93,6 +93,7 @@ Pane {
                     TextField {
                         id: keyField
                         objectName: "aiKeyField"
+                        FocusRing { radius: 4; whileTyping: true }
                         Layout.fillWidth: true
                         placeholderText: "sk-..."
                         echoMode: TextInput.Password
@@ -113,6 +114,7 @@ Pane {
                     label: "Base URL"
                     TextField {
                         objectName: "aiEndpointField"
+                        FocusRing { radius: 4; whileTyping: true }
                         Layout.fillWidth: true
                         placeholderText: "http://localhost:11434/v1/chat/completions"
                         text: AffiliateAIService.endpointURL
@@ -124,6 +126,7 @@ Pane {
                     label: "Model Name"
                     TextField {
                         objectName: "aiModelField"
+                        FocusRing { radius: 4; whileTyping: true }
                         Layout.fillWidth: true
                         placeholderText: sheet.provider === "OpenRouter" ? "deepseek/deepseek-chat" : "llama3"
                         text: AffiliateAIService.modelName

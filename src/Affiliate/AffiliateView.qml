@@ -79,7 +79,7 @@ Pane {
                     enabled: !vm.isGenerating && !view.isExporting
                     onClicked: view.openScreenSelector()
                 }
-                CheckBox {
+                AppCheckBox {
                     objectName: "includeBorderCheck"
                     text: "Include Border"
                     font: Theme.font(Theme.captionSize)

@@ -67,6 +67,7 @@ Pane {
                     Text { text: "Title"; color: Theme.white; font: Theme.font(Theme.bodySize) }
                     TextField {
                         objectName: "tableTitleField"
+                        FocusRing { radius: 4; whileTyping: true }
                         Layout.fillWidth: true
                         text: tableModel.title
                         onTextEdited: tableModel.title = text
@@ -76,6 +77,7 @@ Pane {
                         Layout.fillWidth: true
                         TextField {
                             objectName: "competitorNameField"
+                            FocusRing { radius: 4; whileTyping: true }
                             Layout.fillWidth: true
                             text: tableModel.competitorName
                             onTextEdited: tableModel.competitorName = text

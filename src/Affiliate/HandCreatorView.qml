@@ -200,7 +200,7 @@ Pane {
                 RowLayout {
                     Layout.topMargin: 4
                     Text { text: "Affix to Joystick (Test Mode)"; color: Theme.white; font: Theme.font(Theme.bodySize) }
-                    Switch {
+                    AppSwitch {
                         objectName: "testModeSwitch"
                         enabled: hc.hasOriginal
                         checked: hc.testMovement
@@ -273,9 +273,9 @@ Pane {
                             }
                         }
                     }
-                    CheckBox {
+                    AppCheckBox {
                         objectName: "mirrorCheck"
-                        palette.windowText: Theme.white
+                        font: Theme.font(Theme.bodySize)
                         text: "Mirror Flip"
                         checked: hc.mirror
                         onToggled: hc.mirror = checked

@@ -69,6 +69,7 @@ RowLayout {
             TextField {
                 id: featureField
                 objectName: "featureField"
+                FocusRing { radius: 4; whileTyping: true }
                 Layout.fillWidth: true
                 placeholderText: "Feature"
                 placeholderTextColor: Theme.secondaryText

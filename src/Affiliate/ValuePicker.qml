@@ -41,9 +41,8 @@ RowLayout {
                 background: Rectangle {
                     radius: 5
                     color: index === picker.choice ? Theme.withAlpha(Theme.white, 0.16) : "transparent"
-                    border.width: parent.visualFocus ? 2 : 0
-                    border.color: Theme.calmBlue
                 }
+                FocusRing { radius: 5 }
                 contentItem: Item {
                     SymbolIcon {
                         anchors.centerIn: parent
@@ -63,5 +62,6 @@ RowLayout {
         placeholderText: "Val"
         text: picker.valueText
         onTextEdited: picker.textEdited(text)
+        FocusRing { radius: 4; whileTyping: true }
     }
 }

@@ -75,7 +75,7 @@ ScrollView {
                 }
                 Item { Layout.fillWidth: true }
                 Text { text: "Enable"; color: Theme.white; font: Theme.font(Theme.bodySize) }
-                Switch {
+                AppSwitch {
                     objectName: "privacyToolSwitch"
                     enabled: mode.privacyKit !== null && typeof mode.privacyKit.setEnabled === "function"
                     checked: mode.privacyKit !== null && mode.privacyKit.isEnabled === true

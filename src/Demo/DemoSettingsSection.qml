@@ -43,7 +43,7 @@ ColumnLayout {
         }
     }
 
-    Switch {
+    AppSwitch {
         objectName: "useJSONDemoDataSwitch"
         text: "Use JSON Demo Data"
         checked: tools.useJSONDemoData
@@ -79,6 +79,12 @@ ColumnLayout {
         property string label
         property string symbol
         flat: false
+        focusPolicy: Qt.TabFocus
+        Keys.onReturnPressed: clicked()
+        Keys.onEnterPressed: clicked()
+        Accessible.role: Accessible.Button
+        Accessible.name: label
+        FocusRing { radius: 6 }
         contentItem: Row {
             spacing: 6
             SymbolIcon {

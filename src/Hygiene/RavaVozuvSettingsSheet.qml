@@ -16,6 +16,11 @@ AppSheet {
 
     contentItem: ColumnLayout {
         spacing: 0
+        focus: true
+        // Return closes the sheet, as its default button would, unless the
+        // control that holds the focus answers it itself.
+        Keys.onReturnPressed: sheet.close()
+        Keys.onEnterPressed: sheet.close()
         RowLayout {
             Layout.fillWidth: true
             Layout.margins: 16
@@ -47,7 +52,7 @@ AppSheet {
                         id: deep
                         anchors.fill: parent
                         anchors.margins: 12
-                        Switch {
+                        AppSwitch {
                             objectName: "xRaySwitch"
                             text: "X-Ray Mode (Deep Search)"
                             checked: sheet.viewModel.useContentSearch
@@ -78,6 +83,11 @@ AppSheet {
                             placeholderText: "e.g. 'Project Alpha', 'Confidential'"
                             text: sheet.viewModel.newKeyword
                             onTextEdited: sheet.viewModel.newKeyword = text
+                            // Return adds the keyword, as the plus button does,
+                            // and leaves the sheet open.
+                            Keys.onReturnPressed: if (text !== "") sheet.viewModel.addKeyword()
+                            Keys.onEnterPressed: if (text !== "") sheet.viewModel.addKeyword()
+                            FocusRing { radius: 4; whileTyping: true }
                         }
                         SymbolButton {
                             objectName: "addKeywordButton"
@@ -143,8 +153,6 @@ AppSheet {
             Layout.margins: 12
             Item { Layout.fillWidth: true }
             AppButton { objectName: "settingsDoneButton"; text: "Done"; style: "prominent"; onClicked: sheet.close() }
-            // Return closes the sheet, as its default button would.
-            Shortcut { sequences: ["Return", "Enter"]; enabled: sheet.visible; onActivated: sheet.close() }
         }
     }
 }

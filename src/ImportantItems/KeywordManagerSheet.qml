@@ -63,6 +63,7 @@ AppSheet {
                 TextField {
                     id: newKeyword
                     objectName: "newKeywordField"
+                    FocusRing { radius: 8; whileTyping: true }
                     Layout.preferredWidth: 360
                     placeholderText: "New Keyword..."
                     placeholderTextColor: Theme.secondaryLabel
@@ -78,6 +79,13 @@ AppSheet {
                 AbstractButton {
                     objectName: "addKeywordButton"
                     enabled: sheet.vm.keywordManager.canAddKeyword
+                    focusPolicy: Qt.TabFocus
+                    Keys.onReturnPressed: clicked()
+                    Keys.onEnterPressed: clicked()
+                    Accessible.role: Accessible.Button
+                    Accessible.name: "Add Keyword"
+                    Accessible.onPressAction: clicked()
+                    FocusRing { radius: 16 }
                     opacity: enabled ? 1 : 0.4
                     implicitWidth: 32
                     implicitHeight: 32

@@ -94,9 +94,15 @@ Rectangle {
                 implicitWidth: 140
                 padding: 10
                 text: "LOG OUT"
+                focusPolicy: Qt.TabFocus
                 Keys.onReturnPressed: clicked()
+                Keys.onEnterPressed: clicked()
+                Accessible.role: Accessible.Button
+                Accessible.name: text
+                Accessible.onPressAction: clicked()
+                FocusRing { radius: 10 }
                 contentItem: Text { text: logOutButton.text; color: Theme.secondaryLabel; horizontalAlignment: Text.AlignHCenter; font: Theme.font(Theme.headlineSize, Font.DemiBold) }
-                background: Rectangle { radius: 10; color: Theme.withAlpha(Theme.white, 0.1); border.color: logOutButton.visualFocus ? Theme.calmBlue : "transparent"; border.width: 2 }
+                background: Rectangle { radius: 10; color: Theme.withAlpha(Theme.white, 0.1); }
                 onClicked: overlay.vm.logOut()
             }
             AbstractButton {
@@ -105,9 +111,15 @@ Rectangle {
                 implicitWidth: 140
                 padding: 10
                 text: "I CONFIRM"
+                focusPolicy: Qt.TabFocus
                 Keys.onReturnPressed: clicked()
+                Keys.onEnterPressed: clicked()
+                Accessible.role: Accessible.Button
+                Accessible.name: text
+                Accessible.onPressAction: clicked()
+                FocusRing { radius: 10 }
                 contentItem: Text { text: confirmButton.text; color: Theme.white; horizontalAlignment: Text.AlignHCenter; font: Theme.font(Theme.headlineSize, Font.DemiBold) }
-                background: Rectangle { radius: 10; color: Theme.destructiveFill; border.color: confirmButton.visualFocus ? Theme.white : "transparent"; border.width: 2 }
+                background: Rectangle { radius: 10; color: Theme.destructiveFill; }
                 onClicked: overlay.vm.vault.authenticateUser()
             }
         }
@@ -169,6 +181,7 @@ Rectangle {
             TextField {
                 id: password
                 objectName: "ownerPasswordField"
+                FocusRing { radius: 6; whileTyping: true }
                 Layout.fillWidth: true
                 echoMode: TextInput.Password
                 placeholderText: "Password"

@@ -155,21 +155,36 @@ AppSheet {
             }
             Repeater {
                 model: vm.drives
-                delegate: Rectangle {
+                // Each row is a Tab stop: Space, Return and Enter choose it,
+                // as a click does.
+                delegate: AbstractButton {
+                    id: driveButton
                     required property var modelData
                     readonly property bool chosen: vm.selectedDrive === modelData.path
                     objectName: "driveRow_" + modelData.name
                     Layout.fillWidth: true
                     implicitHeight: driveRow.implicitHeight + 20
-                    radius: 8
-                    color: chosen ? Theme.withAlpha(Theme.blue, 0.1) : Theme.withAlpha(Theme.gray, 0.1)
-                    MouseArea { anchors.fill: parent; onClicked: vm.selectDrive(modelData.path) }
+                    focusPolicy: Qt.TabFocus
+                    checkable: false
+                    onClicked: vm.selectDrive(modelData.path)
+                    Keys.onReturnPressed: clicked()
+                    Keys.onEnterPressed: clicked()
+                    Accessible.role: Accessible.RadioButton
+                    Accessible.name: modelData.name
+                    Accessible.checkable: true
+                    Accessible.checked: chosen
+                    Accessible.onPressAction: clicked()
+                    background: Rectangle {
+                        radius: 8
+                        color: driveButton.chosen ? Theme.withAlpha(Theme.blue, 0.1) : Theme.withAlpha(Theme.gray, 0.1)
+                    }
+                    FocusRing { radius: 8 }
                     RowLayout {
                         id: driveRow
                         anchors.fill: parent
                         anchors.margins: 10
                         spacing: 10
-                        SymbolIcon { name: chosen ? "checkmark.circle.fill" : "circle"; color: chosen ? Theme.blue : Theme.gray; size: 16 }
+                        SymbolIcon { name: driveButton.chosen ? "checkmark.circle.fill" : "circle"; color: driveButton.chosen ? Theme.blue : Theme.gray; size: 16 }
                         SymbolIcon { name: "externaldrive.fill"; color: Theme.orange; size: 16 }
                         ColumnLayout {
                             spacing: 2
@@ -219,6 +234,11 @@ AppSheet {
                     placeholderText: "Path"
                     text: vm.customPath
                     onTextEdited: vm.customPath = text
+                    // Return starts the move as the main button does; with
+                    // no path, or while a move runs, it does nothing.
+                    Keys.onReturnPressed: mainButton.clicked()
+                    Keys.onEnterPressed: mainButton.clicked()
+                    FocusRing { radius: 6; whileTyping: true }
                 }
                 AppButton {
                     objectName: "resetPathButton"
@@ -306,27 +326,40 @@ AppSheet {
                 onClicked: sheet.close()
             }
             Item { Layout.fillWidth: true }
-            Rectangle {
+            AbstractButton {
                 id: mainButton
                 objectName: "moveButton"
                 readonly property bool enabledNow: !vm.isMoving && vm.customPath.length > 0
                 implicitWidth: mainRow.implicitWidth + 40
                 implicitHeight: mainRow.implicitHeight + 20
-                radius: height / 2
+                focusPolicy: Qt.TabFocus
                 opacity: enabledNow ? 1.0 : 0.5
-                gradient: Gradient {
-                    orientation: Gradient.Horizontal
-                    GradientStop { position: 0; color: Theme.calmBlue }
-                    GradientStop { position: 1; color: Theme.transparentTeal }
+                // Stays a Tab stop while it cannot start, so the focus never
+                // falls off the sheet when a move begins; a press then does nothing.
+                onClicked: if (enabledNow) vm.start()
+                Keys.onReturnPressed: clicked()
+                Keys.onEnterPressed: clicked()
+                Accessible.role: Accessible.Button
+                Accessible.name: "Tetherfold™"
+                Accessible.onPressAction: clicked()
+                background: Rectangle {
+                    radius: height / 2
+                    gradient: Gradient {
+                        orientation: Gradient.Horizontal
+                        GradientStop { position: 0; color: Theme.calmBlue }
+                        GradientStop { position: 1; color: Theme.transparentTeal }
+                    }
                 }
-                Row {
-                    id: mainRow
-                    anchors.centerIn: parent
-                    spacing: 6
-                    LoadingIndicator { visible: vm.isMoving; size: 13; color: Theme.white; anchors.verticalCenter: parent.verticalCenter }
-                    Text { text: vm.isMoving ? "Moving..." : "Tetherfold™"; color: Theme.white; font: Theme.font(Theme.bodySize, Font.DemiBold) }
+                contentItem: Item {
+                    Row {
+                        id: mainRow
+                        anchors.centerIn: parent
+                        spacing: 6
+                        LoadingIndicator { visible: vm.isMoving; size: 13; color: Theme.white; anchors.verticalCenter: parent.verticalCenter }
+                        Text { text: vm.isMoving ? "Moving..." : "Tetherfold™"; color: Theme.white; font: Theme.font(Theme.bodySize, Font.DemiBold) }
+                    }
                 }
-                MouseArea { anchors.fill: parent; enabled: mainButton.enabledNow; onClicked: vm.start() }
+                FocusRing { radius: height / 2 }
             }
         }
     }

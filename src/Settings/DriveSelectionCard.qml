@@ -18,6 +18,11 @@ AbstractButton {
     focusPolicy: Qt.StrongFocus
     onClicked: card.select()
     Keys.onReturnPressed: card.select()
+    Keys.onEnterPressed: card.select()
+    Accessible.role: Accessible.RadioButton
+    Accessible.name: drive.name
+    Accessible.checked: isSelected
+    Accessible.onPressAction: card.select()
 
     component Badge: Rectangle {
         property string label
@@ -66,7 +71,8 @@ AbstractButton {
     background: Rectangle {
         radius: 10
         color: card.isSelected ? Theme.withAlpha(Theme.blue, 0.1) : Theme.withAlpha(Theme.white, 0.05)
-        border.width: card.isSelected ? 2 : (card.visualFocus ? 1 : 0)
-        border.color: card.isSelected ? Theme.blue : Theme.white
+        border.width: card.isSelected ? 2 : 0
+        border.color: Theme.blue
     }
+    FocusRing { radius: 10 }
 }

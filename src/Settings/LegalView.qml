@@ -43,16 +43,8 @@ WizardStep {
         "For privacy inquiries: privacy@kestrelvault.app\n" +
         "Website: https://kestrelvault.app"
 
-    component ConfirmBox: CheckBox {
-        id: box
-        focusPolicy: Qt.StrongFocus
-        contentItem: Text {
-            leftPadding: box.indicator.width + box.spacing
-            text: box.text
-            color: Theme.white
-            font: Theme.font(Theme.bodySize)
-            verticalAlignment: Text.AlignVCenter
-        }
+    component ConfirmBox: AppCheckBox {
+        font: Theme.font(Theme.bodySize)
     }
 
     Text {

@@ -50,6 +50,10 @@ WizardStep {
                 focusPolicy: Qt.StrongFocus
                 Keys.onReturnPressed: clicked()
                 Keys.onEnterPressed: clicked()
+                Accessible.role: Accessible.RadioButton
+                Accessible.name: modelData.title
+                Accessible.checked: selected
+                Accessible.onPressAction: clicked()
                 contentItem: ColumnLayout {
                     spacing: 12
                     SymbolIcon { Layout.alignment: Qt.AlignHCenter; name: modelData.symbol; size: 30; color: selected ? Theme.white : Theme.blue }
@@ -59,8 +63,9 @@ WizardStep {
                 background: Rectangle {
                     radius: 12
                     color: selected ? Theme.selectionFill : Theme.withAlpha(Theme.white, 0.05)
-                    border.color: parent.visualFocus ? Theme.white : Theme.withAlpha(Theme.white, 0.1)
+                    border.color: Theme.withAlpha(Theme.white, 0.1)
                 }
+                FocusRing { radius: 12 }
                 onClicked: {
                     step.selectedPersona = index
                     WizardPreferences.choosePersona(index)

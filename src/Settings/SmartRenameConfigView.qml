@@ -28,7 +28,7 @@ WizardStep {
                 { label: "Filename_001", value: "Name_Index" },
                 { label: "Filename (1)", value: "Name_Paren" }
             ]
-            delegate: RadioButton {
+            delegate: AppRadioButton {
                 required property var modelData
                 required property int index
                 objectName: "renameFormat_" + modelData.value
@@ -37,13 +37,7 @@ WizardStep {
                 focus: index === 0
                 checked: renameFormat.value === modelData.value
                 onToggled: if (checked) renameFormat.value = modelData.value
-                contentItem: Text {
-                    leftPadding: parent.indicator.width + parent.spacing
-                    text: parent.text
-                    color: Theme.white
-                    font: Theme.font(Theme.bodySize)
-                    verticalAlignment: Text.AlignVCenter
-                }
+                font: Theme.font(Theme.bodySize)
             }
         }
     }

@@ -48,7 +48,7 @@ WizardStep {
             RowLayout {
                 visible: DemoDataService.marketingMode
                 SymbolIcon { name: "shield.fill"; color: step.sandbox ? Theme.green : Theme.gray; size: 16 }
-                Switch {
+                AppSwitch {
                     objectName: "sandboxSwitch"
                     checked: vm.isSandboxMode
                     palette.dark: Theme.green

@@ -47,7 +47,7 @@ WizardStep {
 
             RowLayout {
                 Text { text: "Enable Tetherfold Engine"; color: Theme.white; font: Theme.font(Theme.bodySize); Layout.fillWidth: true }
-                Switch {
+                AppSwitch {
                     objectName: "tetherfoldEnabledSwitch"
                     checked: vm.tetherfoldEnabled
                     palette.dark: Theme.purple

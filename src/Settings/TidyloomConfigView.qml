@@ -31,7 +31,7 @@ WizardStep {
             spacing: 20
             RowLayout {
                 Text { text: "Enable Tidyloom"; color: Theme.white; font: Theme.font(Theme.bodySize); Layout.fillWidth: true }
-                Switch {
+                AppSwitch {
                     objectName: "tidyloomSwitch"
                     checked: sortEnabled.value
                     focus: true

@@ -8,6 +8,7 @@
 #include "support/QmlTestSupport.h"
 #include "support/TempHome.h"
 
+#include <QFileInfo>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -25,6 +26,13 @@ void grab(QQuickWindow& window, const QString& name)
     const QString dir = qEnvironmentVariable("KV_RENDER_DIR");
     if (!dir.isEmpty())
         window.grabWindow().save(dir + "/" + name + ".png");
+}
+
+// Types `text` into the window's focused item, one key at a time.
+void typeText(QQuickWindow* window, const QString& text)
+{
+    for (const QChar c : text)
+        QTest::keyClick(window, c.toLatin1());
 }
 
 // "Link Folder..." chose `folder`: the sheet that is open afterwards.
@@ -183,6 +191,102 @@ TEST(LinkScreensQml, EachLinkFolderOpensAFreshSheet)
     EXPECT_TRUE(nextModel->error().isEmpty());
     EXPECT_FALSE(kvtest::findByName(next, "sheetSuccess")->property("visible").toBool());
     QMetaObject::invokeMethod(next, "close");
+}
+
+// The sheet is finished by keys alone: Tab reaches the drive rows (Space
+// chooses one) and the main button (Return moves), each with the ring; in
+// the path field Return moves as the main button does, and does nothing
+// while the path is empty.
+TEST(LinkScreensQml, MoveAndLinkIsFinishedByKeys)
+{
+    kvtest::TempHome home;
+    home.writeFile("Projects/One/a.wav", 1000);
+    home.writeFile("Projects/Two/b.wav", 1000);
+    const QString driveA = home.mkdir("Drive A");
+    const QString driveB = home.mkdir("Drive B");
+    home.writeFile(".local/share/Kestrelvault/link_registry.json", QByteArray("[]"));
+    kv::prepareLaunch();
+    kv::registerQmlTypes();
+    kv::LinkService::shared().loadRegistry();
+    QQmlEngine engine;
+    kv::configureEngine(engine);
+    kvtest::qmlWarnings().clear();
+    auto previous = qInstallMessageHandler(kvtest::captureQmlWarnings);
+    QQmlComponent comp(&engine);
+    comp.setData("import QtQuick\nimport Kestrelvault\nLinkRegistryView {}\n", QUrl());
+    std::unique_ptr<QObject> obj(comp.create());
+    ASSERT_TRUE(obj) << comp.errorString().toStdString();
+    auto* item = qobject_cast<QQuickItem*>(obj.get());
+    QQuickWindow window;
+    window.resize(1030, 720);
+    item->setParentItem(window.contentItem());
+    item->setSize(QSizeF(1030, 720));
+    window.show();
+    window.requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+
+    // The sheet for `folder`, offering the two fixture drives.
+    auto sheetFor = [&](const QString& folder) -> std::pair<QObject*, kv::MoveAndLinkSheetModel*> {
+        QObject* sheet = openLinkSheet(item, folder);
+        auto* model = sheet ? sheet->findChild<kv::MoveAndLinkSheetModel*>() : nullptr;
+        if (!model)
+            return {nullptr, nullptr};
+        model->volumeLister = [driveA, driveB] { return QStringList{driveA, driveB}; };
+        model->loadDrives();
+        if (!QTest::qWaitFor([&] { return !model->isLoadingDrives() && model->drives().size() == 2; }, 10000))
+            return {nullptr, nullptr};
+        QTest::qWait(50);
+        return {sheet, model};
+    };
+    auto focused = [&] { return window.activeFocusItem(); };
+
+    {
+        auto [sheet, model] = sheetFor(home.path() + "/Projects/One");
+        ASSERT_TRUE(model);
+        EXPECT_EQ(model->selectedDrive(), driveA);
+        QStringList visited;
+        QQuickItem* row = kvtest::tabTo(&window, "driveRow_Drive B", 20, &visited);
+        ASSERT_TRUE(row) << visited.join(", ").toStdString();
+        EXPECT_TRUE(kvtest::focusRingShown(row));
+        QTest::keyClick(&window, Qt::Key_Space);
+        EXPECT_EQ(model->selectedDrive(), driveB);
+        EXPECT_TRUE(model->customPath().startsWith(driveB)) << model->customPath().toStdString();
+        EXPECT_EQ(focused(), row) << "the focus stays on the chosen row";
+        QQuickItem* button = kvtest::tabTo(&window, "moveButton", 20, &visited);
+        ASSERT_TRUE(button) << visited.join(", ").toStdString();
+        EXPECT_TRUE(kvtest::focusRingShown(button));
+        QTest::keyClick(&window, Qt::Key_Return);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return model->showSuccess(); }, 20000)) << model->error().toStdString();
+        EXPECT_TRUE(QFileInfo(home.path() + "/Projects/One").isSymLink());
+        EXPECT_TRUE(QFileInfo(home.path() + "/Projects/One").canonicalFilePath().startsWith(QFileInfo(driveB).canonicalFilePath()));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet->property("opened").toBool(); }, 10000));
+    }
+    {
+        auto [sheet, model] = sheetFor(home.path() + "/Projects/Two");
+        ASSERT_TRUE(model);
+        QQuickItem* field = kvtest::tabTo(&window, "pathField", 20);
+        ASSERT_TRUE(field);
+        EXPECT_TRUE(kvtest::focusRingShown(field));
+        QTest::keyClick(&window, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(&window, Qt::Key_Delete);
+        ASSERT_TRUE(model->customPath().isEmpty());
+        QTest::keyClick(&window, Qt::Key_Return);
+        QTest::qWait(100);
+        EXPECT_FALSE(model->isMoving());
+        EXPECT_TRUE(model->error().isEmpty()) << model->error().toStdString();
+        EXPECT_TRUE(sheet->property("opened").toBool());
+        EXPECT_EQ(focused(), field);
+        const QString target = driveA + "/Kept/Two";
+        typeText(&window, target);
+        EXPECT_EQ(model->customPath(), target);
+        QTest::keyClick(&window, Qt::Key_Return);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return model->showSuccess(); }, 20000)) << model->error().toStdString();
+        EXPECT_EQ(QFileInfo(home.path() + "/Projects/Two").symLinkTarget(), target);
+        EXPECT_TRUE(QFileInfo::exists(target + "/b.wav"));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !sheet->property("opened").toBool(); }, 10000));
+    }
+    qInstallMessageHandler(previous);
+    EXPECT_TRUE(kvtest::qmlWarnings().isEmpty()) << kvtest::qmlWarnings().join("\n").toStdString();
 }
 
 } // namespace
