@@ -1,8 +1,10 @@
 #include "App/Launch.h"
 #include "Platform/SettingsKeys.h"
 
+#include "Demo/DemoDataService.h"
 #include "Demo/DemoMode.h"
 #include "Platform/AppInfo.h"
+#include "Platform/NotificationCenter.h"
 #include "Platform/UserDefaults.h"
 
 #include <QFont>
@@ -44,7 +46,12 @@ int answerCommandLine(int argc, char* argv[])
 
 void prepareLaunch()
 {
+    // Every launch starts on real data; a switch left on is told like any
+    // other change of it, so the demo documents go with it.
+    const bool switchWasOn = DemoDataService::demoModeType() != DemoModeType::off;
     UserDefaults::standard().setValue(SettingsKeys::demoModeTypeRaw, QStringLiteral("off"));
+    if (switchWasOn)
+        NotificationCenter::defaultCenter().post(Notifications::demoModeChanged);
     DemoBadge::setMarketingMode(false);
 
     // Inter for text; colour emoji in the screens' texts come from Noto.

@@ -63,13 +63,11 @@ DemoDataService::DemoDataService()
         moveToThread(QCoreApplication::instance()->thread());
 
     m_persona = storedPersona();
-    // The settings' marketing toggle and some writers of the switch change the
-    // gate without posting demoModeChanged; the documents must follow it anyway.
+    // The switch is heard through demoModeChanged, as every screen hears it;
+    // the settings' marketing toggle changes the gate without posting it.
     connect(this, &DemoDataService::marketingModeChanged, this, &DemoDataService::gateMayHaveChanged);
     connect(&UserDefaults::standard(), &UserDefaults::valueChanged, this, [this](const QString& key) {
-        if (key == SettingsKeys::demoModeTypeRaw)
-            gateMayHaveChanged();
-        else if (key == SettingsKeys::useJSONDemoData)
+        if (key == SettingsKeys::useJSONDemoData)
             emit useJSONDemoDataChanged();
     });
     NotificationCenter::defaultCenter().addObserver(Notifications::demoModeChanged, this,

@@ -90,7 +90,8 @@ public:
     double demoTotalSavingsProperty() const { return double(demoTotalSavings()); }
     double demoExternalDriveFreeProperty() const { return double(demoExternalDriveFree()); }
 
-    // Writes the switch and posts demoModeChanged, as the settings picker does.
+    // Writes the switch and posts demoModeChanged, as the settings picker does:
+    // that notification is how this service and the screens hear of it.
     Q_INVOKABLE void setDemoModeType(const QString& raw);
 
 signals:

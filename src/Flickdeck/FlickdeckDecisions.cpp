@@ -5,7 +5,6 @@
 #include "Demo/DemoDataService.h"
 #include "Files/Trash.h"
 #include "Files/TreeCopy.h"
-#include "Flickdeck/FlickdeckService.h"
 #include "Hygiene/RavaVozuvService.h"
 #include "Linking/LinkService.h"
 #include "Platform/Background.h"
@@ -247,7 +246,7 @@ std::optional<QString> removeTrashedOriginal(const FileIdentity& original)
 
 // --- the decisions ---------------------------------------------------------
 
-FlickdeckDecisions::FlickdeckDecisions(FlickdeckService& engine) : m_engine(engine)
+FlickdeckDecisions::FlickdeckDecisions(Service& service) : m_service(service)
 {
     m_pool.setMaxThreadCount(1);
     m_pool.setExpiryTimeout(5000);
@@ -262,7 +261,7 @@ void FlickdeckDecisions::setPending(std::optional<QUuid> id)
     if (id == m_pending)
         return;
     m_pending = id;
-    emit m_engine.pendingChanged();
+    emit pendingChanged();
 }
 
 template <typename Work, typename Land>
@@ -280,7 +279,7 @@ void FlickdeckDecisions::pushHistory(HistoryItem item)
     m_undo.append(std::move(item));
     while (m_undo.size() > maxUndo)
         m_undo.removeFirst();
-    emit m_engine.undoStackChanged();
+    emit historyChanged();
 }
 
 void FlickdeckDecisions::removeHistory(const QUuid& fileId)
@@ -288,7 +287,7 @@ void FlickdeckDecisions::removeHistory(const QUuid& fileId)
     for (qsizetype i = m_undo.size() - 1; i >= 0; --i) {
         if (m_undo[i].file.id == fileId) {
             m_undo.removeAt(i);
-            emit m_engine.undoStackChanged();
+            emit historyChanged();
             return;
         }
     }
@@ -307,7 +306,7 @@ void FlickdeckDecisions::clearHistory()
     if (m_undo.isEmpty())
         return;
     m_undo.clear();
-    emit m_engine.undoStackChanged();
+    emit historyChanged();
 }
 
 void FlickdeckDecisions::perform(FlickdeckAction action, const FlickdeckFile& file)
@@ -318,34 +317,32 @@ void FlickdeckDecisions::perform(FlickdeckAction action, const FlickdeckFile& fi
     if (!demo && action == FlickdeckAction::tetherfold &&
         (file.isManaged || LinkService::shared().linkedOriginalPaths().contains(file.path))) {
         // A file already linked elsewhere is never linked again.
-        m_engine.setLastActionFeedback(QStringLiteral("⚠️ Already Tetherfold'd"));
+        m_service.setLastActionFeedback(QStringLiteral("⚠️ Already Tetherfold'd"));
         return;
     }
     if (demo) {
-        m_engine.removeFromQueue(file.id);
-        m_engine.markReviewed(file.path, true);
-        m_engine.playFeedback(action);
+        m_service.removeFromQueue(file.id);
+        m_service.markReviewed(file.path, true);
+        m_service.playFeedback(action);
         performDemo(action, file);
         return;
     }
 
-    const Latest::Ticket batch = m_engine.m_batch.current();
+    const Latest::Ticket batch = m_service.currentBatch();
     switch (action) {
     case FlickdeckAction::keep: {
-        m_engine.removeFromQueue(file.id);
-        m_engine.markReviewed(file.path, true);
-        m_engine.playFeedback(action);
-        FlickdeckService::SessionStats s = m_engine.m_stats;
-        ++s.kept;
-        m_engine.setStats(s);
-        m_engine.setLastActionFeedback({});
+        m_service.removeFromQueue(file.id);
+        m_service.markReviewed(file.path, true);
+        m_service.playFeedback(action);
+        m_service.countDecision(action, 0);
+        m_service.setLastActionFeedback({});
         pushHistory({file, action, std::nullopt, false, {}, 0});
-        m_engine.checkBatchDone();
+        m_service.checkBatchDone();
         return;
     }
     case FlickdeckAction::trash:
     case FlickdeckAction::tidyloom: {
-        m_engine.playFeedback(action);
+        m_service.playFeedback(action);
         const QString home = Paths::home();
         runOnWorker(
             file.id,
@@ -358,7 +355,7 @@ void FlickdeckDecisions::perform(FlickdeckAction action, const FlickdeckFile& fi
         return;
     }
     case FlickdeckAction::tetherfold: {
-        m_engine.playFeedback(action);
+        m_service.playFeedback(action);
         const QString target = UserDefaults::standard().string(SettingsKeys::tetherfoldTarget).trimmed();
         runOnWorker(
             file.id, [file, target] { return DecisionWork::planLink(file, target); },
@@ -375,6 +372,12 @@ void FlickdeckDecisions::perform(FlickdeckAction action, const FlickdeckFile& fi
     }
 }
 
+void FlickdeckDecisions::failed(const FlickdeckFile& file, const QString& message)
+{
+    m_service.returnToQueue(file);
+    m_service.setLastActionFeedback(message);
+}
+
 void FlickdeckDecisions::landTrashOrSort(FlickdeckAction action, const FlickdeckFile& file,
                                          const Latest::Ticket& batch, const DecisionWork::Outcome& out)
 {
@@ -387,30 +390,24 @@ void FlickdeckDecisions::landTrashOrSort(FlickdeckAction action, const Flickdeck
         if (out.ok) {
             if (trashed)
                 SessionStatsService::shared().recordFileTrashed(out.freed);
-            m_engine.markReviewed(file.path, true);
+            m_service.markReviewed(file.path, true);
             NotificationCenter::defaultCenter().post(Notifications::diskUsageChanged);
         }
         return;
     }
     if (!out.ok) {
-        m_engine.decisionFailed(file, out.message);
+        failed(file, out.message);
         return;
     }
-    m_engine.removeFromQueue(file.id);
-    m_engine.markReviewed(file.path, true);
-    FlickdeckService::SessionStats s = m_engine.m_stats;
-    if (trashed) {
+    m_service.removeFromQueue(file.id);
+    m_service.markReviewed(file.path, true);
+    if (trashed)
         SessionStatsService::shared().recordFileTrashed(out.freed);
-        ++s.trashed;
-        s.sizeReclaimed += out.freed;
-    } else {
-        ++s.sorted;
-    }
-    m_engine.setStats(s);
+    m_service.countDecision(action, trashed ? out.freed : 0);
     NotificationCenter::defaultCenter().post(Notifications::diskUsageChanged);
-    m_engine.setLastActionFeedback(out.message);
+    m_service.setLastActionFeedback(out.message);
     pushHistory({file, action, out.resultingPath, false, out.identity, trashed ? out.freed : 0});
-    m_engine.checkBatchDone();
+    m_service.checkBatchDone();
 }
 
 void FlickdeckDecisions::landLinkPlan(const FlickdeckFile& file, const Latest::Ticket& batch,
@@ -420,15 +417,15 @@ void FlickdeckDecisions::landLinkPlan(const FlickdeckFile& file, const Latest::T
         return;   // nothing was done yet
     QPointer<FlickdeckDecisions> self(this);
     if (!plan.warning.isEmpty()) {
-        m_engine.setLastActionFeedback(plan.warning);
+        m_service.setLastActionFeedback(plan.warning);
         QTimer::singleShot(0, this, [self, file] {
             if (self)
-                self->m_engine.decisionFailed(file, QStringLiteral("❌ No external drive"));
+                self->failed(file, QStringLiteral("❌ No external drive"));
         });
         return;
     }
-    m_engine.removeFromQueue(file.id);
-    m_engine.markReviewed(file.path, true);
+    m_service.removeFromQueue(file.id);
+    m_service.markReviewed(file.path, true);
     pushHistory({file, FlickdeckAction::tetherfold, std::nullopt, true, plan.original, 0});
     ++m_pendingLinks;
     const FileIdentity original = plan.original;
@@ -437,15 +434,14 @@ void FlickdeckDecisions::landLinkPlan(const FlickdeckFile& file, const Latest::T
         [self, file, batch, original](const Result<LinkedFile, LinkError>& r) {
             if (!self)
                 return;
-            FlickdeckService& engine = self->m_engine;
             if (!r.ok()) {
                 --self->m_pendingLinks;
                 self->removeHistory(file.id);
                 if (batch.isCurrent())
-                    engine.decisionFailed(file, QStringLiteral("❌ ") + r.error().message());
+                    self->failed(file, QStringLiteral("❌ ") + r.error().message());
                 else
-                    engine.markReviewed(file.path, false);
-                engine.checkBatchDone();
+                    self->m_service.markReviewed(file.path, false);
+                self->m_service.checkBatchDone();
                 return;
             }
             // What the link freed is measured off the window's thread; the
@@ -455,27 +451,24 @@ void FlickdeckDecisions::landLinkPlan(const FlickdeckFile& file, const Latest::T
             runInBackground(
                 decisions->m_pool, decisions, [row, original] { return DecisionWork::linkFreedBytes(row, original); },
                 [decisions, row, file, batch](qint64 freed) {
-                    FlickdeckService& engine = decisions->m_engine;
+                    Service& service = decisions->m_service;
                     --decisions->m_pendingLinks;
                     if (HistoryItem* h = decisions->historyOf(file.id)) {
                         h->pending = false;
                         h->reclaimed = freed;
-                        emit engine.undoStackChanged();
+                        emit decisions->historyChanged();
                     }
                     if (!batch.isCurrent())
                         return;   // the batch was closed meanwhile: its counters are gone
-                    FlickdeckService::SessionStats s = engine.m_stats;
-                    ++s.tetherfolded;
-                    s.sizeReclaimed += freed;
-                    engine.setStats(s);
-                    engine.setLastActionFeedback(QStringLiteral("Linked to ") + row.destinationPath);
+                    service.countDecision(FlickdeckAction::tetherfold, freed);
+                    service.setLastActionFeedback(QStringLiteral("Linked to ") + row.destinationPath);
                     // A link the saved list lacks is told on the result line.
                     QPointer<FlickdeckDecisions> alive(decisions);
                     LinkService::shared().whenRegistrySaved(decisions, [alive](const QString& failure) {
                         if (alive && !failure.isEmpty())
-                            alive->m_engine.setLastActionFeedback(QStringLiteral("⚠️ ") + failure);
+                            alive->m_service.setLastActionFeedback(QStringLiteral("⚠️ ") + failure);
                     });
-                    engine.checkBatchDone();
+                    service.checkBatchDone();
                 });
         });
 }
@@ -483,60 +476,47 @@ void FlickdeckDecisions::landLinkPlan(const FlickdeckFile& file, const Latest::T
 void FlickdeckDecisions::performDemo(FlickdeckAction action, const FlickdeckFile& file)
 {
     DemoDataService::shared().simulateAction(file.size, action);
-    FlickdeckService::SessionStats s = m_engine.m_stats;
     qint64 reclaimed = 0;
     switch (action) {
     case FlickdeckAction::trash:
-        ++s.trashed;
         reclaimed = file.size;
-        m_engine.setLastActionFeedback(QStringLiteral("Moved to Trash"));
+        m_service.setLastActionFeedback(QStringLiteral("Moved to Trash"));
         break;
     case FlickdeckAction::tetherfold: {
-        ++s.tetherfolded;
         reclaimed = file.size;
         const DemoProfile p = DemoDataService::shared().profile();
-        m_engine.setLastActionFeedback(QStringLiteral("Linked to ") + (p.externalDrives.isEmpty()
-                                                                            ? QStringLiteral("External Drive")
-                                                                            : p.externalDrives.first().name));
+        m_service.setLastActionFeedback(QStringLiteral("Linked to ") + (p.externalDrives.isEmpty()
+                                                                             ? QStringLiteral("External Drive")
+                                                                             : p.externalDrives.first().name));
         break;
     }
     case FlickdeckAction::tidyloom:
-        ++s.sorted;
-        m_engine.setLastActionFeedback(QStringLiteral("Sorted to Documents"));
+        m_service.setLastActionFeedback(QStringLiteral("Sorted to Documents"));
         break;
     case FlickdeckAction::keep:
-        ++s.kept;
-        m_engine.setLastActionFeedback({});
+        m_service.setLastActionFeedback({});
         break;
     }
-    s.sizeReclaimed += reclaimed;
-    m_engine.setStats(s);
-    m_engine.playFeedback(action);
+    m_service.countDecision(action, reclaimed);
+    m_service.playFeedback(action);
     pushHistory({file, action, std::nullopt, false, {}, reclaimed});
-    m_engine.checkBatchDone();
+    m_service.checkBatchDone();
 }
 
 void FlickdeckDecisions::ignoreCurrentItem()
 {
-    if (m_pending || m_engine.m_queue.isEmpty())
+    const std::optional<FlickdeckFile> front = m_service.frontCard();
+    if (m_pending || !front)
         return;
-    const FlickdeckFile f = m_engine.m_queue.first();
+    const FlickdeckFile f = *front;
     RavaVozuvService::shared().ignorePath(f.path, f.matchedReason.value_or(QStringLiteral("Unknown")));
-    m_engine.removeFromQueue(f.id);
-    FlickdeckService::SessionStats s = m_engine.m_stats;
-    ++s.kept;
-    m_engine.setStats(s);
-    m_engine.setLastActionFeedback(f.matchedReason ? QStringLiteral("Excluded for '") + *f.matchedReason + QLatin1Char('\'')
-                                                   : QStringLiteral("Excluded from Future Scans"));
-    m_engine.playSound(QStringLiteral("bottle"));
-    m_engine.checkBatchDone();
+    m_service.removeFromQueue(f.id);
+    m_service.countDecision(FlickdeckAction::keep, 0);
+    m_service.setLastActionFeedback(f.matchedReason ? QStringLiteral("Excluded for '") + *f.matchedReason + QLatin1Char('\'')
+                                                    : QStringLiteral("Excluded from Future Scans"));
+    m_service.playSound(QStringLiteral("bottle"));
+    m_service.checkBatchDone();
 }
-
-namespace {
-
-void lower(int& v) { v = std::max(0, v - 1); }
-
-} // namespace
 
 void FlickdeckDecisions::undoLastAction()
 {
@@ -544,7 +524,7 @@ void FlickdeckDecisions::undoLastAction()
         return;
     const HistoryItem item = m_undo.last();
     if (item.pending) {
-        m_engine.setLastActionFeedback(QStringLiteral("⏳ Still linking — undo once it has finished"));
+        m_service.setLastActionFeedback(QStringLiteral("⏳ Still linking — undo once it has finished"));
         return;
     }
     switch (item.action) {
@@ -559,10 +539,10 @@ void FlickdeckDecisions::undoLastAction()
         }
         runOnWorker(
             item.file.id, [item] { return DecisionWork::moveBack(item); },
-            [this, item, batch = m_engine.m_batch.current()](const DecisionWork::UndoOutcome& out) {
+            [this, item, batch = m_service.currentBatch()](const DecisionWork::UndoOutcome& out) {
                 if (!batch.isCurrent()) {
                     if (out.ok)
-                        m_engine.markReviewed(item.file.path, false);
+                        m_service.markReviewed(item.file.path, false);
                     return;
                 }
                 landUndo(item, out);
@@ -581,33 +561,20 @@ void FlickdeckDecisions::undoLastAction()
 void FlickdeckDecisions::landUndo(const HistoryItem& item, const DecisionWork::UndoOutcome& out)
 {
     if (!out.ok) {
-        m_engine.setLastActionFeedback(out.message);
+        m_service.setLastActionFeedback(out.message);
         if (out.gone)
             removeHistory(item.file.id);
         return;
     }
     if (item.resultingPath)
         NotificationCenter::defaultCenter().post(Notifications::diskUsageChanged);
-    FlickdeckService::SessionStats s = m_engine.m_stats;
-    switch (item.action) {
-    case FlickdeckAction::keep: lower(s.kept); break;
-    case FlickdeckAction::trash:
-        lower(s.trashed);
-        s.sizeReclaimed = std::max<qint64>(0, s.sizeReclaimed - item.reclaimed);
-        break;
-    case FlickdeckAction::tidyloom: lower(s.sorted); break;
-    case FlickdeckAction::tetherfold:
-        lower(s.tetherfolded);
-        s.sizeReclaimed = std::max<qint64>(0, s.sizeReclaimed - item.reclaimed);
-        break;
-    }
     removeHistory(item.file.id);
-    m_engine.setStats(s);
-    m_engine.restoreAppState(item);
-    m_engine.setLastActionFeedback(item.action == FlickdeckAction::tetherfold && !DemoDataService::isDemoMode()
-                                       ? QStringLiteral("Restored from External Drive")
-                                       : QStringLiteral("Undid ") + actionName(item.action));
-    m_engine.playSound(QStringLiteral("Funk"));
+    m_service.uncountDecision(item.action, item.reclaimed);
+    m_service.returnToQueue(item.file);
+    m_service.setLastActionFeedback(item.action == FlickdeckAction::tetherfold && !DemoDataService::isDemoMode()
+                                        ? QStringLiteral("Restored from External Drive")
+                                        : QStringLiteral("Undid ") + actionName(item.action));
+    m_service.playSound(QStringLiteral("Funk"));
 }
 
 void FlickdeckDecisions::undoLink(const HistoryItem& item)
@@ -622,26 +589,26 @@ void FlickdeckDecisions::undoLink(const HistoryItem& item)
         Console::line(QStringLiteral("Could not find linked file in registry for undo."));
         // Nothing to move back; the counters stay.
         removeHistory(item.file.id);
-        m_engine.restoreAppState(item);
-        m_engine.setLastActionFeedback(QStringLiteral("Undid ") + actionName(item.action));
-        m_engine.playSound(QStringLiteral("Funk"));
+        m_service.returnToQueue(item.file);
+        m_service.setLastActionFeedback(QStringLiteral("Undid ") + actionName(item.action));
+        m_service.playSound(QStringLiteral("Funk"));
         return;
     }
     if (HistoryItem* h = historyOf(item.file.id)) {
         h->pending = true;
-        emit m_engine.undoStackChanged();
+        emit historyChanged();
     }
     QPointer<FlickdeckDecisions> self(this);
-    const Latest::Ticket batch = m_engine.m_batch.current();
+    const Latest::Ticket batch = m_service.currentBatch();
     LinkService::shared().restore(*row, true, this, [self, item, batch](const Result<void, QString>& r) {
         if (!self)
             return;
         if (!r.ok()) {
             if (HistoryItem* h = self->historyOf(item.file.id)) {
                 h->pending = false;
-                emit self->m_engine.undoStackChanged();
+                emit self->historyChanged();
             }
-            self->m_engine.setLastActionFeedback(QStringLiteral("Cannot undo: ") + r.error());
+            self->m_service.setLastActionFeedback(QStringLiteral("Cannot undo: ") + r.error());
             return;
         }
         // The link had put the original in the Trash; the file is back from
@@ -651,7 +618,7 @@ void FlickdeckDecisions::undoLink(const HistoryItem& item)
             decisions->m_pool, decisions, [item] { DecisionWork::removeTrashedOriginal(item.identity); },
             [decisions, item, batch] {
                 if (!batch.isCurrent()) {
-                    decisions->m_engine.markReviewed(item.file.path, false);
+                    decisions->m_service.markReviewed(item.file.path, false);
                     return;
                 }
                 HistoryItem landed = item;

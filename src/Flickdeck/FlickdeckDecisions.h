@@ -10,7 +10,6 @@
 
 namespace kv {
 
-class FlickdeckService;
 struct LinkedFile;
 
 // Which file a decision left behind, so that an undo moves that file and no
@@ -43,7 +42,7 @@ struct HistoryItem {
     qint64 reclaimed = 0;
 };
 
-// The file work of the decisions, without the engine's state; each runs on
+// The file work of the decisions, without the review's state; each runs on
 // the decisions' worker and gives what the window's thread then publishes.
 namespace DecisionWork {
 
@@ -96,7 +95,7 @@ std::optional<QString> removeTrashedOriginal(const FileIdentity& original);
 
 // The decisions on the swipe review's cards and their undo. The file work
 // of each runs on a worker of its own, one at a time; meanwhile the card
-// (or, for an undo, the engine) is pending and further decisions and undos
+// (or, for an undo, the review) is pending and further decisions and undos
 // are ignored, as input is while a card flies out. Results, counters and
 // history entries are published on the window's thread when the work lands.
 class FlickdeckDecisions : public QObject {
@@ -104,7 +103,30 @@ class FlickdeckDecisions : public QObject {
 public:
     static constexpr int maxUndo = 10;
 
-    explicit FlickdeckDecisions(FlickdeckService& engine);
+    // What the decisions do to the review they serve: its queue, its
+    // reviewed files, its counters, its result line and its sounds.
+    class Service {
+    public:
+        virtual ~Service() = default;
+        // The batch on show; work that lands after it was replaced leaves
+        // the new batch's queue and counters alone.
+        virtual Latest::Ticket currentBatch() const = 0;
+        virtual std::optional<FlickdeckFile> frontCard() const = 0;
+        virtual void removeFromQueue(const QUuid& id) = 0;
+        // The card back at the front of the queue, no longer reviewed.
+        virtual void returnToQueue(const FlickdeckFile& file) = 0;
+        virtual void markReviewed(const QString& path, bool reviewed) = 0;
+        // Counts a decision and the bytes it freed, or takes them back.
+        virtual void countDecision(FlickdeckAction action, qint64 reclaimed) = 0;
+        virtual void uncountDecision(FlickdeckAction action, qint64 reclaimed) = 0;
+        virtual void setLastActionFeedback(const QString& text) = 0;
+        virtual void playFeedback(FlickdeckAction action) = 0;
+        virtual void playSound(const QString& name) = 0;
+        // Tells when the last card of the batch has been decided.
+        virtual void checkBatchDone() = 0;
+    };
+
+    explicit FlickdeckDecisions(Service& service);
     ~FlickdeckDecisions() override;
 
     void perform(FlickdeckAction action, const FlickdeckFile& file);
@@ -121,6 +143,10 @@ public:
     // finished still lands through the event loop.
     void waitForWorker();
 
+signals:
+    void pendingChanged();
+    void historyChanged();
+
 private:
     void setPending(std::optional<QUuid> id);
     template <typename Work, typename Land>
@@ -134,8 +160,10 @@ private:
     void landUndo(const HistoryItem& item, const DecisionWork::UndoOutcome& out);
     void undoLink(const HistoryItem& item);
     void performDemo(FlickdeckAction action, const FlickdeckFile& file);
+    // A decision that failed: its card comes back and the line says why.
+    void failed(const FlickdeckFile& file, const QString& message);
 
-    FlickdeckService& m_engine;
+    Service& m_service;
     QList<HistoryItem> m_undo;
     std::optional<QUuid> m_pending;
     int m_pendingLinks = 0;

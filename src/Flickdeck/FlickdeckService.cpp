@@ -64,8 +64,10 @@ FlickdeckService& FlickdeckService::shared()
 FlickdeckService::FlickdeckService(QObject* parent, const QString& reviewedFile)
     : QObject(parent),
       m_reviewedStore(std::make_unique<ReviewedFilesStore>(reviewedFile)),
-      m_decisions(std::make_unique<FlickdeckDecisions>(*this))
+      m_decisions(std::make_unique<FlickdeckDecisions>(static_cast<FlickdeckDecisions::Service&>(*this)))
 {
+    connect(m_decisions.get(), &FlickdeckDecisions::pendingChanged, this, &FlickdeckService::pendingChanged);
+    connect(m_decisions.get(), &FlickdeckDecisions::historyChanged, this, &FlickdeckService::undoStackChanged);
     loadReviewedFiles();
     // A decision under way finishes, and the reviewed files reach the disk, before the application goes.
     if (QCoreApplication* app = QCoreApplication::instance())
@@ -202,6 +204,38 @@ void FlickdeckService::setStats(const SessionStats& s)
     emit statsChanged();
 }
 
+namespace {
+
+int& counterOf(FlickdeckService::SessionStats& s, FlickdeckAction action)
+{
+    switch (action) {
+    case FlickdeckAction::keep: return s.kept;
+    case FlickdeckAction::trash: return s.trashed;
+    case FlickdeckAction::tetherfold: return s.tetherfolded;
+    case FlickdeckAction::tidyloom: break;
+    }
+    return s.sorted;
+}
+
+} // namespace
+
+void FlickdeckService::countDecision(FlickdeckAction action, qint64 reclaimed)
+{
+    SessionStats s = m_stats;
+    ++counterOf(s, action);
+    s.sizeReclaimed += reclaimed;
+    setStats(s);
+}
+
+void FlickdeckService::uncountDecision(FlickdeckAction action, qint64 reclaimed)
+{
+    SessionStats s = m_stats;
+    int& counter = counterOf(s, action);
+    counter = std::max(0, counter - 1);
+    s.sizeReclaimed = std::max<qint64>(0, s.sizeReclaimed - reclaimed);
+    setStats(s);
+}
+
 void FlickdeckService::setQueue(QList<FlickdeckFile> q)
 {
     m_queue = std::move(q);
@@ -226,6 +260,13 @@ void FlickdeckService::removeFromQueue(const QUuid& id)
             return;
         }
     }
+}
+
+std::optional<FlickdeckFile> FlickdeckService::frontCard() const
+{
+    if (m_queue.isEmpty())
+        return std::nullopt;
+    return m_queue.first();
 }
 
 std::optional<FlickdeckFile> FlickdeckService::queuedFile(const QString& fileId) const
@@ -517,17 +558,10 @@ void FlickdeckService::loadDownloads()
 
 // --- decisions -------------------------------------------------------------
 
-void FlickdeckService::restoreAppState(const HistoryItem& item)
-{
-    markReviewed(item.file.path, false);
-    insertFront(item.file);
-}
-
-void FlickdeckService::decisionFailed(const FlickdeckFile& file, const QString& message)
+void FlickdeckService::returnToQueue(const FlickdeckFile& file)
 {
     markReviewed(file.path, false);
     insertFront(file);
-    setLastActionFeedback(message);
 }
 
 void FlickdeckService::playFeedback(FlickdeckAction a)

@@ -28,7 +28,7 @@ class ReviewedFilesStore;
 // says "Undid …" only once the file is back where it was. The decisions and
 // their undo are FlickdeckDecisions'; their file work runs on its worker,
 // and while it runs the card is pending (pendingFileId).
-class FlickdeckService : public QObject {
+class FlickdeckService : public QObject, private FlickdeckDecisions::Service {
     Q_OBJECT
     Q_PROPERTY(int queueCount READ queueCount NOTIFY queueChanged)
     Q_PROPERTY(QVariantMap topCard READ topCard NOTIFY queueChanged)
@@ -99,7 +99,7 @@ public:
     bool demoForceVictory() const { return m_demoForceVictory; }
     void setDemoForceVictory(bool on);
     QString lastActionFeedback() const { return m_feedback; }
-    void setLastActionFeedback(const QString& text);
+    void setLastActionFeedback(const QString& text) override;
     const QSet<QString>& reviewedFiles() const { return m_reviewed; }
     int reviewedCount() const { return int(m_reviewed.size()); }
     const QList<HistoryItem>& undoStack() const { return m_decisions->undoStack(); }
@@ -146,11 +146,10 @@ public:
     // idle (tests, benchmarks, quitting); what finished lands through the
     // event loop.
     void waitForFileWork();
-    FlickdeckDecisions& decisions() { return *m_decisions; }
 
     // Sounds and haptic feedback go through here ("Tink", "Basso", …): the
     // named sound plays, when it exists.
-    Q_INVOKABLE void playSound(const QString& name);
+    Q_INVOKABLE void playSound(const QString& name) override;
     // Where the Downloads queue's installer hints look for installed
     // applications (the App Manager's scan) and how that scan runs its
     // tools; unset, the machine's own. Tests point them at fixtures.
@@ -172,7 +171,17 @@ signals:
     void levelComplete();
 
 private:
-    friend class FlickdeckDecisions;
+    // What the decisions do to this review.
+    Latest::Ticket currentBatch() const override { return m_batch.current(); }
+    std::optional<FlickdeckFile> frontCard() const override;
+    void removeFromQueue(const QUuid& id) override;
+    void returnToQueue(const FlickdeckFile& file) override;
+    void markReviewed(const QString& path, bool reviewed) override;
+    void countDecision(FlickdeckAction action, qint64 reclaimed) override;
+    void uncountDecision(FlickdeckAction action, qint64 reclaimed) override;
+    void playFeedback(FlickdeckAction a) override;
+    void checkBatchDone() override;
+
     // Empties the queue, the undo stack, the statistics and the feedback.
     void clearSession();
     void startBatch(QueueSource source);
@@ -185,15 +194,9 @@ private:
     void setStats(const SessionStats& s);
     void setQueue(QList<FlickdeckFile> q);
     void insertFront(const FlickdeckFile& f);
-    void removeFromQueue(const QUuid& id);
-    void markReviewed(const QString& path, bool reviewed);
-    void restoreAppState(const HistoryItem& item);
-    void playFeedback(FlickdeckAction a);
-    void decisionFailed(const FlickdeckFile& file, const QString& message);
     void populateCongruentDemoStats();
     void loadReviewedFiles();
     void onDemoModeChanged();
-    void checkBatchDone();
 
     QList<FlickdeckFile> m_queue;
     int m_totalCount = 0;

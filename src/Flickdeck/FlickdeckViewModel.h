@@ -60,6 +60,7 @@ signals:
     void handedOver();
 
 private:
+    // Also says on the result line why not, when not.
     bool canPerformAction(FlickdeckAction a, const FlickdeckFile& f);
     void startFlyOut(FlickdeckAction a, const FlickdeckFile& f, const QSizeF& from);
 

@@ -4,6 +4,7 @@
 #include "Platform/Console.h"
 #include "Platform/Paths.h"
 #include "Platform/PrivateFiles.h"
+#include "Platform/UniqueFd.h"
 #include "Platform/UserDefaults.h"
 
 #include <QFile>
@@ -35,13 +36,7 @@ struct ReviewedFilesStore::State {
     bool needsRewrite = false;
     bool dropLegacyKey = false;
     bool warned = false;
-    int fd = -1;
-
-    ~State()
-    {
-        if (fd >= 0)
-            ::close(fd);
-    }
+    UniqueFd fd;
 };
 
 namespace {
@@ -84,9 +79,8 @@ void warnOnce(ReviewedFilesStore::State& s, const QString& why)
 void flush(ReviewedFilesStore::State& s)
 {
     const QString path = s.fixedPath.isEmpty() ? ReviewedFilesStore::defaultPath() : s.fixedPath;
-    if (s.fd >= 0 && s.openPath != path) {
-        ::close(s.fd);
-        s.fd = -1;
+    if (s.fd.get() >= 0 && s.openPath != path) {
+        s.fd.reset();
         s.needsRewrite = true;
     }
     QList<QPair<char, QString>> changes;
@@ -106,21 +100,19 @@ void flush(ReviewedFilesStore::State& s)
     if (!changes.isEmpty()) {
         if (const QString why = PrivateFiles::refusalToWrite(QFileInfo(path).absolutePath()); !why.isEmpty()) {
             // Kept in memory; the whole list is written once the folder is sound.
-            if (s.fd >= 0)
-                ::close(s.fd);
-            s.fd = -1;
+            s.fd.reset();
             s.needsRewrite = true;
             warnOnce(s, why);
             return;
         }
     }
-    if (!s.needsRewrite && s.fd < 0 && !changes.isEmpty()) {
+    if (!s.needsRewrite && s.fd.get() < 0 && !changes.isEmpty()) {
         // A file that is new needs its folder flushed too: written whole.
         if (!QFileInfo::exists(path)) {
             s.needsRewrite = true;
         } else {
-            s.fd = ::open(Paths::toNative(path).constData(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NOFOLLOW);
-            if (s.fd < 0)
+            s.fd.reset(::open(Paths::toNative(path).constData(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NOFOLLOW));
+            if (s.fd.get() < 0)
                 s.needsRewrite = true;
             s.openPath = path;
         }
@@ -128,10 +120,7 @@ void flush(ReviewedFilesStore::State& s)
     if (!s.needsRewrite && s.lines + changes.size() > 2 * s.mirror.size() + slackLines)
         s.needsRewrite = true;
     if (s.needsRewrite) {
-        if (s.fd >= 0) {
-            ::close(s.fd);   // the rename below replaces the file it names
-            s.fd = -1;
-        }
+        s.fd.reset();   // the rename below replaces the file it names
         if (!PrivateFiles::ensureFolder(QFileInfo(path).absolutePath())) {
             warnOnce(s, QStringLiteral("its folder couldn’t be created"));
             return;
@@ -151,11 +140,10 @@ void flush(ReviewedFilesStore::State& s)
     }
     if (changes.isEmpty())
         return;
-    if (!writeAll(s.fd, lines) || ::fdatasync(s.fd) != 0) {
+    if (!writeAll(s.fd.get(), lines) || ::fdatasync(s.fd.get()) != 0) {
         // The file may end inside a line now: the next change rewrites it whole.
         warnOnce(s, QString::fromLocal8Bit(std::strerror(errno)));
-        ::close(s.fd);
-        s.fd = -1;
+        s.fd.reset();
         s.needsRewrite = true;
         return;
     }

@@ -2,6 +2,7 @@
 
 #include "Format/DateText.h"
 #include "Platform/Paths.h"
+#include "Platform/UniqueFd.h"
 
 #include <QFile>
 #include <QMutex>
@@ -49,22 +50,21 @@ void log(const QString& message)
     QMutexLocker lock(&mutex);
     // Never through a link (another file of the user, or someone else's), and
     // never into a named pipe or device that would hold the caller.
-    const int fd = ::open(path.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
-    if (fd < 0) {
+    const UniqueFd fd(::open(path.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600));
+    if (fd.get() < 0) {
         if (errno == ELOOP)
             refuseOnce(QStringLiteral("is a symbolic link"));
         return;
     }
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
+    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
         refuseOnce(QStringLiteral("is not a plain file"));
         return;
     }
     const char* data = line.constData();
     qsizetype left = line.size();
     while (left > 0) {
-        const ssize_t n = ::write(fd, data, size_t(left));
+        const ssize_t n = ::write(fd.get(), data, size_t(left));
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -73,7 +73,6 @@ void log(const QString& message)
         data += n;
         left -= n;
     }
-    ::close(fd);
 }
 
 } // namespace kv::DebugLogger

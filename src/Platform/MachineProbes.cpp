@@ -1,6 +1,7 @@
 #include "Platform/MachineProbes.h"
 
 #include "Platform/Process.h"
+#include "Platform/UniqueFd.h"
 
 #include <QDBusArgument>
 #include <QDBusConnection>
@@ -23,20 +24,19 @@ namespace kv::MachineProbes {
 // the cheapest way to get them whole.
 QByteArray readKernelFile(const QString& path)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    const UniqueFd fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC));
+    if (fd.get() < 0)
         return {};
     QByteArray out;
     char buf[8192];
     for (;;) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
+        const ssize_t n = ::read(fd.get(), buf, sizeof buf);
         if (n <= 0)
             break;
         out.append(buf, n);
         if (out.size() > 1 << 20)
             break;
     }
-    ::close(fd);
     return out;
 }
 

@@ -2,6 +2,7 @@
 
 #include "Platform/Paths.h"
 #include "Platform/PrivateFolderNotice.h"
+#include "Platform/UniqueFd.h"
 
 #include <QDir>
 
@@ -40,14 +41,13 @@ void tightenTree(int dirFd, int depth)
 {
     if (depth > 64)
         return;
-    const int listFd = ::dup(dirFd);
-    if (listFd < 0)
+    UniqueFd listFd(::dup(dirFd));
+    if (listFd.get() < 0)
         return;
-    DIR* dir = ::fdopendir(listFd);
-    if (!dir) {
-        ::close(listFd);
+    DIR* dir = ::fdopendir(listFd.get());
+    if (!dir)
         return;
-    }
+    listFd.release();   // closedir closes it
     while (const dirent* e = ::readdir(dir)) {
         const char* name = e->d_name;
         if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
@@ -57,11 +57,9 @@ void tightenTree(int dirFd, int depth)
             continue;
         if (S_ISDIR(st.st_mode)) {
             tightenAt(dirFd, name, 0700);
-            const int sub = ::openat(dirFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-            if (sub >= 0) {
-                tightenTree(sub, depth + 1);
-                ::close(sub);
-            }
+            const UniqueFd sub(::openat(dirFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            if (sub.get() >= 0)
+                tightenTree(sub.get(), depth + 1);
         } else if (S_ISREG(st.st_mode)) {
             tightenAt(dirFd, name, 0600);
         }
@@ -165,14 +163,13 @@ bool ensureFile(const QString& path)
     if (slash < 0 || !ensureFolder(slash == 0 ? QStringLiteral("/") : clean.left(slash)))
         return false;
     const QByteArray native = Paths::toNative(clean);
-    const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
-    if (fd < 0)
+    const UniqueFd fd(::open(native.constData(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600));
+    if (fd.get() < 0)
         return errno == ELOOP;  // a link the user put there is left as it is
     struct stat st {};
-    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    bool ok = ::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode);
     if (ok && st.st_uid == ::geteuid() && (st.st_mode & 07777) != 0600)
-        ok = ::fchmod(fd, 0600) == 0;
-    ::close(fd);
+        ok = ::fchmod(fd.get(), 0600) == 0;
     return ok;
 }
 
@@ -183,14 +180,13 @@ void tightenAll()
         if (!refusalToWrite(own).isEmpty())
             continue;
         const QByteArray native = Paths::toNative(own);
-        const int fd = ::open(native.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (fd < 0)
+        const UniqueFd fd(::open(native.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (fd.get() < 0)
             continue;
         struct stat st {};
-        if (::fstat(fd, &st) == 0 && st.st_uid == ::geteuid() && (st.st_mode & 07777) != 0700)
-            ::fchmod(fd, 0700);
-        tightenTree(fd, 0);
-        ::close(fd);
+        if (::fstat(fd.get(), &st) == 0 && st.st_uid == ::geteuid() && (st.st_mode & 07777) != 0700)
+            ::fchmod(fd.get(), 0700);
+        tightenTree(fd.get(), 0);
     }
 }
 

@@ -1,4 +1,5 @@
 #include "Platform/ProcessTable.h"
+#include "Platform/UniqueFd.h"
 
 #include <QFile>
 
@@ -19,12 +20,10 @@ constexpr unsigned long kernelThreadFlag = 0x00200000;   // PF_KTHREAD
 // Reads a small /proc file relative to an open /proc folder.
 int readAt(int dirFd, const char* path, char* buf, size_t size)
 {
-    const int fd = ::openat(dirFd, path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    const UniqueFd fd(::openat(dirFd, path, O_RDONLY | O_CLOEXEC));
+    if (fd.get() < 0)
         return -1;
-    const ssize_t n = ::read(fd, buf, size);
-    ::close(fd);
-    return int(n);
+    return int(::read(fd.get(), buf, size));
 }
 
 std::optional<Entry> readEntry(int procFd, const char* pidName, qint64 pageSize)
@@ -88,24 +87,23 @@ std::optional<Entry> parseStat(const QByteArray& text, qint64 pageSz)
 QList<Entry> snapshot(const QString& procRoot)
 {
     QList<Entry> out;
-    const int procFd = ::open(QFile::encodeName(procRoot).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (procFd < 0)
+    const UniqueFd procFd(::open(QFile::encodeName(procRoot).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (procFd.get() < 0)
         return out;
-    DIR* d = ::fdopendir(::dup(procFd));
-    if (!d) {
-        ::close(procFd);
+    UniqueFd listFd(::dup(procFd.get()));
+    DIR* d = listFd.get() < 0 ? nullptr : ::fdopendir(listFd.get());
+    if (!d)
         return out;
-    }
+    listFd.release();   // closedir closes it
     out.reserve(512);
     while (const dirent* de = ::readdir(d)) {
         if (de->d_name[0] < '1' || de->d_name[0] > '9')
             continue;
         // A process that exits between the listing and the read just drops out.
-        if (auto e = readEntry(procFd, de->d_name, pageSize()))
+        if (auto e = readEntry(procFd.get(), de->d_name, pageSize()))
             out << *e;
     }
     ::closedir(d);
-    ::close(procFd);
     return out;
 }
 
@@ -145,22 +143,18 @@ std::shared_ptr<Handle> open(int pid, quint64 startTime, const QString& procRoot
 {
     if (pid <= 0)
         return nullptr;
-    const int fd = int(::syscall(SYS_pidfd_open, pid, 0));
-    if (fd < 0)
+    UniqueFd fd(int(::syscall(SYS_pidfd_open, pid, 0)));
+    if (fd.get() < 0)
         return nullptr;
     // The handle now pins whatever process holds the pid; it is the listed
     // one only if it started when the listed one did.
-    const int procFd = ::open(QFile::encodeName(procRoot).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const UniqueFd procFd(::open(QFile::encodeName(procRoot).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     std::optional<Entry> now;
-    if (procFd >= 0) {
-        now = readEntry(procFd, QByteArray::number(pid).constData(), pageSize());
-        ::close(procFd);
-    }
-    if (!now || now->startTime != startTime) {
-        ::close(fd);
+    if (procFd.get() >= 0)
+        now = readEntry(procFd.get(), QByteArray::number(pid).constData(), pageSize());
+    if (!now || now->startTime != startTime)
         return nullptr;
-    }
-    return std::shared_ptr<Handle>(new Handle(fd, pid));
+    return std::shared_ptr<Handle>(new Handle(fd.release(), pid));
 }
 
 } // namespace kv::ProcessTable

@@ -2,6 +2,7 @@
 
 #include "Platform/MountVisibility.h"
 #include "Platform/Paths.h"
+#include "Platform/UniqueFd.h"
 
 #include <QDir>
 #include <QFile>
@@ -298,11 +299,10 @@ QSet<QString> disksBehind(const MountRow& row)
 // cover the others (FAT, exFAT, NTFS).
 QString fileSystemLabel(const QString& mountPoint, const QString& device)
 {
-    const int fd = ::open(QFile::encodeName(mountPoint).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
+    const UniqueFd fd(::open(QFile::encodeName(mountPoint).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd.get() >= 0) {
         char buffer[FSLABEL_MAX + 1] = {};
-        const bool ok = ::ioctl(fd, FS_IOC_GETFSLABEL, buffer) == 0;
-        ::close(fd);
+        const bool ok = ::ioctl(fd.get(), FS_IOC_GETFSLABEL, buffer) == 0;
         if (ok && buffer[0] != 0)
             return QString::fromUtf8(buffer, qsizetype(::strnlen(buffer, FSLABEL_MAX)));
     }

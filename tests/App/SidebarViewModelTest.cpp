@@ -1,5 +1,6 @@
 #include "Services/DiskService.h"
 #include "App/SidebarViewModel.h"
+#include "Demo/DemoDataService.h"
 #include "Demo/DemoMode.h"
 #include "Models/Screens.h"
 #include "Platform/UserDefaults.h"
@@ -70,10 +71,11 @@ TEST(Sidebar, SystemJunkFollowsTheDemoSwitch)
     model.setDiskService(&disk);
     EXPECT_FALSE(model.systemJunkEnabled());
     QSignalSpy spy(&model, &SidebarViewModel::systemJunkEnabledChanged);
-    kv::UserDefaults::standard().setValue(kv::SettingsKeys::demoModeTypeRaw, "intel");
+    // As the settings picker turns it.
+    kv::DemoDataService::shared().setDemoModeType("intel");
     EXPECT_TRUE(model.systemJunkEnabled());
     EXPECT_GE(spy.count(), 1);
-    kv::UserDefaults::standard().setValue(kv::SettingsKeys::demoModeTypeRaw, "off");
+    kv::DemoDataService::shared().setDemoModeType("off");
     EXPECT_FALSE(model.systemJunkEnabled());
 }
 

@@ -122,15 +122,11 @@ TEST_F(DemoDataServiceTest, DocumentsExistOnlyWhileDemoDataIsShown)
     NotificationCenter::defaultCenter().post(Notifications::demoModeChanged);
     EXPECT_EQ(service.profile().farsiftItems.size(), 4);
 
-    // The settings' marketing toggle and a plain write of the switch come
-    // without the notification; the documents still follow the gate.
+    // The settings' marketing toggle comes without the notification; the
+    // documents still follow the gate.
     DemoBadge::setMarketingMode(false);
     EXPECT_FALSE(QFileInfo::exists(documentsFolder()));
     EXPECT_TRUE(service.profile().farsiftItems.isEmpty());
-    UserDefaults::standard().setValue(SettingsKeys::demoModeTypeRaw, "silicon");
-    EXPECT_EQ(service.profile().farsiftItems.size(), 4);
-    UserDefaults::standard().setValue(SettingsKeys::demoModeTypeRaw, "off");
-    EXPECT_FALSE(QFileInfo::exists(documentsFolder()));
 }
 
 TEST_F(DemoDataServiceTest, SwitchWithoutJsonWritesNoReportsAndPosts)
