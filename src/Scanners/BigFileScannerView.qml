@@ -83,6 +83,10 @@ Item {
                     AbstractButton {
                         id: minSizeButton
                         objectName: "minSizeMenuButton"
+                        focusPolicy: Qt.TabFocus
+                        Keys.onReturnPressed: clicked()
+                        Keys.onEnterPressed: clicked()
+                        Accessible.role: Accessible.Button
                         Accessible.name: "Min: " + vm.minSizeText
                         hoverEnabled: true
                         ToolTip.visible: hovered
@@ -95,6 +99,7 @@ Item {
                             SymbolIcon { name: "chevron.up.chevron.down"; color: Theme.secondaryLabel; size: 10; anchors.verticalCenter: parent.verticalCenter }
                         }
                         background: null
+                        FocusRing { outset: 4 }
                         onClicked: minSizeMenu.popup(minSizeButton, 0, minSizeButton.height + 4)
                         AppMenu {
                             id: minSizeMenu

@@ -111,6 +111,8 @@ Item {
                         implicitHeight: sizeRow.implicitHeight + 8
                         radius: height / 2
                         color: Theme.withAlpha(Theme.white, 0.06)
+                        // The slider is small: the ring frames the whole capsule.
+                        FocusRing { target: slider; radius: height / 2 }
                         RowLayout {
                             id: sizeRow
                             anchors.centerIn: parent
@@ -119,6 +121,8 @@ Item {
                             Slider {
                                 id: slider
                                 objectName: "minSizeSlider"
+                                focusPolicy: Qt.TabFocus
+                                Accessible.name: "Min Size"
                                 Layout.preferredWidth: 50
                                 from: 1
                                 to: 100
