@@ -812,6 +812,7 @@ TEST_F(ScreensTest, MinimumSizeMenuAndHygieneTilesAnswerReturn)
     QQuickItem* minSize = kvtest::tabTo(win, "minSizeMenuButton");
     ASSERT_TRUE(minSize);
     EXPECT_TRUE(kvtest::focusRingShown(minSize));
+    kvtest::saveShot(win->grabWindow(), "focus-min-size");
     QObject* menu = find("minSizeMenu");
     ASSERT_TRUE(menu);
     QTest::keyClick(win, Qt::Key_Return);
@@ -832,6 +833,7 @@ TEST_F(ScreensTest, MinimumSizeMenuAndHygieneTilesAnswerReturn)
     QQuickItem* tile = kvtest::tabTo(win, isTile);
     ASSERT_TRUE(tile);
     EXPECT_TRUE(kvtest::focusRingShown(tile));
+    kvtest::saveShot(win->grabWindow(), "focus-hygiene-tile");
     QSignalSpy clicked(tile, SIGNAL(clicked()));
     QTest::keyClick(win, Qt::Key_Return);
     EXPECT_EQ(clicked.count(), 1);
