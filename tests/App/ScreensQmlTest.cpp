@@ -6,6 +6,8 @@
 #include "Models/Screens.h"
 #include "Overview/DiskBreakdownViewModel.h"
 #include "Overview/DiskExplorerViewModel.h"
+#include "Platform/SavedFilters.h"
+#include "Platform/SettingsKeys.h"
 #include "support/QmlTestSupport.h"
 #include "support/TempHome.h"
 
@@ -740,9 +742,10 @@ bool knownTabMiss(const QString& problem)
     });
 }
 
-// Each screen of the sidebar, with the demo's rows on it, walked by Tab from
-// its first control round the window: every control in sight that takes the
-// focus is reached, and every stop draws its focus ring where it is seen.
+// Each screen of the sidebar, with the demo's rows and a saved filter on it,
+// walked by Tab from its first control round the window: every control in
+// sight that takes the focus is reached, and every stop draws its focus ring
+// where it is seen.
 TEST_F(ScreensTest, TabReachesEveryControlWithItsRing)
 {
     // Controls then name themselves by their titles in the messages.
@@ -750,6 +753,10 @@ TEST_F(ScreensTest, TabReachesEveryControlWithItsRing)
     kvtest::MainWindowTest::open();
     // After the launch, which turns it off.
     kv::DemoDataService::shared().setDemoModeType("silicon");
+    // The chips of saved filters too.
+    for (const QString& key : {kv::SettingsKeys::savedCleanupFilters, kv::SettingsKeys::savedBigFileFilters,
+                               kv::SettingsKeys::savedDuplicateFilters})
+        kv::SavedFilters::add(key, QStringLiteral("iso"));
     win->resize(1366, 768);
     auto* screenLoader = find<QQuickItem>("screenLoader");
     ASSERT_TRUE(screenLoader);
@@ -801,14 +808,26 @@ TEST_F(ScreensTest, TabReachesEveryControlWithItsRing)
     EXPECT_EQ(problems, QStringList());
 }
 
-// Return on the controls that only a click worked before: the Big Files
-// minimum size opens its menu, where the arrows and Return choose a size,
-// and a System Hygiene tile opens its category as a click does.
-TEST_F(ScreensTest, MinimumSizeMenuAndHygieneTilesAnswerReturn)
+// Return on the controls that only a click worked before: a saved filter's
+// chip applies it, the Big Files minimum size opens its menu, where the
+// arrows and Return choose a size, and a System Hygiene tile opens its
+// category as a click does.
+TEST_F(ScreensTest, FilterChipMinimumSizeMenuAndHygieneTilesAnswerReturn)
 {
     kvtest::MainWindowTest::open();
     kv::DemoDataService::shared().setDemoModeType("silicon");
+    kv::SavedFilters::add(kv::SettingsKeys::savedBigFileFilters, QStringLiteral("iso"));
     showTab(kv::Screens::tab(kv::Screen::bigFiles));
+    auto* filterField = find<QQuickItem>("filterField");
+    ASSERT_TRUE(filterField);
+    QQuickItem* chip = kvtest::tabTo(win, [](QQuickItem* item) {
+        return item->property("text").toString() == "iso" && item->inherits("QQuickAbstractButton");
+    });
+    ASSERT_TRUE(chip);
+    EXPECT_TRUE(kvtest::focusRingShown(chip));
+    QTest::keyClick(win, Qt::Key_Return);
+    EXPECT_EQ(filterField->property("text").toString(), "iso");
+
     QQuickItem* minSize = kvtest::tabTo(win, "minSizeMenuButton");
     ASSERT_TRUE(minSize);
     EXPECT_TRUE(kvtest::focusRingShown(minSize));
