@@ -721,11 +721,6 @@ const QList<std::pair<QString, QString>> knownTabMisses = {
     {QStringLiteral("Tetherfold\u2122"), QStringLiteral("linkRow_")},
     {QStringLiteral("Disk Explorer"), QStringLiteral("explorerTree row")},
     {QStringLiteral("App Manager"), QStringLiteral("appList")},
-    // Performance's own buttons and switch.
-    {QStringLiteral("Performance"), QStringLiteral("liveSwitch")},
-    {QStringLiteral("Performance"), QStringLiteral("manageButton")},
-    {QStringLiteral("Performance"), QStringLiteral("flushDNSButton")},
-    {QStringLiteral("Performance"), QStringLiteral("speedTestButton")},
     // The Settings window's own switches, boxes and buttons.
     {QStringLiteral("Settings General"), QStringLiteral("useJSONDemoDataSwitch")},
     {QStringLiteral("Settings General"), QStringLiteral("exportPackButton")},
