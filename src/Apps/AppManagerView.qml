@@ -84,6 +84,7 @@ Item {
                         implicitHeight: searchRow.implicitHeight + 16
                         radius: 8
                         color: Theme.withAlpha(Theme.white, 0.1)
+                        FocusRing { target: searchField; radius: 8; whileTyping: true }
                         RowLayout {
                             id: searchRow
                             anchors.fill: parent
@@ -91,6 +92,7 @@ Item {
                             spacing: 6
                             SymbolIcon { name: "magnifyingglass"; color: Theme.gray; size: 14 }
                             TextField {
+                                id: searchField
                                 objectName: "searchField"
                                 Layout.fillWidth: true
                                 placeholderText: "Search apps..."

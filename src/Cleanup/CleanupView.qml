@@ -162,7 +162,10 @@ Item {
                     onClicked: if (vm.filterText !== "") vm.addFilter(vm.filterText)
                 }
                 ListView {
+                    id: filterChips
                     objectName: "savedFilterChips"
+                    // A chip reached by Tab scrolls into sight.
+                    readonly property FocusFollower follower: FocusFollower { flickable: filterChips }
                     Layout.fillWidth: true
                     Layout.preferredHeight: 24
                     orientation: ListView.Horizontal
@@ -170,28 +173,12 @@ Item {
                     clip: true
                     boundsBehavior: Flickable.StopAtBounds
                     model: vm.savedFilters
-                    delegate: Rectangle {
+                    delegate: SavedFilterChip {
                         required property string modelData
-                        implicitWidth: chipRow.implicitWidth + 16
-                        height: 24
-                        radius: height / 2
-                        color: modelData === vm.filterText ? Theme.withAlpha(Theme.blue, 0.3) : Theme.withAlpha(Theme.gray, 0.2)
-                        TapHandler { onTapped: vm.filterText = parent.modelData }
-                        Row {
-                            id: chipRow
-                            anchors.centerIn: parent
-                            spacing: 4
-                            Text { text: modelData; font: Theme.metadata; color: Theme.white; anchors.verticalCenter: parent.verticalCenter }
-                            SymbolButton {
-                                accessibleName: "Remove Filter"
-                                anchors.verticalCenter: parent.verticalCenter
-                                implicitWidth: 14; implicitHeight: 14
-                                symbol: "xmark.circle.fill"
-                                tint: Theme.gray
-                                size: Theme.caption2Size
-                                onClicked: vm.removeFilter(modelData)
-                            }
-                        }
+                        text: modelData
+                        current: modelData === vm.filterText
+                        onClicked: vm.filterText = modelData
+                        onRemoveRequested: vm.removeFilter(modelData)
                     }
                 }
             }

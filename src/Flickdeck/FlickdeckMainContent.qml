@@ -205,11 +205,8 @@ Item {
                 Accessible.name: "Enable keyboard controls"
                 Keys.onReturnPressed: clicked()
                 Keys.onEnterPressed: clicked()
-                background: Rectangle {
-                    color: Theme.withAlpha(Theme.black, 0.6)
-                    border.width: focusPrompt.visualFocus ? 2 : 0
-                    border.color: Theme.calmBlue
-                }
+                background: Rectangle { color: Theme.withAlpha(Theme.black, 0.6) }
+                FocusRing { radius: 0 }
                 contentItem: Item {
                     ColumnLayout {
                         id: promptStack

@@ -245,8 +245,9 @@ Rectangle {
         Keys.onReturnPressed: clicked()
         Keys.onEnterPressed: clicked()
         Accessible.name: "Peek"
-        background: Rectangle { radius: 16; color: Theme.withAlpha(Theme.controlBackground, 0.85); border.color: parent.visualFocus ? Theme.calmBlue : Theme.withAlpha(Theme.white, 0.1); border.width: parent.visualFocus ? 2 : 1 }
+        background: Rectangle { radius: 16; color: Theme.withAlpha(Theme.controlBackground, 0.85); border.color: Theme.withAlpha(Theme.white, 0.1) }
         contentItem: Item {}
+        FocusRing { radius: 16 }
         RowLayout {
             id: peekRow
             anchors.centerIn: parent

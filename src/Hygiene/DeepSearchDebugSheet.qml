@@ -45,8 +45,13 @@ AppSheet {
             Layout.minimumHeight: 100
             Layout.fillWidth: true
             Layout.fillHeight: true
-            background: Rectangle { color: Theme.withAlpha(Theme.black, 0.1); radius: 8 }
+            background: Rectangle {
+                color: Theme.withAlpha(Theme.black, 0.1)
+                radius: 8
+                FocusRing { target: logText; radius: 8 }
+            }
             TextArea {
+                id: logText
                 objectName: "debugLogText"
                 readOnly: true
                 selectByMouse: true

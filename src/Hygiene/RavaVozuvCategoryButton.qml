@@ -14,6 +14,8 @@ Button {
     implicitHeight: Math.max(90, content.implicitHeight + 16)
     hoverEnabled: true
     focusPolicy: Qt.TabFocus
+    Keys.onReturnPressed: clicked()
+    Keys.onEnterPressed: clicked()
     Accessible.role: Accessible.Button
     Accessible.name: category + ", " + fileCount + " files" + (sizeText !== "" ? ", " + sizeText : "")
 
@@ -62,4 +64,5 @@ Button {
         color: tile.hovered && tile.enabled ? Theme.withAlpha(Theme.white, 0.08) : Theme.withAlpha(Theme.black, 0.3)
         border.color: Theme.withAlpha(Theme.white, 0.1)
     }
+    FocusRing { radius: 10 }
 }

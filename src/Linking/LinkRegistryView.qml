@@ -157,6 +157,11 @@ Item {
                     AbstractButton {
                         id: batchRestore
                         objectName: "batchRestoreButton"
+                        focusPolicy: Qt.TabFocus
+                        Keys.onReturnPressed: clicked()
+                        Keys.onEnterPressed: clicked()
+                        Accessible.role: Accessible.Button
+                        Accessible.name: "Restore " + vm.selectedCount + " Items"
                         implicitWidth: batchRow.implicitWidth + 24
                         implicitHeight: batchRow.implicitHeight + 12
                         background: Rectangle { radius: height / 2; color: Theme.fillForWhiteText(Theme.blue); opacity: batchRestore.down ? 0.8 : 1 }
@@ -170,6 +175,7 @@ Item {
                             }
                         }
                         onClicked: vm.requestBatchRestore()
+                        FocusRing { radius: height / 2 }
                     }
                 }
 

@@ -190,14 +190,7 @@ Rectangle {
                                     event.accepted = true
                                 }
                                 onActiveFocusChanged: if (activeFocus) screen.reveal(legendRow)
-                                Rectangle {
-                                    anchors.fill: parent
-                                    visible: legendRow.activeFocus
-                                    color: "transparent"
-                                    radius: parent.radius
-                                    border.color: Theme.calmBlue
-                                    border.width: 2
-                                }
+                                FocusRing { radius: legendRow.radius }
                                 RowLayout {
                                     id: rowContent
                                     anchors.fill: parent

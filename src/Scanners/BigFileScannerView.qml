@@ -83,6 +83,10 @@ Item {
                     AbstractButton {
                         id: minSizeButton
                         objectName: "minSizeMenuButton"
+                        focusPolicy: Qt.TabFocus
+                        Keys.onReturnPressed: clicked()
+                        Keys.onEnterPressed: clicked()
+                        Accessible.role: Accessible.Button
                         Accessible.name: "Min: " + vm.minSizeText
                         hoverEnabled: true
                         ToolTip.visible: hovered
@@ -95,6 +99,7 @@ Item {
                             SymbolIcon { name: "chevron.up.chevron.down"; color: Theme.secondaryLabel; size: 10; anchors.verticalCenter: parent.verticalCenter }
                         }
                         background: null
+                        FocusRing { outset: 4 }
                         onClicked: minSizeMenu.popup(minSizeButton, 0, minSizeButton.height + 4)
                         AppMenu {
                             id: minSizeMenu
@@ -190,7 +195,10 @@ Item {
                     onClicked: vm.addFilter(vm.filterText)
                 }
                 ListView {
+                    id: filterChips
                     objectName: "savedFilterChips"
+                    // A chip reached by Tab scrolls into sight.
+                    readonly property FocusFollower follower: FocusFollower { flickable: filterChips }
                     Layout.fillWidth: true
                     Layout.preferredHeight: 24
                     orientation: ListView.Horizontal
@@ -198,27 +206,12 @@ Item {
                     clip: true
                     boundsBehavior: Flickable.StopAtBounds
                     model: vm.savedFilters
-                    delegate: Rectangle {
+                    delegate: SavedFilterChip {
                         required property string modelData
-                        implicitWidth: chipRow.implicitWidth + 16
-                        height: 24
-                        radius: height / 2
-                        color: modelData === vm.filterText ? Theme.withAlpha(Theme.blue, 0.3) : Theme.withAlpha(Theme.gray, 0.2)
-                        TapHandler { onTapped: vm.filterText = parent.modelData }
-                        Row {
-                            id: chipRow
-                            anchors.centerIn: parent
-                            spacing: 4
-                            Text { text: modelData; font: Theme.metadata; color: Theme.white; anchors.verticalCenter: parent.verticalCenter }
-                            SymbolButton {
-                                accessibleName: "Remove Filter"
-                                anchors.verticalCenter: parent.verticalCenter
-                                symbol: "xmark.circle.fill"
-                                tint: Theme.secondaryLabel
-                                size: 11
-                                onClicked: vm.removeFilter(modelData)
-                            }
-                        }
+                        text: modelData
+                        current: modelData === vm.filterText
+                        onClicked: vm.filterText = modelData
+                        onRemoveRequested: vm.removeFilter(modelData)
                     }
                 }
             }

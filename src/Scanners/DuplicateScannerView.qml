@@ -111,6 +111,8 @@ Item {
                         implicitHeight: sizeRow.implicitHeight + 8
                         radius: height / 2
                         color: Theme.withAlpha(Theme.white, 0.06)
+                        // The slider is small: the ring frames the whole capsule.
+                        FocusRing { target: slider; radius: height / 2 }
                         RowLayout {
                             id: sizeRow
                             anchors.centerIn: parent
@@ -119,6 +121,8 @@ Item {
                             Slider {
                                 id: slider
                                 objectName: "minSizeSlider"
+                                focusPolicy: Qt.TabFocus
+                                Accessible.name: "Min Size"
                                 Layout.preferredWidth: 50
                                 from: 1
                                 to: 100
@@ -220,7 +224,10 @@ Item {
                     onClicked: vm.addFilter(vm.filterText)
                 }
                 ListView {
+                    id: filterChips
                     objectName: "savedFilterChips"
+                    // A chip reached by Tab scrolls into sight.
+                    readonly property FocusFollower follower: FocusFollower { flickable: filterChips }
                     Layout.fillWidth: true
                     Layout.preferredHeight: 24
                     orientation: ListView.Horizontal
@@ -228,27 +235,12 @@ Item {
                     clip: true
                     boundsBehavior: Flickable.StopAtBounds
                     model: vm.savedFilters
-                    delegate: Rectangle {
+                    delegate: SavedFilterChip {
                         required property string modelData
-                        implicitWidth: chipRow.implicitWidth + 16
-                        height: 24
-                        radius: height / 2
-                        color: modelData === vm.filterText ? Theme.withAlpha(Theme.blue, 0.3) : Theme.withAlpha(Theme.gray, 0.2)
-                        TapHandler { onTapped: vm.filterText = parent.modelData }
-                        Row {
-                            id: chipRow
-                            anchors.centerIn: parent
-                            spacing: 4
-                            Text { text: modelData; font: Theme.metadata; color: Theme.white; anchors.verticalCenter: parent.verticalCenter }
-                            SymbolButton {
-                                accessibleName: "Remove Filter"
-                                anchors.verticalCenter: parent.verticalCenter
-                                symbol: "xmark.circle.fill"
-                                tint: Theme.secondaryLabel
-                                size: 11
-                                onClicked: vm.removeFilter(modelData)
-                            }
-                        }
+                        text: modelData
+                        current: modelData === vm.filterText
+                        onClicked: vm.filterText = modelData
+                        onRemoveRequested: vm.removeFilter(modelData)
                     }
                 }
             }

@@ -3,11 +3,15 @@
 // warnings and with every control in sight at the window sizes of common
 // screens, at 100 % and at 150 % (set KV_SHOT_DIR to keep the pictures).
 #include "Demo/DemoDataService.h"
+#include "Models/Screens.h"
 #include "Overview/DiskBreakdownViewModel.h"
 #include "Overview/DiskExplorerViewModel.h"
+#include "Platform/SavedFilters.h"
+#include "Platform/SettingsKeys.h"
 #include "support/QmlTestSupport.h"
 #include "support/TempHome.h"
 
+#include <QAccessible>
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QImage>
@@ -16,6 +20,8 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSet>
+#include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <algorithm>
@@ -168,6 +174,168 @@ void savePictures(QQuickWindow* window, QQuickItem* donut, QQuickItem* ring, con
     const qreal side = std::min(donut->width(), donut->height());
     crop(donut, QRectF((donut->width() - side) / 2, (donut->height() - side) / 2, side, side)).save(prefix + "-donut.png");
     crop(ring, QRectF(0, 0, ring->width(), ring->height())).save(prefix + "-ring.png");
+}
+
+
+// What is left in sight of `item`: its box in the window, less what the
+// window and every clipping item round it cut off.
+QRectF seenPart(const QQuickItem* item)
+{
+    QRectF seen = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+    seen &= QRectF(QPointF(0, 0), QSizeF(item->window()->size()));
+    for (const QQuickItem* p = item->parentItem(); p; p = p->parentItem())
+        if (p->clip())
+            seen &= p->mapRectToScene(QRectF(0, 0, p->width(), p->height()));
+    return seen;
+}
+
+bool drawnInSight(const QQuickItem* item)
+{
+    for (const QQuickItem* p = item; p; p = p->parentItem())
+        if (p->opacity() <= 0)
+            return false;
+    const QRectF seen = seenPart(item);
+    return item->isVisible() && seen.width() >= 2 && seen.height() >= 2;
+}
+
+// A control as the person mending it would look for it: its type, its
+// object name and its title.
+QString controlName(const QQuickItem* item)
+{
+    QString type = QString::fromLatin1(item->metaObject()->className());
+    type = type.section(QLatin1String("_QMLTYPE_"), 0, 0).section(QLatin1String("_QML_"), 0, 0);
+    QString title;
+    for (const char* p : {"text", "title", "placeholderText", "tip", "accessibleName"}) {
+        title = item->property(p).toString();
+        if (!title.isEmpty())
+            break;
+    }
+    if (title.isEmpty())
+        if (QAccessibleInterface* a = QAccessible::queryAccessibleInterface(const_cast<QQuickItem*>(item)))
+            title = a->text(QAccessible::Name);
+    title = title.simplified();
+    if (title.size() > 40)
+        title = title.left(40) + QStringLiteral("...");
+    QString name = type;
+    if (!item->objectName().isEmpty())
+        name += QLatin1Char(' ') + item->objectName();
+    // A list's row is known by its list.
+    const QQuickItem* content = item->parentItem();
+    if (const QQuickItem* list = content ? content->parentItem() : nullptr; list && isItemView(list))
+        name = list->objectName() + QStringLiteral(" row ") + name;
+    return name + QStringLiteral(" '") + title + QLatin1Char('\'');
+}
+
+// The controls below `root` a person sees and could work: visible, enabled,
+// in sight, and taking the focus by Tab.
+QList<QQuickItem*> tabStopsInSight(QQuickItem* root)
+{
+    QList<QQuickItem*> stops;
+    std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+        if (!item->isVisible() || item->opacity() <= 0)
+            return;
+        if (item->activeFocusOnTab() && item->isEnabled() && drawnInSight(item))
+            stops << item;
+        for (QQuickItem* child : item->childItems())
+            walk(child);
+    };
+    walk(root);
+    return stops;
+}
+
+// The focus ring drawn for `item` (or for the list whose row it is), in
+// sight; null when there is none.
+QQuickItem* ringInSight(QQuickItem* item)
+{
+    QQuickItem* found = nullptr;
+    std::function<void(QQuickItem*)> walk = [&](QQuickItem* at) {
+        if (found || !at->isVisible())
+            return;
+        const auto* target = at->objectName() == QLatin1String("focusRing") ? at->property("target").value<QQuickItem*>() : nullptr;
+        if (target && (target == item || target->isAncestorOf(item)) && drawnInSight(at)) {
+            found = at;
+            return;
+        }
+        for (QQuickItem* child : at->childItems())
+            walk(child);
+    };
+    walk(item->window()->contentItem());
+    return found;
+}
+
+// Whether a spinner is shown below `root`: its work is still under way.
+bool spinnerShown(QQuickItem* root)
+{
+    if (!root->isVisible() || root->opacity() <= 0)
+        return false;
+    if (root->objectName() == QLatin1String("loadingWheel"))
+        return true;
+    const QList<QQuickItem*> children = root->childItems();
+    return std::any_of(children.begin(), children.end(), spinnerShown);
+}
+
+// Whether the work of the screen `root` is under way: a spinner is shown,
+// or its view model or service says it is scanning.
+bool screenBusy(QQuickItem* root)
+{
+    if (spinnerShown(root) || root->property("scanning").toBool())
+        return true;
+    QList<QObject*> objects = root->findChildren<QObject*>(Qt::FindDirectChildrenOnly);
+    objects << root->property("service").value<QObject*>();
+    return std::any_of(objects.begin(), objects.end(), [](const QObject* o) {
+        return o && o->property("isScanning").toBool();
+    });
+}
+
+// One stop of a round of Tabs: the item that held the focus, and whether
+// its ring was drawn where it can be seen.
+struct TabStop {
+    QQuickItem* item;
+    bool ringShown;
+    bool inSight;
+};
+
+// Presses Tab in `window` from the item that holds the focus until the focus
+// comes back to an item it held before (or leaves the window), at most
+// `limit` times; the stops in the order reached.
+QList<TabStop> tabRound(QQuickWindow* window, int limit = 400)
+{
+    QList<TabStop> stops;
+    QSet<QQuickItem*> seen;
+    for (int i = 0; i < limit; ++i) {
+        QQuickItem* focused = window->activeFocusItem();
+        if (!focused || seen.contains(focused))
+            break;
+        seen.insert(focused);
+        // Scrollers follow the focus once the event loop runs.
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        stops << TabStop{focused, ringInSight(focused) != nullptr, drawnInSight(focused)};
+        QTest::keyClick(window, Qt::Key_Tab);
+    }
+    return stops;
+}
+
+// What a round of Tabs found wrong among `candidates` (the controls in
+// sight before it): those it never reached, and the stops it reached that
+// drew no ring in sight. `where` names each stop's place.
+QStringList tabRoundProblems(const QList<QQuickItem*>& candidates, const QList<TabStop>& round,
+                             const std::function<QString(QQuickItem*)>& where)
+{
+    QStringList problems;
+    for (QQuickItem* control : candidates) {
+        const bool reached = std::any_of(round.begin(), round.end(), [&](const TabStop& stop) {
+            return stop.item == control || control->isAncestorOf(stop.item);
+        });
+        if (!reached)
+            problems << where(control) + QStringLiteral(": ") + controlName(control) + QStringLiteral(" is never reached by Tab");
+    }
+    for (const TabStop& stop : round)
+        if (!stop.ringShown)
+            problems << where(stop.item) + QStringLiteral(": ") + controlName(stop.item)
+                            + (stop.inSight ? QStringLiteral(" takes the focus without a ring")
+                                            : QStringLiteral(" takes the focus out of sight"));
+    return problems;
 }
 
 class ScreensTest
@@ -538,6 +706,184 @@ TEST_F(ScreensTest, ListScreensFitAShortWindow)
     auto* footer = find<QQuickItem>("footerText");
     ASSERT_TRUE(footer && footer->isVisible());
     EXPECT_LE(footer->mapToScene(QPointF(0, footer->height())).y(), 654.0);
+}
+
+
+// Problems the rounds of Tabs below find that are being mended in other
+// work, by screen: a part of each problem's message. Remove an entry once
+// its control draws its ring.
+const QList<std::pair<QString, QString>> knownTabMisses = {
+    // The vault's consent overlay.
+    {QStringLiteral("Farsift\u2122"), QStringLiteral("vaultLogOutButton")},
+    {QStringLiteral("Farsift\u2122"), QStringLiteral("vaultConfirmButton")},
+    // Lists whose current row takes the focus with no ring drawn.
+    {QStringLiteral("Duplicates"), QStringLiteral("groupList")},
+    {QStringLiteral("Tetherfold\u2122"), QStringLiteral("linkRow_")},
+    {QStringLiteral("Disk Explorer"), QStringLiteral("explorerTree row")},
+    {QStringLiteral("App Manager"), QStringLiteral("appList")},
+    // The Settings window's own switches, boxes and buttons.
+    {QStringLiteral("Settings General"), QStringLiteral("useJSONDemoDataSwitch")},
+    {QStringLiteral("Settings General"), QStringLiteral("exportPackButton")},
+    {QStringLiteral("Settings General"), QStringLiteral("importPackButton")},
+    {QStringLiteral("Settings General"), QStringLiteral("assetsPackButton")},
+    {QStringLiteral("Settings Affiliate"), QStringLiteral("includeBorderCheck")},
+    {QStringLiteral("Settings Affiliate"), QStringLiteral("privacyToolSwitch")},
+};
+
+bool knownTabMiss(const QString& problem)
+{
+    return std::any_of(knownTabMisses.begin(), knownTabMisses.end(), [&](const auto& miss) {
+        return problem.startsWith(miss.first + QLatin1Char(':')) && problem.contains(miss.second);
+    });
+}
+
+// Each screen of the sidebar, with the demo's rows and a saved filter on it,
+// walked by Tab from its first control round the window: every control in
+// sight that takes the focus is reached, and every stop draws its focus ring
+// where it is seen.
+TEST_F(ScreensTest, TabReachesEveryControlWithItsRing)
+{
+    // Controls then name themselves by their titles in the messages.
+    QAccessible::setActive(true);
+    kvtest::MainWindowTest::open();
+    // After the launch, which turns it off.
+    kv::DemoDataService::shared().setDemoModeType("silicon");
+    // The chips of saved filters too.
+    for (const QString& key : {kv::SettingsKeys::savedCleanupFilters, kv::SettingsKeys::savedBigFileFilters,
+                               kv::SettingsKeys::savedDuplicateFilters})
+        kv::SavedFilters::add(key, QStringLiteral("iso"));
+    win->resize(1366, 768);
+    auto* screenLoader = find<QQuickItem>("screenLoader");
+    ASSERT_TRUE(screenLoader);
+    QStringList problems;
+    for (const kv::ScreenEntry& entry : kv::Screens::all()) {
+        if (!entry.hasRow)
+            continue;
+        showTab(entry.tab);
+        QQuickItem* screen = nullptr;
+        ASSERT_TRUE(kvtest::waitUntil([&] {
+            screen = screenLoader->property("item").value<QQuickItem*>();
+            return screen && !screenBusy(screen);
+        }, 20000)) << entry.title.toStdString();
+        QVariant entered;
+        QMetaObject::invokeMethod(content, "focusScreen", Q_RETURN_ARG(QVariant, entered));
+        if (!entered.toBool())
+            find<QQuickItem>(QStringLiteral("sidebarRow_%1").arg(entry.tab))->forceActiveFocus(Qt::TabFocusReason);
+        const QList<QQuickItem*> candidates = tabStopsInSight(win->contentItem());
+        const QList<TabStop> round = tabRound(win);
+        kvtest::saveShot(win->grabWindow(), QStringLiteral("tab-round-%1").arg(entry.tab));
+        const QString title = entry.title;
+        for (const QString& p : tabRoundProblems(candidates, round, [&](QQuickItem* item) {
+                 return screen->isAncestorOf(item) ? title : QStringLiteral("Sidebar");
+             })) {
+            if (!knownTabMiss(p) && !problems.contains(p))
+                problems << p;
+        }
+    }
+
+    // The deep-search log's sheet, from its Close button.
+    click("deepSearchLogButton");
+    QObject* log = nullptr;
+    ASSERT_TRUE(kvtest::waitUntil([&] {
+        log = find("deepSearchDebugSheet");
+        return log && log->property("opened").toBool();
+    }));
+    auto* close = find<QQuickItem>("closeLogButton", log);
+    ASSERT_TRUE(close);
+    close->forceActiveFocus(Qt::TabFocusReason);
+    auto* logItem = qvariant_cast<QQuickItem*>(log->property("contentItem"));
+    for (const QString& p : tabRoundProblems(tabStopsInSight(logItem), tabRound(win),
+                                             [](QQuickItem*) { return QStringLiteral("Deep Search Log"); }))
+        if (!knownTabMiss(p))
+            problems << p;
+    closePopup(log);
+
+    kv::DemoDataService::shared().setDemoModeType("off");
+    QAccessible::setActive(false);
+    EXPECT_EQ(problems, QStringList());
+}
+
+// Return on the controls that only a click worked before: a saved filter's
+// chip applies it, the Big Files minimum size opens its menu, where the
+// arrows and Return choose a size, and a System Hygiene tile opens its
+// category as a click does.
+TEST_F(ScreensTest, FilterChipMinimumSizeMenuAndHygieneTilesAnswerReturn)
+{
+    kvtest::MainWindowTest::open();
+    kv::DemoDataService::shared().setDemoModeType("silicon");
+    kv::SavedFilters::add(kv::SettingsKeys::savedBigFileFilters, QStringLiteral("iso"));
+    showTab(kv::Screens::tab(kv::Screen::bigFiles));
+    auto* filterField = find<QQuickItem>("filterField");
+    ASSERT_TRUE(filterField);
+    QQuickItem* chip = kvtest::tabTo(win, [](QQuickItem* item) {
+        return item->property("text").toString() == "iso" && item->inherits("QQuickAbstractButton");
+    });
+    ASSERT_TRUE(chip);
+    EXPECT_TRUE(kvtest::focusRingShown(chip));
+    QTest::keyClick(win, Qt::Key_Return);
+    EXPECT_EQ(filterField->property("text").toString(), "iso");
+
+    QQuickItem* minSize = kvtest::tabTo(win, "minSizeMenuButton");
+    ASSERT_TRUE(minSize);
+    EXPECT_TRUE(kvtest::focusRingShown(minSize));
+    kvtest::saveShot(win->grabWindow(), "focus-min-size");
+    QObject* menu = find("minSizeMenu");
+    ASSERT_TRUE(menu);
+    QTest::keyClick(win, Qt::Key_Return);
+    ASSERT_TRUE(kvtest::waitUntil([&] { return menu->property("opened").toBool(); }));
+    // Past the menu's title to "100 MB", then "500 MB".
+    QTest::keyClick(win, Qt::Key_Down);
+    QTest::keyClick(win, Qt::Key_Down);
+    QTest::keyClick(win, Qt::Key_Return);
+    ASSERT_TRUE(kvtest::waitUntil([&] { return !menu->property("visible").toBool(); }));
+    EXPECT_EQ(find("minSizeText", find("bigFileScannerView"))->property("text").toString(), "500 MB");
+
+    showTab(kv::Screens::tab(kv::Screen::systemHygiene));
+    auto isTile = [](QQuickItem* item) { return item->objectName().startsWith("tile_") && item->isEnabled(); };
+    ASSERT_TRUE(kvtest::waitUntil([&] {
+        const QList<QQuickItem*> shown = tabStopsInSight(win->contentItem());
+        return std::any_of(shown.begin(), shown.end(), isTile);
+    }, 20000));
+    QQuickItem* tile = kvtest::tabTo(win, isTile);
+    ASSERT_TRUE(tile);
+    EXPECT_TRUE(kvtest::focusRingShown(tile));
+    kvtest::saveShot(win->grabWindow(), "focus-hygiene-tile");
+    QSignalSpy clicked(tile, SIGNAL(clicked()));
+    QTest::keyClick(win, Qt::Key_Return);
+    EXPECT_EQ(clicked.count(), 1);
+    kv::DemoDataService::shared().setDemoModeType("off");
+}
+
+// The same round of Tabs in each tab of the Settings window, from its Done
+// button.
+TEST_F(ScreensTest, SettingsTabsReachEveryControlWithItsRing)
+{
+    QAccessible::setActive(true);
+    kvtest::MainWindowTest::open();
+    auto* settings = qobject_cast<QQuickWindow*>(find("settingsWindow"));
+    ASSERT_TRUE(settings);
+    QMetaObject::invokeMethod(window.get(), "openSettings");
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(settings));
+    QObject* view = kvtest::findByName(settings, "settingsView");
+    auto* done = qobject_cast<QQuickItem*>(kvtest::findByName(settings, "settingsDoneButton"));
+    ASSERT_TRUE(view && done);
+    const QStringList tabs = kvtest::findByName(settings, "settingsTabs")->property("model").toStringList();
+    ASSERT_FALSE(tabs.isEmpty());
+    QStringList problems;
+    for (int tab = 0; tab < tabs.size(); ++tab) {
+        view->setProperty("selectedTab", tab);
+        QTest::qWait(100);
+        done->forceActiveFocus(Qt::TabFocusReason);
+        const QList<QQuickItem*> candidates = tabStopsInSight(settings->contentItem());
+        const QList<TabStop> round = tabRound(settings);
+        kvtest::saveShot(settings->grabWindow(), QStringLiteral("tab-round-settings-%1").arg(tab));
+        const QString where = QStringLiteral("Settings ") + tabs[tab];
+        for (const QString& p : tabRoundProblems(candidates, round, [&](QQuickItem*) { return where; }))
+            if (!knownTabMiss(p) && !problems.contains(p))
+                problems << p;
+    }
+    QAccessible::setActive(false);
+    EXPECT_EQ(problems, QStringList());
 }
 
 } // namespace

@@ -1,0 +1,44 @@
+import QtQuick
+import QtQuick.Controls
+import Kestrelvault
+
+// A saved filter shown as a chip beside a filter field. A click, Space,
+// Return or Enter applies it (`clicked`); its cross removes it
+// (`removeRequested`). Both are Tab stops with the focus ring.
+AbstractButton {
+    id: chip
+    // The chip's filter is the one in the field.
+    property bool current: false
+    signal removeRequested()
+
+    focusPolicy: Qt.TabFocus
+    Keys.onReturnPressed: clicked()
+    Keys.onEnterPressed: clicked()
+    Accessible.role: Accessible.Button
+    Accessible.name: text
+    implicitWidth: chipRow.implicitWidth + 16
+    implicitHeight: 24
+    background: Rectangle {
+        radius: height / 2
+        color: chip.current ? Theme.withAlpha(Theme.blue, 0.3) : Theme.withAlpha(Theme.gray, 0.2)
+    }
+    contentItem: Item {}
+    Row {
+        id: chipRow
+        anchors.centerIn: parent
+        spacing: 4
+        Text { text: chip.text; font: Theme.metadata; color: Theme.white; anchors.verticalCenter: parent.verticalCenter }
+        SymbolButton {
+            objectName: "removeFilterButton"
+            accessibleName: "Remove Filter"
+            anchors.verticalCenter: parent.verticalCenter
+            implicitWidth: 14
+            implicitHeight: 14
+            symbol: "xmark.circle.fill"
+            tint: Theme.secondaryLabel
+            size: 11
+            onClicked: chip.removeRequested()
+        }
+    }
+    FocusRing { radius: height / 2 }
+}
