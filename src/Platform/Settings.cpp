@@ -2,6 +2,7 @@
 
 #include "Platform/UserDefaults.h"
 
+#include <QCoreApplication>
 #include <QHash>
 
 namespace kv {
@@ -37,6 +38,10 @@ Settings& Settings::shared()
 
 Settings::Settings()
 {
+    // Whichever thread reads a setting first, the object belongs with the
+    // application, so it never outlives the thread it lives in.
+    if (const QCoreApplication* app = QCoreApplication::instance())
+        moveToThread(app->thread());
     // Direct, so each key's signal goes out on the writing thread just as
     // UserDefaults' own; receivers choose their connection as usual.
     connect(
