@@ -1,9 +1,8 @@
 #include "App/Launch.h"
-#include "Platform/SettingsKeys.h"
 
 #include "Demo/DemoMode.h"
 #include "Platform/AppInfo.h"
-#include "Platform/UserDefaults.h"
+#include "Platform/Settings.h"
 
 #include <QFont>
 #include <QGuiApplication>
@@ -44,7 +43,7 @@ int answerCommandLine(int argc, char* argv[])
 
 void prepareLaunch()
 {
-    UserDefaults::standard().setValue(SettingsKeys::demoModeTypeRaw, QStringLiteral("off"));
+    Settings::shared().setDemoModeTypeRaw(QStringLiteral("off"));
     DemoBadge::setMarketingMode(false);
 
     // Inter for text; colour emoji in the screens' texts come from Noto.

@@ -1,5 +1,4 @@
 #include "Flickdeck/FlickdeckDecisions.h"
-#include "Platform/SettingsKeys.h"
 
 #include "Cleanup/FileMove.h"
 #include "Demo/DemoDataService.h"
@@ -13,7 +12,7 @@
 #include "Platform/NotificationCenter.h"
 #include "Platform/Paths.h"
 #include "Platform/SysError.h"
-#include "Platform/UserDefaults.h"
+#include "Platform/Settings.h"
 #include "Platform/Volumes.h"
 #include "Services/SessionStatsService.h"
 
@@ -359,7 +358,7 @@ void FlickdeckDecisions::perform(FlickdeckAction action, const FlickdeckFile& fi
     }
     case FlickdeckAction::tetherfold: {
         m_engine.playFeedback(action);
-        const QString target = UserDefaults::standard().string(SettingsKeys::tetherfoldTarget).trimmed();
+        const QString target = Settings::shared().tetherfoldTarget().trimmed();
         runOnWorker(
             file.id, [file, target] { return DecisionWork::planLink(file, target); },
             [this, file, batch, target](DecisionWork::LinkPlan plan) {
