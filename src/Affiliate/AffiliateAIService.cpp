@@ -1,9 +1,8 @@
 #include "Affiliate/AffiliateAIService.h"
-#include "Platform/SettingsKeys.h"
 
 #include "Affiliate/SecretStore.h"
 #include "Format/ByteFormat.h"
-#include "Platform/UserDefaults.h"
+#include "Platform/Settings.h"
 
 #include <QHostAddress>
 #include <QJsonArray>
@@ -19,9 +18,6 @@ namespace kv {
 
 namespace {
 
-const QString& kProviderKey = SettingsKeys::AIProvider;
-const QString& kEndpointKey = SettingsKeys::AIEndpointURL;
-const QString& kModelKey = SettingsKeys::AIModelName;
 const QString kSiteAddress = QStringLiteral("https://kestrelvault.app");
 
 AIError settingsError(int code, const QString& message) { return AIError{QStringLiteral("Kestrelvault"), code, message}; }
@@ -99,13 +95,13 @@ AffiliateAIService& AffiliateAIService::shared()
 
 AffiliateAIService::AffiliateAIService(SecretStore* store, QObject* parent) : QObject(parent), m_store(store)
 {
-    UserDefaults& defaults = UserDefaults::standard();
-    if (const auto p = AIProviders::fromRawValue(defaults.string(kProviderKey)))
+    const Settings& settings = Settings::shared();
+    if (const auto p = AIProviders::fromRawValue(settings.AIProvider()))
         m_provider = *p;
     // Read once; nothing is written back at start, so a failed read can never
     // replace what is stored.
-    m_endpointURL = defaults.string(kEndpointKey);
-    m_modelName = defaults.string(kModelKey);
+    m_endpointURL = settings.AIEndpointURL();
+    m_modelName = settings.AIModelName();
     loadKey();
 }
 
@@ -138,7 +134,7 @@ void AffiliateAIService::setKeyProblem(const QString& text)
 
 void AffiliateAIService::setProvider(AIProvider p)
 {
-    UserDefaults::standard().setValue(kProviderKey, AIProviders::rawValue(p));
+    Settings::shared().setAIProvider(AIProviders::rawValue(p));
     if (p == m_provider)
         return;
     m_provider = p;
@@ -168,7 +164,7 @@ void AffiliateAIService::setApiKey(const QString& key)
 
 void AffiliateAIService::setEndpointURL(const QString& url)
 {
-    UserDefaults::standard().setValue(kEndpointKey, url);
+    Settings::shared().setAIEndpointURL(url);
     if (url == m_endpointURL)
         return;
     m_endpointURL = url;
@@ -177,7 +173,7 @@ void AffiliateAIService::setEndpointURL(const QString& url)
 
 void AffiliateAIService::setModelName(const QString& name)
 {
-    UserDefaults::standard().setValue(kModelKey, name);
+    Settings::shared().setAIModelName(name);
     if (name == m_modelName)
         return;
     m_modelName = name;

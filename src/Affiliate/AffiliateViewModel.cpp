@@ -1,5 +1,4 @@
 #include "Affiliate/AffiliateViewModel.h"
-#include "Platform/SettingsKeys.h"
 
 #include "Affiliate/AffiliateAIService.h"
 #include "Affiliate/BrandKit.h"
@@ -8,8 +7,8 @@
 #include "Platform/NotificationCenter.h"
 #include "Platform/LocalPaths.h"
 #include "Platform/Paths.h"
+#include "Platform/Settings.h"
 #include "Files/SafeFile.h"
-#include "Platform/UserDefaults.h"
 #include "Platform/Workspace.h"
 
 #include <QClipboard>
@@ -22,12 +21,6 @@
 #include <algorithm>
 
 namespace kv {
-
-namespace {
-
-const QString& kPersonaKey = SettingsKeys::demoPersonaRaw;
-
-} // namespace
 
 HeaderRunState& HeaderRunState::shared()
 {
@@ -61,10 +54,7 @@ AffiliateViewModel::AffiliateViewModel(QObject* parent) : QObject(parent)
         m_showCompletionAlert = true;
         emit alertsChanged();
     });
-    connect(&UserDefaults::standard(), &UserDefaults::valueChanged, this, [this](const QString& key) {
-        if (key == kPersonaKey)
-            emit demoPersonaRawChanged();
-    });
+    connect(&Settings::shared(), &Settings::demoPersonaRawChanged, this, &AffiliateViewModel::demoPersonaRawChanged);
 }
 
 AffiliateViewModel::~AffiliateViewModel()
@@ -76,14 +66,14 @@ AffiliateViewModel::~AffiliateViewModel()
 
 QString AffiliateViewModel::demoPersonaRaw() const
 {
-    return UserDefaults::standard().string(kPersonaKey);
+    return Settings::shared().demoPersonaRaw();
 }
 
 void AffiliateViewModel::setDemoPersonaRaw(const QString& raw)
 {
     if (raw == demoPersonaRaw())
         return;
-    UserDefaults::standard().setValue(kPersonaKey, raw);
+    Settings::shared().setDemoPersonaRaw(raw);
     DemoDataService::shared().updatePersona(demoPersonaFromRaw(raw).value_or(DemoPersona::logicCreator));
 }
 

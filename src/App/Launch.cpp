@@ -1,11 +1,10 @@
 #include "App/Launch.h"
-#include "Platform/SettingsKeys.h"
 
 #include "Demo/DemoDataService.h"
 #include "Demo/DemoMode.h"
 #include "Platform/AppInfo.h"
 #include "Platform/NotificationCenter.h"
-#include "Platform/UserDefaults.h"
+#include "Platform/Settings.h"
 
 #include <QFont>
 #include <QGuiApplication>
@@ -49,7 +48,7 @@ void prepareLaunch()
     // Every launch starts on real data; a switch left on is told like any
     // other change of it, so the demo documents go with it.
     const bool switchWasOn = DemoDataService::demoModeType() != DemoModeType::off;
-    UserDefaults::standard().setValue(SettingsKeys::demoModeTypeRaw, QStringLiteral("off"));
+    Settings::shared().setDemoModeTypeRaw(QStringLiteral("off"));
     if (switchWasOn)
         NotificationCenter::defaultCenter().post(Notifications::demoModeChanged);
     DemoBadge::setMarketingMode(false);

@@ -16,8 +16,8 @@
 #include "Platform/FileDates.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/SavedFilters.h"
+#include "Platform/Settings.h"
 #include "Files/Trash.h"
-#include "Platform/UserDefaults.h"
 #include "Platform/LocalPaths.h"
 
 #include <QCoreApplication>
@@ -170,10 +170,7 @@ void CleanupItemListModel::update(const QList<CleanableItem>& rows, const QSet<Q
 
 CleanupViewModel::CleanupViewModel(QObject* parent) : QObject(parent), m_model(this)
 {
-    connect(&UserDefaults::standard(), &UserDefaults::valueChanged, this, [this](const QString& key) {
-        if (key == savedFiltersKey)
-            emit savedFiltersChanged();
-    });
+    connect(&Settings::shared(), &Settings::savedCleanupFiltersChanged, this, &CleanupViewModel::savedFiltersChanged);
 }
 
 void CleanupViewModel::setCleanupService(CleanupService* service)

@@ -3,6 +3,7 @@
 #include "Controls/KeyedListModel.h"
 #include "Format/ByteFormat.h"
 #include "Format/DateText.h"
+#include "Platform/Settings.h"
 #include "Platform/SettingsKeys.h"
 #include "Platform/UserDefaults.h"
 #include "Platform/Workspace.h"
@@ -13,19 +14,20 @@
 
 namespace kv {
 
-DefaultsKey::DefaultsKey(QObject* parent) : QObject(parent)
-{
-    connect(&UserDefaults::standard(), &UserDefaults::valueChanged, this, [this](const QString& k) {
-        if (k == m_key)
-            emit valueChanged();
-    });
-}
+DefaultsKey::DefaultsKey(QObject* parent) : QObject(parent) {}
 
 void DefaultsKey::setKey(const QString& key)
 {
     if (key == m_key)
         return;
     m_key = key;
+    // Follows the key's own change signal; a key outside the typed table
+    // (a stored record) is read but not followed.
+    disconnect(m_follow);
+    const QMetaMethod changed = Settings::changeSignal(key);
+    m_follow = changed.isValid() ? connect(&Settings::shared(), changed, this,
+                                           QMetaMethod::fromSignal(&DefaultsKey::valueChanged))
+                                 : QMetaObject::Connection();
     emit keyChanged();
     if (!m_default.isValid())
         emit defaultValueChanged();

@@ -33,6 +33,7 @@ signals:
 private:
     QString m_key;
     QVariant m_default;
+    QMetaObject::Connection m_follow;
 };
 
 // Formatting helpers for QML; every size text goes through ByteFormat.

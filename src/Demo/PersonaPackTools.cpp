@@ -1,6 +1,6 @@
 #include "Demo/PersonaPackTools.h"
 #include "Files/SafeFile.h"
-#include "Platform/SettingsKeys.h"
+#include "Platform/Settings.h"
 
 #include "Platform/Workspace.h"
 
@@ -15,7 +15,6 @@
 #include "Platform/RegularFile.h"
 #include "Files/PermanentDelete.h"
 #include "Files/TreeCopy.h"
-#include "Platform/UserDefaults.h"
 
 #include <QDir>
 #include <QFile>
@@ -94,17 +93,13 @@ PersonaPackTools::PersonaPackTools(QObject* parent)
       revealFile([](const QString& file) { Workspace::reveal(file); }),
       openFolder([](const QString& folder) { Workspace::openFile(folder); })
 {
-    connect(&UserDefaults::standard(), &UserDefaults::valueChanged, this, [this](const QString& key) {
-        if (key == SettingsKeys::demoPersonaRaw)
-            emit currentPersonaChanged();
-        else if (key == SettingsKeys::useJSONDemoData)
-            emit useJSONDemoDataChanged();
-    });
+    connect(&Settings::shared(), &Settings::demoPersonaRawChanged, this, &PersonaPackTools::currentPersonaChanged);
+    connect(&Settings::shared(), &Settings::useJSONDemoDataChanged, this, &PersonaPackTools::useJSONDemoDataChanged);
 }
 
 DemoPersona PersonaPackTools::currentPersona()
 {
-    return demoPersonaFromRaw(UserDefaults::standard().string(SettingsKeys::demoPersonaRaw)).value_or(DemoPersona::logicCreator);
+    return demoPersonaFromRaw(Settings::shared().demoPersonaRaw()).value_or(DemoPersona::logicCreator);
 }
 
 QString PersonaPackTools::exportFileName(DemoPersona persona) { return jsonId(persona) + QStringLiteral("_manifest.json"); }
@@ -352,7 +347,7 @@ void PersonaPackTools::setCurrentPersonaIndex(int index)
     if (index < 0 || index >= int(allDemoPersonas.size()))
         return;
     const DemoPersona persona = allDemoPersonas[size_t(index)];
-    UserDefaults::standard().setValue(SettingsKeys::demoPersonaRaw, rawValue(persona));
+    Settings::shared().setDemoPersonaRaw(rawValue(persona));
     DemoDataService::shared().updatePersona(persona);
 }
 

@@ -2,7 +2,7 @@
 
 #include "Demo/DemoMode.h"
 #include "Drives/MigrationService.h"
-#include "Platform/UserDefaults.h"
+#include "Platform/Settings.h"
 
 #include <QDir>
 #include <QPointer>
@@ -13,15 +13,12 @@ MigrationWizardViewModel::MigrationWizardViewModel(QObject* parent)
     : QObject(parent), m_service(&MigrationService::shared())
 {
     connect(m_service, &MigrationService::isMigratingChanged, this, &MigrationWizardViewModel::destinationPathChanged);
-    connect(&UserDefaults::standard(), &UserDefaults::valueChanged, this, [this](const QString& key) {
-        if (key == targetKey) {
-            emit sourcePathChanged();
-            emit destinationPathChanged();
-        }
-    });
+    connect(&Settings::shared(), &Settings::tetherfoldTargetChanged, this, &MigrationWizardViewModel::sourcePathChanged);
+    connect(&Settings::shared(), &Settings::tetherfoldTargetChanged, this,
+            &MigrationWizardViewModel::destinationPathChanged);
 }
 
-QString MigrationWizardViewModel::sourcePath() const { return UserDefaults::standard().string(targetKey); }
+QString MigrationWizardViewModel::sourcePath() const { return Settings::shared().tetherfoldTarget(); }
 
 void MigrationWizardViewModel::setDestinationPath(const QString& path)
 {
@@ -54,7 +51,7 @@ void MigrationWizardViewModel::startMigration()
                        [self, destination](const Result<void, MigrationService::MigrationError>& r) {
                            // The new target holds even when the wizard was closed meanwhile.
                            if (r.ok())
-                               UserDefaults::standard().setValue(targetKey, destination);
+                               Settings::shared().setTetherfoldTarget(destination);
                            if (!self)
                                return;
                            if (r.ok()) {

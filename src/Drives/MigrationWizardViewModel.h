@@ -1,6 +1,5 @@
 #pragma once
 
-#include "Platform/SettingsKeys.h"
 #include <QObject>
 #include <QString>
 
@@ -18,8 +17,6 @@ class MigrationWizardViewModel : public QObject {
     Q_PROPERTY(bool showingError READ showingError WRITE setShowingError NOTIFY errorChanged)
     Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY errorChanged)
 public:
-    static inline const QString& targetKey = SettingsKeys::tetherfoldTarget;
-
     explicit MigrationWizardViewModel(QObject* parent = nullptr);
 
     QString sourcePath() const;

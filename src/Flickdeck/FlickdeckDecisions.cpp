@@ -1,5 +1,4 @@
 #include "Flickdeck/FlickdeckDecisions.h"
-#include "Platform/SettingsKeys.h"
 
 #include "Cleanup/FileMove.h"
 #include "Demo/DemoDataService.h"
@@ -12,7 +11,7 @@
 #include "Platform/NotificationCenter.h"
 #include "Platform/Paths.h"
 #include "Platform/SysError.h"
-#include "Platform/UserDefaults.h"
+#include "Platform/Settings.h"
 #include "Platform/Volumes.h"
 #include "Services/SessionStatsService.h"
 
@@ -356,7 +355,7 @@ void FlickdeckDecisions::perform(FlickdeckAction action, const FlickdeckFile& fi
     }
     case FlickdeckAction::tetherfold: {
         m_service.playFeedback(action);
-        const QString target = UserDefaults::standard().string(SettingsKeys::tetherfoldTarget).trimmed();
+        const QString target = Settings::shared().tetherfoldTarget().trimmed();
         runOnWorker(
             file.id, [file, target] { return DecisionWork::planLink(file, target); },
             [this, file, batch, target](DecisionWork::LinkPlan plan) {

@@ -1,5 +1,5 @@
 #include "Hands/HandPackPickerModel.h"
-#include "Platform/SettingsKeys.h"
+#include "Platform/Settings.h"
 
 #include "Hands/HandPackService.h"
 #include "Platform/UserDefaults.h"
@@ -8,35 +8,26 @@
 
 namespace kv {
 
-namespace {
-const QString& kSelectedKey = SettingsKeys::selectedHandId;
-const QString& kLeftKey = SettingsKeys::joystickLeftHand;
-} // namespace
-
 HandPackPickerModel::HandPackPickerModel(QObject* parent) : QObject(parent)
 {
-    connect(&UserDefaults::standard(), &UserDefaults::valueChanged, this, [this](const QString& key) {
-        if (key == kSelectedKey)
-            emit selectedHandIdChanged();
-        else if (key == kLeftKey)
-            emit leftHandModeChanged();
-    });
+    connect(&Settings::shared(), &Settings::selectedHandIdChanged, this, &HandPackPickerModel::selectedHandIdChanged);
+    connect(&Settings::shared(), &Settings::joystickLeftHandChanged, this, &HandPackPickerModel::leftHandModeChanged);
 }
 
 QString HandPackPickerModel::selectedHandId() const
 {
-    return UserDefaults::standard().string(kSelectedKey);
+    return Settings::shared().selectedHandId();
 }
 
 void HandPackPickerModel::setSelectedHandId(const QString& id)
 {
-    if (id != selectedHandId() || !UserDefaults::standard().contains(kSelectedKey))
-        UserDefaults::standard().setValue(kSelectedKey, id);
+    if (id != selectedHandId() || !UserDefaults::standard().contains(SettingsKeys::selectedHandId))
+        Settings::shared().setSelectedHandId(id);
 }
 
-bool HandPackPickerModel::leftHandMode() const { return UserDefaults::standard().boolean(kLeftKey); }
+bool HandPackPickerModel::leftHandMode() const { return Settings::shared().joystickLeftHand(); }
 
-void HandPackPickerModel::setLeftHandMode(bool on) { UserDefaults::standard().setValue(kLeftKey, on); }
+void HandPackPickerModel::setLeftHandMode(bool on) { Settings::shared().setJoystickLeftHand(on); }
 
 void HandPackPickerModel::setImportError(const QString& text)
 {

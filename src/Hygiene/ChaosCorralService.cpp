@@ -1,5 +1,4 @@
 #include "Hygiene/ChaosCorralService.h"
-#include "Platform/SettingsKeys.h"
 
 #include "Cleanup/FileMove.h"
 #include "Demo/DemoMode.h"
@@ -10,7 +9,7 @@
 #include "Files/SafeFile.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/Paths.h"
-#include "Platform/UserDefaults.h"
+#include "Platform/Settings.h"
 #include "Platform/Volumes.h"
 
 #include <QCoreApplication>
@@ -145,7 +144,7 @@ void ChaosCorralService::corralDownloadsFromScreen()
 
 void ChaosCorralService::corralDownloads(const Completion& completion)
 {
-    const QString target = UserDefaults::standard().string(SettingsKeys::tetherfoldTarget).trimmed();
+    const QString target = Settings::shared().tetherfoldTarget().trimmed();
     if (target.isEmpty()) {
         completion(Result<void, CorralError>::failure(error(1, QStringLiteral("No Tetherfold Target Drive configured."))));
         return;

@@ -1,10 +1,9 @@
 #include "ImportantItems/ImportantItemsViewModel.h"
-#include "Platform/SettingsKeys.h"
 
 #include "Demo/DemoDataService.h"
 #include "Hygiene/RavaVozuvService.h"
 #include "Platform/NotificationCenter.h"
-#include "Platform/UserDefaults.h"
+#include "Platform/Settings.h"
 
 #include <QUrl>
 
@@ -212,7 +211,7 @@ void ImportantItemsViewModel::setCustomExtension(const QString& text)
 
 QStringList ImportantItemsViewModel::savedExtensions() const
 {
-    return Finder::savedExtensions(UserDefaults::standard().string(SettingsKeys::savedCustomExtensions));
+    return Finder::savedExtensions(Settings::shared().savedCustomExtensions());
 }
 
 void ImportantItemsViewModel::setHideSystemFiles(bool on)
@@ -483,11 +482,11 @@ void ImportantItemsViewModel::refilter()
 
 void ImportantItemsViewModel::submitCustomExtension()
 {
-    UserDefaults& defaults = UserDefaults::standard();
-    const QString stored = defaults.string(SettingsKeys::savedCustomExtensions);
+    Settings& settings = Settings::shared();
+    const QString stored = settings.savedCustomExtensions();
     const QString updated = Finder::savedExtensionsAfterSubmit(stored, m_customExtension);
     if (updated != stored) {
-        defaults.setValue(SettingsKeys::savedCustomExtensions, updated);
+        settings.setSavedCustomExtensions(updated);
         emit savedExtensionsChanged();
     }
     startScan();
@@ -497,9 +496,8 @@ void ImportantItemsViewModel::pickRecentExtension(const QString& extension) { se
 
 void ImportantItemsViewModel::addDeveloperPack()
 {
-    UserDefaults& defaults = UserDefaults::standard();
-    defaults.setValue(SettingsKeys::savedCustomExtensions,
-                      Finder::savedExtensionsWithDeveloperPack(defaults.string(SettingsKeys::savedCustomExtensions)));
+    Settings& settings = Settings::shared();
+    settings.setSavedCustomExtensions(Finder::savedExtensionsWithDeveloperPack(settings.savedCustomExtensions()));
     emit savedExtensionsChanged();
     setCustomExtension(QStringLiteral("xml"));
 }

@@ -8,7 +8,7 @@
 #include "Platform/Console.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/Paths.h"
-#include "Platform/UserDefaults.h"
+#include "Platform/Settings.h"
 #include "Platform/Volumes.h"
 
 #include <QHash>
@@ -106,10 +106,8 @@ QHash<int, QByteArray> LinkRowsModel::roleNames() const
 
 LinkRegistryViewModel::LinkRegistryViewModel(QObject* parent) : QObject(parent)
 {
-    connect(&UserDefaults::standard(), &UserDefaults::valueChanged, this, [this](const QString& key) {
-        if (key == savedKeywordsKey)
-            emit savedKeywordsChanged();
-    });
+    connect(&Settings::shared(), &Settings::savedSearchKeywordsChanged, this,
+            &LinkRegistryViewModel::savedKeywordsChanged);
     setLinkService(&LinkService::shared());
 }
 
@@ -239,24 +237,24 @@ void LinkRegistryViewModel::refresh() { rebuild(); }
 
 QStringList LinkRegistryViewModel::savedKeywords() const
 {
-    return LinkSearch::savedTerms(UserDefaults::standard().string(savedKeywordsKey));
+    return LinkSearch::savedTerms(Settings::shared().savedSearchKeywords());
 }
 
 bool LinkRegistryViewModel::searchTermSaved() const
 {
-    return LinkSearch::isTermSaved(UserDefaults::standard().string(savedKeywordsKey), m_searchText);
+    return LinkSearch::isTermSaved(Settings::shared().savedSearchKeywords(), m_searchText);
 }
 
 void LinkRegistryViewModel::toggleKeyword(const QString& term)
 {
-    UserDefaults::standard().setValue(savedKeywordsKey,
-                                      LinkSearch::toggleTerm(UserDefaults::standard().string(savedKeywordsKey), term));
+    Settings& s = Settings::shared();
+    s.setSavedSearchKeywords(LinkSearch::toggleTerm(s.savedSearchKeywords(), term));
 }
 
 void LinkRegistryViewModel::removeKeyword(const QString& term)
 {
-    UserDefaults::standard().setValue(savedKeywordsKey,
-                                      LinkSearch::removeTerm(UserDefaults::standard().string(savedKeywordsKey), term));
+    Settings& s = Settings::shared();
+    s.setSavedSearchKeywords(LinkSearch::removeTerm(s.savedSearchKeywords(), term));
 }
 
 bool LinkRegistryViewModel::isSelected(const QString& id) const { return m_selected.contains(QUuid::fromString(id)); }

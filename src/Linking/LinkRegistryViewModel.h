@@ -1,6 +1,5 @@
 #pragma once
 
-#include "Platform/SettingsKeys.h"
 #include "Linking/LinkSearch.h"
 #include "Linking/LinkedFile.h"
 
@@ -87,8 +86,6 @@ class LinkRegistryViewModel : public QObject {
     Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY restoreStateChanged)
     Q_PROPERTY(bool showErrorAlert READ showErrorAlert WRITE setShowErrorAlert NOTIFY restoreStateChanged)
 public:
-    static inline const QString& savedKeywordsKey = SettingsKeys::savedSearchKeywords;
-
     explicit LinkRegistryViewModel(QObject* parent = nullptr);
     // Tests hand in their own service; the screen uses the shared one.
     void setLinkService(LinkService* service);

@@ -9,6 +9,7 @@
 #include "Models/RavaVozuvCategory.h"
 #include "Platform/Console.h"
 #include "Platform/NotificationCenter.h"
+#include "Platform/Settings.h"
 #include "Platform/SystemSound.h"
 #include "Platform/UserDefaults.h"
 #include "Settings/SettingsViewModel.h"
@@ -159,12 +160,12 @@ void MarketingRun::buildSteps(const QList<ScreenshotTarget>& targets)
             const int step = wizardStepFor(*row.setupAction);
             add(wait, [step] {
                 SetupWizardModel::setDebugInitialStep(WizardStep(step));
-                UserDefaults::standard().setValue(kSetupKey, false);
+                Settings::shared().setHasCompletedSetup(false);
             });
             add(1000, [this, row] {
                 m_rowWindow = chooseWindow();
                 capture(row.filename, row.feature());
-                UserDefaults::standard().setValue(kSetupKey, true);
+                Settings::shared().setHasCompletedSetup(true);
                 SetupWizardModel::setDebugInitialStep(std::nullopt);
             });
             wait = 1000;

@@ -4,8 +4,7 @@
 #include "Performance/PerformanceFormat.h"
 #include "Platform/Console.h"
 #include "Platform/MachineProbes.h"
-#include "Platform/SettingsKeys.h"
-#include "Platform/UserDefaults.h"
+#include "Platform/Settings.h"
 
 #include <QFileInfo>
 #include <QNetworkAccessManager>
@@ -85,7 +84,7 @@ NetworkTools::~NetworkTools()
 
 QString NetworkTools::baseUrl()
 {
-    return UserDefaults::standard().string(SettingsKeys::speedTestBaseURL);
+    return Settings::shared().speedTestBaseURL();
 }
 
 void NetworkTools::flushDNS()

@@ -1,5 +1,4 @@
 #include "Performance/PerformanceViewModel.h"
-#include "Platform/SettingsKeys.h"
 
 #include "Demo/DemoDataService.h"
 #include "Format/ByteFormat.h"
@@ -7,7 +6,7 @@
 #include "Platform/MachineProbes.h"
 #include "Platform/SystemFacts.h"
 #include "Platform/Paths.h"
-#include "Platform/UserDefaults.h"
+#include "Platform/Settings.h"
 #include "Platform/Volumes.h"
 #include "Services/SystemSpecsService.h"
 
@@ -24,11 +23,6 @@ namespace kv {
 
 namespace {
 
-const QString& keyMonitoring = SettingsKeys::monitoringEnabled;
-const QString& keyCpu = SettingsKeys::cpuThreshold;
-const QString& keyMemory = SettingsKeys::memoryThreshold;
-const QString& keyDisk = SettingsKeys::diskSpaceThreshold;
-const QString& keySimulateIntel = SettingsKeys::simulateIntel;
 constexpr int historyLength = 30;
 
 QByteArray readProcStat() { return MachineProbes::readKernelFile(QStringLiteral("/proc/stat")); }
@@ -114,37 +108,37 @@ void PerformanceViewModel::updateTimer()
         m_timer.stop();
 }
 
-bool PerformanceViewModel::monitoringEnabled() const { return UserDefaults::standard().boolean(keyMonitoring); }
+bool PerformanceViewModel::monitoringEnabled() const { return Settings::shared().monitoringEnabled(); }
 void PerformanceViewModel::setMonitoringEnabled(bool on)
 {
-    UserDefaults::standard().setValue(keyMonitoring, on);
+    Settings::shared().setMonitoringEnabled(on);
     emit settingsChanged();
 }
-double PerformanceViewModel::cpuThreshold() const { return UserDefaults::standard().real(keyCpu); }
+double PerformanceViewModel::cpuThreshold() const { return Settings::shared().cpuThreshold(); }
 void PerformanceViewModel::setCpuThreshold(double v)
 {
-    UserDefaults::standard().setValue(keyCpu, v);
+    Settings::shared().setCpuThreshold(v);
     emit settingsChanged();
     publishAlerts();
 }
-double PerformanceViewModel::memoryThreshold() const { return UserDefaults::standard().real(keyMemory); }
+double PerformanceViewModel::memoryThreshold() const { return Settings::shared().memoryThreshold(); }
 void PerformanceViewModel::setMemoryThreshold(double v)
 {
-    UserDefaults::standard().setValue(keyMemory, v);
+    Settings::shared().setMemoryThreshold(v);
     emit settingsChanged();
     publishAlerts();
 }
-double PerformanceViewModel::diskSpaceThreshold() const { return UserDefaults::standard().real(keyDisk); }
+double PerformanceViewModel::diskSpaceThreshold() const { return Settings::shared().diskSpaceThreshold(); }
 void PerformanceViewModel::setDiskSpaceThreshold(double v)
 {
-    UserDefaults::standard().setValue(keyDisk, v);
+    Settings::shared().setDiskSpaceThreshold(v);
     emit settingsChanged();
     publishAlerts();
 }
 
 bool PerformanceViewModel::isAppleSilicon() const
 {
-    if (UserDefaults::standard().boolean(keySimulateIntel))
+    if (Settings::shared().simulateIntel())
         return false;
     return machineIsArm64();
 }
@@ -455,7 +449,7 @@ void PerformanceViewModel::sampleLive()
 
 void PerformanceViewModel::startSensorProbes()
 {
-    if (UserDefaults::standard().boolean(keySimulateIntel) && machineIsArm64()) {
+    if (Settings::shared().simulateIntel() && machineIsArm64()) {
         ThermalReadings fixed;
         fixed.cpuTemp = 62.5;
         fixed.gpuTemp = 58.2;

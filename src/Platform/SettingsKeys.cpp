@@ -7,7 +7,7 @@ namespace kv::SettingsKeys {
 
 const QList<Entry>& all()
 {
-#define KV_SETTINGS_KEY_ENTRY(name, type, value) Entry{name, QVariant::fromValue<type>(Default::name)},
+#define KV_SETTINGS_KEY_ENTRY(name, setter, type, value) Entry{name, QVariant::fromValue<type>(Default::name)},
     static const QList<Entry> table{KV_SETTINGS_KEYS(KV_SETTINGS_KEY_ENTRY)};
 #undef KV_SETTINGS_KEY_ENTRY
     return table;

@@ -11,42 +11,43 @@
 // one-argument readers, QML through DefaultsKey (which takes it when no
 // defaultValue is given).
 //
-// X(name, C++ type, default)
+// X(name, setter, C++ type, default); the typed accessors (Settings.h) are
+// generated from it.
 #define KV_SETTINGS_KEYS(X)                                                                                            \
-    X(hasCompletedSetup, bool, false)                                                                                  \
-    X(wizardCurrentStep, qint64, 0)                                                                                    \
-    X(showFileThumbnails, bool, true)                                                                                  \
-    X(launchAtLogin, bool, false)                                                                                      \
-    X(showNotifications, bool, true)                                                                                   \
-    X(demoModeTypeRaw, QString, QStringLiteral("off"))                                                                 \
-    X(demoPersonaRaw, QString, QStringLiteral("Logic Pro Creator"))                                                    \
-    X(useJSONDemoData, bool, true)                                                                                     \
-    X(simulateIntel, bool, false)                                                                                      \
-    X(enableViralJoystick, bool, false)                                                                                \
-    X(selectedHandId, QString, QStringLiteral("hand_woman"))                                                           \
-    X(joystickLeftHand, bool, false)                                                                                   \
-    X(flickdeckActionUp, QString, QStringLiteral("Tetherfold"))                                                        \
-    X(flickdeckActionDown, QString, QStringLiteral("Tidyloom"))                                                        \
-    X(tidyloomEnabled, bool, true)                                                                                     \
-    X(tidyloomFrequency, QString, QStringLiteral("Daily"))                                                             \
-    X(smartRenameFormat, QString, QStringLiteral("Date_Name"))                                                         \
-    X(tetherfoldEnabled, bool, true)                                                                                   \
-    X(tetherfoldTarget, QString, QString())                                                                            \
-    X(isMappingSandboxMode, bool, false)                                                                               \
-    X(monitoringEnabled, bool, true)                                                                                   \
-    X(cpuThreshold, double, 80.0)                                                                                      \
-    X(memoryThreshold, double, 85.0)                                                                                   \
-    X(diskSpaceThreshold, double, 10.0)                                                                                \
-    X(speedTestBaseURL, QString, QStringLiteral("https://speed.cloudflare.com"))                                      \
-    X(PersonaOverride, QString, QString())                                                                             \
-    X(savedSearchKeywords, QString, QString())                                                                         \
-    X(savedCleanupFilters, QString, QStringLiteral("[]"))                                                              \
-    X(savedBigFileFilters, QString, QStringLiteral("[]"))                                                              \
-    X(savedDuplicateFilters, QString, QStringLiteral("[]"))                                                            \
-    X(savedCustomExtensions, QString, QStringLiteral("plist,log,bak"))                                                 \
-    X(AIProvider, QString, QString())                                                                                  \
-    X(AIEndpointURL, QString, QString())                                                                               \
-    X(AIModelName, QString, QString())
+    X(hasCompletedSetup, setHasCompletedSetup, bool, false)                                                              \
+    X(wizardCurrentStep, setWizardCurrentStep, qint64, 0)                                                                \
+    X(showFileThumbnails, setShowFileThumbnails, bool, true)                                                             \
+    X(launchAtLogin, setLaunchAtLogin, bool, false)                                                                      \
+    X(showNotifications, setShowNotifications, bool, true)                                                               \
+    X(demoModeTypeRaw, setDemoModeTypeRaw, QString, QStringLiteral("off"))                                               \
+    X(demoPersonaRaw, setDemoPersonaRaw, QString, QStringLiteral("Logic Pro Creator"))                                   \
+    X(useJSONDemoData, setUseJSONDemoData, bool, true)                                                                   \
+    X(simulateIntel, setSimulateIntel, bool, false)                                                                      \
+    X(enableViralJoystick, setEnableViralJoystick, bool, false)                                                          \
+    X(selectedHandId, setSelectedHandId, QString, QStringLiteral("hand_woman"))                                          \
+    X(joystickLeftHand, setJoystickLeftHand, bool, false)                                                                \
+    X(flickdeckActionUp, setFlickdeckActionUp, QString, QStringLiteral("Tetherfold"))                                    \
+    X(flickdeckActionDown, setFlickdeckActionDown, QString, QStringLiteral("Tidyloom"))                                  \
+    X(tidyloomEnabled, setTidyloomEnabled, bool, true)                                                                   \
+    X(tidyloomFrequency, setTidyloomFrequency, QString, QStringLiteral("Daily"))                                         \
+    X(smartRenameFormat, setSmartRenameFormat, QString, QStringLiteral("Date_Name"))                                     \
+    X(tetherfoldEnabled, setTetherfoldEnabled, bool, true)                                                               \
+    X(tetherfoldTarget, setTetherfoldTarget, QString, QString())                                                         \
+    X(isMappingSandboxMode, setIsMappingSandboxMode, bool, false)                                                        \
+    X(monitoringEnabled, setMonitoringEnabled, bool, true)                                                               \
+    X(cpuThreshold, setCpuThreshold, double, 80.0)                                                                       \
+    X(memoryThreshold, setMemoryThreshold, double, 85.0)                                                                 \
+    X(diskSpaceThreshold, setDiskSpaceThreshold, double, 10.0)                                                           \
+    X(speedTestBaseURL, setSpeedTestBaseURL, QString, QStringLiteral("https://speed.cloudflare.com"))                    \
+    X(PersonaOverride, setPersonaOverride, QString, QString())                                                           \
+    X(savedSearchKeywords, setSavedSearchKeywords, QString, QString())                                                   \
+    X(savedCleanupFilters, setSavedCleanupFilters, QString, QStringLiteral("[]"))                                        \
+    X(savedBigFileFilters, setSavedBigFileFilters, QString, QStringLiteral("[]"))                                        \
+    X(savedDuplicateFilters, setSavedDuplicateFilters, QString, QStringLiteral("[]"))                                    \
+    X(savedCustomExtensions, setSavedCustomExtensions, QString, QStringLiteral("plist,log,bak"))                         \
+    X(AIProvider, setAIProvider, QString, QString())                                                                     \
+    X(AIEndpointURL, setAIEndpointURL, QString, QString())                                                               \
+    X(AIModelName, setAIModelName, QString, QString())
 
 // Keys that hold a stored record (a list, a map, a JSON text) rather than a
 // value with a default: a reader that finds nothing starts from empty.
@@ -76,7 +77,7 @@ inline QString hasSeenPrivacyNoticeFor(const QString& appName)
 }
 
 // The default of each key, typed (bool, qint64, double or QString).
-#define KV_SETTINGS_KEY_DEFAULT(name, type, value)                                                                     \
+#define KV_SETTINGS_KEY_DEFAULT(name, setter, type, value)                                                                     \
     namespace Default {                                                                                                \
     inline const type name = value;                                                                                    \
     }

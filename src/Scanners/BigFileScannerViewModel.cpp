@@ -17,8 +17,8 @@
 #include "Platform/LocalPaths.h"
 #include "Platform/Paths.h"
 #include "Platform/SavedFilters.h"
+#include "Platform/Settings.h"
 #include "Files/Trash.h"
-#include "Platform/UserDefaults.h"
 #include "Platform/Workspace.h"
 #include "Scanners/DuplicateService.h"
 #include "Scanners/FileTypes.h"
@@ -118,10 +118,7 @@ BigFileScannerViewModel::BigFileScannerViewModel(QObject* parent) : QObject(pare
             emit scanChanged();
         }
     });
-    connect(&UserDefaults::standard(), &UserDefaults::valueChanged, this, [this](const QString& key) {
-        if (key == savedFiltersKey)
-            emit savedFiltersChanged();
-    });
+    connect(&Settings::shared(), &Settings::savedBigFileFiltersChanged, this, &BigFileScannerViewModel::savedFiltersChanged);
     connect(&LinkService::shared(), &LinkService::linkedFilesChanged, this, &BigFileScannerViewModel::rebuild);
 }
 

@@ -9,7 +9,7 @@
 #include "Platform/NotificationCenter.h"
 #include "Platform/Paths.h"
 #include "Platform/SavedFilters.h"
-#include "Platform/UserDefaults.h"
+#include "Platform/Settings.h"
 #include "Platform/Workspace.h"
 #include "Scanners/FileTypes.h"
 
@@ -113,10 +113,7 @@ DuplicateScannerViewModel::DuplicateScannerViewModel(QObject* parent) : QObject(
         if (DemoDataService::isDemoMode())
             startScan();
     });
-    connect(&UserDefaults::standard(), &UserDefaults::valueChanged, this, [this](const QString& key) {
-        if (key == savedFiltersKey)
-            emit savedFiltersChanged();
-    });
+    connect(&Settings::shared(), &Settings::savedDuplicateFiltersChanged, this, &DuplicateScannerViewModel::savedFiltersChanged);
 }
 
 void DuplicateScannerViewModel::setService(DuplicateService* service)

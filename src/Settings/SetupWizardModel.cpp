@@ -1,6 +1,7 @@
 #include "Settings/SetupWizardModel.h"
 
 #include "Demo/DemoMode.h"
+#include "Platform/Settings.h"
 #include "Platform/UserDefaults.h"
 
 namespace kv {
@@ -46,18 +47,15 @@ WizardStep previous(WizardStep from, bool marketingMode)
 
 SetupWizardModel::SetupWizardModel(QObject* parent) : QObject(parent)
 {
-    connect(&UserDefaults::standard(), &UserDefaults::valueChanged, this, [this](const QString& key) {
-        if (key == currentStepKey)
-            emit currentStepChanged();
-    });
+    connect(&Settings::shared(), &Settings::wizardCurrentStepChanged, this, &SetupWizardModel::currentStepChanged);
 }
 
 int SetupWizardModel::currentStep() const
 {
-    return raw(WizardFlow::resolve(UserDefaults::standard().integer(currentStepKey)));
+    return raw(WizardFlow::resolve(Settings::shared().wizardCurrentStep()));
 }
 
-void SetupWizardModel::store(WizardStep step) { UserDefaults::standard().setValue(currentStepKey, raw(step)); }
+void SetupWizardModel::store(WizardStep step) { Settings::shared().setWizardCurrentStep(raw(step)); }
 
 void SetupWizardModel::nextStep()
 {
@@ -79,7 +77,7 @@ void SetupWizardModel::finishSetup()
 {
     // The step first: the root view switches screens as soon as the flag flips.
     store(WizardStep::welcome);
-    UserDefaults::standard().setValue(hasCompletedSetupKey, true);
+    Settings::shared().setHasCompletedSetup(true);
 }
 
 void SetupWizardModel::appear()
@@ -88,7 +86,7 @@ void SetupWizardModel::appear()
         store(*g_debugStep);
 }
 
-void SetupWizardModel::resetWizard() { UserDefaults::standard().setValue(hasCompletedSetupKey, false); }
+void SetupWizardModel::resetWizard() { Settings::shared().setHasCompletedSetup(false); }
 
 std::optional<WizardStep> SetupWizardModel::debugInitialStep() { return g_debugStep; }
 

@@ -37,7 +37,6 @@ class SetupWizardModel : public QObject {
     Q_OBJECT
     Q_PROPERTY(int currentStep READ currentStep NOTIFY currentStepChanged)
 public:
-    static inline const QString& hasCompletedSetupKey = SettingsKeys::hasCompletedSetup;
     static inline const QString& currentStepKey = SettingsKeys::wizardCurrentStep;
 
     explicit SetupWizardModel(QObject* parent = nullptr);

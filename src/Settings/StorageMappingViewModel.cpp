@@ -4,7 +4,7 @@
 #include "Format/ByteFormat.h"
 #include "Platform/Console.h"
 #include "Platform/NotificationCenter.h"
-#include "Platform/UserDefaults.h"
+#include "Platform/Settings.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -14,10 +14,8 @@ namespace kv {
 
 StorageMappingViewModel::StorageMappingViewModel(QObject* parent) : QObject(parent)
 {
-    connect(&UserDefaults::standard(), &UserDefaults::valueChanged, this, [this](const QString& key) {
-        if (key == sandboxKey)
-            emit sandboxModeChanged();
-    });
+    connect(&Settings::shared(), &Settings::isMappingSandboxModeChanged, this,
+            &StorageMappingViewModel::sandboxModeChanged);
 }
 
 LinkService& StorageMappingViewModel::linkService() const
@@ -54,13 +52,13 @@ bool StorageMappingViewModel::canStart() const
     return isSandboxMode() || !spaceRuleFails();
 }
 
-bool StorageMappingViewModel::isSandboxMode() const { return UserDefaults::standard().boolean(sandboxKey); }
+bool StorageMappingViewModel::isSandboxMode() const { return Settings::shared().isMappingSandboxMode(); }
 
 void StorageMappingViewModel::setSandboxMode(bool on)
 {
     if (on == isSandboxMode())
         return;
-    UserDefaults::standard().setValue(sandboxKey, on);
+    Settings::shared().setIsMappingSandboxMode(on);
     scanForCandidates();
 }
 
@@ -81,7 +79,7 @@ void StorageMappingViewModel::scanForCandidates()
         });
         return;
     }
-    const QString target = UserDefaults::standard().string(targetKey);
+    const QString target = Settings::shared().tetherfoldTarget();
     const QList<StorageMapping::Folder> folders = m_folders.value_or(StorageMapping::homeFolders());
     runInBackground(
         this,
@@ -123,7 +121,7 @@ void StorageMappingViewModel::startMapping()
     if (selected.isEmpty())
         return;
     if (!isSandboxMode()) {
-        const QString target = UserDefaults::standard().string(targetKey);
+        const QString target = Settings::shared().tetherfoldTarget();
         if (const auto why = StorageMapping::refusal(target, selected)) {
             emit errorRaised(*why);
             return;

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "Platform/Background.h"
-#include "Platform/SettingsKeys.h"
 #include "Settings/StorageMapping.h"
 
 #include <QObject>
@@ -30,9 +29,6 @@ class StorageMappingViewModel : public QObject {
     Q_PROPERTY(bool canStart READ canStart NOTIFY candidatesChanged)
     Q_PROPERTY(bool isSandboxMode READ isSandboxMode WRITE setSandboxMode NOTIFY sandboxModeChanged)
 public:
-    static inline const QString& sandboxKey = SettingsKeys::isMappingSandboxMode;
-    static inline const QString& targetKey = SettingsKeys::tetherfoldTarget;
-
     explicit StorageMappingViewModel(QObject* parent = nullptr);
 
     const QList<StorageMapping::Candidate>& candidates() const { return m_candidates; }

@@ -2,6 +2,7 @@
 
 #include "Format/ByteFormat.h"
 #include "Platform/Background.h"
+#include "Platform/Settings.h"
 #include "Platform/UserDefaults.h"
 
 #include <QCoreApplication>
@@ -13,26 +14,24 @@ namespace kv {
 
 TetherfoldConfigViewModel::TetherfoldConfigViewModel(QObject* parent) : QObject(parent)
 {
-    connect(&UserDefaults::standard(), &UserDefaults::valueChanged, this, [this](const QString& key) {
-        if (key == enabledKey || key == targetKey)
-            emit settingsChanged();
-    });
+    connect(&Settings::shared(), &Settings::tetherfoldEnabledChanged, this, &TetherfoldConfigViewModel::settingsChanged);
+    connect(&Settings::shared(), &Settings::tetherfoldTargetChanged, this, &TetherfoldConfigViewModel::settingsChanged);
 }
 
-bool TetherfoldConfigViewModel::tetherfoldEnabled() const { return UserDefaults::standard().boolean(enabledKey); }
+bool TetherfoldConfigViewModel::tetherfoldEnabled() const { return Settings::shared().tetherfoldEnabled(); }
 
 void TetherfoldConfigViewModel::setTetherfoldEnabled(bool on)
 {
     if (on != tetherfoldEnabled() || !UserDefaults::standard().contains(enabledKey))
-        UserDefaults::standard().setValue(enabledKey, on);
+        Settings::shared().setTetherfoldEnabled(on);
 }
 
-QString TetherfoldConfigViewModel::targetPath() const { return UserDefaults::standard().string(targetKey); }
+QString TetherfoldConfigViewModel::targetPath() const { return Settings::shared().tetherfoldTarget(); }
 
 void TetherfoldConfigViewModel::setTargetPath(const QString& path)
 {
     if (path != targetPath())
-        UserDefaults::standard().setValue(targetKey, path);
+        Settings::shared().setTetherfoldTarget(path);
 }
 
 bool TetherfoldConfigViewModel::targetIsListedDrive() const

@@ -21,7 +21,6 @@ class TetherfoldConfigViewModel : public QObject {
     Q_PROPERTY(QVariantList availableDrives READ availableDrives NOTIFY scanChanged)
 public:
     static inline const QString& enabledKey = SettingsKeys::tetherfoldEnabled;
-    static inline const QString& targetKey = SettingsKeys::tetherfoldTarget;
 
     explicit TetherfoldConfigViewModel(QObject* parent = nullptr);
 

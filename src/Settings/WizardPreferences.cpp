@@ -2,6 +2,7 @@
 
 #include "Demo/DemoDataService.h"
 #include "Demo/DemoProfile.h"
+#include "Platform/Settings.h"
 #include "Platform/SettingsKeys.h"
 #include "Platform/UserDefaults.h"
 
@@ -62,13 +63,13 @@ std::optional<Persona> personaFromRaw(const QString& raw)
 
 std::optional<Persona> overridePersona()
 {
-    return personaFromRaw(UserDefaults::standard().string(overrideKey));
+    return personaFromRaw(Settings::shared().PersonaOverride());
 }
 
 void setOverridePersona(std::optional<Persona> persona)
 {
     if (persona)
-        UserDefaults::standard().setValue(overrideKey, rawValue(*persona));
+        Settings::shared().setPersonaOverride(rawValue(*persona));
     else
         UserDefaults::standard().remove(overrideKey);
 }
@@ -76,19 +77,24 @@ void setOverridePersona(std::optional<Persona> persona)
 
 QString WizardPreferences::renamePreview(const QString& fileName) const
 {
-    return SmartRename::previewName(fileName,
-                                    UserDefaults::standard().string(SmartRename::formatKey, SmartRename::defaultFormat));
+    return SmartRename::previewName(fileName, Settings::shared().smartRenameFormat());
 }
 
 void WizardPreferences::setSwipeAction(bool up, const QString& value) const
 {
     using namespace FlickdeckDirections;
-    UserDefaults& d = UserDefaults::standard();
-    const QString otherKey = up ? downKey : upKey;
-    const QString other = d.string(otherKey, up ? defaultDown : defaultUp);
-    d.setValue(up ? upKey : downKey, value);
-    if (const auto fixed = otherAfterChange(up, value, other))
-        d.setValue(otherKey, *fixed);
+    Settings& s = Settings::shared();
+    const QString other = up ? s.flickdeckActionDown() : s.flickdeckActionUp();
+    if (up)
+        s.setFlickdeckActionUp(value);
+    else
+        s.setFlickdeckActionDown(value);
+    if (const auto fixed = otherAfterChange(up, value, other)) {
+        if (up)
+            s.setFlickdeckActionDown(*fixed);
+        else
+            s.setFlickdeckActionUp(*fixed);
+    }
 }
 
 int WizardPreferences::storedDemoPersonaIndex() const

@@ -10,16 +10,12 @@
 namespace kv {
 
 namespace SmartRename {
-inline const QString formatKey = SettingsKeys::smartRenameFormat;
-inline const QString defaultFormat = SettingsKeys::Default::smartRenameFormat;
 // The name `fileName` gets under `format` ("Date_Name", "Name_Index",
 // "Name_Paren"); any other format leaves it unchanged.
 QString previewName(const QString& fileName, const QString& format);
 } // namespace SmartRename
 
 namespace FlickdeckDirections {
-inline const QString upKey = SettingsKeys::flickdeckActionUp;
-inline const QString downKey = SettingsKeys::flickdeckActionDown;
 inline const QString defaultUp = SettingsKeys::Default::flickdeckActionUp;
 inline const QString defaultDown = SettingsKeys::Default::flickdeckActionDown;
 // After one vertical direction changed to `newValue`: the value the other

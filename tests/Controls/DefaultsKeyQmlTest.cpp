@@ -11,6 +11,7 @@
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -42,6 +43,14 @@ TEST(DefaultsKeyQml, ReadsTheTableDefaultAsCppDoes)
     up->setProperty("key", QStringLiteral("flickdeckActionUp"));
     EXPECT_EQ(up->property("value").toString(), "Tetherfold");
     d.setValue("flickdeckActionUp", QStringLiteral("Skip"));
+    EXPECT_EQ(up->property("value").toString(), "Skip");
+    // Given another key, it follows that key alone.
+    up->setProperty("key", QStringLiteral("flickdeckActionDown"));
+    QSignalSpy changes(up.get(), SIGNAL(valueChanged()));
+    d.setValue("flickdeckActionUp", QStringLiteral("Tidyloom"));
+    EXPECT_EQ(changes.count(), 0);
+    d.setValue("flickdeckActionDown", QStringLiteral("Skip"));
+    EXPECT_EQ(changes.count(), 1);
     EXPECT_EQ(up->property("value").toString(), "Skip");
 }
 
