@@ -1,5 +1,6 @@
 #include "Demo/DemoDataService.h"
 #include "Files/SafeFile.h"
+#include "Platform/Settings.h"
 #include "Platform/SettingsKeys.h"
 
 #include "Demo/DemoAssetLoader.h"
@@ -66,10 +67,7 @@ DemoDataService::DemoDataService()
     // The switch is heard through demoModeChanged, as every screen hears it;
     // the settings' marketing toggle changes the gate without posting it.
     connect(this, &DemoDataService::marketingModeChanged, this, &DemoDataService::gateMayHaveChanged);
-    connect(&UserDefaults::standard(), &UserDefaults::valueChanged, this, [this](const QString& key) {
-        if (key == SettingsKeys::useJSONDemoData)
-            emit useJSONDemoDataChanged();
-    });
+    connect(&Settings::shared(), &Settings::useJSONDemoDataChanged, this, &DemoDataService::useJSONDemoDataChanged);
     NotificationCenter::defaultCenter().addObserver(Notifications::demoModeChanged, this,
                                                     [this](const QVariant&) { gateMayHaveChanged(); });
 

@@ -713,21 +713,11 @@ TEST_F(ScreensTest, ListScreensFitAShortWindow)
 // work, by screen: a part of each problem's message. Remove an entry once
 // its control draws its ring.
 const QList<std::pair<QString, QString>> knownTabMisses = {
-    // The vault's consent overlay.
-    {QStringLiteral("Farsift\u2122"), QStringLiteral("vaultLogOutButton")},
-    {QStringLiteral("Farsift\u2122"), QStringLiteral("vaultConfirmButton")},
     // Lists whose current row takes the focus with no ring drawn.
     {QStringLiteral("Duplicates"), QStringLiteral("groupList")},
     {QStringLiteral("Tetherfold\u2122"), QStringLiteral("linkRow_")},
     {QStringLiteral("Disk Explorer"), QStringLiteral("explorerTree row")},
     {QStringLiteral("App Manager"), QStringLiteral("appList")},
-    // The Settings window's own switches, boxes and buttons.
-    {QStringLiteral("Settings General"), QStringLiteral("useJSONDemoDataSwitch")},
-    {QStringLiteral("Settings General"), QStringLiteral("exportPackButton")},
-    {QStringLiteral("Settings General"), QStringLiteral("importPackButton")},
-    {QStringLiteral("Settings General"), QStringLiteral("assetsPackButton")},
-    {QStringLiteral("Settings Affiliate"), QStringLiteral("includeBorderCheck")},
-    {QStringLiteral("Settings Affiliate"), QStringLiteral("privacyToolSwitch")},
 };
 
 bool knownTabMiss(const QString& problem)
