@@ -157,6 +157,11 @@ Item {
                     AbstractButton {
                         id: batchRestore
                         objectName: "batchRestoreButton"
+                        focusPolicy: Qt.TabFocus
+                        Keys.onReturnPressed: clicked()
+                        Keys.onEnterPressed: clicked()
+                        Accessible.role: Accessible.Button
+                        Accessible.name: "Restore " + vm.selectedCount + " Items"
                         implicitWidth: batchRow.implicitWidth + 24
                         implicitHeight: batchRow.implicitHeight + 12
                         background: Rectangle { radius: height / 2; color: Theme.fillForWhiteText(Theme.blue); opacity: batchRestore.down ? 0.8 : 1 }
@@ -170,6 +175,7 @@ Item {
                             }
                         }
                         onClicked: vm.requestBatchRestore()
+                        FocusRing { radius: height / 2 }
                     }
                 }
 
@@ -208,8 +214,26 @@ Item {
                 objectName: "linkList"
                 // Tab stops at the list and the arrow keys walk its rows, framed.
                 activeFocusOnTab: true
-                highlightMoveDuration: 0
-                highlight: ListFocusHighlight { view: list }
+                FocusedList { view: list; radius: 12 }
+                // The framed row: Space ticks its select circle, Return opens
+                // it as a double click does, Delete asks to restore it, and
+                // the Menu key or Shift+F10 shows its menu.
+                Keys.onPressed: (event) => {
+                    const row = list.currentItem
+                    if (!row)
+                        return
+                    if (RowKeys.isMenuKey(event))
+                        row.openMenu(true)
+                    else if (RowKeys.isSpace(event))
+                        vm.toggleSelection(row.linkId)
+                    else if (RowKeys.isOpenKey(event))
+                        vm.quickLookLink(row.linkId)
+                    else if (event.key === Qt.Key_Delete && RowKeys.plain(event))
+                        row.restore()
+                    else
+                        return
+                    event.accepted = true
+                }
                 anchors.fill: parent
                 anchors.margins: 16
                 visible: vm.hasLinks
