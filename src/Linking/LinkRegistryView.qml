@@ -341,7 +341,15 @@ Item {
         acceptText: "Restore"
         shown: vm.showRestoreConfirm
         onAccepted: vm.confirmRestore()
-        onClosed: vm.showRestoreConfirm = false
+        // The row asked about may be gone by now: the list, not the
+        // window, gets the focus back.
+        property bool fromList: false
+        onAboutToShow: fromList = list.activeFocus
+        onClosed: {
+            vm.showRestoreConfirm = false
+            if (fromList && list.visible && !list.activeFocus)
+                list.forceActiveFocus(Qt.PopupFocusReason)
+        }
     }
     AppAlert {
         objectName: "batchRestoreConfirm"

@@ -137,21 +137,31 @@ TEST_F(ListKeysTest, RegistryRowRestoredByKeyboard)
     const QString original = home.path() + "/Movies/clip.mov";
     home.mkdir("Movies");
     ASSERT_TRUE(QFile::link(copy, original));
+    // A second row keeps the list on show after the restore.
+    const QString otherCopy = home.writeFile("Drive/take.mov", 1000);
+    ASSERT_TRUE(QFile::link(otherCopy, home.path() + "/Movies/take.mov"));
     home.writeFile(".local/share/Kestrelvault/link_registry.json",
-                   kv::encodeRegistry({linktest::row("clip.mov", original, copy, 150'000)}));
+                   kv::encodeRegistry({linktest::row("clip.mov", original, copy, 150'000, 760000000.0),
+                                       linktest::row("take.mov", home.path() + "/Movies/take.mov", otherCopy, 1000,
+                                                     700000000.0)}));
     open();
     kv::LinkService::shared().loadRegistry();
     showTab(5);
     QQuickItem* list = nullptr;
     ASSERT_TRUE(kvtest::waitUntil([&] {
         list = find<QQuickItem>("linkList");
-        return list && list->isVisible() && list->property("count").toInt() == 1;
+        return list && list->isVisible() && list->property("count").toInt() == 2;
     }));
     QTest::qWait(100);
     ASSERT_TRUE(tabToList(list)) << "focus on " << focusName().toStdString();
     expectRingOnCurrentRow(list, "registry");
     QObject* row = currentItem(list);
     ASSERT_TRUE(row);
+    if (row->property("fileName").toString() != "clip.mov") {
+        QTest::keyClick(win, Qt::Key_Down);
+        row = currentItem(list);
+    }
+    ASSERT_EQ(row->property("fileName").toString(), "clip.mov");
 
     QTest::keyClick(win, Qt::Key_Space);
     EXPECT_TRUE(row->property("isSelected").toBool());
@@ -179,7 +189,11 @@ TEST_F(ListKeysTest, RegistryRowRestoredByKeyboard)
         return info.exists() && !info.isSymLink();
     }, 20000));
     EXPECT_EQ(QFileInfo(original).size(), 150'000);
-    EXPECT_TRUE(kvtest::waitUntil([&] { return kv::LinkService::shared().linkedFiles().isEmpty(); }));
+    EXPECT_TRUE(kvtest::waitUntil([&] { return kv::LinkService::shared().linkedFiles().size() == 1; }));
+    // The list keeps the focus, framing the row that is left.
+    ASSERT_TRUE(kvtest::waitUntil([&] { return list->property("count").toInt() == 1; }));
+    QTest::qWait(100);
+    expectRingOnCurrentRow(list, "after the restore");
 }
 
 // In a window the size of a 1920 x 1080 screen at 150 % less a panel, every
