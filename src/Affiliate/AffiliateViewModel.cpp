@@ -6,6 +6,7 @@
 #include "Demo/DemoDataService.h"
 #include "Demo/DemoProfile.h"
 #include "Platform/NotificationCenter.h"
+#include "Platform/LocalPaths.h"
 #include "Platform/Paths.h"
 #include "Files/SafeFile.h"
 #include "Platform/UserDefaults.h"
@@ -245,8 +246,7 @@ void AffiliateViewModel::setShowSaveAlert(bool on)
 
 void AffiliateViewModel::exportBrandingKit(const QString& folder)
 {
-    const QUrl url(folder);
-    const QString destination = url.isLocalFile() ? url.toLocalFile() : folder;
+    const QString destination = Paths::fromUrlOrPath(folder);
     if (destination.isEmpty())
         return;
     const BrandKit::ExportOutcome outcome =

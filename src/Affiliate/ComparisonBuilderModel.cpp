@@ -4,19 +4,13 @@
 #include "Files/SafeFile.h"
 #include "Marketing/PngEncoder.h"
 #include "Platform/Workspace.h"
+#include "Platform/LocalPaths.h"
 
 #include <QDate>
-#include <QUrl>
 
 namespace kv {
 
 namespace {
-
-QString localPath(const QString& pathOrUrl)
-{
-    const QUrl url(pathOrUrl);
-    return url.isLocalFile() ? url.toLocalFile() : pathOrUrl;
-}
 
 int choiceOf(const RowValue& v) { return v.kind == RowValue::Kind::Check ? 0 : v.kind == RowValue::Kind::Cross ? 1 : 2; }
 
@@ -273,7 +267,7 @@ void ComparisonBuilderModel::copyHTMLToClipboard()
 
 bool ComparisonBuilderModel::exportHTML(const QString& path)
 {
-    const QString file = localPath(path);
+    const QString file = Paths::fromUrlOrPath(path);
     if (file.isEmpty())
         return false;
     return SafeFile::replaceWhole(file, m_html.toUtf8()).ok();
@@ -283,7 +277,7 @@ QImage ComparisonBuilderModel::snapshot() const { return renderTableSnapshot(m_d
 
 bool ComparisonBuilderModel::exportPNG(const QString& path)
 {
-    const QString file = localPath(path);
+    const QString file = Paths::fromUrlOrPath(path);
     if (file.isEmpty())
         return false;
     const QImage image = snapshot();

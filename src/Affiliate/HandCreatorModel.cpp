@@ -4,6 +4,7 @@
 #include "Hands/HandPackService.h"
 #include "Platform/Background.h"
 #include "Platform/RegularFile.h"
+#include "Platform/LocalPaths.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -11,9 +12,7 @@
 #include <QImageReader>
 #include <QKeyEvent>
 #include <QPainter>
-#include <QUrl>
 #include <QUuid>
-#include <QtConcurrent>
 
 #include <algorithm>
 
@@ -30,8 +29,6 @@ HandCreatorModel::HandCreatorModel(QObject* parent) : QObject(parent) {}
 
 HandCreatorModel::~HandCreatorModel()
 {
-    if (m_cancel)
-        m_cancel->store(true);
     if (m_keyFilterInstalled)
         QCoreApplication::instance()->removeEventFilter(this);
 }
@@ -112,8 +109,7 @@ QPointF HandCreatorModel::clampedStickOffset() const
 
 bool HandCreatorModel::loadPhoto(const QString& file)
 {
-    const QUrl url(file);
-    const QString path = url.isLocalFile() ? url.toLocalFile() : file;
+    const QString path = Paths::fromUrlOrPath(file);
     // A dropped or chosen name may be a pipe: read only a regular file, from
     // the descriptor that was checked.
     QFile photo;
@@ -133,7 +129,7 @@ void HandCreatorModel::setPhoto(const QImage& image)
     m_original = image;
     m_processed = {};
     m_errorMessage.clear();
-    ++m_photoGeneration;
+    m_photo.supersede();
     emit imagesChanged();
     emit stateChanged();
 }
@@ -145,9 +141,7 @@ void HandCreatorModel::processBackground()
     m_isProcessing = true;
     m_progress = 0;
     emit processingChanged();
-    const quint64 generation = m_photoGeneration;
-    m_cancel = std::make_shared<std::atomic_bool>(false);
-    const auto cancel = m_cancel;
+    const Latest::Ticket photo = m_photo.current();
     const QImage source = m_original;
     const Mailbox mailbox(this);
     const auto report = [this, mailbox](double value) {
@@ -158,28 +152,23 @@ void HandCreatorModel::processBackground()
             }
         });
     };
-    auto future = QtConcurrent::run([source, report, cancel] {
-        return ImageProcessingService::removeBackground(source, report, cancel.get());
-    });
-    auto* watcher = new QFutureWatcher<Result<QImage, ImageProcessingService::ProcessingError>>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, generation] {
-        const auto result = watcher->result();
-        watcher->deleteLater();
-        m_isProcessing = false;
-        emit processingChanged();
-        // A photo chosen meanwhile wins over the cut-out of the earlier one.
-        if (generation != m_photoGeneration)
-            return;
-        if (result) {
-            m_processed = result.value();
-            emit imagesChanged();
-        } else {
-            m_errorMessage = QStringLiteral("Failed to remove background: ") +
-                             ImageProcessingService::message(result.error());
-            emit stateChanged();
-        }
-    });
-    watcher->setFuture(future);
+    runInBackground(
+        this, [source, report, photo] { return ImageProcessingService::removeBackground(source, report, &photo.superseded()); },
+        [this, photo](const Result<QImage, ImageProcessingService::ProcessingError>& result) {
+            m_isProcessing = false;
+            emit processingChanged();
+            // A photo chosen meanwhile wins over the cut-out of the earlier one.
+            if (!photo.isCurrent())
+                return;
+            if (result) {
+                m_processed = result.value();
+                emit imagesChanged();
+            } else {
+                m_errorMessage = QStringLiteral("Failed to remove background: ") +
+                                 ImageProcessingService::message(result.error());
+                emit stateChanged();
+            }
+        });
 }
 
 void HandCreatorModel::dragChanged(double dx, double dy)

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "Platform/Background.h"
+
 #include <QImage>
 #include <QObject>
 #include <QPointF>
 #include <QString>
-#include <atomic>
-#include <memory>
 
 namespace kv {
 
@@ -99,8 +99,7 @@ private:
     bool m_keyFilterInstalled = false;
     // Which photo a running removal belongs to: a result for an earlier
     // photo is dropped.
-    quint64 m_photoGeneration = 0;
-    std::shared_ptr<std::atomic_bool> m_cancel;
+    Latest m_photo;   // a new photo stops the cut-out of the one before
 };
 
 } // namespace kv

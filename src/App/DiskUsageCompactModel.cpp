@@ -3,14 +3,12 @@
 #include "Services/DiskService.h"
 #include "Demo/DemoDataService.h"
 #include "Format/ByteFormat.h"
+#include "Platform/Background.h"
 #include "Platform/Console.h"
 #include "Platform/NotificationCenter.h"
 #include "Files/Trash.h"
 
-#include <QCoreApplication>
-#include <QPointer>
 #include <QTimer>
-#include <QtConcurrent>
 
 namespace kv {
 
@@ -73,23 +71,13 @@ bool DiskUsageCompactModel::requestEmptyTrash()
     // The card's figure may be older than the Trash: the confirmation names
     // what would be deleted now.
     setMeasuring(true);
-    QPointer<DiskUsageCompactModel> self(this);
-    const Measurer measure = measurer;
-    (void)QtConcurrent::run([self, measure] {
-        const qint64 size = measure();
-        QMetaObject::invokeMethod(
-            qApp,
-            [self, size] {
-                if (!self)
-                    return;
-                self->m_measuredTrash = size;
-                self->setMeasuring(false);
-                emit self->confirmMessageChanged();
-                emit self->emptyTrashConfirmationReady();
-                if (self->m_disk && self->m_disk->diskInfo() && self->m_disk->diskInfo()->trashSize != size)
-                    self->m_disk->fetchDiskInfo();
-            },
-            Qt::QueuedConnection);
+    runInBackground(this, measurer, [this](qint64 size) {
+        m_measuredTrash = size;
+        setMeasuring(false);
+        emit confirmMessageChanged();
+        emit emptyTrashConfirmationReady();
+        if (m_disk && m_disk->diskInfo() && m_disk->diskInfo()->trashSize != size)
+            m_disk->fetchDiskInfo();
     });
     return true;
 }
@@ -100,29 +88,16 @@ void DiskUsageCompactModel::emptyTrash()
     if (DemoDataService::isDemoMode() || m_emptying)
         return;
     setEmptying(true);
-    QPointer<DiskUsageCompactModel> self(this);
-    const Emptier work = emptier;
-    (void)QtConcurrent::run([self, work] {
-        const Result<void, QString> result = work();
-        QMetaObject::invokeMethod(
-            qApp,
-            [self, result] {
-                if (!self)
-                    return;
-                if (result.ok()) {
-                    Console::line(QStringLiteral("[EmptyTrash] Trash emptied successfully"));
-                    emit self->trashEmptied();
-                } else {
-                    Console::line(QStringLiteral("[EmptyTrash] Error: ") + result.error());
-                    emit self->emptyTrashFailed(result.error());
-                }
-                NotificationCenter::defaultCenter().post(Notifications::diskUsageChanged);
-                QTimer::singleShot(self->refreshDelayMs, self, [self] {
-                    if (self)
-                        self->setEmptying(false);
-                });
-            },
-            Qt::QueuedConnection);
+    runInBackground(this, emptier, [this](const Result<void, QString>& result) {
+        if (result.ok()) {
+            Console::line(QStringLiteral("[EmptyTrash] Trash emptied successfully"));
+            emit trashEmptied();
+        } else {
+            Console::line(QStringLiteral("[EmptyTrash] Error: ") + result.error());
+            emit emptyTrashFailed(result.error());
+        }
+        NotificationCenter::defaultCenter().post(Notifications::diskUsageChanged);
+        QTimer::singleShot(refreshDelayMs, this, [this] { setEmptying(false); });
     });
 }
 

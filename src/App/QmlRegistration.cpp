@@ -4,6 +4,7 @@
 #include "Controls/FolderPickerModel.h"
 #include "Flickdeck/FlickdeckPreview.h"
 #include "Hands/HandImageProvider.h"
+#include "Marketing/PrivacyKitImageProvider.h"
 #include "Marketing/PrivacyScreenshotKit.h"
 #include "Controls/SymbolIcons.h"
 #include "Platform/Thumbnails.h"

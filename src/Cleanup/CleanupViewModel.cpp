@@ -18,6 +18,7 @@
 #include "Platform/SavedFilters.h"
 #include "Files/Trash.h"
 #include "Platform/UserDefaults.h"
+#include "Platform/LocalPaths.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -592,7 +593,7 @@ void CleanupViewModel::moveTo(const QUrl& folder)
 {
     const QList<CleanableItem> items = m_pendingMove;
     m_pendingMove.clear();
-    const QString dest = folder.isLocalFile() ? folder.toLocalFile() : folder.toString();
+    const QString dest = Paths::fromUrlOrPath(folder);
     if (items.isEmpty() || dest.isEmpty())
         return;
     const Mailbox mailbox(this);

@@ -2,6 +2,7 @@
 
 #include "Format/DateText.h"
 #include "Files/FileWalker.h"
+#include "Platform/LocalPaths.h"
 #include "Platform/Paths.h"
 #include "Platform/Volumes.h"
 
@@ -10,7 +11,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QQmlEngine>
-#include <QUrl>
 #include <algorithm>
 
 #include <sys/stat.h>
@@ -45,8 +45,7 @@ QHash<int, QByteArray> FolderPickerModel::roleNames() const
 QString FolderPickerModel::normalized(const QString& pathOrUrl)
 {
     QString path = pathOrUrl.trimmed();
-    if (path.startsWith(QLatin1String("file:")))
-        path = QUrl(path).toLocalFile();
+    path = Paths::fromUrlOrPath(path);
     if (path == QLatin1String("~") || path.startsWith(QLatin1String("~/")))
         path = Paths::home() + path.mid(1);
     if (path.isEmpty())

@@ -9,6 +9,7 @@
 #include "Demo/DemoManifest.h"
 #include "Platform/Console.h"
 #include "Files/FaultHook.h"
+#include "Platform/LocalPaths.h"
 #include "Platform/Paths.h"
 #include "Platform/PrivateFiles.h"
 #include "Platform/RegularFile.h"
@@ -374,7 +375,7 @@ bool PersonaPackTools::exportSampleJSON(const QUrl& target)
 {
     if (target.isEmpty())
         return false;
-    const QString path = target.isLocalFile() ? target.toLocalFile() : target.toString();
+    const QString path = Paths::fromUrlOrPath(target);
     if (const auto written = SafeFile::replaceWhole(path, createSampleManifest(currentPersona()).toUtf8());
         !written) {
         Console::line(QStringLiteral("❌ Export failed: ") + written.error());
@@ -391,7 +392,7 @@ bool PersonaPackTools::importPersonaPack(const QUrl& chosen)
     if (chosen.isEmpty())
         return false;
     const DemoPersona persona = currentPersona();
-    const auto result = installPack(chosen.isLocalFile() ? chosen.toLocalFile() : chosen.toString(), persona);
+    const auto result = installPack(Paths::fromUrlOrPath(chosen), persona);
     if (!result.ok()) {
         Console::line(QStringLiteral("❌ Import failed: ") + result.error().message);
         if (result.error().alert)

@@ -4,19 +4,17 @@
 #include "Format/FileKinds.h"
 #include "Format/NameText.h"
 #include "ImportantItems/ArchiveListing.h"
+#include "Platform/Background.h"
 #include "Platform/DebugLogger.h"
 #include "Platform/RegularFile.h"
 #include "Platform/Thumbnails.h"
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QLinearGradient>
 #include <QPainter>
-#include <QPointer>
 #include <QUrl>
-#include <QtConcurrent>
 
 namespace kv::FlickdeckPreviewRules {
 
@@ -157,7 +155,7 @@ namespace kv {
 
 using namespace FlickdeckPreviewRules;
 
-FlickdeckPreviewModel::~FlickdeckPreviewModel() { m_alive->store(false); }
+FlickdeckPreviewModel::~FlickdeckPreviewModel() = default;
 
 void FlickdeckPreviewModel::setPath(const QString& p)
 {
@@ -167,8 +165,7 @@ void FlickdeckPreviewModel::setPath(const QString& p)
     // What was loaded belongs to the old file, and so does a load still on
     // its way: start again for the new one.
     const bool wasStarted = m_started;
-    m_alive->store(false);
-    m_alive = std::make_shared<std::atomic<bool>>(true);
+    m_load.supersede();
     m_fileList.reset();
     m_image.clear();
     m_started = false;
@@ -234,22 +231,21 @@ void FlickdeckPreviewModel::load()
         emit stateChanged();
         return;
     }
-    QPointer<FlickdeckPreviewModel> self(this);
-    auto alive = m_alive;
-    (void)QtConcurrent::run([self, alive, resolved] {
-        if (!alive->load())
-            return;  // the card is gone: nothing to read for it
-        std::optional<QStringList> entries = listArchiveContents(resolved);
-        QMetaObject::invokeMethod(qApp, [self, alive, entries, resolved] {
-            if (!self || !alive->load())
-                return;
+    const Latest::Ticket load = m_load.current();
+    runInBackground(
+        this,
+        [load, resolved]() -> std::optional<QStringList> {
+            if (!load.isCurrent())
+                return std::nullopt;  // the card is gone: nothing to read for it
+            return listArchiveContents(resolved);
+        },
+        load.ifCurrent([this, resolved](const std::optional<QStringList>& entries) {
             if (entries)
-                self->m_fileList = entries;
+                m_fileList = entries;
             else
-                self->m_image = Thumbnails::imageSource(resolved);
-            emit self->stateChanged();
-        }, Qt::QueuedConnection);
-    });
+                m_image = Thumbnails::imageSource(resolved);
+            emit stateChanged();
+        }));
 }
 
 void FlickdeckPreviewModel::loadDemo()

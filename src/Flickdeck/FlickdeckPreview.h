@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Platform/Background.h"
+
 #include <QImage>
 #include <QObject>
 #include <QQuickImageProvider>
@@ -93,7 +95,7 @@ private:
     QString m_image;
     bool m_started = false;
     bool m_demo = false;
-    std::shared_ptr<std::atomic<bool>> m_alive = std::make_shared<std::atomic<bool>>(true);
+    Latest m_load;   // superseded when the path changes: a listing under way is for the old file
 };
 
 // "image://flickdeckdemo/<document|vacation|video|other>/<width>x<height>":

@@ -3,8 +3,8 @@
 
 #include "Hands/HandPackService.h"
 #include "Platform/UserDefaults.h"
+#include "Platform/LocalPaths.h"
 
-#include <QUrl>
 
 namespace kv {
 
@@ -50,8 +50,7 @@ void HandPackPickerModel::importPack(const QString& file)
 {
     if (file.isEmpty())
         return;
-    const QUrl url(file);
-    const QString path = url.isLocalFile() ? url.toLocalFile() : file;
+    const QString path = Paths::fromUrlOrPath(file);
     const auto result = HandPackService::shared().importHandPack(path);
     if (!result) {
         setImportError(QStringLiteral("Import failed: ") + result.error());

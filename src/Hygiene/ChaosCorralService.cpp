@@ -17,7 +17,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QtConcurrent>
 
 namespace kv {
 
@@ -178,7 +177,8 @@ void ChaosCorralService::corralDownloads(const Completion& completion)
 
     const QDateTime started = QDateTime::currentDateTime();
     const Mailbox mailbox(this);
-    (void)QtConcurrent::run([this, mailbox, target, downloads, started, completion] {
+    // The worker reports each outcome itself, through the mailbox.
+    runInBackground(this, [this, mailbox, target, downloads, started, completion] {
         const auto post = [this, mailbox](std::function<void(ChaosCorralService&)> f) {
             mailbox.post([this, f] { f(*this); });
         };
@@ -270,7 +270,7 @@ void ChaosCorralService::corralDownloads(const Completion& completion)
         lines << QStringLiteral("These stayed in Downloads:") << reasons;
         e.message = lines.join(QLatin1Char('\n'));
         fail(e);
-    });
+    }, [] {});
 }
 
 QStringList ChaosCorralService::recoverInterrupted()

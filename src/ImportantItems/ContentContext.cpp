@@ -192,11 +192,11 @@ void ContentContextModel::setPath(const QString& path)
     m_path = path;
     emit pathChanged();
     // Starts once the view has handed over every input of this change.
-    const quint64 generation = ++m_pathGeneration;
+    const Latest::Ticket change = m_pathChange.next();
     m_loading = true;
     emit stateChanged();
-    QTimer::singleShot(0, this, [this, generation] {
-        if (generation == m_pathGeneration)
+    QTimer::singleShot(0, this, [this, change] {
+        if (change.isCurrent())
             reload();
     });
 }

@@ -100,7 +100,7 @@ private:
     QString m_selected;
     bool m_loading = true;
     ContentContext::Snippets m_snippets;
-    quint64 m_pathGeneration = 0;
+    Latest m_pathChange;   // only the newest path's deferred reload runs
     Latest m_load;
 };
 

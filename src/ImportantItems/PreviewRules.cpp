@@ -2,6 +2,7 @@
 
 #include "Format/FileKinds.h"
 #include "Format/NameText.h"
+#include "Platform/LocalPaths.h"
 #include "Platform/Paths.h"
 #include "Platform/Thumbnails.h"
 
@@ -31,7 +32,7 @@ bool localizedContains(const QString& haystack, const QString& needle)
 
 QString localPath(const QString& urlOrPath)
 {
-    QString path = urlOrPath.startsWith(QLatin1String("file:")) ? QUrl(urlOrPath).toLocalFile() : urlOrPath;
+    QString path = Paths::fromUrlOrPath(urlOrPath);
     while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
         path.chop(1);
     return path;

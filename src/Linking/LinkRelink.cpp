@@ -280,8 +280,8 @@ void LinkService::relinkAll(const QList<RelinkItem>& items, QObject* context, Re
     QPointer<QObject> ctx(context);
     const bool hasContext = context != nullptr;
     // The rows and the blocked flag are this thread's; the worker gets copies.
-    const QList<LinkedFile> known = effectiveRows();
-    const bool blocked = m_saveBlocked;
+    const QList<LinkedFile> known = m_store.rows();
+    const bool blocked = m_store.isSaveBlocked();
     const QString home = Paths::home();
     const Mailbox toService(this);
     auto posted = [toService, ctx, hasContext, progress](int handled) {
@@ -294,26 +294,23 @@ void LinkService::relinkAll(const QList<RelinkItem>& items, QObject* context, Re
     };
     // Counted like a move, so the batch writer waits and the two writes
     // never overlap.
-    ++m_activeOperations;
+    m_store.operationStarted();
     runInBackground(
         m_pool, this, [items, known, blocked, home, posted] { return relinkWork(items, known, blocked, home, posted); },
         [this, ctx, hasContext, done](const RelinkOutcome& outcome) {
-            --m_activeOperations;
+            m_store.operationFinished();
             if (outcome.persisted) {
-                m_persisted = *outcome.persisted;
-                for (const RelinkResult& r : outcome.results) {
-                    if (!r.ok())
-                        continue;
-                    for (LinkedFile& f : m_pendingAdds)
-                        if (f.id == r.value().id)
-                            f.destinationPath = r.value().destinationPath;
-                }
+                QList<LinkedFile> moved;
+                for (const RelinkResult& r : outcome.results)
+                    if (r.ok())
+                        moved << r.value();
+                m_store.relinked(*outcome.persisted, moved);
                 if (!DemoDataService::isDemoMode())
-                    setLinkedFiles(effectiveRows());
+                    setLinkedFiles(m_store.rows());
             }
             if (done && (!hasContext || ctx))
                 done(outcome.results);
-            saveWhenIdle();
+            m_store.saveWhenIdle();
         });
 }
 

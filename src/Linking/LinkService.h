@@ -1,12 +1,12 @@
 #pragma once
 
 #include "Files/Journal.h"
+#include "Linking/LinkRegistryStore.h"
 #include "Linking/LinkedFile.h"
+#include "Linking/LinkedFilesModel.h"
 #include "Platform/Result.h"
 
-#include <QAbstractListModel>
 #include <QObject>
-#include <QPointer>
 #include <QSet>
 #include <QThreadPool>
 #include <atomic>
@@ -16,45 +16,11 @@
 
 namespace kv {
 
-class LinkService;
-
-// The service's links as a list model, in registry order. Health is read
-// afresh whenever a view asks for it.
-class LinkedFilesModel : public QAbstractListModel {
-    Q_OBJECT
-    Q_PROPERTY(int count READ count NOTIFY countChanged)
-public:
-    enum Role {
-        LinkIdRole = Qt::UserRole + 1,
-        OriginalPathRole,
-        DestinationPathRole,
-        FileNameRole,
-        FileSizeRole,
-        MediaTypeRole,
-        DateLinkedRole,
-        IsHealthyRole,
-    };
-    explicit LinkedFilesModel(QObject* parent = nullptr) : QAbstractListModel(parent) {}
-
-    void setRows(const QList<LinkedFile>& rows);
-    const QList<LinkedFile>& rows() const { return m_rows; }
-    int count() const { return static_cast<int>(m_rows.size()); }
-
-    int rowCount(const QModelIndex& parent = {}) const override;
-    QVariant data(const QModelIndex& index, int role) const override;
-    QHash<int, QByteArray> roleNames() const override;
-
-signals:
-    void countChanged();
-
-private:
-    QList<LinkedFile> m_rows;
-};
-
 // The one service through which items are moved to another drive and
-// linked back, and the only reader and writer of "link_registry.json".
-// Published state changes on the main thread only; the file work of a move,
-// restore or relink runs on a worker, one operation at a time.
+// linked back, restored and relinked; its registry store keeps the list of
+// links on disk. Published state changes on the main thread only; the file
+// work of a move, restore or relink runs on a worker, one operation at a
+// time.
 class LinkService : public QObject {
     Q_OBJECT
     Q_PROPERTY(kv::LinkedFilesModel* linkedFilesModel READ linkedFilesModel CONSTANT)
@@ -73,7 +39,7 @@ class LinkService : public QObject {
     Q_PROPERTY(qint64 progressBytes READ progressBytes NOTIFY progressChanged)
     Q_PROPERTY(qint64 progressTotal READ progressTotal NOTIFY progressChanged)
 public:
-    static inline const QString registryFileName = QStringLiteral("link_registry.json");
+    static inline const QString& registryFileName = LinkRegistryStore::fileName;
     static inline const QString defaultBaseFolderName = QStringLiteral("Kestrelvault_LinkedFiles");
     static inline const QString evacuationLinkName = QStringLiteral("_Tetherfold_Data 🪄");
     static inline const QString backupSuffix = QStringLiteral("_TF_Backup");
@@ -84,9 +50,9 @@ public:
     explicit LinkService(QObject* parent = nullptr);
     ~LinkService() override;
 
-    const QList<LinkedFile>& linkedFiles() const { return m_linkedFiles; }
+    const QList<LinkedFile>& linkedFiles() const { return m_model.rows(); }
     LinkedFilesModel* linkedFilesModel() { return &m_model; }
-    int count() const { return static_cast<int>(m_linkedFiles.size()); }
+    int count() const { return m_model.count(); }
     qint64 totalBytes() const;
 
     FolderStructure preferredStructure() const { return m_structure; }
@@ -183,27 +149,33 @@ public:
     // reason, in words for the user, when `originalPath` is not such a place.
     static std::optional<QString> linkPlacementRefusal(const QString& originalPath, const QString& home);
 
-    using SavedDone = std::function<void(const QString& failure)>;
+    using SavedDone = LinkRegistryStore::SavedDone;
     // Runs `done` on the main thread (unless `context` is gone) once every
     // change made so far is in the registry file, with an empty text, or once
     // writing them failed, with the sentence that tells the user so. Callers
     // that report a move wait for it: a move whose row the file lacks is not
     // done as far as the user is concerned.
-    void whenRegistrySaved(QObject* context, SavedDone done);
+    void whenRegistrySaved(QObject* context, SavedDone done) { m_store.whenSaved(context, std::move(done)); }
     // What the user reads when the list could not be written to `path`.
-    static QString notSavedMessage(const QString& path, const QString& error);
+    static QString notSavedMessage(const QString& path, const QString& error)
+    {
+        return LinkRegistryStore::notSavedMessage(path, error);
+    }
 
     void loadRegistry();
     // Writes this service's changes into the registry file under its lock,
     // merged by row id with whatever another process wrote meanwhile. The
     // write runs on the worker once no move, restore or relink is queued, so a batch
     // writes the file once; registrySaveFinished tells when it is done.
-    void saveRegistry();
-    static QString registryPath();
+    void saveRegistry() { m_store.save(); }
+    static QString registryPath() { return LinkRegistryStore::path(); }
     // Reads the registry file under its lock, lets `change` edit the rows
     // and writes them back whole (temporary file, flush, rename). Fails,
     // leaving the file as it was, when it cannot be read or written.
-    static Result<QList<LinkedFile>, QString> updateRegistryFile(const std::function<void(QList<LinkedFile>&)>& change);
+    static Result<QList<LinkedFile>, QString> updateRegistryFile(const std::function<void(QList<LinkedFile>&)>& change)
+    {
+        return LinkRegistryStore::update(change);
+    }
 
     // Finishes or undoes the moves and restores that a crash or a kill cut
     // short, from their journal records: afterwards every item is either at
@@ -214,9 +186,9 @@ public:
 
     // Set when the registry file could not be read and was set aside, or
     // could not be saved: either way the user must hear of it.
-    QString registryWarning() const { return m_registryWarning; }
-    QString registryWarningTitle() const { return m_registryWarningTitle; }
-    Q_INVOKABLE void dismissRegistryWarning();
+    QString registryWarning() const { return m_store.warning(); }
+    QString registryWarningTitle() const { return m_store.warningTitle(); }
+    Q_INVOKABLE void dismissRegistryWarning() { m_store.dismissWarning(); }
 
     bool isBusy() const { return m_busy; }
     QString progressName() const { return m_progressName; }
@@ -251,42 +223,14 @@ signals:
 
 private:
     void setLinkedFiles(QList<LinkedFile> rows);
-    void saveWhenIdle();
-    void registrySaved(const QList<LinkedFile>& adds, const QSet<QUuid>& removals, const QList<JournalRecord>& records,
-                       const QList<LinkedFile>& before, const Result<QList<LinkedFile>, QString>& merged);
-    QList<LinkedFile> effectiveRows() const;
     QList<LinkedFile> demoRows() const;
-    void readPersistedRows();
     void appendRow(const LinkedFile& row);
     void removeRow(const QUuid& id);
     void setProgress(bool busy, const QString& name, qint64 bytes, qint64 total);
-    void warnRegistry(const QString& title, const QString& message);
-    bool hasUnsavedChanges() const;
-    void settleWaiters(const QString& failure);
 
-    struct SaveWaiter {
-        QPointer<QObject> context;
-        bool hasContext = false;
-        QSet<QUuid> adds;
-        QSet<QUuid> removals;
-        SavedDone done;
-    };
-
-    QList<LinkedFile> m_linkedFiles;   // what is shown
-    QList<LinkedFile> m_persisted;     // what the file held when last read or written (never the demo rows)
-    QList<LinkedFile> m_pendingAdds;   // rows made here and not yet in the file
-    QSet<QUuid> m_pendingRemovals;     // rows dropped here and still in the file
-    bool m_saveBlocked = false;        // an unreadable file could not be set aside
-    QList<JournalRecord> m_unsavedRecords; // operations done whose change the file does not hold yet
-    int m_activeOperations = 0;        // moves, restores and relinks queued or running
-    bool m_saving = false;             // a registry write is on the worker
-    bool m_saveWanted = false;
-    QList<SaveWaiter> m_saveWaiters;
-    LinkedFilesModel m_model;
+    LinkedFilesModel m_model;          // what is shown: the registry's rows, or the demo rows
     FolderStructure m_structure = FolderStructure::mediaType;
     QString m_baseFolderName = defaultBaseFolderName;
-    QString m_registryWarning;
-    QString m_registryWarningTitle;
     bool m_busy = false;
     QString m_progressName;
     qint64 m_progressBytes = 0;
@@ -294,6 +238,7 @@ private:
     FileOps m_ops;
     std::shared_ptr<std::atomic<bool>> m_stopping = std::make_shared<std::atomic<bool>>(false);
     QThreadPool m_pool;
+    LinkRegistryStore m_store{m_pool};
 };
 
 } // namespace kv

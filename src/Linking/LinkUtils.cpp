@@ -5,6 +5,7 @@
 #include "Files/FileWalker.h"
 #include "Files/Journal.h"
 #include "Platform/MountTable.h"
+#include "Platform/LocalPaths.h"
 #include "Platform/Paths.h"
 
 #include <QDir>
@@ -20,36 +21,13 @@
 
 namespace kv::LinkUtils {
 
-namespace {
-
-// The device of `path`, or of its nearest existing folder; nothing when
-// none can be looked at.
-std::optional<dev_t> deviceNear(QString path)
-{
-    struct stat st {};
-    if (::lstat(Paths::toNative(path).constData(), &st) == 0)
-        return st.st_dev;
-    for (path = QFileInfo(path).absolutePath();; path = QFileInfo(path).absolutePath()) {
-        if (::stat(Paths::toNative(path).constData(), &st) == 0)
-            return S_ISDIR(st.st_mode) ? std::optional<dev_t>(st.st_dev) : std::nullopt;
-        if (path == QLatin1String("/"))
-            return std::nullopt;
-    }
-}
-
-} // namespace
-
 bool sameFileSystem(const QString& item, const QString& target)
 {
-    const QString t = QDir::cleanPath(target);
-    const auto a = deviceNear(QDir::cleanPath(item));
     // The target itself may be a mount point or a link to one: followed. A
     // target that is not there (a drive unplugged) tells nothing; its nearest
     // folder would be the startup disk's.
-    struct stat st {};
-    if (::stat(Paths::toNative(t).constData(), &st) != 0)
-        return false;
-    return a && *a == st.st_dev;
+    const auto there = Paths::deviceOf(QDir::cleanPath(target));
+    return there && Paths::deviceOfNearest(item, Paths::LastLink::noFollow) == there;
 }
 
 bool freesSpace(const LinkedFile& link)

@@ -3,6 +3,7 @@
 #include "Linking/LinkUtils.h"
 #include "Platform/Console.h"
 #include "Platform/MountTable.h"
+#include "Platform/LocalPaths.h"
 #include "Platform/Paths.h"
 #include "Platform/SysError.h"
 #include "Files/Trash.h"
@@ -91,15 +92,6 @@ QString resolveExisting(const QString& path)
     return resolved;
 }
 
-// The deepest folder of `path` that exists now.
-QString nearestExisting(const QString& path)
-{
-    QString p = QDir::cleanPath(path);
-    while (p != QLatin1String("/") && !TreeCopy::entryExists(p))
-        p = QFileInfo(p).absolutePath();
-    return p;
-}
-
 // Removes the empty folders from `deepest` up to, not including, `keep`:
 // those a move created before it learned the drive had gone.
 void removeCreatedFolders(const QString& deepest, const QString& keep)
@@ -149,7 +141,7 @@ std::optional<QString> volumeProblem(const QString& destination, const QString& 
     if (!Paths::isSameOrInside(destination, vol))
         return QStringLiteral("The destination %1 is not on the drive “%2”. Choose the destination again.")
             .arg(destination, driveName);
-    struct stat volSt, rootSt, there;
+    struct stat volSt, rootSt;
     if (!statPath(vol, volSt))
         return notConnected;
     if (vol != QLatin1String("/")) {
@@ -160,7 +152,7 @@ std::optional<QString> volumeProblem(const QString& destination, const QString& 
         if (statPath(QStringLiteral("/"), rootSt) && rootSt.st_dev == volSt.st_dev)
             return notConnected;
     }
-    if (!statPath(nearestExisting(QFileInfo(destination).absolutePath()), there) || there.st_dev != volSt.st_dev)
+    if (Paths::deviceOfNearest(QFileInfo(destination).absolutePath()) != static_cast<quint64>(volSt.st_dev))
         return notConnected;
     return std::nullopt;
 }
@@ -225,7 +217,7 @@ MoveOutcome moveWork(const QString& filePath, const QString& destinationPath, co
     // 1-2: the folder that receives the copy.
     const QString parent = QFileInfo(destination).absolutePath();
     if (!TreeCopy::entryExists(parent)) {
-        const QString existing = nearestExisting(parent);
+        const QString existing = Paths::nearestExisting(parent);
         if (!QDir().mkpath(parent))
             return fail(LinkError{LinkError::Kind::fileSystem,
                                   QStringLiteral("The folder “%1” couldn’t be created.").arg(Paths::fileName(parent))});

@@ -4,24 +4,17 @@
 #include "Format/NameText.h"
 #include "Platform/Console.h"
 #include "Platform/NotificationCenter.h"
+#include "Platform/LocalPaths.h"
 #include "Platform/Paths.h"
 #include "Platform/Volumes.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QTimer>
-#include <QUrl>
 
 namespace kv {
 
 namespace {
-
-QString localPath(const QString& pathOrUrl)
-{
-    if (pathOrUrl.startsWith(QLatin1String("file:")))
-        return QUrl(pathOrUrl).toLocalFile();
-    return pathOrUrl;
-}
 
 QVariantMap toMap(const DriveHealth& d)
 {
@@ -63,7 +56,7 @@ void MoveAndLinkSheetModel::setFiles(const QStringList& files)
     QStringList clean;
     for (const QString& f : files)
         if (!f.isEmpty())
-            clean << QDir::cleanPath(localPath(f));
+            clean << QDir::cleanPath(Paths::fromUrlOrPath(f));
     if (clean == m_files)
         return;
     m_files = clean;
@@ -241,7 +234,7 @@ void MoveAndLinkSheetModel::resetPath()
 
 void MoveAndLinkSheetModel::chooseCustomFolder(const QString& pathOrUrl)
 {
-    const QString path = QDir::cleanPath(localPath(pathOrUrl));
+    const QString path = QDir::cleanPath(Paths::fromUrlOrPath(pathOrUrl));
     if (path.isEmpty())
         return;
     for (const DriveHealth& d : m_drives) {

@@ -14,6 +14,7 @@
 #include "Platform/NotificationCenter.h"
 #include "Platform/QmlSingleton.h"
 #include "Platform/RegularFile.h"
+#include "Platform/LocalPaths.h"
 
 #include <QClipboard>
 #include <QDir>
@@ -22,7 +23,6 @@
 #include <QGuiApplication>
 #include <QImageReader>
 #include <QQmlEngine>
-#include <QUrl>
 
 #include <cerrno>
 
@@ -91,7 +91,7 @@ QString MarketingTools::saveCopy(const QString& path, const QString& destination
     return {};
 }
 
-QString MarketingTools::localPath(const QUrl& url) const { return url.toLocalFile(); }
+QString MarketingTools::localPath(const QString& urlOrPath) const { return Paths::fromUrlOrPath(urlOrPath); }
 
 void MarketingTools::postTrigger() const
 {

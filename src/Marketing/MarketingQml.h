@@ -26,7 +26,7 @@ public:
     // with `replace` (the user said so). Gives the error text, empty on
     // success.
     Q_INVOKABLE QString saveCopy(const QString& path, const QString& destination, bool replace = false) const;
-    Q_INVOKABLE QString localPath(const QUrl& url) const;
+    Q_INVOKABLE QString localPath(const QString& urlOrPath) const;
     // Posts "TriggerMarketingScreenshots".
     Q_INVOKABLE void postTrigger() const;
     Q_INVOKABLE bool startRun(QObject* navigator) const;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Marketing/ExportResolution.h"
 #include "Marketing/LegendContent.h"
 #include "Marketing/RedactionArea.h"
 #include "Marketing/RedactionRenderer.h"
@@ -9,7 +10,6 @@
 #include <QImage>
 #include <QObject>
 #include <QPointer>
-#include <QQuickImageProvider>
 #include <QVariantList>
 #include <functional>
 
@@ -27,18 +27,13 @@ struct PrivacyScreenshotConfig {
     QColor accentColor = QColor(0x00, 0x7A, 0xFF);
 };
 
-// The sizes of the kit's saved files.
-enum class ExportResolution { original, hd720p, fullHD1080p, qhd2k, uhd4k };
-QString rawValue(ExportResolution r);
-QString displayName(ExportResolution r);
-std::optional<int> maxWidth(ExportResolution r);
-// "" for original, else "_" + the raw value without spaces.
-QString fileSuffix(ExportResolution r);
-std::optional<ExportResolution> exportResolutionFromRaw(const QString& raw);
-
 // The privacy screenshot kit: captures the application's window or an area
 // of the screen, keeps the redactions and annotations laid over it, renders,
 // saves and copies the result. One instance; used on the main thread.
+// Its members live by job in PrivacyKitConsent.cpp (configuration and the
+// privacy notice), PrivacyKitCapture.cpp, PrivacyKitRedactions.cpp,
+// PrivacyKitCanvas.cpp (insets and legends) and PrivacyKitExport.cpp (render,
+// save, copy); PrivacyScreenshotKit.cpp holds its state.
 class PrivacyScreenshotKit : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool hasImage READ hasImage NOTIFY capturedImageChanged)
@@ -256,13 +251,6 @@ private:
     QString m_editorMessage;
     double m_delayScale = 1.0;
     Encoder m_encoder;
-};
-
-// Serves the kit's captured image to QML: "image://privacykit/<revision>".
-class PrivacyKitImageProvider : public QQuickImageProvider {
-public:
-    PrivacyKitImageProvider() : QQuickImageProvider(QQuickImageProvider::Image) {}
-    QImage requestImage(const QString& id, QSize* size, const QSize& requestedSize) override;
 };
 
 } // namespace kv

@@ -13,7 +13,7 @@ Item {
     property size imageSize: Qt.size(0, 0)
     property size containerSize: Qt.size(0, 0)
     property string saveError: ""
-    readonly property string path: url.startsWith("file:") ? MarketingTools.localPath(url) : url
+    readonly property string path: MarketingTools.localPath(url)
     readonly property real fitScale: MarketingTools.fitScale(imageSize.width, imageSize.height, containerSize.width, containerSize.height)
 
     // Until the user picks a zoom, the picture keeps fitting the area: the

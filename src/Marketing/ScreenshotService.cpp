@@ -1,6 +1,7 @@
 #include "Marketing/ScreenshotService.h"
 
 #include "Marketing/MarketingImages.h"
+#include "Platform/Background.h"
 #include "Platform/Console.h"
 #include "Platform/Paths.h"
 #include "Platform/RegularFile.h"
@@ -23,7 +24,6 @@
 #include <QQuickWindow>
 #include <QThread>
 #include <QTimer>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <functional>
 
@@ -369,35 +369,40 @@ void ScreenshotService::saveRunImage(const QImage& capture, const QString& name,
     const bool border = m_border;
     const QString folder = marketingFolderPath();
     startWrite();
-    QPointer<ScreenshotService> self(this);
-    (void)QtConcurrent::run([=]() {
-        QImage image = caption ? MarketingImages::addCaptionBar(capture, text) : capture;
-        image = MarketingImages::runImage(image, border, accentColor);
-        Result<QString, QString> out = Result<QString, QString>::failure(QString());
-        if (auto made = MarketingImages::ensureFolder(folder); !made) {
-            out = Result<QString, QString>::failure(made.error());
-        } else if (auto bytes = MarketingImages::encode(image, "png"); !bytes) {
-            out = Result<QString, QString>::failure(bytes.error());
-        } else {
-            out = MarketingImages::writeReplacing(folder, name, QStringLiteral("png"), bytes.value());
-        }
-        QMetaObject::invokeMethod(
-            &ScreenshotService::shared(),
-            [self, out, name, done, w = image.width(), h = image.height()]() {
-                if (!self)
-                    return;
-                if (out) {
-                    Console::line(QStringLiteral("📐 Saved %1×%2 pixels to %3").arg(w).arg(h).arg(out.value()));
-                    self->record(QFileInfo(out.value()).completeBaseName());
-                } else {
-                    self->fail(out.error());
-                }
-                if (done)
-                    done(out.ok(), out ? out.value() : out.error());
-                self->endWrite();
-            },
-            Qt::QueuedConnection);
-    });
+    struct Saved {
+        Result<QString, QString> out;
+        QSize size;
+    };
+    runInBackground(
+        this,
+        [=]() {
+            QImage image = caption ? MarketingImages::addCaptionBar(capture, text) : capture;
+            image = MarketingImages::runImage(image, border, accentColor);
+            Result<QString, QString> out = Result<QString, QString>::failure(QString());
+            if (auto made = MarketingImages::ensureFolder(folder); !made) {
+                out = Result<QString, QString>::failure(made.error());
+            } else if (auto bytes = MarketingImages::encode(image, "png"); !bytes) {
+                out = Result<QString, QString>::failure(bytes.error());
+            } else {
+                out = MarketingImages::writeReplacing(folder, name, QStringLiteral("png"), bytes.value());
+            }
+            return Saved{out, image.size()};
+        },
+        [this, done](const Saved& saved) {
+            const Result<QString, QString>& out = saved.out;
+            if (out) {
+                Console::line(QStringLiteral("📐 Saved %1×%2 pixels to %3")
+                                  .arg(saved.size.width())
+                                  .arg(saved.size.height())
+                                  .arg(out.value()));
+                record(QFileInfo(out.value()).completeBaseName());
+            } else {
+                fail(out.error());
+            }
+            if (done)
+                done(out.ok(), out ? out.value() : out.error());
+            endWrite();
+        });
 }
 
 QString ScreenshotService::titlePart(const QString& windowTitle)
@@ -452,48 +457,50 @@ void ScreenshotService::saveCurrentScreen(const QImage& capture, const QString& 
     const QString captionText = title.isEmpty() ? QStringLiteral("Kestrelvault") : title;
     const QString folder = marketingFolderPath();
     startWrite();
-    QPointer<ScreenshotService> self(this);
-    (void)QtConcurrent::run([=]() {
-        QImage image = caption ? MarketingImages::addCaptionBar(capture, captionText) : capture;
-        image = MarketingImages::coverImage(image);
-        Result<QString, QString> png = Result<QString, QString>::failure(QString());
+    struct Saved {
+        Result<QString, QString> png;
         QString webpError;
-        if (auto made = MarketingImages::ensureFolder(folder); !made) {
-            png = Result<QString, QString>::failure(made.error());
-        } else if (auto bytes = MarketingImages::encode(image, "png"); !bytes) {
-            png = Result<QString, QString>::failure(bytes.error());
-        } else {
-            png = MarketingImages::writeReplacing(folder, base, QStringLiteral("png"), bytes.value());
-        }
-        if (png) {
-            const QString written = QFileInfo(png.value()).completeBaseName();
-            auto webp = MarketingImages::encode(image, "webp");
-            if (!webp)
-                webpError = webp.error();
-            else if (auto w = MarketingImages::writeReplacing(folder, written, QStringLiteral("webp"), webp.value()); !w)
-                webpError = w.error();
-        }
-        QMetaObject::invokeMethod(
-            &ScreenshotService::shared(),
-            [self, png, webpError, done]() {
-                if (!self)
-                    return;
-                if (png) {
-                    Console::line(QStringLiteral("✅ Saved PNG: ") + png.value());
-                    self->record(QFileInfo(png.value()).completeBaseName());
-                    Console::line(QStringLiteral("📸 Captured: ") + QFileInfo(png.value()).fileName());
-                    if (!webpError.isEmpty())
-                        self->fail(QStringLiteral("WebP not saved: ") + webpError);
-                    emit self->currentScreenSaved(png.value());
-                } else {
-                    self->fail(png.error());
-                }
-                if (done)
-                    done(png.ok(), png ? png.value() : png.error());
-                self->endWrite();
-            },
-            Qt::QueuedConnection);
-    });
+    };
+    runInBackground(
+        this,
+        [=]() {
+            QImage image = caption ? MarketingImages::addCaptionBar(capture, captionText) : capture;
+            image = MarketingImages::coverImage(image);
+            Result<QString, QString> png = Result<QString, QString>::failure(QString());
+            QString webpError;
+            if (auto made = MarketingImages::ensureFolder(folder); !made) {
+                png = Result<QString, QString>::failure(made.error());
+            } else if (auto bytes = MarketingImages::encode(image, "png"); !bytes) {
+                png = Result<QString, QString>::failure(bytes.error());
+            } else {
+                png = MarketingImages::writeReplacing(folder, base, QStringLiteral("png"), bytes.value());
+            }
+            if (png) {
+                const QString written = QFileInfo(png.value()).completeBaseName();
+                auto webp = MarketingImages::encode(image, "webp");
+                if (!webp)
+                    webpError = webp.error();
+                else if (auto w = MarketingImages::writeReplacing(folder, written, QStringLiteral("webp"), webp.value()); !w)
+                    webpError = w.error();
+            }
+            return Saved{png, webpError};
+        },
+        [this, done](const Saved& saved) {
+            const Result<QString, QString>& png = saved.png;
+            if (png) {
+                Console::line(QStringLiteral("✅ Saved PNG: ") + png.value());
+                record(QFileInfo(png.value()).completeBaseName());
+                Console::line(QStringLiteral("📸 Captured: ") + QFileInfo(png.value()).fileName());
+                if (!saved.webpError.isEmpty())
+                    fail(QStringLiteral("WebP not saved: ") + saved.webpError);
+                emit currentScreenSaved(png.value());
+            } else {
+                fail(png.error());
+            }
+            if (done)
+                done(png.ok(), png ? png.value() : png.error());
+            endWrite();
+        });
 }
 
 ScreenshotService::ExportCounts ScreenshotService::exportFiles(const QString& sourceFolder, const QString& destination,
@@ -561,17 +568,12 @@ void ScreenshotService::exportAllToFolder(const QString& destination, const QLis
                                           std::function<void(const ExportCounts&)> completion)
 {
     const QString source = marketingFolderPath();
-    QPointer<ScreenshotService> self(this);
-    (void)QtConcurrent::run([=]() {
-        const ExportCounts counts = exportFiles(source, destination, formats, allowedFilenames);
-        QMetaObject::invokeMethod(
-            &ScreenshotService::shared(),
-            [self, counts, completion]() {
-                if (self && completion)
-                    completion(counts);
-            },
-            Qt::QueuedConnection);
-    });
+    runInBackground(
+        this, [=] { return exportFiles(source, destination, formats, allowedFilenames); },
+        [completion](const ExportCounts& counts) {
+            if (completion)
+                completion(counts);
+        });
 }
 
 } // namespace kv

@@ -11,7 +11,7 @@ AbstractButton {
     property string url
     property bool isSelected: false
     property var onTap: null
-    readonly property string path: url.startsWith("file:") ? MarketingTools.localPath(url) : url
+    readonly property string path: MarketingTools.localPath(url)
     focusPolicy: Qt.NoFocus
     padding: 4
     background: Rectangle { radius: 8; color: thumb.isSelected ? Theme.withAlpha(Theme.calmBlue, 0.1) : "transparent" }

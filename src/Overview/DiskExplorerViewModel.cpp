@@ -7,6 +7,7 @@
 #include "Platform/Console.h"
 #include "Files/FileWalker.h"
 #include "Platform/NotificationCenter.h"
+#include "Platform/LocalPaths.h"
 #include "Platform/Paths.h"
 #include "Files/Trash.h"
 
@@ -31,7 +32,7 @@ DiskExplorerViewModel::DiskExplorerViewModel(QObject* parent) : QAbstractListMod
     NotificationCenter::defaultCenter().addObserver(Notifications::requestLinkFolder, this, [this](const QVariant& object) {
         const QUrl url = object.toUrl();
         if (url.isValid() && url.isLocalFile())
-            emit linkRequested(url.toLocalFile());
+            emit linkRequested(Paths::fromUrlOrPath(url));
     });
 }
 
@@ -123,8 +124,7 @@ void DiskExplorerViewModel::refresh() { scanDirectory(m_selectedFolder); }
 
 void DiskExplorerViewModel::chooseFolder(const QString& pathOrUrl)
 {
-    const QUrl url(pathOrUrl);
-    const QString path = url.isLocalFile() ? url.toLocalFile() : pathOrUrl;
+    const QString path = Paths::fromUrlOrPath(pathOrUrl);
     if (path.isEmpty())
         return;
     m_selectedFolder = QFileInfo(path).absoluteFilePath();

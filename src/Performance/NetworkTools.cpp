@@ -8,7 +8,6 @@
 #include "Platform/UserDefaults.h"
 
 #include <QFileInfo>
-#include <QFutureWatcher>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -16,7 +15,6 @@
 #include <QTimer>
 #include <QUrl>
 #include <QUrlQuery>
-#include <QtConcurrent>
 
 namespace kv {
 
@@ -96,10 +94,7 @@ void NetworkTools::flushDNS()
         return;
     m_isFlushingDNS = true;
     emit changed();
-    auto* watcher = new QFutureWatcher<FlushResult>(this);
-    connect(watcher, &QFutureWatcher<FlushResult>::finished, this, [this, watcher] {
-        const FlushResult r = watcher->result();
-        watcher->deleteLater();
+    runInBackground(this, m_flushRunner, [this](const FlushResult& r) {
         m_isFlushingDNS = false;
         m_hasFlushResult = true;
         m_flushSucceeded = r.success;
@@ -109,15 +104,14 @@ void NetworkTools::flushDNS()
             Console::line(QStringLiteral("[DNS] Flush failed: ") + r.reason);
         emit changed();
         // Each result clears itself only: a later flush keeps its own 3 seconds.
-        const quint64 generation = ++m_flushGeneration;
-        QTimer::singleShot(m_resultDisplayMs, this, [this, generation] {
-            if (generation != m_flushGeneration)
+        const Latest::Ticket shown = m_flushShown.next();
+        QTimer::singleShot(m_resultDisplayMs, this, [this, shown] {
+            if (!shown.isCurrent())
                 return;
             m_hasFlushResult = false;
             emit changed();
         });
     });
-    watcher->setFuture(QtConcurrent::run(m_flushRunner));
 }
 
 void NetworkTools::testNetworkSpeed()
@@ -230,14 +224,12 @@ void NetworkTools::runPingTest()
     if (m_pingRunning)
         return;
     m_pingRunning = true;
-    auto* watcher = new QFutureWatcher<ProcessResult>(this);
-    connect(watcher, &QFutureWatcher<ProcessResult>::finished, this, [this, watcher] {
-        const ProcessResult r = watcher->result();
-        watcher->deleteLater();
-        m_pingRunning = false;
-        applyPing(r);
-    });
-    watcher->setFuture(QtConcurrent::run(m_pingRunner, pingTarget()));
+    runInBackground(
+        this, [run = m_pingRunner, target = pingTarget()] { return run(target); },
+        [this](const ProcessResult& r) {
+            m_pingRunning = false;
+            applyPing(r);
+        });
 }
 
 void NetworkTools::applyPing(const ProcessResult& r)

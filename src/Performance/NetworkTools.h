@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Background.h"
 #include "Platform/Process.h"
 
 #include <QElapsedTimer>
@@ -87,7 +88,7 @@ private:
     std::function<FlushResult()> m_flushRunner;
     std::function<ProcessResult(const QString&)> m_pingRunner;
     int m_resultDisplayMs = 3000;
-    quint64 m_flushGeneration = 0;
+    Latest m_flushShown;   // the newest flush result: only its timer clears it
     bool m_pingRunning = false;
 
     bool m_isFlushingDNS = false;

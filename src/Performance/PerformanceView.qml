@@ -44,92 +44,6 @@ Item {
         }
     }
 
-    component Card: Rectangle {
-        default property alias content: inner.data
-        property color tint: Theme.white
-        Layout.fillWidth: true
-        Layout.leftMargin: 16
-        Layout.rightMargin: 16
-        implicitHeight: inner.implicitHeight + 32
-        radius: 12
-        color: Theme.withAlpha(tint, 0.05)
-        ColumnLayout {
-            id: inner
-            anchors.fill: parent
-            anchors.margins: 16
-            spacing: 12
-        }
-    }
-
-    component CardTitle: RowLayout {
-        property string icon
-        property color iconColor
-        property string text
-        spacing: 8
-        SymbolIcon { name: parent.icon; color: parent.iconColor; size: 16 }
-        Text { text: parent.text; color: Theme.white; font: Theme.sectionHeader }
-    }
-
-    component Gauge: ColumnLayout {
-        id: gauge
-        property string label
-        property string valueText
-        property real value: 0
-        property color barColor
-        property string tip
-        spacing: 4
-        HoverHandler { id: gaugeHover }
-        ToolTip.visible: gaugeHover.hovered
-        ToolTip.delay: 500
-        ToolTip.text: gauge.tip
-        RowLayout {
-            Layout.fillWidth: true
-            Text { text: gauge.label; color: Theme.secondaryLabel; font: Theme.font(Theme.captionSize) }
-            Item { Layout.fillWidth: true }
-            Text { text: gauge.valueText; color: gauge.barColor; font: Theme.font(Theme.captionSize, Font.Bold) }
-        }
-        Rectangle {
-            Layout.fillWidth: true
-            implicitHeight: 6
-            radius: 3
-            color: Theme.withAlpha(Theme.white, 0.1)
-            Rectangle {
-                width: Math.max(0, Math.min(1, gauge.value / 100)) * parent.width
-                height: parent.height
-                radius: 3
-                color: gauge.barColor
-            }
-        }
-    }
-
-    component Segment: Rectangle {
-        property real fraction
-        property real barWidth
-        property string tip
-        width: Math.max(0, fraction * barWidth)
-        height: 8
-        radius: 4
-        HoverHandler { id: segHover }
-        ToolTip.visible: segHover.hovered
-        ToolTip.text: tip
-    }
-
-    component LegendEntry: RowLayout {
-        id: entry
-        property color dot: "transparent"
-        property bool hasDot: true
-        property string text
-        property color textColor: Theme.secondaryLabel
-        property string tip
-        spacing: 4
-        HoverHandler { id: legendHover }
-        ToolTip.visible: legendHover.hovered
-        ToolTip.delay: 500
-        ToolTip.text: entry.tip
-        Rectangle { visible: entry.hasDot; implicitWidth: 8; implicitHeight: 8; radius: 4; color: entry.dot }
-        Text { text: entry.text; color: entry.textColor; font: Theme.font(Theme.caption2Size) }
-    }
-
     // Where the pointer rests on the screen, a health alert that comes or
     // goes above it shifts the scroll by its own height, so the card under
     // the pointer stays where it is and a click lands where it was aimed.
@@ -172,7 +86,7 @@ Item {
                 }
                 Item { Layout.fillWidth: true }
                 DemoBadge {}
-                Switch {
+                AppSwitch {
                     id: liveSwitch
                     objectName: "liveSwitch"
                     checked: vm.monitoringEnabled
@@ -304,8 +218,8 @@ Item {
                         anchors.fill: parent
                         anchors.margins: 16
                         spacing: 12
-                        CardTitle { icon: "cpu"; iconColor: Theme.blue; text: "Processor Load" }
-                        Gauge {
+                        PerformanceCardTitle { icon: "cpu"; iconColor: Theme.blue; text: "Processor Load" }
+                        PerformanceGauge {
                             objectName: "cpuGauge"
                             Layout.fillWidth: true
                             label: "CPU"
@@ -315,7 +229,7 @@ Item {
                             tip: "Central Processing Unit: The brain of your computer. Handles app logic and calculations."
                                  + (vm.cpuCoresText !== "" ? "\nPer core: " + vm.cpuCoresText : "")
                         }
-                        Gauge {
+                        PerformanceGauge {
                             objectName: "gpuGauge"
                             Layout.fillWidth: true
                             label: "GPU"
@@ -385,7 +299,7 @@ Item {
                             ToolTip.visible: memTitleHover.hovered && !manageButton.hovered
                             ToolTip.delay: 500
                             ToolTip.text: "Percentage of RAM currently in use."
-                            CardTitle { icon: "memorychip"; iconColor: Theme.orange; text: "Memory Pressure" }
+                            PerformanceCardTitle { icon: "memorychip"; iconColor: Theme.orange; text: "Memory Pressure" }
                             Item { Layout.fillWidth: true }
                             Text {
                                 objectName: "memoryStallText"
@@ -409,6 +323,8 @@ Item {
                                 ToolTip.text: "View and close running applications"
                                 onClicked: screen.showTaskManager = true
                                 Keys.onReturnPressed: clicked()
+                                Keys.onEnterPressed: clicked()
+                                FocusRing { radius: height / 2 }
                             }
                         }
                         Rectangle {
@@ -419,22 +335,22 @@ Item {
                             color: Theme.withAlpha(Theme.white, 0.1)
                             Row {
                                 spacing: 2
-                                Segment { barWidth: memBar.width; fraction: vm.appFraction; color: Theme.yellow; tip: "App Memory: Memory used by your open applications." }
-                                Segment { barWidth: memBar.width; fraction: vm.wiredFraction; color: Theme.red; tip: "Wired Memory: Vital system memory that cannot be compressed or moved." }
-                                Segment { barWidth: memBar.width; fraction: vm.compressedFraction; color: Theme.blue; tip: "Compressed: Inactive memory squashed by the system to make room for new apps (This is good!)." }
+                                MemorySegment { barWidth: memBar.width; fraction: vm.appFraction; color: Theme.yellow; tip: "App Memory: Memory used by your open applications." }
+                                MemorySegment { barWidth: memBar.width; fraction: vm.wiredFraction; color: Theme.red; tip: "Wired Memory: Vital system memory that cannot be compressed or moved." }
+                                MemorySegment { barWidth: memBar.width; fraction: vm.compressedFraction; color: Theme.blue; tip: "Compressed: Inactive memory squashed by the system to make room for new apps (This is good!)." }
                             }
                         }
                         ColumnLayout {
                             spacing: 6
                             RowLayout {
-                                LegendEntry { dot: Theme.yellow; text: vm.memoryAppText; tip: "App Memory: Used by your open programs." }
+                                MemoryLegendEntry { dot: Theme.yellow; text: vm.memoryAppText; tip: "App Memory: Used by your open programs." }
                                 Item { Layout.fillWidth: true }
-                                LegendEntry { dot: Theme.red; text: vm.memoryWiredText; tip: "Wired Memory: Essential kernel functions. Cannot be cleared." }
+                                MemoryLegendEntry { dot: Theme.red; text: vm.memoryWiredText; tip: "Wired Memory: Essential kernel functions. Cannot be cleared." }
                             }
                             RowLayout {
-                                LegendEntry { dot: Theme.blue; text: vm.memoryCompressedText; tip: "Compressed: Info from inactive apps. The system compresses this to save space." }
+                                MemoryLegendEntry { dot: Theme.blue; text: vm.memoryCompressedText; tip: "Compressed: Info from inactive apps. The system compresses this to save space." }
                                 Item { Layout.fillWidth: true }
-                                LegendEntry { objectName: "memoryFree"; hasDot: false; textColor: Theme.green; text: vm.memoryFreeText; tip: "Free: Completely unused RAM available for new apps." }
+                                MemoryLegendEntry { objectName: "memoryFree"; hasDot: false; textColor: Theme.green; text: vm.memoryFreeText; tip: "Free: Completely unused RAM available for new apps." }
                             }
                         }
                     }
@@ -549,12 +465,12 @@ Item {
             }
 
             // Thermal status
-            Card {
+            PerformanceCard {
                 objectName: "thermalCard"
                 visible: !vm.isAppleSilicon
                 RowLayout {
                     Layout.fillWidth: true
-                    CardTitle { icon: "thermometer.medium"; iconColor: Theme.orange; text: "THERMAL STATUS" }
+                    PerformanceCardTitle { icon: "thermometer.medium"; iconColor: Theme.orange; text: "THERMAL STATUS" }
                     Item { Layout.fillWidth: true }
                     Rectangle {
                         objectName: "processorVendorBadge"
@@ -592,12 +508,12 @@ Item {
             }
 
             // Fan control
-            Card {
+            PerformanceCard {
                 objectName: "fanControlSection"
                 visible: !vm.isAppleSilicon && vm.fans.length > 0
                 RowLayout {
                     Layout.fillWidth: true
-                    CardTitle { icon: "fan.fill"; iconColor: Theme.cyan; text: "FAN CONTROL" }
+                    PerformanceCardTitle { icon: "fan.fill"; iconColor: Theme.cyan; text: "FAN CONTROL" }
                     Item { Layout.fillWidth: true }
                     AppButton { objectName: "resetAllFansButton"; style: "plain"; small: true; tint: Theme.gray; text: "Reset All"; onClicked: vm.resetAllFans() }
                 }
@@ -700,10 +616,10 @@ Item {
             }
 
             // Maintenance tools
-            Card {
+            PerformanceCard {
                 objectName: "maintenanceToolsCard"
                 tint: Theme.indigo
-                CardTitle { icon: "wrench.and.screwdriver.fill"; iconColor: Theme.indigo; text: "MAINTENANCE TOOLS" }
+                PerformanceCardTitle { icon: "wrench.and.screwdriver.fill"; iconColor: Theme.indigo; text: "MAINTENANCE TOOLS" }
                 GridLayout {
                     Layout.fillWidth: true
                     columns: 2
@@ -722,8 +638,10 @@ Item {
                         Accessible.name: "Flush DNS Cache"
                         onClicked: screen.tools.flushDNS()
                         Keys.onReturnPressed: clicked()
+                        Keys.onEnterPressed: clicked()
                         padding: 16
-                        background: Rectangle { radius: 12; color: Theme.withAlpha(Theme.white, flushButton.hovered ? 0.08 : 0.05); border.width: flushButton.activeFocus ? 1 : 0; border.color: Theme.blue }
+                        background: Rectangle { radius: 12; color: Theme.withAlpha(Theme.white, flushButton.hovered ? 0.08 : 0.05) }
+                        FocusRing { radius: 12 }
                         contentItem: RowLayout {
                             ColumnLayout {
                                 spacing: 2
@@ -761,8 +679,10 @@ Item {
                         Accessible.name: "Test Network Speed"
                         onClicked: screen.tools.testNetworkSpeed()
                         Keys.onReturnPressed: clicked()
+                        Keys.onEnterPressed: clicked()
                         padding: 16
-                        background: Rectangle { radius: 12; color: Theme.withAlpha(Theme.white, speedButton.hovered ? 0.08 : 0.05); border.width: speedButton.activeFocus ? 1 : 0; border.color: Theme.blue }
+                        background: Rectangle { radius: 12; color: Theme.withAlpha(Theme.white, speedButton.hovered ? 0.08 : 0.05) }
+                        FocusRing { radius: 12 }
                         contentItem: RowLayout {
                             ColumnLayout {
                                 Layout.fillWidth: true

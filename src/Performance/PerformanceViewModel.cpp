@@ -3,6 +3,7 @@
 
 #include "Demo/DemoDataService.h"
 #include "Format/ByteFormat.h"
+#include "Platform/Background.h"
 #include "Platform/MachineProbes.h"
 #include "Platform/SystemFacts.h"
 #include "Platform/Paths.h"
@@ -12,10 +13,8 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QFutureWatcher>
 #include <QRandomGenerator>
 #include <QSysInfo>
-#include <QtConcurrent>
 
 #include <fcntl.h>
 #include <sys/utsname.h>
@@ -94,7 +93,7 @@ PerformanceViewModel::~PerformanceViewModel()
     if (m_shown)
         screenRemoved();
     // A sensor reading still running uses the sensor service; let it end first.
-    m_sensorFuture.waitForFinished();
+    m_sensorPool.waitForDone();
 }
 
 void PerformanceViewModel::setActive(bool on)
@@ -469,16 +468,12 @@ void PerformanceViewModel::startSensorProbes()
     if (m_sensorsRunning)
         return;
     m_sensorsRunning = true;
-    auto* watcher = new QFutureWatcher<ThermalReadings>(this);
-    connect(watcher, &QFutureWatcher<ThermalReadings>::finished, this, [this, watcher] {
-        watcher->deleteLater();
+    SMCService* smc = m_smc;
+    runInBackground(m_sensorPool, this, [smc] { return smc->getAllReadings(); }, [this](const ThermalReadings& r) {
         m_sensorsRunning = false;
         if (m_shown)
-            applyThermal(watcher->result());
+            applyThermal(r);
     });
-    SMCService* smc = m_smc;
-    m_sensorFuture = QtConcurrent::run([smc] { return smc->getAllReadings(); });
-    watcher->setFuture(m_sensorFuture);
 }
 
 void PerformanceViewModel::startStatusProbes()
@@ -486,21 +481,21 @@ void PerformanceViewModel::startStatusProbes()
     if (m_statusRunning)
         return;
     m_statusRunning = true;
-    auto* watcher = new QFutureWatcher<StatusFacts>(this);
-    connect(watcher, &QFutureWatcher<StatusFacts>::finished, this, [this, watcher] {
-        watcher->deleteLater();
-        m_statusRunning = false;
-        if (m_shown)
-            applyStatus(watcher->result());
-    });
-    watcher->setFuture(QtConcurrent::run([] {
-        StatusFacts f;
-        f.power = MachineProbes::readPowerState();
-        f.wifi = MachineProbes::queryWifi();
-        f.bluetooth = MachineProbes::queryBluetooth();
-        f.wifiKnown = f.bluetoothKnown = true;
-        return f;
-    }));
+    runInBackground(
+        this,
+        [] {
+            StatusFacts f;
+            f.power = MachineProbes::readPowerState();
+            f.wifi = MachineProbes::queryWifi();
+            f.bluetooth = MachineProbes::queryBluetooth();
+            f.wifiKnown = f.bluetoothKnown = true;
+            return f;
+        },
+        [this](const StatusFacts& facts) {
+            m_statusRunning = false;
+            if (m_shown)
+                applyStatus(facts);
+        });
 }
 
 void PerformanceViewModel::applyStatus(const StatusFacts& facts)

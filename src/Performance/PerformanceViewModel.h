@@ -8,9 +8,9 @@
 #include "Platform/MachineProbes.h"
 
 #include <QElapsedTimer>
-#include <QFuture>
 #include <QHash>
 #include <QObject>
+#include <QThreadPool>
 #include <QTimer>
 #include <QVariantList>
 #include <optional>
@@ -201,7 +201,7 @@ private:
     int m_activeProcessCount = 0;
     bool m_statusRunning = false;
     bool m_sensorsRunning = false;
-    QFuture<ThermalReadings> m_sensorFuture;
+    QThreadPool m_sensorPool;   // the sensor reading, waited for before the view model goes
 };
 
 } // namespace kv

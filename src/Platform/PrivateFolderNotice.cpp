@@ -69,7 +69,7 @@ void PrivateFolderNotice::changed()
     if (QThread::currentThread() == thread())
         emit messageChanged();
     else
-        QMetaObject::invokeMethod(this, [this] { emit messageChanged(); }, Qt::QueuedConnection);
+        m_ownThread.post([this] { emit messageChanged(); });
 }
 
 } // namespace kv

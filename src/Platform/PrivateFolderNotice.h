@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Platform/Background.h"
+
 #include <QMutex>
 #include <QObject>
 #include <QSet>
@@ -35,6 +37,7 @@ private:
     PrivateFolderNotice();
     void changed();
 
+    Mailbox m_ownThread{this};   // a teller on another thread signals through it
     mutable QMutex m_mutex;
     QStringList m_told;
     QStringList m_shown;

@@ -11,8 +11,10 @@
 #include "Platform/Console.h"
 #include "Format/DateText.h"
 #include "Format/NameText.h"
+#include "Platform/Background.h"
 #include "Platform/FileDates.h"
 #include "Platform/NotificationCenter.h"
+#include "Platform/LocalPaths.h"
 #include "Platform/Paths.h"
 #include "Platform/SavedFilters.h"
 #include "Files/Trash.h"
@@ -22,9 +24,7 @@
 #include "Scanners/FileTypes.h"
 #include "Scanners/ScanRules.h"
 
-#include <QCoreApplication>
 #include <QTimer>
-#include <QtConcurrent>
 
 #include <sys/stat.h>
 
@@ -113,7 +113,7 @@ BigFileScannerViewModel::BigFileScannerViewModel(QObject* parent) : QObject(pare
             startScan();
         } else if (m_isScanning) {
             // A demo answer still on its way would put demo files back.
-            ++m_scanGeneration;
+            m_scan.supersede();
             m_isScanning = false;
             emit scanChanged();
         }
@@ -125,11 +125,7 @@ BigFileScannerViewModel::BigFileScannerViewModel(QObject* parent) : QObject(pare
     connect(&LinkService::shared(), &LinkService::linkedFilesChanged, this, &BigFileScannerViewModel::rebuild);
 }
 
-BigFileScannerViewModel::~BigFileScannerViewModel()
-{
-    if (m_scanCancel)
-        m_scanCancel->store(true);
-}
+BigFileScannerViewModel::~BigFileScannerViewModel() = default;
 
 QString BigFileScannerViewModel::scanPathDisplay() const { return NameText::oneLine(Paths::withTilde(m_scanPath)); }
 
@@ -291,10 +287,7 @@ void BigFileScannerViewModel::chooseFolder(const QString& pathOrUrl)
 
 void BigFileScannerViewModel::startScan()
 {
-    const int generation = ++m_scanGeneration;
-    if (m_scanCancel)
-        m_scanCancel->store(true);
-    m_scanCancel = std::make_shared<std::atomic<bool>>(false);
+    const Latest::Ticket scan = m_scan.next();
     m_isScanning = true;
     m_hasScanned = true;
     emit scanChanged();
@@ -304,8 +297,8 @@ void BigFileScannerViewModel::startScan()
     rebuild();
 
     if (DemoDataService::isDemoMode()) {
-        QTimer::singleShot(demoPauseMs, this, [this, generation] {
-            if (generation != m_scanGeneration)
+        QTimer::singleShot(demoPauseMs, this, [this, scan] {
+            if (!scan.isCurrent())
                 return;
             QList<BigFile> files;
             for (const DemoFile& d : DemoDataService::shared().profile().rootFileSystem) {
@@ -328,22 +321,14 @@ void BigFileScannerViewModel::startScan()
     const QString root = m_scanPath;
     const qint64 minSize = BigFileScan::minimumBytes(m_minSizeGB);
     const bool developer = DuplicateService::shared().showDeveloperFiles();
-    const auto cancel = m_scanCancel;
-    QPointer<BigFileScannerViewModel> self(this);
-    (void)QtConcurrent::run([self, generation, root, minSize, developer, cancel] {
-        QList<BigFile> files = BigFileScan::scanDirectory(root, minSize, developer, cancel.get());
-        QMetaObject::invokeMethod(
-            qApp,
-            [self, generation, files = std::move(files)]() mutable {
-                if (!self || generation != self->m_scanGeneration)
-                    return;
-                self->setBigFiles(std::move(files));
-                self->m_isScanning = false;
-                emit self->scanChanged();
-                emit self->scanFinished();
-            },
-            Qt::QueuedConnection);
-    });
+    runInBackground(
+        this, [root, minSize, developer, scan] { return BigFileScan::scanDirectory(root, minSize, developer, &scan.superseded()); },
+        scan.ifCurrent([this](QList<BigFile> files) {
+            setBigFiles(std::move(files));
+            m_isScanning = false;
+            emit scanChanged();
+            emit scanFinished();
+        }));
 }
 
 // Selection
@@ -449,28 +434,21 @@ void BigFileScannerViewModel::deleteWithAdminRights(const QString& id)
     if (!file || !DemoSafe::allowDestructiveAction(QStringLiteral("Trash Big File")))
         return;
     const qint64 freed = bytesFreedByRemoving(file->path, file->size);
-    QPointer<BigFileScannerViewModel> self(this);
     const BigFile f = *file;
     // The password prompt may stay up for long: never on the main thread.
-    (void)QtConcurrent::run([self, f, id, freed] {
-        const auto removed = PermissionService::shared().deleteWithAdminRights(f.path);
-        QMetaObject::invokeMethod(
-            qApp,
-            [self, f, id, freed, removed] {
-                if (!self)
-                    return;
-                if (!removed.ok()) {
-                    Console::line(QStringLiteral("Admin delete failed: ") + removed.error().message);
-                    emit self->adminRemovalFinished(id, false);
-                    return;
-                }
-                self->recordRemoved(freed);
-                self->removeFile(f.id);
-                self->reportDiskUsageChanged();
-                emit self->adminRemovalFinished(id, true);
-            },
-            Qt::QueuedConnection);
-    });
+    runInBackground(
+        this, [path = f.path] { return PermissionService::shared().deleteWithAdminRights(path); },
+        [this, fileId = f.id, id, freed](const auto& removed) {
+            if (!removed.ok()) {
+                Console::line(QStringLiteral("Admin delete failed: ") + removed.error().message);
+                emit adminRemovalFinished(id, false);
+                return;
+            }
+            recordRemoved(freed);
+            removeFile(fileId);
+            reportDiskUsageChanged();
+            emit adminRemovalFinished(id, true);
+        });
 }
 
 void BigFileScannerViewModel::trashSelected()
@@ -538,33 +516,31 @@ void BigFileScannerViewModel::requestMoveSelected()
 
 void BigFileScannerViewModel::moveTo(const QString& folderPathOrUrl)
 {
-    const QUrl url(folderPathOrUrl);
-    const QString folder = url.isLocalFile() ? url.toLocalFile() : folderPathOrUrl;
+    const QString folder = Paths::fromUrlOrPath(folderPathOrUrl);
     const QList<BigFile> files = std::exchange(m_pendingMove, {});
     if (folder.isEmpty() || files.isEmpty())
         return;
-    QPointer<BigFileScannerViewModel> self(this);
-    (void)QtConcurrent::run([self, files, folder] {
-        for (const BigFile& f : files) {
-            // Never over an item of the same name; across drives the file is
-            // copied whole before the original goes.
-            const auto moved = moveIntoFolder(f.path, folder);
-            if (!moved.ok())
-                Console::line(QStringLiteral("Failed to move ") + f.name + QStringLiteral(": ") + moved.error());
-            QMetaObject::invokeMethod(
-                qApp,
-                [self, id = f.id, ok = moved.ok()] {
-                    if (!self)
-                        return;
+    // Each file's outcome lands as soon as it is known.
+    const Mailbox mailbox(this);
+    runInBackground(
+        this,
+        [this, mailbox, files, folder] {
+            for (const BigFile& f : files) {
+                // Never over an item of the same name; across drives the file is
+                // copied whole before the original goes.
+                const auto moved = moveIntoFolder(f.path, folder);
+                if (!moved.ok())
+                    Console::line(QStringLiteral("Failed to move ") + f.name + QStringLiteral(": ") + moved.error());
+                mailbox.post([this, id = f.id, ok = moved.ok()] {
                     if (ok) {
-                        self->m_selected.remove(id);
-                        self->removeFile(id);
+                        m_selected.remove(id);
+                        removeFile(id);
                     }
-                    emit self->moveFinished(idText(id), ok);
-                },
-                Qt::QueuedConnection);
-        }
-    });
+                    emit moveFinished(idText(id), ok);
+                });
+            }
+        },
+        [] {});
 }
 
 // Move-and-link and rename

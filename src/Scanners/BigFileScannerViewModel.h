@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Background.h"
 #include "Platform/SettingsKeys.h"
 #include "Scanners/BigFileList.h"
 #include "Scanners/TrashReport.h"
@@ -8,9 +9,7 @@
 #include <QAbstractListModel>
 #include <QSet>
 #include <QUrl>
-#include <atomic>
 #include <functional>
-#include <memory>
 
 namespace kv {
 
@@ -203,8 +202,7 @@ private:
     QList<BigFile> m_pendingMove;
     QList<QUuid> m_linking;
     bool m_linkingSelection = false;
-    int m_scanGeneration = 0;
-    std::shared_ptr<std::atomic<bool>> m_scanCancel;
+    Latest m_scan;   // the newest scan; its flag stops a replaced walk early
     BigFileListModel m_model;
 };
 

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "Platform/LocalPaths.h"
+
 #include <QString>
-#include <QUrl>
 
 namespace kv {
 
@@ -9,8 +10,7 @@ namespace kv {
 // scan; false when it is empty or already the one chosen.
 inline bool takeChosenFolder(QString& scanPath, const QString& pathOrUrl)
 {
-    const QUrl url(pathOrUrl);
-    const QString path = url.isLocalFile() ? url.toLocalFile() : pathOrUrl;
+    const QString path = Paths::fromUrlOrPath(pathOrUrl);
     if (path.isEmpty() || path == scanPath)
         return false;
     scanPath = path;

@@ -145,12 +145,12 @@ void StorageMappingViewModel::performMapping(const QList<StorageMapping::Candida
     m_mapping = true;
     m_progress = 0;
     emit stateChanged();
-    mapNext(0, ++m_runGeneration);
+    mapNext(0, m_runs.next());
 }
 
-void StorageMappingViewModel::mapNext(int index, int generation)
+void StorageMappingViewModel::mapNext(int index, const Latest::Ticket& run)
 {
-    if (generation != m_runGeneration)
+    if (!run.isCurrent())
         return;
     const int n = static_cast<int>(m_run.size());
     if (index >= n) {
@@ -160,10 +160,10 @@ void StorageMappingViewModel::mapNext(int index, int generation)
         return;
     }
     const StorageMapping::Candidate c = m_run[index];
-    auto advance = [this, index, n, generation] {
+    auto advance = [this, index, n, run] {
         m_progress = double(index + 1) / double(n);
         emit stateChanged();
-        mapNext(index + 1, generation);
+        mapNext(index + 1, run);
     };
     const bool sandbox = isSandboxMode();
     m_message = sandbox ? QStringLiteral("Simulating: %1...").arg(c.name) : QStringLiteral("Moving %1...").arg(c.name);
@@ -187,8 +187,8 @@ void StorageMappingViewModel::mapNext(int index, int generation)
     // A drive that goes away ends the run there: LinkService refuses to write
     // into the folder the drive leaves behind on the startup disk.
     linkService().moveAndLink(c.path, destination, m_runVolume, this,
-                              [this, c, advance, generation](const Result<LinkedFile, LinkError>& r) {
-                                  if (generation != m_runGeneration)
+                              [this, c, advance, run](const Result<LinkedFile, LinkError>& r) {
+                                  if (!run.isCurrent())
                                       return;
                                   if (!r) {
                                       Console::line(QStringLiteral("Failed to map %1: %2").arg(c.name, r.error().message()));

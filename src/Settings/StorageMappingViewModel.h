@@ -72,7 +72,7 @@ signals:
 
 private:
     void performMapping(const QList<StorageMapping::Candidate>& selected);
-    void mapNext(int index, int generation);
+    void mapNext(int index, const Latest::Ticket& run);
     void failRun(const QString& message);
     LinkService& linkService() const;
 
@@ -86,7 +86,7 @@ private:
     QString m_runTarget;
     QString m_runVolume;   // the target's drive, checked by every move of the run
     Latest m_scans;
-    int m_runGeneration = 0;
+    Latest m_runs;   // a new run drops the moves still queued for the one before
     LinkService* m_linkService = nullptr;
     std::optional<QList<StorageMapping::Folder>> m_folders;
     int m_sandboxScanMs = 1000;

@@ -65,20 +65,18 @@ CheckForUpdatesModel::Outcome CheckForUpdatesModel::interpret(const Result<QByte
 
 void CheckForUpdatesModel::check()
 {
-    const int generation = ++m_generation;
+    const Latest::Ticket request = m_requests.next();
     m_status = QStringLiteral("checking");
     m_title.clear();
     m_message.clear();
     emit changed();
-    fetcher()(feedUrl(), this, [this, generation](const Result<QByteArray, QString>& answer) {
-        if (generation != m_generation)
-            return;
+    fetcher()(feedUrl(), this, request.ifCurrent([this](const Result<QByteArray, QString>& answer) {
         const Outcome o = interpret(answer, AppInfo::shortVersion());
         m_status = o.status;
         m_title = o.title;
         m_message = o.message;
         emit changed();
-    });
+    }));
 }
 
 } // namespace kv

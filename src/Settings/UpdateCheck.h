@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Background.h"
 #include "Platform/Result.h"
 
 #include <QObject>
@@ -53,7 +54,7 @@ private:
     QString m_status = QStringLiteral("idle");
     QString m_title;
     QString m_message;
-    int m_generation = 0;
+    Latest m_requests;   // only the newest check's answer is shown
 };
 
 } // namespace kv

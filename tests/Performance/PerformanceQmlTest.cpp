@@ -5,6 +5,7 @@
 #include <QQuickItem>
 #include <QTest>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 using namespace kv;
@@ -109,4 +110,43 @@ TEST_F(PerformanceScreen, StatusChipsShowTheirWholeValues)
     UserDefaults::standard().setValue("monitoringEnabled", true);
     if (widest < 80)
         GTEST_SKIP() << "every value here is short enough for the narrowest column";
+}
+
+// Manage, the Live switch, Flush DNS and Test Network are reached by Tab,
+// show the focus ring and act on Return as a click does.
+TEST_F(PerformanceScreen, ControlsAnswerTheKeyboard)
+{
+    UserDefaults::standard().setValue("monitoringEnabled", true);
+    // A test address that cannot be used: the speed test ends before any network.
+    UserDefaults::standard().setValue("speedTestBaseURL", "not a url");
+    ASSERT_TRUE(load());
+    auto flushes = std::make_shared<std::atomic<int>>(0);
+    vm()->networkTools().setFlushRunner([flushes] {
+        ++*flushes;
+        return NetworkTools::FlushResult{true, {}};
+    });
+    QObject* sheet = find("taskManagerSheet");
+    ASSERT_NE(sheet, nullptr);
+
+    const struct {
+        const char* name;
+        std::function<bool()> acted;
+    } cases[] = {
+        {"liveSwitch", [&] { return !vm()->monitoringEnabled(); }},
+        {"manageButton", [&] { return sheet->property("opened").toBool(); }},
+        {"flushDNSButton", [&] { return *flushes == 1 && vm()->networkTools().hasFlushResult(); }},
+        {"speedTestButton", [&] { return vm()->networkTools().speedTestError().contains("not valid"); }},
+    };
+    for (const auto& c : cases) {
+        QQuickItem* control = kvtest::tabTo(&window, c.name);
+        ASSERT_NE(control, nullptr) << c.name;
+        EXPECT_TRUE(kvtest::focusRingShown(control)) << c.name;
+        QTest::keyClick(&window, Qt::Key_Return);
+        EXPECT_TRUE(kvtest::waitUntil(c.acted)) << c.name;
+        if (sheet->property("opened").toBool()) {
+            QTest::keyClick(&window, Qt::Key_Escape);
+            ASSERT_TRUE(kvtest::waitUntil([&] { return !sheet->property("visible").toBool(); }));
+        }
+    }
+    UserDefaults::standard().setValue("monitoringEnabled", true);
 }

@@ -1,0 +1,73 @@
+#!/usr/bin/env bash
+# Fails on work handed to another thread, or posted back, by hand: a
+# QtConcurrent::run or a Qt::QueuedConnection outside src/Platform/Background.h.
+# Work off the window's thread goes through runInBackground, progress back
+# through a Mailbox, and "only the newest answer counts" through Latest, so
+# that nothing lands on an object that is gone or on one that asked again.
+# The allow-list below names the few that are not such work, each as a file
+# pattern and a fragment of its statement.
+# Usage: check-background-work.sh [project root]   (default: this script's project)
+set -uo pipefail
+root="${1:-$(cd "$(dirname "$0")/.." && pwd)}"
+
+allowed=$(cat <<'LIST'
+# The metadata query's gathering threads: the query waits for them itself
+# (it may abandon one that hangs on a dead mount), and nothing is posted back.
+src/Search/Metadata*.cpp|QtConcurrent::run
+# A failed window load ends the event loop once it runs: Qt's own start-up idiom.
+src/App/main.cpp|&QQmlApplicationEngine::objectCreationFailed
+# Deferred to the next turn of the event loop on the card's own thread, so a
+# thumbnail name changing with the path is in place when the load starts.
+src/Flickdeck/FlickdeckPreview.cpp|&FlickdeckPreviewModel::load, Qt::QueuedConnection
+LIST
+)
+
+# Each statement (up to its ';') that runs or posts by hand.
+found=$(find "$root/src" \( -name '*.cpp' -o -name '*.h' \) -print0 | sort -z |
+    ALLOWED="$allowed" ROOT="$root/" xargs -0 perl -0777 -ne '
+        BEGIN {
+            for (split /\n/, $ENV{ALLOWED}) {
+                next if /^\s*(#|$)/;
+                my ($pattern, $fragment) = split /\|/, $_, 2;
+                (my $re = quotemeta $pattern) =~ s/\\\*/[^\/]*/g;
+                push @allow, [qr/^$re$/, $fragment];
+            }
+        }
+        my $file = $ARGV;
+        $file =~ s/^\Q$ENV{ROOT}\E//;
+        next if $file eq "src/Platform/Background.h";
+        my $text = $_;
+        # Comments say nothing; blank them out, keeping the lines.
+        $text =~ s{(//[^\n]*|/\*.*?\*/)}{ (my $c = $1) =~ s/[^\n]/ /g; $c }gse;
+        while ($text =~ m{\bQtConcurrent\s*::\s*run\b|\bQt\s*::\s*QueuedConnection\b}g) {
+            my $at = $-[0];
+            # The statement around the hit: back over whole brackets (a lambda
+            # given before it) to the ; { or } that ends the one before, and
+            # on to the next ;
+            my ($start, $depth, $open) = ($at, 0, 0);
+            while ($start > 0) {
+                my $c = substr($text, $start - 1, 1);
+                if ($c eq ")") { $depth++ }
+                elsif ($c eq "}") { last if $depth == 0 && $open > 0; $depth++ }
+                elsif ($c eq "(") { if ($depth > 0) { $depth-- } else { $open++ } }
+                elsif ($c eq "{") { last if $depth == 0; $depth-- }
+                elsif ($c eq ";") { last if $depth == 0 }
+                $start--;
+            }
+            my $statement = substr($text, $start);
+            my $end = index($statement, ";", $at - $start);
+            $statement = substr($statement, 0, $end < 0 ? length($statement) : $end);
+            my $line = 1 + (substr($text, 0, $at) =~ tr/\n//);
+            $statement =~ s/\s+/ /g;
+            $statement =~ s/^ //;
+            next if grep { $file =~ $_->[0] && index($statement, $_->[1]) >= 0 } @allow;
+            $statement = substr($statement, 0, 120) . " ..." if length($statement) > 120;
+            print "$file:$line: $statement\n";
+        }
+    ')
+if [ -n "$found" ]; then
+    echo "$found"
+    echo "check-background-work: work run or posted back by hand (use runInBackground, Mailbox and Latest from src/Platform/Background.h)"
+    exit 1
+fi
+echo "check-background-work: all work off the window's thread goes through Background.h"

@@ -1,0 +1,119 @@
+#include "Marketing/PrivacyScreenshotKit.h"
+
+#include "Marketing/MarketingImages.h"
+#include "Marketing/ScreenshotService.h"
+#include "Platform/Console.h"
+#include "Platform/Paths.h"
+#include "Platform/SystemSound.h"
+
+#include <QClipboard>
+#include <QDateTime>
+#include <QFileInfo>
+#include <QGuiApplication>
+
+#include <algorithm>
+#include <cmath>
+
+namespace kv {
+
+// Rendering the edit and handing it over: saved files and the clipboard.
+
+Result<QImage, QString> PrivacyScreenshotKit::applyRedactions() const
+{
+    RedactionRenderer::Input in;
+    in.image = m_image;
+    in.insets = m_insets;
+    in.background = m_background;
+    in.includeBorder = m_includeBorder;
+    in.accent = m_config.accentColor;
+    in.areas = m_redactions;
+    return RedactionRenderer::render(in);
+}
+
+QImage PrivacyScreenshotKit::scaleImage(const QImage& image, ExportResolution resolution)
+{
+    const auto maxW = maxWidth(resolution);
+    if (!maxW || image.isNull())
+        return image;
+    // Sizes are the resolution's pixels whatever the display's density.
+    const double dpr = image.devicePixelRatio() > 0 ? image.devicePixelRatio() : 1.0;
+    const double iw = image.width() / dpr;
+    const double ih = image.height() / dpr;
+    const double tw = std::min(iw, double(*maxW));
+    const int th = std::max(1, int(std::lround(ih / iw * tw)));
+    QImage out = image.scaled(int(std::lround(tw)), th, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    out.setDevicePixelRatio(1.0);
+    return out;
+}
+
+QString PrivacyScreenshotKit::dateString()
+{
+    return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss"));
+}
+
+QString PrivacyScreenshotKit::saveToDesktop()
+{
+    auto rendered = applyRedactions();
+    if (!rendered) {
+        setEditorMessage(QStringLiteral("Nothing was saved: the redactions could not be applied (%1)")
+                             .arg(rendered.error()));
+        Console::line(QStringLiteral("❌ ") + m_editorMessage);
+        return {};
+    }
+    QImage image = scaleImage(rendered.value(), m_resolution);
+    image.setDevicePixelRatio(1.0);
+    const QString folder = Paths::desktop();
+    const QString base = m_config.filePrefix + QLatin1Char('_') + dateString() + fileSuffix(m_resolution);
+    auto fail = [this](const QString& why) {
+        setEditorMessage(QStringLiteral("The screenshot could not be saved: ") + why);
+        Console::line(QStringLiteral("❌ ") + m_editorMessage);
+        return QString();
+    };
+    if (auto made = MarketingImages::ensureFolder(folder); !made)
+        return fail(made.error());
+    const auto encode = [this, &image](const QByteArray& format) {
+        return m_encoder ? m_encoder(image, format) : MarketingImages::encode(image, format);
+    };
+    auto png = encode("png");
+    if (!png)
+        return fail(png.error());
+    auto pngPath = MarketingImages::writeReplacing(folder, base, QStringLiteral("png"), png.value());
+    if (!pngPath)
+        return fail(pngPath.error());
+    Console::line(QStringLiteral("✅ Saved ") + pngPath.value());
+    // The WebP copy is a convenience: without it the PNG is still the screenshot.
+    auto webp = encode("webp");
+    auto webpPath = webp ? MarketingImages::writeReplacing(folder, base, QStringLiteral("webp"), webp.value())
+                         : Result<QString, QString>::failure(webp.error());
+    if (!webpPath) {
+        Console::line(QStringLiteral("❌ WebP not saved: ") + webpPath.error());
+        ScreenshotService::shared().showNotice(
+            QStringLiteral("The screenshot was saved as \u201c%1\u201d, but its WebP copy was not: %2")
+                .arg(QFileInfo(pngPath.value()).fileName(), webpPath.error()));
+    }
+    ScreenshotService::shared().revealCapture(pngPath.value());
+    cleanup();
+    return pngPath.value();
+}
+
+bool PrivacyScreenshotKit::copyToClipboard()
+{
+    if (m_image.isNull())
+        return false;
+    auto rendered = applyRedactions();
+    if (!rendered) {
+        setEditorMessage(QStringLiteral("Nothing was copied: the redactions could not be applied (%1)")
+                             .arg(rendered.error()));
+        return false;
+    }
+    if (QClipboard* cb = QGuiApplication::clipboard()) {
+        QImage image = rendered.value();
+        image.setDevicePixelRatio(1.0);
+        cb->setImage(image);
+    }
+    SystemSound::play(QStringLiteral("Glass"));
+    cleanup();
+    return true;
+}
+
+} // namespace kv
