@@ -146,6 +146,19 @@ TEST_F(ListKeysTest, RegistryRowRestoredByKeyboard)
                                                      700000000.0)}));
     open();
     kv::LinkService::shared().loadRegistry();
+    // The service outlives the test: it is left with an empty registry, so
+    // later tests show no row of this home.
+    struct Forget {
+        QString path;
+        ~Forget()
+        {
+            QFile file(path);
+            if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+                file.write("[]");
+            file.close();
+            kv::LinkService::shared().loadRegistry();
+        }
+    } forget{kv::LinkService::registryPath()};
     showTab(5);
     QQuickItem* list = nullptr;
     ASSERT_TRUE(kvtest::waitUntil([&] {
