@@ -136,8 +136,7 @@ Item {
                 objectName: "appList"
                 // Tab stops at the list and the arrow keys walk its rows, framed.
                 activeFocusOnTab: true
-                highlightMoveDuration: 0
-                highlight: ListFocusHighlight { view: list }
+                FocusedList { view: list; radius: 8 }
                 anchors.fill: parent
                 anchors.leftMargin: 16
                 anchors.rightMargin: 16

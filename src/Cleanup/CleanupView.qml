@@ -295,10 +295,7 @@ Item {
                     objectName: "cleanupResultList"
                     // Tab stops at the list and the arrow keys walk its rows, framed.
                     activeFocusOnTab: true
-                    highlightMoveDuration: 0
-                    // The framed row holds the focus inside the list, so the ring follows it.
-                    highlight: Item { z: 2; FocusRing { target: list.currentItem && list.currentItem.activeFocus ? list.currentItem : list; radius: 8 } }
-                    onActiveFocusChanged: if (activeFocus && currentIndex < 0 && count > 0) currentIndex = 0
+                    FocusedList { view: list; radius: 8 }
                     // The framed row: Space ticks it, Return opens it as a
                     // double click does, the Menu key or Shift+F10 shows its menu.
                     Keys.onPressed: (event) => {

@@ -1,25 +1,19 @@
 import QtQuick
 
-// The current row of a list that takes the keyboard focus, framed with the
-// focus ring while the list holds the focus, so the arrow keys move
-// something the user sees. Give it to the list as its `highlight`, naming
-// the list in `view`; the list sets `highlightMoveDuration: 0`. A list that
-// takes the focus with no current row starts on its first.
+// The frame a focused list draws around its current row: the focus ring,
+// shown while the list holds the keyboard focus. A list view passes the
+// focus on to its current row, so the ring follows that row when it holds
+// the focus, and the list itself otherwise. Lists get it through
+// `FocusedList`, which also gives them a current row to frame.
 Item {
     id: frame
     property Item view
     property real radius: 8
     z: 2
 
-    FocusRing { target: frame.view; radius: frame.radius }
-
-    readonly property Connections starter: Connections {
-        target: frame.view
-        function onActiveFocusChanged() { frame.startOnFirstRow() }
-        function onCountChanged() { frame.startOnFirstRow() }
-    }
-    function startOnFirstRow() {
-        if (view && view.activeFocus && view.currentIndex < 0 && view.count > 0)
-            view.currentIndex = 0
+    FocusRing {
+        target: frame.view && frame.view.currentItem && frame.view.currentItem.activeFocus
+                ? frame.view.currentItem : frame.view
+        radius: frame.radius
     }
 }

@@ -39,8 +39,7 @@ ColumnLayout {
         objectName: "resultListView"
         // Tab stops at the list and the arrow keys walk its rows, framed.
         activeFocusOnTab: true
-        highlightMoveDuration: 0
-        highlight: ListFocusHighlight { view: list }
+        FocusedList { view: list; radius: 8 }
         Layout.fillWidth: true
         Layout.fillHeight: true
         clip: true

@@ -214,8 +214,26 @@ Item {
                 objectName: "linkList"
                 // Tab stops at the list and the arrow keys walk its rows, framed.
                 activeFocusOnTab: true
-                highlightMoveDuration: 0
-                highlight: ListFocusHighlight { view: list }
+                FocusedList { view: list; radius: 12 }
+                // The framed row: Space ticks its select circle, Return opens
+                // it as a double click does, Delete asks to restore it, and
+                // the Menu key or Shift+F10 shows its menu.
+                Keys.onPressed: (event) => {
+                    const row = list.currentItem
+                    if (!row)
+                        return
+                    if (RowKeys.isMenuKey(event))
+                        row.openMenu(true)
+                    else if (RowKeys.isSpace(event))
+                        vm.toggleSelection(row.linkId)
+                    else if (RowKeys.isOpenKey(event))
+                        vm.quickLookLink(row.linkId)
+                    else if (event.key === Qt.Key_Delete && RowKeys.plain(event))
+                        row.restore()
+                    else
+                        return
+                    event.accepted = true
+                }
                 anchors.fill: parent
                 anchors.margins: 16
                 visible: vm.hasLinks
@@ -323,7 +341,15 @@ Item {
         acceptText: "Restore"
         shown: vm.showRestoreConfirm
         onAccepted: vm.confirmRestore()
-        onClosed: vm.showRestoreConfirm = false
+        // The row asked about may be gone by now: the list, not the
+        // window, gets the focus back.
+        property bool fromList: false
+        onAboutToShow: fromList = list.activeFocus
+        onClosed: {
+            vm.showRestoreConfirm = false
+            if (fromList && list.visible && !list.activeFocus)
+                list.forceActiveFocus(Qt.PopupFocusReason)
+        }
     }
     AppAlert {
         objectName: "batchRestoreConfirm"

@@ -44,7 +44,7 @@ Rectangle {
         acceptedButtons: Qt.LeftButton | Qt.RightButton
         onClicked: (mouse) => {
             if (mouse.button === Qt.RightButton)
-                menu.popup()
+                row.openMenu(false)
             else
                 row.viewModel.toggleSelection(row.linkId)
         }
@@ -174,11 +174,26 @@ Rectangle {
                 anchors.fill: parent
                 hoverEnabled: true
                 enabled: true
-                onClicked: if (!row.isBroken) row.viewModel.requestRestore(row.linkId)
+                onClicked: row.restore()
                 ToolTip.visible: containsMouse
                 ToolTip.text: row.isBroken ? "Connect drive to restore" : "Restore to original location"
             }
         }
+    }
+
+    // Asks to copy the item back; a disconnected drive has nothing to copy.
+    function restore() {
+        if (!isBroken)
+            viewModel.requestRestore(linkId)
+    }
+
+    // A menu the keyboard opened opens below the row's start; the menu
+    // gives the focus back to the row when it closes.
+    function openMenu(byKey) {
+        if (byKey)
+            menu.popup(row, 24, row.height)
+        else
+            menu.popup()
     }
 
     AppMenu {

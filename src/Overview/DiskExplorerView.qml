@@ -86,15 +86,12 @@ Rectangle {
             objectName: "explorerTree"
             // Tab stops at the list and the arrow keys walk its rows, framed.
             activeFocusOnTab: true
-            highlightMoveDuration: 0
-            highlight: ListFocusHighlight { view: tree }
+            FocusedList { view: tree; radius: 8 }
             Layout.fillWidth: true
             Layout.fillHeight: true
             clip: true
             model: vm
             ScrollBar.vertical: ScrollBar {}
-            // A rescan resets the list: the frame starts again on the first row.
-            onActiveFocusChanged: if (activeFocus && currentIndex < 0 && count > 0) currentIndex = 0
             // The framed row answers the keys as a click does: Return and
             // Space open or close it, Right opens, Left closes, and the Menu
             // key or Shift+F10 shows its menu.

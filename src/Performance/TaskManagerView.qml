@@ -82,10 +82,7 @@ AppSheet {
                 // Tab stops at the list and the arrows walk its rows; the
                 // framed row shows its Force Quit, which Delete and Return press.
                 activeFocusOnTab: true
-                highlightMoveDuration: 0
-                // The framed row holds the focus inside the list, so the ring follows it.
-                highlight: Item { z: 2; FocusRing { target: list.currentItem && list.currentItem.activeFocus ? list.currentItem : list; radius: 6 } }
-                onActiveFocusChanged: if (activeFocus && currentIndex < 0 && count > 0) currentIndex = 0
+                FocusedList { view: list; radius: 6 }
                 Keys.onPressed: (event) => {
                     const row = list.currentItem
                     if (!row || !(RowKeys.isOpenKey(event) || (event.key === Qt.Key_Delete && RowKeys.plain(event))))

@@ -287,8 +287,7 @@ Item {
                 objectName: "groupList"
                 // Tab stops at the list and the arrow keys walk its rows, framed.
                 activeFocusOnTab: true
-                highlightMoveDuration: 0
-                highlight: ListFocusHighlight { view: cards }
+                FocusedList { view: cards; radius: 8 }
                 anchors.fill: parent
                 visible: view.hasGroups || view.scanning
                 clip: true

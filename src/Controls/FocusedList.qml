@@ -1,0 +1,44 @@
+import QtQuick
+
+// Makes a list view that takes the keyboard focus show where it is: its
+// current row is framed with the focus ring while the list holds the focus,
+// and a list that gets the focus with no current row starts on its first,
+// so the arrow keys move something the user sees. Declare it inside the
+// list:  FocusedList { view: list; radius: 8 }
+// It lives on the list's side because a list makes its highlight only once
+// it has a current row.
+QtObject {
+    id: behaviour
+    property ListView view
+    property real radius: 8
+
+    readonly property Component frame: Component {
+        ListFocusHighlight { view: behaviour.view; radius: behaviour.radius }
+    }
+
+    onViewChanged: install()
+    Component.onCompleted: install()
+
+    function install() {
+        if (!view)
+            return
+        view.highlightMoveDuration = 0
+        view.highlightResizeDuration = 0
+        view.highlightFollowsCurrentItem = true
+        if (view.highlight !== frame)
+            view.highlight = frame
+        startOnFirstRow()
+    }
+
+    function startOnFirstRow() {
+        if (view && view.activeFocus && view.currentIndex < 0 && view.count > 0)
+            view.currentIndex = 0
+    }
+
+    readonly property Connections starter: Connections {
+        target: behaviour.view
+        function onActiveFocusChanged() { behaviour.startOnFirstRow() }
+        function onCountChanged() { behaviour.startOnFirstRow() }
+        function onCurrentIndexChanged() { Qt.callLater(behaviour.startOnFirstRow) }
+    }
+}
