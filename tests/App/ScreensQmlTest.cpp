@@ -709,24 +709,6 @@ TEST_F(ScreensTest, ListScreensFitAShortWindow)
 }
 
 
-// Problems the rounds of Tabs below find that are being mended in other
-// work, by screen: a part of each problem's message. Remove an entry once
-// its control draws its ring.
-const QList<std::pair<QString, QString>> knownTabMisses = {
-    // Lists whose current row takes the focus with no ring drawn.
-    {QStringLiteral("Duplicates"), QStringLiteral("groupList")},
-    {QStringLiteral("Tetherfold\u2122"), QStringLiteral("linkRow_")},
-    {QStringLiteral("Disk Explorer"), QStringLiteral("explorerTree row")},
-    {QStringLiteral("App Manager"), QStringLiteral("appList")},
-};
-
-bool knownTabMiss(const QString& problem)
-{
-    return std::any_of(knownTabMisses.begin(), knownTabMisses.end(), [&](const auto& miss) {
-        return problem.startsWith(miss.first + QLatin1Char(':')) && problem.contains(miss.second);
-    });
-}
-
 // Each screen of the sidebar, with the demo's rows and a saved filter on it,
 // walked by Tab from its first control round the window: every control in
 // sight that takes the focus is reached, and every stop draws its focus ring
@@ -766,7 +748,7 @@ TEST_F(ScreensTest, TabReachesEveryControlWithItsRing)
         for (const QString& p : tabRoundProblems(candidates, round, [&](QQuickItem* item) {
                  return screen->isAncestorOf(item) ? title : QStringLiteral("Sidebar");
              })) {
-            if (!knownTabMiss(p) && !problems.contains(p))
+            if (!problems.contains(p))
                 problems << p;
         }
     }
@@ -784,8 +766,7 @@ TEST_F(ScreensTest, TabReachesEveryControlWithItsRing)
     auto* logItem = qvariant_cast<QQuickItem*>(log->property("contentItem"));
     for (const QString& p : tabRoundProblems(tabStopsInSight(logItem), tabRound(win),
                                              [](QQuickItem*) { return QStringLiteral("Deep Search Log"); }))
-        if (!knownTabMiss(p))
-            problems << p;
+        problems << p;
     closePopup(log);
 
     kv::DemoDataService::shared().setDemoModeType("off");
@@ -869,7 +850,7 @@ TEST_F(ScreensTest, SettingsTabsReachEveryControlWithItsRing)
         kvtest::saveShot(settings->grabWindow(), QStringLiteral("tab-round-settings-%1").arg(tab));
         const QString where = QStringLiteral("Settings ") + tabs[tab];
         for (const QString& p : tabRoundProblems(candidates, round, [&](QQuickItem*) { return where; }))
-            if (!knownTabMiss(p) && !problems.contains(p))
+            if (!problems.contains(p))
                 problems << p;
     }
     QAccessible::setActive(false);
