@@ -2,6 +2,7 @@
 
 #include "Platform/MountTable.h"
 #include "Platform/Paths.h"
+#include "Platform/UniqueFd.h"
 
 #include <QFile>
 #include <QSet>
@@ -60,13 +61,14 @@ struct Walk {
             leave(shown, EXDEV);
             return;
         }
-        int fd = ::openat(folderFd, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (fd < 0 && errno == EACCES) {
+        UniqueFd folder(::openat(folderFd, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (folder.get() < 0 && errno == EACCES) {
             // A folder without read or search rights for its owner: give them
             // back, as removing it takes them.
             ::fchmodat(folderFd, name.constData(), (st.st_mode & 07777) | S_IRWXU, 0);
-            fd = ::openat(folderFd, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            folder.reset(::openat(folderFd, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         }
+        const int fd = folder.get();
         if (fd < 0) {
             leave(shown, errno);
             return;
@@ -74,7 +76,7 @@ struct Walk {
         struct stat opened;
         if (::fstat(fd, &opened) != 0 || opened.st_dev != st.st_dev || opened.st_ino != st.st_ino) {
             // Swapped for something else between the two looks.
-            ::close(fd);
+            folder.reset();
             leave(shown, EAGAIN);
             return;
         }
@@ -86,7 +88,7 @@ struct Walk {
         const qint64 leftBefore = report.leftCount;
         for (const QByteArray& child : names)
             removeEntry(fd, child, shown + '/' + child, resolved.isEmpty() ? QByteArray() : resolved + '/' + child);
-        ::close(fd);
+        folder.reset();
         if (readErr != 0) {
             leave(shown, readErr);
             return;
@@ -191,7 +193,8 @@ Report remove(const QByteArray& path)
         r.firstError = EINVAL;
         return r;
     }
-    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const UniqueFd parent(::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const int fd = parent.get();
     if (fd < 0) {
         if (errno == ENOENT)
             return r;
@@ -203,7 +206,6 @@ Report remove(const QByteArray& path)
     const QByteArray resolvedParent = resolvedFolder(folder);
     Walk w = startAt(fd, resolvedParent.isEmpty() ? QByteArray() : joinBytes(resolvedParent, name));
     w.removeEntry(fd, name, clean, resolvedParent.isEmpty() ? QByteArray() : joinBytes(resolvedParent, name));
-    ::close(fd);
     return w.report;
 }
 

@@ -7,6 +7,7 @@
 #include "Files/PermanentDelete.h"
 #include "Files/TreeCopy.h"
 #include "Platform/Volumes.h"
+#include "Platform/UniqueFd.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -311,8 +312,10 @@ Result<void, QString> empty()
     PermanentDelete::Report left;
     for (const QString& root : trashRoots()) {
         const QByteArray rootBytes = Paths::toNative(root);
-        const int filesFd = ::open((rootBytes + "/files").constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        const int infoFd = ::open((rootBytes + "/info").constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        const UniqueFd files(::open((rootBytes + "/files").constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        const UniqueFd info(::open((rootBytes + "/info").constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        const int filesFd = files.get();
+        const int infoFd = info.get();
         if (filesFd >= 0) {
             for (const QByteArray& name : PermanentDelete::entryNames(filesFd)) {
                 const PermanentDelete::Report r = PermanentDelete::removeAt(filesFd, name, rootBytes + "/files/" + name);
@@ -331,15 +334,11 @@ Result<void, QString> empty()
                 left.merge(PermanentDelete::removeAt(infoFd, name, rootBytes + "/info/" + name));
             }
         }
-        const int expungedFd = ::open((rootBytes + "/expunged").constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (expungedFd >= 0) {
-            for (const QByteArray& name : PermanentDelete::entryNames(expungedFd))
-                left.merge(PermanentDelete::removeAt(expungedFd, name, rootBytes + "/expunged/" + name));
-            ::close(expungedFd);
+        const UniqueFd expunged(::open((rootBytes + "/expunged").constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (expunged.get() >= 0) {
+            for (const QByteArray& name : PermanentDelete::entryNames(expunged.get()))
+                left.merge(PermanentDelete::removeAt(expunged.get(), name, rootBytes + "/expunged/" + name));
         }
-        for (int fd : {filesFd, infoFd})
-            if (fd >= 0)
-                ::close(fd);
         ::unlink((rootBytes + "/directorysizes").constData());
     }
     if (left.gone())

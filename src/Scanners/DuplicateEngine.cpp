@@ -6,6 +6,7 @@
 #include "Platform/ProtectedPaths.h"
 #include "Platform/RegularFile.h"
 #include "Scanners/ScanRules.h"
+#include "Platform/UniqueFd.h"
 
 #include <QCryptographicHash>
 #include <QHash>
@@ -518,11 +519,10 @@ private:
         QByteArray digest;
         if (opt.digests || opt.leaveOut) {
             for (quint32 u : units) {
-                const int fd = openForReading(pathOf(bucket.refs[bucket.units[u].first]));
-                if (fd < 0)
+                const UniqueFd fd(openForReading(pathOf(bucket.refs[bucket.units[u].first])));
+                if (fd.get() < 0)
                     continue;
-                digest = partialDigestRaw(fd);
-                ::close(fd);
+                digest = partialDigestRaw(fd.get());
                 if (!digest.isEmpty())
                     break;
             }
@@ -665,12 +665,10 @@ QByteArray partialDigest(int fd) { return partialDigestRaw(fd).toHex(); }
 
 QByteArray partialDigest(const QString& path)
 {
-    const int fd = openForReading(Paths::toNative(path));
-    if (fd < 0)
+    const UniqueFd fd(openForReading(Paths::toNative(path)));
+    if (fd.get() < 0)
         return {};
-    const QByteArray digest = partialDigest(fd);
-    ::close(fd);
-    return digest;
+    return partialDigest(fd.get());
 }
 
 QByteArray Result::path(const Copy& copy) const
@@ -756,16 +754,15 @@ Result find(const QString& root, const Options& options)
         Unit& unit = bucket.units[samples[i].unit];
         const FileRef& r = bucket.refs[unit.first];
         const Finds& finds = storage->finds[r.worker];
-        const int fd = openForReading(finds.path(finds.files[r.index]));
-        if (fd < 0)
+        const UniqueFd fd(openForReading(finds.path(finds.files[r.index])));
+        if (fd.get() < 0)
             return;
         const qint64 length = std::min(kSampleBytes, bucket.size);
         char* into = sampleBuffers[size_t(worker)].data();
-        if (firstRead(fd, into, length, 0, unit.dropAfter)) {
+        if (firstRead(fd.get(), into, length, 0, unit.dropAfter)) {
             unit.sample = sampleHash(into, size_t(length));
             unit.sampled = true;
         }
-        ::close(fd);
     });
     samples = {};
     sampleBuffers = {};
