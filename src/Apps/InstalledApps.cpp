@@ -5,6 +5,8 @@
 #include "Files/FileWalker.h"
 #include "Platform/KeyFile.h"
 #include "Platform/Paths.h"
+#include "Platform/RegularFile.h"
+#include "Platform/UniqueFd.h"
 #include "Platform/Volumes.h"
 
 #include <QDir>
@@ -225,12 +227,11 @@ bool isAppImage(const QString& path)
     // Reading the head must not touch the access time, which tells when
     // the application was last opened; a file we may not open that way is
     // left unread. Nor is a pipe put there since the look above waited on.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOATIME | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
+    const UniqueFd fd(RegularFile::openForReading(path, nullptr, O_NONBLOCK, FileDates::AccessTime::MustStay));
+    if (fd.get() < 0)
         return false;
     char head[11];
-    const ssize_t n = ::read(fd, head, sizeof head);
-    ::close(fd);
+    const ssize_t n = ::read(fd.get(), head, sizeof head);
     return n == 11 && std::memcmp(head, "\x7f" "ELF", 4) == 0 && head[8] == 'A' && head[9] == 'I' &&
            (head[10] == 1 || head[10] == 2);
 }

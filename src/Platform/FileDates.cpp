@@ -29,7 +29,7 @@ std::optional<QDateTime> creationDate(const QString& path)
     return QDateTime::fromMSecsSinceEpoch(*ms, Qt::UTC);
 }
 
-int openWithoutTouching(const QString& path, int extraFlags)
+int openWithoutTouching(const QString& path, int extraFlags, AccessTime rule)
 {
     const QByteArray native = Paths::toNative(path);
     int fd;
@@ -37,7 +37,7 @@ int openWithoutTouching(const QString& path, int extraFlags)
         fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NOATIME | extraFlags);
     while (fd < 0 && errno == EINTR);
     // The kernel refuses O_NOATIME on another user's file.
-    if (fd < 0 && errno == EPERM) {
+    if (fd < 0 && errno == EPERM && rule == AccessTime::MayMove) {
         do
             fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | extraFlags);
         while (fd < 0 && errno == EINTR);

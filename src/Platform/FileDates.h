@@ -19,12 +19,16 @@ std::optional<QDateTime> creationDate(const QString& path);
 // file systems that keep no birth time report.
 std::optional<qint64> birthTimeMs(const struct statx& st);
 
+// What an open does where the kernel refuses O_NOATIME (another user's
+// file): open as any reader would, moving the access time, or not at all.
+enum class AccessTime { MayMove, MustStay };
+
 // Opens a file for reading without moving its access time ("Last Opened")
 // where the kernel allows it: on files this user owns (O_NOATIME), else as
-// any reader would. Previews, thumbnails and the search's reading of
-// documents go through this; `extraFlags` adds open flags (O_NONBLOCK). -1
-// with errno set when it cannot be opened.
-int openWithoutTouching(const QString& path, int extraFlags = 0);
+// `rule` says. Previews, thumbnails and the search's reading of documents go
+// through this; `extraFlags` adds open flags (O_NONBLOCK). -1 with errno set
+// when it cannot be opened (EPERM where `rule` keeps the access time).
+int openWithoutTouching(const QString& path, int extraFlags = 0, AccessTime rule = AccessTime::MayMove);
 // The same, as a QFile that owns the descriptor; false when it cannot be
 // opened.
 bool openWithoutTouching(QFile& file, const QString& path);

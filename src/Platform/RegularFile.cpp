@@ -25,9 +25,9 @@ int fail(int err, QString* error)
 
 } // namespace
 
-int openForReading(const QString& path, QString* error, int extraFlags)
+int openForReading(const QString& path, QString* error, int extraFlags, FileDates::AccessTime accessTime)
 {
-    const int fd = FileDates::openWithoutTouching(path, O_NONBLOCK | extraFlags);
+    const int fd = FileDates::openWithoutTouching(path, O_NONBLOCK | extraFlags, accessTime);
     if (fd < 0)
         return fail(errno, error);
     struct stat st {};

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Platform/FileDates.h"
+
 #include <QMimeType>
 #include <QString>
 
@@ -15,10 +17,13 @@ namespace kv::RegularFile {
 // The descriptor of the regular file at `path`, opened read-only without
 // moving its access time where the kernel allows it (FileDates), blocking
 // again once it is known to be a regular file; `extraFlags` adds open flags
-// (O_NOFOLLOW). -1 when it cannot be opened or is no regular file, with
-// errno set (EISDIR for a folder, ENODEV for a pipe, device or socket) and
-// `error`, when given, saying why in the system's words.
-int openForReading(const QString& path, QString* error = nullptr, int extraFlags = 0);
+// (O_NOFOLLOW); `accessTime` says whether a file that can't be opened
+// without moving its access time is opened anyway. -1 when it cannot be
+// opened or is no regular file, with errno set (EISDIR for a folder, ENODEV
+// for a pipe, device or socket) and `error`, when given, saying why in the
+// system's words.
+int openForReading(const QString& path, QString* error = nullptr, int extraFlags = 0,
+                   FileDates::AccessTime accessTime = FileDates::AccessTime::MayMove);
 
 // The same as a QFile that owns the descriptor; false when it cannot be
 // opened.
