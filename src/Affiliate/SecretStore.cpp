@@ -4,6 +4,7 @@
 #include "Platform/Paths.h"
 #include "Platform/PrivateFiles.h"
 #include "Platform/RegularFile.h"
+#include "Platform/UniqueFd.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -113,10 +114,8 @@ Result<void, QString> writeKeyFile(const QString& path, const QByteArray& bytes)
         ::unlink(temp.constData());
         return failed(err);
     }
-    if (const int dir = ::open(Paths::toNative(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
+    if (const UniqueFd dir(::open(Paths::toNative(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)); dir.get() >= 0)
+        ::fsync(dir.get());
     return R::success();
 }
 

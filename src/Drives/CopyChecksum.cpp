@@ -3,6 +3,7 @@
 #include "Files/FileWalker.h"
 #include "Platform/Paths.h"
 #include "Platform/RegularFile.h"
+#include "Platform/UniqueFd.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -29,7 +30,8 @@ Digest digestOf(const QString& path, bool dropCache, qint64* counted, const std:
                 const std::atomic<bool>* stop)
 {
     Digest d;
-    const int fd = RegularFile::openForReading(path, &d.error, O_NOFOLLOW);
+    const UniqueFd file(RegularFile::openForReading(path, &d.error, O_NOFOLLOW));
+    const int fd = file.get();
     if (fd < 0)
         return d;
     if (dropCache)
@@ -61,7 +63,6 @@ Digest digestOf(const QString& path, bool dropCache, qint64* counted, const std:
                 progress(*counted);
         }
     }
-    ::close(fd);
     return d;
 }
 

@@ -2,6 +2,7 @@
 
 #include "Files/FolderListings.h"
 #include "Platform/Paths.h"
+#include "Platform/UniqueFd.h"
 
 #include <QThread>
 
@@ -474,7 +475,8 @@ FolderListing FileWalker::list(const QString& folder, bool skipHidden)
     QByteArray path = Paths::toNative(folder);
     while (path.size() > 1 && path.endsWith('/'))
         path.chop(1);
-    const int fd = path.isEmpty() ? -1 : ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const UniqueFd folderFd(path.isEmpty() ? -1 : ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const int fd = folderFd.get();
     if (fd < 0) {
         out.error = path.isEmpty() ? ENOENT : errno;
         return out;
@@ -498,7 +500,6 @@ FolderListing FileWalker::list(const QString& folder, bool skipHidden)
         out.entries.push_back(std::move(f));
     };
     out.error = readEntries(fd, buffer, skipHidden, out.unreadable, onEntry, [] { return true; });
-    ::close(fd);
     return out;
 }
 

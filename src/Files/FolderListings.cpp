@@ -3,6 +3,7 @@
 #include "Platform/Paths.h"
 #include "Platform/PrivateFiles.h"
 #include "Files/SafeFile.h"
+#include "Platform/UniqueFd.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -192,18 +193,20 @@ void FolderListings::load()
 {
     // Mapped rather than read, the listings used where they lie; the pages
     // are brought in at once, as the checksum reads them all anyway.
-    const int fd = ::open(QFile::encodeName(m_path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    struct stat st;
-    if (::fstat(fd, &st) == 0 && st.st_size > 0) {
-        void* p = ::mmap(nullptr, size_t(st.st_size), PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
-        if (p != MAP_FAILED) {
-            m_map = p;
-            m_mapSize = size_t(st.st_size);
+    {
+        // The mapping outlives the descriptor.
+        const UniqueFd fd(::open(QFile::encodeName(m_path).constData(), O_RDONLY | O_CLOEXEC));
+        if (fd.get() < 0)
+            return;
+        struct stat st;
+        if (::fstat(fd.get(), &st) == 0 && st.st_size > 0) {
+            void* p = ::mmap(nullptr, size_t(st.st_size), PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd.get(), 0);
+            if (p != MAP_FAILED) {
+                m_map = p;
+                m_mapSize = size_t(st.st_size);
+            }
         }
     }
-    ::close(fd);
     const QByteArrayView data(static_cast<const char*>(m_map), qsizetype(m_mapSize));
     const qsizetype body = data.size() - qsizetype(sizeof(quint64));
     bool ok = body >= qsizetype(sizeof kMagic + sizeof(quint32) + sizeof(quint64)) &&

@@ -3,6 +3,7 @@
 #include "Platform/Paths.h"
 #include "Platform/SysError.h"
 #include "Platform/PrivateFiles.h"
+#include "Platform/UniqueFd.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -84,11 +85,8 @@ Result<void, QString> writeBesideAndRename(const QString& real, const QByteArray
         ::unlink(temp.constData());
         return R::failure(sysError(err));
     }
-    const int dir = ::open(Paths::toNative(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
+    if (const UniqueFd dir(::open(Paths::toNative(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)); dir.get() >= 0)
+        ::fsync(dir.get());
     return R::success();
 }
 

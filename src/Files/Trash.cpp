@@ -228,14 +228,16 @@ Result<QString, QString> moveToTrash(const QString& path)
         const QString candidate = numberedName(name, S_ISDIR(st.st_mode), n);
         const QByteArray infoPath = Paths::toNative(Paths::join(info, candidate + QStringLiteral(".trashinfo")));
         // The info record is created exclusively first: it reserves the name.
-        const int fd = ::open(infoPath.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd < 0) {
-            if (errno == EEXIST)
-                continue;
-            return R::failure(QStringLiteral("“%1” couldn’t be moved to the Trash: %2").arg(name, sysError(errno)));
+        bool written = false;
+        {
+            const UniqueFd fd(::open(infoPath.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+            if (fd.get() < 0) {
+                if (errno == EEXIST)
+                    continue;
+                return R::failure(QStringLiteral("“%1” couldn’t be moved to the Trash: %2").arg(name, sysError(errno)));
+            }
+            written = ::write(fd.get(), record.constData(), static_cast<size_t>(record.size())) == record.size();
         }
-        const bool written = ::write(fd, record.constData(), static_cast<size_t>(record.size())) == record.size();
-        ::close(fd);
         const QString dest = Paths::join(files, candidate);
         if (TreeCopy::entryExists(dest)) {
             ::unlink(infoPath.constData());

@@ -40,14 +40,13 @@ QString lastName(const QByteArray& path)
 // look at the source visit them in the same order.
 bool listSorted(const QByteArray& folder, std::vector<QByteArray>& names, int& err)
 {
-    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) {
+    const UniqueFd fd(::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd.get() < 0) {
         err = errno;
         return false;
     }
     err = 0;
-    names = PermanentDelete::entryNames(fd, &err);
-    ::close(fd);
+    names = PermanentDelete::entryNames(fd.get(), &err);
     if (err != 0)
         return false;
     std::sort(names.begin(), names.end());

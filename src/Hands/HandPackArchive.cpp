@@ -4,8 +4,8 @@
 #include "Format/ByteFormat.h"
 #include "Platform/Paths.h"
 #include "Platform/RegularFile.h"
+#include "Platform/UniqueFd.h"
 
-#include <QScopeGuard>
 #include <QStringList>
 
 #include <archive.h>
@@ -58,7 +58,7 @@ Result<void, QString> extract(const QString& archivePath, const QString& destina
     if (fd < 0)
         return R::failure(QStringLiteral("The file is not a readable zip archive: %1.").arg(why));
     // Closed after the archive that reads it, which leaves it open.
-    const auto closeFd = qScopeGuard([fd] { ::close(fd); });
+    const UniqueFd closesFd(fd);
     std::unique_ptr<archive, decltype(&archive_read_free)> a(archive_read_new(), archive_read_free);
     archive_read_support_format_zip(a.get());
     if (archive_read_open_fd(a.get(), fd, 64 * 1024) != ARCHIVE_OK)
@@ -102,7 +102,8 @@ Result<void, QString> extract(const QString& archivePath, const QString& destina
         struct stat st {};
         if (::lstat(native.constData(), &st) == 0 && !S_ISREG(st.st_mode))
             return R::failure(QStringLiteral("The archive uses \"%1\" both as a file and as a folder.").arg(fileName));
-        const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+        const UniqueFd file(::open(native.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600));
+        const int fd = file.get();
         if (fd < 0)
             return R::failure(systemError(QStringLiteral("Could not write"), target));
         const void* block = nullptr;
@@ -125,7 +126,6 @@ Result<void, QString> extract(const QString& archivePath, const QString& destina
         if (outcome.ok() && drc != ARCHIVE_EOF)
             outcome = R::failure(QStringLiteral("The archive is damaged: %1.")
                                      .arg(QString::fromLocal8Bit(archive_error_string(a.get()))));
-        ::close(fd);
         if (!outcome)
             return outcome;
     }

@@ -1,10 +1,10 @@
 #include "ImportantItems/ArchiveListing.h"
 
 #include "Platform/RegularFile.h"
+#include "Platform/UniqueFd.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QScopeGuard>
 #include <archive.h>
 #include <archive_entry.h>
 #include <memory>
@@ -24,10 +24,7 @@ Listing list(const QString& path, const std::atomic<bool>* cancel)
     archive_read_support_format_raw(a.get());
     // Listing is a preview: it leaves the archive's "Last Opened" date alone.
     const int fd = RegularFile::openForReading(path);
-    const auto closeFd = qScopeGuard([fd] {
-        if (fd >= 0)
-            ::close(fd);
-    });
+    const UniqueFd closesFd(fd);
     if (fd < 0 || archive_read_open_fd(a.get(), fd, 64 * 1024) != ARCHIVE_OK)
         return out;
     archive_entry* entry = nullptr;

@@ -4,6 +4,7 @@
 #include "Platform/Paths.h"
 #include "Platform/Process.h"
 #include "Platform/RegularFile.h"
+#include "Platform/UniqueFd.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -12,7 +13,6 @@
 #include <QFileInfo>
 #include <QPdfDocument>
 #include <QPdfSelection>
-#include <QScopeGuard>
 #include <QStringDecoder>
 #include <QTemporaryFile>
 #include <QXmlStreamReader>
@@ -476,7 +476,7 @@ EntryRead readZipEntry(const QString& path, const QByteArray& name,
         return EntryRead::Failed;
     }
     // Closed after the archive that reads it, which leaves it open.
-    const auto closeFd = qScopeGuard([fd] { ::close(fd); });
+    const UniqueFd closesFd(fd);
     std::unique_ptr<archive, decltype(&archive_read_free)> a(archive_read_new(), archive_read_free);
     archive_read_support_format_zip(a.get());
     if (archive_read_open_fd(a.get(), fd, 64 * 1024) != ARCHIVE_OK) {

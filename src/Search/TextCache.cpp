@@ -4,6 +4,7 @@
 #include "Platform/Paths.h"
 #include "Platform/PrivateFiles.h"
 #include "Platform/RegularFile.h"
+#include "Platform/UniqueFd.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -216,7 +217,7 @@ std::optional<QByteArray> TextCache::readAsciiVersion(const QString& path, const
     const int fd = RegularFile::openForReading(path, nullptr, O_NONBLOCK);
     if (fd < 0)
         return std::nullopt;
-    const auto closeFd = qScopeGuard([fd] { ::close(fd); });
+    const UniqueFd closesFd(fd);
     // One byte more than the key's size: a file that grew shows it.
     QByteArray bytes(qsizetype(key.size) + 1, Qt::Uninitialized);
     qsizetype got = 0;
