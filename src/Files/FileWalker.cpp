@@ -384,7 +384,8 @@ private:
     {
         WorkerState& w = workers[static_cast<size_t>(worker)];
         const bool follow = dir.depth == 0 && rootThroughLink;
-        const int fd = ::open(dir.path.constData(), O_RDONLY | O_DIRECTORY | (follow ? 0 : O_NOFOLLOW) | O_CLOEXEC);
+        UniqueFd folder(::open(dir.path.constData(), O_RDONLY | O_DIRECTORY | (follow ? 0 : O_NOFOLLOW) | O_CLOEXEC));
+        const int fd = folder.get();
         if (fd < 0) {
             ++w.totals.unreadable;
             return;
@@ -406,7 +407,9 @@ private:
         } else {
             complete = readFolderNames(f, cacheable ? &stamp : nullptr);
         }
-        ::close(fd);
+        // Closed before the subfolders are read: a deep tree holds one
+        // descriptor per worker, not one per level.
+        folder.reset();
         if (!complete || subdirs.empty())
             return;
         {

@@ -2,6 +2,7 @@
 
 #include "Marketing/MarketingImages.h"
 #include "Platform/Console.h"
+#include "Platform/UniqueFd.h"
 
 #include <QBuffer>
 #include <QDBusConnection>
@@ -192,7 +193,8 @@ Result<QString, QString> writeTemporary(const QImage& image)
         return Result<QString, QString>::failure(bytes.error());
     const QString path = temporaryPath();
     const QByteArray native = QFile::encodeName(path);
-    const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    UniqueFd file(::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    const int fd = file.get();
     if (fd < 0)
         return Result<QString, QString>::failure(QString::fromLocal8Bit(std::strerror(errno)));
     const QByteArray& b = bytes.value();
@@ -203,13 +205,12 @@ Result<QString, QString> writeTemporary(const QImage& image)
             continue;
         if (w <= 0) {
             const int err = errno;
-            ::close(fd);
+            file.reset();
             ::unlink(native.constData());
             return Result<QString, QString>::failure(QString::fromLocal8Bit(std::strerror(err)));
         }
         done += w;
     }
-    ::close(fd);
     return Result<QString, QString>::success(path);
 }
 

@@ -3,6 +3,7 @@
 #include "Platform/Paths.h"
 #include "Platform/PrivateFiles.h"
 #include "Files/SafeFile.h"
+#include "Platform/UniqueFd.h"
 
 #include <QDir>
 #include <QFile>
@@ -24,12 +25,11 @@ namespace {
 
 QByteArray readSmall(const QString& path)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    const UniqueFd fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC));
+    if (fd.get() < 0)
         return {};
     char buf[256];
-    const ssize_t n = ::read(fd, buf, sizeof buf);
-    ::close(fd);
+    const ssize_t n = ::read(fd.get(), buf, sizeof buf);
     return n > 0 ? QByteArray(buf, int(n)).trimmed() : QByteArray();
 }
 
@@ -44,11 +44,10 @@ std::optional<qint64> readInt(const QString& path)
 
 bool writeText(const QString& path, const QByteArray& text)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0)
+    const UniqueFd fd(::open(QFile::encodeName(path).constData(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW));
+    if (fd.get() < 0)
         return false;
-    const bool ok = ::write(fd, text.constData(), size_t(text.size())) == text.size();
-    ::close(fd);
+    const bool ok = ::write(fd.get(), text.constData(), size_t(text.size())) == text.size();
     return ok;
 }
 

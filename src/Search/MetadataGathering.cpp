@@ -12,6 +12,7 @@
 #include "Platform/RegularFile.h"
 #include "Search/TextCache.h"
 #include "Search/TextMatch.h"
+#include "Platform/UniqueFd.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -289,7 +290,7 @@ private:
         const int fd = RegularFile::openForReading(c.file.path, nullptr, O_NONBLOCK);
         if (fd < 0)
             return std::nullopt;
-        const auto closeFd = qScopeGuard([fd] { ::close(fd); });
+        const UniqueFd closesFd(fd);
         qsizetype chars = 0;
         std::optional<std::vector<char>> hits = m_terms.matchAscii(fd, m_maxChars, buffer, &chars);
         // Checked after reading: a change since the walk gives another key.
