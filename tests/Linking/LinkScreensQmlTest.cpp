@@ -19,6 +19,39 @@
 
 namespace {
 
+// The registry screen in a window of its own, with the registry of the
+// temporary home loaded.
+struct RegistryScreen {
+    QQmlEngine engine;
+    std::unique_ptr<QObject> obj;
+    QQuickWindow window;
+    QString error;
+
+    // The screen's item, shown at 1030 x 720; null, with `error` saying why,
+    // when the view cannot be made.
+    QQuickItem* show()
+    {
+        kv::prepareLaunch();
+        kv::registerQmlTypes();
+        kv::LinkService::shared().loadRegistry();
+        kv::configureEngine(engine);
+        QQmlComponent comp(&engine);
+        comp.setData("import QtQuick\nimport Kestrelvault\nLinkRegistryView {}\n", QUrl());
+        obj.reset(comp.create());
+        auto* item = qobject_cast<QQuickItem*>(obj.get());
+        if (!item) {
+            error = comp.errorString();
+            return nullptr;
+        }
+        window.setColor(Qt::black);
+        window.resize(1030, 720);
+        item->setParentItem(window.contentItem());
+        item->setSize(QSizeF(1030, 720));
+        window.show();
+        return item;
+    }
+};
+
 // Saves what the window shows when KV_RENDER_DIR names a folder, so a person
 // can look at the screens in their states.
 void grab(QQuickWindow& window, const QString& name)
@@ -66,25 +99,12 @@ TEST(LinkScreensQml, RegistryScreenAndSheetShowTheirStates)
     home.mkdir("Projects/Album");
     home.writeFile("Projects/Album/a.wav", 70'000);
 
-    kv::prepareLaunch();
-    kv::registerQmlTypes();
-    kv::LinkService::shared().loadRegistry();
-    QQmlEngine engine;
-    kv::configureEngine(engine);
     kvtest::qmlWarnings().clear();
     auto previous = qInstallMessageHandler(kvtest::captureQmlWarnings);
-
-    QQmlComponent comp(&engine);
-    comp.setData("import QtQuick\nimport Kestrelvault\nLinkRegistryView {}\n", QUrl());
-    std::unique_ptr<QObject> obj(comp.create());
-    ASSERT_TRUE(obj) << comp.errorString().toStdString();
-    auto* item = qobject_cast<QQuickItem*>(obj.get());
-    QQuickWindow window;
-    window.setColor(Qt::black);
-    window.resize(1030, 720);
-    item->setParentItem(window.contentItem());
-    item->setSize(QSizeF(1030, 720));
-    window.show();
+    RegistryScreen screen;
+    QQuickItem* item = screen.show();
+    ASSERT_TRUE(item) << screen.error.toStdString();
+    QQuickWindow& window = screen.window;
     QTest::qWait(100);
 
     auto* vm = item->findChild<kv::LinkRegistryViewModel*>();
@@ -148,21 +168,9 @@ TEST(LinkScreensQml, EachLinkFolderOpensAFreshSheet)
     home.writeFile("Projects/Two/b.wav", 1000);
     const QString drive = home.mkdir("Backup Drive");
     home.writeFile(".local/share/Kestrelvault/link_registry.json", QByteArray("[]"));
-    kv::prepareLaunch();
-    kv::registerQmlTypes();
-    kv::LinkService::shared().loadRegistry();
-    QQmlEngine engine;
-    kv::configureEngine(engine);
-    QQmlComponent comp(&engine);
-    comp.setData("import QtQuick\nimport Kestrelvault\nLinkRegistryView {}\n", QUrl());
-    std::unique_ptr<QObject> obj(comp.create());
-    ASSERT_TRUE(obj) << comp.errorString().toStdString();
-    auto* item = qobject_cast<QQuickItem*>(obj.get());
-    QQuickWindow window;
-    window.resize(1030, 720);
-    item->setParentItem(window.contentItem());
-    item->setSize(QSizeF(1030, 720));
-    window.show();
+    RegistryScreen screen;
+    QQuickItem* item = screen.show();
+    ASSERT_TRUE(item) << screen.error.toStdString();
     QTest::qWait(50);
     auto* batch = item->findChild<QQuickItem*>("batchRestoreButton");
     ASSERT_TRUE(batch);
@@ -205,23 +213,12 @@ TEST(LinkScreensQml, MoveAndLinkIsFinishedByKeys)
     const QString driveA = home.mkdir("Drive A");
     const QString driveB = home.mkdir("Drive B");
     home.writeFile(".local/share/Kestrelvault/link_registry.json", QByteArray("[]"));
-    kv::prepareLaunch();
-    kv::registerQmlTypes();
-    kv::LinkService::shared().loadRegistry();
-    QQmlEngine engine;
-    kv::configureEngine(engine);
     kvtest::qmlWarnings().clear();
     auto previous = qInstallMessageHandler(kvtest::captureQmlWarnings);
-    QQmlComponent comp(&engine);
-    comp.setData("import QtQuick\nimport Kestrelvault\nLinkRegistryView {}\n", QUrl());
-    std::unique_ptr<QObject> obj(comp.create());
-    ASSERT_TRUE(obj) << comp.errorString().toStdString();
-    auto* item = qobject_cast<QQuickItem*>(obj.get());
-    QQuickWindow window;
-    window.resize(1030, 720);
-    item->setParentItem(window.contentItem());
-    item->setSize(QSizeF(1030, 720));
-    window.show();
+    RegistryScreen screen;
+    QQuickItem* item = screen.show();
+    ASSERT_TRUE(item) << screen.error.toStdString();
+    QQuickWindow& window = screen.window;
     window.requestActivate();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
 
