@@ -76,7 +76,8 @@ QObject* openLinkSheet(QQuickItem* screen, const QString& folder)
         return nullptr;
     QMetaObject::invokeMethod(picker, "folderSelected", Q_ARG(QString, folder));
     QObject* found = nullptr;
-    QTest::qWaitFor([&] {
+    // A sheet that never opens leaves `found` null, which the callers check.
+    (void)QTest::qWaitFor([&] {
         for (QObject* o : screen->findChildren<QObject*>("moveAndLinkSheet"))
             if (o->property("opened").toBool())
                 found = o;
