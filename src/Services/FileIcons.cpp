@@ -9,7 +9,6 @@
 #include <QMutex>
 #include <QPixmap>
 #include <QRunnable>
-#include <QThreadPool>
 #include <QUrl>
 #include <functional>
 
@@ -150,26 +149,23 @@ private:
     QImage m_image;
 };
 
-QThreadPool& iconPool()
+} // namespace
+
+FileIconProvider::FileIconProvider()
 {
-    static QThreadPool* pool = [] {
-        auto* p = new QThreadPool;
-        // The theme lookups take turns anyway; two threads let one file's
-        // stat and MIME sniffing overlap another's lookup.
-        p->setMaxThreadCount(2);
-        return p;
-    }();
-    return *pool;
+    // The theme lookups take turns anyway; two threads let one file's stat
+    // and MIME sniffing overlap another's lookup.
+    m_pool.setMaxThreadCount(2);
 }
 
-} // namespace
+FileIconProvider::~FileIconProvider() { m_pool.waitForDone(); }
 
 QQuickImageResponse* FileIconProvider::requestImageResponse(const QString& id, const QSize& requestedSize)
 {
     int pixels = qMax(requestedSize.width(), requestedSize.height());
     if (pixels <= 0)
         pixels = 64;
-    return new FileIconResponse(id, pixels, iconPool());
+    return new FileIconResponse(id, pixels, m_pool);
 }
 
 } // namespace kv
