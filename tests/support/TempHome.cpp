@@ -5,13 +5,21 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <ftw.h>
+#include <stdio.h>
 #include <sys/time.h>
 
 namespace kvtest {
 
 namespace {
 const char* const kVars[] = {"HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME", "XDG_STATE_HOME"};
+
+int removeEntry(const char* path, const struct stat*, int, struct FTW*)
+{
+    ::remove(path);
+    return 0;
 }
+} // namespace
 
 TempHome::TempHome()
 {
@@ -29,6 +37,11 @@ TempHome::~TempHome()
 {
     for (const auto& [name, value] : m_saved)
         qputenv(name.constData(), value);
+    // Removed by bytes, deepest first, without following links or entering
+    // another file system: the temporary folder's own removal goes by
+    // decoded names and leaves any name that is not valid UTF-8 (and the
+    // folders above it) behind.
+    ::nftw(QFile::encodeName(path()).constData(), removeEntry, 16, FTW_DEPTH | FTW_PHYS | FTW_MOUNT);
 }
 
 QString TempHome::mkdir(const QString& relative) const
