@@ -1,5 +1,3 @@
-#include "App/Launch.h"
-#include "App/QmlRegistration.h"
 #include "Linking/LinkRegistryViewModel.h"
 #include "Linking/LinkService.h"
 #include "Linking/MoveAndLinkSheetModel.h"
@@ -9,8 +7,6 @@
 #include "support/TempHome.h"
 
 #include <QFileInfo>
-#include <QQmlComponent>
-#include <QQmlEngine>
 #include <QQuickItem>
 #include <QPointer>
 #include <QQuickWindow>
@@ -19,36 +15,16 @@
 
 namespace {
 
-// The registry screen in a window of its own, with the registry of the
-// temporary home loaded.
-struct RegistryScreen {
-    QQmlEngine engine;
-    std::unique_ptr<QObject> obj;
-    QQuickWindow window;
-    QString error;
-
-    // The screen's item, shown at 1030 x 720; null, with `error` saying why,
-    // when the view cannot be made.
-    QQuickItem* show()
+// The registry screen in a window of its own, its QML warnings collected.
+class LinkScreensQml : public kvtest::QmlViewTest {
+protected:
+    // The screen, with the registry the test wrote into the home loaded,
+    // shown at 1030 x 720; null (and the test failed) when it cannot be made.
+    QQuickItem* showRegistry()
     {
-        kv::prepareLaunch();
-        kv::registerQmlTypes();
         kv::LinkService::shared().loadRegistry();
-        kv::configureEngine(engine);
-        QQmlComponent comp(&engine);
-        comp.setData("import QtQuick\nimport Kestrelvault\nLinkRegistryView {}\n", QUrl());
-        obj.reset(comp.create());
-        auto* item = qobject_cast<QQuickItem*>(obj.get());
-        if (!item) {
-            error = comp.errorString();
-            return nullptr;
-        }
         window.setColor(Qt::black);
-        window.resize(1030, 720);
-        item->setParentItem(window.contentItem());
-        item->setSize(QSizeF(1030, 720));
-        window.show();
-        return item;
+        return show("LinkRegistryView {}", QSizeF(1030, 720));
     }
 };
 
@@ -88,9 +64,8 @@ QObject* openLinkSheet(QQuickItem* screen, const QString& folder)
 
 // The registry screen with its rows, and the move-and-link sheet opened from
 // "Link Folder...", load and work without a QML warning.
-TEST(LinkScreensQml, RegistryScreenAndSheetShowTheirStates)
+TEST_F(LinkScreensQml, RegistryScreenAndSheetShowTheirStates)
 {
-    kvtest::TempHome home;
     const QString copy = home.writeFile("Drive/clip.mov", 1'500'000);
     QFile::link(copy, home.path() + "/Movies-clip.mov");
     auto ok = linktest::row("clip.mov", home.path() + "/Movies-clip.mov", copy, 1'500'000, 760000000.0);
@@ -100,12 +75,8 @@ TEST(LinkScreensQml, RegistryScreenAndSheetShowTheirStates)
     home.mkdir("Projects/Album");
     home.writeFile("Projects/Album/a.wav", 70'000);
 
-    kvtest::qmlWarnings().clear();
-    auto previous = qInstallMessageHandler(kvtest::captureQmlWarnings);
-    RegistryScreen screen;
-    QQuickItem* item = screen.show();
-    ASSERT_TRUE(item) << screen.error.toStdString();
-    QQuickWindow& window = screen.window;
+    QQuickItem* item = showRegistry();
+    ASSERT_TRUE(item);
     QTest::qWait(100);
 
     auto* vm = item->findChild<kv::LinkRegistryViewModel*>();
@@ -153,26 +124,20 @@ TEST(LinkScreensQml, RegistryScreenAndSheetShowTheirStates)
     QTest::qWait(100);
     grab(window, "registry-alert");
     EXPECT_TRUE(vm->showErrorAlert());
-
-    qInstallMessageHandler(previous);
-    EXPECT_TRUE(kvtest::qmlWarnings().isEmpty()) << kvtest::qmlWarnings().join("\n").toStdString();
     kv::UserDefaults::standard().remove("savedSearchKeywords");
 }
 
 // After one folder was moved and linked, "Link Folder..." opens a sheet that
 // has moved nothing yet and says so: no success line, no message. The batch
 // button stands while the registry has rows, whatever is selected.
-TEST(LinkScreensQml, EachLinkFolderOpensAFreshSheet)
+TEST_F(LinkScreensQml, EachLinkFolderOpensAFreshSheet)
 {
-    kvtest::TempHome home;
     home.writeFile("Projects/One/a.wav", 1000);
     home.writeFile("Projects/Two/b.wav", 1000);
     const QString drive = home.mkdir("Backup Drive");
     home.writeFile(".local/share/Kestrelvault/link_registry.json", QByteArray("[]"));
-    RegistryScreen screen;
-    QQuickItem* item = screen.show();
-    ASSERT_TRUE(item) << screen.error.toStdString();
-    QTest::qWait(50);
+    QQuickItem* item = showRegistry();
+    ASSERT_TRUE(item);
     auto* batch = item->findChild<QQuickItem*>("batchRestoreButton");
     ASSERT_TRUE(batch);
 
@@ -206,21 +171,15 @@ TEST(LinkScreensQml, EachLinkFolderOpensAFreshSheet)
 // chooses one) and the main button (Return moves), each with the ring; in
 // the path field Return moves as the main button does, and does nothing
 // while the path is empty.
-TEST(LinkScreensQml, MoveAndLinkIsFinishedByKeys)
+TEST_F(LinkScreensQml, MoveAndLinkIsFinishedByKeys)
 {
-    kvtest::TempHome home;
     home.writeFile("Projects/One/a.wav", 1000);
     home.writeFile("Projects/Two/b.wav", 1000);
     const QString driveA = home.mkdir("Drive A");
     const QString driveB = home.mkdir("Drive B");
     home.writeFile(".local/share/Kestrelvault/link_registry.json", QByteArray("[]"));
-    kvtest::qmlWarnings().clear();
-    auto previous = qInstallMessageHandler(kvtest::captureQmlWarnings);
-    RegistryScreen screen;
-    QQuickItem* item = screen.show();
-    ASSERT_TRUE(item) << screen.error.toStdString();
-    QQuickWindow& window = screen.window;
-    window.requestActivate();
+    QQuickItem* item = showRegistry();
+    ASSERT_TRUE(item);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
 
     // The sheet for `folder`, offering the two fixture drives.
@@ -283,8 +242,6 @@ TEST(LinkScreensQml, MoveAndLinkIsFinishedByKeys)
         EXPECT_TRUE(QFileInfo::exists(target + "/b.wav"));
         EXPECT_TRUE(QTest::qWaitFor([&] { return !sheet->property("opened").toBool(); }, 10000));
     }
-    qInstallMessageHandler(previous);
-    EXPECT_TRUE(kvtest::qmlWarnings().isEmpty()) << kvtest::qmlWarnings().join("\n").toStdString();
 }
 
 } // namespace
