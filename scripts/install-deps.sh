@@ -13,9 +13,11 @@ set -euo pipefail
 # Building and running.
 BUILD_RUN_PACKAGES=(
   # Tool chain
+  ccache
   cmake
   g++
   git
+  mold
   ninja-build
   pkg-config
   # Libraries and Qt modules the program builds against and loads

@@ -4,12 +4,12 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh --test
 BUILD_DIR="${BUILD_DIR:-build}"
-# Line tables only, compressed: enough for a failing test's backtrace, and
-# the build folder, with some sixty statically linked test and benchmark
-# binaries, takes about 2 GB instead of 15 (full debug information filled a
-# build machine's disk).
-cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -gz -DNDEBUG"
+# Tests and benchmarks are switched on explicitly: scripts/run.sh configures
+# the same folder with them off, and a cached OFF would otherwise stay. The
+# build type and flags are the ones run.sh uses (CMakeLists.txt), so what it
+# built is reused.
+cmake -S . -B "$BUILD_DIR" -G Ninja -DKV_BUILD_TESTS=ON -DKV_BUILD_BENCH=ON
 cmake --build "$BUILD_DIR" --parallel "$(nproc)"
 export QT_QPA_PLATFORM=offscreen
-ctest --test-dir "$BUILD_DIR" --output-on-failure --parallel "$(nproc)" --timeout 600
+# A build that holds no test fails instead of passing quietly.
+ctest --test-dir "$BUILD_DIR" --output-on-failure --parallel "$(nproc)" --timeout 600 --no-tests=error
