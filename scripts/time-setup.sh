@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Times the README's two commands, in its order, in a fresh clone of this
+# repository, phase by phase (packages, configure, application build, test
+# build, test run), without the compiler cache, and prints one table.
+#   time-setup.sh [clone folder]   (default: a new temporary folder, removed after)
+# Packages already installed on this machine cost only their check: on a new
+# machine the first phase also downloads and installs them.
+set -euo pipefail
+src="$(cd "$(dirname "$0")/.." && pwd)"
+dest="${1:-}"
+cleanup=""
+if [ -z "$dest" ]; then
+  dest="$(mktemp -d)/kestrelvault"
+  cleanup="$(dirname "$dest")"
+fi
+trap '[ -n "$cleanup" ] && rm -rf "$cleanup"' EXIT
+git clone -q "$src" "$dest"
+log="$dest.time.log"
+export CCACHE_DISABLE=1
+start=$(date +%s.%N)
+(cd "$dest" && bash scripts/run.sh --build-only) >"$log" 2>&1
+(cd "$dest" && bash scripts/test.sh) >>"$log" 2>&1 || { tail -40 "$log"; echo "test command failed (log: $log)"; exit 1; }
+end=$(date +%s.%N)
+tests=$(grep -Eo '[0-9]+ tests failed out of [0-9]+|tests passed, [0-9]+ tests failed out of [0-9]+' "$log" | tail -1)
+echo "Machine: $(nproc) cores, $(free -g | awk '/Mem:/ {print $2}') GB, $(. /etc/os-release && echo "$PRETTY_NAME"), load at end $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "Tests: $tests"
+# Each "[phase T] name" line starts a phase; the next one ends it.
+grep -E '^\[phase [0-9.]+\] ' "$log" | awk -v end="$end" -v start="$start" '
+  { t[NR] = substr($2, 1, length($2) - 1); n[NR] = $3 }
+  END {
+    cmd = "run.sh"
+    printf "%-10s %-18s %8s\n", "command", "phase", "seconds"
+    for (i = 1; i <= NR; i++) {
+      if (n[i] == "done") { cmd = "test.sh"; continue }
+      stop = (i < NR) ? t[i + 1] : end
+      printf "%-10s %-18s %8.0f\n", cmd, n[i], stop - t[i]
+    }
+    printf "%-10s %-18s %8.0f\n", "both", "total", end - start
+  }'
