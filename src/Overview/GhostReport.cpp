@@ -18,13 +18,6 @@ namespace GhostReport {
 
 namespace {
 
-QString tilde(QString path, const QString& home)
-{
-    if (!home.isEmpty())
-        path.replace(home, QStringLiteral("~"));
-    return path;
-}
-
 // One line per entry, whatever its name holds.
 QString entryLine(const FileInfo& f)
 {
@@ -56,7 +49,7 @@ FolderScan scan(const QString& folder, const QString& home)
         if (isIgnored)
             out.ignored += size;
         if (size > smallEntryLimit)
-            out.listed << FileInfo{tilde(path, home), size};
+            out.listed << FileInfo{Paths::withTilde(path, home), size};
         else if (!isIgnored)
             out.small += size;
     }
@@ -86,12 +79,12 @@ QString build(const QString& trashFolder, const QString& cachesFolder, const QSt
     lines << QStringLiteral("Date: ") + now.toUTC().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) +
                  QStringLiteral(" +0000");
     lines << QString();
-    lines << QStringLiteral("### TRASH (") + tilde(trashFolder, home) + QLatin1Char(')');
+    lines << QStringLiteral("### TRASH (") + Paths::withTilde(trashFolder, home) + QLatin1Char(')');
     lines << QStringLiteral("Total Items: ") + QString::number(trash.listed.size());
     lines << QStringLiteral("Total Size: ") + ByteFormat::file(trash.all);
     appendEntries(lines, trash.listed);
     lines << QString();
-    lines << QStringLiteral("### CACHES (") + tilde(cachesFolder, home) + QLatin1Char(')');
+    lines << QStringLiteral("### CACHES (") + Paths::withTilde(cachesFolder, home) + QLatin1Char(')');
     lines << QStringLiteral("Total Raw Usage: ") + ByteFormat::file(caches.all);
     lines << QStringLiteral("- Ignored System Files: ") + ByteFormat::file(caches.ignored);
     lines << QStringLiteral("- Small Files (<100KB): ") + ByteFormat::file(caches.small);

@@ -201,9 +201,12 @@ bool isSameOrInside(const QString& path, const QString& ancestor)
     return p.startsWith(a + QLatin1Char('/'));
 }
 
-QString withTilde(const QString& path)
+QString withTilde(const QString& path) { return withTilde(path, home()); }
+
+QString withTilde(const QString& path, const QString& h)
 {
-    const QString h = home();
+    if (h.isEmpty())
+        return path;
     if (path == h)
         return QStringLiteral("~");
     if (h.size() > 1 && path.startsWith(h + QLatin1Char('/')))

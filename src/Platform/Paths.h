@@ -65,6 +65,9 @@ bool isSameOrInside(const QString& path, const QString& ancestor);
 // The path with the home folder written as "~" ("~/Movies", "~"); other
 // paths, and every path when the home folder is "/", as they are.
 QString withTilde(const QString& path);
+// The same against a given home folder; only whole components match
+// ("/home/al" does not shorten "/home/alice").
+QString withTilde(const QString& path, const QString& home);
 
 // The file system (st_dev) that `path` lies on, through a last link or of
 // the link itself; nothing when it cannot be looked at.

@@ -120,3 +120,17 @@ TEST(GhostReport, CombinedThresholdIsInclusive)
     EXPECT_TRUE(text.contains("Under 100MB"));
     EXPECT_TRUE(text.contains("Dashboard Quick Clean: Zero bytes"));
 }
+
+// "~" stands for the home folder as a whole component only: a home that is a
+// prefix of another folder's name ("/home/al" of "/home/alice") shortens nothing.
+TEST(GhostReport, TildeOnlyForTheWholeHomeFolder)
+{
+    kvtest::TempHome home;
+    home.writeFile(".cache/app/a", 200'000);
+    const QString caches = Paths::userCaches();
+    const QString shorter = home.path().chopped(2);
+    const QString text = GhostReport::build(Paths::homeTrashFiles(), caches, shorter, kNow);
+    EXPECT_TRUE(text.contains("### CACHES (" + caches + ")")) << text.toStdString();
+    EXPECT_TRUE(text.contains("] " + caches + "/app")) << text.toStdString();
+    EXPECT_TRUE(GhostReport::build(Paths::homeTrashFiles(), caches, home.path(), kNow).contains("] ~/.cache/app"));
+}
