@@ -314,7 +314,7 @@ void FlickdeckDecisions::perform(FlickdeckAction action, const FlickdeckFile& fi
         return;   // as during a fly-out: one decision at a time
     const bool demo = DemoDataService::isDemoMode();
     if (!demo && action == FlickdeckAction::tetherfold &&
-        (file.isManaged || LinkService::shared().linkedOriginalPaths().contains(file.path))) {
+        FlickdeckRules::isAlreadyLinked(file, LinkService::shared().linkedOriginalPaths())) {
         // A file already linked elsewhere is never linked again.
         m_service.setLastActionFeedback(QStringLiteral("⚠️ Already Tetherfold'd"));
         return;

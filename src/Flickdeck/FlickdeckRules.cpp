@@ -75,6 +75,11 @@ std::optional<FlickdeckAction> actionFromName(const QString& name)
 
 namespace FlickdeckRules {
 
+bool isAlreadyLinked(const FlickdeckFile& file, const QSet<QString>& linkedOriginalPaths)
+{
+    return file.isManaged || linkedOriginalPaths.contains(file.path);
+}
+
 int elapsedDays(const QDateTime& from, const QDateTime& to)
 {
     if (!from.isValid() || !to.isValid())

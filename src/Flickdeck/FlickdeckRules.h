@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 #include <QHash>
+#include <QSet>
 #include <QSizeF>
 #include <QString>
 #include <QStringList>
@@ -44,6 +45,11 @@ std::optional<FlickdeckAction> actionFromName(const QString& name);
 
 // The rules of the swipe review that do not need the engine's state.
 namespace FlickdeckRules {
+
+// True when move-and-link has already handled the file: flagged when its
+// card was loaded, or listed in the registry since (linked after loading).
+// Such a file is never linked again.
+bool isAlreadyLinked(const FlickdeckFile& file, const QSet<QString>& linkedOriginalPaths);
 
 // Whole elapsed days from `from` to `to` in the local calendar (negative
 // when `from` lies ahead).

@@ -1,5 +1,6 @@
 #include "Flickdeck/FlickdeckViewModel.h"
 
+#include "Linking/LinkService.h"
 #include "Platform/Paths.h"
 
 namespace kv {
@@ -46,7 +47,7 @@ void FlickdeckViewModel::setSwipeDownSetting(const QString& s)
 
 bool FlickdeckViewModel::canPerformAction(FlickdeckAction a, const FlickdeckFile& f)
 {
-    if (a == FlickdeckAction::tetherfold && f.isManaged) {
+    if (a == FlickdeckAction::tetherfold && FlickdeckRules::isAlreadyLinked(f, LinkService::shared().linkedOriginalPaths())) {
         m_service->setLastActionFeedback(QStringLiteral("⚠️ Already Tetherfold'd"));
         return false;
     }
@@ -86,7 +87,7 @@ void FlickdeckViewModel::triggerAction(const QString& action)
     if (!a || !m_service || m_flying || m_service->isDecisionPending() || m_service->queue().isEmpty())
         return;
     const FlickdeckFile f = m_service->queue().first();
-    if (*a == FlickdeckAction::tetherfold && f.isManaged) {
+    if (*a == FlickdeckAction::tetherfold && FlickdeckRules::isAlreadyLinked(f, LinkService::shared().linkedOriginalPaths())) {
         m_service->setLastActionFeedback(QStringLiteral("⚠️ Already Tetherfold'd"));
         m_service->playSound(QStringLiteral("Basso"));
         return;

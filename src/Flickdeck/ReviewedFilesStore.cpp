@@ -1,6 +1,7 @@
 #include "Flickdeck/ReviewedFilesStore.h"
 
 #include "Files/SafeFile.h"
+#include "Platform/SysError.h"
 #include "Platform/Console.h"
 #include "Platform/Paths.h"
 #include "Platform/PrivateFiles.h"
@@ -142,7 +143,7 @@ void flush(ReviewedFilesStore::State& s)
         return;
     if (!writeAll(s.fd.get(), lines) || ::fdatasync(s.fd.get()) != 0) {
         // The file may end inside a line now: the next change rewrites it whole.
-        warnOnce(s, QString::fromLocal8Bit(std::strerror(errno)));
+        warnOnce(s, sysError(errno));
         s.fd.reset();
         s.needsRewrite = true;
         return;

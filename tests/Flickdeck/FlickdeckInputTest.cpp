@@ -1,10 +1,13 @@
 #include "Demo/DemoDataService.h"
 #include "Flickdeck/FlickdeckViewModel.h"
+#include "Linking/LinkedFile.h"
+#include "Linking/LinkService.h"
 #include "Platform/UserDefaults.h"
 #include "support/QmlTestSupport.h"
 #include "support/SoundLog.h"
 #include "support/TempHome.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QSignalSpy>
 #include <QTest>
@@ -99,6 +102,34 @@ TEST_F(FlickdeckInput, AlreadyLinkedFilesAreRefused)
     EXPECT_EQ(fly.size(), 0);
     EXPECT_EQ(sounds.names(), QStringList{"Basso"});
     EXPECT_TRUE(vm.isGameFocused());
+}
+
+// A card whose file was moved and linked after the queue was loaded is
+// refused before it flies, as one flagged when loaded is: it never flies out
+// and then springs back.
+TEST_F(FlickdeckInput, CardLinkedAfterLoadingIsRefusedBeforeItFlies)
+{
+    const FlickdeckFile top = engine.queue().first();
+    ASSERT_FALSE(top.isManaged);
+    {
+        QFile f(LinkService::registryPath());
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(f).absolutePath()));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(encodeRegistry({LinkedFile{QUuid::createUuid(), top.path, "/media/u/T7/a.bin", "a.bin", 150000}}));
+    }
+    LinkService::shared().loadRegistry();
+    ASSERT_TRUE(LinkService::shared().isLinkedOriginalPath(top.path));
+
+    QSignalSpy back(&vm, &FlickdeckViewModel::springBack);
+    QSignalSpy fly(&vm, &FlickdeckViewModel::flyOut);
+    vm.handleSwipe(0, -150);
+    vm.triggerAction("tetherfold");
+    EXPECT_EQ(fly.size(), 0);
+    EXPECT_EQ(back.size(), 1);
+    EXPECT_EQ(engine.lastActionFeedback(), "⚠️ Already Tetherfold'd");
+
+    QFile::remove(LinkService::registryPath());
+    LinkService::shared().loadRegistry();
 }
 
 } // namespace
