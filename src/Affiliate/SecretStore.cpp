@@ -1,6 +1,7 @@
 #include "Affiliate/SecretStore.h"
 
 #include "Files/SafeFile.h"
+#include "Platform/SysError.h"
 #include "Platform/Paths.h"
 #include "Platform/PrivateFiles.h"
 #include "Platform/RegularFile.h"
@@ -92,7 +93,7 @@ Result<QJsonObject, QString> readKeyFile()
 Result<void, QString> writeKeyFile(const QString& path, const QByteArray& bytes)
 {
     using R = Result<void, QString>;
-    const auto failed = [](int err) { return R::failure(QString::fromLocal8Bit(std::strerror(err))); };
+    const auto failed = [](int err) { return R::failure(sysError(err)); };
     const QString folder = QFileInfo(path).absolutePath();
     const QByteArray temp = Paths::toNative(
         Paths::join(folder, QStringLiteral(".ai_keys.%1.tmp").arg(QUuid::createUuid().toString(QUuid::Id128).left(8))));

@@ -1,6 +1,7 @@
 #include "Drives/CopyChecksum.h"
 
 #include "Files/FileWalker.h"
+#include "Platform/SysError.h"
 #include "Platform/Paths.h"
 #include "Platform/RegularFile.h"
 #include "Platform/UniqueFd.h"
@@ -49,7 +50,7 @@ Digest digestOf(const QString& path, bool dropCache, qint64* counted, const std:
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0) {
-            d.error = QString::fromLocal8Bit(std::strerror(errno));
+            d.error = sysError(errno);
             break;
         }
         if (n == 0) {

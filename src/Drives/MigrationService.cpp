@@ -1,6 +1,7 @@
 #include "Drives/MigrationService.h"
 
 #include "Drives/CopyChecksum.h"
+#include "Platform/SysError.h"
 #include "Linking/LinkService.h"
 #include "Linking/LinkUtils.h"
 #include "Linking/LinkWork.h"
@@ -199,7 +200,7 @@ Prepared prepare(QList<MigrationItem> items, const QString& source, const QStrin
                 break;
             if (renamed.error() != EEXIST) {
                 i.failure = QStringLiteral("its copy couldn’t be named %1: %2")
-                                .arg(i.to, QString::fromLocal8Bit(std::strerror(renamed.error())));
+                                .arg(i.to, sysError(renamed.error()));
                 break;
             }
         }

@@ -1,6 +1,7 @@
 #include "Files/FileWalker.h"
 
 #include "Files/FolderListings.h"
+#include "Platform/SysError.h"
 #include "Platform/Paths.h"
 #include "Platform/UniqueFd.h"
 
@@ -470,7 +471,7 @@ WalkTotals FileWalker::walk(const QString& root, const WalkOptions& options)
 
 QString FolderEntry::fileName() const { return Paths::fromNative(name); }
 
-QString FolderListing::errorText() const { return error ? QString::fromLocal8Bit(std::strerror(error)) : QString(); }
+QString FolderListing::errorText() const { return error ? sysError(error) : QString(); }
 
 FolderListing FileWalker::list(const QString& folder, bool skipHidden)
 {

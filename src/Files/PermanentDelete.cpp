@@ -1,6 +1,7 @@
 #include "Files/PermanentDelete.h"
 
 #include "Platform/MountTable.h"
+#include "Platform/SysError.h"
 #include "Platform/Paths.h"
 #include "Platform/UniqueFd.h"
 
@@ -145,7 +146,7 @@ QString Report::describe(const QString& itemName) const
     if (!otherDevices.isEmpty())
         why = QStringLiteral(" Folders that belong to another drive are never deleted from here.");
     else if (firstError != 0)
-        why = QStringLiteral(" (%1)").arg(QString::fromLocal8Bit(std::strerror(firstError)));
+        why = QStringLiteral(" (%1)").arg(sysError(firstError));
     return QStringLiteral("“%1” couldn’t be deleted completely; still there: %2.%3")
         .arg(itemName, shown.join(QStringLiteral(", ")), why);
 }

@@ -1,6 +1,7 @@
 #include "Hands/HandPackArchive.h"
 
 #include "Hands/HandModels.h"
+#include "Platform/SysError.h"
 #include "Format/ByteFormat.h"
 #include "Platform/Paths.h"
 #include "Platform/RegularFile.h"
@@ -25,7 +26,7 @@ using R = Result<void, QString>;
 
 QString systemError(const QString& what, const QString& path)
 {
-    return QStringLiteral("%1 \"%2\": %3.").arg(what, path, QString::fromLocal8Bit(std::strerror(errno)));
+    return QStringLiteral("%1 \"%2\": %3.").arg(what, path, sysError(errno));
 }
 
 // Makes every folder of `relative` below `root`, refusing any component that

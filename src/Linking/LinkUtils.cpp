@@ -1,6 +1,7 @@
 #include "Linking/LinkUtils.h"
 
 #include "Platform/Console.h"
+#include "Platform/SysError.h"
 #include "Files/FaultHook.h"
 #include "Files/FileWalker.h"
 #include "Files/Journal.h"
@@ -80,7 +81,7 @@ std::optional<DriveHealth> checkDriveHealth(const QString& path)
             h.freeSpace = static_cast<qint64>(sv.f_bavail) * static_cast<qint64>(sv.f_frsize);
         } else {
             Console::line(QStringLiteral("Fallback attributes check failed for %1: %2")
-                              .arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+                              .arg(path, sysError(errno)));
             total = 0;
         }
     }

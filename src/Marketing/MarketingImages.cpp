@@ -1,6 +1,7 @@
 #include "Marketing/MarketingImages.h"
 
 #include "Files/SafeFile.h"
+#include "Platform/SysError.h"
 #include "Marketing/PngEncoder.h"
 
 #include <QBuffer>
@@ -311,7 +312,7 @@ Result<void, QString> ensureFolder(const QString& folder)
     }
     if (::mkdir(QFile::encodeName(folder).constData(), 0700) != 0 && !(errno == EEXIST && QFileInfo(folder).isDir()))
         return Result<void, QString>::failure(
-            QStringLiteral("Could not create %1: %2").arg(folder, QString::fromLocal8Bit(std::strerror(errno))));
+            QStringLiteral("Could not create %1: %2").arg(folder, sysError(errno)));
     return Result<void, QString>::success();
 }
 
@@ -344,7 +345,7 @@ Result<void, QString> createNew(const QString& path, const QByteArray& bytes, in
         *errorNumber = err;
     if (err)
         return Result<void, QString>::failure(
-            QStringLiteral("Could not write %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(err))));
+            QStringLiteral("Could not write %1: %2").arg(path, sysError(err)));
     return Result<void, QString>::success();
 }
 

@@ -1,6 +1,7 @@
 #include "Marketing/SelectionCapture.h"
 
 #include "Marketing/MarketingImages.h"
+#include "Platform/SysError.h"
 #include "Platform/Console.h"
 #include "Platform/UniqueFd.h"
 
@@ -196,7 +197,7 @@ Result<QString, QString> writeTemporary(const QImage& image)
     UniqueFd file(::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     const int fd = file.get();
     if (fd < 0)
-        return Result<QString, QString>::failure(QString::fromLocal8Bit(std::strerror(errno)));
+        return Result<QString, QString>::failure(sysError(errno));
     const QByteArray& b = bytes.value();
     qint64 done = 0;
     while (done < b.size()) {
@@ -207,7 +208,7 @@ Result<QString, QString> writeTemporary(const QImage& image)
             const int err = errno;
             file.reset();
             ::unlink(native.constData());
-            return Result<QString, QString>::failure(QString::fromLocal8Bit(std::strerror(err)));
+            return Result<QString, QString>::failure(sysError(err));
         }
         done += w;
     }

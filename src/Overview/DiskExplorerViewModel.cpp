@@ -1,6 +1,7 @@
 #include "Overview/DiskExplorerViewModel.h"
 
 #include "Format/NameText.h"
+#include "Platform/SysError.h"
 #include "Platform/Workspace.h"
 
 #include "Demo/DemoDataService.h"
@@ -51,7 +52,7 @@ QList<FileEntry> DiskExplorerViewModel::scanLevel(const QString& folder, const s
     if (fd < 0) {
         const int err = errno;
         Console::line(QStringLiteral("Error scanning ") + QUrl::fromLocalFile(folder).toString() + QStringLiteral(": ") +
-                      QString::fromLocal8Bit(std::strerror(err)));
+                      sysError(err));
         return out;
     }
     ::close(fd);

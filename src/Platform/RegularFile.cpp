@@ -1,6 +1,7 @@
 #include "Platform/RegularFile.h"
 
 #include "Platform/FileDates.h"
+#include "Platform/SysError.h"
 
 #include <QFile>
 #include <QMimeDatabase>
@@ -18,7 +19,7 @@ namespace {
 int fail(int err, QString* error)
 {
     if (error)
-        *error = err == ENODEV ? QStringLiteral("Not a regular file") : QString::fromLocal8Bit(std::strerror(err));
+        *error = err == ENODEV ? QStringLiteral("Not a regular file") : sysError(err);
     errno = err;
     return -1;
 }

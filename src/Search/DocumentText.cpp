@@ -1,6 +1,7 @@
 #include "Search/DocumentText.h"
 
 #include "Files/FaultHook.h"
+#include "Platform/SysError.h"
 #include "Platform/Paths.h"
 #include "Platform/Process.h"
 #include "Platform/RegularFile.h"
@@ -741,7 +742,7 @@ std::optional<QString> notAFile(const QString& path)
     if (::stat(Paths::toNative(path).constData(), &st) != 0) {
         if (errno == ENOENT)
             return QStringLiteral("the file does not exist");
-        return openErrorText(QString::fromLocal8Bit(std::strerror(errno)));
+        return openErrorText(sysError(errno));
     }
     if (!S_ISREG(st.st_mode))
         return QStringLiteral("not a regular file");

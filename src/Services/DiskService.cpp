@@ -1,6 +1,7 @@
 #include "Services/DiskService.h"
 
 #include "Demo/DemoDataService.h"
+#include "Platform/SysError.h"
 #include "Platform/Background.h"
 #include "Platform/Console.h"
 #include "Files/FileWalker.h"
@@ -82,7 +83,7 @@ std::optional<DiskInfo> DiskService::measureHomeVolume()
 {
     const std::optional<Volumes::Space> space = Volumes::spaceOf(Paths::home());
     if (!space) {
-        Console::line(QStringLiteral("Error fetching disk info: ") + QString::fromLocal8Bit(std::strerror(errno)));
+        Console::line(QStringLiteral("Error fetching disk info: ") + sysError(errno));
         return std::nullopt;
     }
     DiskInfo info;

@@ -1,6 +1,7 @@
 #include "Services/RenameSheetModel.h"
 
 #include "Platform/Paths.h"
+#include "Platform/SysError.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -60,7 +61,7 @@ Result<void, QString> RenameSheetModel::renameNoReplace(const QString& from, con
         if (err == EACCES || err == EPERM)
             return R::failure(QStringLiteral("“%1” couldn’t be renamed because you don’t have permission to access it.")
                                   .arg(name));
-        return R::failure(QStringLiteral("“%1” couldn’t be renamed: %2").arg(name, QString::fromLocal8Bit(std::strerror(err))));
+        return R::failure(QStringLiteral("“%1” couldn’t be renamed: %2").arg(name, sysError(err)));
     };
     struct stat a, b;
     const bool targetExists = ::lstat(dst.constData(), &b) == 0;
