@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Times the README's two commands, in its order, in a fresh clone of this
 # repository, phase by phase (packages, configure, application build, test
-# build, test run), without the compiler cache, and prints one table.
+# build, test run), with an empty compiler cache as a new machine has, and
+# prints one table.
 #   time-setup.sh [clone folder]   (default: a new temporary folder, removed after)
 # Packages already installed on this machine cost only their check: on a new
 # machine the first phase also downloads and installs them.
@@ -13,10 +14,10 @@ if [ -z "$dest" ]; then
   dest="$(mktemp -d)/kestrelvault"
   cleanup="$(dirname "$dest")"
 fi
-trap '[ -n "$cleanup" ] && rm -rf "$cleanup"' EXIT
+trap '[ -n "$cleanup" ] && rm -rf "$cleanup"; rm -rf "$dest.ccache"' EXIT
 git clone -q "$src" "$dest"
 log="$dest.time.log"
-export CCACHE_DISABLE=1
+export CCACHE_DIR="$dest.ccache"
 start=$(date +%s.%N)
 (cd "$dest" && bash scripts/run.sh --build-only) >"$log" 2>&1
 (cd "$dest" && bash scripts/test.sh) >>"$log" 2>&1 || { tail -40 "$log"; echo "test command failed (log: $log)"; exit 1; }
