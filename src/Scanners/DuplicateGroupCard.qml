@@ -42,6 +42,9 @@ Rectangle {
     radius: 10
     color: Theme.withAlpha(Theme.white, 0.04)
 
+    // What the capsules lie on: the card over the window.
+    readonly property color surface: Qt.tint(Theme.windowBackground, color)
+
     TextMetrics { id: pillMetrics; text: "NEWEST"; font: Theme.font(Theme.caption2Size, Font.Bold) }
 
     component Pill: Rectangle {
@@ -51,7 +54,7 @@ Rectangle {
         implicitHeight: pillText.implicitHeight + 4
         radius: height / 2
         color: Theme.withAlpha(tint, 0.3)
-        Text { id: pillText; anchors.centerIn: parent; color: Theme.white; font: Theme.font(Theme.caption2Size, Font.Bold) }
+        Text { id: pillText; anchors.centerIn: parent; color: Theme.capsuleLabel(parent.tint, card.surface); font: Theme.font(Theme.caption2Size, Font.Bold) }
     }
 
     component GroupButton: AbstractButton {
@@ -79,7 +82,7 @@ Rectangle {
         }
         contentItem: Text {
             text: groupButton.text
-            color: Theme.white
+            color: Theme.capsuleLabel(groupButton.tint, card.surface, groupButton.hovered ? 0.45 : 0.3)
             font: Theme.font(Theme.calloutSize, Font.DemiBold)
             horizontalAlignment: Text.AlignHCenter
             verticalAlignment: Text.AlignVCenter
