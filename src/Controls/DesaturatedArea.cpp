@@ -58,6 +58,10 @@ public:
 DesaturatedArea::DesaturatedArea(QQuickItem* parent) : QQuickItem(parent)
 {
     setFlag(ItemHasContents, true);
+    // The node must know its bounds and window whenever it is drawn.
+    connect(this, &QQuickItem::visibleChanged, this, &QQuickItem::update);
+    connect(this, &QQuickItem::widthChanged, this, &QQuickItem::update);
+    connect(this, &QQuickItem::heightChanged, this, &QQuickItem::update);
 }
 
 QSGNode* DesaturatedArea::updatePaintNode(QSGNode* old, UpdatePaintNodeData*)

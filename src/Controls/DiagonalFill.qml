@@ -10,6 +10,7 @@ Canvas {
     property real cornerRadius: 0
     onColorsChanged: requestPaint()
     onCornerRadiusChanged: requestPaint()
+    onAvailableChanged: if (available) requestPaint()
     onWidthChanged: requestPaint()
     onHeightChanged: requestPaint()
     onPaint: {

@@ -47,6 +47,7 @@ Item {
             ctx.roundedRect(shadow.reach / f - away, shadow.reach / f, w, h, r, r)
             ctx.fill()
         }
+        onAvailableChanged: if (available) requestPaint()
         onWidthChanged: requestPaint()
         onHeightChanged: requestPaint()
         onVisibleChanged: if (visible) requestPaint()

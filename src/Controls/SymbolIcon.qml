@@ -47,6 +47,9 @@ Item {
                 ctx.shadowOffsetX = away
                 ctx.drawImage(glyph, reach - away, reach, icon.size, icon.size)
             }
+            onAvailableChanged: if (available) requestPaint()
+            // The canvas loads the glyph's picture itself, after its first paint.
+            onImageLoaded: requestPaint()
             onVisibleChanged: if (visible) requestPaint()
             onWidthChanged: requestPaint()
             Connections {

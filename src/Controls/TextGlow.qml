@@ -29,6 +29,7 @@ Canvas {
         ctx.fillStyle = Theme.white
         ctx.fillText(label.text, reach + label.width / 2 - away, reach + label.topPadding)
     }
+    onAvailableChanged: if (available) requestPaint()
     onWidthChanged: requestPaint()
     onHeightChanged: requestPaint()
     onColorChanged: requestPaint()
