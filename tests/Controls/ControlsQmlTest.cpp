@@ -391,9 +391,11 @@ TEST_F(ControlsTest, ShadowsFadeOutwardsAndDesaturationTakesTheColourOut)
             DesaturatedArea { anchors.fill: faded; visible: parent.software }
             Rectangle { objectName: "plain"; x: 500; y: 350; width: 200; height: 100; color: "#FF453A" }
         })qml"));
-    const QImage image = grab();
     auto* card = find<QQuickItem>("card");
+    QImage image;
     const auto beside = [&](qreal dx) { return image.pixelColor((card->mapToScene(QPointF(-dx, 100)) * image.devicePixelRatio()).toPoint()); };
+    // The canvases paint a frame or two after the window shows.
+    kvtest::waitUntil([&] { image = grab(); return beside(3).lightness() < beside(60).lightness(); }, 5000);
     const int near = beside(3).lightness(), mid = beside(15).lightness(), far = beside(60).lightness();
     EXPECT_LT(near, mid) << near << " " << mid;
     EXPECT_LT(mid, far) << mid << " " << far;
