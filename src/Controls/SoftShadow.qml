@@ -17,7 +17,7 @@ Item {
 
     // How far the blur reaches beyond the shape, and the canvas's reduction.
     readonly property real reach: Math.ceil(1.5 * radius) + 2
-    readonly property real factor: Math.max(1, radius / 5)
+    readonly property real factor: Math.max(1, radius / 2.5)
 
     Canvas {
         id: canvas
