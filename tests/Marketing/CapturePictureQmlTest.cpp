@@ -14,6 +14,7 @@
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace kv;
@@ -164,10 +165,15 @@ TEST_F(CapturePicture, AMenuClosedWithEscapeLeavesItsTitleUnlit)
     open();
     QObject* help = find("helpMenu");
     ASSERT_TRUE(help);
+    // The bar's titles, found through the item tree.
     QQuickItem* title = nullptr;
-    for (QQuickItem* item : win->contentItem()->findChildren<QQuickItem*>())
+    const std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
         if (item->inherits("QQuickMenuBarItem") && item->property("text").toString() == "Help")
             title = item;
+        for (QQuickItem* child : item->childItems())
+            walk(child);
+    };
+    walk(win->contentItem());
     ASSERT_TRUE(title);
     auto* background = title->property("background").value<QQuickItem*>();
     ASSERT_TRUE(background);
