@@ -12,17 +12,12 @@ Item {
         anchors.verticalCenter: parent.verticalCenter
         spacing: 12
 
-        // Soft blue glow behind the mark.
+        // Two blue glows around the mark, a tight one and a wide one.
         Item {
             width: 52
             height: 52
-            Rectangle {
-                anchors.centerIn: parent
-                width: 68
-                height: 68
-                radius: 34
-                color: Theme.withAlpha(Theme.blue, 0.12)
-            }
+            SoftShadow { anchors.fill: parent; color: Theme.withAlpha(Theme.blue, 0.2); radius: 25; cornerRadius: 14 }
+            SoftShadow { anchors.fill: parent; color: Theme.withAlpha(Theme.blue, 0.5); radius: 10; cornerRadius: 14 }
             Rectangle {
                 anchors.fill: parent
                 radius: 14

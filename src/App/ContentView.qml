@@ -214,7 +214,14 @@ Item {
         Behavior on opacity { NumberAnimation { duration: 200 } }
         color: Theme.withAlpha(Theme.black, 0.8)
         MouseArea { anchors.fill: parent; enabled: parent.visible }
+        SoftShadow {
+            objectName: "screenshotEditorShadow"
+            anchors.fill: editorFrame
+            radius: 20
+            cornerRadius: 12
+        }
         Rectangle {
+            id: editorFrame
             anchors.fill: parent
             anchors.margins: 10
             radius: 12

@@ -62,7 +62,10 @@ ApplicationWindow {
             rightPadding: 10
             background: Rectangle {
                 implicitHeight: 26
-                color: menuItem.highlighted ? Theme.withAlpha(Theme.white, 0.1) : "transparent"
+                objectName: "menuTitleBackground"
+                // Lit while its menu is open or under the pointer: the bar's
+                // own highlight outlives a menu closed by Escape.
+                color: (menuItem.menu && menuItem.menu.visible) || menuItem.hovered ? Theme.withAlpha(Theme.white, 0.1) : "transparent"
             }
         }
         background: Rectangle { implicitHeight: 26; color: Theme.windowBackground }

@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import QtQuick.Shapes
 import Kestrelvault
 import Kestrelvault.Core
 
@@ -206,23 +205,7 @@ Item {
                     Layout.alignment: Qt.AlignHCenter
                     implicitWidth: 80
                     implicitHeight: 80
-                    // The green glow behind the seal.
-                    Shape {
-                        anchors.centerIn: parent
-                        width: 120
-                        height: 120
-                        ShapePath {
-                            strokeWidth: -1
-                            fillGradient: RadialGradient {
-                                centerX: 60; centerY: 60; centerRadius: 60
-                                focalX: 60; focalY: 60
-                                GradientStop { position: 0.45; color: Theme.withAlpha(Theme.green, 0.5) }
-                                GradientStop { position: 1; color: Theme.withAlpha(Theme.green, 0) }
-                            }
-                            PathAngleArc { centerX: 60; centerY: 60; radiusX: 60; radiusY: 60; startAngle: 0; sweepAngle: 360 }
-                        }
-                    }
-                    SymbolIcon { anchors.centerIn: parent; name: "checkmark.seal.fill"; color: Theme.green; size: 80 }
+                    SymbolIcon { anchors.centerIn: parent; name: "checkmark.seal.fill"; color: Theme.green; size: 80; glowColor: Theme.withAlpha(Theme.green, 0.5); glowRadius: 10 }
                 }
                 Text { Layout.alignment: Qt.AlignHCenter; text: "Your Computer is Clean!"; font: Theme.font(Theme.headlineSize, Font.Bold); color: Theme.white }
                 Text { Layout.alignment: Qt.AlignHCenter; text: "No system junk found."; font: Theme.metadata; color: Theme.gray }
@@ -250,7 +233,7 @@ Item {
                 visible: !view.scanning && !view.hasItems && !view.hasScanned
                 anchors.centerIn: parent
                 spacing: 16
-                SymbolIcon { Layout.alignment: Qt.AlignHCenter; name: "sparkles"; color: Theme.calmBlue; gradientTo: Theme.transparentTeal; size: 60 }
+                SymbolIcon { Layout.alignment: Qt.AlignHCenter; name: "sparkles"; color: Theme.calmBlue; gradientTo: Theme.transparentTeal; gradientVertical: true; size: 60 }
                 Text { Layout.alignment: Qt.AlignHCenter; text: "Click Scan to find cleanable files"; font: Theme.sectionHeader; color: Theme.white }
                 AbstractButton {
                     objectName: "startScanButton"

@@ -54,7 +54,7 @@ Rectangle {
             width: parent.width
             spacing: 24
 
-            SymbolIcon { Layout.alignment: Qt.AlignHCenter; Layout.topMargin: 40; name: "sparkles"; color: Theme.calmBlue; gradientTo: Theme.transparentTeal; size: 60 }
+            SymbolIcon { Layout.alignment: Qt.AlignHCenter; Layout.topMargin: 40; name: "sparkles"; color: Theme.calmBlue; gradientTo: Theme.transparentTeal; gradientVertical: true; size: 60 }
             Text {
                 Layout.alignment: Qt.AlignHCenter
                 text: "Smart Scan Complete"

@@ -1,5 +1,6 @@
 #include "Controls/QmlPlatform.h"
 
+#include "Controls/DesaturatedArea.h"
 #include "Controls/KeyedListModel.h"
 #include "Format/ByteFormat.h"
 #include "Format/DateText.h"
@@ -98,6 +99,7 @@ void registerPlatformQmlTypes()
 {
     qmlRegisterType<DefaultsKey>("Kestrelvault.Core", 1, 0, "DefaultsKey");
     qmlRegisterType<KeyedListModel>("Kestrelvault.Core", 1, 0, "KeyedListModel");
+    qmlRegisterType<DesaturatedArea>("Kestrelvault.Core", 1, 0, "DesaturatedArea");
     qmlRegisterSingletonType<Format>("Kestrelvault.Core", 1, 0, "Format",
                                      [](QQmlEngine*, QJSEngine*) -> QObject* { return new Format; });
     qmlRegisterSingletonType<DateTextQml>("Kestrelvault.Core", 1, 0, "DateText",

@@ -9,15 +9,55 @@ Item {
     property string name
     property color color: Theme.white
     property color gradientTo: "transparent"
+    // The gradient runs from the top edge to the bottom one, not corner to corner.
+    property bool gradientVertical: false
     property real size: 16
     // The drawn picture, for a view that paints it again (with a shadow).
     readonly property alias glyph: glyph
+    // A glow around the glyph: the platform's coloured shadow, no offset.
+    property color glowColor: "transparent"
+    property real glowRadius: 0
     implicitWidth: size
     implicitHeight: size
 
     readonly property string colorKey: {
         const from = String(icon.color).substring(1)
-        return icon.gradientTo.a > 0 ? from + "-" + String(icon.gradientTo).substring(1) : from
+        return icon.gradientTo.a > 0 ? from + "-" + String(icon.gradientTo).substring(1) + (icon.gradientVertical ? "-v" : "") : from
+    }
+
+    // Made only for a glowing symbol: most symbols never glow.
+    Loader {
+        anchors.centerIn: parent
+        active: icon.glowRadius > 0 && icon.glowColor.a > 0
+        sourceComponent: Canvas {
+            id: glow
+            objectName: "symbolGlow"
+            readonly property real reach: Math.ceil(1.5 * icon.glowRadius) + 2
+            width: icon.size + 2 * reach
+            height: icon.size + 2 * reach
+            visible: glyph.status === Image.Ready
+            onPaint: {
+                const ctx = getContext("2d")
+                ctx.reset()
+                // The glyph is drawn off the canvas and only its glow lands
+                // on it; the glyph itself is the picture above.
+                const away = width + 10
+                ctx.shadowColor = icon.glowColor
+                ctx.shadowBlur = icon.glowRadius
+                ctx.shadowOffsetX = away
+                ctx.drawImage(glyph, reach - away, reach, icon.size, icon.size)
+            }
+            onAvailableChanged: if (available) requestPaint()
+            // The canvas loads the glyph's picture itself, after its first paint.
+            onImageLoaded: requestPaint()
+            onVisibleChanged: if (visible) requestPaint()
+            onWidthChanged: requestPaint()
+            Connections {
+                target: icon
+                function onGlowColorChanged() { glow.requestPaint() }
+                function onColorKeyChanged() { glow.requestPaint() }
+            }
+        }
     }
 
     Image {

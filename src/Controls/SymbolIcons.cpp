@@ -389,7 +389,7 @@ QStringList filesFor(const QString& symbol)
 
 QImage render(const QString& symbol, const QColor& color, int pixels) { return render(symbol, color, color, pixels); }
 
-QImage render(const QString& symbol, const QColor& from, const QColor& to, int pixels)
+QImage render(const QString& symbol, const QColor& from, const QColor& to, int pixels, bool vertical)
 {
     const QString file = resolvedFileFor(symbol);
     if (file.isEmpty() || pixels <= 0)
@@ -434,7 +434,7 @@ QImage render(const QString& symbol, const QColor& from, const QColor& to, int p
     if (from == to) {
         p.fillRect(img.rect(), from);
     } else {
-        QLinearGradient g(0, 0, pixels, pixels);
+        QLinearGradient g(vertical ? pixels / 2.0 : 0, 0, vertical ? pixels / 2.0 : pixels, pixels);
         g.setColorAt(0, from);
         g.setColorAt(1, to);
         p.fillRect(img.rect(), g);
@@ -461,7 +461,9 @@ QImage SymbolImageProvider::requestImage(const QString& id, QSize* size, const Q
     int pixels = qMax(requestedSize.width(), requestedSize.height());
     if (pixels <= 0)
         pixels = 32;
-    QImage img = SymbolIcons::render(name, from, to, pixels);
+    // "<from>-<to>-v": the gradient runs down instead of across the diagonal.
+    const bool vertical = colors.section(QLatin1Char('-'), 2, 2) == QLatin1String("v");
+    QImage img = SymbolIcons::render(name, from, to, pixels, vertical);
     if (img.isNull()) {
         img = QImage(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
         img.fill(Qt::transparent);

@@ -28,8 +28,8 @@ QStringList filesFor(const QString& symbol);
 // no icon file could be read.
 QImage render(const QString& symbol, const QColor& color, int pixels);
 // The same, filled with a gradient from `from` at the top leading corner to
-// `to` at the bottom trailing corner.
-QImage render(const QString& symbol, const QColor& from, const QColor& to, int pixels);
+// `to` at the bottom trailing corner, or from the top to the bottom edge.
+QImage render(const QString& symbol, const QColor& from, const QColor& to, int pixels, bool vertical = false);
 
 } // namespace kv::SymbolIcons
 

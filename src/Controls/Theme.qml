@@ -87,6 +87,11 @@ QtObject {
             t = Qt.tint(t, Qt.rgba(1, 1, 1, 0.12))
         return t
     }
+    // The label of a capsule drawn in its own colour: `c` on `c` at `alpha`
+    // over `under`, lightened only as far as it needs to read.
+    function capsuleLabel(c, under, alpha) {
+        return readableOn(c, Qt.tint(under, withAlpha(c, alpha === undefined ? 0.3 : alpha)))
+    }
 
     // Text styles (points), as the platform's dynamic type defines them.
     readonly property string fontFamily: "Inter"

@@ -27,32 +27,14 @@ Rectangle {
     HoverHandler { id: hover }
 
     // Under the pointer the card glows: a blue shadow, 8 points soft, no offset.
-    Canvas {
-        id: glow
+    SoftShadow {
         objectName: "hoverShadow"
-        readonly property real blur: 8
-        readonly property real spread: 3 * blur
         z: -1
-        x: -spread
-        y: -spread
-        width: card.width + 2 * spread
-        height: card.height + 2 * spread
+        anchors.fill: parent
         visible: hover.hovered
-        onVisibleChanged: if (visible) requestPaint()
-        onWidthChanged: requestPaint()
-        onHeightChanged: requestPaint()
-        onPaint: {
-            const ctx = getContext("2d")
-            ctx.reset()
-            ctx.shadowColor = Theme.withAlpha(Theme.blue, 0.3)
-            ctx.shadowBlur = blur
-            ctx.shadowOffsetX = 0
-            ctx.shadowOffsetY = 0
-            ctx.fillStyle = card.surface
-            ctx.beginPath()
-            ctx.roundedRect(spread, spread, card.width, card.height, card.radius, card.radius)
-            ctx.fill()
-        }
+        color: Theme.withAlpha(Theme.blue, 0.3)
+        radius: 8
+        cornerRadius: card.radius
     }
 
     ColumnLayout {

@@ -59,6 +59,7 @@ Item {
                     name: "externaldrive.badge.questionmark"
                     color: Theme.orange
                     gradientTo: Theme.red
+                    gradientVertical: true
                     size: 60
                 }
                 Text {

@@ -13,19 +13,13 @@ Item {
     scale: active ? 1.2 : 1.0
     Behavior on scale { NumberAnimation { duration: 300; easing.type: Easing.OutCubic } }
 
-    Rectangle {
-        // The glow.
-        anchors.centerIn: parent
-        width: 26
-        height: 26
-        radius: 13
-        color: Theme.withAlpha(arrow.color, arrow.active ? 0.3 : 0)
-        Behavior on color { ColorAnimation { duration: 300 } }
-    }
     SymbolIcon {
         anchors.centerIn: parent
         name: arrow.icon
         size: 20
         color: arrow.active ? arrow.color : Theme.withAlpha(Theme.white, 0.1)
+        // The glow: the arrow's own colour, soft, around the glyph.
+        glowColor: arrow.active ? Theme.withAlpha(arrow.color, 0.6) : "transparent"
+        glowRadius: 5
     }
 }

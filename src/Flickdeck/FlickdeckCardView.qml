@@ -26,6 +26,18 @@ Item {
         Translate { x: card.translationX; y: card.translationY }
     ]
 
+    // The stack's shadow under the card, black at 33 %; the stack sets how
+    // soft. The card's own background has a tight one of its own.
+    property real shadowRadius: 0
+    SoftShadow {
+        objectName: "cardShadow"
+        anchors.fill: parent
+        radius: card.shadowRadius
+        cornerRadius: 16
+        visible: card.shadowRadius > 0
+    }
+    SoftShadow { anchors.fill: parent; radius: 4; cornerRadius: 16 }
+
     Rectangle {
         anchors.fill: parent
         radius: 16

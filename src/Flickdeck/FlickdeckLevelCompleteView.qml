@@ -31,15 +31,11 @@ Item {
     }
     function spokenText() { return speech.lastText() }
 
-    Rectangle {
+    DiagonalFill {
+        objectName: "victoryBackground"
         anchors.fill: parent
-        radius: 16
-        gradient: Gradient {
-            orientation: Gradient.Horizontal
-            GradientStop { position: 0; color: victory.verification ? Theme.green : Theme.indigo }
-            GradientStop { position: 0.5; color: victory.verification ? Theme.teal : Theme.purple }
-            GradientStop { position: 1; color: Theme.blue }
-        }
+        cornerRadius: 16
+        colors: victory.verification ? [Theme.green, Theme.teal, Theme.blue] : [Theme.indigo, Theme.purple, Theme.blue]
         Rectangle { anchors.fill: parent; radius: 16; color: Theme.withAlpha(Theme.black, 0.3) }
     }
     FireworksView { anchors.fill: parent; clip: true }
@@ -150,6 +146,7 @@ Item {
                     text: victory.texts.totalBox === "reclaimed" ? victory.texts.sizeText : "100% SECURE"
                     color: Theme.white
                     font: Theme.font(victory.texts.totalBox === "reclaimed" ? 44 : 32, Font.Black)
+                    TextGlow { objectName: "totalValueGlow"; color: victory.texts.totalBox === "reclaimed" ? Theme.purple : Theme.green; radius: 10 }
                 }
             }
         }

@@ -103,6 +103,7 @@ Item {
                     y: (stackArea.height - height) / 2 + 10
                     scale: 0.95
                     opacity: 0.6
+                    shadowRadius: 5
                     enabled: false
                     file: content.service.nextCard
                 }
@@ -120,6 +121,7 @@ Item {
                     x: (stackArea.width - width) / 2 + content.translationX
                     y: (stackArea.height - height) / 2 + content.translationY
                     rotation: content.translationX / 20
+                    shadowRadius: 20
                     file: content.service.topCard
                     translationX: content.translationX
                     translationY: content.translationY
@@ -225,7 +227,7 @@ Item {
                             return labelBottom + 12
                         }
                         spacing: 8
-                        SymbolIcon { Layout.alignment: Qt.AlignHCenter; name: "keyboard.fill"; size: 34; color: Theme.white }
+                        SymbolIcon { objectName: "focusPromptSymbol"; Layout.alignment: Qt.AlignHCenter; name: "keyboard.fill"; size: 34; color: Theme.white; glowColor: Theme.blue; glowRadius: 10 }
                         Text {
                             objectName: "focusPromptText"
                             Layout.alignment: Qt.AlignHCenter

@@ -26,18 +26,28 @@ Item {
     Component.onCompleted: pm.load()
 
     // Archive listing.
+    SoftShadow {
+        anchors.fill: archiveListing
+        visible: archiveListing.visible
+        color: Theme.withAlpha(Theme.black, 0.2)
+        radius: 10
+        offsetY: 5
+        cornerRadius: 12
+    }
     Rectangle {
+        id: archiveListing
         objectName: "archiveListing"
         anchors.fill: parent
         visible: pm.kind === "archive"
         radius: 12
         clip: true
-        gradient: Gradient {
-            orientation: Gradient.Horizontal
-            GradientStop { position: 0; color: Qt.rgba(1, 0.62, 0.04, 0.05) }
-            GradientStop { position: 1; color: Qt.rgba(1, 0.84, 0.04, 0.10) }
-        }
+        color: Theme.windowBackground
         border.color: Theme.withAlpha(Theme.white, 0.06)
+        DiagonalFill {
+            anchors.fill: parent
+            cornerRadius: 12
+            colors: [Theme.withAlpha(Theme.orange, 0.05), Theme.withAlpha(Theme.yellow, 0.1)]
+        }
         ColumnLayout {
             anchors.fill: parent
             spacing: 0
@@ -161,7 +171,7 @@ Item {
         ColumnLayout {
             anchors.centerIn: parent
             spacing: 12
-            SymbolIcon { Layout.alignment: Qt.AlignHCenter; name: "folder.fill"; size: 80; color: Theme.withAlpha(Theme.blue, 0.8) }
+            SymbolIcon { Layout.alignment: Qt.AlignHCenter; name: "folder.fill"; size: 80; color: Theme.withAlpha(Theme.blue, 0.8); glowColor: Theme.withAlpha(Theme.black, 0.33); glowRadius: 2 }
             Text { Layout.alignment: Qt.AlignHCenter; text: "Folder"; color: Theme.secondaryText; font: Theme.font(Theme.headlineSize, Font.DemiBold) }
             Rectangle {
                 Layout.alignment: Qt.AlignHCenter
@@ -185,11 +195,8 @@ Item {
             width: Math.min(parent.width, parent.height * 4 / 3)
             height: width * 3 / 4
             radius: 20
-            gradient: Gradient {
-                orientation: Gradient.Horizontal
-                GradientStop { position: 0; color: pm.placeholder[1] }
-                GradientStop { position: 1; color: pm.placeholder[2] }
-            }
+            color: "transparent"
+            DiagonalFill { anchors.fill: parent; cornerRadius: 20; colors: [pm.placeholder[1], pm.placeholder[2]] }
             ColumnLayout {
                 anchors.centerIn: parent
                 spacing: 16

@@ -28,8 +28,10 @@ Item {
         radius: key.cornerRadius
         color: Qt.rgba(0.65, 0.63, 0.60, 1)
     }
-    // The cap.
+    // The cap, with a faint shadow just below it.
+    SoftShadow { anchors.fill: cap; color: Theme.withAlpha(Theme.black, 0.15); radius: 1; offsetY: 1; cornerRadius: key.cornerRadius }
     Rectangle {
+        id: cap
         y: key.shownSink
         width: key.keySize; height: key.keySize
         radius: key.cornerRadius

@@ -250,11 +250,15 @@ QString ContentContextModel::shownSnippet() const
     if (m_selected.isEmpty() || it == m_snippets.snippetMap.cend())
         return {};
     const QString shown = ContentContext::shownPrefix + *it + ContentContext::shownSuffix;
+    // A hit is marked in the body text's style, bold, whatever the excerpt's own.
+    QString markStyle = QStringLiteral("background-color:#FFFF00;color:#000000;font-weight:bold;font-style:normal");
+    if (m_markPixelSize > 0)
+        markStyle += QStringLiteral(";font-size:%1px").arg(m_markPixelSize);
     QString html;
     int pos = 0;
     for (const auto& [start, length] : ContentContext::highlightRanges(*it, m_selected)) {
         html += shown.mid(pos, start - pos).toHtmlEscaped();
-        html += QStringLiteral("<span style=\"background-color:#FFFF00;color:#000000;font-weight:bold;font-style:normal\">")
+        html += QStringLiteral("<span style=\"") + markStyle + QStringLiteral("\">")
               + shown.mid(start, length).toHtmlEscaped() + QStringLiteral("</span>");
         pos = start + length;
     }

@@ -71,6 +71,9 @@ class ContentContextModel : public QObject {
     Q_PROPERTY(QStringList sortedMatchedKeywords READ sortedMatchedKeywords NOTIFY stateChanged)
     // The excerpt of the selected keyword as shown, with the hits marked (rich text).
     Q_PROPERTY(QString shownSnippet READ shownSnippet NOTIFY shownSnippetChanged)
+    // The marks' text size in pixels (the body text's), set by the view from
+    // the theme; 0 leaves them at the excerpt's own size.
+    Q_PROPERTY(int markPixelSize MEMBER m_markPixelSize NOTIFY shownSnippetChanged)
 public:
     explicit ContentContextModel(QObject* parent = nullptr);
     QString path() const { return m_path; }
@@ -99,6 +102,7 @@ private:
     QVariantMap m_precomputed;
     QString m_selected;
     bool m_loading = true;
+    int m_markPixelSize = 0;
     ContentContext::Snippets m_snippets;
     Latest m_pathChange;   // only the newest path's deferred reload runs
     Latest m_load;

@@ -29,6 +29,7 @@ Item {
         priorityKeyword: view.priorityKeyword
         precomputedSnippets: view.precomputedSnippets
         path: view.path
+        markPixelSize: Theme.bodySize
         selectedSnippetKeyword: view.selectedSnippetKeyword
         onSelectedSnippetKeywordChanged: {
             if (selectedSnippetKeyword !== view.selectedSnippetKeyword)

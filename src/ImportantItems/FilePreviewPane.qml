@@ -131,7 +131,9 @@ ColumnLayout {
                             }
                         }
 
+                        SoftShadow { anchors.fill: hintCapsule; radius: 2; cornerRadius: height / 2 }
                         Rectangle {
+                            id: hintCapsule
                             anchors { horizontalCenter: parent.horizontalCenter; bottom: parent.bottom; bottomMargin: 10 }
                             width: hint.implicitWidth + 16
                             height: hint.implicitHeight + 8
@@ -184,8 +186,8 @@ ColumnLayout {
                         }
                     }
                     Rectangle {
-                        // Nothing to say (no text, no keyword found): no empty box.
-                        visible: snippets.implicitHeight > 0
+                        // Always there, an empty box when the text has nothing to show.
+                        objectName: "snippetFrame"
                         Layout.fillWidth: true
                         Layout.topMargin: 4
                         implicitHeight: snippets.implicitHeight + 24

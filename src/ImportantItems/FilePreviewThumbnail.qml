@@ -88,40 +88,15 @@ Item {
     }
 
     // The play badge over a soft shadow: black at 33 %, 4 points soft.
-    Item {
+    SymbolIcon {
         id: badge
         objectName: "playBadge"
-        readonly property color shadowColor: Qt.rgba(0, 0, 0, 0.33)
-        readonly property real shadowRadius: 4
         anchors.centerIn: parent
-        width: badgeSymbol.size + 4 * shadowRadius
-        height: width
         visible: PreviewRules.isMedia(thumb.path)
-        SymbolIcon {
-            id: badgeSymbol
-            anchors.centerIn: parent
-            name: badge.visible ? "play.circle.fill" : ""
-            size: 40
-            color: Theme.withAlpha(Theme.white, 0.8)
-            visible: false
-        }
-        Canvas {
-            id: badgeCanvas
-            objectName: "playBadgeShadow"
-            anchors.fill: parent
-            onImageLoaded: requestPaint()
-            onPaint: {
-                const ctx = getContext("2d")
-                ctx.reset()
-                ctx.shadowColor = badge.shadowColor
-                ctx.shadowBlur = badge.shadowRadius
-                const inset = (width - badgeSymbol.size) / 2
-                ctx.drawImage(badgeSymbol.glyph, inset, inset, badgeSymbol.size, badgeSymbol.size)
-            }
-            Connections {
-                target: badgeSymbol.glyph
-                function onStatusChanged() { badgeCanvas.requestPaint() }
-            }
-        }
+        name: visible ? "play.circle.fill" : ""
+        size: 40
+        color: Theme.withAlpha(Theme.white, 0.8)
+        glowColor: Theme.withAlpha(Theme.black, 0.33)
+        glowRadius: 4
     }
 }

@@ -156,12 +156,26 @@ Item {
                         }
                         Item { Layout.fillWidth: true }
                     }
-                    background: Rectangle {
-                        radius: height / 2
-                        gradient: Gradient {
-                            orientation: Gradient.Horizontal
-                            GradientStop { position: 0; color: Theme.fillForWhiteText(scanButton.scanning ? Theme.red : Theme.blue) }
-                            GradientStop { position: 1; color: Theme.fillForWhiteText(scanButton.scanning ? Theme.pink : Theme.cyan) }
+                    background: Item {
+                        SoftShadow {
+                            objectName: "scanButtonShadow"
+                            anchors.fill: parent
+                            color: Theme.withAlpha(scanButton.scanning ? Theme.red : Theme.blue, 0.3)
+                            radius: 8
+                            offsetY: 3
+                            cornerRadius: height / 2
+                        }
+                        Rectangle {
+                            anchors.fill: parent
+                            radius: height / 2
+                            gradient: Gradient {
+                                orientation: Gradient.Horizontal
+                                GradientStop { position: 0; color: Theme.fillForWhiteText(scanButton.scanning ? Theme.red : Theme.blue) }
+                                GradientStop {
+                                    position: 1
+                                    color: scanButton.scanning ? Theme.withAlpha(Theme.fillForWhiteText(Theme.red), 0.7) : Theme.fillForWhiteText(Theme.cyan)
+                                }
+                            }
                         }
                     }
                     onClicked: scanning ? header.vm.stopScan() : header.vm.startScan()

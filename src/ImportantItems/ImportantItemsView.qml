@@ -122,12 +122,21 @@ Rectangle {
                         Layout.fillHeight: true
 
                         FinderResultList {
+                            id: resultList
                             anchors.fill: parent
                             visible: vm.results.resultCount > 0
                             vm: vm
-                            // Results of a deep scan's first query show, out of reach, until it ends.
+                            // Results of a deep scan's first query show, out of
+                            // reach, faded and without colour, until it ends.
                             opacity: vm.isScanning ? 0.3 : 1
                             enabled: !vm.isScanning
+                            layer.enabled: vm.isScanning && GraphicsInfo.api !== GraphicsInfo.Software
+                            layer.effect: DesaturateEffect {}
+                        }
+                        DesaturatedArea {
+                            objectName: "resultsDesaturation"
+                            anchors.fill: resultList
+                            visible: resultList.visible && vm.isScanning && GraphicsInfo.api === GraphicsInfo.Software
                         }
                         Rectangle {
                             objectName: "scanningPanel"

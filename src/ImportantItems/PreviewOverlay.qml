@@ -52,6 +52,14 @@ Item {
             // Takes clicks, so a single click here does not close; a double click does.
             MouseArea { anchors.fill: parent; onDoubleClicked: overlay.close() }
 
+            // Under the text viewer the shadow is laid twice: darker.
+            SoftShadow {
+                objectName: "viewerShadow"
+                anchors.fill: viewerFrame
+                radius: 20
+                cornerRadius: 16
+                color: Theme.withAlpha(Theme.black, overlay.viewer === "text" ? 1 - 0.67 * 0.67 : 0.33)
+            }
             Rectangle {
                 id: viewerFrame
                 anchors.centerIn: parent
@@ -132,6 +140,7 @@ Item {
             radius: 24
             color: Theme.withAlpha(Theme.controlBackground, 0.85)
             MouseArea { anchors.fill: parent }
+            SoftShadow { z: -1; anchors.fill: parent; radius: 10; cornerRadius: 24 }
 
             RowLayout {
                 id: bar
@@ -249,6 +258,7 @@ Item {
         color: Theme.withAlpha(Theme.controlBackground, 0.8)
         border.color: Theme.withAlpha(Theme.white, 0.2)
         border.width: 0.5
+        SoftShadow { z: -1; anchors.fill: parent; radius: 4; cornerRadius: height / 2 }
         Text {
             id: closeHint
             anchors.centerIn: parent

@@ -26,6 +26,8 @@ Rectangle {
             Layout.alignment: Qt.AlignHCenter
             name: "hand.raised.fill"
             color: Theme.red
+            glowColor: Theme.withAlpha(Theme.red, 0.5)
+            glowRadius: 10
             size: 60
         }
         ColumnLayout {
@@ -119,7 +121,10 @@ Rectangle {
                 Accessible.onPressAction: clicked()
                 FocusRing { radius: 10 }
                 contentItem: Text { text: confirmButton.text; color: Theme.white; horizontalAlignment: Text.AlignHCenter; font: Theme.font(Theme.headlineSize, Font.DemiBold) }
-                background: Rectangle { radius: 10; color: Theme.destructiveFill; }
+                background: Item {
+                    SoftShadow { anchors.fill: parent; color: Theme.withAlpha(Theme.red, 0.4); radius: 10; cornerRadius: 10 }
+                    Rectangle { anchors.fill: parent; radius: 10; color: Theme.destructiveFill }
+                }
                 onClicked: overlay.vm.vault.authenticateUser()
             }
         }

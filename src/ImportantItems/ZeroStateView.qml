@@ -104,11 +104,42 @@ Item {
                 }
             }
 
-            FarsiftHero {
+            // The artwork with its rim and its coloured shadow.
+            Item {
                 anchors.centerIn: parent
                 anchors.verticalCenterOffset: zero.floatOffset
-                size: 240 * zero.factor
+                width: 240 * zero.factor
+                height: width
                 scale: zero.breatheAmount
+                SoftShadow {
+                    objectName: "zeroStateHeroShadow"
+                    anchors.fill: parent
+                    color: Theme.withAlpha(zero.isDeepSearch ? Theme.cyan : Theme.blue, 0.6)
+                    radius: 30 * zero.factor
+                    cornerRadius: width / 2
+                }
+                FarsiftHero {
+                    anchors.centerIn: parent
+                    size: parent.width
+                }
+                Canvas {
+                    // The rim: brighter at the top leading edge.
+                    anchors.fill: parent
+                    onWidthChanged: requestPaint()
+                    onPaint: {
+                        const ctx = getContext("2d")
+                        ctx.reset()
+                        const line = 3 * zero.factor
+                        const g = ctx.createLinearGradient(0, 0, width, height)
+                        g.addColorStop(0, Theme.withAlpha(Theme.white, 0.6))
+                        g.addColorStop(1, Theme.withAlpha(Theme.white, 0.1))
+                        ctx.strokeStyle = g
+                        ctx.lineWidth = line
+                        ctx.beginPath()
+                        ctx.arc(width / 2, height / 2, width / 2 - line / 2, 0, 2 * Math.PI)
+                        ctx.stroke()
+                    }
+                }
             }
 
             // The hero takes clicks within its circle only.

@@ -67,6 +67,9 @@ QVariant LinkRowsModel::data(const QModelIndex& index, int role) const
             return QStringLiteral("film");
         if (f.mediaType == QLatin1String("Images"))
             return QStringLiteral("photo");
+        // A linked folder is drawn as one, not as a document.
+        if (f.mediaType == QLatin1String("Folder"))
+            return QStringLiteral("folder");
         return QStringLiteral("doc");
     case IconColorRole:
         if (f.mediaType == QLatin1String("Audio"))

@@ -106,7 +106,7 @@ AppSheet {
                 visible: vm.isLoadingDrives
                 Layout.alignment: Qt.AlignHCenter
             }
-            SymbolIcon { name: "externaldrive.badge.xmark"; color: Theme.orange; gradientTo: Theme.red; size: 60; Layout.alignment: Qt.AlignHCenter }
+            SymbolIcon { name: "externaldrive.badge.xmark"; color: Theme.orange; gradientTo: Theme.red; gradientVertical: true; size: 60; Layout.alignment: Qt.AlignHCenter }
             Text {
                 text: "No External Drives Found"
                 color: Theme.white

@@ -75,6 +75,15 @@ Item {
                 fillMode: Image.PreserveAspectFit
                 asynchronous: true
                 cache: false
+                SoftShadow {
+                    z: -1
+                    anchors.fill: parent
+                    visible: image.status === Image.Ready
+                    color: Theme.withAlpha(Theme.black, 0.3)
+                    radius: 10
+                    offsetY: 4
+                    cornerRadius: 8
+                }
                 Rectangle { anchors.fill: parent; color: "transparent"; radius: 8; border.width: 2; border.color: Theme.withAlpha(Theme.teal, 0.6) }
                 MouseArea {
                     anchors.fill: parent

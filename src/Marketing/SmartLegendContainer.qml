@@ -23,15 +23,15 @@ Rectangle {
         y: 0
         width: container.side === "bottom" ? container.width : container.width - 320
         height: container.side === "bottom" ? container.height - 320 : container.height
-        Rectangle {
+        // 8 points left and down, as soft as the theme says (none at 0).
+        SoftShadow {
             id: shadow
             anchors.fill: shot
-            anchors.leftMargin: -8
-            anchors.rightMargin: 8
-            anchors.topMargin: 8
-            anchors.bottomMargin: -8
-            radius: 10
-            color: Qt.rgba(0, 0, 0, 0.4)
+            offsetX: -8
+            offsetY: 8
+            radius: container.theme.imageShadowRadius === undefined ? 30 : container.theme.imageShadowRadius
+            cornerRadius: 10
+            color: Theme.withAlpha(Theme.black, 0.4)
         }
         Item {
             id: shot

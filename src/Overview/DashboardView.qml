@@ -47,10 +47,11 @@ Rectangle {
         property string symbol
         property color symbolColor
         property color symbolGradientTo: "transparent"
+        property bool symbolGradientVertical: false
         Layout.fillWidth: true
         Text { text: parent.title; color: Theme.gray; font: Theme.font(Theme.subheadlineSize) }
         Item { Layout.fillWidth: true }
-        SymbolIcon { name: parent.symbol; color: parent.symbolColor; gradientTo: parent.symbolGradientTo; size: Theme.headlineSize + 3 }
+        SymbolIcon { name: parent.symbol; color: parent.symbolColor; gradientTo: parent.symbolGradientTo; gradientVertical: parent.symbolGradientVertical; size: Theme.headlineSize + 3 }
     }
 
     component Bar: Rectangle {
@@ -241,7 +242,7 @@ Rectangle {
                 // Quick clean
                 Card {
                     objectName: "quickCleanCard"
-                    TitleRow { title: "Quick Clean"; symbol: "bolt.fill"; symbolColor: Theme.teal; symbolGradientTo: Theme.green }
+                    TitleRow { title: "Quick Clean"; symbol: "bolt.fill"; symbolColor: Theme.teal; symbolGradientTo: Theme.green; symbolGradientVertical: true }
                     // The figure explains itself: a click or Return opens the report behind it.
                     AbstractButton {
                         id: figureButton

@@ -81,7 +81,7 @@ Rectangle {
             Layout.fillHeight: true
             spacing: 16
             Item { Layout.fillHeight: true }
-            SymbolIcon { Layout.alignment: Qt.AlignHCenter; name: "chart.pie.fill"; color: Theme.purple; gradientTo: Theme.pink; size: 60 }
+            SymbolIcon { Layout.alignment: Qt.AlignHCenter; name: "chart.pie.fill"; color: Theme.purple; gradientTo: Theme.pink; gradientVertical: true; size: 60 }
             Text { Layout.alignment: Qt.AlignHCenter; text: "Analyze Your Disk"; color: Theme.white; font: Theme.sectionHeader }
             Text { Layout.alignment: Qt.AlignHCenter; text: "See what's taking up space on your main drive"; color: Theme.gray; font: Theme.font(Theme.subheadlineSize) }
             AppButton { objectName: "startAnalysisButton"; Layout.alignment: Qt.AlignHCenter; text: "Start Analysis"; style: "prominent"; tint: Theme.purple; onClicked: vm.refresh() }

@@ -79,6 +79,7 @@ Rectangle {
         property alias text: label.text
         property color tint: Theme.white
         property real fillAlpha: 0.2
+        property color textColor: tint
         property string symbol
         implicitWidth: inner.implicitWidth + 12
         implicitHeight: inner.implicitHeight + 4
@@ -89,7 +90,7 @@ Rectangle {
             anchors.centerIn: parent
             spacing: 3
             SymbolIcon { visible: parent.parent.symbol !== ""; name: parent.parent.symbol; color: parent.parent.tint; size: 9; anchors.verticalCenter: parent.verticalCenter }
-            Text { id: label; color: parent.parent.tint; font: Theme.font(Theme.caption2Size, Font.DemiBold) }
+            Text { id: label; color: parent.parent.textColor; font: Theme.font(Theme.caption2Size, Font.DemiBold) }
         }
     }
 
@@ -158,6 +159,7 @@ Rectangle {
                         visible: row.fileExtension !== ""
                         text: "." + row.fileExtension
                         tint: Theme.white
+                        textColor: Theme.withAlpha(Theme.white, 0.6)
                         fillAlpha: 0.15
                     }
                     Badge {

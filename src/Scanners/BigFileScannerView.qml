@@ -235,7 +235,7 @@ Item {
                 anchors.centerIn: parent
                 visible: !vm.isScanning && !vm.hasFiles
                 spacing: 12
-                SymbolIcon { Layout.alignment: Qt.AlignHCenter; name: "doc.badge.ellipsis"; color: Theme.purple; gradientTo: Theme.blue; size: 60 }
+                SymbolIcon { Layout.alignment: Qt.AlignHCenter; name: "doc.badge.ellipsis"; color: Theme.purple; gradientTo: Theme.blue; gradientVertical: true; size: 60 }
                 Text {
                     objectName: "emptyStateTitle"
                     Layout.alignment: Qt.AlignHCenter

@@ -42,21 +42,27 @@ Rectangle {
     radius: 10
     color: Theme.withAlpha(Theme.white, 0.04)
 
+    // What the capsules lie on: the card over the window.
+    readonly property color surface: Qt.tint(Theme.windowBackground, color)
+
     TextMetrics { id: pillMetrics; text: "NEWEST"; font: Theme.font(Theme.caption2Size, Font.Bold) }
 
     component Pill: Rectangle {
         property alias text: pillText.text
         property color tint: Theme.white
+        // What the capsule lies on, for its label's colour.
+        property color surface: Theme.windowBackground
         implicitWidth: pillText.implicitWidth + 14
         implicitHeight: pillText.implicitHeight + 4
         radius: height / 2
         color: Theme.withAlpha(tint, 0.3)
-        Text { id: pillText; anchors.centerIn: parent; color: Theme.white; font: Theme.font(Theme.caption2Size, Font.Bold) }
+        Text { id: pillText; anchors.centerIn: parent; color: Theme.capsuleLabel(parent.tint, parent.surface); font: Theme.font(Theme.caption2Size, Font.Bold) }
     }
 
     component GroupButton: AbstractButton {
         id: groupButton
         property color tint: Theme.white
+        property color surface: Theme.windowBackground
         property string tip
         implicitHeight: 24
         leftPadding: 10
@@ -79,7 +85,7 @@ Rectangle {
         }
         contentItem: Text {
             text: groupButton.text
-            color: Theme.white
+            color: Theme.capsuleLabel(groupButton.tint, groupButton.surface, groupButton.hovered ? 0.45 : 0.3)
             font: Theme.font(Theme.calloutSize, Font.DemiBold)
             horizontalAlignment: Text.AlignHCenter
             verticalAlignment: Text.AlignVCenter
@@ -103,7 +109,7 @@ Rectangle {
                 onClicked: card.toggleRequested()
             }
             SymbolIcon { name: card.typeIcon; color: Theme[card.typeColor]; size: 16 }
-            Pill { objectName: "typeBadge"; text: card.typeLabel; tint: Theme[card.typeColor] }
+            Pill { objectName: "typeBadge"; text: card.typeLabel; tint: Theme[card.typeColor]; surface: card.surface }
             Text { objectName: "copiesText"; text: card.copiesText; color: Theme.white; font: Theme.font(Theme.bodySize, Font.DemiBold) }
             Text { text: "•"; color: Theme.gray }
             Text { objectName: "wastedText"; text: card.wastedText; color: Theme.orange; font: Theme.font(Theme.bodySize) }
@@ -118,23 +124,27 @@ Rectangle {
             }
             GroupButton {
                 objectName: "keepNewestButton"; text: card.isPending ? "Working… " + Math.round(card.pendingProgress * 100) + "%" : "Keep Newest"; tint: Theme.green
+                surface: card.surface
                 enabled: !card.isPending
                 tip: "Keep the most recently modified file, delete the rest"
                 onClicked: card.keepNewestRequested()
             }
             GroupButton {
                 objectName: "deleteAllButton"; text: "Delete All"; tint: Theme.red
+                surface: card.surface
                 enabled: !card.isPending
                 tip: "Delete ALL copies (including the newest)"
                 onClicked: card.deleteAllRequested()
             }
             GroupButton {
                 objectName: "ignoreButton"; text: "Ignore"; tint: Theme.gray
+                surface: card.surface
                 tip: "Mark as intentional - never show again"
                 onClicked: card.ignoreRequested()
             }
             GroupButton {
                 objectName: "skipButton"; text: "Skip"; tint: Theme.blue
+                surface: card.surface
                 tip: "Hide for now - will appear on next scan"
                 onClicked: card.skipRequested()
             }
@@ -163,6 +173,7 @@ Rectangle {
                         Layout.preferredWidth: pillMetrics.width + 14
                         text: fileRow.modelData.isNewest ? "NEWEST" : "COPY"
                         tint: fileRow.modelData.isNewest ? Theme.green : Theme.orange
+                        surface: card.surface
                     }
                     Item {
                         implicitWidth: card.anyHardLinked ? 11 : 0

@@ -100,8 +100,12 @@ QString iconForFile(const QString& fileName)
     case Kind::Installer: return QStringLiteral("shippingbox");
     case Kind::Archive: return QStringLiteral("doc.zipper");
     case Kind::App: return QStringLiteral("app.badge");
-    default: return QStringLiteral("doc");
+    default: break;
     }
+    // A picture's row shows a photo beside its "Image" badge (HEIC included).
+    if (FileKinds::kindOf(fileName, FileKinds::TypeLabel) == Kind::Image)
+        return QStringLiteral("photo");
+    return QStringLiteral("doc");
 }
 
 QString fileTypeHint(const std::optional<QString>& path)

@@ -41,6 +41,8 @@ Item {
             Layout.alignment: Qt.AlignHCenter
             name: model.status === "failed" ? "exclamationmark.triangle.fill" : "checkmark.circle.fill"
             color: sheet.resultColor
+            glowColor: Theme.withAlpha(sheet.resultColor, 0.3)
+            glowRadius: 10
             size: 60
         }
         ColumnLayout {

@@ -15,7 +15,7 @@ WizardStep {
         implicitWidth: 160
         implicitHeight: 160
         Rectangle { anchors.fill: parent; radius: 80; color: Theme.withAlpha(Theme.green, 0.1) }
-        SymbolIcon { anchors.centerIn: parent; name: "checkmark.circle.fill"; color: Theme.green; size: 100 }
+        SymbolIcon { anchors.centerIn: parent; name: "checkmark.circle.fill"; color: Theme.green; size: 100; glowColor: Theme.withAlpha(Theme.green, 0.3); glowRadius: 10 }
     }
     ColumnLayout {
         spacing: 8

@@ -17,14 +17,20 @@ Item {
         width: Math.min(parent.width - 40, 520)
         spacing: 16
 
-        Image {
+        Item {
             Layout.alignment: Qt.AlignHCenter
-            source: "qrc:/icons/kestrelvault.svg"
-            sourceSize: Qt.size(160, 160)
             Layout.preferredWidth: 80
             Layout.preferredHeight: 80
-            fillMode: Image.PreserveAspectFit
-            smooth: true
+            // A wide blue glow, then a tight white one.
+            SoftShadow { anchors.fill: parent; anchors.margins: 2.5; color: Theme.withAlpha(Theme.blue, 0.5); radius: 25; cornerRadius: 17 }
+            SoftShadow { anchors.fill: parent; anchors.margins: 2.5; color: Theme.withAlpha(Theme.white, 0.2); radius: 10; cornerRadius: 17 }
+            Image {
+                anchors.fill: parent
+                source: "qrc:/icons/kestrelvault.svg"
+                sourceSize: Qt.size(160, 160)
+                fillMode: Image.PreserveAspectFit
+                smooth: true
+            }
         }
         Text {
             Layout.alignment: Qt.AlignHCenter

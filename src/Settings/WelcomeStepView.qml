@@ -9,14 +9,21 @@ WizardStep {
     spacing: 30
 
     Item { Layout.fillHeight: true }
-    Image {
+    Item {
         Layout.alignment: Qt.AlignHCenter
         Layout.preferredWidth: 128
         Layout.preferredHeight: 128
-        source: "qrc:/icons/kestrelvault.svg"
-        sourceSize: Qt.size(256, 256)
-        fillMode: Image.PreserveAspectFit
-        smooth: true
+        // The icon's square lies 4 points inside its picture.
+        SoftShadow { anchors.fill: parent; anchors.margins: 4; color: Theme.withAlpha(Theme.black, 0.2); radius: 10; offsetY: 5; cornerRadius: 27 }
+        Image {
+            anchors.fill: parent
+            source: "qrc:/icons/kestrelvault.svg"
+            sourceSize: Qt.size(256, 256)
+            fillMode: Image.PreserveAspectFit
+            smooth: true
+        }
+        // The outline of the icon's rounded square.
+        Rectangle { anchors.fill: parent; anchors.margins: 4; radius: 27; color: "transparent"; border.color: Theme.withAlpha(Theme.white, 0.1); border.width: 1 }
     }
     ColumnLayout {
         spacing: 8

@@ -34,7 +34,7 @@ protected:
     QQuickWindow* load(const QString& body)
     {
         QQmlComponent c(&engine);
-        c.setData(("import QtQuick\nimport QtQuick.Controls\nimport Kestrelvault\n"
+        c.setData(("import QtQuick\nimport QtQuick.Controls\nimport Kestrelvault\nimport Kestrelvault.Core\n"
                    "Window { width: 900; height: 640; visible: true; color: \"black\"\n" +
                    body + "\n}\n")
                       .toUtf8(),
@@ -365,6 +365,50 @@ TEST_F(ControlsTest, LoadingIndicatorMovesFromItsFirstFrame)
     EXPECT_NE(grab().copy(box.toRect()), first);
     EXPECT_NEAR(box.center().x(), 450, 1);
     EXPECT_EQ(unreadable(), QStringList());
+}
+
+// A soft shadow darkens what lies beside the shape and fades with distance;
+// a desaturated item keeps its brightness but loses its colour, with the
+// renderer the test runs on (a shader on the GPU ones, the window's pixels
+// on the software one).
+TEST_F(ControlsTest, ShadowsFadeOutwardsAndDesaturationTakesTheColourOut)
+{
+    ASSERT_TRUE(load(R"qml(
+        Rectangle {
+            anchors.fill: parent
+            color: "#808080"
+            readonly property bool software: GraphicsInfo.api === GraphicsInfo.Software
+            SoftShadow { anchors.fill: card; radius: 20; cornerRadius: 16 }
+            Rectangle { id: card; objectName: "card"; x: 100; y: 100; width: 200; height: 200; radius: 16; color: "white" }
+            Rectangle {
+                id: faded
+                objectName: "faded"
+                x: 500; y: 100; width: 200; height: 200
+                color: "#FF453A"
+                layer.enabled: !parent.software
+                layer.effect: DesaturateEffect {}
+            }
+            DesaturatedArea { anchors.fill: faded; visible: parent.software }
+            Rectangle { objectName: "plain"; x: 500; y: 350; width: 200; height: 100; color: "#FF453A" }
+        })qml"));
+    auto* card = find<QQuickItem>("card");
+    QImage image;
+    const auto beside = [&](qreal dx) { return image.pixelColor((card->mapToScene(QPointF(-dx, 100)) * image.devicePixelRatio()).toPoint()); };
+    // The canvases paint a frame or two after the window shows.
+    kvtest::waitUntil([&] { image = grab(); return beside(3).lightness() < beside(60).lightness(); }, 5000);
+    const int near = beside(3).lightness(), mid = beside(15).lightness(), far = beside(60).lightness();
+    EXPECT_LT(near, mid) << near << " " << mid;
+    EXPECT_LT(mid, far) << mid << " " << far;
+    EXPECT_EQ(far, QColor("#808080").lightness()) << "the shadow reaches too far";
+    EXPECT_EQ(beside(3).red(), beside(3).blue()) << "the shadow is black";
+
+    const QColor gray = pixelAtCentre(image, find<QQuickItem>("faded"));
+    const QColor red = pixelAtCentre(image, find<QQuickItem>("plain"));
+    EXPECT_EQ(red.name(), QString("#ff453a"));
+    EXPECT_LE(std::abs(gray.red() - gray.green()), 1) << gray.name().toStdString();
+    EXPECT_LE(std::abs(gray.green() - gray.blue()), 1) << gray.name().toStdString();
+    EXPECT_GT(gray.red(), 60);
+    EXPECT_LT(gray.red(), 140);
 }
 
 } // namespace

@@ -318,6 +318,37 @@ TEST_F(FlickdeckScreen, TheCardBehindShowsItsOwnFile)
     kvtest::saveShot(window.grabWindow(), "flickdeck-card-behind");
 }
 
+// The top card throws a soft black shadow around it, the card behind a
+// tighter one; the focus prompt's keyboard symbol glows blue.
+TEST_F(FlickdeckScreen, TheCardsCastShadowsAndThePromptSymbolGlows)
+{
+    load({writePicture(home, "Review/a.png", Qt::red), writePicture(home, "Review/b.png", Qt::green)});
+    ASSERT_TRUE(show("FlickdeckView {}"));
+    QQuickItem* top = nullptr;
+    QQuickItem* symbol = nullptr;
+    ASSERT_TRUE(kvtest::waitUntil([&] { return (top = find("topCard")) && (symbol = find("focusPromptSymbol")); }));
+    QQuickItem* glow = nullptr;
+    ASSERT_TRUE(kvtest::waitUntil([&] { return (glow = qobject_cast<QQuickItem*>(kvtest::findByName(symbol, "symbolGlow"))) && glow->isVisible(); }));
+    QImage shot;
+    const auto at = [&](QPointF p) { return shot.pixelColor((p * shot.devicePixelRatio()).toPoint()); };
+    // Beside the top card's left edge, and half way to the stack's edge.
+    const QPointF left = top->mapToScene(QPointF(0, top->height() / 2));
+    const QPointF beside = symbol->mapToScene(QPointF(-3, symbol->height() / 2));
+    // The canvases paint a frame or two after they are shown.
+    kvtest::waitUntil([&] {
+        shot = window.grabWindow();
+        return at(beside).blue() > at(beside).red() + 15;
+    }, 5000);
+    const QColor near = at(left - QPointF(2, 0));
+    const QColor far = at(QPointF(std::max<qreal>(1, left.x() - 30), left.y()));
+    EXPECT_LT(near.lightness() + 1, far.lightness()) << "no shadow beside the card: " << near.name().toStdString() << " against " << far.name().toStdString();
+    EXPECT_LE(std::abs(near.red() - near.blue()), 4) << "the shadow is black";
+    // Beside the symbol the prompt's dark veil turns blue.
+    const QColor glowPixel = at(beside);
+    EXPECT_GT(glowPixel.blue(), glowPixel.red() + 15) << glowPixel.name().toStdString();
+    kvtest::saveShot(shot, "flickdeck-card-shadows");
+}
+
 // A name with a line break stays on the card's one line, the break marked.
 TEST_F(FlickdeckScreen, ANameWithALineBreakStaysOnOneLine)
 {

@@ -104,4 +104,8 @@ TEST(ContentContext, ModelSelectsFirstMatchAndShowsMarkedExcerpt)
     EXPECT_EQ(model.selectedSnippetKeyword(), QStringLiteral("Passport"));
     EXPECT_TRUE(model.shownSnippet().contains("font-weight:bold;font-style:normal\">passport</span>"));
     EXPECT_TRUE(model.shownSnippet().contains("&lt;copy&gt;"));
+    // The view sets the body text's size: the marks take it, the rest keeps the excerpt's.
+    model.setProperty("markPixelSize", 13);
+    EXPECT_TRUE(model.shownSnippet().contains("font-style:normal;font-size:13px\">passport</span>"));
+    EXPECT_EQ(model.shownSnippet().count("font-size"), 1);
 }

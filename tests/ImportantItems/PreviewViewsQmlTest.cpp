@@ -233,8 +233,8 @@ TEST_F(PreviewViewsQml, ThumbnailHasRoundedCornersAndTheBadgeAShadow)
     auto* badge = find<QQuickItem>("playBadge");
     ASSERT_TRUE(badge);
     ASSERT_TRUE(QTest::qWaitFor([&] { return badge->isVisible() && !item->property("hasPicture").toBool(); }, 10000));
-    EXPECT_EQ(badge->property("shadowRadius").toReal(), 4.0);
-    EXPECT_EQ(badge->property("shadowColor").value<QColor>(), QColor::fromRgbF(0, 0, 0, 0.33));
+    EXPECT_EQ(badge->property("glowRadius").toReal(), 4.0);
+    EXPECT_EQ(badge->property("glowColor").value<QColor>(), QColor::fromRgbF(0, 0, 0, 0.33));
     QTest::qWait(300);
     shot = window.grabWindow();
     grab(window, "thumbnail-badge");

@@ -101,6 +101,29 @@ TEST_F(RegistryScreen, SummaryFollowsTheDrivesAtEachRefresh)
     EXPECT_EQ(vm->statusPill(), "good");
 }
 
+TEST_F(RegistryScreen, EachRowsSymbolFollowsItsMediaType)
+{
+    fx.link("song.mp3");
+    fx.link("clip.mov");
+    fx.link("photo.jpg");
+    fx.link("notes.txt");
+    fx.rows.last().mediaType = "Folder";   // an evacuated folder
+    fx.link("report.pdf");
+    open();
+    QMap<QString, QPair<QString, QString>> looks;
+    kv::LinkRowsModel* rows = vm->rows();
+    for (int i = 0; i < rows->rowCount(); ++i) {
+        const QModelIndex at = rows->index(i);
+        looks[at.data(kv::LinkRowsModel::FileNameRole).toString()] = {at.data(kv::LinkRowsModel::IconNameRole).toString(),
+                                                                     at.data(kv::LinkRowsModel::IconColorRole).toString()};
+    }
+    const QMap<QString, QPair<QString, QString>> expected = {
+        {"song.mp3", {"music.note", "green"}}, {"clip.mov", {"film", "purple"}}, {"photo.jpg", {"photo", "pink"}},
+        {"notes.txt", {"folder", "gray"}},     {"report.pdf", {"doc", "gray"}},
+    };
+    EXPECT_EQ(looks, expected);
+}
+
 TEST_F(RegistryScreen, SelectAllTakesTheMatchingRowsAndTheBatchTakesEverySelectedRow)
 {
     const auto a = fx.link("photos-a.jpg");

@@ -14,6 +14,7 @@
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace kv;
@@ -155,6 +156,37 @@ TEST_F(CapturePicture, TheHelpMenuIsNotInItsOwnCapture)
     EXPECT_TRUE(kvtest::waitUntil([&] { return service.pendingWrites() == 0; }, 10000));
     service.setOpener("/usr/bin/xdg-open");
     service.clearNotice();
+}
+
+// A menu opened from its title and closed with Escape leaves no lit title
+// behind once the pointer has left it (a capture would show it).
+TEST_F(CapturePicture, AMenuClosedWithEscapeLeavesItsTitleUnlit)
+{
+    open();
+    QObject* help = find("helpMenu");
+    ASSERT_TRUE(help);
+    // The bar's titles, found through the item tree.
+    QQuickItem* title = nullptr;
+    const std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+        if (item->inherits("QQuickMenuBarItem") && item->property("text").toString() == "Help")
+            title = item;
+        for (QQuickItem* child : item->childItems())
+            walk(child);
+    };
+    walk(win->contentItem());
+    ASSERT_TRUE(title);
+    auto* background = title->property("background").value<QQuickItem*>();
+    ASSERT_TRUE(background);
+    const auto lit = [&] { return background->property("color").value<QColor>().alpha() > 0; };
+    const QPoint centre = title->mapToScene(QPointF(title->width() / 2, title->height() / 2)).toPoint();
+    QTest::mouseMove(win, centre);
+    QTest::mouseClick(win, Qt::LeftButton, {}, centre);
+    ASSERT_TRUE(kvtest::waitUntil([&] { return help->property("opened").toBool(); }));
+    EXPECT_TRUE(lit());
+    QTest::keyClick(win, Qt::Key_Escape);
+    ASSERT_TRUE(kvtest::waitUntil([&] { return !help->property("visible").toBool(); }));
+    QTest::mouseMove(win, QPoint(win->width() / 2, win->height() / 2));
+    EXPECT_TRUE(kvtest::waitUntil([&] { return !lit(); })) << "the title is still lit";
 }
 
 // On a small screen (1366 by 768, where the window is usually maximised) a

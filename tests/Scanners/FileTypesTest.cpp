@@ -87,7 +87,8 @@ TEST(FileTypes, BigFilesSymbolComesFromTheNameAlone)
     const std::pair<const char*, const char*> cases[] = {
         {"movie.MKV", "film"}, {"clip.mpg", "doc"},      {"ubuntu.iso", "shippingbox"}, {"Krita.AppImage", "shippingbox"}, {"a.tar.gz", "doc.zipper"},
         {"Tool.app", "app.badge"}, {"README", "doc"},  {"song.mp3", "doc"}, // no audio symbol on Big Files
-        {".mkv", "doc"},
+        {".mkv", "doc"},           {"IMG_0042.HEIC", "photo"}, {"scan.jpg", "photo"}, // pictures beside their "Image" badge
+        {".heic", "doc"},
     };
     for (const auto& [name, icon] : cases) {
         EXPECT_EQ(BigFileTypes::iconForFile(name), icon) << name;
