@@ -232,6 +232,58 @@ ProcessResult runNativeProcess(const QByteArray& program, const QList<QByteArray
     return r;
 }
 
+bool startDetachedProcess(const QString& program, const QStringList& arguments, const QString& workingFolder)
+{
+    const QString found = program.contains(QLatin1Char('/')) ? program : findExecutable(program);
+    if (found.isEmpty())
+        return false;
+    // Everything the children need is made here: between fork and exec
+    // only calls that are safe there are made.
+    std::vector<QByteArray> owned{Paths::toNative(found)};
+    for (const QString& a : arguments)
+        owned.push_back(Paths::toNative(a));
+    std::vector<char*> argv;
+    for (QByteArray& a : owned)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const QByteArray folder = Paths::toNative(workingFolder);
+    Pipe report;
+    if (!report.open())
+        return false;
+    // Twice forked, so that the program is no child of ours to wait for.
+    const pid_t child = ::fork();
+    if (child < 0)
+        return false;
+    if (child == 0) {
+        sigset_t none;
+        sigemptyset(&none);
+        ::sigprocmask(SIG_SETMASK, &none, nullptr);
+        ::signal(SIGPIPE, SIG_DFL);
+        if (::fork() == 0) {
+            int err = 0;
+            if (!folder.isEmpty() && ::chdir(folder.constData()) != 0)
+                err = errno;
+            else {
+                ::execve(argv[0], argv.data(), environ);
+                err = errno;
+            }
+            [[maybe_unused]] const ssize_t n = ::write(report.write.get(), &err, sizeof err);
+            ::_exit(127);
+        }
+        ::_exit(0);
+    }
+    report.write.reset();
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    // Nothing comes back when the program started: the pipe closed on exec.
+    int err = 0;
+    ssize_t n;
+    while ((n = ::read(report.read.get(), &err, sizeof err)) < 0 && errno == EINTR) {
+    }
+    return n == 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 QString findExecutable(const QString& name) { return QStandardPaths::findExecutable(name); }
 
 QStringList systemProgramFolders()

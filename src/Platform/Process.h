@@ -30,6 +30,12 @@ ProcessResult runProcess(const QString& program, const QStringList& arguments, i
 ProcessResult runNativeProcess(const QByteArray& program, const QList<QByteArray>& arguments, int timeoutMs = 30000,
                          const QByteArray& standardInput = {}, qint64 maxOutputBytes = -1);
 
+// Starts a program that goes on by itself (no child of ours to wait for),
+// with the arguments as Paths::toNative() bytes like runProcess(), in
+// `workingFolder` when one is given. False when it could not be started.
+bool startDetachedProcess(const QString& program, const QStringList& arguments,
+                          const QString& workingFolder = {});
+
 // The full path of an executable found on PATH, empty when there is none.
 QString findExecutable(const QString& name);
 

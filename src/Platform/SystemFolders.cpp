@@ -245,7 +245,6 @@ RemovalCheck checkRemoval(const std::string& path, uid_t uid, const std::string&
 
     // Folders are opened only to be walked through (O_PATH): the account
     // needs the right to search them, not to list them.
-    constexpr int kWalk = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
     UniqueFd folder(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (folder.get() < 0)
         return refused(std::string("the root folder cannot be opened (") + std::strerror(errno) + ")");
@@ -273,7 +272,7 @@ RemovalCheck checkRemoval(const std::string& path, uid_t uid, const std::string&
             }
         if (i + 1 == parts.size())
             break;
-        UniqueFd next(::openat(folder.get(), parts[i].c_str(), kWalk));
+        UniqueFd next(::openat(folder.get(), parts[i].c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         walked += "/" + parts[i];
         placed += "/" + parts[i];
         if (next.get() < 0) {
