@@ -55,7 +55,8 @@ struct Account {
 Account account();
 
 // Everything the root helper would refuse, judged as this user before any
-// password prompt: refusalReason() with the account's home, then the helper's
+// password prompt: the place rule of refusalReason() with the account's home
+// and `places`, then the helper's
 // own walk (SystemFolders::checkRemoval) of the folders on the way, links and
 // mounts. Nothing when the helper would go on, or when only root can look
 // further (a folder on the way the user may not search). The message is the

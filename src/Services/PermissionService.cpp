@@ -4,7 +4,6 @@
 #include "Platform/Console.h"
 #include "Platform/Paths.h"
 
-
 #include <sys/stat.h>
 #include <unistd.h>
 
