@@ -40,6 +40,7 @@ src/Platform/Volumes.cpp|::open("/proc/self/mountinfo"
 src/Platform/Volumes.cpp|QFile removable(disk + QStringLiteral("/removable"))
 src/Platform/Volumes.cpp|QFile f(path)
 src/Platform/MountWatcher.cpp|::open("/proc/self/mountinfo"
+src/Platform/SystemFolders.cpp|std::fopen("/proc/self/mountinfo"
 src/Platform/ProcessTable.cpp|::openat(dirFd, path, O_RDONLY
 src/Platform/ProcessTable.cpp|QFile f(procRoot
 src/Platform/SystemFacts.cpp|QFile f(path)

@@ -25,156 +25,13 @@ namespace {
 constexpr size_t kMaxListed = 20;
 
 using Fd = kv::UniqueFd;
+using SystemFolders::Place;
+using SystemFolders::lookAt;
+using SystemFolders::lookFd;
 
-// Where an entry lives: its file system (the mount as well as the device, so
-// that a bind mount from the same device counts as another place) and inode.
-struct Place {
-    bool hasMount = false;
-    unsigned long long mount = 0;
-    dev_t device = 0;
-    ino_t inode = 0;
-    mode_t mode = 0;
-    uid_t owner = 0;
-    bool mountRoot = false;
+bool lookAt(int dirFd, const std::string& name, Place& p) { return lookAt(dirFd, name.c_str(), p); }
 
-    bool sameFileSystem(const Place& o) const
-    {
-        return device == o.device && (!hasMount || !o.hasMount || mount == o.mount);
-    }
-    bool sameEntry(const Place& o) const { return device == o.device && inode == o.inode; }
-};
-
-bool look(int dirFd, const char* name, Place& p, int flags)
-{
-    struct statx sx {};
-    if (::statx(dirFd, name, flags | AT_NO_AUTOMOUNT, STATX_TYPE | STATX_MODE | STATX_UID | STATX_INO | STATX_MNT_ID,
-                &sx) != 0)
-        return false;
-    p.hasMount = (sx.stx_mask & STATX_MNT_ID) != 0;
-    p.mount = sx.stx_mnt_id;
-    p.device = makedev(sx.stx_dev_major, sx.stx_dev_minor);
-    p.inode = sx.stx_ino;
-    p.mode = sx.stx_mode;
-    p.owner = sx.stx_uid;
-    p.mountRoot = (sx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) && (sx.stx_attributes & STATX_ATTR_MOUNT_ROOT);
-    return true;
-}
-
-bool lookAt(int dirFd, const std::string& name, Place& p) { return look(dirFd, name.c_str(), p, AT_SYMLINK_NOFOLLOW); }
-bool lookFd(int fd, Place& p) { return look(fd, "", p, AT_EMPTY_PATH); }
-
-std::string quoted(const std::string& path) { return "\u201C" + path + "\u201D"; }
-
-std::vector<std::string> components(const std::string& path, std::string& problem)
-{
-    std::vector<std::string> parts;
-    if (path.empty() || path[0] != '/') {
-        problem = "the path must be absolute";
-        return {};
-    }
-    size_t start = 1;
-    while (start <= path.size()) {
-        const size_t slash = path.find('/', start);
-        const std::string part = path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
-        if (part.empty()) {
-            problem = path == "/" ? "the root folder can never be removed" : "the path must be written plainly";
-            return {};
-        }
-        if (part == "." || part == "..") {
-            problem = "a path with \u201C.\u201D or \u201C..\u201D in it is never followed";
-            return {};
-        }
-        parts.push_back(part);
-        if (slash == std::string::npos)
-            break;
-        start = slash + 1;
-    }
-    return parts;
-}
-
-std::string realPath(const std::string& path)
-{
-    char buf[PATH_MAX];
-    return ::realpath(path.c_str(), buf) ? std::string(buf) : std::string();
-}
-
-bool sameOrAbove(const std::string& folder, const std::string& inner)
-{
-    if (folder.empty())
-        return false;
-    if (folder == inner || folder == "/")
-        return true;
-    return inner.size() > folder.size() && inner.compare(0, folder.size(), folder) == 0 && inner[folder.size()] == '/';
-}
-
-// The entries that are never removed, by identity: whatever path reaches them.
-std::vector<Place> protectedPlaces(const Invoker& who)
-{
-    std::vector<std::string> paths{"/"};
-    for (std::string_view s : SystemFolders::topLevel)
-        paths.push_back("/" + std::string(s));
-    for (const std::string& home : {who.home, realPath(who.home)}) {
-        for (std::string p = home; !p.empty() && p != "/"; p = p.substr(0, std::max<size_t>(p.rfind('/'), 1)))
-            paths.push_back(p);
-    }
-    std::vector<Place> places;
-    for (const std::string& p : paths) {
-        Place place;
-        if (look(AT_FDCWD, p.c_str(), place, 0))
-            places.push_back(place);
-    }
-    return places;
-}
-
-// True when the mount that `p` lies on shows a whole file system (a drive,
-// a partition, a btrfs subvolume), not a folder taken from inside one by a
-// bind mount. Unknown counts as a part.
-bool showsWholeFileSystem(const Place& p)
-{
-    if (!p.hasMount)
-        return false;
-    std::FILE* table = std::fopen("/proc/self/mountinfo", "re");
-    if (!table)
-        return false;
-    bool whole = false;
-    char* line = nullptr;
-    size_t capacity = 0;
-    while (::getline(&line, &capacity, table) > 0) {
-        // "<id> <parent> <major:minor> <root> <mount point> … - <type> …"
-        char root[8] = {};
-        unsigned long long id = 0;
-        if (std::sscanf(line, "%llu %*u %*s %7s", &id, root) != 2 || id != p.mount)
-            continue;
-        const char* dash = std::strstr(line, " - ");
-        const bool btrfs = dash && std::strncmp(dash + 3, "btrfs ", 6) == 0;
-        // A btrfs subvolume's top folder is inode 256, whatever path its root is.
-        whole = std::strcmp(root, "/") == 0 || (btrfs && p.inode == 256);
-        break;
-    }
-    std::free(line);
-    std::fclose(table);
-    return whole;
-}
-
-// A folder on the way is one we may walk through when no one but root and
-// the invoker can change what its entries are: theirs and written by no one
-// else, or root's and sticky (as /tmp), where others cannot rename or remove
-// what is not theirs.
-bool trusted(const Place& folder, const Invoker& who)
-{
-    if ((folder.owner == 0 || folder.owner == who.uid) && (folder.mode & (S_IWGRP | S_IWOTH)) == 0)
-        return true;
-    return folder.owner == 0 && (folder.mode & S_ISVTX) != 0;
-}
-
-// Long paths (deep trees) are shortened in messages to their two ends.
-std::string shown(const std::string& path)
-{
-    constexpr size_t kEnd = 240;
-    if (path.size() <= 2 * kEnd + 1)
-        return path;
-    return path.substr(0, kEnd) + "\u2026" + path.substr(path.size() - kEnd);
-}
+using SystemFolders::quotedPath;
 
 // Empties and removes a folder tree without recursion: one frame per level
 // (a descriptor and where its listing stands), one path buffer for messages
@@ -214,7 +71,7 @@ private:
         if (outcome.messages.size() < kMaxListed)
             outcome.messages.push_back(line);
     }
-    void failed(int err) { leave("cannot remove " + quoted(shown(m_path)) + ": " + std::strerror(err)); }
+    void failed(int err) { leave("cannot remove " + quotedPath(m_path) + ": " + std::strerror(err)); }
 
     bool enter(int parentFd, const char* name, const Place& seen);
     bool reopenParent();
@@ -224,11 +81,11 @@ private:
 bool Remover::enter(int parentFd, const char* name, const Place& seen)
 {
     if (!seen.sameFileSystem(top) || seen.mountRoot) {
-        leave(quoted(shown(m_path)) + " was left as it is: another drive is mounted there.");
+        leave(quotedPath(m_path) + " was left as it is: another drive is mounted there.");
         return false;
     }
     if (m_frames.size() >= maxDepth) {
-        leave(quoted(shown(m_path)) + " was left as it is: its folders nest more than " + std::to_string(maxDepth) +
+        leave(quotedPath(m_path) + " was left as it is: its folders nest more than " + std::to_string(maxDepth) +
               " levels deep.");
         return false;
     }
@@ -240,7 +97,7 @@ bool Remover::enter(int parentFd, const char* name, const Place& seen)
     }
     Place opened;
     if (!lookFd(fd.get(), opened) || !opened.sameEntry(seen) || !opened.sameFileSystem(top)) {
-        leave(quoted(shown(m_path)) + " was left as it is: it changed while it was being removed.");
+        leave(quotedPath(m_path) + " was left as it is: it changed while it was being removed.");
         return false;
     }
     if (m_frames.size() >= kOpenWindow)
@@ -356,7 +213,7 @@ void Remover::removeItem(int folderFd, const std::string& name, const std::strin
         int parentFd = folderFd;
         if (m_frames.size() > 1) {
             if (!reopenParent()) {
-                leave(quoted(shown(m_path.substr(0, f.nameStart - 1))) +
+                leave(quotedPath(m_path.substr(0, f.nameStart - 1)) +
                       " was left as it is: it changed while it was being removed.");
                 m_frames.clear();
                 return;
@@ -390,7 +247,7 @@ Outcome refusal(const std::string& path, const std::string& why)
 {
     Outcome o;
     o.kind = Outcome::Kind::refused;
-    o.messages.push_back(quoted(shown(path)) + " was not removed: " + why + ".");
+    o.messages.push_back(SystemFolders::refusalMessage(path, why));
     return o;
 }
 
@@ -439,22 +296,13 @@ Invoker invoker(const char* pkexecUid)
         if (who.uid == 0)
             who.uid = uid_t(v);
     }
-    struct passwd pw {};
-    struct passwd* found = nullptr;
-    std::vector<char> buf(16384);
-    if (::getpwuid_r(who.uid, &pw, buf.data(), buf.size(), &found) == 0 && found && pw.pw_dir)
-        who.home = pw.pw_dir;
+    who.home = SystemFolders::accountHome(who.uid);
     return who;
 }
 
 Places fixedPlaces(const std::string& prefix) { return SystemFolders::removalPlaces(prefix); }
 
-Places systemPlaces(const Invoker& who)
-{
-    Places p = fixedPlaces("");
-    p.otherHomes = SystemFolders::otherHomes(who.uid, who.home);
-    return p;
-}
+Places systemPlaces(const Invoker& who) { return SystemFolders::systemPlaces(who.uid, who.home); }
 
 std::string placeRefusal(const std::string& path, bool folder, const std::string& home, const Places& places)
 {
@@ -466,120 +314,16 @@ Outcome remove(const std::string& path, const Invoker& who, const Places& places
 {
     if (!who.problem.empty())
         return refusal(path, who.problem);
-    std::string problem;
-    const std::vector<std::string> parts = components(path, problem);
-    if (parts.empty())
-        return refusal(path, problem.empty() ? "the root folder can never be removed" : problem);
-    if (who.home.empty() || who.home[0] != '/')
-        return refusal(path, "the account that asked for it is not known");
-    if (parts.size() == 1 && SystemFolders::isTopLevel(parts[0]))
-        return refusal(path, "it is a system folder");
-    if (sameOrAbove(path, who.home) || sameOrAbove(path, realPath(who.home)))
-        return refusal(path, "the home folder and the folders that hold it can never be removed");
-
-    // The places the rule names, by identity: a folder reached under
-    // another name (a bind mount of /etc) counts as the place itself.
-    // "/" itself too: a bind of the whole root file system starts the path
-    // afresh. The file systems that hold a system tree or another account's
-    // home are guarded: a mount on the way that shows a part of one of them
-    // is not followed.
-    std::vector<std::pair<Place, std::string>> named;
-    std::vector<dev_t> guarded;
-    {
-        std::vector<std::string> all = places.systemTrees;
-        all.insert(all.end(), places.otherHomes.begin(), places.otherHomes.end());
-        const size_t guardedCount = all.size();
-        all.insert(all.end(), places.openings.begin(), places.openings.end());
-        all.push_back(places.applications);
-        all.push_back(who.home);
-        for (size_t i = 0; i < all.size(); ++i) {
-            Place place;
-            if (all[i].empty() || !look(AT_FDCWD, all[i].c_str(), place, 0))
-                continue;
-            if (S_ISDIR(place.mode))
-                named.emplace_back(place, all[i]);
-            if (i < guardedCount)
-                guarded.push_back(place.device);
-        }
-        Place root;
-        if (look(AT_FDCWD, "/", root, 0))
-            named.emplace_back(root, std::string());
-    }
-    const auto isGuarded = [&guarded](const Place& p) {
-        return std::find(guarded.begin(), guarded.end(), p.device) != guarded.end();
-    };
-    // A mount at the home folder or /opt, or above them, is the layout the
-    // administrator chose (a /home partition, a bind-mounted /opt).
-    const std::string realHome = realPath(who.home);
-    const auto placeOwnMount = [&](const std::string& at) {
-        return sameOrAbove(at, who.home) || sameOrAbove(at, realHome) || sameOrAbove(at, places.applications);
-    };
-
-    Fd folder(::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (folder.get() < 0)
-        return refusal(path, std::string("the root folder cannot be opened (") + std::strerror(errno) + ")");
-    std::string walked;
-    std::string placed;     // `walked`, with a named place's own path where one is reached
-    std::string crossing;   // the first mount on the way that is not followed
-    Place above;
-    for (size_t i = 0;; ++i) {
-        Place here;
-        if (!lookFd(folder.get(), here))
-            return refusal(path, std::strerror(errno));
-        if (i > 0 && crossing.empty() && (here.mountRoot || !here.sameFileSystem(above)) && !placeOwnMount(walked) &&
-            isGuarded(here) && !showsWholeFileSystem(here))
-            crossing = walked;
-        above = here;
-        const std::string shownFolder = walked.empty() ? std::string("/") : walked;
-        if (!trusted(here, who))
-            return refusal(path, quoted(shown(shownFolder)) +
-                                     " is on the way, and someone other than root and the asking account may "
-                                     "change what is in it");
-        for (const auto& [place, name] : named)
-            if (!walked.empty() && place.sameEntry(here)) {
-                placed = name;
-                break;
-            }
-        if (i + 1 == parts.size())
-            break;
-        Fd next(::openat(folder.get(), parts[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        walked += "/" + parts[i];
-        placed += "/" + parts[i];
-        if (next.get() < 0) {
-            if (errno == ENOENT)
-                return absent();
-            if (errno == ELOOP)
-                return refusal(path, quoted(shown(walked)) +
-                                         " is a link, and links on the way to an item are never followed");
-            if (errno == ENOTDIR) {
-                Place p;
-                if (lookAt(folder.get(), parts[i], p) && S_ISLNK(p.mode))
-                    return refusal(path, quoted(shown(walked)) +
-                                             " is a link, and links on the way to an item are never followed");
-                return refusal(path, quoted(shown(walked)) + " is not a folder");
-            }
-            return refusal(path, quoted(shown(walked)) + ": " + std::strerror(errno));
-        }
-        folder = std::move(next);
-    }
-
-    const std::string& name = parts.back();
-    Place item;
-    if (!lookAt(folder.get(), name, item))
-        return errno == ENOENT ? absent() : refusal(path, std::strerror(errno));
-    for (const Place& p : protectedPlaces(who))
-        if (p.sameEntry(item))
-            return refusal(path, "it is a system folder, the home folder or a folder that holds it");
-    const std::string why = placeRefusal(placed + "/" + name, S_ISDIR(item.mode), who.home, places);
-    if (!why.empty())
-        return refusal(path, why);
-    if (!crossing.empty())
-        return refusal(path, quoted(shown(crossing)) +
-                                 " on the way is a mount of part of a file system that holds the system's or "
-                                 "another account's folders (a bind mount), and such a mount is never followed");
-    if (item.mountRoot || !item.sameFileSystem(above))
-        return refusal(path, S_ISDIR(item.mode) ? "another drive is mounted there"
-                                                : "another file is mounted over it");
+    using Verdict = SystemFolders::RemovalCheck::Verdict;
+    SystemFolders::RemovalCheck check = SystemFolders::checkRemoval(path, who.uid, who.home, places);
+    if (check.verdict == Verdict::absent)
+        return absent();
+    if (check.verdict != Verdict::allowed)
+        return refusal(path, check.why);
+    const Fd folder = std::move(check.folder);
+    const Place item = check.item;
+    const size_t slash = path.rfind('/');
+    const std::string name = path.substr(slash + 1);
 
     if (afterWalk)
         afterWalk();

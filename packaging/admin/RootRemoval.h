@@ -55,7 +55,9 @@ struct Outcome {
     int exitCode() const;
 };
 
-// Removes the item at the absolute `path` for `who`. Refused: a path that is
+// Removes the item at the absolute `path` for `who`, after the walk and the
+// checks of SystemFolders::checkRemoval (which the application runs too,
+// before it asks for the password). Refused: a path that is
 // not plain (relative, "/", empty, "." or ".." components), a link on the
 // way, a folder on the way that is not trusted (trusted: owned by root or
 // `who` and writable by no one else, or sticky and owned by root), "/", the

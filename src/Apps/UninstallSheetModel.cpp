@@ -11,12 +11,12 @@
 #include "Format/ByteFormat.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/Paths.h"
+#include "Platform/Process.h"
 #include "Platform/Workspace.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 
 namespace kv {
 
@@ -380,7 +380,7 @@ void UninstallSheetModel::launchUninstaller()
         if (!QFileInfo(path).isExecutable())
             args << QStringLiteral("sh");
         args << path;
-        QProcess::startDetached(terminal, args, QFileInfo(path).absolutePath());
+        startDetachedProcess(terminal, args, QFileInfo(path).absolutePath());
     } else {
         Workspace::openFile(path);
     }

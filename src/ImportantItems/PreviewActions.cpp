@@ -1,8 +1,8 @@
 #include "ImportantItems/PreviewActions.h"
 
+#include "Platform/Process.h"
 #include "Platform/Workspace.h"
 
-#include <QProcess>
 #include <QStandardPaths>
 
 namespace kv {
@@ -21,7 +21,7 @@ void PreviewActions::email(const QString& path)
 {
     const QString tool = xdgEmail();
     if (!tool.isEmpty())
-        QProcess::startDetached(tool, {QStringLiteral("--attach"), path});
+        startDetachedProcess(tool, {QStringLiteral("--attach"), path});
 }
 
 void PreviewActions::share(const QString&) {}

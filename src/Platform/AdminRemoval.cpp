@@ -8,7 +8,10 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <sys/stat.h>
 #include <unistd.h>
+#include <climits>
+#include <cstdlib>
 
 namespace kv::AdminRemoval {
 
@@ -41,27 +44,45 @@ QString resolvedTarget(const QString& path)
         return clean;
     const QFileInfo fi(clean);
     // A link among the parents could lead anywhere ("/tmp/l/usr" with l -> /),
-    // so the refusal rules must look at where the parents really are.
-    QString parent = QFileInfo(fi.absolutePath()).canonicalFilePath();
-    if (parent.isEmpty())
-        parent = fi.absolutePath();
+    // so the refusal rules must look at where the parents really are. The
+    // parent is resolved by its bytes: Qt's own lookups would take a name
+    // that is not UTF-8 for a look-alike.
+    QString parent = fi.absolutePath();
+    char real[PATH_MAX];
+    if (::realpath(Paths::toNative(parent).constData(), real))
+        parent = Paths::fromNative(QByteArray(real));
     return QDir::cleanPath(parent + QLatin1Char('/') + fi.fileName());
 }
 
-std::optional<QString> refusalReason(const QString& resolved, const QString& home)
+namespace {
+
+bool isFolder(const QString& path)
 {
-    const QFileInfo item(resolved);
-    return refusalReason(resolved, home, item.isDir() && !item.isSymLink());
+    struct stat st {};
+    return ::lstat(Paths::toNative(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-std::optional<QString> refusalReason(const QString& resolved, const QString& home, bool folder)
+} // namespace
+
+std::optional<QString> refusalReason(const QString& resolved, const QString& home)
+{
+    return refusalReason(resolved, home, isFolder(resolved));
+}
+
+namespace {
+
+std::optional<QString> placeRule(const QString& resolved, const QString& home, bool folder,
+                                 const SystemFolders::RemovalPlaces* given)
 {
     if (resolved.isEmpty() || !QDir::isAbsolutePath(resolved))
         return QStringLiteral("No item was named for removal.");
     if (resolved == QLatin1String("/"))
         return QStringLiteral("The root folder can never be removed.");
     QStringList homes{QDir::cleanPath(home)};
-    const QString canonicalHome = QFileInfo(home).canonicalFilePath();
+    QString canonicalHome;
+    char real[PATH_MAX];
+    if (!home.isEmpty() && ::realpath(Paths::toNative(home).constData(), real))
+        canonicalHome = Paths::fromNative(QByteArray(real));
     if (!canonicalHome.isEmpty())
         homes << canonicalHome;
     for (const QString& h : homes)
@@ -73,13 +94,45 @@ std::optional<QString> refusalReason(const QString& resolved, const QString& hom
     // The helper's own rule, on the same places it reads. The parents of
     // `resolved` are real paths, so the home is compared as one too.
     const std::string homePath =
-        QFile::encodeName(canonicalHome.isEmpty() ? QDir::cleanPath(home) : canonicalHome).toStdString();
-    SystemFolders::RemovalPlaces places = SystemFolders::removalPlaces({});
-    places.otherHomes = SystemFolders::otherHomes(::getuid(), homePath);
-    const std::string why =
-        SystemFolders::removalRefusal(QFile::encodeName(resolved).toStdString(), folder, homePath, places);
+        Paths::toNative(canonicalHome.isEmpty() ? QDir::cleanPath(home) : canonicalHome).toStdString();
+    const std::string why = SystemFolders::removalRefusal(
+        Paths::toNative(resolved).toStdString(), folder, homePath,
+        given ? *given : SystemFolders::systemPlaces(::getuid(), homePath));
     if (!why.empty())
         return QStringLiteral("“%1” was not removed: %2.").arg(resolved, QString::fromStdString(why));
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<QString> refusalReason(const QString& resolved, const QString& home, bool folder)
+{
+    return placeRule(resolved, home, folder, nullptr);
+}
+
+Account account()
+{
+    const uid_t uid = ::getuid();
+    return {uid, Paths::fromNative(QByteArray::fromStdString(SystemFolders::accountHome(uid)))};
+}
+
+std::optional<QString> refusalBeforePrompt(const QString& resolved, const Account& who,
+                                           const SystemFolders::RemovalPlaces& places)
+{
+    if (who.home.isEmpty())
+        return QStringLiteral("“%1” was not removed: the account that asked for it is not known.").arg(resolved);
+    if (auto why = placeRule(resolved, who.home, isFolder(resolved), &places))
+        return why;
+    // The helper's own walk, as this account: what root would refuse on the
+    // way (a folder others may change, a bind mount of part of the system,
+    // a mount point) is refused here, before the password is asked for.
+    const std::string path = Paths::toNative(resolved).toStdString();
+    const SystemFolders::RemovalCheck check =
+        SystemFolders::checkRemoval(path, who.uid, Paths::toNative(who.home).toStdString(), places);
+    if (check.verdict == SystemFolders::RemovalCheck::Verdict::refused)
+        return QString::fromStdString(SystemFolders::refusalMessage(path, check.why));
+    // Allowed, absent, or past a folder the account may not search: the
+    // helper looks again as root.
     return std::nullopt;
 }
 

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "Platform/SystemFolders.h"
+
 #include <QString>
 #include <QStringList>
 #include <optional>
+#include <sys/types.h>
 
 // Removing an item with administrator rights through polkit's pkexec. The
 // path travels as its own argument after "--"; no shell ever sees it.
@@ -41,6 +44,26 @@ QString resolvedTarget(const QString& path);
 // says whether it is a folder (not a link to one), else it is looked up.
 std::optional<QString> refusalReason(const QString& resolved, const QString& home);
 std::optional<QString> refusalReason(const QString& resolved, const QString& home, bool folder);
+
+// The account the application runs for: the real user id, and its home
+// folder from the account database (not $HOME), which is the home the root
+// helper reads for it.
+struct Account {
+    uid_t uid = uid_t(-1);
+    QString home;
+};
+Account account();
+
+// Everything the root helper would refuse, judged as this user before any
+// password prompt: the place rule of refusalReason() with the account's home
+// and `places`, then the helper's
+// own walk (SystemFolders::checkRemoval) of the folders on the way, links and
+// mounts. Nothing when the helper would go on, or when only root can look
+// further (a folder on the way the user may not search). The message is the
+// helper's. `who` is account() and `places` SystemFolders::systemPlaces() for
+// it, except in tests, which give the helper the same.
+std::optional<QString> refusalBeforePrompt(const QString& resolved, const Account& who,
+                                           const SystemFolders::RemovalPlaces& places);
 
 // apt-get for the administrator: our wrapper of it where the package
 // installed one, else root's own /usr/bin/apt-get (empty when neither is there).

@@ -20,9 +20,21 @@ struct ProcessResult {
 // Runs a program with a fixed argument list (no shell) and waits for it, at
 // most `timeoutMs` milliseconds; a process that overruns is killed. With
 // `maxOutputBytes` at 0 or above, standard output is kept only up to that many
-// bytes and a process that writes more is stopped (`outputCapped`).
+// bytes and a process that writes more is stopped (`outputCapped`). The
+// program and each argument reach execve as Paths::toNative() bytes, so a
+// path read from a listing (Paths::fromNative) arrives as the file's own name
+// even when it is not UTF-8. A program without "/" is looked up on PATH.
 ProcessResult runProcess(const QString& program, const QStringList& arguments, int timeoutMs = 30000,
                          const QByteArray& standardInput = {}, qint64 maxOutputBytes = -1);
+// The same with the bytes themselves.
+ProcessResult runNativeProcess(const QByteArray& program, const QList<QByteArray>& arguments, int timeoutMs = 30000,
+                         const QByteArray& standardInput = {}, qint64 maxOutputBytes = -1);
+
+// Starts a program that goes on by itself (no child of ours to wait for),
+// with the arguments as Paths::toNative() bytes like runProcess(), in
+// `workingFolder` when one is given. False when it could not be started.
+bool startDetachedProcess(const QString& program, const QStringList& arguments,
+                          const QString& workingFolder = {});
 
 // The full path of an executable found on PATH, empty when there is none.
 QString findExecutable(const QString& name);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Platform/UniqueFd.h"
+
 #include <array>
 #include <string>
 #include <string_view>
@@ -92,5 +94,70 @@ std::vector<std::string> otherHomes(uid_t self, const std::string& home);
 // ("nothing in “/etc”, the system's own, is removed …").
 std::string removalRefusal(const std::string& path, bool folder, const std::string& home,
                            const RemovalPlaces& places);
+
+// The home folder of the account `uid` in the account database, empty when
+// it has none. The removal rule's home is this one, never $HOME: the helper
+// runs without the user's environment, and the application judges as it does.
+std::string accountHome(uid_t uid);
+
+// removalPlaces("") with the other accounts' homes: the running system's.
+RemovalPlaces systemPlaces(uid_t self, const std::string& home);
+
+// Where an entry lives: its file system (the mount as well as the device, so
+// that a bind mount from the same device counts as another place) and inode.
+struct Place {
+    bool hasMount = false;
+    unsigned long long mount = 0;
+    dev_t device = 0;
+    ino_t inode = 0;
+    mode_t mode = 0;
+    uid_t owner = 0;
+    bool mountRoot = false;
+
+    bool sameFileSystem(const Place& o) const
+    {
+        return device == o.device && (!hasMount || !o.hasMount || mount == o.mount);
+    }
+    bool sameEntry(const Place& o) const { return device == o.device && inode == o.inode; }
+};
+
+// The entry `name` in the folder `dirFd`, never following a link; and the
+// entry an open descriptor stands for.
+bool lookAt(int dirFd, const char* name, Place& p);
+bool lookFd(int fd, Place& p);
+
+// “path” for a message, a long one shortened to its two ends.
+std::string quotedPath(const std::string& path);
+// The line that says `path` is refused: “path” was not removed: why.
+std::string refusalMessage(const std::string& path, const std::string& why);
+
+// What the walk to an item found. The application runs it as the user before
+// it asks for the password, the root helper again as root before it removes.
+struct RemovalCheck {
+    enum class Verdict {
+        allowed,     // `folder` is the item's folder as walked, `item` the item in it
+        absent,      // a component is missing: nothing to remove
+        refused,     // `why` says which rule keeps it
+        undecided,   // the walk could not look further (no right to search a
+                     // folder); `why` says where. Only root can tell.
+    };
+    Verdict verdict = Verdict::refused;
+    std::string why;
+    UniqueFd folder;
+    Place item;
+};
+
+// Walks the absolute `path` from "/" one component at a time, never
+// following a link, for the account `uid` whose home is `home`, and applies
+// every rule of an administrator removal: a plain path; not "/", a top-level
+// system folder, `home` nor a folder above it; every folder on the way
+// trusted (owned by root or `uid` and writable by no one else, or sticky and
+// root's); no mount on the way that shows only part of a file system holding
+// a system tree or another account's home (a mount at or above `home` or the
+// applications folder is the administrator's layout and is followed); the
+// item not a mount point itself nor a file mounted over another; and
+// removalRefusal() on the path as reached (a folder on the way that is one of
+// `places`, or "/", by identity counts as that place).
+RemovalCheck checkRemoval(const std::string& path, uid_t uid, const std::string& home, const RemovalPlaces& places);
 
 } // namespace kv::SystemFolders

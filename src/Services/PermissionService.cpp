@@ -4,9 +4,7 @@
 #include "Platform/Console.h"
 #include "Platform/Paths.h"
 
-#include <QFile>
-#include <QFileInfo>
-
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace kv {
@@ -49,8 +47,9 @@ PermissionService& PermissionService::shared()
     return instance;
 }
 
-PermissionService::PermissionService(Runner runner, QString removalHelper)
-    : m_runner(runner ? std::move(runner) : Runner(runWithPkexec)), m_removalHelper(std::move(removalHelper))
+PermissionService::PermissionService(Runner runner, QString removalHelper, std::optional<AdminRemoval::Account> account)
+    : m_runner(runner ? std::move(runner) : Runner(runWithPkexec)), m_removalHelper(std::move(removalHelper)),
+      m_account(std::move(account))
 {
 }
 
@@ -73,7 +72,12 @@ Result<void, PermissionError> PermissionService::deleteWithAdminRights(const QSt
     using R = Result<void, PermissionError>;
     const QString target = AdminRemoval::resolvedTarget(path);
     Console::line(QStringLiteral("[PermissionService] Attempting admin delete: ") + target);
-    if (const auto reason = AdminRemoval::refusalReason(target, Paths::home())) {
+    // Judged as the helper will judge it, with the account's own home (not
+    // $HOME), so that nothing it refuses reaches the password prompt.
+    const AdminRemoval::Account who = m_account ? *m_account : AdminRemoval::account();
+    const auto reason = AdminRemoval::refusalBeforePrompt(
+        target, who, SystemFolders::systemPlaces(who.uid, Paths::toNative(who.home).toStdString()));
+    if (reason) {
         Console::line(QStringLiteral("[PermissionService] Refused: ") + *reason);
         return R::failure({-4, *reason});
     }
@@ -107,8 +111,9 @@ Result<void, PermissionError> PermissionService::deleteWithAdminRights(const QSt
         return R::failure({code, message});
     }
     Console::line(QStringLiteral("[PermissionService] Admin delete success"));
-    const QFileInfo after(target);
-    if (after.exists() || after.isSymLink())
+    // By the name's own bytes: Qt's lookup could find a look-alike.
+    struct stat after {};
+    if (::lstat(Paths::toNative(target).constData(), &after) == 0)
         return R::failure({-2, stillExistsMessage()});
     return R::success();
 }

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "Platform/AdminRemoval.h"
 #include "Platform/Process.h"
 #include "Platform/Result.h"
 
 #include <QString>
 #include <functional>
+#include <optional>
 
 namespace kv {
 
@@ -30,8 +32,11 @@ public:
 
     static PermissionService& shared();
     // `removalHelper`: the root helper's path; the installed one by default
-    // (tests name their own build).
-    explicit PermissionService(Runner runner = {}, QString removalHelper = {});
+    // (tests name their own build). `account`: whose removal the check before
+    // the prompt judges; AdminRemoval::account() by default, the one the
+    // helper reads (tests whose runner stands in for the helper give their own).
+    explicit PermissionService(Runner runner = {}, QString removalHelper = {},
+                               std::optional<AdminRemoval::Account> account = std::nullopt);
 
     Result<void, PermissionError> deleteWithAdminRights(const QString& path) const;
 
@@ -48,6 +53,7 @@ public:
 private:
     Runner m_runner;
     QString m_removalHelper;
+    std::optional<AdminRemoval::Account> m_account;
 };
 
 } // namespace kv

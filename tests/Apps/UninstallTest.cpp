@@ -8,6 +8,8 @@
 
 #include <QFileInfo>
 
+#include <unistd.h>
+
 using namespace appstest;
 using kv::Apps::AppInfo;
 using kv::Apps::AppKind;
@@ -49,6 +51,7 @@ U::TrashFunction failingFor(const QString& refused)
     };
 }
 
+// pkexec stood in for, for an account whose home is the test's home.
 kv::PermissionService pkexecThat(std::function<kv::ProcessResult(const QStringList&)> behave,
                                  QList<QStringList>* calls)
 {
@@ -57,7 +60,7 @@ kv::PermissionService pkexecThat(std::function<kv::ProcessResult(const QStringLi
             calls->append(QStringList{program} + args);
             return behave(args);
         },
-        KV_RM_HELPER);
+        KV_RM_HELPER, kv::AdminRemoval::Account{::getuid(), kv::Paths::home()});
 }
 
 } // namespace

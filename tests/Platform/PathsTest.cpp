@@ -1,7 +1,13 @@
 #include "Platform/Paths.h"
+#include "Platform/Process.h"
 #include "support/TempHome.h"
 
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -83,6 +89,40 @@ TEST(Paths, NativeBytesSurviveTheTripThroughAString)
         EXPECT_EQ(kv::Paths::toNative(s), n) << n.toHex().constData();
     }
     EXPECT_EQ(kv::Paths::fromNative("caf\xc3\xa9"), QString::fromUtf8("café"));
+}
+
+// A name read from a listing reaches a program as its own bytes, never as
+// the look-alike with U+FFFD that Qt's process class would write.
+TEST(Paths, ProgramsGetAPathsOwnBytes)
+{
+    const QByteArray name = "/tmp/d/a\xff";
+    const QString path = kv::Paths::fromNative(name);
+    const kv::ProcessResult r = kv::runProcess("/bin/sh", {"-c", "printf %s \"$1\"", "sh", path});
+    ASSERT_TRUE(r.succeeded()) << r.errorText.toStdString();
+    EXPECT_EQ(r.standardOutput, name);
+
+    // The detached form: the program writes what it got into a pipe of ours,
+    // whose reader waits for it (many seconds only as a safety net).
+    kvtest::TempHome home;
+    const QByteArray fifo = kv::Paths::toNative(home.path()) + "/got";
+    ASSERT_EQ(::mkfifo(fifo.constData(), 0600), 0);
+    const int fd = ::open(fifo.constData(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(fd, 0);
+    ASSERT_TRUE(kv::startDetachedProcess("sh", {"-c", "printf %s \"$1\" > \"$2\"", "sh", path,
+                                                kv::Paths::fromNative(fifo)}));
+    QByteArray got;
+    for (;;) {
+        pollfd p{fd, POLLIN, 0};
+        ASSERT_EQ(::poll(&p, 1, 60000), 1) << "the detached program never wrote";
+        char buf[256];
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n <= 0)
+            break;
+        got.append(buf, n);
+    }
+    ::close(fd);
+    EXPECT_EQ(got, name);
+    EXPECT_FALSE(kv::startDetachedProcess("/nonexistent/program", {}));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "Services/PermissionService.h"
 #include "Platform/Process.h"
 #include "Platform/AdminRemoval.h"
+#include "Platform/Paths.h"
 #include "Platform/ProtectedPaths.h"
 #include "RootRemoval.h"
 #include "support/LoopDrive.h"
@@ -10,7 +11,11 @@
 #include <QFile>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/mount.h>
 #include <unistd.h>
+
+#include <iterator>
 
 namespace {
 
@@ -241,3 +246,207 @@ TEST(PermissionService, RemovalNeverEntersADriveMountedInsideTheItem)
 }
 
 } // namespace
+
+namespace {
+
+// `from` bound at `at`, in this test process's own mount namespace.
+class BindMount {
+public:
+    BindMount(const QString& from, const QString& at) : m_at(kv::Paths::toNative(at))
+    {
+        m_ok = ownMountNamespace() &&
+               ::mount(kv::Paths::toNative(from).constData(), m_at.constData(), nullptr, MS_BIND, nullptr) == 0;
+    }
+    ~BindMount()
+    {
+        if (m_ok)
+            ::umount2(m_at.constData(), MNT_DETACH);
+    }
+    BindMount(const BindMount&) = delete;
+    BindMount& operator=(const BindMount&) = delete;
+    bool ok() const { return m_ok; }
+
+private:
+    QByteArray m_at;
+    bool m_ok = false;
+};
+
+void give(const QString& path, uid_t owner, gid_t group, mode_t mode)
+{
+    const QByteArray p = kv::Paths::toNative(path);
+    ASSERT_EQ(::chown(p.constData(), owner, group), 0) << p.constData();
+    ASSERT_EQ(::chmod(p.constData(), mode), 0) << p.constData();
+}
+
+// The helper's answer without removing anything: its checks all passed
+// when it reaches the removal.
+struct Allowed {};
+bool helperRefuses(const QString& path, const kv::RootRemoval::Invoker& who, const kv::RootRemoval::Places& places)
+{
+    try {
+        const auto o = kv::RootRemoval::remove(kv::Paths::toNative(path).toStdString(), who, places,
+                                               [] { throw Allowed{}; });
+        return o.kind == kv::RootRemoval::Outcome::Kind::refused;
+    } catch (const Allowed&) {
+        return false;
+    }
+}
+
+} // namespace
+
+// The application's check before the password prompt and the root helper
+// give one answer for each of 39 items on a real tree: the system's layout
+// under a fixture folder, folders that others may change on the way, links,
+// bind mounts of system folders on the way and items that are mount points.
+TEST(AdminRemoval, ThePreCheckAndTheHelperGiveOneAnswerOnARealTree)
+{
+    if (::geteuid() != 0 || !ownMountNamespace())
+        GTEST_SKIP() << "needs root, and a mount namespace of its own, to give folders away and bind them";
+    kvtest::TempHome home;
+    const QString t = home.mkdir("sys");
+    constexpr uid_t kMe = 4242;
+    constexpr uid_t kOther = 65534;   // "nobody"
+    constexpr gid_t kStaff = 50;
+    for (const char* f :
+         {"etc/passwd", "etc/x/f", "usr/share/doc/x", "usr/local/share/big.iso", "usr/local/lib/tool/t",
+          "var/lib/dpkg/status", "var/cache/apt/pkg.deb", "var/log/huge.log", "var/tmp/core", "root/.bashrc",
+          "home/other/secret", "home/me/build/o.o", "home/me/film.mkv", "home/me/a/b/c/d", "opt/App/bin/app",
+          "opt/App/data.bin", "srv/www/index.html", "srv/other-user/x", "tmp/file.bin", "tmp/mine/x",
+          "tmp/otherdir/x", "tmp/bound.bin", "staff/x", "open/x", "sticky-other/x", "real/target"})
+        home.writeFile("sys/" + QString::fromLatin1(f), "x");
+    for (const char* d : {"home/me/view", "home/me/ram", "opt/App/sub", "opt/app2"})
+        home.mkdir("sys/" + QString::fromLatin1(d));
+    ASSERT_TRUE(QFile::link(t + "/real", t + "/link"));
+    give(t + "/home/me", kMe, kMe, 0755);
+    give(t + "/tmp", 0, 0, 01777);
+    give(t + "/tmp/mine", kMe, kMe, 0755);
+    give(t + "/tmp/otherdir", kOther, kOther, 0755);
+    give(t + "/srv/other-user", kOther, kOther, 0755);
+    give(t + "/staff", 0, kStaff, 02775);
+    give(t + "/open", 0, 0, 0777);
+    give(t + "/sticky-other", kOther, kOther, 01777);
+
+    const BindMount inHome(t + "/etc/x", t + "/home/me/view");
+    const BindMount underApp(t + "/usr/share", t + "/opt/App/sub");
+    const BindMount atApp(t + "/etc/x", t + "/opt/app2");
+    const BindMount file(t + "/etc/passwd", t + "/tmp/bound.bin");
+    kvtest::TmpfsMount ram(QStringLiteral("4m"), {}, t + "/home/me/ram");
+    ASSERT_TRUE(inHome.ok() && underApp.ok() && atApp.ok() && file.ok() && ram.ok());
+    home.writeFile("sys/home/me/ram/file", "x");
+
+    const kv::RootRemoval::Invoker helperWho{kMe, kv::Paths::toNative(t + "/home/me").toStdString(), ""};
+    kv::RootRemoval::Places places = kv::RootRemoval::fixedPlaces(kv::Paths::toNative(t).toStdString());
+    places.otherHomes = {kv::Paths::toNative(t + "/home/other").toStdString()};
+    const kv::AdminRemoval::Account appWho{kMe, t + "/home/me"};
+
+    const struct {
+        const char* path;
+        bool refused;
+    } cases[] = {
+        // The place rule.
+        {"etc/passwd", true},
+        {"usr/share", true},
+        {"usr/share/doc/x", true},
+        {"var/lib/dpkg/status", true},
+        {"var/cache/apt/pkg.deb", true},
+        {"root/.bashrc", true},
+        {"home/other/secret", true},
+        {"home/other", true},
+        {"usr/local/share/big.iso", false},
+        {"usr/local/lib/tool", true},
+        {"opt/App", false},
+        {"opt/App/bin", true},
+        {"opt/App/data.bin", false},
+        {"home/me/build", false},
+        {"home/me/film.mkv", false},
+        {"home/me/a/b/c", false},
+        {"home/me", true},
+        {"home", true},
+        {"srv/www", true},
+        {"srv/www/index.html", false},
+        {"var/log/huge.log", false},
+        {"var/tmp/core", false},
+        {"never-was/x", false},
+        // Links and unplain paths.
+        {"link/target", true},
+        {"real/../real/target", true},
+        // Folders on the way.
+        {"tmp/file.bin", false},
+        {"tmp/mine/x", false},
+        {"tmp/otherdir/x", true},
+        {"staff/x", true},
+        {"open/x", true},
+        {"sticky-other/x", true},
+        {"srv/other-user/x", true},
+        // Mounts: a whole file system in the home is walked into; a bind of
+        // a system folder on the way is not; a mount point is no item.
+        {"home/me/ram/file", false},
+        {"home/me/view/f", true},
+        {"opt/App/sub/doc/x", true},
+        {"opt/app2/f", true},
+        {"opt/app2", true},
+        {"tmp/bound.bin", true},
+        {"home/me/ram", true},
+    };
+    static_assert(std::size(cases) == 39);
+    for (const auto& c : cases) {
+        const QString path = t + "/" + QString::fromLatin1(c.path);
+        SCOPED_TRACE(c.path);
+        const auto app = kv::AdminRemoval::refusalBeforePrompt(path, appWho, places);
+        EXPECT_EQ(app.has_value(), c.refused) << (app ? app->toStdString() : "");
+        EXPECT_EQ(helperRefuses(path, helperWho, places), c.refused);
+    }
+    EXPECT_TRUE(QFile::exists(t + "/etc/x/f"));
+    EXPECT_TRUE(QFile::exists(t + "/home/me/ram/file"));
+}
+
+// A name that is not UTF-8 travels to the helper as its own bytes: with a
+// look-alike beside it whose name has U+FFFD where the odd byte is, the
+// chosen file goes and the look-alike stays.
+TEST(PermissionService, ANameThatIsNotUtf8ReachesTheHelperWhole)
+{
+    kvtest::TempHome home;
+    const QByteArray folder = kv::Paths::toNative(home.mkdir("d"));
+    const QByteArray chosen = folder + "/a\xff";
+    const QByteArray lookAlike = folder + "/a\xEF\xBF\xBD";
+    for (const QByteArray& name : {chosen, lookAlike}) {
+        const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        ASSERT_GE(fd, 0);
+        ::close(fd);
+    }
+    PermissionService service([](const QString& program, const QStringList& args) {
+        EXPECT_EQ(program, kv::trustedSystemProgram("pkexec"));
+        return kv::runProcess(args.first(), args.mid(1));
+    }, KV_RM_HELPER);
+    const auto r = service.deleteWithAdminRights(kv::Paths::fromNative(chosen));
+    EXPECT_TRUE(r.ok()) << r.error().message.toStdString();
+    EXPECT_NE(::access(chosen.constData(), F_OK), 0);
+    EXPECT_EQ(::access(lookAlike.constData(), F_OK), 0);
+}
+
+// The home of the rule is the account's, from the account database, for
+// the application as for the helper: with HOME pointing elsewhere (as the
+// test support sets it), a folder in HOME is not a folder in the home, and
+// both refuse it; no prompt is shown.
+TEST(PermissionService, HomeElsewhereGivesTheHelpersAnswer)
+{
+    kvtest::TempHome home;
+    const QString build = home.writeFile("build/o.o", "x").section('/', 0, -2);
+    const QString account = kv::AdminRemoval::account().home;
+    ASSERT_FALSE(account.isEmpty());
+    ASSERT_FALSE(kv::Paths::isSameOrInside(build, account)) << "the account's home holds the test folders";
+    QList<Call> calls;
+    const auto r = fakeService(calls, exited(0)).deleteWithAdminRights(build);
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error().code, -4);
+    EXPECT_TRUE(calls.isEmpty());
+
+    const kv::RootRemoval::Invoker who = kv::RootRemoval::invoker(nullptr);
+    EXPECT_TRUE(helperRefuses(build, who, kv::RootRemoval::systemPlaces(who)));
+    // The helper as built, as pkexec runs it.
+    const kv::ProcessResult run =
+        kv::runProcess(KV_RM_HELPER, {"-rf", "--one-file-system", "--", build});
+    EXPECT_EQ(run.exitCode, 2) << run.standardError.toStdString();
+    EXPECT_TRUE(run.standardError.contains("only directly inside")) << run.standardError.toStdString();
+    EXPECT_TRUE(QFile::exists(build + "/o.o"));
+}
