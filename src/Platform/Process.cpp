@@ -13,10 +13,13 @@
 namespace kv {
 
 ProcessResult runProcess(const QString& program, const QStringList& arguments, int timeoutMs,
-                         const QByteArray& standardInput, qint64 maxOutputBytes)
+                         const QByteArray& standardInput, qint64 maxOutputBytes, int standardInputFd)
 {
     ProcessResult r;
     QProcess p;
+    // In the child, after QProcess has set up its own channels.
+    if (standardInputFd >= 0)
+        p.setChildProcessModifier([standardInputFd] { ::dup2(standardInputFd, STDIN_FILENO); });
     p.setProgram(program);
     p.setArguments(arguments);
     p.start();

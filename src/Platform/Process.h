@@ -20,9 +20,12 @@ struct ProcessResult {
 // Runs a program with a fixed argument list (no shell) and waits for it, at
 // most `timeoutMs` milliseconds; a process that overruns is killed. With
 // `maxOutputBytes` at 0 or above, standard output is kept only up to that many
-// bytes and a process that writes more is stopped (`outputCapped`).
+// bytes and a process that writes more is stopped (`outputCapped`). With
+// `standardInputFd` at 0 or above, the program's standard input is that
+// descriptor of ours (a file we opened and checked), in place of
+// `standardInput`: it reads what we opened, not whatever a name holds by then.
 ProcessResult runProcess(const QString& program, const QStringList& arguments, int timeoutMs = 30000,
-                         const QByteArray& standardInput = {}, qint64 maxOutputBytes = -1);
+                         const QByteArray& standardInput = {}, qint64 maxOutputBytes = -1, int standardInputFd = -1);
 
 // The full path of an executable found on PATH, empty when there is none.
 QString findExecutable(const QString& name);
