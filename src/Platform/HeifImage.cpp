@@ -63,7 +63,7 @@ public:
             // some phones export) goes to the reader its bytes call for.
             if (otherFormat().isEmpty())
                 return false;
-            PictureInput other(device(), QByteArray());
+            kv::PictureInput other(device(), QByteArray());
             other.reader().setDecideFormatFromContent(true);
             *image = other.reader().read();
             return !image->isNull();

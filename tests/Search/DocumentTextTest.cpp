@@ -427,15 +427,15 @@ TEST_F(LegacyWordTest, AntiwordFirstThenCatdoc)
 {
     // The document comes as the standard input, named "-".
     write("old.doc", "Contract text");
-    tool("antiword", "for a; do last=\"$a\"; done; [ \"$last\" = - ] || exit 2; printf 'antiword: '; exec cat");
+    tool("antiword", "for a; do last=\"$a\"; done; [ \"$last\" = - ] || exit 2; printf 'antiword: '; exec /bin/cat");
     tool("catdoc", "printf 'catdoc text'");
     kv::DocumentText d = kv::extractDocumentText(path("old.doc"), 1000);
     ASSERT_TRUE(d.readable) << d.error.toStdString();
     EXPECT_EQ(d.text, QStringLiteral("antiword: Contract text"));
 
     // The second reads the document from its start, whatever the first read.
-    tool("antiword", "cat >/dev/null; echo '- is not a Word Document.' >&2; exit 1");
-    tool("catdoc", "for a; do last=\"$a\"; done; [ \"$last\" = - ] || exit 2; printf 'catdoc: '; exec cat");
+    tool("antiword", "/bin/cat >/dev/null; echo '- is not a Word Document.' >&2; exit 1");
+    tool("catdoc", "for a; do last=\"$a\"; done; [ \"$last\" = - ] || exit 2; printf 'catdoc: '; exec /bin/cat");
     d = kv::extractDocumentText(path("old.doc"), 1000);
     ASSERT_TRUE(d.readable);
     EXPECT_EQ(d.text, QStringLiteral("catdoc: Contract text"));
