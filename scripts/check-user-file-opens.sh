@@ -24,7 +24,7 @@ src/Flickdeck/ReviewedFilesStore.cpp|::open(Paths::toNative(path).constData(), O
 src/Demo/DemoAssetLoader.cpp|QFile file(path)
 src/Hands/HandPackService.cpp|QSvgRenderer renderer(asset)
 src/Hands/HandPackArchive.cpp|::open(native.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW
-# libavformat reads the checked descriptor (the custom reader set just before).
+# libavformat reads the checked descriptor only (our reader; nested opens refused).
 src/Platform/MediaInput.cpp|avformat_open_input(&m_context
 # A reader handed a device that is already open.
 src/Platform/HeifImage.cpp|QImageReader other(device())

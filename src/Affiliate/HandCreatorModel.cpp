@@ -3,13 +3,13 @@
 #include "Affiliate/ImageProcessingService.h"
 #include "Hands/HandPackService.h"
 #include "Platform/Background.h"
+#include "Platform/PictureInput.h"
 #include "Platform/RegularFile.h"
 #include "Platform/LocalPaths.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
-#include <QImageReader>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QUuid>
@@ -115,9 +115,9 @@ bool HandCreatorModel::loadPhoto(const QString& file)
     QFile photo;
     if (!RegularFile::openForReading(photo, path))
         return false;
-    QImageReader reader(&photo, QFileInfo(path).suffix().toLower().toLatin1());
-    reader.setAutoTransform(true);
-    const QImage image = reader.read();
+    PictureInput input(&photo, QFileInfo(path).suffix().toLower().toLatin1());
+    input.reader().setAutoTransform(true);
+    const QImage image = input.reader().read();
     if (image.isNull())
         return false;
     setPhoto(image);

@@ -4,6 +4,7 @@
 #include "Platform/Console.h"
 #include "Files/DataFiles.h"
 #include "Platform/Paths.h"
+#include "Platform/PictureInput.h"
 #include "Platform/PrivateFiles.h"
 #include "Platform/RegularFile.h"
 #include "Files/SafeFile.h"
@@ -81,12 +82,13 @@ bool fitsPictureLimit(const QSize& size)
 // hints the format, as it does for a named file.
 struct PictureReader {
     QFile file;
-    QImageReader reader;
+    PictureInput input;
+    QImageReader& reader;
     explicit PictureReader(const QString& path)
+        : input(RegularFile::openForReading(file, path, nullptr, O_NOFOLLOW) ? &file : nullptr,
+                QFileInfo(path).suffix().toLower().toLatin1()),
+          reader(input.reader())
     {
-        if (RegularFile::openForReading(file, path, nullptr, O_NOFOLLOW))
-            reader.setDevice(&file);
-        reader.setFormat(QFileInfo(path).suffix().toLower().toLatin1());
         reader.setAutoTransform(true);
     }
 };

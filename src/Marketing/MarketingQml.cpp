@@ -12,6 +12,7 @@
 #include "Files/SafeFile.h"
 #include "Platform/Console.h"
 #include "Platform/NotificationCenter.h"
+#include "Platform/PictureInput.h"
 #include "Platform/QmlSingleton.h"
 #include "Platform/RegularFile.h"
 #include "Platform/LocalPaths.h"
@@ -48,7 +49,7 @@ QSize MarketingTools::imageSize(const QString& path) const
     QFile file;
     if (!RegularFile::openForReading(file, path))
         return {};
-    return QImageReader(&file, QFileInfo(path).suffix().toLower().toLatin1()).size();
+    return PictureInput(&file, QFileInfo(path).suffix().toLower().toLatin1()).reader().size();
 }
 
 bool MarketingTools::copyImage(const QString& path) const
@@ -56,7 +57,7 @@ bool MarketingTools::copyImage(const QString& path) const
     QFile file;
     if (!RegularFile::openForReading(file, path))
         return false;
-    const QImage image = QImageReader(&file, QFileInfo(path).suffix().toLower().toLatin1()).read();
+    const QImage image = PictureInput(&file, QFileInfo(path).suffix().toLower().toLatin1()).reader().read();
     if (image.isNull())
         return false;
     QGuiApplication::clipboard()->setImage(image);

@@ -1,6 +1,7 @@
 #include "Marketing/PrivacyScreenshotKit.h"
 
 #include "Marketing/SelectionCapture.h"
+#include "Platform/PictureInput.h"
 #include "Platform/RegularFile.h"
 
 #include <QFile>
@@ -130,7 +131,7 @@ void PrivacyScreenshotKit::finishSelection(const QString& path)
         return;
     QImage image;
     if (QFile file; RegularFile::openForReading(file, path, nullptr, O_NOFOLLOW))
-        image = QImageReader(&file, "png").read();
+        image = PictureInput(&file, "png").reader().read();
     QFile::remove(path);
     if (image.isNull())
         return;

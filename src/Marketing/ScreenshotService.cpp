@@ -4,6 +4,7 @@
 #include "Platform/Background.h"
 #include "Platform/Console.h"
 #include "Platform/Paths.h"
+#include "Platform/PictureInput.h"
 #include "Platform/RegularFile.h"
 #include "Files/Trash.h"
 #include "Platform/Workspace.h"
@@ -535,7 +536,7 @@ ScreenshotService::ExportCounts ScreenshotService::exportFiles(const QString& so
         QFile file;
         QImage source;
         if (RegularFile::openForReading(file, path))
-            source = QImageReader(&file, QFileInfo(path).suffix().toLower().toLatin1()).read();
+            source = PictureInput(&file, QFileInfo(path).suffix().toLower().toLatin1()).reader().read();
         if (source.isNull()) {
             Console::line(QStringLiteral("❌ Failed to load image from: ") + path);
             counts.failures << QStringLiteral("Could not read %1").arg(QFileInfo(path).fileName());

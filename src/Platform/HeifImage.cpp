@@ -2,6 +2,7 @@
 #define QT_STATICPLUGIN
 
 #include "Platform/HeifImage.h"
+#include "Platform/PictureInput.h"
 
 #include <QImage>
 #include <QImageIOHandler>
@@ -62,9 +63,9 @@ public:
             // some phones export) goes to the reader its bytes call for.
             if (otherFormat().isEmpty())
                 return false;
-            QImageReader other(device());
-            other.setDecideFormatFromContent(true);
-            *image = other.read();
+            kv::PictureInput other(device(), QByteArray());
+            other.reader().setDecideFormatFromContent(true);
+            *image = other.reader().read();
             return !image->isNull();
         }
         if (!open())

@@ -4,12 +4,12 @@
 
 #include "Platform/HeifImage.h"
 #include "Platform/MediaInput.h"
+#include "Platform/PictureInput.h"
 #include "Platform/RegularFile.h"
 
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QImageReader>
 
 extern "C" {
 #include <libavformat/avformat.h>
@@ -43,8 +43,8 @@ MediaAttributes readImage(const QString& path)
     QFile file;
     if (!RegularFile::openForReading(file, path))
         return m;
-    QImageReader reader(&file, QFileInfo(path).suffix().toLower().toLatin1());
-    const QSize size = reader.size();
+    PictureInput input(&file, QFileInfo(path).suffix().toLower().toLatin1());
+    const QSize size = input.reader().size();
     if (size.isValid()) {
         m.width = size.width();
         m.height = size.height();

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 extern "C" {
+#include <libavutil/dict.h>
 #include <libavutil/mem.h>
 }
 
@@ -41,6 +42,16 @@ int64_t seekTo(void* opaque, int64_t offset, int whence)
     const off_t at = ::lseek(fd, off_t(offset), whence & ~AVSEEK_FORCE);
     return at < 0 ? AVERROR(errno) : int64_t(at);
 }
+
+// Containers that hold their streams in the one file. Playlists, manifests,
+// concatenation lists and picture sequences name other files or URLs, which
+// would be opened by name (a named pipe there waits for ever; a URL is
+// fetched): those demuxers are left out.
+constexpr const char* singleFileFormats =
+    "mov,matroska,avi,asf,mpeg,mpegts,flv,ogg,mp3,wav,w64,aac,flac,aiff";
+
+// Every open libav asks for beyond our own reader is refused.
+int refuseNestedOpen(AVFormatContext*, AVIOContext**, const char*, int, AVDictionary**) { return AVERROR(EPERM); }
 
 } // namespace
 
@@ -78,9 +89,17 @@ bool MediaInput::open(const QString& path)
     m_context->pb = m_io;
     m_context->flags |= AVFMT_FLAG_CUSTOM_IO;
     m_context->interrupt_callback = m_interrupt;
+    // The file is demuxed from its own descriptor only.
+    m_context->io_open = refuseNestedOpen;
+    AVDictionary* options = nullptr;
+    // Our reader needs no protocol of libav's; the list names none there is.
+    av_dict_set(&options, "protocol_whitelist", "none", 0);
+    av_dict_set(&options, "format_whitelist", singleFileFormats, 0);
     // The name helps the format guess; the bytes come from the descriptor.
     // On failure avformat_open_input frees the context itself.
-    return avformat_open_input(&m_context, QFile::encodeName(path).constData(), nullptr, nullptr) >= 0;
+    const int opened = avformat_open_input(&m_context, QFile::encodeName(path).constData(), nullptr, &options);
+    av_dict_free(&options);
+    return opened >= 0;
 }
 
 } // namespace kv

@@ -11,7 +11,9 @@ namespace kv {
 // A media file opened for libavformat through our own descriptor, so that
 // reading its headers or a frame leaves its access time ("Last Opened")
 // where it was, where the kernel allows it; only a regular file is opened
-// (RegularFile).
+// (RegularFile). Nothing else is opened for it: a container that names
+// other files or URLs (playlists, concatenation lists) is refused, and so is
+// every nested open a demuxer asks for.
 // Owns the format context, its reader and the descriptor.
 class MediaInput {
 public:

@@ -1,6 +1,7 @@
 #include "Platform/Process.h"
 
 #include "Platform/Paths.h"
+#include "Platform/SysError.h"
 #include "Platform/UniqueFd.h"
 
 #include <QFile>
@@ -94,7 +95,7 @@ bool drain(UniqueFd& fd, QByteArray& into)
 } // namespace
 
 ProcessResult runProcess(const QString& program, const QStringList& arguments, int timeoutMs,
-                         const QByteArray& standardInput, qint64 maxOutputBytes)
+                         const QByteArray& standardInput, qint64 maxOutputBytes, int standardInputFd)
 {
     // Arguments are often paths: each goes to the program as the bytes it
     // stands for (Paths::toNative), so a name that is not UTF-8 reaches it
@@ -103,16 +104,16 @@ ProcessResult runProcess(const QString& program, const QStringList& arguments, i
     args.reserve(arguments.size());
     for (const QString& a : arguments)
         args << Paths::toNative(a);
-    return runNativeProcess(Paths::toNative(program), args, timeoutMs, standardInput, maxOutputBytes);
+    return runNativeProcess(Paths::toNative(program), args, timeoutMs, standardInput, maxOutputBytes, standardInputFd);
 }
 
 ProcessResult runNativeProcess(const QByteArray& program, const QList<QByteArray>& arguments, int timeoutMs,
-                         const QByteArray& standardInput, qint64 maxOutputBytes)
+                               const QByteArray& standardInput, qint64 maxOutputBytes, int standardInputFd)
 {
     ProcessResult r;
     Pipe in, out, err;
     if (program.isEmpty() || program.contains('\0') || !in.open() || !out.open() || !err.open()) {
-        r.errorText = program.isEmpty() ? QStringLiteral("No program was named") : QString::fromLocal8Bit(std::strerror(errno));
+        r.errorText = program.isEmpty() ? QStringLiteral("No program was named") : sysError(errno);
         return r;
     }
     std::vector<QByteArray> owned{program};
@@ -125,7 +126,7 @@ ProcessResult runNativeProcess(const QByteArray& program, const QList<QByteArray
 
     posix_spawn_file_actions_t actions;
     ::posix_spawn_file_actions_init(&actions);
-    ::posix_spawn_file_actions_adddup2(&actions, in.read.get(), 0);
+    ::posix_spawn_file_actions_adddup2(&actions, standardInputFd >= 0 ? standardInputFd : in.read.get(), 0);
     ::posix_spawn_file_actions_adddup2(&actions, out.write.get(), 1);
     ::posix_spawn_file_actions_adddup2(&actions, err.write.get(), 2);
     posix_spawnattr_t attributes;
@@ -148,7 +149,7 @@ ProcessResult runNativeProcess(const QByteArray& program, const QList<QByteArray
     out.write.reset();
     err.write.reset();
     if (rc != 0) {
-        r.errorText = QString::fromLocal8Bit(program) + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(rc));
+        r.errorText = QString::fromLocal8Bit(program) + QStringLiteral(": ") + sysError(rc);
         return r;
     }
     r.started = true;
@@ -159,7 +160,7 @@ ProcessResult runNativeProcess(const QByteArray& program, const QList<QByteArray
     UniqueFd exited(int(::syscall(SYS_pidfd_open, pid, 0)));
     for (UniqueFd* fd : {&in.write, &out.read, &err.read})
         ::fcntl(fd->get(), F_SETFL, ::fcntl(fd->get(), F_GETFL) | O_NONBLOCK);
-    if (standardInput.isEmpty())
+    if (standardInput.isEmpty() || standardInputFd >= 0)
         in.write.reset();
     // A negative time-out waits as long as the program runs.
     const qint64 deadline = timeoutMs < 0 ? std::numeric_limits<qint64>::max() : monotonicMs() + timeoutMs;

@@ -24,11 +24,15 @@ struct ProcessResult {
 // program and each argument reach execve as Paths::toNative() bytes, so a
 // path read from a listing (Paths::fromNative) arrives as the file's own name
 // even when it is not UTF-8. A program without "/" is looked up on PATH.
+// With `standardInputFd` at 0 or above, the program's standard input is that
+// descriptor of ours (a file we opened and checked), in place of
+// `standardInput`: it reads what we opened, not whatever a name holds by then.
 ProcessResult runProcess(const QString& program, const QStringList& arguments, int timeoutMs = 30000,
-                         const QByteArray& standardInput = {}, qint64 maxOutputBytes = -1);
+                         const QByteArray& standardInput = {}, qint64 maxOutputBytes = -1, int standardInputFd = -1);
 // The same with the bytes themselves.
 ProcessResult runNativeProcess(const QByteArray& program, const QList<QByteArray>& arguments, int timeoutMs = 30000,
-                         const QByteArray& standardInput = {}, qint64 maxOutputBytes = -1);
+                               const QByteArray& standardInput = {}, qint64 maxOutputBytes = -1,
+                               int standardInputFd = -1);
 
 // Starts a program that goes on by itself (no child of ours to wait for),
 // with the arguments as Paths::toNative() bytes like runProcess(), in

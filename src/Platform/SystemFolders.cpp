@@ -1,4 +1,5 @@
 #include "Platform/SystemFolders.h"
+#include "Platform/SysError.h"
 
 #include <fcntl.h>
 #include <pwd.h>
@@ -247,7 +248,7 @@ RemovalCheck checkRemoval(const std::string& path, uid_t uid, const std::string&
     // needs the right to search them, not to list them.
     UniqueFd folder(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (folder.get() < 0)
-        return refused(std::string("the root folder cannot be opened (") + std::strerror(errno) + ")");
+        return refused(std::string("the root folder cannot be opened (") + sysErrorText(errno) + ")");
     std::string walked;
     std::string placed;     // `walked`, with a named place's own path where one is reached
     std::string crossing;   // the first mount on the way that is not followed
@@ -255,7 +256,7 @@ RemovalCheck checkRemoval(const std::string& path, uid_t uid, const std::string&
     for (size_t i = 0;; ++i) {
         Place here;
         if (!lookFd(folder.get(), here))
-            return refused(std::strerror(errno));
+            return refused(sysErrorText(errno));
         if (i > 0 && crossing.empty() && (here.mountRoot || !here.sameFileSystem(above)) && !placeOwnMount(walked) &&
             isGuarded(here) && !showsWholeFileSystem(here))
             crossing = walked;
@@ -288,8 +289,8 @@ RemovalCheck checkRemoval(const std::string& path, uid_t uid, const std::string&
                 return refused(quoted(shown(walked)) + " is not a folder");
             }
             if (err == EACCES)
-                return verdict(Verdict::undecided, quoted(shown(walked)) + ": " + std::strerror(err));
-            return refused(quoted(shown(walked)) + ": " + std::strerror(err));
+                return verdict(Verdict::undecided, quoted(shown(walked)) + ": " + sysErrorText(err));
+            return refused(quoted(shown(walked)) + ": " + sysErrorText(err));
         }
         folder = std::move(next);
     }
@@ -300,7 +301,7 @@ RemovalCheck checkRemoval(const std::string& path, uid_t uid, const std::string&
         const int err = errno;
         if (err == ENOENT)
             return verdict(Verdict::absent);
-        return verdict(err == EACCES ? Verdict::undecided : Verdict::refused, std::strerror(err));
+        return verdict(err == EACCES ? Verdict::undecided : Verdict::refused, sysErrorText(err));
     }
     for (const Place& p : protectedPlaces(home))
         if (p.sameEntry(item))

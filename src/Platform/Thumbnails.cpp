@@ -3,6 +3,7 @@
 #include "Platform/HeifImage.h"
 #include "Platform/RegularFile.h"
 #include "Platform/Paths.h"
+#include "Platform/PictureInput.h"
 #include "Platform/PngChunks.h"
 #include "Platform/PrivateFiles.h"
 #include "Platform/VideoFrame.h"
@@ -285,7 +286,8 @@ QImage thumbnail(const QString& path, int edge)
     QFile file;
     if (RegularFile::openForReading(file, path)) {
         // The extension still hints the format, as it does for a named file.
-        QImageReader reader(&file, QFileInfo(path).suffix().toLower().toLatin1());
+        PictureInput input(&file, QFileInfo(path).suffix().toLower().toLatin1());
+        QImageReader& reader = input.reader();
         reader.setAutoTransform(true);
         if (reader.canRead()) {
             const QSize full = reader.size();

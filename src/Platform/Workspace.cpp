@@ -1,6 +1,7 @@
 #include "Platform/Workspace.h"
 
 #include "Platform/KeyFile.h"
+#include "Platform/PictureInput.h"
 #include "Platform/RegularFile.h"
 
 #include <QClipboard>
@@ -58,7 +59,8 @@ QIcon applicationIcon(const QString& nameOrPath)
         // picture from a regular file only, at most at a large icon's size.
         QFile file;
         if (RegularFile::openForReading(file, nameOrPath)) {
-            QImageReader reader(&file, QFileInfo(nameOrPath).suffix().toLower().toLatin1());
+            PictureInput input(&file, QFileInfo(nameOrPath).suffix().toLower().toLatin1());
+            QImageReader& reader = input.reader();
             const QSize size = reader.size();
             constexpr int largest = 512;
             if (size.isValid() && (size.width() > largest || size.height() > largest))

@@ -669,11 +669,18 @@ DocumentText readLegacyWord(const QString& path, qsizetype cap, int timeoutMs)
         QString name;
         QStringList args;
     };
-    // Absolute, so the path can never be taken for an option.
-    const QString file = QFileInfo(path).absoluteFilePath();
+    // The tools read the file we opened, as their standard input ("-"): by
+    // name they would open whatever stands there by the time they start.
+    QString openError;
+    const UniqueFd fd(RegularFile::openForReading(path, &openError));
+    if (fd.get() < 0)
+        return failure(openErrorText(openError));
+    // Tests put something else in the file's place here.
+    FaultHook::hit(QStringLiteral("documentText.opened"), path);
+    const QString input = QStringLiteral("-");
     const Tool tools[] = {
-        {QStringLiteral("antiword"), {QStringLiteral("-m"), QStringLiteral("UTF-8.txt"), QStringLiteral("-w"), QStringLiteral("0"), file}},
-        {QStringLiteral("catdoc"), {QStringLiteral("-d"), QStringLiteral("utf-8"), QStringLiteral("-w"), file}},
+        {QStringLiteral("antiword"), {QStringLiteral("-m"), QStringLiteral("UTF-8.txt"), QStringLiteral("-w"), QStringLiteral("0"), input}},
+        {QStringLiteral("catdoc"), {QStringLiteral("-d"), QStringLiteral("utf-8"), QStringLiteral("-w"), input}},
     };
     QStringList reasons;
     for (const Tool& tool : tools) {
@@ -682,9 +689,11 @@ DocumentText readLegacyWord(const QString& path, qsizetype cap, int timeoutMs)
             reasons << tool.name + QStringLiteral(" is not installed");
             continue;
         }
+        // Each tool reads from the start.
+        ::lseek(fd.get(), 0, SEEK_SET);
         // Each UTF-16 unit takes at most three bytes of UTF-8.
         const qint64 maxBytes = std::min<qint64>(qint64(cap) * 3 + 4, qint64(1) << 31);
-        const ProcessResult r = runProcess(program, tool.args, timeoutMs, {}, maxBytes);
+        const ProcessResult r = runProcess(program, tool.args, timeoutMs, {}, maxBytes, fd.get());
         if (r.timedOut) {
             reasons << tool.name + QStringLiteral(" timed out after %1 s").arg(timeoutMs / 1000.0);
             continue;

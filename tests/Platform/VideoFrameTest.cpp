@@ -1,6 +1,8 @@
 #include "Platform/MediaInfo.h"
 #include "Platform/Thumbnails.h"
 #include "Platform/VideoFrame.h"
+#include "support/Fifo.h"
+#include "support/OpenWatch.h"
 #include "support/TempHome.h"
 #include "support/VideoFixture.h"
 
@@ -120,4 +122,42 @@ TEST(VideoFrame, TheThumbnailOfAVideoIsItsFrameKeptInTheSharedCache)
     const QImage cached = Thumbnails::cached(path, 256);
     ASSERT_FALSE(cached.isNull());
     EXPECT_EQ(cached.size(), made.size());
+}
+
+// A clip or song whose content is a playlist naming another file, a named
+// pipe or a URL: the readers open nothing but the file itself (a pipe would
+// hold them in open() for ever, a URL would be fetched).
+TEST(VideoFrame, APlaylistInAMediaFileOpensNothingItNames)
+{
+    kvtest::TempHome home;
+    const QString pipe = home.path() + "/pipe.ts";
+    ASSERT_TRUE(kvtest::makeFifo(pipe));
+    const QString other = home.path() + "/other.ts";
+    writeBytes(other, QByteArray(4096, '\x47'));
+    for (const char* name : {"clip.mp4", "song.mp3"}) {
+        for (const char* target : {"pipe", "file", "file URL", "http URL"}) {
+            SCOPED_TRACE(std::string(name) + " naming a " + target);
+            kvtest::OpenWatch watch;
+            watch.watchPipe(pipe);
+            watch.watchFile(other);
+            const QString named = QLatin1String(target) == "pipe"       ? pipe
+                                  : QLatin1String(target) == "file"     ? other
+                                  : QLatin1String(target) == "file URL" ? "file:" + other
+                                                                        : watch.url();
+            const QString path = home.path() + "/" + name;
+            writeBytes(path, "#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:10\n#EXT-X-MEDIA-SEQUENCE:0\n"
+                             "#EXTINF:10.0,\n" + named.toUtf8() + "\n#EXT-X-ENDLIST\n");
+            watch.watchFile(path);
+            const auto read = watch.run([&] {
+                const MediaAttributes facts = readMediaAttributes(path);
+                const QImage frame = VideoFrame::grab(path, 64);
+                const QImage thumbnail = Thumbnails::thumbnail(path, 64);
+                return !facts.duration && frame.isNull() && thumbnail.isNull();
+            });
+            EXPECT_TRUE(read) << "a playlist was taken for media";
+            QStringList others = watch.opened();
+            others.removeAll(path);
+            EXPECT_TRUE(others.isEmpty()) << others.join(", ").toStdString();
+        }
+    }
 }

@@ -2,8 +2,11 @@
 #include "ImportantItems/PreviewFixtures.h"
 #include "Files/FaultHook.h"
 #include "Platform/Paths.h"
+#include "Platform/Process.h"
 #include "support/Fifo.h"
+#include "support/OpenWatch.h"
 #include "support/TempHome.h"
+#include "support/WordFixture.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -135,13 +138,14 @@ TEST_F(DocumentTextTest, APipeSwappedInAfterTheCheckIsNotWaitedOn)
     writeZip(path("d.odt"), {{"content.xml", "<office:document-content/>"}});
     writeZip(path("e.pages"), {{"index.xml", "<sl:document/>"}});
     write("f.txt", "passport");
+    write("g.doc", kvtest::wordDocument("passport"));
     QString swapped;
     kv::FaultHook::install([&swapped](const QString& point, const QString& subject) {
         if (point == QLatin1String("documentText.checked") && kvtest::makeFifo(subject))
             swapped = subject;
     });
     const auto uninstall = qScopeGuard([] { kv::FaultHook::install({}); });
-    for (const char* name : {"a.pdf", "b.rtf", "c.docx", "d.odt", "e.pages", "f.txt"}) {
+    for (const char* name : {"a.pdf", "b.rtf", "c.docx", "d.odt", "e.pages", "f.txt", "g.doc"}) {
         SCOPED_TRACE(name);
         swapped.clear();
         const kv::DocumentText d = kvtest::withoutWaitingOnPipe(path(name), [&] {
@@ -153,6 +157,33 @@ TEST_F(DocumentTextTest, APipeSwappedInAfterTheCheckIsNotWaitedOn)
         EXPECT_TRUE(d.text.isEmpty());
         EXPECT_EQ(d.error, QStringLiteral("cannot open the file: Not a regular file"));
     }
+}
+
+// The .doc converters read the file that was opened and checked, not its
+// name: a named pipe put there once it is open is never opened by them, and
+// the text still comes from the document.
+TEST_F(DocumentTextTest, WordConvertersReadTheFileThatWasOpened)
+{
+    if (kv::findExecutable("antiword").isEmpty() || kv::findExecutable("catdoc").isEmpty())
+        GTEST_SKIP() << "antiword and catdoc are not both installed";
+    const QString doc = write("contract.doc", kvtest::wordDocument("Contract for the passport office"));
+    kv::DocumentText d = kv::extractDocumentText(doc, 1000);
+    ASSERT_TRUE(d.readable) << d.error.toStdString();
+    EXPECT_EQ(d.text.trimmed(), QStringLiteral("Contract for the passport office"));
+
+    bool swapped = false;
+    kv::FaultHook::install([&](const QString& point, const QString& subject) {
+        if (point == QLatin1String("documentText.opened") && subject == doc)
+            swapped = kvtest::makeFifo(doc);
+    });
+    const auto uninstall = qScopeGuard([] { kv::FaultHook::install({}); });
+    kvtest::OpenWatch watch;
+    watch.watchPipe(doc);
+    d = watch.run([&] { return kv::extractDocumentText(doc, 1000); });
+    EXPECT_TRUE(swapped);
+    EXPECT_TRUE(watch.opened().isEmpty()) << "a converter opened the name";
+    ASSERT_TRUE(d.readable) << d.error.toStdString();
+    EXPECT_EQ(d.text.trimmed(), QStringLiteral("Contract for the passport office"));
 }
 
 // A name is the file's own bytes: one that is not UTF-8 is read as any other.
@@ -394,16 +425,20 @@ protected:
 
 TEST_F(LegacyWordTest, AntiwordFirstThenCatdoc)
 {
-    tool("antiword", "for a; do last=\"$a\"; done; printf 'Contract from %s' \"${last##*/}\"");
+    // The document comes as the standard input, named "-".
+    write("old.doc", "Contract text");
+    tool("antiword", "for a; do last=\"$a\"; done; [ \"$last\" = - ] || exit 2; printf 'antiword: '; exec /bin/cat");
     tool("catdoc", "printf 'catdoc text'");
     kv::DocumentText d = kv::extractDocumentText(path("old.doc"), 1000);
     ASSERT_TRUE(d.readable) << d.error.toStdString();
-    EXPECT_EQ(d.text, QStringLiteral("Contract from old.doc"));
+    EXPECT_EQ(d.text, QStringLiteral("antiword: Contract text"));
 
-    tool("antiword", "echo 'old.doc is not a Word Document.' >&2; exit 1");
+    // The second reads the document from its start, whatever the first read.
+    tool("antiword", "/bin/cat >/dev/null; echo '- is not a Word Document.' >&2; exit 1");
+    tool("catdoc", "for a; do last=\"$a\"; done; [ \"$last\" = - ] || exit 2; printf 'catdoc: '; exec /bin/cat");
     d = kv::extractDocumentText(path("old.doc"), 1000);
     ASSERT_TRUE(d.readable);
-    EXPECT_EQ(d.text, QStringLiteral("catdoc text"));
+    EXPECT_EQ(d.text, QStringLiteral("catdoc: Contract text"));
 }
 
 TEST_F(LegacyWordTest, HangingConverterIsStopped)

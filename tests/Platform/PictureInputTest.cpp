@@ -1,0 +1,163 @@
+#include "Affiliate/HandCreatorModel.h"
+#include "Platform/MediaInfo.h"
+#include "Platform/PictureInput.h"
+#include "Platform/Thumbnails.h"
+#include "support/Fifo.h"
+#include "support/OpenWatch.h"
+#include "support/TempHome.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QImage>
+#include <gtest/gtest.h>
+
+#include <zlib.h>
+
+using namespace kv;
+
+namespace {
+
+QByteArray gzip(const QByteArray& plain)
+{
+    z_stream z{};
+    if (deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        return {};
+    QByteArray out(int(deflateBound(&z, uLong(plain.size()))), '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(plain.constData()));
+    z.avail_in = uInt(plain.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = uInt(out.size());
+    const bool done = deflate(&z, Z_FINISH) == Z_STREAM_END;
+    out.truncate(qsizetype(z.total_out));
+    deflateEnd(&z);
+    return done ? out : QByteArray();
+}
+
+QByteArray png(QColor colour)
+{
+    QImage image(40, 40, QImage::Format_RGB32);
+    image.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+// A white square of 40 pixels with `inside` drawn over it.
+QByteArray svg(const QByteArray& inside, const QByteArray& prologue = {})
+{
+    return prologue + R"(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" )"
+                      R"(width="40" height="40"><rect width="40" height="40" fill="white"/>)" +
+           inside + "</svg>";
+}
+
+QByteArray image(const QByteArray& attribute, const QByteArray& value)
+{
+    return R"(<image x="0" y="0" width="40" height="40" )" + attribute + "=\"" + value + "\"/>";
+}
+
+bool isRed(QRgb c) { return qRed(c) > 200 && qGreen(c) < 60 && qBlue(c) < 60; }
+bool isBlue(QRgb c) { return qBlue(c) > 200 && qRed(c) < 60 && qGreen(c) < 60; }
+
+QRgb centre(const QImage& image) { return image.pixel(image.width() / 2, image.height() / 2); }
+
+} // namespace
+
+// SVG documents that name a picture, a style sheet or an entity elsewhere,
+// in each spelling Qt's reader follows or might: every reader of the user's
+// pictures opens the document alone (a named pipe there would hold it in
+// open() for ever) and draws nothing from outside it.
+TEST(PictureInput, AnSvgDocumentOpensNothingItNames)
+{
+    kvtest::TempHome home;
+    const QString pipe = home.path() + "/pipe.png";
+    ASSERT_TRUE(kvtest::makeFifo(pipe));
+    const QString red = home.writeFile("red.png", png(Qt::red));
+    const QString style = home.writeFile("style.css", "rect { fill: red; }");
+    const QByteArray p = QFile::encodeName(pipe), r = QFile::encodeName(red), s = QFile::encodeName(style);
+    const struct {
+        const char* spelling;
+        QByteArray document;
+    } cases[] = {
+        {"xlink:href", svg(image("xlink:href", p) + image("xlink:href", r))},
+        {"href", svg(image("href", p) + image("href", r))},
+        {"file: URL", svg(image("xlink:href", "file://" + p) + image("xlink:href", "file://" + r))},
+        {"relative", svg(image("xlink:href", "pipe.png") + image("xlink:href", "./red.png"))},
+        {"spaces around", svg(image("xlink:href", "  " + p + " ") + image("xlink:href", "\n" + r))},
+        {"other prefix", svg(R"(<g xmlns:l="http://www.w3.org/1999/xlink">)" + image("l:href", p) +
+                             image("l:href", r) + "</g>")},
+        {"<use> of another document", svg(R"(<use xlink:href=")" + p + R"(#a"/><use xlink:href=")" + r + R"(#a"/>)")},
+        {"external entity", svg("<text>&a;&b;</text>", "<!DOCTYPE svg [<!ENTITY a SYSTEM \"" + p +
+                                                           "\"><!ENTITY b SYSTEM \"" + r + "\">]>")},
+        {"style sheet", svg({}, "<?xml version=\"1.0\"?><?xml-stylesheet type=\"text/css\" href=\"" + s +
+                                    "\"?><?xml-stylesheet type=\"text/css\" href=\"" + p + "\"?>")},
+        {"picture held as data: an SVG naming more",
+         svg(image("xlink:href", "data:image/svg+xml;base64," + svg(image("xlink:href", p) + image("xlink:href", r)).toBase64()))},
+    };
+    for (const auto& c : cases) {
+        // The document as an .svg, compressed as an .svgz, and under a name
+        // whose reader hands the bytes on to whichever reader they call for.
+        for (const char* name : {"art.svg", "art.svgz", "art.heic"}) {
+            SCOPED_TRACE(std::string(c.spelling) + " in " + name);
+            const QString path = home.writeFile(QStringLiteral("%1-%2").arg(&c - cases).arg(QLatin1String(name)),
+                                                QByteArray(name).endsWith("svgz") ? gzip(c.document) : c.document);
+            kvtest::OpenWatch watch;
+            watch.watchPipe(pipe);
+            watch.watchFile(red);
+            watch.watchFile(style);
+            const QImage drawn = watch.run([&] {
+                readMediaAttributes(path);
+                HandCreatorModel().loadPhoto(path);
+                return Thumbnails::thumbnail(path, 40);
+            });
+            EXPECT_TRUE(watch.opened().isEmpty()) << watch.opened().join(", ").toStdString();
+            ASSERT_FALSE(drawn.isNull());
+            EXPECT_FALSE(isRed(centre(drawn))) << std::hex << centre(drawn);
+        }
+    }
+}
+
+// What a document holds itself is still drawn: pictures held as data: URLs
+// and references to its own parts.
+TEST(PictureInput, WhatTheDocumentHoldsIsStillDrawn)
+{
+    kvtest::TempHome home;
+    const QByteArray bluePicture = "data:image/png;base64," + png(Qt::blue).toBase64();
+    const QByteArray blueSvg = "data:image/svg+xml;base64," + svg(R"(<rect width="40" height="40" fill="blue"/>)").toBase64();
+    const QByteArray gradient = R"(<defs><linearGradient id="g"><stop offset="0" stop-color="blue"/></linearGradient>)"
+                                R"x(<linearGradient id="h" xlink:href="#g"/><rect id="r" width="40" height="40" fill="url(#h)"/></defs>)x"
+                                R"(<use xlink:href="#r"/>)";
+    for (const QByteArray& inside : {image("xlink:href", bluePicture), image("xlink:href", blueSvg), gradient}) {
+        QBuffer device;
+        device.setData(svg(inside));
+        device.open(QIODevice::ReadOnly);
+        const QImage drawn = PictureInput(&device, "svg").reader().read();
+        ASSERT_FALSE(drawn.isNull()) << inside.toStdString();
+        EXPECT_TRUE(isBlue(centre(drawn))) << inside.toStdString() << " " << std::hex << centre(drawn);
+    }
+    // Other pictures are read as they are, whatever their name says.
+    const QByteArray red = png(Qt::red);
+    for (const char* format : {"png", ""}) {
+        QBuffer device;
+        device.setData(red);
+        device.open(QIODevice::ReadOnly);
+        EXPECT_TRUE(isRed(centre(PictureInput(&device, format).reader().read()))) << format;
+    }
+}
+
+// Qt reads a data: URL it cannot decode as a picture as a file's name, and a
+// document that is not well-formed may have been read in part: neither is
+// handed on.
+TEST(PictureInput, OnlyDecodablePicturesAndWellFormedDocumentsPass)
+{
+    for (const QByteArray& value : {QByteArray("data:,pipe.png"), QByteArray("data:image/png;base64,@@@"),
+                                    QByteArray("data:text/plain;base64,") + QByteArray("not a picture").toBase64()}) {
+        const QByteArray clean = Svg::withoutExternalReferences(svg(image("xlink:href", value)));
+        ASSERT_FALSE(clean.isEmpty());
+        EXPECT_FALSE(clean.contains("href")) << clean.toStdString();
+    }
+    for (const QByteArray& broken : {QByteArray("<svg><image xlink:href=\"/x.png\"/>"), QByteArray("<svg><a></b></svg>"),
+                                     gzip("<svg>").left(5), QByteArray()})
+        EXPECT_TRUE(Svg::withoutExternalReferences(broken).isEmpty()) << broken.toStdString();
+}
