@@ -3,6 +3,7 @@
 #include "Platform/DebugLogger.h"
 #include "Platform/Console.h"
 #include "Platform/Paths.h"
+#include "Platform/PrivateFiles.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -64,10 +65,22 @@ QString firstCharacters(const QString& text, int count)
 
 std::optional<DemoManifest> DemoAssetLoader::decodeManifest(const QString& path) const
 {
-    QFile file(path);
+    // A persona of the user's own lives in our data folder: read only when
+    // the trust walk accepts it. The bundled ones are resources.
+    QFile file;
+    QString why;
+    bool opened = false;
+    if (path.startsWith(QStringLiteral(":/"))) {
+        file.setFileName(path);
+        opened = file.open(QIODevice::ReadOnly);
+        if (!opened)
+            why = file.errorString();
+    } else {
+        opened = PrivateFiles::openForReading(file, path, &why);
+    }
     Result<DemoManifest, QString> decoded = Result<DemoManifest, QString>::failure(QString());
-    if (!file.open(QIODevice::ReadOnly)) {
-        decoded = Result<DemoManifest, QString>::failure(file.errorString());
+    if (!opened) {
+        decoded = Result<DemoManifest, QString>::failure(why);
     } else {
         const QByteArray bytes = file.readAll();
         QStringDecoder utf8(QStringDecoder::Utf8);
