@@ -9,11 +9,14 @@
 #include <QFile>
 
 #include <dirent.h>
+#include <grp.h>
+#include <pwd.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
 #include <climits>
+#include <cstring>
 #include <vector>
 
 namespace kv::PrivateFiles {
@@ -76,6 +79,34 @@ void tightenTree(int dirFd, int depth)
 namespace {
 
 bool trustedOwner(uid_t uid) { return uid == ::geteuid() || uid == 0; }
+
+// The user's private group (user-private groups, where the umask is 002):
+// named as the user and holding no one else, so its write bit gives no one
+// else a say.
+bool privateGroup(gid_t gid)
+{
+    if (gid != ::getegid())
+        return false;
+    std::vector<char> buffer(16384);
+    struct passwd pw {};
+    struct passwd* user = nullptr;
+    struct group gr {};
+    struct group* grp = nullptr;
+    if (::getpwuid_r(::geteuid(), &pw, buffer.data(), buffer.size() / 2, &user) != 0 || !user ||
+        ::getgrgid_r(gid, &gr, buffer.data() + buffer.size() / 2, buffer.size() / 2, &grp) != 0 || !grp)
+        return false;
+    if (std::strcmp(user->pw_name, grp->gr_name) != 0)
+        return false;
+    for (char** member = grp->gr_mem; member && *member; ++member)
+        if (std::strcmp(*member, user->pw_name) != 0)
+            return false;
+    return true;
+}
+
+bool othersMayWriteTo(const struct stat& st)
+{
+    return (st.st_mode & S_IWOTH) || ((st.st_mode & S_IWGRP) && !privateGroup(st.st_gid));
+}
 
 // The sentence for a folder the walk refuses: `at` is where it failed (links
 // resolved); `link` the last link followed to get there, if any.
@@ -174,9 +205,9 @@ TrustedFolder openTrusted(const QString& folder, bool make)
         return fail(TrustedFolder::State::failed, sysError(errno));
     if (!trustedOwner(st.st_uid))
         return fail(TrustedFolder::State::refused, anotherUsers(QStringLiteral("/"), link));
-    if ((st.st_mode & 022) && !(st.st_mode & S_ISVTX))
+    if (othersMayWriteTo(st) && !(st.st_mode & S_ISVTX))
         return fail(TrustedFolder::State::refused, othersMayWrite(QStringLiteral("/"), link));
-    shared = (st.st_mode & 022) != 0;
+    shared = othersMayWriteTo(st);
 
     int links = 0;
     int retries = 0;
@@ -189,7 +220,7 @@ TrustedFolder openTrusted(const QString& folder, bool make)
                 stack.pop_back();
                 names.removeLast();
                 struct stat up {};
-                shared = ::fstat(stack.back().get(), &up) == 0 && (up.st_mode & 022) != 0;
+                shared = ::fstat(stack.back().get(), &up) == 0 && othersMayWriteTo(up);
             }
             continue;
         }
@@ -231,7 +262,7 @@ TrustedFolder openTrusted(const QString& folder, bool make)
                 stack.resize(1);
                 names.clear();
                 struct stat root {};
-                shared = ::fstat(stack.back().get(), &root) == 0 && (root.st_mode & 022) != 0;
+                shared = ::fstat(stack.back().get(), &root) == 0 && othersMayWriteTo(root);
             }
             link = here;
             continue;
@@ -249,14 +280,15 @@ TrustedFolder openTrusted(const QString& folder, bool make)
         if (!trustedOwner(st.st_uid))
             return fail(TrustedFolder::State::refused, anotherUsers(here, link));
         const bool ownFolder = step.index >= ours && st.st_uid == ::geteuid();
-        if ((st.st_mode & 022) && !(st.st_mode & S_ISVTX))
+        const bool othersWrite = othersMayWriteTo(st);
+        if (othersWrite && !(st.st_mode & S_ISVTX))
             return fail(TrustedFolder::State::refused, othersMayWrite(here, link));
         if (make && ownFolder && (st.st_mode & 07777) != 0700) {
             const UniqueFd writable(::openat(next.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
             if (writable.get() >= 0)
                 ::fchmod(writable.get(), 0700);
         }
-        shared = (st.st_mode & 022) != 0;
+        shared = othersWrite;
         stack.push_back(std::move(next));
         names.append(step.name);
     }

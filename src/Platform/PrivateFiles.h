@@ -20,7 +20,9 @@ namespace kv::PrivateFiles {
 QStringList ownFolders();
 
 // A folder is trusted when it and every folder on the way to it from "/"
-// belong to the user or root and no one else may write to them. A folder
+// belong to the user or root and no one else may write to them (the write
+// bit of the user's own private group, with no other member, is the user's
+// own). A folder
 // others may write to passes only when it is sticky and the entry below it
 // is the user's or root's (so no one else can rename it). A symbolic link on
 // the way is followed, and what it leads to is judged by the same rule (a
