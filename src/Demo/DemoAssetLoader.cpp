@@ -66,18 +66,13 @@ QString firstCharacters(const QString& text, int count)
 std::optional<DemoManifest> DemoAssetLoader::decodeManifest(const QString& path) const
 {
     // A persona of the user's own lives in our data folder: read only when
-    // the trust walk accepts it. The bundled ones are resources.
-    QFile file;
+    // the trust walk accepts it. Only a bundled resource is opened by name.
+    QFile file(path);
     QString why;
-    bool opened = false;
-    if (path.startsWith(QStringLiteral(":/"))) {
-        file.setFileName(path);
-        opened = file.open(QIODevice::ReadOnly);
-        if (!opened)
-            why = file.errorString();
-    } else {
-        opened = PrivateFiles::openForReading(file, path, &why);
-    }
+    const bool opened = path.startsWith(QStringLiteral(":/")) ? file.open(QIODevice::ReadOnly)
+                                                              : PrivateFiles::openForReading(file, path, &why);
+    if (!opened && why.isEmpty())
+        why = file.errorString();
     Result<DemoManifest, QString> decoded = Result<DemoManifest, QString>::failure(QString());
     if (!opened) {
         decoded = Result<DemoManifest, QString>::failure(why);
