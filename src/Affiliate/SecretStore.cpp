@@ -4,8 +4,6 @@
 #include "Platform/SysError.h"
 #include "Platform/Paths.h"
 #include "Platform/PrivateFiles.h"
-#include "Platform/RegularFile.h"
-#include "Platform/UniqueFd.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -65,20 +63,31 @@ Result<QJsonObject, QString> readKeyFile()
 {
     using R = Result<QJsonObject, QString>;
     const QString path = SecretStore::keyFilePath();
-    if (const QString why = PrivateFiles::refusal(QFileInfo(path).absolutePath()); !why.isEmpty())
-        return R::failure(why);
-    // One look, on the descriptor: a named pipe in the file's place never
-    // holds the reader, and a link is never followed.
+    // One look, on the descriptor, in the folder the trust walk opened: a
+    // named pipe in the file's place never holds the reader, and a link is
+    // never followed.
+    const PrivateFiles::TrustedFolder folder = PrivateFiles::openTrusted(QFileInfo(path).absolutePath());
+    switch (folder.state()) {
+    case PrivateFiles::TrustedFolder::State::open: break;
+    case PrivateFiles::TrustedFolder::State::missing: return R::success({});
+    case PrivateFiles::TrustedFolder::State::refused: return R::failure(folder.problem());
+    case PrivateFiles::TrustedFolder::State::failed:
+        return R::failure(QStringLiteral("%1 could not be read: %2").arg(path, folder.problem()));
+    }
     QFile f;
-    QString why;
-    if (!RegularFile::openForReading(f, path, &why, O_NOFOLLOW)) {
+    const int fd = ::openat(folder.fd(), Paths::toNative(QFileInfo(path).fileName()).constData(),
+                            O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    struct stat st {};
+    if (fd < 0) {
         switch (errno) {
         case ENOENT: return R::success({});
         case ELOOP: return R::failure(linkRefusal(path));
-        case EISDIR:
-        case ENODEV: return R::failure(QStringLiteral("%1 is not a plain file.").arg(path));
-        default: return R::failure(QStringLiteral("%1 could not be read: %2").arg(path, why));
+        default: return R::failure(QStringLiteral("%1 could not be read: %2").arg(path, sysError(errno)));
         }
+    }
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !f.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return R::failure(QStringLiteral("%1 is not a plain file.").arg(path));
     }
     QJsonParseError parseError{};
     const QJsonDocument doc = QJsonDocument::fromJson(f.read(1024 * 1024), &parseError);
@@ -94,10 +103,13 @@ Result<void, QString> writeKeyFile(const QString& path, const QByteArray& bytes)
 {
     using R = Result<void, QString>;
     const auto failed = [](int err) { return R::failure(sysError(err)); };
-    const QString folder = QFileInfo(path).absolutePath();
-    const QByteArray temp = Paths::toNative(
-        Paths::join(folder, QStringLiteral(".ai_keys.%1.tmp").arg(QUuid::createUuid().toString(QUuid::Id128).left(8))));
-    const int fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const PrivateFiles::TrustedFolder folder = PrivateFiles::openTrusted(QFileInfo(path).absolutePath(), true);
+    if (!folder.isOpen())
+        return R::failure(folder.problem().isEmpty() ? sysError(ENOENT) : folder.problem());
+    const QByteArray name = Paths::toNative(QFileInfo(path).fileName());
+    const QByteArray temp =
+        Paths::toNative(QStringLiteral(".ai_keys.%1.tmp").arg(QUuid::createUuid().toString(QUuid::Id128).left(8)));
+    const int fd = ::openat(folder.fd(), temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0)
         return failed(errno);
     ::fchmod(fd, 0600);
@@ -105,18 +117,17 @@ Result<void, QString> writeKeyFile(const QString& path, const QByteArray& bytes)
     // Looked at once more right before the rename: a link planted since the
     // read is refused, not silently replaced.
     struct stat st {};
-    if (err == 0 && ::lstat(Paths::toNative(path).constData(), &st) == 0 && S_ISLNK(st.st_mode)) {
-        ::unlink(temp.constData());
+    if (err == 0 && ::fstatat(folder.fd(), name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode)) {
+        ::unlinkat(folder.fd(), temp.constData(), 0);
         return R::failure(linkRefusal(path));
     }
-    if (err == 0 && ::rename(temp.constData(), Paths::toNative(path).constData()) != 0)
+    if (err == 0 && ::renameat(folder.fd(), temp.constData(), folder.fd(), name.constData()) != 0)
         err = errno;
     if (err != 0) {
-        ::unlink(temp.constData());
+        ::unlinkat(folder.fd(), temp.constData(), 0);
         return failed(err);
     }
-    if (const UniqueFd dir(::open(Paths::toNative(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)); dir.get() >= 0)
-        ::fsync(dir.get());
+    ::fsync(folder.fd());
     return R::success();
 }
 

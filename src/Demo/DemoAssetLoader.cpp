@@ -3,6 +3,7 @@
 #include "Platform/DebugLogger.h"
 #include "Platform/Console.h"
 #include "Platform/Paths.h"
+#include "Platform/PrivateFiles.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -64,10 +65,17 @@ QString firstCharacters(const QString& text, int count)
 
 std::optional<DemoManifest> DemoAssetLoader::decodeManifest(const QString& path) const
 {
+    // A persona of the user's own lives in our data folder: read only when
+    // the trust walk accepts it. Only a bundled resource is opened by name.
     QFile file(path);
+    QString why;
+    const bool opened = path.startsWith(QStringLiteral(":/")) ? file.open(QIODevice::ReadOnly)
+                                                              : PrivateFiles::openForReading(file, path, &why);
+    if (!opened && why.isEmpty())
+        why = file.errorString();
     Result<DemoManifest, QString> decoded = Result<DemoManifest, QString>::failure(QString());
-    if (!file.open(QIODevice::ReadOnly)) {
-        decoded = Result<DemoManifest, QString>::failure(file.errorString());
+    if (!opened) {
+        decoded = Result<DemoManifest, QString>::failure(why);
     } else {
         const QByteArray bytes = file.readAll();
         QStringDecoder utf8(QStringDecoder::Utf8);

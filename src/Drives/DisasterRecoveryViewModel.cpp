@@ -81,13 +81,15 @@ void DisasterRecoveryViewModel::adoptDrive()
         QList<DriveAdoption::Found> own;
         QList<DriveAdoption::Found> offered;
         QStringList refused;
+        QString driveList;   // why the drive's own list was not used
     };
     runInBackground(this, [own, drive, home] {
         QSet<QUuid> known;
         for (const LinkedFile& r : own)
             known.insert(r.id);
         QList<LinkedFile> driveOnly;
-        for (const LinkedFile& r : DriveAdoption::rowsOnDrive(drive))
+        const auto onDrive = DriveAdoption::rowsOnDrive(drive);
+        for (const LinkedFile& r : onDrive.ok() ? onDrive.value() : QList<LinkedFile>())
             if (!known.contains(r.id)) {
                 known.insert(r.id);
                 driveOnly << r;
@@ -101,9 +103,10 @@ void DisasterRecoveryViewModel::adoptDrive()
             else
                 offered << f;
         }
-        return Found{foundOwn, offered, refused};
+        return Found{foundOwn, offered, refused, onDrive.ok() ? QString() : onDrive.error()};
     }, [this, drive](const Found& found) {
         m_tally = Tally{};
+        m_tally.driveList = found.driveList;
         m_tally.found = int(found.own.size() + found.offered.size() + found.refused.size());
         m_tally.failures = found.refused;
         m_pendingDrive = drive;
@@ -212,7 +215,12 @@ void DisasterRecoveryViewModel::finish()
     const auto files = [](int n) {
         return n == 1 ? QStringLiteral("1 file has") : QStringLiteral("%1 files have").arg(n);
     };
-    if (t.found == 0)
+    // Whatever else is said, the user hears that the drive's list was left out.
+    if (!t.driveList.isEmpty()) {
+        m_tally.failures.prepend(QStringLiteral("• ") + t.driveList);
+        m_tally.driveList.clear();
+    }
+    if (t.found == 0 && t.failures.isEmpty())
         showAlert(QStringLiteral("Nothing to Re-link"),
                   QStringLiteral("None of your linked files were found on this drive. Nothing was changed."));
     else if (!t.failures.isEmpty())

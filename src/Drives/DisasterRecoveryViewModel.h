@@ -68,6 +68,7 @@ private:
         int already = 0;
         int found = 0;
         QStringList failures;
+        QString driveList;   // the drive's own list could not be used
     };
     void showAlert(const QString& title, const QString& message);
     // Links the items found, adding to the tally; `then` runs once every

@@ -13,15 +13,19 @@
 
 namespace kv::DriveAdoption {
 
-QList<LinkedFile> rowsOnDrive(const QString& drive)
+Result<QList<LinkedFile>, QString> rowsOnDrive(const QString& drive)
 {
-    // Whoever wrote the drive chose what stands at that name.
+    using R = Result<QList<LinkedFile>, QString>;
+    // Whoever wrote the drive chose what stands at that name, and its size.
     QFile f;
     if (!RegularFile::openForReading(f, Paths::join(Paths::join(drive, DriveManager::markerName), LinkService::registryFileName),
                                      nullptr, O_NOFOLLOW))
-        return {};
-    const auto decoded = decodeRegistry(f.readAll());
-    return decoded.ok() ? decoded.value() : QList<LinkedFile>();
+        return R::success({});
+    const auto decoded = readRegistry(f);
+    if (!decoded.ok())
+        return R::failure(QStringLiteral("The drive’s list of linked items (%1/%2) could not be read: %3")
+                              .arg(DriveManager::markerName, LinkService::registryFileName, decoded.error()));
+    return decoded;
 }
 
 QList<Found> findOnDrive(const QString& drive, const QList<LinkedFile>& rows)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Linking/LinkedFile.h"
+#include "Platform/Result.h"
 
 #include <QList>
 #include <QString>
@@ -15,8 +16,10 @@ struct Found {
 };
 
 // The rows a drive carries in its archive folder
-// (".Kestrelvault/link_registry.json"), if any.
-QList<LinkedFile> rowsOnDrive(const QString& drive);
+// (".Kestrelvault/link_registry.json"); none when it has no such file. Fails
+// with a sentence for the user when the file cannot be used (too large, not
+// a list of links).
+Result<QList<LinkedFile>, QString> rowsOnDrive(const QString& drive);
 
 // Where each row's copy lies on `drive`: at its recorded place when that is
 // on the drive, else at the longest tail of its recorded path found below

@@ -195,7 +195,8 @@ void FolderListings::load()
     // are brought in at once, as the checksum reads them all anyway.
     {
         // The mapping outlives the descriptor.
-        const UniqueFd fd(::open(QFile::encodeName(m_path).constData(), O_RDONLY | O_CLOEXEC));
+        // Only from a folder the trust walk accepts.
+        const UniqueFd fd(PrivateFiles::openForReading(m_path));
         if (fd.get() < 0)
             return;
         struct stat st;

@@ -2,9 +2,11 @@
 
 #include "Platform/Console.h"
 #include "Files/FaultHook.h"
+#include "Files/FileWalker.h"
 #include "Platform/Paths.h"
 #include "Files/PermanentDelete.h"
 #include "Platform/PrivateFiles.h"
+#include "Platform/PrivateFolderNotice.h"
 #include "Files/SafeFile.h"
 
 #include <QDateTime>
@@ -17,12 +19,16 @@
 #include <algorithm>
 #include <cstring>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <sys/statfs.h>
 
 namespace kv {
 
 namespace {
+// A record is a few fields; anything larger is not one of ours.
+constexpr qint64 kMaxRecordBytes = 1 << 20;
 QString recordPath(const QString& id) { return Paths::join(JournalRecord::folder(), id + QStringLiteral(".json")); }
 }
 
@@ -133,31 +139,52 @@ void JournalRecord::finish()
 {
     if (m_id.isEmpty())
         return;
-    QFile::remove(recordPath(m_id));
+    // Removed from the trusted folder by its descriptor, never by a path
+    // that may lead elsewhere by now.
+    const PrivateFiles::TrustedFolder dir = PrivateFiles::openTrusted(folder());
+    if (dir.isOpen())
+        ::unlinkat(dir.fd(), Paths::toNative(m_id + QStringLiteral(".json")).constData(), 0);
     m_id.clear();
 }
 
 QList<JournalRecord> JournalRecord::pending()
 {
     QList<JournalRecord> out;
-    // Records in a refused folder are not ours to act on, nor its files to remove.
-    if (!PrivateFiles::refusalToWrite(folder()).isEmpty())
+    // Records in a refused folder are not ours to act on, nor its files to
+    // read or remove; a sound one is read through its descriptor only.
+    const PrivateFiles::TrustedFolder dir = PrivateFiles::openTrusted(folder());
+    if (dir.state() == PrivateFiles::TrustedFolder::State::refused)
+        PrivateFolderNotice::shared().tell(dir.problem());
+    if (!dir.isOpen())
         return out;
-    const QDir dir(folder());
-    // Temporary files of a write that was cut short.
-    for (const QString& name : dir.entryList({QStringLiteral(".*.tmp")}, QDir::Files | QDir::Hidden))
-        QFile::remove(dir.filePath(name));
-    for (const QString& name : dir.entryList({QStringLiteral("*.json")}, QDir::Files, QDir::Name)) {
-        QFile f(dir.filePath(name));
+    const FolderListing listing = FileWalker::list(dir.viaDescriptor());
+    QList<QByteArray> records;
+    for (const FolderEntry& e : listing.entries) {
+        if (!e.isRegular)
+            continue;
+        // Temporary files of a write that was cut short.
+        if (e.name.startsWith('.') && e.name.endsWith(".tmp"))
+            ::unlinkat(dir.fd(), e.name.constData(), 0);
+        else if (!e.name.startsWith('.') && e.name.endsWith(".json"))
+            records << e.name;
+    }
+    std::sort(records.begin(), records.end());
+    for (const QByteArray& native : std::as_const(records)) {
+        const QString name = Paths::fromNative(native);
+        QFile f;
         QJsonParseError error{};
-        const QJsonDocument doc = f.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(f.readAll(), &error)
-                                                               : QJsonDocument();
+        QJsonDocument doc;
+        if (const int fd = ::openat(dir.fd(), native.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+            fd >= 0 && f.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
+            doc = QJsonDocument::fromJson(f.read(kMaxRecordBytes), &error);
+        else if (fd >= 0)
+            ::close(fd);
         f.close();
         const QJsonObject o = doc.object();
         if (!doc.isObject() || o.value(QStringLiteral("kind")).toString().isEmpty()) {
             // Never written by this program, or damaged: kept for a person to look at.
             Console::line(QStringLiteral("[Journal] Unreadable record set aside: ") + name);
-            QFile::rename(dir.filePath(name), dir.filePath(name + QStringLiteral(".unreadable")));
+            ::renameat(dir.fd(), native.constData(), dir.fd(), native + ".unreadable");
             continue;
         }
         JournalRecord r;

@@ -1,8 +1,10 @@
 #include "Files/SafeFile.h"
 
+#include "Files/FaultHook.h"
 #include "Platform/Paths.h"
 #include "Platform/SysError.h"
 #include "Platform/PrivateFiles.h"
+#include "Platform/PrivateFolderNotice.h"
 #include "Platform/UniqueFd.h"
 
 #include <QDir>
@@ -65,28 +67,27 @@ int writeAllAndClose(int fd, const QByteArray& bytes)
 
 namespace {
 
-// Writes a temporary file beside `real`, then renames it over `real` itself.
-Result<void, QString> writeBesideAndRename(const QString& real, const QByteArray& bytes)
+// Writes a temporary file in the open folder `dirFd`, then renames it over
+// `name` there: both by the folder's descriptor, so the file lands in the
+// folder that was opened even if a folder on its path is swapped meanwhile.
+Result<void, QString> writeBesideAndRename(int dirFd, const QByteArray& name, const QByteArray& bytes)
 {
     using R = Result<void, QString>;
-    const QString folder = QFileInfo(real).absolutePath();
-    const QByteArray target = Paths::toNative(real);
-    const QByteArray temp = Paths::toNative(
-        Paths::join(folder, QStringLiteral(".%1.%2.tmp")
-                                .arg(QFileInfo(real).fileName(), QUuid::createUuid().toString(QUuid::Id128).left(8))));
-    const int fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    const QByteArray temp = Paths::toNative(QStringLiteral(".%1.%2.tmp")
+                                                .arg(Paths::fromNative(name),
+                                                     QUuid::createUuid().toString(QUuid::Id128).left(8)));
+    const int fd = ::openat(dirFd, temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0)
         return R::failure(sysError(errno));
     ::fchmod(fd, 0600);  // whatever the umask took away or left
     int err = writeAllAndClose(fd, bytes);
-    if (err == 0 && ::rename(temp.constData(), target.constData()) != 0)
+    if (err == 0 && ::renameat(dirFd, temp.constData(), dirFd, name.constData()) != 0)
         err = errno;
     if (err != 0) {
-        ::unlink(temp.constData());
+        ::unlinkat(dirFd, temp.constData(), 0);
         return R::failure(sysError(err));
     }
-    if (const UniqueFd dir(::open(Paths::toNative(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)); dir.get() >= 0)
-        ::fsync(dir.get());
+    ::fsync(dirFd);
     return R::success();
 }
 
@@ -95,33 +96,41 @@ Result<void, QString> writeBesideAndRename(const QString& real, const QByteArray
 Result<void, QString> writeWhole(const QString& path, const QByteArray& bytes)
 {
     // A file the user keeps elsewhere behind a link (a synced folder) is
-    // replaced where it really is, so the link stays and keeps leading to it.
-    const auto resolved = resolveLinks(path);
-    if (!resolved.ok())
-        return Result<void, QString>::failure(resolved.error());
-    // Our own files go only into a folder of ours, never through a link to
-    // another user's.
-    for (const QString& holder : {QFileInfo(path).absolutePath(), QFileInfo(resolved.value()).absolutePath()})
-        if (const QString why = PrivateFiles::refusalToWrite(holder); !why.isEmpty())
-            return Result<void, QString>::failure(why);
-    return writeBesideAndRename(resolved.value(), bytes);
+    // replaced where it really is, so the link stays and keeps leading to it;
+    // every folder on the way there must be trusted, and the file is written
+    // from the trusted folder's descriptor.
+    const PrivateFiles::TrustedPlace place = PrivateFiles::placeOf(QFileInfo(path).absoluteFilePath());
+    if (!place.ok())
+        return Result<void, QString>::failure(place.problem);
+    FaultHook::hit(QStringLiteral("private.checked"), path);
+    return writeBesideAndRename(place.folder.fd(), place.name, bytes);
 }
 
 Result<void, QString> replaceWhole(const QString& path, const QByteArray& bytes)
 {
     // rename() replaces the name itself, whatever it held.
-    return writeBesideAndRename(QFileInfo(path).absoluteFilePath(), bytes);
+    const QFileInfo info(path);
+    const UniqueFd dir(::open(Paths::toNative(info.absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.get() < 0)
+        return Result<void, QString>::failure(sysError(errno));
+    return writeBesideAndRename(dir.get(), Paths::toNative(info.fileName()), bytes);
 }
 
 Lock::Lock(const QString& path)
 {
     // A lock file is written too: never into a folder PrivateFiles refuses
     // (error() says why), never through a link.
-    if (const QString why = PrivateFiles::refusalToWrite(QFileInfo(path).absolutePath()); !why.isEmpty()) {
-        m_error = why;
+    const QFileInfo info(QFileInfo(path).absoluteFilePath());
+    const PrivateFiles::TrustedFolder folder = PrivateFiles::openTrusted(info.absolutePath());
+    if (!folder.isOpen()) {
+        if (folder.state() == PrivateFiles::TrustedFolder::State::refused)
+            PrivateFolderNotice::shared().tell(folder.problem());
+        m_error = folder.state() == PrivateFiles::TrustedFolder::State::missing ? sysError(ENOENT) : folder.problem();
         return;
     }
-    m_fd = ::open(Paths::toNative(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+    FaultHook::hit(QStringLiteral("private.checked"), path);
+    m_fd = ::openat(folder.fd(), Paths::toNative(info.fileName()).constData(),
+                    O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
     if (m_fd < 0) {
         m_error = sysError(errno);
         return;

@@ -11,8 +11,9 @@ namespace kv::SafeFile {
 // renames it over `path` and flushes the folder: after a crash the file holds
 // either its old content or the new one, whole. The file is 0600. Where
 // `path` is a symbolic link, the file it leads to is the one replaced and the
-// link stays. A folder of ours that PrivateFiles::refusal() objects to (a
-// link, another user's) is never written into. Fails with the message.
+// link stays. The file is written only into a folder that the trust walk
+// (PrivateFiles::openTrusted) accepts, from that folder's descriptor; a
+// refused one is never written into. Fails with the message.
 Result<void, QString> writeWhole(const QString& path, const QByteArray& bytes);
 
 // As writeWhole, but a link at `path` is itself replaced by the new file,

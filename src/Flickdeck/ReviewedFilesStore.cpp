@@ -112,7 +112,11 @@ void flush(ReviewedFilesStore::State& s)
         if (!QFileInfo::exists(path)) {
             s.needsRewrite = true;
         } else {
-            s.fd.reset(::open(Paths::toNative(path).constData(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NOFOLLOW));
+            // Appended through the trusted folder's descriptor, as writeWhole writes.
+            const PrivateFiles::TrustedPlace place = PrivateFiles::placeOf(path);
+            if (place.ok())
+                s.fd.reset(::openat(place.folder.fd(), place.name.constData(),
+                                    O_WRONLY | O_APPEND | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
             if (s.fd.get() < 0)
                 s.needsRewrite = true;
             s.openPath = path;
@@ -247,8 +251,8 @@ QSet<QString> ReviewedFilesStore::decode(const QByteArray& bytes, bool* clean)
 QSet<QString> ReviewedFilesStore::load(bool* valid)
 {
     State& s = *m_state;
-    QFile f(path());
-    if (f.open(QIODevice::ReadOnly)) {
+    QFile f;
+    if (PrivateFiles::openForReading(f, path())) {
         const QByteArray bytes = f.readAll();
         f.close();
         bool clean = true;

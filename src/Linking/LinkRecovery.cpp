@@ -2,6 +2,7 @@
 #include "Linking/LinkWork.h"
 #include "Platform/Console.h"
 #include "Platform/Paths.h"
+#include "Platform/PrivateFiles.h"
 #include "Files/Trash.h"
 #include "Files/TreeCopy.h"
 
@@ -209,9 +210,9 @@ QStringList LinkService::recoverInterrupted()
     const QList<JournalRecord> records = JournalRecord::pending();
     if (records.isEmpty())
         return {};
-    QFile file(registryPath());
-    if (file.open(QIODevice::ReadOnly))
-        if (const auto rows = decodeRegistry(file.readAll()); rows.ok())
+    QFile file;
+    if (PrivateFiles::openForReading(file, registryPath()))
+        if (const auto rows = readRegistry(file); rows.ok())
             for (const LinkedFile& f : rows.value())
                 plan.registered.insert(f.id);
     for (const JournalRecord& r : records) {

@@ -3,18 +3,17 @@
 #include "Files/DataFiles.h"
 #include "Files/FaultHook.h"
 #include "Files/SafeFile.h"
-#include "Files/TreeCopy.h"
 #include "Platform/Background.h"
 #include "Platform/Console.h"
 #include "Platform/Paths.h"
 #include "Platform/PrivateFiles.h"
-#include "Platform/RegularFile.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QThreadPool>
 
 #include <algorithm>
+#include <cerrno>
 
 namespace kv {
 
@@ -42,16 +41,20 @@ QString LinkRegistryStore::path()
 void LinkRegistryStore::read()
 {
     const QString path = LinkRegistryStore::path();
-    if (!TreeCopy::entryExists(path))
-        return;
     // The list may live behind a link in a synced folder that other programs
-    // write to.
+    // write to; it is read only from a folder the trust walk accepts, and a
+    // refused one is not touched at all (not even set aside).
     QFile f;
     QString error;
     QList<LinkedFile> rows;
-    if (!RegularFile::openForReading(f, path, &error)) {
+    if (!PrivateFiles::openForReading(f, path, &error)) {
+        if (errno == ENOENT || errno == EACCES) {
+            m_persisted.clear();
+            m_saveBlocked = false;
+            return;
+        }
     } else {
-        auto decoded = decodeRegistry(f.readAll());
+        auto decoded = readRegistry(f);
         f.close();
         if (decoded.ok())
             rows = decoded.value();
@@ -211,12 +214,13 @@ Result<QList<LinkedFile>, QString> LinkRegistryStore::update(const std::function
     if (!lock.held())
         return R::failure(QStringLiteral("the list could not be locked: ") + lock.error());
     QList<LinkedFile> rows;
-    if (TreeCopy::entryExists(path)) {
-        QFile f;
-        QString why;
-        if (!RegularFile::openForReading(f, path, &why))
+    QFile f;
+    QString why;
+    if (!PrivateFiles::openForReading(f, path, &why)) {
+        if (errno != ENOENT)
             return R::failure(why);
-        auto decoded = decodeRegistry(f.readAll());
+    } else {
+        auto decoded = readRegistry(f);
         if (!decoded.ok())
             return R::failure(QStringLiteral("the list on disk could not be read (%1) and was left unchanged")
                                   .arg(decoded.error()));

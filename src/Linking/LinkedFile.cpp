@@ -1,14 +1,17 @@
 #include "Linking/LinkedFile.h"
 
 #include "Demo/DemoDataService.h"
+#include "Format/ByteFormat.h"
 #include "Format/FileKinds.h"
 #include "Platform/ReferenceDate.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -202,6 +205,22 @@ Result<QList<LinkedFile>, QString> decodeRegistry(const QByteArray& json)
         rows << f;
     }
     return R::success(rows);
+}
+
+Result<QList<LinkedFile>, QString> readRegistry(QFile& file)
+{
+    using R = Result<QList<LinkedFile>, QString>;
+    // A sparse file of gigabytes costs nothing to make and everything to read.
+    const auto tooLarge = [](qint64 size) {
+        return R::failure(QStringLiteral("The file is too large (%1; a list of linked items holds at most %2).")
+                              .arg(ByteFormat::file(size), ByteFormat::file(maxRegistryBytes)));
+    };
+    if (file.size() > maxRegistryBytes)
+        return tooLarge(file.size());
+    const QByteArray bytes = file.read(maxRegistryBytes + 1);
+    if (bytes.size() > maxRegistryBytes)
+        return tooLarge(std::max<qint64>(file.size(), bytes.size()));
+    return decodeRegistry(bytes);
 }
 
 } // namespace kv

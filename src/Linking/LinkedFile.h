@@ -8,6 +8,8 @@
 #include <QMetaType>
 #include <QString>
 #include <QUuid>
+
+class QFile;
 #include <array>
 #include <optional>
 
@@ -81,6 +83,13 @@ QByteArray encodeRegistry(const QList<LinkedFile>& rows);
 // Fails with a description when the text is not an array of complete rows;
 // there is no partial result.
 Result<QList<LinkedFile>, QString> decodeRegistry(const QByteArray& json);
+
+// The most a registry file may hold (some hundred thousand rows): a larger
+// one, on this computer or on a drive, is refused without being read.
+inline constexpr qint64 maxRegistryBytes = qint64(64) * 1000 * 1000;
+// Reads and decodes the registry from an open file; fails with "The file is
+// too large …" when it holds more than maxRegistryBytes.
+Result<QList<LinkedFile>, QString> readRegistry(QFile& file);
 
 } // namespace kv
 

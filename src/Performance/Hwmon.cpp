@@ -74,9 +74,10 @@ struct Record {
 
 QList<Record> readRecord(const QString& path, QString* recordedBoot)
 {
-    QFile f(path);
+    // The record names files we write to: read only from a trusted folder.
+    QFile f;
     QList<Record> out;
-    if (!f.open(QIODevice::ReadOnly))
+    if (!PrivateFiles::openForReading(f, path))
         return out;
     const QJsonObject root = QJsonDocument::fromJson(f.read(1 << 20)).object();
     if (recordedBoot)

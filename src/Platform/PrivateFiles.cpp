@@ -2,15 +2,22 @@
 
 #include "Platform/Paths.h"
 #include "Platform/PrivateFolderNotice.h"
+#include "Platform/SysError.h"
 #include "Platform/UniqueFd.h"
 
 #include <QDir>
+#include <QFile>
 
 #include <dirent.h>
+#include <grp.h>
+#include <pwd.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
+#include <climits>
+#include <cstring>
+#include <vector>
 
 namespace kv::PrivateFiles {
 
@@ -69,45 +76,330 @@ void tightenTree(int dirFd, int depth)
 
 } // namespace
 
+namespace {
+
+bool trustedOwner(uid_t uid) { return uid == ::geteuid() || uid == 0; }
+
+// The user's private group (user-private groups, where the umask is 002):
+// named as the user and holding no one else, so its write bit gives no one
+// else a say.
+bool privateGroup(gid_t gid)
+{
+    if (gid != ::getegid())
+        return false;
+    std::vector<char> buffer(16384);
+    struct passwd pw {};
+    struct passwd* user = nullptr;
+    struct group gr {};
+    struct group* grp = nullptr;
+    if (::getpwuid_r(::geteuid(), &pw, buffer.data(), buffer.size() / 2, &user) != 0 || !user ||
+        ::getgrgid_r(gid, &gr, buffer.data() + buffer.size() / 2, buffer.size() / 2, &grp) != 0 || !grp)
+        return false;
+    if (std::strcmp(user->pw_name, grp->gr_name) != 0)
+        return false;
+    for (char** member = grp->gr_mem; member && *member; ++member)
+        if (std::strcmp(*member, user->pw_name) != 0)
+            return false;
+    return true;
+}
+
+bool othersMayWriteTo(const struct stat& st)
+{
+    return (st.st_mode & S_IWOTH) || ((st.st_mode & S_IWGRP) && !privateGroup(st.st_gid));
+}
+
+// The sentence for a folder the walk refuses: `at` is where it failed (links
+// resolved); `link` the last link followed to get there, if any.
+QString refused(const QString& at, const QString& link, const QString& what, const QString& advice)
+{
+    const QString subject = link.isEmpty()
+                                ? Paths::withTilde(at)
+                                : QStringLiteral("The link %1 leads to %2, which").arg(Paths::withTilde(link), Paths::withTilde(at));
+    return QStringLiteral("%1 %2. %3").arg(subject, what, advice);
+}
+
+QString notAFolder(const QString& at, const QString& link)
+{
+    return refused(at, link, QStringLiteral("is not a folder"),
+                   QStringLiteral("Kestrelvault keeps its files in a folder of that name; move it away and open "
+                                  "Kestrelvault again."));
+}
+
+QString anotherUsers(const QString& at, const QString& link)
+{
+    return refused(at, link, QStringLiteral("belongs to another user"),
+                   QStringLiteral("Kestrelvault keeps its files only in a folder you own, and reads nothing from "
+                                  "another user's; remove it and open Kestrelvault again."));
+}
+
+QString othersMayWrite(const QString& at, const QString& link)
+{
+    return refused(at, link, QStringLiteral("may be changed by other users"),
+                   QStringLiteral("Kestrelvault keeps its files only in folders no one else may write to, and "
+                                  "reads nothing from others'; take their permission to write away (chmod go-w) "
+                                  "and open Kestrelvault again."));
+}
+
+QString circle(const QString& at)
+{
+    return QStringLiteral("The links at %1 lead round in a circle. Kestrelvault keeps its files only in a real "
+                          "folder; remove the link and open Kestrelvault again.")
+        .arg(Paths::withTilde(at));
+}
+
+// How deep the walk is into one of ownFolders(): components of `folder` from
+// this index on are ours.
+int ownFrom(const QStringList& parts)
+{
+    const QString joined = QLatin1Char('/') + parts.join(QLatin1Char('/'));
+    for (const QString& own : ownFolders())
+        if (Paths::isSameOrInside(joined, own))
+            return int(own.split(QLatin1Char('/'), Qt::SkipEmptyParts).size()) - 1;
+    return int(parts.size());
+}
+
+constexpr int kMaxLinks = 40;
+
+} // namespace
+
+QString TrustedFolder::viaDescriptor() const
+{
+    return m_fd.get() < 0 ? QString() : QStringLiteral("/proc/self/fd/%1").arg(m_fd.get());
+}
+
+TrustedFolder openTrusted(const QString& folder, bool make)
+{
+    TrustedFolder out;
+    const QString clean = QDir::cleanPath(folder);
+    auto fail = [&out](TrustedFolder::State state, const QString& problem) {
+        out.m_state = state;
+        out.m_problem = problem;
+        return std::move(out);
+    };
+    if (!QDir::isAbsolutePath(clean))
+        return fail(TrustedFolder::State::failed, QStringLiteral("not an absolute path"));
+
+    // Each step is an O_PATH descriptor opened from the one before with
+    // O_NOFOLLOW: what was checked is what the next step starts from. A link
+    // is read and its components put in front of those still to walk; the
+    // last of them stands for the link's own place (ours when the link is).
+    struct Step {
+        QString name;
+        int index;   // position in `folder`, -1 for a link's inner components
+    };
+    const QStringList parts = clean.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    const int ours = ownFrom(parts);
+    QList<Step> todo;
+    for (int i = 0; i < parts.size(); ++i)
+        todo.append({parts.at(i), i});
+
+    std::vector<UniqueFd> stack;
+    QStringList names;   // the resolved path, one name per stack entry below "/"
+    auto resolved = [&names] { return QLatin1Char('/') + names.join(QLatin1Char('/')); };
+    QString link;
+    bool shared = false;   // the folder on top is sticky and others may write to it
+
+    stack.emplace_back(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    struct stat st {};
+    if (stack.back().get() < 0 || ::fstat(stack.back().get(), &st) != 0)
+        return fail(TrustedFolder::State::failed, sysError(errno));
+    if (!trustedOwner(st.st_uid))
+        return fail(TrustedFolder::State::refused, anotherUsers(QStringLiteral("/"), link));
+    if (othersMayWriteTo(st) && !(st.st_mode & S_ISVTX))
+        return fail(TrustedFolder::State::refused, othersMayWrite(QStringLiteral("/"), link));
+    shared = othersMayWriteTo(st);
+
+    int links = 0;
+    int retries = 0;
+    while (!todo.isEmpty()) {
+        const Step step = todo.takeFirst();
+        if (step.name == QLatin1String("."))
+            continue;
+        if (step.name == QLatin1String("..")) {
+            if (stack.size() > 1) {
+                stack.pop_back();
+                names.removeLast();
+                struct stat up {};
+                shared = ::fstat(stack.back().get(), &up) == 0 && othersMayWriteTo(up);
+            }
+            continue;
+        }
+        const int parent = stack.back().get();
+        const QByteArray native = Paths::toNative(step.name);
+        const QString here = Paths::join(resolved(), step.name);
+        if (::fstatat(parent, native.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (errno != ENOENT)
+                return fail(TrustedFolder::State::failed, sysError(errno));
+            if (!make)
+                return fail(TrustedFolder::State::missing, {});
+            if (::mkdirat(parent, native.constData(), 0700) == 0)
+                ::fchmodat(parent, native.constData(), 0700, 0);   // whatever the umask took away
+            else if (errno != EEXIST)
+                return fail(TrustedFolder::State::failed, sysError(errno));
+            todo.prepend(step);   // looked at again, whoever made it
+            if (++retries > 8)
+                return fail(TrustedFolder::State::failed, sysError(EAGAIN));
+            continue;
+        }
+        // In a sticky shared folder only the entry's owner may rename it.
+        if (shared && !trustedOwner(st.st_uid))
+            return fail(TrustedFolder::State::refused, anotherUsers(here, link));
+        if (S_ISLNK(st.st_mode)) {
+            if (++links > kMaxLinks)
+                return fail(TrustedFolder::State::refused, circle(here));
+            QByteArray target(PATH_MAX, Qt::Uninitialized);
+            const ssize_t n = ::readlinkat(parent, native.constData(), target.data(), size_t(target.size()));
+            if (n <= 0 || n >= target.size())
+                return fail(TrustedFolder::State::failed, sysError(n < 0 ? errno : ENAMETOOLONG));
+            target.truncate(n);
+            const QString to = Paths::fromNative(target);
+            QStringList inner = to.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+            if (inner.isEmpty())
+                inner << QStringLiteral(".");
+            for (qsizetype k = inner.size() - 1; k >= 0; --k)
+                todo.prepend({inner.at(k), k == inner.size() - 1 ? step.index : -1});
+            if (to.startsWith(QLatin1Char('/'))) {
+                stack.resize(1);
+                names.clear();
+                struct stat root {};
+                shared = ::fstat(stack.back().get(), &root) == 0 && othersMayWriteTo(root);
+            }
+            link = here;
+            continue;
+        }
+        if (!S_ISDIR(st.st_mode))
+            return fail(TrustedFolder::State::refused, notAFolder(here, link));
+        UniqueFd next(::openat(parent, native.constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (next.get() < 0 || ::fstat(next.get(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+            // Swapped between the look and the open: look again.
+            if (++retries > 8)
+                return fail(TrustedFolder::State::failed, sysError(EAGAIN));
+            todo.prepend(step);
+            continue;
+        }
+        if (!trustedOwner(st.st_uid))
+            return fail(TrustedFolder::State::refused, anotherUsers(here, link));
+        const bool ownFolder = step.index >= ours && st.st_uid == ::geteuid();
+        const bool othersWrite = othersMayWriteTo(st);
+        if (othersWrite && !(st.st_mode & S_ISVTX))
+            return fail(TrustedFolder::State::refused, othersMayWrite(here, link));
+        if (make && ownFolder && (st.st_mode & 07777) != 0700) {
+            const UniqueFd writable(::openat(next.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+            if (writable.get() >= 0)
+                ::fchmod(writable.get(), 0700);
+        }
+        shared = othersWrite;
+        stack.push_back(std::move(next));
+        names.append(step.name);
+    }
+    // The folder itself is opened for reading: listing, fsync and fdopendir
+    // need more than O_PATH gives.
+    UniqueFd top(::openat(stack.back().get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (top.get() < 0)
+        return fail(TrustedFolder::State::failed, sysError(errno));
+    out.m_state = TrustedFolder::State::open;
+    out.m_fd = std::move(top);
+    out.m_path = resolved();
+    out.m_shared = shared;
+    return out;
+}
+
+TrustedPlace placeOf(const QString& path, bool make)
+{
+    TrustedPlace place;
+    QString current = QDir::cleanPath(path);
+    for (int hop = 0; hop <= kMaxLinks; ++hop) {
+        const int slash = current.lastIndexOf(QLatin1Char('/'));
+        if (slash < 0 || slash == current.size() - 1) {
+            place.problem = sysError(EINVAL);
+            return place;
+        }
+        place.folder = openTrusted(slash == 0 ? QStringLiteral("/") : current.left(slash), make && hop == 0);
+        place.name = Paths::toNative(current.mid(slash + 1));
+        switch (place.folder.state()) {
+        case TrustedFolder::State::open:
+            break;
+        case TrustedFolder::State::missing:
+            place.problem = sysError(ENOENT);
+            return place;
+        case TrustedFolder::State::refused:
+            PrivateFolderNotice::shared().tell(place.folder.problem());
+            [[fallthrough]];
+        case TrustedFolder::State::failed:
+            place.problem = place.folder.problem();
+            return place;
+        }
+        struct stat st {};
+        if (::fstatat(place.folder.fd(), place.name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+            return place;   // missing: the caller makes it or finds nothing
+        if (place.folder.isShared() && !trustedOwner(st.st_uid)) {
+            place.problem = anotherUsers(Paths::join(place.folder.path(), current.mid(slash + 1)), {});
+            PrivateFolderNotice::shared().tell(place.problem);
+            return place;
+        }
+        if (!S_ISLNK(st.st_mode))
+            return place;
+        // A file the user keeps elsewhere behind a link (a synced folder):
+        // followed, into a trusted folder only.
+        QByteArray target(PATH_MAX, Qt::Uninitialized);
+        const ssize_t n = ::readlinkat(place.folder.fd(), place.name.constData(), target.data(), size_t(target.size()));
+        if (n <= 0 || n >= target.size()) {
+            place.problem = sysError(n < 0 ? errno : ENAMETOOLONG);
+            return place;
+        }
+        target.truncate(n);
+        const QString next = Paths::fromNative(target);
+        current = QDir::cleanPath(QDir::isAbsolutePath(next) ? next : Paths::join(place.folder.path(), next));
+    }
+    place.problem = circle(path);
+    return place;
+}
+
+int openForReading(const QString& path, QString* error)
+{
+    const TrustedPlace place = placeOf(path);
+    auto fail = [error](int err, const QString& why) {
+        if (error)
+            *error = why;
+        errno = err;
+        return -1;
+    };
+    if (!place.ok())
+        return fail(place.folder.state() == TrustedFolder::State::refused ? EACCES : ENOENT, place.problem);
+    const int fd = ::openat(place.folder.fd(), place.name.constData(),
+                            O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return fail(errno, sysError(errno));
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return fail(ENODEV, QStringLiteral("Not a regular file"));
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
+bool openForReading(QFile& file, const QString& path, QString* error)
+{
+    const int fd = openForReading(path, error);
+    if (fd < 0)
+        return false;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    return true;
+}
+
 QString refusal(const QString& folder)
 {
     const QString clean = QDir::cleanPath(folder);
-    const QString home = Paths::home();
-    for (const QString& own : ownFolders()) {
-        if (!Paths::isSameOrInside(clean, own))
-            continue;
-        // Every folder below the home is looked at (~/.local, ~/.local/share,
-        // ~/.local/share/Kestrelvault, …): a link or another user's folder
-        // anywhere on the way would lead our files elsewhere. A base folder
-        // set outside the home is looked at from itself down.
-        const QString base = own.left(own.lastIndexOf(QLatin1Char('/')));
-        QString path = Paths::isSameOrInside(base, home) ? home : base.left(base.lastIndexOf(QLatin1Char('/')));
-        if (path.isEmpty())
-            path = QStringLiteral("/");
-        const QStringList below = clean.mid(path.size()).split(QLatin1Char('/'), Qt::SkipEmptyParts);
-        for (const QString& part : below) {
-            path = Paths::join(path, part);
-            struct stat st {};
-            if (::lstat(Paths::toNative(path).constData(), &st) != 0)
-                return {};
-            const QString shown = Paths::withTilde(path);
-            if (S_ISLNK(st.st_mode))
-                return QStringLiteral("%1 is a symbolic link. Kestrelvault keeps its files only in a folder of its "
-                                      "own and never writes through a link; remove the link and open Kestrelvault "
-                                      "again.")
-                    .arg(shown);
-            if (!S_ISDIR(st.st_mode))
-                return QStringLiteral("%1 is not a folder. Kestrelvault keeps its files in a folder of that name; "
-                                      "move it away and open Kestrelvault again.")
-                    .arg(shown);
-            if (st.st_uid != ::geteuid())
-                return QStringLiteral("%1 belongs to another user. Kestrelvault keeps its files only in a folder "
-                                      "you own; remove it and open Kestrelvault again.")
-                    .arg(shown);
-        }
+    if (!isOurs(clean))
         return {};
-    }
-    return {};
+    const TrustedFolder walked = openTrusted(clean);
+    return walked.state() == TrustedFolder::State::refused ? walked.problem() : QString();
 }
 
 QString refusalToWrite(const QString& folder)
@@ -129,41 +421,29 @@ bool ensureFolder(const QString& folder)
     const QString clean = QDir::cleanPath(folder);
     if (clean.isEmpty() || !QDir::isAbsolutePath(clean))
         return false;
-    if (!refusalToWrite(clean).isEmpty())
-        return false;
-    // Top-down: each missing folder is made 0700 (mkdir never adds bits the
-    // umask takes away, and chmod puts back what it took).
-    const QStringList parts = clean.split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    QString path;
-    for (const QString& part : parts) {
-        path += QLatin1Char('/') + part;
-        const QByteArray native = Paths::toNative(path);
-        struct stat st {};
-        if (::stat(native.constData(), &st) == 0) {
-            if (!S_ISDIR(st.st_mode))
-                return false;
-            if (isOurs(path) && st.st_uid == ::geteuid() && (st.st_mode & 07777) != 0700) {
-                struct stat lst {};
-                if (::lstat(native.constData(), &lst) == 0 && S_ISDIR(lst.st_mode))
-                    ::chmod(native.constData(), 0700);
-            }
-            continue;
-        }
-        if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
-            return false;
-        ::chmod(native.constData(), 0700);
-    }
-    return true;
+    const TrustedFolder made = openTrusted(clean, true);
+    if (made.state() == TrustedFolder::State::refused)
+        PrivateFolderNotice::shared().tell(made.problem());
+    return made.isOpen();
 }
 
 bool ensureFile(const QString& path)
 {
     const QString clean = QDir::cleanPath(path);
     const int slash = clean.lastIndexOf(QLatin1Char('/'));
-    if (slash < 0 || !ensureFolder(slash == 0 ? QStringLiteral("/") : clean.left(slash)))
+    if (slash < 0)
         return false;
-    const QByteArray native = Paths::toNative(clean);
-    const UniqueFd fd(::open(native.constData(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600));
+    const TrustedFolder folder = openTrusted(slash == 0 ? QStringLiteral("/") : clean.left(slash), true);
+    if (folder.state() == TrustedFolder::State::refused)
+        PrivateFolderNotice::shared().tell(folder.problem());
+    if (!folder.isOpen())
+        return false;
+    return ensureFileIn(folder, Paths::toNative(clean.mid(slash + 1)));
+}
+
+bool ensureFileIn(const TrustedFolder& folder, const QByteArray& name)
+{
+    const UniqueFd fd(::openat(folder.fd(), name.constData(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600));
     if (fd.get() < 0)
         return errno == ELOOP;  // a link the user put there is left as it is
     struct stat st {};
@@ -177,16 +457,15 @@ void tightenAll()
 {
     for (const QString& own : ownFolders()) {
         // A refused folder is not ours to change; the user hears of it now.
-        if (!refusalToWrite(own).isEmpty())
-            continue;
-        const QByteArray native = Paths::toNative(own);
-        const UniqueFd fd(::open(native.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        if (fd.get() < 0)
+        const TrustedFolder folder = openTrusted(own);
+        if (folder.state() == TrustedFolder::State::refused)
+            PrivateFolderNotice::shared().tell(folder.problem());
+        if (!folder.isOpen())
             continue;
         struct stat st {};
-        if (::fstat(fd.get(), &st) == 0 && st.st_uid == ::geteuid() && (st.st_mode & 07777) != 0700)
-            ::fchmod(fd.get(), 0700);
-        tightenTree(fd.get(), 0);
+        if (::fstat(folder.fd(), &st) == 0 && st.st_uid == ::geteuid() && (st.st_mode & 07777) != 0700)
+            ::fchmod(folder.fd(), 0700);
+        tightenTree(folder.fd(), 0);
     }
 }
 

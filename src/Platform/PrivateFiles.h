@@ -1,7 +1,12 @@
 #pragma once
 
+#include "Platform/UniqueFd.h"
+
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
+
+class QFile;
 
 // The application's own folders and files are the user's alone: folders 0700
 // and files 0600, whatever the umask. Files that other code creates with the
@@ -14,12 +19,78 @@ namespace kv::PrivateFiles {
 // time. Nothing that cleans or moves the user's files may offer them.
 QStringList ownFolders();
 
-// Why our files may not be kept in `folder`: it, or a folder on the way to
-// it from the home (from the base folder itself where $XDG_…_HOME lies
-// outside the home), is a symbolic link, not a folder, or another user's (a
-// link to someone else's folder would have us write our keys there). A
-// sentence for the user; empty when every folder on the way is sound or
-// missing, and for a folder outside ownFolders().
+// A folder is trusted when it and every folder on the way to it from "/"
+// belong to the user or root and no one else may write to them (the write
+// bit of the user's own private group, with no other member, is the user's
+// own). A folder
+// others may write to passes only when it is sticky and the entry below it
+// is the user's or root's (so no one else can rename it). A symbolic link on
+// the way is followed, and what it leads to is judged by the same rule (a
+// dotfile manager's link to the user's own folder is fine; a link to another
+// user's folder or a shared one is not).
+//
+// TrustedFolder is that walk's result, held open: readers and writers work
+// from its descriptor (openat, renameat, mkdirat with O_NOFOLLOW), never by
+// the path again, so a folder on the way swapped after the check is not the
+// one written into or read from.
+class TrustedFolder {
+public:
+    enum class State { open, missing, refused, failed };
+
+    State state() const { return m_state; }
+    bool isOpen() const { return m_state == State::open; }
+    // The open folder (read-only, fit for openat, fdopendir and fsync).
+    int fd() const { return m_fd.get(); }
+    // Where it really is, links resolved.
+    QString path() const { return m_path; }
+    // Anyone else may write here (a sticky shared folder): an entry in it is
+    // used only when it is the user's or root's.
+    bool isShared() const { return m_shared; }
+    // For refused: the sentence for the user; for failed: the system's words.
+    QString problem() const { return m_problem; }
+    // A path that reaches this very folder through its descriptor
+    // ("/proc/self/fd/N"), for code that only takes paths (QSettings,
+    // SQLite); good only while this object lives.
+    QString viaDescriptor() const;
+
+private:
+    friend TrustedFolder openTrusted(const QString& folder, bool make);
+    State m_state = State::missing;
+    UniqueFd m_fd;
+    QString m_path;
+    QString m_problem;
+    bool m_shared = false;
+};
+
+// Walks to the absolute `folder` and checks every folder on the way. With
+// `make`, missing folders are made 0700 and our own ones (at or below
+// ownFolders()) tightened to 0700. A refusal is not told to the user here.
+TrustedFolder openTrusted(const QString& folder, bool make = false);
+
+// A file of ours: its trusted folder and its name there, once links at the
+// name are followed (each into a trusted folder only). The file itself may
+// be missing.
+struct TrustedPlace {
+    TrustedFolder folder;
+    QByteArray name;
+    QString problem;   // set when the place cannot be used; told when refused
+    bool ok() const { return problem.isEmpty(); }
+};
+// With `make`, the first folder (not one a link leads to) is made as with
+// openTrusted.
+TrustedPlace placeOf(const QString& path, bool make = false);
+
+// Opens a file of ours for reading from its trusted folder, never waiting at
+// a pipe and never from a refused folder (the refusal is told). -1 with
+// errno ENOENT when it is missing, EACCES when refused; `error` says why.
+int openForReading(const QString& path, QString* error = nullptr);
+bool openForReading(QFile& file, const QString& path, QString* error = nullptr);
+
+// Why our files may not be kept in `folder`: the trust walk above objects to
+// it or a folder on the way (another user's, one others may write to, not a
+// folder, a loop of links). A sentence for the user; empty when every
+// folder on the way is sound or missing, and for a folder outside
+// ownFolders().
 QString refusal(const QString& folder);
 
 // As refusal(), and a refusal is told to the user (PrivateFolderNotice, once
@@ -37,6 +108,8 @@ bool ensureFolder(const QString& folder);
 // ensureFolder) unless something stands there; an existing file of the user
 // is set to 0600. Links are never followed. False when it cannot be made.
 bool ensureFile(const QString& path);
+// The same for the file `name` in an open trusted folder.
+bool ensureFileIn(const TrustedFolder& folder, const QByteArray& name);
 
 // Run at start: every folder below ownFolders() becomes 0700 and every file
 // 0600. Links are neither followed nor changed, nor entries of other owners.

@@ -2,6 +2,9 @@
 
 #include "Platform/Console.h"
 #include "Platform/Paths.h"
+#include "Platform/PrivateFiles.h"
+#include "Platform/PrivateFolderNotice.h"
+#include "Platform/UniqueFd.h"
 #include "Platform/UserDefaults.h"
 
 #include <QCryptographicHash>
@@ -87,6 +90,8 @@ SingleInstance::~SingleInstance()
         m_server->close();
     if (m_lockFd >= 0)
         ::close(m_lockFd);
+    if (m_folderFd >= 0)
+        ::close(m_folderFd);
 }
 
 SingleInstance* SingleInstance::current() { return g_current; }
@@ -125,10 +130,19 @@ bool SingleInstance::claim(int waitMs, int handoverWaitMs)
     const QByteArray token = qgetenv(handoverVariable);
     qunsetenv(handoverVariable);
 
-    const QString folder = Paths::ensureDataFolder();
-    if (!folder.isEmpty()) {
-        m_lockFd = ::open(Paths::toNative(Paths::join(folder, QStringLiteral(".instance.lock"))).constData(),
-                          O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+    // The lock is made in the folder the trust walk opened, by its
+    // descriptor: a folder on the way swapped later cannot take it elsewhere.
+    {
+        PrivateFiles::TrustedFolder folder = PrivateFiles::openTrusted(Paths::dataFolder(), true);
+        if (folder.state() == PrivateFiles::TrustedFolder::State::refused)
+            PrivateFolderNotice::shared().tell(folder.problem());
+        if (folder.isOpen()) {
+            m_lockFd = ::openat(folder.fd(), ".instance.lock", O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK,
+                                0600);
+            if (m_folderFd >= 0)
+                ::close(m_folderFd);
+            m_folderFd = ::fcntl(folder.fd(), F_DUPFD_CLOEXEC, 0);
+        }
     }
     // Without a data folder there is nothing two copies could spoil.
     if (m_lockFd < 0 || ::flock(m_lockFd, LOCK_EX | LOCK_NB) == 0)
@@ -168,18 +182,28 @@ bool SingleInstance::becomeFirst()
     // removed, never whatever else stands at the name.
     const QString name = serverName();
     const bool inDataFolder = Paths::isSameOrInside(name, Paths::dataFolder());
-    const bool dataFolderUsable = !Paths::ensureDataFolder().isEmpty();
-    // A socket is written too: never into a refused data folder.
-    if (inDataFolder && !dataFolderUsable) {
+    // A socket is written too: never into a refused data folder, and in the
+    // data folder only through the descriptor the lock was made in.
+    if (inDataFolder && m_folderFd < 0) {
         g_current = this;
         return true;
     }
-    if (name.startsWith(QLatin1Char('/')) && dataFolderUsable) {
-        const QByteArray native = Paths::toNative(name);
+    QString listenAt = name;
+    if (name.startsWith(QLatin1Char('/'))) {
+        UniqueFd runtimeFd;
+        int dirFd = m_folderFd;
+        if (!inDataFolder) {
+            runtimeFd.reset(::open(Paths::toNative(runtimeFolder()).constData(),
+                                   O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            dirFd = runtimeFd.get();
+        } else {
+            listenAt = QStringLiteral("/proc/self/fd/%1/%2").arg(m_folderFd).arg(Paths::fileName(name));
+        }
+        const QByteArray native = Paths::toNative(Paths::fileName(name));
         struct stat st {};
-        if (::lstat(native.constData(), &st) == 0) {
+        if (dirFd >= 0 && ::fstatat(dirFd, native.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
             if (S_ISSOCK(st.st_mode) && st.st_uid == ::geteuid())
-                ::unlink(native.constData());
+                ::unlinkat(dirFd, native.constData(), 0);
             else
                 Console::line(QStringLiteral("[SingleInstance] %1 is not this copy's socket; it was left alone.").arg(name));
         }
@@ -201,7 +225,7 @@ bool SingleInstance::becomeFirst()
             connect(s, &QLocalSocket::disconnected, s, &QObject::deleteLater);
         }
     });
-    if (!m_server->listen(name))
+    if (!m_server->listen(listenAt))
         Console::line(QStringLiteral("[SingleInstance] Could not listen: ") + m_server->errorString());
     g_current = this;
     return true;

@@ -66,6 +66,7 @@ private:
     void serve(const QByteArray& line, QLocalSocket* socket);
 
     int m_lockFd = -1;
+    int m_folderFd = -1;   // the trusted data folder the lock (and maybe the socket) lives in
     QLocalServer* m_server = nullptr;
     QString m_expectedToken;
 };

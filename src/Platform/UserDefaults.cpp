@@ -3,6 +3,7 @@
 #include "Platform/Console.h"
 #include "Platform/Paths.h"
 #include "Platform/PrivateFiles.h"
+#include "Platform/PrivateFolderNotice.h"
 #include "Platform/SettingsKeys.h"
 
 #include <QCoreApplication>
@@ -11,6 +12,20 @@
 #include <QSettings>
 
 namespace kv {
+
+namespace {
+
+// The settings file's folder, made when missing and checked by the trust
+// walk; a refusal is told to the user.
+PrivateFiles::TrustedFolder openFolder(const QString& path)
+{
+    PrivateFiles::TrustedFolder folder = PrivateFiles::openTrusted(QFileInfo(path).absolutePath(), true);
+    if (folder.state() == PrivateFiles::TrustedFolder::State::refused)
+        PrivateFolderNotice::shared().tell(folder.problem());
+    return folder;
+}
+
+} // namespace
 
 UserDefaults& UserDefaults::standard()
 {
@@ -62,11 +77,14 @@ void UserDefaults::loadLocked() const
     m_path = path;
     // A folder PrivateFiles refuses is neither read (its file may be another
     // user's) nor written: the settings live in memory and the user is told.
-    if (!PrivateFiles::refusalToWrite(QFileInfo(path).absolutePath()).isEmpty())
+    // A sound one is read through its descriptor.
+    const PrivateFiles::TrustedFolder folder = openFolder(path);
+    if (!folder.isOpen())
         return;
+    const QByteArray name = Paths::toNative(Paths::fileName(path));
     // QSettings keeps the mode of the file it rewrites.
-    PrivateFiles::ensureFile(path);
-    QSettings file(path, QSettings::IniFormat);
+    PrivateFiles::ensureFileIn(folder, name);
+    QSettings file(Paths::join(folder.viaDescriptor(), Paths::fileName(path)), QSettings::IniFormat);
     for (const QString& key : file.allKeys())
         m_values.insert(key, file.value(key));
 }
@@ -82,11 +100,14 @@ bool UserDefaults::writeChanges(const QString& path, const Changes& changes)
         if (path != filePath())
             return true;
     }
-    // Kept for a later write, should the folder be put right meanwhile.
-    if (!PrivateFiles::refusalToWrite(folder).isEmpty())
+    // Kept for a later write, should the folder be put right meanwhile. The
+    // file is written through the trusted folder's descriptor, so a folder
+    // on the way swapped after the check is not the one written into.
+    const PrivateFiles::TrustedFolder trusted = openFolder(path);
+    if (!trusted.isOpen())
         return false;
-    PrivateFiles::ensureFile(path);
-    QSettings file(path, QSettings::IniFormat);
+    PrivateFiles::ensureFileIn(trusted, Paths::toNative(Paths::fileName(path)));
+    QSettings file(Paths::join(trusted.viaDescriptor(), Paths::fileName(path)), QSettings::IniFormat);
     for (auto it = changes.begin(); it != changes.end(); ++it) {
         if (it.value())
             file.setValue(it.key(), *it.value());

@@ -8,6 +8,7 @@
 #include "Files/DataFiles.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/Paths.h"
+#include "Platform/PrivateFiles.h"
 #include "Platform/RegularFile.h"
 #include "Files/SafeFile.h"
 #include "Files/Trash.h"
@@ -679,12 +680,13 @@ QString DuplicateService::ignoredHashesPath() { return Paths::join(Paths::dataFo
 void DuplicateService::loadIgnoredHashes()
 {
     const QString path = ignoredHashesPath();
-    QFile f(path);
-    if (!f.exists())
-        return;
+    QFile f;
     QString error;
-    if (!f.open(QIODevice::ReadOnly)) {
-        error = f.errorString();
+    // Read only from a folder the trust walk accepts; a refused one is left
+    // alone (not even set aside).
+    if (!PrivateFiles::openForReading(f, path, &error)) {
+        if (errno == ENOENT || errno == EACCES)
+            return;
     } else {
         QJsonParseError parse;
         const QJsonDocument doc = QJsonDocument::fromJson(f.readAll(), &parse);

@@ -18,6 +18,8 @@
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 #include <functional>
 #include <optional>
 
@@ -403,7 +405,8 @@ TEST_F(AIServiceTest, AKeyFileThatIsALinkIsNeitherWrittenThroughNorReplaced)
 }
 
 // Keys go only into a data folder of the user's own: when the data folder
-// is a link to another folder, nothing is read from it or written there.
+// is a link to a folder others may change, nothing is read from it or
+// written there.
 TEST_F(AIServiceTest, KeysStayOutOfADataFolderThatIsALink)
 {
     const QString data = Paths::dataFolder();
@@ -412,6 +415,7 @@ TEST_F(AIServiceTest, KeysStayOutOfADataFolderThatIsALink)
     ASSERT_EQ(::rename(QFile::encodeName(data).constData(), QFile::encodeName(moved).constData()), 0);
     QTemporaryDir elsewhere;
     ASSERT_TRUE(QFile::link(elsewhere.path(), data));
+    ASSERT_EQ(::chmod(QFile::encodeName(elsewhere.path()).constData(), 0777), 0);
     const auto restore = qScopeGuard([&] {
         QFile::remove(data);
         ::rename(QFile::encodeName(moved).constData(), QFile::encodeName(data).constData());
@@ -419,7 +423,7 @@ TEST_F(AIServiceTest, KeysStayOutOfADataFolderThatIsALink)
 
     const auto saved = store.save("OpenAI", "sk-secret");
     ASSERT_FALSE(saved.ok());
-    EXPECT_TRUE(saved.error().contains("is a symbolic link")) << saved.error().toStdString();
+    EXPECT_TRUE(saved.error().contains("which may be changed by other users")) << saved.error().toStdString();
     EXPECT_FALSE(QFileInfo::exists(elsewhere.filePath("ai_keys.json"))) << "no key was written where the link leads";
     QFile planted(elsewhere.filePath("ai_keys.json"));
     ASSERT_TRUE(planted.open(QIODevice::WriteOnly));

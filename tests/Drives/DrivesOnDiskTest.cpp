@@ -1,5 +1,6 @@
 #include "Cleanup/FileMove.h"
 #include "Drives/DisasterRecoveryViewModel.h"
+#include "Drives/DriveAdoption.h"
 #include "Drives/DriveManager.h"
 #include "Drives/ExternalDrivesViewModel.h"
 #include "Drives/MigrationService.h"
@@ -614,6 +615,37 @@ TEST(Adoption, ACraftedDriveListPlantsNothingUnaskedAndNothingOutsideTheHomesOwn
         EXPECT_FALSE(QFileInfo(home.path() + "/Docs/item9").isSymLink());
     }
     EXPECT_EQ(QFileInfo(home.path() + "/Docs/ok.bin").symLinkTarget(), drive + "/LF/item4");
+}
+
+// A drive's list is whatever its writer made it: one of gigabytes (sparse, so
+// it costs the drive nothing) is refused by its size before a byte is read,
+// and the adoption tells the user why the drive's own rows were left out.
+TEST(Adoption, AnOversizedDriveListIsRefusedUnreadAndTheUserIsTold)
+{
+    kvtest::TempHome home;
+    QTemporaryDir driveDir;
+    const QString drive = driveDir.path();
+    QDir().mkpath(drive + "/.Kestrelvault");
+    {
+        QFile f(drive + "/.Kestrelvault/" + LinkService::registryFileName);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[");
+        if (!f.resize(qint64(6) << 30))
+            GTEST_SKIP() << "this file system cannot hold a sparse file of 6 GB";
+    }
+    const auto rows = kv::DriveAdoption::rowsOnDrive(drive);
+    ASSERT_FALSE(rows.ok());
+    EXPECT_TRUE(rows.error().contains("The file is too large (6.44 GB;")) << rows.error().toStdString();
+    EXPECT_TRUE(rows.error().contains(".Kestrelvault/link_registry.json")) << rows.error().toStdString();
+
+    LinkService links;
+    kv::DisasterRecoveryViewModel vm;
+    vm.setLinkService(&links);
+    vm.setSelectedDrive(drive);
+    vm.adoptDrive();
+    ASSERT_TRUE(kvtest::waitUntil([&] { return vm.showAdoptionSuccess(); }));
+    EXPECT_EQ(vm.alertTitle(), QStringLiteral("Some Files Not Re-linked"));
+    EXPECT_TRUE(vm.alertMessage().contains(rows.error())) << vm.alertMessage().toStdString();
 }
 
 // ---- Leftovers of operations cut short

@@ -3,7 +3,9 @@
 
 #include "Apps/InstalledApps.h"
 #include "Hands/HandPackService.h"
+#include "Linking/LinkRegistryStore.h"
 #include "Linking/LinkService.h"
+#include "Files/FaultHook.h"
 #include "Platform/AdminRemoval.h"
 #include "Files/Journal.h"
 #include "Platform/OwnerAuthentication.h"
@@ -22,6 +24,7 @@
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -30,6 +33,8 @@
 #include <atomic>
 #include <thread>
 
+#include <fcntl.h>
+#include <stdio.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -134,9 +139,10 @@ TEST(PrivateFiles, AnOlderInstallIsTightenedAtStartAndLinksAreLeftAlone)
     EXPECT_EQ(modeOf(outside), mode_t(0644)) << "a link's target is not ours to change";
 }
 
-// Our data and cache folders are trusted only when they are real folders of
-// this user: a link to another folder, or a folder someone else made, is
-// refused with a sentence saying why, and nothing is written into it.
+// Our data and cache folders are trusted only when they are folders of this
+// user that no one else may change: a link to a folder others may write to,
+// or a folder someone else made, is refused with a sentence saying why, and
+// nothing is written into it.
 TEST(PrivateFiles, ADataOrCacheFolderThatIsALinkOrAnotherUsersIsRefused)
 {
     struct Case {
@@ -152,7 +158,8 @@ TEST(PrivateFiles, ADataOrCacheFolderThatIsALinkOrAnotherUsersIsRefused)
         EXPECT_TRUE(kv::PrivateFiles::refusal(home.path()).isEmpty());
     }
     for (const Case& c :
-         {Case{"a link", true, "is a symbolic link"}, Case{"another user's", false, "belongs to another user"}}) {
+         {Case{"a link", true, "which may be changed by other users"},
+          Case{"another user's", false, "belongs to another user"}}) {
         for (const auto& own : {&kv::Paths::dataHome, &kv::Paths::cacheHome}) {
             kvtest::TempHome home;
             const QString folder = kv::Paths::join(own(), "Kestrelvault");
@@ -161,6 +168,7 @@ TEST(PrivateFiles, ADataOrCacheFolderThatIsALinkOrAnotherUsersIsRefused)
             QDir().mkpath(QFileInfo(folder).absolutePath());
             if (c.link) {
                 ASSERT_TRUE(QFile::link(elsewhere.path(), folder));
+                ::chmod(QFile::encodeName(elsewhere.path()).constData(), 0777);
             } else {
                 if (::geteuid() != 0)
                     GTEST_SKIP() << "only root can give a folder to another user";
@@ -184,9 +192,9 @@ TEST(PrivateFiles, ADataOrCacheFolderThatIsALinkOrAnotherUsersIsRefused)
     }
 }
 
-// Every folder from the home down to ours is looked at, and every writer asks
-// before it writes: with our folder, or a folder above it, a link or another
-// user's, nothing lands there (settings, the instance lock and socket, hand
+// Every folder on the way to ours is looked at, and every writer asks
+// before it writes: with our folder, or a folder above it, a link to a
+// shared folder or another user's, nothing lands there (settings, the instance lock and socket, hand
 // packs, the registry, the journal, the text cache), the settings stay in
 // memory, and the user is told once.
 TEST(PrivateFiles, NoWriterWritesIntoARefusedFolderOrAFolderAboveIt)
@@ -218,6 +226,7 @@ TEST(PrivateFiles, NoWriterWritesIntoARefusedFolderOrAFolderAboveIt)
         QDir().mkpath(QFileInfo(bad).absolutePath());
         if (c.link) {
             ASSERT_TRUE(QFile::link(elsewhere.path(), bad));
+            ::chmod(QFile::encodeName(elsewhere.path()).constData(), 0777);
         } else {
             ASSERT_TRUE(QDir().mkpath(bad));
             ASSERT_EQ(::chown(QFile::encodeName(bad).constData(), 65534, 65534), 0);
@@ -225,7 +234,9 @@ TEST(PrivateFiles, NoWriterWritesIntoARefusedFolderOrAFolderAboveIt)
         }
         const QString lands = c.link ? elsewhere.path() : bad;
         const QString sentence =
-            kv::Paths::withTilde(bad) + (c.link ? " is a symbolic link." : " belongs to another user.");
+            c.link ? QStringLiteral("The link %1 leads to %2, which may be changed by other users.")
+                         .arg(kv::Paths::withTilde(bad), kv::Paths::withTilde(elsewhere.path()))
+                   : kv::Paths::withTilde(bad) + " belongs to another user.";
         const bool toldBefore = !kv::PrivateFolderNotice::shared().told().filter(sentence).isEmpty();
         kv::PrivateFolderNotice::shared().dismiss();
 
@@ -259,6 +270,188 @@ TEST(PrivateFiles, NoWriterWritesIntoARefusedFolderOrAFolderAboveIt)
         EXPECT_EQ(kv::PrivateFolderNotice::shared().message().count(sentence), toldBefore ? 0 : 1);
     }
     qputenv("XDG_RUNTIME_DIR", savedRuntime);
+    kv::PrivateFolderNotice::shared().dismiss();
+}
+
+namespace {
+
+// Everything below `folder`, links not followed.
+QStringList entriesBelow(const QString& folder)
+{
+    QStringList found;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        found << it.next();
+    return found;
+}
+
+} // namespace
+
+// A folder others may write to is no place for our files: another user could
+// swap our folder there for a link to theirs while we run. It is refused (a
+// sticky one, as /tmp is, only holds our own entry), and a folder that passed
+// the check is written through its descriptor, so a swap after the check
+// lands nothing of ours in the other folder.
+TEST(PrivateFiles, AFolderOthersMayWriteToIsRefusedAndASwapAfterTheCheckLandsNothingElsewhere)
+{
+    const QByteArray savedRuntime = qgetenv("XDG_RUNTIME_DIR");
+    qunsetenv("XDG_RUNTIME_DIR");   // the instance socket goes in the data folder
+    const auto addRow = [](QList<kv::LinkedFile>& rows) { rows.append(someRow("a")); };
+    {
+        kvtest::TempHome home;
+        const QString shared = home.mkdir("shared");
+        ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 0777), 0);
+        qputenv("XDG_DATA_HOME", QFile::encodeName(shared));   // TempHome puts it back
+        const QString why = kv::PrivateFiles::refusal(kv::Paths::dataFolder());
+        EXPECT_TRUE(why.startsWith(kv::Paths::withTilde(shared) + " may be changed by other users."))
+            << why.toStdString();
+        EXPECT_FALSE(kv::LinkService::updateRegistryFile(addRow).ok());
+        {
+            kv::SingleInstance instance;
+            EXPECT_TRUE(instance.claim());
+        }
+        EXPECT_TRUE(kv::HandPackService::customHandsDirectory().isEmpty());
+        EXPECT_EQ(entriesBelow(shared), QStringList());
+
+        ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 01777), 0);
+        EXPECT_TRUE(kv::PrivateFiles::refusal(kv::Paths::dataFolder()).isEmpty()) << "sticky, and the entry is ours";
+        EXPECT_TRUE(kv::LinkService::updateRegistryFile(addRow).ok());
+    }
+    // The other user's move, made by the test itself: right after a writer's
+    // check, our data folder and a folder others may write to trade places.
+    for (const char* swapAt : {"link_registry.lock", "link_registry.json"}) {
+        SCOPED_TRACE(swapAt);
+        kvtest::TempHome home;
+        ASSERT_FALSE(kv::Paths::ensureDataFolder().isEmpty());
+        const QString ours = kv::Paths::dataFolder();
+        const QString theirs = home.mkdir("theirs");
+        ASSERT_EQ(::chmod(QFile::encodeName(theirs).constData(), 0777), 0);
+        bool swapped = false;
+        kv::FaultHook::install([&](const QString& point, const QString& subject) {
+            if (point == "private.checked" && subject.endsWith(swapAt) && !swapped)
+                swapped = ::renameat2(AT_FDCWD, QFile::encodeName(ours).constData(), AT_FDCWD,
+                                      QFile::encodeName(theirs).constData(), RENAME_EXCHANGE) == 0;
+        });
+        const auto saved = kv::LinkService::updateRegistryFile(addRow);
+        kv::FaultHook::install({});
+        ASSERT_TRUE(swapped);
+        // `ours` now names their folder, and `theirs` our own.
+        EXPECT_EQ(entriesBelow(ours), QStringList()) << "nothing of ours landed in their folder";
+        EXPECT_TRUE(QFileInfo::exists(theirs + "/link_registry.lock"));
+        if (std::strcmp(swapAt, "link_registry.json") == 0) {
+            ASSERT_TRUE(saved.ok()) << saved.error().toStdString();
+            EXPECT_TRUE(QFileInfo::exists(theirs + "/link_registry.json")) << "written where it was checked";
+        } else {
+            EXPECT_FALSE(saved.ok()) << "the list is not read from their folder";
+        }
+    }
+    qputenv("XDG_RUNTIME_DIR", savedRuntime);
+    kv::PrivateFolderNotice::shared().dismiss();
+}
+
+// A dotfile manager keeps the settings folder elsewhere and links to it: a
+// link to a folder of the user's own is followed, read and written; one to a
+// folder others may change, to another user's or to a file is refused, and
+// nothing is read from there.
+TEST(PrivateFiles, ALinkToAFolderOfTheUsersOwnIsFollowedAndOthersAreRefused)
+{
+    struct Case {
+        const char* what;
+        const char* words;   // empty: followed
+        mode_t mode = 0700;
+        bool file = false;
+        bool otherUser = false;
+    };
+    const Case cases[] = {
+        {"the user's own folder", ""},
+        {"a folder others may write to", "which may be changed by other users", 0777},
+        {"a file", "which is not a folder", 0600, true},
+        {"another user's folder", "which belongs to another user", 0755, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.otherUser && ::geteuid() != 0)
+            continue;   // only root can give a folder to another user
+        kvtest::TempHome home;
+        const QString target = home.path() + "/SyncedConfig/Kestrelvault";
+        if (c.file) {
+            home.writeFile("SyncedConfig/Kestrelvault", QByteArray("[General]\nsyncProbe=synced\n"));
+        } else {
+            home.writeFile("SyncedConfig/Kestrelvault/Kestrelvault.conf", QByteArray("[General]\nsyncProbe=synced\n"));
+            if (c.otherUser)
+                ASSERT_EQ(::chown(QFile::encodeName(target).constData(), 65534, 65534), 0);
+        }
+        ASSERT_EQ(::chmod(QFile::encodeName(target).constData(), c.mode), 0);
+        const QString link = home.mkdir(".config") + "/Kestrelvault";
+        ASSERT_TRUE(QFile::link(target, link));
+
+        const QString why = kv::PrivateFiles::refusal(link);
+        const bool followed = *c.words == 0;
+        EXPECT_EQ(kv::UserDefaults::standard().string(QStringLiteral("syncProbe"), QStringLiteral("none")),
+                  followed ? QStringLiteral("synced") : QStringLiteral("none"));
+        if (followed) {
+            EXPECT_TRUE(why.isEmpty()) << why.toStdString();
+            kv::UserDefaults::standard().setValue(QStringLiteral("secondProbe"), 5);
+            kv::UserDefaults::standard().flush();
+            QFile conf(target + "/Kestrelvault.conf");
+            ASSERT_TRUE(conf.open(QIODevice::ReadOnly));
+            EXPECT_TRUE(conf.readAll().contains("secondProbe=5")) << "written where the link leads";
+            EXPECT_TRUE(QFileInfo(link).isSymLink()) << "the link stays";
+        } else {
+            EXPECT_TRUE(why.startsWith(QStringLiteral("The link %1 leads to %2, %3.")
+                                           .arg(kv::Paths::withTilde(link), kv::Paths::withTilde(target), c.words)))
+                << why.toStdString();
+        }
+    }
+    kv::PrivateFolderNotice::shared().dismiss();
+}
+
+// A refused folder is neither written nor read: another user's list of links,
+// or one in a folder others may write to, shows no row here, its records are
+// not acted on, and it is left where it is (not even set aside).
+TEST(PrivateFiles, NothingIsReadFromARefusedFolder)
+{
+    struct Case {
+        const char* what;
+        bool link = false;        // the data folder links to the folder below
+        bool otherUser = false;   // else: a folder of ours that others may write to
+    };
+    const Case cases[] = {{"our folder, open to others"}, {"a link to a folder open to others", true},
+                          {"another user's folder", false, true}};
+    const QByteArray theirList = kv::encodeRegistry({someRow("theirs")});
+    const QByteArray theirRecord = R"({"kind":"move","step":"copied","started":1,"fields":{}})";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.otherUser && ::geteuid() != 0)
+            continue;   // only root can give a folder to another user
+        kvtest::TempHome home;
+        const QString folder = c.link ? home.path() + "/elsewhere" : kv::Paths::dataFolder();
+        home.writeFile(QDir(home.path()).relativeFilePath(folder) + "/link_registry.json", theirList);
+        home.writeFile(QDir(home.path()).relativeFilePath(folder) + "/Journal/0001.json", theirRecord);
+        if (c.link) {
+            QDir().mkpath(kv::Paths::dataHome());
+            ASSERT_TRUE(QFile::link(folder, kv::Paths::dataFolder()));
+        }
+        if (c.otherUser)
+            ASSERT_EQ(::chown(QFile::encodeName(folder).constData(), 65534, 65534), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), c.otherUser ? 0755 : 0777), 0);
+
+        QThreadPool worker;
+        kv::LinkRegistryStore store(worker);
+        store.read();
+        EXPECT_TRUE(store.rows().isEmpty()) << "a row of the refused list was read";
+        EXPECT_TRUE(store.warning().isEmpty()) << store.warning().toStdString();
+        QList<kv::LinkedFile> seen;
+        EXPECT_FALSE(kv::LinkRegistryStore::update([&](QList<kv::LinkedFile>& rows) { seen = rows; }).ok());
+        EXPECT_TRUE(seen.isEmpty());
+        EXPECT_TRUE(kv::JournalRecord::pending().isEmpty()) << "a record of the refused folder was read";
+
+        QFile list(folder + "/link_registry.json");
+        ASSERT_TRUE(list.open(QIODevice::ReadOnly)) << "left where it was";
+        EXPECT_EQ(list.readAll(), theirList);
+        EXPECT_TRUE(QFileInfo::exists(folder + "/Journal/0001.json"));
+    }
     kv::PrivateFolderNotice::shared().dismiss();
 }
 
