@@ -1,6 +1,7 @@
 #include "App/QmlRegistration.h"
 
 #include "App/DiskUsageCompactModel.h"
+#include "App/MemoryRelief.h"
 #include "App/RecoveryNotice.h"
 #include "App/SessionStatsCompactModel.h"
 #include "App/SidebarViewModel.h"
@@ -19,6 +20,8 @@ void registerAppQmlTypes()
     qmlRegisterType<UsageBar>(uri, 1, 0, "UsageBar");
     registerSharedSingleton("RecoveryNotice", RecoveryNotice::shared());
     registerSharedSingleton("PrivateFolderNotice", PrivateFolderNotice::shared());
+    qmlRegisterSingletonType<MemoryRelief>(
+        uri, 1, 0, "MemoryRelief", [](QQmlEngine* engine, QJSEngine*) -> QObject* { return new MemoryRelief(engine); });
     qmlRegisterSingletonType<SessionStatsCompactModel>(
         uri, 1, 0, "SessionCard", [](QQmlEngine*, QJSEngine*) -> QObject* { return new SessionStatsCompactModel; });
 }

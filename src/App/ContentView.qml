@@ -20,6 +20,11 @@ Item {
     DefaultsKey { id: setupDone; key: SettingsKey.hasCompletedSetup }
 
     onShowSettingsChanged: showSettings ? settingsSheet.open() : settingsSheet.close()
+    // The screen that was left is gone once the switch settles; what it
+    // held goes back to the system then, so a session of every screen
+    // holds no more than the shown screen and the services need.
+    onSelectedTabChanged: memoryAfterSwitch.restart()
+    Timer { id: memoryAfterSwitch; interval: 1500; onTriggered: MemoryRelief.releaseUnused() }
     onShowEmptyTrashConfirmChanged: showEmptyTrashConfirm ? emptyTrashAlert.open() : emptyTrashAlert.close()
 
     Component.onCompleted: {

@@ -67,13 +67,15 @@ QMutex& themeMutex()
 
 QImage themeImage(const QString& key, int pixels, const std::function<QIcon()>& lookup)
 {
-    static QCache<QString, QImage> cache(400);
+    // Bounded by bytes, not by count: an application's icon at a large row
+    // size weighs as much as a hundred small type icons.
+    static QCache<QString, QImage> cache(8 * 1024);   // kB
     const QString cacheKey = key + QLatin1Char('@') + QString::number(pixels);
     QMutexLocker lock(&themeMutex());
     if (const QImage* hit = cache.object(cacheKey))
         return *hit;
     QImage image = lookup().pixmap(pixels, pixels).toImage();
-    cache.insert(cacheKey, new QImage(image));
+    cache.insert(cacheKey, new QImage(image), qMax<qsizetype>(1, image.sizeInBytes() / 1024));
     return image;
 }
 

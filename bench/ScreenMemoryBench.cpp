@@ -1,0 +1,180 @@
+// Resident memory of the main window through a session of every screen: the
+// window opens on the dashboard in demo mode (every screen has content
+// without a real disk), then visits every tab twice in the sidebar's tab
+// numbers, letting each settle, and reports VmRSS after each screen, after
+// each round and back on the dashboard. A second round that costs more than
+// the first means something is kept per visit.
+//
+//   screen_memory_bench [settle-ms] [--demo silicon|intel|off] [--files N]
+//
+// --files N: the temporary home holds N generated files (documents, photos
+// as small PNGs' names, caches, downloads, some of them copies of one
+// another) for the screens that read the real disk when demo mode is off.
+//
+// Draws offscreen with the software renderer unless QT_QPA_PLATFORM or
+// QT_QUICK_BACKEND say otherwise. Reports figures only; it judges nothing.
+#include "BenchHome.h"
+#include "App/Launch.h"
+#include "App/QmlRegistration.h"
+#include "Demo/DemoDataService.h"
+#include "Models/Screens.h"
+#include "Platform/SettingsKeys.h"
+#include "Platform/UserDefaults.h"
+
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QGuiApplication>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <malloc.h>
+#include <memory>
+
+Q_IMPORT_QML_PLUGIN(KestrelvaultPlugin)
+
+namespace {
+
+// A field of /proc/self/status in kB ("VmRSS", "VmHWM").
+long statusKb(const char* field)
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray key = QByteArray(field) + ':';
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith(key))
+            return line.mid(key.size()).trimmed().split(' ').first().toLong();
+    return -1;
+}
+
+double mb(long kb) { return double(kb) / 1024.0; }
+
+// What the program's heap holds in live blocks, in MB: set beside VmRSS, it
+// tells memory still referenced from memory freed but kept by the allocator.
+double heapInUseMb()
+{
+    const struct mallinfo2 mi = ::mallinfo2();
+    return double(mi.uordblks + mi.hblkhd) / (1024.0 * 1024.0);
+}
+
+void report(const QString& label)
+{
+    std::printf("%-32s %9.1f MB resident %9.1f MB heap in use\n", qPrintable(label), mb(statusKb("VmRSS")),
+                heapInUseMb());
+    std::fflush(stdout);
+}
+
+void runEventsFor(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// Every tab of the sidebar and the tabs reached from elsewhere, in tab
+// number order (there is no tab 3).
+QList<int> everyTab()
+{
+    QList<int> tabs;
+    for (const kv::ScreenEntry& e : kv::Screens::all())
+        tabs.append(e.tab);
+    std::sort(tabs.begin(), tabs.end());
+    return tabs;
+}
+
+// `count` files under `home` in folders of 100, a tenth of them in caches
+// and a tenth copies of an earlier file, so that every scan finds something.
+void generateHome(const QString& home, int count)
+{
+    const char* kinds[] = {"Documents/report-%1.txt", "Downloads/setup-%1.bin", ".cache/app%2/blob-%1.bin",
+                           "Music/track-%1.mp3", "Pictures/photo-%1.jpg", "Projects/src%2/file-%1.cpp"};
+    for (int i = 0; i < count; ++i) {
+        QString rel = QString::fromLatin1(kinds[i % 6]).arg(i).arg(i / 100);
+        rel.insert(rel.indexOf(QLatin1Char('/')), QStringLiteral("/set%1").arg(i / 600));
+        const QString path = home + QLatin1Char('/') + rel;
+        QDir().mkpath(path.section(QLatin1Char('/'), 0, -2));
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly))
+            continue;
+        // Every tenth file repeats file i - 7's bytes; sizes spread from 1 kB to 2 MB.
+        const int seed = i % 10 == 0 && i >= 7 ? i - 7 : i;
+        const int size = 1024 + (seed * 7919) % (2 * 1024 * 1024) / (i % 50 == 0 ? 1 : 64);
+        f.write(QByteArray(size, char('a' + seed % 26)) + QByteArray::number(seed));
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND"))
+        qputenv("QT_QUICK_BACKEND", "software");
+    QTemporaryDir home;
+    pointHomeAt(home.path());
+
+    QGuiApplication app(argc, argv);
+    int settleMs = 3000;
+    QString demo = QStringLiteral("silicon");
+    const QStringList args = app.arguments();
+    for (int i = 1; i < args.size(); ++i) {
+        if (args.at(i) == QLatin1String("--demo") && i + 1 < args.size())
+            demo = args.at(++i);
+        else if (args.at(i) == QLatin1String("--files") && i + 1 < args.size())
+            generateHome(home.path(), args.at(++i).toInt());
+        else if (args.at(i).toInt() > 0)
+            settleMs = args.at(i).toInt();
+    }
+
+    QQuickStyle::setStyle(QStringLiteral("Basic"));
+    kv::prepareLaunch();
+    kv::UserDefaults::standard().setValue(kv::SettingsKeys::hasCompletedSetup, true);
+    if (demo != QLatin1String("off"))
+        kv::DemoDataService::shared().setDemoModeType(demo);
+    kv::registerQmlTypes();
+    QQmlEngine engine;
+    kv::configureEngine(engine);
+    QQmlComponent main(&engine, QUrl(QStringLiteral("qrc:/Kestrelvault/src/App/Main.qml")));
+    std::unique_ptr<QQuickWindow> window(qobject_cast<QQuickWindow*>(main.create()));
+    if (!window) {
+        std::fprintf(stderr, "%s\n", qPrintable(main.errorString()));
+        return 1;
+    }
+    window->resize(1280, 728);
+    window->show();
+    QObject* content = window->findChild<QObject*>(QStringLiteral("contentView"));
+    if (!content) {
+        std::fprintf(stderr, "no contentView in the main window\n");
+        return 1;
+    }
+    runEventsFor(settleMs);
+    std::printf("settle %d ms, demo %s, backend %s\n", settleMs, qPrintable(demo),
+                qPrintable(qEnvironmentVariable("QT_QUICK_BACKEND")));
+    report(QStringLiteral("dashboard at start"));
+
+    const QList<int> tabs = everyTab();
+    for (int round = 1; round <= 2; ++round) {
+        for (int tab : tabs) {
+            content->setProperty("selectedTab", tab);
+            runEventsFor(settleMs);
+            report(QStringLiteral("  %1 (tab %2)").arg(kv::Screens::forTab(tab).view).arg(tab));
+        }
+        report(QStringLiteral("after round %1").arg(round));
+        content->setProperty("selectedTab", 0);
+        runEventsFor(settleMs);
+        report(QStringLiteral("round %1, back on dashboard").arg(round));
+    }
+    std::printf("%-32s %9.1f MB\n", "peak resident (VmHWM)", mb(statusKb("VmHWM")));
+    std::fflush(stdout);
+    window.reset();
+    return 0;
+}

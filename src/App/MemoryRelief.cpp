@@ -1,0 +1,24 @@
+#include "App/MemoryRelief.h"
+
+#include "Platform/Background.h"
+
+#include <QJSEngine>
+#include <QTimer>
+#include <malloc.h>
+
+namespace kv {
+
+MemoryRelief::MemoryRelief(QJSEngine* engine, QObject* parent) : QObject(parent), m_engine(engine) {}
+
+void MemoryRelief::releaseUnused()
+{
+    if (m_engine)
+        m_engine->collectGarbage();
+    // The objects the collection let go are deleted on the next turn of the
+    // event loop; their pages are trimmed after that.
+    QTimer::singleShot(0, this, [this] { runInBackground(this, [] { trimHeap(); }, [] {}); });
+}
+
+void MemoryRelief::trimHeap() { ::malloc_trim(0); }
+
+} // namespace kv
