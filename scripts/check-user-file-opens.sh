@@ -88,9 +88,10 @@ found=$(find "$root/src" \( -name '*.cpp' -o -name '*.h' -o -name '*.qml' \) -pr
               | \bQImageReader::imageFormat\s*\(\s*(?!&)
               | \b(?:QImage|QPixmap|QIcon|QSvgRenderer|QMovie)\s+\w+\s*[({]\s*            # QImage x(name)
                 (?!\d|&|const\b|QSize|Q\w+::|\w+(?:\s+|\s*[&*]\s*)\w+\s*[)}])
+                (?=[^;{}]*?(?:[Pp]ath|[Ff]ile|[Nn]ame|[Uu]rl|[Aa]sset|Paths::|QString|QLatin1String|\bp\b))
                 (?:[^(){};,]|\((?:[^()]|\([^()]*\))*\))+[)}]\s*;
               | \b(?:QImage|QPixmap|QIcon|QSvgRenderer|QMovie)\s*\(\s*(?:\w*(?:[Pp]ath|[Ff]ile|[Nn]ame|[Aa]sset|[Uu]rl)\w*\s*\)|Paths::|QString)
-              | \bQSettings\s*\w*\s*[({]\s*(?!QSettings::|QStringLiteral\(\s*"[^"/]*"\s*\)\s*,\s*QStringLiteral)[^)};]*[,)}]
+              | \bQSettings\s*\w*\s*[({]\s*(?![)}]|QSettings::|QStringLiteral\(\s*"[^"/]*"\s*\)\s*,\s*QStringLiteral)[^)};]*[,)}]
               | \.load\s*\(\s*(?!\)|&|std::memory_order)[^)]
               | \bmimeTypeForFile\s*\((?![^;]*MatchExtension)
               | \bmimeTypeForUrl\s*\(

@@ -23,6 +23,9 @@ void read(const QString& path) {
     QImage sized(size, QImage::Format_ARGB32);
     QImage out(int(w * scale), int(h * scale), QImage::Format_ARGB32);
     QPixmap blank(QSize(4, 4));
+    QImage copy(image);
+    const QImage decoded(reader.read());
+    const QVariant stored = QSettings().value(key);
     const QUrl link(QStringLiteral("https://example.org/a//b"));
     file.open(QIODevice::ReadOnly);
     m_settings = QSettings(QStringLiteral("Org"), QStringLiteral("App"));

@@ -338,7 +338,9 @@ enum ImageStatus { Null = 0, Ready = 1, Loading = 2, Error = 3 };
 // Every view that draws a picture of the user's file, given a named pipe by
 // that name, draws nothing and leaves no loader waiting in open() (which
 // would keep the process from ever exiting); given a real picture, it draws
-// it. The media player is not handed a pipe at all.
+// it. The media player is not handed a pipe at all. (Quick Look judges a
+// pipe "other" and draws no picture; its picture source is the same as
+// these, QuickLookTest checks.)
 TEST_F(PreviewViewsQml, APipeAtAPicturesNameIsNeverOpenedByTheLoader)
 {
     struct View {
@@ -349,7 +351,6 @@ TEST_F(PreviewViewsQml, APipeAtAPicturesNameIsNeverOpenedByTheLoader)
     const std::vector<View> views = {
         {"PreviewOverlay", "expandedImage",
          [](const QString& f) { return QVariantMap{{"url", url(f)}, {"previewActiveKeyword", ""}}; }},
-        {"QuickLookPreviewView", "", [](const QString& f) { return QVariantMap{{"path", f}}; }},
         {"ScreenshotThumbnail", "screenshotThumbnailImage", [](const QString& f) { return QVariantMap{{"url", url(f)}}; }},
         {"ScreenshotPreview", "previewImage", [](const QString& f) { return QVariantMap{{"url", url(f)}}; }},
     };
