@@ -12,7 +12,7 @@ root="${1:-$(cd "$(dirname "$0")/.." && pwd)}"
 
 allowed=$(cat <<'LIST'
 # The application's own files, in its 0700 data, config and cache folders.
-src/Platform/UserDefaults.cpp|QSettings file(path
+src/Platform/UserDefaults.cpp|QSettings file(Paths::join(
 src/Linking/LinkRecovery.cpp|QFile file(registryPath())
 src/Files/Journal.cpp|QFile f(dir.filePath(name))
 src/Files/FolderListings.cpp|::open(QFile::encodeName(m_path)
@@ -24,10 +24,12 @@ src/Flickdeck/ReviewedFilesStore.cpp|::open(Paths::toNative(path).constData(), O
 src/Demo/DemoAssetLoader.cpp|QFile file(path)
 src/Hands/HandPackService.cpp|QSvgRenderer renderer(asset)
 src/Hands/HandPackArchive.cpp|::open(native.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW
-# libavformat reads the checked descriptor only (our reader; nested opens refused).
+# libavformat demuxes the checked descriptor through our own reader, set just
+# before; it opens no name here. That it opens nothing the file's content
+# names (playlists, nested inputs) is MediaInput's own rule, not this entry's.
 src/Platform/MediaInput.cpp|avformat_open_input(&m_context
 # A reader handed a device that is already open.
-src/Platform/HeifImage.cpp|QImageReader other(device())
+src/Platform/HeifImage.cpp|QImageReader::imageFormat(device())
 # Qt's resources, built into the program.
 src/Affiliate/BrandKit.cpp|QFile f(QStringLiteral(":/brand/
 src/Controls/SymbolIcons.cpp|QSvgRenderer svg(file)
@@ -61,9 +63,11 @@ LIST
 )
 
 # Each statement (up to its ';') that opens by name: a QFile or reader given
-# a name, Qt's own look at a file's content, C and C++ streams, and open()
-# without O_NONBLOCK (a folder, a new file and a mere path are safe).
-found=$(find "$root/src" \( -name '*.cpp' -o -name '*.h' \) -print0 | sort -z |
+# a name (however it is constructed), Qt's own look at a file's content,
+# copies by name, C and C++ streams, archives opened by name, and open()
+# without O_NONBLOCK (a folder, a new file and a mere path are safe). In QML,
+# a picture or player given a file URL: Qt Quick's loader opens it plainly.
+found=$(find "$root/src" \( -name '*.cpp' -o -name '*.h' -o -name '*.qml' \) -print0 | sort -z |
     ALLOWED="$allowed" ROOT="$root/" xargs -0 perl -0777 -ne '
         BEGIN {
             for (split /\n/, $ENV{ALLOWED}) {
@@ -71,30 +75,54 @@ found=$(find "$root/src" \( -name '*.cpp' -o -name '*.h' \) -print0 | sort -z |
                 my ($file, $fragment) = split /\|/, $_, 2;
                 push @{$allow{$file}}, $fragment;
             }
+            # Types that open a file they are given by name.
+            my $readers = q{QFile|QImageReader|QSvgRenderer|QMovie|QSettings|QImage|QPixmap|QIcon}
+                        . q{|std::(?:basic_)?[io]?fstream|std::w[io]?fstream};
+            $cpp = qr~
+                \bQFile\s*[({]\s*[^)}\s]                        # QFile(name), QFile{name}
+              | \bQFile\s+\w+\s*[({]\s*[^)}\s]                  # QFile f(name), QFile f{name}
+              | \bQFile\s+\w+\s*\([^;]*?\)\s*,\s*\w+\s*\(       # QFile a(x), b(y)
+              | \bmake_(?:unique|shared)\s*<\s*(?:$readers)\s*>\s*\(\s*[^)\s]
+              | \.setFileName\s*\(
+              | \bQImageReader\s*\w*\s*[({]\s*[^&)}\s]          # QImageReader r(name)
+              | \bQImageReader::imageFormat\s*\(\s*(?!&)
+              | \b(?:QImage|QPixmap|QIcon|QSvgRenderer|QMovie)\s+\w+\s*[({]\s*            # QImage x(name)
+                (?!\d|&|const\b|QSize|Q\w+::|\w+(?:\s+|\s*[&*]\s*)\w+\s*[)}])
+                (?=[^;{}]*?(?:[Pp]ath|[Ff]ile|[Nn]ame|[Uu]rl|[Aa]sset|Paths::|QString|QLatin1String|\bp\b))
+                (?:[^(){};,]|\((?:[^()]|\([^()]*\))*\))+[)}]\s*;
+              | \b(?:QImage|QPixmap|QIcon|QSvgRenderer|QMovie)\s*\(\s*(?:\w*(?:[Pp]ath|[Ff]ile|[Nn]ame|[Aa]sset|[Uu]rl)\w*\s*\)|Paths::|QString)
+              | \bQSettings\s*\w*\s*[({]\s*(?![)}]|QSettings::|QStringLiteral\(\s*"[^"/]*"\s*\)\s*,\s*QStringLiteral)[^)};]*[,)}]
+              | \.load\s*\(\s*(?!\)|&|std::memory_order)[^)]
+              | \bmimeTypeForFile\s*\((?![^;]*MatchExtension)
+              | \bmimeTypeForUrl\s*\(
+              | \b(?:std::)?(?:basic_)?w?[io]?fstream\b | \bstd::(?:basic_)?w?filebuf\b
+              | \b(?:fopen|freopen)\s*\(
+              | \bavformat_open_input\s*\((?![^;]*CUSTOM)
+              | \bopenWithoutTouching\s*\((?![^;]*O_NONBLOCK)
+              | (?<![\w>.])::open(?:64|at|at64)?\s*\((?![^;]*(?:O_NONBLOCK|O_DIRECTORY|O_EXCL|O_PATH))
+              | (?<![\w>.:])open(?:64|at|at64)?\s*\((?=[^;]*\bO_[A-Z])(?![^;]*(?:O_NONBLOCK|O_DIRECTORY|O_EXCL|O_PATH))
+              | \b(?:std::)?(?:filesystem|fs)::copy(?:_file)?\s*\(
+              | \bcopy_file\s*\(
+              | \bQFile::copy\s*\(
+              | \barchive_read_open_file\w*\s*\(
+            ~x;
+            $qml = qr~
+                \bsource\s*[:=][^\n]*(?:["\x27]file:|\bfileUrl\s*\(|\bfromLocalFile\s*\()
+              | ["\x27]file:[^"\x27\n]*["\x27]\s*\+
+            ~x;
         }
         my $file = $ARGV;
         $file =~ s/^\Q$ENV{ROOT}\E//;
         next if $file =~ m{^src/Platform/(RegularFile|FileDates)\.(cpp|h)$};
         my $text = $_;
-        # Comments say nothing; blank them out, keeping the lines.
-        $text =~ s{(//[^\n]*|/\*.*?\*/)}{ (my $c = $1) =~ s/[^\n]/ /g; $c }gse;
-        while ($text =~ m{
-                \bQFile\s*\(\s*[^)\s]                          # QFile(name)
-              | \bQFile\s+\w+\s*\(\s*[^)\s]                    # QFile f(name)
-              | \bQFile\s+\w+\s*\([^;]*?\)\s*,\s*\w+\s*\(      # QFile a(x), b(y)
-              | \.setFileName\s*\(
-              | \bQImageReader\s+\w*\s*\(\s*[^&)\s]            # QImageReader r(name)
-              | \bQImageReader\s*\(\s*[^&)\s]
-              | \b(?:QImage|QPixmap|QIcon|QSvgRenderer|QMovie)\s*\w*\s*\(\s*(?:\w*(?:[Pp]ath|[Ff]ile|[Nn]ame|[Aa]sset|[Uu]rl)\w*\s*\)|Paths::|QString)
-              | \bQSettings\s+\w+\s*\(\s*\w+\s*,
-              | \.load\s*\(\s*(?!\)|&|std::memory_order)[^)]
-              | \bmimeTypeForFile\s*\((?![^;]*MatchExtension)
-              | \bstd::[io]?fstream\b | \bfopen\s*\( | \bavformat_open_input\s*\((?![^;]*CUSTOM)
-              | \bopenWithoutTouching\s*\((?![^;]*O_NONBLOCK)
-              | (?<![\w>])::open(?:at)?\s*\((?![^;]*(?:O_NONBLOCK|O_DIRECTORY|O_EXCL|O_PATH))
-            }gx) {
+        # Comments say nothing; blank them out, keeping the lines and strings.
+        $text =~ s{("(?:[^"\\\n]|\\.)*")|(//[^\n]*|/\*.*?\*/)}{
+            defined $1 ? $1 : do { (my $c = $2) =~ s/[^\n]/ /g; $c } }gse;
+        my $pattern = $file =~ /\.qml$/ ? $qml : $cpp;
+        while ($text =~ m{$pattern}g) {
             my $at = $-[0];
             my $statement = substr($text, $at);
+            $statement =~ s/[;\n].*//s if $file =~ /\.qml$/;
             $statement =~ s/;.*//s;
             # The statement as written, from the start of its line.
             my $lineStart = rindex($text, "\n", $at) + 1;
@@ -106,7 +134,7 @@ found=$(find "$root/src" \( -name '*.cpp' -o -name '*.h' \) -print0 | sort -z |
             next if $shown =~ /QStringLiteral\(":\//;
             print "$file:$line: $shown\n";
         }
-    ')
+    ') || { echo "check-user-file-opens: the scan itself failed"; exit 2; }
 if [ -n "$found" ]; then
     echo "$found"
     echo "check-user-file-opens: files opened by name outside src/Platform/RegularFile (open them through it; only the application's own files may be listed in this script)"

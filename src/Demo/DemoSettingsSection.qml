@@ -120,6 +120,8 @@ ColumnLayout {
             objectName: "importPackButton"
             label: "Import"
             symbol: "folder.badge.plus"
+            // One import at a time; the spinner beside the buttons shows it.
+            enabled: !tools.importing
             onClicked: importMenu.popup()
         }
         PackButton {
@@ -127,6 +129,11 @@ ColumnLayout {
             label: "Assets"
             symbol: "photo.on.rectangle"
             onClicked: tools.openPersonaAssetFolder()
+        }
+        LoadingIndicator {
+            objectName: "personaPackImporting"
+            visible: tools.importing
+            size: 16
         }
     }
 

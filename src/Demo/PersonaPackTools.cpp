@@ -1,5 +1,6 @@
 #include "Demo/PersonaPackTools.h"
 #include "Files/SafeFile.h"
+#include "Platform/SysError.h"
 #include "Platform/Settings.h"
 
 #include "Platform/Workspace.h"
@@ -13,8 +14,10 @@
 #include "Platform/Paths.h"
 #include "Platform/PrivateFiles.h"
 #include "Platform/RegularFile.h"
+#include "Files/FileWalker.h"
 #include "Files/PermanentDelete.h"
 #include "Files/TreeCopy.h"
+#include "Platform/Background.h"
 
 #include <QDir>
 #include <QFile>
@@ -22,7 +25,9 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 
-#include <filesystem>
+#include <cerrno>
+#include <cstring>
+#include <optional>
 
 namespace kv {
 
@@ -84,6 +89,38 @@ using ImportResult = Result<QString, PersonaPackTools::ImportFailure>;
 ImportResult importFailed(const QString& message, bool alert = true)
 {
     return ImportResult::failure(PersonaPackTools::ImportFailure{message, alert});
+}
+
+// Why the manifest at `path` would not load, if it would not.
+std::optional<PersonaPackTools::ImportFailure> manifestRefusal(const QString& path)
+{
+    QFile file;
+    QString why;
+    if (!RegularFile::openForReading(file, path, &why))
+        return PersonaPackTools::ImportFailure{QStringLiteral("The manifest could not be read: ") + why};
+    const auto decoded = DemoManifest::decode(file.readAll());
+    if (!decoded.ok())
+        return PersonaPackTools::ImportFailure{QStringLiteral("The manifest is not valid: ") + decoded.error()};
+    return std::nullopt;
+}
+
+// A pack is pictures and its manifest: a named pipe, device or socket in
+// the copy (the copy keeps pipes as pipes) is refused, so that nothing which
+// would wait or read a device ever lies in the persona's folder.
+Result<void, QString> onlyFilesAndFolders(const QString& copy)
+{
+    QString odd;
+    WalkOptions options;
+    options.followRootLink = false;
+    options.threads = 1;
+    options.visit = [&odd](const WalkEntry& e) {
+        if (odd.isEmpty() && !e.isDir && !e.isRegular && !e.isSymlink)
+            odd = Paths::fileName(e.filePath());
+    };
+    FileWalker::walk(copy, options);
+    if (odd.isEmpty())
+        return Result<void, QString>::success();
+    return Result<void, QString>::failure(QStringLiteral("“%1” is not a file or folder.").arg(odd));
 }
 
 } // namespace
@@ -231,15 +268,8 @@ Result<QString, PersonaPackTools::ImportFailure> PersonaPackTools::installPack(c
         return importFailed(QStringLiteral("Could not access Application Support"), false);
 
     // A pack that would not load must not replace one that does.
-    {
-        QFile file;
-        QString why;
-        if (!RegularFile::openForReading(file, manifestPath, &why))
-            return importFailed(QStringLiteral("The manifest could not be read: ") + why);
-        const auto decoded = DemoManifest::decode(file.readAll());
-        if (!decoded.ok())
-            return importFailed(QStringLiteral("The manifest is not valid: ") + decoded.error());
-    }
+    if (auto refused = manifestRefusal(manifestPath))
+        return ImportResult::failure(*refused);
 
     const QString destination = personaFolder(persona);
     const QString assets = QFileInfo(destination).absolutePath();
@@ -256,24 +286,31 @@ Result<QString, PersonaPackTools::ImportFailure> PersonaPackTools::installPack(c
     const QString name = QFileInfo(destination).fileName();
     const ImportNames names = importNames(assets, name);
     const QString staging = names.copying;
-    std::error_code ec;
-    const auto fsPath = [](const QString& p) { return std::filesystem::path(Paths::toNative(p).toStdString()); };
+    // Our own copy opens each file as a regular file only: a named pipe put
+    // in a file's place while the pack is copied is never waited on.
+    auto copied = Result<void, QString>::success();
     if (isFolder) {
-        std::filesystem::copy(fsPath(chosen.absoluteFilePath()), fsPath(staging),
-                              std::filesystem::copy_options::recursive | std::filesystem::copy_options::copy_symlinks,
-                              ec);
+        copied = TreeCopy::copy(chosen.absoluteFilePath(), staging);
     } else if (!QDir().mkpath(staging)) {
-        ec = std::make_error_code(std::errc::permission_denied);
+        copied = Result<void, QString>::failure(sysError(EACCES));
     } else {
-        std::filesystem::copy_file(fsPath(manifestPath), fsPath(Paths::join(staging, QStringLiteral("manifest.json"))), ec);
+        copied = TreeCopy::copy(manifestPath, Paths::join(staging, QStringLiteral("manifest.json")));
     }
+    if (copied)
+        copied = onlyFilesAndFolders(staging);
     // Only a copy that finished is marked ready: the next start never puts a
     // half copy in place.
-    if (!ec && !QDir().rename(staging, names.ready))
-        ec = std::make_error_code(std::errc::io_error);
-    if (ec) {
+    if (copied && !QDir().rename(staging, names.ready))
+        copied = Result<void, QString>::failure(sysError(EIO));
+    if (!copied) {
         removeTree(staging);
-        return importFailed(QStringLiteral("Could not copy the pack: ") + QString::fromLocal8Bit(ec.message().c_str()));
+        return importFailed(QStringLiteral("Could not copy the pack: ") + copied.error());
+    }
+    // What loads is the copy, which may differ from the manifest checked above
+    // if the pack changed meanwhile.
+    if (auto refused = manifestRefusal(Paths::join(names.ready, QStringLiteral("manifest.json")))) {
+        removeTree(names.ready);
+        return ImportResult::failure(*refused);
     }
 
     QString backup;
@@ -384,22 +421,43 @@ bool PersonaPackTools::exportSampleJSON(const QUrl& target)
 
 bool PersonaPackTools::importPersonaPack(const QUrl& chosen)
 {
-    if (chosen.isEmpty())
+    if (chosen.isEmpty() || m_importing)
         return false;
     const DemoPersona persona = currentPersona();
-    const auto result = installPack(Paths::fromUrlOrPath(chosen), persona);
+    const QString path = Paths::fromUrlOrPath(chosen);
+    setImporting(true);
+    // The copy reads whatever the pack holds: it runs on a worker, and the
+    // window shows the import under way until its outcome lands here.
+    runInBackground(
+        this, [path, persona] { return installPack(path, persona); },
+        [this, persona](const ImportResult& result) {
+            setImporting(false);
+            finishImport(result, persona);
+        });
+    return true;
+}
+
+void PersonaPackTools::finishImport(const Result<QString, ImportFailure>& result, DemoPersona persona)
+{
     if (!result.ok()) {
         Console::line(QStringLiteral("❌ Import failed: ") + result.error().message);
         if (result.error().alert)
             emit alertRequested(true, QStringLiteral("Import Failed"), result.error().message);
-        return false;
+        return;
     }
     Console::line(QStringLiteral("✅ Imported Persona Pack to ") + result.value());
     DemoDataService::shared().setUseJSONDemoData(true);
     DemoDataService::shared().updatePersona(persona);
     emit alertRequested(false, QStringLiteral("Import Successful"),
                         QStringLiteral("Loaded manifest for '%1'. JSON mode is now active.").arg(rawValue(persona)));
-    return true;
+}
+
+void PersonaPackTools::setImporting(bool on)
+{
+    if (m_importing == on)
+        return;
+    m_importing = on;
+    emit importingChanged();
 }
 
 void PersonaPackTools::openPersonaAssetFolder()

@@ -22,6 +22,7 @@ class PersonaPackTools : public QObject {
     Q_PROPERTY(QUrl exportFolder READ exportFolder CONSTANT)
     Q_PROPERTY(QUrl proposedExportFile READ proposedExportFile NOTIFY currentPersonaChanged)
     Q_PROPERTY(bool useJSONDemoData READ useJSONDemoData WRITE setUseJSONDemoData NOTIFY useJSONDemoDataChanged)
+    Q_PROPERTY(bool importing READ importing NOTIFY importingChanged)
 public:
     explicit PersonaPackTools(QObject* parent = nullptr);
 
@@ -60,9 +61,12 @@ public:
 
     // Writes the current persona's sample manifest to `target` and reveals it.
     Q_INVOKABLE bool exportSampleJSON(const QUrl& target);
-    // Installs the pack, turns JSON data on and reloads the persona; asks the
-    // view to show the outcome through alertRequested.
+    // Starts installing the pack on a worker (false when nothing was chosen
+    // or an import is under way); once it lands, turns JSON data on, reloads
+    // the persona and asks the view to show the outcome through
+    // alertRequested. `importing` is true meanwhile.
     Q_INVOKABLE bool importPersonaPack(const QUrl& chosen);
+    bool importing() const { return m_importing; }
     Q_INVOKABLE void openPersonaAssetFolder();
 
     // How files and folders are shown to the user; replaced in tests.
@@ -72,7 +76,13 @@ public:
 signals:
     void currentPersonaChanged();
     void useJSONDemoDataChanged();
+    void importingChanged();
     void alertRequested(bool critical, const QString& title, const QString& text);
+
+private:
+    void finishImport(const Result<QString, ImportFailure>& result, DemoPersona persona);
+    void setImporting(bool on);
+    bool m_importing = false;
 };
 
 } // namespace kv

@@ -266,7 +266,10 @@ void FlickdeckPreviewModel::loadDemo()
             if (RegularFile::openForReading(image, file) &&
                 QImageReader(&image, QFileInfo(file).suffix().toLower().toLatin1()).canRead()) {
                 DebugLogger::log(QStringLiteral("CardView: SUCCESS. Image loaded."));
-                m_image = asset->toString();
+                // A pack's picture in our data folder is still a file a pack
+                // could make anything: it reaches QML through the picture
+                // provider, never as a file URL.
+                m_image = asset->isLocalFile() ? Thumbnails::pictureSource(file) : asset->toString();
                 emit stateChanged();
                 return;
             }

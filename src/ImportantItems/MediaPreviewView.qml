@@ -12,6 +12,9 @@ Rectangle {
     objectName: "mediaPreviewView"
     property string path
     readonly property bool isAudio: PreviewRules.isAudio(path)
+    // Empty when no regular file stands at the path: the player is not
+    // handed it at all.
+    readonly property string playable: path !== "" ? PreviewRules.mediaUrl(path) : ""
     readonly property alias player: player
     implicitWidth: 480
     implicitHeight: 320
@@ -21,7 +24,7 @@ Rectangle {
 
     MediaPlayer {
         id: player
-        source: view.path !== "" ? PreviewRules.fileUrl(view.path) : ""
+        source: view.playable
         audioOutput: AudioOutput {}
         videoOutput: video
     }
@@ -54,7 +57,7 @@ Rectangle {
         objectName: "mediaError"
         anchors.centerIn: parent
         width: parent.width - 32
-        visible: player.error !== MediaPlayer.NoError
+        visible: player.error !== MediaPlayer.NoError || (view.path !== "" && view.playable === "")
         horizontalAlignment: Text.AlignHCenter
         wrapMode: Text.Wrap
         text: "Unable to play this file." + (player.errorString !== "" ? "\n" + player.errorString : "")

@@ -4,11 +4,13 @@
 #include "Format/NameText.h"
 #include "Platform/LocalPaths.h"
 #include "Platform/Paths.h"
+#include "Platform/RegularFile.h"
 #include "Platform/Thumbnails.h"
 
 #include <QLocale>
 #include <QUrl>
 #include <algorithm>
+#include <unistd.h>
 
 namespace kv::PreviewRules {
 
@@ -133,10 +135,14 @@ namespace kv {
 
 QString PreviewRulesQml::fileUrl(const QString& path) const { return QUrl::fromLocalFile(path).toString(); }
 
-QString PreviewRulesQml::imageSource(const QString& path) const
+QString PreviewRulesQml::imageSource(const QString& path) const { return Thumbnails::pictureSource(path); }
+
+QString PreviewRulesQml::mediaUrl(const QString& path) const
 {
-    if (!path.isEmpty() && Paths::toNative(path) != path.toUtf8())
-        return Thumbnails::imageSource(path);
+    const int fd = RegularFile::openForReading(path);
+    if (fd < 0)
+        return {};
+    ::close(fd);
     return fileUrl(path);
 }
 

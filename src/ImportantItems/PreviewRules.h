@@ -56,10 +56,14 @@ public:
     Q_INVOKABLE bool isFolderUrl(const QString& url) const { return PreviewRules::isFolderUrl(url); }
     Q_INVOKABLE QString localPath(const QString& url) const { return PreviewRules::localPath(url); }
     Q_INVOKABLE QString fileUrl(const QString& path) const;
-    // An image element's source for the picture at `path`: its file URL, or
-    // for a name that is not UTF-8 (no file URL spells it) the thumbnail
-    // provider's source, which takes the name's own bytes.
+    // An image element's source for the picture at `path`: the picture
+    // provider's (Thumbnails::pictureSource), which reads regular files only
+    // and takes the name's own bytes.
     Q_INVOKABLE QString imageSource(const QString& path) const;
+    // The media player's source for `path`: its file URL when a regular file
+    // stands there, else empty. The player opens its source by name, and a
+    // named pipe would hold its loader for good.
+    Q_INVOKABLE QString mediaUrl(const QString& path) const;
     // "media", "pdf", "text" or "thumbnail".
     Q_INVOKABLE QString paneViewer(const QString& url) const;
     // "image", "media", "quickLook", "pdf", "text" or "card".

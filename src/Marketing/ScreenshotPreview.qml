@@ -71,7 +71,7 @@ Item {
                 anchors.centerIn: parent
                 width: Math.min(preview.imageSize.width * area.e, area.width - 32)
                 height: Math.min(preview.imageSize.height * area.e, area.height - 32)
-                source: Workspace.fileUrl(preview.path)
+                source: FileIcons.pictureSource(preview.path)
                 fillMode: Image.PreserveAspectFit
                 asynchronous: true
                 cache: false

@@ -19,10 +19,11 @@ AbstractButton {
         spacing: 4
         Image {
             id: image
+            objectName: "screenshotThumbnailImage"
             Layout.preferredHeight: 90
             Layout.preferredWidth: status === Image.Ready && implicitHeight > 0 ? 90 * implicitWidth / implicitHeight : 160
             visible: status !== Image.Error && thumb.path !== ""
-            source: Workspace.fileUrl(thumb.path)
+            source: FileIcons.pictureSource(thumb.path)
             sourceSize.height: 180
             fillMode: Image.PreserveAspectFit
             asynchronous: true

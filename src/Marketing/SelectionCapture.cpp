@@ -3,6 +3,7 @@
 #include "Marketing/MarketingImages.h"
 #include "Platform/SysError.h"
 #include "Platform/Console.h"
+#include "Platform/Thumbnails.h"
 #include "Platform/UniqueFd.h"
 
 #include <QBuffer>
@@ -222,7 +223,7 @@ QString fromPortalResponse(uint code, const QVariantMap& results)
         return {};
     // The portal's file stays where the portal put it; ours is a copy the
     // kit reads and removes.
-    const QImage image(uri.toLocalFile());
+    const QImage image = Thumbnails::picture(uri.toLocalFile());
     if (image.isNull())
         return {};
     auto written = writeTemporary(image);

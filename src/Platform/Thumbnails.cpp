@@ -319,6 +319,40 @@ QString pdfPageSource(int page, const QString& path)
     return QStringLiteral("image://pdfpage/%1/").arg(page) + QString::fromLatin1(Paths::toNative(path).toPercentEncoding());
 }
 
+QImage picture(const QString& path, const QSize& box)
+{
+    QFile file;
+    if (!RegularFile::openForReading(file, path))
+        return {};
+    QImageReader reader(&file, QFileInfo(path).suffix().toLower().toLatin1());
+    reader.setAutoTransform(true);
+    if (!reader.canRead())
+        return {};
+    // A drawing's references are the thumbnail maker's to judge; it reads
+    // the drawing at the size asked.
+    if (reader.format().startsWith("svg"))
+        return thumbnail(path, std::clamp(std::max(box.width(), box.height()), 16, 1024));
+    // A box with one side 0 bounds the other side alone, as an image
+    // element's sourceSize does.
+    constexpr int unbounded = 1 << 20;
+    const QSize bound(box.width() > 0 ? box.width() : unbounded, box.height() > 0 ? box.height() : unbounded);
+    const QSize full = reader.size();
+    if ((box.width() > 0 || box.height() > 0) && full.isValid() &&
+        (full.width() > bound.width() || full.height() > bound.height())) {
+        // The reader scales before it turns the picture upright.
+        const QSize upright = reader.transformation() & QImageIOHandler::TransformationRotate90 ? bound.transposed() : bound;
+        reader.setScaledSize(full.scaled(upright, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
+    }
+    return reader.read();
+}
+
+QString pictureSource(const QString& path)
+{
+    if (path.isEmpty())
+        return {};
+    return QStringLiteral("image://thumbnail/picture/") + QString::fromLatin1(Paths::toNative(path).toPercentEncoding());
+}
+
 } // namespace kv::Thumbnails
 
 namespace kv {
@@ -338,8 +372,14 @@ namespace {
 
 class Response : public QQuickImageResponse, public QRunnable {
 public:
-    explicit Response(std::function<QImage()> work) : m_work(std::move(work)) { setAutoDelete(false); }
+    // `failure`, when given, is the error of a null image.
+    explicit Response(std::function<QImage()> work, QString failure = {})
+        : m_work(std::move(work)), m_failure(std::move(failure))
+    {
+        setAutoDelete(false);
+    }
     QQuickTextureFactory* textureFactory() const override { return QQuickTextureFactory::textureFactoryForImage(m_image); }
+    QString errorString() const override { return m_image.isNull() ? m_failure : QString(); }
     void run() override
     {
         m_image = m_work();
@@ -348,6 +388,7 @@ public:
 
 private:
     std::function<QImage()> m_work;
+    QString m_failure;
     QImage m_image;
 };
 
@@ -361,9 +402,9 @@ QThreadPool& pool()
     return *p;
 }
 
-QQuickImageResponse* start(std::function<QImage()> work)
+QQuickImageResponse* start(std::function<QImage()> work, QString failure = {})
 {
-    auto* r = new Response(std::move(work));
+    auto* r = new Response(std::move(work), std::move(failure));
     pool().start(r);
     return r;
 }
@@ -372,6 +413,12 @@ QQuickImageResponse* start(std::function<QImage()> work)
 
 QQuickImageResponse* ThumbnailImageProvider::requestImageResponse(const QString& id, const QSize& requestedSize)
 {
+    static const QString pictureId = QStringLiteral("picture/");
+    if (id.startsWith(pictureId)) {
+        const QString path = pathFromId(QStringView(id).mid(pictureId.size()));
+        return start([path, requestedSize] { return Thumbnails::picture(path, requestedSize); },
+                     QStringLiteral("The picture could not be read."));
+    }
     const QString path = pathFromId(id);
     const int edge = requestedSize.isValid() ? std::max(requestedSize.width(), requestedSize.height()) : 1024;
     return start([path, edge] {

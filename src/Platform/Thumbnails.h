@@ -43,6 +43,14 @@ QString imageSource(const QString& path);
 // The same for one page of a PDF: "image://pdfpage/<page>/<path>".
 QString pdfPageSource(int page, const QString& path);
 
+// The picture file at `path` itself, read only if it is a regular file,
+// decoded to fit `box` when given (else whole); null when it cannot be read.
+QImage picture(const QString& path, const QSize& box = {});
+// Its image source, "image://thumbnail/picture/<path>": pictures of the
+// user's files reach QML through here, never by a file URL, which Qt Quick's
+// loader would open by name and wait on were a named pipe put there.
+QString pictureSource(const QString& path);
+
 } // namespace kv::Thumbnails
 
 class QPdfDocument;
@@ -60,6 +68,8 @@ namespace kv {
 
 // "image://thumbnail/<percent-encoded path>": a file's thumbnail, made off
 // the main thread. A single transparent pixel means no preview.
+// "image://thumbnail/picture/<percent-encoded path>": the picture itself
+// (see Thumbnails::picture); one that cannot be read is an error.
 class ThumbnailImageProvider : public QQuickAsyncImageProvider {
 public:
     QQuickImageResponse* requestImageResponse(const QString& id, const QSize& requestedSize) override;

@@ -51,10 +51,11 @@ public:
     using QObject::QObject;
     Q_INVOKABLE QString symbolForFile(const QString& path) const { return FileIcons::symbolForFile(path); }
     Q_INVOKABLE QString colorForFile(const QString& path) const { return FileIcons::colorForFile(path); }
-    // The image sources of a file's icon, thumbnail and PDF pages, built
-    // from the path's bytes.
+    // The image sources of a file's icon, thumbnail, picture and PDF pages,
+    // built from the path's bytes.
     Q_INVOKABLE QString iconSource(const QString& path) const { return FileIcons::iconSource(path); }
     Q_INVOKABLE QString thumbnailSource(const QString& path) const { return Thumbnails::imageSource(path); }
+    Q_INVOKABLE QString pictureSource(const QString& path) const { return Thumbnails::pictureSource(path); }
     Q_INVOKABLE QString pdfPageSource(int page, const QString& path) const
     {
         return Thumbnails::pdfPageSource(page, path);

@@ -32,13 +32,7 @@ QString QuickLookPreview::fileName() const { return NameText::oneLine(Paths::fil
 
 QString QuickLookPreview::imageSource() const
 {
-    if (m_path.isEmpty())
-        return {};
-    // A name that is not UTF-8 has no file URL that spells it; the thumbnail
-    // provider takes its bytes.
-    if (Paths::toNative(m_path) != m_path.toUtf8())
-        return Thumbnails::imageSource(m_path);
-    return QUrl::fromLocalFile(m_path).toString();
+    return Thumbnails::pictureSource(m_path);
 }
 
 void QuickLookPreview::setHasPanel(bool on)

@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QSignalSpy>
+#include <QTest>
 
 #include <sys/stat.h>
 
@@ -120,7 +121,7 @@ TEST_F(PersonaPackToolsTest, RefusedImportsKeepThePreviousPack)
     home.writeFile("broken/manifest.json", demotest::toJson(broken));
     // A folder holding the asset folder itself would be copied into its own copy.
     home.writeFile(".local/share/Kestrelvault/manifest.json", demotest::toJson(demotest::minimalManifest()));
-    // A copy that fails half-way: a pipe cannot be copied.
+    // A copy that fails half-way: a pipe is no part of a pack.
     home.writeFile("halfway/manifest.json", demotest::toJson(demotest::minimalManifest()));
     home.writeFile("halfway/a.jpg", 10);
     ASSERT_EQ(::mkfifo(QFile::encodeName(home.path() + "/halfway/pipe").constData(), 0600), 0);
@@ -197,7 +198,14 @@ TEST_F(PersonaPackToolsTest, ImportTurnsJsonOnAndReloads)
     QSignalSpy posted(&NotificationCenter::defaultCenter(), &NotificationCenter::posted);
 
     demotest::StdoutCapture out;
+    QSignalSpy pending(&tools, &PersonaPackTools::importingChanged);
+    // The copy runs on a worker: the call returns at once, the import shown
+    // under way, and a second import waits for the first to land.
     EXPECT_TRUE(tools.importPersonaPack(QUrl::fromLocalFile(home.path() + "/pack")));
+    EXPECT_TRUE(tools.importing());
+    EXPECT_FALSE(tools.importPersonaPack(QUrl::fromLocalFile(home.path() + "/pack")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !tools.importing(); }, 30000));
+    EXPECT_EQ(pending.size(), 2);
     EXPECT_TRUE(out.take().startsWith("✅ Imported Persona Pack to " + logicFolder() + "\n"));
     EXPECT_TRUE(service.useJSONDemoData());
     EXPECT_EQ(service.activeDataSource(), DemoDataService::DataSource::json);
@@ -212,7 +220,8 @@ TEST_F(PersonaPackToolsTest, ImportTurnsJsonOnAndReloads)
     EXPECT_EQ(alerts[0][2].toString(), "Loaded manifest for 'Logic Pro Creator'. JSON mode is now active.");
 
     demotest::StdoutCapture failed;
-    EXPECT_FALSE(tools.importPersonaPack(QUrl::fromLocalFile(home.path() + "/nothing")));
+    EXPECT_TRUE(tools.importPersonaPack(QUrl::fromLocalFile(home.path() + "/nothing")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !tools.importing(); }, 30000));
     EXPECT_EQ(failed.take(), "❌ Import failed: No manifest.json found at " + home.path() + "/nothing\n");
     EXPECT_EQ(alerts.size(), 1);
 

@@ -2,6 +2,7 @@
 #include "App/QmlRegistration.h"
 #include "Platform/Paths.h"
 #include "PreviewFixtures.h"
+#include "support/Fifo.h"
 #include "support/HeicFixture.h"
 #include "support/QmlTestSupport.h"
 #include "support/TempHome.h"
@@ -16,6 +17,8 @@
 #include <QUrl>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <functional>
 #include <unistd.h>
 
 namespace {
@@ -313,4 +316,85 @@ TEST_F(PreviewViewsQml, OverlayNavigatesAndCloses)
     QMetaObject::invokeMethod(find("closeButton"), "clicked");
     EXPECT_EQ(closed.count(), 1);
     EXPECT_TRUE(kvtest::qmlWarnings().isEmpty()) << kvtest::qmlWarnings().join('\n').toStdString();
+}
+
+namespace {
+
+// The image element below `root` called `name`, or else the first one.
+QQuickItem* imageIn(QQuickItem* root, const char* name)
+{
+    if (auto* named = root->findChild<QQuickItem*>(QString::fromLatin1(name)))
+        return named;
+    for (QQuickItem* i : root->findChildren<QQuickItem*>())
+        if (i->inherits("QQuickImage"))
+            return i;
+    return nullptr;
+}
+
+enum ImageStatus { Null = 0, Ready = 1, Loading = 2, Error = 3 };
+
+} // namespace
+
+// Every view that draws a picture of the user's file, given a named pipe by
+// that name, draws nothing and leaves no loader waiting in open() (which
+// would keep the process from ever exiting); given a real picture, it draws
+// it. The media player is not handed a pipe at all. (Quick Look judges a
+// pipe "other" and draws no picture; its picture source is the same as
+// these, QuickLookTest checks.)
+TEST_F(PreviewViewsQml, APipeAtAPicturesNameIsNeverOpenedByTheLoader)
+{
+    struct View {
+        const char* type;
+        const char* image;
+        std::function<QVariantMap(const QString& file)> props;
+    };
+    const std::vector<View> views = {
+        {"PreviewOverlay", "expandedImage",
+         [](const QString& f) { return QVariantMap{{"url", url(f)}, {"previewActiveKeyword", ""}}; }},
+        {"ScreenshotThumbnail", "screenshotThumbnailImage", [](const QString& f) { return QVariantMap{{"url", url(f)}}; }},
+        {"ScreenshotPreview", "previewImage", [](const QString& f) { return QVariantMap{{"url", url(f)}}; }},
+    };
+    QImage picture(60, 40, QImage::Format_RGB32);
+    picture.fill(Qt::blue);
+    for (const View& v : views) {
+        SCOPED_TRACE(v.type);
+        const QString photo = home.path() + "/photo.png";
+        QFile::remove(photo);
+        ASSERT_TRUE(picture.save(photo));
+        ASSERT_TRUE(load(v.type, v.props(photo)));
+        QQuickItem* image = nullptr;
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            image = imageIn(item.get(), v.image);
+            return image && image->property("status").toInt() == Ready && image->implicitWidth() > 1;
+        }, 10000)) << "the picture never showed";
+
+        const QString pipe = home.path() + "/pipe.png";
+        ASSERT_TRUE(kvtest::makeFifo(pipe));
+        ASSERT_TRUE(load(v.type, v.props(pipe)));
+        const bool settled = QTest::qWaitFor([&] {
+            image = imageIn(item.get(), v.image);
+            return image && image->property("status").toInt() != Loading;
+        }, 20000);
+        EXPECT_TRUE(settled) << "the loader waits on the pipe";
+        if (!settled) {
+            // Lets the waiting loader go, so the test ends.
+            const int fd = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (fd >= 0)
+                ::close(fd);
+        } else {
+            EXPECT_NE(image->property("status").toInt(), Ready);
+        }
+        item.reset();
+        QFile::remove(pipe);
+    }
+
+    const QString song = home.writeFile("song.mp3", QByteArray(64, 'x'));
+    ASSERT_TRUE(load("MediaPreviewView", {{"path", song}}));
+    EXPECT_EQ(item->property("playable").toString(), url(song));
+    const QString pipe = home.path() + "/pipe.mp3";
+    ASSERT_TRUE(kvtest::makeFifo(pipe));
+    ASSERT_TRUE(load("MediaPreviewView", {{"path", pipe}}));
+    EXPECT_EQ(item->property("player").value<QObject*>()->property("source").toUrl(), QUrl());
+    EXPECT_TRUE(find("mediaError")->property("visible").toBool());
+    item.reset();
 }

@@ -1,5 +1,6 @@
 #include "Affiliate/HandCreatorModel.h"
 #include "Apps/DesktopEntry.h"
+#include "Demo/PersonaPackTools.h"
 #include "ImportantItems/ContentContext.h"
 #include "Platform/MediaInfo.h"
 #include "Platform/Workspace.h"
@@ -9,6 +10,7 @@
 #include "support/TempHome.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <gtest/gtest.h>
 
@@ -100,6 +102,17 @@ const std::vector<Reader>& readers()
          }},
         {"a picture's size for the search", [](const auto& home) { return writePhoto(home, "shot.png"); },
          [](const auto&, const QString& file) { return kv::readMediaAttributes(file).width == 8; }},
+        {"a persona pack's picture, copied by the pack's import",
+         [](const auto& home) {
+             home.writeFile("pack/manifest.json", kv::PersonaPackTools::createSampleManifest(kv::DemoPersona::logicCreator).toUtf8());
+             return writePhoto(home, "pack/thumb.png");
+         },
+         [](const auto& home, const QString&) {
+             if (!kv::PersonaPackTools::installPack(home.path() + "/pack", kv::DemoPersona::logicCreator).ok())
+                 return false;
+             const QFileInfo copied(kv::PersonaPackTools::personaFolder(kv::DemoPersona::logicCreator) + "/thumb.png");
+             return copied.isFile() && !copied.isSymLink() && copied.size() > 0;
+         }},
         {"a duplicate's bytes",
          [](const auto& home) {
              home.writeFile("dups/b.bin", QByteArray("same bytes"));

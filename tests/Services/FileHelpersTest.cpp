@@ -132,11 +132,11 @@ TEST_F(QuickLookTest, NamesThatAreNotUtf8OrHoldALineBreak)
     preview.showFile(photo);
     EXPECT_EQ(preview.kind(), "image");
     EXPECT_NE(preview.details(), "The file is no longer there.");
-    EXPECT_TRUE(preview.imageSource().startsWith("image://thumbnail/")) << preview.imageSource().toStdString();
+    EXPECT_TRUE(preview.imageSource().startsWith("image://thumbnail/picture/")) << preview.imageSource().toStdString();
 
     preview.showFile(home.writeFile("two\nlines.txt", "x"));
     EXPECT_EQ(preview.fileName(), QString::fromUtf8("two⏎lines.txt"));
-    EXPECT_EQ(preview.imageSource(), QUrl::fromLocalFile(preview.filePath()).toString());
+    EXPECT_EQ(preview.imageSource(), kv::Thumbnails::pictureSource(preview.filePath()));
 
     preview.showFile(home.path() + "/gone.jpg");
     EXPECT_EQ(preview.details(), "The file is no longer there.");
