@@ -257,12 +257,30 @@ Item {
                 visible: !vm.isScanning && vm.hasFiles
                 spacing: 0
 
+                // The bar: the bulk buttons go to a line of their own when the
+                // counts and the selection buttons leave them too little room.
                 RowLayout {
+                    id: bar
+                    objectName: "bigFileBar"
                     Layout.fillWidth: true
                     Layout.leftMargin: 16
                     Layout.rightMargin: 16
                     Layout.topMargin: 10
                     spacing: 8
+                    readonly property real othersWidth: {
+                        let sum = 0, shown = 0
+                        for (let i = 0; i < children.length; ++i) {
+                            const c = children[i]
+                            if (c === bulkActions || !c.visible)
+                                continue
+                            sum += c.implicitWidth
+                            ++shown
+                        }
+                        return sum + spacing * shown
+                    }
+                    // The room the column gives, not the bar's width, which an overfull bar exceeds.
+                    readonly property bool bulkFits: parent.width - Layout.leftMargin - Layout.rightMargin
+                                                     >= othersWidth + bulkActions.implicitWidth
                     Text { objectName: "countText"; text: vm.countText; color: Theme.gray; font: Theme.font(Theme.calloutSize) }
                     Text { text: "•"; color: Theme.gray; font: Theme.font(Theme.calloutSize) }
                     Text { objectName: "totalText"; text: vm.totalText; color: Theme.orange; font: Theme.font(Theme.calloutSize, Font.DemiBold) }
@@ -299,13 +317,25 @@ Item {
                     }
                     Item { Layout.fillWidth: true }
                     Row {
+                        id: bulkActions
                         objectName: "bulkActions"
+                        parent: bar.bulkFits ? bar : bulkLine
                         visible: vm.selectedCount > 0
                         spacing: 12
                         CapsuleButton { objectName: "bulkLinkButton"; tint: Theme.purple; symbol: "link.badge.plus"; text: "Tetherfold™ " + vm.selectedCount; onClicked: view.startLink("") }
                         CapsuleButton { objectName: "bulkMoveButton"; tint: Theme.blue; symbol: "folder"; text: "Move to Folder"; onClicked: vm.requestMoveSelected() }
                         CapsuleButton { objectName: "bulkTrashButton"; tint: Theme.withAlpha(Theme.red, 0.8); symbol: "trash"; text: "Trash"; onClicked: vm.trashSelected() }
                     }
+                }
+                RowLayout {
+                    id: bulkLine
+                    objectName: "bulkLine"
+                    visible: !bar.bulkFits && vm.selectedCount > 0
+                    Layout.fillWidth: true
+                    Layout.leftMargin: 16
+                    Layout.rightMargin: 16
+                    Layout.topMargin: 6
+                    Item { Layout.fillWidth: true }
                 }
 
                 ListView {
@@ -358,12 +388,11 @@ Item {
         }
     }
 
-    // A menu the keyboard opened opens below the row's start and gives the
-    // focus back to the list, so the arrows go on where they were.
+    // A menu the keyboard opened opens below the row's start; the menu gives
+    // the focus back to the list (or hands it to the sheet an entry opened).
     function openRowMenu(row, byKey) {
         menuFileId = row.fileId
         menuFilePath = row.path
-        rowMenu.byKey = byKey
         if (byKey)
             rowMenu.popup(row, 24, row.height)
         else
@@ -373,8 +402,6 @@ Item {
     AppMenu {
         id: rowMenu
         objectName: "bigFileRowMenu"
-        property bool byKey: false
-        onClosed: if (byKey) list.forceActiveFocus()
         AppMenuItem { text: "Open"; symbol: "arrow.up.forward.app"; onTriggered: vm.openFile(view.menuFilePath) }
         AppMenuItem { text: "Quick Look"; symbol: "eye"; onTriggered: vm.quickLook(view.menuFilePath) }
         AppMenuItem { text: "Reveal in " + Workspace.fileManagerName; symbol: "folder"; onTriggered: vm.reveal(view.menuFilePath) }
