@@ -50,11 +50,8 @@ QtObject {
     onScreenChanged: if (holding) Qt.callLater(recover)
 
     // A control that keeps the focus while it is hidden or disabled.
-    readonly property Connections watcher: Connections {
-        target: rescue.held
-        function onVisibleChanged() { if (!rescue.usable(rescue.held)) Qt.callLater(rescue.recover) }
-        function onEnabledChanged() { if (!rescue.usable(rescue.held)) Qt.callLater(rescue.recover) }
-    }
+    readonly property bool heldUsable: held === null || (held.visible && held.enabled)
+    onHeldUsableChanged: if (!heldUsable) Qt.callLater(recover)
 
     function forget() {
         holding = false

@@ -57,10 +57,15 @@ QtObject {
         }
         const left = rowControl
         rowControl = null
-        if (!left)
+        if (left)
+            Qt.callLater(leave, left, f)
+    }
+    // Once the focus change is done, not inside it.
+    function leave(left, to) {
+        if (!left || left.activeFocus)
             return
         left.focus = false
-        if (f && f.focusReason === Qt.BacktabFocusReason && f === view.nextItemInFocusChain(false))
+        if (to && to.activeFocus && to.focusReason === Qt.BacktabFocusReason && to === view.nextItemInFocusChain(false))
             view.forceActiveFocus(Qt.BacktabFocusReason)
     }
 

@@ -267,55 +267,49 @@ Item {
                     Layout.rightMargin: 16
                     Layout.topMargin: 10
                     spacing: 8
-                    readonly property real othersWidth: {
-                        let sum = 0, shown = 0
-                        for (let i = 0; i < children.length; ++i) {
-                            const c = children[i]
-                            if (c === bulkActions || !c.visible)
-                                continue
-                            sum += c.implicitWidth
-                            ++shown
-                        }
-                        return sum + spacing * shown
-                    }
                     // The room the column gives, not the bar's width, which an overfull bar exceeds.
                     readonly property bool bulkFits: parent.width - Layout.leftMargin - Layout.rightMargin
-                                                     >= othersWidth + bulkActions.implicitWidth
-                    Text { objectName: "countText"; text: vm.countText; color: Theme.gray; font: Theme.font(Theme.calloutSize) }
-                    Text { text: "•"; color: Theme.gray; font: Theme.font(Theme.calloutSize) }
-                    Text { objectName: "totalText"; text: vm.totalText; color: Theme.orange; font: Theme.font(Theme.calloutSize, Font.DemiBold) }
-                    Text { visible: vm.selectedCount > 0; text: "•"; color: Theme.gray; font: Theme.font(Theme.calloutSize) }
-                    Text {
-                        objectName: "selectionText"
-                        visible: vm.selectedCount > 0
-                        text: vm.selectionText
-                        color: Theme.orange
-                        font: Theme.font(Theme.calloutSize, Font.Bold)
+                                                     >= others.implicitWidth + spacing + bulkActions.implicitWidth
+                    RowLayout {
+                        id: others
+                        Layout.fillWidth: true
+                        spacing: 8
+                        Text { objectName: "countText"; text: vm.countText; color: Theme.gray; font: Theme.font(Theme.calloutSize) }
+                        Text { text: "•"; color: Theme.gray; font: Theme.font(Theme.calloutSize) }
+                        Text { objectName: "totalText"; text: vm.totalText; color: Theme.orange; font: Theme.font(Theme.calloutSize, Font.DemiBold) }
+                        Text { visible: vm.selectedCount > 0; text: "•"; color: Theme.gray; font: Theme.font(Theme.calloutSize) }
+                        Text {
+                            objectName: "selectionText"
+                            visible: vm.selectedCount > 0
+                            text: vm.selectionText
+                            color: Theme.orange
+                            font: Theme.font(Theme.calloutSize, Font.Bold)
+                        }
+                        Item { Layout.fillWidth: true }
+                        CapsuleButton {
+                            objectName: "backedUpCapsule"
+                            visible: vm.backedUpCount > 0
+                            enabled: false
+                            opacity: 1
+                            tint: Theme.green
+                            fillAlpha: 0.15
+                            textColor: Theme.green
+                            text: vm.backedUpCount + " backed up"
+                        }
+                        AppButton { objectName: "selectAllButton"; style: "plain"; tint: Theme.blue; text: "Select All"; onClicked: vm.selectAll() }
+                        AppButton { objectName: "deselectAllButton"; style: "plain"; tint: Theme.gray; text: "Deselect All"; onClicked: vm.deselectAll() }
+                        CapsuleButton {
+                            objectName: "showSelectedButton"
+                            visible: vm.selectedCount > 0 || vm.showSelectedOnly
+                            tint: vm.showSelectedOnly ? Theme.orange : Theme.gray
+                            fillAlpha: vm.showSelectedOnly ? 0.2 : 0
+                            textColor: vm.showSelectedOnly ? Theme.orange : Theme.secondaryLabel
+                            symbol: vm.showSelectedOnly ? "eye" : "eye.slash"
+                            text: vm.showSelectedOnly ? "Show All" : "Show Selected"
+                            onClicked: vm.showSelectedOnly = !vm.showSelectedOnly
+                        }
+                        Item { Layout.fillWidth: true }
                     }
-                    Item { Layout.fillWidth: true }
-                    CapsuleButton {
-                        objectName: "backedUpCapsule"
-                        visible: vm.backedUpCount > 0
-                        enabled: false
-                        opacity: 1
-                        tint: Theme.green
-                        fillAlpha: 0.15
-                        textColor: Theme.green
-                        text: vm.backedUpCount + " backed up"
-                    }
-                    AppButton { objectName: "selectAllButton"; style: "plain"; tint: Theme.blue; text: "Select All"; onClicked: vm.selectAll() }
-                    AppButton { objectName: "deselectAllButton"; style: "plain"; tint: Theme.gray; text: "Deselect All"; onClicked: vm.deselectAll() }
-                    CapsuleButton {
-                        objectName: "showSelectedButton"
-                        visible: vm.selectedCount > 0 || vm.showSelectedOnly
-                        tint: vm.showSelectedOnly ? Theme.orange : Theme.gray
-                        fillAlpha: vm.showSelectedOnly ? 0.2 : 0
-                        textColor: vm.showSelectedOnly ? Theme.orange : Theme.secondaryLabel
-                        symbol: vm.showSelectedOnly ? "eye" : "eye.slash"
-                        text: vm.showSelectedOnly ? "Show All" : "Show Selected"
-                        onClicked: vm.showSelectedOnly = !vm.showSelectedOnly
-                    }
-                    Item { Layout.fillWidth: true }
                     Row {
                         id: bulkActions
                         objectName: "bulkActions"

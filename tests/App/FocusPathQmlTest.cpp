@@ -291,13 +291,14 @@ TEST_F(FocusPathTest, ListsStayTabStopsAfterARowsButtonHadTheFocus)
     QQuickItem* button = win->activeFocusItem();
     ASSERT_TRUE(button && list->isAncestorOf(button) && !holdsList()) << focusName().toStdString();
     QTest::keyClick(win, Qt::Key_Tab, Qt::ShiftModifier);
-    EXPECT_TRUE(holdsList()) << "Shift+Tab from a row's button went to " << focusName().toStdString();
+    EXPECT_TRUE(kvtest::waitUntil(holdsList)) << "Shift+Tab from a row's button went to " << focusName().toStdString();
     EXPECT_TRUE(kvtest::focusRingShown(win->activeFocusItem()));
     // Out of the list backwards, and in again.
     if (holdsList())
         QTest::keyClick(win, Qt::Key_Tab, Qt::ShiftModifier);
     ASSERT_FALSE(list->hasActiveFocus());
     QTest::keyClick(win, Qt::Key_Tab);
+    QTest::qWait(20);
     EXPECT_TRUE(holdsList()) << "Tab into the list went to " << focusName().toStdString();
 
     // The folder picker's subfolders: a Tab stop after the focus left them,

@@ -7,6 +7,7 @@
 #include "support/TempHome.h"
 #include "Platform/SettingsKeys.h"
 
+#include <QCoreApplication>
 #include <QPointer>
 #include <QQmlEngine>
 #include <QDir>

@@ -6,6 +6,7 @@
 #include "support/QmlTestSupport.h"
 #include "support/TempHome.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QQuickItem>
 #include <QPointer>
