@@ -32,12 +32,13 @@ QtObject {
 
     onFocusItemChanged: {
         const f = focusItem
-        if (f && inArea(f) && usable(f)) {
+        // A loader that loses its item takes the focus itself: that is no control.
+        if (f && f !== area && inArea(f) && usable(f)) {
             holding = true
             held = f
             heldScreen = screen
             heldBox = f.mapToItem(area, 0, 0, f.width, f.height)
-        } else if (holding && (f === null || f === held || f === area.Window.contentItem)) {
+        } else if (holding && (f === null || f === held || f === area || f === area.Window.contentItem)) {
             Qt.callLater(recover)
         } else if (f && PopupFocusChain.holderOf(f, null) === null) {
             // The focus went elsewhere on purpose (the sidebar, a field).
@@ -94,9 +95,9 @@ QtObject {
 
     function recover() {
         const f = area ? area.Window.activeFocusItem : null
-        if (!holding || (f && f !== held && f !== area.Window.contentItem) || (f === held && usable(f)))
+        if (!holding || (f && f !== held && f !== area && f !== area.Window.contentItem) || (f === held && usable(f)))
             return
-        if (PopupFocusChain.open.length > 0)
+        if (PopupFocusChain.anyOpen())
             return
         const sameScreen = heldScreen === screen
         const box = heldBox

@@ -15,10 +15,16 @@ QtObject {
     function closed(keeper) {
         open = open.filter(k => k !== keeper)
     }
+    // Whether a popup is open; one destroyed while open counts no more.
+    function anyOpen() {
+        return open.some(k => k && k.popup && k.popup.visible)
+    }
     // The open popup, other than `except`, whose content holds `item`.
     function holderOf(item, except) {
         for (let i = open.length - 1; i >= 0; --i) {
             const k = open[i]
+            if (!k || !k.popup)
+                continue
             if (k !== except && k.holds(item))
                 return k
         }
