@@ -749,7 +749,8 @@ TEST_F(ScreensTest, BigFilesBarFitsTheDefaultWindow)
     auto* field = find<QQuickItem>("filterField");
     ASSERT_TRUE(field);
     field->forceActiveFocus(Qt::TabFocusReason);
-    QTest::keyClicks(win, "holiday");
+    for (const char c : QByteArrayLiteral("holiday"))
+        QTest::keyClick(win, c);
     auto* list = find<QQuickItem>("bigFileList");
     ASSERT_TRUE(list);
     ASSERT_TRUE(kvtest::tabTo(win, [&](QQuickItem* f) { return f == list || list->isAncestorOf(f); }));
