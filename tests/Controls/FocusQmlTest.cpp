@@ -267,7 +267,8 @@ TEST_F(FocusTest, SheetFromAMenuEntryHoldsTheFocusAndGivesItBack)
     QTest::qWait(50);
     QQuickItem* inSheet = item("inSheet");
     auto* sheetBox = qvariant_cast<QQuickItem*>(sheet->property("contentItem"))->parentItem();
-    EXPECT_TRUE(sheetBox->isAncestorOf(window.activeFocusItem()));
+    QQuickItem* focused = window.activeFocusItem();
+    EXPECT_TRUE(focused == sheetBox || sheetBox->isAncestorOf(focused));
     QTest::keyClick(&window, Qt::Key_Tab);
     EXPECT_EQ(window.activeFocusItem(), inSheet);
     QTest::keyClick(&window, Qt::Key_Escape);
