@@ -77,6 +77,7 @@ ScrollView {
                 Text { text: "Enable"; color: Theme.white; font: Theme.font(Theme.bodySize) }
                 AppSwitch {
                     objectName: "privacyToolSwitch"
+                    Accessible.name: "Enable Capture & Redact Screenshots"
                     enabled: mode.privacyKit !== null && typeof mode.privacyKit.setEnabled === "function"
                     checked: mode.privacyKit !== null && mode.privacyKit.isEnabled === true
                     onToggled: {

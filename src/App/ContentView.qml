@@ -99,6 +99,7 @@ Item {
                 Layout.fillHeight: true
                 Rectangle { anchors.fill: parent; color: Theme.black }
                 ScreenScroller {
+                    id: screenScroller
                     objectName: "screenScroller"
                     anchors.fill: parent
                     minimumHeight: screenLoader.item && screenLoader.item.layoutMinimumHeight !== undefined
@@ -110,6 +111,33 @@ Item {
                         sourceComponent: root.screenFor(root.selectedTab)
                     }
                     Binding { target: root; property: "shownScreen"; value: screenLoader.item }
+
+                    // Each screen opens where it was left (at its top the
+                    // first time), never where the screen before it was.
+                    property var positions: ({})
+                    property int shownTab: root.selectedTab
+                    Connections {
+                        target: root
+                        function onSelectedTabChanged() {
+                            const scroller = screenScroller
+                            scroller.positions[scroller.shownTab] = Qt.point(scroller.contentX, scroller.contentY)
+                            scroller.shownTab = root.selectedTab
+                            const at = scroller.positions[root.selectedTab] || Qt.point(0, 0)
+                            scroller.contentX = 0
+                            scroller.contentY = 0
+                            Qt.callLater(() => {
+                                scroller.contentX = Math.max(0, Math.min(at.x, scroller.contentWidth - scroller.width))
+                                scroller.contentY = Math.max(0, Math.min(at.y, scroller.contentHeight - scroller.height))
+                            })
+                        }
+                    }
+                }
+                // When an action takes away the control that holds the
+                // focus, the focus stays in the screen.
+                readonly property FocusRescue focusRescue: FocusRescue {
+                    area: screenLoader
+                    screen: screenLoader.item
+                    fallback: () => root.focusScreen()
                 }
                 Shortcut {
                     sequences: [StandardKey.Find]

@@ -62,9 +62,12 @@ Rectangle {
         else
             list.forceActiveFocus()
     }
+    // A click leaves the focus in the list, so the arrows work; Space on a
+    // row that holds the focus leaves it there.
     function choose(tab) {
         focusParkedInList = false
-        list.forceActiveFocus()
+        if (!rowHasFocus())
+            list.forceActiveFocus()
         select(tab)
     }
     // Return on a row: its screen's first control takes the focus, so the

@@ -429,12 +429,11 @@ Item {
         sheet.open()
     }
 
-    // A menu the keyboard opened opens below the row's start and gives the
-    // focus back to the list, so the arrows go on where they were.
+    // A menu the keyboard opened opens below the row's start; the menu gives
+    // the focus back to the list (or hands it to the sheet an entry opened).
     function openRowMenu(row, byKey) {
         menuItemId = row.itemId
         menuItemPath = row.path
-        rowMenu.byKey = byKey
         if (byKey)
             rowMenu.popup(row, 24, row.height)
         else
@@ -444,8 +443,6 @@ Item {
     AppMenu {
         id: rowMenu
         objectName: "cleanupRowMenu"
-        property bool byKey: false
-        onClosed: if (byKey) list.forceActiveFocus()
         readonly property bool itemSelected: visible && vm.isSelected(view.menuItemId)
         AppMenuItem { text: "Open"; symbol: "arrow.up.forward.app"; onTriggered: vm.openItem(view.menuItemPath) }
         AppMenuItem { text: "Quick Look"; symbol: "eye"; onTriggered: vm.quickLook(view.menuItemPath) }

@@ -34,7 +34,8 @@ Menu {
     }
 
     // When it goes, the focus goes back to the picker or row that opened it.
-    readonly property PopupFocusReturn focusReturn: PopupFocusReturn { popup: menu }
+    // An entry that opens a sheet or a picker hands it that focus instead.
+    readonly property PopupFocusReturn focusReturn: PopupFocusReturn { popup: menu; handsOnFocus: true }
 
     implicitWidth: Math.max(minimumWidth, widestEntry + leftPadding + rightPadding)
     padding: 5

@@ -46,6 +46,8 @@ Popup {
     focus: true
     closePolicy: Popup.CloseOnEscape
     padding: 0
+    // When it goes, the focus goes back where it was.
+    readonly property PopupFocusReturn focusReturn: PopupFocusReturn { popup: dialog }
 
     property bool answered: false
     onAboutToShow: {

@@ -29,7 +29,9 @@ QtObject {
     }
 
     function reveal(item) {
-        if (!item || !contains(item))
+        // The focus a closing popup gives back may be a control the view was
+        // scrolled away from before a click opened the popup: it stays put.
+        if (!item || !contains(item) || item.focusReason === Qt.PopupFocusReason)
             return
         const view = flickable
         const r = item.mapToItem(view.contentItem, 0, 0, item.width, item.height)

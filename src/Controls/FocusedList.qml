@@ -35,6 +35,40 @@ QtObject {
             view.currentIndex = 0
     }
 
+    // A row's own button that held the focus stays the list's focused child
+    // once the focus has left: Tab to the list would then land on it, and
+    // Shift+Tab from it passes the list by. The list forgets it on leaving,
+    // and takes the focus itself when Shift+Tab from a row passed it by.
+    readonly property Item focusItem: view ? view.Window.activeFocusItem : null
+    property Item rowControl: null
+    function inView(item) {
+        for (let p = item; p; p = p.parent) {
+            if (p === view)
+                return true
+        }
+        return false
+    }
+    onFocusItemChanged: {
+        const f = focusItem
+        if (inView(f)) {
+            if (f !== view && f !== view.currentItem)
+                rowControl = f
+            return
+        }
+        const left = rowControl
+        rowControl = null
+        if (left)
+            Qt.callLater(leave, left, f)
+    }
+    // Once the focus change is done, not inside it.
+    function leave(left, to) {
+        if (!left || left.activeFocus)
+            return
+        left.focus = false
+        if (to && to.activeFocus && to.focusReason === Qt.BacktabFocusReason && to === view.nextItemInFocusChain(false))
+            view.forceActiveFocus(Qt.BacktabFocusReason)
+    }
+
     readonly property Connections starter: Connections {
         target: behaviour.view
         function onActiveFocusChanged() { behaviour.startOnFirstRow() }

@@ -31,6 +31,8 @@ Popup {
     focus: true
     closePolicy: Popup.CloseOnEscape
     padding: 0
+    // When it goes, the focus goes back where it was.
+    readonly property PopupFocusReturn focusReturn: PopupFocusReturn { popup: picker }
     // Ctrl+W cancels as Escape does.
     Shortcut {
         sequences: [StandardKey.Close]
@@ -195,6 +197,8 @@ Popup {
                     currentIndex: -1
                     keyNavigationEnabled: true
                     focus: true
+                    // Tab comes back to it once the focus has left it.
+                    activeFocusOnTab: true
                     ScrollBar.vertical: ScrollBar {}
                     delegate: AbstractButton {
                         id: row
@@ -227,7 +231,12 @@ Popup {
                     }
                     Keys.onReturnPressed: currentIndex >= 0 ? folders.folder = folders.pathAt(currentIndex) : picker.choose()
                 }
-                FocusRing { target: list; radius: 6; outset: -2 }
+                // The arrows hand the focus to the current row: the ring stays.
+                FocusRing {
+                    target: list.currentItem && list.currentItem.activeFocus ? list.currentItem : list
+                    radius: 6
+                    outset: -2
+                }
                 LoadingIndicator {
                     anchors.centerIn: parent
                     visible: folders.isLoading && folders.count === 0

@@ -49,18 +49,29 @@ Item {
             radius: 10
             color: Theme.withAlpha(Theme.white, 0.05)
             clip: true
-            ListView {
+            // The scroller of the settings pages: the wheel scrolls it and its
+            // bar shows while drives lie below the edge.
+            FocusScrollView {
+                id: driveScroller
+                objectName: "recoveryDriveScroller"
                 anchors.fill: parent
                 anchors.margins: 6
-                spacing: 4
-                model: vm.connectedDrives
-                delegate: DriveRow {
-                    required property string modelData
-                    objectName: "recoveryDriveRow_" + modelData
-                    width: ListView.view.width
-                    driveURL: modelData
-                    isSelected: vm.selectedDrive === modelData
-                    onTapped: vm.selectedDrive = modelData
+                contentWidth: availableWidth
+                ScrollBar.vertical.policy: contentHeight > height + 0.5 ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
+                Column {
+                    width: driveScroller.availableWidth
+                    spacing: 4
+                    Repeater {
+                        model: vm.connectedDrives
+                        delegate: DriveRow {
+                            required property string modelData
+                            objectName: "recoveryDriveRow_" + modelData
+                            width: parent ? parent.width : 0
+                            driveURL: modelData
+                            isSelected: vm.selectedDrive === modelData
+                            onTapped: vm.selectedDrive = modelData
+                        }
+                    }
                 }
             }
         }

@@ -162,6 +162,7 @@ FocusScrollView {
                             style: "plain"
                             tint: Theme.readableOn(Theme.blue, Theme.alertBackground)
                             text: "Edit"
+                            Accessible.name: "Edit " + modelData.category
                             onClicked: {
                                 page.routingCategory = modelData.category
                                 routingPicker.open()

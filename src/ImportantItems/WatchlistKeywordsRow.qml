@@ -33,6 +33,7 @@ ColumnLayout {
                     AppSwitch {
                         id: deepSwitch
                         objectName: "deepEngineSwitch"
+                        Accessible.name: "Deep Engine"
                         checked: keywordsRow.vm.useDeepSearch
                         scale: 0.7
                         Layout.preferredWidth: implicitWidth * 0.7

@@ -213,6 +213,11 @@ void LinkRegistryViewModel::rebuild()
     }
     m_healthy = healthy;
     m_broken = static_cast<int>(all.size()) - healthy;
+    // A link restored or removed by any path leaves the selection, so the
+    // batch button never counts or restores rows that are gone.
+    const qsizetype selectedBefore = m_selected.size();
+    m_selected.removeIf([&health](const QUuid& id) { return !health.contains(id); });
+    const bool selectionShrank = m_selected.size() != selectedBefore;
 
     const QList<LinkedFile> sorted = LinkSearch::sort(LinkSearch::filter(all, m_searchText), m_sortOrder,
                                                       [&health](const LinkedFile& f) { return health.value(f.id); });
@@ -234,6 +239,8 @@ void LinkRegistryViewModel::rebuild()
     }
     m_rows.setRows(std::move(rows), m_selected);
     emit listChanged();
+    if (selectionShrank)
+        emit selectionChanged();
 }
 
 void LinkRegistryViewModel::refresh() { rebuild(); }

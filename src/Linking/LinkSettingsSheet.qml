@@ -42,6 +42,7 @@ AppSheet {
                 placeholderText: "Folder name"
                 text: LinkService.baseFolderName
                 onTextEdited: LinkService.baseFolderName = text
+                FocusRing { radius: 6; whileTyping: true }
             }
         }
         AppButton {

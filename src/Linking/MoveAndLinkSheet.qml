@@ -24,6 +24,9 @@ AppSheet {
     onClosed: Qt.callLater(releaseIfDone)
 
     width: 600
+    // Never taller than the window: the list of drives scrolls instead, so
+    // the buttons stay in sight.
+    height: Math.min(implicitHeight, parent ? parent.height - 40 : implicitHeight)
     padding: 20
     background: Rectangle { color: Theme.black; radius: 12; border.color: Theme.withAlpha(Theme.white, 0.12) }
 
@@ -142,6 +145,7 @@ AppSheet {
             visible: vm.drives.length > 0
             spacing: 8
             Layout.fillWidth: true
+            Layout.fillHeight: true
             RowLayout {
                 Text { text: "Destination Drive"; color: Theme.gray; font: Theme.font(Theme.subheadlineSize) }
                 Item { Layout.fillWidth: true }
@@ -153,7 +157,26 @@ AppSheet {
                     onClicked: folderDialog.open()
                 }
             }
-            Repeater {
+            ListView {
+                id: driveList
+                objectName: "driveList"
+                // Takes what room the sheet has, up to its rows' height.
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                Layout.preferredHeight: contentHeight
+                Layout.maximumHeight: contentHeight
+                Layout.minimumHeight: Math.min(contentHeight, 90)
+                clip: true
+                spacing: 8
+                boundsBehavior: Flickable.StopAtBounds
+                // Every row stays made, so Tab reaches each one.
+                cacheBuffer: 100000
+                // A row reached by Tab scrolls into sight.
+                readonly property FocusFollower follower: FocusFollower { flickable: driveList; margin: 4 }
+                ScrollBar.vertical: ScrollBar {
+                    objectName: "driveListScrollBar"
+                    policy: driveList.contentHeight > driveList.height + 0.5 ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
+                }
                 model: vm.drives
                 // Each row is a Tab stop: Space, Return and Enter choose it,
                 // as a click does.
@@ -162,7 +185,7 @@ AppSheet {
                     required property var modelData
                     readonly property bool chosen: vm.selectedDrive === modelData.path
                     objectName: "driveRow_" + modelData.name
-                    Layout.fillWidth: true
+                    width: driveList.width - (driveList.contentHeight > driveList.height + 0.5 ? 14 : 0)
                     implicitHeight: driveRow.implicitHeight + 20
                     focusPolicy: Qt.TabFocus
                     checkable: false

@@ -262,6 +262,13 @@ Rectangle {
                             Text { id: clearText; anchors.centerIn: parent; text: "Clear All"; color: Theme.white; font: Theme.font(Theme.captionSize, Font.Bold) }
                         }
                         onClicked: clearAllConfirm.open()
+                        focusPolicy: Qt.TabFocus
+                        Keys.onReturnPressed: clicked()
+                        Keys.onEnterPressed: clicked()
+                        Accessible.role: Accessible.Button
+                        Accessible.name: "Clear All"
+                        Accessible.onPressAction: clicked()
+                        FocusRing { radius: height / 2 }
                     }
                 }
             }

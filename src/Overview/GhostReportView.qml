@@ -44,8 +44,14 @@ AppSheet {
             Layout.fillHeight: true
             Layout.leftMargin: 16
             Layout.rightMargin: 16
-            background: Rectangle { color: Theme.black; radius: 8 }
+            // The ring goes round the box, which stays in sight as the text scrolls.
+            background: Rectangle {
+                color: Theme.black
+                radius: 8
+                FocusRing { target: reportText; radius: 8; whileTyping: true }
+            }
             TextArea {
+                id: reportText
                 objectName: "reportText"
                 readOnly: true
                 selectByMouse: true

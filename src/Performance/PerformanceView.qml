@@ -796,6 +796,7 @@ Item {
                         Text { text: Math.trunc(parent.parent.current) + "%"; color: Theme.white; font: Theme.font(Theme.bodySize) }
                     }
                     Slider {
+                        id: thresholdSlider
                         objectName: "thresholdSlider_" + modelData.key
                         Layout.fillWidth: true
                         from: modelData.from
@@ -803,6 +804,9 @@ Item {
                         stepSize: 5
                         snapMode: Slider.SnapAlways
                         value: parent.current
+                        // Its label's words without the colon, and the ring of every control.
+                        Accessible.name: modelData.label.replace(/:$/, "")
+                        FocusRing { parent: thresholdSlider.handle; target: thresholdSlider; radius: height / 2; outset: 2 }
                         onMoved: {
                             if (modelData.key === "cpu") vm.cpuThreshold = value
                             else if (modelData.key === "memory") vm.memoryThreshold = value

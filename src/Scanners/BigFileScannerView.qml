@@ -257,55 +257,79 @@ Item {
                 visible: !vm.isScanning && vm.hasFiles
                 spacing: 0
 
+                // The bar: the bulk buttons go to a line of their own when the
+                // counts and the selection buttons leave them too little room.
                 RowLayout {
+                    id: bar
+                    objectName: "bigFileBar"
                     Layout.fillWidth: true
                     Layout.leftMargin: 16
                     Layout.rightMargin: 16
                     Layout.topMargin: 10
                     spacing: 8
-                    Text { objectName: "countText"; text: vm.countText; color: Theme.gray; font: Theme.font(Theme.calloutSize) }
-                    Text { text: "•"; color: Theme.gray; font: Theme.font(Theme.calloutSize) }
-                    Text { objectName: "totalText"; text: vm.totalText; color: Theme.orange; font: Theme.font(Theme.calloutSize, Font.DemiBold) }
-                    Text { visible: vm.selectedCount > 0; text: "•"; color: Theme.gray; font: Theme.font(Theme.calloutSize) }
-                    Text {
-                        objectName: "selectionText"
-                        visible: vm.selectedCount > 0
-                        text: vm.selectionText
-                        color: Theme.orange
-                        font: Theme.font(Theme.calloutSize, Font.Bold)
+                    // The room the column gives, not the bar's width, which an overfull bar exceeds.
+                    readonly property bool bulkFits: parent.width - Layout.leftMargin - Layout.rightMargin
+                                                     >= others.implicitWidth + spacing + bulkActions.implicitWidth
+                    RowLayout {
+                        id: others
+                        Layout.fillWidth: true
+                        spacing: 8
+                        Text { objectName: "countText"; text: vm.countText; color: Theme.gray; font: Theme.font(Theme.calloutSize) }
+                        Text { text: "•"; color: Theme.gray; font: Theme.font(Theme.calloutSize) }
+                        Text { objectName: "totalText"; text: vm.totalText; color: Theme.orange; font: Theme.font(Theme.calloutSize, Font.DemiBold) }
+                        Text { visible: vm.selectedCount > 0; text: "•"; color: Theme.gray; font: Theme.font(Theme.calloutSize) }
+                        Text {
+                            objectName: "selectionText"
+                            visible: vm.selectedCount > 0
+                            text: vm.selectionText
+                            color: Theme.orange
+                            font: Theme.font(Theme.calloutSize, Font.Bold)
+                        }
+                        Item { Layout.fillWidth: true }
+                        CapsuleButton {
+                            objectName: "backedUpCapsule"
+                            visible: vm.backedUpCount > 0
+                            enabled: false
+                            opacity: 1
+                            tint: Theme.green
+                            fillAlpha: 0.15
+                            textColor: Theme.green
+                            text: vm.backedUpCount + " backed up"
+                        }
+                        AppButton { objectName: "selectAllButton"; style: "plain"; tint: Theme.blue; text: "Select All"; onClicked: vm.selectAll() }
+                        AppButton { objectName: "deselectAllButton"; style: "plain"; tint: Theme.gray; text: "Deselect All"; onClicked: vm.deselectAll() }
+                        CapsuleButton {
+                            objectName: "showSelectedButton"
+                            visible: vm.selectedCount > 0 || vm.showSelectedOnly
+                            tint: vm.showSelectedOnly ? Theme.orange : Theme.gray
+                            fillAlpha: vm.showSelectedOnly ? 0.2 : 0
+                            textColor: vm.showSelectedOnly ? Theme.orange : Theme.secondaryLabel
+                            symbol: vm.showSelectedOnly ? "eye" : "eye.slash"
+                            text: vm.showSelectedOnly ? "Show All" : "Show Selected"
+                            onClicked: vm.showSelectedOnly = !vm.showSelectedOnly
+                        }
+                        Item { Layout.fillWidth: true }
                     }
-                    Item { Layout.fillWidth: true }
-                    CapsuleButton {
-                        objectName: "backedUpCapsule"
-                        visible: vm.backedUpCount > 0
-                        enabled: false
-                        opacity: 1
-                        tint: Theme.green
-                        fillAlpha: 0.15
-                        textColor: Theme.green
-                        text: vm.backedUpCount + " backed up"
-                    }
-                    AppButton { objectName: "selectAllButton"; style: "plain"; tint: Theme.blue; text: "Select All"; onClicked: vm.selectAll() }
-                    AppButton { objectName: "deselectAllButton"; style: "plain"; tint: Theme.gray; text: "Deselect All"; onClicked: vm.deselectAll() }
-                    CapsuleButton {
-                        objectName: "showSelectedButton"
-                        visible: vm.selectedCount > 0 || vm.showSelectedOnly
-                        tint: vm.showSelectedOnly ? Theme.orange : Theme.gray
-                        fillAlpha: vm.showSelectedOnly ? 0.2 : 0
-                        textColor: vm.showSelectedOnly ? Theme.orange : Theme.secondaryLabel
-                        symbol: vm.showSelectedOnly ? "eye" : "eye.slash"
-                        text: vm.showSelectedOnly ? "Show All" : "Show Selected"
-                        onClicked: vm.showSelectedOnly = !vm.showSelectedOnly
-                    }
-                    Item { Layout.fillWidth: true }
                     Row {
+                        id: bulkActions
                         objectName: "bulkActions"
+                        parent: bar.bulkFits ? bar : bulkLine
                         visible: vm.selectedCount > 0
                         spacing: 12
                         CapsuleButton { objectName: "bulkLinkButton"; tint: Theme.purple; symbol: "link.badge.plus"; text: "Tetherfold™ " + vm.selectedCount; onClicked: view.startLink("") }
                         CapsuleButton { objectName: "bulkMoveButton"; tint: Theme.blue; symbol: "folder"; text: "Move to Folder"; onClicked: vm.requestMoveSelected() }
                         CapsuleButton { objectName: "bulkTrashButton"; tint: Theme.withAlpha(Theme.red, 0.8); symbol: "trash"; text: "Trash"; onClicked: vm.trashSelected() }
                     }
+                }
+                RowLayout {
+                    id: bulkLine
+                    objectName: "bulkLine"
+                    visible: !bar.bulkFits && vm.selectedCount > 0
+                    Layout.fillWidth: true
+                    Layout.leftMargin: 16
+                    Layout.rightMargin: 16
+                    Layout.topMargin: 6
+                    Item { Layout.fillWidth: true }
                 }
 
                 ListView {
@@ -358,12 +382,11 @@ Item {
         }
     }
 
-    // A menu the keyboard opened opens below the row's start and gives the
-    // focus back to the list, so the arrows go on where they were.
+    // A menu the keyboard opened opens below the row's start; the menu gives
+    // the focus back to the list (or hands it to the sheet an entry opened).
     function openRowMenu(row, byKey) {
         menuFileId = row.fileId
         menuFilePath = row.path
-        rowMenu.byKey = byKey
         if (byKey)
             rowMenu.popup(row, 24, row.height)
         else
@@ -373,8 +396,6 @@ Item {
     AppMenu {
         id: rowMenu
         objectName: "bigFileRowMenu"
-        property bool byKey: false
-        onClosed: if (byKey) list.forceActiveFocus()
         AppMenuItem { text: "Open"; symbol: "arrow.up.forward.app"; onTriggered: vm.openFile(view.menuFilePath) }
         AppMenuItem { text: "Quick Look"; symbol: "eye"; onTriggered: vm.quickLook(view.menuFilePath) }
         AppMenuItem { text: "Reveal in " + Workspace.fileManagerName; symbol: "folder"; onTriggered: vm.reveal(view.menuFilePath) }

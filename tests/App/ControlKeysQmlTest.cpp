@@ -6,6 +6,7 @@
 #include "Platform/UserDefaults.h"
 #include "support/QmlTestSupport.h"
 
+#include <QAccessible>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
@@ -126,6 +127,64 @@ INSTANTIATE_TEST_SUITE_P(
                     {"renameFormat_Name_Paren", Qt::Key_Space, "checked", true},
                     {"renameFormat_Date_Name", Qt::Key_Enter, "checked", true}}}),
     [](const ::testing::TestParamInfo<WizardCase>& info) { return std::string(info.param.stepName); });
+
+// The alert thresholds' sliders, the Ghost File Inspector's report and the
+// link settings' folder-name field draw the ring; the sliders move by key
+// and, with the routing Edit buttons and the two Enable switches, tell
+// screen readers what they are for.
+TEST_F(ControlKeysTest, RingsAndNamesOfSlidersFieldsAndTheirButtons)
+{
+    QAccessible::setActive(true);
+    open();
+    auto nameOf = [&](const QString& name, QQuickWindow* w = nullptr) {
+        QObject* o = kvtest::findByName(w ? w : win, name);
+        QAccessibleInterface* a = o ? QAccessible::queryAccessibleInterface(o) : nullptr;
+        return a ? a->text(QAccessible::Name) : QStringLiteral("<missing %1>").arg(name);
+    };
+
+    content->setProperty("selectedTab", 6);
+    QTest::qWait(300);
+    find("performanceView")->setProperty("showSettings", true);
+    ASSERT_TRUE(opened(find("thresholdSheet")));
+    expectStops(win, {{"thresholdSlider_cpu", Qt::Key_Left, "value"}, {"thresholdSlider_disk", Qt::Key_Right, "value"}});
+    EXPECT_EQ(nameOf("thresholdSlider_cpu"), "CPU Warning");
+    EXPECT_EQ(nameOf("thresholdSlider_memory"), "RAM Warning");
+    find("performanceView")->setProperty("showSettings", false);
+
+    content->setProperty("selectedTab", 0);
+    QTest::qWait(300);
+    QMetaObject::invokeMethod(find("ghostReportView"), "open");
+    ASSERT_TRUE(opened(find("ghostReportView")));
+    EXPECT_TRUE(focusAsTab(win, "reportText"));
+    QMetaObject::invokeMethod(find("ghostReportView"), "close");
+
+    content->setProperty("selectedTab", 5);
+    QTest::qWait(300);
+    QMetaObject::invokeMethod(find("linkSettingsSheet"), "open");
+    ASSERT_TRUE(opened(find("linkSettingsSheet")));
+    EXPECT_TRUE(focusAsTab(win, "baseFolderField"));
+    QMetaObject::invokeMethod(find("linkSettingsSheet"), "close");
+
+    content->setProperty("selectedTab", 13);
+    ASSERT_TRUE(kvtest::waitUntil([&] { return find("deepEngineSwitch") != nullptr; }));
+    EXPECT_EQ(nameOf("deepEngineSwitch"), "Deep Engine");
+
+    auto* settings = qobject_cast<QQuickWindow*>(find("settingsWindow"));
+    ASSERT_TRUE(settings);
+    QMetaObject::invokeMethod(window.get(), "openSettings");
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(settings));
+    QObject* view = find("settingsView", settings);
+    ASSERT_TRUE(view);
+    view->setProperty("selectedTab", 1);
+    QTest::qWait(100);
+    for (const char* category : {"Music", "Movies", "Documents", "Developer", "Images", "Other"})
+        EXPECT_EQ(nameOf(QStringLiteral("routingEdit_") + category, settings), QStringLiteral("Edit ") + category);
+    view->setProperty("selectedTab", 3);
+    ASSERT_TRUE(kvtest::waitUntil([&] { return kvtest::findByName(settings, "privacyToolSwitch") != nullptr; }));
+    EXPECT_EQ(nameOf("privacyToolSwitch", settings), "Enable Capture & Redact Screenshots");
+    settings->close();
+    QAccessible::setActive(false);
+}
 
 // The settings window's demo tools, and in its affiliate tab the border
 // box, the table builder's fields and value pickers and the key field.

@@ -1,9 +1,15 @@
 // Where the keyboard focus goes after an action: back to the control that
 // opened a popup in the settings window, into a screen chosen with Return in
-// the sidebar, and onto a ticked box that keeps it.
+// the sidebar, onto a ticked box that keeps it, into a sheet or picker a row
+// menu's entry opened and back, into the screen when an action takes its
+// control away, and into a list again by Tab once a row's button had it.
+#include "../Cleanup/CleanupFixture.h"
+#include "Cleanup/CleanupService.h"
+#include "Models/Screens.h"
 #include "Platform/UserDefaults.h"
 #include "support/QmlTestSupport.h"
 
+#include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
@@ -19,6 +25,99 @@ protected:
     {
         QQuickItem* item = (w ? w : win)->activeFocusItem();
         return item ? item->objectName() : QString();
+    }
+    void showTab(kv::Screen screen)
+    {
+        content->setProperty("selectedTab", kv::Screens::tab(screen));
+        QTest::qWait(300);
+    }
+    QQuickItem* shownScreen() const { return find<QQuickItem>("screenLoader")->property("item").value<QQuickItem*>(); }
+
+    // Whether `item` lies in the content of the popup `popup`.
+    static bool inPopup(QObject* popup, const QQuickItem* item)
+    {
+        auto* inner = qvariant_cast<QQuickItem*>(popup->property("contentItem"));
+        QQuickItem* box = inner ? inner->parentItem() : nullptr;
+        return box && item && (box == item || box->isAncestorOf(item));
+    }
+
+    // Tabs into the list called `name`; the list, or null.
+    QQuickItem* tabIntoList(const QString& name)
+    {
+        auto* list = find<QQuickItem>(name);
+        if (!list || !kvtest::tabTo(win, [&](QQuickItem* it) { return it == list || list->isAncestorOf(it); }))
+            return nullptr;
+        return list;
+    }
+
+    // Opens the framed row's menu `menu` with the Menu key and chooses the
+    // entry whose title starts with `entry` with the arrows and Return.
+    bool chooseFromRowMenu(QObject* menu, const QString& entry)
+    {
+        QTest::keyClick(win, Qt::Key_Menu);
+        if (!opened(menu))
+            return false;
+        for (int i = 0; i < 20; ++i) {
+            QTest::keyClick(win, Qt::Key_Down);
+            QQuickItem* current = nullptr;
+            QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem*, current),
+                                      Q_ARG(int, menu->property("currentIndex").toInt()));
+            if (current && current->property("text").toString().startsWith(entry)) {
+                QTest::keyClick(win, Qt::Key_Return);
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // `popup`, opened from a row menu of `list`, holds the focus: Tab stays
+    // in it, Escape closes it, and the focus goes back to the list, ringed.
+    void expectPopupHoldsTheFocus(QObject* popup, QQuickItem* list, const std::string& what)
+    {
+        ASSERT_TRUE(opened(popup)) << what;
+        EXPECT_TRUE(kvtest::waitUntil([&] { return inPopup(popup, win->activeFocusItem()); }))
+            << what << ": the focus is on " << focusName().toStdString();
+        kvtest::saveShot(win->grabWindow(), QStringLiteral("menu-sheet-%1").arg(list->objectName()));
+        for (int i = 0; i < 4; ++i) {
+            QTest::keyClick(win, Qt::Key_Tab);
+            EXPECT_TRUE(inPopup(popup, win->activeFocusItem())) << what << ": Tab " << i << " went to " << focusName().toStdString();
+        }
+        // A sheet made for one opening goes once it has closed.
+        const QPointer<QObject> guard(popup);
+        QTest::keyClick(win, Qt::Key_Escape);
+        ASSERT_TRUE(kvtest::waitUntil([&] { return !guard || !guard->property("visible").toBool(); })) << what << ": Escape";
+        EXPECT_TRUE(kvtest::waitUntil([&] { return list->hasActiveFocus(); })) << what << ": " << focusName().toStdString();
+        EXPECT_TRUE(kvtest::focusRingShown(win->activeFocusItem())) << what;
+    }
+
+    // After an action, the focus is on a control of the shown screen that
+    // can take it, with its ring, so Tab goes on from inside the screen.
+    void expectFocusInTheScreen(const std::string& what)
+    {
+        QQuickItem* screen = nullptr;
+        auto inScreen = [&](QQuickItem* f) {
+            screen = shownScreen();
+            return f && screen && screen->isAncestorOf(f) && f->isVisible() && f->isEnabled();
+        };
+        ASSERT_TRUE(kvtest::waitUntil([&] { return inScreen(win->activeFocusItem()); }))
+            << what << ": the focus is on " << focusName().toStdString();
+        EXPECT_TRUE(kvtest::focusRingShown(win->activeFocusItem())) << what << ": " << focusName().toStdString();
+    }
+    // The System Junk screen after a scan of the fixture's one junk item.
+    QObject* scannedJunk()
+    {
+        home.writeFile(".cache/browser-data/blob", 300'000);
+        showTab(kv::Screen::systemJunk);
+        auto* service = window->findChild<kv::CleanupService*>();
+        QObject* vm = find("cleanupViewModel");
+        if (!service || !vm)
+            return nullptr;
+        service->setLocationsOverride(kvtest::fixtureLocations(home));
+        kvtest::press(find("startScanButton"), "startScanButton");
+        if (!kvtest::waitUntil([&] { return vm->property("visibleCount").toInt() == 1; }, 10000))
+            return nullptr;
+        QTest::qWait(100);
+        return vm;
     }
 };
 
@@ -97,6 +196,115 @@ TEST_F(FocusPathTest, MappingRowKeepsTheFocusWhenTicked)
         EXPECT_EQ(row->property("candidate").toMap().value("isSelected").toBool(), ticked);
         EXPECT_EQ(focusName(), name);
     }
+}
+
+// An entry of a row menu that opens a sheet or a folder picker hands it the
+// focus: Tab walks the sheet, not the dimmed screen, and Escape closes it and
+// gives the focus back to the list.
+TEST_F(FocusPathTest, RowMenuEntriesOpenSheetsThatHoldTheFocus)
+{
+    kvtest::sparseFile(home.path() + "/Movies/holiday.mov", 300'000'000);
+    open();
+    ASSERT_TRUE(scannedJunk());
+    QQuickItem* junk = tabIntoList("cleanupResultList");
+    ASSERT_TRUE(junk);
+    ASSERT_TRUE(chooseFromRowMenu(find("cleanupRowMenu"), QString::fromUtf8("Tetherfold™")));
+    QObject* sheet = nullptr;
+    ASSERT_TRUE(kvtest::waitUntil([&] { return (sheet = find("moveAndLinkSheet")) != nullptr; }));
+    expectPopupHoldsTheFocus(sheet, junk, "System Junk's Tetherfold");
+
+    showTab(kv::Screen::bigFiles);
+    kvtest::press(find("scanButton"), "scanButton");
+    ASSERT_TRUE(kvtest::waitUntil([&] { return find("bigFileRow") != nullptr; }, 10000));
+    QTest::qWait(100);
+    QQuickItem* big = tabIntoList("bigFileList");
+    ASSERT_TRUE(big);
+    ASSERT_TRUE(chooseFromRowMenu(find("bigFileRowMenu"), "Move to Folder"));
+    expectPopupHoldsTheFocus(find("moveFolderPicker"), big, "Big Files' Move to Folder");
+
+}
+
+// An action that takes its own control away (it shows another screen) or a
+// sidebar row pressed with Space leaves the focus in the screen or on the
+// row, never on the window's first control.
+TEST_F(FocusPathTest, ActionsThatTakeTheirControlAwayKeepTheFocusInTheScreen)
+{
+    home.writeFile(".local/share/Trash/files/old.zip", 300'000);
+    open();
+    // The dashboard's actions show another screen.
+    for (const char* name : {"smartScanButton", "reviewCleanButton"}) {
+        showTab(kv::Screen::dashboard);
+        ASSERT_TRUE(kvtest::waitUntil([&] { auto* b = find<QQuickItem>(name); return b && b->isVisible() && b->isEnabled(); })) << name;
+        ASSERT_TRUE(kvtest::tabTo(win, name)) << name;
+        QTest::keyClick(win, Qt::Key_Return);
+        ASSERT_TRUE(kvtest::waitUntil([&] { return content->property("selectedTab").toInt() == kv::Screens::tab(kv::Screen::systemJunk); })) << name;
+        expectFocusInTheScreen(name);
+    }
+
+    // Space on a sidebar row chooses its screen and keeps the focus there.
+    QQuickItem* row = kvtest::tabTo(win, QStringLiteral("sidebarRow_%1").arg(kv::Screens::tab(kv::Screen::duplicates)));
+    ASSERT_TRUE(row);
+    QTest::keyClick(win, Qt::Key_Space);
+    EXPECT_EQ(content->property("selectedTab").toInt(), kv::Screens::tab(kv::Screen::duplicates));
+    QTest::qWait(100);
+    EXPECT_EQ(win->activeFocusItem(), row) << focusName().toStdString();
+    EXPECT_TRUE(kvtest::focusRingShown(row));
+}
+
+// Once a row's button has had the focus, the list is still a Tab stop both
+// ways: Shift+Tab from a row's first button reaches the list, and Tab from
+// the control before the list stops at the list, not at that button.
+TEST_F(FocusPathTest, ListsStayTabStopsAfterARowsButtonHadTheFocus)
+{
+    open();
+    ASSERT_TRUE(scannedJunk());
+    QQuickItem* list = tabIntoList("cleanupResultList");
+    ASSERT_TRUE(list);
+    auto holdsList = [&] {
+        QQuickItem* f = win->activeFocusItem();
+        return f == list || (f && f == list->property("currentItem").value<QQuickItem*>());
+    };
+    ASSERT_TRUE(holdsList()) << focusName().toStdString();
+    QTest::keyClick(win, Qt::Key_Tab);
+    QQuickItem* button = win->activeFocusItem();
+    ASSERT_TRUE(button && list->isAncestorOf(button) && !holdsList()) << focusName().toStdString();
+    QTest::keyClick(win, Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_TRUE(kvtest::waitUntil(holdsList)) << "Shift+Tab from a row's button went to " << focusName().toStdString();
+    EXPECT_TRUE(kvtest::focusRingShown(win->activeFocusItem()));
+    // Out of the list backwards, and in again.
+    if (holdsList())
+        QTest::keyClick(win, Qt::Key_Tab, Qt::ShiftModifier);
+    ASSERT_FALSE(list->hasActiveFocus());
+    QTest::keyClick(win, Qt::Key_Tab);
+    QTest::qWait(20);
+    EXPECT_TRUE(holdsList()) << "Tab into the list went to " << focusName().toStdString();
+
+    // The folder picker's subfolders: a Tab stop after the focus left them,
+    // and ringed after an arrow key.
+    home.mkdir("Alpha");
+    home.mkdir("Beta");
+    QObject* picker = find("moveFolderPicker");
+    if (!picker) {
+        showTab(kv::Screen::bigFiles);
+        picker = find("moveFolderPicker");
+    }
+    ASSERT_TRUE(picker);
+    QMetaObject::invokeMethod(picker, "open");
+    ASSERT_TRUE(opened(picker));
+    auto* folders = find<QQuickItem>("folderPickerList", picker);
+    ASSERT_TRUE(folders);
+    ASSERT_TRUE(kvtest::waitUntil([&] { return folders->property("count").toInt() >= 2; }));
+    ASSERT_TRUE(kvtest::waitUntil([&] { return folders->hasActiveFocus(); }));
+    QTest::keyClick(win, Qt::Key_Tab);
+    EXPECT_FALSE(folders->hasActiveFocus());
+    QStringList visited;
+    EXPECT_TRUE(kvtest::tabTo(win, [&](QQuickItem* f) { return f == folders || folders->isAncestorOf(f); }, 30, &visited))
+        << visited.join(", ").toStdString();
+    QTest::keyClick(win, Qt::Key_Down);
+    EXPECT_TRUE(folders->hasActiveFocus());
+    EXPECT_TRUE(kvtest::focusRingShown(win->activeFocusItem())) << focusName().toStdString();
+    QTest::keyClick(win, Qt::Key_Escape);
+    EXPECT_TRUE(closed(picker));
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // that turns, the Help menu reads whole, and every screen renders without
 // warnings and with every control in sight at the window sizes of common
 // screens, at 100 % and at 150 % (set KV_SHOT_DIR to keep the pictures).
+#include "../Cleanup/CleanupFixture.h"
 #include "Demo/DemoDataService.h"
 #include "Models/Screens.h"
 #include "Overview/DiskBreakdownViewModel.h"
@@ -708,6 +709,76 @@ TEST_F(ScreensTest, ListScreensFitAShortWindow)
     EXPECT_LE(footer->mapToScene(QPointF(0, footer->height())).y(), 654.0);
 }
 
+// A screen opens at its own place: at its top the first time, never where
+// the screen before it was scrolled to, and where it was left on a return.
+TEST_F(ScreensTest, EachScreenOpensAtItsOwnScrollPosition)
+{
+    open();
+    shown->resize(1280, 654);
+    auto* scroller = find<QQuickItem>("screenScroller");
+    ASSERT_TRUE(scroller);
+    const int duplicates = kv::Screens::tab(kv::Screen::duplicates), junk = kv::Screens::tab(kv::Screen::systemJunk);
+    showTab(duplicates);
+    QTest::qWait(250);
+    const qreal bottom = scroller->property("contentHeight").toReal() - scroller->height();
+    ASSERT_GT(bottom, 10);
+    scroller->setProperty("contentY", bottom);
+    showTab(junk);
+    QTest::qWait(250);
+    EXPECT_EQ(scroller->property("contentY").toReal(), 0) << "System Junk opened scrolled";
+    kvtest::saveShot(shown->grabWindow(), "system-junk-after-scrolled-duplicates");
+    showTab(duplicates);
+    QTest::qWait(250);
+    EXPECT_EQ(scroller->property("contentY").toReal(), bottom);
+}
+
+// At the window's default size Big Files' bar keeps its bulk buttons in the
+// window once a filter is typed and a file selected, and its rows keep
+// within the list, dates and all.
+TEST_F(ScreensTest, BigFilesBarFitsTheDefaultWindow)
+{
+    for (const char* name : {"holiday.mov", "holiday-long-weekend.mov"})
+        kvtest::sparseFile(home.path() + "/Movies/" + name, 300'000'000);
+    kvtest::MainWindowTest::open();
+    shown = win;
+    win->resize(1280, 728);
+    showTab(kv::Screens::tab(kv::Screen::bigFiles));
+    QTest::qWait(200);
+    kvtest::press(find("scanButton"), "scanButton");
+    ASSERT_TRUE(kvtest::waitUntil([&] { return find("bigFileRow") != nullptr; }, 10000));
+    auto* field = find<QQuickItem>("filterField");
+    ASSERT_TRUE(field);
+    field->forceActiveFocus(Qt::TabFocusReason);
+    for (const char c : QByteArrayLiteral("holiday"))
+        QTest::keyClick(win, c);
+    auto* list = find<QQuickItem>("bigFileList");
+    ASSERT_TRUE(list);
+    ASSERT_TRUE(kvtest::tabTo(win, [&](QQuickItem* f) { return f == list || list->isAncestorOf(f); }));
+    QTest::keyClick(win, Qt::Key_Space);
+    auto* trash = find<QQuickItem>("bulkTrashButton");
+    ASSERT_TRUE(trash);
+    ASSERT_TRUE(kvtest::waitUntil([&] { return trash->isVisible(); }));
+    QTest::qWait(200);
+    kvtest::saveShot(win->grabWindow(), "big-files-bar-1280x728");
+    const QRectF trashBox = trash->mapRectToScene(QRectF(0, 0, trash->width(), trash->height()));
+    EXPECT_LE(trashBox.right(), win->width()) << "the bulk Trash button leaves the window";
+    const QRectF listBox = list->mapRectToScene(QRectF(0, 0, list->width(), list->height()));
+    EXPECT_LE(listBox.right(), win->width());
+    std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+        if (item->objectName() == QLatin1String("bigFileRow")) {
+            const QRectF row = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+            EXPECT_LE(row.right(), listBox.right() + 0.5) << "a row is wider than its list";
+            for (QQuickItem* text : kvtest::visibleTexts(item))
+                EXPECT_LE(text->mapRectToScene(QRectF(0, 0, text->width(), text->height())).right(), row.right() + 0.5)
+                    << text->property("text").toString().toStdString();
+            return;
+        }
+        for (QQuickItem* child : item->childItems())
+            walk(child);
+    };
+    walk(list);
+    EXPECT_EQ(controlsOutOfSight(win), QStringList());
+}
 
 // Each screen of the sidebar, with the demo's rows and a saved filter on it,
 // walked by Tab from its first control round the window: every control in

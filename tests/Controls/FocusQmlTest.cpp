@@ -2,7 +2,10 @@
 // control the focus reaches draws the one focus ring, readable on the dark
 // window and on a blue selection; every button answers Space, Return and
 // Enter; a click leaves no ring; a scroller keeps the focused control in
-// sight; the folder picker opens with the focus in its list.
+// sight; the folder picker opens with the focus in its list; a sheet opened
+// from a menu's entry holds the focus and gives it back; a list stays a Tab
+// stop once a row's button had the focus; a control that hides itself
+// leaves the focus on the control beside it.
 #include "Controls/FolderPickerModel.h"
 #include "support/QmlTestSupport.h"
 
@@ -202,6 +205,112 @@ TEST_F(FocusTest, FolderPickerOpensWithTheFocusInItsList)
     QTest::keyClick(&window, Qt::Key_Return);
     EXPECT_EQ(model->folder(), path);
     QMetaObject::invokeMethod(picker, "close");
+}
+
+// A list between two buttons whose rows hold buttons, a menu whose entry
+// opens a sheet, and an area kept by FocusRescue whose first button hides
+// itself when pressed.
+constexpr char focusPaths[] = R"qml(
+    Rectangle {
+        color: Theme.windowBackground
+        Column {
+            AppButton { objectName: "before"; text: "Before" }
+            ListView {
+                id: list
+                objectName: "list"
+                width: 300; height: 120
+                activeFocusOnTab: true
+                model: 3
+                FocusedList { view: list }
+                delegate: Item {
+                    required property int index
+                    width: 300; height: 40
+                    AppButton { objectName: "rowButton" + index; text: "Row " + index }
+                }
+            }
+            AppButton { objectName: "after"; text: "After" }
+            Loader {
+                id: area
+                width: 300; height: 40
+                sourceComponent: Row {
+                    AppButton { objectName: "hiding"; text: "Hide"; onClicked: visible = false }
+                    AppButton { objectName: "beside"; text: "Beside" }
+                }
+            }
+        }
+        FocusRescue { area: area; screen: area.item }
+        AppMenu {
+            objectName: "menu"
+            AppMenuItem { text: "Open Sheet"; onTriggered: sheet.open() }
+        }
+        AppSheet {
+            id: sheet
+            objectName: "sheet"
+            width: 200; height: 100
+            contentItem: Column { AppButton { objectName: "inSheet"; text: "In" } }
+        }
+    })qml";
+
+TEST_F(FocusTest, SheetFromAMenuEntryHoldsTheFocusAndGivesItBack)
+{
+    ASSERT_TRUE(show(focusPaths, {500, 400}));
+    QQuickItem* list = item("list");
+    QObject* menu = find("menu");
+    QObject* sheet = find("sheet");
+    ASSERT_TRUE(list && menu && sheet);
+    list->forceActiveFocus(Qt::TabFocusReason);
+    QMetaObject::invokeMethod(menu, "open");
+    ASSERT_TRUE(kvtest::waitUntil([&] { return menu->property("opened").toBool(); }));
+    QTest::keyClick(&window, Qt::Key_Down);
+    QTest::keyClick(&window, Qt::Key_Return);
+    ASSERT_TRUE(kvtest::waitUntil([&] { return sheet->property("opened").toBool() && !menu->property("visible").toBool(); }));
+    QTest::qWait(50);
+    QQuickItem* inSheet = item("inSheet");
+    auto* sheetBox = qvariant_cast<QQuickItem*>(sheet->property("contentItem"))->parentItem();
+    QQuickItem* focused = window.activeFocusItem();
+    EXPECT_TRUE(focused == sheetBox || sheetBox->isAncestorOf(focused));
+    QTest::keyClick(&window, Qt::Key_Tab);
+    EXPECT_EQ(window.activeFocusItem(), inSheet);
+    QTest::keyClick(&window, Qt::Key_Escape);
+    ASSERT_TRUE(kvtest::waitUntil([&] { return !sheet->property("visible").toBool(); }));
+    EXPECT_TRUE(kvtest::waitUntil([&] { return list->hasActiveFocus(); }));
+    EXPECT_TRUE(kvtest::focusRingShown(window.activeFocusItem()));
+}
+
+TEST_F(FocusTest, ListStaysATabStopOnceARowsButtonHadTheFocus)
+{
+    ASSERT_TRUE(show(focusPaths, {500, 400}));
+    QQuickItem* list = item("list");
+    ASSERT_TRUE(list);
+    auto holdsList = [&] {
+        QQuickItem* f = window.activeFocusItem();
+        return f == list || (f && f == list->property("currentItem").value<QQuickItem*>());
+    };
+    item("before")->forceActiveFocus(Qt::TabFocusReason);
+    QTest::keyClick(&window, Qt::Key_Tab);
+    ASSERT_TRUE(holdsList());
+    QTest::keyClick(&window, Qt::Key_Tab);
+    ASSERT_EQ(window.activeFocusItem(), item("rowButton0"));
+    QTest::keyClick(&window, Qt::Key_Backtab);
+    EXPECT_TRUE(kvtest::waitUntil(holdsList)) << "Shift+Tab from the row's button passed the list by";
+    QTest::keyClick(&window, Qt::Key_Backtab);
+    ASSERT_EQ(window.activeFocusItem(), item("before"));
+    QTest::keyClick(&window, Qt::Key_Tab);
+    QTest::qWait(20);
+    EXPECT_TRUE(holdsList()) << "Tab went past the list to the row's button";
+    EXPECT_TRUE(kvtest::focusRingShown(window.activeFocusItem()));
+}
+
+TEST_F(FocusTest, AControlThatHidesItselfLeavesTheFocusBesideIt)
+{
+    ASSERT_TRUE(show(focusPaths, {500, 400}));
+    QQuickItem* hiding = item("hiding");
+    ASSERT_TRUE(hiding);
+    hiding->forceActiveFocus(Qt::TabFocusReason);
+    QTest::keyClick(&window, Qt::Key_Space);
+    ASSERT_FALSE(hiding->isVisible());
+    EXPECT_TRUE(kvtest::waitUntil([&] { return window.activeFocusItem() == item("beside"); }));
+    EXPECT_TRUE(kvtest::focusRingShown(item("beside")));
 }
 
 } // namespace

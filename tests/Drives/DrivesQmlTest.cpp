@@ -1,4 +1,5 @@
 #include "Demo/DemoMode.h"
+#include "Drives/DriveManager.h"
 #include "Linking/LinkService.h"
 #include "Platform/UserDefaults.h"
 #include "support/LoopDrive.h"
@@ -6,6 +7,7 @@
 #include "support/TempHome.h"
 #include "Platform/SettingsKeys.h"
 
+#include <QCoreApplication>
 #include <QPointer>
 #include <QQmlEngine>
 #include <QDir>
@@ -16,7 +18,11 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
+#include <QWheelEvent>
 #include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
 
 using kv::UserDefaults;
 
@@ -216,6 +222,72 @@ TEST_F(DrivesScreens, StorageTabShowsTheTargetTidyloomRoutingAndAsksBeforeRevert
     EXPECT_EQ(unreadable(wizard, {"Start Migration"}), QStringList());
     click("migrationCancelButton", wizard);
     EXPECT_TRUE(kvtest::waitUntil([&] { return !find("migrationSheet", tab)->property("visible").toBool(); }));
+}
+
+// The Storage page stays where it was scrolled to when a popup that a click
+// opened closes, though the focus goes back to a control at its top.
+TEST_F(DrivesScreens, TheStoragePageKeepsItsPlaceWhenAPopupCloses)
+{
+    load(true);
+    QObject* tab = storageTab();
+    ASSERT_TRUE(tab);
+    auto* flick = tab->property("contentItem").value<QQuickItem*>();
+    ASSERT_TRUE(flick);
+    qobject_cast<QQuickItem*>(find("tidyloomEnabledSwitch", tab))->forceActiveFocus(Qt::TabFocusReason);
+    const struct {
+        const char* button;
+        const char* popup;
+    } cases[] = {{"revertAllButton", "revertConfirmation"}, {"restoreLinksButton", "recoverySheet"}};
+    for (const auto& c : cases) {
+        scrollTo(tab, qobject_cast<QQuickItem*>(find(c.button, tab)));
+        const qreal y = flick->property("contentY").toReal();
+        ASSERT_GT(y, 0) << c.button;
+        click(c.button, tab);
+        QObject* popup = find(c.popup, tab);
+        ASSERT_TRUE(popup && kvtest::waitUntil([&] { return popup->property("opened").toBool(); })) << c.popup;
+        QMetaObject::invokeMethod(popup, "close");
+        ASSERT_TRUE(kvtest::waitUntil([&] { return !popup->property("visible").toBool(); })) << c.popup;
+        QTest::qWait(50);
+        EXPECT_EQ(flick->property("contentY").toReal(), y) << c.popup << " closed and the page jumped";
+    }
+}
+
+// With six drives attached, the recovery sheet's list shows its scroll bar
+// and the wheel scrolls it, as it does the settings pages.
+TEST_F(DrivesScreens, TheRecoverySheetsDriveListScrollsByWheel)
+{
+    std::vector<std::unique_ptr<kvtest::LoopDrive>> drives;
+    for (int i = 0; i < 6; ++i) {
+        drives.push_back(std::make_unique<kvtest::LoopDrive>(QStringLiteral("Drive%1").arg(i + 1)));
+        REQUIRE_LOOP_DRIVE(*drives.back());
+    }
+    kv::DriveManager::shared().refreshDrives();
+    UserDefaults::standard().setValue("wizardCurrentStep", 4);
+    open(false);
+    QObject* step = find("wizardStepLoader")->property("item").value<QObject*>();
+    ASSERT_TRUE(step);
+    click("adoptDriveLink", step);
+    QObject* sheet = find("disasterRecoveryView");
+    ASSERT_TRUE(sheet);
+    ASSERT_TRUE(kvtest::waitUntil([&] { return find("recoveryDriveRow_" + drives.back()->path(), sheet) != nullptr; }));
+    QTest::qWait(200);
+    auto* scroller = qobject_cast<QQuickItem*>(find("recoveryDriveScroller", sheet));
+    ASSERT_TRUE(scroller);
+    auto* flick = scroller->property("contentItem").value<QQuickItem*>();
+    ASSERT_TRUE(flick);
+    ASSERT_GT(flick->property("contentHeight").toReal(), flick->height());
+    bool barShown = false;
+    for (QQuickItem* child : scroller->childItems()) {
+        auto* handle = child->inherits("QQuickScrollBar") ? child->property("contentItem").value<QQuickItem*>() : nullptr;
+        if (child->isVisible() && handle && handle->isVisible() && handle->opacity() > 0)
+            barShown = true;
+    }
+    EXPECT_TRUE(barShown) << "no scroll bar shows";
+    kvtest::saveShot(quickWindow()->grabWindow(), "recovery-six-drives");
+    const QPointF at = scroller->mapToScene(QPointF(scroller->width() / 2, scroller->height() / 2));
+    QWheelEvent wheel(at, at, QPoint(), QPoint(0, -360), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(quickWindow(), &wheel);
+    EXPECT_TRUE(kvtest::waitUntil([&] { return flick->property("contentY").toReal() > 0; })) << "the wheel did nothing";
 }
 
 TEST_F(DrivesScreens, TheWizardsAdoptLinkOpensTheRecoverySheet)

@@ -6,11 +6,13 @@
 #include "support/QmlTestSupport.h"
 #include "support/TempHome.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QQuickItem>
 #include <QPointer>
 #include <QQuickWindow>
 #include <QTest>
+#include <QWheelEvent>
 #include <gtest/gtest.h>
 
 namespace {
@@ -242,6 +244,57 @@ TEST_F(LinkScreensQml, MoveAndLinkIsFinishedByKeys)
         EXPECT_TRUE(QFileInfo::exists(target + "/b.wav"));
         EXPECT_TRUE(QTest::qWaitFor([&] { return !sheet->property("opened").toBool(); }, 10000));
     }
+}
+
+// At 1366 x 768 with seven drives the sheet keeps within the window: its
+// list of drives scrolls, by the wheel too, with its bar shown, and Cancel
+// and the main button stay in sight.
+TEST_F(LinkScreensQml, SheetFitsTheWindowAndItsDriveListScrolls)
+{
+    home.writeFile("Projects/One/a.wav", 1000);
+    QStringList drives;
+    for (int i = 1; i <= 7; ++i)
+        drives << home.mkdir(QStringLiteral("Drive %1").arg(i));
+    home.writeFile(".local/share/Kestrelvault/link_registry.json", QByteArray("[]"));
+    kv::LinkService::shared().loadRegistry();
+    window.setColor(Qt::black);
+    QQuickItem* item = show("LinkRegistryView {}", QSizeF(1366, 768));
+    ASSERT_TRUE(item);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QObject* sheet = openLinkSheet(item, home.path() + "/Projects/One");
+    auto* model = sheet ? sheet->findChild<kv::MoveAndLinkSheetModel*>() : nullptr;
+    ASSERT_TRUE(model);
+    model->volumeLister = [drives] { return drives; };
+    model->loadDrives();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model->isLoadingDrives() && model->drives().size() == 7; }, 10000));
+    QTest::qWait(100);
+    grab(window, "move-and-link-seven-drives");
+
+    const QRectF windowBox(0, 0, window.width(), window.height());
+    for (const char* name : {"sheetCancel", "moveButton"}) {
+        auto* button = qobject_cast<QQuickItem*>(kvtest::findByName(sheet, name));
+        ASSERT_TRUE(button) << name;
+        const QRectF box = button->mapRectToScene(QRectF(0, 0, button->width(), button->height()));
+        EXPECT_TRUE(windowBox.contains(box)) << name << " lies outside the window";
+    }
+    auto* list = qobject_cast<QQuickItem*>(kvtest::findByName(sheet, "driveList"));
+    ASSERT_TRUE(list);
+    ASSERT_GT(list->property("contentHeight").toReal(), list->height() + 1);
+    EXPECT_TRUE(list->mapRectToScene(QRectF(0, 0, list->width(), list->height())).bottom() <= window.height());
+    auto* bar = qobject_cast<QQuickItem*>(kvtest::findByName(sheet, "driveListScrollBar"));
+    ASSERT_TRUE(bar);
+    EXPECT_TRUE(bar->isVisible() && bar->property("policy").toInt() == 2 /* AlwaysOn */);
+    const QPointF at = list->mapToScene(QPointF(list->width() / 2, list->height() / 2));
+    QWheelEvent wheel(at, at, QPoint(), QPoint(0, -240), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(&window, &wheel);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return list->property("contentY").toReal() > list->property("originY").toReal(); }, 2000))
+        << "the wheel did nothing";
+    // The last row, reached by Tab, scrolls into sight.
+    QQuickItem* last = kvtest::tabTo(&window, "driveRow_Drive 7", 30);
+    ASSERT_TRUE(last);
+    QTest::qWait(50);
+    const QRectF rowBox = last->mapRectToItem(list, QRectF(0, 0, last->width(), last->height()));
+    EXPECT_TRUE(rowBox.top() >= -0.5 && rowBox.bottom() <= list->height() + 0.5);
 }
 
 } // namespace

@@ -158,6 +158,26 @@ TEST_F(RegistryScreen, SelectAllTakesTheMatchingRowsAndTheBatchTakesEverySelecte
     EXPECT_EQ(readAll(a.originalPath), QByteArray(10, 'c'));
 }
 
+// A selected row restored on its own (Delete, its button, its menu) leaves
+// the selection: the batch button's count drops and it restores nothing twice.
+TEST_F(RegistryScreen, ARowRestoredAloneLeavesTheSelection)
+{
+    const auto a = fx.link("one.mov");
+    const auto b = fx.link("two.mov");
+    open();
+    vm->toggleSelection(idOf(a));
+    vm->toggleSelection(idOf(b));
+    ASSERT_EQ(vm->selectedCount(), 2);
+    QSignalSpy selection(vm.get(), &kv::LinkRegistryViewModel::selectionChanged);
+    vm->requestRestore(idOf(a));
+    vm->confirmRestore();
+    ASSERT_TRUE(idle());
+    ASSERT_TRUE(waitUntil([&] { return service->linkedFiles().size() == 1; }));
+    EXPECT_EQ(vm->selectedCount(), 1);
+    EXPECT_GE(selection.count(), 1);
+    EXPECT_EQ(vm->batchList(), QList<kv::LinkedFile>{b});
+}
+
 TEST_F(RegistryScreen, TheRestoreBarMovesWhileOneBigItemIsCopiedHome)
 {
     // A folder of three files; the copy pauses after the first, so that the
