@@ -342,8 +342,13 @@ QImage ScreenshotService::grabWindow(QQuickWindow* window, QSize points)
         // Back to its place and size: a window manager may have moved the
         // window to keep the larger one on the screen.
         window->setGeometry(normalGeometry);
-        if (window->windowStates() != oldStates)
+        if (window->windowStates() != oldStates) {
+            // The window manager keeps the size a window has when it is
+            // maximised as its normal size: the normal size must have landed
+            // first, or un-maximising later gives back the maximised one.
+            settle([&] { return window->geometry() == normalGeometry; }, 2000);
             window->setWindowStates(oldStates);
+        }
     }
     image.setDevicePixelRatio(1.0);
     return image;
