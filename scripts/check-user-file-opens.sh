@@ -45,6 +45,7 @@ src/Platform/MountWatcher.cpp|::open("/proc/self/mountinfo"
 src/Platform/SystemFolders.cpp|std::fopen("/proc/self/mountinfo"
 src/Platform/ProcessTable.cpp|::openat(dirFd, path, O_RDONLY
 src/Platform/ProcessTable.cpp|QFile f(procRoot
+src/Platform/RunningProcesses.cpp|QFile cmdline(dir + QStringLiteral("/cmdline"))
 src/Platform/SystemFacts.cpp|QFile f(path)
 src/Platform/LiveStats.cpp|QFile f(QString::fromLatin1(path))
 src/Platform/DiskStats.cpp|QFile f(path)

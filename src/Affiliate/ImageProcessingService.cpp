@@ -10,6 +10,7 @@ namespace kv {
 namespace {
 
 constexpr int kIterations = 4;
+constexpr int kMinWorkingSide = 8;
 
 using MaskResult = Result<QImage, ImageProcessingService::ProcessingError>;
 
@@ -32,8 +33,12 @@ std::optional<Prepared> prepare(const QImage& image)
         return std::nullopt;
     const double factor = std::min(1.0, double(ImageProcessingService::kWorkingSide) /
                                             std::max(p.flat.width(), p.flat.height()));
-    const QSize small(std::max(1, int(p.flat.width() * factor + 0.5)), std::max(1, int(p.flat.height() * factor + 0.5)));
-    const QImage scaled = factor < 1.0 ? p.flat.scaled(small, Qt::IgnoreAspectRatio, Qt::SmoothTransformation) : p.flat;
+    // A strip of a photo (1000x6) is stretched to the smallest side grabCut
+    // can work on; the mask is stretched back over the photo on each axis.
+    const QSize small(std::max(kMinWorkingSide, int(p.flat.width() * factor + 0.5)),
+                      std::max(kMinWorkingSide, int(p.flat.height() * factor + 0.5)));
+    const QImage scaled =
+        small != p.flat.size() ? p.flat.scaled(small, Qt::IgnoreAspectRatio, Qt::SmoothTransformation) : p.flat;
     // QImage's ARGB32 is BGRA in memory on little-endian machines.
     cv::Mat bgra(scaled.height(), scaled.width(), CV_8UC4, const_cast<uchar*>(scaled.constBits()),
                  size_t(scaled.bytesPerLine()));
@@ -47,9 +52,6 @@ MaskResult computeMask(const Prepared& p, const std::function<void(double)>& pro
     using R = MaskResult;
     const int w = p.bgr.cols;
     const int h = p.bgr.rows;
-    if (w < 8 || h < 8)
-        return R::failure(ImageProcessingService::ProcessingError::ProcessingFailed);
-
     // The hand is expected near the middle: outside a centred rectangle is
     // background; inside it is probably background, except skin-coloured
     // pixels, which are probably the hand.

@@ -314,8 +314,11 @@ bool isRunning(const Apps::AppInfo& app, const QList<RunningProcesses::Process>&
     }
     for (const RunningProcesses::Process& p : running) {
         for (const QString& exe : app.executables) {
-            if (exe.endsWith(QLatin1Char('/')) ? p.executable.startsWith(exe) : p.executable == exe)
-                return true;
+            // A script runs as its interpreter; the script it names counts too.
+            for (const QString& ran : {p.executable, p.script}) {
+                if (!ran.isEmpty() && (exe.endsWith(QLatin1Char('/')) ? ran.startsWith(exe) : ran == exe))
+                    return true;
+            }
         }
     }
     return false;

@@ -1,6 +1,7 @@
 #include "Controls/FolderPickerModel.h"
 
 #include "Format/DateText.h"
+#include "Format/NameText.h"
 #include "Files/FileWalker.h"
 #include "Platform/LocalPaths.h"
 #include "Platform/Paths.h"
@@ -30,7 +31,8 @@ QVariant FolderPickerModel::data(const QModelIndex& index, int role) const
         return {};
     const Entry& entry = m_entries.at(index.row());
     switch (role) {
-    case NameRole: return entry.name;
+    // Shown on one line; pathAt() keeps the name's own characters.
+    case NameRole: return NameText::oneLine(entry.name);
     case PathRole: return pathAt(index.row());
     case IsFolderRole: return entry.isFolder;
     default: return {};
@@ -284,7 +286,7 @@ void FolderPickerModel::refreshPlaces()
         if (path.isEmpty() || seen.contains(path) || !QFileInfo(path).isDir())
             return;
         seen << path;
-        places << QVariantMap{{QStringLiteral("name"), name}, {QStringLiteral("path"), path},
+        places << QVariantMap{{QStringLiteral("name"), NameText::oneLine(name)}, {QStringLiteral("path"), path},
                               {QStringLiteral("symbol"), symbol}};
     };
     const QString home = Paths::home();

@@ -83,7 +83,10 @@ void NavigableTextModel::apply()
 {
     // New content always drops the old hits, so a move can never select a
     // range of text that is no longer shown.
-    m_matches = findTextMatches(m_content, m_term);
+    // Hits are positions in the view's document, which holds a CR LF pair
+    // as one line break: counted in the raw text, every hit after a CR LF
+    // would be marked one character further on per pair.
+    m_matches = findTextMatches(QString(m_content).replace(QLatin1String("\r\n"), QLatin1String("\n")), m_term);
     m_cursor = {0, int(m_matches.size())};
     const quint64 applied = ++m_applied;
     if (m_highlighter)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Format/NameText.h"
 #include "Linking/LinkSearch.h"
 #include "Linking/LinkedFile.h"
 
@@ -132,7 +133,8 @@ public:
     void restoreFile(const LinkedFile& file);
     void restoreFiles(const QList<LinkedFile>& files);
 
-    QString selectedFileName() const { return m_selectedFile ? m_selectedFile->fileName : QString(); }
+    // The name the restore question shows: one line.
+    QString selectedFileName() const { return m_selectedFile ? NameText::oneLine(m_selectedFile->fileName) : QString(); }
     bool showRestoreConfirm() const { return m_showRestoreConfirm; }
     void setShowRestoreConfirm(bool on);
     bool showBatchRestoreConfirm() const { return m_showBatchRestoreConfirm; }

@@ -87,7 +87,9 @@ std::optional<DriveHealth> checkDriveHealth(const QString& path)
     }
     h.totalSpace = total;
     h.isWritable = exists && writeProbe(path, QStringLiteral(".kestrelvault_writetest_"));
-    h.isExternal = volume && volume->isExternalDrive;
+    // Below the drives' mount folders a path counts as external by its place
+    // alone, so an unplugged drive's folder still reads as one.
+    h.isExternal = (volume && volume->isExternalDrive) || Volumes::isUnderDriveMountFolder(QDir::cleanPath(path));
     if (exists)
         h.mountPoint = MountTable::mountPointOf(path);
     return h;

@@ -189,11 +189,15 @@ AppSheet {
                     implicitHeight: driveRow.implicitHeight + 20
                     focusPolicy: Qt.TabFocus
                     checkable: false
+                    // Nothing can be written there: shown with its reason, never chosen.
+                    enabled: modelData.isWritable
                     onClicked: vm.selectDrive(modelData.path)
                     Keys.onReturnPressed: clicked()
                     Keys.onEnterPressed: clicked()
                     Accessible.role: Accessible.RadioButton
                     Accessible.name: modelData.name
+                    Accessible.description: modelData.unavailableReason
+                    opacity: enabled ? 1 : 0.6
                     Accessible.checkable: true
                     Accessible.checked: chosen
                     Accessible.onPressAction: clicked()
@@ -219,6 +223,13 @@ AppSheet {
                             }
                         }
                         Item { Layout.fillWidth: true }
+                        Text {
+                            objectName: "driveReason"
+                            visible: text.length > 0
+                            text: modelData.unavailableReason
+                            color: Theme.red
+                            font: Theme.font(Theme.captionSize)
+                        }
                         SymbolIcon {
                             name: modelData.isWritable ? "checkmark.circle.fill" : "xmark.circle.fill"
                             color: modelData.isWritable ? Theme.green : Theme.red

@@ -12,6 +12,8 @@
 #include <QFileInfo>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace kv {
 
 namespace {
@@ -25,6 +27,8 @@ QVariantMap toMap(const DriveHealth& d)
         {QStringLiteral("freeSpace"), d.freeSpace},
         {QStringLiteral("isWritable"), d.isWritable},
         {QStringLiteral("isExternal"), d.isExternal},
+        // Why the row cannot be chosen, in the drive screen's own words.
+        {QStringLiteral("unavailableReason"), d.isWritable ? QString() : QStringLiteral("Read Only")},
     };
 }
 
@@ -187,8 +191,10 @@ void MoveAndLinkSheetModel::loadDrives()
         m_loadingDrives = false;
         m_sameDrivePaths = result.second;
         setDrives(found);
-        if (!found.isEmpty()) {
-            m_selectedDrive = found.first().path;
+        // A drive the probe could not write to is never proposed.
+        const auto writable = std::find_if(found.begin(), found.end(), [](const DriveHealth& d) { return d.isWritable; });
+        if (writable != found.end()) {
+            m_selectedDrive = writable->path;
             updateSuggestedPath();
             emit destinationChanged();
         }
@@ -203,6 +209,9 @@ void MoveAndLinkSheetModel::setDrives(QList<DriveHealth> drives)
 
 void MoveAndLinkSheetModel::selectDrive(const QString& path)
 {
+    for (const DriveHealth& d : m_drives)
+        if (d.path == path && !d.isWritable)
+            return;
     m_selectedDrive = path;
     updateSuggestedPath();
     emit destinationChanged();
@@ -261,6 +270,9 @@ void MoveAndLinkSheetModel::chooseCustomFolder(const QString& pathOrUrl)
             QList<DriveHealth> drives = m_drives;
             drives << d;
             setDrives(drives);
+            // Listed with its reason, but not chosen: nothing can be written there.
+            if (!d.isWritable)
+                return;
             m_selectedDrive = path;
             m_customPath = m_files.size() == 1 ? Paths::join(path, QFileInfo(m_files.first()).fileName()) : path;
             emit destinationChanged();

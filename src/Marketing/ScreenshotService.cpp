@@ -319,7 +319,9 @@ QImage ScreenshotService::grabWindow(QQuickWindow* window, QSize points)
         // it asks; for the picture it is a normal window of the asked size.
         if (oldStates & (Qt::WindowMaximized | Qt::WindowFullScreen)) {
             window->setWindowStates(oldStates & ~(Qt::WindowMaximized | Qt::WindowFullScreen));
-            settle([&] { return window->geometry() != normalGeometry; }, 500);
+            // The window manager may move the window before it resizes it:
+            // the normal geometry is the one of the normal size.
+            settle([&] { return window->size() != normalGeometry.size(); }, 2000);
             normalGeometry = window->geometry();
         }
         window->resize(points);
@@ -343,8 +345,16 @@ QImage ScreenshotService::grabWindow(QQuickWindow* window, QSize points)
         // Back to its place and size: a window manager may have moved the
         // window to keep the larger one on the screen.
         window->setGeometry(normalGeometry);
-        if (window->windowStates() != oldStates)
+        if (window->windowStates() != oldStates) {
+            // The window manager keeps the size a window has when it is
+            // maximised as its normal size: the normal size must have landed
+            // first, or un-maximising later gives back the maximised one.
+            settle([&] { return window->geometry() == normalGeometry; }, 2000);
             window->setWindowStates(oldStates);
+            // And the maximised size lands before the next picture, which
+            // would otherwise take it for the normal one.
+            settle([&] { return window->geometry() != normalGeometry; }, 2000);
+        }
     }
     image.setDevicePixelRatio(1.0);
     return image;

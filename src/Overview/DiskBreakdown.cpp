@@ -79,6 +79,9 @@ FolderSize getFolderSize(const QString& path, std::chrono::milliseconds timeout,
     });
     WalkOptions options;
     options.countHardLinksOnce = true;
+    // du -sk does not follow a link given as its argument: a link at the
+    // top of a drive is sized as the link, so its target is not counted twice.
+    options.followRootLink = false;
     options.cancel = &stop;
     options.progress = &progress;
     const WalkTotals totals = FileWalker::walk(path, options);
@@ -248,9 +251,9 @@ QList<DiskCategory> demo(const DemoProfile& profile, qint64& totalSpace, qint64&
     const qint64 shownApps = orDefault(apps, 85'000'000'000), shownDeveloper = orDefault(developer, 15'000'000'000),
                  shownDocs = orDefault(docs, 45'000'000'000), shownDownloads = orDefault(downloads, 25'000'000'000),
                  shownMedia = orDefault(media, 120'000'000'000), shownCaches = orDefault(caches, 5'000'000'000);
-    // The rest is taken from the sizes shown, defaults included, so that the
-    // slices and their shares add up to the disk instead of overshooting it.
-    qint64 system = used - shownApps - shownDeveloper - shownDocs - shownDownloads - shownMedia - shownCaches;
+    // The rest is what the persona's own files leave of the used space; a
+    // default stands in only on its slice, it is not space the persona uses.
+    qint64 system = used - apps - developer - docs - downloads - media - caches;
     if (system < 1)
         system = 0;
     auto make = [](const char* name, const char* icon, qint64 size, const char* color, const QString& path = {}) {

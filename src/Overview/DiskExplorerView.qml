@@ -55,7 +55,7 @@ Rectangle {
                 Text {
                     objectName: "selectedFolderPath"
                     Layout.fillWidth: true
-                    text: vm.selectedFolder
+                    text: vm.selectedFolderText
                     color: Theme.gray
                     elide: Text.ElideMiddle
                     font: Theme.font(Theme.captionSize)

@@ -139,6 +139,8 @@ void DiskExplorerViewModel::cancelLoads()
     m_loads.clear();
 }
 
+QString DiskExplorerViewModel::selectedFolderText() const { return NameText::oneLine(m_selectedFolder); }
+
 void DiskExplorerViewModel::scanDirectory(const QString& path)
 {
     // The scan before is stopped and its late result dropped.
@@ -148,7 +150,8 @@ void DiskExplorerViewModel::scanDirectory(const QString& path)
     m_isScanning = true;
     // The root folder has no last component of its own; it is called "/".
     const QString shownName = QFileInfo(path).fileName();
-    m_statusMessage = QStringLiteral("Scanning ") + (shownName.isEmpty() ? path : shownName) + QStringLiteral("...");
+    m_statusMessage =
+        QStringLiteral("Scanning ") + NameText::oneLine(shownName.isEmpty() ? path : shownName) + QStringLiteral("...");
     setRoots({});
     emit stateChanged();
 

@@ -19,6 +19,8 @@ class DiskExplorerViewModel : public QAbstractListModel {
     Q_PROPERTY(bool isScanning READ isScanning NOTIFY stateChanged)
     Q_PROPERTY(QString statusMessage READ statusMessage NOTIFY stateChanged)
     Q_PROPERTY(QString selectedFolder READ selectedFolder NOTIFY stateChanged)
+    // The folder as the path line shows it: one line, "⏎" for a break.
+    Q_PROPERTY(QString selectedFolderText READ selectedFolderText NOTIFY stateChanged)
     Q_PROPERTY(QString itemCountText READ itemCountText NOTIFY stateChanged)
     Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY errorMessageChanged)
 public:
@@ -38,6 +40,7 @@ public:
 
     bool isScanning() const { return m_isScanning; }
     QString statusMessage() const { return m_statusMessage; }
+    QString selectedFolderText() const;
     QString selectedFolder() const { return m_selectedFolder; }
     QString itemCountText() const { return QString::number(m_rootNodes.size()) + QStringLiteral(" items"); }
     QString errorMessage() const { return m_errorMessage; }

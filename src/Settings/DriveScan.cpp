@@ -2,8 +2,11 @@
 
 #include "Platform/Volumes.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+
+#include <unistd.h>
 
 namespace kv::DriveScan {
 
@@ -20,12 +23,17 @@ QList<DriveInfo> candidates(const QList<VolumeFacts>& volumes)
         d.name = v.name && !v.name->isEmpty() ? *v.name : QFileInfo(v.path).fileName();
         d.freeSpace = v.availableCapacity.value_or(0);
         d.totalSpace = *v.totalCapacity;
+        d.isWritable = v.isWritable.value_or(true);
         out << d;
     }
     std::stable_sort(out.begin(), out.end(),
                      [](const DriveInfo& a, const DriveInfo& b) { return a.freeSpace > b.freeSpace; });
-    if (!out.isEmpty())
-        out.first().isRecommended = true;
+    for (DriveInfo& d : out) {
+        if (d.isWritable) {
+            d.isRecommended = true;
+            break;
+        }
+    }
     return out;
 }
 
@@ -42,6 +50,7 @@ QList<VolumeFacts> mountedVolumes()
         f.totalCapacity = m.totalBytes;
         f.availableCapacity = m.availableBytes;
         f.isReadOnly = m.isReadOnly;
+        f.isWritable = ::access(QFile::encodeName(m.mountPoint).constData(), W_OK) == 0;
         out << f;
     }
     return out;

@@ -16,6 +16,9 @@ struct VolumeFacts {
     std::optional<qint64> availableCapacity;
     std::optional<bool> isReadOnly;
     bool isStartupVolume = false;
+    // Whether this user may write there (a drive mounted read-write can
+    // still refuse, by its folder's owner and mode); unknown counts as yes.
+    std::optional<bool> isWritable;
 };
 
 // One candidate link target.
@@ -32,7 +35,8 @@ struct DriveInfo {
 inline constexpr qint64 minimumCapacity = 1'073'741'824;   // 1 GiB
 
 // The volumes that may receive moved files, most free space first (equal
-// free space keeps the given order), the first one recommended. A volume
+// free space keeps the given order), the first writable one recommended;
+// one this user cannot write to is listed, marked, never recommended. A volume
 // qualifies when it is removable, or mounted where attached drives are
 // mounted and is not the startup volume; it must be writable and hold at
 // least 1 GiB.

@@ -86,6 +86,15 @@ TEST(BackgroundRemoval, ClearAreasStayClearAndBadInputFails)
     EXPECT_EQ(empty.value().size(), clear.size());
     EXPECT_EQ(qAlpha(empty.value().pixel(100, 150)), 0);
 
+    // Only a missing mask is an error: a strip or a single pixel is cut too.
+    for (const QSize size : {QSize(1000, 6), QSize(6, 1000), QSize(1, 1)}) {
+        QImage strip(size, QImage::Format_ARGB32);
+        strip.fill(QColor(200, 150, 120));
+        const auto cut = ImageProcessingService::removeBackground(strip);
+        ASSERT_TRUE(cut.ok()) << size.width() << "x" << size.height();
+        EXPECT_EQ(cut.value().size(), size);
+    }
+
     EXPECT_EQ(ImageProcessingService::removeBackground(QImage()).error(),
               ImageProcessingService::ProcessingError::InvalidImage);
     std::atomic_bool stop{true};

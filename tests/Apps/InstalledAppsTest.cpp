@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QProcess>
 
 #include <sys/time.h>
 
@@ -271,6 +272,59 @@ TEST(InstalledApps, ARunningProgramIsSeenInProc)
     EXPECT_TRUE(kv::InstalledApps::isRunning(flatpak, {{42, "/app/bin/gimp"}},
                                              [](int pid) { return pid == 42 ? QString("org.gimp.GIMP") : QString(); }));
     EXPECT_FALSE(kv::InstalledApps::isRunning(flatpak, {{7, "/usr/bin/bash"}}, [](int) { return QString(); }));
+}
+
+// A script runs as its interpreter: /proc/<pid>/exe is the shell, so the
+// script named on its command line counts as the running program.
+TEST(InstalledApps, ARunningScriptIsSeenByItsCommandLine)
+{
+    kvtest::TempHome home;
+    const QString dir = home.path() + "/opt/tool";
+    const QString script = home.writeFile("opt/tool/run.sh", QByteArray("#!/bin/sh\nsleep 30\nexit 0\n"));
+    QFile::setPermissions(script, QFile::permissions(script) | QFileDevice::ExeOwner);
+    AppInfo app;
+    app.path = script;
+    app.executables = {script};
+    auto running = [](const AppInfo& a) {
+        return kv::InstalledApps::isRunning(a, kv::RunningProcesses::list(), {});
+    };
+    EXPECT_FALSE(running(app));
+    struct Start {
+        const char* name;
+        QString program;
+        QStringList arguments;
+    };
+    for (const Start& start : {Start{"by its own name", script, {}},
+                               Start{"handed to the shell with an option, relative", "/bin/sh", {"-e", "./run.sh"}}}) {
+        SCOPED_TRACE(start.name);
+        QProcess p;
+        p.setWorkingDirectory(dir);
+        p.start(start.program, start.arguments);
+        ASSERT_TRUE(p.waitForStarted(5000));
+        EXPECT_TRUE(kvtest::waitUntil([&] { return running(app); }, 5000));
+        p.kill();
+        p.waitForFinished(5000);
+        EXPECT_TRUE(kvtest::waitUntil([&] { return !running(app); }, 5000));
+    }
+
+    // The rule on command lines: only an interpreter's, and never code or a
+    // module given on it.
+    using kv::RunningProcesses::scriptOf;
+    struct Case {
+        const char* exe;
+        QStringList argv;
+        QString script;
+    };
+    for (const Case& c : {Case{"/usr/bin/bash", {"/bin/bash", "-e", "/opt/a/run", "arg"}, "/opt/a/run"},
+                          Case{"/usr/bin/python3.11", {"python3", "-u", "bin/tool.py"}, "/w/bin/tool.py"},
+                          Case{"/usr/bin/python3.11", {"python3", "-m", "http.server"}, ""},
+                          Case{"/usr/bin/dash", {"sh", "-c", "/opt/a/run"}, ""},
+                          Case{"/usr/bin/vim", {"vim", "/opt/a/run"}, ""},
+                          Case{"/usr/bin/bash", {"bash"}, ""}}) {
+        // /proc/<pid>/cmdline: each argument ends with a NUL.
+        const QByteArray cmdline = c.argv.join(QChar(0)).toUtf8() + '\0';
+        EXPECT_EQ(scriptOf(c.exe, cmdline, "/w"), c.script) << c.exe << " " << c.argv.join(' ').toStdString();
+    }
 }
 
 TEST(InstalledApps, LastUseIsTheAccessTimeWhereTheFileSystemKeepsIt)

@@ -54,6 +54,17 @@ TEST(FolderPickerModel, ListsVisibleSubfoldersInReadingOrder)
     EXPECT_EQ(m.rowCount(), 6);
 }
 
+TEST(FolderPickerModel, ALineBreakInANameShowsAsTheMark)
+{
+    kvtest::TempHome home;
+    home.mkdir("two\nlines");
+    FolderPickerModel m;
+    m.setFolder(home.path());
+    ASSERT_TRUE(kvtest::waitUntil([&] { return !m.isLoading(); }));
+    EXPECT_EQ(names(m), QStringList{"two⏎lines"});
+    EXPECT_EQ(m.pathAt(0), home.path() + "/two\nlines");
+}
+
 TEST(FolderPickerModel, RefusesWhatIsNoFolderAndStaysPut)
 {
     kvtest::TempHome home;

@@ -3,6 +3,8 @@
 #include "Platform/NotificationCenter.h"
 
 #include <QSignalSpy>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -67,4 +69,31 @@ TEST(MatchNavigation, TextModelMovesOnNotificationsAndResetsOnNewContent)
     reveals.clear();
     model.goToNextMatch();
     EXPECT_TRUE(reveals.isEmpty());
+}
+
+// The hits are positions in the text view's document, which keeps a CR LF
+// pair as one line break: with Windows line ends the marks stay on the term.
+TEST(MatchNavigation, HitsInCrLfTextMarkTheTermInTheDocument)
+{
+    const QString content = "first line\r\nsecond\r\n\r\nmy passport, a Passport\r\nend\r\n";
+    NavigableTextModel model;
+    QSignalSpy reveals(&model, &NavigableTextModel::revealRequested);
+    model.setContent(content);
+    model.setSearchTerm("passport");
+    ASSERT_EQ(model.matchCount(), 2);
+    QTextDocument doc;
+    doc.setPlainText(content);   // as the view's TextArea holds it
+    for (const TextMatch& m : model.matches()) {
+        QTextCursor c(&doc);
+        c.setPosition(m.start);
+        c.setPosition(m.start + m.length, QTextCursor::KeepAnchor);
+        EXPECT_EQ(c.selectedText().toLower(), "passport") << m.start;
+    }
+    model.goToNextMatch();
+    ASSERT_FALSE(reveals.isEmpty());
+    const QVariantList last = reveals.takeLast();
+    QTextCursor c(&doc);
+    c.setPosition(last.at(0).toInt());
+    c.setPosition(last.at(1).toInt(), QTextCursor::KeepAnchor);
+    EXPECT_EQ(c.selectedText(), "Passport");
 }

@@ -4,6 +4,7 @@
 #include "support/TempHome.h"
 
 #include <QDir>
+#include <QUuid>
 #include <gtest/gtest.h>
 
 using namespace linktest;
@@ -47,6 +48,13 @@ TEST(DriveProbe, MissingPathOrReadOnlyFolderIsNotWritable)
     EXPECT_EQ(missing->totalSpace, 0);
     EXPECT_EQ(missing->freeSpace, 0);
     EXPECT_FALSE(missing->isWritable);
+    EXPECT_FALSE(missing->isExternal);
+    // Below the drives' mount folders a missing path is external by its place.
+    const QString unplugged = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    for (const QString& prefix : {"/media/", "/run/media/", "/mnt/"})
+        EXPECT_TRUE(kv::LinkUtils::checkDriveHealth(prefix + unplugged + "/Links")->isExternal) << prefix.toStdString();
+    EXPECT_FALSE(kv::LinkUtils::checkDriveHealth("/mnt-" + unplugged)->isExternal);
+    EXPECT_FALSE(kv::LinkUtils::checkDriveHealth("/media/../" + unplugged)->isExternal);
 
     ScratchDrive ro("1m");
     REQUIRE_SCRATCH_DRIVE(ro);

@@ -262,6 +262,16 @@ TEST_F(RegistryScreen, RestoreFlowMessages)
     EXPECT_EQ(failedRestore.count(), 0) << "a restore that failed changed nothing";
 }
 
+// The restore question names the file on one line, "⏎" for a break.
+TEST_F(RegistryScreen, TheRestoreQuestionShowsALineBreakAsTheMark)
+{
+    const auto twoLines = fx.link("two\nlines.mov");
+    open();
+    vm->requestRestore(idOf(twoLines));
+    ASSERT_TRUE(vm->showRestoreConfirm());
+    EXPECT_EQ(vm->selectedFileName(), "two⏎lines.mov");
+}
+
 TEST_F(RegistryScreen, SavedTermsLiveInTheDefaultsAndTheStarFollowsTheSearch)
 {
     open();
@@ -529,6 +539,35 @@ TEST_F(Sheet, CustomFolderJoinsTheListOrSelectsTheSameDrive)
     sheet->selectDrive(drive);
     EXPECT_TRUE(sheet->suggestedPath().isEmpty());
     EXPECT_TRUE(sheet->error().startsWith("The base folder name is empty."));
+}
+
+// A drive the probe cannot write to is listed with its reason but never
+// proposed or chosen, from the list or through the folder chooser.
+TEST_F(Sheet, ADriveThatCannotBeWrittenIsNeverChosen)
+{
+    kvtest::TmpfsMount locked(QStringLiteral("1m"), QStringLiteral("ro"));
+    REQUIRE_TMPFS(locked);
+    const QString d = drive;
+    const QString ro = locked.path();
+    sheet->volumeLister = [ro, d] { return QStringList{ro, d}; };
+    show({home.writeFile("Movies/clip.mov", 10)});
+    ASSERT_EQ(sheet->drives().size(), 2);
+    const QVariantMap lockedRow = sheet->drives().first().toMap();
+    EXPECT_FALSE(lockedRow.value("isWritable").toBool());
+    EXPECT_EQ(lockedRow.value("unavailableReason").toString(), "Read Only");
+    EXPECT_EQ(sheet->drives().last().toMap().value("unavailableReason").toString(), "");
+    EXPECT_EQ(sheet->selectedDrive(), drive);
+    sheet->selectDrive(ro);
+    EXPECT_EQ(sheet->selectedDrive(), drive);
+    sheet->chooseCustomFolder(ro);
+    EXPECT_EQ(sheet->selectedDrive(), drive);
+
+    // Only unwritable drives: none is chosen and nothing can start.
+    sheet->volumeLister = [ro] { return QStringList{ro}; };
+    show({home.writeFile("Movies/other.mov", 10)});
+    EXPECT_EQ(sheet->drives().size(), 1);
+    EXPECT_TRUE(sheet->selectedDrive().isEmpty());
+    EXPECT_FALSE(sheet->canStart());
 }
 
 TEST_F(Sheet, NoDrivesGiveAnEmptyList)

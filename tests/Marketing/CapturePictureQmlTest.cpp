@@ -12,6 +12,7 @@
 #include <QProcess>
 #include <QQuickItem>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <functional>
@@ -20,6 +21,84 @@
 using namespace kv;
 
 namespace {
+
+// Runs the current test again in a process of its own with `extra` added
+// to its environment; the child's result is this test's.
+void rerunInChild(const QList<QPair<QString, QString>>& extra)
+{
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const auto& [name, value] : extra)
+        env.insert(name, value);
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    const auto* info = testing::UnitTest::GetInstance()->current_test_info();
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=%1.%2").arg(info->test_suite_name(), info->name())});
+    ASSERT_TRUE(child.waitForStarted());
+    const bool ended = child.waitForFinished(240'000);
+    if (!ended)
+        child.kill();
+    const QString output = QString::fromLocal8Bit(child.readAll());
+    ASSERT_TRUE(ended) << output.toStdString();
+    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+}
+
+// A virtual X display of 1366 by 768 with a window manager on it (Xvfb and
+// openbox), for what only a window manager does: maximising, and keeping a
+// maximised window's normal size. Both go with the object.
+class DisplayWithWindowManager {
+public:
+    DisplayWithWindowManager()
+    {
+        const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+        const QString wm = QStandardPaths::findExecutable(QStringLiteral("openbox"));
+        const QString xprop = QStandardPaths::findExecutable(QStringLiteral("xprop"));
+        if (xvfb.isEmpty() || wm.isEmpty() || xprop.isEmpty()) {
+            m_whyNot = QStringLiteral("needs Xvfb, openbox and xprop");
+            return;
+        }
+        // The server picks a free display and writes its number.
+        m_server.start(xvfb, {"-displayfd", "1", "-screen", "0", "1366x768x24", "-nolisten", "tcp"});
+        if (!m_server.waitForStarted() || !kvtest::waitUntil([&] { return m_server.canReadLine(); }, 20'000)) {
+            m_whyNot = QStringLiteral("Xvfb did not start");
+            return;
+        }
+        m_display = QStringLiteral(":") + QString::fromLatin1(m_server.readLine().trimmed());
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DISPLAY"), m_display);
+        m_wm.setProcessEnvironment(env);
+        m_wm.start(wm, {"--sm-disable"});
+        // Ready once it names itself on the root window.
+        auto managed = [&] {
+            QProcess ask;
+            ask.setProcessEnvironment(env);
+            ask.start(xprop, {"-root", "_NET_SUPPORTING_WM_CHECK"});
+            ask.waitForFinished(5000);
+            return ask.readAll().contains("window id");
+        };
+        if (!m_wm.waitForStarted() || !kvtest::waitUntil(managed, 20'000))
+            m_whyNot = QStringLiteral("openbox did not start");
+    }
+    ~DisplayWithWindowManager()
+    {
+        for (QProcess* p : {&m_wm, &m_server}) {
+            p->terminate();
+            if (!p->waitForFinished(5000))
+                p->kill();
+        }
+    }
+    bool ok() const { return m_whyNot.isEmpty(); }
+    QString whyNot() const { return m_whyNot; }
+    QString display() const { return m_display; }
+
+private:
+    QProcess m_server;
+    QProcess m_wm;
+    QString m_display;
+    QString m_whyNot;
+};
 
 class CapturePicture : public kvtest::MainWindowTest {
 protected:
@@ -206,22 +285,7 @@ TEST_F(CapturePicture, OnASmallScreenTheRunPictureIsTheWholeWindowAtTheRunSize)
         config.write(R"({"windowFrameMargins": false, "screens": [{"name": "small", "x": 0, "y": 0,
                          "width": 1366, "height": 768, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
         config.close();
-        QProcess child;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("QT_QPA_PLATFORM", "offscreen:configfile=" + config.fileName());
-        child.setProcessEnvironment(env);
-        child.setProcessChannelMode(QProcess::MergedChannels);
-        const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-        child.start(QCoreApplication::applicationFilePath(),
-                    {QStringLiteral("--gtest_filter=%1.%2").arg(info->test_suite_name(), info->name())});
-        ASSERT_TRUE(child.waitForStarted());
-        const bool ended = child.waitForFinished(240'000);
-        if (!ended)
-            child.kill();
-        const QString output = QString::fromLocal8Bit(child.readAll());
-        ASSERT_TRUE(ended) << output.toStdString();
-        EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
-        EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+        rerunInChild({{"QT_QPA_PLATFORM", "offscreen:configfile=" + config.fileName()}});
         return;
     }
     open();
@@ -252,6 +316,33 @@ TEST_F(CapturePicture, OnASmallScreenTheRunPictureIsTheWholeWindowAtTheRunSize)
             << win->geometry().x() << "," << win->geometry().y() << " " << win->width() << "x" << win->height();
         EXPECT_TRUE(kvtest::waitUntil([&] { return win->contentItem()->size() == QSizeF(before.size()); }));
     }
+}
+
+// The window manager keeps a window's normal size while it is maximised.
+// After the run's pictures of a maximised window, un-maximising gives back
+// the size it had before, not the maximised one.
+TEST_F(CapturePicture, UnmaximisingAfterTheRunGivesBackTheNormalSize)
+{
+    if (qEnvironmentVariable("QT_QPA_PLATFORM") != QLatin1String("xcb")) {
+        DisplayWithWindowManager x;
+        if (!x.ok())
+            GTEST_SKIP() << x.whyNot().toStdString();
+        rerunInChild({{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", x.display()}});
+        return;
+    }
+    open();
+    win->showNormal();
+    win->setGeometry(43, 27, 1280, 728);
+    ASSERT_TRUE(kvtest::waitUntil([&] { return win->size() == QSize(1280, 728); }));
+    const QSize normal = win->size();
+    win->showMaximized();
+    ASSERT_TRUE(kvtest::waitUntil([&] { return win->size() != normal; })) << "the window manager maximises";
+    for (int picture = 0; picture < 3; ++picture)
+        ScreenshotService::grabWindow(win, ScreenshotService::kRunWindowSize);
+    ASSERT_TRUE(kvtest::waitUntil([&] { return win->windowStates() & Qt::WindowMaximized; }));
+    win->showNormal();
+    EXPECT_TRUE(kvtest::waitUntil([&] { return win->size() == normal; }))
+        << win->width() << "x" << win->height();
 }
 
 } // namespace

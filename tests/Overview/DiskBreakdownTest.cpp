@@ -198,6 +198,19 @@ TEST(DiskBreakdownScan, VolumeCandidatesSkipHiddenEntriesAndFiles)
         EXPECT_EQ(c.size, duSk(c.path)) << c.name.toStdString();
 }
 
+TEST(DiskBreakdownScan, ALinkAtTheTopOfADriveIsNotFollowed)
+{
+    kvtest::TempHome home;
+    home.writeFile("vol/Folder12/f.bin", 12'000'000);
+    const QString vol = home.path() + "/vol";
+    ASSERT_TRUE(QFile::link(vol + "/Folder12", vol + "/LinkToFolder12"));
+    const QList<DiskCategory> candidates = volumeCandidates(vol);
+    EXPECT_EQ(candidates.size(), 2);   // a link to a folder is a candidate
+    EXPECT_EQ(getFolderSize(vol + "/LinkToFolder12").bytes, duSk(vol + "/LinkToFolder12"));
+    const QList<DiskCategory> measured = measure(candidates, vol);
+    EXPECT_EQ(names(measured), QStringList({"Folder12"}));
+}
+
 TEST(DiskBreakdownScan, StartupFoldersAreNotCountedTwice)
 {
     kvtest::TempHome home;
@@ -236,16 +249,14 @@ TEST(DiskBreakdownScan, DemoBreakdownAndDefaults)
     EXPECT_EQ(out[2].size, 15'000'000'000);
     EXPECT_EQ(out[4].size, 100'000'000'000);
     EXPECT_EQ(out[5].size, 1);
-    // System is what the shown slices leave of the used space, defaults
-    // included, so the breakdown adds up to the disk.
-    qint64 sum = 0;
-    for (const DiskCategory& c : out)
-        sum += c.size;
-    EXPECT_EQ(out[6].size, 400'000'000'000 - (85 + 15 + 15 + 25 + 100 + 0) * 1'000'000'000LL - 1);
-    EXPECT_EQ(sum, 500'000'000'000);
-    // Defaults larger than the used space leave no system slice, never a negative one.
+    // System is the used space minus the persona's own sums: a default shown
+    // on a slice is not taken from it, so the slices may add up to more.
+    EXPECT_EQ(out[6].size, 400'000'000'000 - (15 + 100) * 1'000'000'000LL - 1);
+    // A used figure below the sums leaves no system slice, never a negative one.
     p.internalDrive.usedSpace = 100'000'000'000;
     EXPECT_EQ(demo(p, total, free, used)[6].size, 0);
+    p.internalDrive.usedSpace = 116'000'000'000;
+    EXPECT_EQ(demo(p, total, free, used)[6].size, 1'000'000'000 - 1);
     EXPECT_TRUE(out[0].hasPath());
     for (int i = 1; i < out.size(); ++i)
         EXPECT_FALSE(out[i].hasPath()) << i;

@@ -142,6 +142,19 @@ TEST_F(ExplorerTest, NewerScanWinsOverAnOlderOneStillRunning)
     EXPECT_EQ(vm.selectedFolder(), home.path() + "/other");
 }
 
+// A line break in a folder's name shows as the mark in the status and the
+// path line, so neither spills out of its one line.
+TEST_F(ExplorerTest, ALineBreakInTheFolderNameShowsAsTheMark)
+{
+    const QString folder = home.mkdir("two\nlines");
+    DiskExplorerViewModel vm;
+    vm.scanDirectory(folder);
+    EXPECT_EQ(vm.statusMessage(), "Scanning two⏎lines...");
+    EXPECT_EQ(vm.selectedFolderText(), home.path() + "/two⏎lines");
+    EXPECT_EQ(vm.selectedFolder(), folder) << "the path itself is kept";
+    ASSERT_TRUE(waitFor([&] { return !vm.isScanning(); }));
+}
+
 TEST_F(ExplorerTest, MoveToTrashIsGuardedReportsFailureAndRemovesTheRow)
 {
     DiskExplorerViewModel vm;

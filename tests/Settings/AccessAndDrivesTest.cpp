@@ -181,6 +181,17 @@ TEST(DriveScan, FiltersAndRecommendsTheVolumeWithTheMostFreeSpace)
     EXPECT_EQ(drives[0].name, "A") << "no volume name: the mount point's last component";
     EXPECT_DOUBLE_EQ(kv::DriveScan::usedFraction(drives.last()), 1.0);
     EXPECT_DOUBLE_EQ(kv::DriveScan::usedFraction(kv::DriveScan::DriveInfo{}), 0.0);
+
+    // A drive this user cannot write to is listed but never recommended.
+    VolumeFacts refusing = volume("/media/u/Refusing", true, 900 * GiB, 800 * GiB);
+    refusing.isWritable = false;
+    const auto withRefusing = kv::DriveScan::candidates({refusing, volume("/media/u/B", true, 64 * GiB, 32 * GiB)});
+    ASSERT_EQ(withRefusing.size(), 2);
+    EXPECT_EQ(withRefusing[0].path, "/media/u/Refusing");
+    EXPECT_FALSE(withRefusing[0].isWritable);
+    EXPECT_FALSE(withRefusing[0].isRecommended);
+    EXPECT_TRUE(withRefusing[1].isRecommended);
+    EXPECT_TRUE(kv::DriveScan::candidates({refusing}).first().isRecommended == false);
 }
 
 TEST(TetherfoldConfigViewModel, ScanProposesATargetOnlyWhenNoneIsStored)
