@@ -97,7 +97,9 @@ TEST_PACKAGES=(
   libglib2.0-bin
   libheif-examples
   mount
+  openbox
   papirus-icon-theme
+  x11-utils
   xauth
   xdotool
   xvfb
