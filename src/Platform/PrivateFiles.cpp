@@ -2,6 +2,7 @@
 
 #include "Platform/Paths.h"
 #include "Platform/PrivateFolderNotice.h"
+#include "Platform/RegularFile.h"
 #include "Platform/SysError.h"
 #include "Platform/UniqueFd.h"
 
@@ -381,16 +382,7 @@ int openForReading(const QString& path, QString* error)
 
 bool openForReading(QFile& file, const QString& path, QString* error)
 {
-    const int fd = openForReading(path, error);
-    if (fd < 0)
-        return false;
-    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
-    return true;
+    return RegularFile::adopt(file, openForReading(path, error), error);
 }
 
 QString refusal(const QString& folder)

@@ -48,9 +48,8 @@ int openForReading(const QString& path, QString* error, int extraFlags, FileDate
     return fd;
 }
 
-bool openForReading(QFile& file, const QString& path, QString* error, int extraFlags)
+bool adopt(QFile& file, int fd, QString* error)
 {
-    const int fd = openForReading(path, error, extraFlags);
     if (fd < 0)
         return false;
     if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
@@ -60,6 +59,11 @@ bool openForReading(QFile& file, const QString& path, QString* error, int extraF
         return false;
     }
     return true;
+}
+
+bool openForReading(QFile& file, const QString& path, QString* error, int extraFlags)
+{
+    return adopt(file, openForReading(path, error, extraFlags), error);
 }
 
 QMimeType mimeTypeOf(const QString& path)

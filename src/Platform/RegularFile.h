@@ -29,6 +29,11 @@ int openForReading(const QString& path, QString* error = nullptr, int extraFlags
 // opened.
 bool openForReading(QFile& file, const QString& path, QString* error = nullptr, int extraFlags = 0);
 
+// Hands a descriptor that was opened and checked (-1 for none) to `file`,
+// which then owns and closes it; false, with the descriptor closed, when it
+// cannot.
+bool adopt(QFile& file, int fd, QString* error = nullptr);
+
 // The file's type as QMimeDatabase tells it from its name and, where the name
 // leaves it open, its first bytes, read through openForReading (Qt's own look
 // at the content opens the name plainly). A folder is "inode/directory";
