@@ -124,9 +124,9 @@ std::optional<QString> adminRefusal(const Apps::AppInfo& app, const QStringList&
         .arg(shown.join(QStringLiteral(", ")));
 }
 
-Outcome removeWithAdminRights(const Apps::AppInfo& app, const QList<Apps::AssociatedFile>& leftovers,
-                              const QStringList& roots, bool running, const PermissionService& permissions,
-                              const TrashFunction& trash)
+Outcome deleteWithAdminPrivileges(const Apps::AppInfo& app, const QList<Apps::AssociatedFile>& leftovers,
+                                  const QStringList& roots, bool running, const PermissionService& permissions,
+                                  const TrashFunction& trash)
 {
     if (const auto why = adminRefusal(app, roots, running))
         return refused(*why);

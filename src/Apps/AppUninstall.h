@@ -47,9 +47,9 @@ std::optional<QString> adminRefusal(const Apps::AppInfo& app, const QStringList&
 
 // Deletes the application's item for good as administrator (pkexec), then
 // trashes the leftovers with the user's own rights.
-Outcome removeWithAdminRights(const Apps::AppInfo& app, const QList<Apps::AssociatedFile>& leftovers,
-                              const QStringList& roots, bool running, const PermissionService& permissions,
-                              const TrashFunction& trash);
+Outcome deleteWithAdminPrivileges(const Apps::AppInfo& app, const QList<Apps::AssociatedFile>& leftovers,
+                                  const QStringList& roots, bool running, const PermissionService& permissions,
+                                  const TrashFunction& trash);
 
 // "flatpak uninstall" for the application's installation, then the leftovers.
 QStringList flatpakUninstallArguments(const Apps::AppInfo& app);

@@ -338,7 +338,7 @@ void UninstallSheetModel::deleteWithAdminPrivileges()
     const PermissionService* permissions = m_permissions ? m_permissions : &PermissionService::shared();
     runRemoval(QStringLiteral("Waiting for the administrator password…"), [app, chosen, where, permissions, trash] {
         const bool running = InstalledApps::isRunning(app, RunningProcesses::list(), {});
-        return Uninstall::removeWithAdminRights(app, chosen, where.appRoots, running, *permissions, trash);
+        return Uninstall::deleteWithAdminPrivileges(app, chosen, where.appRoots, running, *permissions, trash);
     });
 }
 

@@ -149,7 +149,7 @@ TEST(Uninstall, AdministratorRemovalOnlyForAnItemDirectlyInARoot)
     // A refused path never reaches pkexec.
     QList<QStringList> calls;
     const auto perms = pkexecThat([](const QStringList&) { return FakeRunner::ok(); }, &calls);
-    const U::Outcome out = U::removeWithAdminRights(app(h + "/opt/linked"), {}, roots, false, perms, U::systemTrash());
+    const U::Outcome out = U::deleteWithAdminPrivileges(app(h + "/opt/linked"), {}, roots, false, perms, U::systemTrash());
     EXPECT_FALSE(out.appRemoved);
     EXPECT_TRUE(calls.isEmpty());
     EXPECT_TRUE(QFileInfo::exists(h + "/elsewhere/suite/bin/tool"));
@@ -166,7 +166,7 @@ TEST(Uninstall, AdministratorRemovalThenTheLeftovers)
     // The password prompt is dismissed: everything stays.
     QList<QStringList> calls;
     const auto cancelled = pkexecThat([](const QStringList&) { return FakeRunner::failed(126); }, &calls);
-    U::Outcome out = U::removeWithAdminRights(in.app, in.leftovers, roots, false, cancelled, U::systemTrash());
+    U::Outcome out = U::deleteWithAdminPrivileges(in.app, in.leftovers, roots, false, cancelled, U::systemTrash());
     EXPECT_FALSE(out.appRemoved);
     EXPECT_EQ(out.error, "The administrator password request was cancelled or refused.");
     EXPECT_TRUE(QFileInfo::exists(folder));
@@ -185,7 +185,7 @@ TEST(Uninstall, AdministratorRemovalThenTheLeftovers)
             return FakeRunner::ok();
         },
         &calls);
-    out = U::removeWithAdminRights(in.app, in.leftovers, roots, false, removes, U::systemTrash());
+    out = U::deleteWithAdminPrivileges(in.app, in.leftovers, roots, false, removes, U::systemTrash());
     EXPECT_TRUE(out.appRemoved);
     EXPECT_EQ(out.freed, in.app.size + in.leftovers[0].size + in.leftovers[1].size);
     EXPECT_FALSE(QFileInfo::exists(folder));
