@@ -392,24 +392,18 @@ private:
     QImage m_image;
 };
 
-QThreadPool& pool()
-{
-    static QThreadPool* p = [] {
-        auto* created = new QThreadPool;
-        created->setMaxThreadCount(2);
-        return created;
-    }();
-    return *p;
-}
+} // namespace
 
-QQuickImageResponse* start(std::function<QImage()> work, QString failure = {})
+PooledImageProvider::PooledImageProvider() { m_pool.setMaxThreadCount(2); }
+
+PooledImageProvider::~PooledImageProvider() { m_pool.waitForDone(); }
+
+QQuickImageResponse* PooledImageProvider::start(std::function<QImage()> work, QString failure)
 {
     auto* r = new Response(std::move(work), std::move(failure));
-    pool().start(r);
+    m_pool.start(r);
     return r;
 }
-
-} // namespace
 
 QQuickImageResponse* ThumbnailImageProvider::requestImageResponse(const QString& id, const QSize& requestedSize)
 {

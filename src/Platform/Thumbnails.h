@@ -4,6 +4,7 @@
 #include <QQuickAsyncImageProvider>
 #include <QSize>
 #include <QString>
+#include <QThreadPool>
 #include <functional>
 
 // Thumbnails of files through the freedesktop thumbnail cache
@@ -70,14 +71,29 @@ namespace kv {
 // the main thread. A single transparent pixel means no preview.
 // "image://thumbnail/picture/<percent-encoded path>": the picture itself
 // (see Thumbnails::picture); one that cannot be read is an error.
-class ThumbnailImageProvider : public QQuickAsyncImageProvider {
+// An image provider that draws on a pool of its own and waits for it when it
+// goes, with the engine that owns it: no picture is drawn once the
+// application object is gone (a pixmap made then corrupts the heap).
+class PooledImageProvider : public QQuickAsyncImageProvider {
+public:
+    PooledImageProvider();
+    ~PooledImageProvider() override;
+
+protected:
+    QQuickImageResponse* start(std::function<QImage()> work, QString failure = {});
+
+private:
+    QThreadPool m_pool;
+};
+
+class ThumbnailImageProvider : public PooledImageProvider {
 public:
     QQuickImageResponse* requestImageResponse(const QString& id, const QSize& requestedSize) override;
 };
 
 // "image://pdfpage/<page>/<percent-encoded path>": one page of a PDF
 // rendered at the size asked, off the main thread.
-class PdfPageImageProvider : public QQuickAsyncImageProvider {
+class PdfPageImageProvider : public PooledImageProvider {
 public:
     QQuickImageResponse* requestImageResponse(const QString& id, const QSize& requestedSize) override;
 };
