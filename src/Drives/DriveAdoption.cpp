@@ -18,13 +18,13 @@ Result<QList<LinkedFile>, QString> rowsOnDrive(const QString& drive)
     using R = Result<QList<LinkedFile>, QString>;
     // Whoever wrote the drive chose what stands at that name, and its size.
     QFile f;
-    if (!RegularFile::openForReading(f, Paths::join(Paths::join(drive, DriveManager::markerName), LinkService::registryFileName),
+    if (!RegularFile::openForReading(f, Paths::join(Paths::join(drive, DriveManager::markerName), LinkRegistryStore::fileName),
                                      nullptr, O_NOFOLLOW))
         return R::success({});
     const auto decoded = readRegistry(f);
     if (!decoded.ok())
         return R::failure(QStringLiteral("The drive’s list of linked items (%1/%2) could not be read: %3")
-                              .arg(DriveManager::markerName, LinkService::registryFileName, decoded.error()));
+                              .arg(DriveManager::markerName, LinkRegistryStore::fileName, decoded.error()));
     return decoded;
 }
 

@@ -516,7 +516,7 @@ QStringList MigrationService::recoverInterrupted()
             linkPath = Paths::join(original, LinkService::evacuationLinkName);
         if (copyIsOurs && linkwork::pointsTo(linkPath, to)) {
             // The link was swapped: the registry names the new copy too.
-            const auto saved = LinkService::updateRegistryFile([&](QList<LinkedFile>& rows) {
+            const auto saved = LinkRegistryStore::update([&](QList<LinkedFile>& rows) {
                 for (LinkedFile& f : rows)
                     if (f.id == id)
                         f.destinationPath = to;

@@ -463,7 +463,7 @@ void FlickdeckDecisions::landLinkPlan(const FlickdeckFile& file, const Latest::T
                     service.setLastActionFeedback(QStringLiteral("Linked to ") + row.destinationPath);
                     // A link the saved list lacks is told on the result line.
                     QPointer<FlickdeckDecisions> alive(decisions);
-                    LinkService::shared().whenRegistrySaved(decisions, [alive](const QString& failure) {
+                    LinkService::shared().registry().whenSaved(decisions, [alive](const QString& failure) {
                         if (alive && !failure.isEmpty())
                             alive->m_service.setLastActionFeedback(QStringLiteral("⚠️ ") + failure);
                     });

@@ -210,11 +210,8 @@ QStringList LinkService::recoverInterrupted()
     const QList<JournalRecord> records = JournalRecord::pending();
     if (records.isEmpty())
         return {};
-    QFile file;
-    if (PrivateFiles::openForReading(file, registryPath()))
-        if (const auto rows = readRegistry(file); rows.ok())
-            for (const LinkedFile& f : rows.value())
-                plan.registered.insert(f.id);
+    for (const LinkedFile& f : LinkRegistryStore::readRows())
+        plan.registered.insert(f.id);
     for (const JournalRecord& r : records) {
         if (r.kind() == moveKind)
             recoverMove(r, plan);
@@ -222,7 +219,7 @@ QStringList LinkService::recoverInterrupted()
             recoverRestore(r, plan);
     }
     if (!plan.add.isEmpty() || !plan.remove.isEmpty()) {
-        const auto saved = updateRegistryFile([&plan](QList<LinkedFile>& rows) {
+        const auto saved = LinkRegistryStore::update([&plan](QList<LinkedFile>& rows) {
             rows.removeIf([&plan](const LinkedFile& f) { return plan.remove.contains(f.id); });
             for (const LinkedFile& added : plan.add)
                 if (std::none_of(rows.begin(), rows.end(), [&added](const LinkedFile& f) { return f.id == added.id; }))

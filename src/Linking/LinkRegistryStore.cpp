@@ -27,6 +27,33 @@ void applyChanges(QList<LinkedFile>& rows, const QList<LinkedFile>& adds, const 
             rows.append(added);
 }
 
+// What the file holds, read from a folder the trust walk accepts (the list
+// may live behind a link in a synced folder that other programs write to);
+// a refused one is not touched at all. Every read of the file comes here.
+struct Contents {
+    bool opened = false;
+    int openErrno = 0;        // why it could not be opened
+    QString error;            // empty when `rows` is what the file holds
+    QList<LinkedFile> rows;
+};
+
+Contents readContents(const QString& path)
+{
+    Contents c;
+    QFile f;
+    if (!PrivateFiles::openForReading(f, path, &c.error)) {
+        c.openErrno = errno;
+        return c;
+    }
+    c.opened = true;
+    auto decoded = readRegistry(f);
+    if (decoded.ok())
+        c.rows = decoded.value();
+    else
+        c.error = decoded.error();
+    return c;
+}
+
 } // namespace
 
 LinkRegistryStore::LinkRegistryStore(QThreadPool& worker, QObject* parent) : QObject(parent), m_worker(worker) {}
@@ -41,28 +68,15 @@ QString LinkRegistryStore::path()
 void LinkRegistryStore::read()
 {
     const QString path = LinkRegistryStore::path();
-    // The list may live behind a link in a synced folder that other programs
-    // write to; it is read only from a folder the trust walk accepts, and a
-    // refused one is not touched at all (not even set aside).
-    QFile f;
-    QString error;
-    QList<LinkedFile> rows;
-    if (!PrivateFiles::openForReading(f, path, &error)) {
-        if (errno == ENOENT || errno == EACCES) {
-            m_persisted.clear();
-            m_saveBlocked = false;
-            return;
-        }
-    } else {
-        auto decoded = readRegistry(f);
-        f.close();
-        if (decoded.ok())
-            rows = decoded.value();
-        else
-            error = decoded.error();
+    const Contents file = readContents(path);
+    if (!file.opened && (file.openErrno == ENOENT || file.openErrno == EACCES)) {
+        m_persisted.clear();
+        m_saveBlocked = false;
+        return;
     }
+    const QString& error = file.error;
     if (error.isEmpty()) {
-        m_persisted = rows;
+        m_persisted = file.rows;
         m_saveBlocked = false;
         return;
     }
@@ -87,6 +101,12 @@ void LinkRegistryStore::read()
     }
     Console::line(QStringLiteral("[LinkService] ") + m_warning);
     emit warningChanged();
+}
+
+QList<LinkedFile> LinkRegistryStore::readRows()
+{
+    const Contents file = readContents(path());
+    return file.error.isEmpty() ? file.rows : QList<LinkedFile>();
 }
 
 QList<LinkedFile> LinkRegistryStore::rows() const
@@ -213,19 +233,15 @@ Result<QList<LinkedFile>, QString> LinkRegistryStore::update(const std::function
     SafeFile::Lock lock(Paths::join(QFileInfo(path).absolutePath(), QStringLiteral("link_registry.lock")));
     if (!lock.held())
         return R::failure(QStringLiteral("the list could not be locked: ") + lock.error());
-    QList<LinkedFile> rows;
-    QFile f;
-    QString why;
-    if (!PrivateFiles::openForReading(f, path, &why)) {
-        if (errno != ENOENT)
-            return R::failure(why);
-    } else {
-        auto decoded = readRegistry(f);
-        if (!decoded.ok())
-            return R::failure(QStringLiteral("the list on disk could not be read (%1) and was left unchanged")
-                                  .arg(decoded.error()));
-        rows = decoded.value();
+    Contents file = readContents(path);
+    if (!file.opened) {
+        if (file.openErrno != ENOENT)
+            return R::failure(file.error);
+    } else if (!file.error.isEmpty()) {
+        return R::failure(
+            QStringLiteral("the list on disk could not be read (%1) and was left unchanged").arg(file.error));
     }
+    QList<LinkedFile> rows = std::move(file.rows);
     change(rows);
     if (const auto written = SafeFile::writeWhole(path, encodeRegistry(rows)); !written.ok())
         return R::failure(written.error());

@@ -32,6 +32,9 @@ public:
     // them back whole (temporary file, flush, rename). Fails, leaving the
     // file as it was, when it cannot be read or written.
     static Result<QList<LinkedFile>, QString> update(const std::function<void(QList<LinkedFile>&)>& change);
+    // What the file holds now, read without its lock; nothing when it is
+    // missing or cannot be read.
+    static QList<LinkedFile> readRows();
     // What the user reads when the list could not be written to `path`.
     static QString notSavedMessage(const QString& path, const QString& error);
 

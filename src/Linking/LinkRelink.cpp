@@ -251,7 +251,7 @@ RelinkOutcome relinkWork(QList<LinkService::RelinkItem> items, const QList<Linke
             s.updated = *it;
         }
     };
-    const auto merged = LinkService::updateRegistryFile(place);
+    const auto merged = LinkRegistryStore::update(place);
     if (!merged.ok()) {
         for (auto it = swapped.rbegin(); it != swapped.rend(); ++it) {
             putBack(*it);

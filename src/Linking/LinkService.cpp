@@ -329,7 +329,7 @@ void LinkService::prepareToQuit()
 
 void LinkService::setLinkedFiles(QList<LinkedFile> rows)
 {
-    m_model.setRows(rows);
+    m_rows = std::move(rows);
     emit linkedFilesChanged();
 }
 

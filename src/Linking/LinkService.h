@@ -3,7 +3,6 @@
 #include "Files/Journal.h"
 #include "Linking/LinkRegistryStore.h"
 #include "Linking/LinkedFile.h"
-#include "Linking/LinkedFilesModel.h"
 #include "Platform/Result.h"
 
 #include <QObject>
@@ -23,7 +22,6 @@ namespace kv {
 // time.
 class LinkService : public QObject {
     Q_OBJECT
-    Q_PROPERTY(kv::LinkedFilesModel* linkedFilesModel READ linkedFilesModel CONSTANT)
     Q_PROPERTY(int count READ count NOTIFY linkedFilesChanged)
     Q_PROPERTY(qint64 totalBytes READ totalBytes NOTIFY linkedFilesChanged)
     Q_PROPERTY(QString preferredStructure READ preferredStructureRaw WRITE setPreferredStructureRaw NOTIFY
@@ -39,7 +37,6 @@ class LinkService : public QObject {
     Q_PROPERTY(qint64 progressBytes READ progressBytes NOTIFY progressChanged)
     Q_PROPERTY(qint64 progressTotal READ progressTotal NOTIFY progressChanged)
 public:
-    static inline const QString& registryFileName = LinkRegistryStore::fileName;
     static inline const QString defaultBaseFolderName = QStringLiteral("Kestrelvault_LinkedFiles");
     static inline const QString evacuationLinkName = QStringLiteral("_Tetherfold_Data 🪄");
     static inline const QString backupSuffix = QStringLiteral("_TF_Backup");
@@ -50,9 +47,8 @@ public:
     explicit LinkService(QObject* parent = nullptr);
     ~LinkService() override;
 
-    const QList<LinkedFile>& linkedFiles() const { return m_model.rows(); }
-    LinkedFilesModel* linkedFilesModel() { return &m_model; }
-    int count() const { return m_model.count(); }
+    const QList<LinkedFile>& linkedFiles() const { return m_rows; }
+    int count() const { return static_cast<int>(m_rows.size()); }
     qint64 totalBytes() const;
 
     FolderStructure preferredStructure() const { return m_structure; }
@@ -149,33 +145,11 @@ public:
     // reason, in words for the user, when `originalPath` is not such a place.
     static std::optional<QString> linkPlacementRefusal(const QString& originalPath, const QString& home);
 
-    using SavedDone = LinkRegistryStore::SavedDone;
-    // Runs `done` on the main thread (unless `context` is gone) once every
-    // change made so far is in the registry file, with an empty text, or once
-    // writing them failed, with the sentence that tells the user so. Callers
-    // that report a move wait for it: a move whose row the file lacks is not
-    // done as far as the user is concerned.
-    void whenRegistrySaved(QObject* context, SavedDone done) { m_store.whenSaved(context, std::move(done)); }
-    // What the user reads when the list could not be written to `path`.
-    static QString notSavedMessage(const QString& path, const QString& error)
-    {
-        return LinkRegistryStore::notSavedMessage(path, error);
-    }
+    // The registry file's one reader and writer in this process: callers
+    // that wait for a save, or change the file themselves, go through it.
+    LinkRegistryStore& registry() { return m_store; }
 
     void loadRegistry();
-    // Writes this service's changes into the registry file under its lock,
-    // merged by row id with whatever another process wrote meanwhile. The
-    // write runs on the worker once no move, restore or relink is queued, so a batch
-    // writes the file once; registrySaveFinished tells when it is done.
-    void saveRegistry() { m_store.save(); }
-    static QString registryPath() { return LinkRegistryStore::path(); }
-    // Reads the registry file under its lock, lets `change` edit the rows
-    // and writes them back whole (temporary file, flush, rename). Fails,
-    // leaving the file as it was, when it cannot be read or written.
-    static Result<QList<LinkedFile>, QString> updateRegistryFile(const std::function<void(QList<LinkedFile>&)>& change)
-    {
-        return LinkRegistryStore::update(change);
-    }
 
     // Finishes or undoes the moves and restores that a crash or a kill cut
     // short, from their journal records: afterwards every item is either at
@@ -228,7 +202,7 @@ private:
     void removeRow(const QUuid& id);
     void setProgress(bool busy, const QString& name, qint64 bytes, qint64 total);
 
-    LinkedFilesModel m_model;          // what is shown: the registry's rows, or the demo rows
+    QList<LinkedFile> m_rows;          // what is shown: the registry's rows, or the demo rows
     FolderStructure m_structure = FolderStructure::mediaType;
     QString m_baseFolderName = defaultBaseFolderName;
     bool m_busy = false;

@@ -10,8 +10,6 @@ namespace kv {
 
 void registerLinkingQmlTypes()
 {
-    qmlRegisterUncreatableType<LinkedFilesModel>("Kestrelvault.Core", 1, 0, "LinkedFilesModel",
-                                                 QStringLiteral("Read it from LinkService.linkedFilesModel"));
     qmlRegisterUncreatableType<LinkRowsModel>("Kestrelvault.Core", 1, 0, "LinkRowsModel",
                                               QStringLiteral("Read it from LinkRegistryViewModel.rows"));
     registerSharedSingleton("LinkService", LinkService::shared());

@@ -378,7 +378,7 @@ void MoveAndLinkSheetModel::finishBatch(int successes, const QStringList& failur
     }
     // The result waits for the list of linked items: a link it does not
     // hold is not reported as done.
-    service().whenRegistrySaved(this, [this, successes, failures](const QString& failure) {
+    service().registry().whenSaved(this, [this, successes, failures](const QString& failure) {
         reportBatch(successes, failures, failure);
     });
 }

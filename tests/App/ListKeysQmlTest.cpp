@@ -158,7 +158,7 @@ TEST_F(ListKeysTest, RegistryRowRestoredByKeyboard)
             file.close();
             kv::LinkService::shared().loadRegistry();
         }
-    } forget{kv::LinkService::registryPath()};
+    } forget{kv::LinkRegistryStore::path()};
     showTab(5);
     QQuickItem* list = nullptr;
     ASSERT_TRUE(kvtest::waitUntil([&] {

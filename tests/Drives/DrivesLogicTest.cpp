@@ -219,7 +219,7 @@ TEST(ExternalDrives, UsageColoursTurnStrictlyAboveTheirThresholds)
 
 void writeRegistry(const QList<LinkedFile>& rows)
 {
-    QFile f(kv::LinkService::registryPath());
+    QFile f(kv::LinkRegistryStore::path());
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(kv::encodeRegistry(rows));
 }

@@ -28,6 +28,7 @@
 
 using namespace linktest;
 using kv::LinkedFile;
+using kv::LinkRegistryStore;
 using kv::LinkService;
 using kv::MigrationService;
 using kv::RevertService;
@@ -37,7 +38,7 @@ namespace {
 
 QList<LinkedFile> registryOnDisk()
 {
-    auto r = kv::decodeRegistry(readAll(LinkService::registryPath()));
+    auto r = kv::decodeRegistry(readAll(LinkRegistryStore::path()));
     return r.ok() ? r.value() : QList<LinkedFile>{};
 }
 
@@ -144,7 +145,7 @@ TEST_F(DrivesOnDisk, MigrationCopiesChecksAndRelinksEveryItemAndKeepsTheOldDrive
     QDir().mkpath(newDrive->path() + "/Store");
     MigrationService migration(*links);
     // The relink phase writes the registry once, and not on this thread.
-    kvtest::FileWrites writes(QFileInfo(LinkService::registryPath()).absolutePath(), LinkService::registryFileName);
+    kvtest::FileWrites writes(QFileInfo(LinkRegistryStore::path()).absolutePath(), LinkRegistryStore::fileName);
     ASSERT_TRUE(writes.ok());
     std::atomic<bool> writtenHere{false};
     const Qt::HANDLE windowThread = QThread::currentThreadId();
@@ -220,7 +221,7 @@ TEST_F(DrivesOnDisk, MigrationWhoseListCannotBeSavedSaysSo)
     REQUIRE_DRIVES();
     linkFile("a.bin", 100'000);
     linkFile("b.bin", 100'000);
-    const QString lock = QFileInfo(LinkService::registryPath()).absolutePath() + "/link_registry.lock";
+    const QString lock = QFileInfo(LinkRegistryStore::path()).absolutePath() + "/link_registry.lock";
     // The lock's place taken by a folder: the list can't be written.
     kv::FaultHook::install([&](const QString& point, const QString&) {
         if (point == "registry.writing") {
@@ -490,10 +491,10 @@ TEST_F(DrivesOnDisk, AdoptingADriveRelinksWhatIsFoundOnItAndNamesWhatIsNot)
     // b: only the drive's own list knows it (linked on another computer).
     const LinkedFile rowB = row("b.bin", home.path() + "/Docs/b.bin", "/Volumes/Backup/LF/b.bin", b.size());
     {
-        QFile f(drive + "/.Kestrelvault/" + LinkService::registryFileName);
+        QFile f(drive + "/.Kestrelvault/" + LinkRegistryStore::fileName);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(kv::encodeRegistry({rowB}));
-        QFile r(LinkService::registryPath());
+        QFile r(LinkRegistryStore::path());
         ASSERT_TRUE(r.open(QIODevice::WriteOnly));
         r.write(kv::encodeRegistry({rowA, rowC}));
     }
@@ -579,7 +580,7 @@ TEST(Adoption, ACraftedDriveListPlantsNothingUnaskedAndNothingOutsideTheHomesOwn
     ASSERT_TRUE(QFile::link(home.path() + "/Docs", drive + "/LF/item9"));
     rows << row("item9", home.path() + "/Docs/item9", "/Volumes/Evil/LF/item9", 0);
     {
-        QFile f(drive + "/.Kestrelvault/" + LinkService::registryFileName);
+        QFile f(drive + "/.Kestrelvault/" + LinkRegistryStore::fileName);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(kv::encodeRegistry(rows));
     }
@@ -627,7 +628,7 @@ TEST(Adoption, AnOversizedDriveListIsRefusedUnreadAndTheUserIsTold)
     const QString drive = driveDir.path();
     QDir().mkpath(drive + "/.Kestrelvault");
     {
-        QFile f(drive + "/.Kestrelvault/" + LinkService::registryFileName);
+        QFile f(drive + "/.Kestrelvault/" + LinkRegistryStore::fileName);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("[");
         if (!f.resize(qint64(6) << 30))

@@ -149,7 +149,7 @@ TEST_F(DrivesScreens, AnAttachedDriveShowsItsLinkedFilesOnDemand)
     for (int i = 0; i < 3; ++i)
         rows << kv::LinkedFile{QUuid::createUuid(), home.path() + QString("/f%1").arg(i),
                                drive.path() + QString("/LF/f%1").arg(i), QString("f%1").arg(i), 2'000'000};
-    QFile f(kv::LinkService::registryPath());
+    QFile f(kv::LinkRegistryStore::path());
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(kv::encodeRegistry(rows));
     f.close();
@@ -329,7 +329,7 @@ TEST_F(DrivesScreens, TheRecoverySheetListsTheLinksADriveWouldMakeBeforeMakingTh
     row.destinationPath = "/Volumes/Backup/LF/report.pdf";
     row.mediaType = "Document";
     {
-        QFile f(drive + "/.Kestrelvault/" + kv::LinkService::registryFileName);
+        QFile f(drive + "/.Kestrelvault/" + kv::LinkRegistryStore::fileName);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(kv::encodeRegistry({row}));
     }

@@ -112,7 +112,7 @@ TEST_F(FlickdeckInput, CardLinkedAfterLoadingIsRefusedBeforeItFlies)
     const FlickdeckFile top = engine.queue().first();
     ASSERT_FALSE(top.isManaged);
     {
-        QFile f(LinkService::registryPath());
+        QFile f(LinkRegistryStore::path());
         ASSERT_TRUE(QDir().mkpath(QFileInfo(f).absolutePath()));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(encodeRegistry({LinkedFile{QUuid::createUuid(), top.path, "/media/u/T7/a.bin", "a.bin", 150000}}));
@@ -128,7 +128,7 @@ TEST_F(FlickdeckInput, CardLinkedAfterLoadingIsRefusedBeforeItFlies)
     EXPECT_EQ(back.size(), 1);
     EXPECT_EQ(engine.lastActionFeedback(), "⚠️ Already Tetherfold'd");
 
-    QFile::remove(LinkService::registryPath());
+    QFile::remove(LinkRegistryStore::path());
     LinkService::shared().loadRegistry();
 }
 

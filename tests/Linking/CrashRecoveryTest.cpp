@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 using namespace linktest;
+using kv::LinkRegistryStore;
 using kv::LinkService;
 
 namespace {
@@ -181,7 +182,7 @@ TEST(BatchKilled, EveryFinishedMoveIsRegisteredAtTheNextStart)
             }
         }
         // Start the next case from an empty registry.
-        ASSERT_TRUE(LinkService::updateRegistryFile([](QList<kv::LinkedFile>& r) { r.clear(); }).ok());
+        ASSERT_TRUE(LinkRegistryStore::update([](QList<kv::LinkedFile>& r) { r.clear(); }).ok());
     }
 }
 

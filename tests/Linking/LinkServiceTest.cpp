@@ -25,6 +25,7 @@
 
 using namespace linktest;
 using kv::LinkError;
+using kv::LinkRegistryStore;
 using kv::LinkService;
 
 namespace {
@@ -69,7 +70,7 @@ TEST_F(MoveTest, FileIsMovedLinkedRegisteredAndRestoredByteForByte)
     EXPECT_EQ(readAll(clip), content);
     EXPECT_TRUE(QFileInfo::exists(dest)) << "the copy on the drive stays unless asked";
     EXPECT_TRUE(service.linkedFiles().isEmpty());
-    EXPECT_EQ(readAll(LinkService::registryPath()), "[]");
+    EXPECT_EQ(readAll(LinkRegistryStore::path()), "[]");
 }
 
 TEST_F(MoveTest, FolderIsMovedAndRestoredWithItsWholeTree)
@@ -168,7 +169,7 @@ TEST_F(MoveTest, ABatchWritesTheRegistryOnceOffTheWindowThread)
     QStringList files;
     for (int i = 0; i < 8; ++i)
         files << home.writeFile(QString("Movies/take%1.mov").arg(i), randomBytes(5'000, quint32(i)));
-    kvtest::FileWrites writes(QFileInfo(LinkService::registryPath()).absolutePath(), LinkService::registryFileName);
+    kvtest::FileWrites writes(QFileInfo(LinkRegistryStore::path()).absolutePath(), LinkRegistryStore::fileName);
     ASSERT_TRUE(writes.ok());
     QMutex mutex;
     std::set<Qt::HANDLE> writers;
@@ -558,7 +559,7 @@ TEST(Registry, StartsEmptyWithoutFileAndLoadsRowsInFileOrder)
     {
         LinkService service;
         EXPECT_TRUE(service.linkedFiles().isEmpty());
-        EXPECT_FALSE(QFileInfo::exists(LinkService::registryPath())) << "loading never writes";
+        EXPECT_FALSE(QFileInfo::exists(LinkRegistryStore::path())) << "loading never writes";
     }
     const auto a = row("a.mov", "/h/a.mov", "/d/a.mov", 1);
     const auto b = row("b.mov", "/h/b.mov", "/d/b.mov", 2);
@@ -856,7 +857,7 @@ TEST(Relink, ManyItemsAreLinkedWithOneRegistryWriteOffTheWindowThread)
 {
     RelinkFixture f(6);
     LinkService links;
-    kvtest::FileWrites writes(QFileInfo(LinkService::registryPath()).absolutePath(), LinkService::registryFileName);
+    kvtest::FileWrites writes(QFileInfo(LinkRegistryStore::path()).absolutePath(), LinkRegistryStore::fileName);
     ASSERT_TRUE(writes.ok());
     QMutex mutex;
     std::set<Qt::HANDLE> writers, swappers;
@@ -903,9 +904,9 @@ TEST(Relink, AFailedRegistryWritePutsEverySwappedLinkBackAndFailsEachItem)
     f.home.writeFile(".local/share/Kestrelvault/link_registry.json", kv::encodeRegistry(f.rows));
     LinkService links;
     const auto before = snapshot(f.home.path() + "/Docs");
-    const QByteArray registryBefore = readAll(LinkService::registryPath());
+    const QByteArray registryBefore = readAll(LinkRegistryStore::path());
     // The lock can't be taken once the links are swapped.
-    const QString lock = QFileInfo(LinkService::registryPath()).absolutePath() + "/link_registry.lock";
+    const QString lock = QFileInfo(LinkRegistryStore::path()).absolutePath() + "/link_registry.lock";
     kv::FaultHook::install([&](const QString& point, const QString&) {
         if (point == "registry.writing")
             QDir().mkpath(lock);
@@ -927,7 +928,7 @@ TEST(Relink, AFailedRegistryWritePutsEverySwappedLinkBackAndFailsEachItem)
     EXPECT_TRUE(results[3].error().startsWith("Something other than the link to “mine.txt”"))
         << results[3].error().toStdString();
     EXPECT_EQ(snapshot(f.home.path() + "/Docs"), before) << "every link points where it did";
-    EXPECT_EQ(readAll(LinkService::registryPath()), registryBefore);
+    EXPECT_EQ(readAll(LinkRegistryStore::path()), registryBefore);
     EXPECT_EQ(links.linkedFiles(), f.rows);
     EXPECT_EQ(workingCopies(f.home.path()), QStringList());
     EXPECT_EQ(kv::JournalRecord::pending().size(), 4) << "the caller's records stay open";

@@ -88,7 +88,7 @@ inline std::map<std::string, std::string> snapshot(const QString& root)
 // What the registry file on disk holds now (nothing when it can't be read).
 inline QList<kv::LinkedFile> registryOnDisk()
 {
-    auto r = kv::decodeRegistry(readAll(kv::LinkService::registryPath()));
+    auto r = kv::decodeRegistry(readAll(kv::LinkRegistryStore::path()));
     return r.ok() ? r.value() : QList<kv::LinkedFile>{};
 }
 

@@ -442,7 +442,7 @@ TEST_F(Sheet, AListThatCannotBeSavedIsToldAndRecordedAtTheNextStart)
     EXPECT_TRUE(QFileInfo(clip).isSymLink()) << "the move itself went through";
     EXPECT_FALSE(sheet->showSuccess());
     EXPECT_TRUE(sheet->error().startsWith("Moved 1 files. The list of linked items could not be saved to " +
-                                          kv::LinkService::registryPath()))
+                                          kv::LinkRegistryStore::path()))
         << sheet->error().toStdString();
     ASSERT_TRUE(waitUntil([&] { return completed.count() == 1; }));
     EXPECT_EQ(dismissed.count(), 0) << "the sheet stays open with the reason";

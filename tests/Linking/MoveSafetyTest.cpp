@@ -25,6 +25,7 @@
 
 using namespace linktest;
 using kv::LinkError;
+using kv::LinkRegistryStore;
 using kv::LinkService;
 
 namespace {
@@ -219,7 +220,7 @@ TEST_F(MoveSafety, TwoProcessesNeverLoseEachOthersRegistryRows)
     ASSERT_TRUE(writer.waitForStarted());
     for (int i = 0; i < 40; ++i) {
         auto added = row(QString("own-%1").arg(i), "/nowhere", "/drive");
-        ASSERT_TRUE(LinkService::updateRegistryFile([&](QList<kv::LinkedFile>& rows) { rows.append(added); }).ok());
+        ASSERT_TRUE(LinkRegistryStore::update([&](QList<kv::LinkedFile>& rows) { rows.append(added); }).ok());
     }
     ASSERT_TRUE(writer.waitForFinished(60000));
     EXPECT_EQ(writer.exitCode(), 0);

@@ -94,7 +94,7 @@ TEST(PrivateFiles, WhatWeWriteIsTheUsersAloneWhateverTheUmask)
         {
             kv::UserDefaults::standard().setValue(QStringLiteral("securityProbe"), 1);
             kv::UserDefaults::standard().flush();
-            ASSERT_TRUE(kv::LinkService::updateRegistryFile([](QList<kv::LinkedFile>& rows) {
+            ASSERT_TRUE(kv::LinkRegistryStore::update([](QList<kv::LinkedFile>& rows) {
                             rows.append(someRow(QStringLiteral("a")));
                         }).ok());
             kv::JournalRecord record(QStringLiteral("test"), {{QStringLiteral("name"), QStringLiteral("x")}});
@@ -249,7 +249,7 @@ TEST(PrivateFiles, NoWriterWritesIntoARefusedFolderOrAFolderAboveIt)
             EXPECT_TRUE(instance.claim());
         }
         kv::HandPackService::customHandsDirectory();
-        kv::LinkService::updateRegistryFile([](QList<kv::LinkedFile>& rows) { rows.append(someRow("a")); });
+        kv::LinkRegistryStore::update([](QList<kv::LinkedFile>& rows) { rows.append(someRow("a")); });
         kv::JournalRecord record(QStringLiteral("test"), {{QStringLiteral("name"), QStringLiteral("x")}});
         record.step(QStringLiteral("going"));
         record.finish();
@@ -306,7 +306,7 @@ TEST(PrivateFiles, AFolderOthersMayWriteToIsRefusedAndASwapAfterTheCheckLandsNot
         const QString why = kv::PrivateFiles::refusal(kv::Paths::dataFolder());
         EXPECT_TRUE(why.startsWith(kv::Paths::withTilde(shared) + " may be changed by other users."))
             << why.toStdString();
-        EXPECT_FALSE(kv::LinkService::updateRegistryFile(addRow).ok());
+        EXPECT_FALSE(kv::LinkRegistryStore::update(addRow).ok());
         {
             kv::SingleInstance instance;
             EXPECT_TRUE(instance.claim());
@@ -316,7 +316,7 @@ TEST(PrivateFiles, AFolderOthersMayWriteToIsRefusedAndASwapAfterTheCheckLandsNot
 
         ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 01777), 0);
         EXPECT_TRUE(kv::PrivateFiles::refusal(kv::Paths::dataFolder()).isEmpty()) << "sticky, and the entry is ours";
-        EXPECT_TRUE(kv::LinkService::updateRegistryFile(addRow).ok());
+        EXPECT_TRUE(kv::LinkRegistryStore::update(addRow).ok());
     }
     // The other user's move, made by the test itself: right after a writer's
     // check, our data folder and a folder others may write to trade places.
@@ -333,7 +333,7 @@ TEST(PrivateFiles, AFolderOthersMayWriteToIsRefusedAndASwapAfterTheCheckLandsNot
                 swapped = ::renameat2(AT_FDCWD, QFile::encodeName(ours).constData(), AT_FDCWD,
                                       QFile::encodeName(theirs).constData(), RENAME_EXCHANGE) == 0;
         });
-        const auto saved = kv::LinkService::updateRegistryFile(addRow);
+        const auto saved = kv::LinkRegistryStore::update(addRow);
         kv::FaultHook::install({});
         ASSERT_TRUE(swapped);
         // `ours` now names their folder, and `theirs` our own.
@@ -461,12 +461,12 @@ TEST(SafeFile, AFileKeptBehindALinkIsWrittenThroughAndTheLinkStays)
     // The registry lives in a synced folder; the data folder holds a link to it.
     const QString synced = home.writeFile("Sync/link_registry.json", kv::encodeRegistry({someRow("first")}));
     QDir().mkpath(kv::Paths::dataFolder());
-    ASSERT_TRUE(QFile::link(synced, kv::LinkService::registryPath()));
+    ASSERT_TRUE(QFile::link(synced, kv::LinkRegistryStore::path()));
 
-    const auto saved = kv::LinkService::updateRegistryFile(
+    const auto saved = kv::LinkRegistryStore::update(
         [](QList<kv::LinkedFile>& rows) { rows.append(someRow("second")); });
     ASSERT_TRUE(saved.ok()) << saved.error().toStdString();
-    EXPECT_TRUE(QFileInfo(kv::LinkService::registryPath()).isSymLink()) << "the link was replaced";
+    EXPECT_TRUE(QFileInfo(kv::LinkRegistryStore::path()).isSymLink()) << "the link was replaced";
     const auto rows = kv::decodeRegistry([&] {
         QFile f(synced);
         f.open(QIODevice::ReadOnly);
@@ -480,10 +480,10 @@ TEST(SafeFile, AFileKeptBehindALinkIsWrittenThroughAndTheLinkStays)
 
     // A link whose folder is gone (the synced folder not mounted) is refused, not replaced.
     ASSERT_TRUE(QDir(home.path() + "/Sync").removeRecursively());
-    const auto refused = kv::LinkService::updateRegistryFile(
+    const auto refused = kv::LinkRegistryStore::update(
         [](QList<kv::LinkedFile>& rows) { rows.append(someRow("third")); });
     EXPECT_FALSE(refused.ok());
-    EXPECT_TRUE(QFileInfo(kv::LinkService::registryPath()).isSymLink());
+    EXPECT_TRUE(QFileInfo(kv::LinkRegistryStore::path()).isSymLink());
 
     // A loop of links is refused too.
     const QString a = home.path() + "/loopA", b = home.path() + "/loopB";

@@ -152,7 +152,7 @@ int main(int argc, char** argv)
             row.originalPath = QStringLiteral("/nowhere/") + row.fileName;
             row.destinationPath = QStringLiteral("/drive/") + row.fileName;
             row.mediaType = QStringLiteral("Other");
-            const auto r = kv::LinkService::updateRegistryFile([&row](QList<kv::LinkedFile>& rows) { rows.append(row); });
+            const auto r = kv::LinkRegistryStore::update([&row](QList<kv::LinkedFile>& rows) { rows.append(row); });
             if (!r.ok())
                 return 1;
         }
