@@ -5,7 +5,6 @@
 #include "Platform/Workspace.h"
 
 #include "Services/SessionStatsService.h"
-#include "Cleanup/FileMove.h"
 #include "Demo/DemoDataService.h"
 #include "Demo/DemoMode.h"
 #include "Format/ByteFormat.h"
@@ -23,7 +22,6 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QLocale>
-#include <QThreadPool>
 #include <QTimer>
 #include <QUrl>
 #include <algorithm>
@@ -46,11 +44,6 @@ QString dateText(const std::optional<QDateTime>& d)
 
 // ---- rows -------------------------------------------------------------------
 
-int CleanupItemListModel::rowCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : int(m_rows.size());
-}
-
 QHash<int, QByteArray> CleanupItemListModel::roleNames() const
 {
     return {
@@ -65,9 +58,10 @@ QHash<int, QByteArray> CleanupItemListModel::roleNames() const
 
 QVariant CleanupItemListModel::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid() || index.row() >= m_rows.size())
+    const CleanableItem* row = rowAt(index);
+    if (!row)
         return {};
-    const CleanableItem& it = m_rows.at(index.row());
+    const CleanableItem& it = *row;
     const bool isFolder = it.fileType && *it.fileType == QLatin1String("Directory");
     switch (role) {
     case IdRole: return it.id.toString(QUuid::WithoutBraces);
@@ -110,13 +104,9 @@ bool isSubsequence(const QList<CleanableItem>& part, const QList<CleanableItem>&
 void CleanupItemListModel::update(const QList<CleanableItem>& rows, const QSet<QUuid>& backedUp)
 {
     m_backedUp = backedUp;
-    const bool sameOrder = rows.size() == m_rows.size() &&
-                           std::equal(rows.begin(), rows.end(), m_rows.begin(),
-                                      [](const CleanableItem& a, const CleanableItem& b) { return a.id == b.id; });
-    if (sameOrder) {
+    if (sameItems(rows)) {
         m_rows = rows;
-        if (!m_rows.isEmpty())
-            emit dataChanged(index(0), index(int(m_rows.size()) - 1));
+        changedAll();
         return;
     }
     // Pure removals keep the list's scroll position.
@@ -156,14 +146,11 @@ void CleanupItemListModel::update(const QList<CleanableItem>& rows, const QSet<Q
             endRemoveRows();
         }
         m_rows = rows;
-        if (!m_rows.isEmpty())
-            emit dataChanged(index(0), index(int(m_rows.size()) - 1));
+        changedAll();
         return;
     }
-    beginResetModel();
-    m_rows = rows;
     m_volumes = Volumes::mounted();
-    endResetModel();
+    resetRows(rows);
 }
 
 // ---- view model ---------------------------------------------------------------
@@ -563,12 +550,7 @@ void CleanupViewModel::performDelete(const CleanableItem& item)
     NotificationCenter::defaultCenter().post(Notifications::diskUsageChanged);
 }
 
-QString CleanupViewModel::movePanelMessage(int count)
-{
-    return QStringLiteral("Choose a destination folder for %1 item%2")
-        .arg(count)
-        .arg(count == 1 ? QString() : QStringLiteral("s"));
-}
+QString CleanupViewModel::movePanelMessage(int count) { return FolderMove::panelMessage(count); }
 
 void CleanupViewModel::requestMove(const QString& id)
 {
@@ -582,35 +564,16 @@ void CleanupViewModel::requestMove(const QString& id)
         return;
     if (!DemoSafe::allowDestructiveAction(QStringLiteral("Move Files")))
         return;
-    m_pendingMove = items;
+    m_move.hold(items);
     emit moveDestinationRequested(movePanelMessage(int(items.size())));
 }
 
 void CleanupViewModel::moveTo(const QUrl& folder)
 {
-    const QList<CleanableItem> items = m_pendingMove;
-    m_pendingMove.clear();
-    const QString dest = Paths::fromUrlOrPath(folder);
-    if (items.isEmpty() || dest.isEmpty())
-        return;
-    const Mailbox mailbox(this);
-    QThreadPool::globalInstance()->start([this, items, dest, mailbox] {
-        bool anyMoved = false;
-        for (const CleanableItem& item : items) {
-            const auto r = moveIntoFolder(item.path, dest);
-            if (!r.ok())
-                Console::line(QStringLiteral("Failed to move ") + item.name + QStringLiteral(": ") + r.error());
-            const bool ok = r.ok();
-            anyMoved = anyMoved || ok;
-            mailbox.post([this, id = item.id, ok] {
-                if (ok && m_service)
-                    m_service->removeItem(id);
-                emit moveFinished(id.toString(QUuid::WithoutBraces), ok);
-            });
-        }
-        // A folder on another drive takes the bytes off this one.
-        if (anyMoved)
-            NotificationCenter::defaultCenter().post(Notifications::diskUsageChanged);
+    m_move.moveTo(Paths::fromUrlOrPath(folder), this, [this](const QUuid& id, bool ok) {
+        if (ok && m_service)
+            m_service->removeItem(id);
+        emit moveFinished(id.toString(QUuid::WithoutBraces), ok);
     });
 }
 

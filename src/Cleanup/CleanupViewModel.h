@@ -2,6 +2,7 @@
 
 #include "Cleanup/CleanupRules.h"
 #include "Cleanup/CleanupService.h"
+#include "Cleanup/ItemRows.h"
 
 #include <QAbstractListModel>
 #include <QPointer>
@@ -11,7 +12,7 @@ namespace kv {
 
 // The rows the System Junk screen shows: the filtered and sorted items, the
 // "Safe to Remove" ones first, then the "Review Required" ones.
-class CleanupItemListModel : public QAbstractListModel {
+class CleanupItemListModel : public ItemRowsModel<CleanableItem> {
     Q_OBJECT
 public:
     enum Role {
@@ -19,20 +20,17 @@ public:
         IsTrashRole, IsFolderRole, IconRole, IconColorRole, IsExternalRole, IsBackedUpRole, ModifiedRole,
         CreatedRole, UrlRole, PathTextRole,
     };
-    using QAbstractListModel::QAbstractListModel;
+    using ItemRowsModel::ItemRowsModel;
 
-    int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
 
-    const QList<CleanableItem>& rows() const { return m_rows; }
     // Replaces the rows with the least disruptive change: updated in place
     // when the same items stay in the same order, inserted or removed row by
     // row when items only came or only went, reset otherwise.
     void update(const QList<CleanableItem>& rows, const QSet<QUuid>& backedUp);
 
 private:
-    QList<CleanableItem> m_rows;
     QSet<QUuid> m_backedUp;
     QList<MountedVolume> m_volumes;
 };
@@ -132,7 +130,7 @@ public:
     // Move to a folder: the guard first, then the screen asks for the folder.
     Q_INVOKABLE void requestMove(const QString& id);
     Q_INVOKABLE void moveTo(const QUrl& folder);
-    Q_INVOKABLE void cancelMove() { m_pendingMove.clear(); }
+    Q_INVOKABLE void cancelMove() { m_move.clear(); }
     static QString movePanelMessage(int count);
 
     // The move-and-link sheet moved the item away.
@@ -172,7 +170,7 @@ private:
     CleanupSortOrder m_sortOrder = CleanupSortOrder::sizeDesc;
     QSet<QUuid> m_backedUp;
     QList<CleanableItem> m_pendingDeletes;
-    QList<CleanableItem> m_pendingMove;
+    FolderMove m_move;
     bool m_measuringSelection = false;
     CleanupItemListModel m_model;
 };

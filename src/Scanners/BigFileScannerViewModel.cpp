@@ -4,7 +4,6 @@
 #include "Services/PermissionService.h"
 #include "Services/QuickLookPreview.h"
 #include "Services/SessionStatsService.h"
-#include "Cleanup/FileMove.h"
 #include "Demo/DemoDataService.h"
 #include "Linking/LinkService.h"
 #include "Format/ByteFormat.h"
@@ -42,13 +41,12 @@ QString idText(const QUuid& id) { return id.toString(QUuid::WithoutBraces); }
 
 // Rows
 
-int BigFileListModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(m_rows.size()); }
-
 QVariant BigFileListModel::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid() || index.row() >= m_rows.size())
+    const BigFile* row = rowAt(index);
+    if (!row)
         return {};
-    const BigFile& f = m_rows[index.row()];
+    const BigFile& f = *row;
     switch (role) {
     case IdRole: return idText(f.id);
     case NameRole: return f.name;
@@ -87,19 +85,12 @@ QHash<int, QByteArray> BigFileListModel::roleNames() const
 
 void BigFileListModel::update(const QList<BigFile>& rows, const QSet<QUuid>& selected, const QSet<QUuid>& backedUp)
 {
-    const bool sameRows = rows.size() == m_rows.size() &&
-                          std::equal(rows.begin(), rows.end(), m_rows.begin(),
-                                     [](const BigFile& a, const BigFile& b) { return a.id == b.id; });
     m_selected = selected;
     m_backedUp = backedUp;
-    if (sameRows) {
-        if (!m_rows.isEmpty())
-            emit dataChanged(index(0), index(int(m_rows.size()) - 1), {IsSelectedRole, IsBackedUpRole});
-        return;
-    }
-    beginResetModel();
-    m_rows = rows;
-    endResetModel();
+    if (sameItems(rows))
+        changedAll({IsSelectedRole, IsBackedUpRole});
+    else
+        resetRows(rows);
 }
 
 // The screen
@@ -483,10 +474,7 @@ void BigFileScannerViewModel::trashFromMenu(const QString& id)
 
 // Moving to a folder
 
-QString BigFileScannerViewModel::movePanelMessage(int count)
-{
-    return QStringLiteral("Choose a destination folder for %1 item%2").arg(count).arg(count == 1 ? QString() : QStringLiteral("s"));
-}
+QString BigFileScannerViewModel::movePanelMessage(int count) { return FolderMove::panelMessage(count); }
 
 void BigFileScannerViewModel::requestMove(const QString& id)
 {
@@ -497,7 +485,7 @@ void BigFileScannerViewModel::requestMove(const QString& id)
     const auto file = fileFor(id);
     if (!file || !DemoSafe::allowDestructiveAction(QStringLiteral("Move Files")))
         return;
-    m_pendingMove = {*file};
+    m_move.hold(QList<BigFile>{*file});
     emit moveDestinationRequested(movePanelMessage(1));
 }
 
@@ -505,39 +493,21 @@ void BigFileScannerViewModel::requestMoveSelected()
 {
     if (!DemoSafe::allowDestructiveAction(QStringLiteral("Move Files")))
         return;
-    m_pendingMove = selectedFiles();
-    if (m_pendingMove.isEmpty())
+    m_move.hold(selectedFiles());
+    if (m_move.count() == 0)
         return;
-    emit moveDestinationRequested(movePanelMessage(int(m_pendingMove.size())));
+    emit moveDestinationRequested(movePanelMessage(m_move.count()));
 }
 
 void BigFileScannerViewModel::moveTo(const QString& folderPathOrUrl)
 {
-    const QString folder = Paths::fromUrlOrPath(folderPathOrUrl);
-    const QList<BigFile> files = std::exchange(m_pendingMove, {});
-    if (folder.isEmpty() || files.isEmpty())
-        return;
-    // Each file's outcome lands as soon as it is known.
-    const Mailbox mailbox(this);
-    runInBackground(
-        this,
-        [this, mailbox, files, folder] {
-            for (const BigFile& f : files) {
-                // Never over an item of the same name; across drives the file is
-                // copied whole before the original goes.
-                const auto moved = moveIntoFolder(f.path, folder);
-                if (!moved.ok())
-                    Console::line(QStringLiteral("Failed to move ") + f.name + QStringLiteral(": ") + moved.error());
-                mailbox.post([this, id = f.id, ok = moved.ok()] {
-                    if (ok) {
-                        m_selected.remove(id);
-                        removeFile(id);
-                    }
-                    emit moveFinished(idText(id), ok);
-                });
-            }
-        },
-        [] {});
+    m_move.moveTo(Paths::fromUrlOrPath(folderPathOrUrl), this, [this](const QUuid& id, bool ok) {
+        if (ok) {
+            m_selected.remove(id);
+            removeFile(id);
+        }
+        emit moveFinished(idText(id), ok);
+    });
 }
 
 // Move-and-link and rename

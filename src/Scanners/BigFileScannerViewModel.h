@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Cleanup/ItemRows.h"
 #include "Platform/Background.h"
 #include "Platform/SettingsKeys.h"
 #include "Scanners/BigFileList.h"
@@ -16,7 +17,7 @@ namespace kv {
 
 
 // The rows of the Big Files list, one per shown file.
-class BigFileListModel : public QAbstractListModel {
+class BigFileListModel : public ItemRowsModel<BigFile> {
     Q_OBJECT
 public:
     enum Role {
@@ -24,19 +25,16 @@ public:
         TypeColorRole, TypeHintRole, IconRole, NeedsAdminRole, IsSelectedRole, IsBackedUpRole, ModifiedRole,
         CreatedRole, NameTextRole, PathTextRole,
     };
-    using QAbstractListModel::QAbstractListModel;
+    using ItemRowsModel::ItemRowsModel;
 
-    int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
 
-    const QList<BigFile>& rows() const { return m_rows; }
     // Updated in place when the same files stay in the same order (a change
     // of selection), reset otherwise.
     void update(const QList<BigFile>& rows, const QSet<QUuid>& selected, const QSet<QUuid>& backedUp);
 
 private:
-    QList<BigFile> m_rows;
     QSet<QUuid> m_selected;
     QSet<QUuid> m_backedUp;
 };
@@ -141,7 +139,7 @@ public:
     Q_INVOKABLE void requestMove(const QString& id);
     Q_INVOKABLE void requestMoveSelected();
     Q_INVOKABLE void moveTo(const QString& folderPathOrUrl);
-    Q_INVOKABLE void cancelMove() { m_pendingMove.clear(); }
+    Q_INVOKABLE void cancelMove() { m_move.clear(); }
     static QString movePanelMessage(int count);
 
     // Move-and-link: the files the sheet works on (one file, or the
@@ -199,7 +197,7 @@ private:
     BigFileFilter m_filter;
     QSet<QUuid> m_selected;
     QSet<QUuid> m_backedUp;
-    QList<BigFile> m_pendingMove;
+    FolderMove m_move;
     QList<QUuid> m_linking;
     bool m_linkingSelection = false;
     Latest m_scan;   // the newest scan; its flag stops a replaced walk early

@@ -382,7 +382,8 @@ TEST_F(CleanupViewModelTest, MenuTitlesFollowSelectionAndBackedUpMark)
 }
 
 // Moving into a folder that already holds a same-named item leaves that
-// item in place and listed; the others still move.
+// item in place and listed; the others still move, and the dashboard's disk
+// figures are measured again.
 TEST_F(CleanupViewModelTest, MoveToFolderSkipsNameClashes)
 {
     standardFixture();
@@ -390,6 +391,7 @@ TEST_F(CleanupViewModelTest, MoveToFolderSkipsNameClashes)
     home.writeFile("Archive/thumbnails", QByteArray("already here"));
     QSignalSpy asked(&vm, &kv::CleanupViewModel::moveDestinationRequested);
     QSignalSpy done(&vm, &kv::CleanupViewModel::moveFinished);
+    QSignalSpy refreshes(&disk, &kv::DiskService::fetchFinished);
     vm.requestMove(idOf("thumbnails"));
     ASSERT_EQ(asked.count(), 1);
     EXPECT_EQ(asked.at(0).at(0).toString(), "Choose a destination folder for 3 items");
@@ -400,6 +402,7 @@ TEST_F(CleanupViewModelTest, MoveToFolderSkipsNameClashes)
     EXPECT_TRUE(QFile::exists(dest + "/browser-data/blob"));
     EXPECT_TRUE(QFile::exists(dest + "/app-logs/blob"));
     EXPECT_TRUE(QFile::exists(home.path() + "/.cache/thumbnails/blob"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return refreshes.count() >= 1; }, 10000));
 }
 
 // The first scan's rows come in as insertions: those on an external drive

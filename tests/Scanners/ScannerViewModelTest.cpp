@@ -1,3 +1,4 @@
+#include "Services/DiskService.h"
 #include "Services/SessionStatsService.h"
 #include "Demo/DemoDataService.h"
 #include "Format/ByteFormat.h"
@@ -204,6 +205,25 @@ TEST_F(BigFilesScreenTest, MovingToAFolderNeverReplacesAFile)
     EXPECT_EQ(kept.readAll(), "already here");
     EXPECT_TRUE(QFile::exists(dest + "/go.bin"));
     EXPECT_EQ(BigFileScannerViewModel::movePanelMessage(1), "Choose a destination folder for 1 item");
+}
+
+// A file moved to a folder may have left this drive: the dashboard's disk
+// figures are measured again, as after a move from System Junk.
+TEST_F(BigFilesScreenTest, AMoveToAFolderRefreshesTheDashboard)
+{
+    kvtest::sparseFile(home, "Big/go.bin", kMin);
+    const QString dest = home.mkdir("Archive");
+    scan();
+    DiskService dashboard;
+    dashboard.refreshCoalesceMs = 0;
+    QSignalSpy refreshes(&dashboard, &DiskService::fetchFinished);
+    QSignalSpy moved(&vm, &BigFileScannerViewModel::moveFinished);
+    vm.requestMove(idOf(vm.bigFiles()[0]));
+    vm.moveTo(dest);
+    ASSERT_TRUE(kvtest::waitUntil([&] { return moved.count() == 1; }));
+    EXPECT_TRUE(moved[0][1].toBool());
+    EXPECT_TRUE(kvtest::waitUntil([&] { return refreshes.count() >= 1; })) << "the dashboard never heard of the move";
+    EXPECT_TRUE(dashboard.hasDiskInfo());
 }
 
 TEST_F(BigFilesScreenTest, ARenamedFileComesBackAtTheEndAsANewRecord)

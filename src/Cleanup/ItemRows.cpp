@@ -1,0 +1,44 @@
+#include "Cleanup/ItemRows.h"
+
+#include "Cleanup/FileMove.h"
+#include "Platform/Background.h"
+#include "Platform/Console.h"
+#include "Platform/NotificationCenter.h"
+
+#include <utility>
+
+namespace kv {
+
+QString FolderMove::panelMessage(int count)
+{
+    return QStringLiteral("Choose a destination folder for %1 item%2")
+        .arg(count)
+        .arg(count == 1 ? QString() : QStringLiteral("s"));
+}
+
+void FolderMove::moveTo(const QString& folder, QObject* context, Landed landed)
+{
+    const QList<Item> items = std::exchange(m_items, {});
+    if (folder.isEmpty() || items.isEmpty())
+        return;
+    const Mailbox mailbox(context);
+    runInBackground(
+        context,
+        [mailbox, items, folder, landed = std::move(landed)] {
+            bool anyMoved = false;
+            for (const Item& item : items) {
+                // Across drives the item is copied whole before the original goes.
+                const auto moved = moveIntoFolder(item.path, folder);
+                if (!moved.ok())
+                    Console::line(QStringLiteral("Failed to move ") + item.name + QStringLiteral(": ") + moved.error());
+                anyMoved = anyMoved || moved.ok();
+                mailbox.post([landed, id = item.id, ok = moved.ok()] { landed(id, ok); });
+            }
+            // A folder on another drive takes the bytes off this one.
+            if (anyMoved)
+                NotificationCenter::defaultCenter().post(Notifications::diskUsageChanged);
+        },
+        [] {});
+}
+
+} // namespace kv
