@@ -312,7 +312,7 @@ void runKeepNewest(kv::DuplicateService& service, const kv::DuplicateGroup& grou
 void runKeepNewestInline(const kv::DuplicateGroup& group)
 {
     for (qsizetype i = 1; i < group.files.size(); ++i)
-        if (!kv::DuplicateService::differsFrom(group.files[i], group.files[0], group.size))
+        if (!kv::DuplicateTrash::differsFrom(group.files[i], group.files[0], group.size))
             (void)kv::Trash::moveToTrash(group.files[i].path);
 }
 

@@ -137,7 +137,7 @@ TEST_F(DuplicateServiceTest, IgnoredGroupsStayOutAcrossLaunchesAndSkipsForOneSca
     EXPECT_EQ(next.duplicateGroups().size(), 1);     // and back
 
     next.clearAllIgnored();
-    QFile f(DuplicateService::ignoredHashesPath());
+    QFile f(DuplicateIgnoreList::path());
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), "{}");
 }
