@@ -196,7 +196,7 @@ void runBatch(kv::LinkService& service, const QStringList& files, const QString&
         service.moveAndLink(files[i], target + QLatin1Char('/') + name, &loop,
                             [&, i](const kv::Result<kv::LinkedFile, kv::LinkError>&) {
                                 if (inlineRegistry)
-                                    (void)kv::LinkService::updateRegistryFile([](QList<kv::LinkedFile>&) {});
+                                    (void)kv::LinkRegistryStore::update([](QList<kv::LinkedFile>&) {});
                                 next(i + 1);
                             });
     };
@@ -229,7 +229,7 @@ QList<kv::LinkedFile> makeLinkedItems(const QString& folder, int n)
         QFile::link(row.destinationPath, row.originalPath);
         rows << row;
     }
-    (void)kv::LinkService::updateRegistryFile([&rows](QList<kv::LinkedFile>& onDisk) { onDisk += rows; });
+    (void)kv::LinkRegistryStore::update([&rows](QList<kv::LinkedFile>& onDisk) { onDisk += rows; });
     return rows;
 }
 
@@ -267,7 +267,7 @@ void runRelinkInline(const QList<kv::LinkedFile>& rows)
         const QString fresh = row.originalPath + ".new";
         QFile::link(newCopyOf(row), fresh);
         ::rename(QFile::encodeName(fresh).constData(), QFile::encodeName(row.originalPath).constData());
-        (void)kv::LinkService::updateRegistryFile([&](QList<kv::LinkedFile>& onDisk) {
+        (void)kv::LinkRegistryStore::update([&](QList<kv::LinkedFile>& onDisk) {
             for (kv::LinkedFile& f : onDisk)
                 if (f.id == row.id)
                     f.destinationPath = newCopyOf(row);
