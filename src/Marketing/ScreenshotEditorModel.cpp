@@ -171,8 +171,9 @@ QString ScreenshotEditorModel::toolColor(const QString& raw)
 
 QVariantMap ScreenshotEditorModel::layout(double width, double height) const
 {
-    const CanvasLayout l = CanvasLayout::compute(QSizeF(width, height), QSizeF(m_kit.edit().imageWidth(), m_kit.edit().imageHeight()),
-                                                 m_kit.edit().canvasInsets());
+    const PrivacyKitEdit& edit = m_kit.edit();
+    const CanvasLayout l = CanvasLayout::compute(QSizeF(width, height), QSizeF(edit.imageWidth(), edit.imageHeight()),
+                                                 edit.canvasInsets());
     return {{QStringLiteral("fitScale"), l.fitScale},
             {QStringLiteral("canvasRect"), l.canvasRect},
             {QStringLiteral("imageRect"), l.imageRect}};
@@ -370,7 +371,8 @@ void ScreenshotEditorModel::commitText(QRectF box, double s, double ox, double o
         m_currentRect.reset();
     } else {
         if (!m_inputText.isEmpty() && m_kit.edit().find(*m_selected))
-            m_kit.edit().updateRedaction(*m_selected, std::nullopt, std::nullopt, std::nullopt, background, m_inputText);
+            m_kit.edit().updateRedaction(*m_selected, std::nullopt, std::nullopt, std::nullopt, background,
+                                         m_inputText);
         m_showTextInput = false;
         m_selected.reset();
     }
@@ -404,7 +406,8 @@ QString ScreenshotEditorModel::hitTest(QPointF p, double s, double ox, double oy
 
 QString ScreenshotEditorModel::topAreaId() const
 {
-    return m_kit.edit().redactions().isEmpty() ? QString() : m_kit.edit().redactions().last().id.toString(QUuid::WithoutBraces);
+    const auto& list = m_kit.edit().redactions();
+    return list.isEmpty() ? QString() : list.last().id.toString(QUuid::WithoutBraces);
 }
 
 void ScreenshotEditorModel::endMove() { m_lastTranslation = QSizeF(); }
@@ -449,12 +452,12 @@ QString ScreenshotEditorModel::exportSmartAsset()
     if (!rendered) {
         Console::line(QStringLiteral("\u274c Smart asset not exported: ") + rendered.error());
         SystemSound::play(QStringLiteral("Basso"));
-        m_kit.exporter().setEditorMessage(QStringLiteral("Nothing was saved: the redactions could not be applied (%1)")
-                                   .arg(rendered.error()));
+        m_kit.exporter().setEditorMessage(
+            QStringLiteral("Nothing was saved: the redactions could not be applied (%1)").arg(rendered.error()));
         return {};
     }
-    const QImage composite = SmartLegendRenderer::render(m_theme, m_context, rendered.value(), m_kit.exporter().includeBorder(),
-                                                         m_side, 2.0);
+    const QImage composite = SmartLegendRenderer::render(m_theme, m_context, rendered.value(),
+                                                         m_kit.exporter().includeBorder(), m_side, 2.0);
     auto png = MarketingImages::encode(composite, "png");
     if (!png)
         return fail(png.error());

@@ -174,7 +174,8 @@ TEST_F(Editor, ASmartAssetThatCannotBeWrittenIsReportedLikeThePlainSave)
 
         model.setShowLegend(true);
         EXPECT_TRUE(model.save().isEmpty());
-        EXPECT_TRUE(kit.exporter().editorMessage().startsWith("The screenshot could not be saved: ")) << kit.exporter().editorMessage().toStdString();
+        EXPECT_TRUE(kit.exporter().editorMessage().startsWith("The screenshot could not be saved: "))
+            << kit.exporter().editorMessage().toStdString();
         EXPECT_EQ(plain.section(':', 0, 0), kit.exporter().editorMessage().section(':', 0, 0));
         EXPECT_TRUE(kit.edit().hasImage());
         EXPECT_FALSE(sounds.take().contains("Tink"));

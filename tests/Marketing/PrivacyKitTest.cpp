@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QSet>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace kv;
@@ -174,6 +175,46 @@ TEST(Rendering, SaveWritesBothFormatsAtTheResolutionAndAFailedWriteKeepsTheEdit)
     EXPECT_TRUE(QFileInfo::exists(png.chopped(4) + ".webp"));
     EXPECT_FALSE(kit.isEditorOpen());
     EXPECT_FALSE(kit.edit().hasImage());
+}
+
+// Ending an edit, by discarding or by saving it, drops the picture, its
+// areas and the editor's message only: the canvas and every choice stay for
+// the next capture.
+TEST(Rendering, EndingAnEditKeepsTheCanvasAndTheChoices)
+{
+    kvtest::TempHome home;
+    const struct {
+        const char* name;
+        std::function<void(PrivacyScreenshotKit&)> end;
+    } ends[] = {
+        {"discard", [](PrivacyScreenshotKit& kit) { kit.discard(); }},
+        {"save", [](PrivacyScreenshotKit& kit) { EXPECT_FALSE(kit.exporter().saveToDesktop().isEmpty()); }},
+    };
+    for (const auto& e : ends) {
+        PrivacyScreenshotKit kit;
+        kit.edit().setCapturedImage(noise(200, 100));
+        kit.setEditorOpen(true);
+        kit.addRedaction(QRectF(10, 10, 20, 20), RedactionType::blackBox);
+        kit.edit().setCanvasInsets({5, 6, 7, 8});
+        kit.edit().setWhiteBackground();
+        kit.exporter().setIncludeBorder(false);
+        kit.exporter().setExportResolution(ExportResolution::hd720p);
+        kit.exporter().setEditorMessage("an earlier failure");
+        kit.setSelectedColor(Qt::green);
+        kit.setSelectedScreenTypeRaw("App Manager");
+
+        e.end(kit);
+        EXPECT_FALSE(kit.edit().hasImage()) << e.name;
+        EXPECT_EQ(kit.edit().redactionCount(), 0) << e.name;
+        EXPECT_FALSE(kit.isEditorOpen()) << e.name;
+        EXPECT_TRUE(kit.exporter().editorMessage().isEmpty()) << e.name;
+        EXPECT_EQ(kit.edit().canvasInsets(), (CanvasInsets{5, 6, 7, 8})) << e.name;
+        EXPECT_EQ(kit.edit().canvasBackgroundColor(), QColor(Qt::white)) << e.name;
+        EXPECT_FALSE(kit.exporter().includeBorder()) << e.name;
+        EXPECT_EQ(kit.exporter().exportResolution(), ExportResolution::hd720p) << e.name;
+        EXPECT_EQ(kit.selectedColor(), QColor(Qt::green)) << e.name;
+        EXPECT_EQ(kit.selectedScreenTypeRaw(), "App Manager") << e.name;
+    }
 }
 
 // Without a WebP encoder the PNG is still saved and the editor closes; the
