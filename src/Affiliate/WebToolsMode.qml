@@ -89,11 +89,11 @@ ScrollView {
                 AppButton {
                     objectName: "privacyCaptureButton"
                     visible: mode.privacyKit !== null && mode.privacyKit.isEnabled === true
-                    enabled: mode.privacyKit !== null && typeof mode.privacyKit.captureAppWindow === "function"
+                    enabled: mode.privacyKit !== null && typeof mode.privacyKit.capture.captureAppWindow === "function"
                     style: "prominent"
                     symbol: "camera.viewfinder"
                     text: "Capture"
-                    onClicked: mode.privacyKit.captureAppWindow()
+                    onClicked: mode.privacyKit.capture.captureAppWindow()
                 }
                 Component.onCompleted: {
                     if (mode.privacyKit !== null && typeof mode.privacyKit.configure === "function")

@@ -233,7 +233,7 @@ Item {
         anchors.right: parent.right
         anchors.bottom: parent.bottom
         anchors.margins: 20
-        visible: PrivacyScreenshotKit.isEnabled && !PrivacyScreenshotKit.isCapturing
+        visible: PrivacyScreenshotKit.isEnabled && !PrivacyScreenshotKit.capture.isCapturing
                  && !PrivacyScreenshotKit.isEditorOpen && !PrivacyScreenshotKit.isFlickdeckActive
     }
 
@@ -280,14 +280,17 @@ Item {
         }
     }
     Connections {
-        target: PrivacyScreenshotKit
+        target: PrivacyScreenshotKit.capture
         function onShowPrivacyNoticeChanged() {
-            if (PrivacyScreenshotKit.showPrivacyNotice)
+            if (PrivacyScreenshotKit.capture.showPrivacyNotice)
                 root.showSettings = false
-            PrivacyScreenshotKit.showPrivacyNotice ? privacyNoticeSheet.open() : privacyNoticeSheet.close()
+            PrivacyScreenshotKit.capture.showPrivacyNotice ? privacyNoticeSheet.open() : privacyNoticeSheet.close()
         }
         // The settings sheet would cover the editor.
-        function onIsCapturingChanged() { if (PrivacyScreenshotKit.isCapturing) root.showSettings = false }
+        function onIsCapturingChanged() { if (PrivacyScreenshotKit.capture.isCapturing) root.showSettings = false }
+    }
+    Connections {
+        target: PrivacyScreenshotKit
         // The editor's legends describe the screen of the tab that was captured.
         function onIsEditorOpenChanged() {
             if (!PrivacyScreenshotKit.isEditorOpen)

@@ -196,9 +196,12 @@ ApplicationWindow {
     // capture starts (the affiliate portal's "Capture" among others), the
     // settings window gives way and this window comes to the front.
     Connections {
+        target: PrivacyScreenshotKit.capture
+        function onShowPrivacyNoticeChanged() { if (PrivacyScreenshotKit.capture.showPrivacyNotice) window.giveWayToCapture() }
+        function onIsCapturingChanged() { if (PrivacyScreenshotKit.capture.isCapturing) window.giveWayToCapture() }
+    }
+    Connections {
         target: PrivacyScreenshotKit
-        function onShowPrivacyNoticeChanged() { if (PrivacyScreenshotKit.showPrivacyNotice) window.giveWayToCapture() }
-        function onIsCapturingChanged() { if (PrivacyScreenshotKit.isCapturing) window.giveWayToCapture() }
         function onIsEditorOpenChanged() { if (PrivacyScreenshotKit.isEditorOpen) window.giveWayToCapture() }
     }
     function giveWayToCapture() {

@@ -307,7 +307,7 @@ Rectangle {
             symbol: "pencil.and.outline"
             // The kit asks for the privacy notice first, then takes the window
             // once this menu has gone, and opens its editor.
-            onTriggered: view.screenshotKit.captureCurrentWindow()
+            onTriggered: view.screenshotKit.capture.captureCurrentWindow()
         }
     }
     // The kit's editor, in a sheet of this screen (the game may itself be a

@@ -64,31 +64,21 @@ Listing list(const QString& path, const std::atomic<bool>* cancel)
 
 namespace kv {
 
-void ZipContentsModel::setPath(const QString& path)
+void ZipContentsModel::clearResult()
 {
-    if (path == m_path)
-        return;
-    m_path = path;
-    emit pathChanged();
-    m_loading = true;
     m_error.clear();
     m_listing = {};
-    emit stateChanged();
-    if (path.isEmpty()) {
-        m_load.supersede();
-        return;
-    }
-    const Latest::Ticket load = m_load.next();
-    runInBackground(
-        this, [path, load] { return ArchiveListing::list(path, &load.superseded()); },
-        load.ifCurrent([this](ArchiveListing::Listing listing) {
-            if (listing.ok)
-                m_listing = std::move(listing);
-            else
-                m_error = ArchiveListing::readError;
-            m_loading = false;
-            emit stateChanged();
-        }));
+}
+
+void ZipContentsModel::startLoad(const QString& path)
+{
+    load([path](const std::atomic<bool>& cancel) { return ArchiveListing::list(path, &cancel); },
+         [this](ArchiveListing::Listing listing) {
+             if (listing.ok)
+                 m_listing = std::move(listing);
+             else
+                 m_error = ArchiveListing::readError;
+         });
 }
 
 QString ZipContentsModel::moreText() const

@@ -5,7 +5,7 @@
 #include <QStringList>
 #include <atomic>
 
-#include "Platform/Background.h"
+#include "ImportantItems/PathLoadModel.h"
 
 namespace kv::ArchiveListing {
 
@@ -28,35 +28,26 @@ Listing list(const QString& path, const std::atomic<bool>* cancel = nullptr);
 namespace kv {
 
 // The archive listing's state (QML "ZipContentsModel"), read on a worker.
-class ZipContentsModel : public QObject {
+class ZipContentsModel : public PathLoadModel {
     Q_OBJECT
-    Q_PROPERTY(QString path READ path WRITE setPath NOTIFY pathChanged)
-    Q_PROPERTY(bool isLoading READ isLoading NOTIFY stateChanged)
     Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY stateChanged)
     Q_PROPERTY(qint64 count READ count NOTIFY stateChanged)
     Q_PROPERTY(QStringList shownNames READ shownNames NOTIFY stateChanged)
     // "...and N more" when more entries exist than are shown, else empty.
     Q_PROPERTY(QString moreText READ moreText NOTIFY stateChanged)
 public:
-    using QObject::QObject;
-    QString path() const { return m_path; }
-    void setPath(const QString& path);
-    bool isLoading() const { return m_loading; }
+    using PathLoadModel::PathLoadModel;
     QString errorMessage() const { return m_error; }
     qint64 count() const { return m_listing.count; }
     QStringList shownNames() const { return m_listing.firstNames; }
     QString moreText() const;
 
-signals:
-    void pathChanged();
-    void stateChanged();
-
 private:
-    QString m_path;
-    bool m_loading = true;
+    void clearResult() override;
+    void startLoad(const QString& path) override;
+
     QString m_error;
     ArchiveListing::Listing m_listing;
-    Latest m_load;
 };
 
 } // namespace kv

@@ -109,27 +109,19 @@ Result load(const QString& path)
 
 namespace kv {
 
-void TextPreviewLoaderModel::setPath(const QString& path)
+void TextPreviewLoaderModel::clearResult()
 {
-    if (path == m_path)
-        return;
-    m_path = path;
-    emit pathChanged();
-    m_loading = true;
     m_content.clear();
     m_error.clear();
-    emit stateChanged();
-    if (path.isEmpty()) {
-        m_load.supersede();
-        return;
-    }
-    runInBackground(this, [path] { return TextPreview::load(path); },
-                    m_load.next().ifCurrent([this](TextPreview::Result result) {
-                        m_content = result.content;
-                        m_error = result.errorMsg;
-                        m_loading = false;
-                        emit stateChanged();
-                    }));
+}
+
+void TextPreviewLoaderModel::startLoad(const QString& path)
+{
+    load([path](const std::atomic<bool>&) { return TextPreview::load(path); },
+         [this](TextPreview::Result result) {
+             m_content = result.content;
+             m_error = result.errorMsg;
+         });
 }
 
 } // namespace kv

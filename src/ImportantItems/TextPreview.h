@@ -4,7 +4,7 @@
 #include <QObject>
 #include <QString>
 
-#include "Platform/Background.h"
+#include "ImportantItems/PathLoadModel.h"
 
 namespace kv::TextPreview {
 
@@ -40,31 +40,21 @@ Result load(const QString& path);
 namespace kv {
 
 // The state of one text preview, read on a worker (QML "TextPreviewLoaderModel").
-// Setting a path starts a read; a result for an earlier path is dropped.
-class TextPreviewLoaderModel : public QObject {
+class TextPreviewLoaderModel : public PathLoadModel {
     Q_OBJECT
-    Q_PROPERTY(QString path READ path WRITE setPath NOTIFY pathChanged)
-    Q_PROPERTY(bool isLoading READ isLoading NOTIFY stateChanged)
     Q_PROPERTY(QString content READ content NOTIFY stateChanged)
     Q_PROPERTY(QString errorMsg READ errorMsg NOTIFY stateChanged)
 public:
-    using QObject::QObject;
-    QString path() const { return m_path; }
-    void setPath(const QString& path);
-    bool isLoading() const { return m_loading; }
+    using PathLoadModel::PathLoadModel;
     QString content() const { return m_content; }
     QString errorMsg() const { return m_error; }
 
-signals:
-    void pathChanged();
-    void stateChanged();
-
 private:
-    QString m_path;
-    bool m_loading = true;
+    void clearResult() override;
+    void startLoad(const QString& path) override;
+
     QString m_content;
     QString m_error;
-    Latest m_load;
 };
 
 } // namespace kv

@@ -38,12 +38,12 @@ AbstractButton {
         AppMenuItem {
             objectName: "captureAppWindowItem"
             text: "Capture App Window"; symbol: "macwindow"
-            onTriggered: delayed.run(() => PrivacyScreenshotKit.captureAppWindow())
+            onTriggered: delayed.run(() => PrivacyScreenshotKit.capture.captureAppWindow())
         }
         AppMenuItem {
             objectName: "captureSelectionItem"
             text: "Capture Selection"; symbol: "rectangle.dashed"
-            onTriggered: delayed.run(() => PrivacyScreenshotKit.captureSelection())
+            onTriggered: delayed.run(() => PrivacyScreenshotKit.capture.captureSelection())
         }
         AppMenuSeparator {}
         AppMenuItem {

@@ -182,13 +182,13 @@ Item {
                     objectName: "floatingCaptureAppWindow"
                     text: "Capture App Window"
                     symbol: "macwindow"
-                    onClicked: root.runLater(() => PrivacyScreenshotKit.captureAppWindow())
+                    onClicked: root.runLater(() => PrivacyScreenshotKit.capture.captureAppWindow())
                 }
                 PopoverRow {
                     objectName: "floatingCaptureSelection"
                     text: "Capture Selection"
                     symbol: "rectangle.dashed"
-                    onClicked: root.runLater(() => PrivacyScreenshotKit.captureSelection())
+                    onClicked: root.runLater(() => PrivacyScreenshotKit.capture.captureSelection())
                 }
                 Rectangle {
                     width: parent.width

@@ -131,7 +131,7 @@ QQmlEngine* FloatingCaptureWindowController::engineForPanel()
 {
     if (m_engine)
         return m_engine;
-    if (QQuickWindow* main = PrivacyScreenshotKit::mainWindow())
+    if (QQuickWindow* main = PrivacyKitCapture::mainWindow())
         if (QQmlEngine* engine = qmlEngine(main))
             return engine;
     if (!m_ownEngine) {

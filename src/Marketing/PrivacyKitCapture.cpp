@@ -1,8 +1,12 @@
-#include "Marketing/PrivacyScreenshotKit.h"
+#include "Marketing/PrivacyKitCapture.h"
+
+#include "Marketing/PrivacyKitEdit.h"
 
 #include "Marketing/SelectionCapture.h"
 #include "Platform/PictureInput.h"
 #include "Platform/RegularFile.h"
+#include "Platform/SettingsKeys.h"
+#include "Platform/UserDefaults.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -15,7 +19,54 @@
 
 namespace kv {
 
-QQuickWindow* PrivacyScreenshotKit::mainWindow()
+PrivacyKitCapture::PrivacyKitCapture(const PrivacyScreenshotConfig& config, PrivacyKitEdit& edit, QObject* parent)
+    : QObject(parent), m_config(config), m_edit(edit)
+{
+}
+
+void PrivacyKitCapture::setShowPrivacyNotice(bool on)
+{
+    if (on == m_showNotice)
+        return;
+    m_showNotice = on;
+    emit showPrivacyNoticeChanged();
+}
+
+void PrivacyKitCapture::setCapturing(bool on)
+{
+    if (on == m_capturing)
+        return;
+    m_capturing = on;
+    emit isCapturingChanged();
+}
+
+bool PrivacyKitCapture::gate(CaptureType type)
+{
+    if (UserDefaults::standard().boolean(SettingsKeys::hasSeenPrivacyNoticeFor(m_config.appName), false))
+        return true;
+    m_pending = type;
+    setShowPrivacyNotice(true);
+    return false;
+}
+
+void PrivacyKitCapture::acknowledgePrivacyNotice(bool dontShowAgain)
+{
+    if (dontShowAgain)
+        UserDefaults::standard().setValue(SettingsKeys::hasSeenPrivacyNoticeFor(m_config.appName), true);
+    setShowPrivacyNotice(false);
+    const CaptureType type = m_pending;
+    QPointer<PrivacyKitCapture> self(this);
+    QTimer::singleShot(int(500 * m_delayScale), this, [self, type] {
+        if (!self)
+            return;
+        if (type == CaptureType::selection)
+            self->startSelectionCapture();
+        else
+            self->startAppWindowCapture();
+    });
+}
+
+QQuickWindow* PrivacyKitCapture::mainWindow()
 {
     for (QWindow* w : QGuiApplication::topLevelWindows())
         if (auto* q = qobject_cast<QQuickWindow*>(w); q && q->objectName() == QLatin1String("mainWindow"))
@@ -23,20 +74,20 @@ QQuickWindow* PrivacyScreenshotKit::mainWindow()
     return nullptr;
 }
 
-void PrivacyScreenshotKit::captureAppWindow()
+void PrivacyKitCapture::captureAppWindow()
 {
     if (!mainWindow() || !gate(CaptureType::window))
         return;
     startAppWindowCapture();
 }
 
-void PrivacyScreenshotKit::startAppWindowCapture()
+void PrivacyKitCapture::startAppWindowCapture()
 {
     QPointer<QQuickWindow> window = mainWindow();
     if (!window)
         return;
     setCapturing(true);
-    QPointer<PrivacyScreenshotKit> self(this);
+    QPointer<PrivacyKitCapture> self(this);
     QTimer::singleShot(int(400 * m_delayScale), this, [self, window] {
         if (!self)
             return;
@@ -45,13 +96,13 @@ void PrivacyScreenshotKit::startAppWindowCapture()
     });
 }
 
-void PrivacyScreenshotKit::captureWindow(QQuickWindow* window)
+void PrivacyKitCapture::captureWindow(QQuickWindow* window)
 {
     if (!gate(CaptureType::window))
         return;
     setCapturing(true);
     QPointer<QQuickWindow> target = window;
-    QPointer<PrivacyScreenshotKit> self(this);
+    QPointer<PrivacyKitCapture> self(this);
     QTimer::singleShot(int(100 * m_delayScale), this, [self, target] {
         if (!self)
             return;
@@ -60,7 +111,7 @@ void PrivacyScreenshotKit::captureWindow(QQuickWindow* window)
     });
 }
 
-void PrivacyScreenshotKit::captureCurrentWindow()
+void PrivacyKitCapture::captureCurrentWindow()
 {
     // A floating capture button, its menu or a tooltip is never the window
     // the user means.
@@ -83,7 +134,7 @@ void PrivacyScreenshotKit::captureCurrentWindow()
         captureWindow(target);
 }
 
-void PrivacyScreenshotKit::performWindowCapture(QQuickWindow* window)
+void PrivacyKitCapture::performWindowCapture(QQuickWindow* window)
 {
     if (!window)
         return;
@@ -92,30 +143,29 @@ void PrivacyScreenshotKit::performWindowCapture(QQuickWindow* window)
         return;
     // A window capture measures in its own pixels.
     image.setDevicePixelRatio(1.0);
-    setCapturedImage(image);
-    setEditorOpen(true);
+    deliver(image);
 }
 
-void PrivacyScreenshotKit::captureSelection()
+void PrivacyKitCapture::captureSelection()
 {
     if (!gate(CaptureType::selection))
         return;
     startSelectionCapture();
 }
 
-void PrivacyScreenshotKit::startSelectionCapture()
+void PrivacyKitCapture::startSelectionCapture()
 {
     setCapturing(true);
-    QPointer<PrivacyScreenshotKit> self(this);
+    QPointer<PrivacyKitCapture> self(this);
     QTimer::singleShot(int(100 * m_delayScale), this, [self] {
         if (self)
             self->performSelectionCapture();
     });
 }
 
-void PrivacyScreenshotKit::performSelectionCapture()
+void PrivacyKitCapture::performSelectionCapture()
 {
-    QPointer<PrivacyScreenshotKit> self(this);
+    QPointer<PrivacyKitCapture> self(this);
     SelectionCapture::start([self](const QString& path) {
         if (self)
             self->finishSelection(path);
@@ -124,7 +174,7 @@ void PrivacyScreenshotKit::performSelectionCapture()
     });
 }
 
-void PrivacyScreenshotKit::finishSelection(const QString& path)
+void PrivacyKitCapture::finishSelection(const QString& path)
 {
     setCapturing(false);
     if (path.isEmpty() || !QFileInfo::exists(path))
@@ -135,8 +185,13 @@ void PrivacyScreenshotKit::finishSelection(const QString& path)
     QFile::remove(path);
     if (image.isNull())
         return;
-    setCapturedImage(image);
-    setEditorOpen(true);
+    deliver(image);
+}
+
+void PrivacyKitCapture::deliver(const QImage& image)
+{
+    m_edit.setCapturedImage(image);
+    emit captured();
 }
 
 } // namespace kv

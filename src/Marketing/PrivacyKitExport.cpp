@@ -1,6 +1,8 @@
-#include "Marketing/PrivacyScreenshotKit.h"
+#include "Marketing/PrivacyKitExport.h"
 
 #include "Marketing/MarketingImages.h"
+#include "Marketing/PrivacyKitEdit.h"
+
 #include "Marketing/ScreenshotService.h"
 #include "Platform/Console.h"
 #include "Platform/Paths.h"
@@ -18,19 +20,47 @@ namespace kv {
 
 // Rendering the edit and handing it over: saved files and the clipboard.
 
-Result<QImage, QString> PrivacyScreenshotKit::applyRedactions() const
+PrivacyKitExport::PrivacyKitExport(const PrivacyScreenshotConfig& config, const PrivacyKitEdit& edit, QObject* parent)
+    : QObject(parent), m_config(config), m_edit(edit)
 {
-    RedactionRenderer::Input in;
-    in.image = m_image;
-    in.insets = m_insets;
-    in.background = m_background;
-    in.includeBorder = m_includeBorder;
-    in.accent = m_config.accentColor;
-    in.areas = m_redactions;
-    return RedactionRenderer::render(in);
 }
 
-QImage PrivacyScreenshotKit::scaleImage(const QImage& image, ExportResolution resolution)
+void PrivacyKitExport::setExportResolution(ExportResolution r)
+{
+    if (r == m_resolution)
+        return;
+    m_resolution = r;
+    emit exportResolutionChanged();
+}
+
+void PrivacyKitExport::setExportResolutionRaw(const QString& raw)
+{
+    if (auto r = exportResolutionFromRaw(raw))
+        setExportResolution(*r);
+}
+
+void PrivacyKitExport::setIncludeBorder(bool on)
+{
+    if (on == m_includeBorder)
+        return;
+    m_includeBorder = on;
+    emit includeBorderChanged();
+}
+
+void PrivacyKitExport::setEditorMessage(const QString& message)
+{
+    if (message == m_editorMessage)
+        return;
+    m_editorMessage = message;
+    emit editorMessageChanged();
+}
+
+Result<QImage, QString> PrivacyKitExport::applyRedactions() const
+{
+    return m_edit.render(m_includeBorder, m_config.accentColor);
+}
+
+QImage PrivacyKitExport::scaleImage(const QImage& image, ExportResolution resolution)
 {
     const auto maxW = maxWidth(resolution);
     if (!maxW || image.isNull())
@@ -46,12 +76,12 @@ QImage PrivacyScreenshotKit::scaleImage(const QImage& image, ExportResolution re
     return out;
 }
 
-QString PrivacyScreenshotKit::dateString()
+QString PrivacyKitExport::dateString()
 {
     return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss"));
 }
 
-QString PrivacyScreenshotKit::saveToDesktop()
+QString PrivacyKitExport::saveToDesktop()
 {
     auto rendered = applyRedactions();
     if (!rendered) {
@@ -92,13 +122,13 @@ QString PrivacyScreenshotKit::saveToDesktop()
                 .arg(QFileInfo(pngPath.value()).fileName(), webpPath.error()));
     }
     ScreenshotService::shared().revealCapture(pngPath.value());
-    cleanup();
+    emit delivered();
     return pngPath.value();
 }
 
-bool PrivacyScreenshotKit::copyToClipboard()
+bool PrivacyKitExport::copyToClipboard()
 {
-    if (m_image.isNull())
+    if (!m_edit.hasImage())
         return false;
     auto rendered = applyRedactions();
     if (!rendered) {
@@ -112,7 +142,7 @@ bool PrivacyScreenshotKit::copyToClipboard()
         cb->setImage(image);
     }
     SystemSound::play(QStringLiteral("Glass"));
-    cleanup();
+    emit delivered();
     return true;
 }
 

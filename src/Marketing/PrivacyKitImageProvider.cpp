@@ -6,7 +6,7 @@ namespace kv {
 
 QImage PrivacyKitImageProvider::requestImage(const QString&, QSize* size, const QSize& requestedSize)
 {
-    QImage image = PrivacyScreenshotKit::shared().capturedImage();
+    QImage image = PrivacyScreenshotKit::shared().edit().capturedImage();
     if (size)
         *size = image.size();
     if (!image.isNull() && requestedSize.isValid() && !requestedSize.isEmpty())

@@ -68,7 +68,7 @@ Item {
             tint: PrivacyScreenshotKit.accentColor
             text: "Continue Capture"
             onClicked: {
-                PrivacyScreenshotKit.acknowledgePrivacyNotice(notice.dontShowAgain)
+                PrivacyScreenshotKit.capture.acknowledgePrivacyNotice(notice.dontShowAgain)
                 if (notice.onDismiss)
                     notice.onDismiss()
             }

@@ -1,5 +1,9 @@
 #include "Marketing/PrivacyScreenshotKit.h"
 
+#include "Models/Screens.h"
+#include "Platform/SettingsKeys.h"
+#include "Platform/UserDefaults.h"
+
 namespace kv {
 
 PrivacyScreenshotKit& PrivacyScreenshotKit::shared()
@@ -8,44 +12,42 @@ PrivacyScreenshotKit& PrivacyScreenshotKit::shared()
     return instance;
 }
 
-PrivacyScreenshotKit::PrivacyScreenshotKit(QObject* parent) : QObject(parent) {}
-
-void PrivacyScreenshotKit::setCapturedImage(const QImage& image)
+PrivacyScreenshotKit::PrivacyScreenshotKit(QObject* parent)
+    : QObject(parent), m_edit(this), m_capture(m_config, m_edit, this), m_export(m_config, m_edit, this)
 {
-    m_image = image;
-    ++m_imageRevision;
-    m_redactions.clear();
-    emit capturedImageChanged();
-    emit redactionsChanged();
+    connect(&m_capture, &PrivacyKitCapture::captured, this, [this] { setEditorOpen(true); });
+    connect(&m_export, &PrivacyKitExport::delivered, this, &PrivacyScreenshotKit::cleanup);
 }
 
-void PrivacyScreenshotKit::setRedactions(const QList<RedactionArea>& areas)
+void PrivacyScreenshotKit::configure(const QString& appName, const QColor& accentColor, const QString& privacyMessage)
 {
-    m_redactions = areas;
-    emit redactionsChanged();
+    m_config.appName = appName;
+    m_config.filePrefix = appName + QStringLiteral("_Screenshot");
+    m_config.accentColor = accentColor;
+    if (!privacyMessage.isEmpty())
+        m_config.privacyMessage = privacyMessage;
+    emit configChanged();
+    const bool enabled = UserDefaults::standard().boolean(SettingsKeys::screenshotEnabledFor(appName), false);
+    if (enabled != m_enabled) {
+        m_enabled = enabled;
+        emit isEnabledChanged();
+    }
 }
 
-QVariantList PrivacyScreenshotKit::redactionsForQml() const
+void PrivacyScreenshotKit::configureForApp()
 {
-    QVariantList list;
-    for (const RedactionArea& a : m_redactions)
-        list << a.toVariant();
-    return list;
+    configure(QStringLiteral("Kestrelvault"), QColor::fromRgbF(0.0f, 122.0f / 255.0f, 1.0f, 1.0f),
+              QStringLiteral("We value our partners and affiliates. This tool helps ensure personal information stays "
+                             "protected in your marketing materials."));
 }
 
-double PrivacyScreenshotKit::imageWidth() const
+void PrivacyScreenshotKit::setEnabled(bool enabled)
 {
-    return m_image.isNull() ? 0 : m_image.width() / std::max(1e-9, m_image.devicePixelRatio());
-}
-
-double PrivacyScreenshotKit::imageHeight() const
-{
-    return m_image.isNull() ? 0 : m_image.height() / std::max(1e-9, m_image.devicePixelRatio());
-}
-
-QString PrivacyScreenshotKit::imageSource() const
-{
-    return m_image.isNull() ? QString() : QStringLiteral("image://privacykit/%1").arg(m_imageRevision);
+    UserDefaults::standard().setValue(SettingsKeys::screenshotEnabledFor(m_config.appName), enabled);
+    if (enabled == m_enabled)
+        return;
+    m_enabled = enabled;
+    emit isEnabledChanged();
 }
 
 void PrivacyScreenshotKit::setEditorOpen(bool on)
@@ -54,46 +56,8 @@ void PrivacyScreenshotKit::setEditorOpen(bool on)
         return;
     m_editorOpen = on;
     if (!on)
-        setEditorMessage({});
+        m_export.clearEditorMessage();
     emit isEditorOpenChanged();
-}
-
-void PrivacyScreenshotKit::setShowPrivacyNotice(bool on)
-{
-    if (on == m_showNotice)
-        return;
-    m_showNotice = on;
-    emit showPrivacyNoticeChanged();
-}
-
-void PrivacyScreenshotKit::setExportResolution(ExportResolution r)
-{
-    if (r == m_resolution)
-        return;
-    m_resolution = r;
-    emit exportResolutionChanged();
-}
-
-void PrivacyScreenshotKit::setExportResolutionRaw(const QString& raw)
-{
-    if (auto r = exportResolutionFromRaw(raw))
-        setExportResolution(*r);
-}
-
-void PrivacyScreenshotKit::setIncludeBorder(bool on)
-{
-    if (on == m_includeBorder)
-        return;
-    m_includeBorder = on;
-    emit includeBorderChanged();
-}
-
-void PrivacyScreenshotKit::setCapturing(bool on)
-{
-    if (on == m_capturing)
-        return;
-    m_capturing = on;
-    emit isCapturingChanged();
 }
 
 void PrivacyScreenshotKit::setFlickdeckActive(bool on)
@@ -128,20 +92,6 @@ void PrivacyScreenshotKit::setSelectedFontSize(double size)
     emit styleChanged();
 }
 
-void PrivacyScreenshotKit::setCanvasInsets(const CanvasInsets& insets)
-{
-    if (insets == m_insets)
-        return;
-    m_insets = insets;
-    emit canvasChanged();
-}
-
-void PrivacyScreenshotKit::setCanvasBackgroundColor(const std::optional<QColor>& c)
-{
-    m_background = c;
-    emit canvasChanged();
-}
-
 void PrivacyScreenshotKit::setSelectedScreenTypeRaw(const QString& raw)
 {
     auto t = LegendContentProvider::screenTypeFromRaw(raw);
@@ -160,24 +110,74 @@ void PrivacyScreenshotKit::setSelectedContentTypeRaw(const QString& raw)
     emit legendChoiceChanged();
 }
 
-void PrivacyScreenshotKit::setEditorMessage(const QString& message)
+void PrivacyScreenshotKit::addRedaction(const QRectF& rect, RedactionType type, std::optional<QPointF> startPoint,
+                                        std::optional<QPointF> endPoint, std::optional<QList<QPointF>> pathPoints,
+                                        std::optional<QString> text, std::optional<QColor> textBackgroundColor,
+                                        std::optional<QColor> customColor, std::optional<double> fontSize,
+                                        bool isLegend)
 {
-    if (message == m_editorMessage)
-        return;
-    m_editorMessage = message;
-    emit editorMessageChanged();
+    RedactionArea a;
+    a.rect = rect;
+    a.type = type;
+    a.startPoint = startPoint;
+    a.endPoint = endPoint;
+    a.pathPoints = std::move(pathPoints);
+    a.text = std::move(text);
+    a.textBackgroundColor = textBackgroundColor;
+    a.customColor = customColor ? customColor : std::optional<QColor>(m_selectedColor);
+    a.fontSize = fontSize ? fontSize : std::optional<double>(m_fontSize);
+    a.fontName = m_fontName;
+    a.isLegend = isLegend;
+    m_edit.appendArea(a);
 }
 
-void PrivacyScreenshotKit::discard() { cleanup(); }
+void PrivacyScreenshotKit::addLegend(const QString& side)
+{
+    if (side == QLatin1String("right"))
+        addLegend(LegendSide::right);
+    else if (side == QLatin1String("bottom"))
+        addLegend(LegendSide::bottom);
+    else
+        addLegend(LegendSide::left);
+}
 
+void PrivacyScreenshotKit::addLegend(LegendSide side)
+{
+    m_edit.addLegend(side, LegendContentProvider::content(m_screenType, m_contentType), m_fontName);
+}
+
+// Ending a cycle drops the picture and its redactions and closes the editor;
+// the canvas and every choice stay for the next capture.
 void PrivacyScreenshotKit::cleanup()
 {
-    m_image = QImage();
-    ++m_imageRevision;
-    m_redactions.clear();
-    emit capturedImageChanged();
-    emit redactionsChanged();
+    m_edit.clear();
     setEditorOpen(false);
+}
+
+QString PrivacyScreenshotKit::screenTypeForTab(int tab)
+{
+    using LegendContentProvider::ScreenType;
+    // The finder in crypto mode and the joystick test view have no legends
+    // of their own.
+    ScreenType t = ScreenType::dashboard;
+    switch (Screens::forTab(tab).screen) {
+    case Screen::systemJunk: t = ScreenType::systemJunk; break;
+    case Screen::bigFiles: t = ScreenType::bigFiles; break;
+    case Screen::duplicates: t = ScreenType::duplicates; break;
+    case Screen::linkRegistry: t = ScreenType::tetherfold; break;
+    case Screen::performance: t = ScreenType::performance; break;
+    case Screen::appManager: t = ScreenType::appManager; break;
+    case Screen::diskExplorer: t = ScreenType::diskExplorer; break;
+    case Screen::externalDrives: t = ScreenType::externalDrives; break;
+    case Screen::diskBreakdown: t = ScreenType::diskBreakdown; break;
+    case Screen::flickdeck: t = ScreenType::flickdeck; break;
+    case Screen::systemHygiene: t = ScreenType::systemHygiene; break;
+    case Screen::importantItems: t = ScreenType::farsift; break;
+    case Screen::dashboard:
+    case Screen::joystick:
+    case Screen::importantItemsCrypto: break;
+    }
+    return LegendContentProvider::rawValue(t);
 }
 
 } // namespace kv

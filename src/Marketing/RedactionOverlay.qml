@@ -10,8 +10,8 @@ Item {
     id: overlay
     property var redaction
     property rect visualImageRect
-    readonly property real imageW: PrivacyScreenshotKit.hasImage ? PrivacyScreenshotKit.imageWidth : 1
-    readonly property real imageH: PrivacyScreenshotKit.hasImage ? PrivacyScreenshotKit.imageHeight : 1
+    readonly property real imageW: PrivacyScreenshotKit.edit.hasImage ? PrivacyScreenshotKit.edit.imageWidth : 1
+    readonly property real imageH: PrivacyScreenshotKit.edit.hasImage ? PrivacyScreenshotKit.edit.imageHeight : 1
     readonly property real scaleX: visualImageRect.width / imageW
     readonly property real scaleY: visualImageRect.height / imageH
     readonly property real offX: visualImageRect.x

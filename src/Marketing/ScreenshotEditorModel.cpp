@@ -171,8 +171,9 @@ QString ScreenshotEditorModel::toolColor(const QString& raw)
 
 QVariantMap ScreenshotEditorModel::layout(double width, double height) const
 {
-    const CanvasLayout l = CanvasLayout::compute(QSizeF(width, height), QSizeF(m_kit.imageWidth(), m_kit.imageHeight()),
-                                                 m_kit.canvasInsets());
+    const PrivacyKitEdit& edit = m_kit.edit();
+    const CanvasLayout l = CanvasLayout::compute(QSizeF(width, height), QSizeF(edit.imageWidth(), edit.imageHeight()),
+                                                 edit.canvasInsets());
     return {{QStringLiteral("fitScale"), l.fitScale},
             {QStringLiteral("canvasRect"), l.canvasRect},
             {QStringLiteral("imageRect"), l.imageRect}};
@@ -233,7 +234,7 @@ void ScreenshotEditorModel::dragEnded(double s, double ox, double oy)
             a.pathPoints = pts;
             a.fontSize = m_kit.selectedFontSize();
             a.fontName = m_kit.selectedFontName();
-            m_kit.appendArea(a);
+            m_kit.edit().appendArea(a);
         }
         m_stroke.clear();
         break;
@@ -255,11 +256,11 @@ void ScreenshotEditorModel::dragEnded(double s, double ox, double oy)
             break;
         const QRectF r = toImage(*m_currentRect, s, ox, oy);
         QList<QUuid> hit;
-        for (const RedactionArea& a : m_kit.redactions())
+        for (const RedactionArea& a : m_kit.edit().redactions())
             if (a.rect.intersects(r) || (a.rect.isEmpty() && r.contains(a.rect.topLeft())))
                 hit << a.id;
         for (const QUuid& id : hit)
-            m_kit.deleteRedaction(id.toString());
+            m_kit.edit().deleteRedaction(id.toString());
         break;
     }
     default: {
@@ -275,7 +276,7 @@ void ScreenshotEditorModel::dragEnded(double s, double ox, double oy)
         a.customColor = m_kit.selectedColor();
         a.fontSize = m_kit.selectedFontSize();
         a.fontName = m_kit.selectedFontName();
-        m_kit.appendArea(a);
+        m_kit.edit().appendArea(a);
         break;
     }
     }
@@ -296,11 +297,11 @@ void ScreenshotEditorModel::tapArea(const QString& id, double s, double ox, doub
     const QUuid uuid(id);
     if (!m_selected || *m_selected != uuid)
         commitPending(s, ox, oy);
-    const RedactionArea* a = m_kit.find(uuid);
+    const RedactionArea* a = m_kit.edit().find(uuid);
     if (!a)
         return;
     if (m_tool == RedactionType::eraser) {
-        m_kit.deleteRedaction(id);
+        m_kit.edit().deleteRedaction(id);
         return;
     }
     m_selected = uuid;
@@ -344,7 +345,7 @@ QRectF ScreenshotEditorModel::textBoxRect(double s, double ox, double oy) const
     if (m_currentRect)
         return *m_currentRect;
     if (m_selected) {
-        if (const RedactionArea* a = m_kit.find(*m_selected))
+        if (const RedactionArea* a = m_kit.edit().find(*m_selected))
             return QRectF(ox + a->rect.x() * s, oy + a->rect.y() * s, a->rect.width() * s, a->rect.height() * s);
     }
     return {};
@@ -365,12 +366,13 @@ void ScreenshotEditorModel::commitText(QRectF box, double s, double ox, double o
         a.fontSize = m_kit.selectedFontSize();
         a.fontName = m_kit.selectedFontName();
         a.textBackgroundColor = background;
-        m_kit.appendArea(a);
+        m_kit.edit().appendArea(a);
         m_showTextInput = false;
         m_currentRect.reset();
     } else {
-        if (!m_inputText.isEmpty() && m_kit.find(*m_selected))
-            m_kit.updateRedaction(*m_selected, std::nullopt, std::nullopt, std::nullopt, background, m_inputText);
+        if (!m_inputText.isEmpty() && m_kit.edit().find(*m_selected))
+            m_kit.edit().updateRedaction(*m_selected, std::nullopt, std::nullopt, std::nullopt, background,
+                                         m_inputText);
         m_showTextInput = false;
         m_selected.reset();
     }
@@ -385,13 +387,13 @@ void ScreenshotEditorModel::moveTopArea(double tx, double ty, double s)
         s = 1;
     const double dx = tx - m_lastTranslation.width();
     const double dy = ty - m_lastTranslation.height();
-    m_kit.moveLastRedaction(dx / s, dy / s);
+    m_kit.edit().moveLastRedaction(dx / s, dy / s);
     m_lastTranslation = QSizeF(tx, ty);
 }
 
 QString ScreenshotEditorModel::hitTest(QPointF p, double s, double ox, double oy) const
 {
-    const auto& list = m_kit.redactions();
+    const auto& list = m_kit.edit().redactions();
     for (auto it = list.rbegin(); it != list.rend(); ++it) {
         if (it->type == RedactionType::eraser)
             continue;
@@ -404,7 +406,8 @@ QString ScreenshotEditorModel::hitTest(QPointF p, double s, double ox, double oy
 
 QString ScreenshotEditorModel::topAreaId() const
 {
-    return m_kit.redactions().isEmpty() ? QString() : m_kit.redactions().last().id.toString(QUuid::WithoutBraces);
+    const auto& list = m_kit.edit().redactions();
+    return list.isEmpty() ? QString() : list.last().id.toString(QUuid::WithoutBraces);
 }
 
 void ScreenshotEditorModel::endMove() { m_lastTranslation = QSizeF(); }
@@ -412,8 +415,8 @@ void ScreenshotEditorModel::endMove() { m_lastTranslation = QSizeF(); }
 void ScreenshotEditorModel::pickColor(const QColor& color)
 {
     m_kit.setSelectedColor(color);
-    if (m_selected && m_kit.find(*m_selected))
-        m_kit.updateRedaction(*m_selected, color);
+    if (m_selected && m_kit.edit().find(*m_selected))
+        m_kit.edit().updateRedaction(*m_selected, color);
 }
 
 void ScreenshotEditorModel::chooseFont(const QString& fontName) { m_kit.setSelectedFontName(fontName); }
@@ -422,13 +425,13 @@ void ScreenshotEditorModel::stepFontSize(bool up)
 {
     const double size = up ? m_kit.selectedFontSize() + 4 : std::max(m_kit.selectedFontSize() - 4, 12.0);
     m_kit.setSelectedFontSize(size);
-    if (m_selected && m_kit.find(*m_selected))
-        m_kit.updateRedaction(*m_selected, std::nullopt, size);
+    if (m_selected && m_kit.edit().find(*m_selected))
+        m_kit.edit().updateRedaction(*m_selected, std::nullopt, size);
 }
 
-bool ScreenshotEditorModel::copy() { return m_kit.copyToClipboard(); }
+bool ScreenshotEditorModel::copy() { return m_kit.exporter().copyToClipboard(); }
 
-QString ScreenshotEditorModel::save() { return m_showLegend ? exportSmartAsset() : m_kit.saveToDesktop(); }
+QString ScreenshotEditorModel::save() { return m_showLegend ? exportSmartAsset() : m_kit.exporter().saveToDesktop(); }
 
 void ScreenshotEditorModel::updateLegendContext()
 {
@@ -441,20 +444,20 @@ QString ScreenshotEditorModel::exportSmartAsset()
 {
     // Told the same way as the plain save: the edit stays and the editor says why.
     const auto fail = [this](const QString& why) {
-        m_kit.setEditorMessage(QStringLiteral("The screenshot could not be saved: ") + why);
-        Console::line(QStringLiteral("\u274c ") + m_kit.editorMessage());
+        m_kit.exporter().setEditorMessage(QStringLiteral("The screenshot could not be saved: ") + why);
+        Console::line(QStringLiteral("\u274c ") + m_kit.exporter().editorMessage());
         return QString();
     };
-    auto rendered = m_kit.applyRedactions();
+    auto rendered = m_kit.exporter().applyRedactions();
     if (!rendered) {
         Console::line(QStringLiteral("\u274c Smart asset not exported: ") + rendered.error());
         SystemSound::play(QStringLiteral("Basso"));
-        m_kit.setEditorMessage(QStringLiteral("Nothing was saved: the redactions could not be applied (%1)")
-                                   .arg(rendered.error()));
+        m_kit.exporter().setEditorMessage(
+            QStringLiteral("Nothing was saved: the redactions could not be applied (%1)").arg(rendered.error()));
         return {};
     }
-    const QImage composite = SmartLegendRenderer::render(m_theme, m_context, rendered.value(), m_kit.includeBorder(),
-                                                         m_side, 2.0);
+    const QImage composite = SmartLegendRenderer::render(m_theme, m_context, rendered.value(),
+                                                         m_kit.exporter().includeBorder(), m_side, 2.0);
     auto png = MarketingImages::encode(composite, "png");
     if (!png)
         return fail(png.error());
@@ -466,7 +469,7 @@ QString ScreenshotEditorModel::exportSmartAsset()
                                           QStringLiteral("png"), png.value());
     if (!path)
         return fail(path.error());
-    m_kit.clearEditorMessage();
+    m_kit.exporter().clearEditorMessage();
     SystemSound::play(QStringLiteral("Tink"));
     ScreenshotService::shared().revealCapture(path.value());
     return path.value();

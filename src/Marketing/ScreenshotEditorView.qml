@@ -44,7 +44,7 @@ Rectangle {
         enabled: editor.visible && kit.isEditorOpen
         onActivated: editorModel.showTextInput ? editorModel.cancelTextInput() : kit.discard()
     }
-    Shortcut { sequence: "Ctrl+Z"; enabled: editor.visible && kit.isEditorOpen && kit.redactionCount > 0; onActivated: kit.undoLastRedaction() }
+    Shortcut { sequence: "Ctrl+Z"; enabled: editor.visible && kit.isEditorOpen && kit.edit.redactionCount > 0; onActivated: kit.edit.undoLastRedaction() }
 
     ColumnLayout {
         anchors.fill: parent
@@ -72,8 +72,8 @@ Rectangle {
                     Layout.preferredWidth: 160
                     model: editor.resolutions
                     textRole: "label"
-                    currentIndex: editor.resolutions.findIndex(r => r.raw === kit.exportResolution)
-                    onActivated: (i) => kit.exportResolution = editor.resolutions[i].raw
+                    currentIndex: editor.resolutions.findIndex(r => r.raw === kit.exporter.exportResolution)
+                    onActivated: (i) => kit.exporter.exportResolution = editor.resolutions[i].raw
                 }
                 Switch {
                     objectName: "smartLegendSwitch"
@@ -130,10 +130,10 @@ Rectangle {
                     onClicked: canvasMenu.popup()
                     AppMenu {
                         id: canvasMenu
-                        AppMenuItem { text: "Add Top (50px)"; onTriggered: kit.growInset("top", 50) }
-                        AppMenuItem { text: "Add Bottom (50px)"; onTriggered: kit.growInset("bottom", 50) }
-                        AppMenuItem { text: "Add Left (50px)"; onTriggered: kit.growInset("left", 50) }
-                        AppMenuItem { text: "Add Right (50px)"; onTriggered: kit.growInset("right", 50) }
+                        AppMenuItem { text: "Add Top (50px)"; onTriggered: kit.edit.growInset("top", 50) }
+                        AppMenuItem { text: "Add Bottom (50px)"; onTriggered: kit.edit.growInset("bottom", 50) }
+                        AppMenuItem { text: "Add Left (50px)"; onTriggered: kit.edit.growInset("left", 50) }
+                        AppMenuItem { text: "Add Right (50px)"; onTriggered: kit.edit.growInset("right", 50) }
                         AppMenuSeparator {}
                         AppMenu {
                             title: "Legacy Legends"
@@ -142,12 +142,12 @@ Rectangle {
                             AppMenuItem { text: "Add Legend (Bottom)"; onTriggered: kit.addLegend("bottom") }
                         }
                         AppMenuSeparator {}
-                        AppMenuItem { text: "Reset Canvas"; onTriggered: kit.resetCanvas() }
+                        AppMenuItem { text: "Reset Canvas"; onTriggered: kit.edit.resetCanvas() }
                         AppMenuSeparator {}
-                        AppMenuItem { text: "Include Image Border"; markable: true; marked: kit.includeBorder; onTriggered: kit.includeBorder = !kit.includeBorder }
+                        AppMenuItem { text: "Include Image Border"; markable: true; marked: kit.exporter.includeBorder; onTriggered: kit.exporter.includeBorder = !kit.exporter.includeBorder }
                         AppMenuSeparator {}
-                        AppMenuItem { text: "Set White Background"; onTriggered: kit.setWhiteBackground() }
-                        AppMenuItem { text: "Set Transparent Background"; onTriggered: kit.setTransparentBackground() }
+                        AppMenuItem { text: "Set White Background"; onTriggered: kit.edit.setWhiteBackground() }
+                        AppMenuItem { text: "Set Transparent Background"; onTriggered: kit.edit.setTransparentBackground() }
                     }
                 }
                 Item { Layout.fillWidth: true }
@@ -172,7 +172,7 @@ Rectangle {
         // A failed save or copy: the edit stays and this says why.
         Rectangle {
             Layout.fillWidth: true
-            visible: kit.editorMessage !== ""
+            visible: kit.exporter.editorMessage !== ""
             implicitHeight: visible ? messageText.implicitHeight + 16 : 0
             color: Theme.withAlpha(Theme.red, 0.25)
             Text {
@@ -180,7 +180,7 @@ Rectangle {
                 objectName: "editorMessage"
                 anchors.fill: parent
                 anchors.margins: 8
-                text: kit.editorMessage
+                text: kit.exporter.editorMessage
                 color: Theme.white
                 wrapMode: Text.Wrap
                 font.family: Theme.fontFamily
@@ -202,7 +202,7 @@ Rectangle {
                 active: editorModel.showLegend
                 sourceComponent: SmartLegendContainer {
                     editorModel: editor.model
-                    includeBorder: kit.includeBorder
+                    includeBorder: kit.exporter.includeBorder
                     content: canvasComponent
                 }
             }
@@ -308,8 +308,8 @@ Rectangle {
                     text: "Undo"
                     symbol: "arrow.uturn.backward"
                     tip: "Undo Last Action"
-                    enabled: kit.redactionCount > 0
-                    onClicked: kit.undoLastRedaction()
+                    enabled: kit.edit.redactionCount > 0
+                    onClicked: kit.edit.undoLastRedaction()
                 }
             }
         }
@@ -340,7 +340,7 @@ Rectangle {
             id: canvas
             objectName: "editorCanvas"
             readonly property var lay: {
-                kit.imageWidth; kit.imageHeight; kit.insetTop; kit.insetLeading; kit.insetBottom; kit.insetTrailing
+                kit.edit.imageWidth; kit.edit.imageHeight; kit.edit.insetTop; kit.edit.insetLeading; kit.edit.insetBottom; kit.edit.insetTrailing
                 return editorModel.layout(width, height)
             }
             readonly property real s: lay.fitScale
@@ -357,7 +357,7 @@ Rectangle {
             }
             Text {
                 anchors.centerIn: parent
-                visible: !kit.hasImage
+                visible: !kit.edit.hasImage
                 text: "No Image Captured"
                 color: Theme.secondaryText
                 font.family: Theme.fontFamily
@@ -365,16 +365,16 @@ Rectangle {
             }
             Item {
                 anchors.fill: parent
-                visible: kit.hasImage
+                visible: kit.edit.hasImage
                 Rectangle {
-                    visible: kit.hasCanvasBackground
+                    visible: kit.edit.hasCanvasBackground
                     x: canvas.canvasRect.x; y: canvas.canvasRect.y; width: canvas.canvasRect.width; height: canvas.canvasRect.height
-                    color: kit.canvasBackgroundColor
+                    color: kit.edit.canvasBackgroundColor
                 }
                 Image {
                     objectName: "editorImage"
                     x: canvas.imgRect.x; y: canvas.imgRect.y; width: canvas.imgRect.width; height: canvas.imgRect.height
-                    source: kit.imageSource
+                    source: kit.edit.imageSource
                     cache: false
                     smooth: true
                     mipmap: true
@@ -383,7 +383,7 @@ Rectangle {
                 MouseArea {
                     id: drawArea
                     objectName: "canvasDrawArea"
-                    readonly property rect r: kit.hasCanvasBackground ? canvas.canvasRect : canvas.imgRect
+                    readonly property rect r: kit.edit.hasCanvasBackground ? canvas.canvasRect : canvas.imgRect
                     x: r.x; y: r.y; width: r.width; height: r.height
                     preventStealing: true
                     property point press
@@ -428,7 +428,7 @@ Rectangle {
                     }
                 }
                 Repeater {
-                    model: kit.redactions
+                    model: kit.edit.redactions
                     RedactionOverlay {
                         anchors.fill: parent
                         redaction: modelData
@@ -437,7 +437,7 @@ Rectangle {
                 }
                 // The selected area's outline, 4 points outside it.
                 Repeater {
-                    model: kit.redactions
+                    model: kit.edit.redactions
                     Rectangle {
                         visible: modelData.id === editorModel.selectedRedactionId
                         x: canvas.imgRect.x + modelData.x * canvas.s - 4
@@ -455,7 +455,7 @@ Rectangle {
                     id: textField
                     objectName: "editorTextField"
                     readonly property rect box: {
-                        editorModel.currentRect; editorModel.selectedRedactionId; kit.redactions
+                        editorModel.currentRect; editorModel.selectedRedactionId; kit.edit.redactions
                         return editorModel.textBoxRect(canvas.s, canvas.imgRect.x, canvas.imgRect.y)
                     }
                     readonly property bool open: editorModel.selectedTool === "Text" && editorModel.showTextInput

@@ -211,13 +211,13 @@ protected:
     kv::PrivacyScreenshotKit& kit = kv::PrivacyScreenshotKit::shared();
     QQuickWindow* settings = nullptr;
 
-    void SetUp() override { kit.setDelayScale(0.05); }
+    void SetUp() override { kit.capture().setDelayScale(0.05); }
     void TearDown() override
     {
         kit.discard();
-        kit.setShowPrivacyNotice(false);
+        kit.capture().setShowPrivacyNotice(false);
         kit.setEnabled(false);
-        kit.setDelayScale(1.0);
+        kit.capture().setDelayScale(1.0);
         MainWindowTest::TearDown();
     }
     // The settings window on its "Affiliate" tab, the privacy tool switched on.
@@ -249,7 +249,7 @@ TEST_F(PortalCapture, NoticeAndEditorComeForwardWithTheMainWindowsPicture)
     ASSERT_TRUE(capture);
     kvtest::press(capture, "Capture");
     EXPECT_TRUE(kvtest::waitUntil([&] { return !settings->isVisible(); })) << "the settings window stays in front";
-    EXPECT_TRUE(kit.showPrivacyNotice());
+    EXPECT_TRUE(kit.capture().showPrivacyNotice());
     QObject* notice = find("privacyNoticeSheet");
     ASSERT_TRUE(notice);
     EXPECT_TRUE(kvtest::waitUntil([&] { return notice->property("opened").toBool(); }));
@@ -263,7 +263,7 @@ TEST_F(PortalCapture, NoticeAndEditorComeForwardWithTheMainWindowsPicture)
     click("continueCaptureButton");
     ASSERT_TRUE(kvtest::waitUntil([&] { return kit.isEditorOpen(); }));
     const QSize expected = (QSizeF(quickWindow()->size()) * quickWindow()->devicePixelRatio()).toSize();
-    EXPECT_EQ(kit.capturedImage().size(), expected);
+    EXPECT_EQ(kit.edit().capturedImage().size(), expected);
     QObject* overlay = find("screenshotEditorOverlay");
     ASSERT_TRUE(overlay);
     EXPECT_TRUE(kvtest::waitUntil([&] { return overlay->property("opacity").toDouble() == 1.0; }));
@@ -276,7 +276,7 @@ TEST_F(PortalCapture, NoticeAndEditorComeForwardWithTheMainWindowsPicture)
     kvtest::press(capture, "Capture");
     EXPECT_TRUE(kvtest::waitUntil([&] { return !settings->isVisible(); }));
     EXPECT_TRUE(kvtest::waitUntil([&] { return kit.isEditorOpen(); }));
-    EXPECT_FALSE(kit.showPrivacyNotice());
+    EXPECT_FALSE(kit.capture().showPrivacyNotice());
 }
 
 // A run started from the portal in the settings window: the window gives way

@@ -185,7 +185,7 @@ TEST_F(FlickdeckScreen, CaptureAndEditTakesTheWindowThroughThePrivacyKit)
 {
     auto& kit = kv::PrivacyScreenshotKit::shared();
     kit.configureForApp();
-    kit.setDelayScale(0.2);
+    kit.capture().setDelayScale(0.2);
     window.setObjectName("mainWindow");
     load({home.writeFile("Review/a.jpg", 300000)});
     QQuickItem* screen = show("FlickdeckView { screenshotKit: PrivacyScreenshotKit; screenshotService: ScreenshotService;"
@@ -193,7 +193,7 @@ TEST_F(FlickdeckScreen, CaptureAndEditTakesTheWindowThroughThePrivacyKit)
     ASSERT_TRUE(screen);
     EXPECT_TRUE(kit.isFlickdeckActive());
     bool menuShownAtCapture = true;
-    QObject::connect(&kit, &kv::PrivacyScreenshotKit::capturedImageChanged, screen,
+    QObject::connect(&kit.edit(), &kv::PrivacyKitEdit::capturedImageChanged, screen,
                      [&] { menuShownAtCapture = QmlViewTest::find("flickdeckCaptureMenu")->property("visible").toBool(); });
     const auto captureAndEdit = [&] {
         click(find("flickdeckCaptureButton"));
@@ -204,14 +204,14 @@ TEST_F(FlickdeckScreen, CaptureAndEditTakesTheWindowThroughThePrivacyKit)
 
     // First use: the privacy notice, and nothing taken yet.
     captureAndEdit();
-    ASSERT_TRUE(kvtest::waitUntil([&] { return kit.showPrivacyNotice(); }));
+    ASSERT_TRUE(kvtest::waitUntil([&] { return kit.capture().showPrivacyNotice(); }));
     QTest::qWait(200);
-    EXPECT_FALSE(kit.hasImage());
+    EXPECT_FALSE(kit.edit().hasImage());
     EXPECT_FALSE(kit.isEditorOpen());
 
     // Continuing takes the window, without the menu, and opens the editor in the screen's sheet.
-    kit.acknowledgePrivacyNotice(true);
-    ASSERT_TRUE(kvtest::waitUntil([&] { return kit.isEditorOpen() && kit.hasImage(); }));
+    kit.capture().acknowledgePrivacyNotice(true);
+    ASSERT_TRUE(kvtest::waitUntil([&] { return kit.isEditorOpen() && kit.edit().hasImage(); }));
     EXPECT_FALSE(menuShownAtCapture);
     ASSERT_TRUE(kvtest::waitUntil([&] { return find("screenshotEditor") && find("screenshotEditor")->isVisible(); }));
     kvtest::saveShot(window.grabWindow(), "flickdeck-capture-editor");
@@ -222,7 +222,7 @@ TEST_F(FlickdeckScreen, CaptureAndEditTakesTheWindowThroughThePrivacyKit)
     // The notice is not asked for again.
     captureAndEdit();
     ASSERT_TRUE(kvtest::waitUntil([&] { return kit.isEditorOpen(); }));
-    EXPECT_FALSE(kit.showPrivacyNotice());
+    EXPECT_FALSE(kit.capture().showPrivacyNotice());
     kit.discard();
     // Nothing went to the Desktop.
     EXPECT_TRUE(QDir(home.path() + "/Desktop").entryList(QDir::Files).isEmpty());

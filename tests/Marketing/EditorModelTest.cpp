@@ -19,7 +19,7 @@ struct Editor : ::testing::Test {
     {
         QImage img(1920, 1080, QImage::Format_ARGB32_Premultiplied);
         img.fill(Qt::gray);
-        kit.setCapturedImage(img);
+        kit.edit().setCapturedImage(img);
     }
     PrivacyScreenshotKit kit;
     ScreenshotEditorModel model{kit};
@@ -48,31 +48,31 @@ TEST_F(Editor, DragsBecomeAreasInImagePoints)
     model.dragChanged({300, 250}, {350, 300});
     model.dragChanged({300, 250}, {400, 330});
     model.dragEnded(0.5, 100, 50);
-    ASSERT_EQ(kit.redactionCount(), 1);
-    EXPECT_EQ(kit.redactions()[0].rect, QRectF(400, 400, 200, 160));
+    ASSERT_EQ(kit.edit().redactionCount(), 1);
+    EXPECT_EQ(kit.edit().redactions()[0].rect, QRectF(400, 400, 200, 160));
     EXPECT_FALSE(model.hasCurrentRect());
 
     // 5 view points is not enough, 6 is.
     model.dragChanged({0, 0}, {5, 40});
     model.dragEnded(1, 0, 0);
-    EXPECT_EQ(kit.redactionCount(), 1);
+    EXPECT_EQ(kit.edit().redactionCount(), 1);
     model.dragChanged({0, 0}, {6, 6});
     model.dragEnded(1, 0, 0);
-    EXPECT_EQ(kit.redactionCount(), 2);
+    EXPECT_EQ(kit.edit().redactionCount(), 2);
 
     model.chooseTool("Arrow");
     model.dragChanged({10, 10}, {110, 60});
     model.dragEnded(1, 0, 0);
-    EXPECT_EQ(*kit.redactions().last().endPoint, QPointF(110, 60));
+    EXPECT_EQ(*kit.edit().redactions().last().endPoint, QPointF(110, 60));
 
     // The eraser removes the areas its box touches, and only those.
     model.chooseTool("Eraser");
     model.dragChanged({290, 240}, {420, 350});
     model.dragEnded(0.5, 100, 50);
-    EXPECT_EQ(kit.redactionCount(), 2);
+    EXPECT_EQ(kit.edit().redactionCount(), 2);
     model.dragChanged({0, 0}, {800, 800});
     model.dragEnded(0.5, 100, 50);
-    EXPECT_EQ(kit.redactionCount(), 0);
+    EXPECT_EQ(kit.edit().redactionCount(), 0);
 }
 
 TEST_F(Editor, TextBoxesAndTypedTextIsNeverLost)
@@ -85,17 +85,17 @@ TEST_F(Editor, TextBoxesAndTypedTextIsNeverLost)
     model.setInputText("Secret plan");
     // Clicking elsewhere commits the text instead of dropping it.
     model.tapBackground(0.5, 0, 0);
-    ASSERT_EQ(kit.redactionCount(), 1);
-    EXPECT_EQ(kit.redactions()[0].text, QString("Secret plan"));
-    EXPECT_EQ(kit.redactions()[0].rect, QRectF(80, 80, 200, 60));
-    EXPECT_TRUE(kit.redactions()[0].textBackgroundColor.has_value());
+    ASSERT_EQ(kit.edit().redactionCount(), 1);
+    EXPECT_EQ(kit.edit().redactions()[0].text, QString("Secret plan"));
+    EXPECT_EQ(kit.edit().redactions()[0].rect, QRectF(80, 80, 200, 60));
+    EXPECT_TRUE(kit.edit().redactions()[0].textBackgroundColor.has_value());
 
     // Selecting it loads its text; an emptied field leaves it unchanged.
-    model.tapArea(kit.redactions()[0].id.toString(), 0.5, 0, 0);
+    model.tapArea(kit.edit().redactions()[0].id.toString(), 0.5, 0, 0);
     EXPECT_EQ(model.inputText(), "Secret plan");
     model.setInputText("");
     model.commitText(model.textBoxRect(0.5, 0, 0), 0.5, 0, 0);
-    EXPECT_EQ(kit.redactions()[0].text, QString("Secret plan"));
+    EXPECT_EQ(kit.edit().redactions()[0].text, QString("Secret plan"));
 }
 
 TEST_F(Editor, FontStepsAndSelectionStyles)
@@ -107,11 +107,11 @@ TEST_F(Editor, FontStepsAndSelectionStyles)
         EXPECT_DOUBLE_EQ(kit.selectedFontSize(), s.to);
     }
     kit.addRedaction(QRectF(0, 0, 50, 50), RedactionType::text, {}, {}, {}, QString("x"));
-    model.tapArea(kit.redactions()[0].id.toString(), 1, 0, 0);
+    model.tapArea(kit.edit().redactions()[0].id.toString(), 1, 0, 0);
     model.pickColor(Qt::blue);
     model.chooseFont("Courier-Bold");
-    EXPECT_EQ(kit.redactions()[0].customColor, QColor(Qt::blue));
-    EXPECT_EQ(kit.redactions()[0].fontName, QString("Helvetica-Bold")); // the font applies to new text
+    EXPECT_EQ(kit.edit().redactions()[0].customColor, QColor(Qt::blue));
+    EXPECT_EQ(kit.edit().redactions()[0].fontName, QString("Helvetica-Bold")); // the font applies to new text
 }
 
 TEST_F(Editor, LegendTextsAndTheSmartAsset)
@@ -134,10 +134,10 @@ TEST_F(Editor, LegendTextsAndTheSmartAsset)
     ASSERT_FALSE(path.isEmpty());
     EXPECT_TRUE(QFileInfo(path).fileName().startsWith("SmartAsset_"));
     EXPECT_EQ(QImageReader(path).size(), QSize(3840, 2160));
-    EXPECT_TRUE(kit.hasImage());
+    EXPECT_TRUE(kit.edit().hasImage());
     EXPECT_EQ(sounds.take(), QStringList{"Tink"});
     // A capture that cannot be rendered: the failure sound, no file.
-    kit.setCanvasInsets({1e6, 1e6, 0, 0});
+    kit.edit().setCanvasInsets({1e6, 1e6, 0, 0});
     EXPECT_TRUE(model.save().isEmpty());
     EXPECT_EQ(sounds.take(), QStringList{"Basso"});
     EXPECT_EQ(QDir(home.path() + "/Desktop").entryList(QDir::Files).size(), 1);
@@ -167,18 +167,19 @@ TEST_F(Editor, ASmartAssetThatCannotBeWrittenIsReportedLikeThePlainSave)
         if (readOnly && !readOnly->ok())
             GTEST_SKIP() << "needs root to mount a read-only Desktop";
         model.setShowLegend(false);
-        EXPECT_TRUE(kit.saveToDesktop().isEmpty());
-        const QString plain = kit.editorMessage();
+        EXPECT_TRUE(kit.exporter().saveToDesktop().isEmpty());
+        const QString plain = kit.exporter().editorMessage();
         ASSERT_FALSE(plain.isEmpty());
-        kit.clearEditorMessage();
+        kit.exporter().clearEditorMessage();
 
         model.setShowLegend(true);
         EXPECT_TRUE(model.save().isEmpty());
-        EXPECT_TRUE(kit.editorMessage().startsWith("The screenshot could not be saved: ")) << kit.editorMessage().toStdString();
-        EXPECT_EQ(plain.section(':', 0, 0), kit.editorMessage().section(':', 0, 0));
-        EXPECT_TRUE(kit.hasImage());
+        EXPECT_TRUE(kit.exporter().editorMessage().startsWith("The screenshot could not be saved: "))
+            << kit.exporter().editorMessage().toStdString();
+        EXPECT_EQ(plain.section(':', 0, 0), kit.exporter().editorMessage().section(':', 0, 0));
+        EXPECT_TRUE(kit.edit().hasImage());
         EXPECT_FALSE(sounds.take().contains("Tink"));
-        kit.clearEditorMessage();
+        kit.exporter().clearEditorMessage();
     }
 }
 

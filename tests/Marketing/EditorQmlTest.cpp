@@ -36,7 +36,7 @@ TEST_F(EditorQml, EscapeClosesTheTextBoxThenTheEditor)
     PrivacyScreenshotKit& kit = PrivacyScreenshotKit::shared();
     QImage shot(800, 500, QImage::Format_ARGB32);
     shot.fill(Qt::gray);
-    kit.setCapturedImage(shot);
+    kit.edit().setCapturedImage(shot);
     kit.setEditorOpen(true);
     ASSERT_TRUE(show("ScreenshotEditorView {}", QSizeF(1200, 800)));
     auto* model = qobject_cast<ScreenshotEditorModel*>(find("screenshotEditorModel"));
@@ -49,12 +49,12 @@ TEST_F(EditorQml, EscapeClosesTheTextBoxThenTheEditor)
     model->setInputText("draft");
     QTest::keyClick(&window, Qt::Key_Escape);
     EXPECT_FALSE(model->showTextInput());
-    EXPECT_EQ(kit.redactionCount(), 0) << "the draft is dropped, not added";
+    EXPECT_EQ(kit.edit().redactionCount(), 0) << "the draft is dropped, not added";
     EXPECT_TRUE(kit.isEditorOpen());
 
     QTest::keyClick(&window, Qt::Key_Escape);
     EXPECT_FALSE(kit.isEditorOpen());
-    EXPECT_FALSE(kit.hasImage());
+    EXPECT_FALSE(kit.edit().hasImage());
 }
 
 // While an arrow is dragged out, its live preview carries the drawn arrow's
@@ -65,7 +65,7 @@ TEST_F(EditorQml, ArrowPreviewHasTheFilledHead)
     PrivacyScreenshotKit& kit = PrivacyScreenshotKit::shared();
     QImage shot(800, 500, QImage::Format_ARGB32);
     shot.fill(Qt::white);
-    kit.setCapturedImage(shot);
+    kit.edit().setCapturedImage(shot);
     kit.setEditorOpen(true);
     ASSERT_TRUE(show("ScreenshotEditorView {}", QSizeF(1200, 800)));
     auto* model = qobject_cast<ScreenshotEditorModel*>(find("screenshotEditorModel"));

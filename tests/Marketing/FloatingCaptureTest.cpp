@@ -28,15 +28,15 @@ protected:
         controller = std::make_unique<FloatingCaptureWindowController>();
         controller->setEngine(&engine);
         PrivacyScreenshotKit::shared().configureForApp();
-        PrivacyScreenshotKit::shared().setDelayScale(0.05);
+        PrivacyScreenshotKit::shared().capture().setDelayScale(0.05);
     }
     void TearDown() override
     {
         controller.reset();
         PrivacyScreenshotKit& kit = PrivacyScreenshotKit::shared();
         kit.discard();
-        kit.setShowPrivacyNotice(false);
-        kit.setDelayScale(1.0);
+        kit.capture().setShowPrivacyNotice(false);
+        kit.capture().setDelayScale(1.0);
         QmlViewTest::TearDown();
     }
 
@@ -180,29 +180,29 @@ TEST_F(FloatingPanel, CaptureCommandsReachTheKitOnceAfterTheMenuCloses)
 
     ASSERT_TRUE(showPanel());
     ASSERT_TRUE(openMenu());
-    QSignalSpy images(&kit, &PrivacyScreenshotKit::capturedImageChanged);
-    QSignalSpy capturing(&kit, &PrivacyScreenshotKit::isCapturingChanged);
+    QSignalSpy images(&kit.edit(), &PrivacyKitEdit::capturedImageChanged);
+    QSignalSpy capturing(&kit.capture(), &PrivacyKitCapture::isCapturingChanged);
     clickRow("floatingCaptureAppWindow");
     EXPECT_FALSE(popover()->isVisible()) << "the menu closes first";
     EXPECT_EQ(capturing.count(), 0) << "the capture waits a tenth of a second";
     ASSERT_TRUE(kvtest::waitUntil([&] { return kit.isEditorOpen(); }));
     QTest::qWait(200);
     EXPECT_EQ(images.count(), 1);
-    EXPECT_EQ(kit.capturedImage().size(), QSize(200, 120));
+    EXPECT_EQ(kit.edit().capturedImage().size(), QSize(200, 120));
     kit.discard();
 
     // The selection capture meets the privacy notice first, with its own kind.
     UserDefaults::standard().setValue("Kestrelvault_hasSeenPrivacyNotice", false);
-    QSignalSpy notices(&kit, &PrivacyScreenshotKit::showPrivacyNoticeChanged);
+    QSignalSpy notices(&kit.capture(), &PrivacyKitCapture::showPrivacyNoticeChanged);
     ASSERT_TRUE(openMenu());
     clickRow("floatingCaptureSelection");
     EXPECT_FALSE(popover()->isVisible());
-    EXPECT_FALSE(kit.showPrivacyNotice());
-    ASSERT_TRUE(kvtest::waitUntil([&] { return kit.showPrivacyNotice(); }));
+    EXPECT_FALSE(kit.capture().showPrivacyNotice());
+    ASSERT_TRUE(kvtest::waitUntil([&] { return kit.capture().showPrivacyNotice(); }));
     QTest::qWait(150);
     EXPECT_EQ(notices.count(), 1);
-    EXPECT_EQ(kit.pendingCaptureType(), PrivacyScreenshotKit::CaptureType::selection);
-    EXPECT_FALSE(kit.isCapturing());
+    EXPECT_EQ(kit.capture().pendingCaptureType(), PrivacyScreenshotKit::CaptureType::selection);
+    EXPECT_FALSE(kit.capture().isCapturing());
 }
 
 // The window capture takes the window the user works in, never a tool
@@ -223,9 +223,9 @@ TEST_F(FloatingPanel, WindowCaptureNeverTakesAToolWindow)
     tool.requestActivate();
     ASSERT_TRUE(kvtest::waitUntil([&] { return QGuiApplication::focusWindow() == &tool; }));
 
-    kit.captureCurrentWindow();
+    kit.capture().captureCurrentWindow();
     ASSERT_TRUE(kvtest::waitUntil([&] { return kit.isEditorOpen(); }));
-    EXPECT_EQ(kit.capturedImage().size(), QSize(200, 120));
+    EXPECT_EQ(kit.edit().capturedImage().size(), QSize(200, 120));
     kit.discard();
 }
 

@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QSet>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace kv;
@@ -53,39 +54,39 @@ RedactionArea area(RedactionType t, QRectF r)
 TEST(RedactionModel, AddMoveUpdateDeleteUndo)
 {
     PrivacyScreenshotKit kit;
-    kit.undoLastRedaction();
-    kit.moveLastRedaction(5, 5);
-    kit.clearRedactions();
-    EXPECT_EQ(kit.redactionCount(), 0);
+    kit.edit().undoLastRedaction();
+    kit.edit().moveLastRedaction(5, 5);
+    kit.edit().clearRedactions();
+    EXPECT_EQ(kit.edit().redactionCount(), 0);
 
     kit.setSelectedColor(QColor(Qt::green));
     kit.addRedaction(QRectF(0, 0, 10, 10), RedactionType::blackBox);
-    const RedactionArea& box = kit.redactions().first();
+    const RedactionArea& box = kit.edit().redactions().first();
     EXPECT_EQ(box.customColor, QColor(Qt::green));
     EXPECT_EQ(box.fontName, QString("Helvetica-Bold"));
     EXPECT_EQ(box.fontSize, 24.0);
 
     kit.addRedaction(QRectF(10, 10, 20, 20), RedactionType::arrow, QPointF(10, 30), QPointF(30, 10));
     kit.addRedaction(QRectF(0, 0, 4, 4), RedactionType::brush, {}, {}, QList<QPointF>{{0, 0}, {4, 4}});
-    kit.moveLastRedaction(3, -2);
-    EXPECT_EQ(kit.redactions().last().pathPoints->at(1), QPointF(7, 2));
-    EXPECT_EQ(kit.redactions().last().rect.topLeft(), QPointF(3, -2));
+    kit.edit().moveLastRedaction(3, -2);
+    EXPECT_EQ(kit.edit().redactions().last().pathPoints->at(1), QPointF(7, 2));
+    EXPECT_EQ(kit.edit().redactions().last().rect.topLeft(), QPointF(3, -2));
     // Undo takes the brush; move then works on the arrow, ends included.
-    kit.undoLastRedaction();
-    kit.moveLastRedaction(1, 1);
-    EXPECT_EQ(*kit.redactions().last().startPoint, QPointF(11, 31));
-    EXPECT_EQ(*kit.redactions().last().endPoint, QPointF(31, 11));
+    kit.edit().undoLastRedaction();
+    kit.edit().moveLastRedaction(1, 1);
+    EXPECT_EQ(*kit.edit().redactions().last().startPoint, QPointF(11, 31));
+    EXPECT_EQ(*kit.edit().redactions().last().endPoint, QPointF(31, 11));
 
-    const QUuid arrow = kit.redactions().last().id;
-    kit.updateRedaction(arrow, QColor(Qt::blue));
-    EXPECT_EQ(kit.find(arrow)->customColor, QColor(Qt::blue));
-    EXPECT_EQ(kit.find(arrow)->fontSize, 24.0);
-    kit.updateRedaction(QUuid::createUuid(), QColor(Qt::red)); // no such area: nothing
+    const QUuid arrow = kit.edit().redactions().last().id;
+    kit.edit().updateRedaction(arrow, QColor(Qt::blue));
+    EXPECT_EQ(kit.edit().find(arrow)->customColor, QColor(Qt::blue));
+    EXPECT_EQ(kit.edit().find(arrow)->fontSize, 24.0);
+    kit.edit().updateRedaction(QUuid::createUuid(), QColor(Qt::red)); // no such area: nothing
     kit.addRedaction(QRectF(), RedactionType::circle);
-    kit.deleteRedaction(arrow.toString());
-    ASSERT_EQ(kit.redactionCount(), 2);
-    EXPECT_EQ(kit.redactions()[0].type, RedactionType::blackBox);
-    EXPECT_EQ(kit.redactions()[1].type, RedactionType::circle);
+    kit.edit().deleteRedaction(arrow.toString());
+    ASSERT_EQ(kit.edit().redactionCount(), 2);
+    EXPECT_EQ(kit.edit().redactions()[0].type, RedactionType::blackBox);
+    EXPECT_EQ(kit.edit().redactions()[1].type, RedactionType::circle);
 
     EXPECT_EQ(redactionTypeFromRaw("Blur"), RedactionType::blur);
     EXPECT_FALSE(redactionTypeFromRaw("blur").has_value());
@@ -96,13 +97,13 @@ TEST(Rendering, RedactionsReallyHideThePixels)
 {
     PrivacyScreenshotKit kit;
     const QImage src = noise(120, 80);
-    kit.setCapturedImage(src);
-    kit.setIncludeBorder(false);
+    kit.edit().setCapturedImage(src);
+    kit.exporter().setIncludeBorder(false);
     const QRect hidden(20, 20, 40, 30);
     struct Case { RedactionType type; } cases[] = {{RedactionType::blackBox}, {RedactionType::blur}, {RedactionType::pixelate}};
     for (auto c : cases) {
-        kit.setRedactions({area(c.type, hidden)});
-        auto out = kit.applyRedactions();
+        kit.edit().setRedactions({area(c.type, hidden)});
+        auto out = kit.exporter().applyRedactions();
         ASSERT_TRUE(out.ok());
         const QImage img = out.value().convertToFormat(QImage::Format_ARGB32);
         const QImage ref = src.convertToFormat(QImage::Format_ARGB32);
@@ -110,8 +111,8 @@ TEST(Rendering, RedactionsReallyHideThePixels)
         EXPECT_EQ(differing(img, ref, QRect(70, 55, 40, 20)), 0) << "outside the area stays";
     }
     // A blur laid over a black box shows black, not the softened original.
-    kit.setRedactions({area(RedactionType::blackBox, hidden), area(RedactionType::blur, hidden)});
-    const QImage both = kit.applyRedactions().value();
+    kit.edit().setRedactions({area(RedactionType::blackBox, hidden), area(RedactionType::blur, hidden)});
+    const QImage both = kit.exporter().applyRedactions().value();
     EXPECT_EQ(QColor(both.pixel(40, 35)), QColor(Qt::black));
 }
 
@@ -120,33 +121,33 @@ TEST(Rendering, CanvasInsetsBorderAndTheFailurePath)
     kvtest::TempHome home;
     kvtest::SoundLog sounds;
     PrivacyScreenshotKit kit;
-    kit.setCapturedImage(noise(100, 50));
-    kit.setIncludeBorder(true);
+    kit.edit().setCapturedImage(noise(100, 50));
+    kit.exporter().setIncludeBorder(true);
     // No insets: the border lies outside the canvas.
-    EXPECT_EQ(kit.applyRedactions().value().size(), QSize(100, 50));
-    kit.setCanvasInsets({10, 10, 10, 10});
-    const QImage framed = kit.applyRedactions().value();
+    EXPECT_EQ(kit.exporter().applyRedactions().value().size(), QSize(100, 50));
+    kit.edit().setCanvasInsets({10, 10, 10, 10});
+    const QImage framed = kit.exporter().applyRedactions().value();
     ASSERT_EQ(framed.size(), QSize(120, 70));
     EXPECT_EQ(QColor(framed.pixel(7, 30)).rgb(), kit.accentColor().rgb()); // 6-pixel band next to the image
     EXPECT_EQ(qAlpha(framed.pixel(2, 30)), 0);                              // transparent beyond it
 
     // A canvas that cannot be made: nothing is saved or copied, the editor stays.
     kit.setEditorOpen(true);
-    kit.setCanvasInsets({1e6, 1e6, 0, 0});
-    EXPECT_FALSE(kit.applyRedactions().ok());
-    EXPECT_TRUE(kit.saveToDesktop().isEmpty());
-    EXPECT_FALSE(kit.copyToClipboard());
+    kit.edit().setCanvasInsets({1e6, 1e6, 0, 0});
+    EXPECT_FALSE(kit.exporter().applyRedactions().ok());
+    EXPECT_TRUE(kit.exporter().saveToDesktop().isEmpty());
+    EXPECT_FALSE(kit.exporter().copyToClipboard());
     EXPECT_TRUE(kit.isEditorOpen());
-    EXPECT_TRUE(kit.hasImage());
-    EXPECT_FALSE(kit.editorMessage().isEmpty());
+    EXPECT_TRUE(kit.edit().hasImage());
+    EXPECT_FALSE(kit.exporter().editorMessage().isEmpty());
     EXPECT_TRUE(QDir(home.path() + "/Desktop").entryList(QDir::Files).isEmpty());
     EXPECT_TRUE(sounds.names().isEmpty());
 
     // Once it renders, the copy chimes and the editor closes.
-    kit.setCanvasInsets({0, 0, 0, 0});
-    EXPECT_TRUE(kit.copyToClipboard());
+    kit.edit().setCanvasInsets({0, 0, 0, 0});
+    EXPECT_TRUE(kit.exporter().copyToClipboard());
     EXPECT_EQ(sounds.names(), QStringList{"Glass"});
-    EXPECT_FALSE(kit.hasImage());
+    EXPECT_FALSE(kit.edit().hasImage());
 }
 
 TEST(Rendering, SaveWritesBothFormatsAtTheResolutionAndAFailedWriteKeepsTheEdit)
@@ -154,26 +155,66 @@ TEST(Rendering, SaveWritesBothFormatsAtTheResolutionAndAFailedWriteKeepsTheEdit)
     kvtest::TempHome home;
     PrivacyScreenshotKit kit;
     kit.configureForApp();
-    kit.setCapturedImage(noise(2000, 1000));
+    kit.edit().setCapturedImage(noise(2000, 1000));
     kit.setEditorOpen(true);
-    kit.setExportResolution(ExportResolution::hd720p);
+    kit.exporter().setExportResolution(ExportResolution::hd720p);
 
     // A Desktop that cannot take the files: nothing written, the edit kept.
     const QString desktop = home.writeFile("Desktop", QByteArray("not a folder"));
-    EXPECT_TRUE(kit.saveToDesktop().isEmpty());
+    EXPECT_TRUE(kit.exporter().saveToDesktop().isEmpty());
     EXPECT_TRUE(kit.isEditorOpen());
-    EXPECT_TRUE(kit.hasImage());
-    EXPECT_FALSE(kit.editorMessage().isEmpty());
+    EXPECT_TRUE(kit.edit().hasImage());
+    EXPECT_FALSE(kit.exporter().editorMessage().isEmpty());
     QFile::remove(desktop);
 
-    const QString png = kit.saveToDesktop();
-    ASSERT_FALSE(png.isEmpty()) << kit.editorMessage().toStdString();
+    const QString png = kit.exporter().saveToDesktop();
+    ASSERT_FALSE(png.isEmpty()) << kit.exporter().editorMessage().toStdString();
     EXPECT_TRUE(QFileInfo(png).fileName().startsWith("Kestrelvault_Screenshot_"));
     EXPECT_TRUE(png.endsWith("_720pHD.png"));
     EXPECT_EQ(QImageReader(png).size(), QSize(1280, 640));
     EXPECT_TRUE(QFileInfo::exists(png.chopped(4) + ".webp"));
     EXPECT_FALSE(kit.isEditorOpen());
-    EXPECT_FALSE(kit.hasImage());
+    EXPECT_FALSE(kit.edit().hasImage());
+}
+
+// Ending an edit, by discarding or by saving it, drops the picture, its
+// areas and the editor's message only: the canvas and every choice stay for
+// the next capture.
+TEST(Rendering, EndingAnEditKeepsTheCanvasAndTheChoices)
+{
+    kvtest::TempHome home;
+    const struct {
+        const char* name;
+        std::function<void(PrivacyScreenshotKit&)> end;
+    } ends[] = {
+        {"discard", [](PrivacyScreenshotKit& kit) { kit.discard(); }},
+        {"save", [](PrivacyScreenshotKit& kit) { EXPECT_FALSE(kit.exporter().saveToDesktop().isEmpty()); }},
+    };
+    for (const auto& e : ends) {
+        PrivacyScreenshotKit kit;
+        kit.edit().setCapturedImage(noise(200, 100));
+        kit.setEditorOpen(true);
+        kit.addRedaction(QRectF(10, 10, 20, 20), RedactionType::blackBox);
+        kit.edit().setCanvasInsets({5, 6, 7, 8});
+        kit.edit().setWhiteBackground();
+        kit.exporter().setIncludeBorder(false);
+        kit.exporter().setExportResolution(ExportResolution::hd720p);
+        kit.exporter().setEditorMessage("an earlier failure");
+        kit.setSelectedColor(Qt::green);
+        kit.setSelectedScreenTypeRaw("App Manager");
+
+        e.end(kit);
+        EXPECT_FALSE(kit.edit().hasImage()) << e.name;
+        EXPECT_EQ(kit.edit().redactionCount(), 0) << e.name;
+        EXPECT_FALSE(kit.isEditorOpen()) << e.name;
+        EXPECT_TRUE(kit.exporter().editorMessage().isEmpty()) << e.name;
+        EXPECT_EQ(kit.edit().canvasInsets(), (CanvasInsets{5, 6, 7, 8})) << e.name;
+        EXPECT_EQ(kit.edit().canvasBackgroundColor(), QColor(Qt::white)) << e.name;
+        EXPECT_FALSE(kit.exporter().includeBorder()) << e.name;
+        EXPECT_EQ(kit.exporter().exportResolution(), ExportResolution::hd720p) << e.name;
+        EXPECT_EQ(kit.selectedColor(), QColor(Qt::green)) << e.name;
+        EXPECT_EQ(kit.selectedScreenTypeRaw(), "App Manager") << e.name;
+    }
 }
 
 // Without a WebP encoder the PNG is still saved and the editor closes; the
@@ -183,16 +224,16 @@ TEST(Rendering, AMissingWebPEncoderCostsOnlyTheWebPCopy)
     kvtest::TempHome home;
     PrivacyScreenshotKit kit;
     kit.configureForApp();
-    kit.setEncoder([](const QImage& image, const QByteArray& format) {
+    kit.exporter().setEncoder([](const QImage& image, const QByteArray& format) {
         if (format == "webp")
             return Result<QByteArray, QString>::failure("No encoder for WEBP is installed.");
         return MarketingImages::encode(image, format);
     });
-    kit.setCapturedImage(noise(400, 200));
+    kit.edit().setCapturedImage(noise(400, 200));
     kit.setEditorOpen(true);
-    kit.setExportResolution(ExportResolution::original);
-    const QString png = kit.saveToDesktop();
-    ASSERT_FALSE(png.isEmpty()) << kit.editorMessage().toStdString();
+    kit.exporter().setExportResolution(ExportResolution::original);
+    const QString png = kit.exporter().saveToDesktop();
+    ASSERT_FALSE(png.isEmpty()) << kit.exporter().editorMessage().toStdString();
     EXPECT_EQ(QImageReader(png).size(), QSize(400, 200));
     EXPECT_FALSE(QFileInfo::exists(png.chopped(4) + ".webp"));
     EXPECT_FALSE(kit.isEditorOpen());
@@ -203,28 +244,28 @@ TEST(Rendering, AMissingWebPEncoderCostsOnlyTheWebPCopy)
 TEST(Legend, GeometryOnEachSide)
 {
     PrivacyScreenshotKit kit;
-    kit.setCapturedImage(noise(1440, 900));
+    kit.edit().setCapturedImage(noise(1440, 900));
     kit.addLegend(PrivacyScreenshotKit::LegendSide::left);
-    EXPECT_DOUBLE_EQ(kit.canvasInsets().leading, 432);
-    EXPECT_DOUBLE_EQ(kit.canvasInsets().top, 76.5);
-    EXPECT_DOUBLE_EQ(kit.canvasInsets().bottom, 76.5);
-    ASSERT_EQ(kit.redactionCount(), 1);
-    const RedactionArea& left = kit.redactions().first();
+    EXPECT_DOUBLE_EQ(kit.edit().canvasInsets().leading, 432);
+    EXPECT_DOUBLE_EQ(kit.edit().canvasInsets().top, 76.5);
+    EXPECT_DOUBLE_EQ(kit.edit().canvasInsets().bottom, 76.5);
+    ASSERT_EQ(kit.edit().redactionCount(), 1);
+    const RedactionArea& left = kit.edit().redactions().first();
     EXPECT_TRUE(left.isLegend);
     EXPECT_EQ(left.rect, QRectF(-392, -26.5, 352, 900));
     EXPECT_NEAR(*left.fontSize, 900.0 / 35, 1e-9);
     EXPECT_TRUE(left.text->startsWith("DASHBOARD OVERVIEW"));
-    EXPECT_EQ(kit.canvasBackgroundColor()->rgb(), QColor::fromRgbF(0.05f, 0.08f, 0.12f).rgb());
+    EXPECT_EQ(kit.edit().canvasBackgroundColor()->rgb(), QColor::fromRgbF(0.05f, 0.08f, 0.12f).rgb());
 
     PrivacyScreenshotKit bottom;
-    bottom.setCapturedImage(noise(1440, 900));
+    bottom.edit().setCapturedImage(noise(1440, 900));
     bottom.addLegend(PrivacyScreenshotKit::LegendSide::bottom);
-    EXPECT_DOUBLE_EQ(bottom.canvasInsets().bottom, 250);
-    EXPECT_NEAR(bottom.canvasInsets().leading, (16.0 / 9 * 1150 - 1440) / 2, 1e-9);
-    EXPECT_NEAR(bottom.redactions().first().rect.x(), 40 - bottom.canvasInsets().leading, 1e-9);
-    EXPECT_DOUBLE_EQ(bottom.redactions().first().rect.y(), 940);
+    EXPECT_DOUBLE_EQ(bottom.edit().canvasInsets().bottom, 250);
+    EXPECT_NEAR(bottom.edit().canvasInsets().leading, (16.0 / 9 * 1150 - 1440) / 2, 1e-9);
+    EXPECT_NEAR(bottom.edit().redactions().first().rect.x(), 40 - bottom.edit().canvasInsets().leading, 1e-9);
+    EXPECT_DOUBLE_EQ(bottom.edit().redactions().first().rect.y(), 940);
     bottom.addLegend(PrivacyScreenshotKit::LegendSide::right);
-    EXPECT_EQ(bottom.redactionCount(), 1); // one legend at a time
+    EXPECT_EQ(bottom.edit().redactionCount(), 1); // one legend at a time
 }
 
 TEST(Legend, TextsFollowTheirFormat)
@@ -274,21 +315,21 @@ TEST(PrivacyGate, NoticeBeforeTheFirstCaptureAndTheStoredChoices)
     kit.configure("Kestrelvault", Qt::red); // no message: the earlier one stays
     EXPECT_TRUE(kit.privacyMessage().startsWith("We value our partners and affiliates."));
 
-    kit.captureSelection();
-    EXPECT_TRUE(kit.showPrivacyNotice());
-    EXPECT_FALSE(kit.isCapturing());
-    EXPECT_EQ(kit.pendingCaptureType(), PrivacyScreenshotKit::CaptureType::selection);
+    kit.capture().captureSelection();
+    EXPECT_TRUE(kit.capture().showPrivacyNotice());
+    EXPECT_FALSE(kit.capture().isCapturing());
+    EXPECT_EQ(kit.capture().pendingCaptureType(), PrivacyScreenshotKit::CaptureType::selection);
 
-    kit.setDelayScale(0.01);
-    kit.acknowledgePrivacyNotice(false);
-    EXPECT_FALSE(kit.showPrivacyNotice());
+    kit.capture().setDelayScale(0.01);
+    kit.capture().acknowledgePrivacyNotice(false);
+    EXPECT_FALSE(kit.capture().showPrivacyNotice());
     EXPECT_FALSE(UserDefaults::standard().boolean("Kestrelvault_hasSeenPrivacyNotice"));
     // Offscreen there is no area capture: the request ends without an editor.
-    ASSERT_TRUE(kvtest::waitUntil([&] { return !kit.isCapturing(); }, 5000));
+    ASSERT_TRUE(kvtest::waitUntil([&] { return !kit.capture().isCapturing(); }, 5000));
     EXPECT_FALSE(kit.isEditorOpen());
-    kit.captureSelection();
-    EXPECT_TRUE(kit.showPrivacyNotice()); // asked again until "don't show again"
-    kit.acknowledgePrivacyNotice(true);
+    kit.capture().captureSelection();
+    EXPECT_TRUE(kit.capture().showPrivacyNotice()); // asked again until "don't show again"
+    kit.capture().acknowledgePrivacyNotice(true);
     EXPECT_TRUE(UserDefaults::standard().boolean("Kestrelvault_hasSeenPrivacyNotice"));
 }
 
@@ -296,10 +337,10 @@ TEST(Resolution, ScalingAndSuffixes)
 {
     EXPECT_EQ(fileSuffix(ExportResolution::fullHD1080p), "_1080pFullHD");
     EXPECT_EQ(fileSuffix(ExportResolution::original), "");
-    EXPECT_EQ(PrivacyScreenshotKit::scaleImage(noise(1000, 500), ExportResolution::hd720p).size(), QSize(1000, 500));
-    EXPECT_EQ(PrivacyScreenshotKit::scaleImage(noise(2000, 1000), ExportResolution::hd720p).size(), QSize(1280, 640));
+    EXPECT_EQ(PrivacyKitExport::scaleImage(noise(1000, 500), ExportResolution::hd720p).size(), QSize(1000, 500));
+    EXPECT_EQ(PrivacyKitExport::scaleImage(noise(2000, 1000), ExportResolution::hd720p).size(), QSize(1280, 640));
     // Pixels, whatever the capture's density.
-    EXPECT_EQ(PrivacyScreenshotKit::scaleImage(noise(4000, 2000, 2.0), ExportResolution::fullHD1080p).size(),
+    EXPECT_EQ(PrivacyKitExport::scaleImage(noise(4000, 2000, 2.0), ExportResolution::fullHD1080p).size(),
               QSize(1920, 960));
 }
 

@@ -150,3 +150,35 @@ TEST_F(PerformanceScreen, ControlsAnswerTheKeyboard)
     }
     UserDefaults::standard().setValue("monitoringEnabled", true);
 }
+
+// The gear opens the alert thresholds: each slider shows and sets its view
+// model's threshold, and Done closes the sheet so the gear opens it again.
+TEST_F(PerformanceScreen, ThresholdSheetShowsAndSetsTheThresholds)
+{
+    UserDefaults::standard().setValue("cpuThreshold", 80);
+    UserDefaults::standard().setValue("diskSpaceThreshold", 10);
+    ASSERT_TRUE(load());
+    QObject* sheet = find("thresholdSheet");
+    ASSERT_NE(sheet, nullptr);
+    for (int round = 0; round < 2; ++round) {
+        click("thresholdSettingsButton");
+        ASSERT_TRUE(kvtest::waitUntil([&] { return sheet->property("opened").toBool(); })) << round;
+        auto* cpu = qobject_cast<QQuickItem*>(find("thresholdSlider_cpu"));
+        auto* disk = qobject_cast<QQuickItem*>(find("thresholdSlider_disk"));
+        ASSERT_NE(cpu, nullptr);
+        ASSERT_NE(disk, nullptr);
+        EXPECT_EQ(cpu->property("value").toDouble(), vm()->cpuThreshold());
+        EXPECT_EQ(disk->property("value").toDouble(), vm()->diskSpaceThreshold());
+        // A step of the slider lands in the view model, the other thresholds stay.
+        const double before = vm()->cpuThreshold();
+        const double memory = vm()->memoryThreshold();
+        cpu->forceActiveFocus();
+        QTest::keyClick(&window, Qt::Key_Left);
+        EXPECT_TRUE(kvtest::waitUntil([&] { return vm()->cpuThreshold() == before - 5; })) << vm()->cpuThreshold();
+        EXPECT_EQ(vm()->memoryThreshold(), memory);
+        EXPECT_EQ(vm()->diskSpaceThreshold(), 10);
+        click("thresholdDoneButton");
+        ASSERT_TRUE(kvtest::waitUntil([&] { return !sheet->property("visible").toBool(); })) << round;
+        EXPECT_FALSE(root->property("showSettings").toBool());
+    }
+}

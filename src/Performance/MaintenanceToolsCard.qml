@@ -1,0 +1,157 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Kestrelvault
+import Kestrelvault.Core
+
+// The maintenance tools: flushing the DNS cache and testing the network
+// speed, each a button that shows its own progress and result.
+PerformanceCard {
+    id: card
+    required property var tools
+    objectName: "maintenanceToolsCard"
+    tint: Theme.indigo
+    PerformanceCardTitle { icon: "wrench.and.screwdriver.fill"; iconColor: Theme.indigo; text: "MAINTENANCE TOOLS" }
+    GridLayout {
+        Layout.fillWidth: true
+        columns: 2
+        columnSpacing: 8
+        rowSpacing: 8
+
+        AbstractButton {
+            id: flushButton
+            objectName: "flushDNSButton"
+            Layout.fillWidth: true
+            Layout.preferredWidth: 1
+            Layout.fillHeight: true
+            enabled: !card.tools.isFlushingDNS
+            hoverEnabled: true
+            focusPolicy: Qt.TabFocus
+            Accessible.name: "Flush DNS Cache"
+            onClicked: card.tools.flushDNS()
+            Keys.onReturnPressed: clicked()
+            Keys.onEnterPressed: clicked()
+            padding: 16
+            background: Rectangle { radius: 12; color: Theme.withAlpha(Theme.white, flushButton.hovered ? 0.08 : 0.05) }
+            FocusRing { radius: 12 }
+            contentItem: RowLayout {
+                ColumnLayout {
+                    spacing: 2
+                    Text { text: "Flush DNS Cache"; color: Theme.white; font: Theme.sectionHeader }
+                    Text { text: "Fix internet connectivity"; color: Theme.secondaryLabel; font: Theme.font(Theme.captionSize); elide: Text.ElideRight }
+                }
+                Item { Layout.fillWidth: true }
+                BusyIndicator { visible: card.tools.isFlushingDNS; running: visible; implicitWidth: 20; implicitHeight: 20 }
+                Text {
+                    objectName: "flushResult"
+                    visible: !card.tools.isFlushingDNS && card.tools.hasFlushResult
+                    text: card.tools.flushMessage
+                    color: card.tools.flushSucceeded ? Theme.green : Theme.red
+                    font: Theme.font(Theme.captionSize, Font.Bold)
+                    HoverHandler { id: flushHover }
+                    ToolTip.visible: flushHover.hovered && card.tools.flushReason !== ""
+                    ToolTip.text: card.tools.flushReason
+                }
+                SymbolIcon {
+                    visible: !card.tools.isFlushingDNS && !card.tools.hasFlushResult
+                    name: "network"; color: Theme.blue; size: 18
+                }
+            }
+        }
+
+        AbstractButton {
+            id: speedButton
+            objectName: "speedTestButton"
+            Layout.fillWidth: true
+            Layout.preferredWidth: 1
+            Layout.fillHeight: true
+            enabled: !card.tools.isSpeedTesting
+            hoverEnabled: true
+            focusPolicy: Qt.TabFocus
+            Accessible.name: "Test Network Speed"
+            onClicked: card.tools.testNetworkSpeed()
+            Keys.onReturnPressed: clicked()
+            Keys.onEnterPressed: clicked()
+            padding: 16
+            background: Rectangle { radius: 12; color: Theme.withAlpha(Theme.white, speedButton.hovered ? 0.08 : 0.05) }
+            FocusRing { radius: 12 }
+            contentItem: RowLayout {
+                ColumnLayout {
+                    Layout.fillWidth: true
+                    spacing: 2
+                    Text { text: "Test Network Speed"; color: Theme.white; font: Theme.sectionHeader }
+                    Text {
+                        objectName: "speedTestPhase"
+                        visible: card.tools.isSpeedTesting
+                        text: card.tools.networkDownloadSpeed > 0 ? "Pinging..." : "Downloading..."
+                        color: Theme.yellow
+                        font: Theme.font(Theme.captionSize)
+                    }
+                    Text {
+                        objectName: "speedTestStatus"
+                        Layout.fillWidth: true
+                        visible: !card.tools.isSpeedTesting && card.tools.networkDownloadSpeed <= 0
+                        text: card.tools.speedTestError !== "" ? card.tools.speedTestError : "Check speed"
+                        color: card.tools.speedTestError !== "" ? Theme.red : Theme.secondaryLabel
+                        font: Theme.font(Theme.captionSize)
+                        wrapMode: Text.Wrap
+                    }
+                    GridLayout {
+                        visible: !card.tools.isSpeedTesting && card.tools.networkDownloadSpeed > 0
+                        columns: 2
+                        columnSpacing: 8
+                        ColumnLayout {
+                            Layout.alignment: Qt.AlignTop
+                            spacing: 2
+                            RowLayout {
+                                spacing: 4
+                                SymbolIcon { name: "arrow.down"; color: Theme.green; size: 10 }
+                                Text { objectName: "downloadSpeed"; text: card.tools.networkDownloadSpeed.toFixed(1) + " Mbps"; color: Theme.green; font: Theme.font(Theme.captionSize, Font.Bold) }
+                            }
+                            RowLayout {
+                                visible: card.tools.networkUploadSpeed > 0
+                                spacing: 4
+                                SymbolIcon { name: "arrow.up"; color: Theme.blue; size: 10 }
+                                Text { text: card.tools.networkUploadSpeed.toFixed(1) + " Mbps"; color: Theme.linkText; font: Theme.font(Theme.captionSize, Font.Bold) }
+                            }
+                            Text {
+                                visible: !card.tools.isSpeedTesting && card.tools.speedTestError !== ""
+                                text: card.tools.speedTestError
+                                color: Theme.red
+                                font: Theme.font(Theme.caption2Size)
+                            }
+                        }
+                        ColumnLayout {
+                            Layout.alignment: Qt.AlignTop
+                            spacing: 2
+                            RowLayout {
+                                visible: card.tools.pingLatency > 0
+                                spacing: 4
+                                SymbolIcon { name: "waveform"; color: Theme.white; size: 10 }
+                                Text { text: Math.trunc(card.tools.pingLatency) + " ms"; color: Theme.white; font: Theme.font(Theme.captionSize) }
+                            }
+                            RowLayout {
+                                visible: card.tools.packetLoss >= 0
+                                spacing: 4
+                                SymbolIcon { name: "exclamationmark.shield"; color: card.tools.packetLoss > 0 ? Theme.red : Theme.green; size: 10 }
+                                Text {
+                                    text: Math.trunc(card.tools.packetLoss) + "% Loss"
+                                    color: card.tools.packetLoss > 0 ? Theme.red : Theme.green
+                                    font: Theme.font(Theme.captionSize)
+                                }
+                            }
+                            Text {
+                                visible: card.tools.pingError !== ""
+                                text: card.tools.pingError
+                                color: Theme.red
+                                font: Theme.font(Theme.caption2Size)
+                            }
+                        }
+                    }
+                }
+                BusyIndicator { visible: card.tools.isSpeedTesting; running: visible; implicitWidth: 20; implicitHeight: 20 }
+                SymbolIcon { visible: !card.tools.isSpeedTesting; name: "speedometer"; color: Theme.orange; size: 18 }
+            }
+        }
+    }
+}
