@@ -1,6 +1,10 @@
 #!/usr/bin/env bash
-# Fails on work handed to another thread, or posted back, by hand: a
-# QtConcurrent::run or a Qt::QueuedConnection outside src/Platform/Background.h.
+# Fails on work handed to another thread, or posted back, by hand outside
+# src/Platform/Background.h: a QtConcurrent::run, a Qt::QueuedConnection, the
+# global thread pool, a start on a thread pool, a QRunnable, a QThread made or
+# subclassed (its static questions such as idealThreadCount are fine), and a
+# std::thread, std::jthread or std::async. A pool of one's own, handed to
+# runInBackground, is fine.
 # Work off the window's thread goes through runInBackground, progress back
 # through a Mailbox, and "only the newest answer counts" through Latest, so
 # that nothing lands on an object that is gone or on one that asked again.
@@ -19,6 +23,23 @@ src/App/main.cpp|&QQmlApplicationEngine::objectCreationFailed
 # Deferred to the next turn of the event loop on the card's own thread, so a
 # thumbnail name changing with the path is in place when the load starts.
 src/Flickdeck/FlickdeckPreview.cpp|&FlickdeckPreviewModel::load, Qt::QueuedConnection
+# Qt Quick's asynchronous image provider: each response is a runnable on the
+# provider's own pool, which its destructor waits for, so no picture is drawn
+# once the application object is gone. Every picture provider derives from it.
+src/Platform/Thumbnails.cpp|public QRunnable
+src/Platform/Thumbnails.cpp|m_pool.start(r)
+# Fork and join: the caller spreads one computation over threads and waits for
+# them all before it returns, so nothing outlives it and nothing is posted.
+src/Files/FileWalker.cpp|std::thread
+src/Scanners/DuplicateEngine.cpp|std::thread
+src/Marketing/PngEncoder.cpp|workers.start([job]
+src/Drives/CopyChecksum.cpp|std::async(std::launch::async
+# The walk's watchdog, joined before the walk returns.
+src/Overview/DiskBreakdown.cpp|std::thread watchdog
+# One long-lived writer each, fed by a queue and joined when its store goes
+# (at quit), so writes never wait on the window's thread.
+src/Platform/UserDefaults.*|std::thread
+src/Search/TextCache.*|std::thread
 LIST
 )
 
@@ -39,7 +60,19 @@ found=$(find "$root/src" \( -name '*.cpp' -o -name '*.h' \) -print0 | sort -z |
         my $text = $_;
         # Comments say nothing; blank them out, keeping the lines.
         $text =~ s{(//[^\n]*|/\*.*?\*/)}{ (my $c = $1) =~ s/[^\n]/ /g; $c }gse;
-        while ($text =~ m{\bQtConcurrent\s*::\s*run\b|\bQt\s*::\s*QueuedConnection\b}g) {
+        # An include names a header, not work.
+        $text =~ s{^([ \t]*#[ \t]*include[^\n]*)}{ " " x length $1 }gme;
+        # The names of thread pools declared here or in the header beside.
+        my $decls = $text;
+        (my $header = $ARGV) =~ s/\.cpp$/.h/;
+        if ($header ne $ARGV && open my $h, "<", $header) { local $/; $decls .= <$h>; close $h }
+        my %pools = map { $_ => 1 } $decls =~ m{\bQThreadPool\s*[&*]?\s*(\w+)\s*[;=(\{),]}g;
+        my $pool = join "|", map { quotemeta } sort keys %pools;
+        my $starts = $pool eq "" ? qr/(?!)/ : qr{\b(?:$pool)\s*(?:\(\s*\))?\s*(?:\.|->)\s*(?:start|tryStart)\s*\(};
+        my $quiet = qr{(?:idealThreadCount|currentThreadId|currentThread|isMainThread|msleep|usleep|sleep|yieldCurrentThread)\b};
+        while ($text =~ m{\bQtConcurrent\s*::\s*run\b|\bQt\s*::\s*QueuedConnection\b
+                          |\bQThreadPool\s*::\s*globalInstance\b|$starts|\bQRunnable\b
+                          |\bQThread\b(?!\s*::\s*$quiet)|\bstd\s*::\s*(?:j?thread\b(?!\s*::\s*hardware_concurrency)|async\b)}gx) {
             my $at = $-[0];
             # The statement around the hit: back over whole brackets (a lambda
             # given before it) to the ; { or } that ends the one before, and
@@ -64,10 +97,10 @@ found=$(find "$root/src" \( -name '*.cpp' -o -name '*.h' \) -print0 | sort -z |
             $statement = substr($statement, 0, 120) . " ..." if length($statement) > 120;
             print "$file:$line: $statement\n";
         }
-    ')
+    ') || { echo "check-background-work: the scan itself failed"; exit 2; }
 if [ -n "$found" ]; then
     echo "$found"
-    echo "check-background-work: work run or posted back by hand (use runInBackground, Mailbox and Latest from src/Platform/Background.h)"
+    echo "check-background-work: work run or posted back by hand (use runInBackground, Mailbox and Latest from src/Platform/Background.h, or list it here with why)"
     exit 1
 fi
 echo "check-background-work: all work off the window's thread goes through Background.h"

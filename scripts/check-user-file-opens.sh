@@ -5,7 +5,10 @@
 # theirs, and a plain open waits on it for ever. The allow-list below names
 # the opens of the application's own files (in its private folders), of
 # Qt's resources and of the kernel's /proc and /sys, each with a fragment of
-# its statement.
+# its statement. A picture file is read only through PictureFile
+# (src/Platform/PictureInput): a reader or a PictureInput built by hand over an
+# opened file fails too, since each would have to repeat the SVG cleaning and
+# the turning of photos.
 # Usage: check-user-file-opens.sh [project root]   (default: this script's project)
 set -uo pipefail
 root="${1:-$(cd "$(dirname "$0")/.." && pwd)}"
@@ -29,6 +32,9 @@ src/Hands/HandPackArchive.cpp|::open(native.constData(), O_WRONLY | O_CREAT | O_
 src/Platform/MediaInput.cpp|avformat_open_input(&m_context
 # A reader handed a device that is already open.
 src/Platform/HeifImage.cpp|QImageReader::imageFormat(device())
+# Another picture format inside a HEIF-named file: the device is the one
+# Qt's reader was given, and PictureInput keeps SVG from it.
+src/Platform/HeifImage.cpp|kv::PictureInput other(device()
 # Qt's resources, built into the program.
 src/Affiliate/BrandKit.cpp|QFile f(QStringLiteral(":/brand/
 src/Controls/SymbolIcons.cpp|QSvgRenderer svg(file)
@@ -84,7 +90,10 @@ found=$(find "$root/src" \( -name '*.cpp' -o -name '*.h' -o -name '*.qml' \) -pr
               | \bQFile\s+\w+\s*\([^;]*?\)\s*,\s*\w+\s*\(       # QFile a(x), b(y)
               | \bmake_(?:unique|shared)\s*<\s*(?:$readers)\s*>\s*\(\s*[^)\s]
               | \.setFileName\s*\(
-              | \bQImageReader\s*\w*\s*[({]\s*[^&)}\s]          # QImageReader r(name)
+              | \bQImageReader\s*\w*\s*[({]\s*[^)}\s]           # QImageReader r(name), r(&file)
+              | \bnew\s+QImageReader\b | \bQImageReader\s+\w+\s*;
+              | \bPictureInput\s*\w*\s*[({;]
+              | \bmake_(?:unique|shared)\s*<\s*PictureInput\s*>
               | \bQImageReader::imageFormat\s*\(\s*(?!&)
               | \b(?:QImage|QPixmap|QIcon|QSvgRenderer|QMovie)\s+\w+\s*[({]\s*            # QImage x(name)
                 (?!\d|&|const\b|QSize|Q\w+::|\w+(?:\s+|\s*[&*]\s*)\w+\s*[)}])
@@ -113,7 +122,7 @@ found=$(find "$root/src" \( -name '*.cpp' -o -name '*.h' -o -name '*.qml' \) -pr
         }
         my $file = $ARGV;
         $file =~ s/^\Q$ENV{ROOT}\E//;
-        next if $file =~ m{^src/Platform/(RegularFile|FileDates)\.(cpp|h)$};
+        next if $file =~ m{^src/Platform/(RegularFile|FileDates|PictureInput)\.(cpp|h)$};
         my $text = $_;
         # Comments say nothing; blank them out, keeping the lines and strings.
         $text =~ s{("(?:[^"\\\n]|\\.)*")|(//[^\n]*|/\*.*?\*/)}{
@@ -137,7 +146,7 @@ found=$(find "$root/src" \( -name '*.cpp' -o -name '*.h' -o -name '*.qml' \) -pr
     ') || { echo "check-user-file-opens: the scan itself failed"; exit 2; }
 if [ -n "$found" ]; then
     echo "$found"
-    echo "check-user-file-opens: files opened by name outside src/Platform/RegularFile (open them through it; only the application's own files may be listed in this script)"
+    echo "check-user-file-opens: files opened by name outside src/Platform/RegularFile, or pictures read other than through PictureFile (open them through these; only the application's own files may be listed in this script)"
     exit 1
 fi
 echo "check-user-file-opens: every open by name goes through RegularFile or is listed"

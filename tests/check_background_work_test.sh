@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # scripts/check-background-work.sh on a small tree: quiet on a clean one (work
-# through runInBackground, a comment naming QtConcurrent::run, a listed
-# gathering thread and Background.h itself); on a planted QtConcurrent::run in
-# a view model and a queued invokeMethod it fails naming each.
+# through runInBackground on a pool of its own, a comment naming
+# QtConcurrent::run, a listed gathering thread, QThread's static questions,
+# includes, and Background.h itself); on a planted copy of each kind of work
+# done by hand it fails naming each.
 set -uo pipefail
 check="$(cd "$(dirname "$0")/.." && pwd)/scripts/check-background-work.sh"
 tree=$(mktemp -d)
@@ -21,6 +22,18 @@ void ScanViewModel::start()
 CPP
 printf 'void gather() { auto f = QtConcurrent::run([] { return facts(); }); }\n' \
     > "$tree/src/Search/MetadataGathering.cpp"
+cat > "$tree/src/Scanners/Pooled.h" <<'CPP'
+#include <QThreadPool>
+#include <QThread>
+class Pooled { QThreadPool m_pool; void go(); };
+CPP
+cat > "$tree/src/Scanners/Pooled.cpp" <<'CPP'
+void Pooled::go()
+{
+    runInBackground(m_pool, this, [] { return QThread::idealThreadCount(); }, [](int) {});
+    QThread::msleep(1);
+}
+CPP
 
 fail=0
 if ! out=$(bash "$check" "$tree"); then echo "clean tree refused: $out"; fail=1; fi
@@ -38,12 +51,40 @@ void ScanViewModel::rescan()
 }
 CPP
 printf 'void other() { (void)QtConcurrent::run([] { scan(); }); }\n' > "$tree/src/Search/SearchService.cpp"
+cat >> "$tree/src/Scanners/Pooled.cpp" <<'CPP'
+void Pooled::more()
+{
+    QThreadPool::globalInstance()->start([] { scan(); });
+    m_pool.start([] { scan(); });
+    m_pool.tryStart([] { scan(); });
+}
+int planted;
+class Job : public QRunnable { void run() override {} };
+class Worker : public QThread { void run() override {} };
+void spawn()
+{
+    QThread* t = QThread::create([] { scan(); });
+    std::thread([] { scan(); }).detach();
+    std::jthread j([] { scan(); });
+    auto f = std::async(std::launch::async, [] { return scan(); });
+}
+CPP
 if out=$(bash "$check" "$tree"); then echo "hand-made work passed: $out"; fail=1; fi
 for want in "src/Scanners/ScanViewModel.cpp:11: (void)QtConcurrent::run([self]" \
             "src/Scanners/ScanViewModel.cpp:15: QMetaObject::invokeMethod( qApp, [self, found]" \
-            "src/Search/SearchService.cpp:1: (void)QtConcurrent::run([] { scan()"; do
+            "src/Search/SearchService.cpp:1: (void)QtConcurrent::run([] { scan()" \
+            "src/Scanners/Pooled.cpp:8: QThreadPool::globalInstance()->start(" \
+            "src/Scanners/Pooled.cpp:9: m_pool.start(" \
+            "src/Scanners/Pooled.cpp:10: m_pool.tryStart(" \
+            "src/Scanners/Pooled.cpp:13: class Job : public QRunnable" \
+            "src/Scanners/Pooled.cpp:14: class Worker : public QThread" \
+            "src/Scanners/Pooled.cpp:17: QThread* t = QThread::create(" \
+            "src/Scanners/Pooled.cpp:18: std::thread([] { scan()" \
+            "src/Scanners/Pooled.cpp:19: std::jthread j(" \
+            "src/Scanners/Pooled.cpp:20: auto f = std::async("; do
     grep -qF "$want" <<<"$out" || { echo "missing: $want"; echo "$out"; fail=1; }
 done
-[ "$(grep -c '^src/' <<<"$out")" -eq 3 ] || { echo "unexpected lines:"; echo "$out"; fail=1; }
+# QThread::create's line holds two hits, each reported.
+[ "$(grep -c '^src/' <<<"$out")" -eq 13 ] || { echo "unexpected lines:"; echo "$out"; fail=1; }
 [ $fail -eq 0 ] && echo "1 passed, 0 failed" || echo "0 passed, 1 failed"
 exit $fail

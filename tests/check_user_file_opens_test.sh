@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # scripts/check-user-file-opens.sh on a small tree: quiet on a clean one (opens
 # through RegularFile, a listed open of the kernel's files, a comment, a folder,
-# a new file, pictures made in memory, an image provider's source); then each
-# spelling of an open by name, planted alone, must fail it, naming its line.
+# a new file, pictures made in memory, a picture read through PictureFile, an
+# image provider's source); then each spelling of an open by name, and each
+# picture reader built by hand over an opened file, planted alone, must fail
+# it, naming its line.
 set -uo pipefail
 check="$(cd "$(dirname "$0")/.." && pwd)/scripts/check-user-file-opens.sh"
 tree=$(mktemp -d)
@@ -14,7 +16,8 @@ cat > "$tree/src/Apps/Clean.cpp" <<'CPP'
 void read(const QString& path) {
     QFile f;
     if (!RegularFile::openForReading(f, path)) return;
-    QImageReader reader(&f, "png");
+    PictureFile picture(path);
+    QImageReader& reader = picture.reader();
     const int dir = ::open(native.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     const int made = ::open(native.constData(),
                             O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
@@ -62,6 +65,12 @@ QFileCopy.cpp|QFile::copy(path, p)
 ReaderName.cpp|QImageReader reader(path)
 ReaderBraces.cpp|QImageReader reader{path}
 ReaderFormat.cpp|const QByteArray format = QImageReader::imageFormat(path)
+ReaderDevice.cpp|QImageReader reader(&file, "jpg")
+ReaderTemporary.cpp|const bool ok = QImageReader(&file).canRead()
+ReaderNew.cpp|auto* reader = new QImageReader(&file)
+ReaderLater.cpp|QImageReader reader; reader.setDevice(&file)
+InputDevice.cpp|PictureInput input(&file, "png")
+InputTemporary.cpp|const QImage image = PictureInput(&file, "png").reader().read()
 ImageName.cpp|QImage x(path)
 ImageExpression.cpp|const QImage image(url.toLocalFile())
 PixmapName.cpp|QPixmap pixmap(p)

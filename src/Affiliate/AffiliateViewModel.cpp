@@ -5,7 +5,6 @@
 #include "Demo/DemoDataService.h"
 #include "Demo/DemoProfile.h"
 #include "Platform/NotificationCenter.h"
-#include "Platform/LocalPaths.h"
 #include "Platform/Paths.h"
 #include "Platform/Settings.h"
 #include "Files/SafeFile.h"

@@ -4,7 +4,7 @@
 #include "Files/SafeFile.h"
 #include "Marketing/PngEncoder.h"
 #include "Platform/Workspace.h"
-#include "Platform/LocalPaths.h"
+#include "Platform/Paths.h"
 
 #include <QDate>
 

@@ -4,12 +4,9 @@
 #include "Hands/HandPackService.h"
 #include "Platform/Background.h"
 #include "Platform/PictureInput.h"
-#include "Platform/RegularFile.h"
-#include "Platform/LocalPaths.h"
+#include "Platform/Paths.h"
 
 #include <QCoreApplication>
-#include <QFile>
-#include <QFileInfo>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QUuid>
@@ -110,14 +107,9 @@ QPointF HandCreatorModel::clampedStickOffset() const
 bool HandCreatorModel::loadPhoto(const QString& file)
 {
     const QString path = Paths::fromUrlOrPath(file);
-    // A dropped or chosen name may be a pipe: read only a regular file, from
-    // the descriptor that was checked.
-    QFile photo;
-    if (!RegularFile::openForReading(photo, path))
-        return false;
-    PictureInput input(&photo, QFileInfo(path).suffix().toLower().toLatin1());
-    input.reader().setAutoTransform(true);
-    const QImage image = input.reader().read();
+    // A dropped or chosen name may be a pipe: PictureFile reads only a
+    // regular file, from the descriptor that was checked.
+    const QImage image = PictureFile(path).read();
     if (image.isNull())
         return false;
     setPhoto(image);

@@ -148,7 +148,7 @@ void CleanupService::scanForCleanableItems()
         s.m_items.append(batch);
         emit s.itemsChanged();
     };
-    QThreadPool::globalInstance()->start([locations, scan, post, inbox, collect] {
+    runInBackground(this, [locations, scan, post, inbox, collect] {
         JunkScanner scanner(
             locations,
             [post, inbox, collect, scan](const CleanableItem& item) {
@@ -164,16 +164,15 @@ void CleanupService::scanForCleanableItems()
             [post](const QString& error) { post([error](CleanupService& s) { s.setScanError(error); }); },
             &scan.superseded());
         scanner.run();
-        post([collect](CleanupService& s) {
-            collect(s);
-            if (!s.m_hasScanned) {
-                s.m_hasScanned = true;
-                emit s.hasScannedChanged();
-            }
-            s.setScanning(false);
-            emit s.scanFinished();
-        });
-    });
+    }, scan.ifCurrent([this, collect] {
+        collect(*this);
+        if (!m_hasScanned) {
+            m_hasScanned = true;
+            emit hasScannedChanged();
+        }
+        setScanning(false);
+        emit scanFinished();
+    }));
 }
 
 void CleanupService::refreshTrashItems()

@@ -17,7 +17,7 @@
 #include "Platform/SavedFilters.h"
 #include "Platform/Settings.h"
 #include "Files/Trash.h"
-#include "Platform/LocalPaths.h"
+#include "Platform/Paths.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

@@ -3,7 +3,6 @@
 #include "Format/DateText.h"
 #include "Format/NameText.h"
 #include "Files/FileWalker.h"
-#include "Platform/LocalPaths.h"
 #include "Platform/Paths.h"
 #include "Platform/Volumes.h"
 

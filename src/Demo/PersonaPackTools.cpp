@@ -10,7 +10,6 @@
 #include "Demo/DemoManifest.h"
 #include "Platform/Console.h"
 #include "Files/FaultHook.h"
-#include "Platform/LocalPaths.h"
 #include "Platform/Paths.h"
 #include "Platform/PrivateFiles.h"
 #include "Platform/RegularFile.h"

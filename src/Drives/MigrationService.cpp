@@ -118,7 +118,7 @@ Prepared prepare(QList<MigrationItem> items, const QString& source, const QStrin
         }
         i.size = LinkUtils::calculateTotalSize(i.from, stop);
         needed += i.size;
-        i.staging = linkwork::workingName(QFileInfo(i.to).absolutePath(), QStringLiteral("migrate"));
+        i.staging = LinkWork::workingName(QFileInfo(i.to).absolutePath(), QStringLiteral("migrate"));
     }
     const std::optional<Volumes::Space> space = Volumes::spaceOf(destination);
     if (space && space->available < needed)
@@ -190,7 +190,7 @@ Prepared prepare(QList<MigrationItem> items, const QString& source, const QStrin
         }
         // The final name; an item that appeared there meanwhile is never replaced.
         for (;;) {
-            i.to = linkwork::freeNumberedPath(i.to);
+            i.to = LinkWork::freeNumberedPath(i.to);
             if (const auto noted = i.record.step(QStringLiteral("naming"), {{QStringLiteral("to"), i.to}}); !noted.ok()) {
                 i.failure = QStringLiteral("its progress couldn’t be recorded: %1").arg(noted.error());
                 break;
@@ -512,9 +512,9 @@ QStringList MigrationService::recoverInterrupted()
         const bool copyIsOurs = (step == QStringLiteral("naming") && !TreeCopy::entryExists(staging)) ||
                                 step == QStringLiteral("placed") || step == QStringLiteral("relinking");
         QString linkPath = original;
-        if (!linkwork::isSymlink(original) && linkwork::isDirectoryNoFollow(original))
+        if (!LinkWork::isSymlink(original) && LinkWork::isDirectoryNoFollow(original))
             linkPath = Paths::join(original, LinkService::evacuationLinkName);
-        if (copyIsOurs && linkwork::pointsTo(linkPath, to)) {
+        if (copyIsOurs && LinkWork::pointsTo(linkPath, to)) {
             // The link was swapped: the registry names the new copy too.
             const auto saved = LinkRegistryStore::update([&](QList<LinkedFile>& rows) {
                 for (LinkedFile& f : rows)

@@ -6,12 +6,10 @@
 #include "ImportantItems/ArchiveListing.h"
 #include "Platform/Background.h"
 #include "Platform/DebugLogger.h"
-#include "Platform/RegularFile.h"
+#include "Platform/PictureInput.h"
 #include "Platform/Thumbnails.h"
 
-#include <QFile>
 #include <QFileInfo>
-#include <QImageReader>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QUrl>
@@ -262,9 +260,7 @@ void FlickdeckPreviewModel::loadDemo()
             const QString file = asset->toLocalFile();
             DebugLogger::log(QStringLiteral("CardView: Resolved to ") + file + QStringLiteral(". Exists: ") +
                              (QFileInfo::exists(file) ? QStringLiteral("true") : QStringLiteral("false")));
-            QFile image;
-            if (RegularFile::openForReading(image, file) &&
-                QImageReader(&image, QFileInfo(file).suffix().toLower().toLatin1()).canRead()) {
+            if (PictureFile(file).reader().canRead()) {
                 DebugLogger::log(QStringLiteral("CardView: SUCCESS. Image loaded."));
                 // A pack's picture in our data folder is still a file a pack
                 // could make anything: it reaches QML through the picture

@@ -1,6 +1,7 @@
 #include "Flickdeck/ReviewedFilesStore.h"
 
 #include "Files/SafeFile.h"
+#include "Platform/Background.h"
 #include "Platform/SysError.h"
 #include "Platform/Console.h"
 #include "Platform/Paths.h"
@@ -314,7 +315,8 @@ void ReviewedFilesStore::schedule()
         m_state->scheduled = true;
     }
     std::shared_ptr<State> state = m_state;
-    m_pool.start([state] { flush(*state); });
+    // Nothing waits for the write: the pool's one thread keeps them in order.
+    runInBackground(m_pool, nullptr, [state] { flush(*state); }, [] {});
 }
 
 void ReviewedFilesStore::waitForIdle() { m_pool.waitForDone(); }

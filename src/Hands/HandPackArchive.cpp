@@ -55,14 +55,13 @@ Result<void, QString> extract(const QString& archivePath, const QString& destina
 {
     // Never waits on a named pipe chosen in the archive's place.
     QString why;
-    const int fd = RegularFile::openForReading(archivePath, &why);
-    if (fd < 0)
-        return R::failure(QStringLiteral("The file is not a readable zip archive: %1.").arg(why));
     // Closed after the archive that reads it, which leaves it open.
-    const UniqueFd closesFd(fd);
+    const UniqueFd fd = RegularFile::openForReading(archivePath, &why);
+    if (fd.get() < 0)
+        return R::failure(QStringLiteral("The file is not a readable zip archive: %1.").arg(why));
     std::unique_ptr<archive, decltype(&archive_read_free)> a(archive_read_new(), archive_read_free);
     archive_read_support_format_zip(a.get());
-    if (archive_read_open_fd(a.get(), fd, 64 * 1024) != ARCHIVE_OK)
+    if (archive_read_open_fd(a.get(), fd.get(), 64 * 1024) != ARCHIVE_OK)
         return R::failure(QStringLiteral("The file is not a readable zip archive: %1.")
                               .arg(QString::fromLocal8Bit(archive_error_string(a.get()))));
 

@@ -3,7 +3,7 @@
 
 #include "Hands/HandPackService.h"
 #include "Platform/UserDefaults.h"
-#include "Platform/LocalPaths.h"
+#include "Platform/Paths.h"
 
 
 namespace kv {

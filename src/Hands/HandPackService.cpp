@@ -16,7 +16,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QImageReader>
 #include <QImageWriter>
 #include <QMutexLocker>
 #include <QPainter>
@@ -78,48 +77,23 @@ bool fitsPictureLimit(const QSize& size)
     return size.width() <= HandPackService::maxPictureSide && size.height() <= HandPackService::maxPictureSide;
 }
 
-// A reader of a picture file opened as a regular file only; the extension
-// hints the format, as it does for a named file.
-struct PictureReader {
-    QFile file;
-    PictureInput input;
-    QImageReader& reader;
-    explicit PictureReader(const QString& path)
-        : input(RegularFile::openForReading(file, path, nullptr, O_NOFOLLOW) ? &file : nullptr,
-                QFileInfo(path).suffix().toLower().toLatin1()),
-          reader(input.reader())
-    {
-        reader.setAutoTransform(true);
-    }
-};
-
 // A few bytes of a zip can describe a picture of billions of pixels: a
 // picture is decoded only when its header tells a size within the limit, and
 // at the size it is shown at. The reader's allocation limit is no bound here:
 // it is one setting for the whole process.
 QImage loadImageFile(const QString& path, const QSize& shown = {})
 {
-    PictureReader picture(path);
-    QImageReader& reader = picture.reader;
-    const QSize size = reader.size();
+    PictureFile picture(path, O_NOFOLLOW);
+    const QSize size = picture.size();
     if (!size.isValid() || !fitsPictureLimit(size))
         return {};
-    if (shown.isValid() && !shown.isEmpty()) {
-        // The reader scales before it turns the picture upright.
-        QSize box = shown;
-        if (reader.transformation() & QImageIOHandler::TransformationRotate90)
-            box.transpose();
-        if (size.width() > box.width() || size.height() > box.height())
-            reader.setScaledSize(size.scaled(box, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
-    }
-    return reader.read();
+    return picture.read(shown.isValid() && !shown.isEmpty() ? shown : QSize());
 }
 
 // Why a pack's picture may not be imported: it is larger than the limit.
 std::optional<QString> oversizedPicture(const QString& path)
 {
-    PictureReader picture(path);
-    const QSize size = picture.reader.size();
+    const QSize size = PictureFile(path, O_NOFOLLOW).size();
     if (!size.isValid() || fitsPictureLimit(size))
         return std::nullopt;
     return QStringLiteral("is %1 × %2 pixels; a hand picture may be at most %3 × %3 pixels")

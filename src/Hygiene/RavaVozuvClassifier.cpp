@@ -2,6 +2,7 @@
 
 #include "Format/FileKinds.h"
 #include "Platform/Paths.h"
+#include "Platform/SystemFolders.h"
 #include "Search/TextCache.h"
 #include "Search/TextMatch.h"
 
@@ -195,6 +196,20 @@ struct Outcome {
     ContentCheck content;
 };
 
+// A file that applications keep for themselves rather than one the user put
+// somewhere: in the user's application data folders, in the system's own
+// trees, or inside an application's folder in /opt.
+bool isApplicationsOwn(const QString& path, const ClassifyContext& ctx)
+{
+    // A folder set to the home itself (or above it) would hide everything.
+    for (const QString& folder : ctx.applicationDataFolders)
+        if (!folder.isEmpty() && !Paths::isSameOrInside(ctx.home, folder) && Paths::isSameOrInside(path, folder))
+            return true;
+    const QByteArray native = Paths::toNative(path);
+    const std::string_view p(native.constData(), size_t(native.size()));
+    return SystemFolders::isSystemPath(p) || SystemFolders::isSameOrInside(p, SystemFolders::applications);
+}
+
 Outcome classifyOne(const MetadataItem& item, const ClassifyContext& ctx)
 {
     Outcome out;
@@ -210,8 +225,7 @@ Outcome classifyOne(const MetadataItem& item, const ClassifyContext& ctx)
     const QString name = info.fileName();
     const QString ext = info.suffix().toLower();
     const QString lowerName = name.toLower();
-    if (path.contains(QLatin1String("/Library/")) || path.contains(QLatin1String(".app/")) ||
-        name.startsWith(QLatin1Char('.'))) {
+    if (isApplicationsOwn(path, ctx) || name.startsWith(QLatin1Char('.'))) {
         const bool vip = ctx.vipExtensions &&
                          (ctx.vipExtensions->contains(ext) || ctx.vipExtensions->contains(lowerName));
         if (!vip)

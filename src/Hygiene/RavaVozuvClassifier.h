@@ -69,6 +69,10 @@ struct ClassifyContext {
     ResultSource source = ResultSource::spotlight;
     // The user's home folder: the skipped path parts are looked for below it.
     QString home = Paths::home();
+    // The folders where applications keep the user's settings, caches and
+    // data; what lies there is the applications' own (see classifyResults).
+    QStringList applicationDataFolders = {Paths::dataHome(), Paths::configHome(), Paths::cacheHome(),
+                                          Paths::stateHome()};
     qsizetype maxChars = kDocumentTextDefaultMaxChars;
 };
 
@@ -78,6 +82,9 @@ struct Classification {
     QStringList truncated;
 };
 // Sorts gathered items into categories with their reasons, matches and snippets.
+// A hidden file, and a file the applications keep for themselves (in the
+// application data folders, the system's trees or an application folder in
+// /opt), is left out unless its extension or name is a VIP one.
 Classification classifyResults(const QList<MetadataItem>& items, const ClassifyContext& context);
 
 // Size from which a movie is a full-length movie: 500 MiB.

@@ -23,9 +23,8 @@ Listing list(const QString& path, const std::atomic<bool>* cancel)
     // A compressed file that is no archive (notes.txt.gz) is one entry.
     archive_read_support_format_raw(a.get());
     // Listing is a preview: it leaves the archive's "Last Opened" date alone.
-    const int fd = RegularFile::openForReading(path);
-    const UniqueFd closesFd(fd);
-    if (fd < 0 || archive_read_open_fd(a.get(), fd, 64 * 1024) != ARCHIVE_OK)
+    const UniqueFd fd = RegularFile::openForReading(path);
+    if (fd.get() < 0 || archive_read_open_fd(a.get(), fd.get(), 64 * 1024) != ARCHIVE_OK)
         return out;
     archive_entry* entry = nullptr;
     while (true) {

@@ -2,7 +2,6 @@
 
 #include "Format/FileKinds.h"
 #include "Format/NameText.h"
-#include "Platform/LocalPaths.h"
 #include "Platform/Paths.h"
 #include "Platform/RegularFile.h"
 #include "Platform/Thumbnails.h"
@@ -139,10 +138,8 @@ QString PreviewRulesQml::imageSource(const QString& path) const { return Thumbna
 
 QString PreviewRulesQml::mediaUrl(const QString& path) const
 {
-    const int fd = RegularFile::openForReading(path);
-    if (fd < 0)
+    if (RegularFile::openForReading(path).get() < 0)
         return {};
-    ::close(fd);
     return fileUrl(path);
 }
 

@@ -17,7 +17,7 @@
 
 namespace kv {
 
-using namespace linkwork;
+using namespace LinkWork;
 
 namespace {
 

@@ -21,7 +21,7 @@
 
 namespace kv {
 
-using namespace linkwork;
+using namespace LinkWork;
 
 namespace {
 

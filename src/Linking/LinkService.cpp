@@ -22,7 +22,7 @@
 
 namespace kv {
 
-using namespace linkwork;
+using namespace LinkWork;
 
 // ---------------------------------------------------------------------------
 // File work, run on the service's worker
@@ -261,7 +261,7 @@ void LinkService::moveAndLink(const QString& file, const QString& destination, c
                 m_store.rowAdded(outcome.row, outcome.record);
                 appendRow(outcome.row);
                 if (outcome.countMove)
-                    SessionStatsService::shared().recordFileMoved(outcome.row.fileSize, outcome.freed);
+                    SessionStatsService::shared().recordFileMoved(outcome.row.fileSize, outcome.freesSpace);
             }
             if (done && (!hasContext || ctx))
                 done(result);

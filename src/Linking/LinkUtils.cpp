@@ -6,7 +6,6 @@
 #include "Files/FileWalker.h"
 #include "Files/Journal.h"
 #include "Platform/MountTable.h"
-#include "Platform/LocalPaths.h"
 #include "Platform/Paths.h"
 
 #include <QDir>

@@ -3,7 +3,6 @@
 #include "Linking/LinkUtils.h"
 #include "Platform/Console.h"
 #include "Platform/MountTable.h"
-#include "Platform/LocalPaths.h"
 #include "Platform/Paths.h"
 #include "Platform/SysError.h"
 #include "Files/Trash.h"
@@ -19,7 +18,7 @@
 #include <cerrno>
 #include <cstring>
 
-namespace kv::linkwork {
+namespace kv::LinkWork {
 
 bool hasDotDotComponent(const QString& path) { return path.split(QLatin1Char('/')).contains(QStringLiteral("..")); }
 
@@ -423,7 +422,7 @@ MoveOutcome moveWork(const QString& filePath, const QString& destinationPath, co
     out.record.step(QStringLiteral("registering"), {{QStringLiteral("dateLinked"), out.row.dateLinked}});
     out.countMove = true;
     // A renamed original still takes its room on this disk.
-    out.freed = !sameVolume && backupPath.isEmpty();
+    out.freesSpace = !sameVolume && backupPath.isEmpty();
     return out;
 }
 
@@ -533,4 +532,4 @@ RestoreOutcome restoreWork(const LinkedFile& row, bool deleteExternalCopy, const
     return out;
 }
 
-} // namespace kv::linkwork
+} // namespace kv::LinkWork

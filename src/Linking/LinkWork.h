@@ -12,7 +12,7 @@
 // The file work of a move and of a restore, run on the link service's worker,
 // and what the recovery after an interruption shares with it. Each operation
 // keeps a journal record that is rewritten before every step.
-namespace kv::linkwork {
+namespace kv::LinkWork {
 
 inline const QString moveKind = QStringLiteral("move");
 inline const QString restoreKind = QStringLiteral("restore");
@@ -33,7 +33,7 @@ struct MoveOutcome {
     std::optional<LinkError> error;
     LinkedFile row;
     bool countMove = false;
-    bool freed = false;
+    bool freesSpace = false;   // the bytes left this drive (another drive, no backup kept)
     // Open until the row is saved in the registry.
     JournalRecord record;
 };
@@ -64,4 +64,4 @@ std::optional<QString> mountProblem(const QString& item);
 // The row a move record describes, as it is registered.
 LinkedFile rowOf(const JournalRecord& record, bool evacuated);
 
-} // namespace kv::linkwork
+} // namespace kv::LinkWork

@@ -4,7 +4,6 @@
 #include "Format/NameText.h"
 #include "Platform/Console.h"
 #include "Platform/NotificationCenter.h"
-#include "Platform/LocalPaths.h"
 #include "Platform/Paths.h"
 #include "Platform/Volumes.h"
 

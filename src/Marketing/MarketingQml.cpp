@@ -15,14 +15,13 @@
 #include "Platform/PictureInput.h"
 #include "Platform/QmlSingleton.h"
 #include "Platform/RegularFile.h"
-#include "Platform/LocalPaths.h"
+#include "Platform/Paths.h"
 
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QImageReader>
 #include <QQmlEngine>
 
 #include <cerrno>
@@ -46,18 +45,12 @@ QString MarketingTools::displayName(const QString& path) const { return PreviewZ
 
 QSize MarketingTools::imageSize(const QString& path) const
 {
-    QFile file;
-    if (!RegularFile::openForReading(file, path))
-        return {};
-    return PictureInput(&file, QFileInfo(path).suffix().toLower().toLatin1()).reader().size();
+    return PictureFile(path).size();
 }
 
 bool MarketingTools::copyImage(const QString& path) const
 {
-    QFile file;
-    if (!RegularFile::openForReading(file, path))
-        return false;
-    const QImage image = PictureInput(&file, QFileInfo(path).suffix().toLower().toLatin1()).reader().read();
+    const QImage image = PictureFile(path).read();
     if (image.isNull())
         return false;
     QGuiApplication::clipboard()->setImage(image);

@@ -180,8 +180,7 @@ void PrivacyKitCapture::finishSelection(const QString& path)
     if (path.isEmpty() || !QFileInfo::exists(path))
         return;
     QImage image;
-    if (QFile file; RegularFile::openForReading(file, path, nullptr, O_NOFOLLOW))
-        image = PictureInput(&file, "png").reader().read();
+    image = PictureFile(path, O_NOFOLLOW).read();
     QFile::remove(path);
     if (image.isNull())
         return;

@@ -5,7 +5,6 @@
 #include "Platform/Console.h"
 #include "Platform/Paths.h"
 #include "Platform/PictureInput.h"
-#include "Platform/RegularFile.h"
 #include "Files/Trash.h"
 #include "Platform/Workspace.h"
 
@@ -16,10 +15,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QImageReader>
 #include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -543,10 +540,7 @@ ScreenshotService::ExportCounts ScreenshotService::exportFiles(const QString& so
         return counts;
     }
     for (const QString& path : sources) {
-        QFile file;
-        QImage source;
-        if (RegularFile::openForReading(file, path))
-            source = PictureInput(&file, QFileInfo(path).suffix().toLower().toLatin1()).reader().read();
+        const QImage source = PictureFile(path).read();
         if (source.isNull()) {
             Console::line(QStringLiteral("❌ Failed to load image from: ") + path);
             counts.failures << QStringLiteral("Could not read %1").arg(QFileInfo(path).fileName());

@@ -8,8 +8,8 @@
 #include "Platform/Console.h"
 #include "Files/FileWalker.h"
 #include "Platform/NotificationCenter.h"
-#include "Platform/LocalPaths.h"
 #include "Platform/Paths.h"
+#include "Platform/UniqueFd.h"
 #include "Files/Trash.h"
 
 #include <QFile>
@@ -48,14 +48,13 @@ DiskExplorerViewModel::~DiskExplorerViewModel()
 QList<FileEntry> DiskExplorerViewModel::scanLevel(const QString& folder, const std::atomic<bool>* cancel)
 {
     QList<FileEntry> out;
-    const int fd = ::open(Paths::toNative(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) {
+    if (const UniqueFd fd(::open(Paths::toNative(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        fd.get() < 0) {
         const int err = errno;
         Console::line(QStringLiteral("Error scanning ") + QUrl::fromLocalFile(folder).toString() + QStringLiteral(": ") +
                       sysError(err));
         return out;
     }
-    ::close(fd);
     // One parallel walk sizes every child at once: each entry is added to
     // the child of `folder` it lies under.
     WalkOptions o;

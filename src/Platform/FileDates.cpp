@@ -29,7 +29,7 @@ std::optional<QDateTime> creationDate(const QString& path)
     return QDateTime::fromMSecsSinceEpoch(*ms, Qt::UTC);
 }
 
-int openWithoutTouching(const QString& path, int extraFlags, AccessTime rule)
+UniqueFd openWithoutTouching(const QString& path, int extraFlags, AccessTime rule)
 {
     const QByteArray native = Paths::toNative(path);
     int fd;
@@ -42,18 +42,15 @@ int openWithoutTouching(const QString& path, int extraFlags, AccessTime rule)
             fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | extraFlags);
         while (fd < 0 && errno == EINTR);
     }
-    return fd;
+    return UniqueFd(fd);
 }
 
 bool openWithoutTouching(QFile& file, const QString& path)
 {
-    const int fd = openWithoutTouching(path);
-    if (fd < 0)
+    UniqueFd fd = openWithoutTouching(path);
+    if (fd.get() < 0 || !file.open(fd.get(), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
         return false;
-    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        return false;
-    }
+    fd.release();
     return true;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Platform/UniqueFd.h"
+
 #include <QDateTime>
 #include <QString>
 
@@ -26,9 +28,10 @@ enum class AccessTime { MayMove, MustStay };
 // Opens a file for reading without moving its access time ("Last Opened")
 // where the kernel allows it: on files this user owns (O_NOATIME), else as
 // `rule` says. Previews, thumbnails and the search's reading of documents go
-// through this; `extraFlags` adds open flags (O_NONBLOCK). -1 with errno set
-// when it cannot be opened (EPERM where `rule` keeps the access time).
-int openWithoutTouching(const QString& path, int extraFlags = 0, AccessTime rule = AccessTime::MayMove);
+// through this; `extraFlags` adds open flags (O_NONBLOCK). None (-1), with
+// errno set, when it cannot be opened (EPERM where `rule` keeps the access
+// time).
+UniqueFd openWithoutTouching(const QString& path, int extraFlags = 0, AccessTime rule = AccessTime::MayMove);
 // The same, as a QFile that owns the descriptor; false when it cannot be
 // opened.
 bool openWithoutTouching(QFile& file, const QString& path);

@@ -5,11 +5,8 @@
 #include "Platform/HeifImage.h"
 #include "Platform/MediaInput.h"
 #include "Platform/PictureInput.h"
-#include "Platform/RegularFile.h"
 
 #include <QElapsedTimer>
-#include <QFile>
-#include <QFileInfo>
 
 extern "C" {
 #include <libavformat/avformat.h>
@@ -39,12 +36,8 @@ MediaKind kindOf(const QString& path)
 MediaAttributes readImage(const QString& path)
 {
     MediaAttributes m;
-    // Read from the descriptor that was checked: the name may be a pipe by now.
-    QFile file;
-    if (!RegularFile::openForReading(file, path))
-        return m;
-    PictureInput input(&file, QFileInfo(path).suffix().toLower().toLatin1());
-    const QSize size = input.reader().size();
+    // A photo's size as it is shown: turned, as its thumbnail is.
+    const QSize size = PictureFile(path).size();
     if (size.isValid()) {
         m.width = size.width();
         m.height = size.height();

@@ -72,7 +72,7 @@ bool MediaInput::open(const QString& path)
     if (m_fd >= 0)
         return false;
     // Not blocking: a file replaced by a named pipe must not hold us up.
-    m_fd = RegularFile::openForReading(path, nullptr, O_NONBLOCK);
+    m_fd = RegularFile::openForReading(path, nullptr, O_NONBLOCK).release();
     if (m_fd < 0)
         return false;
     auto* buffer = static_cast<unsigned char*>(av_malloc(bufferSize));

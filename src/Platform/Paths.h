@@ -5,6 +5,8 @@
 
 #include <optional>
 
+class QUrl;
+
 // Where the application's well-known folders live. Every function resolves the
 // answer at call time from HOME and the XDG variables, so tests can point them
 // at a temporary folder.
@@ -73,5 +75,20 @@ QString withTilde(const QString& path, const QString& home);
 // the link itself; nothing when it cannot be looked at.
 enum class LastLink { follow, noFollow };
 std::optional<quint64> deviceOf(const QString& path, LastLink link = LastLink::follow);
+
+// The deepest of `path` and the folders above it that is there now (a link
+// counts, wherever it leads); "/" at worst.
+QString nearestExisting(const QString& path);
+// The file system of `path` (its last link followed or not, as deviceOf) or,
+// when nothing is there, of its nearest existing folder: where an item made
+// at `path` would land. Nothing when that cannot be looked at.
+std::optional<quint64> deviceOfNearest(const QString& path, LastLink link = LastLink::follow);
+
+// A local path from what a picker, a drop or QML hands over: a "file:" URL
+// becomes its path, its percent-escapes decoded to the path's own bytes (see
+// fromNative); anything else is taken as a path, as it is.
+QString fromUrlOrPath(const QString& urlOrPath);
+// The same for a QUrl: a local file's path, or the URL's text as it is.
+QString fromUrlOrPath(const QUrl& url);
 
 } // namespace kv::Paths

@@ -1,6 +1,8 @@
 #include "Platform/PictureInput.h"
 
-#include <QImage>
+#include "Platform/RegularFile.h"
+
+#include <QFileInfo>
 #include <QStringDecoder>
 #include <QIODevice>
 #include <QXmlStreamReader>
@@ -193,6 +195,41 @@ PictureInput::PictureInput(QIODevice* device, const QByteArray& format)
     m_clean.open(QIODevice::ReadOnly);
     m_reader.setDevice(&m_clean);
     m_reader.setFormat("svg");
+}
+
+PictureFile::PictureFile(const QString& path, int openFlags)
+    : m_input(RegularFile::openForReading(m_file, path, nullptr, openFlags) ? &m_file : nullptr,
+              QFileInfo(path).suffix().toLower().toLatin1())
+{
+    m_input.reader().setAutoTransform(true);
+}
+
+namespace {
+
+bool turnsSideways(QImageReader& reader) { return reader.transformation() & QImageIOHandler::TransformationRotate90; }
+
+} // namespace
+
+QSize PictureFile::size()
+{
+    const QSize stored = reader().size();
+    return stored.isValid() && turnsSideways(reader()) ? stored.transposed() : stored;
+}
+
+QImage PictureFile::read(const QSize& box)
+{
+    QImageReader& r = reader();
+    if (box.width() > 0 || box.height() > 0) {
+        constexpr int unbounded = 1 << 20;
+        QSize bound(box.width() > 0 ? box.width() : unbounded, box.height() > 0 ? box.height() : unbounded);
+        const QSize stored = r.size();
+        // The reader scales the stored picture, then turns it.
+        if (turnsSideways(r))
+            bound.transpose();
+        if (stored.isValid() && (stored.width() > bound.width() || stored.height() > bound.height()))
+            r.setScaledSize(stored.scaled(bound, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
+    }
+    return r.read();
 }
 
 } // namespace kv

@@ -2,7 +2,11 @@
 
 #include <QBuffer>
 #include <QByteArray>
+#include <QFile>
+#include <QImage>
 #include <QImageReader>
+#include <QSize>
+#include <QString>
 
 class QIODevice;
 
@@ -28,6 +32,32 @@ public:
 private:
     QBuffer m_clean;
     QImageReader m_reader;
+};
+
+// A picture file of the user's, the one way such a file is read: opened as a
+// regular file only (RegularFile, so a pipe put at the name is never waited
+// on), read from that descriptor through PictureInput, the extension hinting
+// the format, and a photo turned upright by its EXIF orientation. size()
+// and read() agree: both are of the turned picture.
+class PictureFile {
+public:
+    // `openFlags` adds open flags (O_NOFOLLOW).
+    explicit PictureFile(const QString& path, int openFlags = 0);
+    PictureFile(const PictureFile&) = delete;
+    PictureFile& operator=(const PictureFile&) = delete;
+
+    bool isOpen() const { return m_file.isOpen(); }
+    // For what the reader tells (canRead, format); reads go through read().
+    QImageReader& reader() { return m_input.reader(); }
+    // The size of the picture as it is shown, turned; invalid when unknown.
+    QSize size();
+    // The picture, turned; when `box` has a side above 0 (the other
+    // unbounded), shrunk to fit it, never enlarged. Null when it cannot be read.
+    QImage read(const QSize& box = {});
+
+private:
+    QFile m_file;
+    PictureInput m_input;
 };
 
 namespace Svg {

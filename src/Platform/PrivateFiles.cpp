@@ -382,7 +382,7 @@ int openForReading(const QString& path, QString* error)
 
 bool openForReading(QFile& file, const QString& path, QString* error)
 {
-    return RegularFile::adopt(file, openForReading(path, error), error);
+    return RegularFile::adopt(file, UniqueFd(openForReading(path, error)), error);
 }
 
 QString refusal(const QString& folder)

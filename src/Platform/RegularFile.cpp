@@ -26,38 +26,38 @@ int fail(int err, QString* error)
 
 } // namespace
 
-int openForReading(const QString& path, QString* error, int extraFlags, FileDates::AccessTime accessTime)
+UniqueFd openForReading(const QString& path, QString* error, int extraFlags, FileDates::AccessTime accessTime)
 {
-    const int fd = FileDates::openWithoutTouching(path, O_NONBLOCK | extraFlags, accessTime);
-    if (fd < 0)
-        return fail(errno, error);
+    UniqueFd fd = FileDates::openWithoutTouching(path, O_NONBLOCK | extraFlags, accessTime);
+    if (fd.get() < 0)
+        return UniqueFd(fail(errno, error));
     struct stat st {};
     int err = 0;
-    if (::fstat(fd, &st) != 0)
+    if (::fstat(fd.get(), &st) != 0)
         err = errno;
     else if (S_ISDIR(st.st_mode))
         err = EISDIR;
     else if (!S_ISREG(st.st_mode))
         err = ENODEV;
     if (err != 0) {
-        ::close(fd);
-        return fail(err, error);
+        fd.reset();
+        return UniqueFd(fail(err, error));
     }
     if (!(extraFlags & O_NONBLOCK))
-        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+        ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
     return fd;
 }
 
-bool adopt(QFile& file, int fd, QString* error)
+bool adopt(QFile& file, UniqueFd fd, QString* error)
 {
-    if (fd < 0)
+    if (fd.get() < 0)
         return false;
-    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
+    if (!file.open(fd.get(), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         if (error)
             *error = file.errorString();
         return false;
     }
+    fd.release();
     return true;
 }
 
@@ -69,17 +69,15 @@ bool openForReading(QFile& file, const QString& path, QString* error, int extraF
 QMimeType mimeTypeOf(const QString& path)
 {
     static const QMimeDatabase db;
-    const int fd = openForReading(path);
-    if (fd < 0) {
+    UniqueFd fd = openForReading(path);
+    if (fd.get() < 0) {
         if (errno == EISDIR)
             return db.mimeTypeForName(QStringLiteral("inode/directory"));
         return db.mimeTypeForFile(path, QMimeDatabase::MatchExtension);
     }
     QFile file;
-    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
+    if (!adopt(file, std::move(fd)))
         return db.mimeTypeForFile(path, QMimeDatabase::MatchExtension);
-    }
     return db.mimeTypeForFileNameAndData(path, &file);
 }
 

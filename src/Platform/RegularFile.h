@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/FileDates.h"
+#include "Platform/UniqueFd.h"
 
 #include <QMimeType>
 #include <QString>
@@ -18,21 +19,21 @@ namespace kv::RegularFile {
 // moving its access time where the kernel allows it (FileDates), blocking
 // again once it is known to be a regular file; `extraFlags` adds open flags
 // (O_NOFOLLOW); `accessTime` says whether a file that can't be opened
-// without moving its access time is opened anyway. -1 when it cannot be
-// opened or is no regular file, with errno set (EISDIR for a folder, ENODEV
-// for a pipe, device or socket) and `error`, when given, saying why in the
-// system's words.
-int openForReading(const QString& path, QString* error = nullptr, int extraFlags = 0,
+// without moving its access time is opened anyway. None (-1) when it cannot
+// be opened or is no regular file, with errno set (EISDIR for a folder,
+// ENODEV for a pipe, device or socket) and `error`, when given, saying why in
+// the system's words.
+UniqueFd openForReading(const QString& path, QString* error = nullptr, int extraFlags = 0,
                    FileDates::AccessTime accessTime = FileDates::AccessTime::MayMove);
 
 // The same as a QFile that owns the descriptor; false when it cannot be
 // opened.
 bool openForReading(QFile& file, const QString& path, QString* error = nullptr, int extraFlags = 0);
 
-// Hands a descriptor that was opened and checked (-1 for none) to `file`,
+// Hands a descriptor that was opened and checked (none for none) to `file`,
 // which then owns and closes it; false, with the descriptor closed, when it
 // cannot.
-bool adopt(QFile& file, int fd, QString* error = nullptr);
+bool adopt(QFile& file, UniqueFd fd, QString* error = nullptr);
 
 // The file's type as QMimeDatabase tells it from its name and, where the name
 // leaves it open, its first bytes, read through openForReading (Qt's own look

@@ -12,7 +12,6 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
-#include <QImageReader>
 #include <QImageWriter>
 #include <QMutex>
 #include <QPainter>
@@ -120,11 +119,7 @@ QImage cached(const QString& path, int edge)
         // lookup splits keys at ':' and cannot see "Thumb::URI".
         // The cache is shared with every other program: only a regular
         // file is read there.
-        QFile entry;
-        if (!RegularFile::openForReading(entry, cachePath(path, QString::fromLatin1(f.name))))
-            continue;
-        QImageReader reader(&entry, "png");
-        const QImage image = reader.read();
+        const QImage image = PictureFile(cachePath(path, QString::fromLatin1(f.name))).read();
         // A stale or foreign entry is ignored, never trusted.
         if (image.isNull() || image.text(QStringLiteral("Thumb::URI")).toUtf8() != uri ||
             image.text(QStringLiteral("Thumb::MTime")).toLongLong() != mtime)
@@ -283,22 +278,14 @@ QImage thumbnail(const QString& path, int edge)
     // Earlier versions cached pages without their paper.
     if (!image.isNull())
         return isPdfName(path) ? onPaper(image) : image;
-    QFile file;
-    if (RegularFile::openForReading(file, path)) {
-        // The extension still hints the format, as it does for a named file.
-        PictureInput input(&file, QFileInfo(path).suffix().toLower().toLatin1());
-        QImageReader& reader = input.reader();
-        reader.setAutoTransform(true);
-        if (reader.canRead()) {
-            const QSize full = reader.size();
-            if (full.isValid() && (full.width() > edge || full.height() > edge))
-                reader.setScaledSize(full.scaled(edge, edge, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
-            image = reader.read();
+    {
+        PictureFile picture(path);
+        if (picture.reader().canRead()) {
+            image = picture.read(QSize(edge, edge));
             // Qt's own PDF reader draws the page on a transparent ground.
-            if (reader.format() == "pdf")
+            if (picture.reader().format() == "pdf")
                 image = onPaper(image);
         }
-        file.close();
     }
     if (image.isNull() && isPdfName(path))
         image = renderPdfPage(path, 0, QSize(edge, edge));
@@ -321,29 +308,15 @@ QString pdfPageSource(int page, const QString& path)
 
 QImage picture(const QString& path, const QSize& box)
 {
-    QFile file;
-    if (!RegularFile::openForReading(file, path))
+    PictureFile picture(path);
+    if (!picture.reader().canRead())
         return {};
-    QImageReader reader(&file, QFileInfo(path).suffix().toLower().toLatin1());
-    reader.setAutoTransform(true);
-    if (!reader.canRead())
-        return {};
-    // A drawing's references are the thumbnail maker's to judge; it reads
-    // the drawing at the size asked.
-    if (reader.format().startsWith("svg"))
+    // A drawing is read at the size asked, as its thumbnail is.
+    if (picture.reader().format().startsWith("svg"))
         return thumbnail(path, std::clamp(std::max(box.width(), box.height()), 16, 1024));
     // A box with one side 0 bounds the other side alone, as an image
     // element's sourceSize does.
-    constexpr int unbounded = 1 << 20;
-    const QSize bound(box.width() > 0 ? box.width() : unbounded, box.height() > 0 ? box.height() : unbounded);
-    const QSize full = reader.size();
-    if ((box.width() > 0 || box.height() > 0) && full.isValid() &&
-        (full.width() > bound.width() || full.height() > bound.height())) {
-        // The reader scales before it turns the picture upright.
-        const QSize upright = reader.transformation() & QImageIOHandler::TransformationRotate90 ? bound.transposed() : bound;
-        reader.setScaledSize(full.scaled(upright, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
-    }
-    return reader.read();
+    return picture.read(box);
 }
 
 QString pictureSource(const QString& path)

@@ -14,7 +14,6 @@
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QImageReader>
 #include <QPixmap>
 
 namespace kv::Workspace {
@@ -57,18 +56,10 @@ QIcon applicationIcon(const QString& nameOrPath)
     if (nameOrPath.startsWith(QLatin1Char('/'))) {
         // The path comes from an entry anyone may have written: read the
         // picture from a regular file only, at most at a large icon's size.
-        QFile file;
-        if (RegularFile::openForReading(file, nameOrPath)) {
-            PictureInput input(&file, QFileInfo(nameOrPath).suffix().toLower().toLatin1());
-            QImageReader& reader = input.reader();
-            const QSize size = reader.size();
-            constexpr int largest = 512;
-            if (size.isValid() && (size.width() > largest || size.height() > largest))
-                reader.setScaledSize(size.scaled(largest, largest, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
-            const QImage image = reader.read();
-            if (!image.isNull())
-                return QIcon(QPixmap::fromImage(image));
-        }
+        constexpr int largest = 512;
+        const QImage image = PictureFile(nameOrPath).read(QSize(largest, largest));
+        if (!image.isNull())
+            return QIcon(QPixmap::fromImage(image));
     } else if (!nameOrPath.isEmpty()) {
         QIcon icon = QIcon::fromTheme(nameOrPath);
         // Older entries give a file name ("app.png") rather than an icon name.

@@ -13,7 +13,6 @@
 #include "Platform/Background.h"
 #include "Platform/FileDates.h"
 #include "Platform/NotificationCenter.h"
-#include "Platform/LocalPaths.h"
 #include "Platform/Paths.h"
 #include "Platform/SavedFilters.h"
 #include "Platform/Settings.h"

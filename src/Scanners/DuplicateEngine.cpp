@@ -170,7 +170,7 @@ bool firstRead(int fd, char* into, qint64 length, qint64 offset, bool& dropAfter
 
 // Without touching access times, and only a regular file: between the walk
 // and the read a pipe may have taken a file's name.
-int openForReading(const QByteArray& path)
+UniqueFd openForReading(const QByteArray& path)
 {
     return RegularFile::openForReading(Paths::fromNative(path), nullptr, O_NOFOLLOW);
 }
@@ -274,29 +274,28 @@ constexpr qint64 kSampleBytes = 4096;
 struct Member {
     Unit* unit = nullptr;
     QByteArray path;
-    int fd = -1;
+    UniqueFd file;
     bool probed = false;
     bool failed = false;
 
     bool ensureOpen()
     {
-        if (fd >= 0)
+        if (file.get() >= 0)
             return true;
-        fd = openForReading(path);
-        if (fd < 0)
+        file = openForReading(path);
+        if (file.get() < 0)
             return false;
-        ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+        ::posix_fadvise(file.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
         return true;
     }
 
     void close()
     {
-        if (fd < 0)
+        if (file.get() < 0)
             return;
         if (unit->dropAfter)
-            ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
-        ::close(fd);
-        fd = -1;
+            ::posix_fadvise(file.get(), 0, 0, POSIX_FADV_DONTNEED);
+        file.reset();
     }
 
     // Reads exactly `length` bytes at `offset`; false on any error or a file
@@ -307,9 +306,9 @@ struct Member {
             return false;
         if (!probed) {
             probed = true;
-            return firstRead(fd, into, length, offset, unit->dropAfter);
+            return firstRead(file.get(), into, length, offset, unit->dropAfter);
         }
-        return readFully(fd, into, length, offset) == length;
+        return readFully(file.get(), into, length, offset) == length;
     }
 };
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Platform/LocalPaths.h"
+#include "Platform/Paths.h"
 
 #include <QString>
 

@@ -471,16 +471,15 @@ EntryRead readZipEntry(const QString& path, const QByteArray& name,
                        const std::function<bool(const char*, size_t)>& consume, QString* error)
 {
     QString why;
-    const int fd = RegularFile::openForReading(path, &why);
-    if (fd < 0) {
+    // Closed after the archive that reads it, which leaves it open.
+    const UniqueFd fd = RegularFile::openForReading(path, &why);
+    if (fd.get() < 0) {
         *error = openErrorText(why);
         return EntryRead::Failed;
     }
-    // Closed after the archive that reads it, which leaves it open.
-    const UniqueFd closesFd(fd);
     std::unique_ptr<archive, decltype(&archive_read_free)> a(archive_read_new(), archive_read_free);
     archive_read_support_format_zip(a.get());
-    if (archive_read_open_fd(a.get(), fd, 64 * 1024) != ARCHIVE_OK) {
+    if (archive_read_open_fd(a.get(), fd.get(), 64 * 1024) != ARCHIVE_OK) {
         *error = QStringLiteral("not a readable zip container: ") + QString::fromLocal8Bit(archive_error_string(a.get()));
         return EntryRead::Failed;
     }

@@ -287,14 +287,13 @@ private:
     {
         thread_local QByteArray buffer;
         // Not blocking: a file replaced by a named pipe must not hold us up.
-        const int fd = RegularFile::openForReading(c.file.path, nullptr, O_NONBLOCK);
-        if (fd < 0)
+        const UniqueFd fd = RegularFile::openForReading(c.file.path, nullptr, O_NONBLOCK);
+        if (fd.get() < 0)
             return std::nullopt;
-        const UniqueFd closesFd(fd);
         qsizetype chars = 0;
-        std::optional<std::vector<char>> hits = m_terms.matchAscii(fd, m_maxChars, buffer, &chars);
+        std::optional<std::vector<char>> hits = m_terms.matchAscii(fd.get(), m_maxChars, buffer, &chars);
         // Checked after reading: a change since the walk gives another key.
-        if (!hits || TextCacheKey::ofDescriptor(fd) != c.key)
+        if (!hits || TextCacheKey::ofDescriptor(fd.get()) != c.key)
             return std::nullopt;
         return std::make_pair(std::move(*hits), chars);
     }

@@ -214,10 +214,10 @@ std::optional<QByteArray> TextCache::readAsciiVersion(const QString& path, const
     if (key.size < 0 || key.size > maxChars)
         return std::nullopt;
     // Not blocking: a file replaced by a named pipe must not hold us up.
-    const int fd = RegularFile::openForReading(path, nullptr, O_NONBLOCK);
+    const UniqueFd file = RegularFile::openForReading(path, nullptr, O_NONBLOCK);
+    const int fd = file.get();
     if (fd < 0)
         return std::nullopt;
-    const UniqueFd closesFd(fd);
     // One byte more than the key's size: a file that grew shows it.
     QByteArray bytes(qsizetype(key.size) + 1, Qt::Uninitialized);
     qsizetype got = 0;

@@ -8,7 +8,6 @@
 #include <QIcon>
 #include <QMutex>
 #include <QPixmap>
-#include <QRunnable>
 #include <QUrl>
 #include <functional>
 
@@ -111,65 +110,13 @@ QImage iconImage(const QString& id, int pixels)
 
 namespace kv {
 
-namespace {
-
-class FileIconJob : public QObject, public QRunnable {
-    Q_OBJECT
-public:
-    FileIconJob(QString id, int pixels) : m_id(std::move(id)), m_pixels(pixels) {}
-    void run() override { emit done(FileIcons::iconImage(m_id, m_pixels)); }
-
-signals:
-    void done(const QImage& image);
-
-private:
-    QString m_id;
-    int m_pixels;
-};
-
-class FileIconResponse : public QQuickImageResponse {
-    Q_OBJECT
-public:
-    FileIconResponse(const QString& id, int pixels, QThreadPool& pool)
-    {
-        auto* job = new FileIconJob(id, pixels);
-        job->setAutoDelete(true);
-        connect(job, &FileIconJob::done, this, &FileIconResponse::take);
-        pool.start(job);
-    }
-    QQuickTextureFactory* textureFactory() const override
-    {
-        return QQuickTextureFactory::textureFactoryForImage(m_image);
-    }
-
-private:
-    void take(const QImage& image)
-    {
-        m_image = image;
-        emit finished();
-    }
-    QImage m_image;
-};
-
-} // namespace
-
-FileIconProvider::FileIconProvider()
-{
-    // The theme lookups take turns anyway; two threads let one file's stat
-    // and MIME sniffing overlap another's lookup.
-    m_pool.setMaxThreadCount(2);
-}
-
-FileIconProvider::~FileIconProvider() { m_pool.waitForDone(); }
-
 QQuickImageResponse* FileIconProvider::requestImageResponse(const QString& id, const QSize& requestedSize)
 {
     int pixels = qMax(requestedSize.width(), requestedSize.height());
     if (pixels <= 0)
         pixels = 64;
-    return new FileIconResponse(id, pixels, m_pool);
+    return start([id, pixels] { return FileIcons::iconImage(id, pixels); });
 }
 
 } // namespace kv
 
-#include "FileIcons.moc"

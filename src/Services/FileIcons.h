@@ -4,8 +4,6 @@
 
 #include <QImage>
 #include <QObject>
-#include <QQuickAsyncImageProvider>
-#include <QThreadPool>
 #include <QString>
 
 namespace kv {
@@ -29,19 +27,12 @@ QImage iconImage(const QString& id, int pixels);
 QString iconSource(const QString& path);
 } // namespace FileIcons
 
-// "image://fileicon/…" (see FileIcons::iconImage), loaded on a worker so that
-// a list of files scrolls without the window's thread touching the disk.
-// The workers belong to the provider, and the engine that owns it waits for
-// them when it goes: an icon is drawn through a pixmap, which must not
-// happen once the application object is gone.
-class FileIconProvider : public QQuickAsyncImageProvider {
+// "image://fileicon/…" (see FileIcons::iconImage), loaded on the provider's
+// own workers so that a list of files scrolls without the window's thread
+// touching the disk.
+class FileIconProvider : public PooledImageProvider {
 public:
-    FileIconProvider();
-    ~FileIconProvider() override;
     QQuickImageResponse* requestImageResponse(const QString& id, const QSize& requestedSize) override;
-
-private:
-    QThreadPool m_pool;
 };
 
 // The same lookups for QML (singleton "FileIcons").

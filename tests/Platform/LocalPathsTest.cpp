@@ -1,4 +1,4 @@
-#include "Platform/LocalPaths.h"
+#include "Platform/Paths.h"
 #include "support/TempHome.h"
 
 #include <QFile>

@@ -1,4 +1,5 @@
 #include "Affiliate/HandCreatorModel.h"
+#include "Flickdeck/FlickdeckPreview.h"
 #include "Platform/MediaInfo.h"
 #include "Platform/PictureInput.h"
 #include "Platform/Thumbnails.h"
@@ -9,6 +10,8 @@
 #include <QBuffer>
 #include <QFile>
 #include <QImage>
+#include <QQuickTextureFactory>
+#include <QSignalSpy>
 #include <gtest/gtest.h>
 
 #include <zlib.h>
@@ -61,6 +64,32 @@ bool isRed(QRgb c) { return qRed(c) > 200 && qGreen(c) < 60 && qBlue(c) < 60; }
 bool isBlue(QRgb c) { return qBlue(c) > 200 && qRed(c) < 60 && qGreen(c) < 60; }
 
 QRgb centre(const QImage& image) { return image.pixel(image.width() / 2, image.height() / 2); }
+
+// A JPEG stored 40 × 20 pixels, red on its left half and blue on its right,
+// whose EXIF orientation (6) says to show it turned a quarter clockwise: as
+// shown it is 20 × 40, red on top.
+QByteArray sidewaysPhoto()
+{
+    QImage stored(40, 20, QImage::Format_RGB32);
+    for (int y = 0; y < stored.height(); ++y)
+        for (int x = 0; x < stored.width(); ++x)
+            stored.setPixel(x, y, x < 20 ? qRgb(255, 0, 0) : qRgb(0, 0, 255));
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    stored.save(&buffer, "JPEG", 95);
+    // APP1: "Exif", a big-endian TIFF header, one entry (Orientation, a
+    // short, 6) and no next directory.
+    const QByteArray exif = QByteArray("Exif\0\0MM\0\x2a\0\0\0\x08\0\x01\x01\x12\0\x03\0\0\0\x01\0\x06\0\0\0\0\0\0", 32);
+    const int length = int(exif.size()) + 2;
+    return jpeg.left(2) + QByteArray("\xff\xe1", 2) + char(length >> 8) + char(length & 0xff) + exif + jpeg.mid(2);
+}
+
+bool isUpright(const QImage& image)
+{
+    return !image.isNull() && isRed(image.pixel(image.width() / 2, image.height() / 4)) &&
+           isBlue(image.pixel(image.width() / 2, image.height() * 3 / 4));
+}
 
 } // namespace
 
@@ -160,4 +189,43 @@ TEST(PictureInput, OnlyDecodablePicturesAndWellFormedDocumentsPass)
     for (const QByteArray& broken : {QByteArray("<svg><image xlink:href=\"/x.png\"/>"), QByteArray("<svg><a></b></svg>"),
                                      gzip("<svg>").left(5), QByteArray()})
         EXPECT_TRUE(Svg::withoutExternalReferences(broken).isEmpty()) << broken.toStdString();
+}
+
+// A photo stored on its side is shown turned upright, and every reader says
+// so alike: the search's facts, the reader's size, the thumbnail (made and
+// then from the cache), a card's picture and the picture fitted into a box.
+TEST(PictureFile, ATurnedPhotoHasOneSizeAndWayUpEverywhere)
+{
+    kvtest::TempHome home;
+    const QString path = home.writeFile("photo.jpg", sidewaysPhoto());
+
+    const MediaAttributes facts = readMediaAttributes(path);
+    EXPECT_EQ(facts.width, 20);
+    EXPECT_EQ(facts.height, 40);
+    EXPECT_EQ(PictureFile(path).size(), QSize(20, 40));
+    for (int pass = 0; pass < 2; ++pass) {
+        const QImage thumbnail = Thumbnails::thumbnail(path, 64);
+        EXPECT_EQ(thumbnail.size(), QSize(20, 40)) << "pass " << pass;
+        EXPECT_TRUE(isUpright(thumbnail)) << "pass " << pass;
+    }
+
+    FlickdeckPreviewModel card;
+    card.setPath(path);
+    card.load();
+    const QString prefix = QStringLiteral("image://thumbnail/");
+    ASSERT_TRUE(card.imageSource().startsWith(prefix)) << card.imageSource().toStdString();
+    ThumbnailImageProvider provider;
+    std::unique_ptr<QQuickImageResponse> response(
+        provider.requestImageResponse(card.imageSource().mid(prefix.size()), QSize(200, 200)));
+    QSignalSpy finished(response.get(), &QQuickImageResponse::finished);
+    ASSERT_TRUE(finished.count() > 0 || finished.wait(30000));
+    const std::unique_ptr<QQuickTextureFactory> texture(response->textureFactory());
+    const QImage shown = texture->image();
+    EXPECT_EQ(shown.size(), QSize(20, 40));
+    EXPECT_TRUE(isUpright(shown));
+
+    // Fitted into a box as wide as the stored photo is tall.
+    const QImage fitted = Thumbnails::picture(path, QSize(20, 10));
+    EXPECT_EQ(fitted.size(), QSize(5, 10));
+    EXPECT_TRUE(isUpright(fitted));
 }

@@ -40,13 +40,11 @@ TEST(RegularFile, OpensARegularFileOnlyAndNeverWaitsOnAPipe)
         QString why;
         int err = 0;
         const int fd = kvtest::withoutWaitingOnPipe(fifo, [&] {
-            const int opened = kv::RegularFile::openForReading(c.path, &why, c.flags);
+            kv::UniqueFd opened = kv::RegularFile::openForReading(c.path, &why, c.flags);
             err = errno;
-            return opened;
+            return opened.get();
         });
         EXPECT_EQ(fd, -1);
-        if (fd >= 0)
-            ::close(fd);
         EXPECT_EQ(err, c.err);
         EXPECT_FALSE(why.isEmpty());
         if (c.why)
