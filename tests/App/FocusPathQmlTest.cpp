@@ -6,6 +6,7 @@
 #include "../Cleanup/CleanupFixture.h"
 #include "Cleanup/CleanupService.h"
 #include "Models/Screens.h"
+#include "Overview/DiskExplorerViewModel.h"
 #include "Platform/UserDefaults.h"
 #include "support/QmlTestSupport.h"
 
@@ -222,6 +223,19 @@ TEST_F(FocusPathTest, RowMenuEntriesOpenSheetsThatHoldTheFocus)
     ASSERT_TRUE(chooseFromRowMenu(find("bigFileRowMenu"), "Move to Folder"));
     expectPopupHoldsTheFocus(find("moveFolderPicker"), big, "Big Files' Move to Folder");
 
+    // The explorer's sheet opens through a notification, one per opening.
+    showTab(kv::Screen::diskExplorer);
+    auto* explorer = find<QQuickItem>("diskExplorerView");
+    ASSERT_TRUE(explorer);
+    auto* explorerVm = explorer->findChild<kv::DiskExplorerViewModel*>();
+    ASSERT_TRUE(explorerVm);
+    ASSERT_TRUE(kvtest::waitUntil([&] { return explorerVm->rowCount() > 0 && !explorerVm->isScanning(); }, 10000));
+    QQuickItem* tree = tabIntoList("explorerTree");
+    ASSERT_TRUE(tree);
+    ASSERT_TRUE(chooseFromRowMenu(find("explorerRowMenu"), "Link Folder"));
+    QObject* linkSheet = nullptr;
+    ASSERT_TRUE(kvtest::waitUntil([&] { return (linkSheet = find("moveAndLinkSheet", explorer)) != nullptr; }));
+    expectPopupHoldsTheFocus(linkSheet, tree, "the explorer's Link Folder");
 }
 
 // An action that takes its own control away (it shows another screen) or a
