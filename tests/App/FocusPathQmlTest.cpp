@@ -244,7 +244,19 @@ TEST_F(FocusPathTest, RowMenuEntriesOpenSheetsThatHoldTheFocus)
 TEST_F(FocusPathTest, ActionsThatTakeTheirControlAwayKeepTheFocusInTheScreen)
 {
     home.writeFile(".local/share/Trash/files/old.zip", 300'000);
+    home.writeFile(".cache/browser-data/blob", 300'000);
     open();
+    // Start Scan gives way to the scan's progress, then to its results (the
+    // cache and the Trash).
+    showTab(kv::Screen::systemJunk);
+    auto* service = window->findChild<kv::CleanupService*>();
+    ASSERT_TRUE(service);
+    service->setLocationsOverride(kvtest::fixtureLocations(home));
+    ASSERT_TRUE(kvtest::tabTo(win, "startScanButton"));
+    QTest::keyClick(win, Qt::Key_Return);
+    ASSERT_TRUE(kvtest::waitUntil([&] { return find("cleanupViewModel")->property("visibleCount").toInt() == 2; }, 10000));
+    expectFocusInTheScreen("System Junk's Start Scan");
+
     // The dashboard's actions show another screen.
     for (const char* name : {"smartScanButton", "reviewCleanButton"}) {
         showTab(kv::Screen::dashboard);
