@@ -5,9 +5,12 @@
 // control away, and into a list again by Tab once a row's button had it.
 #include "../Cleanup/CleanupFixture.h"
 #include "Cleanup/CleanupService.h"
+#include "ImportantItems/FakeAuthenticator.h"
+#include "ImportantItems/ImportantItemsViewModel.h"
 #include "Models/Screens.h"
 #include "Overview/DiskExplorerViewModel.h"
 #include "Platform/UserDefaults.h"
+#include "Scanners/DuplicateService.h"
 #include "support/QmlTestSupport.h"
 
 #include <QPointer>
@@ -238,9 +241,10 @@ TEST_F(FocusPathTest, RowMenuEntriesOpenSheetsThatHoldTheFocus)
     expectPopupHoldsTheFocus(linkSheet, tree, "the explorer's Link Folder");
 }
 
-// An action that takes its own control away (it shows another screen) or a
-// sidebar row pressed with Space leaves the focus in the screen or on the
-// row, never on the window's first control.
+// An action that takes its own control away (it hides itself behind a
+// scan's progress, removes its card or its cover, or shows another screen)
+// or a sidebar row pressed with Space leaves the focus in the screen or on
+// the row, never on the window's first control.
 TEST_F(FocusPathTest, ActionsThatTakeTheirControlAwayKeepTheFocusInTheScreen)
 {
     home.writeFile(".local/share/Trash/files/old.zip", 300'000);
@@ -266,6 +270,36 @@ TEST_F(FocusPathTest, ActionsThatTakeTheirControlAwayKeepTheFocusInTheScreen)
         ASSERT_TRUE(kvtest::waitUntil([&] { return content->property("selectedTab").toInt() == kv::Screens::tab(kv::Screen::systemJunk); })) << name;
         expectFocusInTheScreen(name);
     }
+
+    // Delete All takes its group's card away.
+    for (const char copy : {'a', 'b'})
+        for (const char* folder : {"Pictures", "Downloads"})
+            home.writeFile(QStringLiteral("%1/%2.jpg").arg(folder).arg(copy), QByteArray(1'500'000, copy));
+    showTab(kv::Screen::duplicates);
+    kv::DuplicateService& duplicates = kv::DuplicateService::shared();
+    kvtest::press(find("findDuplicatesButton"), "findDuplicatesButton");
+    ASSERT_TRUE(kvtest::waitUntil([&] { return !duplicates.isScanning() && duplicates.duplicateGroups().size() == 2; }, 10000));
+    QTest::qWait(100);
+    ASSERT_TRUE(kvtest::tabTo(win, "deleteAllButton"));
+    QTest::keyClick(win, Qt::Key_Return);
+    ASSERT_TRUE(kvtest::waitUntil([&] { return duplicates.duplicateGroups().size() == 1; }));
+    expectFocusInTheScreen("Duplicates' Delete All");
+    duplicates.dismissGroup(duplicates.duplicateGroups().constFirst());   // the service outlives the test
+
+    // Unlocking the finder takes the vault and its button away.
+    showTab(kv::Screen::importantItems);
+    auto* finder = find<QQuickItem>("importantItemsView")->property("viewModel").value<kv::ImportantItemsViewModel*>();
+    ASSERT_TRUE(finder);
+    finder->setAuthenticator(std::make_shared<kvtest::FakeAuthenticator>());
+    ASSERT_TRUE(kvtest::tabTo(win, "vaultConfirmButton"));
+    QTest::keyClick(win, Qt::Key_Return);
+    ASSERT_TRUE(opened(find("ownerPasswordPrompt")));
+    ASSERT_TRUE(kvtest::waitUntil([&] { return focusName() == "ownerPasswordField"; }));
+    for (const char c : {'s', 'e', 'c'})
+        QTest::keyClick(win, c);
+    QTest::keyClick(win, Qt::Key_Return);
+    ASSERT_TRUE(kvtest::waitUntil([&] { return !find<QQuickItem>("privacyConsentOverlay")->isVisible(); }));
+    expectFocusInTheScreen("unlocking the finder");
 
     // Space on a sidebar row chooses its screen and keeps the focus there.
     QQuickItem* row = kvtest::tabTo(win, QStringLiteral("sidebarRow_%1").arg(kv::Screens::tab(kv::Screen::duplicates)));
