@@ -5,6 +5,7 @@
 // control away, and into a list again by Tab once a row's button had it.
 #include "../Cleanup/CleanupFixture.h"
 #include "Cleanup/CleanupService.h"
+#include "Flickdeck/FlickdeckService.h"
 #include "ImportantItems/FakeAuthenticator.h"
 #include "ImportantItems/ImportantItemsViewModel.h"
 #include "Models/Screens.h"
@@ -242,7 +243,8 @@ TEST_F(FocusPathTest, RowMenuEntriesOpenSheetsThatHoldTheFocus)
 }
 
 // An action that takes its own control away (it hides itself behind a
-// scan's progress, removes its card or its cover, or shows another screen)
+// scan's progress, removes its card or its cover, swipes a card away, or
+// shows another screen)
 // or a sidebar row pressed with Space leaves the focus in the screen or on
 // the row, never on the window's first control.
 TEST_F(FocusPathTest, ActionsThatTakeTheirControlAwayKeepTheFocusInTheScreen)
@@ -300,6 +302,21 @@ TEST_F(FocusPathTest, ActionsThatTakeTheirControlAwayKeepTheFocusInTheScreen)
     QTest::keyClick(win, Qt::Key_Return);
     ASSERT_TRUE(kvtest::waitUntil([&] { return !find<QQuickItem>("privacyConsentOverlay")->isVisible(); }));
     expectFocusInTheScreen("unlocking the finder");
+
+    // A swipe takes the top card away.
+    kv::FlickdeckService& deck = kv::FlickdeckService::shared();
+    bool loaded = false;
+    deck.loadManualQueue({home.writeFile("Review/a.jpg", 300'000), home.writeFile("Review/b.pdf", 200'000)},
+                         [&] { loaded = true; });
+    ASSERT_TRUE(kvtest::waitUntil([&] { return loaded; }));
+    showTab(kv::Screen::flickdeck);
+    ASSERT_TRUE(kvtest::tabTo(win, "focusPrompt"));
+    QTest::keyClick(win, Qt::Key_Return);
+    ASSERT_TRUE(kvtest::waitUntil([&] { return !find<QQuickItem>("focusPrompt")->isVisible(); }));
+    QTest::keyClick(win, Qt::Key_Left);
+    ASSERT_TRUE(kvtest::waitUntil([&] { return deck.queueCount() == 1; }));
+    expectFocusInTheScreen("a swipe");
+    deck.reset();   // the service outlives the test
 
     // Space on a sidebar row chooses its screen and keeps the focus there.
     QQuickItem* row = kvtest::tabTo(win, QStringLiteral("sidebarRow_%1").arg(kv::Screens::tab(kv::Screen::duplicates)));
