@@ -244,9 +244,8 @@ TEST_F(FocusPathTest, RowMenuEntriesOpenSheetsThatHoldTheFocus)
 
 // An action that takes its own control away (it hides itself behind a
 // scan's progress, removes its card or its cover, swipes a card away, or
-// shows another screen)
-// or a sidebar row pressed with Space leaves the focus in the screen or on
-// the row, never on the window's first control.
+// shows another screen) or a sidebar row pressed with Space leaves the
+// focus in the screen or on the row, never on the window's first control.
 TEST_F(FocusPathTest, ActionsThatTakeTheirControlAwayKeepTheFocusInTheScreen)
 {
     home.writeFile(".local/share/Trash/files/old.zip", 300'000);
