@@ -11,9 +11,10 @@
 // as small PNGs' names, caches, downloads, some of them copies of one
 // another) for the screens that read the real disk when demo mode is off.
 // --scans: on each visit, Big Files, Duplicates and System Junk also run
-// the scan a user starts by hand, and the figure is taken once it has
-// ended; the home then also holds a big sparse file in every thousand and
-// copies of its larger files, so that each scan finds something.
+// the scan a user starts by hand, and the finder unlocks and runs its
+// search; the figure is taken once they have ended. The home then also
+// holds a big sparse file in every thousand, copies of its larger files
+// and documents the finder looks for, so that each scan finds something.
 //
 // Draws offscreen with the software renderer unless QT_QPA_PLATFORM or
 // QT_QUICK_BACKEND say otherwise. Reports figures only; it judges nothing.
@@ -21,6 +22,8 @@
 #include "App/Launch.h"
 #include "App/QmlRegistration.h"
 #include "Demo/DemoDataService.h"
+#include "ImportantItems/ImportantItemsViewModel.h"
+#include "Platform/OwnerAuthentication.h"
 #include "Scanners/DuplicateService.h"
 #include "Models/Screens.h"
 #include "Platform/SettingsKeys.h"
@@ -43,6 +46,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <malloc.h>
 #include <memory>
 
@@ -121,6 +125,11 @@ void generateHome(const QString& home, int count, bool forScans)
         const int seed = forScans && i % 100 == 0 && i >= 100 ? i - 57 : i % 10 == 0 && i >= 7 ? i - 7 : i;
         const int size = 1024 + (seed * 7919) % (2 * 1024 * 1024) / (i % 50 == 0 ? 1 : 64);
         f.write(QByteArray(size, char('a' + seed % 26)) + QByteArray::number(seed));
+        if (forScans && i % 100 == 50) {
+            QFile note(home + QStringLiteral("/Documents/set%1/contract-%2.txt").arg(i / 600).arg(i));
+            if (note.open(QIODevice::WriteOnly))
+                note.write("passport number and tax return of " + QByteArray::number(i) + '\n');
+        }
         if (forScans && i % 1000 == 0) {
             QFile big(home + QStringLiteral("/Movies/set%1/film-%2.mov").arg(i / 10000).arg(i));
             QDir().mkpath(big.fileName().section(QLatin1Char('/'), 0, -2));
@@ -168,9 +177,48 @@ const QList<ScanStep>& scanSteps()
     return steps;
 }
 
+// Lets the finder's vault open without a password.
+class OpenDoor : public kv::OwnerAuthenticator {
+public:
+    QString unavailableReason() const override { return {}; }
+    void evaluate(QByteArray, QObject* context, std::function<void(Outcome)> reply) override
+    {
+        QTimer::singleShot(0, context, [reply] { reply(Outcome::success); });
+    }
+};
+
+void waitWhile(const std::function<bool()>& busy)
+{
+    runEventsFor(200);
+    while (busy())
+        runEventsFor(100);
+}
+
+// Unlocks the finder and runs its search to its end: its time and what it found.
+QString runFinderSearch(QQuickWindow* window)
+{
+    QObject* view = findNamed(window, QStringLiteral("importantItemsView"));
+    auto* vm = view ? view->property("viewModel").value<kv::ImportantItemsViewModel*>() : nullptr;
+    if (!vm)
+        return {};
+    vm->setAuthenticator(std::make_shared<OpenDoor>());
+    vm->vault()->authenticateUser();
+    vm->vault()->submitPassword(QStringLiteral("bench"));
+    waitWhile([vm] { return !vm->vault()->hasCryptoConsent(); });
+    QElapsedTimer clock;
+    clock.start();
+    vm->startScan();
+    waitWhile([vm] { return vm->isScanning(); });
+    return QStringLiteral(", search %1 s, %2 found")
+        .arg(double(clock.elapsed()) / 1000.0, 0, 'f', 1)
+        .arg(vm->results()->resultCount());
+}
+
 // Runs the tab's scan to its end, if it has one: its time and what it found.
 QString runScan(QQuickWindow* window, int tab)
 {
+    if (tab == kv::Screens::tab(kv::Screen::importantItems))
+        return runFinderSearch(window);
     for (const ScanStep& step : scanSteps()) {
         if (step.tab != tab)
             continue;
@@ -187,9 +235,7 @@ QString runScan(QQuickWindow* window, int tab)
                 QObject* o = findNamed(window, step.busyObject);
                 return o && o->property(step.busyProperty).toBool();
             };
-            runEventsFor(200);
-            while (busy())
-                runEventsFor(100);
+            waitWhile(busy);
             QObject* found = step.foundProperty ? findNamed(window, step.foundObject) : nullptr;
             return QStringLiteral(", scan %1 s, %2")
                 .arg(double(clock.elapsed()) / 1000.0, 0, 'f', 1)
