@@ -5,8 +5,9 @@ import Kestrelvault
 // holds it takes that control away (removes, hides or disables it, or shows
 // another screen): the focus goes to the control that now stands where it
 // stood, else to the next one after that place, else to `fallback()` (the
-// screen's first control). Without it the focus would fall to the window's
-// root and Tab would start again from the window's first control.
+// screen's first control; true when it found one). Without it the focus
+// would fall to the window's root and Tab would start again from the
+// window's first control.
 QtObject {
     id: rescue
     // The item whose controls are kept: the screens' loader.
@@ -58,6 +59,20 @@ QtObject {
         holding = false
         held = null
         heldScreen = null
+        waiting = false
+    }
+
+    // Nothing in the screen could take the focus when its control went (a
+    // scan's progress stands there): it is tried again, less and less
+    // often, until something can or the focus goes elsewhere.
+    property bool waiting: false
+    readonly property Timer retry: Timer {
+        repeat: true
+        running: rescue.waiting
+        onTriggered: {
+            interval = Math.min(2000, interval * 2)
+            rescue.recover()
+        }
     }
 
     // The Tab stops of the area, in Tab order.
@@ -95,17 +110,25 @@ QtObject {
 
     function recover() {
         const f = area ? area.Window.activeFocusItem : null
-        if (!holding || (f && f !== held && f !== area && f !== area.Window.contentItem) || (f === held && usable(f)))
+        if (!holding || (f && f !== held && f !== area && f !== area.Window.contentItem) || (f === held && usable(f))) {
+            waiting = false
             return
+        }
         if (PopupFocusChain.anyOpen())
             return
-        const sameScreen = heldScreen === screen
-        const box = heldBox
+        const was = { held: held, screen: heldScreen, box: heldBox, waiting: waiting }
         forget()
-        const target = sameScreen ? stopAt(box) : null
-        if (target)
+        const target = was.screen === screen ? stopAt(was.box) : null
+        if (target) {
             target.forceActiveFocus(Qt.TabFocusReason)
-        else if (fallback)
-            fallback()
+        } else if (!fallback || !fallback()) {
+            holding = true
+            held = was.held
+            heldScreen = was.screen
+            heldBox = was.box
+            if (!was.waiting)
+                retry.interval = 150
+            waiting = true
+        }
     }
 }

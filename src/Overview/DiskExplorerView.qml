@@ -188,8 +188,6 @@ Rectangle {
         id: rowMenu
         objectName: "explorerRowMenu"
         property string nodeId
-        // Back to the tree, so the keyboard goes on where it was.
-        onClosed: tree.forceActiveFocus()
         AppMenuItem { text: "Reveal in " + Workspace.fileManagerName; onTriggered: vm.revealInFinder(rowMenu.nodeId) }
         AppMenuItem { text: "Link Folder..."; onTriggered: vm.requestLinkFolder(rowMenu.nodeId) }
         AppMenuItem {

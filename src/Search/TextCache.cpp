@@ -754,6 +754,9 @@ void TextCache::writerLoop()
                 }
             }
             more = !m_pending.isEmpty();
+            // Emptied, the hash gives back the room a big scan's texts took.
+            if (!more)
+                m_pending = {};
         }
         // Rows still in the write-ahead log are read through it, a page at a
         // time, which costs a later lookup of every document more than this;

@@ -5,8 +5,13 @@
 // control away, and into a list again by Tab once a row's button had it.
 #include "../Cleanup/CleanupFixture.h"
 #include "Cleanup/CleanupService.h"
+#include "Flickdeck/FlickdeckService.h"
+#include "ImportantItems/FakeAuthenticator.h"
+#include "ImportantItems/ImportantItemsViewModel.h"
 #include "Models/Screens.h"
+#include "Overview/DiskExplorerViewModel.h"
 #include "Platform/UserDefaults.h"
+#include "Scanners/DuplicateService.h"
 #include "support/QmlTestSupport.h"
 
 #include <QPointer>
@@ -222,15 +227,41 @@ TEST_F(FocusPathTest, RowMenuEntriesOpenSheetsThatHoldTheFocus)
     ASSERT_TRUE(chooseFromRowMenu(find("bigFileRowMenu"), "Move to Folder"));
     expectPopupHoldsTheFocus(find("moveFolderPicker"), big, "Big Files' Move to Folder");
 
+    // The explorer's sheet opens through a notification, one per opening.
+    showTab(kv::Screen::diskExplorer);
+    auto* explorer = find<QQuickItem>("diskExplorerView");
+    ASSERT_TRUE(explorer);
+    auto* explorerVm = explorer->findChild<kv::DiskExplorerViewModel*>();
+    ASSERT_TRUE(explorerVm);
+    ASSERT_TRUE(kvtest::waitUntil([&] { return explorerVm->rowCount() > 0 && !explorerVm->isScanning(); }, 10000));
+    QQuickItem* tree = tabIntoList("explorerTree");
+    ASSERT_TRUE(tree);
+    ASSERT_TRUE(chooseFromRowMenu(find("explorerRowMenu"), "Link Folder"));
+    QObject* linkSheet = nullptr;
+    ASSERT_TRUE(kvtest::waitUntil([&] { return (linkSheet = find("moveAndLinkSheet", explorer)) != nullptr; }));
+    expectPopupHoldsTheFocus(linkSheet, tree, "the explorer's Link Folder");
 }
 
-// An action that takes its own control away (it shows another screen) or a
-// sidebar row pressed with Space leaves the focus in the screen or on the
-// row, never on the window's first control.
+// An action that takes its own control away (it hides itself behind a
+// scan's progress, removes its card or its cover, swipes a card away, or
+// shows another screen) or a sidebar row pressed with Space leaves the
+// focus in the screen or on the row, never on the window's first control.
 TEST_F(FocusPathTest, ActionsThatTakeTheirControlAwayKeepTheFocusInTheScreen)
 {
     home.writeFile(".local/share/Trash/files/old.zip", 300'000);
+    home.writeFile(".cache/browser-data/blob", 300'000);
     open();
+    // Start Scan gives way to the scan's progress, then to its results (the
+    // cache and the Trash).
+    showTab(kv::Screen::systemJunk);
+    auto* service = window->findChild<kv::CleanupService*>();
+    ASSERT_TRUE(service);
+    service->setLocationsOverride(kvtest::fixtureLocations(home));
+    ASSERT_TRUE(kvtest::tabTo(win, "startScanButton"));
+    QTest::keyClick(win, Qt::Key_Return);
+    ASSERT_TRUE(kvtest::waitUntil([&] { return find("cleanupViewModel")->property("visibleCount").toInt() == 2; }, 10000));
+    expectFocusInTheScreen("System Junk's Start Scan");
+
     // The dashboard's actions show another screen.
     for (const char* name : {"smartScanButton", "reviewCleanButton"}) {
         showTab(kv::Screen::dashboard);
@@ -240,6 +271,51 @@ TEST_F(FocusPathTest, ActionsThatTakeTheirControlAwayKeepTheFocusInTheScreen)
         ASSERT_TRUE(kvtest::waitUntil([&] { return content->property("selectedTab").toInt() == kv::Screens::tab(kv::Screen::systemJunk); })) << name;
         expectFocusInTheScreen(name);
     }
+
+    // Delete All takes its group's card away.
+    for (const char copy : {'a', 'b'})
+        for (const char* folder : {"Pictures", "Downloads"})
+            home.writeFile(QStringLiteral("%1/%2.jpg").arg(folder).arg(copy), QByteArray(1'500'000, copy));
+    showTab(kv::Screen::duplicates);
+    kv::DuplicateService& duplicates = kv::DuplicateService::shared();
+    kvtest::press(find("findDuplicatesButton"), "findDuplicatesButton");
+    ASSERT_TRUE(kvtest::waitUntil([&] { return !duplicates.isScanning() && duplicates.duplicateGroups().size() == 2; }, 10000));
+    QTest::qWait(100);
+    ASSERT_TRUE(kvtest::tabTo(win, "deleteAllButton"));
+    QTest::keyClick(win, Qt::Key_Return);
+    ASSERT_TRUE(kvtest::waitUntil([&] { return duplicates.duplicateGroups().size() == 1; }));
+    expectFocusInTheScreen("Duplicates' Delete All");
+    duplicates.dismissGroup(duplicates.duplicateGroups().constFirst());   // the service outlives the test
+
+    // Unlocking the finder takes the vault and its button away.
+    showTab(kv::Screen::importantItems);
+    auto* finder = find<QQuickItem>("importantItemsView")->property("viewModel").value<kv::ImportantItemsViewModel*>();
+    ASSERT_TRUE(finder);
+    finder->setAuthenticator(std::make_shared<kvtest::FakeAuthenticator>());
+    ASSERT_TRUE(kvtest::tabTo(win, "vaultConfirmButton"));
+    QTest::keyClick(win, Qt::Key_Return);
+    ASSERT_TRUE(opened(find("ownerPasswordPrompt")));
+    ASSERT_TRUE(kvtest::waitUntil([&] { return focusName() == "ownerPasswordField"; }));
+    for (const char c : {'s', 'e', 'c'})
+        QTest::keyClick(win, c);
+    QTest::keyClick(win, Qt::Key_Return);
+    ASSERT_TRUE(kvtest::waitUntil([&] { return !find<QQuickItem>("privacyConsentOverlay")->isVisible(); }));
+    expectFocusInTheScreen("unlocking the finder");
+
+    // A swipe takes the top card away.
+    kv::FlickdeckService& deck = kv::FlickdeckService::shared();
+    bool loaded = false;
+    deck.loadManualQueue({home.writeFile("Review/a.jpg", 300'000), home.writeFile("Review/b.pdf", 200'000)},
+                         [&] { loaded = true; });
+    ASSERT_TRUE(kvtest::waitUntil([&] { return loaded; }));
+    showTab(kv::Screen::flickdeck);
+    ASSERT_TRUE(kvtest::tabTo(win, "focusPrompt"));
+    QTest::keyClick(win, Qt::Key_Return);
+    ASSERT_TRUE(kvtest::waitUntil([&] { return !find<QQuickItem>("focusPrompt")->isVisible(); }));
+    QTest::keyClick(win, Qt::Key_Left);
+    ASSERT_TRUE(kvtest::waitUntil([&] { return deck.queueCount() == 1; }));
+    expectFocusInTheScreen("a swipe");
+    deck.reset();   // the service outlives the test
 
     // Space on a sidebar row chooses its screen and keeps the focus there.
     QQuickItem* row = kvtest::tabTo(win, QStringLiteral("sidebarRow_%1").arg(kv::Screens::tab(kv::Screen::duplicates)));

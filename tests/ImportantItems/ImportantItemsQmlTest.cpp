@@ -12,6 +12,8 @@
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWheelEvent>
+#include <QGuiApplication>
 #include <gtest/gtest.h>
 #include <functional>
 
@@ -308,6 +310,68 @@ TEST_F(FinderScreenTest, NewScanKeepsThePageInPlaceOnAShortWindow)
     EXPECT_EQ(scroller->property("contentY").toReal(), 0.0);
     EXPECT_EQ(done->mapToItem(scroller, {0, 0}).y(), doneTop);
     EXPECT_GE(done->mapToItem(scroller, {0, 0}).y(), 0.0);
+}
+
+// The text viewer stays drawn in its frame when the detail pane scrolls
+// under the wheel: the frame's top half keeps its light text pixels. Under
+// Xvfb (QT_QPA_PLATFORM=xcb) it runs with OpenGL, or with the software
+// renderer when QT_QUICK_BACKEND=software.
+TEST_F(FinderScreenTest, TextViewerStaysDrawnWhileThePaneScrolls)
+{
+    // Long enough (over 10,000 characters) that the text item draws only
+    // the blocks it finds in sight.
+    QByteArray text;
+    for (int i = 0; i < 400; ++i)
+        text += "passport number line " + QByteArray::number(i) + " ==================\n";
+    home.writeFile("Documents/passport notes.txt", text);
+    load();
+    win()->resize(1366, 768);
+    win()->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(win()));
+    showFinder(13);
+    unlock();
+    click("scanNowButton");
+    ASSERT_TRUE(kvtest::waitUntil([&] { return vm->showResults() && !vm->isScanning(); }, 20000));
+    QQuickItem* row = nullptr;
+    ASSERT_TRUE(kvtest::waitUntil([&] {
+        for (QQuickItem* t : kvtest::visibleTexts(win()->contentItem()))
+            if (t->objectName() == "rowName" && t->property("text") == "passport notes.txt")
+                row = t;
+        return row != nullptr;
+    }));
+    QTest::mouseClick(win(), Qt::LeftButton, {}, row->mapToScene(QPointF(5, row->height() / 2)).toPoint());
+    ASSERT_TRUE(kvtest::waitUntil([&] { return visible("navigableTextArea"); }, 10000));
+    QTest::qWait(300);
+    auto* frame = find<QQuickItem>("previewFrame");
+    auto* name = find<QQuickItem>("fileName");
+    ASSERT_TRUE(frame && name);
+    // Light pixels (the text) in the top half of the frame where it stands now.
+    auto lightPixels = [&](const QImage& image) {
+        const QRectF r = frame->mapRectToScene(QRectF(0, 0, frame->width(), frame->height() / 2));
+        const qreal dpr = image.devicePixelRatio();
+        int n = 0;
+        for (int y = int(r.top() * dpr); y < int(r.bottom() * dpr); ++y)
+            for (int x = int(r.left() * dpr); x < int(r.right() * dpr); ++x)
+                n += qGray(image.pixel(x, y)) > 150;
+        return n;
+    };
+    const QImage before = win()->grabWindow();
+    kvtest::saveShot(before, "finder-text-viewer-top");
+    const int atTop = lightPixels(before);
+    ASSERT_GT(atTop, 500);
+    const qreal frameTop = frame->mapToScene({0, 0}).y();
+    for (int click = 0; click < 3; ++click) {
+        const QPointF at = name->mapToScene({name->width() / 2, name->height() / 2});
+        QWheelEvent wheel(at, win()->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QGuiApplication::sendEvent(win(), &wheel);
+        QTest::qWait(100);
+    }
+    ASSERT_TRUE(kvtest::waitUntil([&] { return frame->mapToScene({0, 0}).y() < frameTop - 4; }));
+    QTest::qWait(400);
+    const QImage after = win()->grabWindow();
+    kvtest::saveShot(after, "finder-text-viewer-scrolled");
+    EXPECT_GT(lightPixels(after), atTop / 2) << "scrolled by " << frameTop - frame->mapToScene({0, 0}).y();
 }
 
 } // namespace
