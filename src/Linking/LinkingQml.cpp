@@ -12,11 +12,6 @@ void registerLinkingQmlTypes()
 {
     qmlRegisterUncreatableType<LinkedFilesModel>("Kestrelvault.Core", 1, 0, "LinkedFilesModel",
                                                  QStringLiteral("Read it from LinkService.linkedFilesModel"));
-    qmlRegisterUncreatableType<LinkRowsModel>("Kestrelvault.Core", 1, 0, "LinkRowsModel",
-                                              QStringLiteral("Read it from LinkRegistryViewModel.rows"));
-    registerSharedSingleton("LinkService", LinkService::shared());
-    qmlRegisterType<LinkRegistryViewModel>("Kestrelvault.Core", 1, 0, "LinkRegistryViewModel");
-    qmlRegisterType<MoveAndLinkSheetModel>("Kestrelvault.Core", 1, 0, "MoveAndLinkSheetModel");
 }
 
 } // namespace kv
