@@ -23,9 +23,8 @@ void registerQmlTypes()
     if (done)
         return;
     done = true;
-    // Called here, before the types registered by hand below: the engine
-    // registers a module's declared types lazily only while it knows none of
-    // the module's types.
+    // Called here: with types of the module registered by hand below, the
+    // engine does not run the module's own registration when a view imports it.
     qml_register_types_Kestrelvault_Core();
     registerModelsQmlTypes();
     registerServicesQmlTypes();

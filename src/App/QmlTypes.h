@@ -2,7 +2,7 @@
 
 // The C++ types of the QML module "Kestrelvault.Core", declared here so that
 // the build writes them down for the QML tools (qmllint reads the module's
-// .qmltypes) and registers them when a view first imports the module. A type
+// .qmltypes) and generates their registration (registerQmlTypes). A type
 // QML cannot describe this way (a plain script value, a second name for one
 // class) is registered by its folder's own function (QmlRegistration.h).
 
