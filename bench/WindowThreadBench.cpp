@@ -349,12 +349,10 @@ Item {
     property alias list: list
     property bool inlineIcons: false
     property var paths: []
-    DefaultsKey { id: thumbs; key: "showFileThumbnails" }
-    DefaultsKey { id: cpu; key: "cpuThreshold" }
     Row {
         id: controls
-        Switch { objectName: "toggle"; checked: thumbs.value; onToggled: thumbs.value = checked }
-        Slider { objectName: "slider"; from: 50; to: 100; value: cpu.value; onMoved: cpu.value = value }
+        Switch { objectName: "toggle"; checked: Settings.showFileThumbnails; onToggled: Settings.showFileThumbnails = checked }
+        Slider { objectName: "slider"; from: 50; to: 100; value: Settings.cpuThreshold; onMoved: Settings.cpuThreshold = value }
     }
     ListView {
         id: list

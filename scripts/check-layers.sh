@@ -50,6 +50,15 @@ for folder in "${order[@]}"; do
              grep -oE '(qmlRegister[A-Za-z]*|registerSharedSingleton)(<[^>]*>)?\([^;]*' |
              awk 'match($0, /"[A-Za-z][A-Za-z0-9]*"/) { print substr($0, RSTART + 1, RLENGTH - 2) }')
 done
+# Types declared for QML in App/QmlTypes.h belong to the folder of their class.
+declare -A classFolder
+while IFS=: read -r header class; do
+    header=${header%/*}; classFolder[${class#class }]=${header##*/}
+done < <(grep -E '^class [A-Za-z0-9_]+[^;]*$' "$src"/*/*.h 2>/dev/null | grep -oE '^[^:]*:class [A-Za-z0-9_]+')
+while read -r class name; do
+    [ -n "${classFolder[$class]:-}" ] && typeFolder[$name]=${classFolder[$class]}
+done < <(sed -nE 's/^KV_QML_(SHARED|TYPE|GIVEN)\(([A-Za-z0-9_]+).*/\2 \2/p
+                  s/^KV_QML_HELPER\(([A-Za-z0-9_]+), *([A-Za-z0-9_]+)\).*/\1 \2/p' "$src/App/QmlTypes.h" 2>/dev/null)
 # One awk pass over every QML file: a process per word made this the slow half.
 # Comments and string literals are not uses; inline components shadow.
 {

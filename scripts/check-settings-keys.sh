@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Fails when a settings key is spelled as a string outside the key table
 # (src/Platform/SettingsKeys.h): C++ reads and writes keys through the
-# table's names, QML through the SettingsKey singleton.
+# table's names, QML through the typed Settings singleton's properties.
 # Usage: check-settings-keys.sh [project root]   (default: this script's project)
 set -uo pipefail
 root="${1:-$(cd "$(dirname "$0")/.." && pwd)}"
@@ -21,8 +21,6 @@ found=$(grep -rnE --include='*.h' --include='*.cpp' --include='*.qml' "$pattern"
         grep -vE '^[^:]*:[0-9]+:[[:space:]]*(//|\*)' |
         grep -vE '^[^:]*:[0-9]+:[[:space:]]*objectName:[[:space:]]*"[A-Za-z]+"[[:space:]]*$' |
         grep -vE '^[^:]*/ImportantItemsProfileManager\.cpp:[0-9]+:.*"hasCompletedSetup"')
-# A QML DefaultsKey names its key through the singleton, never as a string.
-found+=$(grep -rnE --include='*.qml' 'DefaultsKey[[:space:]]*\{[^}]*key:[[:space:]]*"' "$root/src")
 if [ -n "$found" ]; then
     echo "$found" | sed "s|^$root/||"
     echo "check-settings-keys: settings keys spelled outside src/Platform/SettingsKeys.h (use its names)"

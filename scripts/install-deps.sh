@@ -116,6 +116,7 @@ TEST_PACKAGES=(
   imagemagick
   jdupes
   procps
+  python3
   ripgrep
   rmlint
   rsync

@@ -35,15 +35,4 @@ public:
 
 QQuickImageProvider* makeBrandImageProvider() { return new BrandImageProvider; }
 
-void registerAffiliateQmlTypes()
-{
-    const char* uri = "Kestrelvault.Core";
-    registerSharedSingleton("AffiliateAIService", AffiliateAIService::shared());
-    registerSharedSingleton("WebPreview", WebPreview::shared());
-    qmlRegisterType<AffiliateViewModel>(uri, 1, 0, "AffiliateViewModel");
-    qmlRegisterType<ComparisonBuilderModel>(uri, 1, 0, "ComparisonBuilderModel");
-    qmlRegisterType<HandCreatorModel>(uri, 1, 0, "HandCreatorModel");
-    qmlRegisterType<ImageItem>(uri, 1, 0, "ImageItem");
-}
-
 } // namespace kv

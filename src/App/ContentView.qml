@@ -17,7 +17,6 @@ Item {
     DiskService { id: diskSvc }
     CleanupService { id: cleanupSvc }
     DiskUsageCompactModel { id: emptyTrashModel; diskService: diskSvc }
-    DefaultsKey { id: setupDone; key: SettingsKey.hasCompletedSetup }
 
     onShowSettingsChanged: showSettings ? settingsSheet.open() : settingsSheet.close()
     // The screen that was left is gone once the switch settles; what it
@@ -37,7 +36,7 @@ Item {
         id: gate
         objectName: "setupGate"
         anchors.fill: parent
-        sourceComponent: setupDone.value ? mainInterface : wizard
+        sourceComponent: Settings.hasCompletedSetup ? mainInterface : wizard
     }
 
     // The screens are laid out for at least 1030 × 720 points, or for the

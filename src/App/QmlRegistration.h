@@ -1,30 +1,13 @@
 #pragma once
 
-// The shell's side of the QML registration: every folder's registration
-// function, called once, and the set-up of each engine.
+// The shell's side of the QML registration: the few types that QmlTypes.h
+// cannot declare, registered once, and the set-up of each engine.
 #include "Platform/QmlSingleton.h"
 
 namespace kv {
 
-void registerPlatformQmlTypes();
 void registerModelsQmlTypes();
-void registerAppQmlTypes();
-void registerDemoQmlTypes();
 void registerServicesQmlTypes();
-void registerHandsQmlTypes();
-void registerCleanupQmlTypes();
-void registerLinkingQmlTypes();
-void registerDrivesQmlTypes();
-void registerOverviewQmlTypes();
-void registerSettingsQmlTypes();
-void registerHygieneQmlTypes();
-void registerScannersQmlTypes();
-void registerFlickdeckQmlTypes();
-void registerAppsQmlTypes();
-void registerImportantItemsQmlTypes();
-void registerMarketingQmlTypes();
-void registerAffiliateQmlTypes();
-void registerPerformanceQmlTypes();
 
 // Calls every function above once.
 void registerQmlTypes();

@@ -303,9 +303,4 @@ void FolderPickerModel::refreshPlaces()
     }
 }
 
-void registerControlsQmlTypes()
-{
-    qmlRegisterType<FolderPickerModel>("Kestrelvault.Core", 1, 0, "FolderPickerModel");
-}
-
 } // namespace kv

@@ -106,6 +106,4 @@ private:
     Latest m_listings;   // a newer listing makes an older one's result void
 };
 
-void registerControlsQmlTypes();
-
 } // namespace kv

@@ -24,7 +24,7 @@ constexpr double secondsPerDay = 86'400;
 
 DemoPersona storedPersona()
 {
-    const QString raw = UserDefaults::standard().string(SettingsKeys::demoPersonaRaw);
+    const QString raw = Settings::shared().demoPersonaRaw();
     return demoPersonaFromRaw(raw).value_or(DemoPersona::logicCreator);
 }
 
@@ -85,7 +85,7 @@ bool DemoDataService::isDemoMode()
 
 DemoModeType DemoDataService::demoModeType()
 {
-    const QString raw = UserDefaults::standard().string(SettingsKeys::demoModeTypeRaw);
+    const QString raw = Settings::shared().demoModeTypeRaw();
     return demoModeTypeFromRaw(raw).value_or(DemoModeType::off);
 }
 
@@ -195,14 +195,14 @@ DemoPersona DemoDataService::activePersona() const
 
 bool DemoDataService::useJSONDemoData() const
 {
-    return UserDefaults::standard().boolean(SettingsKeys::useJSONDemoData);
+    return Settings::shared().useJSONDemoData();
 }
 
 void DemoDataService::setUseJSONDemoData(bool on)
 {
     if (UserDefaults::standard().contains(SettingsKeys::useJSONDemoData) && useJSONDemoData() == on)
         return;
-    UserDefaults::standard().setValue(SettingsKeys::useJSONDemoData, on);
+    Settings::shared().setUseJSONDemoData(on);
 }
 
 void DemoDataService::updatePersona(DemoPersona persona)
@@ -333,7 +333,7 @@ void DemoDataService::simulateAction(qint64 bytes, FlickdeckAction action)
 
 void DemoDataService::setDemoModeType(const QString& raw)
 {
-    UserDefaults::standard().setValue(SettingsKeys::demoModeTypeRaw, raw);
+    Settings::shared().setDemoModeTypeRaw(raw);
     NotificationCenter::defaultCenter().post(Notifications::demoModeChanged);
 }
 

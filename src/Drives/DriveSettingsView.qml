@@ -18,9 +18,6 @@ FocusScrollView {
     property bool showRevertConfirmation: false
     property string routingCategory: ""
 
-    DefaultsKey { id: targetPath; key: SettingsKey.tetherfoldTarget }
-    DefaultsKey { id: sortEnabled; key: SettingsKey.tidyloomEnabled }
-    DefaultsKey { id: sortFrequency; key: SettingsKey.tidyloomFrequency }
 
     // Created with the page, so drives are followed while it is open.
     readonly property var driveManager: DriveManager
@@ -72,13 +69,13 @@ FocusScrollView {
                         Text {
                             objectName: "targetPathText"
                             Layout.fillWidth: true
-                            text: targetPath.value !== "" ? targetPath.value : "No Target Selected"
+                            text: Settings.tetherfoldTarget !== "" ? Settings.tetherfoldTarget : "No Target Selected"
                             color: Theme.white
                             font: Theme.font(Theme.headlineSize, Font.DemiBold)
                             elide: Text.ElideMiddle
                         }
                         Text {
-                            visible: targetPath.value !== ""
+                            visible: Settings.tetherfoldTarget !== ""
                             text: "Ready for Migration"
                             color: Theme.secondaryLabel
                             font: Theme.font(Theme.captionSize)
@@ -94,7 +91,7 @@ FocusScrollView {
                     }
                     AppButton {
                         objectName: "migrateDataButton"
-                        visible: targetPath.value !== ""
+                        visible: Settings.tetherfoldTarget !== ""
                         text: "Migrate Data..."
                         onClicked: page.showMigrationWizard = true
                     }
@@ -109,13 +106,13 @@ FocusScrollView {
                 SettingsToggle {
                     objectName: "tidyloomEnabled"
                     title: "Enable Tidyloom"
-                    checked: sortEnabled.value
-                    onToggled: (on) => sortEnabled.value = on
+                    checked: Settings.tidyloomEnabled
+                    onToggled: (on) => Settings.tidyloomEnabled = on
                 }
             }
-            Divider { visible: sortEnabled.value }
+            Divider { visible: Settings.tidyloomEnabled }
             Row16 {
-                visible: sortEnabled.value
+                visible: Settings.tidyloomEnabled
                 RowLayout {
                     Text { text: "Frequency"; color: Theme.white; font: Theme.font(Theme.bodySize); Layout.fillWidth: true }
                     AppPicker {
@@ -123,8 +120,8 @@ FocusScrollView {
                         Layout.preferredWidth: 220
                         model: page.frequencies
                         textRole: "label"
-                        currentIndex: page.frequencyIndex(sortFrequency.value)
-                        onActivated: (index) => sortFrequency.value = page.frequencies[index].tag
+                        currentIndex: page.frequencyIndex(Settings.tidyloomFrequency)
+                        onActivated: (index) => Settings.tidyloomFrequency = page.frequencies[index].tag
                     }
                 }
             }
@@ -237,7 +234,7 @@ FocusScrollView {
         id: targetPicker
         title: "Choose the folder that receives moved files."
         acceptLabel: "Select Tetherfold Target"
-        onFolderChosen: (path) => targetPath.value = path
+        onFolderChosen: (path) => Settings.tetherfoldTarget = path
     }
 
     FolderPickerDialog {

@@ -15,7 +15,6 @@ Rectangle {
     property real offsetY: 0
     property string lastAction: "None"
 
-    DefaultsKey { id: leftHand; key: SettingsKey.joystickLeftHand }
 
     function step(name, pressed) {
         const s = FlickdeckRules.joystickKeyStep(name, pressed, debug.offsetX, debug.offsetY)
@@ -125,8 +124,8 @@ Rectangle {
                         AppSwitch {
                             objectName: "leftHandSwitch"
                             Accessible.name: "Left Hand Mode"
-                            checked: leftHand.value === true || leftHand.value === "true"
-                            onToggled: leftHand.value = checked
+                            checked: Settings.joystickLeftHand
+                            onToggled: Settings.joystickLeftHand = checked
                         }
                     }
                 }

@@ -30,10 +30,8 @@ Item {
 
     // The hand drawn on the stick, chosen in the hand settings; a missing
     // hand or picture shows the grey "?" badge.
-    DefaultsKey { id: handKey; key: SettingsKey.selectedHandId }
-    property url handSource: HandPackService.revision >= 0 ? HandPackService.imageSource(String(handKey.value)) : ""
-    DefaultsKey { id: leftHandKey; key: SettingsKey.joystickLeftHand }
-    readonly property bool isLeftHand: leftHandKey.value === true || leftHandKey.value === "true"
+    property url handSource: HandPackService.revision >= 0 ? HandPackService.imageSource(Settings.selectedHandId) : ""
+    readonly property bool isLeftHand: Settings.joystickLeftHand
 
     readonly property size stickOffset: FlickdeckRules.stickOffset(translationX, translationY)
     readonly property string activeDirection: FlickdeckRules.joystickDirection(translationX, translationY)

@@ -14,10 +14,8 @@ Item {
     signal action(string name)
     readonly property real threshold: 50
 
-    DefaultsKey { id: upSetting; key: SettingsKey.flickdeckActionUp }
-    DefaultsKey { id: downSetting; key: SettingsKey.flickdeckActionDown }
-    readonly property var upFace: FlickdeckRules.keyFace(String(upSetting.value))
-    readonly property var downFace: FlickdeckRules.keyFace(String(downSetting.value))
+    readonly property var upFace: FlickdeckRules.keyFace(Settings.flickdeckActionUp)
+    readonly property var downFace: FlickdeckRules.keyFace(Settings.flickdeckActionDown)
 
     function colorOf(name) {
         return name === "blue" ? Theme.blue : name === "gray" ? Theme.gray : Theme.orange

@@ -24,8 +24,7 @@ Item {
     signal actionTriggered(string name)
     signal focusRequested()
 
-    DefaultsKey { id: joystickKey; key: SettingsKey.enableViralJoystick }
-    readonly property bool joystickMode: joystickKey.value === true || joystickKey.value === "true"
+    readonly property bool joystickMode: Settings.enableViralJoystick
 
     // Scanning.
     ColumnLayout {

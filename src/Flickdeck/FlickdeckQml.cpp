@@ -64,17 +64,4 @@ QVariantMap FlickdeckRulesQml::drawPhrase() const
     return {{QStringLiteral("title"), p.first}, {QStringLiteral("subtitle"), p.second}};
 }
 
-void registerFlickdeckQmlTypes()
-{
-    const char* uri = "Kestrelvault.Core";
-    registerSharedSingleton("FlickdeckService", FlickdeckService::shared());
-    qmlRegisterSingletonType<FlickdeckRulesQml>(uri, 1, 0, "FlickdeckRules",
-                                                [](QQmlEngine*, QJSEngine*) -> QObject* { return new FlickdeckRulesQml; });
-    qmlRegisterType<FlickdeckViewModel>(uri, 1, 0, "FlickdeckViewModel");
-    qmlRegisterType<FlickdeckPreviewModel>(uri, 1, 0, "FlickdeckPreviewModel");
-    qmlRegisterType<FireworksItem>(uri, 1, 0, "FireworksItem");
-    qmlRegisterType<FlickdeckSpeech>(uri, 1, 0, "FlickdeckSpeech");
-    qmlRegisterType<ArrowKeyMonitor>(uri, 1, 0, "ArrowKeyMonitor");
-}
-
 } // namespace kv

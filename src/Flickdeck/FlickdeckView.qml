@@ -32,13 +32,11 @@ Rectangle {
     // least height with a little room.
     readonly property int layoutMinimumHeight: Math.ceil(header.implicitHeight + (progressBlock.visible ? progressBlock.implicitHeight + 8 : 0) + 520)
 
-    DefaultsKey { id: upSetting; key: SettingsKey.flickdeckActionUp }
-    DefaultsKey { id: downSetting; key: SettingsKey.flickdeckActionDown }
 
     FlickdeckViewModel {
         id: vm
-        swipeUpSetting: String(upSetting.value)
-        swipeDownSetting: String(downSetting.value)
+        swipeUpSetting: Settings.flickdeckActionUp
+        swipeDownSetting: Settings.flickdeckActionDown
         onFlyOut: (x, y) => { springAnim.stop(); flyX.to = x; flyY.to = y; flyAnim.restart() }
         onSpringBack: { flyAnim.stop(); springAnim.restart() }
         onHandedOver: { flyAnim.stop(); view.dragX = 0; view.dragY = 0 }

@@ -21,10 +21,4 @@ QImage HandImageProvider::requestImage(const QString& id, QSize* size, const QSi
     return image;
 }
 
-void registerHandsQmlTypes()
-{
-    registerSharedSingleton("HandPackService", HandPackService::shared());
-    qmlRegisterType<HandPackPickerModel>("Kestrelvault.Core", 1, 0, "HandPackPickerModel");
-}
-
 } // namespace kv

@@ -121,15 +121,4 @@ QStringList MarketingTools::exportFormatNames() const
     return names;
 }
 
-void registerMarketingQmlTypes()
-{
-    const char* uri = "Kestrelvault.Core";
-    registerSharedSingleton("ScreenshotService", ScreenshotService::shared());
-    registerSharedSingleton("PrivacyScreenshotKit", PrivacyScreenshotKit::shared());
-    registerSharedSingleton("MarketingRun", MarketingRun::shared());
-    registerSharedSingleton("MarketingTools", MarketingTools::shared());
-    registerSharedSingleton("FloatingCaptureWindowController", FloatingCaptureWindowController::shared());
-    qmlRegisterType<ScreenshotEditorModel>(uri, 1, 0, "ScreenshotEditorModel");
-}
-
 } // namespace kv

@@ -41,6 +41,5 @@ private:
     MarketingTools() = default;
 };
 
-void registerMarketingQmlTypes();
 
 } // namespace kv

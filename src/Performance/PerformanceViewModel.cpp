@@ -80,6 +80,17 @@ PerformanceViewModel::PerformanceViewModel(SMCService* smc, QObject* parent)
     });
     m_statusChips = buildStatusChips();
     m_thermalTiles = buildThermalTiles();
+    // A key written anywhere (the settings window, another screen, QML's
+    // Settings) reaches this screen through the key's own signal.
+    Settings& settings = Settings::shared();
+    for (auto changed : {&Settings::monitoringEnabledChanged, &Settings::simulateIntelChanged})
+        connect(&settings, changed, this, &PerformanceViewModel::settingsChanged);
+    for (auto changed :
+         {&Settings::cpuThresholdChanged, &Settings::memoryThresholdChanged, &Settings::diskSpaceThresholdChanged})
+        connect(&settings, changed, this, [this] {
+            emit settingsChanged();
+            publishAlerts();
+        });
 }
 
 PerformanceViewModel::~PerformanceViewModel()
@@ -112,28 +123,21 @@ bool PerformanceViewModel::monitoringEnabled() const { return Settings::shared()
 void PerformanceViewModel::setMonitoringEnabled(bool on)
 {
     Settings::shared().setMonitoringEnabled(on);
-    emit settingsChanged();
 }
 double PerformanceViewModel::cpuThreshold() const { return Settings::shared().cpuThreshold(); }
 void PerformanceViewModel::setCpuThreshold(double v)
 {
     Settings::shared().setCpuThreshold(v);
-    emit settingsChanged();
-    publishAlerts();
 }
 double PerformanceViewModel::memoryThreshold() const { return Settings::shared().memoryThreshold(); }
 void PerformanceViewModel::setMemoryThreshold(double v)
 {
     Settings::shared().setMemoryThreshold(v);
-    emit settingsChanged();
-    publishAlerts();
 }
 double PerformanceViewModel::diskSpaceThreshold() const { return Settings::shared().diskSpaceThreshold(); }
 void PerformanceViewModel::setDiskSpaceThreshold(double v)
 {
     Settings::shared().setDiskSpaceThreshold(v);
-    emit settingsChanged();
-    publishAlerts();
 }
 
 bool PerformanceViewModel::isAppleSilicon() const

@@ -8,8 +8,7 @@
 // written. No other file spells a key (scripts/check-settings-keys.sh fails
 // on a key written as a string elsewhere), and this list is the only place a
 // default is written down: C++ readers get it through UserDefaults'
-// one-argument readers, QML through DefaultsKey (which takes it when no
-// defaultValue is given).
+// one-argument readers and Settings, QML through the Settings singleton.
 //
 // X(name, setter, C++ type, default); the typed accessors (Settings.h) are
 // generated from it.

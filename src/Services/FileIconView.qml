@@ -12,14 +12,13 @@ Item {
     implicitWidth: size
     implicitHeight: size
 
-    DefaultsKey { id: thumbnails; key: SettingsKey.showFileThumbnails }
 
     Image {
         anchors.centerIn: parent
         width: view.size
         height: view.size
-        visible: thumbnails.value
-        source: thumbnails.value && view.path !== "" ? FileIcons.iconSource(view.path) : ""
+        visible: Settings.showFileThumbnails
+        source: Settings.showFileThumbnails && view.path !== "" ? FileIcons.iconSource(view.path) : ""
         sourceSize: Qt.size(Math.ceil(view.size * 2), Math.ceil(view.size * 2))
         fillMode: Image.PreserveAspectFit
         asynchronous: true
@@ -27,7 +26,7 @@ Item {
     }
     SymbolIcon {
         anchors.centerIn: parent
-        visible: !thumbnails.value
+        visible: !Settings.showFileThumbnails
         name: visible ? FileIcons.symbolForFile(view.path) : ""
         color: Theme[FileIcons.colorForFile(view.path)]
         size: view.size * 0.7

@@ -10,8 +10,6 @@ WizardStep {
     id: step
     objectName: "flickdeckStep"
 
-    DefaultsKey { id: upAction; key: SettingsKey.flickdeckActionUp }
-    DefaultsKey { id: downAction; key: SettingsKey.flickdeckActionDown }
 
     component Tile: ColumnLayout {
         property string symbol
@@ -87,7 +85,7 @@ WizardStep {
                     symbol: "arrow.up.circle.fill"
                     tint: Theme.blue
                     label: "Swipe Up"
-                    value: upAction.value
+                    value: Settings.flickdeckActionUp
                     options: [
                         { label: "📦 Move to External", value: "Tetherfold" },
                         { label: "📂 Tidyloom", value: "Tidyloom" },
@@ -99,7 +97,7 @@ WizardStep {
                     symbol: "arrow.down.circle.fill"
                     tint: Theme.orange
                     label: "Swipe Down"
-                    value: downAction.value
+                    value: Settings.flickdeckActionDown
                     options: [
                         { label: "📂 Tidyloom", value: "Tidyloom" },
                         { label: "📦 Move to External", value: "Tetherfold" },

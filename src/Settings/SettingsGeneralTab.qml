@@ -41,8 +41,8 @@ FocusScrollView {
                 SettingsToggle {
                     objectName: "showFilePreviews"
                     title: "Show File Previews"
-                    checked: showFileThumbnails.value
-                    onToggled: (on) => showFileThumbnails.value = on
+                    checked: Settings.showFileThumbnails
+                    onToggled: (on) => Settings.showFileThumbnails = on
                 }
                 Caption { Layout.leftMargin: 20; text: "Turn this off if the app feels slow when viewing thousands of files." }
             }
@@ -54,8 +54,8 @@ FocusScrollView {
                 SettingsToggle {
                     objectName: "launchAtLogin"
                     title: "Launch at Login"
-                    checked: launchAtLogin.value
-                    onToggled: (on) => launchAtLogin.value = on
+                    checked: Settings.launchAtLogin
+                    onToggled: (on) => Settings.launchAtLogin = on
                 }
                 Caption { Layout.leftMargin: 20; text: "Start Kestrelvault automatically when you log in to keep your computer clean." }
             }
@@ -64,8 +64,8 @@ FocusScrollView {
                     objectName: "showNotifications"
                     Layout.leftMargin: 20
                     title: "Show Notifications"
-                    checked: showNotifications.value
-                    onToggled: (on) => showNotifications.value = on
+                    checked: Settings.showNotifications
+                    onToggled: (on) => Settings.showNotifications = on
                 }
             }
         }
@@ -96,7 +96,7 @@ FocusScrollView {
                         readonly property var values: ["off", "silicon", "intel"]
                         model: ["Off", "Demo Silicon", "Demo Intel"]
                         // Anything but the two demo values shows "Off".
-                        currentIndex: Math.max(0, values.indexOf(demoSwitch.value))
+                        currentIndex: Math.max(0, values.indexOf(Settings.demoModeTypeRaw))
                         onActivated: (index) => DemoDataService.setDemoModeType(values[index])
                     }
                 }
@@ -120,10 +120,10 @@ FocusScrollView {
                     objectName: "simulateIntel"
                     title: "Simulate Intel Computer"
                     caption: "Show Intel UI with real data (fan controls disabled)"
-                    badgeText: simulateIntel.value ? "ACTIVE" : ""
+                    badgeText: Settings.simulateIntel ? "ACTIVE" : ""
                     badgeColor: Theme.purple
-                    checked: simulateIntel.value
-                    onToggled: (on) => simulateIntel.value = on
+                    checked: Settings.simulateIntel
+                    onToggled: (on) => Settings.simulateIntel = on
                 }
             }
             Divider {}
@@ -132,13 +132,13 @@ FocusScrollView {
                     objectName: "enableViralJoystick"
                     title: "Enable Viral Joystick"
                     caption: "Replaces keyboard guide with a 3D joystick for social media clips"
-                    badgeText: viralJoystick.value ? "LIVE" : ""
+                    badgeText: Settings.enableViralJoystick ? "LIVE" : ""
                     badgeColor: Theme.pink
-                    checked: viralJoystick.value
-                    onToggled: (on) => viralJoystick.value = on
+                    checked: Settings.enableViralJoystick
+                    onToggled: (on) => Settings.enableViralJoystick = on
                 }
                 HandPackPickerSection {
-                    visible: viralJoystick.value
+                    visible: Settings.enableViralJoystick
                     Layout.fillWidth: true
                     Layout.leftMargin: 8
                     creator: tab.settings.handCreator

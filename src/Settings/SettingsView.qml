@@ -45,12 +45,6 @@ Pane {
 
     SettingsViewModel { id: vm }
     Component.onCompleted: selectedTab = vm.takeOpeningTab()
-    DefaultsKey { id: launchAtLogin; key: SettingsKey.launchAtLogin }
-    DefaultsKey { id: showNotifications; key: SettingsKey.showNotifications }
-    DefaultsKey { id: showFileThumbnails; key: SettingsKey.showFileThumbnails }
-    DefaultsKey { id: demoSwitch; key: SettingsKey.demoModeTypeRaw }
-    DefaultsKey { id: simulateIntel; key: SettingsKey.simulateIntel }
-    DefaultsKey { id: viralJoystick; key: SettingsKey.enableViralJoystick }
 
     onShowResetWizardConfirmChanged: if (showResetWizardConfirm) resetWizardAlert.open()
     onShowDeveloperFilesWarningChanged: if (showDeveloperFilesWarning) developerFilesAlert.open()

@@ -9,7 +9,6 @@ WizardStep {
     id: step
     objectName: "smartRenameStep"
 
-    DefaultsKey { id: renameFormat; key: SettingsKey.smartRenameFormat }
 
     StepHeader {
         symbol: "pencil.and.outline"
@@ -35,8 +34,8 @@ WizardStep {
                 text: modelData.label
                 ButtonGroup.group: formats
                 focus: index === 0
-                checked: renameFormat.value === modelData.value
-                onToggled: if (checked) renameFormat.value = modelData.value
+                checked: Settings.smartRenameFormat === modelData.value
+                onToggled: if (checked) Settings.smartRenameFormat = modelData.value
                 font: Theme.font(Theme.bodySize)
             }
         }
@@ -65,7 +64,7 @@ WizardStep {
                 Text {
                     objectName: "renamePreview"
                     // Reads the stored format again whenever it changes.
-                    text: renameFormat.value, WizardPreferences.renamePreview("vacation_photo.jpg")
+                    text: Settings.smartRenameFormat, WizardPreferences.renamePreview("vacation_photo.jpg")
                     color: Theme.orange
                     font.family: Theme.monoFamily
                     font.pixelSize: Theme.bodySize

@@ -9,8 +9,6 @@ WizardStep {
     id: step
     objectName: "tidyloomStep"
 
-    DefaultsKey { id: sortEnabled; key: SettingsKey.tidyloomEnabled }
-    DefaultsKey { id: sortFrequency; key: SettingsKey.tidyloomFrequency }
 
     StepHeader {
         symbol: "folder.fill.badge.gear"
@@ -33,25 +31,25 @@ WizardStep {
                 Text { text: "Enable Tidyloom"; color: Theme.white; font: Theme.font(Theme.bodySize); Layout.fillWidth: true }
                 AppSwitch {
                     objectName: "tidyloomSwitch"
-                    checked: sortEnabled.value
+                    checked: Settings.tidyloomEnabled
                     focus: true
-                    onToggled: sortEnabled.value = checked
+                    onToggled: Settings.tidyloomEnabled = checked
                 }
             }
             ColumnLayout {
-                visible: sortEnabled.value
+                visible: Settings.tidyloomEnabled
                 spacing: 5
                 Text { text: "Sorting Frequency"; color: Theme.white; font: Theme.font(Theme.headlineSize, Font.DemiBold) }
                 SegmentedControl {
                     objectName: "frequencyPicker"
                     readonly property var values: ["RealTime", "Daily", "Weekly", "OnConnect"]
                     model: ["Real-time", "Daily", "Weekly", "When Drive Connects"]
-                    currentIndex: values.indexOf(sortFrequency.value)
-                    onActivated: (index) => sortFrequency.value = values[index]
+                    currentIndex: values.indexOf(Settings.tidyloomFrequency)
+                    onActivated: (index) => Settings.tidyloomFrequency = values[index]
                 }
             }
             Text {
-                visible: sortEnabled.value
+                visible: Settings.tidyloomEnabled
                 objectName: "sortFoldersCaption"
                 // The user's own folders, under their own names.
                 text: "Files will be sorted into: " + Workspace.userFolderName("music") + ", "

@@ -99,7 +99,7 @@ void WizardPreferences::setSwipeAction(bool up, const QString& value) const
 
 int WizardPreferences::storedDemoPersonaIndex() const
 {
-    const auto p = demoPersonaFromRaw(UserDefaults::standard().value(SettingsKeys::demoPersonaRaw).toString());
+    const auto p = demoPersonaFromRaw(Settings::shared().demoPersonaRaw());
     return p ? static_cast<int>(*p) : -1;
 }
 

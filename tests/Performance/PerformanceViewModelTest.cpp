@@ -1,6 +1,7 @@
 #include "Performance/HwmonSmcTransport.h"
 #include "Performance/PerformanceViewModel.h"
 #include "Platform/Paths.h"
+#include "Platform/Settings.h"
 #include "Platform/UserDefaults.h"
 
 #include <QDir>
@@ -8,6 +9,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sys/statvfs.h>
 
@@ -75,6 +77,34 @@ TEST_F(ViewModel, AlertsFollowTheThresholdSettings)
     vm.setMetricsForTest(m);
     EXPECT_EQ(vm.alerts().size(), 1);
     EXPECT_EQ(vm.cpuText(), "—");
+}
+
+TEST_F(ViewModel, FollowsSettingsWrittenElsewhere)
+{
+    PerformanceViewModel vm(smc.get(), nullptr);
+    PerformanceMetrics m;
+    m.cpuUsage = 55.7;
+    m.memoryUsage = 50;
+    m.diskFreePercent = 50;
+    vm.setMetricsForTest(m);
+    ASSERT_TRUE(vm.alerts().isEmpty());
+    QSignalSpy changed(&vm, &PerformanceViewModel::settingsChanged);
+    QSignalSpy alerts(&vm, &PerformanceViewModel::alertsChanged);
+    // As the settings window or QML's Settings would write it.
+    Settings::shared().setCpuThreshold(50);
+    EXPECT_EQ(vm.cpuThreshold(), 50);
+    EXPECT_EQ(vm.alerts().size(), 1);
+    EXPECT_GE(changed.count(), 1);
+    EXPECT_GE(alerts.count(), 1);
+    for (auto write : std::initializer_list<std::function<void()>>{
+             [] { Settings::shared().setMonitoringEnabled(false); },
+             [] { Settings::shared().setSimulateIntel(true); },
+             [] { Settings::shared().setDiskSpaceThreshold(60); }}) {
+        const int before = changed.count();
+        write();
+        EXPECT_GT(changed.count(), before);
+    }
+    EXPECT_EQ(vm.alerts().size(), 2);
 }
 
 TEST_F(ViewModel, LiveSampleMeasuresThisMachineAndPausedChangesNothing)
