@@ -35,7 +35,7 @@ const CategoryRow& rowOf(FileCategory c)
 }
 
 // A JSON string literal as the platform's encoder writes it: "/" escaped.
-QByteArray jsonString(const QString& s)
+QByteArray jsonBytes(const QString& s)
 {
     QByteArray array = QJsonDocument(QJsonArray{s}).toJson(QJsonDocument::Compact);
     QByteArray literal = array.mid(1, array.size() - 2);
@@ -63,9 +63,9 @@ QByteArray encodeRoutingRules(const QList<RoutingRule>& rules)
         const RoutingRule& r = rules[i];
         if (i > 0)
             out += ',';
-        out += "{\"id\":" + jsonString(r.id.toString(QUuid::WithoutBraces).toUpper()) +
-               ",\"category\":" + jsonString(rawValue(r.category)) +
-               ",\"targetDrivePath\":" + jsonString(r.targetDrivePath) + '}';
+        out += "{\"id\":" + jsonBytes(r.id.toString(QUuid::WithoutBraces).toUpper()) +
+               ",\"category\":" + jsonBytes(rawValue(r.category)) +
+               ",\"targetDrivePath\":" + jsonBytes(r.targetDrivePath) + '}';
     }
     return out + ']';
 }
