@@ -26,7 +26,7 @@ constexpr CategoryRow categoryTable[] = {
     {FileCategory::other, "Other", "questionmark.folder"},
 };
 
-const CategoryRow& rowOf(FileCategory c)
+const CategoryRow& categoryRow(FileCategory c)
 {
     for (const CategoryRow& r : categoryTable)
         if (r.category == c)
@@ -44,9 +44,9 @@ QByteArray jsonBytes(const QString& s)
 
 } // namespace
 
-QString rawValue(FileCategory c) { return QString::fromLatin1(rowOf(c).raw); }
+QString rawValue(FileCategory c) { return QString::fromLatin1(categoryRow(c).raw); }
 
-QString symbolName(FileCategory c) { return QString::fromLatin1(rowOf(c).symbol); }
+QString symbolName(FileCategory c) { return QString::fromLatin1(categoryRow(c).symbol); }
 
 std::optional<FileCategory> fileCategoryFromRaw(const QString& raw)
 {

@@ -87,7 +87,7 @@ void recoverMove(JournalRecord r, Plan& plan)
     const bool copyIsOurs = copyExists && step != QStringLiteral("copying") &&
                             !(step == QStringLiteral("naming") && stagingLeft);
     auto register_ = [&](bool evacuated) {
-        LinkedFile row = linkwork::rowOf(r, evacuated);
+        LinkedFile row = rowOf(r, evacuated);
         if (row.dateLinked == 0.0)
             row.setDateLinked(QDateTime::currentDateTimeUtc());
         plan.add << row;
