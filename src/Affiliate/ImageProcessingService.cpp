@@ -17,17 +17,17 @@ using MaskResult = Result<QImage, ImageProcessingService::ProcessingError>;
 bool cancelled(const std::atomic_bool* cancel) { return cancel && cancel->load(); }
 
 // The flattened photo (straight alpha) and its working copy in BGR.
-struct Prepared {
+struct PreparedImage {
     QImage flat;
     cv::Mat bgr;
     cv::Mat alpha;
 };
 
-std::optional<Prepared> prepare(const QImage& image)
+std::optional<PreparedImage> prepare(const QImage& image)
 {
     if (image.isNull() || image.width() <= 0 || image.height() <= 0)
         return std::nullopt;
-    Prepared p;
+    PreparedImage p;
     p.flat = image.convertToFormat(QImage::Format_ARGB32);
     if (p.flat.isNull())
         return std::nullopt;
@@ -47,7 +47,7 @@ std::optional<Prepared> prepare(const QImage& image)
     return p;
 }
 
-MaskResult computeMask(const Prepared& p, const std::function<void(double)>& progress, const std::atomic_bool* cancel)
+MaskResult computeMask(const PreparedImage& p, const std::function<void(double)>& progress, const std::atomic_bool* cancel)
 {
     using R = MaskResult;
     const int w = p.bgr.cols;

@@ -52,7 +52,7 @@ void SidebarViewModel::setDiskService(DiskService* disk)
 }
 
 namespace {
-QVariantMap rowOf(const ScreenEntry& e)
+QVariantMap sidebarRow(const ScreenEntry& e)
 {
     return QVariantMap{{QStringLiteral("title"), e.title},
                        {QStringLiteral("icon"), e.symbol},
@@ -65,7 +65,7 @@ QVariantMap SidebarViewModel::pinnedRow() const
 {
     for (const ScreenEntry& e : Screens::all())
         if (e.hasRow && e.section.isEmpty())
-            return rowOf(e);
+            return sidebarRow(e);
     return {};
 }
 
@@ -86,7 +86,7 @@ QVariantList SidebarViewModel::sections() const
             close();
             current = e.section;
         }
-        rows << rowOf(e);
+        rows << sidebarRow(e);
     }
     close();
     return out;

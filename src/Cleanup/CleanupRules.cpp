@@ -121,14 +121,14 @@ bool CleanupFilter::passes(const CleanableItem& item) const
 
 namespace {
 
-struct Look {
+struct JunkLook {
     const char* symbol;
     const char* color;
 };
 
 // System Junk's own symbols and colours; log files and applications get a
 // symbol but stay gray.
-Look junkLook(const QString& fileName)
+JunkLook junkLook(const QString& fileName)
 {
     using FileKinds::Kind;
     switch (FileKinds::kindOf(fileName, FileKinds::JunkRow)) {

@@ -33,7 +33,7 @@ namespace {
 
 const QString& savedFiltersKey = SettingsKeys::savedCleanupFilters;
 
-QString dateText(const std::optional<QDateTime>& d)
+QString junkDateText(const std::optional<QDateTime>& d)
 {
     if (!d || !d->isValid())
         return {};
@@ -79,9 +79,9 @@ QVariant CleanupItemListModel::data(const QModelIndex& index, int role) const
     case IconColorRole: return colorForFileType(it.name);
     case IsExternalRole: return isExternalDrive(it.path, m_volumes);
     case IsBackedUpRole: return m_backedUp.contains(it.id);
-    case ModifiedRole: return dateText(it.modificationDate);
+    case ModifiedRole: return junkDateText(it.modificationDate);
     // Read from the file each time a row is drawn, not from the scan.
-    case CreatedRole: return dateText(FileDates::creationDate(it.path));
+    case CreatedRole: return junkDateText(FileDates::creationDate(it.path));
     case UrlRole: return QUrl::fromLocalFile(it.path).toString(QUrl::FullyEncoded);
     }
     return {};

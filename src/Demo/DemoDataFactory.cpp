@@ -9,7 +9,7 @@ namespace {
 
 using C = DemoFileCategory;
 
-enum class Kind { file, folder, folderWithList };
+enum class EntryKind { file, folder, folderWithList };
 
 struct Context {
     QDateTime now;
@@ -18,7 +18,7 @@ struct Context {
 };
 
 DemoFile item(const Context& ctx, const char* name, const char* path, qint64 size, C category, double daysOld,
-              Kind kind)
+              EntryKind kind)
 {
     DemoFile f;
     f.name = QString::fromUtf8(name);
@@ -26,20 +26,20 @@ DemoFile item(const Context& ctx, const char* name, const char* path, qint64 siz
     f.size = size;
     f.category = category;
     f.dateModified = ctx.ago(daysOld);
-    f.isFolder = kind != Kind::file;
-    if (kind == Kind::folderWithList)
+    f.isFolder = kind != EntryKind::file;
+    if (kind == EntryKind::folderWithList)
         f.children = QList<DemoFile>{};
     return f;
 }
 
 DemoFile sysOverhead(const Context& ctx, qint64 size)
 {
-    return item(ctx, "Sys_Overhead", "/Sys", size, C::other, 0, Kind::folder);
+    return item(ctx, "Sys_Overhead", "/Sys", size, C::other, 0, EntryKind::folder);
 }
 
 DemoFile cleanup(const Context& ctx, const char* name, const char* path, qint64 size, C category, double daysOld = 0)
 {
-    return item(ctx, name, path, size, category, daysOld, Kind::folder);
+    return item(ctx, name, path, size, category, daysOld, EntryKind::folder);
 }
 
 DemoLink link(const Context& ctx, const char* name, const char* origin, const char* target, qint64 size, double days)
@@ -86,16 +86,16 @@ DemoProfile DemoDataFactory::createLogicCreatorProfile(const QDateTime& now, dou
     DemoProfile p = base(245'000'000'000, 230'500'000'000, "KVT_Expansion", 1'000'000'000'000, 300'000'000'000,
                          {195.5, 206.5, 11, 0}, withDocuments);
     p.rootFileSystem = {
-        item(c, "Logic Sound Library", "/Users/creator/Music/Logic Sound Library", 48'000'000'000, C::audio, 10, Kind::folderWithList),
-        item(c, "Final Cut Projects", "/Users/creator/Movies/Final Cut Projects", 32'000'000'000, C::video, 2, Kind::folderWithList),
-        item(c, "DerivedData", "/Library/Developer/Xcode/DerivedData", 8'500'000'000, C::developer, 1, Kind::folderWithList),
-        item(c, "Hawaii_Trip_2024.mov", "/Users/creator/Movies/Hawaii_Trip_2024.mov", 4'200'000'000, C::video, 45, Kind::file),
-        item(c, "Birthday_Party_4K.mp4", "/Users/creator/Movies/Birthday_Party_4K.mp4", 2'800'000'000, C::video, 90, Kind::file),
-        item(c, "Screen Recording 2024-12-15.mov", "/Users/creator/Desktop/Screen Recording 2024-12-15.mov", 1'200'000'000, C::video, 12, Kind::file),
-        item(c, "Photos_Backup_Nov.zip", "/Users/creator/Downloads/Photos_Backup_Nov.zip", 3'500'000'000, C::archives, 35, Kind::file),
-        item(c, "Ubuntu_24.04_Desktop.iso", "/Users/creator/Downloads/Ubuntu_24.04_Desktop.iso", 12'500'000'000, C::archives, 180, Kind::file),
-        item(c, "Podcast_Episode_47.mp3", "/Users/creator/Music/Podcasts/Podcast_Episode_47.mp3", 95'000'000, C::audio, 5, Kind::file),
-        item(c, "System", "/System", 75'000'000'000, C::other, 0, Kind::folder),
+        item(c, "Logic Sound Library", "/Users/creator/Music/Logic Sound Library", 48'000'000'000, C::audio, 10, EntryKind::folderWithList),
+        item(c, "Final Cut Projects", "/Users/creator/Movies/Final Cut Projects", 32'000'000'000, C::video, 2, EntryKind::folderWithList),
+        item(c, "DerivedData", "/Library/Developer/Xcode/DerivedData", 8'500'000'000, C::developer, 1, EntryKind::folderWithList),
+        item(c, "Hawaii_Trip_2024.mov", "/Users/creator/Movies/Hawaii_Trip_2024.mov", 4'200'000'000, C::video, 45, EntryKind::file),
+        item(c, "Birthday_Party_4K.mp4", "/Users/creator/Movies/Birthday_Party_4K.mp4", 2'800'000'000, C::video, 90, EntryKind::file),
+        item(c, "Screen Recording 2024-12-15.mov", "/Users/creator/Desktop/Screen Recording 2024-12-15.mov", 1'200'000'000, C::video, 12, EntryKind::file),
+        item(c, "Photos_Backup_Nov.zip", "/Users/creator/Downloads/Photos_Backup_Nov.zip", 3'500'000'000, C::archives, 35, EntryKind::file),
+        item(c, "Ubuntu_24.04_Desktop.iso", "/Users/creator/Downloads/Ubuntu_24.04_Desktop.iso", 12'500'000'000, C::archives, 180, EntryKind::file),
+        item(c, "Podcast_Episode_47.mp3", "/Users/creator/Music/Podcasts/Podcast_Episode_47.mp3", 95'000'000, C::audio, 5, EntryKind::file),
+        item(c, "System", "/System", 75'000'000'000, C::other, 0, EntryKind::folder),
     };
     p.cleanupCandidates = {
         cleanup(c, "Adobe Photoshop Cache", "/Library/Caches/Adobe/Photoshop", 2'500'000'000, C::other),
@@ -125,10 +125,10 @@ DemoProfile DemoDataFactory::createXcodeDevProfile(const QDateTime& now, double 
     DemoProfile p = base(494'000'000'000, 420'000'000'000, "Dev_Backups", 2'000'000'000'000, 1'200'000'000'000,
                          {850, 800, 4, 0}, withDocuments);
     p.rootFileSystem = {
-        item(c, "Xcode_DerivedData", "/Library/Developer/Xcode/DerivedData", 40'000'000'000, C::developer, 0, Kind::folderWithList),
-        item(c, "iOS_DeviceSupport", "/Library/Developer/Xcode/iOS DeviceSupport", 30'000'000'000, C::developer, 5, Kind::folderWithList),
-        item(c, "Android_SDK", "/Users/creator/Library/Android/sdk", 25'000'000'000, C::developer, 10, Kind::folderWithList),
-        item(c, "Docker.raw", "/Users/creator/Library/Containers/Docker/Docker.raw", 60'000'000'000, C::other, 0, Kind::file),
+        item(c, "Xcode_DerivedData", "/Library/Developer/Xcode/DerivedData", 40'000'000'000, C::developer, 0, EntryKind::folderWithList),
+        item(c, "iOS_DeviceSupport", "/Library/Developer/Xcode/iOS DeviceSupport", 30'000'000'000, C::developer, 5, EntryKind::folderWithList),
+        item(c, "Android_SDK", "/Users/creator/Library/Android/sdk", 25'000'000'000, C::developer, 10, EntryKind::folderWithList),
+        item(c, "Docker.raw", "/Users/creator/Library/Containers/Docker/Docker.raw", 60'000'000'000, C::other, 0, EntryKind::file),
         sysOverhead(c, 200'000'000'000),
     };
     p.cleanupCandidates = {
@@ -153,9 +153,9 @@ DemoProfile DemoDataFactory::createPhotographerProfile(const QDateTime& now, dou
                          {45, 12, 35, 0}, withDocuments);
     p.rootFileSystem = {
         item(c, "Lightroom_Catalog_Previews.lrdata", "/Users/creator/Pictures/Lightroom/Lightroom_Catalog_Previews.lrdata",
-             85'000'000'000, C::images, 0, Kind::file),
-        item(c, "Photoshop_Scratch", "/tmp/Photoshop_Scratch", 15'000'000'000, C::other, 0, Kind::file),
-        item(c, "Wedding_Shoot_RAW_2025", "/Users/creator/Pictures/Wedding_Shoot_RAW_2025", 60'000'000'000, C::images, 1, Kind::folderWithList),
+             85'000'000'000, C::images, 0, EntryKind::file),
+        item(c, "Photoshop_Scratch", "/tmp/Photoshop_Scratch", 15'000'000'000, C::other, 0, EntryKind::file),
+        item(c, "Wedding_Shoot_RAW_2025", "/Users/creator/Pictures/Wedding_Shoot_RAW_2025", 60'000'000'000, C::images, 1, EntryKind::folderWithList),
         sysOverhead(c, 60'000'000'000),
     };
     p.cleanupCandidates = {
@@ -177,8 +177,8 @@ DemoProfile DemoDataFactory::createGamerProfile(const QDateTime& now, double day
     DemoProfile p = base(494'000'000'000, 380'000'000'000, "Games_HDD", 4'000'000'000'000, 3'200'000'000'000,
                          {500, 50, 15, 0.1}, withDocuments);
     p.rootFileSystem = {
-        item(c, "Steam_Library", "/Users/creator/Library/Application Support/Steam/steamapps", 120'000'000'000, C::other, 0, Kind::folderWithList),
-        item(c, "Baldurs_Gate_3.app", "/Users/creator/Applications/Baldurs_Gate_3.app", 80'000'000'000, C::apps, 5, Kind::folderWithList),
+        item(c, "Steam_Library", "/Users/creator/Library/Application Support/Steam/steamapps", 120'000'000'000, C::other, 0, EntryKind::folderWithList),
+        item(c, "Baldurs_Gate_3.app", "/Users/creator/Applications/Baldurs_Gate_3.app", 80'000'000'000, C::apps, 5, EntryKind::folderWithList),
         sysOverhead(c, 150'000'000'000),
     };
     p.cleanupCandidates = {
@@ -198,10 +198,10 @@ DemoProfile DemoDataFactory::createContentCreatorProfile(const QDateTime& now, d
 {
     const Context c{now, day};
     const QList<DemoFile> fixed = {
-        item(c, "OBS_Recordings", "/Users/creator/Movies/OBS_Recordings", 180'000'000'000, C::video, 0, Kind::folderWithList),
-        item(c, "YouTube_Projects.fcpbundle", "/Users/creator/Movies/YouTube_Projects.fcpbundle", 120'000'000'000, C::video, 1, Kind::folderWithList),
-        item(c, "Exports_4K", "/Users/creator/Movies/Exports_4K", 85'000'000'000, C::video, 3, Kind::folderWithList),
-        item(c, "Thumbnail_PSDs", "/Users/creator/Pictures/Thumbnail_PSDs", 15'000'000'000, C::images, 0, Kind::folderWithList),
+        item(c, "OBS_Recordings", "/Users/creator/Movies/OBS_Recordings", 180'000'000'000, C::video, 0, EntryKind::folderWithList),
+        item(c, "YouTube_Projects.fcpbundle", "/Users/creator/Movies/YouTube_Projects.fcpbundle", 120'000'000'000, C::video, 1, EntryKind::folderWithList),
+        item(c, "Exports_4K", "/Users/creator/Movies/Exports_4K", 85'000'000'000, C::video, 3, EntryKind::folderWithList),
+        item(c, "Thumbnail_PSDs", "/Users/creator/Pictures/Thumbnail_PSDs", 15'000'000'000, C::images, 0, EntryKind::folderWithList),
     };
 
     Console::line(QStringLiteral("DemoData: Generating Virtual Content Creator Data..."));

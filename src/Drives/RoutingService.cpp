@@ -26,7 +26,7 @@ constexpr CategoryRow categoryTable[] = {
     {FileCategory::other, "Other", "questionmark.folder"},
 };
 
-const CategoryRow& rowOf(FileCategory c)
+const CategoryRow& categoryRow(FileCategory c)
 {
     for (const CategoryRow& r : categoryTable)
         if (r.category == c)
@@ -35,7 +35,7 @@ const CategoryRow& rowOf(FileCategory c)
 }
 
 // A JSON string literal as the platform's encoder writes it: "/" escaped.
-QByteArray jsonString(const QString& s)
+QByteArray jsonBytes(const QString& s)
 {
     QByteArray array = QJsonDocument(QJsonArray{s}).toJson(QJsonDocument::Compact);
     QByteArray literal = array.mid(1, array.size() - 2);
@@ -44,9 +44,9 @@ QByteArray jsonString(const QString& s)
 
 } // namespace
 
-QString rawValue(FileCategory c) { return QString::fromLatin1(rowOf(c).raw); }
+QString rawValue(FileCategory c) { return QString::fromLatin1(categoryRow(c).raw); }
 
-QString symbolName(FileCategory c) { return QString::fromLatin1(rowOf(c).symbol); }
+QString symbolName(FileCategory c) { return QString::fromLatin1(categoryRow(c).symbol); }
 
 std::optional<FileCategory> fileCategoryFromRaw(const QString& raw)
 {
@@ -63,9 +63,9 @@ QByteArray encodeRoutingRules(const QList<RoutingRule>& rules)
         const RoutingRule& r = rules[i];
         if (i > 0)
             out += ',';
-        out += "{\"id\":" + jsonString(r.id.toString(QUuid::WithoutBraces).toUpper()) +
-               ",\"category\":" + jsonString(rawValue(r.category)) +
-               ",\"targetDrivePath\":" + jsonString(r.targetDrivePath) + '}';
+        out += "{\"id\":" + jsonBytes(r.id.toString(QUuid::WithoutBraces).toUpper()) +
+               ",\"category\":" + jsonBytes(rawValue(r.category)) +
+               ",\"targetDrivePath\":" + jsonBytes(r.targetDrivePath) + '}';
     }
     return out + ']';
 }

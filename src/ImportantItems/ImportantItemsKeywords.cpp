@@ -7,13 +7,13 @@ namespace kv {
 
 namespace {
 
-RavaVozuvService& engine() { return RavaVozuvService::shared(); }
+RavaVozuvService& finderEngine() { return RavaVozuvService::shared(); }
 
 } // namespace
 
 ImportantItemsKeywords::ImportantItemsKeywords(QObject* parent) : QObject(parent)
 {
-    RavaVozuvService& svc = engine();
+    RavaVozuvService& svc = finderEngine();
     for (auto signal : {&RavaVozuvService::customKeywordsChanged, &RavaVozuvService::customCryptoKeywordsChanged,
                         &RavaVozuvService::blacklistedKeywordsChanged})
         connect(&svc, signal, this, &ImportantItemsKeywords::keywordsForDisplayChanged);
@@ -57,7 +57,7 @@ void ImportantItemsKeywords::setKeywordToDelete(const QString& keyword)
 
 QVariantList ImportantItemsKeywords::keywordsForDisplay() const
 {
-    RavaVozuvService& svc = engine();
+    RavaVozuvService& svc = finderEngine();
     QVariantList out;
     for (const QString& k : Finder::keywordsOfKind(m_newKeywordCrypto,
                                                     m_newKeywordCrypto ? svc.customCryptoKeywords() : svc.customKeywords(),
@@ -75,7 +75,7 @@ void ImportantItemsKeywords::addKeyword()
     const QString trimmed = m_newKeyword.trimmed();
     if (trimmed.isEmpty())
         return;
-    RavaVozuvService& svc = engine();
+    RavaVozuvService& svc = finderEngine();
     // The exact name of a hidden built-in keyword shows it again.
     if (svc.blacklistedKeywords().contains(trimmed))
         svc.removeBlacklistedKeyword(trimmed);
@@ -89,7 +89,7 @@ void ImportantItemsKeywords::deleteKeyword(const QString& keyword)
 {
     if (keyword.isEmpty())
         return;
-    RavaVozuvService& svc = engine();
+    RavaVozuvService& svc = finderEngine();
     if (svc.customKeywords().contains(keyword)) {
         QStringList list = svc.customKeywords();
         list.removeAll(keyword);

@@ -10,7 +10,7 @@ namespace kv {
 
 namespace {
 
-QString fileUrl(const QString& path) { return QUrl::fromLocalFile(path).toString(); }
+QString resultUrl(const QString& path) { return QUrl::fromLocalFile(path).toString(); }
 
 } // namespace
 
@@ -145,7 +145,7 @@ FinderResultRow ImportantItemsResults::fileRow(const ScatteredFile& f, bool inde
     auto fixed = m_fixedTexts.find(f.id);
     if (fixed == m_fixedTexts.end())
         fixed = m_fixedTexts.insert(
-            f.id, {fileUrl(f.path), ByteFormat::file(f.size),
+            f.id, {resultUrl(f.path), ByteFormat::file(f.size),
                    f.modificationDate ? DateText::date(*f.modificationDate, DateText::DateStyle::Short) : QStringLiteral("-"),
                    f.mediaInfo().value_or(QString())});
     const bool masked = m_namesMasked;

@@ -21,7 +21,7 @@ namespace kv {
 
 namespace {
 
-QString idText(const QUuid& id) { return id.toString(QUuid::WithoutBraces); }
+QString uuidText(const QUuid& id) { return id.toString(QUuid::WithoutBraces); }
 
 std::optional<QString> firstPath(const DuplicateGroup& g)
 {
@@ -43,7 +43,7 @@ QVariant DuplicateGroupListModel::data(const QModelIndex& index, int role) const
         return {};
     const DuplicateGroup& g = m_rows[index.row()];
     switch (role) {
-    case IdRole: return idText(g.id);
+    case IdRole: return uuidText(g.id);
     case TypeIconRole: return DuplicateFileTypes::iconForFileType(firstPath(g));
     case TypeLabelRole: return DuplicateFileTypes::fileTypeLabel(firstPath(g));
     case TypeColorRole: return DuplicateFileTypes::colorForFileType(firstPath(g));
@@ -60,7 +60,7 @@ QVariant DuplicateGroupListModel::data(const QModelIndex& index, int role) const
             const DuplicateFile& f = g.files[i];
             const bool audio = DuplicateFileTypes::fileTypeLabel(f.path) == QLatin1String("Audio");
             files << QVariantMap{
-                {QStringLiteral("fileId"), idText(f.id)},
+                {QStringLiteral("fileId"), uuidText(f.id)},
                 {QStringLiteral("path"), f.path},
                 {QStringLiteral("pathText"), NameText::oneLine(f.path)},
                 {QStringLiteral("isNewest"), i == 0},

@@ -712,33 +712,33 @@ DocumentText readLegacyWord(const QString& path, qsizetype cap, int timeoutMs)
     return failure(reasons.join(QStringLiteral("; ")));
 }
 
-enum class Kind { None, Plain, Pdf, Rtf, Docx, OpenDocument, Pages, Doc };
+enum class TextKind { None, Plain, Pdf, Rtf, Docx, OpenDocument, Pages, Doc };
 
-Kind kindOf(const QString& path)
+TextKind textKindOf(const QString& path)
 {
     const QString ext = QFileInfo(path).suffix().toLower();
     if (ext == u"txt" || ext == u"text" || ext == u"md" || ext == u"markdown")
-        return Kind::Plain;
+        return TextKind::Plain;
     if (ext == u"pdf")
-        return Kind::Pdf;
+        return TextKind::Pdf;
     if (ext == u"rtf")
-        return Kind::Rtf;
+        return TextKind::Rtf;
     if (ext == u"docx")
-        return Kind::Docx;
+        return TextKind::Docx;
     if (ext == u"odt" || ext == u"ods" || ext == u"odp")
-        return Kind::OpenDocument;
+        return TextKind::OpenDocument;
     if (ext == u"pages")
-        return Kind::Pages;
+        return TextKind::Pages;
     if (ext == u"doc")
-        return Kind::Doc;
-    return Kind::None;
+        return TextKind::Doc;
+    return TextKind::None;
 }
 
 } // namespace
 
-bool canExtractDocumentText(const QString& path) { return kindOf(path) != Kind::None; }
+bool canExtractDocumentText(const QString& path) { return textKindOf(path) != TextKind::None; }
 
-bool isPlainTextDocument(const QString& path) { return kindOf(path) == Kind::Plain; }
+bool isPlainTextDocument(const QString& path) { return textKindOf(path) == TextKind::Plain; }
 
 namespace {
 
@@ -771,20 +771,20 @@ DocumentText extractPlainText(const QString& path, qsizetype maxChars)
 DocumentText extractDocumentText(const QString& path, qsizetype maxChars, int toolTimeoutMs)
 {
     const qsizetype cap = maxChars > 0 ? maxChars : kDocumentTextDefaultMaxChars;
-    const Kind kind = kindOf(path);
-    if (kind == Kind::None)
+    const TextKind kind = textKindOf(path);
+    if (kind == TextKind::None)
         return failure(QStringLiteral("not a kind of document whose text can be read"));
     if (const auto why = notAFile(path))
         return failure(*why);
     switch (kind) {
-    case Kind::Plain: return readPlainText(path, cap);
-    case Kind::Pdf: return readPdf(path, cap);
-    case Kind::Rtf: return readRtf(path, cap);
-    case Kind::Docx: return readDocx(path, cap);
-    case Kind::OpenDocument: return readOpenDocument(path, cap);
-    case Kind::Pages: return readPages(path, cap);
-    case Kind::Doc: return readLegacyWord(path, cap, toolTimeoutMs);
-    case Kind::None: break;
+    case TextKind::Plain: return readPlainText(path, cap);
+    case TextKind::Pdf: return readPdf(path, cap);
+    case TextKind::Rtf: return readRtf(path, cap);
+    case TextKind::Docx: return readDocx(path, cap);
+    case TextKind::OpenDocument: return readOpenDocument(path, cap);
+    case TextKind::Pages: return readPages(path, cap);
+    case TextKind::Doc: return readLegacyWord(path, cap, toolTimeoutMs);
+    case TextKind::None: break;
     }
     return {};
 }

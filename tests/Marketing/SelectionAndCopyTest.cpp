@@ -15,7 +15,7 @@ using namespace kv;
 
 namespace {
 
-QImage picture(int w, int h, QColor color)
+QImage filledPicture(int w, int h, QColor color)
 {
     QImage image(w, h, QImage::Format_RGB32);
     image.fill(color);
@@ -42,7 +42,7 @@ TEST(SelectionCapture, TemporaryFileIsFreshPrivateAndHoldsThePicture)
     EXPECT_TRUE(pattern.match(QFileInfo(a).fileName()).hasMatch()) << a.toStdString();
     EXPECT_NE(a, SelectionCapture::temporaryPath());
 
-    const auto written = SelectionCapture::writeTemporary(picture(40, 30, Qt::red));
+    const auto written = SelectionCapture::writeTemporary(filledPicture(40, 30, Qt::red));
     ASSERT_TRUE(written.ok()) << written.error().toStdString();
     const QFileInfo file(written.value());
     EXPECT_EQ(file.absolutePath(), QDir(tmp).absolutePath());
@@ -63,7 +63,7 @@ TEST(SelectionCapture, PortalAnswerGivesOurCopyOfALocalImageOnly)
     qputenv("TMPDIR", tmp.toLocal8Bit());
     const QString shot = home.path() + "/Pictures/Screenshot.png";
     home.mkdir("Pictures");
-    ASSERT_TRUE(picture(64, 48, Qt::blue).save(shot));
+    ASSERT_TRUE(filledPicture(64, 48, Qt::blue).save(shot));
     const QByteArray original = bytesOf(shot);
     const QString notImage = home.writeFile("Pictures/notes.png", QByteArray("not a picture"));
 
@@ -99,7 +99,7 @@ TEST(SaveCopy, NamesPathsAndReplacing)
     MarketingTools& tools = MarketingTools::shared();
     const QString folder = home.mkdir("Pictures");
     const QString source = folder + "/01_Dashboard.png";
-    ASSERT_TRUE(picture(20, 10, Qt::green).save(source));
+    ASSERT_TRUE(filledPicture(20, 10, Qt::green).save(source));
     const QString target = home.path() + "/Desktop/copy.png";
     home.mkdir("Desktop");
     EXPECT_EQ(tools.saveCopy(source, target), "");
@@ -127,7 +127,7 @@ TEST(SaveCopy, NeverWritesThroughALink)
     kvtest::TempHome home;
     MarketingTools& tools = MarketingTools::shared();
     const QString source = home.mkdir("Pictures") + "/01_Dashboard.png";
-    ASSERT_TRUE(picture(20, 10, Qt::green).save(source));
+    ASSERT_TRUE(filledPicture(20, 10, Qt::green).save(source));
     const QString folder = home.mkdir("Chosen");
     const QString elsewhere = home.mkdir("Elsewhere");
     const QString dangling = folder + "/copy2.png";

@@ -17,7 +17,7 @@ using namespace kv;
 
 namespace {
 
-void write(const QString& path, const QByteArray& text)
+void writeModelFile(const QString& path, const QByteArray& text)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile f(path);
@@ -42,14 +42,14 @@ protected:
         for (const char* k : {"monitoringEnabled", "cpuThreshold", "memoryThreshold", "diskSpaceThreshold", "simulateIntel", "demoModeTypeRaw"})
             UserDefaults::standard().remove(QString::fromLatin1(k));
         const QString hw = dir.filePath("hwmon/hwmon0/");
-        write(hw + "name", "k10temp\n");
-        write(hw + "temp1_label", "Tctl\n");
-        write(hw + "temp1_input", "95000\n");
-        write(hw + "fan1_input", "1850\n");
-        write(hw + "fan1_min", "1300\n");
-        write(hw + "fan1_max", "5000\n");
-        write(hw + "pwm1", "0\n");
-        write(hw + "pwm1_enable", "2\n");
+        writeModelFile(hw + "name", "k10temp\n");
+        writeModelFile(hw + "temp1_label", "Tctl\n");
+        writeModelFile(hw + "temp1_input", "95000\n");
+        writeModelFile(hw + "fan1_input", "1850\n");
+        writeModelFile(hw + "fan1_min", "1300\n");
+        writeModelFile(hw + "fan1_max", "5000\n");
+        writeModelFile(hw + "pwm1", "0\n");
+        writeModelFile(hw + "pwm1_enable", "2\n");
         smc = std::make_unique<SMCService>(std::make_unique<HwmonSmcTransport>(dir.filePath("hwmon"), dir.filePath("thermal"),
                                                                               dir.filePath("fans.json")));
     }

@@ -66,7 +66,7 @@ std::array<uint8_t, 4> sp78(double c)
     return {uint8_t(raw >> 8), uint8_t(raw), 0, 0};
 }
 
-void write(const QString& path, const QByteArray& text)
+void writeSmcFile(const QString& path, const QByteArray& text)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile f(path);
@@ -180,25 +180,25 @@ protected:
         hwmon = dir.filePath("hwmon");
         thermal = dir.filePath("thermal");
         record = dir.filePath("data/fan_overrides.json");
-        write(hwmon + "/hwmon0/name", "acpitz\n");
-        write(hwmon + "/hwmon0/temp1_input", "27800\n");
-        write(hwmon + "/hwmon2/name", "coretemp\n");
-        write(hwmon + "/hwmon2/temp1_label", "Core 0\n");
-        write(hwmon + "/hwmon2/temp1_input", "58000\n");
-        write(hwmon + "/hwmon2/temp2_label", "Package id 0\n");
-        write(hwmon + "/hwmon2/temp2_input", "62500\n");
-        write(hwmon + "/hwmon3/name", "nvme\n");
-        write(hwmon + "/hwmon3/temp1_label", "Composite\n");
-        write(hwmon + "/hwmon3/temp1_input", "41850\n");
-        write(hwmon + "/hwmon4/name", "nct6775\n");
-        write(hwmon + "/hwmon4/fan1_input", "1200\n");
-        write(hwmon + "/hwmon4/fan1_min", "600\n");
-        write(hwmon + "/hwmon4/fan1_max", "3000\n");
-        write(hwmon + "/hwmon4/pwm1", "90\n");
-        write(hwmon + "/hwmon4/pwm1_enable", "5\n");   // the chip's own automatic mode
-        write(hwmon + "/hwmon4/fan2_input", "900\n");
-        write(hwmon + "/hwmon4/pwm2", "128\n");
-        write(hwmon + "/hwmon4/pwm2_enable", "2\n");
+        writeSmcFile(hwmon + "/hwmon0/name", "acpitz\n");
+        writeSmcFile(hwmon + "/hwmon0/temp1_input", "27800\n");
+        writeSmcFile(hwmon + "/hwmon2/name", "coretemp\n");
+        writeSmcFile(hwmon + "/hwmon2/temp1_label", "Core 0\n");
+        writeSmcFile(hwmon + "/hwmon2/temp1_input", "58000\n");
+        writeSmcFile(hwmon + "/hwmon2/temp2_label", "Package id 0\n");
+        writeSmcFile(hwmon + "/hwmon2/temp2_input", "62500\n");
+        writeSmcFile(hwmon + "/hwmon3/name", "nvme\n");
+        writeSmcFile(hwmon + "/hwmon3/temp1_label", "Composite\n");
+        writeSmcFile(hwmon + "/hwmon3/temp1_input", "41850\n");
+        writeSmcFile(hwmon + "/hwmon4/name", "nct6775\n");
+        writeSmcFile(hwmon + "/hwmon4/fan1_input", "1200\n");
+        writeSmcFile(hwmon + "/hwmon4/fan1_min", "600\n");
+        writeSmcFile(hwmon + "/hwmon4/fan1_max", "3000\n");
+        writeSmcFile(hwmon + "/hwmon4/pwm1", "90\n");
+        writeSmcFile(hwmon + "/hwmon4/pwm1_enable", "5\n");   // the chip's own automatic mode
+        writeSmcFile(hwmon + "/hwmon4/fan2_input", "900\n");
+        writeSmcFile(hwmon + "/hwmon4/pwm2", "128\n");
+        writeSmcFile(hwmon + "/hwmon4/pwm2_enable", "2\n");
         QFile::setPermissions(hwmon + "/hwmon4/pwm2", QFileDevice::ReadOwner | QFileDevice::ReadGroup);
         QFile::setPermissions(hwmon + "/hwmon4/pwm2_enable", QFileDevice::ReadOwner | QFileDevice::ReadGroup);
         QDir().mkpath(thermal);
@@ -264,10 +264,10 @@ TEST_F(HwmonTree, AFanLeftInManualModeByACrashIsRestoredAtTheNextStart)
     // A record naming a file outside the allowed tree, or not a pwm mode
     // file, is not followed.
     const QString outside = dir.filePath("elsewhere/pwm1_enable");
-    write(outside, "1\n");
-    write(dir.filePath("hwmon/hwmon4/notes"), "x\n");
+    writeSmcFile(outside, "1\n");
+    writeSmcFile(dir.filePath("hwmon/hwmon4/notes"), "x\n");
     const QByteArray bootId = read("/proc/sys/kernel/random/boot_id");
-    write(record, "{\"bootId\":\"" + bootId + "\",\"fans\":[{\"enable\":\"" + outside.toUtf8()
+    writeSmcFile(record, "{\"bootId\":\"" + bootId + "\",\"fans\":[{\"enable\":\"" + outside.toUtf8()
                       + "\",\"original\":2},{\"enable\":\"" + dir.filePath("hwmon/hwmon4/notes").toUtf8() + "\",\"original\":2}]}");
     EXPECT_EQ(Hwmon::restoreRecorded(record, hwmon), 0);
     EXPECT_EQ(read(outside), "1");

@@ -11,8 +11,8 @@ using namespace kv;
 
 namespace {
 
-bool isRed(QRgb c) { return qRed(c) > 200 && qGreen(c) < 60 && qBlue(c) < 60; }
-bool isBlue(QRgb c) { return qBlue(c) > 200 && qRed(c) < 60 && qGreen(c) < 60; }
+bool isRedPixel(QRgb c) { return qRed(c) > 200 && qGreen(c) < 60 && qBlue(c) < 60; }
+bool isBluePixel(QRgb c) { return qBlue(c) > 200 && qRed(c) < 60 && qGreen(c) < 60; }
 
 } // namespace
 
@@ -30,8 +30,8 @@ TEST(HeifImage, PhotosReadWhereverPicturesAreRead)
     EXPECT_EQ(byName.size(), QSize(96, 64));
     const QImage full = byName.read();
     ASSERT_FALSE(full.isNull()) << byName.errorString().toStdString();
-    EXPECT_TRUE(isRed(full.pixel(10, 32))) << std::hex << full.pixel(10, 32);
-    EXPECT_TRUE(isBlue(full.pixel(86, 32))) << std::hex << full.pixel(86, 32);
+    EXPECT_TRUE(isRedPixel(full.pixel(10, 32))) << std::hex << full.pixel(10, 32);
+    EXPECT_TRUE(isBluePixel(full.pixel(86, 32))) << std::hex << full.pixel(86, 32);
     QFile file(photo);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     QImageReader byBytes(&file);
@@ -40,7 +40,7 @@ TEST(HeifImage, PhotosReadWhereverPicturesAreRead)
     const QImage thumb = Thumbnails::thumbnail(photo, 48);
     ASSERT_FALSE(thumb.isNull());
     EXPECT_EQ(thumb.size(), QSize(48, 32));
-    EXPECT_TRUE(isRed(thumb.pixel(5, 16))) << std::hex << thumb.pixel(5, 16);
+    EXPECT_TRUE(isRedPixel(thumb.pixel(5, 16))) << std::hex << thumb.pixel(5, 16);
 
     const MediaAttributes facts = readMediaAttributes(photo);
     EXPECT_EQ(facts.width, 96);

@@ -28,7 +28,7 @@ using namespace kv;
 
 namespace {
 
-constexpr qint64 kMin = 100'000'000;
+constexpr qint64 kBigFileMin = 100'000'000;
 
 QString idOf(const BigFile& f) { return f.id.toString(QUuid::WithoutBraces); }
 
@@ -93,7 +93,7 @@ TEST_F(BigFilesScreenTest, ANewScreenAndTheMinimumSizeMenu)
 TEST_F(BigFilesScreenTest, LinkedFilesFiltersAndTheSelection)
 {
     for (int i = 0; i < 10; ++i)
-        kvtest::sparseFile(home, QStringLiteral("Videos/clip-%1.mov").arg(i), kMin + i);
+        kvtest::sparseFile(home, QStringLiteral("Videos/clip-%1.mov").arg(i), kBigFileMin + i);
     linked = {home.path() + "/Videos/clip-3.mov", home.path() + "/Videos/clip-7.mov"};
     scan();
     EXPECT_EQ(vm.countText(), "Showing 8 of 10 files");
@@ -130,7 +130,7 @@ TEST_F(BigFilesScreenTest, LinkedFilesFiltersAndTheSelection)
 TEST_F(BigFilesScreenTest, TrashingOneFileAndASelection)
 {
     for (const char* f : {"a.bin", "b.bin", "c.bin", "d.bin"})
-        kvtest::sparseFile(home, QString("Big/") + f, kMin);
+        kvtest::sparseFile(home, QString("Big/") + f, kBigFileMin);
     scan();
     ASSERT_EQ(vm.bigFiles().size(), 4);
     const QList<BigFile> files = vm.bigFiles();
@@ -164,7 +164,7 @@ TEST_F(BigFilesScreenTest, TrashingOneFileAndASelection)
     EXPECT_EQ(vm.bigFiles().size(), 1);
     EXPECT_EQ(posts.count, 2);   // one for the whole batch
     EXPECT_EQ(SessionStatsService::shared().filesDeleted(), 3);
-    EXPECT_EQ(SessionStatsService::shared().bytesFreed(), 3 * kMin);
+    EXPECT_EQ(SessionStatsService::shared().bytesFreed(), 3 * kBigFileMin);
 }
 
 TEST_F(BigFilesScreenTest, ANameThatIsNotUtf8IsListedAndTrashed)
@@ -173,7 +173,7 @@ TEST_F(BigFilesScreenTest, ANameThatIsNotUtf8IsListedAndTrashed)
     const QByteArray name = folder + "/caf\xe9.bin";   // Latin-1, not UTF-8
     const int fd = ::open(name.constData(), O_CREAT | O_WRONLY, 0644);
     ASSERT_GE(fd, 0);
-    ASSERT_EQ(::ftruncate(fd, kMin), 0);
+    ASSERT_EQ(::ftruncate(fd, kBigFileMin), 0);
     ::close(fd);
     scan();
     ASSERT_EQ(vm.bigFiles().size(), 1);
@@ -185,8 +185,8 @@ TEST_F(BigFilesScreenTest, ANameThatIsNotUtf8IsListedAndTrashed)
 
 TEST_F(BigFilesScreenTest, MovingToAFolderNeverReplacesAFile)
 {
-    kvtest::sparseFile(home, "Big/keep.bin", kMin);
-    kvtest::sparseFile(home, "Big/go.bin", kMin);
+    kvtest::sparseFile(home, "Big/keep.bin", kBigFileMin);
+    kvtest::sparseFile(home, "Big/go.bin", kBigFileMin);
     const QString dest = home.mkdir("Archive");
     home.writeFile("Archive/keep.bin", QByteArray("already here"));
     scan();
@@ -228,8 +228,8 @@ TEST_F(BigFilesScreenTest, AMoveToAFolderRefreshesTheDashboard)
 
 TEST_F(BigFilesScreenTest, ARenamedFileComesBackAtTheEndAsANewRecord)
 {
-    kvtest::sparseFile(home, "Big/a.bin", kMin);
-    kvtest::sparseFile(home, "Big/b.bin", kMin + 1);
+    kvtest::sparseFile(home, "Big/a.bin", kBigFileMin);
+    kvtest::sparseFile(home, "Big/b.bin", kBigFileMin + 1);
     scan();
     const BigFile a = *byName(vm.bigFiles(), "a.bin");
     vm.toggleSelection(idOf(a));
@@ -245,7 +245,7 @@ TEST_F(BigFilesScreenTest, ARenamedFileComesBackAtTheEndAsANewRecord)
 
 TEST_F(BigFilesScreenTest, TheDuplicateFindersDeveloperSwitchCountsHereToo)
 {
-    kvtest::sparseFile(home, "Code/app/node_modules/big.bin", kMin);
+    kvtest::sparseFile(home, "Code/app/node_modules/big.bin", kBigFileMin);
     scan();
     EXPECT_FALSE(vm.hasFiles());
     DuplicateService::shared().setShowDeveloperFiles(true);
