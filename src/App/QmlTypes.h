@@ -60,6 +60,7 @@
 #include "ImportantItems/ImportantItemsViewModel.h"
 #include "ImportantItems/MatchNavigation.h"
 #include "ImportantItems/NavigableTextModel.h"
+#include "ImportantItems/PathLoadModel.h"
 #include "ImportantItems/PdfPreviewModel.h"
 #include "ImportantItems/PreviewActions.h"
 #include "ImportantItems/PreviewRules.h"
@@ -70,6 +71,9 @@
 #include "Marketing/FloatingCaptureWindowController.h"
 #include "Marketing/MarketingQml.h"
 #include "Marketing/MarketingRun.h"
+#include "Marketing/PrivacyKitCapture.h"
+#include "Marketing/PrivacyKitEdit.h"
+#include "Marketing/PrivacyKitExport.h"
 #include "Marketing/PrivacyScreenshotKit.h"
 #include "Marketing/ScreenshotEditorModel.h"
 #include "Marketing/ScreenshotService.h"
@@ -257,6 +261,10 @@ KV_QML_GIVEN(ImportantItemsResults, "Given by the view model")
 KV_QML_GIVEN(ImportantItemsVault, "Given by the view model")
 KV_QML_GIVEN(LinkRowsModel, "Read it from LinkRegistryViewModel.rows")
 KV_QML_GIVEN(NetworkTools, "owned by the screen")
+KV_QML_GIVEN(PathLoadModel, "The base of the preview loaders")
+KV_QML_GIVEN(PrivacyKitCapture, "Read it from PrivacyScreenshotKit.capture")
+KV_QML_GIVEN(PrivacyKitEdit, "Read it from PrivacyScreenshotKit.edit")
+KV_QML_GIVEN(PrivacyKitExport, "Read it from PrivacyScreenshotKit.exporter")
 
 #undef KV_QML_SHARED
 #undef KV_QML_TYPE

@@ -28,7 +28,8 @@ Listing list(const QString& path, const std::atomic<bool>* cancel = nullptr);
 namespace kv {
 
 // The archive listing's state (QML "ZipContentsModel"), read on a worker.
-class ZipContentsModel : public PathLoadModel {
+// The base is named in full: the QML type registrar looks it up by that name.
+class ZipContentsModel : public kv::PathLoadModel {
     Q_OBJECT
     Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY stateChanged)
     Q_PROPERTY(qint64 count READ count NOTIFY stateChanged)

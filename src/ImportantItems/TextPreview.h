@@ -40,7 +40,8 @@ Result load(const QString& path);
 namespace kv {
 
 // The state of one text preview, read on a worker (QML "TextPreviewLoaderModel").
-class TextPreviewLoaderModel : public PathLoadModel {
+// The base is named in full: the QML type registrar looks it up by that name.
+class TextPreviewLoaderModel : public kv::PathLoadModel {
     Q_OBJECT
     Q_PROPERTY(QString content READ content NOTIFY stateChanged)
     Q_PROPERTY(QString errorMsg READ errorMsg NOTIFY stateChanged)

@@ -356,7 +356,10 @@ public:
     void run() override
     {
         m_image = m_work();
-        emit finished();
+        // Told on the thread that asked, through its event loop: whoever
+        // asked connects to finished() only once it has the response, and a
+        // picture drawn before that would otherwise go unnoticed.
+        QMetaObject::invokeMethod(this, &QQuickImageResponse::finished, Qt::QueuedConnection);
     }
 
 private:
