@@ -28,6 +28,9 @@ src/Flickdeck/FlickdeckPreview.cpp|&FlickdeckPreviewModel::load, Qt::QueuedConne
 # once the application object is gone. Every picture provider derives from it.
 src/Platform/Thumbnails.cpp|public QRunnable
 src/Platform/Thumbnails.cpp|m_pool.start(r)
+# Its finished() goes back to the thread that asked, which connects to it
+# only after it has the response: Qt's own contract for the signal.
+src/Platform/Thumbnails.cpp|&QQuickImageResponse::finished, Qt::QueuedConnection
 # Fork and join: the caller spreads one computation over threads and waits for
 # them all before it returns, so nothing outlives it and nothing is posted.
 src/Files/FileWalker.cpp|std::thread
