@@ -45,4 +45,22 @@ TEST(FileIconProvider, AnswersEachKindOfRequestAtTheRequestedSize)
     }
 }
 
+// Qt Quick connects to finished() only once the provider has handed the
+// response over: a picture drawn before that must still be told.
+TEST(FileIconProvider, APictureDrawnBeforeAnyoneListensIsStillTold)
+{
+    kvtest::TempHome home;
+    const QString file = home.writeFile("Documents/notes.txt", QByteArray("hello"));
+    std::unique_ptr<QQuickImageResponse> response;
+    {
+        kv::FileIconProvider provider;
+        response.reset(provider.requestImageResponse(QString::fromUtf8(QUrl::toPercentEncoding(file)), QSize(48, 48)));
+    } // the provider waits for its pool as it goes: the picture is drawn by now
+    QSignalSpy finished(response.get(), &QQuickImageResponse::finished);
+    ASSERT_TRUE(finished.wait(20000));
+    std::unique_ptr<QQuickTextureFactory> texture(response->textureFactory());
+    ASSERT_TRUE(texture);
+    EXPECT_GT(texture->image().width(), 0);
+}
+
 } // namespace
