@@ -2,7 +2,6 @@
 
 #include "Platform/Paths.h"
 
-#include <QFile>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -43,15 +42,6 @@ UniqueFd openWithoutTouching(const QString& path, int extraFlags, AccessTime rul
         while (fd < 0 && errno == EINTR);
     }
     return UniqueFd(fd);
-}
-
-bool openWithoutTouching(QFile& file, const QString& path)
-{
-    UniqueFd fd = openWithoutTouching(path);
-    if (fd.get() < 0 || !file.open(fd.get(), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
-        return false;
-    fd.release();
-    return true;
 }
 
 } // namespace kv::FileDates

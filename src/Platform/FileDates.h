@@ -7,7 +7,6 @@
 
 #include <optional>
 
-class QFile;
 struct statx;
 
 namespace kv::FileDates {
@@ -32,8 +31,5 @@ enum class AccessTime { MayMove, MustStay };
 // errno set, when it cannot be opened (EPERM where `rule` keeps the access
 // time).
 UniqueFd openWithoutTouching(const QString& path, int extraFlags = 0, AccessTime rule = AccessTime::MayMove);
-// The same, as a QFile that owns the descriptor; false when it cannot be
-// opened.
-bool openWithoutTouching(QFile& file, const QString& path);
 
 } // namespace kv::FileDates
