@@ -7,7 +7,9 @@
 # runInBackground, is fine.
 # Work off the window's thread goes through runInBackground, progress back
 # through a Mailbox, and "only the newest answer counts" through Latest, so
-# that nothing lands on an object that is gone or on one that asked again.
+# that nothing lands on an object that is gone or on one that asked again;
+# one computation spread over threads and joined before it returns goes
+# through forkJoin or parallelFor.
 # The allow-list below names the few that are not such work, each as a file
 # pattern and a fragment of its statement.
 # Usage: check-background-work.sh [project root]   (default: this script's project)
@@ -15,9 +17,6 @@ set -uo pipefail
 root="${1:-$(cd "$(dirname "$0")/.." && pwd)}"
 
 allowed=$(cat <<'LIST'
-# The metadata query's gathering threads: the query waits for them itself
-# (it may abandon one that hangs on a dead mount), and nothing is posted back.
-src/Search/Metadata*.cpp|QtConcurrent::run
 # A failed window load ends the event loop once it runs: Qt's own start-up idiom.
 src/App/main.cpp|&QQmlApplicationEngine::objectCreationFailed
 # Deferred to the next turn of the event loop on the card's own thread, so a
@@ -31,14 +30,6 @@ src/Platform/Thumbnails.cpp|m_pool.start(r)
 # Its finished() goes back to the thread that asked, which connects to it
 # only after it has the response: Qt's own contract for the signal.
 src/Platform/Thumbnails.cpp|&QQuickImageResponse::finished, Qt::QueuedConnection
-# Fork and join: the caller spreads one computation over threads and waits for
-# them all before it returns, so nothing outlives it and nothing is posted.
-src/Files/FileWalker.cpp|std::thread
-src/Scanners/DuplicateEngine.cpp|std::thread
-src/Marketing/PngEncoder.cpp|workers.start([job]
-src/Drives/CopyChecksum.cpp|std::async(std::launch::async
-# The walk's watchdog, joined before the walk returns.
-src/Overview/DiskBreakdown.cpp|std::thread watchdog
 # One long-lived writer each, fed by a queue and joined when its store goes
 # (at quit), so writes never wait on the window's thread.
 src/Platform/UserDefaults.*|std::thread

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # scripts/check-background-work.sh on a small tree: quiet on a clean one (work
 # through runInBackground on a pool of its own, a comment naming
-# QtConcurrent::run, a listed gathering thread, QThread's static questions,
+# QtConcurrent::run, a listed long-lived writer, QThread's static questions,
 # includes, and Background.h itself); on a planted copy of each kind of work
 # done by hand it fails naming each.
 set -uo pipefail
@@ -20,8 +20,8 @@ void ScanViewModel::start()
                     scan.ifCurrent([this](QList<Found> found) { show(found); }));
 }
 CPP
-printf 'void gather() { auto f = QtConcurrent::run([] { return facts(); }); }\n' \
-    > "$tree/src/Search/MetadataGathering.cpp"
+printf 'void UserDefaults::start() { m_writer = std::thread([this] { writerLoop(); }); }\n' \
+    > "$tree/src/Platform/UserDefaults.cpp"
 cat > "$tree/src/Scanners/Pooled.h" <<'CPP'
 #include <QThreadPool>
 #include <QThread>

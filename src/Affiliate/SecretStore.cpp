@@ -4,6 +4,7 @@
 #include "Platform/SysError.h"
 #include "Platform/Paths.h"
 #include "Platform/PrivateFiles.h"
+#include "Platform/RegularFile.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -75,20 +76,18 @@ Result<QJsonObject, QString> readKeyFile()
         return R::failure(QStringLiteral("%1 could not be read: %2").arg(path, folder.problem()));
     }
     QFile f;
-    const int fd = ::openat(folder.fd(), Paths::toNative(QFileInfo(path).fileName()).constData(),
-                            O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    UniqueFd fd(::openat(folder.fd(), Paths::toNative(QFileInfo(path).fileName()).constData(),
+                         O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
     struct stat st {};
-    if (fd < 0) {
+    if (fd.get() < 0) {
         switch (errno) {
         case ENOENT: return R::success({});
         case ELOOP: return R::failure(linkRefusal(path));
         default: return R::failure(QStringLiteral("%1 could not be read: %2").arg(path, sysError(errno)));
         }
     }
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !f.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
+    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || !RegularFile::adopt(f, std::move(fd)))
         return R::failure(QStringLiteral("%1 is not a plain file.").arg(path));
-    }
     QJsonParseError parseError{};
     const QJsonDocument doc = QJsonDocument::fromJson(f.read(1024 * 1024), &parseError);
     if (parseError.error != QJsonParseError::NoError || !doc.isObject())

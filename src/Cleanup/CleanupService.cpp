@@ -6,7 +6,7 @@
 #include "Platform/Console.h"
 #include "Platform/NotificationCenter.h"
 #include "Files/Trash.h"
-#include "Services/PermissionService.h"
+#include "Platform/AdminRemoval.h"
 
 #include <QCoreApplication>
 #include <QThreadPool>
@@ -292,6 +292,32 @@ void CleanupService::deleteItems(const QList<CleanableItem>& items)
         });
 }
 
+namespace {
+
+// Empties APT's package cache and its partial downloads as administrator
+// ("apt-get clean" through pkexec); the error's text, or none on success.
+// Synchronous: the password prompt may stay up for minutes.
+QString emptyPackageCacheAsAdministrator()
+{
+    const QStringList args = AdminRemoval::packageCacheCleanArguments();
+    Console::line(QStringLiteral("[CleanupService] Command: ") + AdminRemoval::program() + QLatin1Char(' ') +
+                  args.join(QLatin1Char(' ')));
+    const ProcessResult r = AdminRemoval::runAsAdministrator(AdminRemoval::program(), args);
+    if (!r.started)
+        return QStringLiteral("Failed to start the administrator helper: ") + r.errorText;
+    if (r.timedOut)
+        return QStringLiteral("Cleaning the package cache took too long and was stopped.");
+    if (const QString refusal = AdminRemoval::authorisationRefusal(r.exitCode); !refusal.isEmpty())
+        return refusal;
+    if (r.exitCode != 0) {
+        const QString message = QString::fromLocal8Bit(r.standardError).trimmed();
+        return message.isEmpty() ? QStringLiteral("Unknown error") : message;
+    }
+    return {};
+}
+
+} // namespace
+
 bool CleanupService::needsAdministrator(const CleanableItem& item) const
 {
     return item.category == CleanupCategory::systemJunk && m_cleanedByAdministrator.contains(item.path);
@@ -305,10 +331,7 @@ void CleanupService::cleanWithAdministrator(std::function<void(const QString&)> 
     m_administratorCleanRunning = true;
     std::function<QString()> clean = administratorClean;
     if (!clean)
-        clean = [] {
-            const auto r = PermissionService::shared().cleanPackageCache();
-            return r.ok() ? QString() : r.error().message;
-        };
+        clean = emptyPackageCacheAsAdministrator;
     // The password prompt may stay up for minutes: the window stays free.
     runInBackground(this, clean, [this, done](const QString& error) {
         m_administratorCleanRunning = false;

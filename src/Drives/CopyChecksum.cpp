@@ -1,6 +1,7 @@
 #include "Drives/CopyChecksum.h"
 
 #include "Files/FileWalker.h"
+#include "Platform/Background.h"
 #include "Platform/SysError.h"
 #include "Platform/Paths.h"
 #include "Platform/RegularFile.h"
@@ -15,7 +16,6 @@
 #include <unistd.h>
 #include <cerrno>
 #include <cstring>
-#include <future>
 #include <vector>
 
 namespace kv::CopyChecksum {
@@ -94,9 +94,14 @@ Result<void, QString> compare(const QString& source, const QString& copy, const 
         const QString a = rel.isEmpty() ? source : Paths::join(source, rel);
         const QString b = rel.isEmpty() ? copy : Paths::join(copy, rel);
         // The two files are read at once, each from its own drive.
-        std::future<Digest> copyDigest = std::async(std::launch::async, [&] { return digestOf(b, true, nullptr, {}, stop); });
-        const Digest original = digestOf(a, false, &checked, progress, stop);
-        const Digest copied = copyDigest.get();
+        Digest original;
+        Digest copied;
+        forkJoin(2, [&](int i) {
+            if (i == 0)
+                original = digestOf(a, false, &checked, progress, stop);
+            else
+                copied = digestOf(b, true, nullptr, {}, stop);
+        });
         if (!original.error.isEmpty())
             return R::failure(QStringLiteral("%1 can’t be read: %2").arg(a, original.error));
         if (!copied.error.isEmpty())

@@ -1,6 +1,7 @@
 #include "Files/FileWalker.h"
 
 #include "Files/FolderListings.h"
+#include "Platform/Background.h"
 #include "Platform/SysError.h"
 #include "Platform/Paths.h"
 #include "Platform/UniqueFd.h"
@@ -181,16 +182,7 @@ public:
     {
         rootThroughLink = throughLink;
         queue.push_back({rootPath, 0, -1});
-        if (workers.size() == 1) {
-            worker(0);
-            return;
-        }
-        std::vector<std::thread> pool;
-        pool.reserve(workers.size());
-        for (size_t i = 0; i < workers.size(); ++i)
-            pool.emplace_back([this, i] { worker(static_cast<int>(i)); });
-        for (auto& t : pool)
-            t.join();
+        forkJoin(static_cast<int>(workers.size()), [this](int i) { worker(i); });
     }
 
     // Counts one entry and hands it to the callbacks.

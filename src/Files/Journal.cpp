@@ -7,6 +7,7 @@
 #include "Files/PermanentDelete.h"
 #include "Platform/PrivateFiles.h"
 #include "Platform/PrivateFolderNotice.h"
+#include "Platform/RegularFile.h"
 #include "Files/SafeFile.h"
 
 #include <QDateTime>
@@ -174,11 +175,8 @@ QList<JournalRecord> JournalRecord::pending()
         QFile f;
         QJsonParseError error{};
         QJsonDocument doc;
-        if (const int fd = ::openat(dir.fd(), native.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-            fd >= 0 && f.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
+        if (RegularFile::adopt(f, UniqueFd(::openat(dir.fd(), native.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC))))
             doc = QJsonDocument::fromJson(f.read(kMaxRecordBytes), &error);
-        else if (fd >= 0)
-            ::close(fd);
         f.close();
         const QJsonObject o = doc.object();
         if (!doc.isObject() || o.value(QStringLiteral("kind")).toString().isEmpty()) {

@@ -1,6 +1,7 @@
 #include "Marketing/MarketingImages.h"
 
 #include "Files/SafeFile.h"
+#include "Platform/Background.h"
 #include "Platform/SysError.h"
 #include "Marketing/PngEncoder.h"
 
@@ -87,7 +88,7 @@ void enlargeByThree(const QImage& src, QImage& out)
     const bool opaque = out.format() == QImage::Format_RGB32 && src.format() != QImage::Format_RGB32;
     // Bands of whole source rows, each with the rows just outside it.
     const int bands = std::clamp(sh / 8, 1, 4 * std::max(1, QThread::idealThreadCount()));
-    PngEncoder::parallelFor(bands, [&](int b) {
+    kv::parallelFor(bands, [&](int b) {
         const int j0 = int(qint64(sh) * b / bands);
         const int j1 = int(qint64(sh) * (b + 1) / bands);
         // Kept by the worker from band to band rather than cleared afresh.
@@ -172,7 +173,7 @@ QImage fitInto(const QImage& source, QSize size, const QColor& background)
     const qsizetype bpl = out.bytesPerLine();
     const int h = size.height();
     const int bands = std::clamp(h / 64, 1, 4 * std::max(1, QThread::idealThreadCount()));
-    PngEncoder::parallelFor(bands, [&](int b) {
+    kv::parallelFor(bands, [&](int b) {
         const int y0 = int(qint64(h) * b / bands);
         const int y1 = int(qint64(h) * (b + 1) / bands);
         QImage band(bits + bpl * y0, size.width(), y1 - y0, bpl, out.format());

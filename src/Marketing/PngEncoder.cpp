@@ -1,17 +1,15 @@
 #include "Marketing/PngEncoder.h"
 
+#include "Platform/Background.h"
 #include "Platform/PngChunks.h"
 
 #include <QThread>
-#include <QThreadPool>
 
 #include <algorithm>
 #include <atomic>
-#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 #include <zlib.h>
@@ -19,45 +17,6 @@
 namespace kv::PngEncoder {
 
 namespace {
-
-// Our own workers: the encoder is usually called from a worker of Qt's
-// global pool, which must not be asked to wait on itself.
-QThreadPool& pool()
-{
-    static QThreadPool workers;
-    static const bool sized = [] {
-        workers.setMaxThreadCount(std::max(1, QThread::idealThreadCount()));
-        workers.setExpiryTimeout(10000);
-        return true;
-    }();
-    (void)sized;
-    return workers;
-}
-
-struct Job
-{
-    const std::function<void(int)>* work = nullptr;
-    int count = 0;
-    std::atomic<int> next{0};
-    std::mutex lock;
-    std::condition_variable finished;
-    int done = 0;
-};
-
-// Takes indices until none is left. A helper that starts after the caller
-// has returned finds none and never touches `work`.
-void drain(Job& job)
-{
-    int ran = 0;
-    for (int i; (i = job.next.fetch_add(1, std::memory_order_relaxed)) < job.count; ++ran)
-        (*job.work)(i);
-    if (ran == 0)
-        return;
-    std::lock_guard<std::mutex> g(job.lock);
-    job.done += ran;
-    if (job.done == job.count)
-        job.finished.notify_all();
-}
 
 void putU32(unsigned char* p, quint32 v)
 {
@@ -198,26 +157,6 @@ thread_local Scratch tRows, tTrial, tRaw, tOut;
 
 } // namespace
 
-void parallelFor(int count, const std::function<void(int)>& work)
-{
-    if (count <= 0)
-        return;
-    if (count == 1) {
-        work(0);
-        return;
-    }
-    auto job = std::make_shared<Job>();
-    job->work = &work;
-    job->count = count;
-    QThreadPool& workers = pool();
-    const int helpers = std::min(count - 1, workers.maxThreadCount() - 1);
-    for (int i = 0; i < helpers; ++i)
-        workers.start([job] { drain(*job); });
-    drain(*job);
-    std::unique_lock<std::mutex> g(job->lock);
-    job->finished.wait(g, [&] { return job->done == job->count; });
-}
-
 Result<QByteArray, QString> encode(const QImage& input, const Options& options)
 {
     using R = Result<QByteArray, QString>;
@@ -241,7 +180,7 @@ Result<QByteArray, QString> encode(const QImage& input, const Options& options)
     if (image.hasAlphaChannel()) {
         std::atomic<bool> translucent{false};
         const int bands = std::min(h, threads);
-        parallelFor(bands, [&](int b) {
+        kv::parallelFor(bands, [&](int b) {
             const int y0 = int(qint64(h) * b / bands);
             const int y1 = int(qint64(h) * (b + 1) / bands);
             for (int y = y0; y < y1 && !translucent.load(std::memory_order_relaxed); ++y) {
@@ -274,7 +213,7 @@ Result<QByteArray, QString> encode(const QImage& input, const Options& options)
     strips = std::clamp(strips, 1, h);
 
     std::vector<Strip> parts(size_t(strips), Strip{});
-    parallelFor(strips, [&](int s) {
+    kv::parallelFor(strips, [&](int s) {
         Strip& part = parts[size_t(s)];
         const int y0 = int(qint64(h) * s / strips);
         const int y1 = int(qint64(h) * (s + 1) / strips);

@@ -32,10 +32,4 @@ struct Options
 // Fails only for a null picture or a failure of zlib.
 Result<QByteArray, QString> encode(const QImage& image, const Options& options = {});
 
-// Runs `work(i)` for every i in [0, count) on the encoder's own workers and
-// on the calling thread, and returns when all have run. The caller takes
-// part, so this never waits on a busy pool: called from a worker of another
-// pool it still finishes, at worst on the calling thread alone.
-void parallelFor(int count, const std::function<void(int)>& work);
-
 } // namespace kv::PngEncoder

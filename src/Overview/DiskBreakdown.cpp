@@ -1,5 +1,6 @@
 #include "Overview/DiskBreakdown.h"
 
+#include "Platform/Background.h"
 #include "Platform/Console.h"
 #include "Files/FileWalker.h"
 #include "Platform/Paths.h"
@@ -60,9 +61,27 @@ FolderSize getFolderSize(const QString& path, std::chrono::milliseconds timeout,
     std::mutex m;
     std::condition_variable cv;
     bool done = false;
-    // The walk only polls a flag, so a small watchdog turns the caller's
-    // cancellation and a walk that stopped getting anywhere into that flag.
-    std::thread watchdog([&] {
+    WalkOptions options;
+    options.countHardLinksOnce = true;
+    // du -sk does not follow a link given as its argument: a link at the
+    // top of a drive is sized as the link, so its target is not counted twice.
+    options.followRootLink = false;
+    options.cancel = &stop;
+    options.progress = &progress;
+    WalkTotals totals;
+    // The walk only polls a flag, so a small watchdog beside it turns the
+    // caller's cancellation and a walk that stopped getting anywhere into
+    // that flag.
+    forkJoin(2, [&](int i) {
+        if (i == 0) {
+            totals = FileWalker::walk(path, options);
+            {
+                std::lock_guard lock(m);
+                done = true;
+            }
+            cv.notify_all();
+            return;
+        }
         SizingPace pace(SizingPace::Clock::now(), timeout);
         std::unique_lock lock(m);
         while (!done) {
@@ -77,20 +96,6 @@ FolderSize getFolderSize(const QString& path, std::chrono::milliseconds timeout,
             cv.wait_for(lock, std::chrono::milliseconds(20));
         }
     });
-    WalkOptions options;
-    options.countHardLinksOnce = true;
-    // du -sk does not follow a link given as its argument: a link at the
-    // top of a drive is sized as the link, so its target is not counted twice.
-    options.followRootLink = false;
-    options.cancel = &stop;
-    options.progress = &progress;
-    const WalkTotals totals = FileWalker::walk(path, options);
-    {
-        std::lock_guard lock(m);
-        done = true;
-    }
-    cv.notify_all();
-    watchdog.join();
     FolderSize out;
     out.bytes = (totals.allocatedBytes + 1023) / 1024 * 1024;
     out.complete = !stop.load() && !totals.cancelled;

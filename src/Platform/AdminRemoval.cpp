@@ -154,4 +154,28 @@ QStringList packageCacheCleanArguments()
     return {aptGet, QStringLiteral("clean")};
 }
 
+ProcessResult runAsAdministrator(const QString& program, const QStringList& arguments)
+{
+    const QString exe = program.startsWith(QLatin1Char('/')) && isRootOwnedPath(program) ? program : QString();
+    if (exe.isEmpty()) {
+        ProcessResult r;
+        r.errorText = QStringLiteral("%1 is not installed").arg(program);
+        return r;
+    }
+    // The password prompt may stay up for a long time.
+    return runProcess(exe, arguments, 30 * 60 * 1000);
+}
+
+QString authorisationRefusal(int exitCode)
+{
+    // pkexec's own exit statuses.
+    constexpr int notAuthorized = 126;
+    constexpr int noAgent = 127;
+    if (exitCode == notAuthorized)
+        return QStringLiteral("The administrator password request was cancelled or refused.");
+    if (exitCode == noAgent)
+        return QStringLiteral("No authentication agent is running to ask for the administrator password.");
+    return {};
+}
+
 } // namespace kv::AdminRemoval

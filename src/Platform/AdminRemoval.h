@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Process.h"
 #include "Platform/SystemFolders.h"
 
 #include <QString>
@@ -73,5 +74,14 @@ QString aptGetProgram();
 // downloads: "<apt-get> clean", a fixed argument vector for program().
 // Nothing of it comes from the user or a file; empty without apt-get.
 QStringList packageCacheCleanArguments();
+
+// Runs `program` (program()) with `arguments` and waits for it, for as long
+// as a password prompt may stay up: only an absolute path of root's own
+// program, never one found on PATH. Synchronous; call it off the main thread.
+ProcessResult runAsAdministrator(const QString& program, const QStringList& arguments);
+
+// What pkexec's own exit status for a refused or impossible authorisation
+// means to the user; empty for any other status.
+QString authorisationRefusal(int exitCode);
 
 } // namespace kv::AdminRemoval

@@ -7,10 +7,13 @@
 #include <QThreadPool>
 #include <QtConcurrent>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
+#include <thread>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 namespace kv {
 
@@ -83,6 +86,49 @@ template <typename Work, typename Then>
 void runInBackground(QObject* receiver, Work work, Then then)
 {
     runInBackground(*QThreadPool::globalInstance(), receiver, std::move(work), std::move(then));
+}
+
+// Runs `work` on `pool` for work that reports what it finds itself (through
+// a Mailbox of its own) and is waited for by nobody.
+template <typename Work>
+void runInBackground(QThreadPool& pool, Work work)
+{
+    (void)QtConcurrent::run(&pool, std::move(work));
+}
+
+// Fork and join: runs work(0) on the calling thread and work(1) …
+// work(count - 1) each on a thread of its own, all at the same time (one may
+// wait for another), and returns when every one has returned. Nothing
+// outlives the call and nothing is posted back. The threads are its own, so
+// a worker of a pool may call it without waiting on its own pool.
+template <typename Work>
+void forkJoin(int count, Work&& work)
+{
+    if (count <= 0)
+        return;
+    std::vector<std::thread> threads;
+    threads.reserve(size_t(count - 1));
+    for (int i = 1; i < count; ++i)
+        threads.emplace_back([&work, i] { work(i); });
+    work(0);
+    for (std::thread& t : threads)
+        t.join();
+}
+
+// Runs work(i) for every i in [0, count), spread over at most one thread
+// per core (forkJoin), each taking the next index until none is left; returns
+// when all have run.
+template <typename Work>
+void parallelFor(int count, Work&& work)
+{
+    if (count <= 0)
+        return;
+    const int threads = std::min(count, std::max(1, int(std::thread::hardware_concurrency())));
+    std::atomic<int> next{0};
+    forkJoin(threads, [&](int) {
+        for (int i; (i = next.fetch_add(1, std::memory_order_relaxed)) < count;)
+            work(i);
+    });
 }
 
 // Tells the newest request from those it replaced: next() starts a request

@@ -3,7 +3,6 @@
 #include "Platform/Paths.h"
 #include "Platform/Volumes.h"
 
-#include <QFile>
 
 #include <sys/stat.h>
 #include <climits>
@@ -16,10 +15,7 @@ namespace {
 QList<QByteArray> allMountPoints()
 {
     QList<QByteArray> out;
-    QFile f(QStringLiteral("/proc/self/mountinfo"));
-    if (!f.open(QIODevice::ReadOnly))
-        return out;
-    for (const Volumes::MountRow& row : Volumes::parseMountInfo(f.readAll()))
+    for (const Volumes::MountRow& row : Volumes::mountRows())
         out << Paths::toNative(row.mountPoint);
     return out;
 }

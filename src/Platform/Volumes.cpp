@@ -247,7 +247,6 @@ private:
     QAtomicInteger<quint64> m_reads;
 };
 
-QList<MountRow> readMountRows() { return TableCache::shared().rows(); }
 
 bool isListed(const MountRow& row) { return MountVisibility::isVisible(row.mountPoint); }
 
@@ -332,6 +331,8 @@ const MountRow* rowHolding(const QList<MountRow>& rows, const QString& path)
 
 } // namespace
 
+QList<MountRow> mountRows() { return TableCache::shared().rows(); }
+
 double Space::usedPercent() const
 {
     const qint64 usable = used + available;
@@ -387,7 +388,7 @@ bool countsAsExternalDrive(const MountRow& row, const QSet<QString>& disks, cons
 QStringList mountPoints()
 {
     QStringList out;
-    for (const MountRow& r : readMountRows())
+    for (const MountRow& r : mountRows())
         if ((r.mountPoint == QLatin1String("/") || !isPseudoFileSystem(r.fsType, r.device)) && isListed(r))
             out << r.mountPoint;
     out.removeDuplicates();
@@ -401,7 +402,7 @@ namespace {
 // from the whole table.
 QList<MountedVolume> volumes(bool listing)
 {
-    const QList<MountRow> rows = readMountRows();
+    const QList<MountRow> rows = mountRows();
 
     // The startup disks: those behind the root and the home folder.
     QSet<QString> startupDisks;
@@ -490,7 +491,7 @@ bool recordsAccessTimes(const QString& path)
     if (clean.isEmpty())
         return false;
     std::optional<MountRow> best;
-    for (const MountRow& r : readMountRows())
+    for (const MountRow& r : mountRows())
         if (Paths::isSameOrInside(clean, r.mountPoint) && (!best || r.mountPoint.size() >= best->mountPoint.size()))
             best = r;
     return best && !best->noAccessTime;
@@ -533,7 +534,7 @@ QString startupDiskName()
     const QString label = rootLabel();
     if (!label.isEmpty())
         return label;
-    for (const MountRow& r : readMountRows()) {
+    for (const MountRow& r : mountRows()) {
         if (r.mountPoint != QLatin1String("/"))
             continue;
         // Several disks (RAID, LVM over two) have no one model to show.

@@ -104,6 +104,9 @@ struct MountRow {
     bool noAccessTime = false;   // mounted "noatime"
 };
 QList<MountRow> parseMountInfo(const QByteArray& text);
+// This process's mount table, read again only when a mount changed since
+// the last look (the kernel says so on the open table).
+QList<MountRow> mountRows();
 bool isPseudoFileSystem(const QString& fsType, const QString& device);
 
 // Mount points where the system keeps its own file systems: "/", /boot,

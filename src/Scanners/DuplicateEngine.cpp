@@ -1,6 +1,7 @@
 #include "Scanners/DuplicateEngine.h"
 
 #include "Files/FileWalker.h"
+#include "Platform/Background.h"
 #include "Platform/PackageFolders.h"
 #include "Platform/Paths.h"
 #include "Platform/ProtectedPaths.h"
@@ -717,12 +718,7 @@ Result find(const QString& root, const Options& options)
             }
         };
         const int count = int(std::min<size_t>(size_t(threads), (n + step - 1) / step));
-        std::vector<std::thread> pool;
-        for (int t = 1; t < count; ++t)
-            pool.emplace_back(work, t);
-        work(0);
-        for (std::thread& t : pool)
-            t.join();
+        forkJoin(count, work);
     };
 
     // Each bucket's distinct files, hard links to one file together.

@@ -22,7 +22,7 @@
 #include <QMutex>
 #include <QScopeGuard>
 #include <QTimer>
-#include <QtConcurrent>
+#include <QThreadPool>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -30,7 +30,6 @@
 #include <sys/sysmacros.h>
 
 #include <algorithm>
-#include <numeric>
 
 namespace kv {
 
@@ -123,11 +122,20 @@ public:
         }
         for (const auto& job : jobs) {
             job->m_terms.build();
-            (void)QtConcurrent::run([job] { job->run(); });
+            runInBackground(pool(), [job] { job->run(); });
         }
     }
 
 private:
+    // Gathering has workers of its own: a walk held up by a dead mount, which
+    // the query gives up waiting for, then keeps none of the threads the
+    // rest of the application's background work runs on.
+    static QThreadPool& pool()
+    {
+        static QThreadPool workers;
+        return workers;
+    }
+
     static QList<QPointer<MetadataQuery>>& pending()
     {
         static QList<QPointer<MetadataQuery>> list;
@@ -172,15 +180,6 @@ private:
         const bool usesText =
             std::any_of(m_members.begin(), m_members.end(), [](const Member& m) { return m.usesText; });
         std::atomic<bool> abandonFacts{false};
-        QFuture<std::shared_ptr<const TextCache::StoredFacts>> storedFacts;
-        if (usesText)
-            storedFacts = QtConcurrent::run([&abandonFacts] {
-                return TextCache::shared().readAllFacts(kReadAheadRows, &abandonFacts);
-            });
-        const auto waitForFacts = qScopeGuard([&] {
-            abandonFacts = true;
-            storedFacts.waitForFinished();
-        });
         FolderListings listings(FolderListings::defaultFilePath());
         std::vector<QList<Found>> found(m_members.size());
         Candidates candidates;
@@ -242,28 +241,39 @@ private:
                 w.candidates.push_back(std::move(c));
             }
         };
-        for (const QString& scope : m_scopes) {
-            // A walk keeps to the file system of its scope.
-            fineTimes = keepsLocalFineTimes(QFile::encodeName(scope).constData());
-            const WalkTotals totals = FileWalker::walk(scope, o);
-            stats.foldersUnreadable += totals.unreadable;
-            if (stop || allCancelled())
-                return;
-        }
-        for (WorkerFinds& w : finds) {
-            stats.filesVisited += w.files;
-            candidates.insert(candidates.end(), std::make_move_iterator(w.candidates.begin()),
-                              std::make_move_iterator(w.candidates.end()));
-            w.candidates = {};
-            for (size_t i = 0; i < m_members.size(); ++i)
-                found[i].append(std::move(w.found[i]));
-        }
-        finds.clear();
+        const auto walkScopes = [&] {
+            for (const QString& scope : m_scopes) {
+                // A walk keeps to the file system of its scope.
+                fineTimes = keepsLocalFineTimes(QFile::encodeName(scope).constData());
+                const WalkTotals totals = FileWalker::walk(scope, o);
+                stats.foldersUnreadable += totals.unreadable;
+                if (stop || allCancelled())
+                    return false;
+            }
+            for (WorkerFinds& w : finds) {
+                stats.filesVisited += w.files;
+                candidates.insert(candidates.end(), std::make_move_iterator(w.candidates.begin()),
+                                  std::make_move_iterator(w.candidates.end()));
+                w.candidates = {};
+                for (size_t i = 0; i < m_members.size(); ++i)
+                    found[i].append(std::move(w.found[i]));
+            }
+            finds.clear();
+            return true;
+        };
         std::shared_ptr<const TextCache::StoredFacts> readAhead;
-        if (usesText) {
-            abandonFacts = qint64(candidates.size()) * 4 < TextCache::shared().storedRows();
-            readAhead = storedFacts.result();
-        }
+        bool walked = false;
+        forkJoin(usesText ? 2 : 1, [&](int i) {
+            if (i == 1) {
+                readAhead = TextCache::shared().readAllFacts(kReadAheadRows, &abandonFacts);
+                return;
+            }
+            walked = walkScopes();
+            if (usesText)
+                abandonFacts = !walked || qint64(candidates.size()) * 4 < TextCache::shared().storedRows();
+        });
+        if (!walked)
+            return;
 
         // The cache's writer waits until the answer is out.
         TextCache* const held = usesText ? &TextCache::shared() : nullptr;
@@ -320,9 +330,7 @@ private:
         std::vector<char> stored;
         const std::vector<std::optional<TextCache::Facts>> known =
             cache.lookupFacts(keys, m_maxChars, readAhead, &stored);
-        QList<qsizetype> order(qsizetype(candidates.size()));
-        std::iota(order.begin(), order.end(), 0);
-        QtConcurrent::blockingMap(order, [&](qsizetype index) {
+        parallelFor(int(candidates.size()), [&](int index) {
             if (allCancelled())
                 return;
             const Candidate& c = candidates[size_t(index)];
@@ -447,7 +455,8 @@ private:
         for (auto it = items.begin(); it != items.end(); ++it)
             if (hasMediaAttributes(it->path))
                 media << &it.value();
-        QtConcurrent::blockingMap(media, [&](MetadataItem* m) {
+        parallelFor(int(media.size()), [&](int i) {
+            MetadataItem* const m = media[i];
             if (allCancelled())
                 return;
             const MediaAttributes a = readMediaAttributes(m->path);

@@ -9,37 +9,16 @@
 
 namespace kv {
 
-namespace {
-
-// pkexec's own exit statuses for a refused or impossible authorisation.
-constexpr int kNotAuthorized = 126;
-constexpr int kNoAgent = 127;
-
-// What a refused or impossible authorisation means to the user; empty for
-// any other status.
-QString pkexecRefusal(int exitCode)
+int PermissionError::code() const
 {
-    if (exitCode == kNotAuthorized)
-        return QStringLiteral("The administrator password request was cancelled or refused.");
-    if (exitCode == kNoAgent)
-        return QStringLiteral("No authentication agent is running to ask for the administrator password.");
-    return {};
-}
-
-ProcessResult runWithPkexec(const QString& program, const QStringList& arguments)
-{
-    // Only an absolute path of root's own program: never one found on PATH.
-    const QString exe = program.startsWith(QLatin1Char('/')) && isRootOwnedPath(program) ? program : QString();
-    if (exe.isEmpty()) {
-        ProcessResult r;
-        r.errorText = QStringLiteral("%1 is not installed").arg(program);
-        return r;
+    switch (kind) {
+    case Kind::helperFailed: return status;
+    case Kind::stillExists: return -2;
+    case Kind::notStarted: return -3;
+    case Kind::neverRemoved: return -4;
     }
-    // The password prompt may stay up for a long time.
-    return runProcess(exe, arguments, 30 * 60 * 1000);
+    return -1;
 }
-
-} // namespace
 
 PermissionService& PermissionService::shared()
 {
@@ -48,7 +27,7 @@ PermissionService& PermissionService::shared()
 }
 
 PermissionService::PermissionService(Runner runner, QString removalHelper, std::optional<AdminRemoval::Account> account)
-    : m_runner(runner ? std::move(runner) : Runner(runWithPkexec)), m_removalHelper(std::move(removalHelper)),
+    : m_runner(runner ? std::move(runner) : Runner(AdminRemoval::runAsAdministrator)), m_removalHelper(std::move(removalHelper)),
       m_account(std::move(account))
 {
 }
@@ -79,7 +58,7 @@ Result<void, PermissionError> PermissionService::deleteWithAdminRights(const QSt
         target, who, SystemFolders::systemPlaces(who.uid, Paths::toNative(who.home).toStdString()));
     if (reason) {
         Console::line(QStringLiteral("[PermissionService] Refused: ") + *reason);
-        return R::failure({-4, *reason});
+        return R::failure({PermissionError::Kind::neverRemoved, -1, *reason});
     }
     const QStringList args = AdminRemoval::arguments(
         target, m_removalHelper.isEmpty() ? AdminRemoval::removalHelper() : m_removalHelper);
@@ -88,7 +67,7 @@ Result<void, PermissionError> PermissionService::deleteWithAdminRights(const QSt
                                            "(/usr/libexec/kestrelvault/kestrelvault-rm) must be installed and "
                                            "belong to root; nothing was removed.");
         Console::line(QStringLiteral("[PermissionService] Could not start: ") + why);
-        return R::failure({-3, QStringLiteral("Failed to start the administrator helper: ") + why});
+        return R::failure({PermissionError::Kind::notStarted, -1, QStringLiteral("Failed to start the administrator helper: ") + why});
     }
     Console::line(QStringLiteral("[PermissionService] Command: ") + AdminRemoval::program() + QLatin1Char(' ') +
                   args.join(QLatin1Char(' ')));
@@ -96,45 +75,25 @@ Result<void, PermissionError> PermissionService::deleteWithAdminRights(const QSt
     const ProcessResult r = m_runner(AdminRemoval::program(), args);
     if (!r.started) {
         Console::line(QStringLiteral("[PermissionService] Could not start: ") + r.errorText);
-        return R::failure({-3, QStringLiteral("Failed to start the administrator helper: ") + r.errorText});
+        return R::failure({PermissionError::Kind::notStarted, -1, QStringLiteral("Failed to start the administrator helper: ") + r.errorText});
     }
     if (r.timedOut || r.exitCode != 0) {
         QString message = QString::fromLocal8Bit(r.standardError).trimmed();
-        int code = r.timedOut || r.exitCode < 0 ? -1 : r.exitCode;
-        if (const QString refusal = pkexecRefusal(r.exitCode); !refusal.isEmpty())
+        const int status = r.timedOut || r.exitCode < 0 ? -1 : r.exitCode;
+        if (const QString refusal = AdminRemoval::authorisationRefusal(r.exitCode); !refusal.isEmpty())
             message = refusal;
         else if (r.timedOut)
             message = QStringLiteral("The administrator removal took too long and was stopped.");
         if (message.isEmpty())
             message = QStringLiteral("Unknown error");
-        Console::line(QStringLiteral("[PermissionService] Error %1: %2").arg(code).arg(message));
-        return R::failure({code, message});
+        Console::line(QStringLiteral("[PermissionService] Error %1: %2").arg(status).arg(message));
+        return R::failure({PermissionError::Kind::helperFailed, status, message});
     }
     Console::line(QStringLiteral("[PermissionService] Admin delete success"));
     // By the name's own bytes: Qt's lookup could find a look-alike.
     struct stat after {};
     if (::lstat(Paths::toNative(target).constData(), &after) == 0)
-        return R::failure({-2, stillExistsMessage()});
-    return R::success();
-}
-
-Result<void, PermissionError> PermissionService::cleanPackageCache() const
-{
-    using R = Result<void, PermissionError>;
-    const QStringList args = AdminRemoval::packageCacheCleanArguments();
-    Console::line(QStringLiteral("[PermissionService] Command: ") + AdminRemoval::program() + QLatin1Char(' ') +
-                  args.join(QLatin1Char(' ')));
-    const ProcessResult r = m_runner(AdminRemoval::program(), args);
-    if (!r.started)
-        return R::failure({-3, QStringLiteral("Failed to start the administrator helper: ") + r.errorText});
-    if (r.timedOut)
-        return R::failure({-1, QStringLiteral("Cleaning the package cache took too long and was stopped.")});
-    if (const QString refusal = pkexecRefusal(r.exitCode); !refusal.isEmpty())
-        return R::failure({r.exitCode, refusal});
-    if (r.exitCode != 0) {
-        const QString message = QString::fromLocal8Bit(r.standardError).trimmed();
-        return R::failure({r.exitCode < 0 ? -1 : r.exitCode, message.isEmpty() ? QStringLiteral("Unknown error") : message});
-    }
+        return R::failure({PermissionError::Kind::stillExists, -1, stillExistsMessage()});
     return R::success();
 }
 

@@ -10,14 +10,21 @@
 
 namespace kv {
 
-// Why an administrator removal failed. `code` keeps the meanings callers rely
-// on: the helper's own error number (or -1 without one) when the command
-// reported an error, -2 when it reported success but the item is still there,
-// -3 when the helper could not be started at all; -4 when the path is one
-// that is never removed.
+// Why an administrator removal failed, and the number callers know it by.
 struct PermissionError {
-    int code = -1;
+    enum class Kind {
+        helperFailed,   // the helper or pkexec reported an error (`status`)
+        stillExists,    // the helper reported success but the item is still there
+        notStarted,     // the helper could not be started at all
+        neverRemoved,   // a path that is never removed this way; nothing was asked
+    };
+    Kind kind = Kind::helperFailed;
+    int status = -1;   // helperFailed: the helper's own exit status, -1 without one
     QString message;
+
+    // -2, -3 and -4 for the last three kinds; the helper's status (or -1) for
+    // the first.
+    int code() const;
 };
 
 // Removes an item the user's own rights cannot remove, with administrator
@@ -39,10 +46,6 @@ public:
                                std::optional<AdminRemoval::Account> account = std::nullopt);
 
     Result<void, PermissionError> deleteWithAdminRights(const QString& path) const;
-
-    // Empties APT's package cache and its partial downloads as administrator
-    // ("apt-get clean"). Synchronous like the removal; call it off the main thread.
-    Result<void, PermissionError> cleanPackageCache() const;
 
     // True when the item exists and the user cannot write it (its folder is
     // not asked), so removing it may need administrator rights.

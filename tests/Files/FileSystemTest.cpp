@@ -200,8 +200,9 @@ TEST_F(WalkerTest, ListingAFolderWithoutReadPermissionSaysSo)
 
 TEST_F(WalkerTest, AllocatedSizeAgreesWithDu)
 {
-    // A hard link must be counted once, as du does.
-    ASSERT_TRUE(QFile::link(root + "/a.bin", root + "/symlink-a") || true);
+    // A hard link must be counted once, as du does, and a symbolic link is
+    // counted as itself, not as what it points at.
+    ASSERT_TRUE(QFile::link(root + "/a.bin", root + "/symlink-a"));
     ASSERT_EQ(::link(QFile::encodeName(root + "/sub/b.bin").constData(),
                      QFile::encodeName(root + "/hard-b").constData()), 0);
     const kv::ProcessResult du = kv::runProcess("du", {"-s", "-B1", root});

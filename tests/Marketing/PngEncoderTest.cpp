@@ -187,17 +187,6 @@ TEST(PngEncoder, RunImageThroughTheKitsEncoder)
     EXPECT_EQ(back.convertToFormat(QImage::Format_RGB32), run.convertToFormat(QImage::Format_RGB32));
 }
 
-TEST(PngEncoder, ParallelForRunsEveryIndexOnceAlsoWhenNested)
-{
-    std::vector<std::atomic<int>> hits(500);
-    PngEncoder::parallelFor(50, [&](int outer) {
-        // Nested calls take part in their own work rather than wait on the pool.
-        PngEncoder::parallelFor(10, [&](int inner) { hits[size_t(outer * 10 + inner)]++; });
-    });
-    for (size_t i = 0; i < hits.size(); ++i)
-        ASSERT_EQ(hits[i].load(), 1) << i;
-}
-
 } // namespace
 
 namespace {

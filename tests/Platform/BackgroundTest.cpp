@@ -5,7 +5,9 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
+#include <vector>
 
 using namespace kv;
 
@@ -151,4 +153,33 @@ TEST(Background, AGoneOwnerSupersedesItsRequest)
     latest.reset();
     EXPECT_FALSE(ticket.isCurrent());
     EXPECT_TRUE(ticket.superseded().load());
+}
+
+TEST(Background, ForkJoinRunsEveryIndexAtOnceAndReturnsAfterAll)
+{
+    // Each worker waits for all the others to have started: this ends only
+    // when every index runs on a thread of its own at the same time.
+    constexpr int count = 6;
+    QSemaphore started;
+    std::vector<std::atomic<int>> ran(count);
+    forkJoin(count, [&](int i) {
+        started.release();
+        started.acquire(count);
+        started.release(count);
+        ran[size_t(i)]++;
+    });
+    for (int i = 0; i < count; ++i)
+        EXPECT_EQ(ran[size_t(i)].load(), 1) << i;
+}
+
+TEST(Background, ParallelForRunsEveryIndexOnceAlsoWhenNested)
+{
+    std::vector<std::atomic<int>> hits(500);
+    parallelFor(50, [&](int outer) {
+        parallelFor(10, [&](int inner) { hits[size_t(outer * 10 + inner)]++; });
+    });
+    for (size_t i = 0; i < hits.size(); ++i)
+        ASSERT_EQ(hits[i].load(), 1) << i;
+    parallelFor(0, [&](int) { hits[0]++; });
+    EXPECT_EQ(hits[0].load(), 1);
 }

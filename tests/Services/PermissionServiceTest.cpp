@@ -157,7 +157,8 @@ TEST(PermissionService, WithoutTheInstalledHelperNothingIsRun)
     });
     const auto r = s.deleteWithAdminRights(item);
     ASSERT_FALSE(r.ok());
-    EXPECT_EQ(r.error().code, -3);
+    EXPECT_EQ(r.error().kind, kv::PermissionError::Kind::notStarted);
+    EXPECT_EQ(r.error().code(), -3);
     EXPECT_TRUE(r.error().message.contains("kestrelvault-rm")) << r.error().message.toStdString();
     EXPECT_TRUE(calls.isEmpty());
     EXPECT_TRUE(kv::AdminRemoval::arguments(item).isEmpty());
@@ -171,7 +172,8 @@ TEST(PermissionService, RefusedPathsNeverReachTheHelper)
     for (const QString& p : {QString("/"), home.path(), QString("/usr")}) {
         const auto r = s.deleteWithAdminRights(p);
         ASSERT_FALSE(r.ok());
-        EXPECT_EQ(r.error().code, -4);
+        EXPECT_EQ(r.error().kind, kv::PermissionError::Kind::neverRemoved);
+        EXPECT_EQ(r.error().code(), -4);
     }
     EXPECT_TRUE(calls.isEmpty());
 }
@@ -186,21 +188,24 @@ TEST(PermissionService, OutcomesMapToTheirCodes)
     notStarted.errorText = "pkexec is not installed";
     auto r = fakeService(calls, notStarted).deleteWithAdminRights(item);
     ASSERT_FALSE(r.ok());
-    EXPECT_EQ(r.error().code, -3);
+    EXPECT_EQ(r.error().kind, kv::PermissionError::Kind::notStarted);
+    EXPECT_EQ(r.error().code(), -3);
 
     r = fakeService(calls, exited(126)).deleteWithAdminRights(item);   // password prompt dismissed
     ASSERT_FALSE(r.ok());
-    EXPECT_EQ(r.error().code, 126);
+    EXPECT_EQ(r.error().kind, kv::PermissionError::Kind::helperFailed);
+    EXPECT_EQ(r.error().code(), 126);
     EXPECT_FALSE(r.error().message.isEmpty());
 
     r = fakeService(calls, exited(1, "rm: cannot remove 'x': Operation not permitted\n")).deleteWithAdminRights(item);
     ASSERT_FALSE(r.ok());
-    EXPECT_EQ(r.error().code, 1);
+    EXPECT_EQ(r.error().code(), 1);
     EXPECT_EQ(r.error().message, "rm: cannot remove 'x': Operation not permitted");
 
     r = fakeService(calls, exited(0)).deleteWithAdminRights(item);   // "succeeded", item still there
     ASSERT_FALSE(r.ok());
-    EXPECT_EQ(r.error().code, -2);
+    EXPECT_EQ(r.error().kind, kv::PermissionError::Kind::stillExists);
+    EXPECT_EQ(r.error().code(), -2);
     EXPECT_EQ(r.error().message, PermissionService::stillExistsMessage());
     EXPECT_TRUE(QFile::exists(item));
 
@@ -438,7 +443,8 @@ TEST(PermissionService, HomeElsewhereGivesTheHelpersAnswer)
     QList<Call> calls;
     const auto r = fakeService(calls, exited(0)).deleteWithAdminRights(build);
     ASSERT_FALSE(r.ok());
-    EXPECT_EQ(r.error().code, -4);
+    EXPECT_EQ(r.error().kind, kv::PermissionError::Kind::neverRemoved);
+    EXPECT_EQ(r.error().code(), -4);
     EXPECT_TRUE(calls.isEmpty());
 
     const kv::RootRemoval::Invoker who = kv::RootRemoval::invoker(nullptr);
