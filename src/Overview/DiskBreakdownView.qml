@@ -304,6 +304,8 @@ Rectangle {
                 model: vm.drillDownItems
                 ScrollBar.vertical: ScrollBar {}
                 delegate: RowLayout {
+                    id: drillRow
+                    required property var modelData
                     width: ListView.view.width - 24
                     Accessible.role: Accessible.ListItem
                     Accessible.name: modelData.name
@@ -318,7 +320,7 @@ Rectangle {
                     }
                     Text { text: modelData.sizeText; color: Theme.orange; font: Theme.font(Theme.subheadlineSize) }
                     SymbolButton {
-                        accessibleName: "Delete"
+                        accessibleName: "Delete " + drillRow.modelData.name
                         objectName: "drillTrashButton"
                         visible: vm.canDeleteItems
                         symbol: "trash"
