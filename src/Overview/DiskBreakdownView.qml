@@ -175,6 +175,7 @@ Rectangle {
                                 implicitHeight: rowContent.implicitHeight + 16
                                 radius: 8
                                 color: hovered ? Theme.withAlpha(Theme.white, 0.15) : Qt.rgba(0.16, 0.16, 0.16, 1)
+                                Behavior on color { ColorAnimation { duration: 200; easing.type: Easing.InOutQuad } }
                                 scale: hovered ? 1.02 : 1.0
                                 Behavior on scale { SpringAnimation { spring: 5; damping: 0.8 } }
                                 opacity: modelData.hasPath ? 1 : 0.75
