@@ -46,20 +46,11 @@ CleanupService::CleanupService(QObject* parent) : QObject(parent)
 {
     NotificationCenter::defaultCenter().addObserver(Notifications::demoModeChanged, this,
                                                     [this](const QVariant&) { scanForCleanableItems(); });
-    // Whatever another screen put into the Trash, or emptied from it, shows
-    // here too: the sidebar's Trash and this list tell the same story.
-    m_trashRefreshTimer.setSingleShot(true);
-    connect(&m_trashRefreshTimer, &QTimer::timeout, this, &CleanupService::refreshTrashItems);
-    NotificationCenter::defaultCenter().addObserver(Notifications::diskUsageChanged, this, [this](const QVariant&) {
-        if (!m_trashRefreshTimer.isActive())
-            m_trashRefreshTimer.start(trashRefreshMs);
-    });
 }
 
 CleanupService::~CleanupService()
 {
     m_scans.supersede();   // a scan still running stops
-    m_trashRefreshes.supersede();
 }
 
 void CleanupService::setScanning(bool on)
@@ -114,7 +105,6 @@ void CleanupService::scanForCleanableItems()
 {
     // The scan before stops, and nothing it still sends lands.
     const Latest::Ticket scan = m_scans.next();
-    m_trashRefreshes.supersede();
 
     setScanning(true);
     setItems({});
@@ -173,68 +163,6 @@ void CleanupService::scanForCleanableItems()
         setScanning(false);
         emit scanFinished();
     }));
-}
-
-void CleanupService::refreshTrashItems()
-{
-    // Only the list of a finished real scan follows the Trash.
-    if (m_isScanning || m_listIsDemo || !m_hasScanned)
-        return;
-    const Latest::Ticket refresh = m_trashRefreshes.next();
-    const std::optional<JunkLocations> override = m_locationsOverride;
-    runInBackground(
-        this,
-        [override, refresh] {
-            JunkLocations locations = override ? *override : JunkLocations::current();
-            QList<CleanableItem> found;
-            JunkScanner scanner(
-                locations, [&found](const CleanableItem& item) { found << item; }, {}, &refresh.superseded());
-            scanner.scanTrash();
-            return found;
-        },
-        refresh.ifCurrent([this](const QList<CleanableItem>& found) {
-            if (!m_isScanning && !m_listIsDemo)
-                mergeTrashItems(found);
-        }));
-}
-
-void CleanupService::mergeTrashItems(const QList<CleanableItem>& found)
-{
-    QHash<QString, CleanableItem> before;
-    for (const CleanableItem& item : m_items)
-        if (item.category == CleanupCategory::trash)
-            before.insert(item.path, item);
-    QList<CleanableItem> trash;
-    bool changed = found.size() != before.size();
-    for (CleanableItem item : found) {
-        const auto it = before.constFind(item.path);
-        if (it == before.constEnd()) {
-            changed = true;
-        } else {
-            // The same entry keeps its row and the user's choice.
-            changed = changed || it->size != item.size;
-            item.id = it->id;
-            item.isSelected = it->isSelected;
-        }
-        trash << item;
-    }
-    if (!changed)
-        return;
-    QList<CleanableItem> items;
-    bool placed = false;
-    for (const CleanableItem& item : m_items) {
-        if (item.category == CleanupCategory::trash)
-            continue;
-        // The Trash sits where the scan puts it: after caches and logs.
-        if (!placed && item.category != CleanupCategory::cache && item.category != CleanupCategory::logs) {
-            items << trash;
-            placed = true;
-        }
-        items << item;
-    }
-    if (!placed)
-        items << trash;
-    setItems(std::move(items));
 }
 
 bool CleanupService::isInTrash(const CleanableItem& item)

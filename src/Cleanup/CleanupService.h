@@ -69,14 +69,6 @@ public:
     // Tests put a fake in place of the administrator's command.
     std::function<QString()> administratorClean;
 
-    // Reads every Trash again off the main thread and brings the Trash items
-    // of a finished real scan up to date: what went into the Trash since
-    // appears (selected), what left it goes. Runs by itself, shortly after
-    // anything posts that disk usage changed.
-    void refreshTrashItems();
-    // Milliseconds a burst of disk-usage changes is gathered before that.
-    int trashRefreshMs = 300;
-
     // What the Smart Scan summary counts.
     QList<CleanableItem> systemJunkItems() const;
     QList<CleanableItem> largeFiles() const;
@@ -126,7 +118,6 @@ private:
     void setScanning(bool on);
     void setScanError(const std::optional<QString>& error);
     void setItems(QList<CleanableItem> items);
-    void mergeTrashItems(const QList<CleanableItem>& found);
 
     QList<CleanableItem> m_items;
     bool m_listIsDemo = false;
@@ -134,8 +125,6 @@ private:
     bool m_hasScanned = false;
     std::optional<QString> m_scanError;
     Latest m_scans;
-    Latest m_trashRefreshes;
-    QTimer m_trashRefreshTimer;
     std::optional<JunkLocations> m_locationsOverride;
     QStringList m_cleanedByAdministrator;   // of the last real scan
     bool m_administratorCleanRunning = false;

@@ -14,6 +14,7 @@
 
 #include <QCoreApplication>
 #include <QRandomGenerator>
+#include <QTimer>
 #include <QThread>
 
 namespace kv {
@@ -64,6 +65,18 @@ DemoDataService::DemoDataService()
         moveToThread(QCoreApplication::instance()->thread());
 
     m_persona = storedPersona();
+    // With the manifest preference stored the profile is built at start, as
+    // the console tells; otherwise only once demo data is first shown (the
+    // built-in profile writes demo documents then).
+    if (UserDefaults::standard().contains(SettingsKeys::useJSONDemoData) && useJSONDemoData()) {
+        const bool showing = isDemoMode();
+        {
+            QMutexLocker lock(&m_mutex);
+            initialiseProfile(showing);
+        }
+        if (showing)
+            QTimer::singleShot(0, this, [this] { DemoDataValidator().validate(profile(), activePersona()); });
+    }
     // The switch is heard through demoModeChanged, as every screen hears it;
     // the settings' marketing toggle changes the gate without posting it.
     connect(this, &DemoDataService::marketingModeChanged, this, &DemoDataService::gateMayHaveChanged);
@@ -98,29 +111,7 @@ void DemoDataService::ensureReady() const
     {
         QMutexLocker lock(&m_mutex);
         if (!m_loaded) {
-            m_persona = storedPersona();
-            DemoProfile built;
-            DataSource source = DataSource::builtIn;
-            // At start a preference never written means built-in, although
-            // the setting itself (and so every later persona switch) defaults
-            // to true: only a stored true loads the manifest here.
-            if (UserDefaults::standard().contains(SettingsKeys::useJSONDemoData) && useJSONDemoData()) {
-                Console::line(QStringLiteral("📊 Init: JSON preference enabled - attempting load..."));
-                if (auto loaded = DemoAssetLoader::shared().loadDemoProfile(jsonId(m_persona))) {
-                    built = std::move(*loaded);
-                    source = DataSource::json;
-                    Console::line(QStringLiteral("✅ Init: Loaded from JSON manifest"));
-                } else {
-                    Console::line(QStringLiteral("⚠️ Init: JSON load failed - keeping ") + builtInShortName +
-                                  QStringLiteral(" profile"));
-                }
-            }
-            if (source == DataSource::builtIn)
-                built = DemoDataFactory::createProfile(m_persona, QDateTime::currentDateTimeUtc(), secondsPerDay);
-            m_profile = std::move(built);
-            m_source = source;
-            m_loaded = true;
-            m_documentsPending = false;
+            initialiseProfile(true);
             toValidate.emplace(m_profile, m_persona);
             changed = true;
         } else if (m_documentsPending) {
@@ -133,6 +124,33 @@ void DemoDataService::ensureReady() const
         DemoDataValidator().validate(toValidate->first, toValidate->second);
     if (changed)
         emit const_cast<DemoDataService*>(this)->profileChanged();
+}
+
+void DemoDataService::initialiseProfile(bool showing) const
+{
+    m_persona = storedPersona();
+    DemoProfile built;
+    DataSource source = DataSource::builtIn;
+    // A preference never written means built-in here, although the setting
+    // itself (and so every later persona switch) defaults to true: only a
+    // stored true loads the manifest.
+    if (UserDefaults::standard().contains(SettingsKeys::useJSONDemoData) && useJSONDemoData()) {
+        Console::line(QStringLiteral("📊 Init: JSON preference enabled - attempting load..."));
+        if (auto loaded = DemoAssetLoader::shared().loadDemoProfile(jsonId(m_persona))) {
+            built = std::move(*loaded);
+            source = DataSource::json;
+            Console::line(QStringLiteral("✅ Init: Loaded from JSON manifest"));
+        } else {
+            Console::line(QStringLiteral("⚠️ Init: JSON load failed - keeping ") + builtInShortName +
+                          QStringLiteral(" profile"));
+        }
+    }
+    if (source == DataSource::builtIn)
+        built = DemoDataFactory::createProfile(m_persona, QDateTime::currentDateTimeUtc(), secondsPerDay, showing);
+    m_profile = std::move(built);
+    m_source = source;
+    m_loaded = true;
+    m_documentsPending = source == DataSource::builtIn && !showing;
 }
 
 void DemoDataService::gateMayHaveChanged()

@@ -105,6 +105,9 @@ private:
     // Completes the profile when the gate is open: the first build, or the
     // documents of a built-in profile that was built while it was closed.
     void ensureReady() const;
+    // Builds the stored persona's profile, from the manifest when the stored
+    // preference asks for it; documents only when `showing`. Mutex held.
+    void initialiseProfile(bool showing) const;
     void gateMayHaveChanged();
     void writeDesktopReports(bool loadedFromJson, const DemoProfile& profile) const;
 

@@ -31,10 +31,21 @@ Item {
             Layout.fillWidth: true
             Layout.minimumWidth: 200
             spacing: 2
+            // The count follows the name 4 points after it, not at the far end.
             RowLayout {
+                id: nameLine
+                Layout.fillWidth: true
                 spacing: 4
-                Text { objectName: "nameText"; Layout.fillWidth: true; text: row.file.nameText; color: Theme.white; font: Theme.font(Theme.bodySize); elide: Text.ElideMiddle }
                 Text {
+                    objectName: "nameText"
+                    Layout.maximumWidth: Math.max(0, nameLine.width - (matchCount.visible ? matchCount.implicitWidth + nameLine.spacing : 0))
+                    text: row.file.nameText
+                    color: Theme.white
+                    font: Theme.font(Theme.bodySize)
+                    elide: Text.ElideMiddle
+                }
+                Text {
+                    id: matchCount
                     objectName: "matchCount"
                     visible: row.file.matchCount > 0
                     text: "(" + row.file.matchCount + ")"
@@ -44,6 +55,7 @@ Item {
                     ToolTip.text: row.file.matchCount + " matches found in content"
                     HoverHandler { id: countHover }
                 }
+                Item { Layout.fillWidth: true }
             }
             Text {
                 objectName: "secondLine"
@@ -59,18 +71,23 @@ Item {
                 HoverHandler { id: lineHover }
             }
         }
-        Text { Layout.preferredWidth: 100; horizontalAlignment: Text.AlignRight; text: row.file.sizeText; color: Theme.white; font.family: Theme.monoFamily; font.pixelSize: Theme.bodySize }
+        Text { Layout.preferredWidth: 100; Layout.maximumWidth: 100; horizontalAlignment: Text.AlignRight; text: row.file.sizeText; color: Theme.white; font.family: Theme.monoFamily; font.pixelSize: Theme.bodySize }
         Text {
             objectName: "dateText"
             Layout.preferredWidth: 150
+            Layout.maximumWidth: 150
             horizontalAlignment: Text.AlignRight
             text: row.file.dateText !== "" ? row.file.dateText : "-"
             color: row.file.dateText !== "" ? Theme.secondaryText : Theme.white
             font: Theme.font(row.file.dateText !== "" ? Theme.captionSize : Theme.bodySize)
         }
         RowLayout {
+            objectName: "categoryColumn"
             visible: row.showCategory
+            // A fixed column, so the name block alone takes the free width.
             Layout.preferredWidth: 150
+            Layout.minimumWidth: 150
+            Layout.maximumWidth: 150
             Layout.leftMargin: 12
             spacing: 4
             SymbolIcon { name: row.file.categoryIcon; size: 12; color: Theme.secondaryText }
@@ -79,6 +96,7 @@ Item {
         Row {
             objectName: "rowActions"
             Layout.preferredWidth: 60
+            Layout.maximumWidth: 60
             spacing: 12
             opacity: row.isHovering ? 1 : 0
             SymbolButton {

@@ -11,6 +11,7 @@
 #include "Platform/Settings.h"
 #include "Platform/Volumes.h"
 
+#include <QFileInfo>
 #include <QHash>
 #include <algorithm>
 
@@ -68,7 +69,7 @@ QVariant LinkRowsModel::data(const QModelIndex& index, int role) const
         if (f.mediaType == QLatin1String("Images"))
             return QStringLiteral("photo");
         // A linked folder is drawn as one, not as a document.
-        if (f.mediaType == QLatin1String("Folder"))
+        if (r.isFolder)
             return QStringLiteral("folder");
         return QStringLiteral("doc");
     case IconColorRole:
@@ -233,8 +234,8 @@ void LinkRegistryViewModel::rebuild()
             if (Paths::isSameOrInside(f.destinationPath, v.mountPoint) &&
                 (!best || v.mountPoint.size() > best->mountPoint.size()))
                 best = &v;
-        r.onExternalDrive = f.destinationPath.startsWith(QLatin1String("/Volumes/")) ||
-                            (best && best->isExternalDrive);
+        r.onExternalDrive = LinkUtils::isExternalPath(f.destinationPath, best);
+        r.isFolder = f.mediaType == QLatin1String("Folder") || QFileInfo(f.destinationPath).isDir();
         rows << r;
     }
     m_rows.setRows(std::move(rows), m_selected);

@@ -42,6 +42,9 @@ public:
         bool onExternalDrive = false;
         // The copy lies on the item's own disk: the link saved nothing.
         bool savesNothing = false;
+        // A folder was linked: the registry keeps "Other" for it (its media
+        // type goes by extension), so the folder itself tells.
+        bool isFolder = false;
     };
     explicit LinkRowsModel(QObject* parent = nullptr) : QAbstractListModel(parent) {}
 

@@ -56,6 +56,13 @@ bool writeProbe(const QString& folder, const QString& namePrefix)
     return ok;
 }
 
+bool isExternalPath(const QString& path, const MountedVolume* volume)
+{
+    // Below the drives' mount folders a path counts as external by its place
+    // alone, so an unplugged drive's folder still reads as one.
+    return (volume && volume->isExternalDrive) || Volumes::isUnderDriveMountFolder(QDir::cleanPath(path));
+}
+
 std::optional<DriveHealth> checkDriveHealth(const QString& path)
 {
     DriveHealth h;
@@ -86,9 +93,7 @@ std::optional<DriveHealth> checkDriveHealth(const QString& path)
     }
     h.totalSpace = total;
     h.isWritable = exists && writeProbe(path, QStringLiteral(".kestrelvault_writetest_"));
-    // Below the drives' mount folders a path counts as external by its place
-    // alone, so an unplugged drive's folder still reads as one.
-    h.isExternal = (volume && volume->isExternalDrive) || Volumes::isUnderDriveMountFolder(QDir::cleanPath(path));
+    h.isExternal = isExternalPath(path, volume ? &*volume : nullptr);
     if (exists)
         h.mountPoint = MountTable::mountPointOf(path);
     return h;

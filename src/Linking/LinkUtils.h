@@ -33,6 +33,11 @@ namespace LinkUtils {
 // off the main thread when the drive may be slow.
 std::optional<DriveHealth> checkDriveHealth(const QString& path);
 
+// Whether `path` counts as on an external drive: its volume is one, or it
+// lies below the drives' mount folders (so an unplugged drive's path still
+// does). `volume` is the mounted volume holding the path, if known.
+bool isExternalPath(const QString& path, const MountedVolume* volume);
+
 // Writes "test" to a new file `namePrefix` + <UUID> in `folder` and removes
 // it again: true only when both worked (a probe that cannot be removed stays,
 // and the folder counts as not writable).

@@ -266,8 +266,8 @@ AppSheet {
                     objectName: "pathField"
                     Layout.fillWidth: true
                     placeholderText: "Path"
-                    text: vm.customPath
-                    onTextEdited: vm.customPath = text
+                    text: vm.customPathText
+                    onTextEdited: vm.customPathText = text
                     // Return starts the move as the main button does; with
                     // no path, or while a move runs, it does nothing.
                     Keys.onReturnPressed: mainButton.clicked()
@@ -401,7 +401,7 @@ AppSheet {
     FolderPickerDialog {
         id: folderDialog
         objectName: "destinationPicker"
-        title: "Choose a folder on your external drive to move this file to."
+        title: vm.chooserMessage
         acceptLabel: "Select Destination"
         canCreateFolders: true
         onFolderChosen: (path) => vm.chooseCustomFolder(path)

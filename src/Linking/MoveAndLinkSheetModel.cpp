@@ -110,6 +110,39 @@ void MoveAndLinkSheetModel::setCustomPath(const QString& path)
     emit destinationChanged();
 }
 
+QString MoveAndLinkSheetModel::chooserMessage() const
+{
+    // Looked at without following a link: a linked folder is moved as a link.
+    const bool oneFolder = m_files.size() == 1 && QFileInfo(m_files.first()).isDir() &&
+                           !QFileInfo(m_files.first()).isSymLink();
+    return oneFolder ? QStringLiteral("Choose a folder on your external drive to move this folder to.")
+                     : QStringLiteral("Choose a folder on your external drive to move this file to.");
+}
+
+QString MoveAndLinkSheetModel::customPathText() const { return NameText::oneLine(m_customPath); }
+
+void MoveAndLinkSheetModel::setCustomPathText(const QString& text)
+{
+    if (text == customPathText())
+        return;
+    // What each mark of the path as it was stood for (a break, or a mark in
+    // the name itself), in order; a mark typed beyond them is a line feed.
+    QList<QChar> breaks;
+    for (const QChar c : m_customPath)
+        if (NameText::oneLine(QString(c)) == NameText::lineBreakMark)
+            breaks << c;
+    QString path;
+    path.reserve(text.size());
+    qsizetype next = 0;
+    for (const QChar c : text) {
+        if (QString(c) == NameText::lineBreakMark)
+            path += next < breaks.size() ? breaks.at(next++) : QChar(u'\n');
+        else
+            path += c;
+    }
+    setCustomPath(path);
+}
+
 void MoveAndLinkSheetModel::setShowDeveloperCacheWarning(bool on)
 {
     if (on == m_showDeveloperCacheWarning)
@@ -211,6 +244,7 @@ void MoveAndLinkSheetModel::selectDrive(const QString& path)
     for (const DriveHealth& d : m_drives)
         if (d.path == path && !d.isWritable)
             return;
+    clearReadOnlyNotice();
     m_selectedDrive = path;
     updateSuggestedPath();
     emit destinationChanged();
@@ -247,6 +281,8 @@ void MoveAndLinkSheetModel::chooseCustomFolder(const QString& pathOrUrl)
         return;
     for (const DriveHealth& d : m_drives) {
         if (d.path == path) {
+            if (!d.isWritable)
+                sayReadOnly(path);
             selectDrive(path);
             return;
         }
@@ -270,12 +306,32 @@ void MoveAndLinkSheetModel::chooseCustomFolder(const QString& pathOrUrl)
             drives << d;
             setDrives(drives);
             // Listed with its reason, but not chosen: nothing can be written there.
-            if (!d.isWritable)
+            if (!d.isWritable) {
+                sayReadOnly(path);
                 return;
+            }
+            clearReadOnlyNotice();
             m_selectedDrive = path;
             m_customPath = m_files.size() == 1 ? Paths::join(path, QFileInfo(m_files.first()).fileName()) : path;
             emit destinationChanged();
         });
+}
+
+void MoveAndLinkSheetModel::sayReadOnly(const QString& folder)
+{
+    m_error = LinkError{LinkError::Kind::externalDriveReadOnly,
+                        QStringLiteral("\"%1\" cannot be written to. Choose another folder.")
+                            .arg(NameText::oneLine(QFileInfo(folder).fileName()))}
+                  .message();
+    emit stateChanged();
+}
+
+void MoveAndLinkSheetModel::clearReadOnlyNotice()
+{
+    if (!m_error.startsWith(LinkError{LinkError::Kind::externalDriveReadOnly, {}}.message()))
+        return;
+    m_error.clear();
+    emit stateChanged();
 }
 
 bool MoveAndLinkSheetModel::containsDeveloperCache() const

@@ -30,6 +30,11 @@ class MoveAndLinkSheetModel : public QObject {
     Q_PROPERTY(QVariantMap selectedDriveHealth READ selectedDriveHealth NOTIFY destinationChanged)
     Q_PROPERTY(QString suggestedPath READ suggestedPath NOTIFY destinationChanged)
     Q_PROPERTY(QString customPath READ customPath WRITE setCustomPath NOTIFY destinationChanged)
+    // The path as the field shows it: a line break in a name as "⏎". An edit
+    // gives each mark back the break it stood for.
+    // The folder chooser's message: it names a single folder as a folder.
+    Q_PROPERTY(QString chooserMessage READ chooserMessage NOTIFY filesChanged)
+    Q_PROPERTY(QString customPathText READ customPathText WRITE setCustomPathText NOTIFY destinationChanged)
     // Said before moving when the chosen drive is the one the items are on.
     Q_PROPERTY(QString sameDriveWarning READ sameDriveWarning NOTIFY destinationChanged)
     Q_PROPERTY(bool isMoving READ isMoving NOTIFY stateChanged)
@@ -71,6 +76,9 @@ public:
     QVariantMap selectedDriveHealth() const;
     QString suggestedPath() const { return m_suggestedPath; }
     QString customPath() const { return m_customPath; }
+    QString chooserMessage() const;
+    QString customPathText() const;
+    void setCustomPathText(const QString& text);
     QString sameDriveWarning() const;
     void setCustomPath(const QString& path);
 
@@ -117,6 +125,9 @@ signals:
     void dismissRequested();
 
 private:
+    // Tells why a folder picked by the user cannot take the items.
+    void sayReadOnly(const QString& folder);
+    void clearReadOnlyNotice();
     LinkService& service() const;
     void setDrives(QList<DriveHealth> drives);
     void moveNext(int index, int successes, QStringList failures);

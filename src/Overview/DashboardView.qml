@@ -106,11 +106,14 @@ Rectangle {
         HoverHandler { cursorShape: Qt.PointingHandCursor }
     }
 
-    ScrollView {
+    // Keeps the focused control in sight, and shows its bar while anything
+    // lies below the edge (a long drive list at a small window).
+    FocusScrollView {
         id: scroller
+        objectName: "dashboardScroller"
         anchors.fill: parent
         contentWidth: availableWidth
-        ScrollBar.vertical.policy: ScrollBar.AsNeeded
+        ScrollBar.vertical.policy: contentHeight > availableHeight + 0.5 ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
 
         ColumnLayout {
             width: scroller.availableWidth - 48
@@ -349,19 +352,32 @@ Rectangle {
                     TitleRow { title: "External Drives"; symbol: "externaldrive.fill"; symbolColor: Theme.orange }
                     Repeater {
                         model: vm.externalDrives
-                        ColumnLayout {
+                        // A Tab stop each, so the keys reach (and scroll to) every drive.
+                        Item {
+                            id: driveRow
+                            required property var modelData
+                            required property int index
+                            objectName: "dashboardDrive_" + index
                             Layout.fillWidth: true
-                            Layout.topMargin: 4
-                            Layout.bottomMargin: 4
-                            spacing: 6
-                            RowLayout {
-                                Layout.fillWidth: true
-                                Text { text: modelData.name; color: Theme.white; font: Theme.sectionHeader }
-                                Item { Layout.fillWidth: true }
-                                Text { visible: modelData.linkedText !== ""; text: modelData.linkedText; color: Theme.blue; font: Theme.metadata }
+                            implicitHeight: driveColumn.implicitHeight + 8
+                            activeFocusOnTab: true
+                            Accessible.role: Accessible.StaticText
+                            Accessible.name: modelData.name + ", " + modelData.freeLine
+                            ColumnLayout {
+                                id: driveColumn
+                                y: 4
+                                width: parent.width
+                                spacing: 6
+                                RowLayout {
+                                    Layout.fillWidth: true
+                                    Text { text: driveRow.modelData.name; color: Theme.white; font: Theme.sectionHeader }
+                                    Item { Layout.fillWidth: true }
+                                    Text { visible: driveRow.modelData.linkedText !== ""; text: driveRow.modelData.linkedText; color: Theme.blue; font: Theme.metadata }
+                                }
+                                Text { text: driveRow.modelData.freeLine; color: Theme.gray; font: Theme.metadata }
+                                Bar { fraction: driveRow.modelData.usedFraction; fromColor: Theme.orange; toColor: Theme.yellow }
                             }
-                            Text { text: modelData.freeLine; color: Theme.gray; font: Theme.metadata }
-                            Bar { fraction: modelData.usedFraction; fromColor: Theme.orange; toColor: Theme.yellow }
+                            FocusRing { radius: 6; outset: 2 }
                         }
                     }
                 }

@@ -98,9 +98,8 @@ QList<DiskCategory> finish(QList<DiskCategory> measured, qint64 totalUsed, qint6
 // The demo breakdown from a persona's profile; sets the three figures.
 QList<DiskCategory> demo(const DemoProfile& profile, qint64& totalSpace, qint64& freeSpace, qint64& totalUsed);
 
-// Shares of the volume's capacity (the screen passes used + free, the space
-// its slices cover): "0%" without a capacity, "<0.1%" below a tenth of a
-// percent, else one decimal.
+// Shares of the volume's whole capacity: "0%" without a capacity, "<0.1%"
+// below a tenth of a percent, else one decimal.
 QString percentageString(qint64 size, qint64 totalSpace);
 
 // The system folders listed for "Other / System": (path, display name).

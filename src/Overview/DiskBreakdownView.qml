@@ -175,6 +175,7 @@ Rectangle {
                                 implicitHeight: rowContent.implicitHeight + 16
                                 radius: 8
                                 color: hovered ? Theme.withAlpha(Theme.white, 0.15) : Qt.rgba(0.16, 0.16, 0.16, 1)
+                                Behavior on color { ColorAnimation { duration: 200; easing.type: Easing.InOutQuad } }
                                 scale: hovered ? 1.02 : 1.0
                                 Behavior on scale { SpringAnimation { spring: 5; damping: 0.8 } }
                                 opacity: modelData.hasPath ? 1 : 0.75
@@ -304,6 +305,8 @@ Rectangle {
                 model: vm.drillDownItems
                 ScrollBar.vertical: ScrollBar {}
                 delegate: RowLayout {
+                    id: drillRow
+                    required property var modelData
                     width: ListView.view.width - 24
                     Accessible.role: Accessible.ListItem
                     Accessible.name: modelData.name
@@ -318,7 +321,7 @@ Rectangle {
                     }
                     Text { text: modelData.sizeText; color: Theme.orange; font: Theme.font(Theme.subheadlineSize) }
                     SymbolButton {
-                        accessibleName: "Delete"
+                        accessibleName: "Delete " + drillRow.modelData.name
                         objectName: "drillTrashButton"
                         visible: vm.canDeleteItems
                         symbol: "trash"

@@ -90,9 +90,8 @@ QVariantList DiskBreakdownViewModel::categoryList() const
                             {QStringLiteral("icon"), c.icon},
                             {QStringLiteral("color"), c.color},
                             {QStringLiteral("sizeText"), sizeText(c.size, c.complete)},
-                            // Of what the slices cover: blocks kept for root are in none of them.
-                            {QStringLiteral("percentText"),
-                             DiskBreakdown::percentageString(c.size, m_totalUsed + m_freeSpace)},
+                            // Of the capacity, the "Total" beside the chart.
+                            {QStringLiteral("percentText"), DiskBreakdown::percentageString(c.size, m_totalSpace)},
                             {QStringLiteral("hasPath"), c.hasPath()},
                             {QStringLiteral("startAngle"), start},
                             {QStringLiteral("endAngle"), end}};

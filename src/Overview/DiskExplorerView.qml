@@ -181,6 +181,7 @@ Rectangle {
 
     function openRowMenu(row, x, y) {
         rowMenu.nodeId = row.nodeId
+        rowMenu.isFolder = row.isDirectory
         rowMenu.popup(row, x, y)
     }
 
@@ -188,8 +189,14 @@ Rectangle {
         id: rowMenu
         objectName: "explorerRowMenu"
         property string nodeId
+        property bool isFolder: true
         AppMenuItem { text: "Reveal in " + Workspace.fileManagerName; onTriggered: vm.revealInFinder(rowMenu.nodeId) }
-        AppMenuItem { text: "Link Folder..."; onTriggered: vm.requestLinkFolder(rowMenu.nodeId) }
+        AppMenuItem {
+            objectName: "explorerLinkItem"
+            // A file is offered under the file rows' own link wording.
+            text: rowMenu.isFolder ? "Link Folder..." : "Tetherfold™..."
+            onTriggered: vm.requestLinkFolder(rowMenu.nodeId)
+        }
         AppMenuItem {
             text: "Move to Trash"
             destructive: true

@@ -94,6 +94,7 @@ Item {
     }
 
     Rectangle {
+        id: centreLabel
         z: 2
         anchors.centerIn: parent
         width: 1.8 * chart.innerRadius
@@ -114,7 +115,19 @@ Item {
             anchors.centerIn: parent
             spacing: 2
             visible: parent.showsCategory
-            SymbolIcon { anchors.horizontalCenter: parent.horizontalCenter; name: parent.parent.info.icon || ""; color: chart.colorFor(parent.parent.info.color); size: Theme.title2Size }
+            // The icon keeps 4 points below it, apart from the name.
+            Item {
+                anchors.horizontalCenter: parent.horizontalCenter
+                implicitWidth: centreIcon.implicitWidth
+                implicitHeight: centreIcon.implicitHeight + 4
+                SymbolIcon {
+                    id: centreIcon
+                    objectName: "chartCentreIcon"
+                    name: centreLabel.info.icon || ""
+                    color: chart.colorFor(centreLabel.info.color)
+                    size: Theme.title2Size
+                }
+            }
             Text {
                 anchors.horizontalCenter: parent.horizontalCenter
                 width: Math.min(implicitWidth, 1.5 * chart.innerRadius)

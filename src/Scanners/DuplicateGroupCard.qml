@@ -101,7 +101,7 @@ Rectangle {
         RowLayout {
             spacing: 8
             SymbolButton {
-                accessibleName: card.isExpanded ? "Collapse" : "Expand"
+                accessibleName: (card.isExpanded ? "Collapse " : "Expand ") + card.groupName
                 objectName: "expandButton"
                 symbol: card.isExpanded ? "chevron.down" : "chevron.right"
                 tint: Theme.gray

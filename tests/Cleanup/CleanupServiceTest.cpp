@@ -258,38 +258,3 @@ TEST_F(CleanupServiceTest, SmartScanListsAndPermissionText)
 }
 
 } // namespace
-
-namespace {
-
-// After a scan, what goes into the Trash elsewhere, or leaves it, shows in
-// the list: the Trash items agree with the Trash the sidebar measures.
-TEST_F(CleanupServiceTest, TrashItemsFollowTheTrashAfterAScan)
-{
-    home.writeFile(".cache/app/blob", 300'000);
-    home.writeFile("Downloads/keep.txt", 10);
-    service.trashRefreshMs = 10;
-    service.scanForCleanableItems();
-    ASSERT_TRUE(waitForScan());
-    ASSERT_EQ(service.itemCount(), 1);
-    const QUuid cacheId = service.cleanableItems().first().id;
-    service.setSelected(cacheId, false);
-
-    const QString big = home.writeFile("Videos/big.mkv", 400'000);
-    ASSERT_TRUE(kv::Trash::moveToTrash(big).ok());
-    kv::NotificationCenter::defaultCenter().post(kv::Notifications::diskUsageChanged);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return service.itemCount() == 2; }, 10000));
-    const CleanableItem trashed = service.cleanableItems().at(1);
-    EXPECT_EQ(trashed.category, CleanupCategory::trash);
-    EXPECT_EQ(trashed.name, "big.mkv");
-    EXPECT_TRUE(trashed.isSelected);
-    EXPECT_EQ(service.cleanableItems().first().id, cacheId);
-    EXPECT_FALSE(service.cleanableItems().first().isSelected) << "the user's choices stay";
-
-    // Emptied elsewhere: the row goes; nothing else changes.
-    ASSERT_TRUE(kv::Trash::deleteFromTrash(trashed.path).ok());
-    kv::NotificationCenter::defaultCenter().post(kv::Notifications::diskUsageChanged);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return service.itemCount() == 1; }, 10000));
-    EXPECT_EQ(service.cleanableItems().first().id, cacheId);
-}
-
-} // namespace

@@ -295,6 +295,31 @@ TEST_F(CleanupViewModelTest, DeveloperCacheAndTrashItemsAskFirst)
     EXPECT_TRUE(QDir(kv::Paths::homeTrashInfo()).isEmpty());
 }
 
+// A delete changes its own row only: what it put into the Trash does not
+// come back as a new, ticked row that the next "Clean" would erase for good.
+TEST_F(CleanupViewModelTest, DeletingACacheAddsNoTrashRows)
+{
+    kv::JunkLocations l = kvtest::fixtureLocations(home);
+    l.developerCaches = {
+        {"DerivedData", home.path() + "/Library/Developer/Xcode/DerivedData", kv::CleanupCategory::xcodeCache}};
+    service.setLocationsOverride(l);
+    home.writeFile("Library/Developer/Xcode/DerivedData/App/x", 100'000);
+    home.writeFile(".cache/thumbnails/blob", 200'000);
+    scan();
+    ASSERT_EQ(service.cleanableItems().size(), 2);
+    const QString thumbnails = idOf("thumbnails");
+
+    QSignalSpy refreshes(&disk, &kv::DiskService::fetchFinished);
+    vm.deleteItem(idOf("DerivedData"));
+    vm.confirmPendingDelete();   // "Delete Anyway"
+    vm.deleteItem(thumbnails);
+    ASSERT_TRUE(QFile::exists(kv::Paths::homeTrashFiles() + "/DerivedData/App/x"));
+    ASSERT_TRUE(refreshes.wait(5000));
+    // Proves that nothing arrives later: the list had a second to change.
+    QTest::qWait(1000);
+    EXPECT_TRUE(service.cleanableItems().isEmpty()) << visibleNames().join(", ").toStdString();
+}
+
 // APT's package cache is never offered to the Trash: its delete runs the
 // administrator's clean, and a refusal is shown like any failed delete.
 TEST_F(CleanupViewModelTest, PackageCacheDeleteGoesThroughTheAdministrator)

@@ -92,6 +92,26 @@ TEST_F(DemoDataServiceTest, FirstOpeningOfTheGateBuildsTheStoredPersona)
     EXPECT_TRUE(desktopFiles().isEmpty());
 }
 
+// A stored JSON preference is tried when the service starts, with demo data
+// off: the console tells so at once, and no document is written.
+TEST_F(DemoDataServiceTest, AStoredJsonPreferenceIsTriedAtStart)
+{
+    UserDefaults::standard().setValue(SettingsKeys::demoPersonaRaw, "Student Gamer");
+    UserDefaults::standard().setValue(SettingsKeys::useJSONDemoData, true);
+    demotest::StdoutCapture out;
+    DemoDataService& service = DemoDataService::shared();   // the first use in this process (ctest runs each test alone)
+    const QString printed = out.take();
+    EXPECT_TRUE(printed.startsWith("📊 Init: JSON preference enabled - attempting load...\n")) << printed.toStdString();
+    EXPECT_TRUE(printed.contains("⚠️ Init: JSON load failed - keeping Factory profile\n")) << printed.toStdString();
+    EXPECT_TRUE(service.hasProfile());
+    EXPECT_EQ(service.activePersona(), DemoPersona::gamer);
+    EXPECT_FALSE(QFileInfo::exists(documentsFolder()));
+
+    // The documents come once demo data is shown.
+    service.setDemoModeType("silicon");
+    EXPECT_EQ(QDir(documentsFolder()).entryList(QDir::Files).size(), 4);
+}
+
 // Switching the gate on builds the stored persona's profile (with its
 // documents); switching it off removes the documents again.
 TEST_F(DemoDataServiceTest, DocumentsExistOnlyWhileDemoDataIsShown)

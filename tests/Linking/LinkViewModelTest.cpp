@@ -109,6 +109,13 @@ TEST_F(RegistryScreen, EachRowsSymbolFollowsItsMediaType)
     fx.link("notes.txt");
     fx.rows.last().mediaType = "Folder";   // an evacuated folder
     fx.link("report.pdf");
+    // A folder linked as it is keeps the media type its name gives.
+    const QString album = fx.home.mkdir("Drive/Album.v2");
+    fx.home.writeFile("Drive/Album.v2/track.flac", 10);
+    QDir().mkpath(fx.home.path() + "/Items");
+    QFile::link(album, fx.home.path() + "/Items/Album.v2");
+    fx.rows << row("Album.v2", fx.home.path() + "/Items/Album.v2", album);
+    ASSERT_EQ(fx.rows.last().mediaType, "Other");
     open();
     QMap<QString, QPair<QString, QString>> looks;
     kv::LinkRowsModel* rows = vm->rows();
@@ -119,7 +126,7 @@ TEST_F(RegistryScreen, EachRowsSymbolFollowsItsMediaType)
     }
     const QMap<QString, QPair<QString, QString>> expected = {
         {"song.mp3", {"music.note", "green"}}, {"clip.mov", {"film", "purple"}}, {"photo.jpg", {"photo", "pink"}},
-        {"notes.txt", {"folder", "gray"}},     {"report.pdf", {"doc", "gray"}},
+        {"notes.txt", {"folder", "gray"}},     {"report.pdf", {"doc", "gray"}}, {"Album.v2", {"folder", "gray"}},
     };
     EXPECT_EQ(looks, expected);
 }
@@ -260,6 +267,23 @@ TEST_F(RegistryScreen, RestoreFlowMessages)
     ASSERT_TRUE(idle());
     EXPECT_TRUE(vm->errorMessage().startsWith("Something other than the link")) << vm->errorMessage().toStdString();
     EXPECT_EQ(failedRestore.count(), 0) << "a restore that failed changed nothing";
+}
+
+// A row's drive mark follows the drive probe's rule: a copy below the drives'
+// mount folders is on an external drive even while that drive is unplugged.
+TEST_F(RegistryScreen, ARowOnAnUnpluggedDriveKeepsItsDriveMark)
+{
+    fx.link("home.mov");
+    fx.rows << row("away.mov", fx.home.path() + "/Items/away.mov", "/media/kv-unplugged-drive/Backups/away.mov", 10);
+    open();
+    QMap<QString, bool> external;
+    kv::LinkRowsModel* rows = vm->rows();
+    for (int i = 0; i < rows->rowCount(); ++i) {
+        const QModelIndex at = rows->index(i);
+        external[at.data(kv::LinkRowsModel::FileNameRole).toString()] =
+            at.data(kv::LinkRowsModel::OnExternalDriveRole).toBool();
+    }
+    EXPECT_EQ(external, (QMap<QString, bool>{{"home.mov", false}, {"away.mov", true}}));
 }
 
 // The restore question names the file on one line, "⏎" for a break.
@@ -561,6 +585,16 @@ TEST_F(Sheet, ADriveThatCannotBeWrittenIsNeverChosen)
     EXPECT_EQ(sheet->selectedDrive(), drive);
     sheet->chooseCustomFolder(ro);
     EXPECT_EQ(sheet->selectedDrive(), drive);
+    EXPECT_TRUE(sheet->error().startsWith("Read Only: ")) << "a chosen folder that cannot be used says why";
+    sheet->selectDrive(drive);
+    EXPECT_EQ(sheet->error(), "");
+    // A folder not listed yet is probed first, and refused the same way.
+    const QString link = home.path() + "/locked-drive";
+    ASSERT_TRUE(QFile::link(ro, link));
+    sheet->chooseCustomFolder(link);
+    ASSERT_TRUE(waitUntil([&] { return sheet->drives().size() == 3; }));
+    EXPECT_EQ(sheet->selectedDrive(), drive);
+    EXPECT_EQ(sheet->error(), "Read Only: \"locked-drive\" cannot be written to. Choose another folder.");
 
     // Only unwritable drives: none is chosen and nothing can start.
     sheet->volumeLister = [ro] { return QStringList{ro}; };
@@ -568,6 +602,26 @@ TEST_F(Sheet, ADriveThatCannotBeWrittenIsNeverChosen)
     EXPECT_EQ(sheet->drives().size(), 1);
     EXPECT_TRUE(sheet->selectedDrive().isEmpty());
     EXPECT_FALSE(sheet->canStart());
+}
+
+// The path field shows a break in a name as the mark; an edit elsewhere in
+// the path keeps the break itself, so the move goes to the real name.
+TEST_F(Sheet, ThePathFieldShowsALineBreakAsTheMark)
+{
+    const QString item = home.writeFile("Caches/cache\nentry.bin", 10);
+    show({item});
+    ASSERT_TRUE(sheet->customPath().endsWith("cache\nentry.bin")) << sheet->customPath().toStdString();
+    EXPECT_EQ(sheet->customPathText(), QString(sheet->customPath()).replace('\n', QString::fromUtf8("⏎")));
+    EXPECT_EQ(sheet->chooserMessage(), "Choose a folder on your external drive to move this file to.");
+
+    QString edited = sheet->customPathText();
+    edited.replace("Kestrelvault_LinkedFiles", "Moved");
+    sheet->setCustomPathText(edited);
+    EXPECT_TRUE(sheet->customPath().endsWith("/cache\nentry.bin")) << sheet->customPath().toStdString();
+    EXPECT_TRUE(sheet->customPath().contains("/Moved/"));
+
+    show({home.mkdir("Projects")});
+    EXPECT_EQ(sheet->chooserMessage(), "Choose a folder on your external drive to move this folder to.");
 }
 
 TEST_F(Sheet, NoDrivesGiveAnEmptyList)

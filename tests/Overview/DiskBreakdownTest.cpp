@@ -365,16 +365,17 @@ TEST_F(BreakdownViewModelTest, NewerScanWinsAndOtherVolumesAreNotShownUnderItsTi
     EXPECT_GT(vm.totalSpace(), 0);
 }
 
-TEST_F(BreakdownViewModelTest, LegendSharesAreOfTheSpaceTheSlicesCover)
+TEST_F(BreakdownViewModelTest, LegendSharesAreOfTheCapacity)
 {
-    // 50 of 1,000 bytes are kept for root: in no slice, and in no share.
+    // 50 of 1,000 bytes are kept for root: in no slice, yet part of the
+    // "Total" that every share is of.
     RecordingBreakdown vm;
     vm.publishScanResult("/", {slice("Apps", 500, "/usr"), slice("Free Space", 450)}, 1000, 450, 500);
     EXPECT_EQ(vm.usedText(), ByteFormat::file(500));
     QStringList shares;
     for (const QVariant& row : vm.categoryList())
         shares << row.toMap().value("percentText").toString();
-    EXPECT_EQ(shares, QStringList({"52.6%", "47.4%"}));
+    EXPECT_EQ(shares, QStringList({"50.0%", "45.0%"}));
     EXPECT_EQ(vm.usedPercentageText(), "53%");
 }
 

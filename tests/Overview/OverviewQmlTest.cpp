@@ -4,6 +4,7 @@
 #include "Overview/DiskBreakdownViewModel.h"
 #include "Overview/DiskExplorerViewModel.h"
 #include "Platform/UserDefaults.h"
+#include "support/LoopDrive.h"
 #include "support/QmlTestSupport.h"
 #include "support/TempHome.h"
 #include "Platform/SettingsKeys.h"
@@ -187,6 +188,18 @@ TEST_F(ScreenFixture, ExplorerTreeAnswersTheKeys)
         QTest::keyClick(&window, Qt::Key_Escape);
         ASSERT_TRUE(kvtest::waitUntil([&] { return !rowMenu->property("visible").toBool(); }));
     }
+
+    // The link entry names what it links: a folder, or a file.
+    QObject* linkItem = kvtest::findByName(rowMenu, "explorerLinkItem");
+    ASSERT_TRUE(linkItem);
+    for (const auto& [row, text] : {std::pair{0, "Link Folder..."}, std::pair{1, "Tetherfold™..."}}) {
+        tree->setProperty("currentIndex", row);
+        QTest::keyClick(&window, Qt::Key_Menu);
+        ASSERT_TRUE(kvtest::waitUntil([&] { return rowMenu->property("opened").toBool(); }));
+        EXPECT_EQ(linkItem->property("text").toString(), QString::fromUtf8(text)) << "row " << row;
+        QTest::keyClick(&window, Qt::Key_Escape);
+        ASSERT_TRUE(kvtest::waitUntil([&] { return !rowMenu->property("visible").toBool(); }));
+    }
 }
 
 // Tab reaches the legend rows that open a folder, and only those; Return on
@@ -241,3 +254,45 @@ TEST_F(ScreenFixture, QuickCleanFigureOpensTheReport)
     }));
     EXPECT_TRUE(report->property("text").toString().contains("Total Items: 1\n"));
 }
+
+namespace {
+
+// With many drives the dashboard reaches below its edge at a small window:
+// the bar shows, and Tab reaches the last drive and brings it into sight.
+TEST_F(ScreenFixture, DashboardReachesEveryDriveOfALongList)
+{
+    std::vector<std::unique_ptr<kvtest::LoopDrive>> drives;
+    for (int i = 0; i < 6; ++i) {
+        drives.push_back(std::make_unique<kvtest::LoopDrive>(QStringLiteral("Drive%1").arg(i + 1)));
+        REQUIRE_LOOP_DRIVE(*drives.back());
+    }
+    QQuickItem* screen = show(QStringLiteral("DashboardView"));
+    ASSERT_TRUE(screen);
+    // The dashboard's part of a 1366 x 768 screen, less sidebar and title bar.
+    window.resize(1030, 640);
+    screen->setSize(QSizeF(1030, 640));
+    QQuickItem* last = nullptr;
+    ASSERT_TRUE(kvtest::waitUntil([&] { return (last = findItem(screen, "dashboardDrive_5")) != nullptr; }, 10000));
+    QQuickItem* scroller = findItem(screen, "dashboardScroller");
+    ASSERT_TRUE(scroller);
+    auto* flick = scroller->property("contentItem").value<QQuickItem*>();
+    ASSERT_TRUE(flick);
+    ASSERT_TRUE(kvtest::waitUntil([&] { return flick->property("contentHeight").toReal() > flick->height(); }));
+    bool barShown = false;
+    for (QQuickItem* child : scroller->childItems()) {
+        auto* handle = child->inherits("QQuickScrollBar") ? child->property("contentItem").value<QQuickItem*>() : nullptr;
+        if (child->isVisible() && handle && handle->isVisible() && handle->opacity() > 0)
+            barShown = true;
+    }
+    EXPECT_TRUE(barShown) << "no scroll bar while drives lie below the edge";
+
+    window.requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    EXPECT_TRUE(kvtest::tabTo(&window, [last](QQuickItem* f) { return f == last; }, 60)) << "the last drive is no Tab stop";
+    ASSERT_TRUE(kvtest::waitUntil([&] {
+        const QRectF inView = last->mapRectToItem(flick, QRectF(0, 0, last->width(), last->height()));
+        return inView.top() >= 0 && inView.bottom() <= flick->height();
+    })) << "the focused drive stays below the edge";
+}
+
+} // namespace

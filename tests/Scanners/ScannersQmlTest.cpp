@@ -155,6 +155,10 @@ TEST_F(ScannerScreen, DuplicateFinderGroupsCopiesAndKeepsTheNewest)
     EXPECT_EQ(textOf("copiesText"), "3 copies");
     EXPECT_EQ(textOf("wastedText"), "3 MB");
     EXPECT_TRUE(item("filterBar")->isVisible());
+    // The group's button names its group, so a list of them can be told apart.
+    const QString group = item("duplicateGroupCard")->property("groupName").toString();
+    EXPECT_FALSE(group.isEmpty());
+    EXPECT_EQ(item("expandButton")->property("accessibleName").toString(), "Expand " + group);
     mouseClick(item("expandButton"));
     ASSERT_TRUE(kvtest::waitUntil([&] { return item("duplicateFileRow") != nullptr; }));
     expectReadable("duplicates-results");
