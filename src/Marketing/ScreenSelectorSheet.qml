@@ -12,6 +12,10 @@ AppSheet {
     objectName: "screenSelectorSheet"
     property var onGenerate: null
     readonly property var service: ScreenshotService
+    // The ids of the rows showing their sub-screens; every showing starts
+    // with all rows collapsed.
+    property var expandedIds: []
+    onAboutToShow: expandedIds = []
     // Never smaller: a host window without the room shows the sheet in a
     // window of its own (see AffiliateView).
     readonly property size minimumSize: Qt.size(1000, 650)
@@ -60,7 +64,7 @@ AppSheet {
                 id: row
                 required property int index
                 readonly property var target: sheet.service.targets[index]
-                property bool isExpanded: false
+                readonly property bool isExpanded: sheet.expandedIds.indexOf(target.id) >= 0
                 width: list.width - 16
                 spacing: 0
                 Rectangle {
@@ -90,7 +94,9 @@ AppSheet {
                             objectName: "expand_" + row.target.id
                             symbol: row.isExpanded ? "chevron.down" : "chevron.right"
                             tint: Theme.secondaryText
-                            onClicked: row.isExpanded = !row.isExpanded
+                            onClicked: sheet.expandedIds = row.isExpanded
+                                       ? sheet.expandedIds.filter(id => id !== row.target.id)
+                                       : sheet.expandedIds.concat([row.target.id])
                         }
                     }
                 }
