@@ -45,29 +45,29 @@ AbstractButton {
     contentItem: ColumnLayout {
         id: column
         spacing: 4
-        SymbolIcon { Layout.alignment: Qt.AlignHCenter; name: card.symbol; color: card.color; size: 15 }
+        SymbolIcon { Layout.alignment: Qt.AlignHCenter; name: card.symbol; color: card.color; size: Theme.headlineSize }
         Text {
             objectName: "infoCardValue"
             Layout.alignment: Qt.AlignHCenter
             Layout.maximumWidth: card.availableWidth
             text: card.value
             color: Theme.white
-            font: Theme.font(Theme.subheadlineSize + 2, Font.Bold)
+            font: Theme.font(Theme.subheadlineSize, Font.Bold)
             fontSizeMode: Text.HorizontalFit
-            minimumPixelSize: Math.round((Theme.subheadlineSize + 2) * 0.8)
+            minimumPixelSize: Math.round(Theme.subheadlineSize * 0.8)
             elide: Text.ElideRight
         }
         Text {
             Layout.alignment: Qt.AlignHCenter
             text: card.title
-            color: Theme.secondaryLabel
+            color: Theme.gray
             font: Theme.font(Theme.caption2Size)
         }
         Text {
             Layout.alignment: Qt.AlignHCenter
             visible: card.subtitle !== ""
             text: card.subtitle
-            color: card.color
+            color: Theme.withAlpha(card.color, 0.8)
             font: Theme.font(10)
             elide: Text.ElideRight
         }
