@@ -56,12 +56,11 @@ Pane {
                     font: Theme.font(Theme.captionSize)
                 }
             }
-            Item { Layout.fillWidth: true; Layout.maximumWidth: 40 }
+            Item { Layout.fillWidth: true }
             AppPicker {
                 objectName: "personaPicker"
                 // 420 wide where the window allows; narrower settings windows shrink it.
-                Layout.fillWidth: true
-                Layout.maximumWidth: 420
+                Layout.preferredWidth: 420
                 Layout.minimumWidth: 200
                 model: vm.personaLabels
                 currentIndex: vm.personaRawValues.indexOf(vm.demoPersonaRaw)
