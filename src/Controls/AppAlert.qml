@@ -43,6 +43,14 @@ Popup {
     onClosed: if (!answered) rejected()
     // When it goes, the focus goes back to the control that opened it.
     readonly property PopupFocusReturn focusReturn: PopupFocusReturn { popup: alert }
+    // The button that Return presses holds the focus from the start, its
+    // ring on show; a destructive alert puts Cancel there, never the
+    // destructive button.
+    onOpened: {
+        const button = destructive ? (cancelButton.visible ? cancelButton : null) : acceptButton
+        if (button && button.visible && button.enabled)
+            button.forceActiveFocus(Qt.TabFocusReason)
+    }
     function answer(kind) {
         answered = true
         close()
@@ -98,6 +106,7 @@ Popup {
             spacing: 8
             Item { Layout.fillWidth: true }
             AppButton {
+                id: cancelButton
                 objectName: "alertCancelButton"
                 visible: alert.cancelText !== ""
                 text: alert.cancelText
@@ -110,6 +119,7 @@ Popup {
                 onClicked: alert.answer("other")
             }
             AppButton {
+                id: acceptButton
                 objectName: "alertAcceptButton"
                 visible: alert.acceptText !== ""
                 enabled: alert.acceptEnabled

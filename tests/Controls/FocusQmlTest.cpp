@@ -5,10 +5,12 @@
 // sight; the folder picker opens with the focus in its list; a sheet opened
 // from a menu's entry holds the focus and gives it back; a list stays a Tab
 // stop once a row's button had the focus; a control that hides itself
-// leaves the focus on the control beside it.
+// leaves the focus on the control beside it; a list keeps its frame when its
+// framed row goes; the Menu key lights a menu's first entry.
 #include "Controls/FolderPickerModel.h"
 #include "support/QmlTestSupport.h"
 
+#include <QAccessible>
 #include <QImage>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -207,12 +209,71 @@ TEST_F(FocusTest, FolderPickerOpensWithTheFocusInItsList)
     QMetaObject::invokeMethod(picker, "close");
 }
 
+// In a picker too short for its places, the places scroll with a bar and
+// the one Tab reaches is in sight; the path field and the subfolder rows
+// name themselves to screen readers.
+TEST_F(FocusTest, FolderPickerPlacesFollowTheFocusAndEverythingHasAName)
+{
+    for (const char* folder : {"Desktop", "Documents", "Downloads", "Music"})
+        home.mkdir(folder);
+    ASSERT_TRUE(show(R"qml(
+        Rectangle {
+            color: Theme.windowBackground
+            FolderPickerDialog { objectName: "picker"; title: "Choose a folder" }
+        })qml",
+                     {900, 300}));
+    QObject* picker = find("picker");
+    QMetaObject::invokeMethod(picker, "open");
+    auto* model = picker->property("model").value<kv::FolderPickerModel*>();
+    ASSERT_TRUE(kvtest::waitUntil([&] { return picker->property("opened").toBool() && model->rowCount() == 4; }));
+    QQuickItem* places = item("folderPickerPlaces");
+    ASSERT_TRUE(places);
+    ASSERT_GT(places->property("contentHeight").toReal(), places->height()) << "the places must not fit";
+    EXPECT_TRUE(item("folderPickerPlacesScrollBar")->isVisible());
+
+    const QRectF pane = places->mapRectToScene(QRectF(0, 0, places->width(), places->height()));
+    QStringList reached;
+    for (int i = 0; i < 30; ++i) {
+        QTest::keyClick(&window, Qt::Key_Tab);
+        QQuickItem* f = window.activeFocusItem();
+        if (!f || !f->property("modelData").isValid())
+            continue;
+        const QString name = f->property("modelData").toMap().value("name").toString();
+        if (reached.contains(name))
+            break;
+        reached << name;
+        EXPECT_TRUE(kvtest::waitUntil([&] {
+            const QRectF r = f->mapRectToScene(QRectF(0, 0, f->width(), f->height()));
+            return r.top() >= pane.top() - 0.5 && r.bottom() <= pane.bottom() + 0.5;
+        })) << qPrintable(name) << " is out of sight";
+    }
+    EXPECT_EQ(reached.size(), model->places().size()) << qPrintable(reached.join(", "));
+
+    QAccessible::setActive(true);
+    const auto nameOf = [](QObject* o) {
+        QAccessibleInterface* a = o ? QAccessible::queryAccessibleInterface(o) : nullptr;
+        return a ? a->text(QAccessible::Name) : QString("<missing>");
+    };
+    EXPECT_EQ(nameOf(item("folderPickerPath")), "Folder path");
+    QQuickItem* list = item("folderPickerList");
+    list->forceActiveFocus(Qt::TabFocusReason);
+    QTest::keyClick(&window, Qt::Key_Down);
+    auto* row = list->property("currentItem").value<QQuickItem*>();
+    ASSERT_TRUE(row);
+    EXPECT_EQ(nameOf(row), row->property("name").toString());
+    EXPECT_FALSE(row->property("name").toString().isEmpty());
+    QAccessible::setActive(false);
+    QMetaObject::invokeMethod(picker, "close");
+}
+
 // A list between two buttons whose rows hold buttons, a menu whose entry
 // opens a sheet, and an area kept by FocusRescue whose first button hides
 // itself when pressed.
 constexpr char focusPaths[] = R"qml(
     Rectangle {
+        id: root
         color: Theme.windowBackground
+        property int rows: 3
         Column {
             AppButton { objectName: "before"; text: "Before" }
             ListView {
@@ -220,8 +281,17 @@ constexpr char focusPaths[] = R"qml(
                 objectName: "list"
                 width: 300; height: 120
                 activeFocusOnTab: true
-                model: 3
+                model: root.rows
                 FocusedList { view: list }
+                Keys.onPressed: (event) => {
+                    if (RowKeys.isMenuKey(event))
+                        menu.popup(list.currentItem, 0, 0)
+                    else if (event.key === Qt.Key_Delete)
+                        alert.open()
+                    else
+                        return
+                    event.accepted = true
+                }
                 delegate: Item {
                     required property int index
                     width: 300; height: 40
@@ -242,6 +312,13 @@ constexpr char focusPaths[] = R"qml(
         AppMenu {
             objectName: "menu"
             AppMenuItem { text: "Open Sheet"; onTriggered: sheet.open() }
+        }
+        AppAlert {
+            id: alert
+            objectName: "alert"
+            title: "Restore?"
+            acceptText: "Restore"
+            cancelText: "Cancel"
         }
         AppSheet {
             id: sheet
@@ -299,6 +376,60 @@ TEST_F(FocusTest, ListStaysATabStopOnceARowsButtonHadTheFocus)
     QTest::qWait(20);
     EXPECT_TRUE(holdsList()) << "Tab went past the list to the row's button";
     EXPECT_TRUE(kvtest::focusRingShown(window.activeFocusItem()));
+}
+
+// The framed row goes (the list rebuilt without it): the frame and the
+// keys stay, on the row now in its place or the last one; Tab from the list
+// goes on to the framed row's own controls.
+TEST_F(FocusTest, AListKeepsItsFrameWhenRowsGoAndTabsIntoTheFramedRow)
+{
+    QQuickItem* view = show(focusPaths, {500, 400});
+    ASSERT_TRUE(view);
+    QQuickItem* list = item("list");
+    list->forceActiveFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(kvtest::waitUntil([&] { return list->property("currentIndex").toInt() == 0; }));
+    QTest::keyClick(&window, Qt::Key_Down);
+    QTest::keyClick(&window, Qt::Key_Down);
+    ASSERT_EQ(list->property("currentIndex").toInt(), 2);
+
+    QTest::keyClick(&window, Qt::Key_Tab);
+    EXPECT_TRUE(kvtest::waitUntil([&] { return window.activeFocusItem() == item("rowButton2"); }))
+        << "Tab went to " << qPrintable(window.activeFocusItem() ? window.activeFocusItem()->objectName() : "nothing");
+    QTest::keyClick(&window, Qt::Key_Backtab);
+    ASSERT_TRUE(kvtest::waitUntil([&] { return list->hasActiveFocus(); }));
+
+    view->setProperty("rows", 2);
+    EXPECT_TRUE(kvtest::waitUntil([&] { return list->property("currentIndex").toInt() == 1; }));
+    EXPECT_TRUE(list->property("currentItem").value<QQuickItem*>());
+    EXPECT_TRUE(kvtest::focusRingShown(list));
+    QTest::keyClick(&window, Qt::Key_Up);
+    EXPECT_EQ(list->property("currentIndex").toInt(), 0) << "the arrows stopped working";
+}
+
+// The Menu key opens a menu on its first entry; an alert opened by a key
+// shows its ring on the button Return presses at once.
+TEST_F(FocusTest, MenuKeyLightsTheFirstEntryAndAnAlertShowsItsRingAtOnce)
+{
+    ASSERT_TRUE(show(focusPaths, {500, 400}));
+    QQuickItem* list = item("list");
+    QObject* menu = find("menu");
+    QObject* sheet = find("sheet");
+    QObject* alert = find("alert");
+    list->forceActiveFocus(Qt::TabFocusReason);
+    QTest::keyClick(&window, Qt::Key_Menu);
+    ASSERT_TRUE(kvtest::waitUntil([&] { return menu->property("opened").toBool(); }));
+    EXPECT_EQ(menu->property("currentIndex").toInt(), 0);
+    QTest::keyClick(&window, Qt::Key_Return);
+    ASSERT_TRUE(kvtest::waitUntil([&] { return sheet->property("opened").toBool(); })) << "Return chose nothing";
+    QTest::keyClick(&window, Qt::Key_Escape);
+    ASSERT_TRUE(kvtest::waitUntil([&] { return !sheet->property("visible").toBool() && list->hasActiveFocus(); }));
+
+    QTest::keyClick(&window, Qt::Key_Delete);
+    ASSERT_TRUE(kvtest::waitUntil([&] { return alert->property("opened").toBool(); }));
+    QQuickItem* accept = item("alertAcceptButton");
+    EXPECT_TRUE(kvtest::waitUntil([&] { return kvtest::focusRingShown(accept); }));
+    QTest::keyClick(&window, Qt::Key_Escape);
+    EXPECT_TRUE(kvtest::waitUntil([&] { return !alert->property("visible").toBool(); }));
 }
 
 TEST_F(FocusTest, AControlThatHidesItselfLeavesTheFocusBesideIt)
