@@ -43,6 +43,13 @@ Rectangle {
     }
     // True while the list holds the focus only because the arrows selected a
     // disabled row, which cannot take it: the next row selected takes it back.
+    function revealSelectedOnLeaving() {
+        for (let f = sidebar.Window.activeFocusItem; f; f = f.parent) {
+            if (f === list)
+                return
+        }
+        reveal(selectedRow)
+    }
     property bool focusParkedInList: false
     // Whether a row (not the list itself) holds the keyboard focus: then the
     // focus ring follows the selection under the arrow keys.
@@ -183,8 +190,10 @@ Rectangle {
                                 selectedTab: sidebar.navigator.selectedTab
                                 onChosen: (tab) => sidebar.choose(tab)
                                 onEntered: (tab) => sidebar.enter(tab)
-                                // Tab brings a row below the visible rows into view.
-                                onActiveFocusChanged: if (activeFocus) sidebar.reveal(this)
+                                // Tab brings a row below the visible rows into view;
+                                // once Tab has left the rows, the chosen row comes
+                                // back into view.
+                                onActiveFocusChanged: activeFocus ? sidebar.reveal(this) : Qt.callLater(sidebar.revealSelectedOnLeaving)
                                 onIsSelectedChanged: {
                                     if (isSelected) {
                                         sidebar.followSelection(this)
