@@ -202,6 +202,7 @@ Pane {
                     Text { text: "Affix to Joystick (Test Mode)"; color: Theme.white; font: Theme.font(Theme.bodySize) }
                     AppSwitch {
                         objectName: "testModeSwitch"
+                        Accessible.name: "Affix to Joystick (Test Mode)"
                         enabled: hc.hasOriginal
                         checked: hc.testMovement
                         onToggled: hc.testMovement = checked
@@ -265,6 +266,7 @@ Pane {
                             }
                             Slider {
                                 objectName: "slider_" + modelData.key
+                                Accessible.name: modelData.label
                                 Layout.fillWidth: true
                                 from: modelData.from
                                 to: modelData.to
