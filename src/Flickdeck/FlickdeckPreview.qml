@@ -113,6 +113,7 @@ Item {
                 model: Math.min(20, preview.kind === "archive" ? pm.fileList.length : 0)
                 delegate: Rectangle {
                     required property int index
+                    objectName: "archiveRow_" + index
                     width: ListView.view.width
                     height: 34
                     color: index % 2 === 0 ? Theme.withAlpha(Theme.white, 0.03) : "transparent"

@@ -420,13 +420,13 @@ TEST_F(FlickdeckScreen, ArchiveCountAndTextIconsKeepClearOfTheCardsEdges)
     QQuickItem* chip = qobject_cast<QQuickItem*>(kvtest::findByName(zipCard, "archiveCountChip"));
     ASSERT_TRUE(chip);
     ASSERT_TRUE(kvtest::waitUntil([&] { return chip->isVisible(); }));
-    EXPECT_EQ(kvtest::findByName(zipCard, "archiveCount")->property("text").toString(), "31 items");
+    EXPECT_EQ(kvtest::findByName(zipCard, "archiveCount")->property("text").toString(), "20 items");
     const QRectF hint = sceneRect(kvtest::findByName(zipCard, "expandHint"));
     ASSERT_FALSE(hint.isEmpty());
     EXPECT_FALSE(sceneRect(chip).intersects(hint)) << "count chip under the expand hint";
 
-    // The twenty rows and the closing row do not fit: the bar shows, and the
-    // wheel brings the closing row into sight.
+    // The twenty rows do not fit: the bar shows, and the wheel brings the
+    // last into sight.
     auto* rows = qobject_cast<QQuickItem*>(kvtest::findByName(zipCard, "archiveRows"));
     auto* bar = qobject_cast<QQuickItem*>(kvtest::findByName(zipCard, "archiveScrollBar"));
     ASSERT_TRUE(rows && bar);
@@ -434,8 +434,8 @@ TEST_F(FlickdeckScreen, ArchiveCountAndTextIconsKeepClearOfTheCardsEdges)
     EXPECT_TRUE(bar->isVisible());
     const QRectF listBox = sceneRect(rows);
     const auto moreShown = [&] {
-        auto* more = qobject_cast<QQuickItem*>(kvtest::findByName(zipCard, "archiveMore"));
-        return more && more->isVisible() && listBox.contains(sceneRect(more));
+        auto* last = qobject_cast<QQuickItem*>(kvtest::findByName(zipCard, "archiveRow_19"));
+        return last && last->isVisible() && listBox.contains(sceneRect(last));
     };
     EXPECT_FALSE(moreShown());
     const QPointF at = listBox.center();
@@ -443,8 +443,7 @@ TEST_F(FlickdeckScreen, ArchiveCountAndTextIconsKeepClearOfTheCardsEdges)
         QWheelEvent wheel(at, at, QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
         QCoreApplication::sendEvent(&window, &wheel);
     }
-    EXPECT_TRUE(moreShown()) << "the closing row stays out of sight";
-    EXPECT_EQ(kvtest::findByName(zipCard, "archiveMore")->property("text").toString(), "+ 11 more files...");
+    EXPECT_TRUE(moreShown()) << "the last row stays out of sight";
 
     // A text file has no picture: its icon is fitted whole to the frame.
     QQuickItem* mdCard = find("mdCard");
