@@ -43,13 +43,12 @@ Popup {
     onClosed: if (!answered) rejected()
     // When it goes, the focus goes back to the control that opened it.
     readonly property PopupFocusReturn focusReturn: PopupFocusReturn { popup: alert }
-    // The button that Return presses holds the focus from the start, its
-    // ring on show; a destructive alert puts Cancel there, never the
-    // destructive button.
+    // The blue main button that Return presses holds the focus from the
+    // start, its ring on show. A destructive alert leaves the focus in the
+    // alert, where Return presses nothing.
     onOpened: {
-        const button = destructive ? (cancelButton.visible ? cancelButton : null) : acceptButton
-        if (button && button.visible && button.enabled)
-            button.forceActiveFocus(Qt.TabFocusReason)
+        if (!destructive && acceptButton.visible && acceptButton.enabled)
+            acceptButton.forceActiveFocus(Qt.TabFocusReason)
     }
     function answer(kind) {
         answered = true
@@ -106,7 +105,6 @@ Popup {
             spacing: 8
             Item { Layout.fillWidth: true }
             AppButton {
-                id: cancelButton
                 objectName: "alertCancelButton"
                 visible: alert.cancelText !== ""
                 text: alert.cancelText
