@@ -256,6 +256,7 @@ Pane {
                             { label: "Pos Y", key: "offsetY", from: -100, to: 100 }
                         ]
                         RowLayout {
+                            id: adjustment
                             required property var modelData
                             Layout.fillWidth: true
                             Text {
@@ -266,7 +267,7 @@ Pane {
                             }
                             Slider {
                                 objectName: "slider_" + modelData.key
-                                Accessible.name: modelData.label
+                                Accessible.name: adjustment.modelData.label
                                 Layout.fillWidth: true
                                 from: modelData.from
                                 to: modelData.to

@@ -45,7 +45,7 @@ Rectangle {
     // disabled row, which cannot take it: the next row selected takes it back.
     function revealSelectedOnLeaving() {
         for (let f = sidebar.Window.activeFocusItem; f; f = f.parent) {
-            if (f === list)
+            if (f === sidebar)
                 return
         }
         reveal(selectedRow)
@@ -191,7 +191,7 @@ Rectangle {
                                 onChosen: (tab) => sidebar.choose(tab)
                                 onEntered: (tab) => sidebar.enter(tab)
                                 // Tab brings a row below the visible rows into view;
-                                // once Tab has left the rows, the chosen row comes
+                                // once Tab has left the sidebar, the chosen row comes
                                 // back into view.
                                 onActiveFocusChanged: activeFocus ? sidebar.reveal(this) : Qt.callLater(sidebar.revealSelectedOnLeaving)
                                 onIsSelectedChanged: {

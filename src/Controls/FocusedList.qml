@@ -62,15 +62,23 @@ QtObject {
         lastFocus = f
         if (inView(f)) {
             if (f !== view && f !== view.currentItem) {
-                // Tab from the list goes on to the framed row's controls,
-                // not to the first row's.
+                // Tab from the list (the list or its framed row holds the
+                // focus) goes on to the framed row's controls, not to the
+                // first row's.
                 const row = view.currentItem
-                if (from === view && row && !within(f, row) && f.focusReason === Qt.TabFocusReason) {
+                if ((from === view || from === row) && row && !within(f, row) && f.focusReason === Qt.TabFocusReason) {
                     const first = row.nextItemInFocusChain(true)
                     if (first && within(first, row)) {
                         Qt.callLater(enterRow, f, first)
                         return
                     }
+                }
+                // Shift+Tab from the framed row's controls goes back to the
+                // list, not to the row above's.
+                if (row && from && from !== row && within(from, row) && !within(f, row)
+                        && f.focusReason === Qt.BacktabFocusReason) {
+                    Qt.callLater(enterRow, f, view)
+                    return
                 }
                 rowControl = f
             }
@@ -82,8 +90,16 @@ QtObject {
             Qt.callLater(leave, left, f)
     }
     function enterRow(reached, wanted) {
-        if (reached && reached.activeFocus && wanted)
+        if (!reached || !reached.activeFocus || !wanted)
+            return
+        if (wanted === view) {
+            // The list would hand the focus straight back to the control it
+            // remembers.
+            reached.focus = false
+            view.forceActiveFocus(Qt.BacktabFocusReason)
+        } else {
             wanted.forceActiveFocus(Qt.TabFocusReason)
+        }
     }
     // Once the focus change is done, not inside it.
     function leave(left, to) {

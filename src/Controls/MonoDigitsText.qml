@@ -1,4 +1,5 @@
 import QtQuick
+import Kestrelvault
 
 // A one-line text whose digits all take the width of the widest, so that
 // figures in a column line up and a changing figure does not jitter. The
@@ -20,18 +21,23 @@ Row {
             widest = Math.max(widest, metrics.advanceWidth(d))
         return Math.ceil(widest)
     }
+    // One cell per character: digits in cells of one width, the rest as wide as they are.
+    readonly property var cells: text.split("").map(c => ({
+        glyph: c,
+        width: c >= "0" && c <= "9" ? digitWidth : metrics.advanceWidth(c),
+        font: root.font,
+        color: root.color
+    }))
 
     Repeater {
-        model: root.text.length
+        model: root.cells
         Text {
-            required property int index
-            readonly property string glyph: root.text.charAt(index)
-            readonly property bool digit: glyph >= "0" && glyph <= "9"
-            width: digit ? root.digitWidth : implicitWidth
+            required property var modelData
+            width: modelData.width
             horizontalAlignment: Text.AlignHCenter
-            text: glyph
-            font: root.font
-            color: root.color
+            text: modelData.glyph
+            font: modelData.font
+            color: modelData.color
         }
     }
 }

@@ -63,9 +63,9 @@ AppSheet {
             delegate: ColumnLayout {
                 id: row
                 required property int index
-                readonly property var target: sheet.service.targets[index]
+                readonly property var target: ScreenshotService.targets[index]
                 readonly property bool isExpanded: sheet.expandedIds.indexOf(target.id) >= 0
-                width: list.width - 16
+                width: ListView.view.width - 16
                 spacing: 0
                 Rectangle {
                     Layout.fillWidth: true
@@ -81,7 +81,7 @@ AppSheet {
                         CheckBox {
                             objectName: "targetCheck_" + row.target.id
                             checked: row.target.isEnabled
-                            onToggled: sheet.service.setTargetEnabled(row.index, checked)
+                            onToggled: ScreenshotService.setTargetEnabled(row.index, checked)
                         }
                         ColumnLayout {
                             spacing: 2
@@ -120,7 +120,7 @@ AppSheet {
                             CheckBox {
                                 objectName: "subCheck_" + modelData.id
                                 checked: modelData.isEnabled
-                                onToggled: sheet.service.setSubScreenEnabled(row.index, index, checked)
+                                onToggled: ScreenshotService.setSubScreenEnabled(row.index, index, checked)
                             }
                             ColumnLayout {
                                 spacing: 2
@@ -143,8 +143,8 @@ AppSheet {
             CheckBox {
                 objectName: "screenLabelsCheck"
                 text: "Add Screen Labels"
-                checked: sheet.service.includeScreenNameCaption
-                onToggled: sheet.service.includeScreenNameCaption = checked
+                checked: ScreenshotService.includeScreenNameCaption
+                onToggled: ScreenshotService.includeScreenNameCaption = checked
                 ToolTip.visible: hovered
                 ToolTip.text: "Overlay a pill-shaped label with the screen name at the bottom of each screenshot"
                 ToolTip.delay: 600
@@ -153,8 +153,8 @@ AppSheet {
                 objectName: "generateButton"
                 style: "prominent"
                 symbol: "camera.fill"
-                text: "Generate " + sheet.service.enabledCount + " Screenshots"
-                enabled: sheet.service.enabledCount > 0
+                text: "Generate " + ScreenshotService.enabledCount + " Screenshots"
+                enabled: ScreenshotService.enabledCount > 0
                 onClicked: {
                     sheet.close()
                     if (sheet.onGenerate)

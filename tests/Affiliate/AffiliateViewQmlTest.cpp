@@ -79,7 +79,7 @@ TEST_F(AffiliateViewQml, HeaderOpensTheMarketingSheetsAndReportsTheExport)
     // A row opened before the sheet closed is collapsed when it opens again.
     const auto subLines = [&] { return kvtest::findByName(sheetItem, "subCheck_farsift_results"); };
     EXPECT_FALSE(subLines());
-    click("expand_farsift");
+    kvtest::press(kvtest::findByName(sheetItem, "expand_farsift"), "expand_farsift");
     EXPECT_TRUE(kvtest::waitUntil([&] { return subLines() != nullptr; }));
     click("cancelButton");
     EXPECT_TRUE(kvtest::waitUntil([&] { return !selector->property("visible").toBool(); }));

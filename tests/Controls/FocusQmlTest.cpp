@@ -10,6 +10,7 @@
 #include "Controls/FolderPickerModel.h"
 #include "support/QmlTestSupport.h"
 
+#include <QAbstractListModel>
 #include <QAccessible>
 #include <QImage>
 #include <QQuickItem>
@@ -19,6 +20,21 @@
 #include <gtest/gtest.h>
 
 namespace {
+
+// Rows that are rebuilt whole on every change, as the screens' own models
+// are when a row goes.
+class ResetRows : public QAbstractListModel {
+public:
+    int rows = 3;
+    int rowCount(const QModelIndex& = {}) const override { return rows; }
+    QVariant data(const QModelIndex&, int) const override { return {}; }
+    void setRows(int n)
+    {
+        beginResetModel();
+        rows = n;
+        endResetModel();
+    }
+};
 
 class FocusTest : public kvtest::QmlViewTest {
 protected:
@@ -271,9 +287,7 @@ TEST_F(FocusTest, FolderPickerPlacesFollowTheFocusAndEverythingHasAName)
 // itself when pressed.
 constexpr char focusPaths[] = R"qml(
     Rectangle {
-        id: root
         color: Theme.windowBackground
-        property int rows: 3
         Column {
             AppButton { objectName: "before"; text: "Before" }
             ListView {
@@ -281,7 +295,7 @@ constexpr char focusPaths[] = R"qml(
                 objectName: "list"
                 width: 300; height: 120
                 activeFocusOnTab: true
-                model: root.rows
+                model: 3
                 FocusedList { view: list }
                 Keys.onPressed: (event) => {
                     if (RowKeys.isMenuKey(event))
@@ -310,6 +324,7 @@ constexpr char focusPaths[] = R"qml(
         }
         FocusRescue { area: area; screen: area.item }
         AppMenu {
+            id: menu
             objectName: "menu"
             AppMenuItem { text: "Open Sheet"; onTriggered: sheet.open() }
         }
@@ -383,9 +398,10 @@ TEST_F(FocusTest, ListStaysATabStopOnceARowsButtonHadTheFocus)
 // goes on to the framed row's own controls.
 TEST_F(FocusTest, AListKeepsItsFrameWhenRowsGoAndTabsIntoTheFramedRow)
 {
-    QQuickItem* view = show(focusPaths, {500, 400});
-    ASSERT_TRUE(view);
+    ASSERT_TRUE(show(focusPaths, {500, 400}));
     QQuickItem* list = item("list");
+    ResetRows rows;
+    list->setProperty("model", QVariant::fromValue<QObject*>(&rows));
     list->forceActiveFocus(Qt::TabFocusReason);
     ASSERT_TRUE(kvtest::waitUntil([&] { return list->property("currentIndex").toInt() == 0; }));
     QTest::keyClick(&window, Qt::Key_Down);
@@ -398,10 +414,12 @@ TEST_F(FocusTest, AListKeepsItsFrameWhenRowsGoAndTabsIntoTheFramedRow)
     QTest::keyClick(&window, Qt::Key_Backtab);
     ASSERT_TRUE(kvtest::waitUntil([&] { return list->hasActiveFocus(); }));
 
-    view->setProperty("rows", 2);
+    rows.setRows(2);
     EXPECT_TRUE(kvtest::waitUntil([&] { return list->property("currentIndex").toInt() == 1; }));
     EXPECT_TRUE(list->property("currentItem").value<QQuickItem*>());
-    EXPECT_TRUE(kvtest::focusRingShown(list));
+    EXPECT_TRUE(list->hasActiveFocus());
+    EXPECT_TRUE(kvtest::waitUntil([&] { return kvtest::focusRingShown(window.activeFocusItem()); }))
+        << qPrintable(window.activeFocusItem() ? window.activeFocusItem()->metaObject()->className() : "nothing");
     QTest::keyClick(&window, Qt::Key_Up);
     EXPECT_EQ(list->property("currentIndex").toInt(), 0) << "the arrows stopped working";
 }

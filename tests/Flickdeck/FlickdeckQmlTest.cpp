@@ -455,9 +455,11 @@ TEST_F(FlickdeckScreen, ArchiveCountAndTextIconsKeepClearOfTheCardsEdges)
     EXPECT_TRUE(area.contains(icon));
     EXPECT_NEAR(icon.center().x(), area.center().x(), 1);
     EXPECT_EQ(picture->property("fillMode").toInt(), 1);  // PreserveAspectFit: nothing cut
-    const double painted = std::max(picture->property("paintedWidth").toDouble(), picture->property("paintedHeight").toDouble());
-    EXPECT_NEAR(painted, std::min(icon.width(), icon.height()), 1) << "the icon is not fitted to the frame";
-    EXPECT_GT(painted, 128);
+    // Fitted: it meets the frame's edges on one axis.
+    const double pw = picture->property("paintedWidth").toDouble(), ph = picture->property("paintedHeight").toDouble();
+    EXPECT_TRUE(std::abs(pw - icon.width()) <= 1 || std::abs(ph - icon.height()) <= 1)
+        << "painted " << pw << " x " << ph << " in " << icon.width() << " x " << icon.height();
+    EXPECT_GT(std::max(pw, ph), 128);
     QTest::qWait(200);
     kvtest::saveShot(window.grabWindow(), "flickdeck-archive-and-text-cards");
 }
