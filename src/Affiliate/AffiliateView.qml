@@ -56,11 +56,12 @@ Pane {
                     font: Theme.font(Theme.captionSize)
                 }
             }
-            Item { Layout.fillWidth: true }
+            Item { Layout.fillWidth: true; Layout.maximumWidth: 40 }
             AppPicker {
                 objectName: "personaPicker"
                 // 420 wide where the window allows; narrower settings windows shrink it.
-                Layout.preferredWidth: 420
+                Layout.fillWidth: true
+                Layout.maximumWidth: 420
                 Layout.minimumWidth: 200
                 model: vm.personaLabels
                 currentIndex: vm.personaRawValues.indexOf(vm.demoPersonaRaw)
