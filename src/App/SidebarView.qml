@@ -43,12 +43,17 @@ Rectangle {
     }
     // True while the list holds the focus only because the arrows selected a
     // disabled row, which cannot take it: the next row selected takes it back.
-    function revealSelectedOnLeaving() {
-        for (let f = sidebar.Window.activeFocusItem; f; f = f.parent) {
-            if (f === sidebar)
-                return
-        }
-        reveal(selectedRow)
+    // Once Tab has passed the sidebar, the chosen screen's row comes back
+    // into view (Tab through the rows scrolled the list to its end).
+    readonly property Item focusItem: Window.activeFocusItem
+    property bool focusInside: false
+    onFocusItemChanged: {
+        let inside = false
+        for (let f = focusItem; f && !inside; f = f.parent)
+            inside = f === sidebar
+        if (focusInside && !inside)
+            reveal(selectedRow)
+        focusInside = inside
     }
     property bool focusParkedInList: false
     // Whether a row (not the list itself) holds the keyboard focus: then the
@@ -190,10 +195,8 @@ Rectangle {
                                 selectedTab: sidebar.navigator.selectedTab
                                 onChosen: (tab) => sidebar.choose(tab)
                                 onEntered: (tab) => sidebar.enter(tab)
-                                // Tab brings a row below the visible rows into view;
-                                // once Tab has left the sidebar, the chosen row comes
-                                // back into view.
-                                onActiveFocusChanged: activeFocus ? sidebar.reveal(this) : Qt.callLater(sidebar.revealSelectedOnLeaving)
+                                // Tab brings a row below the visible rows into view.
+                                onActiveFocusChanged: if (activeFocus) sidebar.reveal(this)
                                 onIsSelectedChanged: {
                                     if (isSelected) {
                                         sidebar.followSelection(this)
