@@ -36,6 +36,8 @@ AbstractButton {
     implicitWidth: column.implicitWidth + 20
     implicitHeight: column.implicitHeight + 20
 
+    // What the tile's texts lie on: the card under the tile's light fill.
+    readonly property color surface: Qt.rgba(0.16, 0.16, 0.16, 1)
     background: Rectangle {
         radius: 12
         color: Theme.withAlpha(Theme.white, card.isHovering ? 0.10 : 0.05)
@@ -67,7 +69,9 @@ AbstractButton {
             Layout.alignment: Qt.AlignHCenter
             visible: card.subtitle !== ""
             text: card.subtitle
-            color: Theme.withAlpha(card.color, 0.8)
+            // Its colour at 80 % over the tile, lightened only as far as it
+            // needs to read (a gray tile's would not).
+            color: Theme.readableOn(Qt.tint(card.surface, Theme.withAlpha(card.color, 0.8)), card.surface)
             font: Theme.font(10)
             elide: Text.ElideRight
         }
