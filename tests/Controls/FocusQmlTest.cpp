@@ -245,7 +245,9 @@ TEST_F(FocusTest, FolderPickerPlacesFollowTheFocusAndEverythingHasAName)
     QQuickItem* places = item("folderPickerPlaces");
     ASSERT_TRUE(places);
     ASSERT_GT(places->property("contentHeight").toReal(), places->height()) << "the places must not fit";
-    EXPECT_TRUE(item("folderPickerPlacesScrollBar")->isVisible());
+    QQuickItem* bar = item("folderPickerPlacesScrollBar");
+    ASSERT_TRUE(bar) << "the places have no scroll bar";
+    EXPECT_TRUE(bar->isVisible());
 
     const QRectF pane = places->mapRectToScene(QRectF(0, 0, places->width(), places->height()));
     QStringList reached;
