@@ -78,9 +78,11 @@ ColumnLayout {
             Layout.fillWidth: true
             text: panel.vm.aiCompetitor !== "" ? panel.vm.aiCompetitor : "Select Competitor"
             symbol: "chevron.up.chevron.down"
+            symbolTrailing: true
             onClicked: competitorMenu.popup()
             AppMenu {
                 id: competitorMenu
+                objectName: "aiCompetitorList"
                 Repeater {
                     model: panel.vm.competitorPresets
                     AppMenuItem {

@@ -204,9 +204,8 @@ QString AffiliateAIService::effectiveModel() const
 
 QStringList AffiliateAIService::competitorPresets()
 {
-    return {QStringLiteral("BleachBit"), QStringLiteral("Stacer"),  QStringLiteral("Disk Usage Analyzer"),
-            QStringLiteral("Filelight"), QStringLiteral("QDirStat"), QStringLiteral("ncdu"),
-            QStringLiteral("Czkawka"),   QStringLiteral("Sweeper")};
+    return {QStringLiteral("BleachBit"), QStringLiteral("Stacer"), QStringLiteral("Disk Usage Analyzer"),
+            QStringLiteral("Filelight")};
 }
 
 QString AffiliateAIService::systemMessage()

@@ -188,10 +188,25 @@ void AffiliateViewModel::copyAICopy() { Workspace::setPasteboardText(m_aiGenerat
 QString AffiliateViewModel::copyFileName(const QDate& date)
 {
     // The locale's numeric date, with the year in full.
-    QString format = QLocale().dateFormat(QLocale::ShortFormat);
-    if (!format.contains(QLatin1String("yyyy")))
+    const QLocale locale;
+    QString format = locale.dateFormat(QLocale::ShortFormat);
+    if (format.contains(QLatin1String("MMM")) || format.contains(QLatin1String("ddd"))) {
+        // A short form that spells the month (the C locale's "d MMM yyyy"):
+        // numbers in the locale's order of day, month and year, or in the
+        // C locale's own numeric order, month/day/year, as `date +%x` writes.
+        const qsizetype d = format.indexOf(QLatin1Char('d')), m = format.indexOf(QLatin1Char('M')),
+                        y = format.indexOf(QLatin1Char('y'));
+        if (locale.language() == QLocale::C || d < 0 || m < 0 || y < 0)
+            format = QStringLiteral("M/d/yyyy");
+        else {
+            QList<std::pair<qsizetype, QString>> parts{{d, QStringLiteral("d")}, {m, QStringLiteral("M")},
+                                                        {y, QStringLiteral("yyyy")}};
+            std::sort(parts.begin(), parts.end());
+            format = parts[0].second + QLatin1Char('/') + parts[1].second + QLatin1Char('/') + parts[2].second;
+        }
+    } else if (!format.contains(QLatin1String("yyyy")))
         format.replace(QLatin1String("yy"), QLatin1String("yyyy"));
-    QString text = QLocale().toString(date, format);
+    QString text = locale.toString(date, format);
     text.replace(QLatin1Char('/'), QLatin1Char('-'));
     return QStringLiteral("AI_Marketing_Copy_") + text + QStringLiteral(".txt");
 }

@@ -202,6 +202,7 @@ Pane {
                     Text { text: "Affix to Joystick (Test Mode)"; color: Theme.white; font: Theme.font(Theme.bodySize) }
                     AppSwitch {
                         objectName: "testModeSwitch"
+                        Accessible.name: "Affix to Joystick (Test Mode)"
                         enabled: hc.hasOriginal
                         checked: hc.testMovement
                         onToggled: hc.testMovement = checked
@@ -255,6 +256,7 @@ Pane {
                             { label: "Pos Y", key: "offsetY", from: -100, to: 100 }
                         ]
                         RowLayout {
+                            id: adjustment
                             required property var modelData
                             Layout.fillWidth: true
                             Text {
@@ -265,6 +267,7 @@ Pane {
                             }
                             Slider {
                                 objectName: "slider_" + modelData.key
+                                Accessible.name: adjustment.modelData.label
                                 Layout.fillWidth: true
                                 from: modelData.from
                                 to: modelData.to

@@ -19,13 +19,13 @@ ScrollView {
     component ToolBox: Rectangle {
         default property alias content: row.data
         Layout.fillWidth: true
-        implicitHeight: row.implicitHeight + 24
+        implicitHeight: row.implicitHeight + 32
         radius: 10
         color: Theme.withAlpha(Theme.gray, 0.1)
         RowLayout {
             id: row
             anchors.fill: parent
-            anchors.margins: 12
+            anchors.margins: 16
             spacing: 8
         }
     }

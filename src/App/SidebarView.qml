@@ -43,6 +43,18 @@ Rectangle {
     }
     // True while the list holds the focus only because the arrows selected a
     // disabled row, which cannot take it: the next row selected takes it back.
+    // Once Tab has passed the sidebar, the chosen screen's row comes back
+    // into view (Tab through the rows scrolled the list to its end).
+    readonly property Item focusItem: Window.activeFocusItem
+    property bool focusInside: false
+    onFocusItemChanged: {
+        let inside = false
+        for (let f = focusItem; f && !inside; f = f.parent)
+            inside = f === sidebar
+        if (focusInside && !inside)
+            reveal(selectedRow)
+        focusInside = inside
+    }
     property bool focusParkedInList: false
     // Whether a row (not the list itself) holds the keyboard focus: then the
     // focus ring follows the selection under the arrow keys.

@@ -43,6 +43,13 @@ Popup {
     onClosed: if (!answered) rejected()
     // When it goes, the focus goes back to the control that opened it.
     readonly property PopupFocusReturn focusReturn: PopupFocusReturn { popup: alert }
+    // The blue main button that Return presses holds the focus from the
+    // start, its ring on show. A destructive alert leaves the focus in the
+    // alert, where Return presses nothing.
+    onOpened: {
+        if (!destructive && acceptButton.visible && acceptButton.enabled)
+            acceptButton.forceActiveFocus(Qt.TabFocusReason)
+    }
     function answer(kind) {
         answered = true
         close()
@@ -110,6 +117,7 @@ Popup {
                 onClicked: alert.answer("other")
             }
             AppButton {
+                id: acceptButton
                 objectName: "alertAcceptButton"
                 visible: alert.acceptText !== ""
                 enabled: alert.acceptEnabled

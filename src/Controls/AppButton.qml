@@ -6,7 +6,8 @@ import Kestrelvault
 //   "bordered"   gray fill, white title (the usual button, Cancel);
 //   "prominent"  filled with `tint`, darkened as far as white text needs;
 //   "plain"      no fill, the title in `tint` (links, "Reset", "Select All").
-// An optional `symbol` goes before the title; `small` is the compact size,
+// An optional `symbol` goes before the title, or at the far end with
+// `symbolTrailing` (a menu's button: title, space, chevrons); `small` is the compact size,
 // `large` the wide button that ends a step of the setup wizard (headline
 // title, centred). `busy` shows a turning spinner before the title.
 // Return and Enter press a button that has the keyboard focus, as Space does.
@@ -15,6 +16,7 @@ AbstractButton {
     property string style: "bordered"
     property color tint: style === "plain" ? Theme.blue : Theme.selectionFill
     property string symbol
+    property bool symbolTrailing: false
     property bool small: false
     property bool large: false
     property bool busy: false
@@ -54,11 +56,13 @@ AbstractButton {
     ToolTip.text: tip
 
     contentItem: Item {
-        implicitWidth: titleRow.implicitWidth
+        implicitWidth: titleRow.implicitWidth + (trailingIcon.visible ? trailingIcon.width + 8 : 0)
         implicitHeight: titleRow.implicitHeight
         Row {
             id: titleRow
-            anchors.centerIn: parent
+            anchors.horizontalCenter: button.symbolTrailing ? undefined : parent.horizontalCenter
+            anchors.left: button.symbolTrailing ? parent.left : undefined
+            anchors.verticalCenter: parent.verticalCenter
             spacing: 5
             LoadingIndicator {
                 anchors.verticalCenter: parent.verticalCenter
@@ -68,7 +72,7 @@ AbstractButton {
             }
             SymbolIcon {
                 anchors.verticalCenter: parent.verticalCenter
-                visible: button.symbol !== ""
+                visible: button.symbol !== "" && !button.symbolTrailing
                 name: button.symbol
                 color: button.titleColor
                 size: button.font.pixelSize + 1
@@ -80,6 +84,16 @@ AbstractButton {
                 font: button.font
                 color: button.titleColor
             }
+        }
+        SymbolIcon {
+            id: trailingIcon
+            objectName: "trailingSymbol"
+            anchors.right: parent.right
+            anchors.verticalCenter: parent.verticalCenter
+            visible: button.symbol !== "" && button.symbolTrailing
+            name: button.symbol
+            color: button.titleColor
+            size: button.font.pixelSize + 1
         }
     }
 

@@ -37,6 +37,22 @@ Menu {
     // An entry that opens a sheet or a picker hands it that focus instead.
     readonly property PopupFocusReturn focusReturn: PopupFocusReturn { popup: menu; handsOnFocus: true }
 
+    // Opened by the Menu key: the first entry is lit, so Return and the
+    // arrows start from something the user sees.
+    property bool openedByKey: false
+    onAboutToShow: openedByKey = RowKeys.menuKeyPending
+    onOpened: {
+        if (!openedByKey)
+            return
+        for (let i = 0; i < count; ++i) {
+            const entry = itemAt(i)
+            if (entry && entry.visible && entry.enabled && entry.highlighted !== undefined) {
+                currentIndex = i
+                break
+            }
+        }
+    }
+
     implicitWidth: Math.max(minimumWidth, widestEntry + leftPadding + rightPadding)
     padding: 5
     delegate: AppMenuItem {}

@@ -31,7 +31,13 @@ QtObject {
     }
 
     function startOnFirstRow() {
-        if (view && view.activeFocus && view.currentIndex < 0 && view.count > 0)
+        if (!view || view.count <= 0)
+            return
+        // The framed row went (moved away, restored, the list rebuilt): the
+        // frame moves to the row now in its place, or to the last row.
+        if (view.currentIndex >= view.count)
+            view.currentIndex = view.count - 1
+        else if (view.activeFocus && view.currentIndex < 0)
             view.currentIndex = 0
     }
 
@@ -41,24 +47,59 @@ QtObject {
     // and takes the focus itself when Shift+Tab from a row passed it by.
     readonly property Item focusItem: view ? view.Window.activeFocusItem : null
     property Item rowControl: null
-    function inView(item) {
+    property Item lastFocus: null
+    function within(item, ancestor) {
         for (let p = item; p; p = p.parent) {
-            if (p === view)
+            if (p === ancestor)
                 return true
         }
         return false
     }
+    function inView(item) { return within(item, view) }
     onFocusItemChanged: {
         const f = focusItem
+        const from = lastFocus
+        lastFocus = f
         if (inView(f)) {
-            if (f !== view && f !== view.currentItem)
+            if (f !== view && f !== view.currentItem) {
+                // Tab from the list (the list or its framed row holds the
+                // focus) goes on to the framed row's controls, not to the
+                // first row's.
+                const row = view.currentItem
+                if ((from === view || from === row) && row && !within(f, row) && f.focusReason === Qt.TabFocusReason) {
+                    const first = row.nextItemInFocusChain(true)
+                    if (first && within(first, row)) {
+                        Qt.callLater(enterRow, f, first)
+                        return
+                    }
+                }
+                // Shift+Tab from the framed row's controls goes back to the
+                // list, not to the row above's.
+                if (row && from && from !== row && within(from, row) && !within(f, row)
+                        && f.focusReason === Qt.BacktabFocusReason) {
+                    Qt.callLater(enterRow, f, view)
+                    return
+                }
                 rowControl = f
+            }
             return
         }
         const left = rowControl
         rowControl = null
         if (left)
             Qt.callLater(leave, left, f)
+    }
+    function enterRow(reached, wanted) {
+        if (!reached || !reached.activeFocus || !wanted)
+            return
+        if (wanted === view) {
+            // The list would hand the focus straight back to the control it
+            // remembers.
+            reached.focus = false
+            view.forceActiveFocus(Qt.BacktabFocusReason)
+        } else {
+            wanted.forceActiveFocus(Qt.TabFocusReason)
+        }
     }
     // Once the focus change is done, not inside it.
     function leave(left, to) {

@@ -104,6 +104,7 @@ Popup {
                 TextField {
                     id: pathField
                     objectName: "folderPickerPath"
+                    Accessible.name: "Folder path"
                     Layout.fillWidth: true
                     text: folders.folder
                     color: Theme.white
@@ -132,12 +133,22 @@ Popup {
 
             // Places
             ListView {
+                id: placesList
                 objectName: "folderPickerPlaces"
                 Layout.preferredWidth: 180
                 Layout.fillHeight: true
                 clip: true
                 topMargin: 8
+                bottomMargin: 8
                 model: folders.places
+                // Every place is a Tab stop, so every one is made, and the
+                // one Tab reaches scrolls into sight.
+                cacheBuffer: Math.max(0, count * 28)
+                ScrollBar.vertical: ScrollBar {
+                    objectName: "folderPickerPlacesScrollBar"
+                    policy: placesList.contentHeight > placesList.height ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
+                }
+                readonly property FocusFollower follower: FocusFollower { flickable: placesList; margin: 4 }
                 delegate: AbstractButton {
                     id: place
                     required property var modelData
@@ -209,6 +220,8 @@ Popup {
                         height: 26
                         // The list keeps the focus, so the arrow keys go on working after a click.
                         focusPolicy: Qt.NoFocus
+                        Accessible.role: Accessible.ListItem
+                        Accessible.name: row.name
                         onClicked: { list.currentIndex = index; list.forceActiveFocus() }
                         onDoubleClicked: folders.folder = folders.pathAt(index)
                         background: Rectangle {

@@ -97,7 +97,7 @@ const QHash<QString, QString>& table()
         {QStringLiteral("photo.on.rectangle"), QStringLiteral("symbolic/actions/insert-image-symbolic.svg")},
         {QStringLiteral("film"), QStringLiteral("symbolic/mimetypes/video-x-generic-symbolic.svg")},
         {QStringLiteral("music.note"), QStringLiteral("symbolic/mimetypes/audio-x-generic-symbolic.svg")},
-        {QStringLiteral("doc.zipper"), QStringLiteral("symbolic/mimetypes/package-x-generic-symbolic.svg")},
+        {QStringLiteral("doc.zipper"), QStringLiteral("symbolic/apps/org.gnome.ArchiveManager-symbolic.svg")},
         // States and actions
         {QStringLiteral("xmark.circle.fill"), QStringLiteral("circle:symbolic/actions/window-close-symbolic.svg")},
         {QStringLiteral("xmark"), QStringLiteral("symbolic/actions/window-close-symbolic.svg")},
@@ -259,7 +259,6 @@ const QHash<QString, QString>& table()
         {QStringLiteral("macwindow"), QStringLiteral(":/symbols/window.svg")},
         {QStringLiteral("rectangle.dashed"), QStringLiteral(":/symbols/rectangle-dashed.svg")},
         {QStringLiteral("aqi.medium"), QStringLiteral("symbolic/actions/tool-filters-symbolic.svg")},
-        {QStringLiteral("squareshape.split.3x3"), QStringLiteral("symbolic/actions/view-grid-symbolic.svg")},
         {QStringLiteral("highlighter"), QStringLiteral("symbolic/actions/tool-highlight-symbolic.svg")},
         {QStringLiteral("paintbrush.fill"), QStringLiteral("symbolic/actions/tool-brush-symbolic.svg")},
         {QStringLiteral("textformat"), QStringLiteral("symbolic/actions/tool-text-symbolic.svg")},

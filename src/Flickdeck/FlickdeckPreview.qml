@@ -90,14 +90,30 @@ Item {
             }
             Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: Theme.withAlpha(Theme.white, 0.1) }
             ListView {
+                id: rows
                 objectName: "archiveRows"
                 Layout.fillWidth: true
                 Layout.fillHeight: true
                 clip: true
+                // A drag on the card swipes it, so the rows scroll by the
+                // wheel and by their bar, never by a drag.
                 interactive: false
+                ScrollBar.vertical: ScrollBar {
+                    objectName: "archiveScrollBar"
+                    policy: rows.contentHeight > rows.height ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
+                }
+                WheelHandler {
+                    acceptedDevices: PointerDevice.Mouse | PointerDevice.TouchPad
+                    onWheel: (event) => {
+                        const delta = event.pixelDelta.y !== 0 ? event.pixelDelta.y : event.angleDelta.y / 120 * 3 * 34
+                        const bottom = rows.originY + Math.max(0, rows.contentHeight - rows.height)
+                        rows.contentY = Math.max(rows.originY, Math.min(bottom, rows.contentY - delta))
+                    }
+                }
                 model: Math.min(20, preview.kind === "archive" ? pm.fileList.length : 0)
                 delegate: Rectangle {
                     required property int index
+                    objectName: "archiveRow_" + index
                     width: ListView.view.width
                     height: 34
                     color: index % 2 === 0 ? Theme.withAlpha(Theme.white, 0.03) : "transparent"
@@ -122,6 +138,7 @@ Item {
                     height: more.visible ? 36 : 0
                     Text {
                         id: more
+                        objectName: "archiveMore"
                         anchors.centerIn: parent
                         visible: pm.fileList.length > 20
                         text: "+ " + (pm.fileList.length - 20) + " more files..."
@@ -142,16 +159,14 @@ Item {
         Image {
             id: picture
             objectName: "previewImage"
-            // A page fills the frame from its head; the file's icon, where
-            // there is no picture, keeps an icon's size, whole and centred.
+            // A page fills the frame from its head; anything else, the
+            // file's icon where there is no picture, is fitted whole.
             readonly property bool page: pm.pageLike && !pm.isIcon
-            anchors.centerIn: parent
-            width: pm.isIcon ? Math.min(parent.width, 128) : parent.width
-            height: pm.isIcon ? Math.min(parent.height, 128) : parent.height
+            anchors.fill: parent
             source: pm.imageSource
             asynchronous: true
             cache: false
-            sourceSize: pm.isIcon ? Qt.size(128, 128) : Qt.size(800, 800)
+            sourceSize: Qt.size(800, 800)
             fillMode: page ? Image.PreserveAspectCrop : Image.PreserveAspectFit
             verticalAlignment: page ? Image.AlignTop : Image.AlignVCenter
             smooth: true

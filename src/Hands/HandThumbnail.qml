@@ -78,8 +78,8 @@ AbstractButton {
                         width: 16
                         height: 16
                         radius: 8
-                        color: Theme.white
-                        SymbolIcon { anchors.centerIn: parent; name: "pencil"; color: Theme.blue; size: 10 }
+                        color: Theme.blue
+                        SymbolIcon { objectName: "handEditPencil"; anchors.centerIn: parent; name: "pencil"; color: Theme.white; size: 10 }
                     }
                 }
             }

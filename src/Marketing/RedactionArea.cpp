@@ -5,8 +5,8 @@
 namespace kv {
 
 namespace {
-const char* const kRaw[] = {"Black Box", "Blur", "Highlight", "Circle", "Arrow", "Brush", "Text", "Eraser", "Pixelate"};
-constexpr int kCount = 9;
+const char* const kRaw[] = {"Black Box", "Blur", "Highlight", "Circle", "Arrow", "Brush", "Text", "Eraser"};
+constexpr int kCount = 8;
 } // namespace
 
 QString rawValue(RedactionType t) { return QString::fromLatin1(kRaw[int(t)]); }
@@ -32,7 +32,6 @@ QColor toolColor(RedactionType t)
     switch (t) {
     case RedactionType::blackBox: return Qt::black;
     case RedactionType::blur: return QColor::fromRgbF(0.04f, 0.52f, 1.0f, 0.3f);
-    case RedactionType::pixelate: return QColor::fromRgbF(0.04f, 0.52f, 1.0f, 0.3f);
     case RedactionType::highlight: return QColor::fromRgbF(1.0f, 0.84f, 0.04f, 0.5f);
     case RedactionType::circle:
     case RedactionType::arrow: return QColor(0xFF, 0x45, 0x3A);
@@ -51,7 +50,7 @@ bool isColorTool(RedactionType t)
 
 bool isRedactTool(RedactionType t)
 {
-    return t == RedactionType::blackBox || t == RedactionType::blur || t == RedactionType::pixelate;
+    return t == RedactionType::blackBox || t == RedactionType::blur;
 }
 
 QVariantMap RedactionArea::toVariant() const

@@ -11,10 +11,8 @@
 
 namespace kv {
 
-// The tools of the screenshot editor and the kinds of area they leave. The
-// first eight keep their order; pixelate is the kit's second kind of
-// softened redaction.
-enum class RedactionType { blackBox, blur, highlight, circle, arrow, brush, text, eraser, pixelate };
+// The tools of the screenshot editor and the kinds of area they leave.
+enum class RedactionType { blackBox, blur, highlight, circle, arrow, brush, text, eraser };
 
 QString rawValue(RedactionType t);
 std::optional<RedactionType> redactionTypeFromRaw(const QString& raw);

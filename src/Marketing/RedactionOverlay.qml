@@ -30,9 +30,9 @@ Item {
         x: overlay.area.x; y: overlay.area.y; width: overlay.area.width; height: overlay.area.height
         color: "black"
     }
-    // Blur and pixelate: a frosted layer on screen; the pixels are softened when rendered.
+    // Blur: a frosted layer on screen; the pixels are softened when rendered.
     Rectangle {
-        visible: overlay.kind === "Blur" || overlay.kind === "Pixelate"
+        visible: overlay.kind === "Blur"
         x: overlay.area.x; y: overlay.area.y; width: overlay.area.width; height: overlay.area.height
         color: Qt.rgba(0.92, 0.94, 0.98, 0.82)
         Rectangle { anchors.fill: parent; color: Qt.rgba(0, 0.48, 1, 0.1) }

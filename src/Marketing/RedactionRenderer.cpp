@@ -163,35 +163,6 @@ void blur(QImage& image, const QRect& area, int radius)
     }
 }
 
-void pixelate(QImage& image, const QRect& area, int block)
-{
-    const QRect r = area.intersected(image.rect());
-    if (r.isEmpty() || block < 1)
-        return;
-    for (int by = r.top(); by <= r.bottom(); by += block) {
-        for (int bx = r.left(); bx <= r.right(); bx += block) {
-            const int x1 = std::min(bx + block, r.right() + 1);
-            const int y1 = std::min(by + block, r.bottom() + 1);
-            qint64 sum[4] = {0, 0, 0, 0};
-            const qint64 n = qint64(x1 - bx) * (y1 - by);
-            for (int y = by; y < y1; ++y) {
-                const quint32* row = reinterpret_cast<const quint32*>(image.constScanLine(y));
-                for (int x = bx; x < x1; ++x)
-                    for (int c = 0; c < 4; ++c)
-                        sum[c] += (row[x] >> (8 * c)) & 0xFF;
-            }
-            quint32 mean = 0;
-            for (int c = 0; c < 4; ++c)
-                mean |= quint32((sum[c] + n / 2) / n) << (8 * c);
-            for (int y = by; y < y1; ++y) {
-                quint32* row = reinterpret_cast<quint32*>(image.scanLine(y));
-                for (int x = bx; x < x1; ++x)
-                    row[x] = mean;
-            }
-        }
-    }
-}
-
 Result<QImage, QString> render(const Input& in)
 {
     using R = Result<QImage, QString>;
@@ -237,18 +208,14 @@ Result<QImage, QString> render(const Input& in)
             case RedactionType::blackBox:
                 p.fillRect(A, Qt::black);
                 break;
-            case RedactionType::blur:
-            case RedactionType::pixelate: {
+            case RedactionType::blur: {
                 // Softened from the canvas as drawn so far, so an area laid
                 // over an earlier black box never shows what that box hides.
                 const QRect r = pixelRect(A).intersected(pixelRect(imageRect)).intersected(canvas.rect());
                 if (r.isEmpty())
                     break;
                 p.end();
-                if (a.type == RedactionType::blur)
-                    blur(canvas, r, 25);
-                else
-                    pixelate(canvas, r, std::max(4, int(std::lround(12 * sx))));
+                blur(canvas, r, 25);
                 p.begin(&canvas);
                 p.setRenderHint(QPainter::Antialiasing);
                 break;

@@ -40,8 +40,6 @@ Result<QImage, QString> render(const Input& input);
 // In place on `image` (any 32-bit format): a Gaussian-like blur of `radius`
 // pixels over `area`, edge pixels extended beyond it.
 void blur(QImage& image, const QRect& area, int radius);
-// In place: `area` in blocks of `block` pixels, each the mean of its pixels.
-void pixelate(QImage& image, const QRect& area, int block);
 
 // A font for a PostScript-style name ("Helvetica-Bold", "Arial-BoldMT"):
 // the family before the dash, bold or italic from the style after it.

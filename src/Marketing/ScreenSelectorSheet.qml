@@ -12,6 +12,10 @@ AppSheet {
     objectName: "screenSelectorSheet"
     property var onGenerate: null
     readonly property var service: ScreenshotService
+    // The ids of the rows showing their sub-screens; every showing starts
+    // with all rows collapsed.
+    property var expandedIds: []
+    onAboutToShow: expandedIds = []
     // Never smaller: a host window without the room shows the sheet in a
     // window of its own (see AffiliateView).
     readonly property size minimumSize: Qt.size(1000, 650)
@@ -59,9 +63,9 @@ AppSheet {
             delegate: ColumnLayout {
                 id: row
                 required property int index
-                readonly property var target: sheet.service.targets[index]
-                property bool isExpanded: false
-                width: list.width - 16
+                readonly property var target: ScreenshotService.targets[index]
+                readonly property bool isExpanded: sheet.expandedIds.indexOf(target.id) >= 0
+                width: ListView.view.width - 16
                 spacing: 0
                 Rectangle {
                     Layout.fillWidth: true
@@ -77,7 +81,7 @@ AppSheet {
                         CheckBox {
                             objectName: "targetCheck_" + row.target.id
                             checked: row.target.isEnabled
-                            onToggled: sheet.service.setTargetEnabled(row.index, checked)
+                            onToggled: ScreenshotService.setTargetEnabled(row.index, checked)
                         }
                         ColumnLayout {
                             spacing: 2
@@ -90,7 +94,9 @@ AppSheet {
                             objectName: "expand_" + row.target.id
                             symbol: row.isExpanded ? "chevron.down" : "chevron.right"
                             tint: Theme.secondaryText
-                            onClicked: row.isExpanded = !row.isExpanded
+                            onClicked: sheet.expandedIds = row.isExpanded
+                                       ? sheet.expandedIds.filter(id => id !== row.target.id)
+                                       : sheet.expandedIds.concat([row.target.id])
                         }
                     }
                 }
@@ -114,7 +120,7 @@ AppSheet {
                             CheckBox {
                                 objectName: "subCheck_" + modelData.id
                                 checked: modelData.isEnabled
-                                onToggled: sheet.service.setSubScreenEnabled(row.index, index, checked)
+                                onToggled: ScreenshotService.setSubScreenEnabled(row.index, index, checked)
                             }
                             ColumnLayout {
                                 spacing: 2
@@ -137,8 +143,8 @@ AppSheet {
             CheckBox {
                 objectName: "screenLabelsCheck"
                 text: "Add Screen Labels"
-                checked: sheet.service.includeScreenNameCaption
-                onToggled: sheet.service.includeScreenNameCaption = checked
+                checked: ScreenshotService.includeScreenNameCaption
+                onToggled: ScreenshotService.includeScreenNameCaption = checked
                 ToolTip.visible: hovered
                 ToolTip.text: "Overlay a pill-shaped label with the screen name at the bottom of each screenshot"
                 ToolTip.delay: 600
@@ -147,8 +153,8 @@ AppSheet {
                 objectName: "generateButton"
                 style: "prominent"
                 symbol: "camera.fill"
-                text: "Generate " + sheet.service.enabledCount + " Screenshots"
-                enabled: sheet.service.enabledCount > 0
+                text: "Generate " + ScreenshotService.enabledCount + " Screenshots"
+                enabled: ScreenshotService.enabledCount > 0
                 onClicked: {
                     sheet.close()
                     if (sheet.onGenerate)

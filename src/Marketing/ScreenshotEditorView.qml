@@ -19,9 +19,9 @@ Rectangle {
 
     ScreenshotEditorModel { id: editorModel; objectName: "screenshotEditorModel" }
 
-    readonly property var redactTools: ["Black Box", "Blur", "Pixelate"]
+    readonly property var redactTools: ["Black Box", "Blur"]
     readonly property var creativeTools: ["Highlight", "Circle", "Arrow", "Brush", "Text", "Eraser"]
-    readonly property var toolSymbols: ({ "Black Box": "rectangle.fill", "Blur": "aqi.medium", "Pixelate": "squareshape.split.3x3",
+    readonly property var toolSymbols: ({ "Black Box": "rectangle.fill", "Blur": "aqi.medium",
                                          "Highlight": "highlighter", "Circle": "circle", "Arrow": "arrow.up.right",
                                          "Brush": "paintbrush.fill", "Text": "textformat", "Eraser": "eraser.fill" })
     readonly property var swatches: [Theme.red, Theme.orange, Theme.yellow, Theme.green, Theme.blue, Theme.purple, "#000000", "#FFFFFF"]
@@ -484,7 +484,7 @@ Rectangle {
         readonly property color c: kit.selectedColor
         visible: editorModel.hasCurrentRect || (tool === "Brush" && editorModel.currentStrokePoints.length > 0)
         Rectangle {
-            visible: editorModel.hasCurrentRect && (preview.tool === "Black Box" || preview.tool === "Blur" || preview.tool === "Pixelate" || preview.tool === "Highlight" || preview.tool === "Eraser")
+            visible: editorModel.hasCurrentRect && (preview.tool === "Black Box" || preview.tool === "Blur" || preview.tool === "Highlight" || preview.tool === "Eraser")
             x: preview.r.x; y: preview.r.y; width: preview.r.width; height: preview.r.height
             color: preview.tool === "Black Box" ? "black"
                  : preview.tool === "Highlight" ? Qt.rgba(preview.c.r, preview.c.g, preview.c.b, preview.c.a * 0.4)

@@ -13,40 +13,44 @@ AppSheet {
     height: 280
     background: Rectangle { color: Theme.sheetBackground; radius: 12; border.color: Theme.menuBorder }
     contentItem: ColumnLayout {
-        spacing: 16
+        spacing: 20
         Text { Layout.alignment: Qt.AlignHCenter; text: "Alert Thresholds"; color: Theme.white; font: Theme.sectionHeader }
-        Repeater {
-            model: [
-                { label: "CPU Warning:", key: "cpu", from: 50, to: 100 },
-                { label: "RAM Warning:", key: "memory", from: 50, to: 100 },
-                { label: "Disk Space Warning (free):", key: "disk", from: 5, to: 30 }
-            ]
-            delegate: ColumnLayout {
-                Layout.fillWidth: true
-                spacing: 2
-                readonly property real current: modelData.key === "cpu" ? sheet.viewModel.cpuThreshold
-                                              : modelData.key === "memory" ? sheet.viewModel.memoryThreshold : sheet.viewModel.diskSpaceThreshold
-                RowLayout {
-                    Text { text: modelData.label; color: Theme.secondaryLabel; font: Theme.font(Theme.bodySize) }
-                    Item { Layout.fillWidth: true }
-                    Text { text: Math.trunc(parent.parent.current) + "%"; color: Theme.white; font: Theme.font(Theme.bodySize) }
-                }
-                Slider {
-                    id: thresholdSlider
-                    objectName: "thresholdSlider_" + modelData.key
+        ColumnLayout {
+            Layout.fillWidth: true
+            spacing: 12
+            Repeater {
+                model: [
+                    { label: "CPU Warning:", key: "cpu", from: 50, to: 100 },
+                    { label: "RAM Warning:", key: "memory", from: 50, to: 100 },
+                    { label: "Disk Space Warning (free):", key: "disk", from: 5, to: 30 }
+                ]
+                delegate: ColumnLayout {
                     Layout.fillWidth: true
-                    from: modelData.from
-                    to: modelData.to
-                    stepSize: 5
-                    snapMode: Slider.SnapAlways
-                    value: parent.current
-                    // Its label's words without the colon, and the ring of every control.
-                    Accessible.name: modelData.label.replace(/:$/, "")
-                    FocusRing { parent: thresholdSlider.handle; target: thresholdSlider; radius: height / 2; outset: 2 }
-                    onMoved: {
-                        if (modelData.key === "cpu") sheet.viewModel.cpuThreshold = value
-                        else if (modelData.key === "memory") sheet.viewModel.memoryThreshold = value
-                        else sheet.viewModel.diskSpaceThreshold = value
+                    spacing: 12
+                    readonly property real current: modelData.key === "cpu" ? sheet.viewModel.cpuThreshold
+                                                  : modelData.key === "memory" ? sheet.viewModel.memoryThreshold : sheet.viewModel.diskSpaceThreshold
+                    RowLayout {
+                        Text { text: modelData.label; color: Theme.secondaryLabel; font: Theme.font(Theme.bodySize) }
+                        Item { Layout.fillWidth: true }
+                        Text { text: Math.trunc(parent.parent.current) + "%"; color: Theme.white; font: Theme.font(Theme.bodySize) }
+                    }
+                    Slider {
+                        id: thresholdSlider
+                        objectName: "thresholdSlider_" + modelData.key
+                        Layout.fillWidth: true
+                        from: modelData.from
+                        to: modelData.to
+                        stepSize: 5
+                        snapMode: Slider.SnapAlways
+                        value: parent.current
+                        // Its label's words without the colon, and the ring of every control.
+                        Accessible.name: modelData.label.replace(/:$/, "")
+                        FocusRing { parent: thresholdSlider.handle; target: thresholdSlider; radius: height / 2; outset: 2 }
+                        onMoved: {
+                            if (modelData.key === "cpu") sheet.viewModel.cpuThreshold = value
+                            else if (modelData.key === "memory") sheet.viewModel.memoryThreshold = value
+                            else sheet.viewModel.diskSpaceThreshold = value
+                        }
                     }
                 }
             }

@@ -92,17 +92,8 @@ Item {
                     checked: vm.monitoringEnabled
                     onToggled: vm.monitoringEnabled = checked
                     scale: 0.7
+                    // The label is the switch's name only; nothing beside it.
                     Accessible.name: vm.monitoringEnabled ? "Live" : "Paused"
-                }
-                RowLayout {
-                    spacing: 4
-                    Rectangle { implicitWidth: 6; implicitHeight: 6; radius: 3; color: vm.monitoringEnabled ? Theme.green : Theme.gray }
-                    Text {
-                        objectName: "liveLabel"
-                        text: vm.monitoringEnabled ? "Live" : "Paused"
-                        color: vm.monitoringEnabled ? Theme.green : Theme.gray
-                        font: Theme.font(Theme.caption2Size)
-                    }
                 }
                 SymbolButton {
                     objectName: "thresholdSettingsButton"
@@ -555,6 +546,7 @@ Item {
                             RowLayout {
                                 Slider {
                                     objectName: "fanSlider"
+                                    Accessible.name: fanCard.fan.name + " speed"
                                     Layout.fillWidth: true
                                     enabled: fanCard.fan.controllable
                                     from: fanCard.fan.minRPM

@@ -36,6 +36,8 @@ AbstractButton {
     implicitWidth: column.implicitWidth + 20
     implicitHeight: column.implicitHeight + 20
 
+    // What the tile's texts lie on: the card under the tile's light fill.
+    readonly property color surface: Qt.rgba(0.16, 0.16, 0.16, 1)
     background: Rectangle {
         radius: 12
         color: Theme.withAlpha(Theme.white, card.isHovering ? 0.10 : 0.05)
@@ -45,29 +47,31 @@ AbstractButton {
     contentItem: ColumnLayout {
         id: column
         spacing: 4
-        SymbolIcon { Layout.alignment: Qt.AlignHCenter; name: card.symbol; color: card.color; size: 15 }
+        SymbolIcon { Layout.alignment: Qt.AlignHCenter; name: card.symbol; color: card.color; size: Theme.headlineSize }
         Text {
             objectName: "infoCardValue"
             Layout.alignment: Qt.AlignHCenter
             Layout.maximumWidth: card.availableWidth
             text: card.value
             color: Theme.white
-            font: Theme.font(Theme.subheadlineSize + 2, Font.Bold)
+            font: Theme.font(Theme.subheadlineSize, Font.Bold)
             fontSizeMode: Text.HorizontalFit
-            minimumPixelSize: Math.round((Theme.subheadlineSize + 2) * 0.8)
+            minimumPixelSize: Math.round(Theme.subheadlineSize * 0.8)
             elide: Text.ElideRight
         }
         Text {
             Layout.alignment: Qt.AlignHCenter
             text: card.title
-            color: Theme.secondaryLabel
+            color: Theme.gray
             font: Theme.font(Theme.caption2Size)
         }
         Text {
             Layout.alignment: Qt.AlignHCenter
             visible: card.subtitle !== ""
             text: card.subtitle
-            color: card.color
+            // Its colour at 80 % over the tile, lightened only as far as it
+            // needs to read (a gray tile's would not).
+            color: Theme.readableOn(Qt.tint(card.surface, Theme.withAlpha(card.color, 0.8)), card.surface)
             font: Theme.font(10)
             elide: Text.ElideRight
         }

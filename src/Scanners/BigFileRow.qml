@@ -48,7 +48,8 @@ Rectangle {
     border.color: isBackedUp ? Theme.withAlpha(Theme.green, 0.3) : "transparent"
 
     HoverHandler { id: hover }
-    ToolTip.visible: hover.hovered && !dragHandler.active
+    // One tip at a time: over a badge, the badge's own says more.
+    ToolTip.visible: hover.hovered && !dragHandler.active && !typeHover.hovered && !adminHover.hovered
     ToolTip.delay: 900
     ToolTip.text: "Drag to copy • Right-click for more options"
 

@@ -197,6 +197,7 @@ Item {
                 SymbolIcon { name: "line.3.horizontal.decrease.circle"; color: Theme.gray; size: 16 }
                 TextField {
                     objectName: "filterField"
+                    Accessible.name: "Filter by name"
                     Layout.preferredWidth: 200
                     Layout.maximumWidth: 200
                     placeholderText: "Filter by name..."

@@ -46,6 +46,6 @@ Rectangle {
             Text { text: row.candidate.name; color: Theme.white; font: Theme.font(Theme.headlineSize, Font.DemiBold) }
             Text { Layout.fillWidth: true; text: row.candidate.path; color: Theme.secondaryText; font: Theme.font(Theme.captionSize); elide: Text.ElideMiddle }
         }
-        Text { text: row.candidate.sizeText; color: Theme.orange; font: Theme.font(Theme.subheadlineSize + 1, Font.DemiBold) }
+        MonoDigitsText { objectName: "mappingSize"; text: row.candidate.sizeText; color: Theme.orange; font: Theme.font(Theme.subheadlineSize, Font.DemiBold) }
     }
 }

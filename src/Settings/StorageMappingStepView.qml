@@ -9,8 +9,8 @@ import Kestrelvault.Core
 WizardStep {
     id: step
     objectName: "storageMappingStep"
-    spacing: 14
-    margin: 28
+    spacing: 20
+    margin: 40
 
     StorageMappingViewModel {
         id: vm
@@ -43,13 +43,14 @@ WizardStep {
                 Layout.fillWidth: true
                 Text { text: "Target Drive"; color: Theme.secondaryText; font: Theme.font(Theme.captionSize) }
                 Text { objectName: "targetDriveName"; text: vm.targetName; color: Theme.white; font: Theme.font(Theme.title2Size, Font.Bold); elide: Text.ElideMiddle; Layout.fillWidth: true }
-                Text { objectName: "targetDriveFree"; text: vm.targetFreeText; color: Theme.green; font: Theme.font(Theme.subheadlineSize + 1) }
+                Text { objectName: "targetDriveFree"; text: vm.targetFreeText; color: Theme.green; font: Theme.font(Theme.subheadlineSize) }
             }
             RowLayout {
                 visible: DemoDataService.marketingMode
                 SymbolIcon { name: "shield.fill"; color: step.sandbox ? Theme.green : Theme.gray; size: 16 }
                 AppSwitch {
                     objectName: "sandboxSwitch"
+                    Accessible.name: "Sandbox Mode"
                     checked: vm.isSandboxMode
                     palette.dark: Theme.green
                     onToggled: vm.isSandboxMode = checked
@@ -78,7 +79,7 @@ WizardStep {
             text: step.sandbox ? "Test the mapping experience with dummy data.\nNo real files will be moved."
                                : "Select large folders to move to your external drive.\nThey will remain accessible on this computer via Tetherfold™."
             color: Theme.secondaryText
-            font: Theme.font(Theme.subheadlineSize + 1)
+            font: Theme.font(Theme.subheadlineSize)
             horizontalAlignment: Text.AlignHCenter
         }
     }

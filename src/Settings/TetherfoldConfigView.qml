@@ -49,6 +49,7 @@ WizardStep {
                 Text { text: "Enable Tetherfold Engine"; color: Theme.white; font: Theme.font(Theme.bodySize); Layout.fillWidth: true }
                 AppSwitch {
                     objectName: "tetherfoldEnabledSwitch"
+                    Accessible.name: "Enable Tetherfold Engine"
                     checked: vm.tetherfoldEnabled
                     palette.dark: Theme.purple
                     onToggled: vm.tetherfoldEnabled = checked

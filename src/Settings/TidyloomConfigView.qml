@@ -31,6 +31,7 @@ WizardStep {
                 Text { text: "Enable Tidyloom"; color: Theme.white; font: Theme.font(Theme.bodySize); Layout.fillWidth: true }
                 AppSwitch {
                     objectName: "tidyloomSwitch"
+                    Accessible.name: "Enable Tidyloom"
                     checked: Settings.tidyloomEnabled
                     focus: true
                     onToggled: Settings.tidyloomEnabled = checked

@@ -88,7 +88,9 @@ TEST(AffiliatePortal, CopyIsSavedUnderTheDatedNameAndFailuresAreShown)
     EXPECT_EQ(AffiliateViewModel::copyFileName(QDate(2025, 12, 9)), "AI_Marketing_Copy_12-9-2025.txt");
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     EXPECT_EQ(AffiliateViewModel::copyFileName(QDate(2025, 12, 9)), "AI_Marketing_Copy_09.12.2025.txt");
+    // The C locale's short form names the month; the file's date stays numeric.
     QLocale::setDefault(QLocale::c());
+    EXPECT_EQ(AffiliateViewModel::copyFileName(QDate(2025, 12, 9)), "AI_Marketing_Copy_12-9-2025.txt");
 
     AffiliateViewModel vm;
     vm.setProperty("aiGeneratedContent", QStringLiteral("Buy it \u2728"));

@@ -1,3 +1,4 @@
+#include "Affiliate/AffiliateAIService.h"
 #include "Marketing/MarketingRun.h"
 #include "Marketing/PrivacyScreenshotKit.h"
 #include "Marketing/ScreenshotService.h"
@@ -74,6 +75,18 @@ TEST_F(AffiliateViewQml, HeaderOpensTheMarketingSheetsAndReportsTheExport)
     const QImage sheetShot = selectorWindow->grabWindow();
     kvtest::saveShot(sheetShot, "screen_selector_sheet");
     EXPECT_EQ(kvtest::unreadableTexts(sheetContent, sheetShot, {}, 4.5, true), QStringList());
+
+    // A row opened before the sheet closed is collapsed when it opens again.
+    const auto subLines = [&] { return kvtest::findByName(sheetItem, "subCheck_farsift_results"); };
+    EXPECT_FALSE(subLines());
+    kvtest::press(kvtest::findByName(sheetItem, "expand_farsift"), "expand_farsift");
+    EXPECT_TRUE(kvtest::waitUntil([&] { return subLines() != nullptr; }));
+    click("cancelButton");
+    EXPECT_TRUE(kvtest::waitUntil([&] { return !selector->property("visible").toBool(); }));
+    click("generateScreenshotsButton");
+    EXPECT_TRUE(kvtest::waitUntil([&] { return selector->property("opened").toBool(); }));
+    EXPECT_FALSE(subLines());
+
     click("generateButton");
     EXPECT_EQ(trigger.count(), 1);
     EXPECT_TRUE(kvtest::waitUntil([&] { return !selector->property("visible").toBool(); }));
@@ -98,6 +111,38 @@ QByteArray bytesOf(const QString& path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The competitor menu's button reads name, space, chevrons at its far end;
+// its menu holds the four presets, a divider and "Custom...".
+TEST_F(AffiliateViewQml, CompetitorMenuHoldsFourPresetsAndEndsWithItsChevrons)
+{
+    auto& ai = kv::AffiliateAIService::shared();
+    const QString provider = ai.providerRaw();
+    ai.setProvider(kv::AIProvider::Hosted);
+    QQuickItem* view = show("AffiliateView { viewMode: 0; privacyKit: PrivacyScreenshotKit; screenshotService: ScreenshotService }",
+                            QSizeF(1100, 640));
+    ASSERT_TRUE(view);
+    auto* button = qobject_cast<QQuickItem*>(find("aiCompetitorMenu"));
+    ASSERT_TRUE(button);
+    auto* title = qobject_cast<QQuickItem*>(kvtest::findByName(button, "buttonTitle"));
+    auto* chevrons = qobject_cast<QQuickItem*>(kvtest::findByName(button, "trailingSymbol"));
+    ASSERT_TRUE(title && chevrons);
+    EXPECT_TRUE(chevrons->isVisible());
+    EXPECT_EQ(title->property("text").toString(), "BleachBit");
+    EXPECT_NEAR(title->mapToItem(button, QPointF(0, 0)).x(), button->property("leftPadding").toReal(), 1);
+    EXPECT_NEAR(chevrons->mapToItem(button, QPointF(chevrons->width(), 0)).x(),
+                button->width() - button->property("rightPadding").toReal(), 1);
+
+    click("aiCompetitorMenu");
+    QObject* menu = find("aiCompetitorList");
+    ASSERT_TRUE(menu);
+    EXPECT_TRUE(kvtest::waitUntil([&] { return menu->property("opened").toBool(); }));
+    EXPECT_EQ(kv::AffiliateAIService::competitorPresets(),
+              QStringList({"BleachBit", "Stacer", "Disk Usage Analyzer", "Filelight"}));
+    EXPECT_EQ(menu->property("count").toInt(), 6);
+    QMetaObject::invokeMethod(menu, "close");
+    ai.setProviderRaw(provider);
 }
 
 // The gallery shows the chosen screenshot in the kit's preview: zoom, copy

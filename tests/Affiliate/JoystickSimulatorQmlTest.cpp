@@ -2,6 +2,7 @@
 #include "support/QmlTestSupport.h"
 #include "support/TempHome.h"
 
+#include <QAccessible>
 #include <QImage>
 #include <QQmlListReference>
 #include <QQuickItem>
@@ -114,6 +115,17 @@ TEST_F(JoystickSimulator, HandCreatorMovesTheModelInTestMode)
     const QPointF k = center(knob) - center(sim);
     EXPECT_NEAR(k.x(), 0, 0.01);
     EXPECT_NEAR(k.y(), 0, 0.01);
+
+    // The switch and the sliders, titled by texts beside them, name themselves.
+    QAccessible::setActive(true);
+    const std::pair<const char*, const char*> names[] = {
+        {"testModeSwitch", "Affix to Joystick (Test Mode)"}, {"slider_scale", "Scale"}, {"slider_rotation", "Rotate"},
+        {"slider_offsetX", "Pos X"}, {"slider_offsetY", "Pos Y"}};
+    for (const auto& [name, expected] : names) {
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(find(name));
+        EXPECT_EQ(a ? a->text(QAccessible::Name) : QString(), QString(expected)) << name;
+    }
+    QAccessible::setActive(false);
 }
 
 }  // namespace

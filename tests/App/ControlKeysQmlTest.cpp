@@ -93,6 +93,9 @@ struct WizardCase {
     int step;
     const char* stepName;
     std::vector<Stop> stops;
+    // Controls whose title is a text beside them, and the name each gives
+    // screen readers.
+    std::vector<std::pair<const char*, const char*>> names = {};
 };
 
 class WizardKeysTest : public ControlKeysTest, public ::testing::WithParamInterface<WizardCase> {};
@@ -106,6 +109,15 @@ TEST_P(WizardKeysTest, ControlsShowTheRingAndAnswerSpaceAndReturn)
     ASSERT_TRUE(kvtest::waitUntil([&] { return find(c.stepName) != nullptr; })) << c.stepName;
     QTest::qWait(100);
     expectStops(win, c.stops);
+    if (!c.names.empty()) {
+        QAccessible::setActive(true);
+        for (const auto& [name, expected] : c.names) {
+            QObject* o = kvtest::findByName(win, name);
+            QAccessibleInterface* a = o ? QAccessible::queryAccessibleInterface(o) : nullptr;
+            EXPECT_EQ(a ? a->text(QAccessible::Name) : QString("<missing>"), QString(expected)) << name;
+        }
+        QAccessible::setActive(false);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -120,8 +132,10 @@ INSTANTIATE_TEST_SUITE_P(
                     {"agreeTermsBox", Qt::Key_Return, "checked", false},
                     {"understandLiabilityBox", Qt::Key_Return, "checked", true},
                     {"understandLiabilityBox", Qt::Key_Enter, "checked", false}}},
-        WizardCase{4, "tetherfoldStep", {{"tetherfoldEnabledSwitch", Qt::Key_Return}, {"tetherfoldEnabledSwitch", Qt::Key_Space}}},
-        WizardCase{6, "tidyloomStep", {{"tidyloomSwitch", Qt::Key_Return}, {"tidyloomSwitch", Qt::Key_Space}}},
+        WizardCase{4, "tetherfoldStep", {{"tetherfoldEnabledSwitch", Qt::Key_Return}, {"tetherfoldEnabledSwitch", Qt::Key_Space}},
+                   {{"tetherfoldEnabledSwitch", "Enable Tetherfold Engine"}}},
+        WizardCase{6, "tidyloomStep", {{"tidyloomSwitch", Qt::Key_Return}, {"tidyloomSwitch", Qt::Key_Space}},
+                   {{"tidyloomSwitch", "Enable Tidyloom"}}},
         WizardCase{7, "smartRenameStep",
                    {{"renameFormat_Name_Index", Qt::Key_Return, "checked", true},
                     {"renameFormat_Name_Paren", Qt::Key_Space, "checked", true},

@@ -147,6 +147,19 @@ TEST_F(KeyboardTest, SidebarFocusStaysInSightAndFollowsTheArrows)
     QTest::keyClick(win, Qt::Key_Down);
     EXPECT_EQ(content->property("selectedTab").toInt(), 13);
     EXPECT_EQ(focusName(), "sidebarRow_13");
+
+    // Tab on past the last row scrolls the chosen row away; once the focus
+    // leaves the sidebar, the chosen row is back in sight.
+    auto* chosen = find<QQuickItem>("sidebarRow_13");
+    auto* sidebar = find<QQuickItem>("sidebar");
+    for (int i = 0; i < 60 && focusName() != "sidebarRow_14"; ++i)
+        QTest::keyClick(win, Qt::Key_Tab);
+    ASSERT_EQ(focusName(), "sidebarRow_14");
+    ASSERT_FALSE(visibleInList(chosen)) << "the window must be short enough to scroll the chosen row away";
+    for (int i = 0; i < 20 && sidebar->isAncestorOf(win->activeFocusItem()); ++i)
+        QTest::keyClick(win, Qt::Key_Tab);
+    ASSERT_FALSE(sidebar->isAncestorOf(win->activeFocusItem()));
+    EXPECT_TRUE(kvtest::waitUntil([&] { return visibleInList(chosen); }));
 }
 
 // Every button shown on a screen (icon-only ones too) can take the keyboard

@@ -5,10 +5,13 @@
 // sight; the folder picker opens with the focus in its list; a sheet opened
 // from a menu's entry holds the focus and gives it back; a list stays a Tab
 // stop once a row's button had the focus; a control that hides itself
-// leaves the focus on the control beside it.
+// leaves the focus on the control beside it; a list keeps its frame when its
+// framed row goes; the Menu key lights a menu's first entry.
 #include "Controls/FolderPickerModel.h"
 #include "support/QmlTestSupport.h"
 
+#include <QAbstractListModel>
+#include <QAccessible>
 #include <QImage>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -17,6 +20,21 @@
 #include <gtest/gtest.h>
 
 namespace {
+
+// Rows that are rebuilt whole on every change, as the screens' own models
+// are when a row goes.
+class ResetRows : public QAbstractListModel {
+public:
+    int rows = 3;
+    int rowCount(const QModelIndex& = {}) const override { return rows; }
+    QVariant data(const QModelIndex&, int) const override { return {}; }
+    void setRows(int n)
+    {
+        beginResetModel();
+        rows = n;
+        endResetModel();
+    }
+};
 
 class FocusTest : public kvtest::QmlViewTest {
 protected:
@@ -207,6 +225,65 @@ TEST_F(FocusTest, FolderPickerOpensWithTheFocusInItsList)
     QMetaObject::invokeMethod(picker, "close");
 }
 
+// In a picker too short for its places, the places scroll with a bar and
+// the one Tab reaches is in sight; the path field and the subfolder rows
+// name themselves to screen readers.
+TEST_F(FocusTest, FolderPickerPlacesFollowTheFocusAndEverythingHasAName)
+{
+    for (const char* folder : {"Desktop", "Documents", "Downloads", "Music"})
+        home.mkdir(folder);
+    ASSERT_TRUE(show(R"qml(
+        Rectangle {
+            color: Theme.windowBackground
+            FolderPickerDialog { objectName: "picker"; title: "Choose a folder" }
+        })qml",
+                     {900, 300}));
+    QObject* picker = find("picker");
+    QMetaObject::invokeMethod(picker, "open");
+    auto* model = picker->property("model").value<kv::FolderPickerModel*>();
+    ASSERT_TRUE(kvtest::waitUntil([&] { return picker->property("opened").toBool() && model->rowCount() == 4; }));
+    QQuickItem* places = item("folderPickerPlaces");
+    ASSERT_TRUE(places);
+    ASSERT_GT(places->property("contentHeight").toReal(), places->height()) << "the places must not fit";
+    QQuickItem* bar = item("folderPickerPlacesScrollBar");
+    ASSERT_TRUE(bar) << "the places have no scroll bar";
+    EXPECT_TRUE(bar->isVisible());
+
+    const QRectF pane = places->mapRectToScene(QRectF(0, 0, places->width(), places->height()));
+    QStringList reached;
+    for (int i = 0; i < 30; ++i) {
+        QTest::keyClick(&window, Qt::Key_Tab);
+        QQuickItem* f = window.activeFocusItem();
+        if (!f || !f->property("modelData").isValid())
+            continue;
+        const QString name = f->property("modelData").toMap().value("name").toString();
+        if (reached.contains(name))
+            break;
+        reached << name;
+        EXPECT_TRUE(kvtest::waitUntil([&] {
+            const QRectF r = f->mapRectToScene(QRectF(0, 0, f->width(), f->height()));
+            return r.top() >= pane.top() - 0.5 && r.bottom() <= pane.bottom() + 0.5;
+        })) << qPrintable(name) << " is out of sight";
+    }
+    EXPECT_EQ(reached.size(), model->places().size()) << qPrintable(reached.join(", "));
+
+    QAccessible::setActive(true);
+    const auto nameOf = [](QObject* o) {
+        QAccessibleInterface* a = o ? QAccessible::queryAccessibleInterface(o) : nullptr;
+        return a ? a->text(QAccessible::Name) : QString("<missing>");
+    };
+    EXPECT_EQ(nameOf(item("folderPickerPath")), "Folder path");
+    QQuickItem* list = item("folderPickerList");
+    list->forceActiveFocus(Qt::TabFocusReason);
+    QTest::keyClick(&window, Qt::Key_Down);
+    auto* row = list->property("currentItem").value<QQuickItem*>();
+    ASSERT_TRUE(row);
+    EXPECT_EQ(nameOf(row), row->property("name").toString());
+    EXPECT_FALSE(row->property("name").toString().isEmpty());
+    QAccessible::setActive(false);
+    QMetaObject::invokeMethod(picker, "close");
+}
+
 // A list between two buttons whose rows hold buttons, a menu whose entry
 // opens a sheet, and an area kept by FocusRescue whose first button hides
 // itself when pressed.
@@ -222,6 +299,15 @@ constexpr char focusPaths[] = R"qml(
                 activeFocusOnTab: true
                 model: 3
                 FocusedList { view: list }
+                Keys.onPressed: (event) => {
+                    if (RowKeys.isMenuKey(event))
+                        menu.popup(list.currentItem, 0, 0)
+                    else if (event.key === Qt.Key_Delete)
+                        alert.open()
+                    else
+                        return
+                    event.accepted = true
+                }
                 delegate: Item {
                     required property int index
                     width: 300; height: 40
@@ -240,8 +326,16 @@ constexpr char focusPaths[] = R"qml(
         }
         FocusRescue { area: area; screen: area.item }
         AppMenu {
+            id: menu
             objectName: "menu"
             AppMenuItem { text: "Open Sheet"; onTriggered: sheet.open() }
+        }
+        AppAlert {
+            id: alert
+            objectName: "alert"
+            title: "Restore?"
+            acceptText: "Restore"
+            cancelText: "Cancel"
         }
         AppSheet {
             id: sheet
@@ -299,6 +393,63 @@ TEST_F(FocusTest, ListStaysATabStopOnceARowsButtonHadTheFocus)
     QTest::qWait(20);
     EXPECT_TRUE(holdsList()) << "Tab went past the list to the row's button";
     EXPECT_TRUE(kvtest::focusRingShown(window.activeFocusItem()));
+}
+
+// The framed row goes (the list rebuilt without it): the frame and the
+// keys stay, on the row now in its place or the last one; Tab from the list
+// goes on to the framed row's own controls.
+TEST_F(FocusTest, AListKeepsItsFrameWhenRowsGoAndTabsIntoTheFramedRow)
+{
+    ASSERT_TRUE(show(focusPaths, {500, 400}));
+    QQuickItem* list = item("list");
+    ResetRows rows;
+    list->setProperty("model", QVariant::fromValue<QObject*>(&rows));
+    list->forceActiveFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(kvtest::waitUntil([&] { return list->property("currentIndex").toInt() == 0; }));
+    QTest::keyClick(&window, Qt::Key_Down);
+    QTest::keyClick(&window, Qt::Key_Down);
+    ASSERT_EQ(list->property("currentIndex").toInt(), 2);
+
+    QTest::keyClick(&window, Qt::Key_Tab);
+    EXPECT_TRUE(kvtest::waitUntil([&] { return window.activeFocusItem() == item("rowButton2"); }))
+        << "Tab went to " << qPrintable(window.activeFocusItem() ? window.activeFocusItem()->objectName() : "nothing");
+    QTest::keyClick(&window, Qt::Key_Backtab);
+    ASSERT_TRUE(kvtest::waitUntil([&] { return list->hasActiveFocus(); }));
+
+    rows.setRows(2);
+    EXPECT_TRUE(kvtest::waitUntil([&] { return list->property("currentIndex").toInt() == 1; }));
+    EXPECT_TRUE(list->property("currentItem").value<QQuickItem*>());
+    EXPECT_TRUE(list->hasActiveFocus());
+    EXPECT_TRUE(kvtest::waitUntil([&] { return kvtest::focusRingShown(window.activeFocusItem()); }))
+        << qPrintable(window.activeFocusItem() ? window.activeFocusItem()->metaObject()->className() : "nothing");
+    QTest::keyClick(&window, Qt::Key_Up);
+    EXPECT_EQ(list->property("currentIndex").toInt(), 0) << "the arrows stopped working";
+}
+
+// The Menu key opens a menu on its first entry; an alert opened by a key
+// shows its ring on the button Return presses at once.
+TEST_F(FocusTest, MenuKeyLightsTheFirstEntryAndAnAlertShowsItsRingAtOnce)
+{
+    ASSERT_TRUE(show(focusPaths, {500, 400}));
+    QQuickItem* list = item("list");
+    QObject* menu = find("menu");
+    QObject* sheet = find("sheet");
+    QObject* alert = find("alert");
+    list->forceActiveFocus(Qt::TabFocusReason);
+    QTest::keyClick(&window, Qt::Key_Menu);
+    ASSERT_TRUE(kvtest::waitUntil([&] { return menu->property("opened").toBool(); }));
+    EXPECT_EQ(menu->property("currentIndex").toInt(), 0);
+    QTest::keyClick(&window, Qt::Key_Return);
+    ASSERT_TRUE(kvtest::waitUntil([&] { return sheet->property("opened").toBool(); })) << "Return chose nothing";
+    QTest::keyClick(&window, Qt::Key_Escape);
+    ASSERT_TRUE(kvtest::waitUntil([&] { return !sheet->property("visible").toBool() && list->hasActiveFocus(); }));
+
+    QTest::keyClick(&window, Qt::Key_Delete);
+    ASSERT_TRUE(kvtest::waitUntil([&] { return alert->property("opened").toBool(); }));
+    QQuickItem* accept = item("alertAcceptButton");
+    EXPECT_TRUE(kvtest::waitUntil([&] { return kvtest::focusRingShown(accept); }));
+    QTest::keyClick(&window, Qt::Key_Escape);
+    EXPECT_TRUE(kvtest::waitUntil([&] { return !alert->property("visible").toBool(); }));
 }
 
 TEST_F(FocusTest, AControlThatHidesItselfLeavesTheFocusBesideIt)

@@ -20,6 +20,7 @@
 #include <QSignalSpy>
 #include <QQuickWindow>
 #include <QTest>
+#include <QWheelEvent>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -401,7 +402,10 @@ TEST_F(FlickdeckScreen, ArchiveCountAndTextIconsKeepClearOfTheCardsEdges)
 {
     const QString zip = home.path() + "/Review/photos.zip";
     QDir().mkpath(home.path() + "/Review");
-    kvtest::writeArchive(zip, "zip", {"one.jpg", "two.jpg", "three.md"});
+    QStringList entries;
+    for (int i = 1; i <= 31; ++i)
+        entries << QString("photo_%1.jpg").arg(i, 2, 10, QChar('0'));
+    kvtest::writeArchive(zip, "zip", entries);
     const QString md = home.writeFile("Review/notes.md", QByteArray("# Notes\n\nSome words.\n"));
     const QByteArray qml = "Row { spacing: 20\n"
                            "  FlickdeckCardView { objectName: 'zipCard'; width: 560; height: 600; file: ({ path: '" + zip.toUtf8() + "', name: 'photos.zip' }) }\n"
@@ -416,23 +420,46 @@ TEST_F(FlickdeckScreen, ArchiveCountAndTextIconsKeepClearOfTheCardsEdges)
     QQuickItem* chip = qobject_cast<QQuickItem*>(kvtest::findByName(zipCard, "archiveCountChip"));
     ASSERT_TRUE(chip);
     ASSERT_TRUE(kvtest::waitUntil([&] { return chip->isVisible(); }));
-    EXPECT_EQ(kvtest::findByName(zipCard, "archiveCount")->property("text").toString(), "3 items");
+    EXPECT_EQ(kvtest::findByName(zipCard, "archiveCount")->property("text").toString(), "20 items");
     const QRectF hint = sceneRect(kvtest::findByName(zipCard, "expandHint"));
     ASSERT_FALSE(hint.isEmpty());
     EXPECT_FALSE(sceneRect(chip).intersects(hint)) << "count chip under the expand hint";
 
-    // A text file has no picture: its icon is shown whole, at an icon's size.
+    // The twenty rows do not fit: the bar shows, and the wheel brings the
+    // last into sight.
+    auto* rows = qobject_cast<QQuickItem*>(kvtest::findByName(zipCard, "archiveRows"));
+    auto* bar = qobject_cast<QQuickItem*>(kvtest::findByName(zipCard, "archiveScrollBar"));
+    ASSERT_TRUE(rows && bar);
+    ASSERT_GT(rows->property("contentHeight").toReal(), rows->height() + 1);
+    EXPECT_TRUE(bar->isVisible());
+    const QRectF listBox = sceneRect(rows);
+    const auto moreShown = [&] {
+        auto* last = qobject_cast<QQuickItem*>(kvtest::findByName(zipCard, "archiveRow_19"));
+        return last && last->isVisible() && listBox.contains(sceneRect(last));
+    };
+    EXPECT_FALSE(moreShown());
+    const QPointF at = listBox.center();
+    for (int i = 0; i < 10 && !moreShown(); ++i) {
+        QWheelEvent wheel(at, at, QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(&window, &wheel);
+    }
+    EXPECT_TRUE(moreShown()) << "the last row stays out of sight";
+
+    // A text file has no picture: its icon is fitted whole to the frame.
     QQuickItem* mdCard = find("mdCard");
     QObject* picture = kvtest::findByName(mdCard, "previewImage");
     ASSERT_TRUE(picture);
     ASSERT_TRUE(kvtest::waitUntil([&] { return picture->property("source").toUrl().toString().startsWith("image://fileicon/"); }));
     const QRectF icon = sceneRect(picture);
     const QRectF area = sceneRect(kvtest::findByName(mdCard, "flickdeckPreview"));
-    EXPECT_LE(icon.width(), 128);
-    EXPECT_LE(icon.height(), 128);
     EXPECT_TRUE(area.contains(icon));
     EXPECT_NEAR(icon.center().x(), area.center().x(), 1);
     EXPECT_EQ(picture->property("fillMode").toInt(), 1);  // PreserveAspectFit: nothing cut
+    // Fitted: it meets the frame's edges on one axis.
+    const double pw = picture->property("paintedWidth").toDouble(), ph = picture->property("paintedHeight").toDouble();
+    EXPECT_TRUE(std::abs(pw - icon.width()) <= 1 || std::abs(ph - icon.height()) <= 1)
+        << "painted " << pw << " x " << ph << " in " << icon.width() << " x " << icon.height();
+    EXPECT_GT(std::max(pw, ph), 128);
     QTest::qWait(200);
     kvtest::saveShot(window.grabWindow(), "flickdeck-archive-and-text-cards");
 }

@@ -90,9 +90,16 @@ TEST(RedactionModel, AddMoveUpdateDeleteUndo)
 
     EXPECT_EQ(redactionTypeFromRaw("Blur"), RedactionType::blur);
     EXPECT_FALSE(redactionTypeFromRaw("blur").has_value());
+
+    // The editor's tools are these eight, in this order; nothing else decodes.
+    QStringList raws;
+    for (RedactionType t : allRedactionTypes())
+        raws << rawValue(t);
+    EXPECT_EQ(raws, QStringList({"Black Box", "Blur", "Highlight", "Circle", "Arrow", "Brush", "Text", "Eraser"}));
+    EXPECT_FALSE(redactionTypeFromRaw("Pixelate").has_value());
 }
 
-// The pixels under a solid, blurred or pixelated area no longer equal the source.
+// The pixels under a solid or blurred area no longer equal the source.
 TEST(Rendering, RedactionsReallyHideThePixels)
 {
     PrivacyScreenshotKit kit;
@@ -100,7 +107,7 @@ TEST(Rendering, RedactionsReallyHideThePixels)
     kit.edit().setCapturedImage(src);
     kit.exporter().setIncludeBorder(false);
     const QRect hidden(20, 20, 40, 30);
-    struct Case { RedactionType type; } cases[] = {{RedactionType::blackBox}, {RedactionType::blur}, {RedactionType::pixelate}};
+    struct Case { RedactionType type; } cases[] = {{RedactionType::blackBox}, {RedactionType::blur}};
     for (auto c : cases) {
         kit.edit().setRedactions({area(c.type, hidden)});
         auto out = kit.exporter().applyRedactions();

@@ -94,6 +94,9 @@ TEST(FileTypes, BigFilesSymbolComesFromTheNameAlone)
         EXPECT_EQ(BigFileTypes::iconForFile(name), icon) << name;
         EXPECT_TRUE(SymbolIcons::isKnown(icon)) << icon;
     }
+    // An installer and an archive look different on screen, not the same box.
+    EXPECT_NE(SymbolIcons::filesFor(BigFileTypes::iconForFile("ubuntu.iso")),
+              SymbolIcons::filesFor(BigFileTypes::iconForFile("a.tar.gz")));
 }
 
 } // namespace

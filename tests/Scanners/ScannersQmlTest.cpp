@@ -9,6 +9,9 @@
 #include "support/QmlTestSupport.h"
 #include "Platform/SettingsKeys.h"
 
+#include <QAccessible>
+#include <QQmlContext>
+#include <QQmlProperty>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
@@ -113,6 +116,20 @@ TEST_F(ScannerScreen, BigFilesRowShowsALinuxInstallerAndALineBreakInItsName)
     QQuickItem* row = nullptr;
     ASSERT_TRUE(kvtest::waitUntil([&] { return (row = item("bigFileRow")) != nullptr; }));
     EXPECT_EQ(find<QQuickItem>("typeBadge", row)->property("text").toString(), "Installer");
+
+    // The type badge's advice shows under the pointer; the row's own tip
+    // stays away while the pointer rests on the badge.
+    QQuickItem* badge = find<QQuickItem>("typeBadge", row);
+    const QString advice = row->property("typeHint").toString();
+    ASSERT_FALSE(advice.isEmpty());
+    QTest::mouseMove(quickWindow(), badge->mapToScene(QPointF(badge->width() / 2, badge->height() / 2)).toPoint());
+    const auto tip = [&] { return engine.property("_q_QQuickToolTip").value<QObject*>(); };
+    EXPECT_TRUE(kvtest::waitUntil([&] { return tip() && tip()->property("visible").toBool() && tip()->property("text") == advice; }));
+    QQmlProperty rowTip(row, "ToolTip.visible", qmlContext(row));
+    EXPECT_FALSE(rowTip.read().toBool()) << "the row's tip takes the pointer from the badge";
+    QTest::mouseMove(quickWindow(), row->mapToScene(QPointF(4, 4)).toPoint());
+    EXPECT_TRUE(kvtest::waitUntil([&] { return rowTip.read().toBool(); })) << "the row's tip is gone for good";
+
     QQuickItem* name = find<QQuickItem>("nameText", row);
     ASSERT_TRUE(name);
     EXPECT_EQ(name->property("text").toString(), QString::fromUtf8("code 1.85\u23CEamd64.deb"));
@@ -132,6 +149,12 @@ TEST_F(ScannerScreen, BigFilesSaysNoneFoundOnlyAfterAScan)
     ASSERT_TRUE(kvtest::waitUntil([&] { return vm->hasScanned() && !vm->isScanning(); }));
     EXPECT_TRUE(item("emptyState")->isVisible());
     EXPECT_EQ(textOf("emptyStateTitle"), "No large files found");
+
+    // The filter field names itself to screen readers, not only by its placeholder.
+    QAccessible::setActive(true);
+    QAccessibleInterface* field = QAccessible::queryAccessibleInterface(item("filterField"));
+    EXPECT_EQ(field ? field->text(QAccessible::Name) : QString(), "Filter by name");
+    QAccessible::setActive(false);
 }
 
 TEST_F(ScannerScreen, DuplicateFinderGroupsCopiesAndKeepsTheNewest)
