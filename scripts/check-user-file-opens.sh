@@ -31,6 +31,7 @@ src/Hands/HandPackArchive.cpp|::open(native.constData(), O_WRONLY | O_CREAT | O_
 # names (playlists, nested inputs) is MediaInput's own rule, not this entry's.
 src/Platform/MediaInput.cpp|avformat_open_input(&m_context
 # A reader handed a device that is already open.
+src/Platform/Thumbnails.cpp|doc->load(file)
 src/Platform/HeifImage.cpp|QImageReader::imageFormat(device())
 # Another picture format inside a HEIF-named file: the device is the one
 # Qt's reader was given, and PictureInput keeps SVG from it.
@@ -71,8 +72,10 @@ LIST
 # Each statement (up to its ';') that opens by name: a QFile or reader given
 # a name (however it is constructed), Qt's own look at a file's content,
 # copies by name, C and C++ streams, archives opened by name, and open()
-# without O_NONBLOCK (a folder, a new file and a mere path are safe). In QML,
-# a picture or player given a file URL: Qt Quick's loader opens it plainly.
+# without O_NONBLOCK (a folder, a new file and a mere path are safe), also
+# through syscall(), gzip's and popen's opens. In QML, a picture or player
+# given a file URL, any "file:" address written out, and a source built from
+# a name holding one: Qt Quick's loader opens it plainly.
 found=$(find "$root/src" \( -name '*.cpp' -o -name '*.h' -o -name '*.qml' \) -print0 | sort -z |
     ALLOWED="$allowed" ROOT="$root/" xargs -0 perl -0777 -ne '
         BEGIN {
@@ -89,7 +92,7 @@ found=$(find "$root/src" \( -name '*.cpp' -o -name '*.h' -o -name '*.qml' \) -pr
               | \bQFile\s+\w+\s*[({]\s*[^)}\s]                  # QFile f(name), QFile f{name}
               | \bQFile\s+\w+\s*\([^;]*?\)\s*,\s*\w+\s*\(       # QFile a(x), b(y)
               | \bmake_(?:unique|shared)\s*<\s*(?:$readers)\s*>\s*\(\s*[^)\s]
-              | \.setFileName\s*\(
+              | (?:\.|->)setFileName\s*\(
               | \bQImageReader\s*\w*\s*[({]\s*[^)}\s]           # QImageReader r(name), r(&file)
               | \bnew\s+QImageReader\b | \bQImageReader\s+\w+\s*;
               | \bPictureInput\s*\w*\s*[({;]
@@ -100,12 +103,17 @@ found=$(find "$root/src" \( -name '*.cpp' -o -name '*.h' -o -name '*.qml' \) -pr
                 (?=[^;{}]*?(?:[Pp]ath|[Ff]ile|[Nn]ame|[Uu]rl|[Aa]sset|Paths::|QString|QLatin1String|\bp\b))
                 (?:[^(){};,]|\((?:[^()]|\([^()]*\))*\))+[)}]\s*;
               | \b(?:QImage|QPixmap|QIcon|QSvgRenderer|QMovie)\s*\(\s*(?:\w*(?:[Pp]ath|[Ff]ile|[Nn]ame|[Aa]sset|[Uu]rl)\w*\s*\)|Paths::|QString)
+              | \b(?:QImage|QPixmap|QIcon|QSvgRenderer|QMovie)(?:\s+\w+)?\s*[({]\s*    # QImage x(where), QPixmap(where)
+                (?![\w.>-]*(?i:image|img|pixmap|picture|frame|canvas|size))   # a copy of a picture, a size
+                [A-Za-z_]\w*(?:(?:\.|->)\w+)*\s*[)}]
               | \bQSettings\s*\w*\s*[({]\s*(?![)}]|QSettings::|QStringLiteral\(\s*"[^"/]*"\s*\)\s*,\s*QStringLiteral)[^)};]*[,)}]
-              | \.load\s*\(\s*(?!\)|&|std::memory_order)[^)]
+              | (?:\.|->)load\s*\(\s*(?!\)|&|std::memory_order)[^)]
               | \bmimeTypeForFile\s*\((?![^;]*MatchExtension)
               | \bmimeTypeForUrl\s*\(
               | \b(?:std::)?(?:basic_)?w?[io]?fstream\b | \bstd::(?:basic_)?w?filebuf\b
-              | \b(?:fopen|freopen)\s*\(
+              | \b(?:fopen|freopen|gzopen|gzopen64|popen)\s*\(
+              | \bsyscall\s*\(\s*(?:SYS|__NR)_(?:open|openat|openat2|creat|open_by_handle_at)\b
+                (?![^;]*(?:O_NONBLOCK|O_DIRECTORY|O_EXCL|O_PATH))
               | \bavformat_open_input\s*\((?![^;]*CUSTOM)
               | \bopenWithoutTouching\s*\((?![^;]*O_NONBLOCK)
               | (?<![\w>.])::open(?:64|at|at64)?\s*\((?![^;]*(?:O_NONBLOCK|O_DIRECTORY|O_EXCL|O_PATH))
@@ -117,7 +125,7 @@ found=$(find "$root/src" \( -name '*.cpp' -o -name '*.h' -o -name '*.qml' \) -pr
             ~x;
             $qml = qr~
                 \bsource\s*[:=][^\n]*(?:["\x27]file:|\bfileUrl\s*\(|\bfromLocalFile\s*\()
-              | ["\x27]file:[^"\x27\n]*["\x27]\s*\+
+              | ["\x27]file:
             ~x;
         }
         my $file = $ARGV;
@@ -128,6 +136,16 @@ found=$(find "$root/src" \( -name '*.cpp' -o -name '*.h' -o -name '*.qml' \) -pr
         $text =~ s{("(?:[^"\\\n]|\\.)*")|(//[^\n]*|/\*.*?\*/)}{
             defined $1 ? $1 : do { (my $c = $2) =~ s/[^\n]/ /g; $c } }gse;
         my $pattern = $file =~ /\.qml$/ ? $qml : $cpp;
+        # A name that holds a file address ("property string scheme:
+        # "file://"", "var scheme = "file:""): a source built from it opens
+        # that file too.
+        if ($file =~ /\.qml$/) {
+            my @names = $text =~ m{\b(?:property\s+\w+\s+|(?:var|let|const)\s+)(\w+)\s*[:=]\s*["\x27]file:}g;
+            if (@names) {
+                my $held = join "|", map { quotemeta } @names;
+                $pattern = qr~$qml | \bsource\s*[:=][^\n]*\b(?:$held)\b~x;
+            }
+        }
         while ($text =~ m{$pattern}g) {
             my $at = $-[0];
             my $statement = substr($text, $at);

@@ -27,6 +27,10 @@ void read(const QString& path) {
     QImage out(int(w * scale), int(h * scale), QImage::Format_ARGB32);
     QPixmap blank(QSize(4, 4));
     QImage copy(image);
+    QIcon themed(pixmap);
+    QPixmap sizedPixmap(size);
+    const int flagged = syscall(SYS_openat, dir, name, O_RDONLY | O_NONBLOCK);
+    const bool ok = counter->load(std::memory_order_acquire) > 0;
     const QImage decoded(reader.read());
     const QVariant stored = QSettings().value(key);
     const QUrl link(QStringLiteral("https://example.org/a//b"));
@@ -76,6 +80,14 @@ ImageExpression.cpp|const QImage image(url.toLocalFile())
 PixmapName.cpp|QPixmap pixmap(p)
 IconName.cpp|QIcon icon(iconPath)
 ImageLoad.cpp|image.load(path)
+ImageAnyName.cpp|QImage img(where)
+IconAnyName.cpp|QIcon icon(where)
+PixmapTemporary.cpp|const QSize size = QPixmap(where).size()
+SetNameArrow.cpp|f->setFileName(where)
+LoadArrow.cpp|doc->load(where)
+Gzopen.cpp|gzFile z = gzopen(p.constData(), "rb")
+Popen.cpp|FILE* out = popen(command.constData(), "r")
+Syscall.cpp|const long fd = syscall(SYS_openat, dir, name, O_RDONLY)
 SettingsFile.cpp|QSettings s(path, QSettings::IniFormat)
 SettingsExpression.cpp|QSettings s(dir.filePath(name), QSettings::IniFormat)
 SettingsUnique.cpp|auto s = std::make_unique<QSettings>(path, QSettings::IniFormat)
@@ -111,6 +123,20 @@ while IFS='|' read -r name statement; do
     [ "$(grep -c "^src/Apps/$name:2: " <<<"$out")" -eq 1 ] || { echo "not named once: $statement"; fail=1; }
 done <<<"$spellings"
 [ "$(grep -c '^src/' <<<"$out")" -eq "$(wc -l <<<"$spellings")" ] || { echo "unexpected lines:"; echo "$out"; fail=1; }
+
+# A file address kept in a property and used as a source later: both the
+# address and the source built from it are named.
+cat > "$tree/src/Apps/SchemeHeld.qml" <<'QML'
+Item {
+    readonly property string scheme: "file://"
+    Image { source: scheme + view.path }
+}
+QML
+out=$(bash "$check" "$tree")
+for line in 2 3; do
+    grep -q "^src/Apps/SchemeHeld.qml:$line: " <<<"$out" || { echo "address held in a property: line $line not named: $out"; fail=1; }
+done
+rm "$tree/src/Apps/SchemeHeld.qml"
 
 # A listed open of the kernel's files stays allowed; another name in the same file does not.
 printf 'void m() { QFile f(QStringLiteral("/proc/self/mounts")); }\n' >> "$tree/src/Platform/MountTable.cpp"

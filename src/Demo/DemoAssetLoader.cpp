@@ -1,9 +1,11 @@
 #include "Demo/DemoAssetLoader.h"
 
+#include "Format/ByteFormat.h"
 #include "Platform/DebugLogger.h"
 #include "Platform/Console.h"
 #include "Platform/Paths.h"
 #include "Platform/PrivateFiles.h"
+#include "Platform/RegularFile.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -76,13 +78,16 @@ std::optional<DemoManifest> DemoAssetLoader::decodeManifest(const QString& path)
     Result<DemoManifest, QString> decoded = Result<DemoManifest, QString>::failure(QString());
     if (!opened) {
         decoded = Result<DemoManifest, QString>::failure(why);
-    } else {
-        const QByteArray bytes = file.readAll();
+    } else if (qint64 size = 0; const std::optional<QByteArray> bytes = RegularFile::readAtMost(file, maxManifestBytes, &size)) {
         QStringDecoder utf8(QStringDecoder::Utf8);
-        const QString text = utf8(bytes);
+        const QString text = utf8(*bytes);
         if (!utf8.hasError())
             DebugLogger::log(QStringLiteral("Loader: File content start: ") + firstCharacters(text, 200));
-        decoded = DemoManifest::decode(bytes);
+        decoded = DemoManifest::decode(*bytes);
+    } else {
+        decoded = Result<DemoManifest, QString>::failure(
+            QStringLiteral("The file is too large (%1; a manifest holds at most %2).")
+                .arg(ByteFormat::file(size), ByteFormat::file(maxManifestBytes)));
     }
     if (!decoded.ok()) {
         Console::line(QStringLiteral("❌ DemoAssetLoader: Failed to decode manifest at %1 - %2").arg(path, decoded.error()));

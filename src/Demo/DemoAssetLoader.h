@@ -22,6 +22,8 @@ public:
     };
 
     static inline const QString assetsFolder = QStringLiteral("DemoAssets");
+    // A longer manifest is not read.
+    static constexpr qint64 maxManifestBytes = qint64(16) * 1000 * 1000;
     // Persona JSON id → persona folder name.
     static const QHash<QString, QString>& personaFolders();
 

@@ -1,5 +1,14 @@
 #include "Demo/DemoProfile.h"
 
+#include "Platform/Console.h"
+#include "Platform/Paths.h"
+#include "Platform/PrivateFiles.h"
+#include "Platform/RegularFile.h"
+
+#include <cerrno>
+#include <climits>
+#include <unistd.h>
+
 namespace kv {
 
 QString rawValue(DemoFileCategory c)
@@ -79,12 +88,42 @@ std::optional<QUrl> DemoProfile::resolveAssetPath(const QString& name) const
 {
     if (!baseURL || name.isEmpty())
         return std::nullopt;
-    QUrl u = *baseURL;
-    QString path = u.path();
-    if (!path.endsWith(QLatin1Char('/')))
-        path += QLatin1Char('/');
-    u.setPath(path + name);
-    return u;
+    const auto outside = [&name]() -> std::optional<QUrl> {
+        Console::line(QStringLiteral("⚠️ DemoAssetLoader: The picture \"%1\" lies outside the persona's folder and "
+                                     "is not shown.")
+                          .arg(name));
+        return std::nullopt;
+    };
+    if (!baseURL->isLocalFile()) {
+        // A shipped copy: the name is joined to the folder's address, and
+        // may not climb out of it.
+        if (name.startsWith(QLatin1Char('/')) || name.split(QLatin1Char('/')).contains(QStringLiteral("..")))
+            return outside();
+        QUrl u = *baseURL;
+        QString path = u.path();
+        if (!path.endsWith(QLatin1Char('/')))
+            path += QLatin1Char('/');
+        u.setPath(path + name);
+        return u;
+    }
+    // A copy of the user's: the kernel resolves the name from the folder's
+    // own descriptor and refuses every way out of it ("..", an absolute
+    // name, a link leading elsewhere), so a persona cannot show another of
+    // the user's pictures.
+    const PrivateFiles::TrustedFolder folder = PrivateFiles::openTrusted(baseURL->toLocalFile());
+    if (!folder.isOpen())
+        return std::nullopt;
+    const UniqueFd fd = RegularFile::openBeneath(folder.fd(), Paths::toNative(name));
+    if (fd.get() < 0)
+        return errno == EXDEV ? outside() : std::nullopt;
+    // Where the opened file is, for the picture reader.
+    QByteArray real(PATH_MAX, Qt::Uninitialized);
+    const QByteArray via = QByteArray("/proc/self/fd/") + QByteArray::number(fd.get());
+    const ssize_t n = ::readlink(via.constData(), real.data(), size_t(real.size()));
+    if (n <= 0 || n >= real.size())
+        return std::nullopt;
+    real.truncate(n);
+    return QUrl::fromLocalFile(Paths::fromNative(real));
 }
 
 } // namespace kv

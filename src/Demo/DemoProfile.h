@@ -109,7 +109,10 @@ struct DemoProfile {
     QList<DemoFile> cleanupCandidates;
     QList<DemoFarsiftItem> farsiftItems;
 
-    // baseURL with `name` appended; nothing when either is missing or empty.
+    // The picture `name` in the persona's folder (baseURL): for a folder on
+    // disk, the regular file it names there, where it really is; nothing when
+    // either is missing or empty, or the name leads out of the folder (which
+    // is told on the console).
     std::optional<QUrl> resolveAssetPath(const QString& name) const;
 };
 

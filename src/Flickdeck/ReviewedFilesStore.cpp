@@ -1,11 +1,14 @@
 #include "Flickdeck/ReviewedFilesStore.h"
 
+#include "Files/DataFiles.h"
 #include "Files/SafeFile.h"
+#include "Format/ByteFormat.h"
 #include "Platform/Background.h"
 #include "Platform/SysError.h"
 #include "Platform/Console.h"
 #include "Platform/Paths.h"
 #include "Platform/PrivateFiles.h"
+#include "Platform/RegularFile.h"
 #include "Platform/UniqueFd.h"
 #include "Platform/UserDefaults.h"
 
@@ -254,8 +257,23 @@ QSet<QString> ReviewedFilesStore::load(bool* valid)
     State& s = *m_state;
     QFile f;
     if (PrivateFiles::openForReading(f, path())) {
-        const QByteArray bytes = f.readAll();
+        qint64 size = 0;
+        const std::optional<QByteArray> read = RegularFile::readAtMost(f, maxBytes, &size);
         f.close();
+        if (!read) {
+            // Too long to read whole: kept for the user, and a new list begun.
+            const QString aside = DataFiles::setAsideUnreadable(path());
+            Console::line(QStringLiteral("[Flickdeck] The list of reviewed files is too large (%1; it holds at most "
+                                         "%2). %3")
+                              .arg(ByteFormat::file(size), ByteFormat::file(maxBytes),
+                                   aside.isEmpty() ? QStringLiteral("It was left as it is and not read.")
+                                                   : QStringLiteral("It was kept as “%1”, and a new list was started.")
+                                                         .arg(Paths::withTilde(aside))));
+            if (valid)
+                *valid = !aside.isEmpty();
+            return {};
+        }
+        const QByteArray& bytes = *read;
         bool clean = true;
         s.mirror = decode(bytes, &clean);
         s.lines = bytes.count('\n');

@@ -28,6 +28,10 @@ public:
     ReviewedFilesStore(const ReviewedFilesStore&) = delete;
     ReviewedFilesStore& operator=(const ReviewedFilesStore&) = delete;
 
+    // A longer file is not read: it is set aside (DataFiles) and a new list
+    // begun.
+    static constexpr qint64 maxBytes = qint64(64) * 1000 * 1000;
+
     // Reads the file. Without a file, a list stored under the legacy key is
     // taken over once: written to the file, then the key is removed.
     // `valid` is false when neither the file nor a usable legacy list exists.

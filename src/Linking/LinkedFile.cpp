@@ -4,6 +4,7 @@
 #include "Format/ByteFormat.h"
 #include "Format/FileKinds.h"
 #include "Platform/ReferenceDate.h"
+#include "Platform/RegularFile.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -210,17 +211,12 @@ Result<QList<LinkedFile>, QString> decodeRegistry(const QByteArray& json)
 Result<QList<LinkedFile>, QString> readRegistry(QFile& file)
 {
     using R = Result<QList<LinkedFile>, QString>;
-    // A sparse file of gigabytes costs nothing to make and everything to read.
-    const auto tooLarge = [](qint64 size) {
+    qint64 size = 0;
+    const std::optional<QByteArray> bytes = RegularFile::readAtMost(file, maxRegistryBytes, &size);
+    if (!bytes)
         return R::failure(QStringLiteral("The file is too large (%1; a list of linked items holds at most %2).")
                               .arg(ByteFormat::file(size), ByteFormat::file(maxRegistryBytes)));
-    };
-    if (file.size() > maxRegistryBytes)
-        return tooLarge(file.size());
-    const QByteArray bytes = file.read(maxRegistryBytes + 1);
-    if (bytes.size() > maxRegistryBytes)
-        return tooLarge(std::max<qint64>(file.size(), bytes.size()));
-    return decodeRegistry(bytes);
+    return decodeRegistry(*bytes);
 }
 
 } // namespace kv

@@ -8,12 +8,15 @@
 
 #include <QDir>
 #include <QFile>
+#include <QMutex>
+#include <QtEndian>
 
 #include <dirent.h>
 #include <grp.h>
 #include <pwd.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 #include <cerrno>
 #include <climits>
@@ -81,8 +84,41 @@ namespace {
 
 bool trustedOwner(uid_t uid) { return uid == ::geteuid() || uid == 0; }
 
+QMutex accountsLock;
+AccountsInGroup accountsOverride;
+
+// The accounts whose primary group is `gid`, from the system's account
+// database (files, LDAP and the rest alike).
+QList<QByteArray> systemAccountsInGroup(gid_t gid)
+{
+    // getpwent walks one cursor shared by the whole process.
+    static QMutex cursor;
+    const QMutexLocker locked(&cursor);
+    QList<QByteArray> names;
+    std::vector<char> buffer(16384);
+    struct passwd pw {};
+    struct passwd* entry = nullptr;
+    ::setpwent();
+    while (::getpwent_r(&pw, buffer.data(), buffer.size(), &entry) == 0 && entry)
+        if (entry->pw_gid == gid)
+            names.append(QByteArray(entry->pw_name));
+    ::endpwent();
+    return names;
+}
+
+QList<QByteArray> accountsInGroup(gid_t gid)
+{
+    AccountsInGroup lookup;
+    {
+        const QMutexLocker locked(&accountsLock);
+        lookup = accountsOverride;
+    }
+    return lookup ? lookup(gid) : systemAccountsInGroup(gid);
+}
+
 // The user's private group (user-private groups, where the umask is 002):
-// named as the user and holding no one else, so its write bit gives no one
+// named as the user and holding no one else, whether as a listed member or
+// as an account whose primary group it is, so its write bit gives no one
 // else a say.
 bool privateGroup(gid_t gid)
 {
@@ -101,12 +137,57 @@ bool privateGroup(gid_t gid)
     for (char** member = grp->gr_mem; member && *member; ++member)
         if (std::strcmp(*member, user->pw_name) != 0)
             return false;
+    const QByteArray self(user->pw_name);
+    for (const QByteArray& account : accountsInGroup(gid))
+        if (account != self)
+            return false;
     return true;
 }
 
-bool othersMayWriteTo(const struct stat& st)
+// The folder's access ACL as the kernel stores it (system.posix_acl_access):
+// a version word, then entries of tag, permissions and id, little-endian.
+enum AclTag : quint16 { aclUser = 0x02, aclGroup = 0x08, aclMask = 0x10 };
+constexpr quint16 aclWrite = 0x02;
+
+// Whether a named user or group other than the user's own may write to the
+// folder through its ACL. With an ACL the mode's group bits are its mask, so
+// those entries do not show there. When the ACL cannot be read, assume they
+// may.
+bool aclLetsOthersWrite(int fd)
 {
-    return (st.st_mode & S_IWOTH) || ((st.st_mode & S_IWGRP) && !privateGroup(st.st_gid));
+    // An O_PATH descriptor has no xattr calls of its own; its /proc name does.
+    const QByteArray at = QByteArray("/proc/self/fd/") + QByteArray::number(fd);
+    unsigned char acl[4 + 8 * 128];
+    const ssize_t n = ::getxattr(at.constData(), "system.posix_acl_access", acl, sizeof acl);
+    if (n < 0)
+        return !(errno == ENODATA || errno == EOPNOTSUPP);
+    if (n < 4 || (n - 4) % 8 != 0 || qFromLittleEndian<quint32>(acl) != 2)
+        return true;
+    quint16 mask = 07;
+    bool others = false;
+    for (ssize_t i = 4; i < n; i += 8) {
+        const quint16 tag = qFromLittleEndian<quint16>(acl + i);
+        const quint16 perm = qFromLittleEndian<quint16>(acl + i + 2);
+        const quint32 id = qFromLittleEndian<quint32>(acl + i + 4);
+        if (tag == aclMask)
+            mask = perm;
+        else if ((perm & aclWrite) &&
+                 ((tag == aclUser && !trustedOwner(uid_t(id))) || (tag == aclGroup && !privateGroup(gid_t(id)))))
+            others = true;
+    }
+    return others && (mask & aclWrite);
+}
+
+// `fd` is the folder `st` describes.
+bool othersMayWriteTo(int fd, const struct stat& st)
+{
+    if (st.st_mode & S_IWOTH)
+        return true;
+    // Without the group's write bit (or, with an ACL, the mask's) no group
+    // or named entry may write.
+    if (!(st.st_mode & S_IWGRP))
+        return false;
+    return !privateGroup(st.st_gid) || aclLetsOthersWrite(fd);
 }
 
 // The sentence for a folder the walk refuses: `at` is where it failed (links
@@ -163,6 +244,12 @@ constexpr int kMaxLinks = 40;
 
 } // namespace
 
+void useAccountsInGroup(AccountsInGroup lookup)
+{
+    const QMutexLocker locked(&accountsLock);
+    accountsOverride = std::move(lookup);
+}
+
 QString TrustedFolder::viaDescriptor() const
 {
     return m_fd.get() < 0 ? QString() : QStringLiteral("/proc/self/fd/%1").arg(m_fd.get());
@@ -206,9 +293,9 @@ TrustedFolder openTrusted(const QString& folder, bool make)
         return fail(TrustedFolder::State::failed, sysError(errno));
     if (!trustedOwner(st.st_uid))
         return fail(TrustedFolder::State::refused, anotherUsers(QStringLiteral("/"), link));
-    if (othersMayWriteTo(st) && !(st.st_mode & S_ISVTX))
+    if (othersMayWriteTo(stack.back().get(), st) && !(st.st_mode & S_ISVTX))
         return fail(TrustedFolder::State::refused, othersMayWrite(QStringLiteral("/"), link));
-    shared = othersMayWriteTo(st);
+    shared = othersMayWriteTo(stack.back().get(), st);
 
     int links = 0;
     int retries = 0;
@@ -221,7 +308,7 @@ TrustedFolder openTrusted(const QString& folder, bool make)
                 stack.pop_back();
                 names.removeLast();
                 struct stat up {};
-                shared = ::fstat(stack.back().get(), &up) == 0 && othersMayWriteTo(up);
+                shared = ::fstat(stack.back().get(), &up) == 0 && othersMayWriteTo(stack.back().get(), up);
             }
             continue;
         }
@@ -263,7 +350,7 @@ TrustedFolder openTrusted(const QString& folder, bool make)
                 stack.resize(1);
                 names.clear();
                 struct stat root {};
-                shared = ::fstat(stack.back().get(), &root) == 0 && othersMayWriteTo(root);
+                shared = ::fstat(stack.back().get(), &root) == 0 && othersMayWriteTo(stack.back().get(), root);
             }
             link = here;
             continue;
@@ -281,7 +368,7 @@ TrustedFolder openTrusted(const QString& folder, bool make)
         if (!trustedOwner(st.st_uid))
             return fail(TrustedFolder::State::refused, anotherUsers(here, link));
         const bool ownFolder = step.index >= ours && st.st_uid == ::geteuid();
-        const bool othersWrite = othersMayWriteTo(st);
+        const bool othersWrite = othersMayWriteTo(next.get(), st);
         if (othersWrite && !(st.st_mode & S_ISVTX))
             return fail(TrustedFolder::State::refused, othersMayWrite(here, link));
         if (make && ownFolder && (st.st_mode & 07777) != 0700) {

@@ -6,6 +6,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+#include <sys/types.h>
+
 class QFile;
 
 // The application's own folders and files are the user's alone: folders 0700
@@ -21,9 +24,10 @@ QStringList ownFolders();
 
 // A folder is trusted when it and every folder on the way to it from "/"
 // belong to the user or root and no one else may write to them (the write
-// bit of the user's own private group, with no other member, is the user's
-// own). A folder
-// others may write to passes only when it is sticky and the entry below it
+// bit of the user's own private group, with no other member and no other
+// account having it as its primary group, is the user's own; a named user or
+// group in the folder's ACL with write access through its mask is someone
+// else). A folder others may write to passes only when it is sticky and the entry below it
 // is the user's or root's (so no one else can rename it). A symbolic link on
 // the way is followed, and what it leads to is judged by the same rule (a
 // dotfile manager's link to the user's own folder is fine; a link to another
@@ -61,6 +65,12 @@ private:
     QString m_problem;
     bool m_shared = false;
 };
+
+// The names of the accounts whose primary group is the given one, asked when
+// a folder's group may write to it. Empty (the default): the system's account
+// database. Tests present accounts of their own here.
+using AccountsInGroup = std::function<QList<QByteArray>(gid_t)>;
+void useAccountsInGroup(AccountsInGroup lookup);
 
 // Walks to the absolute `folder` and checks every folder on the way. With
 // `make`, missing folders are made 0700 and our own ones (at or below

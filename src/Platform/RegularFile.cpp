@@ -6,9 +6,12 @@
 #include <QFile>
 #include <QMimeDatabase>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <linux/openat2.h>
+#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,13 +27,9 @@ int fail(int err, QString* error)
     return -1;
 }
 
-} // namespace
-
-UniqueFd openForReading(const QString& path, QString* error, int extraFlags, FileDates::AccessTime accessTime)
+// The descriptor when it is a regular file; none, with errno set, otherwise.
+UniqueFd regularOnly(UniqueFd fd, QString* error)
 {
-    UniqueFd fd = FileDates::openWithoutTouching(path, O_NONBLOCK | extraFlags, accessTime);
-    if (fd.get() < 0)
-        return UniqueFd(fail(errno, error));
     struct stat st {};
     int err = 0;
     if (::fstat(fd.get(), &st) != 0)
@@ -43,7 +42,18 @@ UniqueFd openForReading(const QString& path, QString* error, int extraFlags, Fil
         fd.reset();
         return UniqueFd(fail(err, error));
     }
-    if (!(extraFlags & O_NONBLOCK))
+    return fd;
+}
+
+} // namespace
+
+UniqueFd openForReading(const QString& path, QString* error, int extraFlags, FileDates::AccessTime accessTime)
+{
+    UniqueFd fd = FileDates::openWithoutTouching(path, O_NONBLOCK | extraFlags, accessTime);
+    if (fd.get() < 0)
+        return UniqueFd(fail(errno, error));
+    fd = regularOnly(std::move(fd), error);
+    if (fd.get() >= 0 && !(extraFlags & O_NONBLOCK))
         ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
     return fd;
 }
@@ -64,6 +74,39 @@ bool adopt(QFile& file, UniqueFd fd, QString* error)
 bool openForReading(QFile& file, const QString& path, QString* error, int extraFlags)
 {
     return adopt(file, openForReading(path, error, extraFlags), error);
+}
+
+UniqueFd openBeneath(int folderFd, const QByteArray& name, QString* error)
+{
+    // The kernel resolves the name and refuses any step out of the folder
+    // (an absolute name, "..", a link leading out) with EXDEV.
+    struct open_how how {};
+    how.flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
+    UniqueFd fd(int(::syscall(SYS_openat2, folderFd, name.constData(), &how, sizeof how)));
+    if (fd.get() < 0)
+        return UniqueFd(fail(errno, error));
+    fd = regularOnly(std::move(fd), error);
+    if (fd.get() >= 0)
+        ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
+std::optional<QByteArray> readAtMost(QFile& file, qint64 maxBytes, qint64* size)
+{
+    const qint64 held = file.size();
+    if (held > maxBytes) {
+        if (size)
+            *size = held;
+        return std::nullopt;
+    }
+    QByteArray bytes = file.read(maxBytes + 1);
+    if (bytes.size() > maxBytes) {
+        if (size)
+            *size = std::max<qint64>(file.size(), bytes.size());
+        return std::nullopt;
+    }
+    return bytes;
 }
 
 QMimeType mimeTypeOf(const QString& path)

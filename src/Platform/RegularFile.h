@@ -6,6 +6,8 @@
 #include <QMimeType>
 #include <QString>
 
+#include <optional>
+
 class QFile;
 
 // Opening a file someone else may write to, for reading. Between a look at a
@@ -34,6 +36,18 @@ bool openForReading(QFile& file, const QString& path, QString* error = nullptr, 
 // which then owns and closes it; false, with the descriptor closed, when it
 // cannot.
 bool adopt(QFile& file, UniqueFd fd, QString* error = nullptr);
+
+// The regular file `name` inside the open folder `folderFd`, opened as
+// openForReading opens a path, and only when resolving it never leaves that
+// folder: an absolute name, a ".." above it or a link leading out fails with
+// errno EXDEV.
+UniqueFd openBeneath(int folderFd, const QByteArray& name, QString* error = nullptr);
+
+// The rest of an open file when it holds at most `maxBytes`; nothing when it
+// holds more, with `size` set to what it holds. The size is checked before
+// anything is read (a sparse file of gigabytes costs nothing to make and
+// everything to read), and again by what the read gives.
+std::optional<QByteArray> readAtMost(QFile& file, qint64 maxBytes, qint64* size = nullptr);
 
 // The file's type as QMimeDatabase tells it from its name and, where the name
 // leaves it open, its first bytes, read through openForReading (Qt's own look

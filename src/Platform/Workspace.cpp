@@ -2,12 +2,14 @@
 
 #include "Platform/KeyFile.h"
 #include "Platform/PictureInput.h"
+#include "Platform/Process.h"
 #include "Platform/RegularFile.h"
 
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QLocale>
+#include <QMutex>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
@@ -25,22 +27,59 @@ bool openUrl(const QUrl& url)
     return QDesktopServices::openUrl(url);
 }
 
-bool openFile(const QString& path) { return openUrl(QUrl::fromLocalFile(path)); }
+namespace {
+
+QMutex openerLock;
+QString openerProgram;
+
+QString openerPath(const QString& path)
+{
+    return path.startsWith(QLatin1Char('/')) ? path : Paths::join(QDir::currentPath(), path);
+}
+
+} // namespace
+
+void useOpener(const QString& program)
+{
+    const QMutexLocker locked(&openerLock);
+    openerProgram = program;
+}
+
+QString fileUri(const QString& path)
+{
+    return QStringLiteral("file://") + QString::fromLatin1(Paths::toNative(openerPath(path)).toPercentEncoding("/"));
+}
+
+bool openFile(const QString& path)
+{
+    QString opener;
+    {
+        const QMutexLocker locked(&openerLock);
+        opener = openerProgram;
+    }
+    // The opener is given the name's own bytes: a file URL made from the
+    // name's text would bring a name that is not UTF-8 back as its U+FFFD
+    // look-alike, and that file would be opened.
+    if (startDetachedProcess(opener.isEmpty() ? QStringLiteral("xdg-open") : opener, {openerPath(path)}))
+        return true;
+    return opener.isEmpty() && openUrl(QUrl::fromEncoded(fileUri(path).toLatin1()));
+}
 
 bool reveal(const QString& path)
 {
-    const QFileInfo fi(path);
+    const QString target = openerPath(path);
     QDBusConnection bus = QDBusConnection::sessionBus();
     static const QString service = QStringLiteral("org.freedesktop.FileManager1");
     if (bus.isConnected() && bus.interface() && bus.interface()->isServiceRegistered(service).value()) {
         QDBusMessage call = QDBusMessage::createMethodCall(service, QStringLiteral("/org/freedesktop/FileManager1"),
                                                            service, QStringLiteral("ShowItems"));
-        call << QStringList{QUrl::fromLocalFile(fi.absoluteFilePath()).toString()} << QString();
+        call << QStringList{fileUri(target)} << QString();
         const QDBusMessage reply = bus.call(call, QDBus::Block, 3000);
         if (reply.type() == QDBusMessage::ReplyMessage)
             return true;
     }
-    return openFile(fi.absolutePath());
+    const qsizetype slash = target.lastIndexOf(QLatin1Char('/'));
+    return openFile(slash <= 0 ? QStringLiteral("/") : target.left(slash));
 }
 
 QString iconNameForFile(const QString& path)

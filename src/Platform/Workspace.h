@@ -15,12 +15,25 @@ namespace kv::Workspace {
 
 // Opens an address (web page, file URL) with its default application.
 bool openUrl(const QUrl& url);
+// Opens a file or folder with its default application: the opener (xdg-open)
+// is given the path's own bytes (Paths::toNative), so a name that is not
+// UTF-8 opens that file and not a look-alike.
 bool openFile(const QString& path);
 
 // Shows the file manager with `path` selected: the FileManager1 D-Bus
 // interface when a file manager offers it, else the containing folder opened
-// with the default application.
+// with openFile().
 bool reveal(const QString& path);
+
+// The file address of `path` made from its own bytes, each byte outside
+// "A-Za-z0-9-._~/" percent-encoded ("file:///x/bad%FF"), as handed to the
+// file manager.
+QString fileUri(const QString& path);
+
+// The program openFile() runs with the path as its one argument; empty (the
+// default) for xdg-open, with the desktop's own opener after it when that is
+// missing. Tests put a recorder here.
+void useOpener(const QString& program);
 
 // The icon-theme name for the file's type ("image-png", "text-x-generic" …),
 // by content type; folders give "folder".

@@ -1,10 +1,12 @@
 #include "Scanners/DuplicateIgnoreList.h"
 
 #include "Files/DataFiles.h"
+#include "Format/ByteFormat.h"
 #include "Files/SafeFile.h"
 #include "Platform/Console.h"
 #include "Platform/Paths.h"
 #include "Platform/PrivateFiles.h"
+#include "Platform/RegularFile.h"
 #include "Scanners/DuplicateEngine.h"
 
 #include <QFile>
@@ -113,10 +115,15 @@ void DuplicateIgnoreList::load()
         if (errno == ENOENT || errno == EACCES)
             return;
     } else {
-        QJsonParseError parse;
-        const QJsonDocument doc = QJsonDocument::fromJson(f.readAll(), &parse);
+        QJsonParseError parse{};
+        qint64 size = 0;
+        const std::optional<QByteArray> bytes = RegularFile::readAtMost(f, maxBytes, &size);
+        const QJsonDocument doc = bytes ? QJsonDocument::fromJson(*bytes, &parse) : QJsonDocument();
         f.close();
-        if (parse.error != QJsonParseError::NoError) {
+        if (!bytes) {
+            error = QStringLiteral("the file is too large (%1; a list of ignored duplicates holds at most %2)")
+                        .arg(ByteFormat::file(size), ByteFormat::file(maxBytes));
+        } else if (parse.error != QJsonParseError::NoError) {
             error = parse.errorString();
         } else if (!doc.isObject()) {
             error = QStringLiteral("not a JSON object");

@@ -24,6 +24,9 @@ class DuplicateIgnoreList : public QObject {
 public:
     explicit DuplicateIgnoreList(QObject* parent = nullptr);
 
+    // A longer file is not read (and is set aside as unreadable).
+    static constexpr qint64 maxBytes = qint64(16) * 1000 * 1000;
+
     // Where the list is kept (resolved on every call).
     static QString path();
     // The group's digest, worked out from a copy when the scan left it empty;

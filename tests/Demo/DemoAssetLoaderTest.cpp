@@ -132,6 +132,13 @@ TEST(DemoAssetLoader, UnreadableUserCopyFallsBackToBundle)
              return h.mkdir(".local/share/Kestrelvault/DemoAssets/" + logicFolder + "/manifest.json");
          },
          ""},
+        {"a sound manifest too long to read whole",
+         [](const kvtest::TempHome& h) {
+             return userManifest(h, logicFolder,
+                                 demotest::toJson(demotest::minimalManifest()) +
+                                     QByteArray(int(DemoAssetLoader::maxManifestBytes), ' '));
+         },
+         "The file is too large (16"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -4,6 +4,7 @@
 #include "support/TempHome.h"
 
 #include <QDir>
+#include <QFile>
 #include <QSet>
 #include <cmath>
 
@@ -251,9 +252,50 @@ TEST(DemoProfileModel, ParsingAndLabels)
 
     DemoProfile p;
     EXPECT_FALSE(p.resolveAssetPath("a.jpg").has_value());
-    p.baseURL = QUrl::fromLocalFile("/data/pack");
+    p.baseURL = QUrl("qrc:/DemoAssets/pack");
     EXPECT_FALSE(p.resolveAssetPath("").has_value());
-    EXPECT_EQ(p.resolveAssetPath("Thumbs/a.jpg"), QUrl::fromLocalFile("/data/pack/Thumbs/a.jpg"));
+    EXPECT_EQ(p.resolveAssetPath("Thumbs/a.jpg"), QUrl("qrc:/DemoAssets/pack/Thumbs/a.jpg"));
+}
+
+// A persona's picture is a file in its own folder: a name leading out of it
+// ("..", an absolute name, a link) shows nothing, and the console says why,
+// so a persona cannot show one of the user's own pictures.
+TEST(DemoProfileModel, APictureNameStaysInsideThePersonasFolder)
+{
+    kvtest::TempHome home;
+    const QString pack = home.mkdir(".local/share/Kestrelvault/DemoAssets/pack");
+    const QString inside = home.writeFile(".local/share/Kestrelvault/DemoAssets/pack/Thumbs/a.jpg", QByteArray("x"));
+    const QString secret = home.writeFile("Pictures/private.jpg", QByteArray("x"));
+    ASSERT_TRUE(QFile::link(secret, pack + "/Thumbs/out.jpg"));
+    ASSERT_TRUE(QFile::link("a.jpg", pack + "/Thumbs/in.jpg"));
+    struct Case {
+        QString name;
+        QString found;   // empty: nothing
+        bool told;
+    };
+    const Case cases[] = {
+        {"Thumbs/a.jpg", inside, false},
+        {"Thumbs/../Thumbs/a.jpg", inside, false},
+        {"Thumbs/in.jpg", inside, false},
+        {"Thumbs/missing.jpg", "", false},
+        {"../../../../../Pictures/private.jpg", "", true},
+        {secret, "", true},
+        {"Thumbs/out.jpg", "", true},
+    };
+    DemoProfile p;
+    p.baseURL = QUrl::fromLocalFile(pack);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        demotest::StdoutCapture out;
+        const std::optional<QUrl> found = p.resolveAssetPath(c.name);
+        const QString printed = out.take();
+        EXPECT_EQ(found.value_or(QUrl()).toLocalFile(), c.found);
+        EXPECT_EQ(printed, c.told ? QStringLiteral("⚠️ DemoAssetLoader: The picture \"%1\" lies outside the "
+                                                   "persona's folder and is not shown.\n").arg(c.name)
+                                  : QString());
+    }
+    p.baseURL = QUrl("qrc:/DemoAssets/pack");
+    EXPECT_FALSE(p.resolveAssetPath("../other/a.jpg").has_value());
 }
 
 } // namespace

@@ -442,4 +442,26 @@ TEST(ReviewedFilesStoreFormat, ReadsWhatACrashLeft)
     EXPECT_TRUE(clean);
 }
 
+// A list too long to read whole (a sparse file costs nothing to make) is not
+// read: it is kept aside for the user and a new one begun.
+TEST(ReviewedFilesStoreFormat, AListOverTheCapIsSetAsideUnread)
+{
+    kvtest::TempHome home;
+    const QString path = home.writeFile("list.log", QByteArray("+/one\n"));
+    ASSERT_TRUE(QFile::resize(path, ReviewedFilesStore::maxBytes + 1));
+    {
+        ReviewedFilesStore store(path);
+        bool valid = false;
+        EXPECT_EQ(store.load(&valid), QSet<QString>{});
+        EXPECT_TRUE(valid);
+        store.record("/two", true);
+    }
+    const QStringList aside = QDir(home.path()).entryList({"list.unreadable-*"});
+    ASSERT_EQ(aside.size(), 1);
+    EXPECT_EQ(QFileInfo(home.path() + "/" + aside[0]).size(), ReviewedFilesStore::maxBytes + 1);
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(ReviewedFilesStore::decode(f.readAll()), QSet<QString>{"/two"});
+}
+
 } // namespace

@@ -121,6 +121,9 @@ TEST(PictureInput, AnSvgDocumentOpensNothingItNames)
                                                            "\"><!ENTITY b SYSTEM \"" + r + "\">]>")},
         {"style sheet", svg({}, "<?xml version=\"1.0\"?><?xml-stylesheet type=\"text/css\" href=\"" + s +
                                     "\"?><?xml-stylesheet type=\"text/css\" href=\"" + p + "\"?>")},
+        {"CSS url() and @import, kept as written",
+         svg("<style>@import url(" + s + "); @import \"" + p + "\"; rect { fill: url(" + r + ") }</style>"
+             "<rect width=\"40\" height=\"40\" style=\"fill: url(" + p + "); stroke: url(file://" + r + ")\"/>")},
         {"picture held as data: an SVG naming more",
          svg(image("xlink:href", "data:image/svg+xml;base64," + svg(image("xlink:href", p) + image("xlink:href", r)).toBase64()))},
     };

@@ -26,18 +26,23 @@
 #include <QTemporaryDir>
 #include <QThreadPool>
 #include <QTest>
+#include <QtEndian>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <atomic>
 #include <thread>
 
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <stdio.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/xattr.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -347,6 +352,81 @@ TEST(PrivateFiles, AFolderOthersMayWriteToIsRefusedAndASwapAfterTheCheckLandsNot
         }
     }
     qputenv("XDG_RUNTIME_DIR", savedRuntime);
+    kv::PrivateFolderNotice::shared().dismiss();
+}
+
+// Write access that the mode bits do not show. With an ACL the group bits
+// are its mask, so a named user or group with write access hides behind
+// them; and an account whose primary group is the user's own group is no
+// listed member of it. Either makes the folder someone else's to change.
+TEST(PrivateFiles, WriteAccessGivenThroughAnAclOrAPrimaryGroupIsSeen)
+{
+    constexpr quint16 userObj = 0x01, user = 0x02, groupObj = 0x04, group = 0x08, mask = 0x10, other = 0x20;
+    struct Entry {
+        quint16 tag;
+        quint16 perm;
+        quint32 id = 0xffffffff;
+    };
+    struct Case {
+        const char* what;
+        QList<Entry> acl;          // empty: none
+        QList<QByteArray> primary; // accounts whose primary group is ours
+        bool refused;
+    };
+    const auto acl = [](QList<Entry> named, quint16 maskPerm) {
+        QList<Entry> all{{userObj, 7}, {groupObj, 5}, {other, 5}, {mask, maskPerm}};
+        all += named;
+        // The kernel takes entries in the order of their tags.
+        std::sort(all.begin(), all.end(), [](const Entry& a, const Entry& b) { return a.tag < b.tag; });
+        return all;
+    };
+    const Case cases[] = {
+        {"a named user who may write", acl({{user, 7, 65534}}, 7), {}, true},
+        {"a named group that may write", acl({{group, 7, 65534}}, 7), {}, true},
+        {"a named user who may only read", acl({{user, 5, 65534}}, 7), {}, false},
+        {"a named user whose write the mask takes away", acl({{user, 7, 65534}}, 5), {}, false},
+        {"the user named again", acl({{user, 7, ::geteuid()}}, 7), {}, false},
+        {"no one else in the group", {}, {}, false},
+        {"another account with the group as its primary one", {}, {"backup"}, true},
+    };
+    struct passwd* me = ::getpwuid(::geteuid());
+    struct group* mine = ::getgrgid(::getegid());
+    if (!me || !mine || std::strcmp(me->pw_name, mine->gr_name) != 0)
+        GTEST_SKIP() << "the user has no private group of their own here";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        kvtest::TempHome home;
+        ASSERT_FALSE(kv::Paths::ensureDataFolder().isEmpty());
+        const QByteArray folder = QFile::encodeName(kv::Paths::dataFolder());
+        ASSERT_EQ(::chown(folder.constData(), ::geteuid(), ::getegid()), 0);
+        ASSERT_EQ(::chmod(folder.constData(), 0775), 0);
+        if (!c.acl.isEmpty()) {
+            QByteArray xattr(4, 0);
+            qToLittleEndian<quint32>(2, xattr.data());
+            for (const Entry& e : c.acl) {
+                char bytes[8];
+                qToLittleEndian<quint16>(e.tag, bytes);
+                qToLittleEndian<quint16>(e.perm, bytes + 2);
+                qToLittleEndian<quint32>(e.id, bytes + 4);
+                xattr.append(bytes, 8);
+            }
+            if (::setxattr(folder.constData(), "system.posix_acl_access", xattr.constData(), size_t(xattr.size()), 0) != 0) {
+                if (errno == EOPNOTSUPP)
+                    GTEST_SKIP() << "the temporary folder's file system keeps no ACLs";
+                FAIL() << std::strerror(errno);
+            }
+        }
+        const QList<QByteArray> primary = QList<QByteArray>{QByteArray(me->pw_name)} + c.primary;
+        kv::PrivateFiles::useAccountsInGroup([&](gid_t gid) {
+            return gid == ::getegid() ? primary : QList<QByteArray>{};
+        });
+        const QString why = kv::PrivateFiles::refusal(kv::Paths::dataFolder());
+        kv::PrivateFiles::useAccountsInGroup({});
+        if (c.refused)
+            EXPECT_TRUE(why.contains("may be changed by other users")) << why.toStdString();
+        else
+            EXPECT_TRUE(why.isEmpty()) << why.toStdString();
+    }
     kv::PrivateFolderNotice::shared().dismiss();
 }
 

@@ -158,23 +158,40 @@ TEST_F(DuplicateServiceTest, IgnoredListIsSortedByNameInCharacterOrder)
     EXPECT_FALSE(reread.ignoredHashes().contains("h1"));
 }
 
+// A list cut short, or one too long to read whole (though sound), is set
+// aside for the user and a new one started.
 TEST_F(DuplicateServiceTest, AnUnreadableIgnoreFileIsSetAsideNotOverwritten)
 {
-    const QString path = home.writeFile(".local/share/Kestrelvault/ignored_duplicates.json", "{\"h1\": \"a.jpg\",");
-    DuplicateService s;
-    EXPECT_EQ(s.ignoredCount(), 0);
-    EXPECT_FALSE(s.ignoreListWarning().isEmpty());
-    const QStringList aside = QDir(QFileInfo(path).absolutePath()).entryList({"ignored_duplicates.unreadable-*.json"});
-    ASSERT_EQ(aside.size(), 1);
-    QFile kept(QFileInfo(path).absolutePath() + "/" + aside[0]);
-    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
-    EXPECT_EQ(kept.readAll(), "{\"h1\": \"a.jpg\",");   // the user's list, untouched
+    struct Case {
+        const char* what;
+        QByteArray content;
+        const char* words;
+    };
+    const QByteArray padded = QByteArray("{\"h1\": \"a.jpg\"}") +
+                              QByteArray(int(DuplicateIgnoreList::maxBytes), ' ');
+    const Case cases[] = {{"cut short", "{\"h1\": \"a.jpg\",", "could not be read"},
+                          {"over the cap", padded, "the file is too large (16"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        kvtest::TempHome fresh;
+        const QString path = fresh.writeFile(".local/share/Kestrelvault/ignored_duplicates.json", c.content);
+        DuplicateService s;
+        EXPECT_EQ(s.ignoredCount(), 0);
+        EXPECT_TRUE(s.ignoreListWarning().contains(c.words)) << s.ignoreListWarning().toStdString();
+        const QStringList aside = QDir(QFileInfo(path).absolutePath()).entryList({"ignored_duplicates.unreadable-*.json"});
+        ASSERT_EQ(aside.size(), 1);
+        QFile kept(QFileInfo(path).absolutePath() + "/" + aside[0]);
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(kept.readAll() == c.content);   // the user's list, untouched
+    }
 
+    home.writeFile(".local/share/Kestrelvault/ignored_duplicates.json", "{\"h1\": \"a.jpg\",");
+    DuplicateService s;
     put("a", QByteArray(100, 'a'));
     put("b", QByteArray(100, 'a'));
     scan(s);
     s.ignoreGroup(s.duplicateGroups()[0]);
-    QFile fresh(path);
+    QFile fresh(DuplicateIgnoreList::path());
     ASSERT_TRUE(fresh.open(QIODevice::ReadOnly));
     EXPECT_EQ(QJsonDocument::fromJson(fresh.readAll()).object().size(), 1);
 }
