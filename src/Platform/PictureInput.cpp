@@ -179,6 +179,17 @@ bool mayBeSvg(const QByteArray& head)
 
 QByteArray withoutExternalReferences(const QByteArray& document) { return cleaned(document, 0); }
 
+QByteArray readDocument(const QString& path)
+{
+    QFile file;
+    const bool opened = path.startsWith(QLatin1String(":/")) ? (file.setFileName(path), file.open(QIODevice::ReadOnly))
+                                                            : RegularFile::openForReading(file, path);
+    if (!opened)
+        return {};
+    const QByteArray document = file.read(maxDocumentBytes + 1);
+    return document.size() > maxDocumentBytes ? QByteArray() : withoutExternalReferences(document);
+}
+
 } // namespace Svg
 
 PictureInput::PictureInput(QIODevice* device, const QByteArray& format)

@@ -77,6 +77,12 @@ bool mayBeSvg(const QByteArray& head);
 // it is no well-formed XML or larger than maxDocumentBytes.
 QByteArray withoutExternalReferences(const QByteArray& document);
 
+// The SVG document in the file at `path` for an SVG renderer: opened as a
+// regular file (one of the program's own resources, ":/…", as it is), at
+// most maxDocumentBytes read, and cleaned by withoutExternalReferences. Empty
+// when it cannot be read.
+QByteArray readDocument(const QString& path);
+
 } // namespace Svg
 
 } // namespace kv
