@@ -253,14 +253,7 @@ QImage readFile(const QString& path, int pixels)
 {
     if (pixels <= 0)
         return {};
-    QFile file;
-    PictureInput input(RegularFile::openForReading(file, path) ? &file : nullptr,
-                       QFileInfo(path).suffix().toLower().toLatin1());
-    QImageReader& reader = input.reader();
-    const QSize stored = reader.size();
-    if (stored.isValid() && stored != QSize(pixels, pixels))
-        reader.setScaledSize(stored.scaled(pixels, pixels, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
-    return reader.read();
+    return PictureFile(path).readFitted(QSize(pixels, pixels));
 }
 
 QImage image(const QString& name, int pixels)

@@ -243,4 +243,16 @@ QImage PictureFile::read(const QSize& box)
     return r.read();
 }
 
+QImage PictureFile::readFitted(const QSize& box)
+{
+    QImageReader& r = reader();
+    const QSize stored = r.size();
+    if (stored.isValid() && !box.isEmpty()) {
+        // The reader scales the stored picture, then turns it.
+        const QSize bound = turnsSideways(r) ? box.transposed() : box;
+        r.setScaledSize(stored.scaled(bound, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
+    }
+    return r.read();
+}
+
 } // namespace kv

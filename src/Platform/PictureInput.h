@@ -54,6 +54,9 @@ public:
     // The picture, turned; when `box` has a side above 0 (the other
     // unbounded), shrunk to fit it, never enlarged. Null when it cannot be read.
     QImage read(const QSize& box = {});
+    // The picture, turned, fitted into `box` whether that shrinks or enlarges
+    // it (a drawing is drawn at that size); null when it cannot be read.
+    QImage readFitted(const QSize& box);
 
 private:
     QFile m_file;

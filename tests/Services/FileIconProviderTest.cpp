@@ -45,7 +45,7 @@ TEST(FileIconProvider, AnswersEachKindOfRequestAtTheRequestedSize)
         ASSERT_TRUE(finished.wait(20000)) << id.toStdString();
         std::unique_ptr<QQuickTextureFactory> texture(response->textureFactory());
         ASSERT_TRUE(texture) << id.toStdString();
-        // A theme without that size gives its nearest smaller one.
+        // Drawn no larger than asked.
         EXPECT_GT(texture->image().width(), 0) << id.toStdString();
         EXPECT_LE(texture->image().width(), 48) << id.toStdString();
         EXPECT_TRUE(response->errorString().isEmpty());
