@@ -129,8 +129,10 @@ TEST(FileIconProvider, ThemeIconsOpenNothingTheyName)
     QIcon::setThemeName("Hostile");
 
     const auto centre = [](const QImage& i) { return i.pixelColor(i.width() / 2, i.height() / 2); };
-    // The symbols read their theme's SVG files through the same clean-up.
-    EXPECT_TRUE(watch.run([&] { return kv::Svg::readDocument(pipe); }).isEmpty());
+    // The symbols read their theme's SVG files through the same clean-up. (A
+    // pipe given to it by name is looked at without waiting, which the watch
+    // would take for an open: that one is only checked not to hold it.)
+    EXPECT_TRUE(kvtest::withoutWaitingOnPipe(pipe, [&] { return kv::Svg::readDocument(pipe); }).isEmpty());
     EXPECT_FALSE(watch.run([&] { return kv::Svg::readDocument(hostile); }).isEmpty());
 
     const QImage drawn = watch.run([] { return kv::FileIcons::iconImage("icon:hostile-app", 32); });
