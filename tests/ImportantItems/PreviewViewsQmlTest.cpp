@@ -8,6 +8,7 @@
 #include "support/QmlTestSupport.h"
 #include "support/TempHome.h"
 
+#include <QAccessible>
 #include <QMediaPlayer>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -470,6 +471,10 @@ TEST_F(PreviewViewsQml, MediaPlayerReadsOnlyTheFileItself)
             EXPECT_EQ(status, QMediaPlayer::LoadedMedia);
             EXPECT_FALSE(find("mediaError")->property("visible").toBool());
             EXPECT_TRUE(find("mediaPlayButton")->property("enabled").toBool());
+            // The seek slider names itself to assistive tools.
+            QAccessibleInterface* seek = QAccessible::queryAccessibleInterface(find("mediaSeekSlider"));
+            ASSERT_TRUE(seek);
+            EXPECT_EQ(seek->text(QAccessible::Name), QStringLiteral("Playback position"));
         } else {
             // The player holds nothing, so nothing more can be read later.
             EXPECT_EQ(status, QMediaPlayer::NoMedia);
