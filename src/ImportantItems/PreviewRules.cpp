@@ -258,8 +258,8 @@ void MediaPreviewSource::reload()
             m_device = std::move(device);
             // The backends want a non-empty URL with the device; its name's
             // extension helps them tell the type, and it names no real file.
-            const QString extension = PreviewRules::extensionOf(path);
-            m_player->setSourceDevice(m_device.get(), QUrl(QStringLiteral("media.") + QString::fromLatin1(QUrl::toPercentEncoding(extension))));
+            const QByteArray extension = QUrl::toPercentEncoding(PreviewRules::extensionOf(path));
+            m_player->setSourceDevice(m_device.get(), QUrl(QStringLiteral("media.") + QString::fromLatin1(extension)));
         }));
 }
 
