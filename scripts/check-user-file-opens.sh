@@ -36,10 +36,12 @@ src/Platform/HeifImage.cpp|QImageReader::imageFormat(device())
 # Another picture format inside a HEIF-named file: the device is the one
 # Qt's reader was given, and PictureInput keeps SVG from it.
 src/Platform/HeifImage.cpp|kv::PictureInput other(device()
+# Renderers given a document's cleaned bytes, read through RegularFile
+# (Svg::readDocument), not a name.
+src/Controls/SymbolIcons.cpp|QSvgRenderer svg(Svg::readDocument(file))
+src/Controls/SymbolIcons.cpp|QSvgRenderer badge(Svg::readDocument(badgeFile))
 # Qt's resources, built into the program.
 src/Affiliate/BrandKit.cpp|QFile f(QStringLiteral(":/brand/
-src/Controls/SymbolIcons.cpp|QSvgRenderer svg(file)
-src/Controls/SymbolIcons.cpp|QSvgRenderer badge(badgeFile)
 src/App/main.cpp|engine.load(QUrl(QStringLiteral("qrc:/
 # The kernel's files and the system's own databases, which no user can replace.
 src/Platform/MountTable.cpp|QFile f(QStringLiteral("/proc/self/mountinfo"))

@@ -91,6 +91,8 @@ TEST_PACKAGES=(
   libgmock-dev
   libgtest-dev
   qml6-module-qttest
+  # Demuxers a desktop often has, which would follow a playlist in a file
+  gstreamer1.0-plugins-bad
   # Headless display, session bus, test drives, screenshots
   dbus
   e2fsprogs

@@ -1,5 +1,6 @@
 #include "Controls/SymbolIcons.h"
 
+#include "Platform/PictureInput.h"
 #include "Platform/Workspace.h"
 
 #include <QDirIterator>
@@ -393,7 +394,8 @@ QImage render(const QString& symbol, const QColor& from, const QColor& to, int p
     const QString file = resolvedFileFor(symbol);
     if (file.isEmpty() || pixels <= 0)
         return {};
-    QSvgRenderer svg(file);
+    // The theme may sit in the user's own icon folder: read like any picture.
+    QSvgRenderer svg(Svg::readDocument(file));
     if (!svg.isValid())
         return {};
     const Glyph glyph = glyphFor(symbol);
@@ -425,7 +427,7 @@ QImage render(const QString& symbol, const QColor& from, const QColor& to, int p
         p.setCompositionMode(QPainter::CompositionMode_DestinationOut);
         p.drawEllipse(centre, r + pixels * 0.06, r + pixels * 0.06);
         p.setCompositionMode(QPainter::CompositionMode_SourceOver);
-        QSvgRenderer badge(badgeFile);
+        QSvgRenderer badge(Svg::readDocument(badgeFile));
         badge.render(&p, QRectF(centre.x() - r, centre.y() - r, 2 * r, 2 * r));
     }
     // Keep the glyph's coverage (and its own half-tones), replace its colour.

@@ -12,10 +12,9 @@ Rectangle {
     objectName: "mediaPreviewView"
     property string path
     readonly property bool isAudio: PreviewRules.isAudio(path)
-    // Empty when no regular file stands at the path: the player is not
-    // handed it at all.
-    readonly property string playable: path !== "" ? PreviewRules.mediaUrl(path) : ""
     readonly property alias player: player
+    // The player gets the file only as a device over our own descriptor.
+    readonly property alias source: source
     implicitWidth: 480
     implicitHeight: 320
     radius: 12
@@ -24,9 +23,13 @@ Rectangle {
 
     MediaPlayer {
         id: player
-        source: view.playable
         audioOutput: AudioOutput {}
         videoOutput: video
+    }
+    MediaPreviewSource {
+        id: source
+        player: player
+        path: view.path
     }
     onVisibleChanged: if (!visible) player.stop()
     Component.onDestruction: player.stop()
@@ -57,7 +60,7 @@ Rectangle {
         objectName: "mediaError"
         anchors.centerIn: parent
         width: parent.width - 32
-        visible: player.error !== MediaPlayer.NoError || (view.path !== "" && view.playable === "")
+        visible: player.error !== MediaPlayer.NoError || source.unplayable
         horizontalAlignment: Text.AlignHCenter
         wrapMode: Text.Wrap
         text: "Unable to play this file." + (player.errorString !== "" ? "\n" + player.errorString : "")
@@ -76,13 +79,15 @@ Rectangle {
             SymbolButton {
                 accessibleName: player.playbackState === MediaPlayer.PlayingState ? "Pause" : "Play"
                 objectName: "mediaPlayButton"
-                enabled: player.error === MediaPlayer.NoError
+                enabled: player.error === MediaPlayer.NoError && !source.unplayable && !source.checking
                 symbol: player.playbackState === MediaPlayer.PlayingState ? "pause.fill" : "play.fill"
                 tint: Theme.white
                 size: 16
                 onClicked: player.playbackState === MediaPlayer.PlayingState ? player.pause() : player.play()
             }
             Slider {
+                objectName: "mediaSeekSlider"
+                Accessible.name: "Playback position"
                 Layout.fillWidth: true
                 from: 0
                 to: Math.max(1, player.duration)

@@ -2,11 +2,14 @@
 
 #include "Format/FileKinds.h"
 #include "Format/NameText.h"
+#include "Platform/MediaInput.h"
 #include "Platform/Paths.h"
 #include "Platform/RegularFile.h"
 #include "Platform/Thumbnails.h"
 
+#include <QFile>
 #include <QLocale>
+#include <QMediaPlayer>
 #include <QUrl>
 #include <algorithm>
 #include <unistd.h>
@@ -136,13 +139,6 @@ QString PreviewRulesQml::fileUrl(const QString& path) const { return QUrl::fromL
 
 QString PreviewRulesQml::imageSource(const QString& path) const { return Thumbnails::pictureSource(path); }
 
-QString PreviewRulesQml::mediaUrl(const QString& path) const
-{
-    if (RegularFile::openForReading(path).get() < 0)
-        return {};
-    return fileUrl(path);
-}
-
 QString PreviewRulesQml::paneViewer(const QString& url) const
 {
     switch (PreviewRules::paneViewerFor(PreviewRules::extensionOf(url))) {
@@ -194,5 +190,93 @@ QString PreviewRulesQml::fileName(const QString& url) const
 }
 
 QString PreviewRulesQml::oneLine(const QString& name) const { return NameText::oneLine(name); }
+
+} // namespace kv
+
+namespace kv {
+
+MediaPreviewSource::MediaPreviewSource(QObject* parent) : QObject(parent) {}
+
+MediaPreviewSource::~MediaPreviewSource() { release(); }
+
+QObject* MediaPreviewSource::player() const { return m_player; }
+
+void MediaPreviewSource::setPlayer(QObject* player)
+{
+    auto* mediaPlayer = qobject_cast<QMediaPlayer*>(player);
+    if (mediaPlayer == m_player)
+        return;
+    release();
+    m_player = mediaPlayer;
+    emit playerChanged();
+    reload();
+}
+
+void MediaPreviewSource::setPath(const QString& path)
+{
+    if (path == m_path)
+        return;
+    m_path = path;
+    emit pathChanged();
+    reload();
+}
+
+void MediaPreviewSource::release()
+{
+    // The player lets go of the device before it is closed.
+    if (m_player && m_device)
+        m_player->setSource(QUrl());
+    m_device.reset();
+}
+
+void MediaPreviewSource::reload()
+{
+    release();
+    setUnplayable(false);
+    const Latest::Ticket ticket = m_latest.next();
+    if (!m_player || m_path.isEmpty()) {
+        setChecking(false);
+        return;
+    }
+    setChecking(true);
+    const QString path = m_path;
+    runInBackground(
+        this,
+        [path, ticket] {
+            const AVIOInterruptCB interrupt{
+                [](void* superseded) { return static_cast<const std::atomic<bool>*>(superseded)->load() ? 1 : 0; },
+                const_cast<std::atomic<bool>*>(&ticket.superseded())};
+            return std::make_shared<UniqueFd>(MediaInput::openSingleFile(path, interrupt));
+        },
+        ticket.ifCurrent([this, path](const std::shared_ptr<UniqueFd>& fd) {
+            setChecking(false);
+            auto device = std::make_unique<QFile>();
+            if (!m_player || !RegularFile::adopt(*device, std::move(*fd))) {
+                setUnplayable(true);
+                return;
+            }
+            m_device = std::move(device);
+            // The backends want a non-empty URL with the device; its name's
+            // extension helps them tell the type, and it names no real file.
+            const QByteArray extension = QUrl::toPercentEncoding(PreviewRules::extensionOf(path));
+            m_player->setSourceDevice(m_device.get(), QUrl(QStringLiteral("media.") + QString::fromLatin1(extension)));
+        }));
+}
+
+void MediaPreviewSource::setChecking(bool checking)
+{
+    if (checking == m_checking)
+        return;
+    m_checking = checking;
+    emit checkingChanged();
+}
+
+void MediaPreviewSource::setUnplayable(bool unplayable)
+{
+    if (unplayable == m_unplayable)
+        return;
+    m_unplayable = unplayable;
+    emit unplayableChanged();
+}
 
 } // namespace kv

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "Platform/Background.h"
+
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
@@ -45,7 +48,57 @@ QString viewerIdentity(const QString& url, const QString& term, const QString& s
 
 } // namespace kv::PreviewRules
 
+class QFile;
+class QMediaPlayer;
+
 namespace kv {
+
+// Gives a preview's media player the file at `path` as a device over the
+// descriptor we opened, never by its name, and only once our own media reader
+// has taken it for a single-file container (MediaInput::openSingleFile): a
+// player left to open a playlist or manifest would open the files and fetch
+// the URLs it names. Anything else leaves the player empty and `unplayable`
+// set. The file is identified off the window's thread; a newer path or
+// player supersedes a check under way.
+class MediaPreviewSource : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QObject* player READ player WRITE setPlayer NOTIFY playerChanged)
+    Q_PROPERTY(QString path READ path WRITE setPath NOTIFY pathChanged)
+    // True while the file is being identified.
+    Q_PROPERTY(bool checking READ checking NOTIFY checkingChanged)
+    // True once the file is known to be nothing the player may have.
+    Q_PROPERTY(bool unplayable READ unplayable NOTIFY unplayableChanged)
+public:
+    explicit MediaPreviewSource(QObject* parent = nullptr);
+    ~MediaPreviewSource() override;
+
+    QObject* player() const;
+    void setPlayer(QObject* player);
+    QString path() const { return m_path; }
+    void setPath(const QString& path);
+    bool checking() const { return m_checking; }
+    bool unplayable() const { return m_unplayable; }
+
+signals:
+    void playerChanged();
+    void pathChanged();
+    void checkingChanged();
+    void unplayableChanged();
+
+private:
+    void reload();
+    void release();
+    void setChecking(bool checking);
+    void setUnplayable(bool unplayable);
+
+    QPointer<QMediaPlayer> m_player;
+    QString m_path;
+    bool m_checking = false;
+    bool m_unplayable = false;
+    // What the player reads; it outlives the player's use of it.
+    std::unique_ptr<QFile> m_device;
+    Latest m_latest;
+};
 
 // The same rules for the views (singleton "PreviewRules").
 class PreviewRulesQml : public QObject {
@@ -60,10 +113,6 @@ public:
     // provider's (Thumbnails::pictureSource), which reads regular files only
     // and takes the name's own bytes.
     Q_INVOKABLE QString imageSource(const QString& path) const;
-    // The media player's source for `path`: its file URL when a regular file
-    // stands there, else empty. The player opens its source by name, and a
-    // named pipe would hold its loader for good.
-    Q_INVOKABLE QString mediaUrl(const QString& path) const;
     // "media", "pdf", "text" or "thumbnail".
     Q_INVOKABLE QString paneViewer(const QString& url) const;
     // "image", "media", "quickLook", "pdf", "text" or "card".

@@ -72,9 +72,14 @@ bool MediaInput::open(const QString& path)
     if (m_fd >= 0)
         return false;
     // Not blocking: a file replaced by a named pipe must not hold us up.
-    m_fd = RegularFile::openForReading(path, nullptr, O_NONBLOCK).release();
-    if (m_fd < 0)
+    return open(RegularFile::openForReading(path, nullptr, O_NONBLOCK), path);
+}
+
+bool MediaInput::open(UniqueFd fd, const QString& name)
+{
+    if (m_fd >= 0 || fd.get() < 0)
         return false;
+    m_fd = fd.release();
     auto* buffer = static_cast<unsigned char*>(av_malloc(bufferSize));
     if (!buffer)
         return false;
@@ -97,9 +102,27 @@ bool MediaInput::open(const QString& path)
     av_dict_set(&options, "format_whitelist", singleFileFormats, 0);
     // The name helps the format guess; the bytes come from the descriptor.
     // On failure avformat_open_input frees the context itself.
-    const int opened = avformat_open_input(&m_context, QFile::encodeName(path).constData(), nullptr, &options);
+    const int opened = avformat_open_input(&m_context, QFile::encodeName(name).constData(), nullptr, &options);
     av_dict_free(&options);
     return opened >= 0;
+}
+
+UniqueFd MediaInput::openSingleFile(const QString& path, AVIOInterruptCB interrupt)
+{
+    UniqueFd fd = RegularFile::openForReading(path);
+    if (fd.get() < 0)
+        return {};
+    // The copy shares the file's position, which is rewound once the header
+    // is read.
+    UniqueFd copy(::fcntl(fd.get(), F_DUPFD_CLOEXEC, 0));
+    {
+        MediaInput input(interrupt);
+        if (copy.get() < 0 || !input.open(std::move(copy), path))
+            return {};
+    }
+    if (::lseek(fd.get(), 0, SEEK_SET) != 0)
+        return {};
+    return fd;
 }
 
 } // namespace kv

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Platform/UniqueFd.h"
+
 #include <QString>
 
 extern "C" {
@@ -26,7 +28,16 @@ public:
     // Opens `path` and reads its header; false when it is no media file
     // libavformat can read, or cannot be opened.
     bool open(const QString& path);
+    // The same over `fd`, a regular file's descriptor we opened, which the
+    // input then owns; `name` only hints the format.
+    bool open(UniqueFd fd, const QString& name);
     AVFormatContext* context() const { return m_context; }
+
+    // The descriptor of the file at `path`, back at its start, when it is a
+    // regular file that this reader takes for one of the single-file
+    // containers it allows; none otherwise. A player handed this descriptor
+    // (never the name) reads nothing but the file itself.
+    static UniqueFd openSingleFile(const QString& path, AVIOInterruptCB interrupt);
 
 private:
     AVIOInterruptCB m_interrupt;

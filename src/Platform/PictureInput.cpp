@@ -179,6 +179,17 @@ bool mayBeSvg(const QByteArray& head)
 
 QByteArray withoutExternalReferences(const QByteArray& document) { return cleaned(document, 0); }
 
+QByteArray readDocument(const QString& path)
+{
+    QFile file;
+    const bool opened = path.startsWith(QLatin1String(":/")) ? (file.setFileName(path), file.open(QIODevice::ReadOnly))
+                                                            : RegularFile::openForReading(file, path);
+    if (!opened)
+        return {};
+    const QByteArray document = file.read(maxDocumentBytes + 1);
+    return document.size() > maxDocumentBytes ? QByteArray() : withoutExternalReferences(document);
+}
+
 } // namespace Svg
 
 PictureInput::PictureInput(QIODevice* device, const QByteArray& format)
@@ -228,6 +239,18 @@ QImage PictureFile::read(const QSize& box)
             bound.transpose();
         if (stored.isValid() && (stored.width() > bound.width() || stored.height() > bound.height()))
             r.setScaledSize(stored.scaled(bound, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
+    }
+    return r.read();
+}
+
+QImage PictureFile::readFitted(const QSize& box)
+{
+    QImageReader& r = reader();
+    const QSize stored = r.size();
+    if (stored.isValid() && !box.isEmpty()) {
+        // The reader scales the stored picture, then turns it.
+        const QSize bound = turnsSideways(r) ? box.transposed() : box;
+        r.setScaledSize(stored.scaled(bound, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
     }
     return r.read();
 }

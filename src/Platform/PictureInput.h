@@ -54,6 +54,9 @@ public:
     // The picture, turned; when `box` has a side above 0 (the other
     // unbounded), shrunk to fit it, never enlarged. Null when it cannot be read.
     QImage read(const QSize& box = {});
+    // The picture, turned, fitted into `box` whether that shrinks or enlarges
+    // it (a drawing is drawn at that size); null when it cannot be read.
+    QImage readFitted(const QSize& box);
 
 private:
     QFile m_file;
@@ -76,6 +79,12 @@ bool mayBeSvg(const QByteArray& head);
 // processing instructions (style sheets) and comments are dropped. Empty when
 // it is no well-formed XML or larger than maxDocumentBytes.
 QByteArray withoutExternalReferences(const QByteArray& document);
+
+// The SVG document in the file at `path` for an SVG renderer: opened as a
+// regular file (one of the program's own resources, ":/…", as it is), at
+// most maxDocumentBytes read, and cleaned by withoutExternalReferences. Empty
+// when it cannot be read.
+QByteArray readDocument(const QString& path);
 
 } // namespace Svg
 

@@ -1,5 +1,6 @@
 #include "Platform/Workspace.h"
 
+#include "Platform/IconTheme.h"
 #include "Platform/KeyFile.h"
 #include "Platform/PictureInput.h"
 #include "Platform/Process.h"
@@ -16,7 +17,6 @@
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QPixmap>
 
 namespace kv::Workspace {
 
@@ -90,7 +90,7 @@ QString iconNameForFile(const QString& path)
     return type.iconName();
 }
 
-QIcon applicationIcon(const QString& nameOrPath)
+QImage applicationIcon(const QString& nameOrPath, int pixels)
 {
     if (nameOrPath.startsWith(QLatin1Char('/'))) {
         // The path comes from an entry anyone may have written: read the
@@ -98,16 +98,16 @@ QIcon applicationIcon(const QString& nameOrPath)
         constexpr int largest = 512;
         const QImage image = PictureFile(nameOrPath).read(QSize(largest, largest));
         if (!image.isNull())
-            return QIcon(QPixmap::fromImage(image));
+            return image.scaled(pixels, pixels, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     } else if (!nameOrPath.isEmpty()) {
-        QIcon icon = QIcon::fromTheme(nameOrPath);
+        QImage image = IconTheme::image(nameOrPath, pixels);
         // Older entries give a file name ("app.png") rather than an icon name.
-        if (icon.isNull())
-            icon = QIcon::fromTheme(QFileInfo(nameOrPath).completeBaseName());
-        if (!icon.isNull())
-            return icon;
+        if (image.isNull())
+            image = IconTheme::image(QFileInfo(nameOrPath).completeBaseName(), pixels);
+        if (!image.isNull())
+            return image;
     }
-    return QIcon::fromTheme(QStringLiteral("application-x-executable"));
+    return IconTheme::image(QStringLiteral("application-x-executable"), pixels);
 }
 
 void setPasteboardText(const QString& text)

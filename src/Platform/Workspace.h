@@ -3,7 +3,7 @@
 #include "Platform/Paths.h"
 #include "Platform/SystemSound.h"
 
-#include <QIcon>
+#include <QImage>
 #include <QObject>
 #include <QString>
 #include <QUrl>
@@ -39,10 +39,11 @@ void useOpener(const QString& program);
 // by content type; folders give "folder".
 QString iconNameForFile(const QString& path);
 
-// An application's icon as its desktop entry names it: an icon-theme name,
-// or an absolute image path; the theme's generic program icon when neither
-// can be found.
-QIcon applicationIcon(const QString& nameOrPath);
+// An application's icon as its desktop entry names it (an icon-theme name,
+// or an absolute image path), drawn into a square of `pixels`; the theme's
+// generic program icon when neither can be found. Every file is read as a
+// picture of the user's (IconTheme, PictureFile).
+QImage applicationIcon(const QString& nameOrPath, int pixels);
 
 // Replaces the clipboard's text.
 void setPasteboardText(const QString& text);

@@ -1,13 +1,12 @@
 #include "Services/FileIcons.h"
 
 #include "Format/FileKinds.h"
+#include "Platform/IconTheme.h"
 #include "Platform/Paths.h"
 #include "Platform/Workspace.h"
 
 #include <QCache>
-#include <QIcon>
 #include <QMutex>
-#include <QPixmap>
 #include <QUrl>
 #include <functional>
 
@@ -64,7 +63,7 @@ QMutex& themeMutex()
     return m;
 }
 
-QImage themeImage(const QString& key, int pixels, const std::function<QIcon()>& lookup)
+QImage themeImage(const QString& key, int pixels, const std::function<QImage()>& lookup)
 {
     // Bounded by bytes, not by count: an application's icon at a large row
     // size weighs as much as a hundred small type icons.
@@ -73,7 +72,7 @@ QImage themeImage(const QString& key, int pixels, const std::function<QIcon()>& 
     QMutexLocker lock(&themeMutex());
     if (const QImage* hit = cache.object(cacheKey))
         return *hit;
-    QImage image = lookup().pixmap(pixels, pixels).toImage();
+    QImage image = lookup();
     cache.insert(cacheKey, new QImage(image), qMax<qsizetype>(1, image.sizeInBytes() / 1024));
     return image;
 }
@@ -87,15 +86,16 @@ QImage iconImage(const QString& id, int pixels)
     if (path.startsWith(QLatin1String("icon:"))) {
         // "icon:<name or absolute path>": an application's own icon.
         const QString name = path.mid(5);
-        image = themeImage(QStringLiteral("app:") + name, pixels, [&name] { return Workspace::applicationIcon(name); });
+        image = themeImage(QStringLiteral("app:") + name, pixels,
+                           [&name, pixels] { return Workspace::applicationIcon(name, pixels); });
     } else {
         const QString name = Workspace::iconNameForFile(path);
-        image = themeImage(QStringLiteral("type:") + name, pixels, [&name] {
-            QIcon icon = QIcon::fromTheme(name);
-            if (icon.isNull()) {
-                const QString generic = name.section(QLatin1Char('-'), 0, 0) + QStringLiteral("-x-generic");
-                icon = QIcon::fromTheme(generic, QIcon::fromTheme(QStringLiteral("text-x-generic")));
-            }
+        image = themeImage(QStringLiteral("type:") + name, pixels, [&name, pixels] {
+            QImage icon = IconTheme::image(name, pixels);
+            if (icon.isNull())
+                icon = IconTheme::image(name.section(QLatin1Char('-'), 0, 0) + QStringLiteral("-x-generic"), pixels);
+            if (icon.isNull())
+                icon = IconTheme::image(QStringLiteral("text-x-generic"), pixels);
             return icon;
         });
     }

@@ -4,9 +4,12 @@
 #include "PreviewFixtures.h"
 #include "support/Fifo.h"
 #include "support/HeicFixture.h"
+#include "support/OpenWatch.h"
 #include "support/QmlTestSupport.h"
 #include "support/TempHome.h"
 
+#include <QAccessible>
+#include <QMediaPlayer>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -338,9 +341,8 @@ enum ImageStatus { Null = 0, Ready = 1, Loading = 2, Error = 3 };
 // Every view that draws a picture of the user's file, given a named pipe by
 // that name, draws nothing and leaves no loader waiting in open() (which
 // would keep the process from ever exiting); given a real picture, it draws
-// it. The media player is not handed a pipe at all. (Quick Look judges a
-// pipe "other" and draws no picture; its picture source is the same as
-// these, QuickLookTest checks.)
+// it. (Quick Look judges a pipe "other" and draws no picture; its picture
+// source is the same as these, QuickLookTest checks.)
 TEST_F(PreviewViewsQml, APipeAtAPicturesNameIsNeverOpenedByTheLoader)
 {
     struct View {
@@ -388,13 +390,101 @@ TEST_F(PreviewViewsQml, APipeAtAPicturesNameIsNeverOpenedByTheLoader)
         QFile::remove(pipe);
     }
 
-    const QString song = home.writeFile("song.mp3", QByteArray(64, 'x'));
-    ASSERT_TRUE(load("MediaPreviewView", {{"path", song}}));
-    EXPECT_EQ(item->property("playable").toString(), url(song));
-    const QString pipe = home.path() + "/pipe.mp3";
-    ASSERT_TRUE(kvtest::makeFifo(pipe));
-    ASSERT_TRUE(load("MediaPreviewView", {{"path", pipe}}));
-    EXPECT_EQ(item->property("player").value<QObject*>()->property("source").toUrl(), QUrl());
-    EXPECT_TRUE(find("mediaError")->property("visible").toBool());
     item.reset();
+}
+
+namespace {
+
+// A tenth of a second of silence as 16-bit mono PCM in a WAV file, which
+// every media backend reads without extra decoders.
+QByteArray silentWav()
+{
+    constexpr quint32 rate = 8000, samples = rate / 10, dataBytes = samples * 2;
+    QByteArray out;
+    const auto u32 = [&](quint32 v) { for (int i = 0; i < 4; ++i) out.append(char((v >> (8 * i)) & 0xff)); };
+    const auto u16 = [&](quint16 v) { out.append(char(v & 0xff)).append(char(v >> 8)); };
+    out.append("RIFF");
+    u32(36 + dataBytes);
+    out.append("WAVEfmt ");
+    u32(16);
+    u16(1);            // PCM
+    u16(1);            // mono
+    u32(rate);
+    u32(rate * 2);     // bytes per second
+    u16(2);            // bytes per frame
+    u16(16);           // bits per sample
+    out.append("data");
+    u32(dataBytes);
+    out.append(QByteArray(dataBytes, '\0'));
+    return out;
+}
+
+} // namespace
+
+// The preview's player reads only the file it shows. A playlist saved as a
+// video (it names a file beside it, a named pipe and a loopback URL), a pipe
+// at a song's name and bytes that are no media at all never reach the player:
+// the view says it cannot play them and nothing they name is opened or
+// fetched. A real recording reaches it and loads. (CTest runs this once per
+// media backend.)
+TEST_F(PreviewViewsQml, MediaPlayerReadsOnlyTheFileItself)
+{
+    kvtest::OpenWatch watch;
+    const QString sibling = home.writeFile("sib.mp4", 4096);
+    watch.watchFile(sibling);
+    const QString siblingPipe = home.path() + "/sib-pipe.mp4";
+    ASSERT_TRUE(kvtest::makeFifo(siblingPipe));
+    watch.watchPipe(siblingPipe);
+    const QString playlist = home.writeFile(
+        "x.mp4", "#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:10\n#EXT-X-MEDIA-SEQUENCE:0\n"
+                 "#EXTINF:10.0,\nsib.mp4\n#EXTINF:10.0,\nsib-pipe.mp4\n#EXTINF:10.0,\n" +
+                     watch.url("/hls-seg.ts").toUtf8() + "\n#EXT-X-ENDLIST\n");
+    // Not watched: our own checks open it without waiting and let go at once,
+    // which the watch cannot tell from a reader that waits.
+    const QString songPipe = home.path() + "/pipe.mp3";
+    ASSERT_TRUE(kvtest::makeFifo(songPipe));
+    const QString noise = home.writeFile("noise.mp3", QByteArray(64, 'x'));
+    const QString wav = home.writeFile("tone.wav", silentWav());
+
+    struct Case {
+        QString path;
+        bool plays;
+    };
+    for (const Case& c : {Case{playlist, false}, Case{songPipe, false}, Case{noise, false}, Case{wav, true}}) {
+        SCOPED_TRACE(c.path.toStdString());
+        ASSERT_TRUE(load("MediaPreviewView", {{"path", c.path}}));
+        auto* player = item->property("player").value<QObject*>();
+        ASSERT_TRUE(player);
+        const QObject* source = item->property("source").value<QObject*>();
+        // Settled once the file is judged and the player, if it was handed
+        // anything, has loaded it or given up. The watch lets any open or
+        // connection the player waits on go meanwhile, so that it settles.
+        const auto settled = [&] {
+            watch.poll();
+            const auto status = player->property("mediaStatus").value<QMediaPlayer::MediaStatus>();
+            return !(source && source->property("checking").toBool()) && status != QMediaPlayer::LoadingMedia &&
+                   status != QMediaPlayer::StalledMedia && status != QMediaPlayer::BufferingMedia;
+        };
+        ASSERT_TRUE(QTest::qWaitFor(settled, 30000)) << "the player never settled";
+        const auto status = player->property("mediaStatus").value<QMediaPlayer::MediaStatus>();
+        if (c.plays) {
+            EXPECT_EQ(status, QMediaPlayer::LoadedMedia);
+            EXPECT_FALSE(find("mediaError")->property("visible").toBool());
+            EXPECT_TRUE(find("mediaPlayButton")->property("enabled").toBool());
+            // The seek slider names itself to assistive tools.
+            QAccessibleInterface* seek = QAccessible::queryAccessibleInterface(find("mediaSeekSlider"));
+            ASSERT_TRUE(seek);
+            EXPECT_EQ(seek->text(QAccessible::Name), QStringLiteral("Playback position"));
+        } else {
+            // The player holds nothing, so nothing more can be read later.
+            EXPECT_EQ(status, QMediaPlayer::NoMedia);
+            EXPECT_TRUE(player->property("source").toUrl().isEmpty());
+            EXPECT_TRUE(find("mediaError")->property("visible").toBool());
+            EXPECT_FALSE(find("mediaPlayButton")->property("enabled").toBool());
+        }
+        item.reset();
+    }
+    watch.poll();
+    EXPECT_TRUE(watch.opened().isEmpty()) << watch.opened().join(", ").toStdString();
+    EXPECT_TRUE(kvtest::qmlWarnings().isEmpty()) << kvtest::qmlWarnings().join('\n').toStdString();
 }

@@ -83,6 +83,15 @@ public:
         return value;
     }
 
+    // For a reader that runs on the test's own thread: lets a waiting open
+    // or connection go and takes note of it. Call it while waiting for the
+    // reader to settle, and once after.
+    void poll()
+    {
+        letGo();
+        collectFileOpens();
+    }
+
     // What was opened or connected to since the watch began.
     const QStringList& opened() const { return m_opened; }
 
