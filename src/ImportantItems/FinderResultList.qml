@@ -12,6 +12,9 @@ ColumnLayout {
     objectName: "finderResultList"
     required property ImportantItemsViewModel vm
     spacing: 0
+    // Lines the list has made so far: only those in sight and its cache,
+    // however long the results.
+    property int linesMade: 0
 
     // Column header
     Rectangle {
@@ -72,6 +75,7 @@ ColumnLayout {
             required property bool indented
             required property string fileId
             required property string name
+            required property string realName
             required property string path
             required property string url
             required property var snippet
@@ -82,6 +86,7 @@ ColumnLayout {
             required property bool isSelected
             required property bool isMasked
             width: ListView.view.width
+            Component.onCompleted: ++table.linesMade
             sourceComponent: kind === "group" ? groupHeading : kind === "individualHeader" ? individualHeading : fileLine
 
             Component {
@@ -133,6 +138,7 @@ ColumnLayout {
                         x: line.indented ? 16 : 0
                         width: line.width - x
                         name: line.name
+                        realName: line.realName
                         path: line.path
                         url: line.url
                         snippet: line.snippet
