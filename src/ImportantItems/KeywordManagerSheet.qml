@@ -139,9 +139,16 @@ AppSheet {
                     RowLayout {
                         id: rowContent
                         anchors { fill: parent; leftMargin: 8; rightMargin: 8 }
-                        Text { text: keywordRow.keyword; color: Theme.white; font: Theme.font(Theme.bodySize, Font.Medium) }
-                        Item { Layout.fillWidth: true }
+                        spacing: 8
+                        // The space after the keyword and the padded line take
+                        // half each of the width the other parts leave.
+                        readonly property real freeShare: Math.max(0, (width - keywordText.implicitWidth
+                            - (markBox.visible ? markBox.implicitWidth + spacing : 0)
+                            - deleteButton.implicitWidth - 3 * spacing) / 2)
+                        Text { id: keywordText; text: keywordRow.keyword; color: Theme.white; font: Theme.font(Theme.bodySize, Font.Medium) }
+                        Item { objectName: "keywordRowSpace"; Layout.preferredWidth: rowContent.freeShare }
                         Rectangle {
+                            id: markBox
                             visible: keywordRow.mark !== ""
                             implicitWidth: mark.implicitWidth + 12
                             implicitHeight: mark.implicitHeight + 4
@@ -157,13 +164,14 @@ AppSheet {
                         }
                         Rectangle {
                             objectName: "keywordRowRule"
-                            Layout.fillWidth: true
+                            Layout.preferredWidth: Math.max(0, rowContent.freeShare - 32)
                             Layout.leftMargin: 16
                             Layout.rightMargin: 16
                             implicitHeight: 1
                             color: Theme.withAlpha(Theme.white, 0.1)
                         }
                         AbstractButton {
+                            id: deleteButton
                             objectName: "deleteKeyword_" + keywordRow.keyword
                             focusPolicy: Qt.TabFocus
                             Accessible.role: Accessible.Button
@@ -180,8 +188,8 @@ AppSheet {
                     }
                 }
             }
-            spacing: 2
         }
+        Rectangle { objectName: "keywordListEnd"; Layout.fillWidth: true; implicitHeight: 1; color: Theme.menuBorder }
     }
 
     AppAlert {
