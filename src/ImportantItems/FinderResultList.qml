@@ -6,20 +6,21 @@ import Kestrelvault.Core
 
 // The finder's result table: a fixed column header over the grouped list.
 // Keywords with many results get a group that opens and closes; the rest
-// follow as individual items.
-ColumnLayout {
+// follow as individual items. Header and list are placed by anchors, so
+// the rows stand where they are drawn from the moment they are made.
+Item {
     id: table
     objectName: "finderResultList"
     required property ImportantItemsViewModel vm
-    spacing: 0
     // Lines the list has made so far: only those in sight and its cache,
     // however long the results.
     property int linesMade: 0
 
     // Column header
     Rectangle {
-        Layout.fillWidth: true
-        implicitHeight: header.implicitHeight + 16
+        id: headerBar
+        anchors { left: parent.left; right: parent.right; top: parent.top }
+        height: filenameTitle.implicitHeight + 16
         color: Theme.controlBackground
         RowLayout {
             id: header
@@ -29,7 +30,7 @@ ColumnLayout {
                 color: Theme.secondaryText
                 font: Theme.font(Theme.caption2Size, Font.DemiBold)
             }
-            ColumnTitle { text: "Filename"; Layout.fillWidth: true }
+            ColumnTitle { id: filenameTitle; text: "Filename"; Layout.fillWidth: true }
             ColumnTitle { text: "Match"; Layout.preferredWidth: 100; horizontalAlignment: Text.AlignHCenter }
             ColumnTitle { text: "Created"; Layout.preferredWidth: 80; horizontalAlignment: Text.AlignRight }
             ColumnTitle { text: "Size"; Layout.preferredWidth: 80; horizontalAlignment: Text.AlignRight }
@@ -43,8 +44,7 @@ ColumnLayout {
         // Tab stops at the list and the arrow keys walk its rows, framed.
         activeFocusOnTab: true
         FocusedList { view: list; radius: 8 }
-        Layout.fillWidth: true
-        Layout.fillHeight: true
+        anchors { left: parent.left; right: parent.right; top: headerBar.bottom; bottom: parent.bottom }
         clip: true
         model: table.vm.results.model
         bottomMargin: 40
