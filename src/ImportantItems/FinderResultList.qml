@@ -86,6 +86,10 @@ Item {
             required property bool isSelected
             required property bool isMasked
             width: ListView.view.width
+            // A line's layouts size it only when they are first laid out;
+            // until then it must not count as empty, or a list made with
+            // thousands of rows takes every one of them for in sight.
+            height: Math.max(implicitHeight, 28)
             Component.onCompleted: ++table.linesMade
             sourceComponent: kind === "group" ? groupHeading : kind === "individualHeader" ? individualHeading : fileLine
 

@@ -318,6 +318,17 @@ TEST_F(FinderScreenTest, BigResultListMakesOnlyTheRowsInSight)
     EXPECT_GT(linesMade(), 5);
     EXPECT_LT(linesMade(), 150);
 
+    // A typed search: every result an individual item from the start.
+    click("newScanButton");
+    ASSERT_TRUE(kvtest::waitUntil([&] { return !vm->showResults(); }));
+    vm->setUserQuery("passport");
+    vm->submitSearch();
+    ASSERT_TRUE(kvtest::waitUntil([&] { return vm->showResults() && !vm->isScanning(); }, 60000));
+    ASSERT_EQ(vm->results()->model()->rowCount(), kFiles);
+    ASSERT_TRUE(frameDrawn(win()));
+    EXPECT_GT(linesMade(), 5);
+    EXPECT_LT(linesMade(), 150);
+
     // The dashboard and back: the finder starts over with its results
     // hidden while the engine still holds them.
     content->setProperty("selectedTab", 0);
