@@ -6,17 +6,21 @@ import Kestrelvault.Core
 
 // The finder's result table: a fixed column header over the grouped list.
 // Keywords with many results get a group that opens and closes; the rest
-// follow as individual items.
-ColumnLayout {
+// follow as individual items. Header and list are placed by anchors, so
+// the rows stand where they are drawn from the moment they are made.
+Item {
     id: table
     objectName: "finderResultList"
     required property ImportantItemsViewModel vm
-    spacing: 0
+    // Lines the list has made so far: only those in sight and its cache,
+    // however long the results.
+    property int linesMade: 0
 
     // Column header
     Rectangle {
-        Layout.fillWidth: true
-        implicitHeight: header.implicitHeight + 16
+        id: headerBar
+        anchors { left: parent.left; right: parent.right; top: parent.top }
+        height: filenameTitle.implicitHeight + 16
         color: Theme.controlBackground
         RowLayout {
             id: header
@@ -26,7 +30,7 @@ ColumnLayout {
                 color: Theme.secondaryText
                 font: Theme.font(Theme.caption2Size, Font.DemiBold)
             }
-            ColumnTitle { text: "Filename"; Layout.fillWidth: true }
+            ColumnTitle { id: filenameTitle; text: "Filename"; Layout.fillWidth: true }
             ColumnTitle { text: "Match"; Layout.preferredWidth: 100; horizontalAlignment: Text.AlignHCenter }
             ColumnTitle { text: "Created"; Layout.preferredWidth: 80; horizontalAlignment: Text.AlignRight }
             ColumnTitle { text: "Size"; Layout.preferredWidth: 80; horizontalAlignment: Text.AlignRight }
@@ -40,8 +44,7 @@ ColumnLayout {
         // Tab stops at the list and the arrow keys walk its rows, framed.
         activeFocusOnTab: true
         FocusedList { view: list; radius: 8 }
-        Layout.fillWidth: true
-        Layout.fillHeight: true
+        anchors { left: parent.left; right: parent.right; top: headerBar.bottom; bottom: parent.bottom }
         clip: true
         model: table.vm.results.model
         bottomMargin: 40
@@ -72,6 +75,7 @@ ColumnLayout {
             required property bool indented
             required property string fileId
             required property string name
+            required property string realName
             required property string path
             required property string url
             required property var snippet
@@ -82,6 +86,11 @@ ColumnLayout {
             required property bool isSelected
             required property bool isMasked
             width: ListView.view.width
+            // A line's layouts size it only when they are first laid out;
+            // until then it must not count as empty, or a list made with
+            // thousands of rows takes every one of them for in sight.
+            height: Math.max(implicitHeight, 28)
+            Component.onCompleted: ++table.linesMade
             sourceComponent: kind === "group" ? groupHeading : kind === "individualHeader" ? individualHeading : fileLine
 
             Component {
@@ -133,6 +142,7 @@ ColumnLayout {
                         x: line.indented ? 16 : 0
                         width: line.width - x
                         name: line.name
+                        realName: line.realName
                         path: line.path
                         url: line.url
                         snippet: line.snippet

@@ -6,7 +6,7 @@ import Kestrelvault.Core
 // One found file in the finder's result list: icon, name (masked while the
 // list masks names), a line of its text with the matches highlighted, media
 // facts, reason tags, modification date and size. A click selects it; it
-// can be dragged out as the file itself, except while its name is masked.
+// can be dragged out as the file itself.
 Rectangle {
     id: row
     objectName: "importantFileRow"
@@ -14,6 +14,7 @@ Rectangle {
     Accessible.name: name
 
     property string name
+    property string realName      // the file's own name, also while `name` is masked
     property string path
     property string url
     property var snippet: []      // runs of {text, highlighted}
@@ -36,12 +37,12 @@ Rectangle {
     HoverHandler { id: hover }
     TapHandler { onTapped: row.selected() }
 
-    // Dragging hands over the file; a masked row keeps its name to itself.
+    // Dragging hands over the file itself, so its preview names the file
+    // as it is, masked row or not.
     DragHandler {
         id: dragHandler
         objectName: "rowDragHandler"
         target: null
-        enabled: !row.isMasked
         onActiveChanged: if (active) dragPreview.grabToImage(r => dragProxy.Drag.imageSource = r.url)
     }
     Item {
@@ -58,7 +59,14 @@ Rectangle {
         height: previewText.implicitHeight + 16
         radius: 6
         color: Theme.fillForWhiteText(Theme.blue)
-        Text { id: previewText; anchors.centerIn: parent; text: row.name; color: Theme.white; font: Theme.font(Theme.bodySize) }
+        Text {
+            id: previewText
+            objectName: "rowDragPreviewText"
+            anchors.centerIn: parent
+            text: row.realName !== "" ? row.realName : row.name
+            color: Theme.white
+            font: Theme.font(Theme.bodySize)
+        }
     }
 
     RowLayout {

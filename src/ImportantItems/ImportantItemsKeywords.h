@@ -1,10 +1,40 @@
 #pragma once
 
+#include <QAbstractListModel>
 #include <QObject>
 #include <QString>
-#include <QVariantList>
+#include <QStringList>
 
 namespace kv {
+
+// The keyword manager's list: one row per keyword shown, with its mark.
+// A change moves only the rows that came or went, so the list keeps its
+// scroll place while keywords are added and deleted.
+class KeywordListModel : public QAbstractListModel {
+    Q_OBJECT
+public:
+    enum Role { KeywordRole = Qt::UserRole + 1, MarkRole };
+    struct Row {
+        QString keyword;
+        QString mark;  // "Locked", "Built-in" or empty
+        bool operator==(const Row&) const = default;
+    };
+    using QAbstractListModel::QAbstractListModel;
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+    const QList<Row>& rows() const { return m_rows; }
+    // Inserts and removes rows until the list equals `rows`, keeping every
+    // row that both lists share in the same order.
+    void update(const QList<Row>& rows);
+    // Another list altogether (the other kind).
+    void replace(const QList<Row>& rows);
+
+private:
+    QList<Row> m_rows;
+};
 
 // The important-items finder's keyword manager sheet: the keyword being
 // typed and its kind (general or crypto), the list of either kind with the
@@ -17,7 +47,7 @@ class ImportantItemsKeywords : public QObject {
     Q_PROPERTY(bool canAddKeyword READ canAddKeyword NOTIFY newKeywordChanged)
     Q_PROPERTY(int newKeywordType READ newKeywordType WRITE setNewKeywordType NOTIFY newKeywordTypeChanged)
     Q_PROPERTY(QString keywordToDelete READ keywordToDelete WRITE setKeywordToDelete NOTIFY keywordToDeleteChanged)
-    Q_PROPERTY(QVariantList keywordsForDisplay READ keywordsForDisplay NOTIFY keywordsForDisplayChanged)
+    Q_PROPERTY(kv::KeywordListModel* keywordList READ keywordList CONSTANT)
 public:
     explicit ImportantItemsKeywords(QObject* parent = nullptr);
 
@@ -31,9 +61,10 @@ public:
     void setNewKeywordType(int type);
     QString keywordToDelete() const { return m_keywordToDelete; }
     void setKeywordToDelete(const QString& keyword);
-    // The list for the chosen kind: {keyword, mark}, the mark "Locked" or
-    // "Built-in" on built-in keywords.
-    QVariantList keywordsForDisplay() const;
+    // The keywords shown for the chosen kind.
+    QStringList keywordsForDisplay() const;
+    // Those keywords with their marks, "Locked" or "Built-in" on built-in ones.
+    KeywordListModel* keywordList() { return &m_list; }
 
     Q_INVOKABLE void addKeyword();
     // Deletes a user's keyword, or hides a built-in one.
@@ -44,15 +75,17 @@ signals:
     void newKeywordChanged();
     void newKeywordTypeChanged();
     void keywordToDeleteChanged();
-    void keywordsForDisplayChanged();
     // A keyword was deleted or hidden: it is no longer offered.
     void keywordDeleted(const QString& keyword);
 
 private:
+    QList<KeywordListModel::Row> displayedRows() const;
+
     bool m_showingKeywordManager = false;
     QString m_newKeyword;
     bool m_newKeywordCrypto = false;
     QString m_keywordToDelete;
+    KeywordListModel m_list;
 };
 
 } // namespace kv

@@ -48,6 +48,7 @@ QVariant FinderResultsModel::data(const QModelIndex& index, int role) const
     case IsSelectedRole: return r.isSelected;
     case IsMaskedRole: return r.isMasked;
     case EndsGroupRole: return r.endsGroup;
+    case RealNameRole: return r.realName;
     default: return {};
     }
 }
@@ -59,7 +60,8 @@ QHash<int, QByteArray> FinderResultsModel::roleNames() const
             {FileIdRole, "fileId"},     {NameRole, "name"},         {PathRole, "path"},
             {UrlRole, "url"},           {SizeTextRole, "sizeText"}, {DateTextRole, "dateText"},
             {SnippetRole, "snippet"},   {MediaInfoRole, "mediaInfo"}, {ReasonsRole, "reasons"},
-            {IsSelectedRole, "isSelected"}, {IsMaskedRole, "isMasked"}, {EndsGroupRole, "endsGroup"}};
+            {IsSelectedRole, "isSelected"}, {IsMaskedRole, "isMasked"}, {EndsGroupRole, "endsGroup"},
+            {RealNameRole, "realName"}};
 }
 
 void FinderResultsModel::setRows(const QList<FinderResultRow>& rows)
@@ -154,7 +156,8 @@ FinderResultRow ImportantItemsResults::fileRow(const ScatteredFile& f, bool inde
     r.fileId = f.id.toString(QUuid::WithoutBraces);
     r.key = QStringLiteral("f:") + r.fileId;
     r.indented = indented;
-    r.name = NameText::oneLine(masked ? Finder::maskedFilename(f.name) : f.name);
+    r.realName = NameText::oneLine(f.name);
+    r.name = masked ? NameText::oneLine(Finder::maskedFilename(f.name)) : r.realName;
     r.path = f.path;
     r.url = fixed->url;
     r.sizeText = fixed->sizeText;

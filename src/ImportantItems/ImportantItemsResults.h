@@ -27,6 +27,7 @@ struct FinderResultRow {
     bool indented = false;
     QString fileId;
     QString name;        // masked while names are masked
+    QString realName;    // never masked: a dragged row hands over the file itself
     QString path;
     QString url;
     QString sizeText;
@@ -48,7 +49,7 @@ public:
     enum Role {
         KindRole = Qt::UserRole + 1, KeyRole, GroupIdRole, GroupCountRole, ExpandedRole, IndentedRole, FileIdRole,
         NameRole, PathRole, UrlRole, SizeTextRole, DateTextRole, SnippetRole, MediaInfoRole, ReasonsRole,
-        IsSelectedRole, IsMaskedRole, EndsGroupRole
+        IsSelectedRole, IsMaskedRole, EndsGroupRole, RealNameRole
     };
     using QAbstractListModel::QAbstractListModel;
 

@@ -121,17 +121,23 @@ Rectangle {
                         Layout.fillWidth: true
                         Layout.fillHeight: true
 
-                        FinderResultList {
+                        // Made only while the results show: the screen starts
+                        // over on every visit while the engine keeps its
+                        // results, and a hidden list cannot tell which of
+                        // thousands of rows are in sight, so it made them all.
+                        Loader {
                             id: resultList
+                            objectName: "resultListLoader"
                             anchors.fill: parent
+                            active: vm.showResults
                             visible: vm.results.resultCount > 0
-                            vm: vm
                             // Results of a deep scan's first query show, out of
                             // reach, faded and without colour, until it ends.
                             opacity: vm.isScanning ? 0.3 : 1
                             enabled: !vm.isScanning
                             layer.enabled: vm.isScanning && GraphicsInfo.api !== GraphicsInfo.Software
                             layer.effect: DesaturateEffect {}
+                            sourceComponent: FinderResultList { vm: screen.viewModel }
                         }
                         DesaturatedArea {
                             objectName: "resultsDesaturation"

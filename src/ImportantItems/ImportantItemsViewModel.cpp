@@ -71,7 +71,6 @@ ImportantItemsViewModel::ImportantItemsViewModel(QObject* parent)
     });
     NotificationCenter::defaultCenter().addObserver(Notifications::triggerPreviewMatch, this,
                                                     [this](const QVariant&) { onTriggerPreviewMatch(); });
-    refilter();
 }
 
 ImportantItemsViewModel::~ImportantItemsViewModel() = default;
@@ -321,7 +320,12 @@ void ImportantItemsViewModel::appear()
     if (m_appeared)
         return;
     m_appeared = true;
+    // The results are filtered once the keywords are known: filtering the
+    // engine's earlier results without them first listed every one of them.
+    const QSet<QString> before = m_selectedKeywords;
     initializeSelectedKeywords();
+    if (m_selectedKeywords == before)
+        refilter();
     m_drives.watch();
     if (DemoDataService::isDemoMode())
         QTimer::singleShot(500, this, &ImportantItemsViewModel::startScan);

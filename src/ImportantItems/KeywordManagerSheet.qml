@@ -107,7 +107,7 @@ AppSheet {
             Layout.fillWidth: true
             Layout.fillHeight: true
             clip: true
-            model: sheet.vm.keywordManager.keywordsForDisplay
+            model: sheet.vm.keywordManager.keywordList
             boundsBehavior: Flickable.StopAtBounds
             ScrollBar.vertical: ScrollBar { policy: ScrollBar.AlwaysOn }
             // A delete button reached by Tab below the edge scrolls into sight.
@@ -122,51 +122,60 @@ AppSheet {
             }
             delegate: Item {
                 id: keywordRow
-                required property var modelData
+                required property string keyword
+                required property string mark
                 required property int index
                 width: ListView.view.width
                 implicitHeight: rowBox.implicitHeight
                 Rectangle {
                     id: rowBox
-                    objectName: "keywordRow_" + keywordRow.modelData.keyword
+                    objectName: "keywordRow_" + keywordRow.keyword
                     anchors { left: parent.left; right: parent.right; leftMargin: 16; rightMargin: 16 }
                     implicitHeight: rowContent.implicitHeight + 12
                     radius: 6
                     color: Theme.withAlpha(Theme.white, keywordRow.index % 2 === 0 ? 0.07 : 0.02)
                     Accessible.role: Accessible.ListItem
-                    Accessible.name: keywordRow.modelData.keyword
+                    Accessible.name: keywordRow.keyword
                     RowLayout {
                         id: rowContent
                         anchors { fill: parent; leftMargin: 8; rightMargin: 8 }
-                        Text { text: keywordRow.modelData.keyword; color: Theme.white; font: Theme.font(Theme.bodySize, Font.Medium) }
-                        Item { Layout.fillWidth: true }
+                        spacing: 8
+                        // The space after the keyword and the padded line take
+                        // half each of the width the other parts leave.
+                        readonly property real freeShare: Math.max(0, (width - keywordText.implicitWidth
+                            - (markBox.visible ? markBox.implicitWidth + spacing : 0)
+                            - deleteButton.implicitWidth - 3 * spacing) / 2)
+                        Text { id: keywordText; text: keywordRow.keyword; color: Theme.white; font: Theme.font(Theme.bodySize, Font.Medium) }
+                        Item { objectName: "keywordRowSpace"; Layout.preferredWidth: rowContent.freeShare }
                         Rectangle {
-                            visible: keywordRow.modelData.mark !== ""
+                            id: markBox
+                            visible: keywordRow.mark !== ""
                             implicitWidth: mark.implicitWidth + 12
                             implicitHeight: mark.implicitHeight + 4
                             radius: 4
-                            color: keywordRow.modelData.mark === "Locked" ? Theme.withAlpha(Theme.blue, 0.1) : Theme.withAlpha(Theme.gray, 0.1)
+                            color: keywordRow.mark === "Locked" ? Theme.withAlpha(Theme.blue, 0.1) : Theme.withAlpha(Theme.gray, 0.1)
                             Text {
                                 id: mark
                                 anchors.centerIn: parent
-                                text: keywordRow.modelData.mark
-                                color: keywordRow.modelData.mark === "Locked" ? Theme.themePurple : Theme.secondaryLabel
+                                text: keywordRow.mark
+                                color: keywordRow.mark === "Locked" ? Theme.themePurple : Theme.secondaryLabel
                                 font: Theme.font(Theme.caption2Size)
                             }
                         }
                         Rectangle {
                             objectName: "keywordRowRule"
-                            Layout.fillWidth: true
+                            Layout.preferredWidth: Math.max(0, rowContent.freeShare - 32)
                             Layout.leftMargin: 16
                             Layout.rightMargin: 16
                             implicitHeight: 1
                             color: Theme.withAlpha(Theme.white, 0.1)
                         }
                         AbstractButton {
-                            objectName: "deleteKeyword_" + keywordRow.modelData.keyword
+                            id: deleteButton
+                            objectName: "deleteKeyword_" + keywordRow.keyword
                             focusPolicy: Qt.TabFocus
                             Accessible.role: Accessible.Button
-                            Accessible.name: "Delete " + keywordRow.modelData.keyword
+                            Accessible.name: "Delete " + keywordRow.keyword
                             Keys.onReturnPressed: clicked()
                             Keys.onEnterPressed: clicked()
                             implicitWidth: 30
@@ -174,13 +183,13 @@ AppSheet {
                             contentItem: Item { SymbolIcon { anchors.centerIn: parent; name: "trash"; color: Theme.withAlpha(Theme.red, 0.9); size: 14 } }
                             background: Rectangle { radius: 15; color: Theme.withAlpha(Theme.red, 0.1) }
                             FocusRing { radius: 15 }
-                            onClicked: sheet.vm.keywordManager.keywordToDelete = keywordRow.modelData.keyword
+                            onClicked: sheet.vm.keywordManager.keywordToDelete = keywordRow.keyword
                         }
                     }
                 }
             }
-            spacing: 2
         }
+        Rectangle { objectName: "keywordListEnd"; Layout.fillWidth: true; implicitHeight: 1; color: Theme.menuBorder }
     }
 
     AppAlert {

@@ -19,6 +19,14 @@
 
 namespace {
 
+// Returns once the window has drawn a frame after this call.
+bool frameDrawn(QQuickWindow* window)
+{
+    QSignalSpy swapped(window, &QQuickWindow::frameSwapped);
+    window->update();
+    return swapped.wait(10000);
+}
+
 using Outcome = kv::OwnerAuthenticator::Outcome;
 
 class FinderScreenTest : public kvtest::MainWindowTest {
@@ -189,10 +197,11 @@ TEST_F(FinderScreenTest, ScanOfAHomeFindsMasksAndReveals)
     EXPECT_TRUE(std::none_of(texts.begin(), texts.end(), [](const QString& t) { return t.contains("wallet backup"); }))
         << texts.join(" | ").toStdString();
     EXPECT_EQ(problems("finder-crypto-masked"), QStringList());
-    // Nor can a masked row be dragged out under its real name.
+    // The masked row still drags out as the file, its preview under the real name.
     QObject* drag = find("rowDragHandler");
     ASSERT_TRUE(drag);
-    EXPECT_FALSE(drag->property("enabled").toBool());
+    EXPECT_TRUE(drag->property("enabled").toBool());
+    EXPECT_EQ(find("rowDragPreviewText")->property("text").toString(), "wallet backup.txt");
     vm->vault()->toggleMask();
     QTest::qWait(50);
     EXPECT_TRUE(shownTexts().contains("wallet backup.txt"));
@@ -275,6 +284,62 @@ TEST_F(FinderScreenTest, CompactHeaderKeepsToItsColumnWhileTheSearchHasText)
         EXPECT_LE(part->mapToScene({part->width(), 0}).x(), right + 0.5) << part->objectName().toStdString();
     }
     EXPECT_EQ(checked, 4);
+}
+
+// A search with thousands of results makes rows only for what is in sight:
+// when the results show, with a group opened, and when the finder is shown
+// again after another screen (it starts over, hiding the results the
+// engine still holds). Making a row per result froze the window for a
+// minute and took gigabytes.
+TEST_F(FinderScreenTest, BigResultListMakesOnlyTheRowsInSight)
+{
+    constexpr int kFiles = 3000;
+    for (int i = 0; i < kFiles; ++i)
+        home.writeFile(QStringLiteral("Documents/scans%1/passport %2.txt").arg(i / 500).arg(i), QByteArray());
+    load();
+    showFinder(13);
+    unlock();
+    // Every line the shown list has made since it was made.
+    const auto linesMade = [&] {
+        QObject* list = find("finderResultList");
+        return list ? list->property("linesMade").toInt() : 0;
+    };
+    const auto searchAndOpenTheGroup = [&] {
+        click("scanNowButton");
+        ASSERT_TRUE(kvtest::waitUntil([&] { return vm->showResults() && !vm->isScanning(); }, 60000));
+        ASSERT_EQ(vm->results()->resultCount(), kFiles);
+        vm->results()->toggleGroup("passport");
+        ASSERT_EQ(vm->results()->model()->rowCount(), kFiles + 1);
+        ASSERT_TRUE(frameDrawn(win()));
+    };
+
+    // Every keyword: one group of all the results, opened.
+    searchAndOpenTheGroup();
+    EXPECT_GT(linesMade(), 5);
+    EXPECT_LT(linesMade(), 150);
+
+    // A typed search: every result an individual item from the start.
+    click("newScanButton");
+    ASSERT_TRUE(kvtest::waitUntil([&] { return !vm->showResults(); }));
+    vm->setUserQuery("passport");
+    vm->submitSearch();
+    ASSERT_TRUE(kvtest::waitUntil([&] { return vm->showResults() && !vm->isScanning(); }, 60000));
+    ASSERT_EQ(vm->results()->model()->rowCount(), kFiles);
+    ASSERT_TRUE(frameDrawn(win()));
+    EXPECT_GT(linesMade(), 5);
+    EXPECT_LT(linesMade(), 150);
+
+    // The dashboard and back: the finder starts over with its results
+    // hidden while the engine still holds them.
+    content->setProperty("selectedTab", 0);
+    ASSERT_TRUE(kvtest::waitUntil([&] { return !find("importantItemsView"); }));
+    showFinder(13);
+    ASSERT_TRUE(frameDrawn(win()));
+    EXPECT_FALSE(vm->showResults());
+    EXPECT_LT(linesMade(), 150);
+    searchAndOpenTheGroup();
+    EXPECT_GT(linesMade(), 5);
+    EXPECT_LT(linesMade(), 150);
 }
 
 // On a window shorter than the screens' usual minimum (a 1366 x 768 screen)

@@ -382,10 +382,10 @@ TEST_F(FinderViewModelTest, KeywordManagerAddsHidesAndDeletes)
 
     // A custom copy of a built-in keyword carries the mark and goes first.
     svc.setCustomKeywords({"visa", "passport", "visa"});
-    const QVariantList shown = vm->keywordManager()->keywordsForDisplay();
+    const QList<kv::KeywordListModel::Row>& shown = vm->keywordManager()->keywordList()->rows();
     EXPECT_EQ(shown.size(), 16);
-    EXPECT_EQ(shown.last().toMap().value("mark"), "");
-    EXPECT_EQ(shown[14].toMap().value("mark"), "Built-in");
+    EXPECT_EQ(shown.last().mark, "");
+    EXPECT_EQ(shown[14].mark, "Built-in");
     vm->keywordManager()->deleteKeyword("visa");
     EXPECT_EQ(svc.customKeywords(), QStringList({"passport"}));
     vm->keywordManager()->deleteKeyword("passport");
@@ -393,10 +393,93 @@ TEST_F(FinderViewModelTest, KeywordManagerAddsHidesAndDeletes)
     EXPECT_FALSE(svc.blacklistedKeywords().contains("passport"));
 
     vm->keywordManager()->setNewKeywordType(1);
-    EXPECT_EQ(vm->keywordManager()->keywordsForDisplay().first().toMap().value("mark"), "Locked");
+    EXPECT_EQ(vm->keywordManager()->keywordList()->rows().first().mark, "Locked");
     vm->keywordManager()->setNewKeyword("Monero");
     vm->keywordManager()->addKeyword();
     EXPECT_EQ(svc.customCryptoKeywords(), QStringList({"Monero"}));
+}
+
+// Adding and deleting keywords moves only the rows that came or went, so
+// the list keeps its scroll place; switching the kind shows the other list.
+TEST_F(FinderViewModelTest, KeywordListMovesOnlyTheRowsThatChange)
+{
+    svc.setCustomCryptoKeywords({"cold storage"});
+    auto vm = make();
+    kv::ImportantItemsKeywords* km = vm->keywordManager();
+    kv::KeywordListModel* list = km->keywordList();
+    km->setNewKeywordType(1);
+    ASSERT_EQ(list->rowCount(), 57);
+    QSignalSpy resets(list, &QAbstractItemModel::modelReset);
+    QSignalSpy inserted(list, &QAbstractItemModel::rowsInserted);
+    QSignalSpy removed(list, &QAbstractItemModel::rowsRemoved);
+    const QPersistentModelIndex first = list->index(0);
+    const QPersistentModelIndex rarible = list->index(55);
+
+    km->setNewKeyword("Monero");
+    km->addKeyword();
+    ASSERT_EQ(inserted.size(), 1);
+    EXPECT_EQ(inserted[0][1].toInt(), 57);
+    EXPECT_EQ(list->rows().last().keyword, "Monero");
+
+    const QString middle = list->rows()[20].keyword;
+    km->deleteKeyword(middle);
+    ASSERT_EQ(removed.size(), 1);
+    EXPECT_EQ(removed[0][1].toInt(), 20);
+    EXPECT_EQ(removed[0][2].toInt(), 20);
+    km->setNewKeyword(middle);  // shown again, in its place
+    km->addKeyword();
+    ASSERT_EQ(inserted.size(), 2);
+    EXPECT_EQ(inserted[1][1].toInt(), 20);
+    km->deleteKeyword("cold storage");
+    EXPECT_EQ(resets.size(), 0);
+    EXPECT_EQ(list->rows().size(), 57);
+    EXPECT_EQ(first.row(), 0);
+    EXPECT_EQ(rarible.row(), 55);
+    EXPECT_EQ(rarible.data(kv::KeywordListModel::KeywordRole).toString(), "Rarible");
+
+    km->setNewKeywordType(0);
+    EXPECT_EQ(resets.size(), 1);
+    EXPECT_EQ(list->rows().first().mark, "Built-in");
+}
+
+// Whatever the change, the list ends equal to the new one and every row that
+// both share in order is kept, never removed and put back.
+TEST(KeywordListModelTest, KeepsTheRowsBothListsShare)
+{
+    using Row = kv::KeywordListModel::Row;
+    auto rows = [](const QString& letters) {
+        QList<Row> out;
+        for (const QChar c : letters)
+            out << Row{QString(c), c.isUpper() ? QStringLiteral("Built-in") : QString()};
+        return out;
+    };
+    struct Case {
+        QString from, to;
+        int removedRows, insertedRows;
+    };
+    const Case cases[] = {
+        {"ABCD", "ABCDe", 0, 1},     // added at the end
+        {"ABCD", "ABD", 1, 0},       // one deleted
+        {"ABaCa", "ABC", 2, 0},      // every copy of a keyword deleted
+        {"ABC", "AXBC", 0, 1},       // a hidden built-in shown again
+        {"AbCDb", "ACD", 2, 0},      // a built-in and its custom copy hidden
+        {"ABC", "CBA", 2, 2},        // reordered: one row stays
+        {"", "AB", 0, 2},
+        {"AB", "", 2, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE((c.from + " -> " + c.to).toStdString());
+        kv::KeywordListModel model;
+        model.replace(rows(c.from));
+        QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+        QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
+        QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+        model.update(rows(c.to));
+        EXPECT_EQ(model.rows(), rows(c.to));
+        EXPECT_EQ(resets.size(), 0);
+        EXPECT_EQ(removed.size(), c.removedRows);
+        EXPECT_EQ(inserted.size(), c.insertedRows);
+    }
 }
 
 // A new user's first searches on a small home: a passport scan, a tax return
@@ -426,6 +509,27 @@ TEST_F(FinderViewModelTest, FindsTheUsersDocumentsInAHome)
     EXPECT_EQ(vm->results()->model()->rows().first().name, "wal*****.txt");
     unlock(*vm);
     EXPECT_EQ(vm->results()->model()->rows().first().name, "wallet backup.txt");
+}
+
+// A photo's detail pane gives its dates whatever its kind: a phone's HEIC
+// photo, one its reader cannot open, a JPEG and a document alike.
+TEST_F(FinderViewModelTest, SelectedFileCarriesItsDatesForEveryKind)
+{
+    const QStringList names = {"passport photo.heic", "passport scan.jpg", "passport copy.txt"};
+    for (const QString& name : names)
+        home.writeFile("Pictures/" + name, QByteArray("not a picture"));
+    auto vm = make(false, false);
+    vm->setUserQuery("passport");
+    vm->submitSearch();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return vm->showResults() && !vm->isScanning(); }, 20000));
+    ASSERT_EQ(vm->results()->resultCount(), names.size());
+    for (const ScatteredFile& f : vm->results()->filteredResults()) {
+        SCOPED_TRACE(f.name.toStdString());
+        vm->selectFile(f.id.toString(QUuid::WithoutBraces));
+        const QVariantMap shown = vm->property("selectedFile").toMap();
+        EXPECT_TRUE(shown.value("modificationDate").toDateTime().isValid());
+        EXPECT_TRUE(shown.value("creationDate").toDateTime().isValid());
+    }
 }
 
 // The application's own debug log names what it found ("passport", "tax
