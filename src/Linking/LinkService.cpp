@@ -75,7 +75,7 @@ LinkService::LinkService(QObject* parent) : QObject(parent), m_ops(defaultFileOp
 
 LinkService::~LinkService() { m_pool.waitForDone(); }
 
-LinkService::FileOps LinkService::defaultFileOps()
+FileOps LinkService::defaultFileOps()
 {
     FileOps ops;
     ops.trash = [](const QString& path) { return Trash::moveToTrash(path); };

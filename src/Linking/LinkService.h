@@ -2,6 +2,7 @@
 
 #include "Files/Journal.h"
 #include "Linking/LinkRegistryStore.h"
+#include "Linking/LinkWork.h"
 #include "Linking/LinkedFile.h"
 #include "Platform/Result.h"
 
@@ -38,8 +39,8 @@ class LinkService : public QObject {
     Q_PROPERTY(qint64 progressTotal READ progressTotal NOTIFY progressChanged)
 public:
     static inline const QString defaultBaseFolderName = QStringLiteral("Kestrelvault_LinkedFiles");
-    static inline const QString evacuationLinkName = QStringLiteral("_Tetherfold_Data 🪄");
-    static inline const QString backupSuffix = QStringLiteral("_TF_Backup");
+    static inline const QString& evacuationLinkName = LinkWork::evacuationLinkName;
+    static inline const QString& backupSuffix = LinkWork::backupSuffix;
 
     // The process-wide instance; its first use loads the registry.
     static LinkService& shared();
@@ -169,15 +170,10 @@ public:
     qint64 progressBytes() const { return m_progressBytes; }
     qint64 progressTotal() const { return m_progressTotal; }
 
-    // The file operations that can refuse part-way; tests replace them to
-    // show that every refusal leaves the user's data where it was.
-    struct FileOps {
-        std::function<Result<QString, QString>(const QString& path)> trash;
-        std::function<Result<void, QString>(const QString& from, const QString& to)> rename;
-        std::function<Result<void, QString>(const QString& target, const QString& linkPath)> symlink;
-    };
-    static FileOps defaultFileOps();
-    void setFileOps(FileOps ops) { m_ops = std::move(ops); }
+    // The file operations handed to each move: the Trash, a rename that
+    // never replaces, a symbolic link. Tests replace them.
+    static LinkWork::FileOps defaultFileOps();
+    void setFileOps(LinkWork::FileOps ops) { m_ops = std::move(ops); }
 
     // Blocks until the queued file work, the registry write included, has
     // finished and its results are published (tests, shutdown).
@@ -209,7 +205,7 @@ private:
     QString m_progressName;
     qint64 m_progressBytes = 0;
     qint64 m_progressTotal = 0;
-    FileOps m_ops;
+    LinkWork::FileOps m_ops;
     std::shared_ptr<std::atomic<bool>> m_stopping = std::make_shared<std::atomic<bool>>(false);
     QThreadPool m_pool;
     LinkRegistryStore m_store{m_pool};

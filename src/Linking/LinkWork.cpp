@@ -170,8 +170,344 @@ LinkedFile rowOf(const JournalRecord& record, bool evacuated)
     return row;
 }
 
+namespace {
+
+using Step = Result<void, LinkError>;
+
+Step stepFailed(LinkError e) { return Step::failure(std::move(e)); }
+
+// What a move works on once its request has passed the checks; later steps
+// fill in the rest.
+struct MovePlan {
+    QString file;          // the item, its path cleaned
+    QString destination;   // where the user asked for it, cleaned
+    QString volume;        // the chosen drive's mount point, or empty
+    QString name;          // the item's name, for messages
+    QString parent;        // the folder that receives the copy
+    QString finalPath;     // the name the copy takes: destination or the next free number
+    qint64 size = 0;
+};
+
+// Refuses, before anything is touched, a request that would move what must
+// stay (a link, the home folder, a mounted drive) or write where it must not.
+Result<MovePlan, LinkError> checkRequest(const QString& filePath, const QString& destinationPath,
+                                         const QString& volume, const std::atomic<bool>* stop)
+{
+    using R = Result<MovePlan, LinkError>;
+    if (stop && stop->load())
+        return R::failure(refused(QStringLiteral("Kestrelvault is quitting, so nothing was moved.")));
+    if (!QDir::isAbsolutePath(filePath) || !QDir::isAbsolutePath(destinationPath))
+        return R::failure(refused(QStringLiteral("The item and its destination must be given as full paths.")));
+    if (hasDotDotComponent(destinationPath))
+        return R::failure(refused(QStringLiteral("The destination “%1” contains “..”; choose the folder directly.")
+                                      .arg(destinationPath)));
+    MovePlan plan;
+    plan.file = QDir::cleanPath(filePath);
+    plan.destination = QDir::cleanPath(destinationPath);
+    plan.volume = volume;
+    plan.name = Paths::fileName(plan.file);
+    plan.parent = QFileInfo(plan.destination).absolutePath();
+    const QString& file = plan.file;
+    const QString& name = plan.name;
+    if (!TreeCopy::entryExists(file))
+        return R::failure(LinkError{LinkError::Kind::fileSystem, QStringLiteral("The file “%1” doesn’t exist.").arg(name)});
+    if (isSymlink(file))
+        return R::failure(refused(QStringLiteral("“%1” is already a link to another place, so it was not moved again.")
+                                      .arg(name)));
+    if (file == QLatin1String("/") || Paths::isSameOrInside(Paths::home(), file) ||
+        Paths::isSameOrInside(Paths::dataFolder(), file))
+        return R::failure(refused(QStringLiteral("“%1” holds your home folder or Kestrelvault’s own data and can’t be moved.")
+                                      .arg(name.isEmpty() ? file : name)));
+    const QString realFile = QFileInfo(file).canonicalFilePath();
+    if (Paths::isSameOrInside(plan.destination, file) ||
+        Paths::isSameOrInside(resolveExisting(plan.destination), realFile))
+        return R::failure(refused(QStringLiteral("The destination lies inside “%1”, the item being moved. Choose a folder "
+                                                 "on another drive.")
+                                      .arg(name)));
+    // A mounted drive is not this disk's to move, and a drive inside the item
+    // would be copied with it and then end up in the Trash.
+    if (const auto why = mountProblem(file))
+        return R::failure(refused(*why));
+    if (!volume.isEmpty())
+        if (const auto why = volumeProblem(plan.destination, volume))
+            return R::failure(LinkError{LinkError::Kind::driveNotConnected, *why});
+    return R::success(std::move(plan));
+}
+
+// Makes the folder that receives the copy, and takes it back when the drive
+// went away meanwhile, so nothing lands on the startup disk.
+Step makeParentFolder(const MovePlan& plan)
+{
+    if (TreeCopy::entryExists(plan.parent))
+        return Step::success();
+    const QString existing = Paths::nearestExisting(plan.parent);
+    if (!QDir().mkpath(plan.parent))
+        return stepFailed(LinkError{LinkError::Kind::fileSystem,
+                                    QStringLiteral("The folder “%1” couldn’t be created.").arg(Paths::fileName(plan.parent))});
+    if (!plan.volume.isEmpty() && Paths::deviceOf(plan.parent) != Paths::deviceOf(plan.volume)) {
+        removeCreatedFolders(plan.parent, existing);
+        return stepFailed(LinkError{LinkError::Kind::driveNotConnected, *volumeProblem(plan.destination, plan.volume)});
+    }
+    return Step::success();
+}
+
+// Picks a name that overwrites nothing, then measures the item and makes
+// sure it fits before a byte is copied.
+Step measure(MovePlan& plan, const std::function<void(qint64)>& onSize)
+{
+    plan.finalPath = freeNumberedPath(plan.destination);
+    plan.size = LinkUtils::calculateTotalSize(plan.file);
+    if (onSize)
+        onSize(plan.size);
+    const auto health = LinkUtils::checkDriveHealth(plan.parent);
+    if (health && health->freeSpace < plan.size)
+        return stepFailed(LinkError{LinkError::Kind::externalDriveFull, QStringLiteral("Not enough space.")});
+    return Step::success();
+}
+
+// The record recovery reads after a crash: it names every place the move
+// may have left something.
+JournalRecord openRecord(const MovePlan& plan, const QString& staging)
+{
+    return JournalRecord(moveKind, {
+                                       {QStringLiteral("name"), plan.name},
+                                       {QStringLiteral("originalPath"), plan.file},
+                                       {QStringLiteral("volume"), plan.volume},
+                                       {QStringLiteral("staging"), staging},
+                                       {QStringLiteral("final"), plan.finalPath},
+                                       {QStringLiteral("rowId"), QUuid::createUuid().toString(QUuid::WithoutBraces)},
+                                       {QStringLiteral("size"), double(plan.size)},
+                                       {QStringLiteral("mediaType"), mediaTypeForPath(plan.file)},
+                                   });
+}
+
+// Copies under the hidden working name and proves the copy whole, so a copy
+// cut short (a crash, a pulled cable, quitting) is never taken for a whole
+// one. `seen` keeps what the item looked like, to catch later writes.
+Step copyToStaging(const MovePlan& plan, const QString& staging, const TreeCopy::ProgressFn& progress,
+                   const std::atomic<bool>* stop, TreeCopy::SourceState& seen)
+{
+    if (auto r = TreeCopy::copy(plan.file, staging, progress, stop, &seen); !r.ok()) {
+        if (seen.changedDuringCopy)
+            return stepFailed(LinkError{LinkError::Kind::sourceChanged, changedMessage(plan.name)});
+        return stepFailed(LinkError{LinkError::Kind::copyFailed, r.error()});
+    }
+    if (auto r = TreeCopy::verify(plan.file, staging); !r.ok()) {
+        Console::line(QStringLiteral("[MoveAndLink] Verification failed: ") + r.error());
+        TreeCopy::removeTree(staging);
+        // A copy that differs because the item changed says so.
+        if (!TreeCopy::unchangedSince(plan.file, seen))
+            return stepFailed(LinkError{LinkError::Kind::sourceChanged, changedMessage(plan.name)});
+        return stepFailed(LinkError{LinkError::Kind::verificationFailed, {}});
+    }
+    return Step::success();
+}
+
+// Gives the whole copy its name. An item that appears at the chosen name
+// meanwhile is never replaced: the copy takes the next free number.
+Step nameCopy(MovePlan& plan, const QString& staging, JournalRecord& record)
+{
+    for (;;) {
+        if (const auto r = record.step(QStringLiteral("naming"), {{QStringLiteral("final"), plan.finalPath}}); !r.ok()) {
+            TreeCopy::removeTree(staging);
+            return stepFailed(refused(unrecordedMessage(plan.name, r.error())));
+        }
+        const auto named = TreeCopy::renameNoReplace(staging, plan.finalPath);
+        if (named.ok())
+            return Step::success();
+        if (named.error() != EEXIST) {
+            TreeCopy::removeTree(staging);
+            return stepFailed(LinkError{LinkError::Kind::copyFailed,
+                                        QStringLiteral("The copy couldn’t be named “%1”: %2.")
+                                            .arg(Paths::fileName(plan.finalPath), sysError(named.error()))});
+        }
+        plan.finalPath = freeNumberedPath(plan.destination);
+    }
+}
+
+// The last checks before the original goes: the named copy is on the disk,
+// on the drive the user chose, and the item has not changed since it was
+// copied. A failed check removes the copy and keeps the item.
+Step confirmCopy(const MovePlan& plan, const TreeCopy::SourceState& seen)
+{
+    if (!TreeCopy::entryExists(plan.finalPath))
+        return stepFailed(LinkError{LinkError::Kind::verificationFailed, {}});
+    if (auto r = TreeCopy::flush(plan.finalPath); !r.ok()) {
+        TreeCopy::removeTree(plan.finalPath);
+        return stepFailed(LinkError{LinkError::Kind::copyFailed, r.error()});
+    }
+    // Not in a folder the startup disk shows where the drive was.
+    if (!plan.volume.isEmpty() && Paths::deviceOf(plan.finalPath) != Paths::deviceOf(plan.volume)) {
+        TreeCopy::removeTree(plan.finalPath);
+        return stepFailed(LinkError{LinkError::Kind::driveNotConnected,
+                                    volumeProblem(plan.destination, plan.volume).value_or(QStringLiteral("The drive went away."))});
+    }
+    // An edit made after the copy was taken would live only in the original.
+    if (!TreeCopy::unchangedSince(plan.file, seen)) {
+        TreeCopy::removeTree(plan.finalPath);
+        return stepFailed(LinkError{LinkError::Kind::sourceChanged, changedMessage(plan.name)});
+    }
+    return Step::success();
+}
+
+// Where the original went, for putting it back and for the registry.
+struct SetAside {
+    QString trashedPath;     // in the Trash
+    QString backupPath;      // renamed beside itself, when the Trash refused it
+    bool evacuated = false;  // its contents in the Trash, our link inside it
+};
+
+// The last resort for a folder that can be neither trashed nor renamed: its
+// entries go to the Trash one by one and the link to the copy goes inside.
+// On failure every entry taken is put back where possible; those that could
+// not be are listed in `stranded`. Gives why it failed, or nothing when the
+// folder now holds only the link.
+QString evacuate(const MovePlan& plan, JournalRecord& record, const FileOps& ops, QStringList& stranded)
+{
+    record.step(QStringLiteral("evacuating"));
+    const QStringList entries =
+        QDir(plan.file).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    QString error;
+    QList<QPair<QString, QString>> taken;   // (original, in the Trash)
+    for (const QString& e : entries) {
+        if (e == evacuationLinkName)
+            continue;
+        const QString entryPath = Paths::join(plan.file, e);
+        const auto t = ops.trash(entryPath);
+        if (!t.ok()) {
+            error = t.error();
+            break;
+        }
+        taken.append({entryPath, t.value()});
+    }
+    if (error.isEmpty()) {
+        const auto link = ops.symlink(plan.finalPath, Paths::join(plan.file, evacuationLinkName));
+        if (!link.ok())
+            error = link.error();
+    }
+    if (error.isEmpty())
+        return error;
+    for (auto it = taken.crbegin(); it != taken.crend(); ++it)
+        if (!Trash::putBack(it->second, it->first).ok())
+            stranded << QStringLiteral("“%1” (now at %2)").arg(Paths::fileName(it->first), it->second);
+    Console::line(QStringLiteral("Content evacuation failed: ") + error);
+    return error;
+}
+
+// Takes the original out of the way: to the Trash, else renamed beside
+// itself, else (a folder) emptied into the Trash. When all fail, the copy
+// goes unless it is the one complete version left.
+Result<SetAside, LinkError> setAside(const MovePlan& plan, JournalRecord& record, const FileOps& ops)
+{
+    using R = Result<SetAside, LinkError>;
+    const QString& file = plan.file;
+    struct stat itemSt;
+    ::lstat(Paths::toNative(file).constData(), &itemSt);
+    if (const auto r = record.step(QStringLiteral("trashing"), {{QStringLiteral("device"), QString::number(itemSt.st_dev)},
+                                                                {QStringLiteral("inode"), QString::number(itemSt.st_ino)}});
+        !r.ok()) {
+        TreeCopy::removeTree(plan.finalPath);
+        return R::failure(refused(unrecordedMessage(plan.name, r.error())));
+    }
+    SetAside aside;
+    const auto trashed = ops.trash(file);
+    if (trashed.ok()) {
+        aside.trashedPath = trashed.value();
+        return R::success(aside);
+    }
+    const QString trashError = trashed.error().isEmpty() ? QStringLiteral("Unknown trash error") : trashed.error();
+    Console::line(QStringLiteral("NSWorkspace recycle failed: ") + trashError +
+                  QStringLiteral(". Attempting Rename Fallback..."));
+    // An earlier backup of the same name is kept: the new one takes a number.
+    QString candidate = file + backupSuffix;
+    for (int n = 1; TreeCopy::entryExists(candidate); ++n)
+        candidate = file + backupSuffix + QLatin1Char('_') + QString::number(n);
+    record.step(QStringLiteral("renamingAside"), {{QStringLiteral("backup"), candidate}});
+    const auto renamed = ops.rename(file, candidate);
+    if (renamed.ok()) {
+        aside.backupPath = candidate;
+        Console::line(QStringLiteral("[MoveAndLink] The original stays on this disk as %1; remove it to free "
+                                     "the space.")
+                          .arg(candidate));
+        return R::success(aside);
+    }
+    const QString renameError = renamed.error();
+    Console::line(QStringLiteral("Rename fallback failed: ") + renameError +
+                  QStringLiteral(". Attempting Content Evacuation..."));
+    QStringList stranded;   // entries that could not be put back
+    if (isDirectoryNoFollow(file) && evacuate(plan, record, ops, stranded).isEmpty()) {
+        aside.evacuated = true;
+        return R::success(aside);
+    }
+    if (!stranded.isEmpty()) {
+        // Part of the folder is only in the Trash now: the copy is kept
+        // because it is the one complete version.
+        return R::failure(LinkError{
+            LinkError::Kind::trashFailed,
+            QStringLiteral("%1 (and rename failed: %2). Some items could not be put back into “%3” and are in "
+                           "the Trash: %4. A complete copy is kept at %5.")
+                .arg(trashError, renameError, plan.name, stranded.join(QStringLiteral(", ")), plan.finalPath)});
+    }
+    TreeCopy::removeTree(plan.finalPath);
+    return R::failure(LinkError{LinkError::Kind::trashFailed,
+                                trashError + QStringLiteral(" (and rename failed: ") + renameError + QLatin1Char(')')});
+}
+
+// Leaves the link in the item's place. When it cannot be made, the original
+// is put back (from the backup, the Trash, or copied back from the copy);
+// only then does the copy go.
+Step placeLink(const MovePlan& plan, const SetAside& aside, JournalRecord& record, const FileOps& ops)
+{
+    const QString& file = plan.file;
+    record.step(QStringLiteral("linking"), {{QStringLiteral("trashed"), aside.trashedPath}});
+    const auto link = ops.symlink(plan.finalPath, file);
+    if (link.ok())
+        return Step::success();
+    bool restored = false;
+    QString whereItIs;
+    if (!aside.backupPath.isEmpty()) {
+        restored = ops.rename(aside.backupPath, file).ok();
+        whereItIs = aside.backupPath;
+    } else {
+        restored = Trash::putBack(aside.trashedPath, file).ok();
+        if (!restored && !TreeCopy::entryExists(file)) {
+            restored = TreeCopy::copy(plan.finalPath, file).ok() && TreeCopy::verify(plan.finalPath, file).ok();
+            if (!restored)
+                TreeCopy::removeTree(file);
+        }
+        whereItIs = aside.trashedPath;
+    }
+    if (restored) {
+        TreeCopy::removeTree(plan.finalPath);
+        return stepFailed(LinkError{LinkError::Kind::symlinkFailed, link.error()});
+    }
+    return stepFailed(LinkError{LinkError::Kind::symlinkFailed,
+                                QStringLiteral("%1. “%2” could not be put back: it is at %3, and a complete copy is "
+                                               "at %4.")
+                                    .arg(link.error(), plan.name, whereItIs, plan.finalPath)});
+}
+
+// The row for the registry, and the record moved on to say so: the caller
+// finishes it once the registry holds the row.
+void recordLinked(MoveOutcome& out, const SetAside& aside, bool sameVolume)
+{
+    out.row = rowOf(out.record, aside.evacuated);
+    out.row.setDateLinked(QDateTime::currentDateTimeUtc());
+    if (aside.evacuated) {
+        out.record.step(QStringLiteral("registering"), {{QStringLiteral("dateLinked"), out.row.dateLinked},
+                                                        {QStringLiteral("evacuated"), true}});
+        return;
+    }
+    out.record.step(QStringLiteral("registering"), {{QStringLiteral("dateLinked"), out.row.dateLinked}});
+    out.countMove = true;
+    // A renamed original still takes its room on this disk.
+    out.freesSpace = !sameVolume && aside.backupPath.isEmpty();
+}
+
+} // namespace
+
 MoveOutcome moveWork(const QString& filePath, const QString& destinationPath, const QString& volume,
-                     const LinkService::FileOps& ops, const std::function<void(qint64)>& onSize,
+                     const FileOps& ops, const std::function<void(qint64)>& onSize,
                      const TreeCopy::ProgressFn& progress, const std::atomic<bool>* stop)
 {
     MoveOutcome out;
@@ -181,248 +517,35 @@ MoveOutcome moveWork(const QString& filePath, const QString& destinationPath, co
         return out;
     };
 
-    if (stop && stop->load())
-        return fail(refused(QStringLiteral("Kestrelvault is quitting, so nothing was moved.")));
-    if (!QDir::isAbsolutePath(filePath) || !QDir::isAbsolutePath(destinationPath))
-        return fail(refused(QStringLiteral("The item and its destination must be given as full paths.")));
-    if (hasDotDotComponent(destinationPath))
-        return fail(refused(QStringLiteral("The destination “%1” contains “..”; choose the folder directly.")
-                                .arg(destinationPath)));
-    const QString file = QDir::cleanPath(filePath);
-    const QString destination = QDir::cleanPath(destinationPath);
-    const QString name = Paths::fileName(file);
-    if (!TreeCopy::entryExists(file))
-        return fail(LinkError{LinkError::Kind::fileSystem, QStringLiteral("The file “%1” doesn’t exist.").arg(name)});
-    if (isSymlink(file))
-        return fail(refused(QStringLiteral("“%1” is already a link to another place, so it was not moved again.")
-                                .arg(name)));
-    if (file == QLatin1String("/") || Paths::isSameOrInside(Paths::home(), file) ||
-        Paths::isSameOrInside(Paths::dataFolder(), file))
-        return fail(refused(QStringLiteral("“%1” holds your home folder or Kestrelvault’s own data and can’t be moved.")
-                                .arg(name.isEmpty() ? file : name)));
-    const QString realFile = QFileInfo(file).canonicalFilePath();
-    if (Paths::isSameOrInside(destination, file) || Paths::isSameOrInside(resolveExisting(destination), realFile))
-        return fail(refused(QStringLiteral("The destination lies inside “%1”, the item being moved. Choose a folder "
-                                           "on another drive.")
-                                .arg(name)));
-    // A mounted drive is not this disk's to move, and a drive inside the item
-    // would be copied with it and then end up in the Trash.
-    if (const auto why = mountProblem(file))
-        return fail(refused(*why));
-    if (!volume.isEmpty())
-        if (const auto why = volumeProblem(destination, volume))
-            return fail(LinkError{LinkError::Kind::driveNotConnected, *why});
+    auto checked = checkRequest(filePath, destinationPath, volume, stop);
+    if (!checked.ok())
+        return fail(checked.error());
+    MovePlan plan = std::move(checked).value();
+    if (auto r = makeParentFolder(plan); !r.ok())
+        return fail(r.error());
+    if (auto r = measure(plan, onSize); !r.ok())
+        return fail(r.error());
 
-    // 1-2: the folder that receives the copy.
-    const QString parent = QFileInfo(destination).absolutePath();
-    if (!TreeCopy::entryExists(parent)) {
-        const QString existing = Paths::nearestExisting(parent);
-        if (!QDir().mkpath(parent))
-            return fail(LinkError{LinkError::Kind::fileSystem,
-                                  QStringLiteral("The folder “%1” couldn’t be created.").arg(Paths::fileName(parent))});
-        // The drive may have gone between the check and the folder.
-        if (!volume.isEmpty() && Paths::deviceOf(parent) != Paths::deviceOf(volume)) {
-            removeCreatedFolders(parent, existing);
-            return fail(LinkError{LinkError::Kind::driveNotConnected, *volumeProblem(destination, volume)});
-        }
-    }
-    // 3: never overwrite what stands at the destination.
-    QString finalPath = freeNumberedPath(destination);
-
-    // 4-5: measure, then make sure it fits.
-    const qint64 size = LinkUtils::calculateTotalSize(file);
-    if (onSize)
-        onSize(size);
-    const auto health = LinkUtils::checkDriveHealth(parent);
-    if (health && health->freeSpace < size)
-        return fail(LinkError{LinkError::Kind::externalDriveFull, QStringLiteral("Not enough space.")});
-
-    // 6-7: copy under a hidden working name, prove the copy whole, then give
-    // it its name. A copy cut short (a crash, a pulled cable, quitting) is
-    // never mistaken for a whole one, and an item that appears at the chosen
-    // name meanwhile is never replaced: the copy takes the next free number.
-    const QString staging = workingName(parent, QStringLiteral("partial"));
-    out.record = JournalRecord(moveKind, {
-                                             {QStringLiteral("name"), name},
-                                             {QStringLiteral("originalPath"), file},
-                                             {QStringLiteral("volume"), volume},
-                                             {QStringLiteral("staging"), staging},
-                                             {QStringLiteral("final"), finalPath},
-                                             {QStringLiteral("rowId"), QUuid::createUuid().toString(QUuid::WithoutBraces)},
-                                             {QStringLiteral("size"), double(size)},
-                                             {QStringLiteral("mediaType"), mediaTypeForPath(file)},
-                                         });
+    const QString staging = workingName(plan.parent, QStringLiteral("partial"));
+    out.record = openRecord(plan, staging);
     if (const auto r = out.record.step(QStringLiteral("copying")); !r.ok())
-        return fail(refused(unrecordedMessage(name, r.error())));
+        return fail(refused(unrecordedMessage(plan.name, r.error())));
     TreeCopy::SourceState seen;
-    if (auto r = TreeCopy::copy(file, staging, progress, stop, &seen); !r.ok()) {
-        if (seen.changedDuringCopy)
-            return fail(LinkError{LinkError::Kind::sourceChanged, changedMessage(name)});
-        return fail(LinkError{LinkError::Kind::copyFailed, r.error()});
-    }
-    if (auto r = TreeCopy::verify(file, staging); !r.ok()) {
-        Console::line(QStringLiteral("[MoveAndLink] Verification failed: ") + r.error());
-        TreeCopy::removeTree(staging);
-        // A copy that differs because the item changed says so.
-        if (!TreeCopy::unchangedSince(file, seen))
-            return fail(LinkError{LinkError::Kind::sourceChanged, changedMessage(name)});
-        return fail(LinkError{LinkError::Kind::verificationFailed, {}});
-    }
-    for (;;) {
-        if (const auto r = out.record.step(QStringLiteral("naming"), {{QStringLiteral("final"), finalPath}}); !r.ok()) {
-            TreeCopy::removeTree(staging);
-            return fail(refused(unrecordedMessage(name, r.error())));
-        }
-        const auto named = TreeCopy::renameNoReplace(staging, finalPath);
-        if (named.ok())
-            break;
-        if (named.error() != EEXIST) {
-            TreeCopy::removeTree(staging);
-            return fail(LinkError{LinkError::Kind::copyFailed,
-                                  QStringLiteral("The copy couldn’t be named “%1”: %2.")
-                                      .arg(Paths::fileName(finalPath), sysError(named.error()))});
-        }
-        finalPath = freeNumberedPath(destination);
-    }
-    if (!TreeCopy::entryExists(finalPath))
-        return fail(LinkError{LinkError::Kind::verificationFailed, {}});
-    if (auto r = TreeCopy::flush(finalPath); !r.ok()) {
-        TreeCopy::removeTree(finalPath);
-        return fail(LinkError{LinkError::Kind::copyFailed, r.error()});
-    }
-    // The copy must be on the drive the user chose, not in a folder the
-    // startup disk shows where the drive was.
-    if (!volume.isEmpty() && Paths::deviceOf(finalPath) != Paths::deviceOf(volume)) {
-        TreeCopy::removeTree(finalPath);
-        return fail(LinkError{LinkError::Kind::driveNotConnected,
-                              volumeProblem(destination, volume).value_or(QStringLiteral("The drive went away."))});
-    }
-    // An edit made after the copy was taken would live only in the original,
-    // which is about to go: the item stays and the copy goes.
-    if (!TreeCopy::unchangedSince(file, seen)) {
-        TreeCopy::removeTree(finalPath);
-        return fail(LinkError{LinkError::Kind::sourceChanged, changedMessage(name)});
-    }
-    const bool sameVolume = Paths::deviceOf(QFileInfo(file).absolutePath()) == Paths::deviceOf(parent);
+    if (auto r = copyToStaging(plan, staging, progress, stop, seen); !r.ok())
+        return fail(r.error());
+    if (auto r = nameCopy(plan, staging, out.record); !r.ok())
+        return fail(r.error());
+    if (auto r = confirmCopy(plan, seen); !r.ok())
+        return fail(r.error());
+    const bool sameVolume = Paths::deviceOf(QFileInfo(plan.file).absolutePath()) == Paths::deviceOf(plan.parent);
 
-    // 8-12: take the item out of the way.
-    struct stat itemSt;
-    ::lstat(Paths::toNative(file).constData(), &itemSt);
-    if (const auto r = out.record.step(QStringLiteral("trashing"), {{QStringLiteral("device"), QString::number(itemSt.st_dev)},
-                                                                     {QStringLiteral("inode"), QString::number(itemSt.st_ino)}});
-        !r.ok()) {
-        TreeCopy::removeTree(finalPath);
-        return fail(refused(unrecordedMessage(name, r.error())));
-    }
-    QString trashedPath;
-    QString backupPath;
-    const auto trashed = ops.trash(file);
-    if (trashed.ok()) {
-        trashedPath = trashed.value();
-    } else {
-        const QString trashError = trashed.error().isEmpty() ? QStringLiteral("Unknown trash error") : trashed.error();
-        Console::line(QStringLiteral("NSWorkspace recycle failed: ") + trashError +
-                      QStringLiteral(". Attempting Rename Fallback..."));
-        // An earlier backup of the same name is kept: the new one takes a number.
-        QString candidate = file + LinkService::backupSuffix;
-        for (int n = 1; TreeCopy::entryExists(candidate); ++n)
-            candidate = file + LinkService::backupSuffix + QLatin1Char('_') + QString::number(n);
-        out.record.step(QStringLiteral("renamingAside"), {{QStringLiteral("backup"), candidate}});
-        const auto renamed = ops.rename(file, candidate);
-        if (renamed.ok()) {
-            backupPath = candidate;
-            Console::line(QStringLiteral("[MoveAndLink] The original stays on this disk as %1; remove it to free "
-                                         "the space.")
-                              .arg(candidate));
-        } else {
-            const QString renameError = renamed.error();
-            Console::line(QStringLiteral("Rename fallback failed: ") + renameError +
-                          QStringLiteral(". Attempting Content Evacuation..."));
-            QString evacuationError;
-            QStringList stranded;   // entries that could not be put back
-            if (isDirectoryNoFollow(file)) {
-                out.record.step(QStringLiteral("evacuating"));
-                const QStringList entries =
-                    QDir(file).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-                QList<QPair<QString, QString>> taken;   // (original, in the Trash)
-                for (const QString& e : entries) {
-                    if (e == LinkService::evacuationLinkName)
-                        continue;
-                    const QString entryPath = Paths::join(file, e);
-                    const auto t = ops.trash(entryPath);
-                    if (!t.ok()) {
-                        evacuationError = t.error();
-                        break;
-                    }
-                    taken.append({entryPath, t.value()});
-                }
-                if (evacuationError.isEmpty()) {
-                    const auto link = ops.symlink(finalPath, Paths::join(file, LinkService::evacuationLinkName));
-                    if (!link.ok())
-                        evacuationError = link.error();
-                }
-                if (evacuationError.isEmpty()) {
-                    out.row = rowOf(out.record, true);
-                    out.row.setDateLinked(QDateTime::currentDateTimeUtc());
-                    out.record.step(QStringLiteral("registering"), {{QStringLiteral("dateLinked"), out.row.dateLinked},
-                                                                    {QStringLiteral("evacuated"), true}});
-                    return out;
-                }
-                for (auto it = taken.crbegin(); it != taken.crend(); ++it)
-                    if (!Trash::putBack(it->second, it->first).ok())
-                        stranded << QStringLiteral("“%1” (now at %2)").arg(Paths::fileName(it->first), it->second);
-                Console::line(QStringLiteral("Content evacuation failed: ") + evacuationError);
-            }
-            if (!stranded.isEmpty()) {
-                // Part of the folder is only in the Trash now: the copy is kept
-                // because it is the one complete version.
-                return fail(LinkError{
-                    LinkError::Kind::trashFailed,
-                    QStringLiteral("%1 (and rename failed: %2). Some items could not be put back into “%3” and are in "
-                                   "the Trash: %4. A complete copy is kept at %5.")
-                        .arg(trashError, renameError, name, stranded.join(QStringLiteral(", ")), finalPath)});
-            }
-            TreeCopy::removeTree(finalPath);
-            return fail(LinkError{LinkError::Kind::trashFailed,
-                                  trashError + QStringLiteral(" (and rename failed: ") + renameError +
-                                      QLatin1Char(')')});
-        }
-    }
-
-    // 13: the link in the item's place.
-    out.record.step(QStringLiteral("linking"), {{QStringLiteral("trashed"), trashedPath}});
-    const auto link = ops.symlink(finalPath, file);
-    if (!link.ok()) {
-        bool restored = false;
-        QString whereItIs;
-        if (!backupPath.isEmpty()) {
-            restored = ops.rename(backupPath, file).ok();
-            whereItIs = backupPath;
-        } else {
-            restored = Trash::putBack(trashedPath, file).ok();
-            if (!restored && !TreeCopy::entryExists(file)) {
-                restored = TreeCopy::copy(finalPath, file).ok() && TreeCopy::verify(finalPath, file).ok();
-                if (!restored)
-                    TreeCopy::removeTree(file);
-            }
-            whereItIs = trashedPath;
-        }
-        if (restored) {
-            TreeCopy::removeTree(finalPath);
-            return fail(LinkError{LinkError::Kind::symlinkFailed, link.error()});
-        }
-        return fail(LinkError{LinkError::Kind::symlinkFailed,
-                              QStringLiteral("%1. “%2” could not be put back: it is at %3, and a complete copy is "
-                                             "at %4.")
-                                  .arg(link.error(), name, whereItIs, finalPath)});
-    }
-
-    out.row = rowOf(out.record, false);
-    out.row.setDateLinked(QDateTime::currentDateTimeUtc());
-    out.record.step(QStringLiteral("registering"), {{QStringLiteral("dateLinked"), out.row.dateLinked}});
-    out.countMove = true;
-    // A renamed original still takes its room on this disk.
-    out.freesSpace = !sameVolume && backupPath.isEmpty();
+    const auto aside = setAside(plan, out.record, ops);
+    if (!aside.ok())
+        return fail(aside.error());
+    if (!aside.value().evacuated)
+        if (auto r = placeLink(plan, aside.value(), out.record, ops); !r.ok())
+            return fail(r.error());
+    recordLinked(out, aside.value(), sameVolume);
     return out;
 }
 
@@ -443,7 +566,7 @@ RestoreOutcome restoreWork(const LinkedFile& row, bool deleteExternalCopy, const
     // Only our own link (or the evacuated folder holding only our link) is
     // ever removed from the old path.
     enum class Standing { nothing, ourLink, evacuatedFolder } standing = Standing::nothing;
-    const QString innerLink = Paths::join(old, LinkService::evacuationLinkName);
+    const QString innerLink = Paths::join(old, evacuationLinkName);
     if (TreeCopy::entryExists(old)) {
         const QStringList entries =
             isDirectoryNoFollow(old)
@@ -451,7 +574,7 @@ RestoreOutcome restoreWork(const LinkedFile& row, bool deleteExternalCopy, const
                 : QStringList();
         if (pointsTo(old, external)) {
             standing = Standing::ourLink;
-        } else if (entries == QStringList{LinkService::evacuationLinkName} && pointsTo(innerLink, external)) {
+        } else if (entries == QStringList{evacuationLinkName} && pointsTo(innerLink, external)) {
             standing = Standing::evacuatedFolder;
         } else {
             return fail(QStringLiteral("Something other than the link to the copy now stands at %1. It was "

@@ -1,7 +1,8 @@
 #pragma once
 
-#include "Linking/LinkService.h"
 #include "Files/Journal.h"
+#include "Linking/LinkedFile.h"
+#include "Platform/Result.h"
 #include "Files/TreeCopy.h"
 #include "Platform/SysError.h"
 
@@ -11,11 +12,26 @@
 
 // The file work of a move and of a restore, run on the link service's worker,
 // and what the recovery after an interruption shares with it. Each operation
-// keeps a journal record that is rewritten before every step.
+// keeps a journal record that is rewritten before every step. The work gets
+// all it needs as arguments and hands back an outcome for its caller to apply.
 namespace kv::LinkWork {
 
 inline const QString moveKind = QStringLiteral("move");
 inline const QString restoreKind = QStringLiteral("restore");
+
+// The link left inside a folder whose contents went to the Trash because the
+// folder itself could be neither trashed nor renamed.
+inline const QString evacuationLinkName = QStringLiteral("_Tetherfold_Data 🪄");
+// Added to an original renamed aside when the Trash refused it.
+inline const QString backupSuffix = QStringLiteral("_TF_Backup");
+
+// The file operations that can refuse part-way; the caller supplies them, so
+// tests can show that every refusal leaves the user's data where it was.
+struct FileOps {
+    std::function<Result<QString, QString>(const QString& path)> trash;
+    std::function<Result<void, QString>(const QString& from, const QString& to)> rename;
+    std::function<Result<void, QString>(const QString& target, const QString& linkPath)> symlink;
+};
 
 bool hasDotDotComponent(const QString& path);
 bool isSymlink(const QString& path);
@@ -42,7 +58,7 @@ struct MoveOutcome {
 // trash (or its fallbacks) and the link. `volume`, when given, is the mount
 // point of the drive the user chose; the copy is written only there.
 MoveOutcome moveWork(const QString& file, const QString& destination, const QString& volume,
-                     const LinkService::FileOps& ops, const std::function<void(qint64)>& onSize,
+                     const FileOps& ops, const std::function<void(qint64)>& onSize,
                      const TreeCopy::ProgressFn& progress, const std::atomic<bool>* stop);
 
 struct RestoreOutcome {

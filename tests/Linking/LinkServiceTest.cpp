@@ -316,7 +316,7 @@ class EvacuationTest : public MoveTest {
 protected:
     QString folder;
     QString dest;
-    kv::LinkService::FileOps ops = LinkService::defaultFileOps();
+    kv::LinkWork::FileOps ops = LinkService::defaultFileOps();
     void SetUp() override
     {
         folder = home.mkdir("Shoots");
