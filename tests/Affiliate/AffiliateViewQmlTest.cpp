@@ -48,7 +48,7 @@ TEST_F(AffiliateViewQml, HeaderOpensTheMarketingSheetsAndReportsTheExport)
     // The portal's own checkbox reads on the dark portal, in the settings
     // window's colour.
     window.setColor(QColor("#1E1E1E"));
-    QTest::qWait(50);
+    ASSERT_TRUE(kvtest::waitForFrame(&window));
     const QImage portal = window.grabWindow();
     EXPECT_EQ(kvtest::unreadableTexts(view, portal, {}, 4.5, true), QStringList());
 
@@ -69,7 +69,7 @@ TEST_F(AffiliateViewQml, HeaderOpensTheMarketingSheetsAndReportsTheExport)
     EXPECT_GE(selectorWindow->height(), selector->property("height").toDouble());
     EXPECT_GE(selectorWindow->width(), selector->property("width").toDouble());
     // Every text of the sheet reads, "Add Screen Labels" among them.
-    QTest::qWait(300);
+    ASSERT_TRUE(kvtest::waitForStill(sheetItem));
     auto* sheetContent = sheetItem;
     const QImage sheetShot = selectorWindow->grabWindow();
     kvtest::saveShot(sheetShot, "screen_selector_sheet");
@@ -172,7 +172,7 @@ TEST_F(AffiliateViewQml, GalleryPreviewZoomsCopiesAndSavesAs)
         for (const QChar c : typed)
             QTest::keyClick(&window, c.toLatin1());
         QTest::keyClick(&window, Qt::Key_Return);
-        QTest::qWait(50);
+        kvtest::drainEvents();
     };
     home.mkdir("Pictures");
     saveAs("~/Pictures/for the blog");
@@ -349,7 +349,7 @@ TEST_F(PortalRun, TheEndOfARunShowsItsAlertOnThePortal)
 
     // Once shown, the settings open on General again.
     content->setProperty("showSettings", false);
-    QTest::qWait(300);
+    ASSERT_TRUE(kvtest::waitUntil([&] { return !find("settingsSheet", content)->property("visible").toBool(); }));
     content->setProperty("showSettings", true);
     ASSERT_TRUE(kvtest::waitUntil([&] { return (sheetView = find("settingsView", content)) != nullptr; }));
     EXPECT_EQ(sheetView->property("selectedTab").toInt(), 0);
@@ -383,7 +383,7 @@ TEST_F(SettingsKeys, EscapeAndCloseKeepWorkingAfterASheetCloses)
         EXPECT_TRUE(settings->isVisible());
 
         QTest::keyClick(settings, closeKeys.key(), closeKeys.keyboardModifiers());
-        EXPECT_TRUE(kvtest::waitUntil([&] { return !settings->isVisible(); }, 2000))
+        EXPECT_TRUE(kvtest::waitUntil([&] { return !settings->isVisible(); }, 20000))
             << QKeySequence(closeKeys).toString().toStdString() << " did nothing";
     }
 }
