@@ -70,6 +70,23 @@ bool waitForFrame(QQuickWindow* window, int ms)
     return swapped.wait(ms);
 }
 
+bool waitForTextsAtRest(QQuickItem* root, int ms)
+{
+    if (!root || !root->window())
+        return false;
+    return waitUntilSteady(root->window(), [&] {
+        QVariantList texts;
+        for (QQuickItem* text : visibleTexts(root)) {
+            qreal opacity = 1;
+            for (QQuickItem* at = text; at; at = at->parentItem())
+                opacity *= at->opacity();
+            texts << text->property("text") << text->mapRectToScene(QRectF(0, 0, text->width(), text->height()))
+                  << opacity;
+        }
+        return QVariant(texts);
+    }, ms);
+}
+
 bool waitForStill(QObject* itemOrPopup, int ms)
 {
     if (auto* item = qobject_cast<QQuickItem*>(itemOrPopup))
@@ -80,8 +97,13 @@ bool waitForStill(QObject* itemOrPopup, int ms)
 
 bool waitUntilSteady(QQuickWindow* window, const std::function<QVariant()>& value, int ms)
 {
-    QElapsedTimer t;
+    // Frames can follow each other faster than animations step, so the
+    // value must also hold for a span in which any running animation has
+    // moved (they step every 16 ms, by the time gone by).
+    constexpr int restMs = 100;
+    QElapsedTimer t, since;
     t.start();
+    since.start();
     QVariant last = value();
     int same = 0;
     while (t.elapsed() < ms) {
@@ -92,8 +114,13 @@ bool waitUntilSteady(QQuickWindow* window, const std::function<QVariant()>& valu
             drainEvents();
         }
         const QVariant now = value();
-        same = now == last ? same + 1 : 0;
-        if (same >= 2)
+        if (now == last) {
+            ++same;
+        } else {
+            same = 0;
+            since.restart();
+        }
+        if (same >= 2 && since.elapsed() >= restMs)
             return true;
         last = now;
     }

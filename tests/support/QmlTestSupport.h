@@ -50,14 +50,20 @@ void drainEvents();
 bool waitForFrame(QQuickWindow* window, int ms = 20000);
 
 // Waits until the part of its window that `item` covers looks the same in
-// three frames in a row: transitions and fades in it have ended. False at
-// the cap (something in it keeps moving).
+// three frames in a row and for a tenth of a second: transitions and fades
+// in it have ended. False at the cap (something in it keeps moving).
 bool waitForStill(QQuickItem* item, int ms = 20000);
 // The same for an item or, for a popup, the frame around its contents.
 bool waitForStill(QObject* itemOrPopup, int ms = 20000);
 
+// Waits until the visible texts below `root` rest: their places, sizes,
+// words and opacity stay the same as for waitUntilSteady. Endless
+// decorations beside them (a pulsing ring) do not count. False at the cap.
+bool waitForTextsAtRest(QQuickItem* root, int ms = 20000);
+
 // Waits until `value` reads the same across three frames of `window` in a
-// row (a scroll or a layout has come to rest). False at the cap.
+// row and for a tenth of a second (a scroll or a layout has come to rest).
+// False at the cap.
 bool waitUntilSteady(QQuickWindow* window, const std::function<QVariant()>& value, int ms = 20000);
 
 // The object named `name` below `root`: a QObject child or, for a window or
