@@ -87,7 +87,7 @@ protected:
             auto* popupContent = qvariant_cast<QQuickItem*>(o->property("contentItem"));
             root = popupContent ? popupContent->parentItem() : qobject_cast<QQuickItem*>(o);
         }
-        if (!kvtest::waitForStill(root))
+        if (!kvtest::waitForTextsAtRest(root))
             return {QStringLiteral("still moving: ") + shot};
         const QImage image = win()->grabWindow();
         kvtest::saveShot(image, shot);
@@ -304,7 +304,9 @@ TEST_F(FinderScreenTest, NewScanKeepsThePageInPlaceOnAShortWindow)
     ASSERT_TRUE(kvtest::waitForStill(view));
     mouseClick("newScanButton");
     ASSERT_TRUE(kvtest::waitUntil([&] { return !vm->showResults(); }));
-    ASSERT_TRUE(kvtest::waitForStill(view));
+    ASSERT_TRUE(kvtest::waitUntilSteady(win(), [&] {
+        return QVariant(QVariantList{scroller->property("contentY"), done->mapToItem(scroller, {0, 0}).y()});
+    }));
     kvtest::saveShot(win()->grabWindow(), "finder-after-new-scan");
     EXPECT_FALSE(scroller->property("interactive").toBool());
     EXPECT_EQ(scroller->property("contentY").toReal(), 0.0);
