@@ -144,9 +144,14 @@ TEST_F(HygieneScreen, DemoDataScansOnceOnAppearing)
 {
     home.mkdir("Desktop");
     kv::DemoDataService::shared().setDemoModeType("silicon");
+    // Whether a scan started, not whether it still runs once the screen is
+    // drawn: on a busy machine the demo scan may be over by then.
+    bool scanned = svc.isScanning();
+    QObject watch;
+    QObject::connect(&svc, &kv::RavaVozuvService::isScanningChanged, &watch, [&] { scanned = scanned || svc.isScanning(); });
     QQuickItem* screen = show();
     ASSERT_TRUE(screen);
-    EXPECT_TRUE(svc.isScanning());
+    EXPECT_TRUE(scanned);
     ASSERT_TRUE(kvtest::waitUntil([&] { return !svc.isScanning(); }));
     EXPECT_TRUE(findItem(screen, "deepCleanSection")->isVisible());
     const QString log = svc.debugLog();
