@@ -11,6 +11,7 @@
 
 #include <QClipboard>
 #include <QFile>
+#include <QPointer>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
@@ -348,8 +349,9 @@ TEST_F(PortalRun, TheEndOfARunShowsItsAlertOnThePortal)
     kvtest::saveShot(quickWindow()->grabWindow(), "portal_run_completed");
 
     // Once shown, the settings open on General again.
+    const QPointer<QObject> shownBefore = find("settingsView", content);
     content->setProperty("showSettings", false);
-    ASSERT_TRUE(kvtest::waitUntil([&] { return !find("settingsSheet", content)->property("visible").toBool(); }));
+    ASSERT_TRUE(kvtest::waitUntil([&] { return !shownBefore; }));   // the closed sheet's view is gone
     content->setProperty("showSettings", true);
     ASSERT_TRUE(kvtest::waitUntil([&] { return (sheetView = find("settingsView", content)) != nullptr; }));
     EXPECT_EQ(sheetView->property("selectedTab").toInt(), 0);
