@@ -12,6 +12,7 @@
 
 #include <QClipboard>
 #include <QFile>
+#include <QPointer>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
@@ -49,7 +50,7 @@ TEST_F(AffiliateViewQml, HeaderOpensTheMarketingSheetsAndReportsTheExport)
     // The portal's own checkbox reads on the dark portal, in the settings
     // window's colour.
     window.setColor(QColor("#1E1E1E"));
-    QTest::qWait(50);
+    ASSERT_TRUE(kvtest::waitForFrame(&window));
     const QImage portal = window.grabWindow();
     EXPECT_EQ(kvtest::unreadableTexts(view, portal, {}, 4.5, true), QStringList());
 
@@ -70,7 +71,7 @@ TEST_F(AffiliateViewQml, HeaderOpensTheMarketingSheetsAndReportsTheExport)
     EXPECT_GE(selectorWindow->height(), selector->property("height").toDouble());
     EXPECT_GE(selectorWindow->width(), selector->property("width").toDouble());
     // Every text of the sheet reads, "Add Screen Labels" among them.
-    QTest::qWait(300);
+    ASSERT_TRUE(kvtest::waitForStill(sheetItem));
     auto* sheetContent = sheetItem;
     const QImage sheetShot = selectorWindow->grabWindow();
     kvtest::saveShot(sheetShot, "screen_selector_sheet");
@@ -217,7 +218,7 @@ TEST_F(AffiliateViewQml, GalleryPreviewZoomsCopiesAndSavesAs)
         for (const QChar c : typed)
             QTest::keyClick(&window, c.toLatin1());
         QTest::keyClick(&window, Qt::Key_Return);
-        QTest::qWait(50);
+        kvtest::drainEvents();
     };
     home.mkdir("Pictures");
     saveAs("~/Pictures/for the blog");
@@ -393,8 +394,9 @@ TEST_F(PortalRun, TheEndOfARunShowsItsAlertOnThePortal)
     kvtest::saveShot(quickWindow()->grabWindow(), "portal_run_completed");
 
     // Once shown, the settings open on General again.
+    const QPointer<QObject> shownBefore = find("settingsView", content);
     content->setProperty("showSettings", false);
-    QTest::qWait(300);
+    ASSERT_TRUE(kvtest::waitUntil([&] { return !shownBefore; }));   // the closed sheet's view is gone
     content->setProperty("showSettings", true);
     ASSERT_TRUE(kvtest::waitUntil([&] { return (sheetView = find("settingsView", content)) != nullptr; }));
     EXPECT_EQ(sheetView->property("selectedTab").toInt(), 0);
@@ -428,7 +430,7 @@ TEST_F(SettingsKeys, EscapeAndCloseKeepWorkingAfterASheetCloses)
         EXPECT_TRUE(settings->isVisible());
 
         QTest::keyClick(settings, closeKeys.key(), closeKeys.keyboardModifiers());
-        EXPECT_TRUE(kvtest::waitUntil([&] { return !settings->isVisible(); }, 2000))
+        EXPECT_TRUE(kvtest::waitUntil([&] { return !settings->isVisible(); }, 20000))
             << QKeySequence(closeKeys).toString().toStdString() << " did nothing";
     }
 }

@@ -66,7 +66,7 @@ TEST_F(ComparisonBuilderQml, CellsChangeAndTheTextRowFitsThePane)
 
     // The price row, the last one, scrolled into view.
     QMetaObject::invokeMethod(find("rowList"), "positionViewAtEnd");
-    QTest::qWait(50);
+    ASSERT_TRUE(kvtest::waitForStill(find("rowList")));
     QQuickItem* price = row(6);
     ASSERT_TRUE(price);
     kvtest::saveShot(window.grabWindow(), "comparison_builder_price_row");
@@ -127,10 +127,10 @@ TEST_F(ComparisonBuilderQml, EveryControlWorksByKeyboard)
     auto* addPreset = qobject_cast<QQuickItem*>(find("addPresetFeatureMenu"));
     addPreset->forceActiveFocus(Qt::TabFocusReason);
     QTest::keyClick(&window, Qt::Key_Space);
-    QTest::qWait(100);
+    ASSERT_TRUE(kvtest::waitForStill(window.contentItem()));   // the menu open
     QTest::keyClick(&window, Qt::Key_Down);
     QTest::keyClick(&window, Qt::Key_Return);
-    QTest::qWait(100);
+    kvtest::waitUntil([&] { return table->count() == 7; });
     ASSERT_EQ(table->count(), 7);
     EXPECT_EQ(table->table().rows[5].feature, "Persona-Based Scanning");
 }

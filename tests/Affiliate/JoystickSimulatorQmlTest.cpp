@@ -61,7 +61,7 @@ TEST_F(JoystickSimulator, DrawsTheStickWhereItIsPut)
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.offset.width() << "," << c.offset.height());
         sim->setProperty("stickOffset", c.offset);
-        QTest::qWait(10);
+        ASSERT_TRUE(kvtest::waitForFrame(&window));
         EXPECT_EQ(moved(knob), c.knobAt);
         // Drawn there too, give or take the tilt's perspective.
         const QPointF k = center(knob) - mid;
@@ -105,13 +105,13 @@ TEST_F(JoystickSimulator, HandCreatorMovesTheModelInTestMode)
     for (int i = 0; i < 5; ++i)
         QTest::keyClick(&window, Qt::Key_Right);
     QTest::keyClick(&window, Qt::Key_Up);
-    QTest::qWait(10);
+    ASSERT_TRUE(kvtest::waitForFrame(&window));
     EXPECT_EQ(hc->rawSimulationDrag(), QPointF(75, -15));
     EXPECT_EQ(moved(knob), QPointF(50, -15));
 
     // Leaving test mode recentres the stick.
     hc->setTestMovement(false);
-    QTest::qWait(10);
+    ASSERT_TRUE(kvtest::waitForFrame(&window));
     const QPointF k = center(knob) - center(sim);
     EXPECT_NEAR(k.x(), 0, 0.01);
     EXPECT_NEAR(k.y(), 0, 0.01);

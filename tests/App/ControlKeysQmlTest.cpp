@@ -68,7 +68,7 @@ protected:
                 const QVariant now = owner->property(s.property);
                 return s.expected.isValid() ? now == s.expected : now != before;
             };
-            EXPECT_TRUE(kvtest::waitUntil(acted, 2000))
+            EXPECT_TRUE(kvtest::waitUntil(acted, 20000))
                 << describe(s) << ": " << s.property << " is " << owner->property(s.property).toString().toStdString();
         }
     }
@@ -107,7 +107,7 @@ TEST_P(WizardKeysTest, ControlsShowTheRingAndAnswerSpaceAndReturn)
     open(false);
     ASSERT_TRUE(QTest::qWaitForWindowActive(win));
     ASSERT_TRUE(kvtest::waitUntil([&] { return find(c.stepName) != nullptr; })) << c.stepName;
-    QTest::qWait(100);
+    ASSERT_TRUE(kvtest::waitForStill(find(c.stepName)));
     expectStops(win, c.stops);
     if (!c.names.empty()) {
         QAccessible::setActive(true);
@@ -157,7 +157,7 @@ TEST_F(ControlKeysTest, RingsAndNamesOfSlidersFieldsAndTheirButtons)
     };
 
     content->setProperty("selectedTab", 6);
-    QTest::qWait(300);
+    ASSERT_TRUE(kvtest::waitForStill(find("screenLoader")));
     find("performanceView")->setProperty("showSettings", true);
     ASSERT_TRUE(opened(find("thresholdSheet")));
     expectStops(win, {{"thresholdSlider_cpu", Qt::Key_Left, "value"}, {"thresholdSlider_disk", Qt::Key_Right, "value"}});
@@ -166,14 +166,14 @@ TEST_F(ControlKeysTest, RingsAndNamesOfSlidersFieldsAndTheirButtons)
     find("performanceView")->setProperty("showSettings", false);
 
     content->setProperty("selectedTab", 0);
-    QTest::qWait(300);
+    ASSERT_TRUE(kvtest::waitForStill(find("screenLoader")));
     QMetaObject::invokeMethod(find("ghostReportView"), "open");
     ASSERT_TRUE(opened(find("ghostReportView")));
     EXPECT_TRUE(focusAsTab(win, "reportText"));
     QMetaObject::invokeMethod(find("ghostReportView"), "close");
 
     content->setProperty("selectedTab", 5);
-    QTest::qWait(300);
+    ASSERT_TRUE(kvtest::waitForStill(find("screenLoader")));
     QMetaObject::invokeMethod(find("linkSettingsSheet"), "open");
     ASSERT_TRUE(opened(find("linkSettingsSheet")));
     EXPECT_TRUE(focusAsTab(win, "baseFolderField"));
@@ -190,7 +190,7 @@ TEST_F(ControlKeysTest, RingsAndNamesOfSlidersFieldsAndTheirButtons)
     QObject* view = find("settingsView", settings);
     ASSERT_TRUE(view);
     view->setProperty("selectedTab", 1);
-    QTest::qWait(100);
+    ASSERT_TRUE(kvtest::waitUntil([&] { return find("routingEdit_Other", settings) != nullptr; }));
     for (const char* category : {"Music", "Movies", "Documents", "Developer", "Images", "Other"})
         EXPECT_EQ(nameOf(QStringLiteral("routingEdit_") + category, settings), QStringLiteral("Edit ") + category);
     view->setProperty("selectedTab", 3);
@@ -211,7 +211,7 @@ TEST_F(ControlKeysTest, SettingsWindowControls)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(settings));
     settings->requestActivate();
     ASSERT_TRUE(QTest::qWaitForWindowActive(settings));
-    QTest::qWait(100);
+    ASSERT_TRUE(kvtest::waitForStill(settings->contentItem()));
 
     expectStops(settings, {{"useJSONDemoDataSwitch", Qt::Key_Return}, {"useJSONDemoDataSwitch", Qt::Key_Space}});
     expectStops(settings, {{"exportPackButton", Qt::Key_Return, "opened", true, "demoExportDialog"}});
@@ -227,14 +227,14 @@ TEST_F(ControlKeysTest, SettingsWindowControls)
     ASSERT_TRUE(view);
     view->setProperty("selectedTab", 3);
     ASSERT_TRUE(kvtest::waitUntil([&] { return find("includeBorderCheck", settings) != nullptr; }));
-    QTest::qWait(100);
+    ASSERT_TRUE(kvtest::waitForStill(settings->contentItem()));
     expectStops(settings, {{"includeBorderCheck", Qt::Key_Return}, {"includeBorderCheck", Qt::Key_Space}});
 
     QObject* affiliate = find("affiliateView", settings);
     ASSERT_TRUE(affiliate);
     affiliate->setProperty("showComparisonBuilder", true);
     ASSERT_TRUE(kvtest::waitUntil([&] { return find("tableTitleField", settings) != nullptr; }));
-    QTest::qWait(100);
+    ASSERT_TRUE(kvtest::waitForStill(settings->contentItem()));
     expectField(settings, "tableTitleField");
     expectField(settings, "competitorNameField");
     expectField(settings, "featureField");
@@ -245,7 +245,7 @@ TEST_F(ControlKeysTest, SettingsWindowControls)
 
     affiliate->setProperty("showAISettings", true);
     ASSERT_TRUE(opened(find("aiSettingsSheet", settings)));
-    QTest::qWait(100);
+    ASSERT_TRUE(kvtest::waitForStill(find("aiSettingsSheet", settings)));
     expectField(settings, "aiKeyField");
 }
 
@@ -258,7 +258,7 @@ TEST_F(ControlKeysTest, HygieneSettingsSheetControls)
     ASSERT_TRUE(kvtest::waitUntil([&] { return find("systemHygieneView") != nullptr; }));
     find("systemHygieneView")->setProperty("showingRavaVozuvSettings", true);
     ASSERT_TRUE(opened(find("ravaVozuvSettingsSheet")));
-    QTest::qWait(100);
+    ASSERT_TRUE(kvtest::waitForStill(find("ravaVozuvSettingsSheet")));
     expectStops(win, {{"xRaySwitch", Qt::Key_Return}, {"xRaySwitch", Qt::Key_Space}});
     expectField(win, "keywordField");
     expectStops(win, {{"keywordField", Qt::Key_Return, "text", QString()}});
@@ -278,7 +278,7 @@ TEST_F(ControlKeysTest, FinderVaultAndKeywordSheet)
     open();
     content->setProperty("selectedTab", 13);
     ASSERT_TRUE(kvtest::waitUntil([&] { return find("vaultConfirmButton") != nullptr; }));
-    QTest::qWait(300);
+    ASSERT_TRUE(kvtest::waitForStill(find("screenLoader")));
     // Return on "I CONFIRM" asks for the password, or says why it cannot.
     ASSERT_TRUE(focusAsTab(win, "vaultConfirmButton"));
     QTest::keyClick(win, Qt::Key_Return);

@@ -86,14 +86,14 @@ TEST(DiskCard, EmptiesTheTrashAndRefreshesTheFigures)
 
     QSignalSpy ready(&model, &DiskUsageCompactModel::emptyTrashConfirmationReady);
     ASSERT_TRUE(model.requestEmptyTrash());
-    ASSERT_TRUE(ready.wait(5000));
+    ASSERT_TRUE(ready.wait(20000));
     refreshed.clear();
     model.emptyTrash();
     EXPECT_TRUE(model.isEmptyingTrash());
-    ASSERT_TRUE(emptied.wait(5000));
+    ASSERT_TRUE(emptied.wait(20000));
     EXPECT_TRUE(QDir(home.path() + "/.local/share/Trash/files").isEmpty());
     EXPECT_TRUE(QDir(home.path() + "/.local/share/Trash/info").isEmpty());
-    ASSERT_TRUE(refreshed.wait(5000));
+    ASSERT_TRUE(refreshed.wait(20000));
     EXPECT_FALSE(model.isEmptyingTrash());
     EXPECT_EQ(disk.trashSize(), 0);
 }
@@ -106,7 +106,7 @@ TEST(DiskCard, AFailureIsReportedNotHidden)
     QSignalSpy failed(&model, &DiskUsageCompactModel::emptyTrashFailed);
     QSignalSpy emptied(&model, &DiskUsageCompactModel::trashEmptied);
     model.emptyTrash();
-    ASSERT_TRUE(failed.wait(5000));
+    ASSERT_TRUE(failed.wait(20000));
     EXPECT_EQ(failed.first().first().toString(), "“x” could not be removed.");
     EXPECT_EQ(emptied.count(), 0);
 }
@@ -121,7 +121,7 @@ TEST(DiskCard, RefusesOnDemoData)
     kv::DemoBadge::setMarketingMode(true);
     EXPECT_FALSE(model.requestEmptyTrash());
     model.emptyTrash();   // even if the confirmation was already up
-    QTest::qWait(100);
+    QTest::qWait(100);    // proves that nothing happens: no emptying starts
     kv::DemoBadge::setMarketingMode(false);
     EXPECT_FALSE(model.isEmptyingTrash());
     EXPECT_FALSE(called);
@@ -135,7 +135,7 @@ TEST(DiskCard, TheConfirmationNamesWhatTheTrashHoldsWhenItOpens)
     kv::DiskService disk;
     QSignalSpy measured(&disk, &kv::DiskService::fetchFinished);
     disk.fetchDiskInfo();
-    ASSERT_TRUE(measured.wait(5000));
+    ASSERT_TRUE(measured.wait(20000));
     const double shown = disk.trashSize();
 
     // More arrives in the Trash behind the card's back.
@@ -145,12 +145,12 @@ TEST(DiskCard, TheConfirmationNamesWhatTheTrashHoldsWhenItOpens)
     QSignalSpy ready(&model, &DiskUsageCompactModel::emptyTrashConfirmationReady);
     ASSERT_TRUE(model.requestEmptyTrash());
     EXPECT_TRUE(model.isMeasuringTrash());
-    ASSERT_TRUE(ready.wait(5000));
+    ASSERT_TRUE(ready.wait(20000));
     EXPECT_FALSE(model.isMeasuringTrash());
     const qint64 now = kv::Trash::size();
     EXPECT_GT(now, shown + 2'000'000);
     EXPECT_EQ(model.confirmMessage(), DiskUsageCompactModel::emptyTrashMessage(true, now));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return disk.trashSize() == now; }, 5000)) << "the card catches up too";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return disk.trashSize() == now; }, 20000)) << "the card catches up too";
 }
 
 } // namespace

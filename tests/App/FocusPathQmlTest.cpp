@@ -34,7 +34,7 @@ protected:
     void showTab(kv::Screen screen)
     {
         content->setProperty("selectedTab", kv::Screens::tab(screen));
-        QTest::qWait(300);
+        ASSERT_TRUE(kvtest::waitForStill(find<QQuickItem>("screenLoader")));
     }
     QQuickItem* shownScreen() const { return find<QQuickItem>("screenLoader")->property("item").value<QQuickItem*>(); }
 
@@ -121,7 +121,8 @@ protected:
         kvtest::press(find("startScanButton"), "startScanButton");
         if (!kvtest::waitUntil([&] { return vm->property("visibleCount").toInt() == 1; }, 10000))
             return nullptr;
-        QTest::qWait(100);
+        if (!kvtest::waitForStill(find<QQuickItem>("screenLoader")))
+            return nullptr;
         return vm;
     }
 };
@@ -141,7 +142,7 @@ TEST_F(FocusPathTest, SettingsWindowGetsTheFocusBackAfterAPopup)
     struct Case { int tab; const char* control; const char* popup; };
     for (const Case& c : {Case{1, "revertAllButton", "revertConfirmation"}, Case{4, "forcePersonaPicker", "pickerMenu"}}) {
         view->setProperty("selectedTab", c.tab);
-        QTest::qWait(100);
+        ASSERT_TRUE(kvtest::waitForStill(settings->contentItem()));
         QQuickItem* control = kvtest::tabTo(settings, c.control, 80);
         ASSERT_TRUE(control) << c.control;
         QTest::keyClick(settings, Qt::Key_Return);
@@ -195,10 +196,11 @@ TEST_F(FocusPathTest, MappingRowKeepsTheFocusWhenTicked)
     const bool was = row->property("candidate").toMap().value("isSelected").toBool();
     for (bool ticked : {!was, was}) {
         QTest::keyClick(win, Qt::Key_Space);
-        QTest::qWait(50);
-        row = find(QStringLiteral("mappingRow_Demo Downloads"));
+        EXPECT_TRUE(kvtest::waitUntil([&] {
+            row = find(QStringLiteral("mappingRow_Demo Downloads"));
+            return row && row->property("candidate").toMap().value("isSelected").toBool() == ticked;
+        }));
         ASSERT_TRUE(row);
-        EXPECT_EQ(row->property("candidate").toMap().value("isSelected").toBool(), ticked);
         EXPECT_EQ(focusName(), name);
     }
 }
@@ -221,7 +223,7 @@ TEST_F(FocusPathTest, RowMenuEntriesOpenSheetsThatHoldTheFocus)
     showTab(kv::Screen::bigFiles);
     kvtest::press(find("scanButton"), "scanButton");
     ASSERT_TRUE(kvtest::waitUntil([&] { return find("bigFileRow") != nullptr; }, 10000));
-    QTest::qWait(100);
+    ASSERT_TRUE(kvtest::waitForStill(find<QQuickItem>("screenLoader")));
     QQuickItem* big = tabIntoList("bigFileList");
     ASSERT_TRUE(big);
     ASSERT_TRUE(chooseFromRowMenu(find("bigFileRowMenu"), "Move to Folder"));
@@ -280,7 +282,7 @@ TEST_F(FocusPathTest, ActionsThatTakeTheirControlAwayKeepTheFocusInTheScreen)
     kv::DuplicateService& duplicates = kv::DuplicateService::shared();
     kvtest::press(find("findDuplicatesButton"), "findDuplicatesButton");
     ASSERT_TRUE(kvtest::waitUntil([&] { return !duplicates.isScanning() && duplicates.duplicateGroups().size() == 2; }, 10000));
-    QTest::qWait(100);
+    ASSERT_TRUE(kvtest::waitForStill(find<QQuickItem>("screenLoader")));
     ASSERT_TRUE(kvtest::tabTo(win, "deleteAllButton"));
     QTest::keyClick(win, Qt::Key_Return);
     ASSERT_TRUE(kvtest::waitUntil([&] { return duplicates.duplicateGroups().size() == 1; }));
@@ -322,7 +324,7 @@ TEST_F(FocusPathTest, ActionsThatTakeTheirControlAwayKeepTheFocusInTheScreen)
     ASSERT_TRUE(row);
     QTest::keyClick(win, Qt::Key_Space);
     EXPECT_EQ(content->property("selectedTab").toInt(), kv::Screens::tab(kv::Screen::duplicates));
-    QTest::qWait(100);
+    ASSERT_TRUE(kvtest::waitForStill(find<QQuickItem>("screenLoader")));
     EXPECT_EQ(win->activeFocusItem(), row) << focusName().toStdString();
     EXPECT_TRUE(kvtest::focusRingShown(row));
 }
@@ -352,7 +354,7 @@ TEST_F(FocusPathTest, ListsStayTabStopsAfterARowsButtonHadTheFocus)
         QTest::keyClick(win, Qt::Key_Tab, Qt::ShiftModifier);
     ASSERT_FALSE(list->hasActiveFocus());
     QTest::keyClick(win, Qt::Key_Tab);
-    QTest::qWait(20);
+    kvtest::waitUntil(holdsList);
     EXPECT_TRUE(holdsList()) << "Tab into the list went to " << focusName().toStdString();
 
     // The folder picker's subfolders: a Tab stop after the focus left them,

@@ -17,7 +17,7 @@ protected:
     void showTab(int tab)
     {
         content->setProperty("selectedTab", tab);
-        QTest::qWait(300);
+        ASSERT_TRUE(kvtest::waitForStill(find<QQuickItem>("screenLoader")));
     }
     QString focusName(QQuickWindow* w = nullptr) const
     {
@@ -128,7 +128,7 @@ TEST_F(FocusWindowTest, ScrollingScreensFollowTheFocus)
     open();
     window->setProperty("roomHeight", 654);
     win->resize(1280, 654);
-    QTest::qWait(100);
+    ASSERT_TRUE(kvtest::waitForStill(win->contentItem()));
     int inside = 0;
     for (const auto& [tab, scrollerName] : {std::pair{6, "performanceScroll"}, std::pair{14, "joystickScroller"}}) {
         showTab(tab);
@@ -142,7 +142,7 @@ TEST_F(FocusWindowTest, ScrollingScreensFollowTheFocus)
     ASSERT_TRUE(leftHand);
     EXPECT_TRUE(kvtest::focusRingShown(leftHand));
     EXPECT_TRUE(inSight(leftHand));
-    QTest::qWait(30);
+    ASSERT_TRUE(kvtest::waitForStill(win->contentItem()));
     kvtest::saveShot(win->grabWindow(), "focus-left-hand-switch");
     const bool was = leftHand->property("checked").toBool();
     QTest::keyClick(win, Qt::Key_Return);
@@ -154,7 +154,7 @@ TEST_F(FocusWindowTest, ScrollingScreensFollowTheFocus)
     QMetaObject::invokeMethod(window.get(), "openSettings");
     ASSERT_TRUE(QTest::qWaitForWindowExposed(settings));
     settings->resize(settings->width(), 560);
-    QTest::qWait(100);
+    ASSERT_TRUE(kvtest::waitForStill(settings->contentItem()));
     auto* general = qobject_cast<QQuickItem*>(kvtest::findByName(settings, "generalTab"));
     ASSERT_TRUE(general);
     EXPECT_EQ(stopsOutOfSight(settings, general, 60, &inside), QStringList());

@@ -25,7 +25,12 @@ protected:
     void showTab(int tab)
     {
         content->setProperty("selectedTab", tab);
-        QTest::qWait(300);
+        settle();
+    }
+    // Waits until the shown screen has loaded what it shows and stopped moving.
+    void settle()
+    {
+        ASSERT_TRUE(kvtest::waitForStill(find("screenLoader")));
     }
     QString focusName() const
     {
@@ -111,7 +116,7 @@ TEST_F(KeyActionsTest, SystemJunkRowMenuOpensByKey)
     ASSERT_TRUE(vm);
     QMetaObject::invokeMethod(find("startScanButton"), "clicked");
     ASSERT_TRUE(kvtest::waitUntil([&] { return vm->property("visibleCount").toInt() == 1; }, 10000));
-    QTest::qWait(100);
+    settle();
     expectRowMenuByKey("cleanupResultList", "cleanupRowMenu");
     if (HasFatalFailure())
         return;
@@ -130,7 +135,7 @@ TEST_F(KeyActionsTest, BigFilesRowMenuOpensByKey)
     ASSERT_TRUE(screen);
     kvtest::press(find("scanButton"), "scanButton");
     ASSERT_TRUE(kvtest::waitUntil([&] { return find("bigFileRow") != nullptr; }, 10000));
-    QTest::qWait(100);
+    settle();
     expectRowMenuByKey("bigFileList", "bigFileRowMenu");
     if (HasFatalFailure())
         return;
@@ -199,7 +204,7 @@ TEST_F(KeyActionsTest, ForceQuitOfTheFramedProcess)
     EXPECT_EQ(alert->property("title").toString(), QStringLiteral("Force Quit sleep (PID %1)?").arg(child));
     QTest::keyClick(win, Qt::Key_Escape);
     ASSERT_TRUE(closed(alert));
-    QTest::qWait(100);
+    QTest::qWait(100);   // proves that nothing happens: Cancel must not end the process
     EXPECT_EQ(::waitpid(child, nullptr, WNOHANG), 0);
     EXPECT_TRUE(kvtest::waitUntil([&] { return list->hasActiveFocus(); })) << focusName().toStdString();
 
@@ -220,7 +225,7 @@ TEST_F(KeyActionsTest, WizardTermsScrollByKey)
     kv::UserDefaults::standard().setValue("wizardCurrentStep", 2);
     open(false);
     ASSERT_TRUE(kvtest::waitUntil([&] { return find("legalStep") != nullptr; }));
-    QTest::qWait(100);
+    ASSERT_TRUE(kvtest::waitForStill(find("legalStep")));
     QQuickItem* text = kvtest::tabTo(win, "termsText");
     ASSERT_TRUE(text);
     EXPECT_TRUE(kvtest::focusRingShown(text));

@@ -16,10 +16,10 @@ namespace {
 
 class KeyboardTest : public kvtest::MainWindowTest {
 protected:
-    void showTab(int tab, int settle = 150)
+    void showTab(int tab)
     {
         content->setProperty("selectedTab", tab);
-        QTest::qWait(settle);
+        ASSERT_TRUE(kvtest::waitForStill(find<QQuickItem>("screenLoader")));
     }
     bool opened(QObject* popup) { return popup && kvtest::waitUntil([&] { return popup->property("opened").toBool(); }); }
     bool closed(QObject* popup) { return popup && kvtest::waitUntil([&] { return !popup->property("visible").toBool(); }); }
@@ -65,7 +65,7 @@ TEST_F(KeyboardTest, EscapeAndCtrlWCloseSheetsAndTheSettingsWindow)
     for (const auto& [key, modifiers] : {std::pair{Qt::Key_Escape, Qt::NoModifier}, std::pair{Qt::Key_W, Qt::ControlModifier}}) {
         QMetaObject::invokeMethod(window.get(), "openSettings");
         ASSERT_TRUE(QTest::qWaitForWindowExposed(settings));
-        QTest::qWait(50);
+        ASSERT_TRUE(kvtest::waitForFrame(settings));
         QTest::keyClick(settings, key, modifiers);
         EXPECT_TRUE(kvtest::waitUntil([&] { return !settings->isVisible(); }))
             << QKeySequence(key | modifiers).toString().toStdString();
@@ -92,7 +92,7 @@ TEST_F(KeyboardTest, CtrlFFocusesTheScreensSearchField)
     open();
     const std::pair<int, const char*> screens[] = {{2, "filterField"}, {5, "searchField"}, {7, "searchField"}};
     for (const auto& [tab, field] : screens) {
-        showTab(tab, 300);
+        showTab(tab);
         QTest::keyClick(win, Qt::Key_F, Qt::ControlModifier);
         EXPECT_EQ(focusName(), field) << "tab " << tab;
     }
@@ -107,7 +107,7 @@ TEST_F(KeyboardTest, CtrlFFocusesTheScreensSearchField)
 TEST_F(KeyboardTest, TabReachesTheSidebarRowsAndTheScreensControls)
 {
     open();
-    showTab(2, 300);
+    showTab(2);
     QStringList seen;
     for (int i = 0; i < 120; ++i) {
         QTest::keyClick(win, Qt::Key_Tab);
@@ -191,7 +191,7 @@ TEST_F(KeyboardTest, EveryShownButtonTakesFocusAndHasAName)
             walk(child, tab);
     };
     for (int tab : {0, 1, 2, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}) {
-        showTab(tab, tab == 8 || tab == 10 ? 800 : 300);
+        showTab(tab);
         walk(win->contentItem(), tab);
     }
     problems.removeDuplicates();

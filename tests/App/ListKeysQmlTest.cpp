@@ -18,7 +18,7 @@ protected:
     void showTab(int tab)
     {
         content->setProperty("selectedTab", tab);
-        QTest::qWait(100);
+        ASSERT_TRUE(kvtest::waitForStill(find<QQuickItem>("screenLoader")));
     }
     bool opened(QObject* popup) { return popup && kvtest::waitUntil([&] { return popup->property("opened").toBool(); }); }
     bool closed(QObject* popup) { return popup && kvtest::waitUntil([&] { return !popup->property("visible").toBool(); }); }
@@ -110,7 +110,7 @@ TEST_F(ListKeysTest, FocusedListFramesItsCurrentRowAndDownMovesIt)
             list = find<QQuickItem>(c.list);
             return list && list->isVisible() && list->property("count").toInt() >= 2;
         }, 20000));
-        QTest::qWait(100);
+        ASSERT_TRUE(kvtest::waitForStill(list));
         ASSERT_TRUE(tabToList(list)) << "focus on " << focusName().toStdString();
         expectRingOnCurrentRow(list, "on Tab");
         const int first = currentIndex(list);
@@ -165,7 +165,7 @@ TEST_F(ListKeysTest, RegistryRowRestoredByKeyboard)
         list = find<QQuickItem>("linkList");
         return list && list->isVisible() && list->property("count").toInt() == 2;
     }));
-    QTest::qWait(100);
+    ASSERT_TRUE(kvtest::waitForStill(list));
     ASSERT_TRUE(tabToList(list)) << "focus on " << focusName().toStdString();
     expectRingOnCurrentRow(list, "registry");
     QObject* row = currentItem(list);
@@ -205,7 +205,7 @@ TEST_F(ListKeysTest, RegistryRowRestoredByKeyboard)
     EXPECT_TRUE(kvtest::waitUntil([&] { return kv::LinkService::shared().linkedFiles().size() == 1; }));
     // The list keeps the focus, framing the row that is left.
     ASSERT_TRUE(kvtest::waitUntil([&] { return list->property("count").toInt() == 1; }));
-    QTest::qWait(100);
+    ASSERT_TRUE(kvtest::waitForStill(list));
     expectRingOnCurrentRow(list, "after the restore");
 }
 
@@ -249,7 +249,7 @@ TEST_F(ListKeysTest, TabStopsInLongListsScrollIntoSight)
         apps = find<QQuickItem>("appList");
         return apps && apps->isVisible() && apps->property("count").toInt() > 8;
     }, 20000));
-    QTest::qWait(100);
+    ASSERT_TRUE(kvtest::waitForStill(apps));
     ASSERT_TRUE(tabToList(apps)) << "focus on " << focusName().toStdString();
     walk(apps, "appList");
 
@@ -262,7 +262,7 @@ TEST_F(ListKeysTest, TabStopsInLongListsScrollIntoSight)
     ASSERT_TRUE(opened(sheet));
     auto* keywords = find<QQuickItem>("keywordManagerList");
     ASSERT_TRUE(keywords);
-    QTest::qWait(100);
+    ASSERT_TRUE(kvtest::waitForStill(sheet));
     ASSERT_TRUE(kvtest::tabTo(win, [&](QQuickItem* it) { return keywords->isAncestorOf(it); }, 40))
         << "focus on " << focusName().toStdString();
     walk(keywords, "keywordManagerList");

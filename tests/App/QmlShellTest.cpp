@@ -95,7 +95,7 @@ TEST_F(ShellTest, TabNumbersChooseTheirScreens)
     };
     for (const auto& c : cases) {
         content->setProperty("selectedTab", c.tab);
-        QTest::qWait(10);
+        kvtest::drainEvents();
         auto* screen = find("screenLoader")->property("item").value<QObject*>();
         ASSERT_TRUE(screen) << c.tab;
         QObject* title = find(QStringLiteral("placeholderTitle"), screen);
@@ -117,7 +117,7 @@ TEST_F(ShellTest, SidebarAndTabSwitchReadTheScreenTable)
         }
         // The screen the root view shows for its tab: the table's view.
         content->setProperty("selectedTab", e.tab);
-        QTest::qWait(10);
+        kvtest::drainEvents();
         auto* screen = find("screenLoader")->property("item").value<QObject*>();
         ASSERT_TRUE(screen) << e.tab;
         QString view = e.view;
@@ -165,7 +165,7 @@ TEST_F(ShellTest, LowerScreensPresentTheSheetsOfHigherOnesThatTheShellHandsIn)
     load(true);
     auto screenAt = [&](int tab) {
         content->setProperty("selectedTab", tab);
-        QTest::qWait(10);
+        kvtest::drainEvents();
         return find("screenLoader")->property("item").value<QObject*>();
     };
     // System Junk's link action opens the move-and-link sheet on that one item.
@@ -177,7 +177,7 @@ TEST_F(ShellTest, LowerScreensPresentTheSheetsOfHigherOnesThatTheShellHandsIn)
     ASSERT_TRUE(sheet);
     EXPECT_TRUE(kvtest::waitUntil([&] { return sheet->property("opened").toBool(); }));
     EXPECT_EQ(sheet->property("files").toStringList(), QStringList{item});
-    QTest::qWait(300);
+    EXPECT_TRUE(kvtest::waitForStill(sheet));
     kvtest::saveShot(quickWindow()->grabWindow(), "cleanup-link-sheet");
     QMetaObject::invokeMethod(sheet, "close");
     EXPECT_TRUE(kvtest::waitUntil([&] { return cleanup->property("linkItemPath").toString().isEmpty(); }));
@@ -229,7 +229,7 @@ TEST_F(ShellTest, SheetsOpenAndClose)
     EXPECT_FALSE(kv::UserDefaults::standard().boolean("hasCompletedSetup", true));
     EXPECT_TRUE(find("setupWizardView"));
     kv::UserDefaults::standard().setValue("hasCompletedSetup", true);
-    QTest::qWait(30);
+    ASSERT_TRUE(kvtest::waitUntil([&] { return !find("setupWizardView"); }));
 
     // "⚠️" is two code points but one character.
     kv::RavaVozuvService::shared().setDebugLog(QString::fromUtf8("\u26A0\uFE0F line one\nline two\n"));
@@ -238,7 +238,8 @@ TEST_F(ShellTest, SheetsOpenAndClose)
     ASSERT_TRUE(sheet);
     EXPECT_EQ(find("logLength")->property("text").toString(), "20 characters");
     // The footer and the log sit inside the sheet's panel, not below it.
-    QTest::qWait(300);
+    ASSERT_TRUE(kvtest::waitUntil([&] { return sheet->property("opened").toBool(); }));
+    ASSERT_TRUE(kvtest::waitForStill(sheet));
     auto* panel = sheet->property("background").value<QQuickItem*>();
     for (const char* name : {"copyLogButton", "debugLogText"}) {
         auto* part = find<QQuickItem>(name);
@@ -250,8 +251,7 @@ TEST_F(ShellTest, SheetsOpenAndClose)
     click("clearLogButton");
     EXPECT_TRUE(kv::RavaVozuvService::shared().debugLog().isEmpty());
     click("closeLogButton");
-    QTest::qWait(300);
-    EXPECT_FALSE(find("deepSearchDebugSheet"));
+    EXPECT_TRUE(kvtest::waitUntil([&] { return !find("deepSearchDebugSheet"); }));
     EXPECT_EQ(content->property("selectedTab").toInt(), 0);   // the log button is not a tab
 }
 
@@ -259,16 +259,14 @@ TEST_F(ShellTest, EmptyTrashAsksFirst)
 {
     home.writeFile(".local/share/Trash/files/old.bin", 4000);
     load(true);
-    QObject* emptyButton = nullptr;
-    for (int i = 0; i < 200 && !(emptyButton = find("emptyTrashButton")); ++i)
-        QTest::qWait(20);
-    ASSERT_TRUE(emptyButton);
-    ASSERT_TRUE(kvtest::waitUntil([&] { return find("trashRow")->property("visible").toBool(); }, 5000));
+    ASSERT_TRUE(kvtest::waitUntil([&] { return find("emptyTrashButton") != nullptr; }));
+    QObject* emptyButton = find("emptyTrashButton");
+    ASSERT_TRUE(kvtest::waitUntil([&] { return find("trashRow")->property("visible").toBool(); }, 20000));
     // What lands in the Trash after the card was measured is named too.
     home.writeFile(".local/share/Trash/files/newer.bin", 2'000'000);
     click("emptyTrashButton");
     QObject* alert = find("emptyTrashAlert");
-    ASSERT_TRUE(kvtest::waitUntil([&] { return alert->property("visible").toBool(); }, 5000));
+    ASSERT_TRUE(kvtest::waitUntil([&] { return alert->property("visible").toBool(); }, 20000));
     EXPECT_EQ(alert->property("title").toString(), "⚠️ Permanently Delete All Trash?");
     // 4,000 + 2,000,000 bytes.
     EXPECT_TRUE(alert->property("message").toString().startsWith("This will PERMANENTLY DELETE 2 MB of files."))
@@ -276,7 +274,7 @@ TEST_F(ShellTest, EmptyTrashAsksFirst)
     EXPECT_TRUE(QFile::exists(home.path() + "/.local/share/Trash/files/old.bin"));
     QMetaObject::invokeMethod(alert, "rejected");
     QMetaObject::invokeMethod(alert, "close");
-    QTest::qWait(50);
+    QTest::qWait(50);   // proves that nothing happens: Cancel deletes nothing
     EXPECT_TRUE(QFile::exists(home.path() + "/.local/share/Trash/files/old.bin"));
 }
 
@@ -323,7 +321,7 @@ TEST(FlowLayoutItem, PlacesRepeatedChips)
     auto* flow = qobject_cast<QQuickItem*>(o.get());
     flow->setParentItem(w.contentItem());
     w.show();
-    QTest::qWait(50);
+    ASSERT_TRUE(kvtest::waitForFrame(&w));
     QList<QPointF> pos;
     for (QQuickItem* child : flow->childItems())
         if (!child->inherits("QQuickRepeater"))

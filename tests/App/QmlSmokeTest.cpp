@@ -28,11 +28,12 @@ TEST(QmlSmoke, MainWindowShowsEveryTabWithoutWarnings)
     ASSERT_TRUE(content);
     for (int tab = -1; tab <= 16; ++tab) {
         content->setProperty("selectedTab", tab);
-        QTest::qWait(20);
+        kvtest::waitForFrame(qobject_cast<QQuickWindow*>(window.get()));
     }
     content->setProperty("selectedTab", 0);
     kv::UserDefaults::standard().setValue("hasCompletedSetup", false);
-    QTest::qWait(20);
+    kvtest::waitForFrame(qobject_cast<QQuickWindow*>(window.get()));
+    kvtest::drainEvents();
     qInstallMessageHandler(previous);
     EXPECT_TRUE(kvtest::qmlWarnings().isEmpty()) << kvtest::qmlWarnings().join("\n").toStdString();
 }

@@ -357,7 +357,15 @@ protected:
     void showTab(int tab)
     {
         content->setProperty("selectedTab", tab);
-        QTest::qWait(30);
+        kvtest::drainEvents();
+    }
+    // Waits until the shown screen has finished loading and moving: what
+    // it measures has landed, its spinners are gone and its fades ended.
+    void settleScreen()
+    {
+        auto* screen = find<QQuickItem>("screenLoader");
+        ASSERT_TRUE(screen);
+        ASSERT_TRUE(kvtest::waitForStill(screen)) << "tab " << content->property("selectedTab").toInt();
     }
     // The breakdown of tab 10 once it has measured the disk, and the id of
     // its last category whose `key` holds `value`.
@@ -379,10 +387,11 @@ protected:
     {
         if (!popup || !kvtest::waitUntil([&] { return popup->property("opened").toBool(); }))
             return {QStringLiteral("not open: ") + shot};
-        QTest::qWait(60);
+        auto* contentItem = qvariant_cast<QQuickItem*>(popup->property("contentItem"));
+        if (!kvtest::waitForStill(contentItem->parentItem()))
+            return {QStringLiteral("still moving: ") + shot};
         const QImage image = shown->grabWindow();
         kvtest::saveShot(image, shot);
-        auto* contentItem = qvariant_cast<QQuickItem*>(popup->property("contentItem"));
         return kvtest::unreadableTexts(contentItem->parentItem(), image, mayElide);
     }
     void closePopup(QObject* popup)
@@ -468,11 +477,15 @@ TEST_F(ScreensTest, JunkScanSpinnerTurnsOnScreen)
     QMetaObject::invokeMethod(find("startScanButton"), "clicked");
     auto* wheel = find<QQuickItem>("loadingWheel", find("scanningState"));
     ASSERT_TRUE(wheel && wheel->isVisible());
-    QTest::qWait(20);
+    ASSERT_TRUE(kvtest::waitForFrame(shown));
     const QRect box = wheel->mapRectToScene(QRectF(0, 0, wheel->width(), wheel->height())).toAlignedRect();
     const QImage first = shown->grabWindow().copy(box);
-    QTest::qWait(120);
-    const QImage later = shown->grabWindow().copy(box);
+    QImage later;
+    kvtest::waitUntil([&] {
+        kvtest::waitForFrame(shown);
+        later = shown->grabWindow().copy(box);
+        return later != first;
+    });
     kv::DemoDataService::shared().setDemoModeType("off");
     bool drawn = false;
     for (int y = 0; y < first.height() && !drawn; ++y)
@@ -505,11 +518,11 @@ TEST_F(ScreensTest, HelpMenuShowsShortcutsWholeTitlesAndItsDisabledEntry)
     EXPECT_EQ(shortcuts, (QStringList{"Ctrl+Shift+S", "Ctrl+Shift+M", "F1"}));
     ASSERT_TRUE(marketing);
     EXPECT_FALSE(marketing->property("enabled").toBool()); // the run starts from the affiliate portal
-    QTest::qWait(50);
-    const QImage shot = shown->grabWindow();
-    kvtest::saveShot(shot, "help-menu");
     auto* popupItem = qvariant_cast<QQuickItem*>(help->property("contentItem"));
     ASSERT_TRUE(popupItem);
+    ASSERT_TRUE(kvtest::waitForStill(popupItem));
+    const QImage shot = shown->grabWindow();
+    kvtest::saveShot(shot, "help-menu");
     EXPECT_EQ(kvtest::unreadableTexts(popupItem->parentItem(), shot), QStringList());
 }
 
@@ -597,7 +610,7 @@ TEST_F(ScreensTest, TextsOfEveryScreenRead)
     for (int tab : {1, 0, 2, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}) {
         if (tab != 1)
             showTab(tab);
-        QTest::qWait(tab == 10 || tab == 8 || tab == 0 ? 1200 : 400);
+        settleScreen();
         const QImage image = shown->grabWindow();
         kvtest::saveShot(image, QStringLiteral("contrast-tab%1").arg(tab));
         auto* screen = find<QQuickItem>("screenLoader");
@@ -625,7 +638,7 @@ TEST_F(ScreensTest, EveryBuiltScreenAtBothWindowSizes)
         shown->resize(size);
         for (int tab : {0, 1, 2, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}) {
             showTab(tab);
-            QTest::qWait(tab == 10 || tab == 8 ? 800 : 250);
+            settleScreen();
             ASSERT_EQ(shown->size(), size);
             const QString name = QStringLiteral("tab%1-%2x%3@%4").arg(tab).arg(size.width()).arg(size.height()).arg(scale);
             kvtest::saveShot(shown->grabWindow(), name);
@@ -658,7 +671,7 @@ TEST_F(ScreensTest, DonutAndRingDrawWholeAtEveryScale)
         auto* donut = find<QQuickItem>("interactivePieChart");
         auto* ring = find<QQuickItem>("sessionRing");
         ASSERT_TRUE(donut && ring);
-        QTest::qWait(300);
+        ASSERT_TRUE(kvtest::waitForStill(donut));
         savePictures(shown, donut, ring->parentItem(), prefix);
         kv::DemoDataService::shared().setDemoModeType("off");
         return;
@@ -699,7 +712,7 @@ TEST_F(ScreensTest, ListScreensFitAShortWindow)
     ASSERT_TRUE(scroller);
     for (int tab : {6, 7, 8, 10}) {
         showTab(tab);
-        QTest::qWait(tab == 10 || tab == 8 ? 800 : 250);
+        settleScreen();
         EXPECT_FALSE(scroller->property("interactive").toBool()) << "tab " << tab;
         EXPECT_DOUBLE_EQ(scroller->property("contentHeight").toReal(), scroller->height()) << "tab " << tab;
     }
@@ -719,16 +732,16 @@ TEST_F(ScreensTest, EachScreenOpensAtItsOwnScrollPosition)
     ASSERT_TRUE(scroller);
     const int duplicates = kv::Screens::tab(kv::Screen::duplicates), junk = kv::Screens::tab(kv::Screen::systemJunk);
     showTab(duplicates);
-    QTest::qWait(250);
+    settleScreen();
     const qreal bottom = scroller->property("contentHeight").toReal() - scroller->height();
     ASSERT_GT(bottom, 10);
     scroller->setProperty("contentY", bottom);
     showTab(junk);
-    QTest::qWait(250);
+    settleScreen();
     EXPECT_EQ(scroller->property("contentY").toReal(), 0) << "System Junk opened scrolled";
     kvtest::saveShot(shown->grabWindow(), "system-junk-after-scrolled-duplicates");
     showTab(duplicates);
-    QTest::qWait(250);
+    settleScreen();
     EXPECT_EQ(scroller->property("contentY").toReal(), bottom);
 }
 
@@ -743,7 +756,7 @@ TEST_F(ScreensTest, BigFilesBarFitsTheDefaultWindow)
     shown = win;
     win->resize(1280, 728);
     showTab(kv::Screens::tab(kv::Screen::bigFiles));
-    QTest::qWait(200);
+    settleScreen();
     kvtest::press(find("scanButton"), "scanButton");
     ASSERT_TRUE(kvtest::waitUntil([&] { return find("bigFileRow") != nullptr; }, 10000));
     auto* field = find<QQuickItem>("filterField");
@@ -758,7 +771,7 @@ TEST_F(ScreensTest, BigFilesBarFitsTheDefaultWindow)
     auto* trash = find<QQuickItem>("bulkTrashButton");
     ASSERT_TRUE(trash);
     ASSERT_TRUE(kvtest::waitUntil([&] { return trash->isVisible(); }));
-    QTest::qWait(200);
+    ASSERT_TRUE(kvtest::waitForStill(trash->window()->contentItem()));
     kvtest::saveShot(win->grabWindow(), "big-files-bar-1280x728");
     const QRectF trashBox = trash->mapRectToScene(QRectF(0, 0, trash->width(), trash->height()));
     EXPECT_LE(trashBox.right(), win->width()) << "the bulk Trash button leaves the window";
@@ -914,7 +927,7 @@ TEST_F(ScreensTest, SettingsTabsReachEveryControlWithItsRing)
     QStringList problems;
     for (int tab = 0; tab < tabs.size(); ++tab) {
         view->setProperty("selectedTab", tab);
-        QTest::qWait(100);
+        ASSERT_TRUE(kvtest::waitForStill(settings->contentItem()));
         done->forceActiveFocus(Qt::TabFocusReason);
         const QList<QQuickItem*> candidates = tabStopsInSight(settings->contentItem());
         const QList<TabStop> round = tabRound(settings);

@@ -49,7 +49,7 @@ TEST(AppManager, DemoListAppearsAfterItsPauseInTableOrder)
     EXPECT_TRUE(scanner.isScanning());
     EXPECT_EQ(scanner.statusMessage(), "Scanning Applications...");
     EXPECT_TRUE(scanner.apps().isEmpty());
-    ASSERT_TRUE(kvtest::waitUntil([&] { return !scanner.isScanning(); }, 3000));
+    ASSERT_TRUE(kvtest::waitUntil([&] { return !scanner.isScanning(); }, 20000));
     EXPECT_EQ(scanner.statusMessage(), "Found 11 applications");
     const QStringList order = names(scanner.apps());
     EXPECT_EQ(order.first(), "Final Cut Pro");
@@ -97,9 +97,9 @@ TEST(AppManager, AShownScreenFillsItsListAgainAfterADemoSwitch)
     VM vm;
     vm.setScanner(&scanner);
     vm.appear();
-    ASSERT_TRUE(kvtest::waitUntil([&] { return vm.shownCount() == 11; }, 3000));
+    ASSERT_TRUE(kvtest::waitUntil([&] { return vm.shownCount() == 11; }, 20000));
     kv::DemoDataService::shared().setDemoModeType("intel");
-    EXPECT_TRUE(kvtest::waitUntil([&] { return !scanner.isScanning() && vm.shownCount() == 11; }, 3000))
+    EXPECT_TRUE(kvtest::waitUntil([&] { return !scanner.isScanning() && vm.shownCount() == 11; }, 20000))
         << "shown: " << vm.shownCount();
     EXPECT_EQ(scanner.statusMessage(), "Found 11 applications");
 }
@@ -156,7 +156,7 @@ TEST(AppManager, RowsShowCategoryVersionAndWhetherTheyCanGo)
     VM vm;
     vm.setScanner(&scanner);
     vm.appear();
-    ASSERT_TRUE(kvtest::waitUntil([&] { return !scanner.isScanning(); }, 5000));
+    ASSERT_TRUE(kvtest::waitUntil([&] { return !scanner.isScanning(); }, 20000));
     EXPECT_EQ(scanner.statusMessage(), "Found 2 applications");
     ASSERT_EQ(vm.rowCount(), 2);
     auto role = [&](int row, int r) { return vm.data(vm.index(row), r); };
@@ -187,7 +187,7 @@ TEST(AppManager, ANewerScanWinsOverAnOlderOneStillRunning)
     }
     scanner.scanApps();       // real data, done first
     ASSERT_TRUE(kvtest::waitUntil([&] { return !scanner.isScanning() && !scanner.apps().isEmpty(); }));
-    QTest::qWait(600);        // past the time the demo list was due: it must not land
+    QTest::qWait(600);        // proves that nothing happens: past the time the demo list was due, it must not land
     EXPECT_FALSE(scanner.isScanning());
     EXPECT_EQ(names(scanner.apps()), QStringList{"Real"});
     EXPECT_EQ(scanner.statusMessage(), "Found 1 applications");

@@ -81,6 +81,8 @@ struct Screen {
     QStringList unreadable(const QString& name, const QStringList& mayElide = {})
     {
         auto* item = qobject_cast<QQuickItem*>(find(name));
+        if (item && !kvtest::waitForStill(item))
+            return {name + " still moving"};
         return item ? kvtest::unreadableTexts(item, window.grabWindow(), mayElide) : QStringList{name + " missing"};
     }
 };
@@ -97,7 +99,7 @@ TEST(AppsQml, DemoListAndSheetShowTheirStates)
     ASSERT_TRUE(s.scanner());
     EXPECT_TRUE(s.visible("scanningState"));
     ASSERT_TRUE(kvtest::waitUntil([&] { return s.vm()->shownCount() == 11; }));
-    QTest::qWait(100);
+    kvtest::waitUntil([&] { return s.visible("appList"); });
     EXPECT_TRUE(s.visible("appList"));
     EXPECT_FALSE(s.visible("emptyState"));
     EXPECT_EQ(s.find("footerText")->property("text").toString(), "11 apps shown");
@@ -105,17 +107,16 @@ TEST(AppsQml, DemoListAndSheetShowTheirStates)
     // Tall enough for every row to be drawn.
     s.window.resize(1030, 1000);
     qobject_cast<QQuickItem*>(s.root.get())->setSize(QSizeF(1030, 1000));
-    QTest::qWait(100);
     EXPECT_EQ(s.unreadable("appList").join("\n"), "");
     EXPECT_EQ(s.unreadable("footerText").join("\n"), "");
 
     // Nothing found: the empty state, and the footer counts 0.
     s.vm()->setSearchText("no such app");
-    QTest::qWait(50);
+    kvtest::waitUntil([&] { return s.visible("emptyState"); });
     EXPECT_TRUE(s.visible("emptyState"));
     EXPECT_EQ(s.find("footerText")->property("text").toString(), "0 apps shown");
     s.vm()->setSearchText("");
-    QTest::qWait(50);
+    ASSERT_TRUE(kvtest::waitUntil([&] { return !s.visible("emptyState"); }));
 
     // The first row's trash button opens the sheet; in demo mode the removal
     // is refused and the sheet stays.
@@ -123,11 +124,11 @@ TEST(AppsQml, DemoListAndSheetShowTheirStates)
     ASSERT_TRUE(kvtest::waitUntil([&] { return s.sheet() && !s.sheet()->isAnalyzing(); }));
     EXPECT_EQ(s.sheet()->appName(), "Final Cut Pro");
     EXPECT_TRUE(s.visible("appStoreAdvice"));
-    QTest::qWait(100);
+    ASSERT_TRUE(kvtest::waitForStill(s.find("uninstallSheet")));
     kvtest::saveShot(s.window.grabWindow(), "apps-demo-sheet");
     EXPECT_EQ(s.unreadable("uninstallSheet").join("\n"), "");
     s.click("moveToTrashButton");
-    QTest::qWait(100);
+    QTest::qWait(100);   // proves that nothing happens: the refused removal leaves the sheet up
     EXPECT_TRUE(s.find("uninstallSheetPopup")->property("visible").toBool());
     s.click("cancelButton");
     ASSERT_TRUE(kvtest::waitUntil([&] { return !s.find("uninstallSheetPopup")->property("visible").toBool(); }));
@@ -149,14 +150,14 @@ TEST(AppsQml, AnAppImageGoesToTheTrashWithItsLeftovers)
     Screen s;
     ASSERT_TRUE(s.loadOn(home, none));
     ASSERT_EQ(s.vm()->shownCount(), 1);
-    QTest::qWait(50);
+    ASSERT_TRUE(kvtest::waitForStill(s.window.contentItem()));
 
     s.click("uninstallButton");
     ASSERT_TRUE(kvtest::waitUntil([&] { return s.sheet() && !s.sheet()->isAnalyzing(); }));
     EXPECT_TRUE(s.visible("standardAdvice"));
     EXPECT_FALSE(s.visible("adminBox"));
     EXPECT_FALSE(s.visible("runningBanner"));
-    QTest::qWait(100);
+    ASSERT_TRUE(kvtest::waitForStill(s.find("uninstallSheet")));
     kvtest::saveShot(s.window.grabWindow(), "apps-real-sheet");
     EXPECT_EQ(s.unreadable("uninstallSheet", {s.sheet()->locationText()}).join("\n"), "");
 
@@ -195,7 +196,7 @@ TEST(AppsQml, SheetWarnsAndAdvisesForEachKindOfApplication)
     suite.uninstallerPath = suite.path + "/uninstall.sh";
     s.sheet()->open(suite);
     ASSERT_TRUE(kvtest::waitUntil([&] { return !s.sheet()->isAnalyzing(); }));
-    QTest::qWait(100);
+    ASSERT_TRUE(kvtest::waitForStill(s.find("uninstallSheet")));
     EXPECT_TRUE(s.visible("runningBanner"));
     EXPECT_TRUE(s.visible("adminBox"));
     EXPECT_TRUE(s.visible("uninstallerAdvice"));
@@ -216,7 +217,7 @@ TEST(AppsQml, SheetWarnsAndAdvisesForEachKindOfApplication)
     vim.requiresAdminToDelete = true;
     s.sheet()->open(vim);
     ASSERT_TRUE(kvtest::waitUntil([&] { return !s.sheet()->isAnalyzing(); }));
-    QTest::qWait(100);
+    ASSERT_TRUE(kvtest::waitForStill(s.find("uninstallSheet")));
     EXPECT_FALSE(s.visible("runningBanner"));
     EXPECT_TRUE(s.visible("adminBox"));
     EXPECT_TRUE(s.visible("packageAdvice"));
@@ -230,7 +231,7 @@ TEST(AppsQml, SheetWarnsAndAdvisesForEachKindOfApplication)
     gimp.bundleID = "org.gimp.GIMP";
     s.sheet()->open(gimp);
     ASSERT_TRUE(kvtest::waitUntil([&] { return !s.sheet()->isAnalyzing(); }));
-    QTest::qWait(100);
+    ASSERT_TRUE(kvtest::waitForStill(s.find("uninstallSheet")));
     EXPECT_EQ(s.find("moveToTrashButton")->property("text").toString(), "Uninstall with Flatpak");
     EXPECT_FALSE(s.visible("adminBox"));
     EXPECT_EQ(s.unreadable("uninstallSheet").join("\n"), "");

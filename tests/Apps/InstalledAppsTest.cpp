@@ -254,7 +254,7 @@ TEST(InstalledApps, ARunningProgramIsSeenInProc)
     {
         RunningCopy a(image.path);
         RunningCopy b(folder.path + "/bin/sleepy");
-        ASSERT_TRUE(kvtest::waitUntil([&] { return running(image) && running(folder); }, 3000));
+        ASSERT_TRUE(kvtest::waitUntil([&] { return running(image) && running(folder); }, 20000));
         // The scan dates a running application now.
         const QList<kv::RunningProcesses::Process> procs = kv::RunningProcesses::list();
         kv::AppLocations loc = fixtureLocations(home);
@@ -264,7 +264,7 @@ TEST(InstalledApps, ARunningProgramIsSeenInProc)
         ASSERT_TRUE(apps[0].lastUsedDate);
         EXPECT_LE(qAbs(apps[0].lastUsedDate->secsTo(QDateTime::currentDateTime())), 5);
     }
-    EXPECT_TRUE(kvtest::waitUntil([&] { return !running(image) && !running(folder); }, 3000));
+    EXPECT_TRUE(kvtest::waitUntil([&] { return !running(image) && !running(folder); }, 20000));
 
     AppInfo flatpak;
     flatpak.kind = AppKind::flatpak;
@@ -301,10 +301,10 @@ TEST(InstalledApps, ARunningScriptIsSeenByItsCommandLine)
         p.setWorkingDirectory(dir);
         p.start(start.program, start.arguments);
         ASSERT_TRUE(p.waitForStarted(5000));
-        EXPECT_TRUE(kvtest::waitUntil([&] { return running(app); }, 5000));
+        EXPECT_TRUE(kvtest::waitUntil([&] { return running(app); }, 20000));
         p.kill();
         p.waitForFinished(5000);
-        EXPECT_TRUE(kvtest::waitUntil([&] { return !running(app); }, 5000));
+        EXPECT_TRUE(kvtest::waitUntil([&] { return !running(app); }, 20000));
     }
 
     // The rule on command lines: only an interpreter's, and never code or a

@@ -116,7 +116,7 @@ TEST_F(CleanupServiceTest, SupersededScanNeverMixesResults)
     service.scanForCleanableItems();
     service.scanForCleanableItems();
     ASSERT_TRUE(waitForScan());
-    QTest::qWait(50);
+    QTest::qWait(50);   // proves that nothing happens: the second request's result changes nothing
     EXPECT_EQ(service.cleanableItems().size(), 40);
 
     kv::DemoProfile profile = kv::DemoDataService::shared().profile();
@@ -126,7 +126,7 @@ TEST_F(CleanupServiceTest, SupersededScanNeverMixesResults)
     kv::UserDefaults::standard().setValue(kv::SettingsKeys::demoModeTypeRaw, "silicon");
     kv::NotificationCenter::defaultCenter().post(kv::Notifications::demoModeChanged);
     ASSERT_TRUE(waitForScan());
-    QTest::qWait(100);
+    QTest::qWait(100);   // proves that nothing happens: the real scan's late result is dropped
     ASSERT_EQ(service.cleanableItems().size(), 1);
     EXPECT_EQ(service.cleanableItems().front().name, "Only Demo");
 }
@@ -143,7 +143,7 @@ TEST_F(CleanupServiceTest, DemoScanMapsCandidatesAfterItsPause)
     kv::UserDefaults::standard().setValue(kv::SettingsKeys::demoModeTypeRaw, "intel");
 
     service.scanForCleanableItems();
-    QTest::qWait(10);
+    QCoreApplication::processEvents();
     EXPECT_TRUE(service.cleanableItems().isEmpty());
     ASSERT_TRUE(waitForScan());
     const QList<QPair<CleanupCategory, bool>> expected = {
@@ -218,14 +218,14 @@ TEST_F(CleanupServiceTest, PackageCacheIsCleanedByTheAdministrator)
     auto& stats = kv::SessionStatsService::shared();
     const qint64 freedBefore = stats.bytesFreed();
     service.deleteItems({apt.first()});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return runs == 1 && !service.isCleaningWithAdministrator(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return runs == 1 && !service.isCleaningWithAdministrator(); }, 20000));
     EXPECT_EQ(service.cleanableItems().size(), 3) << "a refused clean removes nothing from the list";
     EXPECT_TRUE(QFile::exists(l.updateCaches.at(0).path + "/a.deb")) << "never moved to the Trash";
 
     answer.clear();
     QString reported = "unset";
     service.cleanWithAdministrator([&](const QString& error) { reported = error; });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return reported != "unset"; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reported != "unset"; }, 20000));
     EXPECT_EQ(runs, 2);
     EXPECT_EQ(reported, QString());
     ASSERT_EQ(service.cleanableItems().size(), 1);

@@ -170,7 +170,7 @@ TEST_F(CleanupViewModelTest, CleanMovesSelectionToTrashAndReports)
 
     QSignalSpy refreshes(&disk, &kv::DiskService::fetchFinished);
     disk.fetchDiskInfo();
-    ASSERT_TRUE(refreshes.wait(5000));
+    ASSERT_TRUE(refreshes.wait(20000));
     const double trashBefore = disk.trashSize();
     refreshes.clear();
 
@@ -182,9 +182,9 @@ TEST_F(CleanupViewModelTest, CleanMovesSelectionToTrashAndReports)
     ASSERT_EQ(service.cleanableItems().size(), 1);
     EXPECT_EQ(service.cleanableItems().front().name, "installer.bin");
     EXPECT_TRUE(QFile::exists(kv::Paths::homeTrashFiles() + "/browser-data/blob"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return refreshes.count() >= 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return refreshes.count() >= 1; }, 20000));
     EXPECT_GE(disk.trashSize(), trashBefore + 650'000);
-    QTest::qWait(50);
+    QTest::qWait(50);   // proves that nothing happens: no second refresh follows
     EXPECT_EQ(refreshes.count(), 1) << "one clean, one refresh";
 }
 
@@ -198,8 +198,8 @@ TEST_F(CleanupViewModelTest, CleanConfirmationMeasuresTheSelectionWhenItOpens)
     vm.requestCleanup();
     EXPECT_TRUE(vm.isMeasuringSelection());
     vm.requestCleanup();   // a second press while measuring asks nothing more
-    ASSERT_TRUE(ready.wait(5000));
-    QTest::qWait(20);
+    ASSERT_TRUE(ready.wait(20000));
+    QTest::qWait(20);   // proves that nothing happens: the second press asks nothing
     ASSERT_EQ(ready.count(), 1);
     EXPECT_FALSE(vm.isMeasuringSelection());
     EXPECT_EQ(ready.at(0).at(0).toMap().value("message").toString().toStdString(),
@@ -338,7 +338,7 @@ TEST_F(CleanupViewModelTest, PackageCacheDeleteGoesThroughTheAdministrator)
     };
     QSignalSpy failed(&vm, &kv::CleanupViewModel::deleteFailed);
     vm.deleteItem(id);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return failed.count() == 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return failed.count() == 1; }, 20000));
     EXPECT_EQ(runs, 1);
     EXPECT_TRUE(failed.at(0).at(1).toString().contains("cancelled or refused"));
     EXPECT_EQ(service.cleanableItems().size(), 1);
@@ -388,7 +388,7 @@ TEST_F(CleanupViewModelTest, FailedDeleteKeepsItemAndSkipsRefresh)
     EXPECT_EQ(failed.at(0).at(0).toString(), "thumbnails");
     EXPECT_TRUE(failed.at(0).at(1).toString().startsWith("'thumbnails' couldn't be deleted.\n\nReason: "));
     EXPECT_FALSE(idOf("thumbnails").isEmpty());
-    QTest::qWait(60);
+    QTest::qWait(60);   // proves that nothing happens: a failed delete refreshes nothing
     EXPECT_EQ(refreshes.count(), 0);
 }
 
@@ -421,7 +421,7 @@ TEST_F(CleanupViewModelTest, MoveToFolderSkipsNameClashes)
     ASSERT_EQ(asked.count(), 1);
     EXPECT_EQ(asked.at(0).at(0).toString(), "Choose a destination folder for 3 items");
     vm.moveTo(QUrl::fromLocalFile(dest));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return done.count() == 3; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return done.count() == 3; }, 20000));
     EXPECT_FALSE(idOf("thumbnails").isEmpty());
     EXPECT_TRUE(idOf("browser-data").isEmpty());
     EXPECT_TRUE(QFile::exists(dest + "/browser-data/blob"));

@@ -34,7 +34,7 @@ TEST(CleanupViewQml, StatesLoadWithoutWarnings)
     QObject* content = window->findChild<QObject*>("contentView");
     ASSERT_TRUE(content);
     content->setProperty("selectedTab", 1);
-    QTest::qWait(50);
+    kvtest::drainEvents();
     auto* service = window->findChild<kv::CleanupService*>();
     ASSERT_TRUE(service);
     service->setLocationsOverride(kvtest::fixtureLocations(home));
@@ -44,15 +44,15 @@ TEST(CleanupViewQml, StatesLoadWithoutWarnings)
     QObject* vm = window->findChild<QObject*>("cleanupViewModel");
     ASSERT_TRUE(vm);
     ASSERT_TRUE(QTest::qWaitFor([&] { return vm->property("visibleCount").toInt() == 2; }, 10000));
-    QTest::qWait(100);
-    EXPECT_TRUE(window->findChild<QObject*>("cleanupResultList"));
+    EXPECT_TRUE(kvtest::waitUntil([&] { return window->findChild<QObject*>("cleanupResultList") != nullptr; }));
     vm->setProperty("filterText", "nothing matches this");
-    QTest::qWait(50);
+    kvtest::waitForFrame(qobject_cast<QQuickWindow*>(window.get()));
     vm->setProperty("filterText", "");
     vm->setProperty("sortOrder", 2);
-    QTest::qWait(50);
+    kvtest::waitForFrame(qobject_cast<QQuickWindow*>(window.get()));
     content->setProperty("selectedTab", 0);
-    QTest::qWait(20);
+    kvtest::waitForFrame(qobject_cast<QQuickWindow*>(window.get()));
+    kvtest::drainEvents();
     qInstallMessageHandler(previous);
     EXPECT_TRUE(kvtest::qmlWarnings().isEmpty()) << kvtest::qmlWarnings().join("\\n").toStdString();
 }
@@ -65,7 +65,7 @@ TEST_F(CleanupWindowTest, ButtonsAndCheckBoxesAnswerTheKeyboard)
 {
     open();
     content->setProperty("selectedTab", 1);
-    QTest::qWait(100);
+    kvtest::drainEvents();
     auto* service = window->findChild<kv::CleanupService*>();
     ASSERT_TRUE(service);
     service->setLocationsOverride(kvtest::fixtureLocations(home));
@@ -85,7 +85,7 @@ TEST_F(CleanupWindowTest, ButtonsAndCheckBoxesAnswerTheKeyboard)
     home.writeFile(".cache/browser-data/blob", 300'000);
     pressReturnOn("scanAgainButton");
     ASSERT_TRUE(QTest::qWaitFor([&] { return vm->property("visibleCount").toInt() == 1; }, 10000));
-    QTest::qWait(100);
+    ASSERT_TRUE(kvtest::waitForStill(window->findChild<QQuickItem*>("screenLoader")));
 
     const int selected = vm->property("selectedCount").toInt();
     pressReturnOn("rowCheckbox");
@@ -104,7 +104,7 @@ TEST_F(CleanupWindowTest, EachLinkActionOpensAFreshSheet)
     const QString drive = home.mkdir("Backup Drive");
     open();
     content->setProperty("selectedTab", 1);
-    QTest::qWait(100);
+    kvtest::drainEvents();
     auto* service = window->findChild<kv::CleanupService*>();
     ASSERT_TRUE(service);
     service->setLocationsOverride(kvtest::fixtureLocations(home));
@@ -150,7 +150,7 @@ TEST_F(CleanupWindowTest, EachLinkActionOpensAFreshSheet)
 
     QObject* next = openSheet(itemNamed("second-cache"));
     ASSERT_TRUE(next);
-    QTest::qWait(50);
+    ASSERT_TRUE(kvtest::waitUntil([&] { return next->findChild<kv::MoveAndLinkSheetModel*>() != nullptr; }));
     auto* nextModel = next->findChild<kv::MoveAndLinkSheetModel*>();
     ASSERT_TRUE(nextModel);
     EXPECT_FALSE(nextModel->showSuccess());
@@ -184,7 +184,7 @@ TEST(SmartScanResultsQml, CountsPanelAndReviewButton)
     std::unique_ptr<QObject> sheet(comp.create());
     ASSERT_TRUE(sheet) << comp.errorString().toStdString();
     sheet->setProperty("cleanupService", QVariant::fromValue(&service));
-    QTest::qWait(20);
+    kvtest::drainEvents();
 
     EXPECT_EQ(sheet->findChild<QObject*>("systemJunkCard")->property("count").toInt(), 1);
     EXPECT_EQ(sheet->findChild<QObject*>("largeFilesCard")->property("count").toInt(), 1);

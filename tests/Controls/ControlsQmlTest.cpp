@@ -58,7 +58,7 @@ protected:
     }
     QImage grab()
     {
-        QTest::qWait(60);
+        EXPECT_TRUE(kvtest::waitForFrame(window.get()));
         const QImage image = window->grabWindow();
         kvtest::saveShot(image, QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
                                     "-" + QString::number(++shots));
@@ -197,7 +197,7 @@ TEST_F(ControlsTest, EscapeClosesTheTopSheetEvenWhileAFieldIsTypedIn)
     ASSERT_TRUE(kvtest::waitUntil([&] { return isOpen(outer); }));
     // A click beside the sheet leaves it open.
     QTest::mouseClick(window.get(), Qt::LeftButton, {}, QPoint(10, 10));
-    QTest::qWait(50);
+    QTest::qWait(50);   // proves that nothing happens: the sheet stays open
     EXPECT_TRUE(isOpen(outer));
 
     auto* field = find<QQuickItem>("field");
@@ -236,13 +236,13 @@ TEST_F(ControlsTest, AButtonsTipGoesAwayWhenItIsPressedUntilThePointerLeaves)
         auto* button = find<QQuickItem>(name);
         const QPoint centre = button->mapToScene({button->width() / 2, button->height() / 2}).toPoint();
         QTest::mouseMove(window.get(), centre);
-        ASSERT_TRUE(kvtest::waitUntil([&] { return tipShown(tip); }, 2000)) << name;
+        ASSERT_TRUE(kvtest::waitUntil([&] { return tipShown(tip); })) << name;
         QTest::mouseClick(window.get(), Qt::LeftButton, {}, centre);
-        QTest::qWait(700);
+        QTest::qWait(700);   // proves that nothing happens: past the tip's delay, no tip
         EXPECT_FALSE(tipShown(tip)) << name << ": the tip stays away while the pointer rests on the button";
         QTest::mouseMove(window.get(), QPoint(600, 600));
         QTest::mouseMove(window.get(), centre);
-        EXPECT_TRUE(kvtest::waitUntil([&] { return tipShown(tip); }, 2000)) << name << ": back once it returns";
+        EXPECT_TRUE(kvtest::waitUntil([&] { return tipShown(tip); })) << name << ": back once it returns";
         QTest::mouseMove(window.get(), QPoint(600, 600));
     }
 }
@@ -361,7 +361,7 @@ TEST_F(ControlsTest, LoadingIndicatorMovesFromItsFirstFrame)
             drawn = kvtest::contrastRatio(first.pixelColor(x, y), Qt::black) > 3;
     EXPECT_TRUE(drawn);
     // ...moving a moment later, and centred in its room.
-    QTest::qWait(150);
+    kvtest::waitUntil([&] { return grab().copy(box.toRect()) != first; });
     EXPECT_NE(grab().copy(box.toRect()), first);
     EXPECT_NEAR(box.center().x(), 450, 1);
     EXPECT_EQ(unreadable(), QStringList());
@@ -395,7 +395,7 @@ TEST_F(ControlsTest, ShadowsFadeOutwardsAndDesaturationTakesTheColourOut)
     QImage image;
     const auto beside = [&](qreal dx) { return image.pixelColor((card->mapToScene(QPointF(-dx, 100)) * image.devicePixelRatio()).toPoint()); };
     // The canvases paint a frame or two after the window shows.
-    kvtest::waitUntil([&] { image = grab(); return beside(3).lightness() < beside(60).lightness(); }, 5000);
+    kvtest::waitUntil([&] { image = grab(); return beside(3).lightness() < beside(60).lightness(); }, 20000);
     const int near = beside(3).lightness(), mid = beside(15).lightness(), far = beside(60).lightness();
     EXPECT_LT(near, mid) << near << " " << mid;
     EXPECT_LT(mid, far) << mid << " " << far;

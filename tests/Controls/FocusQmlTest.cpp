@@ -59,7 +59,7 @@ TEST_F(FocusTest, RingStandsOutOnTheWindowAndOnTheSelectedFill)
     QQuickItem* segment = tabTo("segment_0");
     ASSERT_TRUE(segment);
     EXPECT_TRUE(kvtest::focusRingShown(segment));
-    QTest::qWait(30);
+    ASSERT_TRUE(kvtest::waitForStill(window.contentItem()));
     const QImage image = window.grabWindow();
     kvtest::saveShot(image, "focus-ring-selected-segment");
     const qreal mid = segment->height() / 2;
@@ -358,7 +358,7 @@ TEST_F(FocusTest, SheetFromAMenuEntryHoldsTheFocusAndGivesItBack)
     QTest::keyClick(&window, Qt::Key_Down);
     QTest::keyClick(&window, Qt::Key_Return);
     ASSERT_TRUE(kvtest::waitUntil([&] { return sheet->property("opened").toBool() && !menu->property("visible").toBool(); }));
-    QTest::qWait(50);
+    ASSERT_TRUE(kvtest::waitForStill(sheet));
     QQuickItem* inSheet = item("inSheet");
     auto* sheetBox = qvariant_cast<QQuickItem*>(sheet->property("contentItem"))->parentItem();
     QQuickItem* focused = window.activeFocusItem();
@@ -390,7 +390,7 @@ TEST_F(FocusTest, ListStaysATabStopOnceARowsButtonHadTheFocus)
     QTest::keyClick(&window, Qt::Key_Backtab);
     ASSERT_EQ(window.activeFocusItem(), item("before"));
     QTest::keyClick(&window, Qt::Key_Tab);
-    QTest::qWait(20);
+    kvtest::waitUntil(holdsList);
     EXPECT_TRUE(holdsList()) << "Tab went past the list to the row's button";
     EXPECT_TRUE(kvtest::focusRingShown(window.activeFocusItem()));
 }

@@ -236,7 +236,7 @@ TEST_F(FolderPickerDialogTest, OpensInTheHomeFolderReadableAndDark)
     auto* model = picker->property("model").value<FolderPickerModel*>();
     ASSERT_TRUE(kvtest::waitUntil([&] { return picker->property("opened").toBool() && model->rowCount() == 2; }));
     EXPECT_EQ(model->folder(), home.path());
-    QTest::qWait(50);
+    ASSERT_TRUE(kvtest::waitForStill(picker));
     const QImage image = window->grabWindow();
     kvtest::saveShot(image, "folder-picker");
     // Only the name of the (temporary) home folder may be cut short.

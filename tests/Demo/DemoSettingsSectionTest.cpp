@@ -41,7 +41,7 @@ TEST(DemoSettingsSection, LoadsAndFollowsSettings)
 
     kv::UserDefaults::standard().setValue(kv::SettingsKeys::demoPersonaRaw, "Student Gamer");
     kv::UserDefaults::standard().setValue(kv::SettingsKeys::useJSONDemoData, true);
-    QTest::qWait(10);
+    QTest::qWaitFor([&] { return picker->property("currentIndex").toInt() == 3 && json->property("checked").toBool(); }, 20000);
     EXPECT_EQ(picker->property("currentIndex").toInt(), 3);
     EXPECT_TRUE(json->property("checked").toBool());
 

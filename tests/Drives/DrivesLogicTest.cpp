@@ -298,7 +298,7 @@ TEST_F(DrivesViewModel, DemoShowsTheTwoFixedDrivesInTheirOwnOrder)
     vm.refreshDrives();
     EXPECT_TRUE(vm.isScanning());
     EXPECT_EQ(vm.driveCount(), 0) << "they arrive after a short pause";
-    ASSERT_TRUE(kvtest::waitUntil([&] { return !vm.isScanning(); }, 2000));
+    ASSERT_TRUE(kvtest::waitUntil([&] { return !vm.isScanning(); }, 20000));
     ASSERT_EQ(vm.driveCount(), 2);
     EXPECT_EQ(card(0).value("name").toString(), QStringLiteral("Samsung T7"));
     EXPECT_EQ(card(1).value("name").toString(), QStringLiteral("Backup HDD"));

@@ -49,6 +49,8 @@ protected:
     // purpose are the shared button's concern and left out.
     QStringList unreadable(QObject* root, const QStringList& disabledTitles = {})
     {
+        if (!kvtest::waitForStill(root))
+            return {QStringLiteral("still moving")};
         const QImage grab = quickWindow()->grabWindow();
         QStringList out = kvtest::unreadableTexts(qobject_cast<QQuickItem*>(root), grab);
         out.removeIf([&](const QString& line) {
@@ -67,17 +69,16 @@ protected:
         const qreal top = item->mapToItem(inner, QPointF()).y();
         const qreal last = flick->property("contentHeight").toReal() - flick->height();
         flick->setProperty("contentY", std::max<qreal>(0, std::min(top, last)));
-        QTest::qWait(50);
+        kvtest::drainEvents();
     }
     QObject* storageTab()
     {
         content->setProperty("showSettings", true);
-        QTest::qWait(50);
-        QObject* view = find("settingsView");
-        if (!view)
+        if (!kvtest::waitUntil([&] { return find("settingsView") != nullptr; }))
             return nullptr;
+        QObject* view = find("settingsView");
         QMetaObject::invokeMethod(find("segment_1", find("settingsTabs", view)), "clicked");
-        QTest::qWait(30);
+        kvtest::waitUntil([&] { return find("storageTab", view) != nullptr; });
         return find("storageTab", view);
     }
 };
@@ -99,7 +100,6 @@ TEST_F(DrivesScreens, DemoDrivesShowAsCardsInTheirOwnOrder)
     EXPECT_EQ(text("writableText", first), QStringLiteral("Writable"));
     EXPECT_FALSE(shown("linkedCapsule", second));
     EXPECT_FALSE(shown("toggleFilesButton", second)) << "no links, no files button";
-    QTest::qWait(100);
     EXPECT_EQ(unreadable(find("drivesList", screen)), QStringList());
 }
 
@@ -117,7 +117,7 @@ TEST_F(DrivesScreens, AHoveredCardGlowsAndItsTileRunsDiagonally)
     auto* tile = qobject_cast<QQuickItem*>(find("driveIconTile", card));
     ASSERT_TRUE(card && tile);
     QTest::mouseMove(quickWindow(), QPoint(2, 2));
-    QTest::qWait(400);  // the cards' list settles
+    ASSERT_TRUE(kvtest::waitForStill(screen));  // the cards' list settles
     const QPoint beside = card->mapToScene(QPointF(-3, card->height() / 2)).toPoint();
     const QImage before = quickWindow()->grabWindow();
 
@@ -132,7 +132,7 @@ TEST_F(DrivesScreens, AHoveredCardGlowsAndItsTileRunsDiagonally)
 
     QTest::mouseMove(quickWindow(), card->mapToScene(QPointF(card->width() / 2, card->height() / 2)).toPoint());
     ASSERT_TRUE(kvtest::waitUntil([&] { return find("hoverShadow", card)->property("visible").toBool(); }));
-    QTest::qWait(100);
+    ASSERT_TRUE(kvtest::waitForStill(screen));
     const QImage after = quickWindow()->grabWindow();
     kvtest::saveShot(after, "drive-card-hovered");
     const QColor was(before.pixel(beside)), now(after.pixel(beside));
@@ -194,7 +194,7 @@ TEST_F(DrivesScreens, StorageTabShowsTheTargetTidyloomRoutingAndAsksBeforeRevert
     }
 
     UserDefaults::standard().setValue("tetherfoldTarget", QStringLiteral("/media/u/Drive/Kestrelvault_LinkedFiles"));
-    QTest::qWait(20);
+    kvtest::waitUntil([&] { return text("targetPathText", tab) == QStringLiteral("/media/u/Drive/Kestrelvault_LinkedFiles"); });
     EXPECT_EQ(text("targetPathText", tab), QStringLiteral("/media/u/Drive/Kestrelvault_LinkedFiles"));
     EXPECT_TRUE(shown("migrateDataButton", tab));
 
@@ -202,7 +202,7 @@ TEST_F(DrivesScreens, StorageTabShowsTheTargetTidyloomRoutingAndAsksBeforeRevert
     QObject* tidy = find("tidyloomEnabledSwitch", tab);
     QMetaObject::invokeMethod(tidy, "toggle");
     QMetaObject::invokeMethod(tidy, "toggled");
-    QTest::qWait(20);
+    kvtest::waitUntil([&] { return !UserDefaults::standard().boolean("tidyloomEnabled", true); });
     EXPECT_FALSE(UserDefaults::standard().boolean("tidyloomEnabled", true));
     EXPECT_FALSE(shown("tidyloomFrequencyPicker", tab));
 
@@ -218,7 +218,6 @@ TEST_F(DrivesScreens, StorageTabShowsTheTargetTidyloomRoutingAndAsksBeforeRevert
     EXPECT_EQ(text("migrationSource", wizard), QStringLiteral("/media/u/Drive/Kestrelvault_LinkedFiles"));
     EXPECT_EQ(text("migrationDestination", wizard), QStringLiteral("Select new drive..."));
     EXPECT_FALSE(find("startMigrationButton", wizard)->property("enabled").toBool());
-    QTest::qWait(100);
     EXPECT_EQ(unreadable(wizard, {"Start Migration"}), QStringList());
     click("migrationCancelButton", wizard);
     EXPECT_TRUE(kvtest::waitUntil([&] { return !find("migrationSheet", tab)->property("visible").toBool(); }));
@@ -247,7 +246,7 @@ TEST_F(DrivesScreens, TheStoragePageKeepsItsPlaceWhenAPopupCloses)
         ASSERT_TRUE(popup && kvtest::waitUntil([&] { return popup->property("opened").toBool(); })) << c.popup;
         QMetaObject::invokeMethod(popup, "close");
         ASSERT_TRUE(kvtest::waitUntil([&] { return !popup->property("visible").toBool(); })) << c.popup;
-        QTest::qWait(50);
+        ASSERT_TRUE(kvtest::waitUntilSteady(quickWindow(), [&] { return flick->property("contentY"); }));
         EXPECT_EQ(flick->property("contentY").toReal(), y) << c.popup << " closed and the page jumped";
     }
 }
@@ -270,7 +269,7 @@ TEST_F(DrivesScreens, TheRecoverySheetsDriveListScrollsByWheel)
     QObject* sheet = find("disasterRecoveryView");
     ASSERT_TRUE(sheet);
     ASSERT_TRUE(kvtest::waitUntil([&] { return find("recoveryDriveRow_" + drives.back()->path(), sheet) != nullptr; }));
-    QTest::qWait(200);
+    ASSERT_TRUE(kvtest::waitForStill(sheet));
     auto* scroller = qobject_cast<QQuickItem*>(find("recoveryDriveScroller", sheet));
     ASSERT_TRUE(scroller);
     auto* flick = scroller->property("contentItem").value<QQuickItem*>();
@@ -300,7 +299,6 @@ TEST_F(DrivesScreens, TheWizardsAdoptLinkOpensTheRecoverySheet)
     QObject* sheet = find("disasterRecoveryView");
     ASSERT_TRUE(sheet);
     EXPECT_FALSE(find("adoptDriveButton", sheet)->property("enabled").toBool()) << "nothing picked";
-    QTest::qWait(100);
     // The drive rows depend on what is mounted; the rest reads.
     for (const char* part : {"recoveryHeader", "recoveryStatus", "recoveryButtons"})
         EXPECT_EQ(unreadable(find(part, sheet), {"Adopt This Drive"}), QStringList()) << part;
@@ -338,7 +336,6 @@ TEST_F(DrivesScreens, TheRecoverySheetListsTheLinksADriveWouldMakeBeforeMakingTh
     vm->setProperty("selectedDrive", drive);
     QMetaObject::invokeMethod(vm, "adoptDrive");
     ASSERT_TRUE(kvtest::waitUntil([&] { return shown("driveLinksConfirmation", sheet); }, 20000));
-    QTest::qWait(100);
     EXPECT_EQ(unreadable(find("driveLinksConfirmation", sheet)), QStringList());
     EXPECT_FALSE(QFileInfo(row.originalPath).isSymLink());
     if (!qEnvironmentVariableIsEmpty("KV_SHOT"))

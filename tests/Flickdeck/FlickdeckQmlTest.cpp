@@ -101,7 +101,7 @@ TEST_F(FlickdeckScreen, KeysDragUndoAndCelebration)
 
     // Before the keyboard is armed the arrows do nothing.
     QTest::keyClick(&window, Qt::Key_Left);
-    QTest::qWait(400);
+    QTest::qWait(400);   // proves that nothing happens: no swipe may start
     EXPECT_EQ(svc.queueCount(), 2);
     click(find("focusPrompt"));
     ASSERT_TRUE(kvtest::waitUntil([&] { return !find("focusPrompt")->isVisible(); }));
@@ -122,7 +122,7 @@ TEST_F(FlickdeckScreen, KeysDragUndoAndCelebration)
     QTest::mousePress(&window, Qt::LeftButton, {}, from);
     for (int i = 1; i <= 10; ++i) {
         QTest::mouseMove(&window, from + QPoint(i * 15, 0));
-        QTest::qWait(10);
+        ASSERT_TRUE(kvtest::waitForFrame(&window));
     }
     EXPECT_EQ(qobject_cast<QQuickItem*>(kvtest::findByName(card, "stampText"))->property("text").toString(), "KEEP");
     kvtest::saveShot(window.grabWindow(), "flickdeck-drag-keep");
@@ -169,7 +169,7 @@ TEST_F(FlickdeckScreen, JoystickTestViewAnswersTheArrowKeys)
     QTest::mousePress(&window, Qt::LeftButton, {}, from);
     for (int i = 1; i <= 8; ++i) {
         QTest::mouseMove(&window, from - QPoint(i * 10 * 1, 0));
-        QTest::qWait(10);
+        ASSERT_TRUE(kvtest::waitForFrame(&window));
     }
     QTest::mouseRelease(&window, Qt::LeftButton, {}, from - QPoint(80, 0));
     EXPECT_TRUE(kvtest::waitUntil([&] { return find("lastActionText")->property("text").toString() == "Last Action: trash"; }));
@@ -199,14 +199,14 @@ TEST_F(FlickdeckScreen, CaptureAndEditTakesTheWindowThroughThePrivacyKit)
     const auto captureAndEdit = [&] {
         click(find("flickdeckCaptureButton"));
         ASSERT_TRUE(kvtest::waitUntil([&] { return QmlViewTest::find("flickdeckCaptureMenu")->property("opened").toBool(); }));
-        QTest::qWait(50);  // the menu is placed after its first frame
+        ASSERT_TRUE(kvtest::waitForFrame(&window));  // the menu is placed after its first frame
         click(find("captureAndEditItem"));
     };
 
     // First use: the privacy notice, and nothing taken yet.
     captureAndEdit();
     ASSERT_TRUE(kvtest::waitUntil([&] { return kit.capture().showPrivacyNotice(); }));
-    QTest::qWait(200);
+    QTest::qWait(200);   // proves that nothing happens: no picture may be taken behind the notice
     EXPECT_FALSE(kit.edit().hasImage());
     EXPECT_FALSE(kit.isEditorOpen());
 
@@ -390,8 +390,8 @@ TEST_F(FlickdeckScreen, APdfPageIsDrawnOnWhitePaper)
         QQuickItem* image = find("previewImage");
         return image && image->property("status").toInt() == 1 && image->implicitWidth() > 1;
     }));
-    QTest::qWait(100);
     QQuickItem* image = find("previewImage");
+    ASSERT_TRUE(kvtest::waitForStill(image));
     const QImage shot = window.grabWindow();
     kvtest::saveShot(shot, "flickdeck-pdf-card");
     const QRgb corner = shot.pixel(image->mapToScene(QPointF(8, 8)).toPoint());
@@ -460,7 +460,7 @@ TEST_F(FlickdeckScreen, ArchiveCountAndTextIconsKeepClearOfTheCardsEdges)
     EXPECT_TRUE(std::abs(pw - icon.width()) <= 1 || std::abs(ph - icon.height()) <= 1)
         << "painted " << pw << " x " << ph << " in " << icon.width() << " x " << icon.height();
     EXPECT_GT(std::max(pw, ph), 128);
-    QTest::qWait(200);
+    ASSERT_TRUE(kvtest::waitForStill(window.contentItem()));
     kvtest::saveShot(window.grabWindow(), "flickdeck-archive-and-text-cards");
 }
 
@@ -485,7 +485,7 @@ protected:
     {
         click(find("flickdeckCaptureButton"));
         ASSERT_TRUE(kvtest::waitUntil([&] { return menu()->property("opened").toBool(); }));
-        QTest::qWait(50);  // the menu is placed after its first frame
+        ASSERT_TRUE(kvtest::waitForFrame(&window));  // the menu is placed after its first frame
     }
 };
 
@@ -524,7 +524,7 @@ TEST_F(FlickdeckScreen, TheCelebrationBlursTheGameFadesInAndComesToRest)
     QQuickItem* screen = show("FlickdeckView {}");
     ASSERT_TRUE(screen);
     ASSERT_TRUE(kvtest::waitUntil([&] { return find("topCard") != nullptr; }));
-    QTest::qWait(300);
+    ASSERT_TRUE(kvtest::waitForStill(screen));
     // Left of the card: the header's title and the edge of the top card.
     const QRect strip(0, 0, 80, 700);
     const double before = sharpness(window.grabWindow(), strip);
@@ -565,7 +565,7 @@ TEST_F(FlickdeckScreen, FireworksStopWhileTheWindowIsHidden)
     window.hide();
     EXPECT_FALSE(fireworks->property("animating").toBool());
     const int count = fireworks->property("particleCount").toInt();
-    QTest::qWait(700);
+    QTest::qWait(700);   // proves that nothing happens: a hidden show adds no particles
     EXPECT_EQ(fireworks->property("particleCount").toInt(), count);
     window.show();
     EXPECT_TRUE(fireworks->property("animating").toBool());
@@ -595,7 +595,7 @@ TEST_F(FlickdeckScreen, FeedbackComesInFromTheTopAndTheVictoryTitleIsAGradient)
     find("fireworksView")->setProperty("bursts", 0);
     QQuickItem* title = find("victoryTitle");
     ASSERT_TRUE(kvtest::waitUntil([&] { return qFuzzyCompare(find("levelCompleteFrame")->scale(), 1.0); }));
-    QTest::qWait(100);
+    ASSERT_TRUE(kvtest::waitForStill(title));
     const QImage shot = window.grabWindow();
     const QRectF r = title->mapRectToScene(QRectF(0, 0, title->width(), title->height()));
     // The letters (bright, unlike the purple card) run from white at the top
@@ -676,7 +676,7 @@ TEST_F(FlickdeckScreen, AVideoCardShowsAFrame)
     }));
     QQuickItem* image = find("previewImage");
     EXPECT_EQ(image->implicitWidth(), 320);
-    QTest::qWait(100);
+    ASSERT_TRUE(kvtest::waitForStill(image));
     const QImage shot = window.grabWindow();
     const QPointF c = image->mapToScene(QPointF(image->width() / 2, image->height() / 2));
     const QRgb px = shot.pixel(c.toPoint());
@@ -753,7 +753,7 @@ TEST_F(FlickdeckInHygiene, TheFocusPromptKeepsClearOfTheControlsLabelOnASmallScr
     auto* prompt = find<QQuickItem>("focusPromptText", sheet);
     auto* label = find<QQuickItem>("controlsLabel", sheet);
     ASSERT_TRUE(prompt && label);
-    QTest::qWait(300);
+    ASSERT_TRUE(kvtest::waitForStill(sheet));
     const auto rect = [](QQuickItem* i) { return i->mapRectToScene(QRectF(0, 0, i->width(), i->height())); };
     kvtest::saveShot(quickWindow()->grabWindow(), "downloads-review-1366");
     EXPECT_TRUE(prompt->isVisible() && label->isVisible());
@@ -801,14 +801,14 @@ TEST_F(FlickdeckInWindow, TheScreensFitTheWindowsOfSmallScreens)
 
         content->setProperty("selectedTab", 11);
         ASSERT_TRUE(kvtest::waitUntil([&] { return find<QQuickItem>("flickdeckCaptureButton") && find<QQuickItem>("topCard"); }));
-        QTest::qWait(50);
+        ASSERT_TRUE(kvtest::waitForStill(quickWindow()->contentItem()));
         EXPECT_TRUE(inView(find<QQuickItem>("flickdeckCaptureButton")));
         EXPECT_TRUE(inView(find<QQuickItem>("topCard")));
         kvtest::saveShot(quickWindow()->grabWindow(), QString("flickdeck-window-%1").arg(size.height()));
 
         content->setProperty("selectedTab", 14);
         ASSERT_TRUE(kvtest::waitUntil([&] { return find<QQuickItem>("lastActionText") != nullptr; }));
-        QTest::qWait(50);
+        ASSERT_TRUE(kvtest::waitForStill(quickWindow()->contentItem()));
         EXPECT_TRUE(inView(find<QQuickItem>("lastActionText")));
         EXPECT_TRUE(inView(find<QQuickItem>("leftHandSwitch")));
         EXPECT_TRUE(inView(find<QQuickItem>("joystickTestBox")));

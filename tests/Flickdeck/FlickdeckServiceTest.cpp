@@ -119,7 +119,7 @@ TEST_F(FlickdeckEngine, StartingAScanEndsTheBatchAtOnce)
     const QString other = home.mkdir("Other");
     home.writeFile("Other/b.mov", 300000);
     scan(other);
-    QTest::qWait(100);
+    QTest::qWait(100);   // proves that nothing happens: the first scan's late result is not published
     EXPECT_EQ(names(), QStringList{"b.mov"});
 }
 

@@ -310,7 +310,7 @@ TEST_F(HomeScanTest, SecondStartWhileScanningAndResetDropLateResults)
     EXPECT_EQ(svc.pendingQueries(), 0);
     EXPECT_EQ(svc.debugLog().count('\n'), 1);
     EXPECT_TRUE(svc.debugLog().trimmed().endsWith("Resetting Service..."));
-    QTest::qWait(1500);
+    QTest::qWait(1500);   // proves that nothing happens: no result of the reset scans lands
     EXPECT_TRUE(svc.foundFiles().isEmpty());
     EXPECT_FALSE(svc.hasCompletedScan());
     EXPECT_EQ(svc.pendingQueries(), 0);

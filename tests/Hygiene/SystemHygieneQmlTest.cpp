@@ -71,7 +71,7 @@ protected:
         item->setParent(&window);  // gone with the window, before the engine: no animation outlives it
         item->setSize(QSizeF(1030, 720));
         window.show();
-        QTest::qWait(50);
+        EXPECT_TRUE(kvtest::waitForFrame(&window));
         return item;
     }
     void click(QQuickItem* item)
@@ -101,7 +101,7 @@ TEST_F(HygieneScreen, RealDataStartsNothingAndTilesFollowTheResults)
     important.path = home.path() + "/tax.pdf";
     important.category = RavaVozuvCategory::important;
     svc.setFoundFiles({{RavaVozuvCategory::important, {important}}});
-    QTest::qWait(20);
+    kvtest::waitUntil([&] { return findItem(screen, "deepCleanSection")->isVisible(); });
     EXPECT_TRUE(findItem(screen, "deepCleanSection")->isVisible());
     EXPECT_FALSE(findItem(screen, "scanForFilesButton")->isVisible());
     for (RavaVozuvCategory c : kv::allRavaVozuvCategories) {
@@ -124,7 +124,7 @@ TEST_F(HygieneScreen, RealDataStartsNothingAndTilesFollowTheResults)
         photos << f;
     }
     svc.setFoundFiles({{RavaVozuvCategory::images, photos}, {RavaVozuvCategory::important, {important}}});
-    QTest::qWait(20);
+    kvtest::waitUntil([&] { return tileCount(screen, RavaVozuvCategory::images) == "2 files"; });
     EXPECT_EQ(tileCount(screen, RavaVozuvCategory::images), "2 files");
     click(findItem(screen, "tile_" + kv::rawValue(RavaVozuvCategory::images)));
     QQuickItem* topCard = nullptr;
@@ -144,9 +144,14 @@ TEST_F(HygieneScreen, DemoDataScansOnceOnAppearing)
 {
     home.mkdir("Desktop");
     kv::DemoDataService::shared().setDemoModeType("silicon");
+    // Whether a scan started, not whether it still runs once the screen is
+    // drawn: on a busy machine the demo scan may be over by then.
+    bool scanned = svc.isScanning();
+    QObject watch;
+    QObject::connect(&svc, &kv::RavaVozuvService::isScanningChanged, &watch, [&] { scanned = scanned || svc.isScanning(); });
     QQuickItem* screen = show();
     ASSERT_TRUE(screen);
-    EXPECT_TRUE(svc.isScanning());
+    EXPECT_TRUE(scanned);
     ASSERT_TRUE(kvtest::waitUntil([&] { return !svc.isScanning(); }));
     EXPECT_TRUE(findItem(screen, "deepCleanSection")->isVisible());
     const QString log = svc.debugLog();
@@ -156,8 +161,7 @@ TEST_F(HygieneScreen, DemoDataScansOnceOnAppearing)
     EXPECT_FALSE(svc.isScanning());
     EXPECT_EQ(svc.debugLog(), log);
     kv::DemoDataService::shared().setDemoModeType("off");
-    QTest::qWait(20);
-    EXPECT_TRUE(findItem(again, "scanForFilesButton")->isVisible());
+    EXPECT_TRUE(kvtest::waitUntil([&] { return findItem(again, "scanForFilesButton")->isVisible(); }));
 }
 
 // A name or folder with a line break stays on the row's one line, the break
@@ -180,7 +184,7 @@ TEST_F(HygieneScreen, ScatteredRowShowsALineBreakInANameAsAMark)
     row->setParent(&window);
     window.resize(900, 60);
     window.show();
-    QTest::qWait(20);
+    ASSERT_TRUE(kvtest::waitForFrame(&window));
     QQuickItem* name = findItem(row, "nameText");
     QQuickItem* second = findItem(row, "secondLine");
     ASSERT_TRUE(name && second);

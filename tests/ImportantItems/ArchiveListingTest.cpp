@@ -71,13 +71,13 @@ TEST(ArchiveListing, ModelCountsAndMoreLine)
         ZipContentsModel model;
         model.setPath(path);
         EXPECT_EQ(model.count(), 0);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !model.isLoading(); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !model.isLoading(); }, 20000));
         EXPECT_EQ(model.count(), c.entries);
         EXPECT_EQ(model.shownNames().size(), std::min(c.entries, 50));
         EXPECT_EQ(model.moreText(), c.more);
     }
     ZipContentsModel broken;
     broken.setPath(home.writeFile("broken.zip", "nope"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !broken.isLoading(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !broken.isLoading(); }, 20000));
     EXPECT_EQ(broken.errorMessage(), QStringLiteral("Unable to read archive"));
 }

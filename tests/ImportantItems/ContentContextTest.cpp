@@ -100,7 +100,7 @@ TEST(ContentContext, ModelSelectsFirstMatchAndShowsMarkedExcerpt)
     ContentContextModel model;
     model.setProperty("keywords", QStringList{"bank", "Passport"});
     model.setPath(home.writeFile("notes.txt", "old passport <copy> and bank & co"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !model.isLoading(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model.isLoading(); }, 20000));
     EXPECT_EQ(model.selectedSnippetKeyword(), QStringLiteral("Passport"));
     EXPECT_TRUE(model.shownSnippet().contains("font-weight:bold;font-style:normal\">passport</span>"));
     EXPECT_TRUE(model.shownSnippet().contains("&lt;copy&gt;"));

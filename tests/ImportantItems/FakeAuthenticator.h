@@ -13,12 +13,17 @@ public:
     QString reason;
     Outcome outcome = Outcome::success;
     QByteArray lastPassword;
+    int pending = 0;   // checks asked and not answered yet
 
     QString unavailableReason() const override { return reason; }
     void evaluate(QByteArray password, QObject* context, std::function<void(Outcome)> reply) override
     {
         lastPassword = password;
-        QTimer::singleShot(10, context, [reply, o = outcome] { reply(o); });
+        ++pending;
+        QTimer::singleShot(10, context, [this, reply, o = outcome] {
+            --pending;
+            reply(o);
+        });
     }
 };
 

@@ -44,7 +44,7 @@ protected:
     void showFinder(int tab)
     {
         content->setProperty("selectedTab", tab);
-        QTest::qWait(50);
+        kvtest::drainEvents();
         view = find<QQuickItem>("importantItemsView");
         ASSERT_TRUE(view);
         vm = view->property("viewModel").value<kv::ImportantItemsViewModel*>();
@@ -67,7 +67,7 @@ protected:
         field->forceActiveFocus();
         for (const QChar c : text)
             QTest::keyClick(win(), c.toLatin1());
-        QTest::qWait(20);
+        kvtest::drainEvents();
     }
     void unlock()
     {
@@ -90,14 +90,15 @@ protected:
     // Unreadable texts of the finder, or of one part of it (a popup's contents).
     QStringList problems(const QString& shot, const QStringList& mayElide = {}, const QString& part = {})
     {
-        QTest::qWait(80);
-        const QImage image = win()->grabWindow();
-        kvtest::saveShot(image, shot);
         QQuickItem* root = view;
         if (QObject* o = part.isEmpty() ? nullptr : find(part)) {
             auto* popupContent = qvariant_cast<QQuickItem*>(o->property("contentItem"));
             root = popupContent ? popupContent->parentItem() : qobject_cast<QQuickItem*>(o);
         }
+        if (!kvtest::waitForTextsAtRest(root))
+            return {QStringLiteral("still moving: ") + shot};
+        const QImage image = win()->grabWindow();
+        kvtest::saveShot(image, shot);
         return kvtest::unreadableTexts(root, image, mayElide, 4.5, true);
     }
     void writeHome()
@@ -182,16 +183,16 @@ TEST_F(FinderScreenTest, ScanOfAHomeFindsMasksAndReveals)
     QTest::mouseClick(win(), Qt::LeftButton, {}, row->mapToScene(QPointF(5, row->height() / 2)).toPoint());
     ASSERT_TRUE(kvtest::waitUntil([&] { return visible("filePreviewPane"); }));
     EXPECT_EQ(vm->selectedFile()->name, "passport_scan.pdf");
-    QTest::qWait(300);
+    ASSERT_TRUE(kvtest::waitForStill(find<QQuickItem>("filePreviewPane")));
     kvtest::saveShot(win()->grabWindow(), "finder-selected");
 
     // Crypto mode finds the wallet backup; the eye masks its name everywhere in the list.
     click("compactClearAll");
     vm->toggleCryptoMode();
-    ASSERT_TRUE(kvtest::waitUntil([&] { return vm->isScanning(); }, 5000));
+    ASSERT_TRUE(kvtest::waitUntil([&] { return vm->isScanning(); }, 20000));
     ASSERT_TRUE(kvtest::waitUntil([&] { return !vm->isScanning() && vm->results()->resultCount() == 1; }, 20000));
     vm->vault()->toggleMask();
-    QTest::qWait(50);
+    ASSERT_TRUE(kvtest::waitUntil([&] { return shownTexts().contains("wal*****.txt"); }));
     texts = shownTexts();
     EXPECT_TRUE(texts.contains("wal*****.txt"));
     EXPECT_TRUE(std::none_of(texts.begin(), texts.end(), [](const QString& t) { return t.contains("wallet backup"); }))
@@ -203,15 +204,14 @@ TEST_F(FinderScreenTest, ScanOfAHomeFindsMasksAndReveals)
     EXPECT_TRUE(drag->property("enabled").toBool());
     EXPECT_EQ(find("rowDragPreviewText")->property("text").toString(), "wallet backup.txt");
     vm->vault()->toggleMask();
-    QTest::qWait(50);
-    EXPECT_TRUE(shownTexts().contains("wallet backup.txt"));
+    EXPECT_TRUE(kvtest::waitUntil([&] { return shownTexts().contains("wallet backup.txt"); }));
     EXPECT_TRUE(find("rowDragHandler")->property("enabled").toBool());
 
     // The keyword manager opens from the compact header and reads in place.
     click("compactManageKeywords");
     QObject* sheet = find("keywordManagerSheet");
     ASSERT_TRUE(kvtest::waitUntil([&] { return sheet->property("opened").toBool(); }));
-    QTest::qWait(80);
+    ASSERT_TRUE(kvtest::waitForStill(qvariant_cast<QQuickItem*>(sheet->property("contentItem"))->parentItem()));
     const QImage image = win()->grabWindow();
     kvtest::saveShot(image, "finder-keyword-manager");
     auto* sheetContent = qvariant_cast<QQuickItem*>(sheet->property("contentItem"));
@@ -271,9 +271,9 @@ TEST_F(FinderScreenTest, CompactHeaderKeepsToItsColumnWhileTheSearchHasText)
     ASSERT_TRUE(kvtest::waitUntil([&] { return vm->showResults() && !vm->isScanning(); }, 20000));
     // The search field's clear button must not push the header over the detail pane.
     typeInto("finderSearchField", "invoice");
-    QTest::qWait(80);
     auto* area = find<QQuickItem>("resultArea");
     ASSERT_TRUE(area);
+    ASSERT_TRUE(kvtest::waitForStill(area));
     const qreal right = area->mapToScene({area->width(), 0}).x();
     int checked = 0;
     for (QQuickItem* part : view->findChildren<QQuickItem*>()) {
@@ -366,10 +366,12 @@ TEST_F(FinderScreenTest, NewScanKeepsThePageInPlaceOnAShortWindow)
     };
     mouseClick("scanNowButton");
     ASSERT_TRUE(kvtest::waitUntil([&] { return vm->showResults() && !vm->isScanning(); }, 20000));
-    QTest::qWait(100);
+    ASSERT_TRUE(kvtest::waitForStill(view));
     mouseClick("newScanButton");
     ASSERT_TRUE(kvtest::waitUntil([&] { return !vm->showResults(); }));
-    QTest::qWait(100);
+    ASSERT_TRUE(kvtest::waitUntilSteady(win(), [&] {
+        return QVariant(QVariantList{scroller->property("contentY"), done->mapToItem(scroller, {0, 0}).y()});
+    }));
     kvtest::saveShot(win()->grabWindow(), "finder-after-new-scan");
     EXPECT_FALSE(scroller->property("interactive").toBool());
     EXPECT_EQ(scroller->property("contentY").toReal(), 0.0);
@@ -406,7 +408,7 @@ TEST_F(FinderScreenTest, TextViewerStaysDrawnWhileThePaneScrolls)
     }));
     QTest::mouseClick(win(), Qt::LeftButton, {}, row->mapToScene(QPointF(5, row->height() / 2)).toPoint());
     ASSERT_TRUE(kvtest::waitUntil([&] { return visible("navigableTextArea"); }, 10000));
-    QTest::qWait(300);
+    ASSERT_TRUE(kvtest::waitForStill(view));
     auto* frame = find<QQuickItem>("previewFrame");
     auto* name = find<QQuickItem>("fileName");
     ASSERT_TRUE(frame && name);
@@ -430,10 +432,10 @@ TEST_F(FinderScreenTest, TextViewerStaysDrawnWhileThePaneScrolls)
         QWheelEvent wheel(at, win()->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
                           Qt::NoScrollPhase, false);
         QGuiApplication::sendEvent(win(), &wheel);
-        QTest::qWait(100);
+        ASSERT_TRUE(kvtest::waitForFrame(win()));
     }
     ASSERT_TRUE(kvtest::waitUntil([&] { return frame->mapToScene({0, 0}).y() < frameTop - 4; }));
-    QTest::qWait(400);
+    ASSERT_TRUE(kvtest::waitUntilSteady(win(), [&] { return frame->mapToScene({0, 0}).y(); }));
     const QImage after = win()->grabWindow();
     kvtest::saveShot(after, "finder-text-viewer-scrolled");
     EXPECT_GT(lightPixels(after), atTop / 2) << "scrolled by " << frameTop - frame->mapToScene({0, 0}).y();
@@ -455,7 +457,7 @@ TEST_F(FinderScreenTest, HeaderControlsShowTheRingAndAnswerReturn)
     // the results' compact one: no scan runs while the keys walk the header.
     vm->setScanStarter([](const kv::ImportantItemsViewModel::ScanRequest&) {});
     unlock();
-    QTest::qWait(100);
+    ASSERT_TRUE(kvtest::waitForFrame(win()));
     QStringList visited;   // where the Tabs went, for a failure's message
     auto tabTo = [&](const QString& name) { return kvtest::tabTo(win(), name, 150, &visited); };
     QQuickItem* refresh = tabTo("refreshDrivesButton");
@@ -518,7 +520,7 @@ TEST_F(FinderScreenTest, KeywordChipsStayInsideTheirRowAtEveryWindowWidth)
     ASSERT_TRUE(grid);
     for (int width : {1280, 1366, 1440, 1600, 1920}) {
         win()->resize(width, 900);
-        QTest::qWait(80);
+        ASSERT_TRUE(kvtest::waitForStill(grid));
         const qreal right = grid->mapToScene({grid->width(), 0}).x();
         int chips = 0;
         for (QQuickItem* text : kvtest::visibleTexts(grid)) {

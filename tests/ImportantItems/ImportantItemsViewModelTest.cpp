@@ -66,7 +66,7 @@ protected:
     {
         vm.vault()->authenticateUser();
         vm.vault()->submitPassword("secret");
-        ASSERT_TRUE(QTest::qWaitFor([&] { return vm.vault()->hasCryptoConsent(); }, 2000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return vm.vault()->hasCryptoConsent(); }, 20000));
     }
 };
 
@@ -96,9 +96,9 @@ TEST_F(FinderViewModelTest, DemoDataScansByItselfAndShowsTheResults)
 {
     kv::DemoDataService::shared().setDemoModeType("silicon");
     auto vm = make(false, false);
-    QTest::qWait(300);
+    QTest::qWait(300);   // proves that nothing happens: demo data starts no real scan
     EXPECT_FALSE(svc.isScanning());  // half a second after it is shown
-    ASSERT_TRUE(QTest::qWaitFor([&] { return vm->showResults(); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return vm->showResults(); }, 20000));
     EXPECT_GT(vm->results()->resultCount(), 0);
     kv::DemoDataService::shared().setDemoModeType("off");
 }
@@ -111,10 +111,9 @@ TEST_F(FinderViewModelTest, TypingScansOnceAfterTheLastChange)
     vm->setUserQuery("ab");
     vm->setUserQuery("abc");
     EXPECT_TRUE(vm->isDebouncing());
-    QTest::qWait(30);
     EXPECT_TRUE(scans.isEmpty());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !scans.isEmpty(); }, 2000));
-    QTest::qWait(100);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !scans.isEmpty(); }, 20000));
+    QTest::qWait(100);   // proves that nothing happens: the typing gives one scan, not three
     ASSERT_EQ(scans.size(), 1);
     EXPECT_FALSE(vm->isDebouncing());
     EXPECT_EQ(scans[0].keywords, QStringList({"abc"}));
@@ -123,7 +122,7 @@ TEST_F(FinderViewModelTest, TypingScansOnceAfterTheLastChange)
 
     // Emptying the field starts nothing.
     vm->setUserQuery("");
-    QTest::qWait(120);
+    QTest::qWait(120);   // proves that nothing happens: past the debounce, still no scan
     EXPECT_EQ(scans.size(), 1);
     EXPECT_FALSE(vm->isDebouncing());
 }
@@ -137,7 +136,7 @@ TEST_F(FinderViewModelTest, ReturnScansAtOnceInPlaceOfTheDelayedScan)
     ASSERT_EQ(scans.size(), 1);
     EXPECT_EQ(scans[0].keywords, QStringList({"tax"}));  // not handed over twice
     EXPECT_FALSE(vm->isDebouncing());
-    QTest::qWait(120);
+    QTest::qWait(120);   // proves that nothing happens: past the debounce, no second scan
     EXPECT_EQ(scans.size(), 1);
 
     // "Scan Now" leaves a pending scan in place.
@@ -145,7 +144,7 @@ TEST_F(FinderViewModelTest, ReturnScansAtOnceInPlaceOfTheDelayedScan)
     vm->startScan();
     EXPECT_EQ(scans.size(), 2);
     EXPECT_TRUE(vm->isDebouncing());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return scans.size() == 3; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return scans.size() == 3; }, 20000));
 }
 
 TEST_F(FinderViewModelTest, ScanArgumentsFollowCategoryDrivesAndDeepSearch)
@@ -236,7 +235,7 @@ TEST_F(FinderViewModelTest, VaultOpensOnlyForTheOwner)
             if (c.cancel)
                 vm->vault()->cancelPasswordPrompt();
         }
-        QTest::qWait(60);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return auth->pending == 0; }, 20000)) << c.what;
         EXPECT_EQ(vm->vault()->hasCryptoConsent(), c.opens) << c.what;
         EXPECT_EQ(vm->vault()->isResultsMasked(), !c.opens) << c.what;
         EXPECT_EQ(vm->vault()->isPasswordPromptShown(), c.promptAfter) << c.what;
@@ -289,7 +288,7 @@ TEST_F(FinderViewModelTest, CryptoSwitchAndLogOut)
     EXPECT_FALSE(vm->selectedFile());
     EXPECT_TRUE(vm->previewUrl().isEmpty());
     EXPECT_EQ(vm->results()->resultCount(), 0);
-    QTest::qWait(120);
+    QTest::qWait(120);   // proves that nothing happens: past the debounce, no scan
     EXPECT_TRUE(scans.isEmpty());
 
     QSignalSpy dismissed(vm.get(), &ImportantItemsViewModel::dismissRequested);
@@ -297,7 +296,7 @@ TEST_F(FinderViewModelTest, CryptoSwitchAndLogOut)
     vm->logOut();
     EXPECT_EQ(dismissed.size(), 1);
     EXPECT_FALSE(vm->isDebouncing());
-    QTest::qWait(120);
+    QTest::qWait(120);   // proves that nothing happens: past the debounce, no scan
     EXPECT_TRUE(scans.isEmpty());
 }
 

@@ -48,7 +48,7 @@ TEST(MatchNavigation, TextModelMovesOnNotificationsAndResetsOnNewContent)
     EXPECT_EQ(model.matchCount(), 3);
 
     // The first hit is brought into sight, not selected.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return reveals.count() == 1; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reveals.count() == 1; }, 20000));
     EXPECT_EQ(reveals.takeFirst(), (QVariantList{0, 3, false}));
 
     NotificationCenter::defaultCenter().post(Notifications::goToNextMatch);

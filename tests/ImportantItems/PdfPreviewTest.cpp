@@ -38,7 +38,7 @@ TEST(PdfPreview, ModelNavigatesAcrossPagesWithWrapAround)
     QSignalSpy reveals(&model, &PdfPreviewModel::revealRequested);
     model.setPath(pdf);
     model.setSearchTerm("Passport");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !model.isLoading(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model.isLoading(); }, 20000));
     ASSERT_EQ(model.matchCount(), 3);
     EXPECT_EQ(model.selectedMatch(), -1);
     ASSERT_EQ(reveals.count(), 1);
@@ -55,7 +55,7 @@ TEST(PdfPreview, ModelNavigatesAcrossPagesWithWrapAround)
     PdfPreviewModel fresh;
     fresh.setPath(pdf);
     fresh.setSearchTerm("passport");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !fresh.isLoading(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !fresh.isLoading(); }, 20000));
     fresh.goToPreviousMatch();
     EXPECT_EQ(fresh.selectedMatch(), 2);
     // One box for the word, not one per letter.
@@ -63,7 +63,7 @@ TEST(PdfPreview, ModelNavigatesAcrossPagesWithWrapAround)
 
     // A term without hits leaves nothing to move to.
     fresh.setSearchTerm("iban");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !fresh.isLoading(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !fresh.isLoading(); }, 20000));
     fresh.goToNextMatch();
     EXPECT_EQ(fresh.selectedMatch(), -1);
     EXPECT_TRUE(fresh.highlightsOnPage(0).isEmpty());

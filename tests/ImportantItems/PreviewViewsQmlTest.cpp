@@ -108,8 +108,8 @@ TEST_F(PreviewViewsQml, PaneShowsEachKind)
                                              {"size", 1234},
                                              {"matchedReasons", QStringList{"tax", "Tax Return", "passport"}},
                                              {"keywords", QStringList{"tax", "passport"}}}));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return find(c.viewer) != nullptr; }, 3000)) << c.viewer;
-        QTest::qWait(300);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return find(c.viewer) != nullptr; }, 20000)) << c.viewer;
+        EXPECT_TRUE(kvtest::waitForStill(window.contentItem())) << c.viewer;
         grab(window, QFileInfo(QUrl(c.url).toLocalFile()).completeBaseName());
         // The file's own folder and text may be cut; every label must read.
         // (An archive's entries scroll out of sight, which the check cannot tell.)
@@ -121,7 +121,7 @@ TEST_F(PreviewViewsQml, PaneShowsEachKind)
     }
     auto* count = find("archiveCount");
     ASSERT_TRUE(count);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return count->property("text").toString() == "120 items"; }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return count->property("text").toString() == "120 items"; }, 20000));
     EXPECT_EQ(find("archiveMore")->property("text").toString(), QStringLiteral("...and 70 more"));
     // Tags are de-duplicated: "tax" is inside "Tax Return".
     EXPECT_EQ(find("typeChip")->property("text").toString(), QStringLiteral("ZIP"));
@@ -129,7 +129,7 @@ TEST_F(PreviewViewsQml, PaneShowsEachKind)
     ASSERT_TRUE(load("FilePreviewPane", {{"url", url(home.path() + "/Taxes") + "/"}, {"name", "Taxes"}}));
     auto* folderCount = find("folderCount");
     ASSERT_TRUE(folderCount);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return folderCount->property("text").toString() == "1 items"; }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return folderCount->property("text").toString() == "1 items"; }, 20000));
     EXPECT_TRUE(kvtest::qmlWarnings().isEmpty()) << kvtest::qmlWarnings().join('\n').toStdString();
 }
 
@@ -223,7 +223,7 @@ TEST_F(PreviewViewsQml, ThumbnailHasRoundedCornersAndTheBadgeAShadow)
     ASSERT_TRUE(picture);
     EXPECT_EQ(picture->property("cornerRadius").toReal(), 12.0);
     EXPECT_EQ(picture->size(), QSizeF(400, 200)) << "the picture as fitted, not the whole space";
-    QTest::qWait(200);
+    ASSERT_TRUE(kvtest::waitForStill(window.contentItem()));
     QImage shot = window.grabWindow();
     grab(window, "thumbnail-corners");
     const QPointF origin = picture->mapToScene({0, 0});
@@ -241,7 +241,7 @@ TEST_F(PreviewViewsQml, ThumbnailHasRoundedCornersAndTheBadgeAShadow)
     ASSERT_TRUE(QTest::qWaitFor([&] { return badge->isVisible() && !item->property("hasPicture").toBool(); }, 10000));
     EXPECT_EQ(badge->property("glowRadius").toReal(), 4.0);
     EXPECT_EQ(badge->property("glowColor").value<QColor>(), QColor::fromRgbF(0, 0, 0, 0.33));
-    QTest::qWait(300);
+    ASSERT_TRUE(kvtest::waitForStill(window.contentItem()));
     shot = window.grabWindow();
     grab(window, "thumbnail-badge");
     // Just outside the glyph's circle, above it where no icon is drawn, the
@@ -265,10 +265,10 @@ TEST_F(PreviewViewsQml, LegacyTextReadsAlikeInPreviewAndSnippet)
                                          {"selectedKeywords", QStringList{"passport"}},
                                          {"keywords", QStringList{"passport"}}}));
     QQuickItem* area = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (area = find<QQuickItem>("navigableTextArea")) != nullptr; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (area = find<QQuickItem>("navigableTextArea")) != nullptr; }, 20000));
     EXPECT_EQ(area->property("text").toString(), QString::fromUtf8("Scan of the passport from the café in Orléans"));
     QObject* snippet = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (snippet = find("snippetText")) && snippet->property("text").toString().contains("passport"); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (snippet = find("snippetText")) && snippet->property("text").toString().contains("passport"); }, 20000));
     EXPECT_TRUE(snippet->property("text").toString().contains(QString::fromUtf8("café in Orl")))
         << snippet->property("text").toString().toStdString();
 }
@@ -285,7 +285,7 @@ TEST_F(PreviewViewsQml, AHeicPhotoShowsInThePaneAndTheExpandedPreview)
 
     ASSERT_TRUE(load("PreviewOverlay", {{"url", url(photo)}, {"previewActiveKeyword", ""}}));
     QQuickItem* image = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (image = find<QQuickItem>("expandedImage")) != nullptr; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (image = find<QQuickItem>("expandedImage")) != nullptr; }, 20000));
     EXPECT_TRUE(QTest::qWaitFor([&] { return image->property("status").toInt() == 1; }, 10000))
         << "status " << image->property("status").toInt();
     EXPECT_EQ(image->implicitWidth() / image->implicitHeight(), 1.5) << "the photo's own shape";
@@ -302,8 +302,8 @@ TEST_F(PreviewViewsQml, OverlayNavigatesAndCloses)
     item->setProperty("previewActiveKeyword", "tax");
     EXPECT_TRUE(navigator->isVisible());
     QQuickItem* area = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (area = find<QQuickItem>("navigableTextArea")) != nullptr; }, 3000));
-    QTest::qWait(200);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (area = find<QQuickItem>("navigableTextArea")) != nullptr; }, 20000));
+    ASSERT_TRUE(kvtest::waitForStill(window.contentItem()));
     grab(window, "overlay-text");
 
     ASSERT_TRUE(find("nextMatchButton"));

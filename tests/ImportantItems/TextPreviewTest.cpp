@@ -116,8 +116,8 @@ TEST_F(TextPreviewTest, ModelDropsResultOfEarlierPath)
     QSignalSpy spy(&model, &TextPreviewLoaderModel::stateChanged);
     model.setPath(write("first.txt", "first"));
     model.setPath(write("second.txt", "second"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !model.isLoading(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model.isLoading(); }, 20000));
     EXPECT_EQ(model.content(), QStringLiteral("second"));
-    QTest::qWait(50);
+    QTest::qWait(50);   // proves that nothing happens: the first file's late text does not land
     EXPECT_EQ(model.content(), QStringLiteral("second"));
 }

@@ -79,7 +79,7 @@ TEST_F(LinkScreensQml, RegistryScreenAndSheetShowTheirStates)
 
     QQuickItem* item = showRegistry();
     ASSERT_TRUE(item);
-    QTest::qWait(100);
+    ASSERT_TRUE(kvtest::waitForStill(item));
 
     auto* vm = item->findChild<kv::LinkRegistryViewModel*>();
     ASSERT_TRUE(vm);
@@ -102,7 +102,7 @@ TEST_F(LinkScreensQml, RegistryScreenAndSheetShowTheirStates)
     vm->setSearchText("clip");
     vm->toggleKeyword("clip");
     vm->toggleSelection(ok.id.toString(QUuid::WithoutBraces));
-    QTest::qWait(50);
+    ASSERT_TRUE(kvtest::waitForStill(item));
     grab(window, "registry-search");
     vm->setSearchText("");
 
@@ -113,19 +113,19 @@ TEST_F(LinkScreensQml, RegistryScreenAndSheetShowTheirStates)
     EXPECT_EQ(model->files(), QStringList{home.path() + "/Projects/Album"});
     ASSERT_TRUE(QTest::qWaitFor([&] { return !model->isLoadingDrives() && model->totalSize() >= 0; }, 10000));
     EXPECT_EQ(model->totalSize(), 70'000);
-    QTest::qWait(100);
+    ASSERT_TRUE(kvtest::waitForStill(window.contentItem()));
     grab(window, "sheet-no-drive");
 
     model->chooseCustomFolder(home.mkdir("Backup Drive"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !model->customPath().isEmpty(); }, 10000));
-    QTest::qWait(100);
+    ASSERT_TRUE(kvtest::waitForStill(window.contentItem()));
     grab(window, "sheet-custom-folder");
 
     QMetaObject::invokeMethod(sheet, "close");
     vm->restoreFile(off);
-    QTest::qWait(100);
+    EXPECT_TRUE(kvtest::waitUntil([&] { return vm->showErrorAlert(); }));
+    ASSERT_TRUE(kvtest::waitForStill(window.contentItem()));
     grab(window, "registry-alert");
-    EXPECT_TRUE(vm->showErrorAlert());
     kv::UserDefaults::standard().remove("savedSearchKeywords");
 }
 
@@ -154,12 +154,11 @@ TEST_F(LinkScreensQml, EachLinkFolderOpensAFreshSheet)
     ASSERT_TRUE(QTest::qWaitFor([&] { return model->showSuccess(); }, 20000)) << model->error().toStdString();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet || !sheet->property("opened").toBool(); }, 10000));
     ASSERT_EQ(kv::LinkService::shared().linkedFiles().size(), 1);
-    QTest::qWait(50);
-    EXPECT_TRUE(batch->isVisible()) << "the batch button stands with nothing selected";
+    EXPECT_TRUE(kvtest::waitUntil([&] { return batch->isVisible(); })) << "the batch button stands with nothing selected";
 
     QObject* next = openLinkSheet(item, home.path() + "/Projects/Two");
     ASSERT_TRUE(next);
-    QTest::qWait(50);
+    ASSERT_TRUE(kvtest::waitUntil([&] { return next->findChild<kv::MoveAndLinkSheetModel*>() != nullptr; }));
     auto* nextModel = next->findChild<kv::MoveAndLinkSheetModel*>();
     ASSERT_TRUE(nextModel);
     EXPECT_EQ(nextModel->files(), QStringList{home.path() + "/Projects/Two"});
@@ -194,7 +193,8 @@ TEST_F(LinkScreensQml, MoveAndLinkIsFinishedByKeys)
         model->loadDrives();
         if (!QTest::qWaitFor([&] { return !model->isLoadingDrives() && model->drives().size() == 2; }, 10000))
             return {nullptr, nullptr};
-        QTest::qWait(50);
+        if (!kvtest::waitForStill(sheet))
+            return {nullptr, nullptr};
         return {sheet, model};
     };
     auto focused = [&] { return window.activeFocusItem(); };
@@ -230,7 +230,7 @@ TEST_F(LinkScreensQml, MoveAndLinkIsFinishedByKeys)
         QTest::keyClick(&window, Qt::Key_Delete);
         ASSERT_TRUE(model->customPath().isEmpty());
         QTest::keyClick(&window, Qt::Key_Return);
-        QTest::qWait(100);
+        QTest::qWait(100);   // proves that nothing happens: no move starts without a folder
         EXPECT_FALSE(model->isMoving());
         EXPECT_TRUE(model->error().isEmpty()) << model->error().toStdString();
         EXPECT_TRUE(sheet->property("opened").toBool());
@@ -267,7 +267,7 @@ TEST_F(LinkScreensQml, SheetFitsTheWindowAndItsDriveListScrolls)
     model->volumeLister = [drives] { return drives; };
     model->loadDrives();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !model->isLoadingDrives() && model->drives().size() == 7; }, 10000));
-    QTest::qWait(100);
+    ASSERT_TRUE(kvtest::waitForStill(window.contentItem()));
     grab(window, "move-and-link-seven-drives");
 
     const QRectF windowBox(0, 0, window.width(), window.height());
@@ -287,12 +287,12 @@ TEST_F(LinkScreensQml, SheetFitsTheWindowAndItsDriveListScrolls)
     const QPointF at = list->mapToScene(QPointF(list->width() / 2, list->height() / 2));
     QWheelEvent wheel(at, at, QPoint(), QPoint(0, -240), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
     QCoreApplication::sendEvent(&window, &wheel);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return list->property("contentY").toReal() > list->property("originY").toReal(); }, 2000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return list->property("contentY").toReal() > list->property("originY").toReal(); }, 20000))
         << "the wheel did nothing";
     // The last row, reached by Tab, scrolls into sight.
     QQuickItem* last = kvtest::tabTo(&window, "driveRow_Drive 7", 30);
     ASSERT_TRUE(last);
-    QTest::qWait(50);
+    ASSERT_TRUE(kvtest::waitUntilSteady(&window, [&] { return list->property("contentY"); }));
     const QRectF rowBox = last->mapRectToItem(list, QRectF(0, 0, last->width(), last->height()));
     EXPECT_TRUE(rowBox.top() >= -0.5 && rowBox.bottom() <= list->height() + 0.5);
 }

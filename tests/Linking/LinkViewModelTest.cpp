@@ -201,7 +201,7 @@ TEST_F(RegistryScreen, TheRestoreBarMovesWhileOneBigItemIsCopiedHome)
     std::atomic<bool> paused = false;
     kv::FaultHook::install([&paused](const QString& point, const QString&) {
         if (point == "copy.file" && !paused.exchange(true))
-            QThread::msleep(300);
+            QThread::msleep(300);   // a slow disk: the copy's reports come at most every 100 ms
     });
     double midway = 0;
     QObject::connect(vm.get(), &kv::LinkRegistryViewModel::restoreStateChanged, vm.get(), [&] {

@@ -75,7 +75,7 @@ TEST_F(EditorQml, ArrowPreviewHasTheFilledHead)
     auto* head = qobject_cast<QQuickItem*>(find("previewArrowHead"));
     ASSERT_TRUE(head);
     EXPECT_TRUE(head->isVisible());
-    QTest::qWait(50);
+    ASSERT_TRUE(kvtest::waitForStill(window.contentItem()));
     const QImage grab = window.grabWindow();
     kvtest::saveShot(grab, "arrow_preview");
     const QPointF end = head->parentItem()->mapToScene(QPointF(500, 300));

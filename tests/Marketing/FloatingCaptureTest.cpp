@@ -49,7 +49,7 @@ protected:
     {
         controller->show();
         EXPECT_TRUE(kvtest::waitUntil([&] { return panel() && panel()->isVisible(); }));
-        QTest::qWait(30);
+        EXPECT_TRUE(kvtest::waitForFrame(panel()));
         return panel();
     }
     // Opens the popover by clicking the panel's button.
@@ -57,7 +57,7 @@ protected:
     {
         QTest::mouseClick(panel(), Qt::LeftButton, {}, QPoint(30, 30));
         EXPECT_TRUE(kvtest::waitUntil([&] { return popover() && popover()->isVisible(); }));
-        QTest::qWait(30);
+        EXPECT_TRUE(kvtest::waitForFrame(popover()));
         return popover();
     }
     void clickRow(const QString& name)
@@ -76,7 +76,7 @@ TEST_F(FloatingPanel, QueuedShowHideAndToggle)
 {
     testing::internal::CaptureStdout();
     controller->hide();
-    QTest::qWait(50);
+    QTest::qWait(50);   // proves that nothing happens: no panel is made
     EXPECT_EQ(panel(), nullptr) << "a hide before any show makes no panel";
 
     controller->toggle();
@@ -86,7 +86,7 @@ TEST_F(FloatingPanel, QueuedShowHideAndToggle)
 
     controller->show();
     controller->show();
-    QTest::qWait(50);
+    QTest::qWait(50);   // proves that nothing happens: no second panel is made
     EXPECT_EQ(panel(), first);
     int panels = 0;
     for (QWindow* w : QGuiApplication::topLevelWindows())
@@ -186,7 +186,7 @@ TEST_F(FloatingPanel, CaptureCommandsReachTheKitOnceAfterTheMenuCloses)
     EXPECT_FALSE(popover()->isVisible()) << "the menu closes first";
     EXPECT_EQ(capturing.count(), 0) << "the capture waits a tenth of a second";
     ASSERT_TRUE(kvtest::waitUntil([&] { return kit.isEditorOpen(); }));
-    QTest::qWait(200);
+    QTest::qWait(200);   // proves that nothing happens: one click takes one picture
     EXPECT_EQ(images.count(), 1);
     EXPECT_EQ(kit.edit().capturedImage().size(), QSize(200, 120));
     kit.discard();
@@ -199,7 +199,7 @@ TEST_F(FloatingPanel, CaptureCommandsReachTheKitOnceAfterTheMenuCloses)
     EXPECT_FALSE(popover()->isVisible());
     EXPECT_FALSE(kit.capture().showPrivacyNotice());
     ASSERT_TRUE(kvtest::waitUntil([&] { return kit.capture().showPrivacyNotice(); }));
-    QTest::qWait(150);
+    QTest::qWait(150);   // proves that nothing happens: the notice is asked for once
     EXPECT_EQ(notices.count(), 1);
     EXPECT_EQ(kit.capture().pendingCaptureType(), PrivacyScreenshotKit::CaptureType::selection);
     EXPECT_FALSE(kit.capture().isCapturing());
@@ -243,7 +243,7 @@ TEST_F(FloatingPanel, ButtonTogglesTheMenuAndDraggingMovesThePanel)
     for (int x = 28; x >= 10; x -= 3)
         QTest::mouseMove(w, QPoint(x, 32));
     QTest::mouseRelease(w, Qt::LeftButton, {}, QPoint(10, 32));
-    QTest::qWait(50);
+    kvtest::waitUntil([&] { return w->x() < start.x() && w->y() > start.y(); });
     EXPECT_LT(w->x(), start.x());
     EXPECT_GT(w->y(), start.y());
     EXPECT_FALSE(popover()->isVisible()) << "a drag is no click";

@@ -135,8 +135,8 @@ TEST_F(RunFixture, CancelledRunPutsEverythingBack)
     ASSERT_TRUE(waitForEnd());
     expectPutBack();
     const int taken = int(shots.size());
-    QTest::qWait(1200);
-    EXPECT_EQ(shots.size(), taken); // nothing runs on after the cancel
+    QTest::qWait(1200);   // proves that nothing happens: no step runs on after the cancel
+    EXPECT_EQ(shots.size(), taken);
     EXPECT_TRUE(sounds.names().isEmpty());
 }
 

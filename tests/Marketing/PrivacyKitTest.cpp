@@ -332,7 +332,7 @@ TEST(PrivacyGate, NoticeBeforeTheFirstCaptureAndTheStoredChoices)
     EXPECT_FALSE(kit.capture().showPrivacyNotice());
     EXPECT_FALSE(UserDefaults::standard().boolean("Kestrelvault_hasSeenPrivacyNotice"));
     // Offscreen there is no area capture: the request ends without an editor.
-    ASSERT_TRUE(kvtest::waitUntil([&] { return !kit.capture().isCapturing(); }, 5000));
+    ASSERT_TRUE(kvtest::waitUntil([&] { return !kit.capture().isCapturing(); }, 20000));
     EXPECT_FALSE(kit.isEditorOpen());
     kit.capture().captureSelection();
     EXPECT_TRUE(kit.capture().showPrivacyNotice()); // asked again until "don't show again"

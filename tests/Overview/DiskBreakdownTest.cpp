@@ -342,9 +342,7 @@ protected:
     void TearDown() override { UserDefaults::standard().setValue(SettingsKeys::demoModeTypeRaw, QStringLiteral("off")); }
     bool waitFor(const std::function<bool()>& done)
     {
-        for (int i = 0; i < 500 && !done(); ++i)
-            QTest::qWait(10);
-        return done();
+        return QTest::qWaitFor(done, 20000);
     }
     kvtest::TempHome home;
 };
@@ -358,7 +356,7 @@ TEST_F(BreakdownViewModelTest, NewerScanWinsAndOtherVolumesAreNotShownUnderItsTi
     vm.scanDisk(home.path() + "/volB");
     EXPECT_TRUE(vm.categories().isEmpty());
     ASSERT_TRUE(waitFor([&] { return !vm.isScanning(); }));
-    QTest::qWait(50);   // any late result of the first scan would land now
+    QTest::qWait(50);   // proves that nothing happens: a late result of the first scan would land now
     EXPECT_TRUE(names(vm.categories()).contains("Beta"));
     EXPECT_FALSE(names(vm.categories()).contains("Alpha"));
     EXPECT_EQ(vm.categories().last().name, "Free Space");
@@ -455,9 +453,9 @@ TEST_F(BreakdownViewModelTest, ClearAllTrashesEverythingAndRescansOnceButNotInDe
     EXPECT_TRUE(vm.drillDownItems().isEmpty());
     EXPECT_TRUE(QDir(Paths::userCaches()).isEmpty());
     EXPECT_EQ(vm.scans, QStringList({"/"}));
-    ASSERT_TRUE(measured.wait(5000));
+    ASSERT_TRUE(measured.wait(20000));
     EXPECT_GE(disk.trashSize(), 6000);
-    QTest::qWait(100);
+    QTest::qWait(100);   // proves that nothing happens: no second measuring follows
     EXPECT_EQ(measured.count(), 1);
 }
 

@@ -29,9 +29,7 @@ qint64 duB1(const QString& path)
 
 bool waitFor(const std::function<bool()>& done)
 {
-    for (int i = 0; i < 500 && !done(); ++i)
-        QTest::qWait(10);
-    return done();
+    return QTest::qWaitFor(done, 20000);
 }
 
 QStringList rowNames(const DiskExplorerViewModel& vm)
@@ -137,7 +135,7 @@ TEST_F(ExplorerTest, NewerScanWinsOverAnOlderOneStillRunning)
     vm.scanDirectory(root);
     vm.scanDirectory(home.path() + "/other");
     ASSERT_TRUE(waitFor([&] { return !vm.isScanning(); }));
-    QTest::qWait(50);
+    QTest::qWait(50);   // proves that nothing happens: a late result of the first scan would land now
     EXPECT_EQ(rowNames(vm), QStringList({"only-here"}));
     EXPECT_EQ(vm.selectedFolder(), home.path() + "/other");
 }

@@ -118,7 +118,7 @@ TEST_F(ScreenFixture, BreakdownLegendRowOpensTheDrillDown)
     ASSERT_TRUE(kvtest::waitUntil([&] { return !vm->isScanning() && findItem(screen, "legendRow_Alpha"); }));
     QQuickItem* alpha = findItem(screen, "legendRow_Alpha");
     ASSERT_TRUE(alpha);
-    QTest::qWait(50);   // let the results lay out before clicking
+    ASSERT_TRUE(kvtest::waitForStill(alpha));   // the results laid out before clicking
     clickOn(alpha);
     EXPECT_TRUE(vm->showDrillDown());
     EXPECT_EQ(vm->drillDownTitle(), "Alpha");
@@ -128,7 +128,7 @@ TEST_F(ScreenFixture, BreakdownLegendRowOpensTheDrillDown)
 
     // The free-space row has no folder: it highlights but opens nothing.
     vm->setShowDrillDown(false);
-    QTest::qWait(50);
+    ASSERT_TRUE(kvtest::waitForStill(screen));
     QQuickItem* freeRow = findItem(screen, "legendRow_Free Space");
     ASSERT_TRUE(freeRow);
     clickOn(freeRow);
@@ -141,7 +141,7 @@ TEST_F(ScreenFixture, ExplorerRowOpensItsFolder)
     DiskExplorerViewModel* vm = nullptr;
     showExplorerOnTree(screen, vm);
     ASSERT_TRUE(vm);
-    QTest::qWait(50);
+    ASSERT_TRUE(kvtest::waitForStill(screen));
 
     auto* list = screen->findChild<QQuickItem*>("explorerTree");
     ASSERT_TRUE(list);
@@ -217,7 +217,7 @@ TEST_F(ScreenFixture, BreakdownLegendRowsAnswerTheKeys)
     UserDefaults::standard().setValue(SettingsKeys::demoModeTypeRaw, QStringLiteral("off"));
     vm->scanDisk(home.path() + "/vol");
     ASSERT_TRUE(kvtest::waitUntil([&] { return !vm->isScanning() && findItem(screen, "legendRow_Alpha"); }));
-    QTest::qWait(50);
+    ASSERT_TRUE(kvtest::waitForStill(screen));
 
     QStringList reached;
     for (int i = 0; i < 30; ++i) {
@@ -245,7 +245,7 @@ TEST_F(ScreenFixture, QuickCleanFigureOpensTheReport)
     ASSERT_TRUE(screen);
     QQuickItem* figure = findItem(screen, "quickCleanFigureArea");
     ASSERT_TRUE(figure);
-    QTest::qWait(50);
+    ASSERT_TRUE(kvtest::waitForStill(figure));
     clickOn(figure);
     QQuickItem* report = nullptr;
     ASSERT_TRUE(kvtest::waitUntil([&] {

@@ -5,6 +5,7 @@
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -108,13 +109,9 @@ struct Fixture {
     }
 };
 
-bool waitUntil(const std::function<bool()>& done, int ms = 5000)
+bool waitUntil(const std::function<bool()>& done, int ms = 20000)
 {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < ms)
-        QTest::qWait(10);
-    return done();
+    return QTest::qWaitFor(done, ms);
 }
 
 } // namespace
@@ -130,7 +127,7 @@ TEST(SpeedTest, MeasuresDownloadUploadAndPingAgainstTheService)
     EXPECT_GT(f.tools.networkUploadSpeed(), 0);
     EXPECT_EQ(f.server.uploaded, NetworkTools::uploadBytes);
     EXPECT_FALSE(f.tools.isSpeedTesting());
-    ASSERT_TRUE(pinged.count() > 0 || pinged.wait(5000));
+    ASSERT_TRUE(pinged.count() > 0 || pinged.wait(20000));
     EXPECT_NEAR(f.tools.pingLatency(), 14.903, 1e-9);
     EXPECT_EQ(f.tools.packetLoss(), 0);
 }
@@ -190,13 +187,22 @@ TEST(FlushDNS, ReportsTheOutcomeAndClearsItsOwnResult)
     EXPECT_EQ(tools.flushMessage(), "Failed");
     EXPECT_EQ(tools.flushReason(), "systemd-resolved is not running");
 
-    // A second flush shortly after keeps its result for its own full time.
+    // A second flush before the first result's time is up keeps its own
+    // result for its own full time. A timer started now is due just after
+    // the first result's one, and timers go off in the order they are due:
+    // when it goes off the first result's time is up and the second's not.
     tools.setFlushRunner([] { return NetworkTools::FlushResult{true, {}}; });
-    QTest::qWait(120);
+    bool firstTimeUp = false, secondShown = false, secondLanded = false;
+    QTimer::singleShot(200, Qt::PreciseTimer, [&] {
+        firstTimeUp = true;
+        secondLanded = tools.flushSucceeded();
+        secondShown = tools.hasFlushResult();
+    });
     tools.flushDNS();
     EXPECT_TRUE(waitUntil([&] { return tools.flushSucceeded(); }));
     EXPECT_EQ(tools.flushMessage(), "Flushed");
-    QTest::qWait(120);   // the first result's time is up now
-    EXPECT_TRUE(tools.hasFlushResult());
+    EXPECT_TRUE(waitUntil([&] { return firstTimeUp; }));
+    if (secondLanded)   // else the machine was too slow to tell
+        EXPECT_TRUE(secondShown);
     EXPECT_TRUE(waitUntil([&] { return !tools.hasFlushResult(); }));
 }

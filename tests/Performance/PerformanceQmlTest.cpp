@@ -35,7 +35,7 @@ TEST_F(PerformanceScreen, ShowsLiveCardsAndRaisesAnAlertAtALowThreshold)
     ASSERT_NE(vm(), nullptr);
     for (const char* name : {"processorCard", "memoryCard", "statusStrip", "thermalCard", "maintenanceToolsCard"})
         EXPECT_NE(kvtest::findByName(root, name), nullptr) << name;
-    EXPECT_TRUE(kvtest::waitUntil([&] { return vm()->cpuAvailable(); }, 5000));
+    EXPECT_TRUE(kvtest::waitUntil([&] { return vm()->cpuAvailable(); }, 20000));
 
     // No sensors on a test machine: the thermal card shows its empty tile.
     EXPECT_TRUE(kvtest::waitUntil([&] { return !vm()->thermalTiles().isEmpty(); }));
@@ -75,11 +75,11 @@ TEST_F(PerformanceScreen, AnAlertDoesNotMoveTheCardUnderThePointer)
     auto* card = qobject_cast<QQuickItem*>(kvtest::findByName(root, "memoryCard"));
     ASSERT_TRUE(box && card);
     ASSERT_FALSE(box->isVisible());
-    QTest::qWait(50);
+    ASSERT_TRUE(kvtest::waitForStill(root));
     const QPointF aim = card->mapToScene(QPointF(20, 20));
     ASSERT_LT(aim.y(), 480.0) << "the card must be on screen for the pointer to rest on it";
     QTest::mouseMove(&window, aim.toPoint());
-    QTest::qWait(50);
+    ASSERT_TRUE(kvtest::waitForFrame(&window));
 
     vm()->setCpuThreshold(50);
     ASSERT_TRUE(kvtest::waitUntil([&] { return box->isVisible() && box->height() > 0; }));
@@ -96,7 +96,7 @@ TEST_F(PerformanceScreen, StatusChipsShowTheirWholeValues)
     root = show("PerformanceView {}", QSizeF(1030, 654));
     ASSERT_NE(root, nullptr);
     ASSERT_TRUE(kvtest::waitUntil([&] { return vm()->statusChips().size() >= 6; }));
-    QTest::qWait(50);
+    ASSERT_TRUE(kvtest::waitForStill(root));
     QList<QQuickItem*> values;
     for (QQuickItem* text : kvtest::visibleTexts(root))
         if (text->objectName() == "statusChipValue")

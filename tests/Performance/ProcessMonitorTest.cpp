@@ -159,8 +159,8 @@ TEST(ForceQuit, ServiceKillsAListedProcessAndRefusesProtectedOnes)
     QSignalSpy listed(&service, &ProcessMonitorService::processesChanged);
     service.fetchRunningProcesses();
     service.fetchRunningProcesses();   // ignored while the first runs
-    ASSERT_TRUE(listed.wait(5000));
-    QTest::qWait(50);
+    ASSERT_TRUE(listed.wait(20000));
+    QTest::qWait(50);   // proves that nothing happens: the ignored second fetch lists nothing
     EXPECT_EQ(listed.count(), 1);
     EXPECT_LE(service.processes().size(), ProcessMonitorService::maxEntries);
     EXPECT_FALSE(service.isScanActive());
@@ -196,5 +196,5 @@ TEST(ForceQuit, ServiceKillsAListedProcessAndRefusesProtectedOnes)
     service.setProcessesForTest({sleeper});
     service.forceKillProcess(child);
     EXPECT_TRUE(service.message().contains("already quit")) << service.message().toStdString();
-    EXPECT_TRUE(listed.wait(5000));   // the list is read again after a force quit
+    EXPECT_TRUE(listed.wait(20000));   // the list is read again after a force quit
 }

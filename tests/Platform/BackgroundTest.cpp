@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QSemaphore>
+#include <QTest>
 #include <QThread>
 #include <gtest/gtest.h>
 
@@ -35,8 +36,7 @@ TEST(Background, ResultReachesTheReceiversThreadAsAQueuedCall)
             got = value;
         });
     pool.waitForDone();
-    while (got.load() == 0)
-        QThread::msleep(1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return got.load() != 0; }, 20000));
     EXPECT_EQ(got.load(), 42);
     EXPECT_EQ(thenThread.load(), &other);
     EXPECT_NE(workThread.load(), &other);

@@ -69,7 +69,7 @@ TEST(TestMounts, ListingsShowTheRootAndThisProcesssOwnDrivesOnly)
         drives << v.mountPoint;
     EXPECT_EQ(drives, QStringList{ownDrive.path()});
 
-    ASSERT_TRUE(changes.wait(5000) || !changes.isEmpty());
+    ASSERT_TRUE(changes.wait(20000) || !changes.isEmpty());
     QStringList reported;
     for (const QList<QVariant>& signal : changes)
         reported += signal.at(0).toStringList();

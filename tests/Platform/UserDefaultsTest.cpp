@@ -6,10 +6,10 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QDeadlineTimer>
 #include <QProcess>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QTest>
 #include <QThread>
 #include <gtest/gtest.h>
 
@@ -93,9 +93,7 @@ TEST(UserDefaults, AChangeSurvivesAKillASecondLater)
         QSettings onDisk(kv::UserDefaults::filePath(), QSettings::IniFormat);
         return onDisk.value("flickdeckActionUp").toString();
     };
-    QDeadlineTimer patience(60000);
-    while (onDiskValue() != "Skip" && !patience.hasExpired())
-        QThread::msleep(50);
+    QTest::qWaitFor([&] { return onDiskValue() == "Skip"; }, 60000);
     helper.kill();
     helper.waitForFinished();
     EXPECT_EQ(onDiskValue(), "Skip");

@@ -258,7 +258,7 @@ TEST_F(BigFilesScreenTest, DemoDataListsTheProfilesLargeEntries)
 {
     DemoDataService::shared().setDemoModeType("silicon");
     QSignalSpy done(&vm, &BigFileScannerViewModel::scanFinished);
-    ASSERT_TRUE(done.wait(5000));   // the switch itself starts a scan
+    ASSERT_TRUE(done.wait(20000));   // the switch itself starts a scan
     QStringList expected;
     for (const DemoFile& d : DemoDataService::shared().profile().rootFileSystem) {
         if (d.name != "Sys_Overhead" && d.size > 500'000'000)

@@ -55,7 +55,7 @@ protected:
     // rest) reads well, except the user's own names and paths.
     void expectReadable(const QString& shot, QQuickItem* within = nullptr)
     {
-        QTest::qWait(50);
+        EXPECT_TRUE(kvtest::waitForStill(within ? within : screen)) << shot.toStdString();
         const QImage grab = quickWindow()->grabWindow();
         kvtest::saveShot(grab, shot);
         const QStringList bad = kvtest::unreadableTexts(within ? within : screen, grab, {"scanPathText"});

@@ -9,6 +9,7 @@
 #include "Files/FaultHook.h"
 #include "Platform/Paths.h"
 #include "support/Fifo.h"
+#include "support/FileClock.h"
 #include "support/TempHome.h"
 
 #include <QDir>
@@ -251,7 +252,7 @@ TEST(TextCacheWriterTest, DocumentsReadAgainAreKeptOnlyAsTheVersionTheyWereMatch
     cache.storeLater({sameEntry, editedEntry, accentedEntry});
     // Answered from the file while waiting.
     EXPECT_EQ(cache.lookup(sameEntry.key, 1000)->text, QStringLiteral("the budget"));
-    QThread::msleep(20);
+    kvtest::nextFileTimeTick();
     home.writeFile("edited.txt", QByteArray("the BUDGET"));   // same size, later time
     EXPECT_FALSE(cache.lookup(editedEntry.key, 1000).has_value());
     cache.releaseWrites();

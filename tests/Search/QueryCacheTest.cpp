@@ -6,6 +6,7 @@
 #include "QueryRun.h"
 #include "Search/TextCache.h"
 #include "Search/TextMatch.h"
+#include "support/FileClock.h"
 #include "support/TempHome.h"
 
 #include <QDateTime>
@@ -112,7 +113,7 @@ protected:
     }
     // Folder times have a granularity: the changes a test makes must fall
     // in a later tick than the listings it checks them against.
-    static void nextTick() { QThread::msleep(20); }
+    static void nextTick() { kvtest::nextFileTimeTick(); }
 };
 
 TEST_F(FolderListingsTest, WalksFromKeptListingsSeeEveryChangeOfAFolder)
@@ -437,7 +438,7 @@ TEST_F(QueryCacheTest, RepeatedAndNewTermsComeFromTheCacheAndAgreeWithAFirstRead
     EXPECT_EQ(s.textsRead, 0);
 
     // An edited document is read again and answers anew.
-    QThread::msleep(20);
+    kvtest::nextFileTimeTick();
     home.writeFile("tree/trip/plan.md", QByteArray("Hostel booked"));
     EXPECT_EQ(run(hotel, &s), QStringList({"trip/notes.txt"}));
     EXPECT_EQ(s.textsRead, 1);

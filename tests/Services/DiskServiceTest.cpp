@@ -190,7 +190,7 @@ TEST(DiskService, ActionsThatChangeTheDiskRefreshItOncePerBurst)
     }
     ASSERT_TRUE(done.wait(10000));
     EXPECT_GE(s.trashSize(), 2'000'000);
-    QTest::qWait(150);
+    QTest::qWait(150);   // proves that nothing happens: the ten changes give one measuring
     EXPECT_EQ(done.count(), 1);
 
     // A measurement already under way may have read the old Trash: one more

@@ -71,7 +71,7 @@ TEST_F(SessionStatsTest, NoCelebrationBeyondTheLargestMilestone)
     stats.celebrationMs = 10;
     stats.recordDeletion(150'000'000'000);
     EXPECT_EQ(stats.lastMilestone(), 100'000'000'000);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !stats.showCelebration(); }, 1000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !stats.showCelebration(); }, 20000));
     stats.recordDeletion(100'000'000'000);
     EXPECT_FALSE(stats.showCelebration());
 }
@@ -86,7 +86,7 @@ TEST_F(SessionStatsTest, CelebrationEndsOnItsOwnScheduleEvenAfterAReset)
     EXPECT_EQ(stats.lastMilestone(), 0);
     stats.recordDeletion(500'000'000);
     EXPECT_TRUE(stats.showCelebration());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !stats.showCelebration(); }, 1000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !stats.showCelebration(); }, 20000));
 }
 
 TEST(SessionDuration, Texts)

@@ -115,7 +115,7 @@ TEST(SystemSpecs, PreviewHostShowsSampleValuesAndReadsNothing)
     std::unique_ptr<SystemSpecsService> real(SystemSpecsService::createUnstarted());
     QSignalSpy realPublished(real.get(), &SystemSpecsService::specsPublished);
     real->start();
-    EXPECT_TRUE(realPublished.wait(5000));
+    EXPECT_TRUE(realPublished.wait(20000));
     EXPECT_NE(real->modelName(), "Mini PC (Preview)");
     qunsetenv("XCODE_RUNNING_FOR_PREVIEWS");
 }

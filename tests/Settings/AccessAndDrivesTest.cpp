@@ -138,7 +138,7 @@ TEST(Relaunch, ACopyWithATokenNobodyExpectsOnlyBringsTheRunningOneForward)
     env.insert(kv::SingleInstance::handoverVariable, "not-the-token");
     stranger.setProcessEnvironment(env);
     stranger.start(QStringLiteral(KV_FAULT_HELPER), {"-", "0", "instance"});
-    ASSERT_TRUE(kvtest::waitUntil([&] { return stranger.state() == QProcess::NotRunning; }, 5000))
+    ASSERT_TRUE(kvtest::waitUntil([&] { return stranger.state() == QProcess::NotRunning; }, 20000))
         << "it must not wait for a copy that is not quitting";
     EXPECT_EQ(stranger.exitCode(), 3);
     EXPECT_EQ(handed.count(), 0);

@@ -34,12 +34,12 @@ protected:
         ASSERT_TRUE(o) << name.toStdString();
         ASSERT_TRUE(QMetaObject::invokeMethod(o, "toggle"));
         ASSERT_TRUE(QMetaObject::invokeMethod(o, "toggled"));
-        QTest::qWait(20);
+        kvtest::drainEvents();
     }
     QObject* openSettings()
     {
         content->setProperty("showSettings", true);
-        QTest::qWait(50);
+        kvtest::waitUntil([&] { return find("settingsSheet") != nullptr; });
         QObject* sheet = find("settingsSheet");
         return sheet ? find("settingsView", sheet->property("contentItem").value<QObject*>()) : nullptr;
     }
@@ -131,7 +131,7 @@ TEST_F(SettingsScreens, TabsSwitchAndEveryOpeningStartsOnGeneral)
     EXPECT_FALSE(UserDefaults::standard().boolean("hasCompletedSetup", true));
     EXPECT_TRUE(find("setupWizardView"));
     UserDefaults::standard().setValue("hasCompletedSetup", true);
-    QTest::qWait(30);
+    ASSERT_TRUE(kvtest::waitUntil([&] { return !find("setupWizardView"); }));
 
     view = openSettings();
     click("settingsDoneButton", view);
@@ -227,7 +227,7 @@ TEST_F(SettingsScreens, EveryTabReadsWhole)
     auto* root = qobject_cast<QQuickItem*>(view);
     for (int tab = 0; tab < 5; ++tab) {
         click(QStringLiteral("segment_%1").arg(tab), find("settingsTabs", view));
-        QTest::qWait(60);
+        ASSERT_TRUE(kvtest::waitForStill(root)) << "tab " << tab;
         const QImage shot = quickWindow()->grabWindow();
         kvtest::saveShot(shot, QStringLiteral("settings-tab%1").arg(tab));
         EXPECT_EQ(kvtest::unreadableTexts(root, shot), QStringList()) << "tab " << tab;
@@ -236,7 +236,7 @@ TEST_F(SettingsScreens, EveryTabReadsWhole)
     view->setProperty("showUpdateCheck", true);
     QObject* sheet = find("updateCheckSheet", view);
     ASSERT_TRUE(kvtest::waitUntil([&] { return sheet->property("opened").toBool(); }));
-    QTest::qWait(60);
+    ASSERT_TRUE(kvtest::waitForStill(sheet));
     const QImage shot = quickWindow()->grabWindow();
     kvtest::saveShot(shot, "settings-update-check");
     EXPECT_EQ(kvtest::unreadableTexts(qvariant_cast<QQuickItem*>(sheet->property("contentItem")), shot), QStringList());
@@ -269,7 +269,7 @@ TEST_F(SettingsScreens, EveryWizardStepReadsWhole)
         }
         if (s == 4 || s == 5)
             ASSERT_TRUE(kvtest::waitUntil([&] { return !shown("scanningRow") && !shown("mappingScanState"); }, 20000));
-        QTest::qWait(60);
+        ASSERT_TRUE(kvtest::waitForStill(item)) << "step " << s;
         const QImage shot = quickWindow()->grabWindow();
         kvtest::saveShot(shot, QStringLiteral("wizard-step%1").arg(s));
         EXPECT_EQ(kvtest::unreadableTexts(item, shot), QStringList()) << "step " << s;
@@ -308,7 +308,7 @@ TEST_F(SettingsScreens, TheChosenDriveIsInSightInAShortWizardWindow)
     });
     vm->scanForDrives();
     ASSERT_TRUE(kvtest::waitUntil([&] { return !vm->isScanning(); }));
-    QTest::qWait(100);
+    ASSERT_TRUE(kvtest::waitForStill(find<QQuickItem>("driveList", target)));
     auto* list = find<QQuickItem>("driveList", target);
     auto* card = find<QQuickItem>("driveCard_C", target);
     ASSERT_TRUE(list && card);

@@ -12,6 +12,7 @@
 #include <QQuickWindow>
 #include <QQmlComponent>
 #include <QQmlEngine>
+#include <QSignalSpy>
 #include <QTest>
 #include <cmath>
 #include <functional>
@@ -51,14 +52,93 @@ std::unique_ptr<QObject> createMainWindow(QQmlEngine& engine, bool setupDone, QS
 
 bool waitUntil(const std::function<bool()>& done, int ms)
 {
-    QElapsedTimer t;
+    return QTest::qWaitFor(done, ms);
+}
+
+void drainEvents()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+bool waitForFrame(QQuickWindow* window, int ms)
+{
+    if (!window || !window->isVisible() || !QTest::qWaitFor([&] { return window->isExposed(); }, ms))
+        return false;
+    QSignalSpy swapped(window, &QQuickWindow::frameSwapped);
+    window->update();
+    return swapped.wait(ms);
+}
+
+bool waitForTextsAtRest(QQuickItem* root, int ms)
+{
+    if (!root || !root->window())
+        return false;
+    return waitUntilSteady(root->window(), [&] {
+        QVariantList texts;
+        for (QQuickItem* text : visibleTexts(root)) {
+            qreal opacity = 1;
+            for (QQuickItem* at = text; at; at = at->parentItem())
+                opacity *= at->opacity();
+            texts << text->property("text") << text->mapRectToScene(QRectF(0, 0, text->width(), text->height()))
+                  << opacity;
+        }
+        return QVariant(texts);
+    }, ms);
+}
+
+bool waitForStill(QObject* itemOrPopup, int ms)
+{
+    if (auto* item = qobject_cast<QQuickItem*>(itemOrPopup))
+        return waitForStill(item, ms);
+    auto* content = itemOrPopup ? itemOrPopup->property("contentItem").value<QQuickItem*>() : nullptr;
+    return waitForStill(content ? content->parentItem() : nullptr, ms);
+}
+
+bool waitUntilSteady(QQuickWindow* window, const std::function<QVariant()>& value, int ms)
+{
+    // Frames can follow each other faster than animations step, so the
+    // value must also hold for a span in which any running animation has
+    // moved (they step every 16 ms, by the time gone by).
+    constexpr int restMs = 100;
+    QElapsedTimer t, since;
     t.start();
-    while (!done()) {
-        if (t.elapsed() > ms)
-            return false;
-        QTest::qWait(10);
+    since.start();
+    QVariant last = value();
+    int same = 0;
+    while (t.elapsed() < ms) {
+        if (window->isExposed()) {
+            if (!waitForFrame(window, ms))
+                return false;
+        } else {
+            drainEvents();
+        }
+        const QVariant now = value();
+        if (now == last) {
+            ++same;
+        } else {
+            same = 0;
+            since.restart();
+        }
+        if (same >= 2 && since.elapsed() >= restMs)
+            return true;
+        last = now;
     }
-    return true;
+    return false;
+}
+
+bool waitForStill(QQuickItem* item, int ms)
+{
+    if (!item || !item->window())
+        return false;
+    QQuickWindow* window = item->window();
+    return waitUntilSteady(window, [&] {
+        const QImage grab = window->grabWindow();
+        const qreal scale = grab.devicePixelRatio();
+        const QRectF box = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+        return QVariant(grab.copy(QRect(qFloor(box.x() * scale), qFloor(box.y() * scale),
+                                        qCeil(box.width() * scale), qCeil(box.height() * scale))));
+    }, ms);
 }
 
 QObject* findByName(QObject* root, const QString& name)
@@ -217,7 +297,7 @@ void MainWindowTest::load(bool setupDone, bool settle)
     content = window->findChild<QObject*>(QStringLiteral("contentView"));
     ASSERT_TRUE(content);
     if (settle)
-        QTest::qWait(50);
+        drainEvents();
 }
 
 void MainWindowTest::open(bool setupDone)
@@ -270,7 +350,8 @@ QQuickItem* QmlViewTest::show(const QByteArray& qml, QSizeF size)
     item->setSize(size);
     window.show();
     window.requestActivate();
-    QTest::qWait(50);
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+    EXPECT_TRUE(waitForFrame(&window));
     return item;
 }
 
@@ -285,7 +366,7 @@ void press(QObject* button, const QString& name)
     ASSERT_TRUE(button) << name.toStdString();
     ASSERT_TRUE(button->property("enabled").toBool()) << name.toStdString() << " is disabled";
     ASSERT_TRUE(QMetaObject::invokeMethod(button, "clicked"));
-    QTest::qWait(30);
+    drainEvents();
 }
 
 void MainWindowTest::click(const QString& name, QObject* within) { press(find(name, within), name); }

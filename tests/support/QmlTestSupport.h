@@ -9,6 +9,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 #include <QtGlobal>
 #include <functional>
 #include <memory>
@@ -36,8 +37,34 @@ void captureAllWarnings(QtMsgType type, const QMessageLogContext& context, const
 // `engine`. Null, with the reason in `error`, when the window cannot be built.
 std::unique_ptr<QObject> createMainWindow(QQmlEngine& engine, bool setupDone, QString* error);
 
-// Processes events until `done` holds or `ms` milliseconds pass; true when it holds.
-bool waitUntil(const std::function<bool()>& done, int ms = 5000);
+// Processes events until `done` holds or `ms` milliseconds pass; true when it
+// holds. The cap only bounds a failure: a busy machine may take long.
+bool waitUntil(const std::function<bool()>& done, int ms = 20000);
+
+// Delivers what is queued now (queued signals, posted calls, deferred
+// deletions, due zero-timers) without waiting for anything later.
+void drainEvents();
+
+// Waits until `window` (shown) has drawn a frame after this call: what was
+// changed before is polished, laid out and on screen. False at the cap.
+bool waitForFrame(QQuickWindow* window, int ms = 20000);
+
+// Waits until the part of its window that `item` covers looks the same in
+// three frames in a row and for a tenth of a second: transitions and fades
+// in it have ended. False at the cap (something in it keeps moving).
+bool waitForStill(QQuickItem* item, int ms = 20000);
+// The same for an item or, for a popup, the frame around its contents.
+bool waitForStill(QObject* itemOrPopup, int ms = 20000);
+
+// Waits until the visible texts below `root` rest: their places, sizes,
+// words and opacity stay the same as for waitUntilSteady. Endless
+// decorations beside them (a pulsing ring) do not count. False at the cap.
+bool waitForTextsAtRest(QQuickItem* root, int ms = 20000);
+
+// Waits until `value` reads the same across three frames of `window` in a
+// row and for a tenth of a second (a scroll or a layout has come to rest).
+// False at the cap.
+bool waitUntilSteady(QQuickWindow* window, const std::function<QVariant()>& value, int ms = 20000);
 
 // The object named `name` below `root`: a QObject child or, for a window or
 // an item, anywhere in its item tree (Repeater delegates, popup contents).
@@ -81,7 +108,7 @@ QQuickItem* tabTo(QQuickWindow* window, const std::function<bool(QQuickItem*)>& 
 QQuickItem* tabTo(QQuickWindow* window, const QString& name, int limit = 150, QStringList* visited = nullptr);
 
 // Presses `button` (called `name` in failure messages), which must be
-// enabled, as a click does, and lets the event loop run briefly.
+// enabled, as a click does, and delivers what that queued.
 void press(QObject* button, const QString& name);
 
 // A screen test's main window on a fresh home: the QML warnings it gives are
@@ -94,7 +121,7 @@ protected:
     QObject* content = nullptr;
 
     // Builds the window, with "hasCompletedSetup" written as `setupDone`;
-    // `settle` lets the event loop run briefly afterwards.
+    // `settle` delivers what building it queued.
     void load(bool setupDone = true, bool settle = true);
     // Builds the window as load() does, shows it and waits until it is on
     // screen and active, for tests that drive it with keys; `win` is it.
@@ -129,8 +156,8 @@ protected:
     void SetUp() override;
     void TearDown() override;
     // Builds `qml` (a type of the application's modules, with its settings)
-    // and shows it in the window at `size`; null, with a failure, when it
-    // cannot be built.
+    // and shows it in the window at `size`, drawn once; null, with a
+    // failure, when it cannot be built.
     QQuickItem* show(const QByteArray& qml, QSizeF size);
     // The object called `name` in the window.
     QObject* find(const QString& name) const;
