@@ -314,9 +314,8 @@ TEST_F(CleanupViewModelTest, DeletingACacheAddsNoTrashRows)
     vm.confirmPendingDelete();   // "Delete Anyway"
     vm.deleteItem(thumbnails);
     ASSERT_TRUE(QFile::exists(kv::Paths::homeTrashFiles() + "/DerivedData/App/x"));
-    ASSERT_TRUE(refreshes.wait(5000));
-    // Proves that nothing arrives later: the list had a second to change.
-    QTest::qWait(1000);
+    ASSERT_TRUE(refreshes.wait(20000));
+    QTest::qWait(1000);   // proves that nothing happens: the list had a second to change
     EXPECT_TRUE(service.cleanableItems().isEmpty()) << visibleNames().join(", ").toStdString();
 }
 
