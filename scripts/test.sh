@@ -1,17 +1,38 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test headless.
+#   test.sh             the default build in build/
+#   test.sh --sanitize  every test built with AddressSanitizer and
+#                       UndefinedBehaviorSanitizer, in build-asan/
+#                       (docs/reliability.md)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+SANITIZE=OFF
+case "${1:-}" in
+    "") ;;
+    --sanitize) SANITIZE=ON ;;
+    *) echo "usage: $0 [--sanitize]" >&2; exit 2 ;;
+esac
 phase() { echo "[phase $(date +%s.%N)] $*"; }
 phase packages
 bash scripts/install-deps.sh --test
-BUILD_DIR="${BUILD_DIR:-build}"
+if [ "$SANITIZE" = ON ]; then
+    BUILD_DIR="${BUILD_DIR:-build-asan}"
+    BENCH=OFF
+    # The first report stops the test with its stack. Leaks are not looked
+    # for: Qt's own allocations still held at exit (paint engines, images)
+    # fail every window test, with stacks cut short inside Qt.
+    export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0:detect_stack_use_after_return=1:check_initialization_order=1}"
+    export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
+else
+    BUILD_DIR="${BUILD_DIR:-build}"
+    BENCH=ON
+fi
 # Tests and benchmarks are switched on explicitly: scripts/run.sh configures
 # the same folder with them off, and a cached OFF would otherwise stay. The
 # build type and flags are the ones run.sh uses (CMakeLists.txt), so what it
 # built is reused.
 phase configure
-cmake -S . -B "$BUILD_DIR" -G Ninja -DKV_BUILD_TESTS=ON -DKV_BUILD_BENCH=ON
+cmake -S . -B "$BUILD_DIR" -G Ninja -DKV_BUILD_TESTS=ON -DKV_BUILD_BENCH="$BENCH" -DKV_SANITIZE="$SANITIZE"
 phase build-tests
 cmake --build "$BUILD_DIR" --parallel "$(nproc)"
 export QT_QPA_PLATFORM=offscreen

@@ -422,8 +422,12 @@ TEST(RootRemoval, DeepTreesAreRemovedInBoundedMemory)
     const pid_t pid = ::fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
+        // AddressSanitizer reserves terabytes of address space for its
+        // shadow memory, so under it only the stack stays bounded.
+#ifndef __SANITIZE_ADDRESS__
         const rlimit memory{512ull << 20, 512ull << 20};
         ::setrlimit(RLIMIT_AS, &memory);
+#endif
         const rlimit stack{1 << 20, 1 << 20};
         ::setrlimit(RLIMIT_STACK, &stack);
         const RR::Outcome o = RR::remove(chain, who, fixturePlaces(t));
