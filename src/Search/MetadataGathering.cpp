@@ -129,11 +129,15 @@ public:
 private:
     // Gathering has workers of its own: a walk held up by a dead mount, which
     // the query gives up waiting for, then keeps none of the threads the
-    // rest of the application's background work runs on.
+    // rest of the application's background work runs on. The pool belongs to
+    // the application object, so a job still running at quit is waited for
+    // while the caches it uses still exist, as the global pool's are.
     static QThreadPool& pool()
     {
-        static QThreadPool workers;
-        return workers;
+        static QPointer<QThreadPool> workers;
+        if (!workers)
+            workers = new QThreadPool(QCoreApplication::instance());
+        return *workers;
     }
 
     static QList<QPointer<MetadataQuery>>& pending()
