@@ -111,8 +111,8 @@ TEST_F(FirstWindow, FitsTheScreenWithItsFrame)
     EXPECT_TRUE(kvtest::fittedToScreen(w));
 }
 
-// The window under a window manager, on two screens, in demo data: 200
-// rounds of resizing, maximising and restoring on each screen, then the
+// The window under a window manager, on a small and a large screen, in demo
+// data: 200 rounds of resizing, maximising and restoring on each, then the
 // scripted run maximised, full-screen and at its normal size. The process
 // lives, every size lands, and every picture of the run is whole.
 class WindowSurvives : public kvtest::MainWindowTest {};
@@ -137,17 +137,21 @@ bool drawnInEveryQuarter(const QImage& picture)
 TEST_F(WindowSurvives, ResizingMaximisingAndTheRunOnEveryScreen)
 {
     if (qEnvironmentVariable("QT_QPA_PLATFORM") != QLatin1String("xcb")) {
-        kvtest::DisplayWithWindowManager x({QSize(1366, 768), QSize(1920, 1080)});
-        if (!x.ok())
-            GTEST_SKIP() << x.whyNot().toStdString();
-        kvtest::rerunInChild({{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", x.display()}}, 1'200'000);
+        // Each screen a display of its own: the window manager maximises
+        // to the screen the window is on.
+        for (const QSize screen : {QSize(1366, 768), QSize(1920, 1080)}) {
+            SCOPED_TRACE(str(screen));
+            kvtest::DisplayWithWindowManager x({screen});
+            if (!x.ok())
+                GTEST_SKIP() << x.whyNot().toStdString();
+            kvtest::rerunInChild({{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", x.display()}}, 1'200'000);
+        }
         return;
     }
     open();
     ASSERT_TRUE(kvtest::fittedToScreen(win));
     DemoDataService::shared().setDemoModeType(QStringLiteral("silicon"));
     const QList<QScreen*> screens = QGuiApplication::screens();
-    ASSERT_EQ(screens.size(), 2);
     const QList<int> tabs = Screens::keyOrder();
     constexpr int kRounds = 200;
     for (QScreen* screen : screens) {
@@ -158,7 +162,7 @@ TEST_F(WindowSurvives, ResizingMaximisingAndTheRunOnEveryScreen)
         win->setFramePosition(available.topLeft());
         ASSERT_TRUE(kvtest::waitUntil([&] { return win->screen() == screen; }, 10'000));
         const QSize least = win->minimumSize();
-        const QSize most = available.size() - QSize(0, 60);
+        const QSize most = available.size().shrunkBy(win->frameMargins()).expandedTo(least);
         for (int round = 0; round < kRounds; ++round) {
             SCOPED_TRACE(round);
             if (round % 10 == 0)
@@ -203,11 +207,28 @@ TEST_F(WindowSurvives, ResizingMaximisingAndTheRunOnEveryScreen)
     const QDir folder(service.marketingFolderPath());
     for (const Qt::WindowState state : {Qt::WindowMaximized, Qt::WindowFullScreen, Qt::WindowNoState}) {
         SCOPED_TRACE(int(state));
+        QScreen* screen = win->screen();
+        const QSize normal = win->minimumSize().expandedTo(QSize(1280, 700));
         win->setWindowStates(state);
         if (state == Qt::WindowNoState)
-            win->setGeometry(QRect(screens[0]->availableGeometry().topLeft() + QPoint(20, 40), QSize(1280, 700)));
+            win->setGeometry(QRect(screen->availableGeometry().topLeft() + QPoint(20, 40), normal));
+        // Until the window manager's size for the state has landed and been laid out.
+        const auto landed = [&] {
+            switch (state) {
+            case Qt::WindowMaximized:
+                return win->frameGeometry().size() == screen->availableGeometry().size();
+            case Qt::WindowFullScreen:
+                return win->geometry() == screen->geometry();
+            default:
+                return win->size() == normal;
+            }
+        };
         ASSERT_TRUE(kvtest::waitUntil(
-            [&] { return win->windowStates() == state && win->contentItem()->size() == QSizeF(win->size()); }, 10'000));
+            [&] {
+                return win->windowStates() == state && landed() && win->contentItem()->size() == QSizeF(win->size());
+            },
+            10'000))
+            << str(win->frameGeometry()) << " in " << str(screen->availableGeometry());
         const QRect before = win->geometry();
         laidOut.clear();
         ASSERT_TRUE(run.start(content));
