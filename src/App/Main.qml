@@ -22,7 +22,7 @@ ApplicationWindow {
         objectName: "windowRoom"
         target: window
         // Once fitted to its screen, the window's size is the user's and
-        // the captures': the bindings above give way, or a change of the
+        // the captures': the size bindings below give way, or a change of the
         // menu bar would put the first size back.
         onPlacedChanged: {
             window.width = window.width
