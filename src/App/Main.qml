@@ -9,17 +9,28 @@ ApplicationWindow {
     id: window
     objectName: "mainWindow"
     visible: true
-    // The content's own minimum, and the room the screen has for the window
-    // (its available area less a title bar). Where the screen is smaller, the
-    // window takes what there is: the sidebar and the shown screen each
-    // scroll on their own (ContentView). An offscreen window has no screen
-    // to fit.
+    // The content's own minimum, and the room the window's screen has for it
+    // (its available area less the window's frame). Where the screen is
+    // smaller, the window takes what there is: the sidebar and the shown
+    // screen each scroll on their own (ContentView). An offscreen window has
+    // no screen to fit.
     readonly property int contentMinimumWidth: 1280
     readonly property int contentMinimumHeight: 720
-    readonly property bool hasScreen: Qt.platform.pluginName !== "offscreen" && Screen.desktopAvailableWidth > 0
-    property int roomWidth: hasScreen ? Screen.desktopAvailableWidth : contentMinimumWidth
-    property int roomHeight: hasScreen ? Screen.desktopAvailableHeight - (Qt.platform.pluginName === "xcb" ? 40 : 0)
-                                       : contentMinimumHeight + menuBarHeight
+    readonly property bool hasScreen: Qt.platform.pluginName !== "offscreen" && room.width > 0
+    WindowRoom {
+        id: room
+        objectName: "windowRoom"
+        target: window
+        // Once fitted to its screen, the window's size is the user's and
+        // the captures': the size bindings below give way, or a change of the
+        // menu bar would put the first size back.
+        onPlacedChanged: {
+            window.width = window.width
+            window.height = window.height
+        }
+    }
+    property int roomWidth: hasScreen ? room.width : contentMinimumWidth
+    property int roomHeight: hasScreen ? room.height : contentMinimumHeight + menuBarHeight
     readonly property int menuBarHeight: menuBar ? menuBar.height : 0
     width: Math.min(contentMinimumWidth, roomWidth)
     height: Math.min(contentMinimumHeight + menuBarHeight, roomHeight)

@@ -18,6 +18,7 @@
 #include "App/SessionStatsCompactModel.h"
 #include "App/SidebarViewModel.h"
 #include "App/UsageBar.h"
+#include "App/WindowRoom.h"
 #include "Apps/AppManagerViewModel.h"
 #include "Apps/AppScannerService.h"
 #include "Apps/UninstallSheetModel.h"
@@ -252,6 +253,7 @@ KV_QML_TYPE(TetherfoldConfigViewModel)
 KV_QML_TYPE(TextPreviewLoaderModel)
 KV_QML_TYPE(UninstallSheetModel)
 KV_QML_TYPE(UsageBar)
+KV_QML_TYPE(WindowRoom)
 KV_QML_TYPE(ZipContentsModel)
 
 KV_QML_GIVEN(DriveCardsModel, "Read it from ExternalDrivesViewModel.cards")

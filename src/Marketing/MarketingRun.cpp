@@ -78,17 +78,36 @@ QQuickWindow* MarketingRun::chooseWindow() const
     return nullptr;
 }
 
-void MarketingRun::capture(const QString& name, const QString& feature)
+void MarketingRun::capture(const QString& name, const QString& feature, std::function<void()> then)
 {
-    if (!m_rowWindow)
+    if (!m_rowWindow) {
+        if (then)
+            then();
         return;
+    }
     m_current = name;
     ++m_captured;
     emit progressChanged();
-    if (m_capture)
+    if (m_capture) {
         m_capture(m_rowWindow, name, feature);
-    else
-        ScreenshotService::shared().captureAndSave(m_rowWindow, name, feature);
+        if (then)
+            then();
+        return;
+    }
+    // The run stands still until the picture is taken: the next step
+    // changes what the window shows.
+    auto* awaiting = new QObject(this);
+    m_awaitingPicture = awaiting;
+    QPointer<QObject> guard(awaiting);
+    ScreenshotService::shared().captureAndSave(m_rowWindow, name, feature, {}, [this, guard, then] {
+        if (!guard)
+            return; // the run ended meanwhile
+        delete guard.data();
+        if (then)
+            then();
+        if (m_running && !m_finishing)
+            waitForNextStep();
+    });
 }
 
 bool MarketingRun::start(QObject* navigator)
@@ -164,9 +183,10 @@ void MarketingRun::buildSteps(const QList<ScreenshotTarget>& targets)
             });
             add(1000, [this, row] {
                 m_rowWindow = chooseWindow();
-                capture(row.filename, row.feature());
-                Settings::shared().setHasCompletedSetup(true);
-                SetupWizardModel::setDebugInitialStep(std::nullopt);
+                capture(row.filename, row.feature(), [] {
+                    Settings::shared().setHasCompletedSetup(true);
+                    SetupWizardModel::setDebugInitialStep(std::nullopt);
+                });
             });
             wait = 1000;
             continue;
@@ -218,8 +238,13 @@ void MarketingRun::next()
     Step step = m_steps[m_index++];
     if (step.action)
         step.action();
-    if (!m_running || m_finishing)
+    if (!m_running || m_finishing || m_awaitingPicture)
         return;
+    waitForNextStep();
+}
+
+void MarketingRun::waitForNextStep()
+{
     const int wait = m_index < m_steps.size() ? m_steps[m_index].waitMs : 0;
     m_timer.start(int(wait * m_waitScale));
 }
@@ -228,6 +253,9 @@ void MarketingRun::finish()
 {
     m_finishing = true;
     m_timer.stop();
+    // A picture still being taken is saved, and waited for below, but no
+    // longer moves the run on.
+    delete m_awaitingPicture.data();
     setVictory(false);
     UserDefaults& d = UserDefaults::standard();
     SetupWizardModel::setDebugInitialStep(std::nullopt);

@@ -15,7 +15,8 @@ namespace kv {
 // The scripted marketing run: closes the settings sheet, clears the old
 // captures, switches to demo data and walks the enabled screens of the
 // screen list, each reached through the root view's tab (or the setup
-// wizard at a step), captured after a fixed wait. When it ends, also when it
+// wizard at a step), captured after a fixed wait; the next step's wait starts
+// once the picture is taken and the window is back. When it ends, also when it
 // is cancelled, the tab, the setup state, the wizard step and the demo switch
 // are put back, and "ScreenshotsCompleted" posted; a finished run then shows
 // the settings sheet on the affiliate portal, a cancelled one puts the
@@ -65,8 +66,10 @@ private:
     };
     void buildSteps(const QList<ScreenshotTarget>& targets);
     void next();
+    void waitForNextStep();
     void finish();
-    void capture(const QString& name, const QString& feature);
+    // `then` runs once the picture is taken, before the run goes on.
+    void capture(const QString& name, const QString& feature, std::function<void()> then = {});
     QQuickWindow* chooseWindow() const;
     void setNavigator(const char* property, const QVariant& value);
 
@@ -79,6 +82,8 @@ private:
     QTimer m_timer;
     QPointer<QObject> m_navigator;
     QPointer<QQuickWindow> m_rowWindow;
+    // Alive while the run waits for a picture; gone when the run ends first.
+    QPointer<QObject> m_awaitingPicture;
     QString m_current;
     int m_captured = 0;
     Capture m_capture;

@@ -2,6 +2,7 @@
 
 #include "Marketing/PrivacyKitEdit.h"
 
+#include "Marketing/ScreenshotService.h"
 #include "Marketing/SelectionCapture.h"
 #include "Platform/PictureInput.h"
 #include "Platform/RegularFile.h"
@@ -89,10 +90,8 @@ void PrivacyKitCapture::startAppWindowCapture()
     setCapturing(true);
     QPointer<PrivacyKitCapture> self(this);
     QTimer::singleShot(int(400 * m_delayScale), this, [self, window] {
-        if (!self)
-            return;
-        self->performWindowCapture(window);
-        self->setCapturing(false);
+        if (self)
+            self->performWindowCapture(window);
     });
 }
 
@@ -104,10 +103,8 @@ void PrivacyKitCapture::captureWindow(QQuickWindow* window)
     QPointer<QQuickWindow> target = window;
     QPointer<PrivacyKitCapture> self(this);
     QTimer::singleShot(int(100 * m_delayScale), this, [self, target] {
-        if (!self)
-            return;
-        self->performWindowCapture(target);
-        self->setCapturing(false);
+        if (self)
+            self->performWindowCapture(target);
     });
 }
 
@@ -136,14 +133,21 @@ void PrivacyKitCapture::captureCurrentWindow()
 
 void PrivacyKitCapture::performWindowCapture(QQuickWindow* window)
 {
-    if (!window)
+    if (!window) {
+        setCapturing(false);
         return;
-    QImage image = window->grabWindow();
-    if (image.isNull())
-        return;
-    // A window capture measures in its own pixels.
-    image.setDevicePixelRatio(1.0);
-    deliver(image);
+    }
+    setCapturing(true);
+    // Through the one window capture of the application: open tooltips
+    // close first, and captures never overlap.
+    QPointer<PrivacyKitCapture> self(this);
+    ScreenshotService::shared().grabWindow(window, {}, [self](const QImage& image) {
+        if (!self)
+            return;
+        if (!image.isNull())
+            self->deliver(image);
+        self->setCapturing(false);
+    });
 }
 
 void PrivacyKitCapture::captureSelection()

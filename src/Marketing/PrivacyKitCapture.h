@@ -33,6 +33,8 @@ public:
     Q_INVOKABLE void captureAppWindow();
     void captureWindow(QQuickWindow* window);
     Q_INVOKABLE void captureCurrentWindow();
+    // Takes the window's picture; the edit gets it and isCapturing ends
+    // on a later turn of the event loop.
     void performWindowCapture(QQuickWindow* window);
     Q_INVOKABLE void captureSelection();
     void performSelectionCapture();

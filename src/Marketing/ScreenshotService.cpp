@@ -1,6 +1,7 @@
 #include "Marketing/ScreenshotService.h"
 
 #include "Marketing/MarketingImages.h"
+#include "Marketing/WindowGrab.h"
 #include "Platform/Background.h"
 #include "Platform/Console.h"
 #include "Platform/Paths.h"
@@ -13,15 +14,10 @@
 #include <QDateTime>
 #include <QProcess>
 #include <QDir>
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QPointer>
-#include <QQuickItem>
 #include <QQuickWindow>
-#include <QThread>
-#include <QTimer>
 
 #include <functional>
 
@@ -279,94 +275,52 @@ void ScreenshotService::endWrite()
         emit pendingWritesFinished();
 }
 
-namespace {
-
-// Lets events run until `done` holds or `ms` milliseconds pass.
-bool settle(const std::function<bool()>& done, int ms)
+void ScreenshotService::grabWindow(QQuickWindow* window, QSize points, Grabbed done)
 {
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
+    // One capture at a time: each moves and resizes the window, and the
+    // next starts from the state the last one put back.
+    m_grabQueue.append({QPointer<QQuickWindow>(window), points, std::move(done)});
+    startNextGrab();
 }
 
-// Whether the scene has been laid out at `size`: the window's own size is
-// the window system's answer at once, the content follows when the resize
-// has been delivered.
-bool laidOutAt(QQuickWindow* window, QSize size)
+void ScreenshotService::startNextGrab()
 {
-    const QQuickItem* root = window->contentItem();
-    return window->size() == size && root && root->size() == QSizeF(size);
-}
-
-} // namespace
-
-QImage ScreenshotService::grabWindow(QQuickWindow* window, QSize points)
-{
-    if (!window)
-        return {};
-    const Qt::WindowStates oldStates = window->windowStates();
-    QRect normalGeometry = window->geometry();
+    if (m_activeGrab || m_grabQueue.isEmpty())
+        return;
+    GrabRequest request = m_grabQueue.takeFirst();
+    auto* grab = new WindowGrab(request.window, request.points, this);
+    m_activeGrab = grab;
     // The capture button leaves the picture for the whole grab.
-    ScreenshotService::shared().setGrabbing(true);
-    const bool resize = points.isValid() && !points.isEmpty() && !laidOutAt(window, points);
-    if (resize) {
-        // A maximised or full-screen window keeps the screen's size whatever
-        // it asks; for the picture it is a normal window of the asked size.
-        if (oldStates & (Qt::WindowMaximized | Qt::WindowFullScreen)) {
-            window->setWindowStates(oldStates & ~(Qt::WindowMaximized | Qt::WindowFullScreen));
-            // The window manager may move the window before it resizes it:
-            // the normal geometry is the one of the normal size.
-            settle([&] { return window->size() != normalGeometry.size(); }, 2000);
-            normalGeometry = window->geometry();
-        }
-        window->resize(points);
-        // The window system may answer with the new size before the scene
-        // has it; the picture waits for the scene (a window system that
-        // refuses the size leaves the window as it is, and the picture is
-        // fitted from that).
-        settle([&] { return laidOutAt(window, points); }, 2000);
-        // Then one frame drawn at that size, so the layout has followed.
-        if (window->isExposed()) {
-            QEventLoop frame;
-            QObject::connect(window, &QQuickWindow::frameSwapped, &frame, &QEventLoop::quit);
-            QTimer::singleShot(1000, &frame, &QEventLoop::quit);
-            window->update();
-            frame.exec();
-        }
-    }
-    QImage image = window->grabWindow();
-    ScreenshotService::shared().setGrabbing(false);
-    if (resize) {
-        // Back to its place and size: a window manager may have moved the
-        // window to keep the larger one on the screen.
-        window->setGeometry(normalGeometry);
-        if (window->windowStates() != oldStates) {
-            // The window manager keeps the size a window has when it is
-            // maximised as its normal size: the normal size must have landed
-            // first, or un-maximising later gives back the maximised one.
-            settle([&] { return window->geometry() == normalGeometry; }, 2000);
-            window->setWindowStates(oldStates);
-            // And the maximised size lands before the next picture, which
-            // would otherwise take it for the normal one.
-            settle([&] { return window->geometry() != normalGeometry; }, 2000);
-        }
-    }
-    image.setDevicePixelRatio(1.0);
-    return image;
+    setGrabbing(true);
+    connect(grab, &WindowGrab::grabbed, this, [this] { setGrabbing(false); });
+    connect(grab, &WindowGrab::finished, this, [this, grab, done = std::move(request.done)](const QImage& picture) {
+        setGrabbing(false);
+        m_activeGrab = nullptr;
+        grab->deleteLater();
+        if (done)
+            done(picture);
+        startNextGrab();
+    });
+    grab->start();
 }
 
 void ScreenshotService::captureAndSave(QQuickWindow* window, const QString& name,
-                                       const std::optional<QString>& feature, Done done)
+                                       const std::optional<QString>& feature, Done done, std::function<void()> taken)
 {
-    const QImage image = grabWindow(window, kRunWindowSize);
-    if (image.isNull()) {
-        if (done)
-            done(false, QStringLiteral("The window gave no image."));
-        return;
-    }
-    saveRunImage(image, name, feature, std::move(done));
+    // Counted from the request, so that nobody takes the folder for
+    // complete while a picture is still to be taken.
+    startWrite();
+    grabWindow(window, kRunWindowSize, [this, name, feature, done, taken](const QImage& image) {
+        if (taken)
+            taken();
+        if (image.isNull()) {
+            if (done)
+                done(false, QStringLiteral("The window gave no image."));
+        } else {
+            saveRunImage(image, name, feature, done);
+        }
+        endWrite();
+    });
 }
 
 void ScreenshotService::saveRunImage(const QImage& capture, const QString& name,
@@ -445,15 +399,17 @@ void ScreenshotService::captureCurrentScreen()
         fail(QStringLiteral("No visible window to capture"));
         return;
     }
-    const QImage image = grabWindow(target);
-    if (image.isNull()) {
-        fail(QStringLiteral("Failed to capture window"));
-        return;
-    }
-    QPointer<ScreenshotService> self(this);
-    saveCurrentScreen(image, target->title(), [self](bool ok, const QString& path) {
-        if (ok && self)
-            self->revealCapture(path);
+    startWrite();
+    grabWindow(target, {}, [this, title = target->title()](const QImage& image) {
+        if (image.isNull()) {
+            fail(QStringLiteral("Failed to capture window"));
+        } else {
+            saveCurrentScreen(image, title, [this](bool ok, const QString& path) {
+                if (ok)
+                    revealCapture(path);
+            });
+        }
+        endWrite();
     });
 }
 

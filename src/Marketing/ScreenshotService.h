@@ -5,6 +5,8 @@
 #include <QColor>
 #include <QImage>
 #include <QObject>
+#include <QPointer>
+#include <QQuickWindow>
 #include <QSet>
 #include <QSize>
 #include <QStringList>
@@ -12,9 +14,10 @@
 #include <functional>
 #include <optional>
 
-class QQuickWindow;
 
 namespace kv {
+
+class WindowGrab;
 
 // The marketing captures: the screen list of the scripted run, the caption
 // and border options, captures of the application's window into the
@@ -95,11 +98,13 @@ public:
 
     // The scripted run's capture of one screen: the window is drawn at
     // 1920 × 1080 points for the shot, then written as "<name>.png" of
-    // exactly 5760 × 3240 pixels. Encoding and writing run on a worker;
-    // `done` gets the written path or the error, on the main thread.
+    // exactly 5760 × 3240 pixels. `taken` runs once the picture is taken and
+    // the window is back as it was; encoding and writing then run on a
+    // worker, and `done` gets the written path or the error, on the main
+    // thread.
     using Done = std::function<void(bool ok, const QString& pathOrError)>;
     void captureAndSave(QQuickWindow* window, const QString& name, const std::optional<QString>& feature,
-                        Done done = {});
+                        Done done = {}, std::function<void()> taken = {});
     // The same from an image already captured.
     void saveRunImage(const QImage& capture, const QString& name, const std::optional<QString>& feature,
                       Done done = {});
@@ -119,13 +124,19 @@ public:
                                     const QList<ExportFormat>& formats,
                                     const std::optional<QStringList>& allowedFilenames);
 
-    // Writes still running on the worker.
+    // Captures not yet taken and writes still running on the worker.
     int pendingWrites() const { return m_pending; }
 
     // The window title part of a one-off capture's name.
     static QString titlePart(const QString& windowTitle);
-    // Grabs `window`'s scene drawn at `points` (its own size when empty).
-    static QImage grabWindow(QQuickWindow* window, QSize points = {});
+    // Grabs `window`'s scene drawn at `points` (its own size when empty),
+    // then puts the window back; `done` gets the picture on a later turn of
+    // the event loop (null when the window gave none or went away). A
+    // capture asked while another runs waits for it, in the order asked.
+    using Grabbed = std::function<void(const QImage& picture)>;
+    void grabWindow(QQuickWindow* window, QSize points, Grabbed done);
+    // Captures asked and not finished, the running one included.
+    int grabsInProgress() const { return int(m_grabQueue.size()) + (m_activeGrab ? 1 : 0); }
     // Shows a saved capture in the file manager. When none can be shown,
     // `notice` says where the file is; what the opener printed goes to the
     // log, not to the terminal. `opener` stands for xdg-open in tests.
@@ -153,6 +164,7 @@ private:
     void setNotice(const QString& text);
     void startWrite();
     void endWrite();
+    void startNextGrab();
 
     bool m_generating = false;
     QList<ScreenshotTarget> m_targets;
@@ -165,6 +177,13 @@ private:
     QString m_notice;
     QString m_opener = QStringLiteral("/usr/bin/xdg-open");
     int m_pending = 0;
+    struct GrabRequest {
+        QPointer<QQuickWindow> window;
+        QSize points;
+        Grabbed done;
+    };
+    QList<GrabRequest> m_grabQueue;
+    WindowGrab* m_activeGrab = nullptr;
 };
 
 } // namespace kv

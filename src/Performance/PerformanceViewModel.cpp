@@ -10,8 +10,6 @@
 #include "Platform/Volumes.h"
 #include "Services/SystemSpecsService.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <QSysInfo>
 
@@ -506,15 +504,6 @@ void PerformanceViewModel::applyThermal(const ThermalReadings& r)
 {
     m_thermal = r;
     publishThermal();
-}
-
-bool PerformanceViewModel::waitForProbes(int timeoutMs)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while ((m_statusRunning || m_sensorsRunning) && clock.elapsed() < timeoutMs)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return !m_statusRunning && !m_sensorsRunning;
 }
 
 void PerformanceViewModel::setFanTarget(int fanId, double rpm)

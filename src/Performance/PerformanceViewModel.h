@@ -147,8 +147,8 @@ public:
     };
     void applyStatus(const StatusFacts& facts);
     void applyThermal(const ThermalReadings& r);
-    // For tests: waits until the worker probes of this tick have landed.
-    bool waitForProbes(int timeoutMs = 5000);
+    // Whether probes sent to a worker have yet to land.
+    bool probesRunning() const { return m_statusRunning || m_sensorsRunning; }
     // For tests: sets the sample the alerts and cards read.
     void setMetricsForTest(const PerformanceMetrics& m);
 

@@ -2,103 +2,44 @@
 #include "Demo/DemoMode.h"
 #include "Marketing/PrivacyScreenshotKit.h"
 #include "Marketing/ScreenshotService.h"
+#include "Marketing/WindowGrab.h"
 #include "Platform/NotificationCenter.h"
 #include "Services/SystemSpecsService.h"
+#include "support/DisplayWithWindowManager.h"
 #include "support/QmlTestSupport.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QQmlContext>
+#include <QQmlExpression>
 #include <QQuickItem>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <gtest/gtest.h>
 
 using namespace kv;
 
 namespace {
 
-// Runs the current test again in a process of its own with `extra` added
-// to its environment; the child's result is this test's.
-void rerunInChild(const QList<QPair<QString, QString>>& extra)
+// The picture ScreenshotService takes of `window` at `points`, once the
+// capture has finished and the window is back.
+QImage capture(QQuickWindow* window, QSize points = {})
 {
-    QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const auto& [name, value] : extra)
-        env.insert(name, value);
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-    child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--gtest_filter=%1.%2").arg(info->test_suite_name(), info->name())});
-    ASSERT_TRUE(child.waitForStarted());
-    const bool ended = child.waitForFinished(240'000);
-    if (!ended)
-        child.kill();
-    const QString output = QString::fromLocal8Bit(child.readAll());
-    ASSERT_TRUE(ended) << output.toStdString();
-    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
-    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+    auto result = std::make_shared<std::optional<QImage>>();
+    ScreenshotService::shared().grabWindow(window, points, [result](const QImage& picture) { *result = picture; });
+    EXPECT_TRUE(kvtest::waitUntil([&] { return result->has_value(); }, 30'000)) << "the capture never finished";
+    return result->value_or(QImage());
 }
 
-// A virtual X display of 1366 by 768 with a window manager on it (Xvfb and
-// openbox), for what only a window manager does: maximising, and keeping a
-// maximised window's normal size. Both go with the object.
-class DisplayWithWindowManager {
-public:
-    DisplayWithWindowManager()
-    {
-        const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
-        const QString wm = QStandardPaths::findExecutable(QStringLiteral("openbox"));
-        const QString xprop = QStandardPaths::findExecutable(QStringLiteral("xprop"));
-        if (xvfb.isEmpty() || wm.isEmpty() || xprop.isEmpty()) {
-            m_whyNot = QStringLiteral("needs Xvfb, openbox and xprop");
-            return;
-        }
-        // The server picks a free display and writes its number.
-        m_server.start(xvfb, {"-displayfd", "1", "-screen", "0", "1366x768x24", "-nolisten", "tcp"});
-        if (!m_server.waitForStarted() || !kvtest::waitUntil([&] { return m_server.canReadLine(); }, 20'000)) {
-            m_whyNot = QStringLiteral("Xvfb did not start");
-            return;
-        }
-        m_display = QStringLiteral(":") + QString::fromLatin1(m_server.readLine().trimmed());
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("DISPLAY"), m_display);
-        m_wm.setProcessEnvironment(env);
-        m_wm.start(wm, {"--sm-disable"});
-        // Ready once it names itself on the root window.
-        auto managed = [&] {
-            QProcess ask;
-            ask.setProcessEnvironment(env);
-            ask.start(xprop, {"-root", "_NET_SUPPORTING_WM_CHECK"});
-            ask.waitForFinished(5000);
-            return ask.readAll().contains("window id");
-        };
-        if (!m_wm.waitForStarted() || !kvtest::waitUntil(managed, 20'000))
-            m_whyNot = QStringLiteral("openbox did not start");
-    }
-    ~DisplayWithWindowManager()
-    {
-        for (QProcess* p : {&m_wm, &m_server}) {
-            p->terminate();
-            if (!p->waitForFinished(5000))
-                p->kill();
-        }
-    }
-    bool ok() const { return m_whyNot.isEmpty(); }
-    QString whyNot() const { return m_whyNot; }
-    QString display() const { return m_display; }
-
-private:
-    QProcess m_server;
-    QProcess m_wm;
-    QString m_display;
-    QString m_whyNot;
-};
+using kvtest::DisplayWithWindowManager;
+using kvtest::rerunInChild;
 
 class CapturePicture : public kvtest::MainWindowTest {
 protected:
@@ -131,10 +72,80 @@ TEST_F(CapturePicture, TheCaptureButtonIsNeverInTheMarketingPictures)
     ASSERT_TRUE(before.rect().contains(centre.toPoint()));
     ASSERT_TRUE(onFace(before.pixel(centre.toPoint()))) << "the button is where the test looks";
 
-    const QImage picture = ScreenshotService::grabWindow(quickWindow());
+    const QImage picture = capture(quickWindow());
     ASSERT_FALSE(picture.isNull());
     EXPECT_FALSE(onFace(picture.pixel(centre.toPoint()))) << "the button is in the picture";
     EXPECT_TRUE(kvtest::waitUntil([&] { return button->opacity() == 1.0 && button->isEnabled(); }));
+}
+
+// A tooltip left open under the resting pointer is not in a capture, at the
+// window's size or at the run's, and does not come back afterwards.
+TEST_F(CapturePicture, AnOpenToolTipClosesBeforeTheCapture)
+{
+    open();
+    auto* view = find<QQuickItem>("contentView");
+    ASSERT_TRUE(view);
+    for (const QSize points : {QSize(), ScreenshotService::kRunWindowSize}) {
+        SCOPED_TRACE(points.isValid() ? "at the run's size" : "at the window's size");
+        // The shared tooltip, as a row's hover shows it.
+        QQmlExpression show(qmlContext(view), view, "ToolTip.show('Drag to copy \u2022 Right-click for more options')");
+        show.evaluate();
+        ASSERT_FALSE(show.hasError()) << show.error().toString().toStdString();
+        ASSERT_TRUE(kvtest::waitUntil([&] { return !WindowGrab::openToolTips(win).isEmpty(); }));
+        QQuickItem* tip = WindowGrab::openToolTips(win).first();
+        ASSERT_TRUE(kvtest::waitUntil([&] { return tip->opacity() == 1.0; }));
+        const QRect area = tip->mapRectToScene(QRectF(0, 0, tip->width(), tip->height())).toRect();
+        const QImage withTip = win->grabWindow().copy(area);
+
+        bool tipInPicture = true;
+        auto seen = QObject::connect(&ScreenshotService::shared(), &ScreenshotService::isGrabbingChanged, win, [&] {
+            if (!ScreenshotService::shared().isGrabbing())
+                tipInPicture = !WindowGrab::openToolTips(win).isEmpty();
+        });
+        const QImage picture = capture(win, points);
+        QObject::disconnect(seen);
+        ASSERT_FALSE(picture.isNull());
+        EXPECT_FALSE(tipInPicture);
+        EXPECT_TRUE(WindowGrab::openToolTips(win).isEmpty()) << "the tooltip came back";
+        if (!points.isValid()) {
+            const QImage without = win->grabWindow().copy(area);
+            EXPECT_EQ(picture.copy(area), without);
+            EXPECT_NE(picture.copy(area), withTip);
+        }
+    }
+}
+
+// A window that goes away during its capture ends the capture with no
+// picture, and the next capture, of another window, is taken.
+TEST_F(CapturePicture, AWindowClosedDuringItsCaptureEndsIt)
+{
+    ScreenshotService& service = ScreenshotService::shared();
+    auto* doomed = new QQuickWindow;
+    doomed->resize(300, 200);
+    doomed->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(doomed));
+    QQuickWindow other;
+    other.setColor(Qt::darkCyan);
+    other.resize(320, 180);
+    other.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&other));
+
+    // Gone as soon as its capture has started.
+    auto started = QObject::connect(&service, &ScreenshotService::isGrabbingChanged, &other, [&] {
+        if (service.isGrabbing() && doomed)
+            QMetaObject::invokeMethod(&other, [&] { delete std::exchange(doomed, nullptr); }, Qt::QueuedConnection);
+    });
+    std::optional<QImage> first;
+    service.grabWindow(doomed, ScreenshotService::kRunWindowSize, [&](const QImage& picture) { first = picture; });
+    const QImage second = capture(&other);
+    QObject::disconnect(started);
+    ASSERT_TRUE(first.has_value());
+    EXPECT_TRUE(first->isNull());
+    EXPECT_EQ(doomed, nullptr);
+    EXPECT_EQ(second.size(), QSize(320, 180) * other.devicePixelRatio());
+    EXPECT_EQ(QColor(second.pixel(10, 10)), QColor(Qt::darkCyan));
+    EXPECT_FALSE(service.isGrabbing());
+    EXPECT_EQ(service.grabsInProgress(), 0);
 }
 
 // In demo data, as the scripted run shows it, the dashboard names the demo
@@ -309,7 +320,7 @@ TEST_F(CapturePicture, OnASmallScreenTheRunPictureIsTheWholeWindowAtTheRunSize)
         const QRect before = win->geometry();
         const Qt::WindowStates states = win->windowStates();
         laidOut = {};
-        const QImage picture = ScreenshotService::grabWindow(win, run);
+        const QImage picture = capture(win, run);
         EXPECT_EQ(picture.size(), run * win->devicePixelRatio());
         EXPECT_EQ(laidOut, QSizeF(run));
         EXPECT_TRUE(kvtest::waitUntil([&] { return win->geometry() == before && win->windowStates() == states; }))
@@ -331,14 +342,24 @@ TEST_F(CapturePicture, UnmaximisingAfterTheRunGivesBackTheNormalSize)
         return;
     }
     open();
+    ASSERT_TRUE(kvtest::fittedToScreen(win));
+    // The first size, the least the window takes on this screen.
+    const QSize first = win->minimumSize();
     win->showNormal();
-    win->setGeometry(43, 27, 1280, 728);
-    ASSERT_TRUE(kvtest::waitUntil([&] { return win->size() == QSize(1280, 728); }));
+    win->setGeometry(QRect(QPoint(43, 27), first));
+    ASSERT_TRUE(kvtest::waitUntil([&] { return win->size() == first && win->contentItem()->size() == QSizeF(first); }));
     const QSize normal = win->size();
     win->showMaximized();
     ASSERT_TRUE(kvtest::waitUntil([&] { return win->size() != normal; })) << "the window manager maximises";
+    // Asked at once, as a second capture may be asked while one runs: each
+    // starts from the state the one before put back.
+    int pictures = 0;
     for (int picture = 0; picture < 3; ++picture)
-        ScreenshotService::grabWindow(win, ScreenshotService::kRunWindowSize);
+        ScreenshotService::shared().grabWindow(win, ScreenshotService::kRunWindowSize, [&](const QImage& image) {
+            EXPECT_EQ(image.size(), ScreenshotService::kRunWindowSize * win->devicePixelRatio());
+            ++pictures;
+        });
+    ASSERT_TRUE(kvtest::waitUntil([&] { return pictures == 3; }, 60'000));
     ASSERT_TRUE(kvtest::waitUntil([&] { return win->windowStates() & Qt::WindowMaximized; }));
     win->showNormal();
     EXPECT_TRUE(kvtest::waitUntil([&] { return win->size() == normal; }))

@@ -3,6 +3,7 @@
 #include "Platform/Paths.h"
 #include "Platform/Settings.h"
 #include "Platform/UserDefaults.h"
+#include "support/QmlTestSupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -23,6 +24,12 @@ void writeModelFile(const QString& path, const QByteArray& text)
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     f.write(text);
+}
+
+// Waits until the probes the view model sent to its workers have landed.
+bool probesLanded(const PerformanceViewModel& vm)
+{
+    return kvtest::waitUntil([&] { return !vm.probesRunning(); });
 }
 
 QVariantMap findChip(const QVariantList& chips, const QString& prefix)
@@ -111,7 +118,7 @@ TEST_F(ViewModel, LiveSampleMeasuresThisMachineAndPausedChangesNothing)
 {
     PerformanceViewModel vm(smc.get(), nullptr);
     vm.screenShown();
-    ASSERT_TRUE(vm.waitForProbes());
+    ASSERT_TRUE(probesLanded(vm));
     // Memory as `free` counts it: total minus available, read here from the kernel's own figures.
     const auto meminfo = [](const char* key) {
         QFile f("/proc/meminfo");
@@ -164,7 +171,7 @@ TEST_F(ViewModel, ThermalTilesFansAndTheirControl)
 {
     PerformanceViewModel vm(smc.get(), nullptr);
     vm.screenShown();
-    ASSERT_TRUE(vm.waitForProbes());
+    ASSERT_TRUE(probesLanded(vm));
     const QVariantList tiles = vm.thermalTiles();
     ASSERT_EQ(tiles.size(), 2);
     EXPECT_EQ(tiles[0].toMap().value("title").toString(), "CPU Temp");

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QImage>
+#include <QObject>
+#include <QPointer>
+#include <QQuickWindow>
+#include <QRect>
+#include <QSize>
+#include <QTimer>
+#include <functional>
+
+class QQuickItem;
+
+namespace kv {
+
+// One picture of a window's scene, drawn at a size of its own when one is
+// asked: the open tooltips close; a maximised or full-screen window becomes a
+// normal one; the window takes the size, is laid out and drawn at it, is
+// grabbed, and goes back to its place, size and state. Each step starts from
+// the main loop once the window system has answered the one before (a size,
+// a state, a frame drawn) or its time has run out, never from inside the
+// handling of a window event: a geometry change handled in the middle of
+// another one lays out items that are already gone.
+class WindowGrab : public QObject {
+    Q_OBJECT
+public:
+    // How long a step waits for the window manager, and for a frame.
+    static constexpr int kSettleMs = 2000;
+    static constexpr int kFrameMs = 1000;
+
+    // `points` empty: the window at its own size.
+    WindowGrab(QQuickWindow* window, QSize points, QObject* parent = nullptr);
+
+    // Starts the sequence; finished() follows on a later turn of the loop.
+    void start();
+
+    // The tooltips shown in `window` (their popups' items).
+    static QList<QQuickItem*> openToolTips(QQuickWindow* window);
+
+signals:
+    // The picture is taken; the window is still on its way back.
+    void grabbed();
+    // All done: the picture, null when the window gave none or went away.
+    void finished(const QImage& picture);
+
+private:
+    void closeToolTips(std::function<void()> then);
+    void leaveMaximised();
+    void resize();
+    void drawFrame();
+    void takePicture();
+    void restore();
+    void finish();
+
+    // Runs `then` once `ready` holds, re-asked whenever the window reports a
+    // change, or once `ms` have passed.
+    void waitFor(std::function<bool()> ready, int ms, std::function<void()> then);
+    void recheck();
+    void check(bool timedOut);
+
+    QPointer<QQuickWindow> m_window;
+    QSize m_points;
+    bool m_resize = false;
+    Qt::WindowStates m_oldStates;
+    QRect m_normal;
+    QImage m_picture;
+    int m_frames = 0;
+    int m_tipRounds = 0;
+    bool m_checkQueued = false;
+    bool m_finished = false;
+    QTimer m_timeout;
+    std::function<bool()> m_ready;
+    std::function<void()> m_then;
+};
+
+} // namespace kv

@@ -1,0 +1,249 @@
+#include "App/WindowRoom.h"
+#include "Demo/DemoDataService.h"
+#include "Marketing/MarketingRun.h"
+#include "Marketing/ScreenshotService.h"
+#include "Marketing/ScreenshotTarget.h"
+#include "Models/Screens.h"
+#include "support/DisplayWithWindowManager.h"
+#include "support/QmlTestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QQuickItem>
+#include <QScreen>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace kv;
+
+namespace {
+
+std::string str(const QRect& r)
+{
+    return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()).toStdString();
+}
+std::string str(const QSize& s) { return QStringLiteral("%1x%2").arg(s.width()).arg(s.height()).toStdString(); }
+
+// The window manager's settings: its title bar's font, and a panel along
+// the top of the screen (a margin that windows keep out of).
+QString openboxConfig(const QTemporaryDir& dir, int titleFontSize, int topPanel)
+{
+    const QString path = dir.filePath(QStringLiteral("rc-%1-%2.xml").arg(titleFontSize).arg(topPanel));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return {};
+    file.write(QStringLiteral(R"(<?xml version="1.0"?>
+<openbox_config xmlns="http://openbox.org/3.4/rc">
+  <margins><top>%2</top><bottom>0</bottom><left>0</left><right>0</right></margins>
+  <theme>
+    <font place="ActiveWindow"><name>sans</name><size>%1</size></font>
+    <font place="InactiveWindow"><name>sans</name><size>%1</size></font>
+  </theme>
+</openbox_config>
+)")
+                   .arg(titleFontSize)
+                   .arg(topPanel)
+                   .toUtf8());
+    return path;
+}
+
+TEST(WindowRoom, TheRoomAndThePlaceInsideTheAvailableArea)
+{
+    const QRect small(0, 0, 1366, 768);
+    const QRect belowPanel(0, 32, 1366, 736);
+    const QRect secondScreen(1366, 0, 1920, 1080);
+    const QMargins titleBar(1, 30, 1, 1);
+    EXPECT_EQ(WindowRoom::roomFor(small, titleBar), QSize(1364, 737));
+    EXPECT_EQ(WindowRoom::roomFor(belowPanel, QMargins()), QSize(1366, 736));
+    EXPECT_EQ(WindowRoom::roomFor(QRect(0, 0, 20, 20), titleBar), QSize(18, 0));
+
+    struct Case {
+        const char* what;
+        QRect frame;
+        QRect available;
+        QRect placed;
+    };
+    const Case cases[] = {
+        {"inside stays", {10, 10, 800, 600}, small, {10, 10, 800, 600}},
+        {"past the bottom moves up", {43, 20, 1282, 759}, small, {43, 9, 1282, 759}},
+        {"under the panel moves down", {0, 0, 1282, 700}, belowPanel, {0, 32, 1282, 700}},
+        {"past the right moves left", {200, 0, 1282, 700}, small, {84, 0, 1282, 700}},
+        {"larger than the screen is capped", {-5, -5, 2000, 900}, small, small},
+        {"on the second screen", {3000, 500, 1282, 759}, secondScreen, {2004, 321, 1282, 759}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(WindowRoom::placeInside(c.frame, c.available), c.placed) << c.what;
+}
+
+// The first window, title bar and borders included, is seen whole on a
+// small screen: with a tall title bar, and below a panel.
+class FirstWindow : public kvtest::MainWindowTest {};
+
+TEST_F(FirstWindow, FitsTheScreenWithItsFrame)
+{
+    if (qEnvironmentVariable("QT_QPA_PLATFORM") != QLatin1String("xcb")) {
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        for (const auto& [font, panel] : {std::pair{8, 0}, std::pair{24, 0}, std::pair{24, 32}}) {
+            SCOPED_TRACE(QStringLiteral("title font %1, panel %2").arg(font).arg(panel).toStdString());
+            kvtest::DisplayWithWindowManager x({QSize(1366, 768)}, openboxConfig(dir, font, panel));
+            if (!x.ok())
+                GTEST_SKIP() << x.whyNot().toStdString();
+            kvtest::rerunInChild({{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", x.display()}});
+        }
+        return;
+    }
+    load();
+    QQuickWindow* w = quickWindow();
+    ASSERT_TRUE(w);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    const QRect available = w->screen()->availableGeometry();
+    // Framed once the window manager has taken it.
+    ASSERT_TRUE(kvtest::waitUntil([&] { return !w->frameMargins().isNull(); }, 10'000));
+    const auto seenWhole = [&] { return available.contains(w->frameGeometry()); };
+    EXPECT_TRUE(kvtest::waitUntil(seenWhole, 10'000))
+        << "frame " << str(w->frameGeometry()) << " on " << str(available) << ", title bar " << w->frameMargins().top()
+        << ", room " << window->property("roomHeight").toInt();
+    EXPECT_TRUE(kvtest::fittedToScreen(w));
+}
+
+// The window under a window manager, on a small and a large screen, in demo
+// data: 200 rounds of resizing, maximising and restoring on each, then the
+// scripted run maximised, full-screen and at its normal size. The process
+// lives, every size lands, and every picture of the run is whole.
+class WindowSurvives : public kvtest::MainWindowTest {};
+
+// Whether a picture has content in each of its quarters (a blank or half
+// drawn picture has a quarter of one or two colours).
+bool drawnInEveryQuarter(const QImage& picture)
+{
+    const int w = picture.width() / 2;
+    const int h = picture.height() / 2;
+    for (const QPoint corner : {QPoint(0, 0), QPoint(w, 0), QPoint(0, h), QPoint(w, h)}) {
+        QSet<QRgb> colours;
+        for (int y = corner.y(); y < corner.y() + h; y += 7)
+            for (int x = corner.x(); x < corner.x() + w; x += 7)
+                colours.insert(picture.pixel(x, y));
+        if (colours.size() < 8)
+            return false;
+    }
+    return true;
+}
+
+TEST_F(WindowSurvives, ResizingMaximisingAndTheRunOnEveryScreen)
+{
+    if (qEnvironmentVariable("QT_QPA_PLATFORM") != QLatin1String("xcb")) {
+        // Each screen a display of its own: the window manager maximises
+        // to the screen the window is on.
+        for (const QSize screen : {QSize(1366, 768), QSize(1920, 1080)}) {
+            SCOPED_TRACE(str(screen));
+            kvtest::DisplayWithWindowManager x({screen});
+            if (!x.ok())
+                GTEST_SKIP() << x.whyNot().toStdString();
+            kvtest::rerunInChild({{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", x.display()}}, 1'200'000);
+        }
+        return;
+    }
+    open();
+    ASSERT_TRUE(kvtest::fittedToScreen(win));
+    DemoDataService::shared().setDemoModeType(QStringLiteral("silicon"));
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    const QList<int> tabs = Screens::keyOrder();
+    constexpr int kRounds = 200;
+    for (QScreen* screen : screens) {
+        SCOPED_TRACE(screen->name().toStdString());
+        const QRect available = screen->availableGeometry();
+        win->showNormal();
+        ASSERT_TRUE(kvtest::waitUntil([&] { return !(win->windowStates() & Qt::WindowMaximized); }));
+        win->setFramePosition(available.topLeft());
+        ASSERT_TRUE(kvtest::waitUntil([&] { return win->screen() == screen; }, 10'000));
+        const QSize least = win->minimumSize();
+        const QSize most = available.size().shrunkBy(win->frameMargins()).expandedTo(least);
+        for (int round = 0; round < kRounds; ++round) {
+            SCOPED_TRACE(round);
+            if (round % 10 == 0)
+                content->setProperty("selectedTab", tabs[(round / 10) % tabs.size()]);
+            // Sizes from the least to the most the screen takes, in steps.
+            const QSize size(least.width() + (most.width() - least.width()) * (round % 7) / 6,
+                             least.height() + (most.height() - least.height()) * (round % 5) / 4);
+            win->resize(size);
+            const auto laidOutAt = [&](QSize s) { return win->size() == s && win->contentItem()->size() == QSizeF(s); };
+            ASSERT_TRUE(kvtest::waitUntil([&] { return laidOutAt(size); }, 10'000))
+                << "asked " << str(size) << ", has " << str(win->size());
+            win->showMaximized();
+            ASSERT_TRUE(kvtest::waitUntil(
+                [&] { return (win->windowStates() & Qt::WindowMaximized) && win->size() != size && laidOutAt(win->size()); },
+                10'000));
+            win->showNormal();
+            ASSERT_TRUE(kvtest::waitUntil(
+                [&] { return !(win->windowStates() & Qt::WindowMaximized) && laidOutAt(size); }, 10'000))
+                << "asked " << str(size) << ", has " << str(win->size());
+        }
+    }
+
+    // The run, over a setup row and two screens.
+    ScreenshotService& service = ScreenshotService::shared();
+    service.deselectAll();
+    const QList<ScreenshotTarget>& targets = service.targets();
+    QStringList names;
+    for (int i = 0; i < targets.size(); ++i) {
+        if (targets[i].id == "setup_permissions" || targets[i].id == "dashboard" || targets[i].id == "bigfiles") {
+            service.setTargetEnabled(i, true);
+            names << targets[i].filename;
+        }
+    }
+    ASSERT_EQ(names.size(), 3);
+    MarketingRun& run = MarketingRun::shared();
+    run.setWaitScale(0.05);
+    QList<QSizeF> laidOut;
+    QObject::connect(&service, &ScreenshotService::isGrabbingChanged, win, [&] {
+        if (!service.isGrabbing())
+            laidOut << win->contentItem()->size();
+    });
+    const QDir folder(service.marketingFolderPath());
+    for (const Qt::WindowState state : {Qt::WindowMaximized, Qt::WindowFullScreen, Qt::WindowNoState}) {
+        SCOPED_TRACE(int(state));
+        QScreen* screen = win->screen();
+        const QSize normal = win->minimumSize().expandedTo(QSize(1280, 700));
+        win->setWindowStates(state);
+        if (state == Qt::WindowNoState)
+            win->setGeometry(QRect(screen->availableGeometry().topLeft() + QPoint(20, 40), normal));
+        // Until the window manager's size for the state has landed and been laid out.
+        const auto landed = [&] {
+            switch (state) {
+            case Qt::WindowMaximized:
+                return win->frameGeometry().size() == screen->availableGeometry().size();
+            case Qt::WindowFullScreen:
+                return win->geometry() == screen->geometry();
+            default:
+                return win->size() == normal;
+            }
+        };
+        ASSERT_TRUE(kvtest::waitUntil(
+            [&] {
+                return win->windowStates() == state && landed() && win->contentItem()->size() == QSizeF(win->size());
+            },
+            10'000))
+            << str(win->frameGeometry()) << " in " << str(screen->availableGeometry());
+        const QRect before = win->geometry();
+        laidOut.clear();
+        ASSERT_TRUE(run.start(content));
+        ASSERT_TRUE(kvtest::waitUntil([&] { return !run.isRunning(); }, 120'000));
+        EXPECT_EQ(laidOut, QList<QSizeF>(names.size(), QSizeF(ScreenshotService::kRunWindowSize)));
+        for (const QString& name : names) {
+            const QImage picture(folder.filePath(name + ".png"));
+            EXPECT_EQ(picture.size(), QSize(5760, 3240)) << name.toStdString();
+            EXPECT_TRUE(!picture.isNull() && drawnInEveryQuarter(picture)) << name.toStdString() << " is not whole";
+        }
+        EXPECT_TRUE(kvtest::waitUntil([&] { return win->windowStates() == state && win->geometry() == before; }))
+            << str(win->geometry()) << " after the run, " << str(before) << " before";
+    }
+    run.setWaitScale(1.0);
+    service.setTargets(ScreenshotTarget::allTargets());
+}
+
+} // namespace

@@ -1,0 +1,118 @@
+#pragma once
+
+#include "support/QmlTestSupport.h"
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QSize>
+#include <QStandardPaths>
+#include <QString>
+#include <QStringList>
+#include <gtest/gtest.h>
+
+namespace kvtest {
+
+// Runs the current test again in a process of its own with `extra` added to
+// its environment; the child's result is this test's (a crash included).
+inline void rerunInChild(const QList<QPair<QString, QString>>& extra, int timeoutMs = 240'000)
+{
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const auto& [name, value] : extra)
+        env.insert(name, value);
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    const auto* info = testing::UnitTest::GetInstance()->current_test_info();
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=%1.%2").arg(info->test_suite_name(), info->name())});
+    ASSERT_TRUE(child.waitForStarted());
+    const bool ended = child.waitForFinished(timeoutMs);
+    if (!ended)
+        child.kill();
+    const QString output = QString::fromLocal8Bit(child.readAll());
+    ASSERT_TRUE(ended) << output.toStdString();
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << "the child crashed\n" << output.toStdString();
+    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+}
+
+// A virtual X display with a window manager on it (Xvfb and openbox), for
+// what only a window manager does: maximising, keeping a maximised window's
+// normal size, framing windows. `screens` side by side (one display through
+// Xinerama); `openboxConfig`, when given, is the window manager's rc.xml.
+// Both processes go with the object.
+class DisplayWithWindowManager {
+public:
+    explicit DisplayWithWindowManager(const QList<QSize>& screens = {QSize(1366, 768)},
+                                      const QString& openboxConfig = {})
+    {
+        const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+        const QString wm = QStandardPaths::findExecutable(QStringLiteral("openbox"));
+        const QString xprop = QStandardPaths::findExecutable(QStringLiteral("xprop"));
+        if (xvfb.isEmpty() || wm.isEmpty() || xprop.isEmpty()) {
+            m_whyNot = QStringLiteral("needs Xvfb, openbox and xprop");
+            return;
+        }
+        // The server picks a free display and writes its number.
+        QStringList args{"-displayfd", "1", "-nolisten", "tcp"};
+        if (screens.size() > 1)
+            args << "+xinerama";
+        for (int i = 0; i < screens.size(); ++i)
+            args << "-screen" << QString::number(i)
+                 << QStringLiteral("%1x%2x24").arg(screens[i].width()).arg(screens[i].height());
+        m_server.start(xvfb, args);
+        if (!m_server.waitForStarted() || !waitUntil([&] { return m_server.canReadLine(); }, 20'000)) {
+            m_whyNot = QStringLiteral("Xvfb did not start");
+            return;
+        }
+        m_display = QStringLiteral(":") + QString::fromLatin1(m_server.readLine().trimmed());
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DISPLAY"), m_display);
+        m_wm.setProcessEnvironment(env);
+        QStringList wmArgs{"--sm-disable"};
+        if (!openboxConfig.isEmpty())
+            wmArgs << "--config-file" << openboxConfig;
+        m_wm.start(wm, wmArgs);
+        // Ready once it names itself on the root window.
+        auto managed = [&] {
+            QProcess ask;
+            ask.setProcessEnvironment(env);
+            ask.start(xprop, {"-root", "_NET_SUPPORTING_WM_CHECK"});
+            ask.waitForFinished(5000);
+            return ask.readAll().contains("window id");
+        };
+        if (!m_wm.waitForStarted() || !waitUntil(managed, 20'000))
+            m_whyNot = QStringLiteral("openbox did not start");
+    }
+    ~DisplayWithWindowManager()
+    {
+        for (QProcess* p : {&m_wm, &m_server}) {
+            p->terminate();
+            if (!p->waitForFinished(5000))
+                p->kill();
+        }
+    }
+    DisplayWithWindowManager(const DisplayWithWindowManager&) = delete;
+    DisplayWithWindowManager& operator=(const DisplayWithWindowManager&) = delete;
+
+    bool ok() const { return m_whyNot.isEmpty(); }
+    QString whyNot() const { return m_whyNot; }
+    QString display() const { return m_display; }
+
+private:
+    QProcess m_server;
+    QProcess m_wm;
+    QString m_display;
+    QString m_whyNot;
+};
+
+// Waits until the application's main window has been fitted to its screen
+// under a window manager (it may resize and move once after it shows).
+inline bool fittedToScreen(QObject* mainWindow)
+{
+    QObject* room = findByName(mainWindow, QStringLiteral("windowRoom"));
+    return room && waitUntil([&] { return room->property("placed").toBool(); }, 10'000);
+}
+
+} // namespace kvtest
