@@ -10,6 +10,7 @@
 #include "Marketing/ScreenshotService.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QDir>
 #include <QGuiApplication>
 #include <QImageWriter>
@@ -90,7 +91,16 @@ void BM_RunScreenCost(benchmark::State& state)
     window.resize(1280, 720);
     int n = 0;
     for (auto _ : state) {
-        QImage grab = ScreenshotService::grabWindow(&window, {1920, 1080});
+        QImage grab;
+        bool grabbed = false;
+        ScreenshotService::shared().grabWindow(&window, {1920, 1080}, [&](const QImage& picture) {
+            grab = picture;
+            grabbed = true;
+        });
+        // The capture goes on from the window's signals: the benchmark turns
+        // the event loop itself until it is done.
+        while (!grabbed)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         if (grab.size() != QSize(1920, 1080))
             grab = screenLike({1920, 1080}); // a window system that cannot draw offscreen
         const QImage out = MarketingImages::runImage(grab, true, ScreenshotService::accentColor);

@@ -17,17 +17,24 @@
 
 using namespace kv;
 
+// The probes answer on the event loop; the benchmark turns it until they have.
+static void waitForProbes(const PerformanceViewModel& vm)
+{
+    while (vm.probesRunning())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
 static void BM_SamplingTick(benchmark::State& state)
 {
     QTemporaryDir home;
     pointHomeAt(home.path());
     PerformanceViewModel vm;
     vm.screenShown();
-    vm.waitForProbes();
+    waitForProbes(vm);
     for (auto _ : state) {
         vm.updateMetrics();
         DiskPerformanceService::shared().tick();
-        vm.waitForProbes();
+        waitForProbes(vm);
     }
     vm.screenRemoved();
 }
