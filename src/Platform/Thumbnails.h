@@ -84,6 +84,7 @@ protected:
 
 private:
     QThreadPool m_pool;
+    QMetaObject::Connection m_appGone;
 };
 
 class ThumbnailImageProvider : public PooledImageProvider {
