@@ -239,8 +239,14 @@ TEST_F(WindowSurvives, ResizingMaximisingAndTheRunOnEveryScreen)
             EXPECT_EQ(picture.size(), QSize(5760, 3240)) << name.toStdString();
             EXPECT_TRUE(!picture.isNull() && drawnInEveryQuarter(picture)) << name.toStdString() << " is not whole";
         }
-        EXPECT_TRUE(kvtest::waitUntil([&] { return win->windowStates() == state && win->geometry() == before; }))
-            << str(win->geometry()) << " after the run, " << str(before) << " before";
+        // A maximised or full-screen window is where the window manager puts
+        // it: X11 reports its place in the frame's or the screen's coordinates
+        // depending on which event came last, so only its size is compared.
+        // A normal window is back at its own place.
+        EXPECT_TRUE(kvtest::waitUntil([&] {
+            return win->windowStates() == state &&
+                   (state == Qt::WindowNoState ? win->geometry() == before : win->size() == before.size());
+        })) << str(win->geometry()) << " after the run, " << str(before) << " before";
     }
     run.setWaitScale(1.0);
     service.setTargets(ScreenshotTarget::allTargets());
