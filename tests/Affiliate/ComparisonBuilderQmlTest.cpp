@@ -53,6 +53,8 @@ TEST_F(ComparisonBuilderQml, CellsChangeAndTheTextRowFitsThePane)
     click("addCustomRowButton");
     ASSERT_EQ(table->count(), 7);
     ASSERT_EQ(table->table().rows[5].feature, "New Feature");
+    // The list makes the new row's cells when it next lays itself out.
+    ASSERT_TRUE(kvtest::waitUntil([&] { return valueButton(5, "kestrelvaultValue", "cross") != nullptr; }));
 
     kvtest::press(valueButton(5, "competitorValue", "check"), "competitor's tick");
     EXPECT_EQ(table->table().rows[5].competitorValue, kv::RowValue::check());
