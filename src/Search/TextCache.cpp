@@ -287,6 +287,7 @@ void TextCache::openReader()
 TextCache::~TextCache()
 {
     QObject::disconnect(m_quitHook);
+    QObject::disconnect(m_appGone);
     stopWriter();
     sqlite3_close(m_reader);
     t_connections.erase(m_id);
@@ -672,8 +673,13 @@ void TextCache::storeLater(const QList<Entry>& entries)
     if (!m_writer.joinable()) {
         m_writer = std::thread([this] { writerLoop(); });
         // The application ends only once the texts handed over are written.
-        if (!m_quitHook && qApp)
+        if (!m_quitHook && qApp) {
             m_quitHook = QObject::connect(qApp, &QCoreApplication::aboutToQuit, [this] { stopWriter(); });
+            // A process that never runs the event loop's quit (a tool, a
+            // test) ends the writer when the application object goes, before
+            // the statics it writes through are destroyed under it.
+            m_appGone = QObject::connect(qApp, &QObject::destroyed, [this] { stopWriter(); });
+        }
     }
     m_wake.notify_one();
 }

@@ -186,6 +186,7 @@ private:
     std::thread m_writer;
     sqlite3* m_writerDb = nullptr;       // the writer's connection, while open
     QMetaObject::Connection m_quitHook;
+    QMetaObject::Connection m_appGone;
 };
 
 } // namespace kv
