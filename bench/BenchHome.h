@@ -15,3 +15,13 @@ inline void pointHomeAt(const QString& home)
     qputenv("XDG_CACHE_HOME", h + "/.cache");
     qputenv("XDG_STATE_HOME", h + "/.local/state");
 }
+
+// Screens drawn without a display, by the software renderer, unless the
+// environment already says otherwise: the same figures on every machine.
+inline void drawOffscreenUnlessAsked()
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND"))
+        qputenv("QT_QUICK_BACKEND", "software");
+}

@@ -223,10 +223,7 @@ BENCHMARK(BM_FinderComesBack)->Arg(kAlphaFiles)->Arg(kAllFiles)->Iterations(3)->
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND"))
-        qputenv("QT_QUICK_BACKEND", "software");
+    drawOffscreenUnlessAsked();
     QTemporaryDir home;
     pointHomeAt(home.path());
     QGuiApplication app(argc, argv);

@@ -250,10 +250,7 @@ QString runScan(QQuickWindow* window, int tab)
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND"))
-        qputenv("QT_QUICK_BACKEND", "software");
+    drawOffscreenUnlessAsked();
     QTemporaryDir home;
     pointHomeAt(home.path());
 
