@@ -399,6 +399,9 @@ TEST_F(FinderScreenTest, TextViewerStaysDrawnWhileThePaneScrolls)
     unlock();
     click("scanNowButton");
     ASSERT_TRUE(kvtest::waitUntil([&] { return vm->showResults() && !vm->isScanning(); }, 20000));
+    // The results' header takes its height over the first frames and moves
+    // the list down: the row is clicked where it rests.
+    ASSERT_TRUE(kvtest::waitForTextsAtRest(win()->contentItem()));
     QQuickItem* row = nullptr;
     ASSERT_TRUE(kvtest::waitUntil([&] {
         for (QQuickItem* t : kvtest::visibleTexts(win()->contentItem()))
