@@ -19,7 +19,10 @@ namespace Apps {
 QList<Apps::AppInfo> demoApps(const QDateTime& now)
 {
     const QDateTime nineMonths = now.addMonths(-9);
-    const QDateTime sixMonths = now.addMonths(-6);
+    // A second past six months, so that the "Unused" filter counts these
+    // rows however soon after the scan it runs: its cutoff is six months
+    // before its own clock, which can read the same millisecond.
+    const QDateTime sixMonths = now.addMonths(-6).addSecs(-1);
     const QDateTime fourMonths = now.addMonths(-4);
     const QDateTime week = now.addDays(-7);
     struct Row {

@@ -68,6 +68,9 @@ TEST(AppManager, DemoListAppearsAfterItsPauseInTableOrder)
     EXPECT_EQ(vm.shownCount(), 9);
     EXPECT_FALSE(names(vm.rows()).contains("Slack"));
     EXPECT_FALSE(names(vm.rows()).contains("Zoom"));
+    // The same when the filter reads the clock in the list's own millisecond.
+    const QDateTime now = QDateTime::currentDateTime();
+    EXPECT_EQ(VM::filtered(kv::Apps::demoApps(now), {}, VM::Filter::unused, VM::Sort::size, false, now).size(), 9);
     vm.setFilterMode(int(VM::Filter::large));
     EXPECT_EQ(names(vm.rows()), (QStringList{"Final Cut Pro", "Adobe Photoshop", "GarageBand"}));
     EXPECT_EQ(scroll.count(), 2);
