@@ -12,6 +12,7 @@
 #include <netinet/in.h>
 #include <sys/inotify.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QMap>
@@ -99,9 +100,13 @@ private:
     void letGo()
     {
         for (const QString& pipe : m_pipes) {
+            // Until the test swaps the pipe in, the name may still be a
+            // plain file, which opens for writing without any reader.
             const int fd = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
             if (fd >= 0) {
-                m_opened << pipe;
+                struct stat st {};
+                if (::fstat(fd, &st) == 0 && S_ISFIFO(st.st_mode))
+                    m_opened << pipe;
                 ::close(fd);
             }
         }
