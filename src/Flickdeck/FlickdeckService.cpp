@@ -53,6 +53,34 @@ FlickdeckFile cardFromWalk(const QString& path, const WalkEntry& e, const QDateT
     return f;
 }
 
+// Walks `folder` for a batch's cards: the regular files below it larger
+// than `minSize` that `card` makes a card of, until there are `cap`.
+// `descend` (called on the walker's threads) keeps the walk out of folders.
+QList<FlickdeckFile> walkForCards(const QString& folder, qint64 minSize, qsizetype cap,
+                                  const std::function<std::optional<FlickdeckFile>(const QString&, const WalkEntry&)>& card,
+                                  std::function<bool(const WalkEntry&)> descend = {})
+{
+    QList<FlickdeckFile> cards;
+    std::atomic<bool> stop = false;
+    WalkOptions o;
+    o.skipHidden = true;
+    o.entryPaths = false;
+    o.cancel = &stop;
+    o.shouldDescend = std::move(descend);
+    o.visit = [&](const WalkEntry& e) {
+        if (stop.load() || e.depth == 0 || !e.isRegular || e.logicalSize <= minSize)
+            return;
+        std::optional<FlickdeckFile> f = card(e.filePath(), e);
+        if (!f)
+            return;
+        cards << std::move(*f);
+        if (cards.size() >= cap)
+            stop = true;
+    };
+    FileWalker::walk(folder, o);
+    return cards;
+}
+
 } // namespace
 
 FlickdeckService& FlickdeckService::shared()
@@ -386,42 +414,31 @@ void FlickdeckService::scanForFiles(const QString& folder, bool viewableOnly, bo
     const ProtectedPaths protectedPaths = ProtectedPaths::current(ProtectedPaths::Reach::withUserSettings);
     loadBatch([folder, viewableOnly, excluded, linked, protectedPaths] {
         const QDateTime now = QDateTime::currentDateTime();
-        QList<FlickdeckFile> cards;
-        std::atomic<bool> stop = false;
-        WalkOptions o;
-        o.skipHidden = true;
-        o.entryPaths = false;
-        o.cancel = &stop;
         // Package contents, the sort folders and the link folders are never
         // offered, nor anything under a system path.
-        o.shouldDescend = [&protectedPaths](const WalkEntry& e) {
+        const auto descend = [&protectedPaths](const WalkEntry& e) {
             if (PackageFolders::isPackageName(e.name))
                 return false;
             if (e.name == QByteArrayView("Sorted") || e.name == QByteArrayView("Tetherfold"))
                 return false;
             return !protectedPaths.covers(e.filePath());
         };
-        o.visit = [&](const WalkEntry& e) {
-            if (stop.load() || e.depth == 0 || !e.isRegular || e.logicalSize <= minFileSize)
-                return;
-            const QString path = e.filePath();
+        const auto card = [&](const QString& path, const WalkEntry& e) -> std::optional<FlickdeckFile> {
             if (!excluded.isEmpty() && excluded.contains(path))
-                return;
+                return std::nullopt;
             if (path.contains(QLatin1String("/Sorted/")) || path.contains(QLatin1String("/Tetherfold/")))
-                return;
+                return std::nullopt;
             const bool viewable = viewableOn(path, FileKinds::CardViewable);
             if (viewableOnly && !viewable)
-                return;
+                return std::nullopt;
             if (protectedPaths.covers(path))
-                return;
+                return std::nullopt;
             FlickdeckFile f = cardFromWalk(path, e, now);
             f.isViewable = viewable;
             f.isManaged = linked.contains(path);
-            cards << f;
-            if (cards.size() >= maxQueueSize)
-                stop = true;
+            return f;
         };
-        FileWalker::walk(folder, o);
+        QList<FlickdeckFile> cards = walkForCards(folder, minFileSize, maxQueueSize, card, descend);
         sortLargestFirst(cards);
         return cards;
     }, done);
@@ -477,28 +494,17 @@ void FlickdeckService::loadDownloadsQueue(const QString& folder, const std::func
     const CommandRunner runner = commandRunner ? commandRunner : systemCommandRunner();
     loadBatch([folder, linked, reviewed, protectedPaths, where, runner] {
         const QDateTime now = QDateTime::currentDateTime();
-        QList<FlickdeckFile> cards;
-        std::atomic<bool> stop = false;
-        WalkOptions o;
-        o.skipHidden = true;
-        o.entryPaths = false;
-        o.cancel = &stop;
-        o.visit = [&](const WalkEntry& e) {
-            if (stop.load() || e.depth == 0 || !e.isRegular || e.logicalSize <= 10000)
-                return;
-            const QString path = e.filePath();
+        const auto card = [&](const QString& path, const WalkEntry& e) -> std::optional<FlickdeckFile> {
             if (!reviewed.isEmpty() && reviewed.contains(path))
-                return;
+                return std::nullopt;
             if (path.contains(QLatin1String("/Sorted/")) || protectedPaths.covers(path))
-                return;
+                return std::nullopt;
             FlickdeckFile f = cardFromWalk(path, e, now);
             f.isViewable = viewableOn(path, FileKinds::DownloadsViewable);
             f.isManaged = linked.contains(path);
-            cards << f;
-            if (cards.size() >= maxLoadedCards)
-                stop = true;
+            return f;
         };
-        FileWalker::walk(folder, o);
+        QList<FlickdeckFile> cards = walkForCards(folder, 10000, maxLoadedCards, card);
         // The installed applications are read only when an installer is
         // there to be matched: the scan reads package lists and runs tools.
         FlickdeckRules::InstalledAppNames installed;
