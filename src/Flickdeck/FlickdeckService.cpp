@@ -16,10 +16,13 @@
 #include "Platform/Paths.h"
 #include "Platform/ProtectedPaths.h"
 #include "Platform/SystemSound.h"
+#include "Services/SessionStatsService.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QTimer>
+
+#include <variant>
 
 namespace kv {
 
@@ -92,10 +95,10 @@ FlickdeckService& FlickdeckService::shared()
 FlickdeckService::FlickdeckService(QObject* parent, const QString& reviewedFile)
     : QObject(parent),
       m_reviewedStore(std::make_unique<ReviewedFilesStore>(reviewedFile)),
-      m_decisions(std::make_unique<FlickdeckDecisions>(static_cast<FlickdeckDecisions::Service&>(*this)))
+      m_decisions(std::make_unique<FlickdeckDecisions>())
 {
     connect(m_decisions.get(), &FlickdeckDecisions::pendingChanged, this, &FlickdeckService::pendingChanged);
-    connect(m_decisions.get(), &FlickdeckDecisions::historyChanged, this, &FlickdeckService::undoStackChanged);
+    connect(m_decisions.get(), &FlickdeckDecisions::changed, this, &FlickdeckService::apply);
     loadReviewedFiles();
     // A decision under way finishes, and the reviewed files reach the disk, before the application goes.
     if (QCoreApplication* app = QCoreApplication::instance())
@@ -290,13 +293,6 @@ void FlickdeckService::removeFromQueue(const QUuid& id)
     }
 }
 
-std::optional<FlickdeckFile> FlickdeckService::frontCard() const
-{
-    if (m_queue.isEmpty())
-        return std::nullopt;
-    return m_queue.first();
-}
-
 std::optional<FlickdeckFile> FlickdeckService::queuedFile(const QString& fileId) const
 {
     const QUuid id(fileId);
@@ -335,7 +331,7 @@ void FlickdeckService::clearSession()
 {
     m_batch.supersede();  // a batch still loading is dropped when it lands
     setQueue({});
-    m_decisions->clearHistory();
+    clearHistory();
     setStats({});
     setLastActionFeedback({});
 }
@@ -593,11 +589,101 @@ bool FlickdeckService::performActionOn(const QString& action, const QString& fil
     return true;
 }
 
-void FlickdeckService::performAction(FlickdeckAction action, FlickdeckFile file) { m_decisions->perform(action, file); }
+void FlickdeckService::performAction(FlickdeckAction action, FlickdeckFile file)
+{
+    m_decisions->perform(action, file, m_batch.current());
+}
 
-void FlickdeckService::ignoreCurrentItem() { m_decisions->ignoreCurrentItem(); }
+void FlickdeckService::ignoreCurrentItem()
+{
+    m_decisions->ignore(m_queue.isEmpty() ? std::nullopt : std::optional<FlickdeckFile>(m_queue.first()));
+}
 
-void FlickdeckService::undoLastAction() { m_decisions->undoLastAction(); }
+void FlickdeckService::undoLastAction()
+{
+    m_decisions->undo(m_undo.isEmpty() ? std::nullopt : std::optional<HistoryItem>(m_undo.last()), m_batch.current());
+}
+
+namespace {
+
+template <typename... Fs>
+struct Overloaded : Fs... {
+    using Fs::operator()...;
+};
+template <typename... Fs>
+Overloaded(Fs...) -> Overloaded<Fs...>;
+
+} // namespace
+
+void FlickdeckService::apply(const ReviewChanges& changes)
+{
+    using C = ReviewChanges;
+    const auto step = Overloaded{
+        [this](const C::RemoveCard& s) { removeFromQueue(s.id); },
+        [this](const C::ReturnCard& s) { returnToQueue(s.file); },
+        [this](const C::MarkReviewed& s) { markReviewed(s.path, s.reviewed); },
+        [this](const C::Count& s) { countDecision(s.action, s.reclaimed); },
+        [this](const C::Uncount& s) { uncountDecision(s.action, s.reclaimed); },
+        [this](const C::Feedback& s) { setLastActionFeedback(s.text); },
+        [this](const C::ActionSound& s) { playFeedback(s.action); },
+        [this](const C::Sound& s) { playSound(s.name); },
+        [this](const C::PushHistory& s) { pushHistory(s.item); },
+        [this](const C::RemoveHistory& s) { removeHistory(s.fileId); },
+        [this](const C::UpdateHistory& s) {
+            if (HistoryItem* h = historyOf(s.fileId)) {
+                h->pending = s.pending;
+                if (s.reclaimed)
+                    h->reclaimed = *s.reclaimed;
+                emit undoStackChanged();
+            }
+        },
+        [](const C::RecordTrashed& s) { SessionStatsService::shared().recordFileTrashed(s.freed); },
+        [](const C::DiskUsageChanged&) {
+            NotificationCenter::defaultCenter().post(Notifications::diskUsageChanged);
+        },
+        [](const C::DemoAction& s) { DemoDataService::shared().simulateAction(s.bytes, s.action); },
+        [this](const C::CheckBatchDone&) { checkBatchDone(); },
+    };
+    for (const C::Step& s : changes.steps)
+        std::visit(step, s);
+}
+
+// --- the undo history ------------------------------------------------------
+
+void FlickdeckService::pushHistory(HistoryItem item)
+{
+    m_undo.append(std::move(item));
+    while (m_undo.size() > maxUndo)
+        m_undo.removeFirst();
+    emit undoStackChanged();
+}
+
+void FlickdeckService::removeHistory(const QUuid& fileId)
+{
+    for (qsizetype i = m_undo.size() - 1; i >= 0; --i) {
+        if (m_undo[i].file.id == fileId) {
+            m_undo.removeAt(i);
+            emit undoStackChanged();
+            return;
+        }
+    }
+}
+
+HistoryItem* FlickdeckService::historyOf(const QUuid& fileId)
+{
+    for (qsizetype i = m_undo.size() - 1; i >= 0; --i)
+        if (m_undo[i].file.id == fileId)
+            return &m_undo[i];
+    return nullptr;
+}
+
+void FlickdeckService::clearHistory()
+{
+    if (m_undo.isEmpty())
+        return;
+    m_undo.clear();
+    emit undoStackChanged();
+}
 
 void FlickdeckService::checkBatchDone()
 {
