@@ -243,7 +243,7 @@ std::optional<QString> removeTrashedOriginal(const FileIdentity& original)
 
 // --- the decisions ---------------------------------------------------------
 
-using C = ReviewChanges;
+using Change = ReviewChanges;
 
 FlickdeckDecisions::FlickdeckDecisions()
 {
@@ -281,7 +281,7 @@ void FlickdeckDecisions::perform(FlickdeckAction action, const FlickdeckFile& fi
     if (!demo && action == FlickdeckAction::tetherfold &&
         FlickdeckRules::isAlreadyLinked(file, LinkService::shared().linkedOriginalPaths())) {
         // A file already linked elsewhere is never linked again.
-        emit changed({C::Feedback{QStringLiteral("⚠️ Already Tetherfold'd")}});
+        emit changed({Change::Feedback{QStringLiteral("⚠️ Already Tetherfold'd")}});
         return;
     }
     if (demo) {
@@ -291,14 +291,14 @@ void FlickdeckDecisions::perform(FlickdeckAction action, const FlickdeckFile& fi
 
     switch (action) {
     case FlickdeckAction::keep: {
-        emit changed({C::RemoveCard{file.id}, C::MarkReviewed{file.path, true}, C::ActionSound{action},
-                      C::Count{action, 0}, C::Feedback{}, C::PushHistory{{file, action, std::nullopt, false, {}, 0}},
-                      C::CheckBatchDone{}});
+        emit changed({Change::RemoveCard{file.id}, Change::MarkReviewed{file.path, true},
+                      Change::ActionSound{action}, Change::Count{action, 0}, Change::Feedback{},
+                      Change::PushHistory{{file, action, std::nullopt, false, {}, 0}}, Change::CheckBatchDone{}});
         return;
     }
     case FlickdeckAction::trash:
     case FlickdeckAction::tidyloom: {
-        emit changed({C::ActionSound{action}});
+        emit changed({Change::ActionSound{action}});
         const QString home = Paths::home();
         runOnWorker(
             file.id,
@@ -311,7 +311,7 @@ void FlickdeckDecisions::perform(FlickdeckAction action, const FlickdeckFile& fi
         return;
     }
     case FlickdeckAction::tetherfold: {
-        emit changed({C::ActionSound{action}});
+        emit changed({Change::ActionSound{action}});
         const QString target = Settings::shared().tetherfoldTarget().trimmed();
         runOnWorker(
             file.id, [file, target] { return DecisionWork::planLink(file, target); },
@@ -330,7 +330,7 @@ void FlickdeckDecisions::perform(FlickdeckAction action, const FlickdeckFile& fi
 
 ReviewChanges FlickdeckDecisions::failed(const FlickdeckFile& file, const QString& message)
 {
-    return {C::ReturnCard{file}, C::Feedback{message}};
+    return {Change::ReturnCard{file}, Change::Feedback{message}};
 }
 
 void FlickdeckDecisions::landTrashOrSort(FlickdeckAction action, const FlickdeckFile& file,
@@ -345,8 +345,8 @@ void FlickdeckDecisions::landTrashOrSort(FlickdeckAction action, const Flickdeck
         if (out.ok) {
             ReviewChanges c;
             if (trashed)
-                c << C::RecordTrashed{out.freed};
-            c << C::MarkReviewed{file.path, true} << C::DiskUsageChanged{};
+                c << Change::RecordTrashed{out.freed};
+            c << Change::MarkReviewed{file.path, true} << Change::DiskUsageChanged{};
             emit changed(c);
         }
         return;
@@ -356,11 +356,12 @@ void FlickdeckDecisions::landTrashOrSort(FlickdeckAction action, const Flickdeck
         return;
     }
     const qint64 reclaimed = trashed ? out.freed : 0;
-    ReviewChanges c{C::RemoveCard{file.id}, C::MarkReviewed{file.path, true}};
+    ReviewChanges c{Change::RemoveCard{file.id}, Change::MarkReviewed{file.path, true}};
     if (trashed)
-        c << C::RecordTrashed{out.freed};
-    c << C::Count{action, reclaimed} << C::DiskUsageChanged{} << C::Feedback{out.message}
-      << C::PushHistory{{file, action, out.resultingPath, false, out.identity, reclaimed}} << C::CheckBatchDone{};
+        c << Change::RecordTrashed{out.freed};
+    c << Change::Count{action, reclaimed} << Change::DiskUsageChanged{} << Change::Feedback{out.message}
+      << Change::PushHistory{{file, action, out.resultingPath, false, out.identity, reclaimed}}
+      << Change::CheckBatchDone{};
     emit changed(c);
 }
 
@@ -370,12 +371,14 @@ void FlickdeckDecisions::landLinkPlan(const FlickdeckFile& file, const Latest::T
     if (!batch.isCurrent())
         return;   // nothing was done yet
     if (!plan.warning.isEmpty()) {
-        emit changed({C::Feedback{plan.warning}});
-        QTimer::singleShot(0, this, [this, file] { emit changed(failed(file, QStringLiteral("❌ No external drive"))); });
+        emit changed({Change::Feedback{plan.warning}});
+        QTimer::singleShot(0, this, [this, file] {
+            emit changed(failed(file, QStringLiteral("❌ No external drive")));
+        });
         return;
     }
-    emit changed({C::RemoveCard{file.id}, C::MarkReviewed{file.path, true},
-                  C::PushHistory{{file, FlickdeckAction::tetherfold, std::nullopt, true, plan.original, 0}}});
+    emit changed({Change::RemoveCard{file.id}, Change::MarkReviewed{file.path, true},
+                  Change::PushHistory{{file, FlickdeckAction::tetherfold, std::nullopt, true, plan.original, 0}}});
     ++m_pendingLinks;
     QPointer<FlickdeckDecisions> self(this);
     const FileIdentity original = plan.original;
@@ -391,12 +394,12 @@ void FlickdeckDecisions::landLink(const FlickdeckFile& file, const Latest::Ticke
 {
     if (!r.ok()) {
         --m_pendingLinks;
-        ReviewChanges c{C::RemoveHistory{file.id}};
+        ReviewChanges c{Change::RemoveHistory{file.id}};
         if (batch.isCurrent())
             c << failed(file, QStringLiteral("❌ ") + r.error().message());
         else
-            c << C::MarkReviewed{file.path, false};
-        c << C::CheckBatchDone{};
+            c << Change::MarkReviewed{file.path, false};
+        c << Change::CheckBatchDone{};
         emit changed(c);
         return;
     }
@@ -407,28 +410,28 @@ void FlickdeckDecisions::landLink(const FlickdeckFile& file, const Latest::Ticke
         m_pool, this, [row, original] { return DecisionWork::linkFreedBytes(row, original); },
         [this, row, file, batch](qint64 freed) {
             --m_pendingLinks;
-            ReviewChanges c{C::UpdateHistory{file.id, false, freed}};
+            ReviewChanges c{Change::UpdateHistory{file.id, false, freed}};
             if (!batch.isCurrent()) {
                 emit changed(c);   // the batch was closed meanwhile: its counters are gone
                 return;
             }
-            c << C::Count{FlickdeckAction::tetherfold, freed}
-              << C::Feedback{QStringLiteral("Linked to ") + row.destinationPath};
+            c << Change::Count{FlickdeckAction::tetherfold, freed}
+              << Change::Feedback{QStringLiteral("Linked to ") + row.destinationPath};
             emit changed(c);
             // A link the saved list lacks is told on the result line.
             QPointer<FlickdeckDecisions> alive(this);
             LinkService::shared().registry().whenSaved(this, [alive](const QString& failure) {
                 if (alive && !failure.isEmpty())
-                    emit alive->changed({C::Feedback{QStringLiteral("⚠️ ") + failure}});
+                    emit alive->changed({Change::Feedback{QStringLiteral("⚠️ ") + failure}});
             });
-            emit changed({C::CheckBatchDone{}});
+            emit changed({Change::CheckBatchDone{}});
         });
 }
 
 ReviewChanges FlickdeckDecisions::performDemo(FlickdeckAction action, const FlickdeckFile& file)
 {
-    ReviewChanges c{C::RemoveCard{file.id}, C::MarkReviewed{file.path, true}, C::ActionSound{action},
-                    C::DemoAction{action, file.size}};
+    ReviewChanges c{Change::RemoveCard{file.id}, Change::MarkReviewed{file.path, true}, Change::ActionSound{action},
+                    Change::DemoAction{action, file.size}};
     qint64 reclaimed = 0;
     QString text;
     switch (action) {
@@ -450,8 +453,8 @@ ReviewChanges FlickdeckDecisions::performDemo(FlickdeckAction action, const Flic
     case FlickdeckAction::keep:
         break;
     }
-    c << C::Feedback{text} << C::Count{action, reclaimed} << C::ActionSound{action}
-      << C::PushHistory{{file, action, std::nullopt, false, {}, reclaimed}} << C::CheckBatchDone{};
+    c << Change::Feedback{text} << Change::Count{action, reclaimed} << Change::ActionSound{action}
+      << Change::PushHistory{{file, action, std::nullopt, false, {}, reclaimed}} << Change::CheckBatchDone{};
     return c;
 }
 
@@ -461,10 +464,10 @@ void FlickdeckDecisions::ignore(const std::optional<FlickdeckFile>& front)
         return;
     const FlickdeckFile f = *front;
     RavaVozuvService::shared().ignorePath(f.path, f.matchedReason.value_or(QStringLiteral("Unknown")));
-    emit changed({C::RemoveCard{f.id}, C::Count{FlickdeckAction::keep, 0},
-                  C::Feedback{f.matchedReason ? QStringLiteral("Excluded for '") + *f.matchedReason + QLatin1Char('\'')
-                                              : QStringLiteral("Excluded from Future Scans")},
-                  C::Sound{QStringLiteral("bottle")}, C::CheckBatchDone{}});
+    const QString text = f.matchedReason ? QStringLiteral("Excluded for '") + *f.matchedReason + QLatin1Char('\'')
+                                         : QStringLiteral("Excluded from Future Scans");
+    emit changed({Change::RemoveCard{f.id}, Change::Count{FlickdeckAction::keep, 0}, Change::Feedback{text},
+                  Change::Sound{QStringLiteral("bottle")}, Change::CheckBatchDone{}});
 }
 
 void FlickdeckDecisions::undo(const std::optional<HistoryItem>& newest, const Latest::Ticket& batch)
@@ -473,7 +476,7 @@ void FlickdeckDecisions::undo(const std::optional<HistoryItem>& newest, const La
         return;
     const HistoryItem item = *newest;
     if (item.pending) {
-        emit changed({C::Feedback{QStringLiteral("⏳ Still linking — undo once it has finished")}});
+        emit changed({Change::Feedback{QStringLiteral("⏳ Still linking — undo once it has finished")}});
         return;
     }
     switch (item.action) {
@@ -491,7 +494,7 @@ void FlickdeckDecisions::undo(const std::optional<HistoryItem>& newest, const La
             [this, item, batch](const DecisionWork::UndoOutcome& out) {
                 if (!batch.isCurrent()) {
                     if (out.ok)
-                        emit changed({C::MarkReviewed{item.file.path, false}});
+                        emit changed({Change::MarkReviewed{item.file.path, false}});
                     return;
                 }
                 emit changed(landUndo(item, out));
@@ -510,19 +513,20 @@ void FlickdeckDecisions::undo(const std::optional<HistoryItem>& newest, const La
 ReviewChanges FlickdeckDecisions::landUndo(const HistoryItem& item, const DecisionWork::UndoOutcome& out)
 {
     if (!out.ok) {
-        ReviewChanges c{C::Feedback{out.message}};
+        ReviewChanges c{Change::Feedback{out.message}};
         if (out.gone)
-            c << C::RemoveHistory{item.file.id};
+            c << Change::RemoveHistory{item.file.id};
         return c;
     }
     ReviewChanges c;
     if (item.resultingPath)
-        c << C::DiskUsageChanged{};
-    c << C::RemoveHistory{item.file.id} << C::Uncount{item.action, item.reclaimed} << C::ReturnCard{item.file}
-      << C::Feedback{item.action == FlickdeckAction::tetherfold && !DemoDataService::isDemoMode()
+        c << Change::DiskUsageChanged{};
+    c << Change::RemoveHistory{item.file.id} << Change::Uncount{item.action, item.reclaimed}
+      << Change::ReturnCard{item.file}
+      << Change::Feedback{item.action == FlickdeckAction::tetherfold && !DemoDataService::isDemoMode()
                          ? QStringLiteral("Restored from External Drive")
                          : QStringLiteral("Undid ") + actionName(item.action)}
-      << C::Sound{QStringLiteral("Funk")};
+      << Change::Sound{QStringLiteral("Funk")};
     return c;
 }
 
@@ -537,18 +541,19 @@ void FlickdeckDecisions::undoLink(const HistoryItem& item, const Latest::Ticket&
     if (!row) {
         Console::line(QStringLiteral("Could not find linked file in registry for undo."));
         // Nothing to move back; the counters stay.
-        emit changed({C::RemoveHistory{item.file.id}, C::ReturnCard{item.file},
-                      C::Feedback{QStringLiteral("Undid ") + actionName(item.action)}, C::Sound{QStringLiteral("Funk")}});
+        emit changed({Change::RemoveHistory{item.file.id}, Change::ReturnCard{item.file},
+                      Change::Feedback{QStringLiteral("Undid ") + actionName(item.action)},
+                      Change::Sound{QStringLiteral("Funk")}});
         return;
     }
-    emit changed({C::UpdateHistory{item.file.id, true, std::nullopt}});
+    emit changed({Change::UpdateHistory{item.file.id, true, std::nullopt}});
     QPointer<FlickdeckDecisions> self(this);
     LinkService::shared().restore(*row, true, this, [self, item, batch](const Result<void, QString>& r) {
         if (!self)
             return;
         if (!r.ok()) {
-            emit self->changed({C::UpdateHistory{item.file.id, false, std::nullopt},
-                                C::Feedback{QStringLiteral("Cannot undo: ") + r.error()}});
+            emit self->changed({Change::UpdateHistory{item.file.id, false, std::nullopt},
+                                Change::Feedback{QStringLiteral("Cannot undo: ") + r.error()}});
             return;
         }
         // The link had put the original in the Trash; the file is back from
@@ -558,7 +563,7 @@ void FlickdeckDecisions::undoLink(const HistoryItem& item, const Latest::Ticket&
             decisions->m_pool, decisions, [item] { DecisionWork::removeTrashedOriginal(item.identity); },
             [decisions, item, batch] {
                 if (!batch.isCurrent()) {
-                    emit decisions->changed({C::MarkReviewed{item.file.path, false}});
+                    emit decisions->changed({Change::MarkReviewed{item.file.path, false}});
                     return;
                 }
                 HistoryItem landed = item;

@@ -59,8 +59,8 @@ FlickdeckFile cardFromWalk(const QString& path, const WalkEntry& e, const QDateT
 // Walks `folder` for a batch's cards: the regular files below it larger
 // than `minSize` that `card` makes a card of, until there are `cap`.
 // `descend` (called on the walker's threads) keeps the walk out of folders.
-QList<FlickdeckFile> walkForCards(const QString& folder, qint64 minSize, qsizetype cap,
-                                  const std::function<std::optional<FlickdeckFile>(const QString&, const WalkEntry&)>& card,
+using CardOf = std::function<std::optional<FlickdeckFile>(const QString& path, const WalkEntry& e)>;
+QList<FlickdeckFile> walkForCards(const QString& folder, qint64 minSize, qsizetype cap, const CardOf& card,
                                   std::function<bool(const WalkEntry&)> descend = {})
 {
     QList<FlickdeckFile> cards;
