@@ -8,12 +8,10 @@
 #include "Linking/LinkService.h"
 #include "Platform/Background.h"
 #include "Platform/Console.h"
-#include "Platform/NotificationCenter.h"
 #include "Platform/Paths.h"
 #include "Platform/SysError.h"
 #include "Platform/Settings.h"
 #include "Platform/Volumes.h"
-#include "Services/SessionStatsService.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -245,7 +243,9 @@ std::optional<QString> removeTrashedOriginal(const FileIdentity& original)
 
 // --- the decisions ---------------------------------------------------------
 
-FlickdeckDecisions::FlickdeckDecisions(Service& service) : m_service(service)
+using Change = ReviewChanges;
+
+FlickdeckDecisions::FlickdeckDecisions()
 {
     m_pool.setMaxThreadCount(1);
     m_pool.setExpiryTimeout(5000);
@@ -273,42 +273,7 @@ void FlickdeckDecisions::runOnWorker(const QUuid& id, Work work, Land land)
     });
 }
 
-void FlickdeckDecisions::pushHistory(HistoryItem item)
-{
-    m_undo.append(std::move(item));
-    while (m_undo.size() > maxUndo)
-        m_undo.removeFirst();
-    emit historyChanged();
-}
-
-void FlickdeckDecisions::removeHistory(const QUuid& fileId)
-{
-    for (qsizetype i = m_undo.size() - 1; i >= 0; --i) {
-        if (m_undo[i].file.id == fileId) {
-            m_undo.removeAt(i);
-            emit historyChanged();
-            return;
-        }
-    }
-}
-
-HistoryItem* FlickdeckDecisions::historyOf(const QUuid& fileId)
-{
-    for (qsizetype i = m_undo.size() - 1; i >= 0; --i)
-        if (m_undo[i].file.id == fileId)
-            return &m_undo[i];
-    return nullptr;
-}
-
-void FlickdeckDecisions::clearHistory()
-{
-    if (m_undo.isEmpty())
-        return;
-    m_undo.clear();
-    emit historyChanged();
-}
-
-void FlickdeckDecisions::perform(FlickdeckAction action, const FlickdeckFile& file)
+void FlickdeckDecisions::perform(FlickdeckAction action, const FlickdeckFile& file, const Latest::Ticket& batch)
 {
     if (m_pending)
         return;   // as during a fly-out: one decision at a time
@@ -316,32 +281,24 @@ void FlickdeckDecisions::perform(FlickdeckAction action, const FlickdeckFile& fi
     if (!demo && action == FlickdeckAction::tetherfold &&
         FlickdeckRules::isAlreadyLinked(file, LinkService::shared().linkedOriginalPaths())) {
         // A file already linked elsewhere is never linked again.
-        m_service.setLastActionFeedback(QStringLiteral("⚠️ Already Tetherfold'd"));
+        emit changed({Change::Feedback{QStringLiteral("⚠️ Already Tetherfold'd")}});
         return;
     }
     if (demo) {
-        m_service.removeFromQueue(file.id);
-        m_service.markReviewed(file.path, true);
-        m_service.playFeedback(action);
-        performDemo(action, file);
+        emit changed(performDemo(action, file));
         return;
     }
 
-    const Latest::Ticket batch = m_service.currentBatch();
     switch (action) {
     case FlickdeckAction::keep: {
-        m_service.removeFromQueue(file.id);
-        m_service.markReviewed(file.path, true);
-        m_service.playFeedback(action);
-        m_service.countDecision(action, 0);
-        m_service.setLastActionFeedback({});
-        pushHistory({file, action, std::nullopt, false, {}, 0});
-        m_service.checkBatchDone();
+        emit changed({Change::RemoveCard{file.id}, Change::MarkReviewed{file.path, true},
+                      Change::ActionSound{action}, Change::Count{action, 0}, Change::Feedback{},
+                      Change::PushHistory{{file, action, std::nullopt, false, {}, 0}}, Change::CheckBatchDone{}});
         return;
     }
     case FlickdeckAction::trash:
     case FlickdeckAction::tidyloom: {
-        m_service.playFeedback(action);
+        emit changed({Change::ActionSound{action}});
         const QString home = Paths::home();
         runOnWorker(
             file.id,
@@ -354,7 +311,7 @@ void FlickdeckDecisions::perform(FlickdeckAction action, const FlickdeckFile& fi
         return;
     }
     case FlickdeckAction::tetherfold: {
-        m_service.playFeedback(action);
+        emit changed({Change::ActionSound{action}});
         const QString target = Settings::shared().tetherfoldTarget().trimmed();
         runOnWorker(
             file.id, [file, target] { return DecisionWork::planLink(file, target); },
@@ -371,10 +328,9 @@ void FlickdeckDecisions::perform(FlickdeckAction action, const FlickdeckFile& fi
     }
 }
 
-void FlickdeckDecisions::failed(const FlickdeckFile& file, const QString& message)
+ReviewChanges FlickdeckDecisions::failed(const FlickdeckFile& file, const QString& message)
 {
-    m_service.returnToQueue(file);
-    m_service.setLastActionFeedback(message);
+    return {Change::ReturnCard{file}, Change::Feedback{message}};
 }
 
 void FlickdeckDecisions::landTrashOrSort(FlickdeckAction action, const FlickdeckFile& file,
@@ -387,26 +343,26 @@ void FlickdeckDecisions::landTrashOrSort(FlickdeckAction action, const Flickdeck
         // The batch was closed meanwhile: its counters and history are gone,
         // but what happened to the file still counts for the session.
         if (out.ok) {
+            ReviewChanges c;
             if (trashed)
-                SessionStatsService::shared().recordFileTrashed(out.freed);
-            m_service.markReviewed(file.path, true);
-            NotificationCenter::defaultCenter().post(Notifications::diskUsageChanged);
+                c << Change::RecordTrashed{out.freed};
+            c << Change::MarkReviewed{file.path, true} << Change::DiskUsageChanged{};
+            emit changed(c);
         }
         return;
     }
     if (!out.ok) {
-        failed(file, out.message);
+        emit changed(failed(file, out.message));
         return;
     }
-    m_service.removeFromQueue(file.id);
-    m_service.markReviewed(file.path, true);
+    const qint64 reclaimed = trashed ? out.freed : 0;
+    ReviewChanges c{Change::RemoveCard{file.id}, Change::MarkReviewed{file.path, true}};
     if (trashed)
-        SessionStatsService::shared().recordFileTrashed(out.freed);
-    m_service.countDecision(action, trashed ? out.freed : 0);
-    NotificationCenter::defaultCenter().post(Notifications::diskUsageChanged);
-    m_service.setLastActionFeedback(out.message);
-    pushHistory({file, action, out.resultingPath, false, out.identity, trashed ? out.freed : 0});
-    m_service.checkBatchDone();
+        c << Change::RecordTrashed{out.freed};
+    c << Change::Count{action, reclaimed} << Change::DiskUsageChanged{} << Change::Feedback{out.message}
+      << Change::PushHistory{{file, action, out.resultingPath, false, out.identity, reclaimed}}
+      << Change::CheckBatchDone{};
+    emit changed(c);
 }
 
 void FlickdeckDecisions::landLinkPlan(const FlickdeckFile& file, const Latest::Ticket& batch,
@@ -414,169 +370,167 @@ void FlickdeckDecisions::landLinkPlan(const FlickdeckFile& file, const Latest::T
 {
     if (!batch.isCurrent())
         return;   // nothing was done yet
-    QPointer<FlickdeckDecisions> self(this);
     if (!plan.warning.isEmpty()) {
-        m_service.setLastActionFeedback(plan.warning);
-        QTimer::singleShot(0, this, [self, file] {
-            if (self)
-                self->failed(file, QStringLiteral("❌ No external drive"));
+        emit changed({Change::Feedback{plan.warning}});
+        QTimer::singleShot(0, this, [this, file] {
+            emit changed(failed(file, QStringLiteral("❌ No external drive")));
         });
         return;
     }
-    m_service.removeFromQueue(file.id);
-    m_service.markReviewed(file.path, true);
-    pushHistory({file, FlickdeckAction::tetherfold, std::nullopt, true, plan.original, 0});
+    emit changed({Change::RemoveCard{file.id}, Change::MarkReviewed{file.path, true},
+                  Change::PushHistory{{file, FlickdeckAction::tetherfold, std::nullopt, true, plan.original, 0}}});
     ++m_pendingLinks;
+    QPointer<FlickdeckDecisions> self(this);
     const FileIdentity original = plan.original;
-    LinkService::shared().moveAndLink(
-        file.path, plan.destination, plan.volume, this,
-        [self, file, batch, original](const Result<LinkedFile, LinkError>& r) {
-            if (!self)
-                return;
-            if (!r.ok()) {
-                --self->m_pendingLinks;
-                self->removeHistory(file.id);
-                if (batch.isCurrent())
-                    self->failed(file, QStringLiteral("❌ ") + r.error().message());
-                else
-                    self->m_service.markReviewed(file.path, false);
-                self->m_service.checkBatchDone();
+    LinkService::shared().moveAndLink(file.path, plan.destination, plan.volume, this,
+                                      [self, file, batch, original](const Result<LinkedFile, LinkError>& r) {
+                                          if (self)
+                                              self->landLink(file, batch, original, r);
+                                      });
+}
+
+void FlickdeckDecisions::landLink(const FlickdeckFile& file, const Latest::Ticket& batch, const FileIdentity& original,
+                                  const Result<LinkedFile, LinkError>& r)
+{
+    if (!r.ok()) {
+        --m_pendingLinks;
+        ReviewChanges c{Change::RemoveHistory{file.id}};
+        if (batch.isCurrent())
+            c << failed(file, QStringLiteral("❌ ") + r.error().message());
+        else
+            c << Change::MarkReviewed{file.path, false};
+        c << Change::CheckBatchDone{};
+        emit changed(c);
+        return;
+    }
+    // What the link freed is measured off the window's thread; the entry
+    // stays pending until then.
+    const LinkedFile row = r.value();
+    runInBackground(
+        m_pool, this, [row, original] { return DecisionWork::linkFreedBytes(row, original); },
+        [this, row, file, batch](qint64 freed) {
+            --m_pendingLinks;
+            ReviewChanges c{Change::UpdateHistory{file.id, false, freed}};
+            if (!batch.isCurrent()) {
+                emit changed(c);   // the batch was closed meanwhile: its counters are gone
                 return;
             }
-            // What the link freed is measured off the window's thread; the
-            // entry stays pending until then.
-            const LinkedFile row = r.value();
-            FlickdeckDecisions* decisions = self;
-            runInBackground(
-                decisions->m_pool, decisions, [row, original] { return DecisionWork::linkFreedBytes(row, original); },
-                [decisions, row, file, batch](qint64 freed) {
-                    Service& service = decisions->m_service;
-                    --decisions->m_pendingLinks;
-                    if (HistoryItem* h = decisions->historyOf(file.id)) {
-                        h->pending = false;
-                        h->reclaimed = freed;
-                        emit decisions->historyChanged();
-                    }
-                    if (!batch.isCurrent())
-                        return;   // the batch was closed meanwhile: its counters are gone
-                    service.countDecision(FlickdeckAction::tetherfold, freed);
-                    service.setLastActionFeedback(QStringLiteral("Linked to ") + row.destinationPath);
-                    // A link the saved list lacks is told on the result line.
-                    QPointer<FlickdeckDecisions> alive(decisions);
-                    LinkService::shared().registry().whenSaved(decisions, [alive](const QString& failure) {
-                        if (alive && !failure.isEmpty())
-                            alive->m_service.setLastActionFeedback(QStringLiteral("⚠️ ") + failure);
-                    });
-                    service.checkBatchDone();
-                });
+            c << Change::Count{FlickdeckAction::tetherfold, freed}
+              << Change::Feedback{QStringLiteral("Linked to ") + row.destinationPath};
+            emit changed(c);
+            // A link the saved list lacks is told on the result line.
+            QPointer<FlickdeckDecisions> alive(this);
+            LinkService::shared().registry().whenSaved(this, [alive](const QString& failure) {
+                if (alive && !failure.isEmpty())
+                    emit alive->changed({Change::Feedback{QStringLiteral("⚠️ ") + failure}});
+            });
+            emit changed({Change::CheckBatchDone{}});
         });
 }
 
-void FlickdeckDecisions::performDemo(FlickdeckAction action, const FlickdeckFile& file)
+ReviewChanges FlickdeckDecisions::performDemo(FlickdeckAction action, const FlickdeckFile& file)
 {
-    DemoDataService::shared().simulateAction(file.size, action);
+    ReviewChanges c{Change::RemoveCard{file.id}, Change::MarkReviewed{file.path, true}, Change::ActionSound{action},
+                    Change::DemoAction{action, file.size}};
     qint64 reclaimed = 0;
+    QString text;
     switch (action) {
     case FlickdeckAction::trash:
         reclaimed = file.size;
-        m_service.setLastActionFeedback(QStringLiteral("Moved to Trash"));
+        text = QStringLiteral("Moved to Trash");
         break;
     case FlickdeckAction::tetherfold: {
         reclaimed = file.size;
+        // The demo's action changes the drives' use, never their names.
         const DemoProfile p = DemoDataService::shared().profile();
-        m_service.setLastActionFeedback(QStringLiteral("Linked to ") + (p.externalDrives.isEmpty()
-                                                                             ? QStringLiteral("External Drive")
-                                                                             : p.externalDrives.first().name));
+        text = QStringLiteral("Linked to ") +
+               (p.externalDrives.isEmpty() ? QStringLiteral("External Drive") : p.externalDrives.first().name);
         break;
     }
     case FlickdeckAction::tidyloom:
-        m_service.setLastActionFeedback(QStringLiteral("Sorted to Documents"));
+        text = QStringLiteral("Sorted to Documents");
         break;
     case FlickdeckAction::keep:
-        m_service.setLastActionFeedback({});
         break;
     }
-    m_service.countDecision(action, reclaimed);
-    m_service.playFeedback(action);
-    pushHistory({file, action, std::nullopt, false, {}, reclaimed});
-    m_service.checkBatchDone();
+    c << Change::Feedback{text} << Change::Count{action, reclaimed} << Change::ActionSound{action}
+      << Change::PushHistory{{file, action, std::nullopt, false, {}, reclaimed}} << Change::CheckBatchDone{};
+    return c;
 }
 
-void FlickdeckDecisions::ignoreCurrentItem()
+void FlickdeckDecisions::ignore(const std::optional<FlickdeckFile>& front)
 {
-    const std::optional<FlickdeckFile> front = m_service.frontCard();
     if (m_pending || !front)
         return;
     const FlickdeckFile f = *front;
     RavaVozuvService::shared().ignorePath(f.path, f.matchedReason.value_or(QStringLiteral("Unknown")));
-    m_service.removeFromQueue(f.id);
-    m_service.countDecision(FlickdeckAction::keep, 0);
-    m_service.setLastActionFeedback(f.matchedReason ? QStringLiteral("Excluded for '") + *f.matchedReason + QLatin1Char('\'')
-                                                    : QStringLiteral("Excluded from Future Scans"));
-    m_service.playSound(QStringLiteral("bottle"));
-    m_service.checkBatchDone();
+    const QString text = f.matchedReason ? QStringLiteral("Excluded for '") + *f.matchedReason + QLatin1Char('\'')
+                                         : QStringLiteral("Excluded from Future Scans");
+    emit changed({Change::RemoveCard{f.id}, Change::Count{FlickdeckAction::keep, 0}, Change::Feedback{text},
+                  Change::Sound{QStringLiteral("bottle")}, Change::CheckBatchDone{}});
 }
 
-void FlickdeckDecisions::undoLastAction()
+void FlickdeckDecisions::undo(const std::optional<HistoryItem>& newest, const Latest::Ticket& batch)
 {
-    if (m_pending || m_undo.isEmpty())
+    if (m_pending || !newest)
         return;
-    const HistoryItem item = m_undo.last();
+    const HistoryItem item = *newest;
     if (item.pending) {
-        m_service.setLastActionFeedback(QStringLiteral("⏳ Still linking — undo once it has finished"));
+        emit changed({Change::Feedback{QStringLiteral("⏳ Still linking — undo once it has finished")}});
         return;
     }
     switch (item.action) {
     case FlickdeckAction::keep:
-        landUndo(item, {true, {}, false});
+        emit changed(landUndo(item, {true, {}, false}));
         return;
     case FlickdeckAction::trash:
     case FlickdeckAction::tidyloom:
         if (!item.resultingPath) {
-            landUndo(item, {true, {}, false});
+            emit changed(landUndo(item, {true, {}, false}));
             return;
         }
         runOnWorker(
             item.file.id, [item] { return DecisionWork::moveBack(item); },
-            [this, item, batch = m_service.currentBatch()](const DecisionWork::UndoOutcome& out) {
+            [this, item, batch](const DecisionWork::UndoOutcome& out) {
                 if (!batch.isCurrent()) {
                     if (out.ok)
-                        m_service.markReviewed(item.file.path, false);
+                        emit changed({Change::MarkReviewed{item.file.path, false}});
                     return;
                 }
-                landUndo(item, out);
+                emit changed(landUndo(item, out));
             });
         return;
     case FlickdeckAction::tetherfold:
         if (DemoDataService::isDemoMode()) {
-            landUndo(item, {true, {}, false});
+            emit changed(landUndo(item, {true, {}, false}));
             return;
         }
-        undoLink(item);
+        undoLink(item, batch);
         return;
     }
 }
 
-void FlickdeckDecisions::landUndo(const HistoryItem& item, const DecisionWork::UndoOutcome& out)
+ReviewChanges FlickdeckDecisions::landUndo(const HistoryItem& item, const DecisionWork::UndoOutcome& out)
 {
     if (!out.ok) {
-        m_service.setLastActionFeedback(out.message);
+        ReviewChanges c{Change::Feedback{out.message}};
         if (out.gone)
-            removeHistory(item.file.id);
-        return;
+            c << Change::RemoveHistory{item.file.id};
+        return c;
     }
+    ReviewChanges c;
     if (item.resultingPath)
-        NotificationCenter::defaultCenter().post(Notifications::diskUsageChanged);
-    removeHistory(item.file.id);
-    m_service.uncountDecision(item.action, item.reclaimed);
-    m_service.returnToQueue(item.file);
-    m_service.setLastActionFeedback(item.action == FlickdeckAction::tetherfold && !DemoDataService::isDemoMode()
-                                        ? QStringLiteral("Restored from External Drive")
-                                        : QStringLiteral("Undid ") + actionName(item.action));
-    m_service.playSound(QStringLiteral("Funk"));
+        c << Change::DiskUsageChanged{};
+    c << Change::RemoveHistory{item.file.id} << Change::Uncount{item.action, item.reclaimed}
+      << Change::ReturnCard{item.file}
+      << Change::Feedback{item.action == FlickdeckAction::tetherfold && !DemoDataService::isDemoMode()
+                         ? QStringLiteral("Restored from External Drive")
+                         : QStringLiteral("Undid ") + actionName(item.action)}
+      << Change::Sound{QStringLiteral("Funk")};
+    return c;
 }
 
-void FlickdeckDecisions::undoLink(const HistoryItem& item)
+void FlickdeckDecisions::undoLink(const HistoryItem& item, const Latest::Ticket& batch)
 {
     std::optional<LinkedFile> row;
     for (const LinkedFile& l : LinkService::shared().linkedFiles())
@@ -587,27 +541,19 @@ void FlickdeckDecisions::undoLink(const HistoryItem& item)
     if (!row) {
         Console::line(QStringLiteral("Could not find linked file in registry for undo."));
         // Nothing to move back; the counters stay.
-        removeHistory(item.file.id);
-        m_service.returnToQueue(item.file);
-        m_service.setLastActionFeedback(QStringLiteral("Undid ") + actionName(item.action));
-        m_service.playSound(QStringLiteral("Funk"));
+        emit changed({Change::RemoveHistory{item.file.id}, Change::ReturnCard{item.file},
+                      Change::Feedback{QStringLiteral("Undid ") + actionName(item.action)},
+                      Change::Sound{QStringLiteral("Funk")}});
         return;
     }
-    if (HistoryItem* h = historyOf(item.file.id)) {
-        h->pending = true;
-        emit historyChanged();
-    }
+    emit changed({Change::UpdateHistory{item.file.id, true, std::nullopt}});
     QPointer<FlickdeckDecisions> self(this);
-    const Latest::Ticket batch = m_service.currentBatch();
     LinkService::shared().restore(*row, true, this, [self, item, batch](const Result<void, QString>& r) {
         if (!self)
             return;
         if (!r.ok()) {
-            if (HistoryItem* h = self->historyOf(item.file.id)) {
-                h->pending = false;
-                emit self->historyChanged();
-            }
-            self->m_service.setLastActionFeedback(QStringLiteral("Cannot undo: ") + r.error());
+            emit self->changed({Change::UpdateHistory{item.file.id, false, std::nullopt},
+                                Change::Feedback{QStringLiteral("Cannot undo: ") + r.error()}});
             return;
         }
         // The link had put the original in the Trash; the file is back from
@@ -617,12 +563,12 @@ void FlickdeckDecisions::undoLink(const HistoryItem& item)
             decisions->m_pool, decisions, [item] { DecisionWork::removeTrashedOriginal(item.identity); },
             [decisions, item, batch] {
                 if (!batch.isCurrent()) {
-                    decisions->m_service.markReviewed(item.file.path, false);
+                    emit decisions->changed({Change::MarkReviewed{item.file.path, false}});
                     return;
                 }
                 HistoryItem landed = item;
                 landed.pending = false;
-                decisions->landUndo(landed, {true, {}, false});
+                emit decisions->changed(landUndo(landed, {true, {}, false}));
             });
     });
 }

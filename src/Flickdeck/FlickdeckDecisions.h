@@ -1,16 +1,19 @@
 #pragma once
 
 #include "Flickdeck/FlickdeckRules.h"
+#include "Linking/LinkedFile.h"
+#include "Platform/Result.h"
 #include "Platform/Background.h"
 
 #include <QObject>
 #include <QThreadPool>
 #include <QUuid>
+#include <initializer_list>
 #include <optional>
+#include <variant>
+#include <vector>
 
 namespace kv {
-
-struct LinkedFile;
 
 // Which file a decision left behind, so that an undo moves that file and no
 // other that took its name since: device, inode, size and modification time.
@@ -93,48 +96,109 @@ std::optional<QString> removeTrashedOriginal(const FileIdentity& original);
 
 } // namespace DecisionWork
 
-// The decisions on the swipe review's cards and their undo. The file work
-// of each runs on a worker of its own, one at a time; meanwhile the card
-// (or, for an undo, the review) is pending and further decisions and undos
-// are ignored, as input is while a card flies out. Results, counters and
-// history entries are published on the window's thread when the work lands.
+// What a decision, an exclusion or an undo does to the review it serves (its
+// queue, reviewed files, counters, result line, sounds and undo history) and
+// tells the rest of the application, step by step in the order it happens.
+// The decisions say it; the review carries it out.
+struct ReviewChanges {
+    struct RemoveCard {
+        QUuid id;
+    };
+    // The card back at the front of the queue, no longer reviewed.
+    struct ReturnCard {
+        FlickdeckFile file;
+    };
+    struct MarkReviewed {
+        QString path;
+        bool reviewed = true;
+    };
+    // Counts a decision and the bytes it freed.
+    struct Count {
+        FlickdeckAction action = FlickdeckAction::keep;
+        qint64 reclaimed = 0;
+    };
+    // Takes a counted decision and its bytes back.
+    struct Uncount {
+        FlickdeckAction action = FlickdeckAction::keep;
+        qint64 reclaimed = 0;
+    };
+    // The result line.
+    struct Feedback {
+        QString text;
+    };
+    // The action's own sound, when the review plays them.
+    struct ActionSound {
+        FlickdeckAction action = FlickdeckAction::keep;
+    };
+    struct Sound {
+        QString name;
+    };
+    struct PushHistory {
+        HistoryItem item;
+    };
+    // The file's newest history entry goes.
+    struct RemoveHistory {
+        QUuid fileId;
+    };
+    // The file's newest history entry: whether its work is under way and,
+    // once a link has landed, what it freed.
+    struct UpdateHistory {
+        QUuid fileId;
+        bool pending = false;
+        std::optional<qint64> reclaimed;
+    };
+    // The session's statistics count a trashed file.
+    struct RecordTrashed {
+        qint64 freed = 0;
+    };
+    struct DiskUsageChanged {};
+    // The demo's drives change as if the action had been carried out.
+    struct DemoAction {
+        FlickdeckAction action = FlickdeckAction::keep;
+        qint64 bytes = 0;
+    };
+    // Tells when the last card of the batch has been decided.
+    struct CheckBatchDone {};
+
+    using Step = std::variant<RemoveCard, ReturnCard, MarkReviewed, Count, Uncount, Feedback, ActionSound, Sound,
+                              PushHistory, RemoveHistory, UpdateHistory, RecordTrashed, DiskUsageChanged, DemoAction,
+                              CheckBatchDone>;
+    std::vector<Step> steps;
+
+    ReviewChanges() = default;
+    ReviewChanges(std::initializer_list<Step> s) : steps(s) {}
+    ReviewChanges& operator<<(Step s)
+    {
+        steps.push_back(std::move(s));
+        return *this;
+    }
+    ReviewChanges& operator<<(const ReviewChanges& more)
+    {
+        steps.insert(steps.end(), more.steps.begin(), more.steps.end());
+        return *this;
+    }
+};
+
+// The decisions on the swipe review's cards and their undo. Each is given
+// what it needs of the review (the batch on show, the front card, the newest
+// history entry) and answers with the changes the review is to carry out,
+// through `changed`: at once where no work is needed, else when the work
+// lands. The file work runs on a worker of its own, one at a time;
+// meanwhile the card (or, for an undo, the review) is pending and further
+// decisions and undos are ignored, as input is while a card flies out.
+// Changes reach the review on the window's thread.
 class FlickdeckDecisions : public QObject {
     Q_OBJECT
 public:
-    static constexpr int maxUndo = 10;
-
-    // What the decisions do to the review they serve: its queue, its
-    // reviewed files, its counters, its result line and its sounds.
-    class Service {
-    public:
-        virtual ~Service() = default;
-        // The batch on show; work that lands after it was replaced leaves
-        // the new batch's queue and counters alone.
-        virtual Latest::Ticket currentBatch() const = 0;
-        virtual std::optional<FlickdeckFile> frontCard() const = 0;
-        virtual void removeFromQueue(const QUuid& id) = 0;
-        // The card back at the front of the queue, no longer reviewed.
-        virtual void returnToQueue(const FlickdeckFile& file) = 0;
-        virtual void markReviewed(const QString& path, bool reviewed) = 0;
-        // Counts a decision and the bytes it freed, or takes them back.
-        virtual void countDecision(FlickdeckAction action, qint64 reclaimed) = 0;
-        virtual void uncountDecision(FlickdeckAction action, qint64 reclaimed) = 0;
-        virtual void setLastActionFeedback(const QString& text) = 0;
-        virtual void playFeedback(FlickdeckAction action) = 0;
-        virtual void playSound(const QString& name) = 0;
-        // Tells when the last card of the batch has been decided.
-        virtual void checkBatchDone() = 0;
-    };
-
-    explicit FlickdeckDecisions(Service& service);
+    FlickdeckDecisions();
     ~FlickdeckDecisions() override;
 
-    void perform(FlickdeckAction action, const FlickdeckFile& file);
-    void ignoreCurrentItem();
-    void undoLastAction();
+    // `batch` is the batch on show: work that lands after it was replaced
+    // leaves the new batch's queue and counters alone.
+    void perform(FlickdeckAction action, const FlickdeckFile& file, const Latest::Ticket& batch);
+    void ignore(const std::optional<FlickdeckFile>& front);
+    void undo(const std::optional<HistoryItem>& newest, const Latest::Ticket& batch);
 
-    const QList<HistoryItem>& undoStack() const { return m_undo; }
-    void clearHistory();
     bool isPending() const { return m_pending.has_value(); }
     std::optional<QUuid> pendingFileId() const { return m_pending; }
     bool hasPendingLinks() const { return m_pendingLinks > 0; }
@@ -145,26 +209,23 @@ public:
 
 signals:
     void pendingChanged();
-    void historyChanged();
+    void changed(const kv::ReviewChanges& changes);
 
 private:
     void setPending(std::optional<QUuid> id);
     template <typename Work, typename Land>
     void runOnWorker(const QUuid& id, Work work, Land land);
-    void pushHistory(HistoryItem item);
-    void removeHistory(const QUuid& fileId);
-    HistoryItem* historyOf(const QUuid& fileId);
     void landTrashOrSort(FlickdeckAction action, const FlickdeckFile& file, const Latest::Ticket& batch,
                          const DecisionWork::Outcome& out);
     void landLinkPlan(const FlickdeckFile& file, const Latest::Ticket& batch, const DecisionWork::LinkPlan& plan);
-    void landUndo(const HistoryItem& item, const DecisionWork::UndoOutcome& out);
-    void undoLink(const HistoryItem& item);
-    void performDemo(FlickdeckAction action, const FlickdeckFile& file);
+    void landLink(const FlickdeckFile& file, const Latest::Ticket& batch, const FileIdentity& original,
+                  const Result<LinkedFile, LinkError>& r);
+    static ReviewChanges landUndo(const HistoryItem& item, const DecisionWork::UndoOutcome& out);
+    void undoLink(const HistoryItem& item, const Latest::Ticket& batch);
+    static ReviewChanges performDemo(FlickdeckAction action, const FlickdeckFile& file);
     // A decision that failed: its card comes back and the line says why.
-    void failed(const FlickdeckFile& file, const QString& message);
+    static ReviewChanges failed(const FlickdeckFile& file, const QString& message);
 
-    Service& m_service;
-    QList<HistoryItem> m_undo;
     std::optional<QUuid> m_pending;
     int m_pendingLinks = 0;
     QThreadPool m_pool;

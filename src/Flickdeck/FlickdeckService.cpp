@@ -16,10 +16,13 @@
 #include "Platform/Paths.h"
 #include "Platform/ProtectedPaths.h"
 #include "Platform/SystemSound.h"
+#include "Services/SessionStatsService.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QTimer>
+
+#include <variant>
 
 namespace kv {
 
@@ -53,6 +56,34 @@ FlickdeckFile cardFromWalk(const QString& path, const WalkEntry& e, const QDateT
     return f;
 }
 
+// Walks `folder` for a batch's cards: the regular files below it larger
+// than `minSize` that `card` makes a card of, until there are `cap`.
+// `descend` (called on the walker's threads) keeps the walk out of folders.
+using CardOf = std::function<std::optional<FlickdeckFile>(const QString& path, const WalkEntry& e)>;
+QList<FlickdeckFile> walkForCards(const QString& folder, qint64 minSize, qsizetype cap, const CardOf& card,
+                                  std::function<bool(const WalkEntry&)> descend = {})
+{
+    QList<FlickdeckFile> cards;
+    std::atomic<bool> stop = false;
+    WalkOptions o;
+    o.skipHidden = true;
+    o.entryPaths = false;
+    o.cancel = &stop;
+    o.shouldDescend = std::move(descend);
+    o.visit = [&](const WalkEntry& e) {
+        if (stop.load() || e.depth == 0 || !e.isRegular || e.logicalSize <= minSize)
+            return;
+        std::optional<FlickdeckFile> f = card(e.filePath(), e);
+        if (!f)
+            return;
+        cards << std::move(*f);
+        if (cards.size() >= cap)
+            stop = true;
+    };
+    FileWalker::walk(folder, o);
+    return cards;
+}
+
 } // namespace
 
 FlickdeckService& FlickdeckService::shared()
@@ -64,10 +95,10 @@ FlickdeckService& FlickdeckService::shared()
 FlickdeckService::FlickdeckService(QObject* parent, const QString& reviewedFile)
     : QObject(parent),
       m_reviewedStore(std::make_unique<ReviewedFilesStore>(reviewedFile)),
-      m_decisions(std::make_unique<FlickdeckDecisions>(static_cast<FlickdeckDecisions::Service&>(*this)))
+      m_decisions(std::make_unique<FlickdeckDecisions>())
 {
     connect(m_decisions.get(), &FlickdeckDecisions::pendingChanged, this, &FlickdeckService::pendingChanged);
-    connect(m_decisions.get(), &FlickdeckDecisions::historyChanged, this, &FlickdeckService::undoStackChanged);
+    connect(m_decisions.get(), &FlickdeckDecisions::changed, this, &FlickdeckService::apply);
     loadReviewedFiles();
     // A decision under way finishes, and the reviewed files reach the disk, before the application goes.
     if (QCoreApplication* app = QCoreApplication::instance())
@@ -262,13 +293,6 @@ void FlickdeckService::removeFromQueue(const QUuid& id)
     }
 }
 
-std::optional<FlickdeckFile> FlickdeckService::frontCard() const
-{
-    if (m_queue.isEmpty())
-        return std::nullopt;
-    return m_queue.first();
-}
-
 std::optional<FlickdeckFile> FlickdeckService::queuedFile(const QString& fileId) const
 {
     const QUuid id(fileId);
@@ -307,7 +331,7 @@ void FlickdeckService::clearSession()
 {
     m_batch.supersede();  // a batch still loading is dropped when it lands
     setQueue({});
-    m_decisions->clearHistory();
+    clearHistory();
     setStats({});
     setLastActionFeedback({});
 }
@@ -386,42 +410,31 @@ void FlickdeckService::scanForFiles(const QString& folder, bool viewableOnly, bo
     const ProtectedPaths protectedPaths = ProtectedPaths::current(ProtectedPaths::Reach::withUserSettings);
     loadBatch([folder, viewableOnly, excluded, linked, protectedPaths] {
         const QDateTime now = QDateTime::currentDateTime();
-        QList<FlickdeckFile> cards;
-        std::atomic<bool> stop = false;
-        WalkOptions o;
-        o.skipHidden = true;
-        o.entryPaths = false;
-        o.cancel = &stop;
         // Package contents, the sort folders and the link folders are never
         // offered, nor anything under a system path.
-        o.shouldDescend = [&protectedPaths](const WalkEntry& e) {
+        const auto descend = [&protectedPaths](const WalkEntry& e) {
             if (PackageFolders::isPackageName(e.name))
                 return false;
             if (e.name == QByteArrayView("Sorted") || e.name == QByteArrayView("Tetherfold"))
                 return false;
             return !protectedPaths.covers(e.filePath());
         };
-        o.visit = [&](const WalkEntry& e) {
-            if (stop.load() || e.depth == 0 || !e.isRegular || e.logicalSize <= minFileSize)
-                return;
-            const QString path = e.filePath();
+        const auto card = [&](const QString& path, const WalkEntry& e) -> std::optional<FlickdeckFile> {
             if (!excluded.isEmpty() && excluded.contains(path))
-                return;
+                return std::nullopt;
             if (path.contains(QLatin1String("/Sorted/")) || path.contains(QLatin1String("/Tetherfold/")))
-                return;
+                return std::nullopt;
             const bool viewable = viewableOn(path, FileKinds::CardViewable);
             if (viewableOnly && !viewable)
-                return;
+                return std::nullopt;
             if (protectedPaths.covers(path))
-                return;
+                return std::nullopt;
             FlickdeckFile f = cardFromWalk(path, e, now);
             f.isViewable = viewable;
             f.isManaged = linked.contains(path);
-            cards << f;
-            if (cards.size() >= maxQueueSize)
-                stop = true;
+            return f;
         };
-        FileWalker::walk(folder, o);
+        QList<FlickdeckFile> cards = walkForCards(folder, minFileSize, maxQueueSize, card, descend);
         sortLargestFirst(cards);
         return cards;
     }, done);
@@ -477,28 +490,17 @@ void FlickdeckService::loadDownloadsQueue(const QString& folder, const std::func
     const CommandRunner runner = commandRunner ? commandRunner : systemCommandRunner();
     loadBatch([folder, linked, reviewed, protectedPaths, where, runner] {
         const QDateTime now = QDateTime::currentDateTime();
-        QList<FlickdeckFile> cards;
-        std::atomic<bool> stop = false;
-        WalkOptions o;
-        o.skipHidden = true;
-        o.entryPaths = false;
-        o.cancel = &stop;
-        o.visit = [&](const WalkEntry& e) {
-            if (stop.load() || e.depth == 0 || !e.isRegular || e.logicalSize <= 10000)
-                return;
-            const QString path = e.filePath();
+        const auto card = [&](const QString& path, const WalkEntry& e) -> std::optional<FlickdeckFile> {
             if (!reviewed.isEmpty() && reviewed.contains(path))
-                return;
+                return std::nullopt;
             if (path.contains(QLatin1String("/Sorted/")) || protectedPaths.covers(path))
-                return;
+                return std::nullopt;
             FlickdeckFile f = cardFromWalk(path, e, now);
             f.isViewable = viewableOn(path, FileKinds::DownloadsViewable);
             f.isManaged = linked.contains(path);
-            cards << f;
-            if (cards.size() >= maxLoadedCards)
-                stop = true;
+            return f;
         };
-        FileWalker::walk(folder, o);
+        QList<FlickdeckFile> cards = walkForCards(folder, 10000, maxLoadedCards, card);
         // The installed applications are read only when an installer is
         // there to be matched: the scan reads package lists and runs tools.
         FlickdeckRules::InstalledAppNames installed;
@@ -587,11 +589,101 @@ bool FlickdeckService::performActionOn(const QString& action, const QString& fil
     return true;
 }
 
-void FlickdeckService::performAction(FlickdeckAction action, FlickdeckFile file) { m_decisions->perform(action, file); }
+void FlickdeckService::performAction(FlickdeckAction action, FlickdeckFile file)
+{
+    m_decisions->perform(action, file, m_batch.current());
+}
 
-void FlickdeckService::ignoreCurrentItem() { m_decisions->ignoreCurrentItem(); }
+void FlickdeckService::ignoreCurrentItem()
+{
+    m_decisions->ignore(m_queue.isEmpty() ? std::nullopt : std::optional<FlickdeckFile>(m_queue.first()));
+}
 
-void FlickdeckService::undoLastAction() { m_decisions->undoLastAction(); }
+void FlickdeckService::undoLastAction()
+{
+    m_decisions->undo(m_undo.isEmpty() ? std::nullopt : std::optional<HistoryItem>(m_undo.last()), m_batch.current());
+}
+
+namespace {
+
+template <typename... Fs>
+struct Overloaded : Fs... {
+    using Fs::operator()...;
+};
+template <typename... Fs>
+Overloaded(Fs...) -> Overloaded<Fs...>;
+
+} // namespace
+
+void FlickdeckService::apply(const ReviewChanges& changes)
+{
+    using C = ReviewChanges;
+    const auto step = Overloaded{
+        [this](const C::RemoveCard& s) { removeFromQueue(s.id); },
+        [this](const C::ReturnCard& s) { returnToQueue(s.file); },
+        [this](const C::MarkReviewed& s) { markReviewed(s.path, s.reviewed); },
+        [this](const C::Count& s) { countDecision(s.action, s.reclaimed); },
+        [this](const C::Uncount& s) { uncountDecision(s.action, s.reclaimed); },
+        [this](const C::Feedback& s) { setLastActionFeedback(s.text); },
+        [this](const C::ActionSound& s) { playFeedback(s.action); },
+        [this](const C::Sound& s) { playSound(s.name); },
+        [this](const C::PushHistory& s) { pushHistory(s.item); },
+        [this](const C::RemoveHistory& s) { removeHistory(s.fileId); },
+        [this](const C::UpdateHistory& s) {
+            if (HistoryItem* h = historyOf(s.fileId)) {
+                h->pending = s.pending;
+                if (s.reclaimed)
+                    h->reclaimed = *s.reclaimed;
+                emit undoStackChanged();
+            }
+        },
+        [](const C::RecordTrashed& s) { SessionStatsService::shared().recordFileTrashed(s.freed); },
+        [](const C::DiskUsageChanged&) {
+            NotificationCenter::defaultCenter().post(Notifications::diskUsageChanged);
+        },
+        [](const C::DemoAction& s) { DemoDataService::shared().simulateAction(s.bytes, s.action); },
+        [this](const C::CheckBatchDone&) { checkBatchDone(); },
+    };
+    for (const C::Step& s : changes.steps)
+        std::visit(step, s);
+}
+
+// --- the undo history ------------------------------------------------------
+
+void FlickdeckService::pushHistory(HistoryItem item)
+{
+    m_undo.append(std::move(item));
+    while (m_undo.size() > maxUndo)
+        m_undo.removeFirst();
+    emit undoStackChanged();
+}
+
+void FlickdeckService::removeHistory(const QUuid& fileId)
+{
+    for (qsizetype i = m_undo.size() - 1; i >= 0; --i) {
+        if (m_undo[i].file.id == fileId) {
+            m_undo.removeAt(i);
+            emit undoStackChanged();
+            return;
+        }
+    }
+}
+
+HistoryItem* FlickdeckService::historyOf(const QUuid& fileId)
+{
+    for (qsizetype i = m_undo.size() - 1; i >= 0; --i)
+        if (m_undo[i].file.id == fileId)
+            return &m_undo[i];
+    return nullptr;
+}
+
+void FlickdeckService::clearHistory()
+{
+    if (m_undo.isEmpty())
+        return;
+    m_undo.clear();
+    emit undoStackChanged();
+}
 
 void FlickdeckService::checkBatchDone()
 {

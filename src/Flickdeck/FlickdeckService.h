@@ -26,9 +26,11 @@ class ReviewedFilesStore;
 // A decision that fails (trash, link, sort) is shown in lastActionFeedback,
 // counted nowhere and its card comes back to the front of the queue; undo
 // says "Undid …" only once the file is back where it was. The decisions and
-// their undo are FlickdeckDecisions'; their file work runs on its worker,
-// and while it runs the card is pending (pendingFileId).
-class FlickdeckService : public QObject, private FlickdeckDecisions::Service {
+// their undo are FlickdeckDecisions': it is told what it needs of the review
+// and answers with the changes (ReviewChanges) that the service carries out
+// here, in their order. Their file work runs on its worker, and while it runs
+// the card is pending (pendingFileId).
+class FlickdeckService : public QObject {
     Q_OBJECT
     Q_PROPERTY(int queueCount READ queueCount NOTIFY queueChanged)
     Q_PROPERTY(QVariantMap topCard READ topCard NOTIFY queueChanged)
@@ -68,7 +70,7 @@ public:
     static constexpr int maxQueueSize = 50;
     static constexpr qint64 minFileSize = 100000;
     static constexpr int maxLoadedCards = 500;
-    static constexpr int maxUndo = FlickdeckDecisions::maxUndo;
+    static constexpr int maxUndo = 10;
 
     static FlickdeckService& shared();
     // Separate engines serve tests; `reviewedFile` empty keeps the reviewed
@@ -99,11 +101,11 @@ public:
     bool demoForceVictory() const { return m_demoForceVictory; }
     void setDemoForceVictory(bool on);
     QString lastActionFeedback() const { return m_feedback; }
-    void setLastActionFeedback(const QString& text) override;
+    void setLastActionFeedback(const QString& text);
     const QSet<QString>& reviewedFiles() const { return m_reviewed; }
     int reviewedCount() const { return int(m_reviewed.size()); }
-    const QList<HistoryItem>& undoStack() const { return m_decisions->undoStack(); }
-    int undoCount() const { return int(m_decisions->undoStack().size()); }
+    const QList<HistoryItem>& undoStack() const { return m_undo; }
+    int undoCount() const { return int(m_undo.size()); }
     QString pendingFileId() const;
     bool isDecisionPending() const { return m_decisions->isPending(); }
     const SessionStats& sessionStats() const { return m_stats; }
@@ -149,7 +151,7 @@ public:
 
     // Sounds and haptic feedback go through here ("Tink", "Basso", …): the
     // named sound plays, when it exists.
-    Q_INVOKABLE void playSound(const QString& name) override;
+    Q_INVOKABLE void playSound(const QString& name);
     // Where the Downloads queue's installer hints look for installed
     // applications (the App Manager's scan) and how that scan runs its
     // tools; unset, the machine's own. Tests point them at fixtures.
@@ -171,16 +173,22 @@ signals:
     void levelComplete();
 
 private:
-    // What the decisions do to this review.
-    Latest::Ticket currentBatch() const override { return m_batch.current(); }
-    std::optional<FlickdeckFile> frontCard() const override;
-    void removeFromQueue(const QUuid& id) override;
-    void returnToQueue(const FlickdeckFile& file) override;
-    void markReviewed(const QString& path, bool reviewed) override;
-    void countDecision(FlickdeckAction action, qint64 reclaimed) override;
-    void uncountDecision(FlickdeckAction action, qint64 reclaimed) override;
-    void playFeedback(FlickdeckAction a) override;
-    void checkBatchDone() override;
+    // Carries out what a decision, an exclusion or an undo changed, step by step.
+    void apply(const ReviewChanges& changes);
+    void removeFromQueue(const QUuid& id);
+    // The card back at the front of the queue, no longer reviewed.
+    void returnToQueue(const FlickdeckFile& file);
+    void markReviewed(const QString& path, bool reviewed);
+    // Counts a decision and the bytes it freed, or takes them back.
+    void countDecision(FlickdeckAction action, qint64 reclaimed);
+    void uncountDecision(FlickdeckAction action, qint64 reclaimed);
+    void playFeedback(FlickdeckAction a);
+    // Tells when the last card of the batch has been decided.
+    void checkBatchDone();
+    void pushHistory(HistoryItem item);
+    void removeHistory(const QUuid& fileId);
+    HistoryItem* historyOf(const QUuid& fileId);
+    void clearHistory();
 
     // Empties the queue, the undo stack, the statistics and the feedback.
     void clearSession();
@@ -209,6 +217,7 @@ private:
     QSet<QString> m_reviewed;
     std::unique_ptr<ReviewedFilesStore> m_reviewedStore;
     SessionStats m_stats;
+    QList<HistoryItem> m_undo;
     bool m_voice = true;
     bool m_showReviewed = false;
     Latest m_batch;   // a new batch or a demo switch supersedes the one before

@@ -35,8 +35,6 @@ Rectangle {
 
     FlickdeckViewModel {
         id: vm
-        swipeUpSetting: Settings.flickdeckActionUp
-        swipeDownSetting: Settings.flickdeckActionDown
         onFlyOut: (x, y) => { springAnim.stop(); flyX.to = x; flyY.to = y; flyAnim.restart() }
         onSpringBack: { flyAnim.stop(); springAnim.restart() }
         onHandedOver: { flyAnim.stop(); view.dragX = 0; view.dragY = 0 }

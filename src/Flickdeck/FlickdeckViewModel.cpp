@@ -2,6 +2,7 @@
 
 #include "Linking/LinkService.h"
 #include "Platform/Paths.h"
+#include "Platform/Settings.h"
 
 namespace kv {
 
@@ -27,22 +28,6 @@ void FlickdeckViewModel::setGameFocused(bool on)
         return;
     m_focused = on;
     emit gameFocusedChanged();
-}
-
-void FlickdeckViewModel::setSwipeUpSetting(const QString& s)
-{
-    if (s == m_up)
-        return;
-    m_up = s;
-    emit settingsChanged();
-}
-
-void FlickdeckViewModel::setSwipeDownSetting(const QString& s)
-{
-    if (s == m_down)
-        return;
-    m_down = s;
-    emit settingsChanged();
 }
 
 bool FlickdeckViewModel::canPerformAction(FlickdeckAction a, const FlickdeckFile& f)
@@ -72,7 +57,8 @@ void FlickdeckViewModel::handleSwipe(double dx, double dy)
         return;
     }
     const FlickdeckFile f = m_service->queue().first();
-    const std::optional<FlickdeckAction> a = FlickdeckRules::swipeDecision(dx, dy, m_up, m_down);
+    const std::optional<FlickdeckAction> a = FlickdeckRules::swipeDecision(dx, dy, Settings::shared().flickdeckActionUp(),
+                                                                        Settings::shared().flickdeckActionDown());
     if (!a || ((dx <= 100 && dx >= -100) && !canPerformAction(*a, f))) {
         emit springBack();
         return;

@@ -19,8 +19,6 @@ class FlickdeckViewModel : public QObject {
     Q_PROPERTY(QObject* service READ serviceObject WRITE setServiceObject NOTIFY serviceChanged)
     Q_PROPERTY(bool isGameFocused READ isGameFocused WRITE setGameFocused NOTIFY gameFocusedChanged)
     Q_PROPERTY(bool isFlyingOut READ isFlyingOut NOTIFY flyingOutChanged)
-    Q_PROPERTY(QString swipeUpSetting READ swipeUpSetting WRITE setSwipeUpSetting NOTIFY settingsChanged)
-    Q_PROPERTY(QString swipeDownSetting READ swipeDownSetting WRITE setSwipeDownSetting NOTIFY settingsChanged)
 public:
     static constexpr int flyOutMs = 300;
 
@@ -32,13 +30,10 @@ public:
     bool isGameFocused() const { return m_focused; }
     void setGameFocused(bool on);
     bool isFlyingOut() const { return m_flying.has_value(); }
-    QString swipeUpSetting() const { return m_up; }
-    void setSwipeUpSetting(const QString& s);
-    QString swipeDownSetting() const { return m_down; }
-    void setSwipeDownSetting(const QString& s);
 
     // A card drag ended at (dx, dy): a decision beyond 100 points, else the
-    // card springs back.
+    // card springs back. Up and down do what the settings
+    // "flickdeckActionUp" and "flickdeckActionDown" say at the time.
     Q_INVOKABLE void handleSwipe(double dx, double dy);
     // An arrow key, on-screen key or the joystick chose `action` ("keep", …).
     Q_INVOKABLE void triggerAction(const QString& action);
@@ -51,7 +46,6 @@ signals:
     void serviceChanged();
     void gameFocusedChanged();
     void flyingOutChanged();
-    void settingsChanged();
     // The screen animates the top card to (x, y) over 0.3 s, ease-out.
     void flyOut(double x, double y);
     // The screen springs the card back to the centre.
@@ -66,8 +60,6 @@ private:
 
     QPointer<FlickdeckService> m_service;
     bool m_focused = false;
-    QString m_up = QStringLiteral("Tetherfold");
-    QString m_down = QStringLiteral("Tidyloom");
     std::optional<std::pair<FlickdeckAction, FlickdeckFile>> m_flying;
     QTimer m_handOver;
 };

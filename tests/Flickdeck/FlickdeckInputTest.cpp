@@ -2,6 +2,7 @@
 #include "Flickdeck/FlickdeckViewModel.h"
 #include "Linking/LinkedFile.h"
 #include "Linking/LinkService.h"
+#include "Platform/Settings.h"
 #include "Platform/UserDefaults.h"
 #include "support/QmlTestSupport.h"
 #include "support/SoundLog.h"
@@ -69,13 +70,20 @@ TEST_F(FlickdeckInput, DragThresholdsAndSettings)
     EXPECT_EQ(fly.size(), 0);
     EXPECT_FALSE(vm.isGameFocused());  // a drag does not arm the keys
 
-    // "Skip" upwards keeps the file, and the card leaves to the right.
-    vm.setSwipeUpSetting("Skip");
+    // "Skip" upwards, as the settings say it now: keeps the file, and the
+    // card leaves to the right.
+    Settings::shared().setFlickdeckActionUp("Skip");
     vm.handleSwipe(0, -101);
+    UserDefaults::standard().remove(SettingsKeys::flickdeckActionUp);
     ASSERT_EQ(fly.size(), 1);
     EXPECT_EQ(fly[0][0].toDouble(), 1000);
     vm.finishFlyOut();
     EXPECT_EQ(engine.kept(), 1);
+    // Unset, up links the file.
+    vm.handleSwipe(0, -101);
+    ASSERT_EQ(fly.size(), 2);
+    EXPECT_EQ(fly[1][0].toDouble(), 0);
+    EXPECT_EQ(fly[1][1].toDouble(), -1000);
 }
 
 TEST_F(FlickdeckInput, AlreadyLinkedFilesAreRefused)
