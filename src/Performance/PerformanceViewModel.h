@@ -34,11 +34,11 @@ struct PerformanceMetrics {
 };
 
 // The state and the sampling of the performance screen: one tick a second
-// while the screen is shown and live (the "monitoringEnabled" setting; the
-// alert thresholds are settings too, read from Settings where they are used). The quick readings (/proc, the home
-// volume, disk counters) run in the tick; the ones that can stall (sensors,
-// battery, Wi-Fi and Bluetooth over the system bus) run on a worker, one at a
-// time each, and land when they are done.
+// while the screen is shown and live (the "monitoringEnabled" setting; it and
+// the alert thresholds are read from Settings where they are used). The quick
+// readings (/proc, the home volume, disk counters) run in the tick; the ones
+// that can stall (sensors, battery, Wi-Fi and Bluetooth over the system bus)
+// run on a worker, one at a time each, and land when they are done.
 class PerformanceViewModel : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool active READ active WRITE setActive NOTIFY activeChanged)
