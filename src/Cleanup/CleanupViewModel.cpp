@@ -14,8 +14,6 @@
 #include "Format/NameText.h"
 #include "Platform/FileDates.h"
 #include "Platform/NotificationCenter.h"
-#include "Platform/SavedFilters.h"
-#include "Platform/Settings.h"
 #include "Files/Trash.h"
 #include "Platform/Paths.h"
 
@@ -30,8 +28,6 @@
 namespace kv {
 
 namespace {
-
-const QString& savedFiltersKey = SettingsKeys::savedCleanupFilters;
 
 QString junkDateText(const std::optional<QDateTime>& d)
 {
@@ -155,9 +151,16 @@ void CleanupItemListModel::update(const QList<CleanableItem>& rows, const QSet<Q
 
 // ---- view model ---------------------------------------------------------------
 
-CleanupViewModel::CleanupViewModel(QObject* parent) : QObject(parent), m_model(this)
+CleanupViewModel::CleanupViewModel(QObject* parent)
+    : QObject(parent)
+    , m_filter(SettingsKeys::savedCleanupFilters,
+               [this] {
+                   emit filterChanged();
+                   rebuild();
+               })
+    , m_model(this)
 {
-    connect(&Settings::shared(), &Settings::savedCleanupFiltersChanged, this, &CleanupViewModel::savedFiltersChanged);
+    m_filter.announceSavedChanges(this, &CleanupViewModel::savedFiltersChanged);
 }
 
 void CleanupViewModel::setCleanupService(CleanupService* service)
@@ -172,33 +175,6 @@ void CleanupViewModel::setCleanupService(CleanupService* service)
     rebuild();
 }
 
-void CleanupViewModel::setFilterText(const QString& text)
-{
-    if (m_filter.text == text)
-        return;
-    m_filter.text = text;
-    emit filterChanged();
-    rebuild();
-}
-
-void CleanupViewModel::setIsExcludeFilter(bool on)
-{
-    if (m_filter.exclude == on)
-        return;
-    m_filter.exclude = on;
-    emit filterChanged();
-    rebuild();
-}
-
-void CleanupViewModel::setShowSelectedOnly(bool on)
-{
-    if (m_filter.selectedOnly == on)
-        return;
-    m_filter.selectedOnly = on;
-    emit filterChanged();
-    rebuild();
-}
-
 void CleanupViewModel::setSortOrder(CleanupSortOrder order)
 {
     if (m_sortOrder == order)
@@ -208,11 +184,7 @@ void CleanupViewModel::setSortOrder(CleanupSortOrder order)
     rebuild();
 }
 
-int CleanupViewModel::sortOrderIndex() const
-{
-    return int(std::find(allCleanupSortOrders.begin(), allCleanupSortOrders.end(), m_sortOrder) -
-               allCleanupSortOrders.begin());
-}
+int CleanupViewModel::sortOrderIndex() const { return orderIndex(allCleanupSortOrders, m_sortOrder); }
 
 void CleanupViewModel::setSortOrderIndex(int index)
 {
@@ -220,23 +192,7 @@ void CleanupViewModel::setSortOrderIndex(int index)
         setSortOrder(allCleanupSortOrders[size_t(index)]);
 }
 
-QStringList CleanupViewModel::sortOrderLabels()
-{
-    QStringList out;
-    for (CleanupSortOrder o : allCleanupSortOrders)
-        out << rawValue(o);
-    return out;
-}
-
-QStringList CleanupViewModel::savedFilters() const { return SavedFilters::read(savedFiltersKey); }
-
-void CleanupViewModel::addFilter(const QString& text)
-{
-    if (!text.isEmpty())
-        SavedFilters::add(savedFiltersKey, text);
-}
-
-void CleanupViewModel::removeFilter(const QString& text) { SavedFilters::remove(savedFiltersKey, text); }
+QStringList CleanupViewModel::sortOrderLabels() { return orderLabels(allCleanupSortOrders); }
 
 QList<CleanableItem> CleanupViewModel::sortedItems() const
 {
@@ -244,7 +200,7 @@ QList<CleanableItem> CleanupViewModel::sortedItems() const
     if (!m_service)
         return visible;
     for (const CleanableItem& item : m_service->cleanableItems())
-        if (m_filter.passes(item))
+        if (m_filter.value().passes(item))
             visible << item;
     return sortedCleanupItems(std::move(visible), m_sortOrder);
 }
@@ -361,22 +317,18 @@ bool CleanupViewModel::menuActsOnSelection(const QString& id) const
 
 QString CleanupViewModel::moveMenuTitle(const QString& id) const
 {
-    if (menuActsOnSelection(id))
-        return QStringLiteral("Move %1 Items to Folder...").arg(selectedCount());
-    return QStringLiteral("Move to Folder...");
+    return RowMenu::moveTitle(menuActsOnSelection(id) ? selectedCount() : 0);
 }
 
 QString CleanupViewModel::deleteMenuTitle(const QString& id) const
 {
     if (menuActsOnSelection(id))
-        return QStringLiteral("Move %1 Items to Trash").arg(selectedCount());
+        return RowMenu::trashTitle(selectedCount(), false);
     const auto item = itemFor(id);
     // The Trash cannot take the administrator's folders: they are emptied for good.
     if (item && (CleanupService::isInTrash(*item) || (m_service && m_service->needsAdministrator(*item))))
         return QStringLiteral("Delete Permanently...");
-    if (item && m_backedUp.contains(item->id))
-        return QStringLiteral("Move to Trash (✓ Backed Up)");
-    return QStringLiteral("Move to Trash");
+    return RowMenu::trashTitle(0, item && m_backedUp.contains(item->id));
 }
 
 QVariantMap CleanupViewModel::cleanupConfirmation() const

@@ -3,6 +3,7 @@
 #include "Cleanup/CleanupRules.h"
 #include "Cleanup/CleanupService.h"
 #include "Cleanup/ItemRows.h"
+#include "Cleanup/ListFilter.h"
 
 #include <QAbstractListModel>
 #include <QPointer>
@@ -61,12 +62,12 @@ public:
     CleanupService* cleanupService() const { return m_service; }
     void setCleanupService(CleanupService* service);
 
-    QString filterText() const { return m_filter.text; }
-    void setFilterText(const QString& text);
-    bool isExcludeFilter() const { return m_filter.exclude; }
-    void setIsExcludeFilter(bool on);
-    bool showSelectedOnly() const { return m_filter.selectedOnly; }
-    void setShowSelectedOnly(bool on);
+    QString filterText() const { return m_filter.value().text; }
+    void setFilterText(const QString& text) { m_filter.set(&CleanupFilter::text, text); }
+    bool isExcludeFilter() const { return m_filter.value().exclude; }
+    void setIsExcludeFilter(bool on) { m_filter.set(&CleanupFilter::exclude, on); }
+    bool showSelectedOnly() const { return m_filter.value().selectedOnly; }
+    void setShowSelectedOnly(bool on) { m_filter.set(&CleanupFilter::selectedOnly, on); }
     CleanupSortOrder sortOrder() const { return m_sortOrder; }
     void setSortOrder(CleanupSortOrder order);
     int sortOrderIndex() const;
@@ -74,9 +75,9 @@ public:
     static QStringList sortOrderLabels();
 
     // Saved filter texts under "savedCleanupFilters".
-    QStringList savedFilters() const;
-    Q_INVOKABLE void addFilter(const QString& text);
-    Q_INVOKABLE void removeFilter(const QString& text);
+    QStringList savedFilters() const { return m_filter.saved(); }
+    Q_INVOKABLE void addFilter(const QString& text) { m_filter.save(text); }
+    Q_INVOKABLE void removeFilter(const QString& text) { m_filter.forget(text); }
 
     CleanupItemListModel* itemsModel() { return &m_model; }
     // The rows as shown: safe section first, then review.
@@ -166,7 +167,7 @@ private:
 
     QPointer<CleanupService> m_service;
     QMetaObject::Connection m_serviceConnection;
-    CleanupFilter m_filter;
+    ListFilter<CleanupFilter> m_filter;
     CleanupSortOrder m_sortOrder = CleanupSortOrder::sizeDesc;
     QSet<QUuid> m_backedUp;
     QList<CleanableItem> m_pendingDeletes;

@@ -9,6 +9,18 @@
 
 namespace kv {
 
+QString RowMenu::moveTitle(int together)
+{
+    return together > 0 ? QStringLiteral("Move %1 Items to Folder...").arg(together) : QStringLiteral("Move to Folder...");
+}
+
+QString RowMenu::trashTitle(int together, bool backedUp)
+{
+    if (together > 0)
+        return QStringLiteral("Move %1 Items to Trash").arg(together);
+    return backedUp ? QStringLiteral("Move to Trash (✓ Backed Up)") : QStringLiteral("Move to Trash");
+}
+
 QString FolderMove::panelMessage(int count)
 {
     return QStringLiteral("Choose a destination folder for %1 item%2")

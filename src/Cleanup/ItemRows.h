@@ -47,6 +47,15 @@ protected:
     QList<Row> m_rows;
 };
 
+// The titles of a row's menu on those screens. The menu acts on the whole
+// selection while its row is selected with others: `together` is then the
+// number of items it acts on, 0 while it acts on its own row.
+namespace RowMenu {
+QString moveTitle(int together);
+// `backedUp`: the row's item was dragged out to a drop that took it.
+QString trashTitle(int together, bool backedUp);
+} // namespace RowMenu
+
 // "Move to Folder..." as those screens do it: the items wait while the
 // screen asks for the folder, then move one after another on a worker, each
 // outcome landing on the screen's thread as soon as it is known; once any

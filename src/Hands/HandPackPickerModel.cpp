@@ -2,32 +2,12 @@
 #include "Platform/Settings.h"
 
 #include "Hands/HandPackService.h"
-#include "Platform/UserDefaults.h"
 #include "Platform/Paths.h"
 
 
 namespace kv {
 
-HandPackPickerModel::HandPackPickerModel(QObject* parent) : QObject(parent)
-{
-    connect(&Settings::shared(), &Settings::selectedHandIdChanged, this, &HandPackPickerModel::selectedHandIdChanged);
-    connect(&Settings::shared(), &Settings::joystickLeftHandChanged, this, &HandPackPickerModel::leftHandModeChanged);
-}
-
-QString HandPackPickerModel::selectedHandId() const
-{
-    return Settings::shared().selectedHandId();
-}
-
-void HandPackPickerModel::setSelectedHandId(const QString& id)
-{
-    if (id != selectedHandId() || !UserDefaults::standard().contains(SettingsKeys::selectedHandId))
-        Settings::shared().setSelectedHandId(id);
-}
-
-bool HandPackPickerModel::leftHandMode() const { return Settings::shared().joystickLeftHand(); }
-
-void HandPackPickerModel::setLeftHandMode(bool on) { Settings::shared().setJoystickLeftHand(on); }
+HandPackPickerModel::HandPackPickerModel(QObject* parent) : QObject(parent) {}
 
 void HandPackPickerModel::setImportError(const QString& text)
 {
@@ -49,7 +29,7 @@ void HandPackPickerModel::importPack(const QString& file)
     }
     setImportError({});
     if (!result.value().hands.isEmpty())
-        setSelectedHandId(result.value().hands.first().id);
+        Settings::shared().setSelectedHandId(result.value().hands.first().id);
 }
 
 void HandPackPickerModel::chooserFailed(const QString& description)

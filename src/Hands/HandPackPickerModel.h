@@ -6,20 +6,15 @@
 namespace kv {
 
 // The hand picker's import: a pack chosen in the file chooser is installed
-// and its first hand selected; a failure is kept as the section's red text.
+// and its first hand selected ("selectedHandId", which the section reads and
+// writes through Settings); a failure is kept as the section's red text.
 class HandPackPickerModel : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString importError READ importError NOTIFY importErrorChanged)
-    Q_PROPERTY(QString selectedHandId READ selectedHandId WRITE setSelectedHandId NOTIFY selectedHandIdChanged)
-    Q_PROPERTY(bool leftHandMode READ leftHandMode WRITE setLeftHandMode NOTIFY leftHandModeChanged)
 public:
     explicit HandPackPickerModel(QObject* parent = nullptr);
 
     QString importError() const { return m_importError; }
-    QString selectedHandId() const;
-    void setSelectedHandId(const QString& id);
-    bool leftHandMode() const;
-    void setLeftHandMode(bool on);
 
     // `file` is a path or a file URL.
     Q_INVOKABLE void importPack(const QString& file);
@@ -30,8 +25,6 @@ public:
 
 signals:
     void importErrorChanged();
-    void selectedHandIdChanged();
-    void leftHandModeChanged();
 
 private:
     void setImportError(const QString& text);

@@ -39,9 +39,9 @@ ColumnLayout {
                 Layout.preferredWidth: 80
                 Layout.alignment: Qt.AlignHCenter | Qt.AlignTop
                 hand: modelData
-                isSelected: picker.selectedHandId === modelData.id
+                isSelected: Settings.selectedHandId === modelData.id
                 editable: modelData.category === "custom"
-                onSelectRequested: picker.selectedHandId = modelData.id
+                onSelectRequested: Settings.selectedHandId = modelData.id
                 onEditRequested: section.openCreator(modelData.id)
             }
         }
@@ -57,8 +57,8 @@ ColumnLayout {
         }
         Switch {
             objectName: "leftHandModeSwitch"
-            checked: picker.leftHandMode
-            onToggled: picker.leftHandMode = checked
+            checked: Settings.joystickLeftHand
+            onToggled: Settings.joystickLeftHand = checked
         }
     }
 

@@ -8,7 +8,6 @@ import Kestrelvault.Core
 // and free-disk alerts start.
 AppSheet {
     id: sheet
-    required property PerformanceViewModel viewModel
     width: 350
     height: 280
     background: Rectangle { color: Theme.sheetBackground; radius: 12; border.color: Theme.menuBorder }
@@ -27,8 +26,8 @@ AppSheet {
                 delegate: ColumnLayout {
                     Layout.fillWidth: true
                     spacing: 12
-                    readonly property real current: modelData.key === "cpu" ? sheet.viewModel.cpuThreshold
-                                                  : modelData.key === "memory" ? sheet.viewModel.memoryThreshold : sheet.viewModel.diskSpaceThreshold
+                    readonly property real current: modelData.key === "cpu" ? Settings.cpuThreshold
+                                                  : modelData.key === "memory" ? Settings.memoryThreshold : Settings.diskSpaceThreshold
                     RowLayout {
                         Text { text: modelData.label; color: Theme.secondaryLabel; font: Theme.font(Theme.bodySize) }
                         Item { Layout.fillWidth: true }
@@ -47,9 +46,9 @@ AppSheet {
                         Accessible.name: modelData.label.replace(/:$/, "")
                         FocusRing { parent: thresholdSlider.handle; target: thresholdSlider; radius: height / 2; outset: 2 }
                         onMoved: {
-                            if (modelData.key === "cpu") sheet.viewModel.cpuThreshold = value
-                            else if (modelData.key === "memory") sheet.viewModel.memoryThreshold = value
-                            else sheet.viewModel.diskSpaceThreshold = value
+                            if (modelData.key === "cpu") Settings.cpuThreshold = value
+                            else if (modelData.key === "memory") Settings.memoryThreshold = value
+                            else Settings.diskSpaceThreshold = value
                         }
                     }
                 }

@@ -89,11 +89,11 @@ Item {
                 AppSwitch {
                     id: liveSwitch
                     objectName: "liveSwitch"
-                    checked: vm.monitoringEnabled
-                    onToggled: vm.monitoringEnabled = checked
+                    checked: Settings.monitoringEnabled
+                    onToggled: Settings.monitoringEnabled = checked
                     scale: 0.7
                     // The label is the switch's name only; nothing beside it.
-                    Accessible.name: vm.monitoringEnabled ? "Live" : "Paused"
+                    Accessible.name: Settings.monitoringEnabled ? "Live" : "Paused"
                 }
                 SymbolButton {
                     objectName: "thresholdSettingsButton"
@@ -617,7 +617,6 @@ Item {
     AlertThresholdsSheet {
         id: thresholdSheet
         objectName: "thresholdSheet"
-        viewModel: vm
         onClosed: screen.showSettings = false
     }
 

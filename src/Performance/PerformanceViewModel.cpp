@@ -81,14 +81,10 @@ PerformanceViewModel::PerformanceViewModel(SMCService* smc, QObject* parent)
     // A key written anywhere (the settings window, another screen, QML's
     // Settings) reaches this screen through the key's own signal.
     Settings& settings = Settings::shared();
-    for (auto changed : {&Settings::monitoringEnabledChanged, &Settings::simulateIntelChanged})
-        connect(&settings, changed, this, &PerformanceViewModel::settingsChanged);
+    connect(&settings, &Settings::simulateIntelChanged, this, &PerformanceViewModel::isAppleSiliconChanged);
     for (auto changed :
          {&Settings::cpuThresholdChanged, &Settings::memoryThresholdChanged, &Settings::diskSpaceThresholdChanged})
-        connect(&settings, changed, this, [this] {
-            emit settingsChanged();
-            publishAlerts();
-        });
+        connect(&settings, changed, this, &PerformanceViewModel::publishAlerts);
 }
 
 PerformanceViewModel::~PerformanceViewModel()
@@ -115,27 +111,6 @@ void PerformanceViewModel::updateTimer()
         m_timer.start();
     else
         m_timer.stop();
-}
-
-bool PerformanceViewModel::monitoringEnabled() const { return Settings::shared().monitoringEnabled(); }
-void PerformanceViewModel::setMonitoringEnabled(bool on)
-{
-    Settings::shared().setMonitoringEnabled(on);
-}
-double PerformanceViewModel::cpuThreshold() const { return Settings::shared().cpuThreshold(); }
-void PerformanceViewModel::setCpuThreshold(double v)
-{
-    Settings::shared().setCpuThreshold(v);
-}
-double PerformanceViewModel::memoryThreshold() const { return Settings::shared().memoryThreshold(); }
-void PerformanceViewModel::setMemoryThreshold(double v)
-{
-    Settings::shared().setMemoryThreshold(v);
-}
-double PerformanceViewModel::diskSpaceThreshold() const { return Settings::shared().diskSpaceThreshold(); }
-void PerformanceViewModel::setDiskSpaceThreshold(double v)
-{
-    Settings::shared().setDiskSpaceThreshold(v);
 }
 
 bool PerformanceViewModel::isAppleSilicon() const
@@ -204,8 +179,10 @@ QVariantList PerformanceViewModel::disks() const
 
 QList<Perf::HealthAlert> PerformanceViewModel::activeAlerts() const
 {
+    const Settings& settings = Settings::shared();
     return Perf::activeAlerts(m_metrics.cpuUsage, m_metrics.memoryUsage, m_metrics.diskFreePercent,
-                              Perf::Thresholds{cpuThreshold(), memoryThreshold(), diskSpaceThreshold()});
+                              Perf::Thresholds{settings.cpuThreshold(), settings.memoryThreshold(),
+                                               settings.diskSpaceThreshold()});
 }
 
 void PerformanceViewModel::publishAlerts()
@@ -367,7 +344,7 @@ void PerformanceViewModel::screenRemoved()
 
 void PerformanceViewModel::updateMetrics()
 {
-    if (!monitoringEnabled())
+    if (!Settings::shared().monitoringEnabled())
         return;
     if (DemoDataService::isDemoMode()) {
         PerformanceMetrics m;

@@ -34,18 +34,15 @@ struct PerformanceMetrics {
 };
 
 // The state and the sampling of the performance screen: one tick a second
-// while the screen is shown and live. The quick readings (/proc, the home
-// volume, disk counters) run in the tick; the ones that can stall (sensors,
-// battery, Wi-Fi and Bluetooth over the system bus) run on a worker, one at a
-// time each, and land when they are done.
+// while the screen is shown and live (the "monitoringEnabled" setting; it and
+// the alert thresholds are read from Settings where they are used). The quick
+// readings (/proc, the home volume, disk counters) run in the tick; the ones
+// that can stall (sensors, battery, Wi-Fi and Bluetooth over the system bus)
+// run on a worker, one at a time each, and land when they are done.
 class PerformanceViewModel : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool active READ active WRITE setActive NOTIFY activeChanged)
-    Q_PROPERTY(bool monitoringEnabled READ monitoringEnabled WRITE setMonitoringEnabled NOTIFY settingsChanged)
-    Q_PROPERTY(double cpuThreshold READ cpuThreshold WRITE setCpuThreshold NOTIFY settingsChanged)
-    Q_PROPERTY(double memoryThreshold READ memoryThreshold WRITE setMemoryThreshold NOTIFY settingsChanged)
-    Q_PROPERTY(double diskSpaceThreshold READ diskSpaceThreshold WRITE setDiskSpaceThreshold NOTIFY settingsChanged)
-    Q_PROPERTY(bool isAppleSilicon READ isAppleSilicon NOTIFY settingsChanged)
+    Q_PROPERTY(bool isAppleSilicon READ isAppleSilicon NOTIFY isAppleSiliconChanged)
     Q_PROPERTY(QString processorVendor READ processorVendor CONSTANT)
     Q_PROPERTY(QString startupDisk READ startupDisk NOTIFY startupDiskChanged)
 
@@ -82,14 +79,6 @@ public:
 
     bool active() const { return m_active; }
     void setActive(bool on);
-    bool monitoringEnabled() const;
-    void setMonitoringEnabled(bool on);
-    double cpuThreshold() const;
-    void setCpuThreshold(double v);
-    double memoryThreshold() const;
-    void setMemoryThreshold(double v);
-    double diskSpaceThreshold() const;
-    void setDiskSpaceThreshold(double v);
     bool isAppleSilicon() const;
     static QString processorVendor();
     QString startupDisk() const;
@@ -154,7 +143,7 @@ public:
 
 signals:
     void activeChanged();
-    void settingsChanged();
+    void isAppleSiliconChanged();
     void sampleChanged();
     void alertsChanged();
     void statusChanged();

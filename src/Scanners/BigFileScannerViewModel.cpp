@@ -14,8 +14,6 @@
 #include "Platform/FileDates.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/Paths.h"
-#include "Platform/SavedFilters.h"
-#include "Platform/Settings.h"
 #include "Files/Trash.h"
 #include "Platform/Workspace.h"
 #include "Scanners/DuplicateService.h"
@@ -94,9 +92,15 @@ void BigFileListModel::update(const QList<BigFile>& rows, const QSet<QUuid>& sel
 
 // The screen
 
-BigFileScannerViewModel::BigFileScannerViewModel(QObject* parent) : QObject(parent), m_scanPath(Paths::home())
+BigFileScannerViewModel::BigFileScannerViewModel(QObject* parent)
+    : QObject(parent)
+    , m_scanPath(Paths::home())
+    , m_filter(savedFiltersKey,
+               [this] {
+                   emit filterChanged();
+                   rebuild();
+               })
 {
-    m_filter.hideLinked = true;
     linkedPaths = [] { return LinkService::shared().linkedOriginalPaths(); };
     NotificationCenter::defaultCenter().addObserver(Notifications::demoModeChanged, this, [this](const QVariant&) {
         if (DemoDataService::isDemoMode()) {
@@ -108,7 +112,7 @@ BigFileScannerViewModel::BigFileScannerViewModel(QObject* parent) : QObject(pare
             emit scanChanged();
         }
     });
-    connect(&Settings::shared(), &Settings::savedBigFileFiltersChanged, this, &BigFileScannerViewModel::savedFiltersChanged);
+    m_filter.announceSavedChanges(this, &BigFileScannerViewModel::savedFiltersChanged);
     connect(&LinkService::shared(), &LinkService::linkedFilesChanged, this, &BigFileScannerViewModel::rebuild);
 }
 
@@ -131,11 +135,7 @@ QString BigFileScannerViewModel::minSizeText() const
     return QStringLiteral("%1 MB").arg(qint64(m_minSizeGB * 1000));
 }
 
-int BigFileScannerViewModel::sortOrderIndex() const
-{
-    return int(std::find(allBigFileSortOrders.begin(), allBigFileSortOrders.end(), m_sortOrder) -
-               allBigFileSortOrders.begin());
-}
+int BigFileScannerViewModel::sortOrderIndex() const { return orderIndex(allBigFileSortOrders, m_sortOrder); }
 
 void BigFileScannerViewModel::setSortOrderIndex(int index)
 {
@@ -146,57 +146,11 @@ void BigFileScannerViewModel::setSortOrderIndex(int index)
     rebuild();
 }
 
-QStringList BigFileScannerViewModel::sortOrderLabels()
-{
-    QStringList out;
-    for (BigFileSortOrder o : allBigFileSortOrders)
-        out << rawValue(o);
-    return out;
-}
-
-void BigFileScannerViewModel::setFilterText(const QString& text)
-{
-    if (m_filter.text == text)
-        return;
-    m_filter.text = text;
-    emit filterChanged();
-    rebuild();
-}
-
-void BigFileScannerViewModel::setIsExcludeFilter(bool on)
-{
-    if (m_filter.exclude == on)
-        return;
-    m_filter.exclude = on;
-    emit filterChanged();
-    rebuild();
-}
-
-void BigFileScannerViewModel::setShowSelectedOnly(bool on)
-{
-    if (m_filter.selectedOnly == on)
-        return;
-    m_filter.selectedOnly = on;
-    emit filterChanged();
-    rebuild();
-}
-
-void BigFileScannerViewModel::setHideLinkedFiles(bool on)
-{
-    if (m_filter.hideLinked == on)
-        return;
-    m_filter.hideLinked = on;
-    emit filterChanged();
-    rebuild();
-}
-
-QStringList BigFileScannerViewModel::savedFilters() const { return SavedFilters::read(savedFiltersKey); }
-void BigFileScannerViewModel::addFilter(const QString& text) { SavedFilters::add(savedFiltersKey, text); }
-void BigFileScannerViewModel::removeFilter(const QString& text) { SavedFilters::remove(savedFiltersKey, text); }
+QStringList BigFileScannerViewModel::sortOrderLabels() { return orderLabels(allBigFileSortOrders); }
 
 QList<BigFile> BigFileScannerViewModel::sortedFiles() const
 {
-    return sortedBigFiles(m_bigFiles, m_filter, m_selected, linkedPaths ? linkedPaths() : QSet<QString>(), m_sortOrder);
+    return sortedBigFiles(m_bigFiles, m_filter.value(), m_selected, linkedPaths ? linkedPaths() : QSet<QString>(), m_sortOrder);
 }
 
 QString BigFileScannerViewModel::countText() const
@@ -350,8 +304,7 @@ bool BigFileScannerViewModel::actsOnSelection(const QString& id) const
 
 QString BigFileScannerViewModel::moveMenuTitle(const QString& id) const
 {
-    return actsOnSelection(id) ? QStringLiteral("Move %1 Items to Folder...").arg(m_selected.size())
-                               : QStringLiteral("Move to Folder...");
+    return RowMenu::moveTitle(actsOnSelection(id) ? selectedCount() : 0);
 }
 
 QString BigFileScannerViewModel::linkMenuTitle(const QString& id) const
@@ -362,9 +315,7 @@ QString BigFileScannerViewModel::linkMenuTitle(const QString& id) const
 
 QString BigFileScannerViewModel::trashMenuTitle(const QString& id) const
 {
-    if (actsOnSelection(id))
-        return QStringLiteral("Move %1 Items to Trash").arg(m_selected.size());
-    return m_backedUp.contains(uuidOf(id)) ? QStringLiteral("Move to Trash (✓ Backed Up)") : QStringLiteral("Move to Trash");
+    return RowMenu::trashTitle(actsOnSelection(id) ? selectedCount() : 0, m_backedUp.contains(uuidOf(id)));
 }
 
 QString BigFileScannerViewModel::trashTip(const QString& id) const

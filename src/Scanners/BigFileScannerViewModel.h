@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Cleanup/ItemRows.h"
+#include "Cleanup/ListFilter.h"
 #include "Platform/Background.h"
 #include "Platform/SettingsKeys.h"
 #include "Scanners/BigFileList.h"
@@ -86,17 +87,17 @@ public:
     int sortOrderIndex() const;
     void setSortOrderIndex(int index);
     static QStringList sortOrderLabels();
-    QString filterText() const { return m_filter.text; }
-    void setFilterText(const QString& text);
-    bool isExcludeFilter() const { return m_filter.exclude; }
-    void setIsExcludeFilter(bool on);
-    bool showSelectedOnly() const { return m_filter.selectedOnly; }
-    void setShowSelectedOnly(bool on);
-    bool hideLinkedFiles() const { return m_filter.hideLinked; }
-    void setHideLinkedFiles(bool on);
-    QStringList savedFilters() const;
-    Q_INVOKABLE void addFilter(const QString& text);
-    Q_INVOKABLE void removeFilter(const QString& text);
+    QString filterText() const { return m_filter.value().text; }
+    void setFilterText(const QString& text) { m_filter.set(&BigFileFilter::text, text); }
+    bool isExcludeFilter() const { return m_filter.value().exclude; }
+    void setIsExcludeFilter(bool on) { m_filter.set(&BigFileFilter::exclude, on); }
+    bool showSelectedOnly() const { return m_filter.value().selectedOnly; }
+    void setShowSelectedOnly(bool on) { m_filter.set(&BigFileFilter::selectedOnly, on); }
+    bool hideLinkedFiles() const { return m_filter.value().hideLinked; }
+    void setHideLinkedFiles(bool on) { m_filter.set(&BigFileFilter::hideLinked, on); }
+    QStringList savedFilters() const { return m_filter.saved(); }
+    Q_INVOKABLE void addFilter(const QString& text) { m_filter.save(text); }
+    Q_INVOKABLE void removeFilter(const QString& text) { m_filter.forget(text); }
 
     BigFileListModel* filesModel() { return &m_model; }
     // The shown list, filtered and ordered afresh from the scan's result.
@@ -194,7 +195,7 @@ private:
     QString m_scanPath;
     double m_minSizeGB = 0.1;
     BigFileSortOrder m_sortOrder = BigFileSortOrder::sizeDesc;
-    BigFileFilter m_filter;
+    ListFilter<BigFileFilter> m_filter;
     QSet<QUuid> m_selected;
     QSet<QUuid> m_backedUp;
     FolderMove m_move;

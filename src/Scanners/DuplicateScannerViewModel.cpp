@@ -8,8 +8,6 @@
 #include "Format/NameText.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/Paths.h"
-#include "Platform/SavedFilters.h"
-#include "Platform/Settings.h"
 #include "Platform/Workspace.h"
 #include "Scanners/FileTypes.h"
 
@@ -106,14 +104,21 @@ void DuplicateGroupListModel::update(const QList<DuplicateGroup>& rows, const QS
 
 // The screen
 
-DuplicateScannerViewModel::DuplicateScannerViewModel(QObject* parent) : QObject(parent), m_scanPath(Paths::home())
+DuplicateScannerViewModel::DuplicateScannerViewModel(QObject* parent)
+    : QObject(parent)
+    , m_scanPath(Paths::home())
+    , m_filter(savedFiltersKey,
+               [this] {
+                   emit filterChanged();
+                   rebuild();
+               })
 {
     setService(&DuplicateService::shared());
     NotificationCenter::defaultCenter().addObserver(Notifications::demoModeChanged, this, [this](const QVariant&) {
         if (DemoDataService::isDemoMode())
             startScan();
     });
-    connect(&Settings::shared(), &Settings::savedDuplicateFiltersChanged, this, &DuplicateScannerViewModel::savedFiltersChanged);
+    m_filter.announceSavedChanges(this, &DuplicateScannerViewModel::savedFiltersChanged);
 }
 
 void DuplicateScannerViewModel::setService(DuplicateService* service)
@@ -152,34 +157,6 @@ void DuplicateScannerViewModel::setSortOrderIndex(int index)
     rebuild();
 }
 
-void DuplicateScannerViewModel::setFilterText(const QString& text)
-{
-    if (m_filterText == text)
-        return;
-    m_filterText = text;
-    emit filterChanged();
-    rebuild();
-}
-
-void DuplicateScannerViewModel::setIsExcludeFilter(bool on)
-{
-    if (m_exclude == on)
-        return;
-    m_exclude = on;
-    emit filterChanged();
-    rebuild();
-}
-
-QStringList DuplicateScannerViewModel::savedFilters() const { return SavedFilters::read(savedFiltersKey); }
-
-void DuplicateScannerViewModel::addFilter(const QString& text)
-{
-    if (!text.isEmpty())
-        SavedFilters::add(savedFiltersKey, text);
-}
-
-void DuplicateScannerViewModel::removeFilter(const QString& text) { SavedFilters::remove(savedFiltersKey, text); }
-
 QString DuplicateScannerViewModel::idleText() const
 {
     const QString status = m_service ? m_service->statusMessage() : QString();
@@ -191,13 +168,14 @@ QList<DuplicateGroup> DuplicateScannerViewModel::sortedGroups() const
     QList<DuplicateGroup> kept;
     if (!m_service)
         return kept;
+    const DuplicateNameFilter& filter = m_filter.value();
     for (const DuplicateGroup& g : m_service->duplicateGroups()) {
-        if (!m_filterText.isEmpty()) {
+        if (!filter.text.isEmpty()) {
             // Only file names are searched, not the folders above them.
             const bool matches = std::any_of(g.files.begin(), g.files.end(), [&](const DuplicateFile& f) {
-                return Paths::fileName(f.path).contains(m_filterText, Qt::CaseInsensitive);
+                return Paths::fileName(f.path).contains(filter.text, Qt::CaseInsensitive);
             });
-            if (matches == m_exclude)
+            if (matches == filter.exclude)
                 continue;
         }
         kept << g;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Cleanup/ListFilter.h"
 #include "Platform/SettingsKeys.h"
 #include "Scanners/DuplicateService.h"
 
@@ -13,6 +14,13 @@ namespace kv {
 
 
 enum class DupSortOrder { size, type };
+
+// The name filter of the Duplicate Finder: a group is kept when any of its
+// files' names holds `text` (either case), or, with `exclude`, when none does.
+struct DuplicateNameFilter {
+    QString text;
+    bool exclude = false;
+};
 
 // The groups the Duplicate Finder shows, each with what its card draws.
 class DuplicateGroupListModel : public QAbstractListModel {
@@ -70,13 +78,13 @@ public:
     DupSortOrder sortOrder() const { return m_sortOrder; }
     int sortOrderIndex() const { return int(m_sortOrder); }
     void setSortOrderIndex(int index);
-    QString filterText() const { return m_filterText; }
-    void setFilterText(const QString& text);
-    bool isExcludeFilter() const { return m_exclude; }
-    void setIsExcludeFilter(bool on);
-    QStringList savedFilters() const;
-    Q_INVOKABLE void addFilter(const QString& text);
-    Q_INVOKABLE void removeFilter(const QString& text);
+    QString filterText() const { return m_filter.value().text; }
+    void setFilterText(const QString& text) { m_filter.set(&DuplicateNameFilter::text, text); }
+    bool isExcludeFilter() const { return m_filter.value().exclude; }
+    void setIsExcludeFilter(bool on) { m_filter.set(&DuplicateNameFilter::exclude, on); }
+    QStringList savedFilters() const { return m_filter.saved(); }
+    Q_INVOKABLE void addFilter(const QString& text) { m_filter.save(text); }
+    Q_INVOKABLE void removeFilter(const QString& text) { m_filter.forget(text); }
 
     DuplicateGroupListModel* groupsModel() { return &m_model; }
     bool hasGroups() const { return m_service && !m_service->duplicateGroups().isEmpty(); }
@@ -123,8 +131,7 @@ private:
     QString m_scanPath;
     int m_minSizeMB = 1;
     DupSortOrder m_sortOrder = DupSortOrder::size;
-    QString m_filterText;
-    bool m_exclude = false;
+    ListFilter<DuplicateNameFilter> m_filter;
     QSet<QUuid> m_expanded;
     qsizetype m_lastGroupCount = 0;
     DuplicateGroupListModel m_model;

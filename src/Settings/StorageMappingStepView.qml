@@ -22,7 +22,7 @@ WizardStep {
     }
     Component.onCompleted: vm.scanForCandidates()
 
-    readonly property bool sandbox: vm.isSandboxMode
+    readonly property bool sandbox: Settings.isMappingSandboxMode
 
     // Target drive card
     Rectangle {
@@ -51,9 +51,9 @@ WizardStep {
                 AppSwitch {
                     objectName: "sandboxSwitch"
                     Accessible.name: "Sandbox Mode"
-                    checked: vm.isSandboxMode
+                    checked: Settings.isMappingSandboxMode
                     palette.dark: Theme.green
-                    onToggled: vm.isSandboxMode = checked
+                    onToggled: Settings.isMappingSandboxMode = checked
                 }
             }
         }

@@ -14,8 +14,10 @@ namespace kv {
 
 StorageMappingViewModel::StorageMappingViewModel(QObject* parent) : QObject(parent)
 {
+    // The sandbox lists made-up folders on a made-up drive: a switch of it
+    // lists the candidates again.
     connect(&Settings::shared(), &Settings::isMappingSandboxModeChanged, this,
-            &StorageMappingViewModel::sandboxModeChanged);
+            &StorageMappingViewModel::scanForCandidates);
 }
 
 LinkService& StorageMappingViewModel::linkService() const
@@ -53,14 +55,6 @@ bool StorageMappingViewModel::canStart() const
 }
 
 bool StorageMappingViewModel::isSandboxMode() const { return Settings::shared().isMappingSandboxMode(); }
-
-void StorageMappingViewModel::setSandboxMode(bool on)
-{
-    if (on == isSandboxMode())
-        return;
-    Settings::shared().setIsMappingSandboxMode(on);
-    scanForCandidates();
-}
 
 void StorageMappingViewModel::scanForCandidates()
 {

@@ -27,7 +27,6 @@ class StorageMappingViewModel : public QObject {
     Q_PROPERTY(QString totalReclaimText READ totalReclaimText NOTIFY candidatesChanged)
     Q_PROPERTY(bool spaceRuleFails READ spaceRuleFails NOTIFY candidatesChanged)
     Q_PROPERTY(bool canStart READ canStart NOTIFY candidatesChanged)
-    Q_PROPERTY(bool isSandboxMode READ isSandboxMode WRITE setSandboxMode NOTIFY sandboxModeChanged)
 public:
     explicit StorageMappingViewModel(QObject* parent = nullptr);
 
@@ -44,8 +43,6 @@ public:
     QString totalReclaimText() const;
     bool spaceRuleFails() const { return StorageMapping::spaceRuleFails(m_target, totalReclaimSize()); }
     bool canStart() const;
-    bool isSandboxMode() const;
-    void setSandboxMode(bool on);
 
     Q_INVOKABLE void scanForCandidates();
     Q_INVOKABLE void setSelected(int index, bool selected);
@@ -60,13 +57,14 @@ public:
 signals:
     void candidatesChanged();
     void stateChanged();
-    void sandboxModeChanged();
     // A run or a refusal that the user must hear of ("Mapping Error").
     void errorRaised(const QString& message);
     // Every chosen folder has been moved: the wizard goes on.
     void mappingFinished();
 
 private:
+    // The "isMappingSandboxMode" setting (the view's switch writes it through Settings).
+    bool isSandboxMode() const;
     void performMapping(const QList<StorageMapping::Candidate>& selected);
     void mapNext(int index, const Latest::Ticket& run);
     void failRun(const QString& message);

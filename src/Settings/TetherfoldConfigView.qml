@@ -50,14 +50,14 @@ WizardStep {
                 AppSwitch {
                     objectName: "tetherfoldEnabledSwitch"
                     Accessible.name: "Enable Tetherfold Engine"
-                    checked: vm.tetherfoldEnabled
+                    checked: Settings.tetherfoldEnabled
                     palette.dark: Theme.purple
-                    onToggled: vm.tetherfoldEnabled = checked
+                    onToggled: Settings.tetherfoldEnabled = checked
                 }
             }
-            Rectangle { visible: vm.tetherfoldEnabled; Layout.fillWidth: true; implicitHeight: 1; color: Theme.withAlpha(Theme.white, 0.1) }
+            Rectangle { visible: Settings.tetherfoldEnabled; Layout.fillWidth: true; implicitHeight: 1; color: Theme.withAlpha(Theme.white, 0.1) }
             ColumnLayout {
-                visible: vm.tetherfoldEnabled
+                visible: Settings.tetherfoldEnabled
                 spacing: 8
                 Layout.fillWidth: true
                 Text { text: "Where should we store your files?"; color: Theme.white; font: Theme.font(Theme.headlineSize, Font.DemiBold) }
@@ -73,7 +73,7 @@ WizardStep {
             // Scanning
             RowLayout {
                 objectName: "scanningRow"
-                visible: vm.tetherfoldEnabled && vm.isScanning
+                visible: Settings.tetherfoldEnabled && vm.isScanning
                 Layout.fillWidth: true
                 Layout.margins: 20
                 LoadingIndicator { size: 16 }
@@ -81,7 +81,7 @@ WizardStep {
             }
             // Drives found
             ColumnLayout {
-                visible: vm.tetherfoldEnabled && !vm.isScanning && vm.availableDrives.length > 0
+                visible: Settings.tetherfoldEnabled && !vm.isScanning && vm.availableDrives.length > 0
                 Layout.fillWidth: true
                 Layout.fillHeight: true
                 spacing: 4
@@ -125,8 +125,8 @@ WizardStep {
                             delegate: DriveSelectionCard {
                                 required property var modelData
                                 drive: modelData
-                                isSelected: vm.targetPath === modelData.path
-                                onSelect: vm.targetPath = modelData.path
+                                isSelected: Settings.tetherfoldTarget === modelData.path
+                                onSelect: Settings.tetherfoldTarget = modelData.path
                                 onIsSelectedChanged: {
                                     if (isSelected)
                                         driveList.chosen = this
@@ -151,7 +151,7 @@ WizardStep {
             }
             // Nothing found
             Rectangle {
-                visible: vm.tetherfoldEnabled && !vm.isScanning && vm.availableDrives.length === 0
+                visible: Settings.tetherfoldEnabled && !vm.isScanning && vm.availableDrives.length === 0
                 Layout.fillWidth: true
                 implicitHeight: empty.implicitHeight + 32
                 radius: 12
@@ -177,7 +177,7 @@ WizardStep {
             }
             AppButton {
                 objectName: "adoptDriveLink"
-                visible: vm.tetherfoldEnabled
+                visible: Settings.tetherfoldEnabled
                 style: "plain"
                 tint: Theme.linkText
                 symbol: "arrow.triangle.2.circlepath"
@@ -188,9 +188,9 @@ WizardStep {
             Text {
                 objectName: "targetPathText"
                 // A chosen folder has no card to show it.
-                visible: vm.tetherfoldEnabled && vm.targetPath !== "" && !vm.targetIsListedDrive
+                visible: Settings.tetherfoldEnabled && Settings.tetherfoldTarget !== "" && !vm.targetIsListedDrive
                 Layout.fillWidth: true
-                text: "Target: " + vm.targetPath
+                text: "Target: " + Settings.tetherfoldTarget
                 color: Theme.secondaryText
                 font: Theme.font(Theme.captionSize)
                 elide: Text.ElideMiddle
@@ -223,7 +223,7 @@ WizardStep {
         objectName: "tetherfoldFolderPicker"
         title: "Choose the external drive or folder to use with Tetherfold."
         acceptLabel: "Select Tetherfold Target"
-        startFolder: vm.targetPath
+        startFolder: Settings.tetherfoldTarget
         canCreateFolders: true
         onFolderChosen: (path) => vm.selectFolder(path)
     }

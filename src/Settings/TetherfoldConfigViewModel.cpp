@@ -3,7 +3,6 @@
 #include "Format/ByteFormat.h"
 #include "Platform/Background.h"
 #include "Platform/Settings.h"
-#include "Platform/UserDefaults.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -18,25 +17,15 @@ TetherfoldConfigViewModel::TetherfoldConfigViewModel(QObject* parent) : QObject(
     connect(&Settings::shared(), &Settings::tetherfoldTargetChanged, this, &TetherfoldConfigViewModel::settingsChanged);
 }
 
-bool TetherfoldConfigViewModel::tetherfoldEnabled() const { return Settings::shared().tetherfoldEnabled(); }
-
-void TetherfoldConfigViewModel::setTetherfoldEnabled(bool on)
+bool TetherfoldConfigViewModel::nextEnabled() const
 {
-    if (on != tetherfoldEnabled() || !UserDefaults::standard().contains(enabledKey))
-        Settings::shared().setTetherfoldEnabled(on);
-}
-
-QString TetherfoldConfigViewModel::targetPath() const { return Settings::shared().tetherfoldTarget(); }
-
-void TetherfoldConfigViewModel::setTargetPath(const QString& path)
-{
-    if (path != targetPath())
-        Settings::shared().setTetherfoldTarget(path);
+    const Settings& settings = Settings::shared();
+    return !settings.tetherfoldEnabled() || !settings.tetherfoldTarget().isEmpty();
 }
 
 bool TetherfoldConfigViewModel::targetIsListedDrive() const
 {
-    const QString target = targetPath();
+    const QString target = Settings::shared().tetherfoldTarget();
     return std::any_of(m_drives.begin(), m_drives.end(), [&](const DriveScan::DriveInfo& d) { return d.path == target; });
 }
 
@@ -74,10 +63,10 @@ void TetherfoldConfigViewModel::apply(const QList<DriveScan::DriveInfo>& drives)
     m_scanning = false;
     emit scanChanged();
     emit settingsChanged();
-    if (targetPath().isEmpty())
+    if (Settings::shared().tetherfoldTarget().isEmpty())
         for (const DriveScan::DriveInfo& d : m_drives)
             if (d.isRecommended && d.isWritable) {
-                setTargetPath(d.path);
+                Settings::shared().setTetherfoldTarget(d.path);
                 break;
             }
 }
@@ -85,7 +74,7 @@ void TetherfoldConfigViewModel::apply(const QList<DriveScan::DriveInfo>& drives)
 void TetherfoldConfigViewModel::selectFolder(const QString& path)
 {
     if (!path.isEmpty())
-        setTargetPath(QDir::cleanPath(path));
+        Settings::shared().setTetherfoldTarget(QDir::cleanPath(path));
 }
 
 } // namespace kv

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "Platform/SettingsKeys.h"
 #include "Settings/DriveScan.h"
 
 #include <QObject>
@@ -9,26 +8,20 @@
 
 namespace kv {
 
-// The link target step: the engine switch ("tetherfoldEnabled"), the target
-// ("tetherfoldTarget") and the scan of mounted volumes that proposes one.
+// The link target step: the scan of mounted volumes that proposes a target,
+// and what the step derives from the engine switch ("tetherfoldEnabled") and
+// the target ("tetherfoldTarget"). The view reads and writes those two
+// settings through Settings; this reads them there too.
 class TetherfoldConfigViewModel : public QObject {
     Q_OBJECT
-    Q_PROPERTY(bool tetherfoldEnabled READ tetherfoldEnabled WRITE setTetherfoldEnabled NOTIFY settingsChanged)
-    Q_PROPERTY(QString targetPath READ targetPath WRITE setTargetPath NOTIFY settingsChanged)
     Q_PROPERTY(bool nextEnabled READ nextEnabled NOTIFY settingsChanged)
     Q_PROPERTY(bool targetIsListedDrive READ targetIsListedDrive NOTIFY settingsChanged)
     Q_PROPERTY(bool isScanning READ isScanning NOTIFY scanChanged)
     Q_PROPERTY(QVariantList availableDrives READ availableDrives NOTIFY scanChanged)
 public:
-    static inline const QString& enabledKey = SettingsKeys::tetherfoldEnabled;
-
     explicit TetherfoldConfigViewModel(QObject* parent = nullptr);
 
-    bool tetherfoldEnabled() const;
-    void setTetherfoldEnabled(bool on);
-    QString targetPath() const;
-    void setTargetPath(const QString& path);
-    bool nextEnabled() const { return !tetherfoldEnabled() || !targetPath().isEmpty(); }
+    bool nextEnabled() const;
     // The target is one of the listed drives (its card shows it chosen).
     bool targetIsListedDrive() const;
 

@@ -1,3 +1,4 @@
+#include "Platform/Settings.h"
 #include "support/QmlTestSupport.h"
 
 #include <QAbstractItemModel>
@@ -6,6 +7,34 @@
 namespace {
 
 using HandPackImport = kvtest::QmlViewTest;
+using HandPicker = kvtest::QmlViewTest;
+
+// The grid and the left-hand switch show the two settings and write them,
+// and follow a write made elsewhere (the joystick test view's own switch).
+TEST_F(HandPicker, ShowsAndWritesTheHandSettings)
+{
+    kv::Settings& settings = kv::Settings::shared();
+    settings.setSelectedHandId("hand_man");
+    settings.setJoystickLeftHand(false);
+    ASSERT_TRUE(show("HandPackPickerSection {}", QSizeF(900, 700)));
+    QObject* woman = find("handThumbnail_hand_woman");
+    QObject* man = find("handThumbnail_hand_man");
+    QObject* left = find("leftHandModeSwitch");
+    ASSERT_TRUE(woman && man && left);
+    EXPECT_TRUE(man->property("isSelected").toBool());
+    EXPECT_FALSE(woman->property("isSelected").toBool());
+
+    click("handThumbnail_hand_woman");
+    EXPECT_EQ(settings.selectedHandId(), "hand_woman");
+    EXPECT_TRUE(woman->property("isSelected").toBool());
+    EXPECT_FALSE(man->property("isSelected").toBool());
+
+    QMetaObject::invokeMethod(left, "toggle");
+    QMetaObject::invokeMethod(left, "toggled");
+    EXPECT_TRUE(settings.joystickLeftHand());
+    settings.setJoystickLeftHand(false);
+    EXPECT_FALSE(left->property("checked").toBool());
+}
 
 // "Import Pack" opens in the home folder showing only zip archives beside
 // the folders, and a pack's whole path typed as the name is what is

@@ -1,4 +1,5 @@
 #include "Performance/PerformanceViewModel.h"
+#include "Platform/Settings.h"
 #include "Platform/UserDefaults.h"
 #include "support/QmlTestSupport.h"
 
@@ -51,7 +52,7 @@ TEST_F(PerformanceScreen, ShowsLiveCardsAndRaisesAnAlertAtALowThreshold)
     UserDefaults::standard().setValue("monitoringEnabled", false);   // hold the sample still
     vm()->setMetricsForTest(m);
     EXPECT_FALSE(box->isVisible());
-    vm()->setCpuThreshold(50);
+    Settings::shared().setCpuThreshold(50);
     EXPECT_TRUE(kvtest::waitUntil([&] { return box->isVisible(); }));
     auto* title = kvtest::findByName(root, "healthAlertsTitle");
     ASSERT_NE(title, nullptr);
@@ -81,7 +82,7 @@ TEST_F(PerformanceScreen, AnAlertDoesNotMoveTheCardUnderThePointer)
     QTest::mouseMove(&window, aim.toPoint());
     ASSERT_TRUE(kvtest::waitForFrame(&window));
 
-    vm()->setCpuThreshold(50);
+    Settings::shared().setCpuThreshold(50);
     ASSERT_TRUE(kvtest::waitUntil([&] { return box->isVisible() && box->height() > 0; }));
     EXPECT_TRUE(kvtest::waitUntil([&] { return std::abs(card->mapToScene(QPointF(20, 20)).y() - aim.y()) < 1.0; }))
         << "card moved from " << aim.y() << " to " << card->mapToScene(QPointF(20, 20)).y();
@@ -132,7 +133,7 @@ TEST_F(PerformanceScreen, ControlsAnswerTheKeyboard)
         const char* name;
         std::function<bool()> acted;
     } cases[] = {
-        {"liveSwitch", [&] { return !vm()->monitoringEnabled(); }},
+        {"liveSwitch", [&] { return !Settings::shared().monitoringEnabled(); }},
         {"manageButton", [&] { return sheet->property("opened").toBool(); }},
         {"flushDNSButton", [&] { return *flushes == 1 && vm()->networkTools().hasFlushResult(); }},
         {"speedTestButton", [&] { return vm()->networkTools().speedTestError().contains("not valid"); }},
@@ -151,8 +152,8 @@ TEST_F(PerformanceScreen, ControlsAnswerTheKeyboard)
     UserDefaults::standard().setValue("monitoringEnabled", true);
 }
 
-// The gear opens the alert thresholds: each slider shows and sets its view
-// model's threshold, and Done closes the sheet so the gear opens it again.
+// The gear opens the alert thresholds: each slider shows and sets its
+// threshold setting, and Done closes the sheet so the gear opens it again.
 TEST_F(PerformanceScreen, ThresholdSheetShowsAndSetsTheThresholds)
 {
     UserDefaults::standard().setValue("cpuThreshold", 80);
@@ -167,16 +168,16 @@ TEST_F(PerformanceScreen, ThresholdSheetShowsAndSetsTheThresholds)
         auto* disk = qobject_cast<QQuickItem*>(find("thresholdSlider_disk"));
         ASSERT_NE(cpu, nullptr);
         ASSERT_NE(disk, nullptr);
-        EXPECT_EQ(cpu->property("value").toDouble(), vm()->cpuThreshold());
-        EXPECT_EQ(disk->property("value").toDouble(), vm()->diskSpaceThreshold());
-        // A step of the slider lands in the view model, the other thresholds stay.
-        const double before = vm()->cpuThreshold();
-        const double memory = vm()->memoryThreshold();
+        EXPECT_EQ(cpu->property("value").toDouble(), Settings::shared().cpuThreshold());
+        EXPECT_EQ(disk->property("value").toDouble(), Settings::shared().diskSpaceThreshold());
+        // A step of the slider lands in the setting, the other thresholds stay.
+        const double before = Settings::shared().cpuThreshold();
+        const double memory = Settings::shared().memoryThreshold();
         cpu->forceActiveFocus();
         QTest::keyClick(&window, Qt::Key_Left);
-        EXPECT_TRUE(kvtest::waitUntil([&] { return vm()->cpuThreshold() == before - 5; })) << vm()->cpuThreshold();
-        EXPECT_EQ(vm()->memoryThreshold(), memory);
-        EXPECT_EQ(vm()->diskSpaceThreshold(), 10);
+        EXPECT_TRUE(kvtest::waitUntil([&] { return Settings::shared().cpuThreshold() == before - 5; })) << Settings::shared().cpuThreshold();
+        EXPECT_EQ(Settings::shared().memoryThreshold(), memory);
+        EXPECT_EQ(Settings::shared().diskSpaceThreshold(), 10);
         click("thresholdDoneButton");
         ASSERT_TRUE(kvtest::waitUntil([&] { return !sheet->property("visible").toBool(); })) << round;
         EXPECT_FALSE(root->property("showSettings").toBool());

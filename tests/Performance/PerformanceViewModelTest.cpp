@@ -73,11 +73,11 @@ TEST_F(ViewModel, AlertsFollowTheThresholdSettings)
     m.diskFreePercent = 0;
     vm.setMetricsForTest(m);
     EXPECT_TRUE(vm.alerts().isEmpty());   // defaults 80 / 85 / 10
-    vm.setCpuThreshold(50);
+    Settings::shared().setCpuThreshold(50);
     ASSERT_EQ(vm.alerts().size(), 1);
     EXPECT_EQ(vm.alerts()[0].toMap().value("value").toString(), "55%");
     EXPECT_EQ(UserDefaults::standard().real("cpuThreshold"), 50);
-    vm.setMemoryThreshold(50);
+    Settings::shared().setMemoryThreshold(50);
     EXPECT_EQ(vm.alerts().size(), 2);
     // Without a measured processor figure, no processor alert, whatever the threshold.
     m.cpuUsage.reset();
@@ -95,22 +95,16 @@ TEST_F(ViewModel, FollowsSettingsWrittenElsewhere)
     m.diskFreePercent = 50;
     vm.setMetricsForTest(m);
     ASSERT_TRUE(vm.alerts().isEmpty());
-    QSignalSpy changed(&vm, &PerformanceViewModel::settingsChanged);
     QSignalSpy alerts(&vm, &PerformanceViewModel::alertsChanged);
+    QSignalSpy silicon(&vm, &PerformanceViewModel::isAppleSiliconChanged);
     // As the settings window or QML's Settings would write it.
     Settings::shared().setCpuThreshold(50);
-    EXPECT_EQ(vm.cpuThreshold(), 50);
     EXPECT_EQ(vm.alerts().size(), 1);
-    EXPECT_GE(changed.count(), 1);
-    EXPECT_GE(alerts.count(), 1);
-    for (auto write : std::initializer_list<std::function<void()>>{
-             [] { Settings::shared().setMonitoringEnabled(false); },
-             [] { Settings::shared().setSimulateIntel(true); },
-             [] { Settings::shared().setDiskSpaceThreshold(60); }}) {
-        const int before = changed.count();
-        write();
-        EXPECT_GT(changed.count(), before);
-    }
+    EXPECT_EQ(alerts.count(), 1);
+    Settings::shared().setSimulateIntel(true);
+    EXPECT_EQ(silicon.count(), 1);
+    EXPECT_FALSE(vm.isAppleSilicon());
+    Settings::shared().setDiskSpaceThreshold(60);
     EXPECT_EQ(vm.alerts().size(), 2);
 }
 
@@ -150,12 +144,12 @@ TEST_F(ViewModel, LiveSampleMeasuresThisMachineAndPausedChangesNothing)
     EXPECT_LE(vm.cpuUsage(), 100);
     const qsizetype history = vm.cpuHistoryValues().size();
 
-    vm.setMonitoringEnabled(false);
+    Settings::shared().setMonitoringEnabled(false);
     QSignalSpy sample(&vm, &PerformanceViewModel::sampleChanged);
     vm.updateMetrics();
     EXPECT_EQ(sample.count(), 0);
     EXPECT_EQ(vm.cpuHistoryValues().size(), history);
-    vm.setMonitoringEnabled(true);
+    Settings::shared().setMonitoringEnabled(true);
     for (int i = 0; i < 40; ++i)
         vm.updateMetrics();
     EXPECT_EQ(vm.memoryHistoryValues().size(), 30);

@@ -1,3 +1,4 @@
+#include "Cleanup/CleanupViewModel.h"
 #include "Services/DiskService.h"
 #include "Services/SessionStatsService.h"
 #include "Demo/DemoDataService.h"
@@ -444,6 +445,52 @@ TEST_F(DuplicateScreenTest, AFailedTrashIsReported)
     EXPECT_EQ(failed[0][0].toString(), "Some Files Couldn't Be Deleted");
     EXPECT_TRUE(service.duplicateGroups().isEmpty());   // the newest is alone now
     EXPECT_EQ(vm.idleText(), service.statusMessage());
+}
+
+// The filter bar the list screens share: a change is told once and a value
+// held already tells nothing; the saved texts follow a write made anywhere,
+// and an empty text is never saved.
+template <typename Screen>
+void checkFilterBar(Screen& vm, const QString& savedKey)
+{
+    QSignalSpy filter(&vm, &Screen::filterChanged);
+    QSignalSpy saved(&vm, &Screen::savedFiltersChanged);
+    vm.setFilterText("IMG");
+    vm.setFilterText("IMG");
+    vm.setIsExcludeFilter(true);
+    vm.setIsExcludeFilter(true);
+    EXPECT_EQ(filter.count(), 2);
+    EXPECT_EQ(vm.filterText(), "IMG");
+    EXPECT_TRUE(vm.isExcludeFilter());
+    UserDefaults::standard().setValue(savedKey, QStringLiteral(R"(["a"])"));
+    EXPECT_EQ(saved.count(), 1);
+    EXPECT_EQ(vm.savedFilters(), QStringList{"a"});
+    vm.addFilter("");
+    EXPECT_EQ(vm.savedFilters(), QStringList{"a"});
+    EXPECT_EQ(saved.count(), 1);
+}
+
+TEST(ListScreens, FilterBarsTellEachChangeOnceAndFollowSavedTexts)
+{
+    kvtest::TempHome home;
+    {
+        CleanupViewModel vm;
+        SCOPED_TRACE("System Junk");
+        checkFilterBar(vm, SettingsKeys::savedCleanupFilters);
+    }
+    {
+        BigFileScannerViewModel vm;
+        vm.linkedPaths = [] { return QSet<QString>(); };
+        SCOPED_TRACE("Big Files");
+        checkFilterBar(vm, SettingsKeys::savedBigFileFilters);
+    }
+    {
+        DuplicateService service;
+        DuplicateScannerViewModel vm;
+        vm.setService(&service);
+        SCOPED_TRACE("Duplicates");
+        checkFilterBar(vm, SettingsKeys::savedDuplicateFilters);
+    }
 }
 
 } // namespace

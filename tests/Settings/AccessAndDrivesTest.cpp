@@ -1,4 +1,5 @@
 #include "Platform/Paths.h"
+#include "Platform/Settings.h"
 #include "Platform/SingleInstance.h"
 #include "Platform/UserDefaults.h"
 #include "Settings/AccessProbe.h"
@@ -223,7 +224,7 @@ TEST(TetherfoldConfigViewModel, ScanProposesATargetOnlyWhenNoneIsStored)
     // The engine switched off needs no target; the stored target stays.
     d.setValue("tetherfoldTarget", QString());
     EXPECT_FALSE(vm.nextEnabled());
-    vm.setTetherfoldEnabled(false);
+    kv::Settings::shared().setTetherfoldEnabled(false);   // as the step's switch writes it
     EXPECT_TRUE(vm.nextEnabled());
     EXPECT_FALSE(d.boolean("tetherfoldEnabled", true));
 }

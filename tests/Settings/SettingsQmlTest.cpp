@@ -319,6 +319,12 @@ TEST_F(SettingsScreens, TheChosenDriveIsInSightInAShortWizardWindow)
     const QRectF r = card->mapRectToItem(list, QRectF(0, 0, card->width(), card->height()));
     EXPECT_GE(r.top(), -0.5);
     EXPECT_LE(r.bottom(), list->height() + 0.5);
+
+    // A card clicked becomes the stored target, and the chosen card.
+    click("driveCard_A", target);
+    EXPECT_EQ(UserDefaults::standard().string("tetherfoldTarget"), "/media/u/A");
+    EXPECT_TRUE(find<QQuickItem>("driveCard_A", target)->property("isSelected").toBool());
+    EXPECT_FALSE(card->property("isSelected").toBool());
 }
 
 } // namespace

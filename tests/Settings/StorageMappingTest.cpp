@@ -1,5 +1,6 @@
 #include "Linking/LinkService.h"
 #include "Platform/Paths.h"
+#include "Platform/Settings.h"
 #include "Platform/UserDefaults.h"
 #include "Settings/StorageMappingViewModel.h"
 #include "support/QmlTestSupport.h"
@@ -301,6 +302,21 @@ TEST(StorageMappingSandbox, SimulatesEveryFolderWithoutTouchingFiles)
     EXPECT_EQ(messages, (QStringList{"Simulating: Demo Downloads...", "Simulating: Sample Movies...",
                                      "Simulating: Test Projects..."}));
     EXPECT_TRUE(kv::LinkService::shared().linkedFiles().isEmpty());
+}
+
+// The step's switch writes the setting; the step lists its candidates again.
+TEST(StorageMappingSandbox, SwitchingItListsTheCandidatesAgain)
+{
+    kvtest::TempHome home;
+    kv::UserDefaults::standard().setValue("isMappingSandboxMode", false);
+    kv::StorageMappingViewModel vm;
+    vm.setSandboxDelays(1, 1);
+    kv::Settings::shared().setIsMappingSandboxMode(true);
+    ASSERT_TRUE(kvtest::waitUntil([&] { return !vm.isScanning() && vm.targetName() == "Sandbox Drive"; }));
+    EXPECT_EQ(vm.totalReclaimSize(), 182'300'000'000);
+    kv::Settings::shared().setIsMappingSandboxMode(false);
+    ASSERT_TRUE(kvtest::waitUntil([&] { return !vm.isScanning(); }));
+    EXPECT_NE(vm.targetName(), "Sandbox Drive");
 }
 
 } // namespace
