@@ -506,6 +506,7 @@ Item {
         id: deleteFailedDialog
         objectName: "deleteFailedDialog"
         title: "Cannot Delete"
+        symbol: "exclamationmark.triangle.fill"
         acceptText: "OK"
     }
 
