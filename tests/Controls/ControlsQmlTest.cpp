@@ -224,6 +224,29 @@ TEST_F(ControlsTest, AlertShowsItsSymbolAndTitleEmojiInColour)
     EXPECT_FALSE(symbol->isVisible());
 }
 
+// A tile's grey title and a gray tile's subtitle read at 4.5:1 on the tile
+// as it lies on its card (the grey of the design lightened as far as it
+// needs to).
+TEST_F(ControlsTest, TileTextsReadInTheirGrey)
+{
+    ASSERT_TRUE(load(R"qml(
+        Rectangle {
+            x: 20; y: 20; width: 160; height: 120
+            color: Qt.rgba(0.16, 0.16, 0.16, 1)  // a card on the window
+            SystemInfoCard {
+                objectName: "tile"
+                anchors.fill: parent
+                title: "Fan Speed"
+                value: "1200 RPM"
+                symbol: "fan"
+                subtitle: "Auto"
+            }
+        })qml"));
+    auto* tile = find<QQuickItem>("tile");
+    ASSERT_TRUE(tile && kvtest::waitForStill(tile));
+    EXPECT_EQ(kvtest::unreadableTexts(tile, grab()), QStringList());
+}
+
 // Only emoji go to the emoji font; the rest of the text is escaped as it is.
 TEST(EmojiStyledText, WrapsEmojiRunsAndEscapesTheRest)
 {
