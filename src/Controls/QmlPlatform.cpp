@@ -51,6 +51,9 @@ QString escaped(const QList<uint>& codes, qsizetype from, qsizetype to)
             out += QStringLiteral("&gt;");
         else if (c == U'\n')
             out += QStringLiteral("<br>");
+        // Rich text folds runs of spaces; a file name keeps each of its own.
+        else if (c == U' ' && (i == 0 || codes[i - 1] == U' ' || codes[i - 1] == U'\n'))
+            out += QStringLiteral("&nbsp;");
         else
             out += QString::fromUcs4(&c, 1);
     }

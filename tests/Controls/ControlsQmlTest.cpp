@@ -264,6 +264,7 @@ TEST(EmojiStyledText, WrapsEmojiRunsAndEscapesTheRest)
         {"flag 🇩🇪!", "flag <span style=\"font-family:'E'\">🇩🇪</span>!"},
         {"👩‍💻 dev", "<span style=\"font-family:'E'\">👩‍💻</span> dev"},
         {"end 🎉", "end <span style=\"font-family:'E'\">🎉</span>"},
+        {" two  spaces\n x", "&nbsp;two &nbsp;spaces<br>&nbsp;x"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(format.emojiStyled(QString::fromUtf8(c.in), face), QString::fromUtf8(c.out)) << c.in;
