@@ -56,12 +56,15 @@ Item {
         boundsBehavior: Flickable.StopAtBounds
         // Tab never leaves the focus below the window's edge.
         readonly property FocusFollower follower: FocusFollower { flickable: scroller }
+        // With nothing to scroll a bar is off, not just unseen: the style's
+        // bar would lie as an invisible strip along the edge and take the
+        // clicks meant for the controls under it.
         ScrollBar.vertical: ScrollBar {
             objectName: "screenScrollBar"
-            policy: scroller.contentHeight > scroller.height + 0.5 ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
+            policy: scroller.contentHeight > scroller.height + 0.5 ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
         }
         ScrollBar.horizontal: ScrollBar {
-            policy: scroller.contentWidth > scroller.width + 0.5 ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
+            policy: scroller.contentWidth > scroller.width + 0.5 ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
         }
         Item {
             id: holder
@@ -311,8 +314,13 @@ Item {
     AppSheet {
         id: settingsSheet
         objectName: "settingsSheet"
-        width: 1100
-        height: 640
+        // Its own size where the window has room for it, never more than the
+        // window: a part beyond the window's edge could neither be seen nor
+        // clicked. The tabs scroll what no longer fits.
+        property size naturalSize: Qt.size(1100, 640)
+        readonly property int sheetMargin: 12
+        width: Math.min(naturalSize.width, parent ? parent.width - 2 * sheetMargin : naturalSize.width)
+        height: Math.min(naturalSize.height, parent ? parent.height - 2 * sheetMargin : naturalSize.height)
         padding: 0
         onClosed: root.showSettings = false
         background: Rectangle { color: Theme.windowBackground; radius: 12; border.color: Theme.withAlpha(Theme.white, 0.1) }

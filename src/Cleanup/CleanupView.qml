@@ -135,6 +135,7 @@ Item {
                 TextField {
                     id: filterField
                     objectName: "filterField"
+                    Accessible.name: "Filter by name"
                     Layout.preferredWidth: 200
                     placeholderText: "Filter by name..."
                     text: vm.filterText
@@ -505,6 +506,7 @@ Item {
         id: deleteFailedDialog
         objectName: "deleteFailedDialog"
         title: "Cannot Delete"
+        symbol: "exclamationmark.triangle.fill"
         acceptText: "OK"
     }
 

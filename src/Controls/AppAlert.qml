@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Kestrelvault
+import Kestrelvault.Core
 
 // The one alert of the application: a title, a message and up to three
 // buttons in a row on the right, always in the order Cancel, the other
@@ -18,6 +19,10 @@ Popup {
     property string cancelText: ""
     property string otherText: ""
     property bool destructive: false
+    // A symbol above the title, for an alert of a given style (a warning
+    // shows "exclamationmark.triangle.fill"); none by default.
+    property string symbol: ""
+    property color symbolColor: Theme.yellow
     property bool shown: false
     // The main button, when the alert's main action should not be offered.
     property bool acceptEnabled: true
@@ -77,11 +82,22 @@ Popup {
         Keys.onReturnPressed: if (!alert.destructive && alert.acceptEnabled) alert.answer("accept")
         Keys.onEnterPressed: if (!alert.destructive && alert.acceptEnabled) alert.answer("accept")
 
+        SymbolIcon {
+            objectName: "alertSymbol"
+            Layout.alignment: Qt.AlignHCenter
+            visible: alert.symbol !== ""
+            name: alert.symbol
+            color: alert.symbolColor
+            size: 40
+        }
         Text {
             objectName: "alertTitle"
             Layout.fillWidth: true
-            text: alert.title
-            visible: text !== ""
+            // Emoji ("⚠️ …") are drawn as the colour pictures they ask for.
+            textFormat: Text.RichText
+            text: Format.emojiStyled(alert.title, Theme.emojiFamily)
+            Accessible.name: alert.title
+            visible: alert.title !== ""
             color: Theme.white
             font: Theme.font(Theme.headlineSize, Font.Bold)
             wrapMode: Text.Wrap
@@ -90,8 +106,10 @@ Popup {
         Text {
             objectName: "alertMessage"
             Layout.fillWidth: true
-            text: alert.message
-            visible: text !== ""
+            textFormat: Text.RichText
+            text: Format.emojiStyled(alert.message, Theme.emojiFamily)
+            Accessible.name: alert.message
+            visible: alert.message !== ""
             color: Theme.white
             font: Theme.font(Theme.calloutSize)
             lineHeight: 1.15

@@ -12,7 +12,14 @@ Popup {
     id: sheet
     parent: Overlay.overlay
     anchors.centerIn: parent
-    modal: true
+    // While a modal popup stands over it (a sheet, an alert, a folder
+    // picker), this sheet is not modal itself: the overlay lets every modal
+    // popup below the top one swallow the wheel events meant for the top
+    // one, so its lists would not scroll. The top one still blocks the
+    // window, and the dimming stays as it was.
+    modal: !PopupFocusChain.coveredByModal(focusReturn)
+    dim: true
+    Overlay.modeless: Rectangle { color: Theme.withAlpha(sheet.palette.shadow, 0.5) }
     focus: true
     closePolicy: Popup.CloseOnEscape
 

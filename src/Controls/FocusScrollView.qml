@@ -8,6 +8,11 @@ import Kestrelvault
 ScrollView {
     id: view
     property real focusMargin: 12
+    // A bar with nothing to scroll is off, not just unseen: the style's bar
+    // would lie as an invisible strip along the edge and take the clicks
+    // meant for the controls under it. A view may still ask for its own.
+    ScrollBar.horizontal.policy: contentWidth > availableWidth + 0.5 ? ScrollBar.AsNeeded : ScrollBar.AlwaysOff
+    ScrollBar.vertical.policy: contentHeight > availableHeight + 0.5 ? ScrollBar.AsNeeded : ScrollBar.AlwaysOff
     // Held by a property, not as a child, so the view's content stays its
     // one item.
     readonly property FocusFollower follower: FocusFollower {

@@ -19,6 +19,11 @@ QtObject {
     function anyOpen() {
         return open.some(k => k && k.popup && k.popup.visible)
     }
+    // Whether a modal popup opened after the one of `keeper` is still shown.
+    function coveredByModal(keeper) {
+        const at = open.indexOf(keeper)
+        return at >= 0 && open.slice(at + 1).some(k => k && k.popup && k.popup.visible && k.popup.modal)
+    }
     // The open popup, other than `except`, whose content holds `item`.
     function holderOf(item, except) {
         for (let i = open.length - 1; i >= 0; --i) {

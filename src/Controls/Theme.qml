@@ -96,6 +96,7 @@ QtObject {
     // Text styles (points), as the platform's dynamic type defines them.
     readonly property string fontFamily: "Inter"
     readonly property string monoFamily: "DejaVu Sans Mono"
+    readonly property string emojiFamily: "Noto Color Emoji"
     readonly property int largeTitleSize: 26
     readonly property int titleSize: 22
     readonly property int title2Size: 17

@@ -175,15 +175,22 @@ Rectangle {
                                 font: Theme.font(36, Font.Bold)
                                 // Laid out by the text, painted below in the purple-to-pink gradient.
                                 color: "transparent"
+                                // A canvas of its own fixed size, room for "100% Full": one
+                                // that followed the text's width could be painted with the
+                                // new figure before it grew, and keep the end cut off.
                                 Canvas {
-                                    anchors.fill: parent
+                                    objectName: "percentFullPaint"
+                                    width: 8 * percentFull.font.pixelSize
+                                    height: percentFull.height
                                     readonly property string label: percentFull.text
+                                    readonly property real span: percentFull.implicitWidth
                                     onLabelChanged: requestPaint()
-                                    onWidthChanged: requestPaint()
+                                    onSpanChanged: requestPaint()
+                                    onHeightChanged: requestPaint()
                                     onPaint: {
                                         const ctx = getContext("2d")
                                         ctx.reset()
-                                        const g = ctx.createLinearGradient(0, 0, width, 0)
+                                        const g = ctx.createLinearGradient(0, 0, span, 0)
                                         g.addColorStop(0, Theme.purple); g.addColorStop(1, Theme.pink)
                                         ctx.fillStyle = g
                                         ctx.font = "bold 36px '" + Theme.fontFamily + "'"

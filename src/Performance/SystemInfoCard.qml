@@ -36,8 +36,9 @@ AbstractButton {
     implicitWidth: column.implicitWidth + 20
     implicitHeight: column.implicitHeight + 20
 
-    // What the tile's texts lie on: the card under the tile's light fill.
-    readonly property color surface: Qt.rgba(0.16, 0.16, 0.16, 1)
+    // What the tile's texts lie on: the card under the tile's light fill,
+    // at its lighter, hovered strength, so no text changes as it is hovered.
+    readonly property color surface: Qt.tint(Qt.rgba(0.16, 0.16, 0.16, 1), Theme.withAlpha(Theme.white, 0.10))
     background: Rectangle {
         radius: 12
         color: Theme.withAlpha(Theme.white, card.isHovering ? 0.10 : 0.05)
@@ -62,7 +63,8 @@ AbstractButton {
         Text {
             Layout.alignment: Qt.AlignHCenter
             text: card.title
-            color: Theme.gray
+            // Gray where it reads on the tile, a shade lighter where not.
+            color: Theme.readableOn(Theme.gray, card.surface)
             font: Theme.font(Theme.caption2Size)
         }
         Text {

@@ -7,6 +7,7 @@
 #include "support/QmlTestSupport.h"
 #include "support/TempHome.h"
 
+#include <QAccessible>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -92,6 +93,12 @@ TEST_F(CleanupWindowTest, ButtonsAndCheckBoxesAnswerTheKeyboard)
     EXPECT_NE(vm->property("selectedCount").toInt(), selected);
     QTest::keyClick(win, Qt::Key_Space);
     EXPECT_EQ(vm->property("selectedCount").toInt(), selected);
+
+    // The filter field names itself to screen readers, not only by its placeholder.
+    QAccessible::setActive(true);
+    QAccessibleInterface* field = QAccessible::queryAccessibleInterface(window->findChild<QQuickItem*>("filterField"));
+    EXPECT_EQ(field ? field->text(QAccessible::Name) : QString(), "Filter by name");
+    QAccessible::setActive(false);
 }
 
 // A move-and-link sheet opened after a successful move starts afresh: no

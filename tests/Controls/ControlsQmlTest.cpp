@@ -1,6 +1,7 @@
 // The shared controls, rendered in their states: every text reads (contrast
 // of at least 4.5:1 against what lies behind it) and no title is elided.
 #include "App/QmlRegistration.h"
+#include "Controls/QmlPlatform.h"
 #include "support/QmlTestSupport.h"
 
 #include <QImage>
@@ -177,6 +178,96 @@ TEST_F(ControlsTest, AlertPutsCancelFirstAndTheDestructiveButtonInRed)
     ASSERT_TRUE(kvtest::waitUntil([&] { return !alert->property("visible").toBool(); }));
     EXPECT_EQ(accepted.count(), 2);
     EXPECT_EQ(rejected.count(), 1);
+}
+
+// A warning alert shows its symbol above the title, and an emoji in the
+// title is the colour picture, not the text font's monochrome sign.
+TEST_F(ControlsTest, AlertShowsItsSymbolAndTitleEmojiInColour)
+{
+    ASSERT_TRUE(load(R"qml(
+        AppAlert {
+            objectName: "alert"
+            title: "⚠️ This Will Just Come Back!"
+            message: "Even if you delete it, it will reappear.\n\n⚠️ Delete anyway?"
+            symbol: "exclamationmark.triangle.fill"
+            acceptText: "OK"
+        })qml"));
+    QObject* alert = find("alert");
+    QMetaObject::invokeMethod(alert, "open");
+    ASSERT_TRUE(kvtest::waitUntil([&] { return alert->property("opened").toBool(); }));
+    ASSERT_TRUE(kvtest::waitForStill(window->contentItem()));
+    const QImage image = grab();
+    // Yellow: strong red and green, little blue.
+    const auto yellowIn = [&](QQuickItem* item, qreal widthShare) {
+        const QRectF r = item->mapRectToScene(QRectF(0, 0, item->width() * widthShare, item->height()));
+        int count = 0;
+        for (int y = int(r.top()); y < int(r.bottom()); ++y)
+            for (int x = int(r.left()); x < int(r.right()); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                count += c.red() > 180 && c.green() > 140 && c.blue() < 90;
+            }
+        return count;
+    };
+    auto* symbol = find<QQuickItem>("alertSymbol");
+    auto* title = find<QQuickItem>("alertTitle");
+    ASSERT_TRUE(symbol && title);
+    EXPECT_TRUE(symbol->isVisible());
+    EXPECT_GT(yellowIn(symbol, 1.0), 100) << "no warning symbol";
+    EXPECT_LT(symbol->mapToScene({0, 0}).y(), title->mapToScene({0, 0}).y());
+    EXPECT_GT(yellowIn(title, 1.0), 20) << "the title's emoji is not in colour";
+    auto* message = find<QQuickItem>("alertMessage");
+    EXPECT_GT(yellowIn(message, 1.0), 20) << "the message's emoji is not in colour";
+    EXPECT_GT(message->height(), 2.5 * title->height()) << "the line breaks are lost";
+    EXPECT_EQ(unreadable(), QStringList());
+
+    alert->setProperty("symbol", QString());
+    EXPECT_FALSE(symbol->isVisible());
+}
+
+// A tile's grey title and a gray tile's subtitle read at 4.5:1 on the tile
+// as it lies on its card (the grey of the design lightened as far as it
+// needs to).
+TEST_F(ControlsTest, TileTextsReadInTheirGrey)
+{
+    ASSERT_TRUE(load(R"qml(
+        Rectangle {
+            x: 20; y: 20; width: 160; height: 120
+            color: Qt.rgba(0.16, 0.16, 0.16, 1)  // a card on the window
+            SystemInfoCard {
+                objectName: "tile"
+                anchors.fill: parent
+                title: "Fan Speed"
+                value: "1200 RPM"
+                symbol: "fan"
+                subtitle: "Auto"
+            }
+        })qml"));
+    auto* tile = find<QQuickItem>("tile");
+    ASSERT_TRUE(tile && kvtest::waitForStill(tile));
+    EXPECT_EQ(kvtest::unreadableTexts(tile, grab()), QStringList());
+}
+
+// Only emoji go to the emoji font; the rest of the text is escaped as it is.
+TEST(EmojiStyledText, WrapsEmojiRunsAndEscapesTheRest)
+{
+    kv::Format format;
+    const QString face = QStringLiteral("E");
+    const struct {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"Confirm Cleanup", "Confirm Cleanup"},
+        {"⚠️ Includes Developer Caches!", "<span style=\"font-family:'E'\">⚠️</span> Includes Developer Caches!"},
+        {"⚠ plain sign", "⚠ plain sign"},
+        {"📊 Init & <more>", "<span style=\"font-family:'E'\">📊</span> Init &amp; &lt;more&gt;"},
+        {"a 👍🏽 b", "a <span style=\"font-family:'E'\">👍🏽</span> b"},
+        {"flag 🇩🇪!", "flag <span style=\"font-family:'E'\">🇩🇪</span>!"},
+        {"👩‍💻 dev", "<span style=\"font-family:'E'\">👩‍💻</span> dev"},
+        {"end 🎉", "end <span style=\"font-family:'E'\">🎉</span>"},
+        {" two  spaces\n x", "&nbsp;two &nbsp;spaces<br>&nbsp;x"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(format.emojiStyled(QString::fromUtf8(c.in), face), QString::fromUtf8(c.out)) << c.in;
 }
 
 TEST_F(ControlsTest, EscapeClosesTheTopSheetEvenWhileAFieldIsTypedIn)

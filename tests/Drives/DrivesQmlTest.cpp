@@ -252,20 +252,37 @@ TEST_F(DrivesScreens, TheStoragePageKeepsItsPlaceWhenAPopupCloses)
 }
 
 // With six drives attached, the recovery sheet's list shows its scroll bar
-// and the wheel scrolls it, as it does the settings pages.
-TEST_F(DrivesScreens, TheRecoverySheetsDriveListScrollsByWheel)
+// and the wheel scrolls it, as it does the settings pages: opened from the
+// wizard, and from the Storage tab of the settings sheet, where it stands
+// over another modal sheet.
+class RecoverySheetWheel : public DrivesScreens, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(RecoverySheetWheel, TheDriveListScrollsByWheel)
 {
+    const bool fromSettings = GetParam();
     std::vector<std::unique_ptr<kvtest::LoopDrive>> drives;
     for (int i = 0; i < 6; ++i) {
         drives.push_back(std::make_unique<kvtest::LoopDrive>(QStringLiteral("Drive%1").arg(i + 1)));
         REQUIRE_LOOP_DRIVE(*drives.back());
     }
     kv::DriveManager::shared().refreshDrives();
-    UserDefaults::standard().setValue("wizardCurrentStep", 4);
-    open(false);
-    QObject* step = find("wizardStepLoader")->property("item").value<QObject*>();
-    ASSERT_TRUE(step);
-    click("adoptDriveLink", step);
+    if (fromSettings) {
+        open(true);
+        QObject* tab = storageTab();
+        ASSERT_TRUE(tab);
+        scrollTo(tab, qobject_cast<QQuickItem*>(find("restoreLinksButton", tab)));
+        auto* button = qobject_cast<QQuickItem*>(find("restoreLinksButton", tab));
+        ASSERT_TRUE(button && kvtest::waitForStill(tab));
+        QTest::mouseClick(quickWindow(), Qt::LeftButton, Qt::NoModifier,
+                          button->mapToScene(QPointF(button->width() / 2, button->height() / 2)).toPoint());
+    } else {
+        UserDefaults::standard().setValue("wizardCurrentStep", 4);
+        open(false);
+        QObject* step = find("wizardStepLoader")->property("item").value<QObject*>();
+        ASSERT_TRUE(step);
+        click("adoptDriveLink", step);
+    }
+    ASSERT_TRUE(kvtest::waitUntil([&] { return find("disasterRecoveryView") != nullptr; }));
     QObject* sheet = find("disasterRecoveryView");
     ASSERT_TRUE(sheet);
     ASSERT_TRUE(kvtest::waitUntil([&] { return find("recoveryDriveRow_" + drives.back()->path(), sheet) != nullptr; }));
@@ -282,12 +299,30 @@ TEST_F(DrivesScreens, TheRecoverySheetsDriveListScrollsByWheel)
             barShown = true;
     }
     EXPECT_TRUE(barShown) << "no scroll bar shows";
-    kvtest::saveShot(quickWindow()->grabWindow(), "recovery-six-drives");
+    kvtest::saveShot(quickWindow()->grabWindow(), fromSettings ? "recovery-six-drives-settings" : "recovery-six-drives");
     const QPointF at = scroller->mapToScene(QPointF(scroller->width() / 2, scroller->height() / 2));
     QWheelEvent wheel(at, at, QPoint(), QPoint(0, -360), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
     QCoreApplication::sendEvent(quickWindow(), &wheel);
     EXPECT_TRUE(kvtest::waitUntil([&] { return flick->property("contentY").toReal() > 0; })) << "the wheel did nothing";
+    ASSERT_TRUE(kvtest::waitUntilSteady(quickWindow(), [&] { return flick->property("contentY"); }));
+    const qreal down = flick->property("contentY").toReal();
+    QWheelEvent back(at, at, QPoint(), QPoint(0, 360), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    back.setTimestamp(wheel.timestamp() + 5000);  // a later turn of the wheel, not the same one
+    QCoreApplication::sendEvent(quickWindow(), &back);
+    EXPECT_TRUE(kvtest::waitUntil([&] { return flick->property("contentY").toReal() < down; }))
+        << "the wheel did not go back from " << down;
+    if (fromSettings) {
+        // Once the sheet above goes, the settings sheet blocks the window again.
+        click("recoveryCancelButton", sheet);
+        QObject* settings = find("settingsSheet");
+        ASSERT_TRUE(kvtest::waitUntil([&] { return !find("recoverySheet")->property("visible").toBool(); }));
+        EXPECT_TRUE(settings->property("visible").toBool());
+        EXPECT_TRUE(settings->property("modal").toBool());
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(OpenedFrom, RecoverySheetWheel, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Settings" : "Wizard"; });
 
 TEST_F(DrivesScreens, TheWizardsAdoptLinkOpensTheRecoverySheet)
 {

@@ -255,6 +255,34 @@ TEST_F(ScreenFixture, QuickCleanFigureOpensTheReport)
     EXPECT_TRUE(report->property("text").toString().contains("Total Items: 1\n"));
 }
 
+// The storage card's "NN% Full", drawn in its gradient, shows whole as the
+// figure changes width, up to its last letter.
+TEST_F(ScreenFixture, DashboardPercentShowsWholeAsItChanges)
+{
+    QQuickItem* screen = show(QStringLiteral("DashboardView"));
+    ASSERT_TRUE(screen);
+    QQuickItem* percent = findItem(screen, "percentFull");
+    ASSERT_TRUE(percent);
+    for (const char* text : {"0% Full", "26% Full", "100% Full", "7% Full"}) {
+        percent->setProperty("text", QString::fromLatin1(text));
+        ASSERT_TRUE(kvtest::waitForStill(screen)) << text;
+        ASSERT_TRUE(kvtest::waitForFrame(&window));
+        const QImage shot = window.grabWindow();
+        kvtest::saveShot(shot, QStringLiteral("dashboard-percent-%1").arg(QString::fromLatin1(text).section('%', 0, 0)));
+        // The last letter: painted pixels in the last tenth of the text's width.
+        const qreal inkRight = percent->property("contentWidth").toReal();
+        const QRectF lastLetter = percent->mapRectToScene(QRectF(inkRight * 0.9, 0, inkRight * 0.1, percent->height()));
+        int painted = 0;
+        for (int y = int(lastLetter.top()); y < int(lastLetter.bottom()); ++y)
+            for (int x = int(lastLetter.left()); x < int(lastLetter.right()); ++x)
+                painted += qRed(shot.pixel(x, y)) > 120;
+        EXPECT_GT(painted, 20) << text << ": the end is cut off";
+        QQuickItem* paint = findItem(percent, "percentFullPaint");
+        ASSERT_TRUE(paint);
+        EXPECT_GE(paint->width(), percent->implicitWidth()) << text << ": the painted area is narrower than the text";
+    }
+}
+
 namespace {
 
 // With many drives the dashboard reaches below its edge at a small window:

@@ -221,7 +221,7 @@ TEST_F(SettingsScreens, EveryTabReadsWhole)
     load(true);
     // Tall enough that no tab needs scrolling: every text is on screen.
     quickWindow()->resize(1280, 2000);
-    find("settingsSheet")->setProperty("height", 1900);
+    find("settingsSheet")->setProperty("naturalSize", QSizeF(1100, 1900));
     QObject* view = openSettings();
     ASSERT_TRUE(view);
     auto* root = qobject_cast<QQuickItem*>(view);
@@ -325,6 +325,46 @@ TEST_F(SettingsScreens, TheChosenDriveIsInSightInAShortWizardWindow)
     EXPECT_EQ(UserDefaults::standard().string("tetherfoldTarget"), "/media/u/A");
     EXPECT_TRUE(find<QQuickItem>("driveCard_A", target)->property("isSelected").toBool());
     EXPECT_FALSE(card->property("isSelected").toBool());
+}
+
+// In a short window the settings sheet fits inside it, and a control at the
+// bottom edge of the General tab (the Demo Mode segments, where a screen of
+// 768 pixels first shows them) takes a click there.
+TEST_F(SettingsScreens, TheSheetFitsAShortWindowAndItsBottomEdgeTakesClicks)
+{
+    open(true);
+    // Shorter than the sheet's own size (a window manager may leave that
+    // little of a small screen).
+    quickWindow()->setMinimumSize(QSize(600, 400));
+    quickWindow()->resize(1024, 560);
+    ASSERT_TRUE(kvtest::waitUntil([&] { return quickWindow()->contentItem()->height() == 560; }));
+    QObject* view = openSettings();
+    ASSERT_TRUE(view);
+    QObject* sheet = find("settingsSheet");
+    ASSERT_TRUE(sheet && kvtest::waitUntil([&] { return sheet->property("opened").toBool(); }));
+    const QRectF window(QPointF(), quickWindow()->contentItem()->size());
+    auto* panel = sheet->property("contentItem").value<QQuickItem*>()->parentItem();
+    const QRectF bounds = panel->mapRectToScene(QRectF(0, 0, panel->width(), panel->height()));
+    EXPECT_TRUE(window.contains(bounds)) << "the sheet reaches beyond the window " << bounds.x() << "," << bounds.y() << " " << bounds.width() << "x" << bounds.height() << " in " << window.width() << "x" << window.height();
+
+    auto* tab = find<QQuickItem>("generalTab", view);
+    auto* picker = find<QQuickItem>("demoModePicker", view);
+    ASSERT_TRUE(tab && picker);
+    auto* silicon = find<QQuickItem>("segment_1", picker);
+    ASSERT_TRUE(silicon);
+    // Scrolled so that the segments run a little under the tab's lower edge,
+    // and clicked 3 pixels above that edge.
+    auto* flick = tab->property("contentItem").value<QQuickItem*>();
+    ASSERT_TRUE(flick);
+    const qreal bottom = silicon->mapToItem(flick->property("contentItem").value<QQuickItem*>(), QPointF(0, silicon->height())).y();
+    flick->setProperty("contentY", bottom - flick->height() + 6);
+    ASSERT_TRUE(kvtest::waitForStill(tab));
+    const QPointF at = silicon->mapToScene(QPointF(silicon->width() / 2, silicon->height() - 9));
+    ASSERT_TRUE(tab->mapRectToScene(QRectF(0, 0, tab->width(), tab->height())).contains(at));
+    ASSERT_TRUE(bounds.contains(at));
+    QTest::mouseClick(quickWindow(), Qt::LeftButton, Qt::NoModifier, at.toPoint());
+    EXPECT_TRUE(kvtest::waitUntil([&] { return UserDefaults::standard().string("demoModeTypeRaw", "off") == "silicon"; }))
+        << "the click at the bottom edge did nothing";
 }
 
 } // namespace
