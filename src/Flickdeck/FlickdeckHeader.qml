@@ -12,7 +12,7 @@ Rectangle {
     property var service: FlickdeckService
     property bool showDestinations: false
     property bool viewableOnly: true
-    property var onDismiss: null
+    property var dismissAction: null
     signal viewableOnlyToggled(bool on)
     signal destinationsShown(bool on)
     // A menu or the legend is open (it takes Escape).
@@ -47,15 +47,15 @@ Rectangle {
             size: 20
             tint: Theme.secondaryLabel
             tip: "Close without finishing"
-            onClicked: header.onDismiss ? header.onDismiss() : header.service.reset()
+            onClicked: header.dismissAction ? header.dismissAction() : header.service.reset()
         }
         AppButton {
             objectName: "flickdeckDoneButton"
-            visible: header.onDismiss !== null && header.onDismiss !== undefined
+            visible: header.dismissAction !== null && header.dismissAction !== undefined
             Layout.rightMargin: 8
             text: "Done"
             tip: "Close Flickdeck and return to dashboard"
-            onClicked: header.onDismiss()
+            onClicked: header.dismissAction()
         }
         SymbolButton {
             id: legendButton

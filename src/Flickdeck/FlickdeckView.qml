@@ -11,7 +11,7 @@ import Kestrelvault.Core
 Rectangle {
     id: view
     objectName: "flickdeckView"
-    property var onDismiss: null
+    property var dismissAction: null
     property bool isContextSpecific: false
     // The screenshot kit, the screenshot service and the kit's editor belong
     // to a higher layer: the shell hands them in.
@@ -69,8 +69,8 @@ Rectangle {
     }
     function closeLevelComplete() {
         view.showingLevelComplete = false
-        if (view.onDismiss)
-            view.onDismiss()
+        if (view.dismissAction)
+            view.dismissAction()
         view.service.reset()
     }
     function demoScan() { view.service.scanFolder("/Users/demo", true, false) }
@@ -121,7 +121,7 @@ Rectangle {
             service: view.service
             showDestinations: view.showDestinations
             viewableOnly: view.viewableOnly
-            onDismiss: view.onDismiss
+            dismissAction: view.dismissAction
             onViewableOnlyToggled: (on) => view.viewableOnly = on
             onDestinationsShown: (on) => view.showDestinations = on
         }

@@ -311,7 +311,7 @@ Rectangle {
             // The swipe review is built when the sheet opens, not with the screen.
             active: swipeSheet.visible
             sourceComponent: view.swipeReview
-            onLoaded: item.onDismiss = function() { view.showingSwipe = false; view.showingDownloadsSwipe = false }
+            onLoaded: item.dismissAction = function() { view.showingSwipe = false; view.showingDownloadsSwipe = false }
         }
     }
 
