@@ -142,7 +142,7 @@ Rectangle {
                 radius: 2
                 color: Theme.withAlpha(Theme.white, 0.12)
                 Rectangle {
-                    width: parent.width * Math.min(1, parent.parent.done / Math.max(1, view.service.totalCount))
+                    width: parent.width * Math.min(1, progressBlock.done / Math.max(1, view.service.totalCount))
                     height: parent.height
                     radius: 2
                     color: Theme.blue
@@ -153,7 +153,7 @@ Rectangle {
                 Layout.fillWidth: true
                 Text { objectName: "remainingSize"; text: view.service.remainingSizeText; color: Theme.white; font: Theme.font(Theme.captionSize, Font.Medium) }
                 Item { Layout.fillWidth: true }
-                Text { objectName: "encouragement"; text: FlickdeckRules.encouragement(parent.parent.done, view.service.totalCount); color: Theme.blue; font.italic: true; font.pixelSize: Theme.captionSize; font.family: Theme.fontFamily }
+                Text { objectName: "encouragement"; text: FlickdeckRules.encouragement(progressBlock.done, view.service.totalCount); color: Theme.blue; font.italic: true; font.pixelSize: Theme.captionSize; font.family: Theme.fontFamily }
                 Item { Layout.fillWidth: true }
                 Text { objectName: "remainingCount"; text: view.service.queueCount + " items"; color: Theme.secondaryText; font: Theme.font(Theme.captionSize) }
             }

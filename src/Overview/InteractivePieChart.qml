@@ -133,7 +133,7 @@ Item {
             Text {
                 anchors.horizontalCenter: parent.horizontalCenter
                 width: Math.min(implicitWidth, 1.5 * chart.innerRadius)
-                text: parent.parent.info.name || ""
+                text: centreLabel.info.name || ""
                 color: Theme.white
                 font: Theme.font(Theme.captionSize, Font.Medium)
                 fontSizeMode: Text.HorizontalFit
@@ -141,8 +141,8 @@ Item {
                 elide: Text.ElideRight
                 horizontalAlignment: Text.AlignHCenter
             }
-            Text { anchors.horizontalCenter: parent.horizontalCenter; text: parent.parent.info.sizeText || ""; color: Theme.white; font: Theme.font(Theme.headlineSize, Font.Bold) }
-            Text { anchors.horizontalCenter: parent.horizontalCenter; text: parent.parent.info.percentText || ""; color: Theme.gray; font: Theme.font(Theme.caption2Size) }
+            Text { anchors.horizontalCenter: parent.horizontalCenter; text: centreLabel.info.sizeText || ""; color: Theme.white; font: Theme.font(Theme.headlineSize, Font.Bold) }
+            Text { anchors.horizontalCenter: parent.horizontalCenter; text: centreLabel.info.percentText || ""; color: Theme.gray; font: Theme.font(Theme.caption2Size) }
         }
     }
 }
