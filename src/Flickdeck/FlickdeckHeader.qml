@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -129,10 +130,11 @@ Rectangle {
                     model: [["Images → " + Workspace.userFolder("pictures") + "/Sorted", "photo"], ["Music → " + Workspace.userFolder("music") + "/Sorted", "music.note"],
                             ["Videos → " + Workspace.userFolder("movies") + "/Sorted", "film"], ["Documents → " + Workspace.userFolder("documents") + "/Sorted", "doc"]]
                     delegate: RowLayout {
+                        id: statRow
                         required property var modelData
                         spacing: 6
-                        SymbolIcon { name: modelData[1]; size: 10; color: Theme.secondaryText }
-                        Text { text: modelData[0]; color: Theme.secondaryText; font: Theme.font(Theme.caption2Size) }
+                        SymbolIcon { name: statRow.modelData[1]; size: 10; color: Theme.secondaryText }
+                        Text { text: statRow.modelData[0]; color: Theme.secondaryText; font: Theme.font(Theme.caption2Size) }
                     }
                 }
             }
