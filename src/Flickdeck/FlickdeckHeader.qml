@@ -104,6 +104,15 @@ Rectangle {
         }
     }
 
+    // One folder of the legend: its text and its symbol.
+    component DestinationLine: RowLayout {
+        id: destination
+        required property var modelData
+        spacing: 6
+        SymbolIcon { name: destination.modelData[1]; size: 10; color: Theme.secondaryText }
+        Text { text: destination.modelData[0]; color: Theme.secondaryText; font: Theme.font(Theme.caption2Size) }
+    }
+
     // Opened and closed from the screen's flag; it takes the focus so that
     // Escape closes it, and gives the flag back when it closes itself.
     onShowDestinationsChanged: showDestinations ? legend.open() : legend.close()
@@ -129,13 +138,7 @@ Rectangle {
                 Repeater {
                     model: [["Images → " + Workspace.userFolder("pictures") + "/Sorted", "photo"], ["Music → " + Workspace.userFolder("music") + "/Sorted", "music.note"],
                             ["Videos → " + Workspace.userFolder("movies") + "/Sorted", "film"], ["Documents → " + Workspace.userFolder("documents") + "/Sorted", "doc"]]
-                    delegate: RowLayout {
-                        id: statRow
-                        required property var modelData
-                        spacing: 6
-                        SymbolIcon { name: statRow.modelData[1]; size: 10; color: Theme.secondaryText }
-                        Text { text: statRow.modelData[0]; color: Theme.secondaryText; font: Theme.font(Theme.caption2Size) }
-                    }
+                    delegate: DestinationLine {}
                 }
             }
             Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: Theme.withAlpha(Theme.white, 0.1) }
