@@ -401,9 +401,11 @@ Rectangle {
                 id: victoryLoader
                 anchors.fill: parent
                 active: view.showingLevelComplete || view.celebration > 0
-                sourceComponent: FlickdeckLevelCompleteView {
-                    onDismissRequested: view.closeLevelComplete()
-                }
+                sourceComponent: FlickdeckLevelCompleteView {}
+            }
+            Connections {
+                target: victoryLoader.item
+                function onDismissRequested() { view.closeLevelComplete() }
             }
         }
         Shortcut {
