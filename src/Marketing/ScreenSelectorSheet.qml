@@ -7,11 +7,11 @@ import Kestrelvault.Core
 
 // "Select Screens to Capture": switches the screens and sub-screens of the
 // scripted run in the service's list, and the caption option. Generate
-// closes the sheet, then calls onGenerate.
+// closes the sheet, then calls generateAction.
 AppSheet {
     id: sheet
     objectName: "screenSelectorSheet"
-    property var onGenerate: null
+    property var generateAction: null
     readonly property var service: ScreenshotService
     // The ids of the rows showing their sub-screens; every showing starts
     // with all rows collapsed.
@@ -159,8 +159,8 @@ AppSheet {
                 enabled: ScreenshotService.enabledCount > 0
                 onClicked: {
                     sheet.close()
-                    if (sheet.onGenerate)
-                        sheet.onGenerate()
+                    if (sheet.generateAction)
+                        sheet.generateAction()
                 }
             }
         }
