@@ -210,8 +210,8 @@ Popup {
                         anchors.leftMargin: 6
                         anchors.rightMargin: 6
                         radius: 5
-                        color: parent.here ? Theme.withAlpha(Theme.white, 0.14)
-                             : parent.hovered ? Theme.withAlpha(Theme.white, 0.07) : "transparent"
+                        color: place.here ? Theme.withAlpha(Theme.white, 0.14)
+                             : place.hovered ? Theme.withAlpha(Theme.white, 0.07) : "transparent"
                     }
                     contentItem: Row {
                         leftPadding: 14
