@@ -60,7 +60,9 @@ for number, line in enumerate(open(allow_path, encoding="utf-8"), 1):
     parts = line.split("\t")
     if len(parts) != 3 or not parts[1].isdigit() or not why:
         sys.exit(f"check-qml-lint: {allow_path}:{number}: want 'file<TAB>count<TAB>kind' under a 'why:' line")
-    allowed[(parts[0], parts[2])] = int(parts[1])
+    # A file may have warnings of one kind for more than one reason: the
+    # entries under each why add up.
+    allowed[(parts[0], parts[2])] = allowed.get((parts[0], parts[2]), 0) + int(parts[1])
 
 new = [(k, n, allowed.get(k, 0)) for k, n in sorted(found.items()) if n > allowed.get(k, 0)]
 for (path, what), n, known in new:

@@ -206,7 +206,7 @@ Pane {
     ScreenSelectorSheet {
         id: selectorSheet
         parent: view.selectorInOwnWindow ? selectorWindow.contentItem : Overlay.overlay
-        onGenerate: () => vm.generateScreenshots()
+        generateAction: () => vm.generateScreenshots()
         onClosed: if (view.selectorInOwnWindow) selectorWindow.close()
     }
     ExportFormatSheet {

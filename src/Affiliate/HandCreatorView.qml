@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtCore
 import QtQuick
 import QtQuick.Controls
@@ -261,18 +262,18 @@ Pane {
                             Layout.fillWidth: true
                             Text {
                                 Layout.preferredWidth: 50
-                                text: modelData.label
+                                text: adjustment.modelData.label
                                 color: Theme.white
                                 font: Theme.font(Theme.bodySize)
                             }
                             Slider {
-                                objectName: "slider_" + modelData.key
+                                objectName: "slider_" + adjustment.modelData.key
                                 Accessible.name: adjustment.modelData.label
                                 Layout.fillWidth: true
-                                from: modelData.from
-                                to: modelData.to
-                                value: hc[modelData.key]
-                                onMoved: hc[modelData.key] = value
+                                from: adjustment.modelData.from
+                                to: adjustment.modelData.to
+                                value: hc[adjustment.modelData.key]
+                                onMoved: hc[adjustment.modelData.key] = value
                             }
                         }
                     }

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -63,7 +64,7 @@ Item {
                 x: (ListView.view.width - width) / 2
                 url: modelData
                 isSelected: modelData === gallery.vm.selectedScreenshot
-                onTap: () => { gallery.vm.selectedScreenshot = modelData }
+                tapAction: () => { gallery.vm.selectedScreenshot = modelData }
             }
         }
         Rectangle { Layout.fillHeight: true; implicitWidth: 1; color: Theme.withAlpha(Theme.white, 0.08) }

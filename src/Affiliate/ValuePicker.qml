@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -25,9 +26,10 @@ RowLayout {
                 { symbol: "text.bubble", tint: Theme.blue, name: "text", title: "Text" }
             ]
             AbstractButton {
+                id: choiceButton
                 required property var modelData
                 required property int index
-                objectName: "valueChoice_" + modelData.name
+                objectName: "valueChoice_" + choiceButton.modelData.name
                 width: 22
                 height: 22
                 checkable: false
@@ -35,21 +37,21 @@ RowLayout {
                 Keys.onReturnPressed: clicked()
                 Keys.onEnterPressed: clicked()
                 Accessible.role: Accessible.RadioButton
-                Accessible.name: picker.label + " " + modelData.title
-                Accessible.checked: index === picker.choice
-                onClicked: if (index !== picker.choice) picker.choiceChosen(index)
+                Accessible.name: picker.label + " " + choiceButton.modelData.title
+                Accessible.checked: choiceButton.index === picker.choice
+                onClicked: if (choiceButton.index !== picker.choice) picker.choiceChosen(choiceButton.index)
                 background: Rectangle {
                     radius: 5
-                    color: index === picker.choice ? Theme.withAlpha(Theme.white, 0.16) : "transparent"
+                    color: choiceButton.index === picker.choice ? Theme.withAlpha(Theme.white, 0.16) : "transparent"
                 }
                 FocusRing { radius: 5 }
                 contentItem: Item {
                     SymbolIcon {
                         anchors.centerIn: parent
-                        name: modelData.symbol
-                        color: modelData.tint
+                        name: choiceButton.modelData.symbol
+                        color: choiceButton.modelData.tint
                         size: 14
-                        opacity: index === picker.choice ? 1 : 0.45
+                        opacity: choiceButton.index === picker.choice ? 1 : 0.45
                     }
                 }
             }

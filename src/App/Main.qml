@@ -172,17 +172,21 @@ ApplicationWindow {
             focus: true
             Keys.onEscapePressed: settingsWindow.close()
             Loader {
+                id: settingsLoader
                 anchors.fill: parent
                 focus: true
                 active: settingsWindow.visible
                 sourceComponent: SettingsView {
-                    onDismissRequested: settingsWindow.close()
                     // The affiliate toolkit sits above the settings in the layers.
                     affiliateTab: Component {
                         AffiliateView { privacyKit: PrivacyScreenshotKit; screenshotService: ScreenshotService }
                     }
                     handCreator: Component { HandCreatorView {} }
                 }
+            }
+            Connections {
+                target: settingsLoader.item
+                function onDismissRequested() { settingsWindow.close() }
             }
         }
         Shortcut {

@@ -338,10 +338,14 @@ Rectangle {
     }
 
     Loader {
+        id: deepSearchLog
         active: sidebar.showDeepSearchLog
         sourceComponent: DeepSearchDebugSheet {
-            onClosed: sidebar.showDeepSearchLog = false
             Component.onCompleted: open()
         }
+    }
+    Connections {
+        target: deepSearchLog.item
+        function onClosed() { sidebar.showDeepSearchLog = false }
     }
 }

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -187,7 +188,7 @@ Popup {
                 delegate: AbstractButton {
                     id: place
                     required property var modelData
-                    readonly property bool here: folders.folder === modelData.path
+                    readonly property bool here: folders.folder === place.modelData.path
                     width: ListView.view.width
                     height: 28
                     hoverEnabled: true
@@ -195,7 +196,7 @@ Popup {
                     Keys.onReturnPressed: clicked()
                     Keys.onEnterPressed: clicked()
                     Accessible.role: Accessible.Button
-                    Accessible.name: modelData.name
+                    Accessible.name: place.modelData.name
                     Accessible.onPressAction: clicked()
                     Item {
                         anchors.fill: parent
@@ -203,23 +204,23 @@ Popup {
                         anchors.rightMargin: 6
                         FocusRing { target: place; radius: 5 }
                     }
-                    onClicked: folders.folder = modelData.path
+                    onClicked: folders.folder = place.modelData.path
                     background: Rectangle {
                         anchors.fill: parent
                         anchors.leftMargin: 6
                         anchors.rightMargin: 6
                         radius: 5
-                        color: parent.here ? Theme.withAlpha(Theme.white, 0.14)
-                             : parent.hovered ? Theme.withAlpha(Theme.white, 0.07) : "transparent"
+                        color: place.here ? Theme.withAlpha(Theme.white, 0.14)
+                             : place.hovered ? Theme.withAlpha(Theme.white, 0.07) : "transparent"
                     }
                     contentItem: Row {
                         leftPadding: 14
                         spacing: 8
-                        SymbolIcon { anchors.verticalCenter: parent.verticalCenter; name: modelData.symbol; color: Theme.secondaryLabel; size: 14 }
+                        SymbolIcon { anchors.verticalCenter: parent.verticalCenter; name: place.modelData.symbol; color: Theme.secondaryLabel; size: 14 }
                         Text {
                             anchors.verticalCenter: parent.verticalCenter
                             width: 130
-                            text: modelData.name
+                            text: place.modelData.name
                             color: Theme.white
                             elide: Text.ElideRight
                             font: Theme.font(Theme.calloutSize)

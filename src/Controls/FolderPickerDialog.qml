@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -152,7 +153,7 @@ Popup {
                 delegate: AbstractButton {
                     id: place
                     required property var modelData
-                    readonly property bool here: folders.folder === modelData.path
+                    readonly property bool here: folders.folder === place.modelData.path
                     width: ListView.view.width
                     height: 28
                     hoverEnabled: true
@@ -160,9 +161,9 @@ Popup {
                     Keys.onReturnPressed: clicked()
                     Keys.onEnterPressed: clicked()
                     Accessible.role: Accessible.Button
-                    Accessible.name: modelData.name
+                    Accessible.name: place.modelData.name
                     Accessible.onPressAction: clicked()
-                    onClicked: folders.folder = modelData.path
+                    onClicked: folders.folder = place.modelData.path
                     Item {
                         anchors.fill: parent
                         anchors.leftMargin: 6
@@ -174,17 +175,17 @@ Popup {
                         anchors.leftMargin: 6
                         anchors.rightMargin: 6
                         radius: 5
-                        color: parent.here ? Theme.withAlpha(Theme.white, 0.14)
-                             : parent.hovered ? Theme.withAlpha(Theme.white, 0.07) : "transparent"
+                        color: place.here ? Theme.withAlpha(Theme.white, 0.14)
+                             : place.hovered ? Theme.withAlpha(Theme.white, 0.07) : "transparent"
                     }
                     contentItem: Row {
                         leftPadding: 14
                         spacing: 8
-                        SymbolIcon { anchors.verticalCenter: parent.verticalCenter; name: modelData.symbol; color: Theme.secondaryLabel; size: 14 }
+                        SymbolIcon { anchors.verticalCenter: parent.verticalCenter; name: place.modelData.symbol; color: Theme.secondaryLabel; size: 14 }
                         Text {
                             anchors.verticalCenter: parent.verticalCenter
                             width: 130
-                            text: modelData.name
+                            text: place.modelData.name
                             color: Theme.white
                             elide: Text.ElideRight
                             font: Theme.font(Theme.calloutSize)

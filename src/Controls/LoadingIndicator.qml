@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Kestrelvault
 
@@ -23,6 +24,7 @@ Item {
         Repeater {
             model: 8
             Rectangle {
+                id: tick
                 required property int index
                 readonly property real bar: Math.max(1.5, spinner.size * 0.11)
                 x: (wheel.width - width) / 2
@@ -31,8 +33,8 @@ Item {
                 radius: bar / 2
                 antialiasing: true
                 color: spinner.color
-                opacity: 0.2 + 0.8 * index / 7
-                transform: Rotation { origin.x: width / 2; origin.y: wheel.height / 2; angle: index * 45 }
+                opacity: 0.2 + 0.8 * tick.index / 7
+                transform: Rotation { origin.x: tick.width / 2; origin.y: wheel.height / 2; angle: tick.index * 45 }
             }
         }
         NumberAnimation on rotation {

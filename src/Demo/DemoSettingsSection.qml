@@ -44,6 +44,7 @@ ColumnLayout {
     }
 
     AppSwitch {
+        id: jsonSwitch
         objectName: "useJSONDemoDataSwitch"
         text: "Use JSON Demo Data"
         checked: tools.useJSONDemoData
@@ -53,8 +54,8 @@ ColumnLayout {
             checked = Qt.binding(() => tools.useJSONDemoData)
         }
         contentItem: Text {
-            leftPadding: parent.indicator.width + parent.spacing
-            text: parent.text
+            leftPadding: jsonSwitch.indicator.width + jsonSwitch.spacing
+            text: jsonSwitch.text
             color: Theme.white
             font: Theme.font(Theme.bodySize)
             verticalAlignment: Text.AlignVCenter

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -200,19 +201,20 @@ Rectangle {
             Repeater {
                 model: card.drive.linkedFiles
                 delegate: RowLayout {
+                    id: driveLine
                     required property var modelData
                     Layout.fillWidth: true
                     spacing: 6
                     SymbolIcon { name: "link"; color: card.purpleText; size: 11 }
                     Text {
                         Layout.fillWidth: true
-                        text: modelData.fileName
+                        text: driveLine.modelData.fileName
                         color: Theme.white
                         font: Theme.metadata
                         elide: Text.ElideMiddle
                         maximumLineCount: 1
                     }
-                    Text { text: modelData.sizeText; color: Theme.orange; font: Theme.metadata }
+                    Text { text: driveLine.modelData.sizeText; color: Theme.orange; font: Theme.metadata }
                 }
             }
             Text {

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -12,7 +13,7 @@ Rectangle {
     property var service: FlickdeckService
     property bool showDestinations: false
     property bool viewableOnly: true
-    property var onDismiss: null
+    property var dismissAction: null
     signal viewableOnlyToggled(bool on)
     signal destinationsShown(bool on)
     // A menu or the legend is open (it takes Escape).
@@ -47,15 +48,15 @@ Rectangle {
             size: 20
             tint: Theme.secondaryLabel
             tip: "Close without finishing"
-            onClicked: header.onDismiss ? header.onDismiss() : header.service.reset()
+            onClicked: header.dismissAction ? header.dismissAction() : header.service.reset()
         }
         AppButton {
             objectName: "flickdeckDoneButton"
-            visible: header.onDismiss !== null && header.onDismiss !== undefined
+            visible: header.dismissAction !== null && header.dismissAction !== undefined
             Layout.rightMargin: 8
             text: "Done"
             tip: "Close Flickdeck and return to dashboard"
-            onClicked: header.onDismiss()
+            onClicked: header.dismissAction()
         }
         SymbolButton {
             id: legendButton
@@ -103,6 +104,15 @@ Rectangle {
         }
     }
 
+    // One folder of the legend: its text and its symbol.
+    component DestinationLine: RowLayout {
+        id: destination
+        required property var modelData
+        spacing: 6
+        SymbolIcon { name: destination.modelData[1]; size: 10; color: Theme.secondaryText }
+        Text { text: destination.modelData[0]; color: Theme.secondaryText; font: Theme.font(Theme.caption2Size) }
+    }
+
     // Opened and closed from the screen's flag; it takes the focus so that
     // Escape closes it, and gives the flag back when it closes itself.
     onShowDestinationsChanged: showDestinations ? legend.open() : legend.close()
@@ -128,12 +138,7 @@ Rectangle {
                 Repeater {
                     model: [["Images → " + Workspace.userFolder("pictures") + "/Sorted", "photo"], ["Music → " + Workspace.userFolder("music") + "/Sorted", "music.note"],
                             ["Videos → " + Workspace.userFolder("movies") + "/Sorted", "film"], ["Documents → " + Workspace.userFolder("documents") + "/Sorted", "doc"]]
-                    delegate: RowLayout {
-                        required property var modelData
-                        spacing: 6
-                        SymbolIcon { name: modelData[1]; size: 10; color: Theme.secondaryText }
-                        Text { text: modelData[0]; color: Theme.secondaryText; font: Theme.font(Theme.caption2Size) }
-                    }
+                    delegate: DestinationLine {}
                 }
             }
             Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: Theme.withAlpha(Theme.white, 0.1) }

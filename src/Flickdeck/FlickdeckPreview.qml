@@ -112,20 +112,21 @@ Item {
                 }
                 model: Math.min(20, preview.kind === "archive" ? pm.fileList.length : 0)
                 delegate: Rectangle {
+                    id: archiveRow
                     required property int index
-                    objectName: "archiveRow_" + index
+                    objectName: "archiveRow_" + archiveRow.index
                     width: ListView.view.width
                     height: 34
-                    color: index % 2 === 0 ? Theme.withAlpha(Theme.white, 0.03) : "transparent"
+                    color: archiveRow.index % 2 === 0 ? Theme.withAlpha(Theme.white, 0.03) : "transparent"
                     RowLayout {
                         anchors.fill: parent
                         anchors.leftMargin: 16
                         anchors.rightMargin: 16
                         spacing: 12
-                        SymbolIcon { Layout.preferredWidth: 16; name: pm.iconForFilename(pm.fileList[index]); size: 12; color: Theme.secondaryText }
+                        SymbolIcon { Layout.preferredWidth: 16; name: pm.iconForFilename(pm.fileList[archiveRow.index]); size: 12; color: Theme.secondaryText }
                         Text {
                             Layout.fillWidth: true
-                            text: pm.fileList[index]
+                            text: pm.fileList[archiveRow.index]
                             elide: Text.ElideMiddle
                             color: Theme.withAlpha(Theme.white, 0.8)
                             font.family: Theme.monoFamily

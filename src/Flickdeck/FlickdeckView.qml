@@ -11,7 +11,7 @@ import Kestrelvault.Core
 Rectangle {
     id: view
     objectName: "flickdeckView"
-    property var onDismiss: null
+    property var dismissAction: null
     property bool isContextSpecific: false
     // The screenshot kit, the screenshot service and the kit's editor belong
     // to a higher layer: the shell hands them in.
@@ -67,8 +67,8 @@ Rectangle {
     }
     function closeLevelComplete() {
         view.showingLevelComplete = false
-        if (view.onDismiss)
-            view.onDismiss()
+        if (view.dismissAction)
+            view.dismissAction()
         view.service.reset()
     }
     function demoScan() { view.service.scanFolder("/Users/demo", true, false) }
@@ -119,7 +119,7 @@ Rectangle {
             service: view.service
             showDestinations: view.showDestinations
             viewableOnly: view.viewableOnly
-            onDismiss: view.onDismiss
+            dismissAction: view.dismissAction
             onViewableOnlyToggled: (on) => view.viewableOnly = on
             onDestinationsShown: (on) => view.showDestinations = on
         }
@@ -140,7 +140,7 @@ Rectangle {
                 radius: 2
                 color: Theme.withAlpha(Theme.white, 0.12)
                 Rectangle {
-                    width: parent.width * Math.min(1, parent.parent.done / Math.max(1, view.service.totalCount))
+                    width: parent.width * Math.min(1, progressBlock.done / Math.max(1, view.service.totalCount))
                     height: parent.height
                     radius: 2
                     color: Theme.blue
@@ -151,7 +151,7 @@ Rectangle {
                 Layout.fillWidth: true
                 Text { objectName: "remainingSize"; text: view.service.remainingSizeText; color: Theme.white; font: Theme.font(Theme.captionSize, Font.Medium) }
                 Item { Layout.fillWidth: true }
-                Text { objectName: "encouragement"; text: FlickdeckRules.encouragement(parent.parent.done, view.service.totalCount); color: Theme.blue; font.italic: true; font.pixelSize: Theme.captionSize; font.family: Theme.fontFamily }
+                Text { objectName: "encouragement"; text: FlickdeckRules.encouragement(progressBlock.done, view.service.totalCount); color: Theme.blue; font.italic: true; font.pixelSize: Theme.captionSize; font.family: Theme.fontFamily }
                 Item { Layout.fillWidth: true }
                 Text { objectName: "remainingCount"; text: view.service.queueCount + " items"; color: Theme.secondaryText; font: Theme.font(Theme.captionSize) }
             }
@@ -399,9 +399,11 @@ Rectangle {
                 id: victoryLoader
                 anchors.fill: parent
                 active: view.showingLevelComplete || view.celebration > 0
-                sourceComponent: FlickdeckLevelCompleteView {
-                    onDismissRequested: view.closeLevelComplete()
-                }
+                sourceComponent: FlickdeckLevelCompleteView {}
+            }
+            Connections {
+                target: victoryLoader.item
+                function onDismissRequested() { view.closeLevelComplete() }
             }
         }
         Shortcut {

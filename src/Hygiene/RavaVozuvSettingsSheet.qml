@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -119,6 +120,7 @@ AppSheet {
                         Repeater {
                             model: RavaVozuvService.customKeywords
                             Rectangle {
+                                id: pathRow
                                 required property string modelData
                                 implicitWidth: chip.implicitWidth + 16
                                 implicitHeight: chip.implicitHeight + 8
@@ -130,15 +132,15 @@ AppSheet {
                                     id: chip
                                     anchors.centerIn: parent
                                     spacing: 6
-                                    Text { text: modelData; color: Theme.orange; font: Theme.font(Theme.calloutSize); anchors.verticalCenter: parent.verticalCenter }
+                                    Text { text: pathRow.modelData; color: Theme.orange; font: Theme.font(Theme.calloutSize); anchors.verticalCenter: parent.verticalCenter }
                                     SymbolButton {
-                                        objectName: "removeKeyword_" + modelData
+                                        objectName: "removeKeyword_" + pathRow.modelData
                                         anchors.verticalCenter: parent.verticalCenter
                                         symbol: "xmark"
                                         size: 10
                                         tint: Theme.orange
                                         tip: "Remove"
-                                        onClicked: RavaVozuvService.removeKeyword(modelData)
+                                        onClicked: RavaVozuvService.removeKeyword(pathRow.modelData)
                                     }
                                 }
                             }

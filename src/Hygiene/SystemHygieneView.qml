@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -252,13 +253,14 @@ Rectangle {
                                 Repeater {
                                     model: ProfileAnalyzer.profiles.slice(0, 3)
                                     RowLayout {
+                                        id: profileRow
                                         required property var modelData
                                         width: parent.width
                                         spacing: 6
-                                        Rectangle { width: 6; height: 6; radius: 3; color: modelData.isCurrentUser ? Theme.green : Theme.gray }
-                                        Text { text: modelData.username; font: Theme.font(Theme.caption2Size); color: Theme.white }
+                                        Rectangle { width: 6; height: 6; radius: 3; color: profileRow.modelData.isCurrentUser ? Theme.green : Theme.gray }
+                                        Text { text: profileRow.modelData.username; font: Theme.font(Theme.caption2Size); color: Theme.white }
                                         Rectangle {
-                                            visible: modelData.isCurrentUser
+                                            visible: profileRow.modelData.isCurrentUser
                                             implicitWidth: you.implicitWidth + 6
                                             implicitHeight: you.implicitHeight + 2
                                             radius: height / 2
@@ -266,7 +268,7 @@ Rectangle {
                                             Text { id: you; anchors.centerIn: parent; text: "YOU"; color: Theme.black; font: Theme.font(7, Font.Bold) }
                                         }
                                         Item { Layout.fillWidth: true }
-                                        Text { text: modelData.sizeText; font: Theme.font(Theme.captionSize, Font.Bold); color: Theme.white }
+                                        Text { text: profileRow.modelData.sizeText; font: Theme.font(Theme.captionSize, Font.Bold); color: Theme.white }
                                     }
                                 }
                             }
@@ -311,7 +313,7 @@ Rectangle {
             // The swipe review is built when the sheet opens, not with the screen.
             active: swipeSheet.visible
             sourceComponent: view.swipeReview
-            onLoaded: item.onDismiss = function() { view.showingSwipe = false; view.showingDownloadsSwipe = false }
+            onLoaded: item.dismissAction = function() { view.showingSwipe = false; view.showingDownloadsSwipe = false }
         }
     }
 

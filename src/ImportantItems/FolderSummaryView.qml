@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -76,27 +77,28 @@ ScrollView {
             Repeater {
                 model: summary.rows
                 RowLayout {
+                    id: summaryRow
                     required property var modelData
                     Layout.fillWidth: true
                     Layout.topMargin: 4
                     Layout.bottomMargin: 4
                     spacing: 8
                     SymbolIcon {
-                        name: modelData.isDir ? "folder.fill" : "doc.fill"
-                        color: modelData.isDir ? Theme.yellow : Theme.secondaryText
+                        name: summaryRow.modelData.isDir ? "folder.fill" : "doc.fill"
+                        color: summaryRow.modelData.isDir ? Theme.yellow : Theme.secondaryText
                         size: Theme.captionSize
                     }
                     Text {
                         Layout.fillWidth: true
-                        text: modelData.name
+                        text: summaryRow.modelData.name
                         color: Theme.white
                         font: Theme.font(Theme.captionSize)
                         elide: Text.ElideMiddle
                         maximumLineCount: 1
                     }
                     Text {
-                        visible: !modelData.isDir
-                        text: modelData.sizeText
+                        visible: !summaryRow.modelData.isDir
+                        text: summaryRow.modelData.sizeText
                         color: Theme.secondaryText
                         font: Theme.font(Theme.caption2Size)
                     }

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Layouts
 import Kestrelvault
@@ -100,14 +101,15 @@ Rectangle {
                     Repeater {
                         model: row.snippet
                         Rectangle {
+                            id: mediaChip
                             required property var modelData
                             width: runText.implicitWidth
                             height: runText.implicitHeight
-                            color: modelData.highlighted ? Theme.yellow : "transparent"
+                            color: mediaChip.modelData.highlighted ? Theme.yellow : "transparent"
                             Text {
                                 id: runText
-                                text: modelData.text
-                                color: modelData.highlighted ? Theme.black : Theme.secondaryText
+                                text: mediaChip.modelData.text
+                                color: mediaChip.modelData.highlighted ? Theme.black : Theme.secondaryText
                                 font: Theme.font(10)
                             }
                         }
@@ -138,6 +140,7 @@ Rectangle {
             Repeater {
                 model: row.reasons
                 Rectangle {
+                    id: reasonChip
                     required property string modelData
                     width: tag.implicitWidth + 12
                     height: tag.implicitHeight + 4
@@ -146,7 +149,7 @@ Rectangle {
                     Text {
                         id: tag
                         anchors.centerIn: parent
-                        text: modelData
+                        text: reasonChip.modelData
                         color: Theme.blue
                         font: Theme.font(10, Font.Bold)
                     }

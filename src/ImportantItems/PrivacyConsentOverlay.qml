@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -78,10 +79,11 @@ Rectangle {
                         model: ["I am the legal owner of this device.", "I have authorization to access these files.",
                                 "I assume full responsibility for this data."]
                         RowLayout {
+                            id: pointRow
                             required property string modelData
                             spacing: 8
                             SymbolIcon { name: "checkmark.shield.fill"; color: Theme.withAlpha(Theme.white, 0.9); size: 14 }
-                            Text { text: modelData; color: Theme.withAlpha(Theme.white, 0.9); font: Theme.font(Theme.calloutSize) }
+                            Text { text: pointRow.modelData; color: Theme.withAlpha(Theme.white, 0.9); font: Theme.font(Theme.calloutSize) }
                         }
                     }
                 }

@@ -155,6 +155,7 @@ Item {
         }
 
         Column {
+            id: textColumn
             anchors.horizontalCenter: parent.horizontalCenter
             height: Math.max(100 * zero.factor, implicitHeight)
             spacing: 8
@@ -173,7 +174,7 @@ Item {
                 visible: zero.isScanning
                 anchors.horizontalCenter: parent.horizontalCenter
                 topPadding: 4; bottomPadding: 4; leftPadding: 12; rightPadding: 12
-                contentItem: Text { text: "Cancel Search"; color: Theme.destructiveText; font: parent.parent.lineFont }
+                contentItem: Text { text: "Cancel Search"; color: Theme.destructiveText; font: textColumn.lineFont }
                 background: Rectangle { radius: 8; color: Theme.withAlpha(Theme.red, 0.1) }
                 onClicked: zero.cancelRequested()
             }

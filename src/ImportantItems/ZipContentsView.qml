@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -66,6 +67,7 @@ Rectangle {
                 Repeater {
                     model: zip.shownNames
                     RowLayout {
+                        id: entryRow
                         required property string modelData
                         Layout.fillWidth: true
                         Layout.leftMargin: 8
@@ -74,13 +76,13 @@ Rectangle {
                         Layout.bottomMargin: 2
                         spacing: 6
                         SymbolIcon {
-                            name: modelData.endsWith("/") ? "folder.fill" : "doc"
-                            color: modelData.endsWith("/") ? Theme.blue : Theme.secondaryText
+                            name: entryRow.modelData.endsWith("/") ? "folder.fill" : "doc"
+                            color: entryRow.modelData.endsWith("/") ? Theme.blue : Theme.secondaryText
                             size: 10
                         }
                         Text {
                             Layout.fillWidth: true
-                            text: PreviewRules.oneLine(modelData)
+                            text: PreviewRules.oneLine(entryRow.modelData)
                             color: Theme.white
                             font: Theme.font(Theme.caption2Size)
                             elide: Text.ElideMiddle

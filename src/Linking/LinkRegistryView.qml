@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -119,8 +120,9 @@ Item {
                             Repeater {
                                 model: vm.savedKeywords
                                 delegate: Rectangle {
+                                    id: keywordChip
                                     required property string modelData
-                                    readonly property bool active: vm.searchText === modelData
+                                    readonly property bool active: vm.searchText === keywordChip.modelData
                                     implicitWidth: chip.implicitWidth + 16
                                     implicitHeight: chip.implicitHeight + 8
                                     radius: 12
@@ -130,12 +132,12 @@ Item {
                                         id: chip
                                         anchors.centerIn: parent
                                         spacing: 4
-                                        Text { text: modelData; color: Theme.white; font: Theme.font(Theme.captionSize) }
+                                        Text { text: keywordChip.modelData; color: Theme.white; font: Theme.font(Theme.captionSize) }
                                         SymbolButton {
                                             accessibleName: "Remove Keyword"
                                             anchors.verticalCenter: parent.verticalCenter
                                             symbol: "xmark"; tint: Theme.white; size: Theme.caption2Size
-                                            onClicked: vm.removeKeyword(modelData)
+                                            onClicked: vm.removeKeyword(keywordChip.modelData)
                                         }
                                     }
                                 }

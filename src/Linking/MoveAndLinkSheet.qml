@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -183,20 +184,20 @@ AppSheet {
                 delegate: AbstractButton {
                     id: driveButton
                     required property var modelData
-                    readonly property bool chosen: vm.selectedDrive === modelData.path
-                    objectName: "driveRow_" + modelData.name
+                    readonly property bool chosen: vm.selectedDrive === driveButton.modelData.path
+                    objectName: "driveRow_" + driveButton.modelData.name
                     width: driveList.width - (driveList.contentHeight > driveList.height + 0.5 ? 14 : 0)
                     implicitHeight: driveRow.implicitHeight + 20
                     focusPolicy: Qt.TabFocus
                     checkable: false
                     // Nothing can be written there: shown with its reason, never chosen.
-                    enabled: modelData.isWritable
-                    onClicked: vm.selectDrive(modelData.path)
+                    enabled: driveButton.modelData.isWritable
+                    onClicked: vm.selectDrive(driveButton.modelData.path)
                     Keys.onReturnPressed: clicked()
                     Keys.onEnterPressed: clicked()
                     Accessible.role: Accessible.RadioButton
-                    Accessible.name: modelData.name
-                    Accessible.description: modelData.unavailableReason
+                    Accessible.name: driveButton.modelData.name
+                    Accessible.description: driveButton.modelData.unavailableReason
                     opacity: enabled ? 1 : 0.6
                     Accessible.checkable: true
                     Accessible.checked: chosen
@@ -215,9 +216,9 @@ AppSheet {
                         SymbolIcon { name: "externaldrive.fill"; color: Theme.orange; size: 16 }
                         ColumnLayout {
                             spacing: 2
-                            Text { text: modelData.name; color: Theme.white; font: Theme.font(Theme.bodySize) }
+                            Text { text: driveButton.modelData.name; color: Theme.white; font: Theme.font(Theme.bodySize) }
                             Text {
-                                text: Format.bytes(modelData.freeSpace) + " free of " + Format.bytes(modelData.totalSpace)
+                                text: Format.bytes(driveButton.modelData.freeSpace) + " free of " + Format.bytes(driveButton.modelData.totalSpace)
                                 color: Theme.gray
                                 font: Theme.font(Theme.captionSize)
                             }
@@ -226,13 +227,13 @@ AppSheet {
                         Text {
                             objectName: "driveReason"
                             visible: text.length > 0
-                            text: modelData.unavailableReason
+                            text: driveButton.modelData.unavailableReason
                             color: Theme.red
                             font: Theme.font(Theme.captionSize)
                         }
                         SymbolIcon {
-                            name: modelData.isWritable ? "checkmark.circle.fill" : "xmark.circle.fill"
-                            color: modelData.isWritable ? Theme.green : Theme.red
+                            name: driveButton.modelData.isWritable ? "checkmark.circle.fill" : "xmark.circle.fill"
+                            color: driveButton.modelData.isWritable ? Theme.green : Theme.red
                             size: 16
                         }
                     }
@@ -285,6 +286,7 @@ AppSheet {
 
         // Health banner of the chosen drive
         Rectangle {
+            id: healthBanner
             readonly property var health: vm.selectedDriveHealth
             readonly property bool writable: health.isWritable === true
             visible: vm.drives.length > 0 && health.path !== undefined
@@ -296,10 +298,10 @@ AppSheet {
                 id: bannerRow
                 anchors.fill: parent
                 anchors.margins: 8
-                SymbolIcon { name: parent.parent.writable ? "checkmark.shield.fill" : "exclamationmark.shield.fill"; color: parent.parent.writable ? Theme.green : Theme.red; size: 14 }
+                SymbolIcon { name: healthBanner.writable ? "checkmark.shield.fill" : "exclamationmark.shield.fill"; color: healthBanner.writable ? Theme.green : Theme.red; size: 14 }
                 Text {
-                    text: parent.parent.writable ? "Drive is healthy and writable" : "Warning: Drive may not be writable"
-                    color: parent.parent.writable ? Theme.green : Theme.red
+                    text: healthBanner.writable ? "Drive is healthy and writable" : "Warning: Drive may not be writable"
+                    color: healthBanner.writable ? Theme.green : Theme.red
                     font: Theme.font(Theme.captionSize)
                 }
                 Item { Layout.fillWidth: true }

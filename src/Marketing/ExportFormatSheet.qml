@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -88,8 +89,10 @@ AppSheet {
                 model: group.formats
                 AbstractButton {
                     id: toggle
-                    objectName: "format_" + modelData
-                    readonly property bool on: sheet.selectedFormats.indexOf(modelData) >= 0
+                    required property var modelData
+                    required property int index
+                    objectName: "format_" + toggle.modelData
+                    readonly property bool on: sheet.selectedFormats.indexOf(toggle.modelData) >= 0
                     focusPolicy: Qt.NoFocus
                     padding: 6
                     leftPadding: 12
@@ -98,9 +101,9 @@ AppSheet {
                     contentItem: Row {
                         spacing: 6
                         SymbolIcon { name: toggle.on ? "checkmark.square.fill" : "square"; color: toggle.on ? Theme.calmBlue : Theme.secondaryText; size: 14 }
-                        Text { text: group.labels[index]; color: Theme.white; font.family: Theme.fontFamily; font.pixelSize: Theme.bodySize }
+                        Text { text: group.labels[toggle.index]; color: Theme.white; font.family: Theme.fontFamily; font.pixelSize: Theme.bodySize }
                     }
-                    onClicked: sheet.toggle(modelData)
+                    onClicked: sheet.toggle(toggle.modelData)
                 }
             }
         }

@@ -9,7 +9,7 @@ import Kestrelvault.Core
 Item {
     id: notice
     objectName: "privacyNotice"
-    property var onDismiss: null
+    property var dismissAction: null
     property bool dontShowAgain: false
     implicitWidth: 400
     implicitHeight: column.implicitHeight + 80
@@ -69,8 +69,8 @@ Item {
             text: "Continue Capture"
             onClicked: {
                 PrivacyScreenshotKit.capture.acknowledgePrivacyNotice(notice.dontShowAgain)
-                if (notice.onDismiss)
-                    notice.onDismiss()
+                if (notice.dismissAction)
+                    notice.dismissAction()
             }
         }
     }

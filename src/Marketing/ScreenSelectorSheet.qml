@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -6,11 +7,11 @@ import Kestrelvault.Core
 
 // "Select Screens to Capture": switches the screens and sub-screens of the
 // scripted run in the service's list, and the caption option. Generate
-// closes the sheet, then calls onGenerate.
+// closes the sheet, then calls generateAction.
 AppSheet {
     id: sheet
     objectName: "screenSelectorSheet"
-    property var onGenerate: null
+    property var generateAction: null
     readonly property var service: ScreenshotService
     // The ids of the rows showing their sub-screens; every showing starts
     // with all rows collapsed.
@@ -103,13 +104,14 @@ AppSheet {
                 Repeater {
                     model: row.isExpanded ? row.target.subScreens : []
                     Rectangle {
+                        id: screenTile
                         required property var modelData
                         required property int index
                         Layout.fillWidth: true
                         Layout.leftMargin: 20
                         implicitHeight: subLine.implicitHeight + 12
                         radius: 4
-                        color: modelData.isEnabled ? Theme.withAlpha(Theme.green, 0.1) : "transparent"
+                        color: screenTile.modelData.isEnabled ? Theme.withAlpha(Theme.green, 0.1) : "transparent"
                         RowLayout {
                             id: subLine
                             anchors.fill: parent
@@ -118,14 +120,14 @@ AppSheet {
                             spacing: 12
                             Item { implicitWidth: 24 }
                             CheckBox {
-                                objectName: "subCheck_" + modelData.id
-                                checked: modelData.isEnabled
-                                onToggled: ScreenshotService.setSubScreenEnabled(row.index, index, checked)
+                                objectName: "subCheck_" + screenTile.modelData.id
+                                checked: screenTile.modelData.isEnabled
+                                onToggled: ScreenshotService.setSubScreenEnabled(row.index, screenTile.index, checked)
                             }
                             ColumnLayout {
                                 spacing: 2
-                                Text { text: modelData.displayName; color: Theme.white; font.family: Theme.fontFamily; font.pixelSize: Theme.subheadlineSize }
-                                Text { text: modelData.filename + ".png"; color: Theme.secondaryText; font.family: Theme.fontFamily; font.pixelSize: Theme.caption2Size }
+                                Text { text: screenTile.modelData.displayName; color: Theme.white; font.family: Theme.fontFamily; font.pixelSize: Theme.subheadlineSize }
+                                Text { text: screenTile.modelData.filename + ".png"; color: Theme.secondaryText; font.family: Theme.fontFamily; font.pixelSize: Theme.caption2Size }
                             }
                             Item { Layout.fillWidth: true }
                         }
@@ -157,8 +159,8 @@ AppSheet {
                 enabled: ScreenshotService.enabledCount > 0
                 onClicked: {
                     sheet.close()
-                    if (sheet.onGenerate)
-                        sheet.onGenerate()
+                    if (sheet.generateAction)
+                        sheet.generateAction()
                 }
             }
         }

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -36,15 +37,15 @@ Rectangle {
 
     function save() { editorModel.save() }
 
-    Shortcut { sequence: "Ctrl+S"; enabled: editor.visible && kit.isEditorOpen; onActivated: editor.save() }
+    Shortcut { sequence: "Ctrl+S"; enabled: editor.visible && editor.kit.isEditorOpen; onActivated: editor.save() }
     // Escape closes the editor as Close does; an open text box goes first.
     Shortcut {
         objectName: "editorEscape"
         sequence: "Escape"
-        enabled: editor.visible && kit.isEditorOpen
-        onActivated: editorModel.showTextInput ? editorModel.cancelTextInput() : kit.discard()
+        enabled: editor.visible && editor.kit.isEditorOpen
+        onActivated: editorModel.showTextInput ? editorModel.cancelTextInput() : editor.kit.discard()
     }
-    Shortcut { sequence: "Ctrl+Z"; enabled: editor.visible && kit.isEditorOpen && kit.edit.redactionCount > 0; onActivated: kit.edit.undoLastRedaction() }
+    Shortcut { sequence: "Ctrl+Z"; enabled: editor.visible && editor.kit.isEditorOpen && editor.kit.edit.redactionCount > 0; onActivated: editor.kit.edit.undoLastRedaction() }
 
     ColumnLayout {
         anchors.fill: parent
@@ -63,7 +64,7 @@ Rectangle {
                 SymbolButton {
                     objectName: "closeEditorButton"
                     symbol: "xmark.circle.fill"; size: 24; tint: Theme.gray; tip: "Close Editor"
-                    onClicked: kit.discard()
+                    onClicked: editor.kit.discard()
                 }
                 Item { Layout.fillWidth: true }
                 Text { text: "Export:"; color: Theme.secondaryText; font.pixelSize: Theme.captionSize; font.family: Theme.fontFamily }
@@ -72,8 +73,8 @@ Rectangle {
                     Layout.preferredWidth: 160
                     model: editor.resolutions
                     textRole: "label"
-                    currentIndex: editor.resolutions.findIndex(r => r.raw === kit.exporter.exportResolution)
-                    onActivated: (i) => kit.exporter.exportResolution = editor.resolutions[i].raw
+                    currentIndex: editor.resolutions.findIndex(r => r.raw === editor.kit.exporter.exportResolution)
+                    onActivated: (i) => editor.kit.exporter.exportResolution = editor.resolutions[i].raw
                 }
                 Switch {
                     objectName: "smartLegendSwitch"
@@ -102,15 +103,15 @@ Rectangle {
                         AppMenu {
                             title: "Screen"
                             Repeater {
-                                model: kit.screenTypes
-                                AppMenuItem { text: modelData; marked: kit.selectedScreenType === modelData; markable: true; onTriggered: kit.selectedScreenType = modelData }
+                                model: editor.kit.screenTypes
+                                AppMenuItem { required property var modelData; text: modelData; marked: editor.kit.selectedScreenType === modelData; markable: true; onTriggered: editor.kit.selectedScreenType = modelData }
                             }
                         }
                         AppMenu {
                             title: "Type"
                             Repeater {
-                                model: kit.contentTypes
-                                AppMenuItem { text: modelData; marked: kit.selectedContentType === modelData; markable: true; onTriggered: kit.selectedContentType = modelData }
+                                model: editor.kit.contentTypes
+                                AppMenuItem { required property var modelData; text: modelData; marked: editor.kit.selectedContentType === modelData; markable: true; onTriggered: editor.kit.selectedContentType = modelData }
                             }
                         }
                         AppMenuSeparator {}
@@ -130,24 +131,24 @@ Rectangle {
                     onClicked: canvasMenu.popup()
                     AppMenu {
                         id: canvasMenu
-                        AppMenuItem { text: "Add Top (50px)"; onTriggered: kit.edit.growInset("top", 50) }
-                        AppMenuItem { text: "Add Bottom (50px)"; onTriggered: kit.edit.growInset("bottom", 50) }
-                        AppMenuItem { text: "Add Left (50px)"; onTriggered: kit.edit.growInset("left", 50) }
-                        AppMenuItem { text: "Add Right (50px)"; onTriggered: kit.edit.growInset("right", 50) }
+                        AppMenuItem { text: "Add Top (50px)"; onTriggered: editor.kit.edit.growInset("top", 50) }
+                        AppMenuItem { text: "Add Bottom (50px)"; onTriggered: editor.kit.edit.growInset("bottom", 50) }
+                        AppMenuItem { text: "Add Left (50px)"; onTriggered: editor.kit.edit.growInset("left", 50) }
+                        AppMenuItem { text: "Add Right (50px)"; onTriggered: editor.kit.edit.growInset("right", 50) }
                         AppMenuSeparator {}
                         AppMenu {
                             title: "Legacy Legends"
-                            AppMenuItem { text: "Add Legend (Left)"; onTriggered: kit.addLegend("left") }
-                            AppMenuItem { text: "Add Legend (Right)"; onTriggered: kit.addLegend("right") }
-                            AppMenuItem { text: "Add Legend (Bottom)"; onTriggered: kit.addLegend("bottom") }
+                            AppMenuItem { text: "Add Legend (Left)"; onTriggered: editor.kit.addLegend("left") }
+                            AppMenuItem { text: "Add Legend (Right)"; onTriggered: editor.kit.addLegend("right") }
+                            AppMenuItem { text: "Add Legend (Bottom)"; onTriggered: editor.kit.addLegend("bottom") }
                         }
                         AppMenuSeparator {}
-                        AppMenuItem { text: "Reset Canvas"; onTriggered: kit.edit.resetCanvas() }
+                        AppMenuItem { text: "Reset Canvas"; onTriggered: editor.kit.edit.resetCanvas() }
                         AppMenuSeparator {}
-                        AppMenuItem { text: "Include Image Border"; markable: true; marked: kit.exporter.includeBorder; onTriggered: kit.exporter.includeBorder = !kit.exporter.includeBorder }
+                        AppMenuItem { text: "Include Image Border"; markable: true; marked: editor.kit.exporter.includeBorder; onTriggered: editor.kit.exporter.includeBorder = !editor.kit.exporter.includeBorder }
                         AppMenuSeparator {}
-                        AppMenuItem { text: "Set White Background"; onTriggered: kit.edit.setWhiteBackground() }
-                        AppMenuItem { text: "Set Transparent Background"; onTriggered: kit.edit.setTransparentBackground() }
+                        AppMenuItem { text: "Set White Background"; onTriggered: editor.kit.edit.setWhiteBackground() }
+                        AppMenuItem { text: "Set Transparent Background"; onTriggered: editor.kit.edit.setTransparentBackground() }
                     }
                 }
                 Item { Layout.fillWidth: true }
@@ -159,7 +160,7 @@ Rectangle {
                 AppButton {
                     objectName: "saveButton"
                     style: "prominent"
-                    tint: kit.accentColor
+                    tint: editor.kit.accentColor
                     text: "Save to Desktop"
                     symbol: "arrow.down.doc.fill"
                     Layout.preferredWidth: 150
@@ -172,7 +173,7 @@ Rectangle {
         // A failed save or copy: the edit stays and this says why.
         Rectangle {
             Layout.fillWidth: true
-            visible: kit.exporter.editorMessage !== ""
+            visible: editor.kit.exporter.editorMessage !== ""
             implicitHeight: visible ? messageText.implicitHeight + 16 : 0
             color: Theme.withAlpha(Theme.red, 0.25)
             Text {
@@ -180,7 +181,7 @@ Rectangle {
                 objectName: "editorMessage"
                 anchors.fill: parent
                 anchors.margins: 8
-                text: kit.exporter.editorMessage
+                text: editor.kit.exporter.editorMessage
                 color: Theme.white
                 wrapMode: Text.Wrap
                 font.family: Theme.fontFamily
@@ -192,17 +193,18 @@ Rectangle {
         Item {
             Layout.fillWidth: true
             Layout.fillHeight: true
-            Loader {
-                anchors.fill: parent
-                active: !editorModel.showLegend
-                sourceComponent: canvasComponent
+            // Repeaters of one, not Loaders: Qt 6.4's Loader refuses the
+            // components of a file whose components are bound to it.
+            Repeater {
+                model: editorModel.showLegend ? 0 : 1
+                delegate: canvasComponent
             }
-            Loader {
-                anchors.fill: parent
-                active: editorModel.showLegend
-                sourceComponent: SmartLegendContainer {
+            Repeater {
+                model: editorModel.showLegend ? 1 : 0
+                SmartLegendContainer {
+                    anchors.fill: parent
                     editorModel: editor.model
-                    includeBorder: kit.exporter.includeBorder
+                    includeBorder: editor.kit.exporter.includeBorder
                     content: canvasComponent
                 }
             }
@@ -225,9 +227,10 @@ Rectangle {
                     Text { text: "Redact:"; color: Theme.secondaryText; font.pixelSize: Theme.captionSize; font.family: Theme.fontFamily }
                     Repeater {
                         model: editor.redactTools
-                        ToolButton {
+                        EditorToolButton {
+                            required property var modelData
                             objectName: "tool_" + modelData
-                            tint: editorModel.selectedTool === modelData ? kit.accentColor : Theme.secondaryLabel
+                            tint: editorModel.selectedTool === modelData ? editor.kit.accentColor : Theme.secondaryLabel
                             tool: modelData
                             onClicked: editorModel.chooseTool(modelData)
                         }
@@ -239,7 +242,8 @@ Rectangle {
                     Text { text: "Creative:"; color: Theme.secondaryText; font.pixelSize: Theme.captionSize; font.family: Theme.fontFamily }
                     Repeater {
                         model: editor.creativeTools
-                        ToolButton {
+                        EditorToolButton {
+                            required property var modelData
                             objectName: "tool_" + modelData
                             tint: editorModel.selectedTool === modelData ? editorModel.toolColor(modelData) : Theme.secondaryLabel
                             tool: modelData
@@ -254,6 +258,9 @@ Rectangle {
                     Repeater {
                         model: editor.swatches
                         AbstractButton {
+                            id: swatch
+                            required property var modelData
+                            required property int index
                             objectName: "swatch_" + index
                             implicitWidth: 20; implicitHeight: 20
                             focusPolicy: Qt.NoFocus
@@ -261,9 +268,9 @@ Rectangle {
                             background: Rectangle {
                                 anchors.centerIn: parent
                                 width: 16; height: 16; radius: 8
-                                color: modelData
-                                border.width: Qt.colorEqual(kit.selectedColor, modelData) ? 2 : (Qt.colorEqual(modelData, "#000000") ? 1 : 0)
-                                border.color: Qt.colorEqual(kit.selectedColor, modelData) ? Theme.white : Theme.gray
+                                color: swatch.modelData
+                                border.width: Qt.colorEqual(editor.kit.selectedColor, swatch.modelData) ? 2 : (Qt.colorEqual(swatch.modelData, "#000000") ? 1 : 0)
+                                border.color: Qt.colorEqual(editor.kit.selectedColor, swatch.modelData) ? Theme.white : Theme.gray
                             }
                             onClicked: editorModel.pickColor(modelData)
                         }
@@ -280,13 +287,13 @@ Rectangle {
                             id: fontMenu
                             Repeater {
                                 model: editor.fonts
-                                AppMenuItem { text: modelData.label; markable: true; marked: kit.selectedFontName === modelData.name; onTriggered: editorModel.chooseFont(modelData.name) }
+                                AppMenuItem { required property var modelData; text: modelData.label; markable: true; marked: editor.kit.selectedFontName === modelData.name; onTriggered: editorModel.chooseFont(modelData.name) }
                             }
                         }
                     }
                     Text {
                         objectName: "fontSizeText"
-                        text: Math.round(kit.selectedFontSize)
+                        text: Math.round(editor.kit.selectedFontSize)
                         color: Theme.white
                         font.family: Theme.monoFamily
                         font.pixelSize: Theme.captionSize
@@ -308,14 +315,14 @@ Rectangle {
                     text: "Undo"
                     symbol: "arrow.uturn.backward"
                     tip: "Undo Last Action"
-                    enabled: kit.edit.redactionCount > 0
-                    onClicked: kit.edit.undoLastRedaction()
+                    enabled: editor.kit.edit.redactionCount > 0
+                    onClicked: editor.kit.edit.undoLastRedaction()
                 }
             }
         }
     }
 
-    component ToolButton: AbstractButton {
+    component EditorToolButton: AbstractButton {
         id: tb
         property string tool
         property color tint
@@ -326,7 +333,7 @@ Rectangle {
         ToolTip.visible: hovered
         ToolTip.text: tool
         ToolTip.delay: 600
-        background: Rectangle { radius: 6; color: Theme.buttonFill; border.width: tb.tint === kit.accentColor ? 1 : 0; border.color: tb.tint }
+        background: Rectangle { radius: 6; color: Theme.buttonFill; border.width: tb.tint === editor.kit.accentColor ? 1 : 0; border.color: tb.tint }
         contentItem: Item {
             SymbolIcon { anchors.centerIn: parent; name: editor.toolSymbols[tb.tool]; color: tb.tint; size: 16 }
         }
@@ -339,8 +346,9 @@ Rectangle {
         Item {
             id: canvas
             objectName: "editorCanvas"
+            anchors.fill: parent
             readonly property var lay: {
-                kit.edit.imageWidth; kit.edit.imageHeight; kit.edit.insetTop; kit.edit.insetLeading; kit.edit.insetBottom; kit.edit.insetTrailing
+                editor.kit.edit.imageWidth; editor.kit.edit.imageHeight; editor.kit.edit.insetTop; editor.kit.edit.insetLeading; editor.kit.edit.insetBottom; editor.kit.edit.insetTrailing
                 return editorModel.layout(width, height)
             }
             readonly property real s: lay.fitScale
@@ -357,7 +365,7 @@ Rectangle {
             }
             Text {
                 anchors.centerIn: parent
-                visible: !kit.edit.hasImage
+                visible: !editor.kit.edit.hasImage
                 text: "No Image Captured"
                 color: Theme.secondaryText
                 font.family: Theme.fontFamily
@@ -365,16 +373,16 @@ Rectangle {
             }
             Item {
                 anchors.fill: parent
-                visible: kit.edit.hasImage
+                visible: editor.kit.edit.hasImage
                 Rectangle {
-                    visible: kit.edit.hasCanvasBackground
+                    visible: editor.kit.edit.hasCanvasBackground
                     x: canvas.canvasRect.x; y: canvas.canvasRect.y; width: canvas.canvasRect.width; height: canvas.canvasRect.height
-                    color: kit.edit.canvasBackgroundColor
+                    color: editor.kit.edit.canvasBackgroundColor
                 }
                 Image {
                     objectName: "editorImage"
                     x: canvas.imgRect.x; y: canvas.imgRect.y; width: canvas.imgRect.width; height: canvas.imgRect.height
-                    source: kit.edit.imageSource
+                    source: editor.kit.edit.imageSource
                     cache: false
                     smooth: true
                     mipmap: true
@@ -383,7 +391,7 @@ Rectangle {
                 MouseArea {
                     id: drawArea
                     objectName: "canvasDrawArea"
-                    readonly property rect r: kit.edit.hasCanvasBackground ? canvas.canvasRect : canvas.imgRect
+                    readonly property rect r: editor.kit.edit.hasCanvasBackground ? canvas.canvasRect : canvas.imgRect
                     x: r.x; y: r.y; width: r.width; height: r.height
                     preventStealing: true
                     property point press
@@ -428,8 +436,9 @@ Rectangle {
                     }
                 }
                 Repeater {
-                    model: kit.edit.redactions
+                    model: editor.kit.edit.redactions
                     RedactionOverlay {
+                        required property var modelData
                         anchors.fill: parent
                         redaction: modelData
                         visualImageRect: canvas.imgRect
@@ -437,8 +446,9 @@ Rectangle {
                 }
                 // The selected area's outline, 4 points outside it.
                 Repeater {
-                    model: kit.edit.redactions
+                    model: editor.kit.edit.redactions
                     Rectangle {
+                        required property var modelData
                         visible: modelData.id === editorModel.selectedRedactionId
                         x: canvas.imgRect.x + modelData.x * canvas.s - 4
                         y: canvas.imgRect.y + modelData.y * canvas.s - 4
@@ -447,7 +457,7 @@ Rectangle {
                         radius: 4
                         color: "transparent"
                         border.width: 2
-                        border.color: kit.accentColor
+                        border.color: editor.kit.accentColor
                     }
                 }
                 ToolPreview { anchors.fill: parent }
@@ -455,7 +465,7 @@ Rectangle {
                     id: textField
                     objectName: "editorTextField"
                     readonly property rect box: {
-                        editorModel.currentRect; editorModel.selectedRedactionId; kit.edit.redactions
+                        editorModel.currentRect; editorModel.selectedRedactionId; editor.kit.edit.redactions
                         return editorModel.textBoxRect(canvas.s, canvas.imgRect.x, canvas.imgRect.y)
                     }
                     readonly property bool open: editorModel.selectedTool === "Text" && editorModel.showTextInput
@@ -481,7 +491,7 @@ Rectangle {
         id: preview
         readonly property string tool: editorModel.selectedTool
         readonly property rect r: editorModel.currentRect
-        readonly property color c: kit.selectedColor
+        readonly property color c: editor.kit.selectedColor
         visible: editorModel.hasCurrentRect || (tool === "Brush" && editorModel.currentStrokePoints.length > 0)
         Rectangle {
             visible: editorModel.hasCurrentRect && (preview.tool === "Black Box" || preview.tool === "Blur" || preview.tool === "Highlight" || preview.tool === "Eraser")

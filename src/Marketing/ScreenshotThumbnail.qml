@@ -5,12 +5,12 @@ import Kestrelvault
 import Kestrelvault.Core
 
 // One entry of the gallery's column: the image 90 points high above its
-// display name; a click runs onTap.
+// display name; a click runs tapAction.
 AbstractButton {
     id: thumb
     property string url
     property bool isSelected: false
-    property var onTap: null
+    property var tapAction: null
     readonly property string path: MarketingTools.localPath(url)
     focusPolicy: Qt.NoFocus
     padding: 4
@@ -46,5 +46,5 @@ AbstractButton {
             font.pixelSize: Theme.caption2Size
         }
     }
-    onClicked: if (onTap) onTap()
+    onClicked: if (tapAction) tapAction()
 }

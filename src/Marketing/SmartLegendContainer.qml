@@ -38,7 +38,9 @@ Rectangle {
             anchors.fill: parent
             anchors.margins: 16
             clip: true
-            Loader { anchors.fill: parent; sourceComponent: container.content }
+            // A Repeater of one, not a Loader: Qt 6.4's Loader refuses a
+            // component bound to the file that declares it.
+            Repeater { model: 1; delegate: container.content }
         }
         Rectangle {
             anchors.fill: shot

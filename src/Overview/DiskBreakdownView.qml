@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -135,9 +136,11 @@ Rectangle {
                                     { v: vm.totalText, l: "Total", c: Theme.white, n: "totalFigure" }
                                 ]
                                 Column {
+                                    id: figure
+                                    required property var modelData
                                     spacing: 2
-                                    Text { objectName: modelData.n; text: modelData.v; color: Theme.readableOn(modelData.c, Qt.rgba(0.16, 0.16, 0.16, 1)); font: Theme.font(Theme.headlineSize, Font.Bold) }
-                                    Text { text: modelData.l; color: Theme.secondaryLabel; font: Theme.font(Theme.caption2Size) }
+                                    Text { objectName: figure.modelData.n; text: figure.modelData.v; color: Theme.readableOn(figure.modelData.c, Qt.rgba(0.16, 0.16, 0.16, 1)); font: Theme.font(Theme.headlineSize, Font.Bold) }
+                                    Text { text: figure.modelData.l; color: Theme.secondaryLabel; font: Theme.font(Theme.caption2Size) }
                                 }
                             }
                         }
@@ -168,8 +171,9 @@ Rectangle {
                             model: vm.categories
                             Rectangle {
                                 id: legendRow
-                                objectName: "legendRow_" + modelData.name
-                                readonly property bool hovered: vm.hoveredCategory === modelData.id
+                                required property var modelData
+                                objectName: "legendRow_" + legendRow.modelData.name
+                                readonly property bool hovered: vm.hoveredCategory === legendRow.modelData.id
                                 Layout.fillWidth: true
                                 Layout.preferredWidth: 10
                                 implicitHeight: rowContent.implicitHeight + 16
@@ -178,16 +182,16 @@ Rectangle {
                                 Behavior on color { ColorAnimation { duration: 200; easing.type: Easing.InOutQuad } }
                                 scale: hovered ? 1.02 : 1.0
                                 Behavior on scale { SpringAnimation { spring: 5; damping: 0.8 } }
-                                opacity: modelData.hasPath ? 1 : 0.75
+                                opacity: legendRow.modelData.hasPath ? 1 : 0.75
                                 // Rows that open a folder take the focus; Return or
                                 // Space opens it as a click does.
-                                activeFocusOnTab: modelData.hasPath
+                                activeFocusOnTab: legendRow.modelData.hasPath
                                 Accessible.role: Accessible.Button
-                                Accessible.name: modelData.name
+                                Accessible.name: legendRow.modelData.name
                                 Keys.onPressed: (event) => {
                                     if (event.key !== Qt.Key_Return && event.key !== Qt.Key_Enter && event.key !== Qt.Key_Space)
                                         return
-                                    vm.drillDownInto(modelData.id)
+                                    vm.drillDownInto(legendRow.modelData.id)
                                     event.accepted = true
                                 }
                                 onActiveFocusChanged: if (activeFocus) screen.reveal(legendRow)
@@ -197,25 +201,25 @@ Rectangle {
                                     anchors.fill: parent
                                     anchors.margins: 8
                                     spacing: 10
-                                    Rectangle { implicitWidth: 16; implicitHeight: 16; radius: 4; color: screen.colorFor(modelData.color) }
+                                    Rectangle { implicitWidth: 16; implicitHeight: 16; radius: 4; color: screen.colorFor(legendRow.modelData.color) }
                                     Column {
                                         Layout.fillWidth: true
-                                        Text { text: modelData.name; color: Theme.white; font: Theme.font(Theme.captionSize, Font.Medium); elide: Text.ElideRight; width: parent.width }
-                                        Text { text: modelData.sizeText; color: Theme.secondaryLabel; font: Theme.font(Theme.caption2Size) }
+                                        Text { text: legendRow.modelData.name; color: Theme.white; font: Theme.font(Theme.captionSize, Font.Medium); elide: Text.ElideRight; width: parent.width }
+                                        Text { text: legendRow.modelData.sizeText; color: Theme.secondaryLabel; font: Theme.font(Theme.caption2Size) }
                                     }
-                                    Text { objectName: "legendPercent"; text: modelData.percentText; color: Theme.readableOn(screen.colorFor(modelData.color), Qt.rgba(0.16, 0.16, 0.16, 1)); font: Theme.font(Theme.captionSize, Font.Bold) }
-                                    SymbolIcon { visible: modelData.hasPath; name: "chevron.right"; color: Theme.gray; size: Theme.captionSize }
+                                    Text { objectName: "legendPercent"; text: legendRow.modelData.percentText; color: Theme.readableOn(screen.colorFor(legendRow.modelData.color), Qt.rgba(0.16, 0.16, 0.16, 1)); font: Theme.font(Theme.captionSize, Font.Bold) }
+                                    SymbolIcon { visible: legendRow.modelData.hasPath; name: "chevron.right"; color: Theme.gray; size: Theme.captionSize }
                                 }
                                 // Rows without a folder cannot be opened but still share
                                 // the highlight with their slice.
                                 MouseArea {
                                     anchors.fill: parent
                                     hoverEnabled: true
-                                    acceptedButtons: modelData.hasPath ? Qt.LeftButton : Qt.NoButton
-                                    cursorShape: modelData.hasPath ? Qt.PointingHandCursor : Qt.ArrowCursor
-                                    onEntered: vm.hoveredCategory = modelData.id
-                                    onExited: vm.leaveCategory(modelData.id)
-                                    onClicked: vm.drillDownInto(modelData.id)
+                                    acceptedButtons: legendRow.modelData.hasPath ? Qt.LeftButton : Qt.NoButton
+                                    cursorShape: legendRow.modelData.hasPath ? Qt.PointingHandCursor : Qt.ArrowCursor
+                                    onEntered: vm.hoveredCategory = legendRow.modelData.id
+                                    onExited: vm.leaveCategory(legendRow.modelData.id)
+                                    onClicked: vm.drillDownInto(legendRow.modelData.id)
                                 }
                             }
                         }
@@ -309,17 +313,17 @@ Rectangle {
                     required property var modelData
                     width: ListView.view.width - 24
                     Accessible.role: Accessible.ListItem
-                    Accessible.name: modelData.name
+                    Accessible.name: drillRow.modelData.name
                     x: 12
                     height: 44
                     spacing: 10
-                    SymbolIcon { name: modelData.isDirectory ? "folder.fill" : "doc.fill"; color: modelData.isDirectory ? Theme.blue : Theme.gray; size: 16 }
+                    SymbolIcon { name: drillRow.modelData.isDirectory ? "folder.fill" : "doc.fill"; color: drillRow.modelData.isDirectory ? Theme.blue : Theme.gray; size: 16 }
                     Column {
                         Layout.fillWidth: true
-                        Text { text: modelData.name; color: Theme.white; elide: Text.ElideRight; width: parent.width; font: Theme.font(Theme.bodySize) }
-                        Text { text: modelData.path; color: Theme.gray; elide: Text.ElideMiddle; width: parent.width; font: Theme.font(Theme.captionSize) }
+                        Text { text: drillRow.modelData.name; color: Theme.white; elide: Text.ElideRight; width: parent.width; font: Theme.font(Theme.bodySize) }
+                        Text { text: drillRow.modelData.path; color: Theme.gray; elide: Text.ElideMiddle; width: parent.width; font: Theme.font(Theme.captionSize) }
                     }
-                    Text { text: modelData.sizeText; color: Theme.orange; font: Theme.font(Theme.subheadlineSize) }
+                    Text { text: drillRow.modelData.sizeText; color: Theme.orange; font: Theme.font(Theme.subheadlineSize) }
                     SymbolButton {
                         accessibleName: "Delete " + drillRow.modelData.name
                         objectName: "drillTrashButton"
@@ -327,7 +331,7 @@ Rectangle {
                         symbol: "trash"
                         tint: Theme.withAlpha(Theme.red, 0.7)
                         size: 14
-                        onClicked: vm.requestDelete(modelData.id)
+                        onClicked: vm.requestDelete(drillRow.modelData.id)
                     }
                 }
             }

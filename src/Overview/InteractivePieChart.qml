@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Shapes
 import Kestrelvault
@@ -18,12 +19,13 @@ Item {
         model: chart.model ? chart.model.categories : []
         Shape {
             id: slice
-            readonly property bool hovered: chart.model.hoveredCategory === modelData.id
-            readonly property color fill: chart.colorFor(modelData.color)
+            required property var modelData
+            readonly property bool hovered: chart.model.hoveredCategory === slice.modelData.id
+            readonly property color fill: chart.colorFor(slice.modelData.color)
             readonly property real cx: chart.width / 2
             readonly property real cy: chart.height / 2
-            readonly property real outerStartX: cx + chart.outerRadius * Math.cos(modelData.startAngle * Math.PI / 180)
-            readonly property real outerStartY: cy + chart.outerRadius * Math.sin(modelData.startAngle * Math.PI / 180)
+            readonly property real outerStartX: cx + chart.outerRadius * Math.cos(slice.modelData.startAngle * Math.PI / 180)
+            readonly property real outerStartY: cy + chart.outerRadius * Math.sin(slice.modelData.startAngle * Math.PI / 180)
             anchors.fill: parent
             z: hovered ? 1 : 0
             scale: hovered ? 1.08 : 1.0
@@ -45,14 +47,14 @@ Item {
                 PathAngleArc {
                     centerX: slice.cx; centerY: slice.cy
                     radiusX: chart.outerRadius; radiusY: chart.outerRadius
-                    startAngle: modelData.startAngle
-                    sweepAngle: modelData.endAngle - modelData.startAngle
+                    startAngle: slice.modelData.startAngle
+                    sweepAngle: slice.modelData.endAngle - slice.modelData.startAngle
                 }
                 PathAngleArc {
                     centerX: slice.cx; centerY: slice.cy
                     radiusX: chart.innerRadius; radiusY: chart.innerRadius
-                    startAngle: modelData.endAngle
-                    sweepAngle: -(modelData.endAngle - modelData.startAngle)
+                    startAngle: slice.modelData.endAngle
+                    sweepAngle: -(slice.modelData.endAngle - slice.modelData.startAngle)
                     moveToStart: false
                 }
                 PathLine { x: slice.outerStartX; y: slice.outerStartY }
@@ -64,14 +66,14 @@ Item {
                 PathAngleArc {
                     centerX: slice.cx; centerY: slice.cy
                     radiusX: chart.outerRadius; radiusY: chart.outerRadius
-                    startAngle: modelData.startAngle
-                    sweepAngle: modelData.endAngle - modelData.startAngle
+                    startAngle: slice.modelData.startAngle
+                    sweepAngle: slice.modelData.endAngle - slice.modelData.startAngle
                 }
                 PathAngleArc {
                     centerX: slice.cx; centerY: slice.cy
                     radiusX: chart.innerRadius; radiusY: chart.innerRadius
-                    startAngle: modelData.endAngle
-                    sweepAngle: -(modelData.endAngle - modelData.startAngle)
+                    startAngle: slice.modelData.endAngle
+                    sweepAngle: -(slice.modelData.endAngle - slice.modelData.startAngle)
                     moveToStart: false
                 }
                 PathLine { x: slice.outerStartX; y: slice.outerStartY }
@@ -131,7 +133,7 @@ Item {
             Text {
                 anchors.horizontalCenter: parent.horizontalCenter
                 width: Math.min(implicitWidth, 1.5 * chart.innerRadius)
-                text: parent.parent.info.name || ""
+                text: centreLabel.info.name || ""
                 color: Theme.white
                 font: Theme.font(Theme.captionSize, Font.Medium)
                 fontSizeMode: Text.HorizontalFit
@@ -139,8 +141,8 @@ Item {
                 elide: Text.ElideRight
                 horizontalAlignment: Text.AlignHCenter
             }
-            Text { anchors.horizontalCenter: parent.horizontalCenter; text: parent.parent.info.sizeText || ""; color: Theme.white; font: Theme.font(Theme.headlineSize, Font.Bold) }
-            Text { anchors.horizontalCenter: parent.horizontalCenter; text: parent.parent.info.percentText || ""; color: Theme.gray; font: Theme.font(Theme.caption2Size) }
+            Text { anchors.horizontalCenter: parent.horizontalCenter; text: centreLabel.info.sizeText || ""; color: Theme.white; font: Theme.font(Theme.headlineSize, Font.Bold) }
+            Text { anchors.horizontalCenter: parent.horizontalCenter; text: centreLabel.info.percentText || ""; color: Theme.gray; font: Theme.font(Theme.caption2Size) }
         }
     }
 }

@@ -77,6 +77,7 @@ Rectangle {
     }
 
     component Badge: Rectangle {
+        id: badge
         property alias text: label.text
         property color tint: Theme.white
         property real fillAlpha: 0.2
@@ -90,8 +91,8 @@ Rectangle {
             id: inner
             anchors.centerIn: parent
             spacing: 3
-            SymbolIcon { visible: parent.parent.symbol !== ""; name: parent.parent.symbol; color: parent.parent.tint; size: 9; anchors.verticalCenter: parent.verticalCenter }
-            Text { id: label; color: parent.parent.textColor; font: Theme.font(Theme.caption2Size, Font.DemiBold) }
+            SymbolIcon { visible: badge.symbol !== ""; name: badge.symbol; color: badge.tint; size: 9; anchors.verticalCenter: parent.verticalCenter }
+            Text { id: label; color: badge.textColor; font: Theme.font(Theme.caption2Size, Font.DemiBold) }
         }
     }
 

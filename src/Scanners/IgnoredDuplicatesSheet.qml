@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -55,6 +56,7 @@ AppSheet {
             model: sheet.items
             ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
             delegate: Rectangle {
+                id: ignoredItem
                 required property var modelData
                 width: ListView.view.width
                 implicitHeight: ignoredRow.implicitHeight + 14
@@ -70,7 +72,7 @@ AppSheet {
                     SymbolIcon { name: "doc.on.doc.fill"; color: Theme.gray; size: 14 }
                     Text {
                         Layout.fillWidth: true
-                        text: modelData.filename
+                        text: ignoredItem.modelData.filename
                         color: Theme.white
                         elide: Text.ElideMiddle
                         maximumLineCount: 1
@@ -83,7 +85,7 @@ AppSheet {
                         // The row's gray strip needs a lighter blue to read.
                         tint: Qt.lighter(Theme.blue, 1.4)
                         text: "Un-ignore"
-                        onClicked: DuplicateService.unignoreHash(modelData.hash)
+                        onClicked: DuplicateService.unignoreHash(ignoredItem.modelData.hash)
                     }
                 }
             }

@@ -16,6 +16,7 @@ WizardStep {
     Component.onCompleted: vm.recheckPermission()
 
     component NumberedRow: RowLayout {
+        id: numberedRow
         property int number
         property color tint: Theme.blue
         property string text
@@ -23,7 +24,7 @@ WizardStep {
         spacing: 8
         Rectangle {
             implicitWidth: 18; implicitHeight: 18; radius: 9; color: Theme.fillForWhiteText(parent.tint)
-            Text { anchors.centerIn: parent; text: parent.parent.number; color: Theme.white; font: Theme.font(Theme.captionSize, Font.Bold) }
+            Text { anchors.centerIn: parent; text: numberedRow.number; color: Theme.white; font: Theme.font(Theme.captionSize, Font.Bold) }
         }
         Text { text: parent.text; color: Theme.white; font: Theme.font(Theme.bodySize, parent.strong ? Font.DemiBold : Font.Normal) }
     }
@@ -145,6 +146,7 @@ WizardStep {
     }
     // The report, its lines in two columns so that the step fits its panel.
     Rectangle {
+        id: reportBox
         readonly property var lines: vm.debugLog.trim().split("\n")
         readonly property int half: Math.ceil(lines.length / 2)
         visible: vm.debugLog !== "" && !vm.hasFullDiskAccess
@@ -158,7 +160,7 @@ WizardStep {
             width: parent.width
             spacing: 0
             Repeater {
-                model: [parent.parent.lines.slice(0, parent.parent.half), parent.parent.lines.slice(parent.parent.half)]
+                model: [reportBox.lines.slice(0, reportBox.half), reportBox.lines.slice(reportBox.half)]
                 TextEdit {
                     required property var modelData
                     Layout.fillWidth: true

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -41,34 +42,35 @@ WizardStep {
         Repeater {
             model: step.personas
             delegate: AbstractButton {
+                id: card
                 required property var modelData
                 required property int index
-                objectName: "personaCard_" + index
-                readonly property bool selected: step.selectedPersona === index
+                objectName: "personaCard_" + card.index
+                readonly property bool selected: step.selectedPersona === card.index
                 Layout.preferredWidth: 180
                 Layout.minimumHeight: 110
                 focusPolicy: Qt.StrongFocus
                 Keys.onReturnPressed: clicked()
                 Keys.onEnterPressed: clicked()
                 Accessible.role: Accessible.RadioButton
-                Accessible.name: modelData.title
-                Accessible.checked: selected
+                Accessible.name: card.modelData.title
+                Accessible.checked: card.selected
                 Accessible.onPressAction: clicked()
                 contentItem: ColumnLayout {
                     spacing: 12
-                    SymbolIcon { Layout.alignment: Qt.AlignHCenter; name: modelData.symbol; size: 30; color: selected ? Theme.white : Theme.blue }
-                    Text { Layout.fillWidth: true; text: modelData.title; color: Theme.white; font: Theme.font(Theme.headlineSize, Font.DemiBold); horizontalAlignment: Text.AlignHCenter; wrapMode: Text.WordWrap; maximumLineCount: 2; fontSizeMode: Text.HorizontalFit; minimumPixelSize: 10 }
-                    Text { Layout.fillWidth: true; text: modelData.model; color: selected ? Theme.withAlpha(Theme.white, 0.9) : Theme.secondaryText; font: Theme.font(Theme.captionSize); horizontalAlignment: Text.AlignHCenter }
+                    SymbolIcon { Layout.alignment: Qt.AlignHCenter; name: card.modelData.symbol; size: 30; color: card.selected ? Theme.white : Theme.blue }
+                    Text { Layout.fillWidth: true; text: card.modelData.title; color: Theme.white; font: Theme.font(Theme.headlineSize, Font.DemiBold); horizontalAlignment: Text.AlignHCenter; wrapMode: Text.WordWrap; maximumLineCount: 2; fontSizeMode: Text.HorizontalFit; minimumPixelSize: 10 }
+                    Text { Layout.fillWidth: true; text: card.modelData.model; color: card.selected ? Theme.withAlpha(Theme.white, 0.9) : Theme.secondaryText; font: Theme.font(Theme.captionSize); horizontalAlignment: Text.AlignHCenter }
                 }
                 background: Rectangle {
                     radius: 12
-                    color: selected ? Theme.selectionFill : Theme.withAlpha(Theme.white, 0.05)
+                    color: card.selected ? Theme.selectionFill : Theme.withAlpha(Theme.white, 0.05)
                     border.color: Theme.withAlpha(Theme.white, 0.1)
                 }
                 FocusRing { radius: 12 }
                 onClicked: {
-                    step.selectedPersona = index
-                    WizardPreferences.choosePersona(index)
+                    step.selectedPersona = card.index
+                    WizardPreferences.choosePersona(card.index)
                 }
             }
         }

@@ -37,16 +37,24 @@ Rectangle {
                               tidyloom, smartRename, flickdeck, complete][wizard.currentStep]
             onLoaded: item.forceActiveFocus()
         }
+        // Every step asks to move on or back the same way.
+        Connections {
+            target: stepLoader.item
+            ignoreUnknownSignals: true
+            function onNextAction() { model.nextStep() }
+            function onBackAction() { model.previousStep() }
+            function onFinishAction() { model.finishSetup() }
+        }
     }
 
-    Component { id: welcome; WelcomeStepView { onNextAction: model.nextStep() } }
-    Component { id: persona; PersonaStepView { onNextAction: model.nextStep(); onBackAction: model.previousStep() } }
-    Component { id: legal; LegalView { onNextAction: model.nextStep(); onBackAction: model.previousStep() } }
-    Component { id: permissions; PermissionsView { onNextAction: model.nextStep(); onBackAction: model.previousStep() } }
-    Component { id: tetherfold; TetherfoldConfigView { onNextAction: model.nextStep(); onBackAction: model.previousStep() } }
-    Component { id: storageMapping; StorageMappingStepView { onNextAction: model.nextStep(); onBackAction: model.previousStep() } }
-    Component { id: tidyloom; TidyloomConfigView { onNextAction: model.nextStep(); onBackAction: model.previousStep() } }
-    Component { id: smartRename; SmartRenameConfigView { onNextAction: model.nextStep(); onBackAction: model.previousStep() } }
-    Component { id: flickdeck; FlickdeckConfigView { onNextAction: model.nextStep(); onBackAction: model.previousStep() } }
-    Component { id: complete; CompletionStepView { onFinishAction: model.finishSetup(); onBackAction: model.previousStep() } }
+    Component { id: welcome; WelcomeStepView {} }
+    Component { id: persona; PersonaStepView {} }
+    Component { id: legal; LegalView {} }
+    Component { id: permissions; PermissionsView {} }
+    Component { id: tetherfold; TetherfoldConfigView {} }
+    Component { id: storageMapping; StorageMappingStepView {} }
+    Component { id: tidyloom; TidyloomConfigView {} }
+    Component { id: smartRename; SmartRenameConfigView {} }
+    Component { id: flickdeck; FlickdeckConfigView {} }
+    Component { id: complete; CompletionStepView {} }
 }
