@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QHash>
 #include <QTextBoundaryFinder>
+#include <QVarLengthArray>
 #include <algorithm>
 #include <numeric>
 #include <vector>
@@ -178,9 +179,20 @@ QStringList lowered(const QStringList& texts)
     return out;
 }
 
+// A result's reasons lower-cased; most results have a few, kept off the heap.
+using LoweredReasons = QVarLengthArray<QString, 4>;
+LoweredReasons loweredReasons(const QSet<QString>& reasons)
+{
+    LoweredReasons out;
+    for (const QString& r : reasons)
+        out.append(r.toLower());
+    return out;
+}
+
 // The keyword match rule on texts already lower-cased (done once per list,
 // not once per pair: the list is refiltered on every keystroke).
-bool loweredMatch(const QString& keyword, const QStringList& reasons)
+template <typename Texts>
+bool loweredMatch(const QString& keyword, const Texts& reasons)
 {
     return std::any_of(reasons.begin(), reasons.end(),
                        [&](const QString& r) { return r.contains(keyword) || keyword.contains(r); });
@@ -203,9 +215,21 @@ bool isNoise(const QString& name, const QStringList& askedFor)
     if (name.startsWith(QLatin1Char('.')) || name.startsWith(QLatin1String("~$")))
         return true;
     const QString lower = name.toLower();
-    const QStringList& patterns = noisePatterns();
-    if (std::none_of(patterns.begin(), patterns.end(), [&](const QString& p) { return lower.contains(p); }))
+    // The patterns a lower-case name can hold, without those that hold
+    // another (license-mit holds license): the same answer, fewer searches.
+    static const QStringList searched = [] {
+        QStringList out;
+        for (const QString& p : noisePatterns())
+            if (p == p.toLower() && !out.contains(p))
+                out << p;
+        out.removeIf([&](const QString& p) {
+            return std::any_of(out.begin(), out.end(), [&](const QString& q) { return q != p && p.contains(q); });
+        });
+        return out;
+    }();
+    if (std::none_of(searched.begin(), searched.end(), [&](const QString& p) { return lower.contains(p); }))
         return false;
+    const QStringList& patterns = noisePatterns();
     if (patterns.contains(lower.section(QLatin1Char('.'), 0, 0)))
         return true;
     return std::none_of(askedFor.begin(), askedFor.end(),
@@ -260,7 +284,7 @@ QList<ScatteredFile> filteredResults(const QList<ScatteredFile>& important, cons
         if (state.hideSystemFiles && isNoise(f.name, askedFor))
             return false;
         if (needsReasons) {
-            const QStringList reasons = lowered(f.matchedReasons);
+            const LoweredReasons reasons = loweredReasons(f.matchedReasons);
             if (!query.isEmpty() && !f.name.toLower().contains(query) &&
                 std::none_of(reasons.begin(), reasons.end(), [&](const QString& r) { return r.contains(query); }))
                 return false;
@@ -307,8 +331,14 @@ QList<ScatteredFile> filteredResults(const QList<ScatteredFile>& important, cons
     const auto bySortIndex = [&](qsizetype a, qsizetype b) {
         return important[kept[a]].sortIndex < important[kept[b]].sortIndex;
     };
-    if (!std::is_sorted(order.begin(), order.end(), bySortIndex))
+    const bool inOrder = std::is_sorted(order.begin(), order.end(), bySortIndex);
+    if (!inOrder)
         std::stable_sort(order.begin(), order.end(), bySortIndex);
+
+    // Everything kept as it was (a search's whole result, unfiltered): the
+    // list is shared, not copied.
+    if (inOrder && again.empty() && qsizetype(kept.size()) == important.size())
+        return important;
 
     QList<ScatteredFile> merged;
     merged.reserve(qsizetype(order.size()));
@@ -330,7 +360,13 @@ QList<ScatteredFile> filteredResults(const QList<ScatteredFile>& important, cons
     return merged;
 }
 
-bool nameLessThan(const QString& a, const QString& b)
+namespace {
+
+int digitOf(QChar c) { return c.unicode() < 128 ? c.unicode() - '0' : c.digitValue(); }
+
+} // namespace
+
+bool nameLessThan(QStringView a, QStringView b)
 {
     // Digit runs compare by value, everything else ignoring case; our own
     // rule, since the collator ignores the numeric mode in the C locale.
@@ -343,15 +379,15 @@ bool nameLessThan(const QString& a, const QString& b)
             while (ej < b.size() && b[ej].isDigit())
                 ++ej;
             qsizetype si = i, sj = j;
-            while (si + 1 < ei && a[si].digitValue() == 0)
+            while (si + 1 < ei && digitOf(a[si]) == 0)
                 ++si;
-            while (sj + 1 < ej && b[sj].digitValue() == 0)
+            while (sj + 1 < ej && digitOf(b[sj]) == 0)
                 ++sj;
             if (ei - si != ej - sj)
                 return ei - si < ej - sj;
             for (qsizetype k = 0; k < ei - si; ++k)
-                if (a[si + k].digitValue() != b[sj + k].digitValue())
-                    return a[si + k].digitValue() < b[sj + k].digitValue();
+                if (digitOf(a[si + k]) != digitOf(b[sj + k]))
+                    return digitOf(a[si + k]) < digitOf(b[sj + k]);
             i = ei;
             j = ej;
             continue;
@@ -383,7 +419,7 @@ GroupedIndices groupedIndices(const QList<ScatteredFile>& filtered, const QStrin
             out.orphans << i;
             continue;
         }
-        const QStringList reasons = lowered(filtered[i].matchedReasons);
+        const LoweredReasons reasons = loweredReasons(filtered[i].matchedReasons);
         const auto k = std::find_if(lowerKeywords.begin(), lowerKeywords.end(),
                                     [&](const QString& keyword) { return loweredMatch(keyword, reasons); });
         if (k == lowerKeywords.end())
@@ -397,8 +433,15 @@ GroupedIndices groupedIndices(const QList<ScatteredFile>& filtered, const QStrin
             out.orphans << bucket;
             continue;
         }
-        std::stable_sort(bucket.begin(), bucket.end(),
-                         [&](qsizetype a, qsizetype b) { return nameLessThan(filtered[a].name, filtered[b].name); });
+        // Sorted side by side with the names' texts: one step to each name.
+        std::vector<std::pair<QStringView, qsizetype>> named;
+        named.reserve(size_t(bucket.size()));
+        for (const qsizetype place : std::as_const(bucket))
+            named.emplace_back(filtered[place].name, place);
+        std::stable_sort(named.begin(), named.end(),
+                         [](const auto& a, const auto& b) { return nameLessThan(a.first, b.first); });
+        for (qsizetype k = 0; k < bucket.size(); ++k)
+            bucket[k] = named[size_t(k)].second;
         out.groups << GroupedIndices::Group{keywords[i], std::move(bucket)};
     }
     std::stable_sort(out.groups.begin(), out.groups.end(),

@@ -97,7 +97,7 @@ GroupedIndices groupedIndices(const QList<ScatteredFile>& filtered, const QStrin
 
 // Names as a file browser orders them: letter case ignored, runs of digits
 // by their value (File1, file2, File10).
-bool nameLessThan(const QString& a, const QString& b);
+bool nameLessThan(QStringView a, QStringView b);
 
 // The masked form of a result name: the first three characters of the base
 // name and at most five stars (all stars for a base of four or fewer), then
