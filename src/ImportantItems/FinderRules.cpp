@@ -438,8 +438,9 @@ GroupedIndices groupedIndices(const QList<ScatteredFile>& filtered, const QStrin
         named.reserve(size_t(bucket.size()));
         for (const qsizetype place : std::as_const(bucket))
             named.emplace_back(filtered[place].name, place);
-        std::stable_sort(named.begin(), named.end(),
-                         [](const auto& a, const auto& b) { return nameLessThan(a.first, b.first); });
+        const auto byName = [](const auto& a, const auto& b) { return nameLessThan(a.first, b.first); };
+        if (!std::is_sorted(named.begin(), named.end(), byName))
+            std::stable_sort(named.begin(), named.end(), byName);
         for (qsizetype k = 0; k < bucket.size(); ++k)
             bucket[k] = named[size_t(k)].second;
         out.groups << GroupedIndices::Group{keywords[i], std::move(bucket)};
