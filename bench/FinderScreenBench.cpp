@@ -2,7 +2,9 @@
 // 100,000 found documents, a search that finds 20,000 of them ("alpha") or
 // all of them ("passport").
 //
-//   show:     from the end of the search to the first frame of the results
+//   show:     from the end of the search to the first frame of the results,
+//             and the longest time the window's thread did not answer while
+//             the results arrived (stall_ms)
 //   comeBack: from choosing the finder again, after the dashboard, to its
 //             first frame (the screen starts over; the engine keeps the results)
 // with resident memory after each (rss_MB), the rows the list made
@@ -36,6 +38,7 @@
 #include <QtQml/qqmlextensionplugin.h>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -143,6 +146,7 @@ struct Window {
     }
 };
 Window* g_window = nullptr;
+double g_longestStallMs = 0;
 
 int finderTab() { return kv::Screens::tab(kv::Screen::importantItems); }
 
@@ -172,7 +176,14 @@ double search(const QString& query, int expected)
                      Qt::SingleShotConnection);
     vm->setUserQuery(query);
     vm->submitSearch();
-    if (!waitFor([&] { return vm->showResults() && !vm->isScanning(); }))
+    // The window's thread answers every few milliseconds while it waits;
+    // the longest gap is how long the results' arrival froze it.
+    QElapsedTimer tick;
+    tick.start();
+    if (!waitFor([&] {
+            g_longestStallMs = std::max(g_longestStallMs, double(tick.restart()));
+            return vm->showResults() && !vm->isScanning();
+        }))
         return -1;
     waitForFrame(w.window.get());
     const double seconds = double(clock.nsecsElapsed()) / 1e9;
@@ -187,8 +198,10 @@ void BM_FinderShowsResults(benchmark::State& state)
 {
     const int results = int(state.range(0));
     g_window->showTab(finderTab());
+    g_longestStallMs = 0;
     for (auto _ : state)
         state.SetIterationTime(search(queryFor(results), results));
+    state.counters["stall_ms"] = g_longestStallMs;
     state.counters["rss_MB"] = residentMb();
     state.counters["delegates"] = g_window->delegates();
     state.counters["results"] = g_window->finder()->results()->resultCount();

@@ -3,12 +3,15 @@
 #include "Format/FileKinds.h"
 #include "Hygiene/RavaVozuvClassifier.h"
 #include "Platform/DebugLogger.h"
-#include "Platform/Paths.h"
 #include "Platform/PrivateFiles.h"
 
+#include <QDir>
 #include <QHash>
 #include <QTextBoundaryFinder>
+#include <QVarLengthArray>
 #include <algorithm>
+#include <numeric>
+#include <vector>
 
 namespace kv::Finder {
 
@@ -176,9 +179,20 @@ QStringList lowered(const QStringList& texts)
     return out;
 }
 
+// A result's reasons lower-cased; most results have a few, kept off the heap.
+using LoweredReasons = QVarLengthArray<QString, 4>;
+LoweredReasons loweredReasons(const QSet<QString>& reasons)
+{
+    LoweredReasons out;
+    for (const QString& r : reasons)
+        out.append(r.toLower());
+    return out;
+}
+
 // The keyword match rule on texts already lower-cased (done once per list,
 // not once per pair: the list is refiltered on every keystroke).
-bool loweredMatch(const QString& keyword, const QStringList& reasons)
+template <typename Texts>
+bool loweredMatch(const QString& keyword, const Texts& reasons)
 {
     return std::any_of(reasons.begin(), reasons.end(),
                        [&](const QString& r) { return r.contains(keyword) || keyword.contains(r); });
@@ -201,9 +215,21 @@ bool isNoise(const QString& name, const QStringList& askedFor)
     if (name.startsWith(QLatin1Char('.')) || name.startsWith(QLatin1String("~$")))
         return true;
     const QString lower = name.toLower();
-    const QStringList& patterns = noisePatterns();
-    if (std::none_of(patterns.begin(), patterns.end(), [&](const QString& p) { return lower.contains(p); }))
+    // The patterns a lower-case name can hold, without those that hold
+    // another (license-mit holds license): the same answer, fewer searches.
+    static const QStringList searched = [] {
+        QStringList out;
+        for (const QString& p : noisePatterns())
+            if (p == p.toLower() && !out.contains(p))
+                out << p;
+        out.removeIf([&](const QString& p) {
+            return std::any_of(out.begin(), out.end(), [&](const QString& q) { return q != p && p.contains(q); });
+        });
+        return out;
+    }();
+    if (std::none_of(searched.begin(), searched.end(), [&](const QString& p) { return lower.contains(p); }))
         return false;
+    const QStringList& patterns = noisePatterns();
     if (patterns.contains(lower.section(QLatin1Char('.'), 0, 0)))
         return true;
     return std::none_of(askedFor.begin(), askedFor.end(),
@@ -224,6 +250,8 @@ QList<ScatteredFile> filteredResults(const QList<ScatteredFile>& important, cons
     const QStringList keywords = lowered(askedFor);
     if (!state.userQuery.isEmpty())
         askedFor << state.userQuery;
+    // Reasons are lower-cased only for a typed text or ticked keywords.
+    const bool needsReasons = !query.isEmpty() || !keywords.isEmpty();
     const QStringList& extensions = categoryExtensions(state.smartCategory);
     const QString customWanted = normalisedExtension(state.customExtension);
     // Compared as instants: comparing local date-times converts both on every call.
@@ -232,13 +260,22 @@ QList<ScatteredFile> filteredResults(const QList<ScatteredFile>& important, cons
         cutoffDateTime ? std::optional<qint64>(cutoffDateTime->toMSecsSinceEpoch()) : std::nullopt;
 
     // The application's own log and folders are never the user's documents,
-    // though the log names what it found.
+    // though the log names what it found. The folders are cleaned once here,
+    // each result's path once below.
     const QString ownLog = DebugLogger::logPath();
-    const QStringList ownFolders = PrivateFiles::ownFolders();
+    QStringList ownFolders, ownPrefixes;
+    for (const QString& own : PrivateFiles::ownFolders()) {
+        ownFolders << QDir::cleanPath(own);
+        ownPrefixes << (ownFolders.last() == QLatin1String("/") ? QStringLiteral("/") : ownFolders.last() + QLatin1Char('/'));
+    }
     const auto isOwn = [&](const QString& path) {
-        return path == ownLog || std::any_of(ownFolders.begin(), ownFolders.end(), [&path](const QString& own) {
-                   return Paths::isSameOrInside(path, own);
-               });
+        if (path == ownLog)
+            return true;
+        const QString p = QDir::cleanPath(path);
+        for (qsizetype i = 0; i < ownFolders.size(); ++i)
+            if (p == ownFolders[i] || p.startsWith(ownPrefixes[i]))
+                return true;
+        return false;
     };
 
     const auto keep = [&](const ScatteredFile& f) {
@@ -246,13 +283,15 @@ QList<ScatteredFile> filteredResults(const QList<ScatteredFile>& important, cons
             return false;
         if (state.hideSystemFiles && isNoise(f.name, askedFor))
             return false;
-        const QStringList reasons = lowered(f.matchedReasons);
-        if (!query.isEmpty() && !f.name.toLower().contains(query) &&
-            std::none_of(reasons.begin(), reasons.end(), [&](const QString& r) { return r.contains(query); }))
-            return false;
-        if (!keywords.isEmpty() &&
-            std::none_of(keywords.begin(), keywords.end(), [&](const QString& k) { return loweredMatch(k, reasons); }))
-            return false;
+        if (needsReasons) {
+            const LoweredReasons reasons = loweredReasons(f.matchedReasons);
+            if (!query.isEmpty() && !f.name.toLower().contains(query) &&
+                std::none_of(reasons.begin(), reasons.end(), [&](const QString& r) { return r.contains(query); }))
+                return false;
+            if (!keywords.isEmpty() && std::none_of(keywords.begin(), keywords.end(),
+                                                    [&](const QString& k) { return loweredMatch(k, reasons); }))
+                return false;
+        }
         if (state.smartCategory != SmartCategory::everything) {
             const QString ext = FileKinds::extension(f.path);
             if (state.smartCategory == SmartCategory::custom) {
@@ -270,31 +309,64 @@ QList<ScatteredFile> filteredResults(const QList<ScatteredFile>& important, cons
         return true;
     };
 
-    QList<ScatteredFile> merged;
-    QHash<QString, qsizetype> indexOfPath;
-    indexOfPath.reserve(important.size());
-    for (const ScatteredFile& f : important) {
+    // Chosen by index, so each kept record is copied once, at the end.
+    std::vector<qsizetype> kept;           // the first record of each path
+    std::vector<std::pair<qsizetype, qsizetype>> again;  // (place in kept, record) of a path found again
+    QHash<QString, qsizetype> placeOfPath;
+    placeOfPath.reserve(important.size());
+    for (qsizetype i = 0; i < important.size(); ++i) {
+        const ScatteredFile& f = important[i];
         if (!keep(f))
             continue;
-        const auto it = indexOfPath.constFind(f.path);
-        if (it == indexOfPath.constEnd()) {
-            indexOfPath.insert(f.path, merged.size());
-            merged << f;
-            continue;
+        const auto it = placeOfPath.constFind(f.path);
+        if (it == placeOfPath.constEnd()) {
+            placeOfPath.insert(f.path, qsizetype(kept.size()));
+            kept.push_back(i);
+        } else {
+            again.emplace_back(*it, i);
         }
-        ScatteredFile& kept = merged[*it];
-        kept.matchedReasons.unite(f.matchedReasons);
-        kept.matchCount = std::max(kept.matchCount, f.matchCount);
-        for (auto s = f.matchSnippets.begin(); s != f.matchSnippets.end(); ++s)
-            if (!kept.matchSnippets.contains(s.key()))
-                kept.matchSnippets.insert(s.key(), s.value());
     }
-    std::stable_sort(merged.begin(), merged.end(),
-                     [](const ScatteredFile& a, const ScatteredFile& b) { return a.sortIndex < b.sortIndex; });
+    std::vector<qsizetype> order(kept.size());
+    std::iota(order.begin(), order.end(), 0);
+    const auto bySortIndex = [&](qsizetype a, qsizetype b) {
+        return important[kept[a]].sortIndex < important[kept[b]].sortIndex;
+    };
+    const bool inOrder = std::is_sorted(order.begin(), order.end(), bySortIndex);
+    if (!inOrder)
+        std::stable_sort(order.begin(), order.end(), bySortIndex);
+
+    // Everything kept as it was (a search's whole result, unfiltered): the
+    // list is shared, not copied.
+    if (inOrder && again.empty() && qsizetype(kept.size()) == important.size())
+        return important;
+
+    QList<ScatteredFile> merged;
+    merged.reserve(qsizetype(order.size()));
+    std::vector<qsizetype> placeInMerged(kept.size());
+    for (const qsizetype place : order) {
+        placeInMerged[size_t(place)] = merged.size();
+        merged << important[kept[size_t(place)]];
+    }
+    // Records of one path merge into the first, in the order they were found.
+    for (const auto& [place, record] : again) {
+        const ScatteredFile& f = important[record];
+        ScatteredFile& first = merged[placeInMerged[size_t(place)]];
+        first.matchedReasons.unite(f.matchedReasons);
+        first.matchCount = std::max(first.matchCount, f.matchCount);
+        for (auto s = f.matchSnippets.begin(); s != f.matchSnippets.end(); ++s)
+            if (!first.matchSnippets.contains(s.key()))
+                first.matchSnippets.insert(s.key(), s.value());
+    }
     return merged;
 }
 
-bool nameLessThan(const QString& a, const QString& b)
+namespace {
+
+int digitOf(QChar c) { return c.unicode() < 128 ? c.unicode() - '0' : c.digitValue(); }
+
+} // namespace
+
+bool nameLessThan(QStringView a, QStringView b)
 {
     // Digit runs compare by value, everything else ignoring case; our own
     // rule, since the collator ignores the numeric mode in the C locale.
@@ -307,17 +379,22 @@ bool nameLessThan(const QString& a, const QString& b)
             while (ej < b.size() && b[ej].isDigit())
                 ++ej;
             qsizetype si = i, sj = j;
-            while (si + 1 < ei && a[si].digitValue() == 0)
+            while (si + 1 < ei && digitOf(a[si]) == 0)
                 ++si;
-            while (sj + 1 < ej && b[sj].digitValue() == 0)
+            while (sj + 1 < ej && digitOf(b[sj]) == 0)
                 ++sj;
             if (ei - si != ej - sj)
                 return ei - si < ej - sj;
             for (qsizetype k = 0; k < ei - si; ++k)
-                if (a[si + k].digitValue() != b[sj + k].digitValue())
-                    return a[si + k].digitValue() < b[sj + k].digitValue();
+                if (digitOf(a[si + k]) != digitOf(b[sj + k]))
+                    return digitOf(a[si + k]) < digitOf(b[sj + k]);
             i = ei;
             j = ej;
+            continue;
+        }
+        if (a[i] == b[j]) {  // most names share a long start
+            ++i;
+            ++j;
             continue;
         }
         const QChar ca = a[i].toCaseFolded(), cb = b[j].toCaseFolded();
@@ -331,34 +408,63 @@ bool nameLessThan(const QString& a, const QString& b)
     return a < b;  // names equal but for case or leading zeros: a fixed order
 }
 
-GroupedStructure groupedStructure(const QList<ScatteredFile>& filtered, const QStringList& keywords)
+GroupedIndices groupedIndices(const QList<ScatteredFile>& filtered, const QStringList& keywords)
 {
-    GroupedStructure out;
+    GroupedIndices out;
     const QStringList lowerKeywords = lowered(keywords);
-    QList<QList<ScatteredFile>> buckets(keywords.size());
-    for (const ScatteredFile& f : filtered) {
-        const QStringList reasons = lowered(f.matchedReasons);
+    QList<QList<qsizetype>> buckets(keywords.size());
+    out.orphans.reserve(keywords.isEmpty() ? filtered.size() : 0);
+    for (qsizetype i = 0; i < filtered.size(); ++i) {
+        if (lowerKeywords.isEmpty()) {
+            out.orphans << i;
+            continue;
+        }
+        const LoweredReasons reasons = loweredReasons(filtered[i].matchedReasons);
         const auto k = std::find_if(lowerKeywords.begin(), lowerKeywords.end(),
                                     [&](const QString& keyword) { return loweredMatch(keyword, reasons); });
         if (k == lowerKeywords.end())
-            out.orphans << f;
+            out.orphans << i;
         else
-            buckets[k - lowerKeywords.begin()] << f;
+            buckets[k - lowerKeywords.begin()] << i;
     }
     for (qsizetype i = 0; i < keywords.size(); ++i) {
-        QList<ScatteredFile>& bucket = buckets[i];
+        QList<qsizetype>& bucket = buckets[i];
         if (bucket.size() < kGroupThreshold) {
             out.orphans << bucket;
             continue;
         }
-        std::stable_sort(bucket.begin(), bucket.end(),
-                         [](const ScatteredFile& a, const ScatteredFile& b) { return nameLessThan(a.name, b.name); });
-        out.groups << FileGroup{keywords[i], bucket};
+        // Sorted side by side with the names' texts: one step to each name.
+        std::vector<std::pair<QStringView, qsizetype>> named;
+        named.reserve(size_t(bucket.size()));
+        for (const qsizetype place : std::as_const(bucket))
+            named.emplace_back(filtered[place].name, place);
+        const auto byName = [](const auto& a, const auto& b) { return nameLessThan(a.first, b.first); };
+        if (!std::is_sorted(named.begin(), named.end(), byName))
+            std::stable_sort(named.begin(), named.end(), byName);
+        for (qsizetype k = 0; k < bucket.size(); ++k)
+            bucket[k] = named[size_t(k)].second;
+        out.groups << GroupedIndices::Group{keywords[i], std::move(bucket)};
     }
     std::stable_sort(out.groups.begin(), out.groups.end(),
-                     [](const FileGroup& a, const FileGroup& b) { return a.id < b.id; });
-    std::stable_sort(out.orphans.begin(), out.orphans.end(),
-                     [](const ScatteredFile& a, const ScatteredFile& b) { return a.sortIndex < b.sortIndex; });
+                     [](const GroupedIndices::Group& a, const GroupedIndices::Group& b) { return a.id < b.id; });
+    const auto bySortIndex = [&](qsizetype a, qsizetype b) { return filtered[a].sortIndex < filtered[b].sortIndex; };
+    if (!std::is_sorted(out.orphans.begin(), out.orphans.end(), bySortIndex))
+        std::stable_sort(out.orphans.begin(), out.orphans.end(), bySortIndex);
+    return out;
+}
+
+GroupedStructure groupedStructure(const QList<ScatteredFile>& filtered, const QStringList& keywords)
+{
+    const GroupedIndices indices = groupedIndices(filtered, keywords);
+    GroupedStructure out;
+    for (const GroupedIndices::Group& g : indices.groups) {
+        FileGroup group{g.id, {}};
+        for (const qsizetype i : g.files)
+            group.files << filtered[i];
+        out.groups << group;
+    }
+    for (const qsizetype i : indices.orphans)
+        out.orphans << filtered[i];
     return out;
 }
 

@@ -84,10 +84,20 @@ struct GroupedStructure {
 // accounts for it; keywords with fewer than kGroupThreshold results give
 // theirs to the individual items.
 GroupedStructure groupedStructure(const QList<ScatteredFile>& filtered, const QStringList& keywords);
+// The same grouping as places in `filtered`, nothing copied.
+struct GroupedIndices {
+    struct Group {
+        QString id;
+        QList<qsizetype> files;
+    };
+    QList<Group> groups;
+    QList<qsizetype> orphans;
+};
+GroupedIndices groupedIndices(const QList<ScatteredFile>& filtered, const QStringList& keywords);
 
 // Names as a file browser orders them: letter case ignored, runs of digits
 // by their value (File1, file2, File10).
-bool nameLessThan(const QString& a, const QString& b);
+bool nameLessThan(QStringView a, QStringView b);
 
 // The masked form of a result name: the first three characters of the base
 // name and at most five stars (all stars for a base of four or fewer), then

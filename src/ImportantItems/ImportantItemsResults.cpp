@@ -16,39 +16,143 @@ QString resultUrl(const QString& path) { return QUrl::fromLocalFile(path).toStri
 
 // ---- result rows ------------------------------------------------------------------------
 
+namespace {
+
+// Enough for every row a tall window shows and its cache, many times over.
+constexpr qsizetype kKeptTexts = 2000;
+
+} // namespace
+
 int FinderResultsModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : int(m_rows.size());
+    return parent.isValid() ? 0 : int(m_lines.size());
+}
+
+const FinderResultsModel::Texts& FinderResultsModel::texts(qsizetype row) const
+{
+    const qsizetype place = m_lines.at(row).file;
+    if (const auto it = m_texts.constFind(place); it != m_texts.constEnd())
+        return *it;
+    if (m_texts.size() >= kKeptTexts)
+        m_texts.clear();
+    ++m_textsMade;
+    const ScatteredFile& f = m_files.at(place);
+    const bool masked = m_context.masked;
+    Texts t;
+    t.fileId = f.id.toString(QUuid::WithoutBraces);
+    t.realName = NameText::oneLine(f.name);
+    t.name = masked ? NameText::oneLine(Finder::maskedFilename(f.name)) : t.realName;
+    t.url = resultUrl(f.path);
+    t.sizeText = ByteFormat::file(f.size);
+    t.dateText = f.modificationDate ? DateText::date(*f.modificationDate, DateText::DateStyle::Short) : QStringLiteral("-");
+    t.mediaInfo = f.mediaInfo().value_or(QString());
+    // The snippet would give a masked name away.
+    if (const std::optional<QString> snippet = masked ? std::nullopt : f.firstSnippet())
+        for (const Finder::SnippetRun& run : Finder::highlightedSnippet(*snippet, f.matchedReasons))
+            t.snippet << QVariantMap{{"text", run.text}, {"highlighted", run.highlighted}};
+    t.reasons = Finder::displayedReasons(f, m_context.userQuery, m_context.selectedKeywords, m_context.loweredKeywords);
+    return *m_texts.insert(place, std::move(t));
+}
+
+QString FinderResultsModel::key(const Line& line, const QList<ScatteredFile>& files) const
+{
+    switch (line.kind) {
+    case FinderResultRow::Kind::group: return QStringLiteral("g:") + line.groupId;
+    case FinderResultRow::Kind::individualHeader: return QStringLiteral("individual");
+    case FinderResultRow::Kind::file: return QStringLiteral("f:") + files.at(line.file).id.toString(QUuid::WithoutBraces);
+    }
+    return {};
+}
+
+bool FinderResultsModel::sameKey(const Line& a, const QList<ScatteredFile>& filesA, const Line& b,
+                                 const QList<ScatteredFile>& filesB) const
+{
+    if (a.kind != b.kind)
+        return false;
+    switch (a.kind) {
+    case FinderResultRow::Kind::group: return a.groupId == b.groupId;
+    case FinderResultRow::Kind::individualHeader: return true;
+    case FinderResultRow::Kind::file: return filesA.at(a.file).id == filesB.at(b.file).id;
+    }
+    return false;
+}
+
+FinderResultRow FinderResultsModel::row(qsizetype i) const
+{
+    const Line& l = m_lines.at(i);
+    FinderResultRow r;
+    r.kind = l.kind;
+    r.key = key(l, m_files);
+    r.groupId = l.groupId;
+    r.groupCount = l.groupCount;
+    r.expanded = l.expanded;
+    r.endsGroup = l.endsGroup;
+    r.indented = l.indented;
+    r.isSelected = l.isSelected;
+    if (l.kind != FinderResultRow::Kind::file)
+        return r;
+    const Texts& t = texts(i);
+    r.fileId = t.fileId;
+    r.name = t.name;
+    r.realName = t.realName;
+    r.path = m_files.at(l.file).path;
+    r.url = t.url;
+    r.sizeText = t.sizeText;
+    r.dateText = t.dateText;
+    r.snippet = t.snippet;
+    r.mediaInfo = t.mediaInfo;
+    r.reasons = t.reasons;
+    r.isMasked = m_context.masked;
+    return r;
 }
 
 QVariant FinderResultsModel::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid() || index.row() >= m_rows.size())
+    if (!index.isValid() || index.row() >= m_lines.size())
         return {};
-    const FinderResultRow& r = m_rows.at(index.row());
+    const Line& l = m_lines.at(index.row());
+    const bool file = l.kind == FinderResultRow::Kind::file;
     switch (role) {
     case KindRole:
-        return r.kind == FinderResultRow::Kind::group              ? QStringLiteral("group")
-               : r.kind == FinderResultRow::Kind::individualHeader ? QStringLiteral("individualHeader")
+        return l.kind == FinderResultRow::Kind::group              ? QStringLiteral("group")
+               : l.kind == FinderResultRow::Kind::individualHeader ? QStringLiteral("individualHeader")
                                                                    : QStringLiteral("file");
-    case KeyRole: return r.key;
-    case GroupIdRole: return r.groupId;
-    case GroupCountRole: return r.groupCount;
-    case ExpandedRole: return r.expanded;
-    case IndentedRole: return r.indented;
-    case FileIdRole: return r.fileId;
-    case NameRole: return r.name;
-    case PathRole: return r.path;
-    case UrlRole: return r.url;
-    case SizeTextRole: return r.sizeText;
-    case DateTextRole: return r.dateText;
-    case SnippetRole: return r.snippet;
-    case MediaInfoRole: return r.mediaInfo;
-    case ReasonsRole: return r.reasons;
-    case IsSelectedRole: return r.isSelected;
-    case IsMaskedRole: return r.isMasked;
-    case EndsGroupRole: return r.endsGroup;
-    case RealNameRole: return r.realName;
+    case KeyRole: return key(l, m_files);
+    case GroupIdRole: return l.groupId;
+    case GroupCountRole: return l.groupCount;
+    case ExpandedRole: return l.expanded;
+    case IndentedRole: return l.indented;
+    case IsSelectedRole: return l.isSelected;
+    case IsMaskedRole: return file && m_context.masked;
+    case EndsGroupRole: return l.endsGroup;
+    case PathRole: return file ? m_files.at(l.file).path : QString();
+    default: break;
+    }
+    if (!file) {
+        switch (role) {
+        case SnippetRole: return QVariantList();
+        case ReasonsRole: return QStringList();
+        case FileIdRole:
+        case NameRole:
+        case UrlRole:
+        case SizeTextRole:
+        case DateTextRole:
+        case MediaInfoRole:
+        case RealNameRole: return QString();
+        default: return {};
+        }
+    }
+    const Texts& t = texts(index.row());
+    switch (role) {
+    case FileIdRole: return t.fileId;
+    case NameRole: return t.name;
+    case UrlRole: return t.url;
+    case SizeTextRole: return t.sizeText;
+    case DateTextRole: return t.dateText;
+    case SnippetRole: return t.snippet;
+    case MediaInfoRole: return t.mediaInfo;
+    case ReasonsRole: return t.reasons;
+    case RealNameRole: return t.realName;
     default: return {};
     }
 }
@@ -64,46 +168,68 @@ QHash<int, QByteArray> FinderResultsModel::roleNames() const
             {RealNameRole, "realName"}};
 }
 
-void FinderResultsModel::setRows(const QList<FinderResultRow>& rows)
+void FinderResultsModel::setRows(const QList<Line>& lines, const QList<ScatteredFile>& files,
+                                 const FinderTextContext& context)
 {
     // Rows with the same key at both ends stay; only the middle is replaced.
     qsizetype prefix = 0;
-    while (prefix < m_rows.size() && prefix < rows.size() && m_rows[prefix].key == rows[prefix].key)
+    while (prefix < m_lines.size() && prefix < lines.size() && sameKey(m_lines[prefix], m_files, lines[prefix], files))
         ++prefix;
     qsizetype suffix = 0;
-    while (suffix < m_rows.size() - prefix && suffix < rows.size() - prefix &&
-           m_rows[m_rows.size() - 1 - suffix].key == rows[rows.size() - 1 - suffix].key)
+    while (suffix < m_lines.size() - prefix && suffix < lines.size() - prefix &&
+           sameKey(m_lines[m_lines.size() - 1 - suffix], m_files, lines[lines.size() - 1 - suffix], files))
         ++suffix;
-    const qsizetype oldMiddle = m_rows.size() - prefix - suffix;
-    const qsizetype newMiddle = rows.size() - prefix - suffix;
+    const qsizetype oldMiddle = m_lines.size() - prefix - suffix;
+    const qsizetype newMiddle = lines.size() - prefix - suffix;
+    // Other files or another context may change any kept row's texts: one
+    // change over the whole list then, instead of comparing texts.
+    const bool textsChange = !files.isSharedWith(m_files) || !(context == m_context);
     if (oldMiddle > 0) {
         beginRemoveRows({}, int(prefix), int(prefix + oldMiddle - 1));
-        m_rows.remove(prefix, oldMiddle);
+        m_lines.remove(prefix, oldMiddle);
         endRemoveRows();
     }
+    // The kept rows take their new places in the new files, all at once.
+    qsizetype firstChanged = -1, lastChanged = -1;
+    for (qsizetype i = 0; i < prefix + suffix; ++i) {
+        const Line& next = lines[i < prefix ? i : lines.size() - (prefix + suffix) + i];
+        Line& kept = m_lines[i];
+        const bool changed = kept.kind != next.kind || kept.groupId != next.groupId ||
+                             kept.groupCount != next.groupCount || kept.expanded != next.expanded ||
+                             kept.endsGroup != next.endsGroup || kept.indented != next.indented ||
+                             kept.isSelected != next.isSelected;
+        if (changed) {
+            const qsizetype at = i < prefix ? i : i + newMiddle;
+            if (firstChanged < 0)
+                firstChanged = at;
+            lastChanged = at;
+        }
+        kept = next;
+    }
+    m_files = files;
+    m_context = context;
+    m_texts.clear();
     if (newMiddle > 0) {
         beginInsertRows({}, int(prefix), int(prefix + newMiddle - 1));
-        QList<FinderResultRow> joined;
-        joined.reserve(rows.size());
-        joined << m_rows.mid(0, prefix) << rows.mid(prefix, newMiddle) << m_rows.mid(prefix);
-        m_rows = std::move(joined);
+        m_lines = lines;
         endInsertRows();
+    } else {
+        m_lines = lines;
     }
-    for (qsizetype i = 0; i < rows.size(); ++i) {
-        if (m_rows[i] == rows[i])
-            continue;
-        m_rows[i] = rows[i];
-        emit dataChanged(index(int(i)), index(int(i)));
-    }
+    if (textsChange && prefix + suffix > 0)
+        emit dataChanged(index(0), index(int(m_lines.size() - 1)));
+    else if (firstChanged >= 0)
+        emit dataChanged(index(int(firstChanged)), index(int(lastChanged)));
 }
 
 void FinderResultsModel::setSelectedId(const QString& fileId)
 {
-    for (qsizetype i = 0; i < m_rows.size(); ++i) {
-        FinderResultRow& r = m_rows[i];
-        const bool selected = r.kind == FinderResultRow::Kind::file && r.fileId == fileId && !fileId.isEmpty();
-        if (r.isSelected != selected) {
-            r.isSelected = selected;
+    const QUuid id = fileId.isEmpty() ? QUuid() : QUuid(fileId);
+    for (qsizetype i = 0; i < m_lines.size(); ++i) {
+        Line& l = m_lines[i];
+        const bool selected = l.kind == FinderResultRow::Kind::file && !id.isNull() && m_files.at(l.file).id == id;
+        if (l.isSelected != selected) {
+            l.isSelected = selected;
             emit dataChanged(index(int(i)), index(int(i)), {IsSelectedRole});
         }
     }
@@ -116,7 +242,7 @@ void ImportantItemsResults::update(const QList<ScatteredFile>& found, const Find
 {
     m_state = state;
     m_filtered = Finder::filteredResults(found, state);
-    m_grouped = Finder::groupedStructure(m_filtered, orderedKeywords);
+    m_grouped = Finder::groupedIndices(m_filtered, orderedKeywords);
     rebuildRows();
     emit resultsChanged();
 }
@@ -142,67 +268,48 @@ void ImportantItemsResults::toggleGroup(const QString& id)
     rebuildRows();
 }
 
-FinderResultRow ImportantItemsResults::fileRow(const ScatteredFile& f, bool indented, const QStringList& loweredKeywords)
-{
-    auto fixed = m_fixedTexts.find(f.id);
-    if (fixed == m_fixedTexts.end())
-        fixed = m_fixedTexts.insert(
-            f.id, {resultUrl(f.path), ByteFormat::file(f.size),
-                   f.modificationDate ? DateText::date(*f.modificationDate, DateText::DateStyle::Short) : QStringLiteral("-"),
-                   f.mediaInfo().value_or(QString())});
-    const bool masked = m_namesMasked;
-    FinderResultRow r;
-    r.kind = FinderResultRow::Kind::file;
-    r.fileId = f.id.toString(QUuid::WithoutBraces);
-    r.key = QStringLiteral("f:") + r.fileId;
-    r.indented = indented;
-    r.realName = NameText::oneLine(f.name);
-    r.name = masked ? NameText::oneLine(Finder::maskedFilename(f.name)) : r.realName;
-    r.path = f.path;
-    r.url = fixed->url;
-    r.sizeText = fixed->sizeText;
-    r.dateText = fixed->dateText;
-    r.mediaInfo = fixed->mediaInfo;
-    // The snippet would give a masked name away.
-    if (const std::optional<QString> snippet = masked ? std::nullopt : f.firstSnippet())
-        for (const Finder::SnippetRun& run : Finder::highlightedSnippet(*snippet, f.matchedReasons))
-            r.snippet << QVariantMap{{"text", run.text}, {"highlighted", run.highlighted}};
-    r.reasons = Finder::displayedReasons(f, m_state.userQuery, m_state.selectedKeywords, loweredKeywords);
-    r.isSelected = !m_selectedId.isEmpty() && r.fileId == m_selectedId;
-    r.isMasked = masked;
-    return r;
-}
-
 void ImportantItemsResults::rebuildRows()
 {
-    QStringList loweredKeywords;
+    using Line = FinderResultsModel::Line;
+    FinderTextContext context;
+    context.masked = m_namesMasked;
+    context.userQuery = m_state.userQuery;
+    context.selectedKeywords = m_state.selectedKeywords;
     for (const QString& k : std::as_const(m_state.selectedKeywords))
-        loweredKeywords << k.toLower();
-    QList<FinderResultRow> rows;
-    for (const Finder::FileGroup& g : std::as_const(m_grouped.groups)) {
-        FinderResultRow heading;
+        context.loweredKeywords << k.toLower();
+    const QUuid selected = m_selectedId.isEmpty() ? QUuid() : QUuid(m_selectedId);
+    const auto fileLine = [&](qsizetype place, bool indented) {
+        Line l;
+        l.kind = FinderResultRow::Kind::file;
+        l.file = place;
+        l.indented = indented;
+        l.isSelected = !selected.isNull() && m_filtered[place].id == selected;
+        return l;
+    };
+    QList<Line> lines;
+    for (const Finder::GroupedIndices::Group& g : std::as_const(m_grouped.groups)) {
+        Line heading;
         heading.kind = FinderResultRow::Kind::group;
-        heading.key = QStringLiteral("g:") + g.id;
         heading.groupId = g.id;
         heading.groupCount = int(g.files.size());
         heading.expanded = m_expandedGroups.contains(g.id);
-        rows << heading;
+        lines << heading;
         if (heading.expanded)
-            for (const ScatteredFile& f : g.files)
-                rows << fileRow(f, true, loweredKeywords);
-        rows.last().endsGroup = true;
+            for (const qsizetype place : g.files)
+                lines << fileLine(place, true);
+        lines.last().endsGroup = true;
     }
     if (!m_grouped.orphans.isEmpty()) {
         if (!m_grouped.groups.isEmpty()) {
-            FinderResultRow heading;
+            Line heading;
             heading.kind = FinderResultRow::Kind::individualHeader;
-            heading.key = QStringLiteral("individual");
-            rows << heading;
+            lines << heading;
         }
-        for (const ScatteredFile& f : std::as_const(m_grouped.orphans))
-            rows << fileRow(f, false, loweredKeywords);
+        lines.reserve(lines.size() + m_grouped.orphans.size());
+        for (const qsizetype place : std::as_const(m_grouped.orphans))
+            lines << fileLine(place, false);
     }
-    m_model.setRows(rows);
+    m_model.setRows(lines, m_filtered, context);
 }
 
 } // namespace kv

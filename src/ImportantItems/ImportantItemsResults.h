@@ -13,7 +13,7 @@
 namespace kv {
 
 // One line of the finder's result list: a group heading, the "Individual
-// Items" heading, or a found file.
+// Items" heading, or a found file, with every text it shows.
 struct FinderResultRow {
     enum class Kind { group, individualHeader, file };
     Kind kind = Kind::file;
@@ -41,8 +41,21 @@ struct FinderResultRow {
     bool operator==(const FinderResultRow&) const = default;
 };
 
-// The rows of the grouped result list. Updates move only the rows that
-// changed, so the list keeps its scroll position and open groups.
+// What a file row's texts depend on besides the file itself.
+struct FinderTextContext {
+    bool masked = false;
+    QString userQuery;
+    QSet<QString> selectedKeywords;
+    QStringList loweredKeywords;  // the selected keywords lower-cased, in the set's order
+
+    bool operator==(const FinderTextContext&) const = default;
+};
+
+// The rows of the grouped result list. A row holds only its place in the
+// list and the file it stands for; its texts are made when a view asks for
+// them, so a list of 100,000 results costs no more than the rows in sight.
+// Updates move only the rows that changed, so the list keeps its scroll
+// position and open groups.
 class FinderResultsModel : public QAbstractListModel {
     Q_OBJECT
 public:
@@ -51,19 +64,53 @@ public:
         NameRole, PathRole, UrlRole, SizeTextRole, DateTextRole, SnippetRole, MediaInfoRole, ReasonsRole,
         IsSelectedRole, IsMaskedRole, EndsGroupRole, RealNameRole
     };
+    // A row as the list keeps it.
+    struct Line {
+        FinderResultRow::Kind kind = FinderResultRow::Kind::file;
+        QString groupId;
+        int groupCount = 0;
+        bool expanded = false;
+        bool endsGroup = false;
+        bool indented = false;
+        bool isSelected = false;
+        qsizetype file = -1;  // place in the files the rows were built from
+
+        bool operator==(const Line&) const = default;
+    };
     using QAbstractListModel::QAbstractListModel;
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
 
-    const QList<FinderResultRow>& rows() const { return m_rows; }
-    void setRows(const QList<FinderResultRow>& rows);
+    // The row at `i` with all its texts.
+    FinderResultRow row(qsizetype i) const;
+    // Replaces the rows (their `file` places in `files`) and what their
+    // texts depend on.
+    void setRows(const QList<Line>& lines, const QList<ScatteredFile>& files, const FinderTextContext& context);
     // Marks the file with this id selected, and only it.
     void setSelectedId(const QString& fileId);
+    // How many file rows have had their texts made so far.
+    qsizetype textsMade() const { return m_textsMade; }
 
 private:
-    QList<FinderResultRow> m_rows;
+    struct Texts {
+        QString fileId, name, realName, url, sizeText, dateText, mediaInfo;
+        QVariantList snippet;
+        QStringList reasons;
+    };
+    const Texts& texts(qsizetype row) const;
+    QString key(const Line& line, const QList<ScatteredFile>& files) const;
+    bool sameKey(const Line& a, const QList<ScatteredFile>& filesA, const Line& b,
+                 const QList<ScatteredFile>& filesB) const;
+
+    QList<Line> m_lines;
+    QList<ScatteredFile> m_files;
+    FinderTextContext m_context;
+    // Texts of the rows a view asked for, by file place; forgotten on any
+    // change of the rows or their context.
+    mutable QHash<qsizetype, Texts> m_texts;
+    mutable qsizetype m_textsMade = 0;
 };
 
 // The important-items finder's results: the scan's important files as the
@@ -82,11 +129,9 @@ public:
     void setNamesMasked(bool masked);
     // Marks the file with this id selected, and only it.
     void setSelectedId(const QString& fileId);
-    // A new scan result: texts made for the earlier one go.
-    void forgetFixedTexts() { m_fixedTexts.clear(); }
 
     const QList<ScatteredFile>& filteredResults() const { return m_filtered; }
-    const Finder::GroupedStructure& groupedStructure() const { return m_grouped; }
+    const Finder::GroupedIndices& groupedIndices() const { return m_grouped; }
     int resultCount() const { return int(m_filtered.size()); }
     FinderResultsModel* model() { return &m_model; }
     const QSet<QString>& expandedGroups() const { return m_expandedGroups; }
@@ -98,19 +143,13 @@ signals:
 
 private:
     void rebuildRows();
-    FinderResultRow fileRow(const ScatteredFile& file, bool indented, const QStringList& loweredKeywords);
 
     Finder::FilterState m_state;
     bool m_namesMasked = false;
     QString m_selectedId;
     QList<ScatteredFile> m_filtered;
-    Finder::GroupedStructure m_grouped;
+    Finder::GroupedIndices m_grouped;
     QSet<QString> m_expandedGroups;
-    // A found file's texts that no filter changes, made once per scan result.
-    struct FixedTexts {
-        QString url, sizeText, dateText, mediaInfo;
-    };
-    QHash<QUuid, FixedTexts> m_fixedTexts;
     FinderResultsModel m_model;
 };
 

@@ -5,7 +5,10 @@
 #include "Platform/NotificationCenter.h"
 #include "Platform/Settings.h"
 
+#include <QCoreApplication>
 #include <QUrl>
+
+#include <malloc.h>
 
 namespace kv {
 
@@ -45,10 +48,7 @@ ImportantItemsViewModel::ImportantItemsViewModel(QObject* parent)
     });
 
     RavaVozuvService& svc = engine();
-    connect(&svc, &RavaVozuvService::foundFilesChanged, this, [this] {
-        m_results.forgetFixedTexts();
-        refilter();
-    });
+    connect(&svc, &RavaVozuvService::foundFilesChanged, this, &ImportantItemsViewModel::refilter);
     connect(&svc, &RavaVozuvService::isScanningChanged, this, &ImportantItemsViewModel::isScanningChanged);
     connect(&svc, &RavaVozuvService::hasCompletedScanChanged, this, [this] {
         if (engine().hasCompletedScan())
@@ -73,7 +73,14 @@ ImportantItemsViewModel::ImportantItemsViewModel(QObject* parent)
                                                     [this](const QVariant&) { onTriggerPreviewMatch(); });
 }
 
-ImportantItemsViewModel::~ImportantItemsViewModel() = default;
+ImportantItemsViewModel::~ImportantItemsViewModel()
+{
+    // A big search leaves hundreds of megabytes of rows and filtered copies
+    // freed but still mapped: glibc keeps freed heap for reuse and returns
+    // little of it on its own. Once this screen and its list are gone, hand
+    // it back to the system.
+    QTimer::singleShot(0, QCoreApplication::instance(), [] { ::malloc_trim(0); });
+}
 
 // ---- setters ------------------------------------------------------------------------------------
 

@@ -290,7 +290,7 @@ TEST_F(FinderScreenTest, CompactHeaderKeepsToItsColumnWhileTheSearchHasText)
 // when the results show, with a group opened, and when the finder is shown
 // again after another screen (it starts over, hiding the results the
 // engine still holds). Making a row per result froze the window for a
-// minute and took gigabytes.
+// minute and took gigabytes; making every row's texts froze it for seconds.
 TEST_F(FinderScreenTest, BigResultListMakesOnlyTheRowsInSight)
 {
     constexpr int kFiles = 3000;
@@ -304,6 +304,8 @@ TEST_F(FinderScreenTest, BigResultListMakesOnlyTheRowsInSight)
         QObject* list = find("finderResultList");
         return list ? list->property("linesMade").toInt() : 0;
     };
+    // File rows whose texts the model has made: only those a view asked for.
+    const auto textsMade = [&] { return vm->results()->model()->textsMade(); };
     const auto searchAndOpenTheGroup = [&] {
         click("scanNowButton");
         ASSERT_TRUE(kvtest::waitUntil([&] { return vm->showResults() && !vm->isScanning(); }, 60000));
@@ -317,6 +319,8 @@ TEST_F(FinderScreenTest, BigResultListMakesOnlyTheRowsInSight)
     searchAndOpenTheGroup();
     EXPECT_GT(linesMade(), 5);
     EXPECT_LT(linesMade(), 150);
+    EXPECT_GT(textsMade(), 5);
+    EXPECT_LT(textsMade(), 150);
 
     // A typed search: every result an individual item from the start.
     click("newScanButton");
@@ -328,6 +332,7 @@ TEST_F(FinderScreenTest, BigResultListMakesOnlyTheRowsInSight)
     ASSERT_TRUE(frameDrawn(win()));
     EXPECT_GT(linesMade(), 5);
     EXPECT_LT(linesMade(), 150);
+    EXPECT_LT(textsMade(), 300);
 
     // The dashboard and back: the finder starts over with its results
     // hidden while the engine still holds them.
@@ -340,6 +345,8 @@ TEST_F(FinderScreenTest, BigResultListMakesOnlyTheRowsInSight)
     searchAndOpenTheGroup();
     EXPECT_GT(linesMade(), 5);
     EXPECT_LT(linesMade(), 150);
+    EXPECT_GT(textsMade(), 5);
+    EXPECT_LT(textsMade(), 150);
 }
 
 // On a window shorter than the screens' usual minimum (a 1366 x 768 screen)

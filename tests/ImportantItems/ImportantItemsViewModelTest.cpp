@@ -310,26 +310,33 @@ TEST_F(FinderViewModelTest, RowsAreGroupedMaskedAndFollowTheSelection)
     svc.setFoundFiles({{RavaVozuvCategory::important, found}});
     EXPECT_EQ(vm->results()->resultCount(), 12);
 
-    const auto rows = [&] { return vm->results()->model()->rows(); };
-    ASSERT_EQ(rows().size(), 3);  // closed group, "Individual Items", one file
-    EXPECT_EQ(rows()[0].kind, kv::FinderResultRow::Kind::group);
-    EXPECT_EQ(rows()[0].groupCount, 11);
-    EXPECT_EQ(rows()[1].kind, kv::FinderResultRow::Kind::individualHeader);
-    EXPECT_EQ(rows()[2].name, "led***.csv");
+    kv::FinderResultsModel* model = vm->results()->model();
+    const auto row = [&](int i) { return model->row(i); };
+    ASSERT_EQ(model->rowCount(), 3);  // closed group, "Individual Items", one file
+    EXPECT_EQ(row(0).kind, kv::FinderResultRow::Kind::group);
+    EXPECT_EQ(row(0).groupCount, 11);
+    EXPECT_EQ(row(1).kind, kv::FinderResultRow::Kind::individualHeader);
+    EXPECT_EQ(row(2).name, "led***.csv");
     vm->results()->toggleGroup("Bitcoin");
-    ASSERT_EQ(rows().size(), 14);
-    const kv::FinderResultRow masked = rows()[1];
+    ASSERT_EQ(model->rowCount(), 14);
+    const kv::FinderResultRow masked = row(1);
     EXPECT_EQ(masked.name, "Bit*****.pdf");
     EXPECT_TRUE(masked.snippet.isEmpty());  // the snippet would give the name away
     EXPECT_TRUE(masked.indented);
 
+    // Revealing keeps every row in place and repaints them, so a view asks
+    // again and gets the real names.
+    QSignalSpy repainted(model, &QAbstractItemModel::dataChanged);
     unlock(*vm);
-    EXPECT_EQ(rows()[1].name, "Bitcoin wallet 0.pdf");
-    EXPECT_FALSE(rows()[1].snippet.isEmpty());
+    ASSERT_FALSE(repainted.isEmpty());
+    EXPECT_LE(repainted.last().at(0).value<QModelIndex>().row(), 1);
+    EXPECT_GE(repainted.last().at(1).value<QModelIndex>().row(), 1);
+    EXPECT_EQ(model->data(model->index(1), kv::FinderResultsModel::NameRole).toString(), "Bitcoin wallet 0.pdf");
+    EXPECT_FALSE(row(1).snippet.isEmpty());
 
-    QSignalSpy moved(vm->results()->model(), &QAbstractItemModel::rowsInserted);
-    vm->selectFile(rows()[13].fileId);
-    EXPECT_TRUE(rows()[13].isSelected);
+    QSignalSpy moved(model, &QAbstractItemModel::rowsInserted);
+    vm->selectFile(row(13).fileId);
+    EXPECT_TRUE(row(13).isSelected);
     EXPECT_EQ(moved.size(), 0);  // a selection only repaints rows
     // Unticking the keyword that lists the selected file drops the selection.
     vm->toggleKeyword("Ledger");
@@ -347,8 +354,8 @@ TEST_F(FinderViewModelTest, NamesWithALineBreakStayOnOneLine)
 {
     auto vm = make();
     svc.setFoundFiles({{RavaVozuvCategory::important, {result("tax\nreturn.pdf", {"tax return"})}}});
-    ASSERT_EQ(vm->results()->model()->rows().size(), 1);
-    EXPECT_EQ(vm->results()->model()->rows().first().name, QString::fromUtf8("tax⏎return.pdf"));
+    ASSERT_EQ(vm->results()->model()->rowCount(), 1);
+    EXPECT_EQ(vm->results()->model()->row(0).name, QString::fromUtf8("tax⏎return.pdf"));
 
     const kv::PreviewRulesQml rules;
     const QString url = QUrl::fromLocalFile("/home/u/Old\rscans/tax\nreturn.pdf").toString();
@@ -505,9 +512,9 @@ TEST_F(FinderViewModelTest, FindsTheUsersDocumentsInAHome)
     vm->toggleCryptoMode();
     ASSERT_TRUE(QTest::qWaitFor([&] { return vm->showResults() && vm->results()->resultCount() > 0; }, 20000));
     ASSERT_EQ(vm->results()->resultCount(), 1);
-    EXPECT_EQ(vm->results()->model()->rows().first().name, "wal*****.txt");
+    EXPECT_EQ(vm->results()->model()->row(0).name, "wal*****.txt");
     unlock(*vm);
-    EXPECT_EQ(vm->results()->model()->rows().first().name, "wallet backup.txt");
+    EXPECT_EQ(vm->results()->model()->row(0).name, "wallet backup.txt");
 }
 
 // A photo's detail pane gives its dates whatever its kind: a phone's HEIC
