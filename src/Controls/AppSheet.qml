@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import Kestrelvault
 
 // The one sheet: a modal panel centred over the window. It takes the
 // keyboard focus when it opens, so Escape closes it even while one of its
@@ -19,7 +20,8 @@ Popup {
     // window, and the dimming stays as it was.
     modal: !PopupFocusChain.coveredByModal(focusReturn)
     dim: true
-    Overlay.modeless: Rectangle { color: Theme.withAlpha(sheet.palette.shadow, 0.5) }
+    // The overlay's own dimming of a modal popup: its shadow colour at half.
+    Overlay.modeless: Rectangle { color: Theme.withAlpha(Theme.black, 0.5) }
     focus: true
     closePolicy: Popup.CloseOnEscape
 

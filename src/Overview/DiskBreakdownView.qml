@@ -140,7 +140,7 @@ Rectangle {
                                     required property var modelData
                                     spacing: 2
                                     Text { objectName: figure.modelData.n; text: figure.modelData.v; color: Theme.readableOn(figure.modelData.c, Qt.rgba(0.16, 0.16, 0.16, 1)); font: Theme.font(Theme.headlineSize, Font.Bold) }
-                                    Text { text: figure.modelData.l; color: Theme.secondaryLabel; font: Theme.font(Theme.caption2Size) }
+                                    Text { text: figure.modelData.l; color: Theme.readableOn(Theme.gray, Qt.rgba(0.16, 0.16, 0.16, 1)); font: Theme.font(Theme.caption2Size) }
                                 }
                             }
                         }
@@ -205,7 +205,7 @@ Rectangle {
                                     Column {
                                         Layout.fillWidth: true
                                         Text { text: legendRow.modelData.name; color: Theme.white; font: Theme.font(Theme.captionSize, Font.Medium); elide: Text.ElideRight; width: parent.width }
-                                        Text { text: legendRow.modelData.sizeText; color: Theme.secondaryLabel; font: Theme.font(Theme.caption2Size) }
+                                        Text { text: legendRow.modelData.sizeText; color: Theme.readableOn(Theme.gray, Qt.rgba(0.16, 0.16, 0.16, 1)); font: Theme.font(Theme.caption2Size) }
                                     }
                                     Text { objectName: "legendPercent"; text: legendRow.modelData.percentText; color: Theme.readableOn(screen.colorFor(legendRow.modelData.color), Qt.rgba(0.16, 0.16, 0.16, 1)); font: Theme.font(Theme.captionSize, Font.Bold) }
                                     SymbolIcon { visible: legendRow.modelData.hasPath; name: "chevron.right"; color: Theme.gray; size: Theme.captionSize }
