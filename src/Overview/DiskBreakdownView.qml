@@ -205,7 +205,7 @@ Rectangle {
                                     Column {
                                         Layout.fillWidth: true
                                         Text { text: legendRow.modelData.name; color: Theme.white; font: Theme.font(Theme.captionSize, Font.Medium); elide: Text.ElideRight; width: parent.width }
-                                        Text { text: legendRow.modelData.sizeText; color: Theme.readableOn(Theme.gray, Qt.rgba(0.16, 0.16, 0.16, 1)); font: Theme.font(Theme.caption2Size) }
+                                        Text { text: legendRow.modelData.sizeText; color: Theme.secondaryLabel; font: Theme.font(Theme.caption2Size) }
                                     }
                                     Text { objectName: "legendPercent"; text: legendRow.modelData.percentText; color: Theme.readableOn(screen.colorFor(legendRow.modelData.color), Qt.rgba(0.16, 0.16, 0.16, 1)); font: Theme.font(Theme.captionSize, Font.Bold) }
                                     SymbolIcon { visible: legendRow.modelData.hasPath; name: "chevron.right"; color: Theme.gray; size: Theme.captionSize }
