@@ -242,16 +242,24 @@ TEST_F(PreviewViewsQml, ThumbnailHasRoundedCornersAndTheBadgeAShadow)
     EXPECT_EQ(badge->property("glowRadius").toReal(), 4.0);
     EXPECT_EQ(badge->property("glowColor").value<QColor>(), QColor::fromRgbF(0, 0, 0, 0.33));
     ASSERT_TRUE(kvtest::waitForStill(window.contentItem()));
-    shot = window.grabWindow();
-    grab(window, "thumbnail-badge");
     // Just outside the glyph's circle, above it where no icon is drawn, the
-    // shadow darkens the placeholder's grey.
+    // shadow darkens the placeholder's grey. The shadow is a canvas that
+    // paints once the glyph's picture has loaded, which may be a frame or
+    // more after the scene stands still: looked for until it shows.
     const QPointF centre = badge->mapToScene(QPointF(badge->width() / 2, badge->height() / 2));
-    const int background = qGray(shot.pixel(int(centre.x()), int(centre.y()) - 60));
+    int background = 0;
     int darkest = 255;
-    for (int dy = 18; dy <= 26; ++dy)
-        darkest = std::min(darkest, qGray(shot.pixel(int(centre.x()), int(centre.y()) - dy)));
-    EXPECT_LT(darkest, background - 8) << "a shadow darkens the background around the badge";
+    const bool shadowed = kvtest::waitUntil([&] {
+        shot = window.grabWindow();
+        background = qGray(shot.pixel(int(centre.x()), int(centre.y()) - 60));
+        darkest = 255;
+        for (int dy = 18; dy <= 26; ++dy)
+            darkest = std::min(darkest, qGray(shot.pixel(int(centre.x()), int(centre.y()) - dy)));
+        return darkest < background - 8;
+    });
+    grab(window, "thumbnail-badge");
+    EXPECT_TRUE(shadowed) << "a shadow darkens the background around the badge: darkest " << darkest << " on "
+                          << background;
 }
 
 // A legacy Western text file (not UTF-8) reads the same in the pane's text
