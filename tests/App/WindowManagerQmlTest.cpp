@@ -91,8 +91,9 @@ TEST_F(FirstWindow, FitsTheScreenWithItsFrame)
         for (const auto& [font, panel] : {std::pair{8, 0}, std::pair{24, 0}, std::pair{24, 32}}) {
             SCOPED_TRACE(QStringLiteral("title font %1, panel %2").arg(font).arg(panel).toStdString());
             kvtest::DisplayWithWindowManager x({QSize(1366, 768)}, openboxConfig(dir, font, panel));
-            if (!x.ok())
+            if (x.missing())
                 GTEST_SKIP() << x.whyNot().toStdString();
+            ASSERT_TRUE(x.ok()) << x.whyNot().toStdString();
             kvtest::rerunInChild({{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", x.display()}});
         }
         return;
@@ -142,8 +143,9 @@ TEST_F(WindowSurvives, ResizingMaximisingAndTheRunOnEveryScreen)
         for (const QSize screen : {QSize(1366, 768), QSize(1920, 1080)}) {
             SCOPED_TRACE(str(screen));
             kvtest::DisplayWithWindowManager x({screen});
-            if (!x.ok())
+            if (x.missing())
                 GTEST_SKIP() << x.whyNot().toStdString();
+            ASSERT_TRUE(x.ok()) << x.whyNot().toStdString();
             kvtest::rerunInChild({{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", x.display()}}, 1'200'000);
         }
         return;

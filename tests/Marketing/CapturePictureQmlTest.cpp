@@ -336,8 +336,9 @@ TEST_F(CapturePicture, UnmaximisingAfterTheRunGivesBackTheNormalSize)
 {
     if (qEnvironmentVariable("QT_QPA_PLATFORM") != QLatin1String("xcb")) {
         DisplayWithWindowManager x;
-        if (!x.ok())
+        if (x.missing())
             GTEST_SKIP() << x.whyNot().toStdString();
+        ASSERT_TRUE(x.ok()) << x.whyNot().toStdString();
         rerunInChild({{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", x.display()}});
         return;
     }

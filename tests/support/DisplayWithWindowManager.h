@@ -51,6 +51,7 @@ public:
         const QString wm = QStandardPaths::findExecutable(QStringLiteral("openbox"));
         const QString xprop = QStandardPaths::findExecutable(QStringLiteral("xprop"));
         if (xvfb.isEmpty() || wm.isEmpty() || xprop.isEmpty()) {
+            m_missing = true;
             m_whyNot = QStringLiteral("needs Xvfb, openbox and xprop");
             return;
         }
@@ -62,7 +63,11 @@ public:
             args << "-screen" << QString::number(i)
                  << QStringLiteral("%1x%2x24").arg(screens[i].width()).arg(screens[i].height());
         m_server.start(xvfb, args);
-        if (!m_server.waitForStarted() || !waitUntil([&] { return m_server.canReadLine(); }, 20'000)) {
+        // A busy machine can take its time: the bounds only stop a hang, and
+        // a server or window manager that dies ends the wait at once.
+        const auto gone = [](const QProcess& p) { return p.state() == QProcess::NotRunning; };
+        if (!m_server.waitForStarted() ||
+            !waitUntil([&] { return m_server.canReadLine() || gone(m_server); }, 120'000) || !m_server.canReadLine()) {
             m_whyNot = QStringLiteral("Xvfb did not start");
             return;
         }
@@ -82,7 +87,7 @@ public:
             ask.waitForFinished(5000);
             return ask.readAll().contains("window id");
         };
-        if (!m_wm.waitForStarted() || !waitUntil(managed, 20'000))
+        if (!m_wm.waitForStarted() || !waitUntil([&] { return gone(m_wm) || managed(); }, 120'000) || gone(m_wm))
             m_whyNot = QStringLiteral("openbox did not start");
     }
     ~DisplayWithWindowManager()
@@ -97,6 +102,9 @@ public:
     DisplayWithWindowManager& operator=(const DisplayWithWindowManager&) = delete;
 
     bool ok() const { return m_whyNot.isEmpty(); }
+    // The programs are not installed: the test cannot run here. Anything
+    // else that keeps the display from starting is a failure.
+    bool missing() const { return m_missing; }
     QString whyNot() const { return m_whyNot; }
     QString display() const { return m_display; }
 
@@ -105,6 +113,7 @@ private:
     QProcess m_wm;
     QString m_display;
     QString m_whyNot;
+    bool m_missing = false;
 };
 
 // Waits until the application's main window has been fitted to its screen
