@@ -5,10 +5,7 @@
 #include "Platform/NotificationCenter.h"
 #include "Platform/Settings.h"
 
-#include <QCoreApplication>
 #include <QUrl>
-
-#include <malloc.h>
 
 namespace kv {
 
@@ -73,14 +70,7 @@ ImportantItemsViewModel::ImportantItemsViewModel(QObject* parent)
                                                     [this](const QVariant&) { onTriggerPreviewMatch(); });
 }
 
-ImportantItemsViewModel::~ImportantItemsViewModel()
-{
-    // A big search leaves hundreds of megabytes of rows and filtered copies
-    // freed but still mapped: glibc keeps freed heap for reuse and returns
-    // little of it on its own. Once this screen and its list are gone, hand
-    // it back to the system.
-    QTimer::singleShot(0, QCoreApplication::instance(), [] { ::malloc_trim(0); });
-}
+ImportantItemsViewModel::~ImportantItemsViewModel() = default;
 
 // ---- setters ------------------------------------------------------------------------------------
 
