@@ -103,7 +103,7 @@ void WindowGrab::leaveMaximised()
         return;
     }
     m_window->setWindowStates(m_oldStates & ~special);
-    waitFor([this] { return m_window->size() != m_normal.size(); }, kSettleMs, [this] {
+    waitFor([this] { return m_window->size() != m_normal.size(); }, kStateMs, [this] {
         // The window manager may move the window before it resizes it: the
         // normal geometry is the one of the normal size.
         m_normal = m_window->geometry();
@@ -158,7 +158,7 @@ void WindowGrab::restore()
     // its normal size: the normal size must have landed first, or
     // un-maximising later gives back the maximised one. A next picture,
     // too, starts from the normal geometry.
-    waitFor([this] { return m_window->geometry() == m_normal; }, kSettleMs, [this] {
+    waitFor([this] { return m_window->geometry() == m_normal; }, kStateMs, [this] {
         if (m_window->windowStates() == m_oldStates) {
             finish();
             return;
@@ -166,7 +166,7 @@ void WindowGrab::restore()
         m_window->setWindowStates(m_oldStates);
         // And the maximised size lands before the next picture, which would
         // otherwise take it for the normal one.
-        waitFor([this] { return m_window->geometry() != m_normal; }, kSettleMs, [this] { finish(); });
+        waitFor([this] { return m_window->geometry() != m_normal; }, kStateMs, [this] { finish(); });
     });
 }
 

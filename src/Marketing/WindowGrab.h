@@ -24,8 +24,13 @@ namespace kv {
 class WindowGrab : public QObject {
     Q_OBJECT
 public:
-    // How long a step waits for the window manager, and for a frame.
+    // How long a step waits for the window manager, and for a frame. A
+    // window manager may refuse a size, so a resize waits briefly; it always
+    // carries out a change of state or a return to the window's own
+    // geometry, and a busy machine can take seconds to do so: a step that
+    // went on early would take the maximised geometry for the normal one.
     static constexpr int kSettleMs = 2000;
+    static constexpr int kStateMs = 10'000;
     static constexpr int kFrameMs = 1000;
 
     // `points` empty: the window at its own size.

@@ -9,6 +9,8 @@
 #include "support/QmlTestSupport.h"
 
 #include <QCoreApplication>
+#include <csignal>
+#include <QTimer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -362,6 +364,46 @@ TEST_F(CapturePicture, UnmaximisingAfterTheRunGivesBackTheNormalSize)
         });
     ASSERT_TRUE(kvtest::waitUntil([&] { return pictures == 3; }, 60'000));
     ASSERT_TRUE(kvtest::waitUntil([&] { return win->windowStates() & Qt::WindowMaximized; }));
+    win->showNormal();
+    EXPECT_TRUE(kvtest::waitUntil([&] { return win->size() == normal; }))
+        << win->width() << "x" << win->height();
+}
+
+// A busy machine can keep the window manager from answering for seconds.
+// The capture waits for it to carry out the change of state rather than
+// taking the still maximised geometry for the normal one, which the window
+// manager would then keep as the window's normal size.
+TEST_F(CapturePicture, AWindowManagerSlowToAnswerStillGivesBackTheNormalSize)
+{
+    if (qEnvironmentVariable("QT_QPA_PLATFORM") != QLatin1String("xcb")) {
+        DisplayWithWindowManager x;
+        if (x.missing())
+            GTEST_SKIP() << x.whyNot().toStdString();
+        ASSERT_TRUE(x.ok()) << x.whyNot().toStdString();
+        rerunInChild({{"QT_QPA_PLATFORM", "xcb"},
+                      {"DISPLAY", x.display()},
+                      {"KV_TEST_WM_PID", QString::number(x.windowManagerPid())}});
+        return;
+    }
+    const pid_t wm = pid_t(qEnvironmentVariableIntValue("KV_TEST_WM_PID"));
+    ASSERT_GT(wm, 0);
+    open();
+    ASSERT_TRUE(kvtest::fittedToScreen(win));
+    const QSize first = win->minimumSize();
+    win->showNormal();
+    win->setGeometry(QRect(QPoint(43, 27), first));
+    ASSERT_TRUE(kvtest::waitUntil([&] { return win->size() == first && win->contentItem()->size() == QSizeF(first); }));
+    const QSize normal = win->size();
+    win->showMaximized();
+    ASSERT_TRUE(kvtest::waitUntil([&] { return win->size() != normal; })) << "the window manager maximises";
+
+    // The window manager stalls for longer than a resize is waited for.
+    ASSERT_EQ(::kill(wm, SIGSTOP), 0);
+    QTimer::singleShot(WindowGrab::kSettleMs + 1000, [wm] { ::kill(wm, SIGCONT); });
+    const QImage picture = capture(win, ScreenshotService::kRunWindowSize);
+    ::kill(wm, SIGCONT);
+    EXPECT_EQ(picture.size(), ScreenshotService::kRunWindowSize * win->devicePixelRatio());
+    ASSERT_TRUE(kvtest::waitUntil([&] { return win->windowStates() & Qt::WindowMaximized && win->size() != normal; }));
     win->showNormal();
     EXPECT_TRUE(kvtest::waitUntil([&] { return win->size() == normal; }))
         << win->width() << "x" << win->height();

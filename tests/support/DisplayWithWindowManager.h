@@ -107,6 +107,8 @@ public:
     bool missing() const { return m_missing; }
     QString whyNot() const { return m_whyNot; }
     QString display() const { return m_display; }
+    // For a test that makes the window manager slow (stops and resumes it).
+    qint64 windowManagerPid() const { return m_wm.processId(); }
 
 private:
     QProcess m_server;
