@@ -1,5 +1,6 @@
 #include "App/Launch.h"
 
+#include "App/MemoryRelief.h"
 #include "Demo/DemoDataService.h"
 #include "Demo/DemoMode.h"
 #include "Platform/AppInfo.h"
@@ -45,6 +46,7 @@ int answerCommandLine(int argc, char* argv[])
 
 void prepareLaunch()
 {
+    MemoryRelief::configureHeap();
     // Every launch starts on real data; a switch left on is told like any
     // other change of it, so the demo documents go with it.
     const bool switchWasOn = DemoDataService::demoModeType() != DemoModeType::off;

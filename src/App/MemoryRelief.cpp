@@ -21,4 +21,11 @@ void MemoryRelief::releaseUnused()
 
 void MemoryRelief::trimHeap() { ::malloc_trim(0); }
 
+void MemoryRelief::configureHeap()
+{
+    constexpr int kBigBlock = 1024 * 1024;
+    ::mallopt(M_MMAP_THRESHOLD, kBigBlock);
+    ::mallopt(M_TRIM_THRESHOLD, kBigBlock);
+}
+
 } // namespace kv

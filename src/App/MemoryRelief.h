@@ -23,6 +23,16 @@ public:
     // Returns the allocator's free pages to the system; what is in use stays.
     static void trimHeap();
 
+    // Sets the allocator up to give memory back, once, before the first
+    // window. By default glibc raises its threshold for serving a block from
+    // its own pools each time a big block is freed (up to 32 MB), and lets
+    // each worker's pool keep that much free memory at its top, which no
+    // trim returns: after a search with 100,000 results the dashboard kept
+    // about 520 MB resident for 70 MB in use. With fixed thresholds, blocks
+    // of 1 MB and more (long result lists, pictures) come from the system
+    // and go back to it when freed, and the pools give back their tops.
+    static void configureHeap();
+
 private:
     QPointer<QJSEngine> m_engine;
 };

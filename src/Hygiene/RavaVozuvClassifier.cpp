@@ -281,6 +281,17 @@ Outcome classifyOne(const MetadataItem& item, const ClassifyContext& ctx)
 
 } // namespace
 
+void ReasonSets::share(QSet<QString>& reasons)
+{
+    if (reasons.isEmpty())
+        return;
+    const auto it = m_sets.constFind(reasons);
+    if (it != m_sets.constEnd())
+        reasons = *it;
+    else
+        m_sets.insert(reasons);
+}
+
 Classification classifyResults(const QList<MetadataItem>& items, const ClassifyContext& context)
 {
     // Texts are read in parallel; the order of the items is kept.
@@ -288,6 +299,7 @@ Classification classifyResults(const QList<MetadataItem>& items, const ClassifyC
         items, [&context](const MetadataItem& item) { return classifyOne(item, context); });
     Classification result;
     QHash<QString, qsizetype> indexOfPath;
+    ReasonSets reasonSets;
     for (qsizetype i = 0; i < outcomes.size(); ++i) {
         const Outcome& o = outcomes[i];
         if (o.content.searched && !o.content.readable)
@@ -296,12 +308,14 @@ Classification classifyResults(const QList<MetadataItem>& items, const ClassifyC
             result.truncated << items[i].path;
         if (!o.file)
             continue;
-        const auto it = indexOfPath.constFind(o.file->path);
+        ScatteredFile file = *o.file;
+        reasonSets.share(file.matchedReasons);
+        const auto it = indexOfPath.constFind(file.path);
         if (it != indexOfPath.constEnd()) {
-            result.files[*it] = *o.file;  // a later item of the same path replaces the earlier
+            result.files[*it] = std::move(file);  // a later item of the same path replaces the earlier
         } else {
-            indexOfPath.insert(o.file->path, result.files.size());
-            result.files << *o.file;
+            indexOfPath.insert(file.path, result.files.size());
+            result.files << std::move(file);
         }
     }
     return result;

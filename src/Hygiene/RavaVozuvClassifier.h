@@ -76,6 +76,18 @@ struct ClassifyContext {
     qsizetype maxChars = kDocumentTextDefaultMaxChars;
 };
 
+// Hands out one shared copy of each distinct reason set. Even a set of one
+// keyword takes about 1.4 KB (its table starts with room for 48 entries),
+// and a search's results mostly share a handful of sets: 100,000 results
+// held one each. A set changed later is copied then, as any Qt container.
+class ReasonSets {
+public:
+    void share(QSet<QString>& reasons);
+
+private:
+    QSet<QSet<QString>> m_sets;
+};
+
 struct Classification {
     QList<ScatteredFile> files;  // one per path, in the order first met
     QList<QPair<QString, QString>> unreadable;  // path, why its text could not be read

@@ -329,6 +329,7 @@ void RavaVozuvService::onDemoModeChanged()
         return;
     // Leaving demo data: whatever was shown or is still on its way goes.
     m_scans.supersede();
+    clearMerges();
     setFoundFiles({});
     setScanning(false);
     setStatusMessage(QString());
@@ -348,8 +349,7 @@ void RavaVozuvService::scanForImportantItems(const QStringList& keywords, bool i
     m_activeScanKeywords = keywords;
     m_vipExtensions = allowedExtensions;
     setFoundFiles({});
-    m_scannedFiles.clear();
-    m_scannedIndex.clear();
+    clearMerges();
     m_loggedUnreadable.clear();
     setStatusMessage(includeContent ? QStringLiteral("Deep Scanning...") : QStringLiteral("Scanning..."));
     setDebugLog(QString());
@@ -428,6 +428,7 @@ void RavaVozuvService::runDemoScan(const Latest::Ticket& scan, QSet<RavaVozuvCat
 void RavaVozuvService::reset()
 {
     m_scans.supersede();
+    clearMerges();
     setDebugLog(QString());
     log(QStringLiteral("Resetting Service..."));
     setFoundFiles({});
@@ -614,7 +615,8 @@ void RavaVozuvService::processResults(MetadataQuery* query, ResultSource source)
     ctx.source = source;
     ctx.maxChars = m_maxTextChars;
 
-    const QList<MetadataItem> items = query->results();
+    // The query's items are needed only for the classification.
+    const QList<MetadataItem> items = query->takeResults();
     log(QStringLiteral("Processing ") + resultSourceName(source) + QStringLiteral(" Results. Raw Count: ") +
         QString::number(items.size()));
     const MetadataGatherStats& stats = query->stats();
@@ -627,25 +629,26 @@ void RavaVozuvService::processResults(MetadataQuery* query, ResultSource source)
 
     // Dropped when a scan started since, or the engine was reset.
     runInBackground(this, [items, ctx] { return classifyResults(items, ctx); },
-                    m_scans.current().ifCurrent(
-                        [this, source](const Classification& result) { merge(result, source); }));
+                    m_scans.current().ifCurrent([this, source](const Classification& result) {
+                        m_waitingMerges.append({result, source});
+                        mergeNext();
+                    }));
 }
 
-void RavaVozuvService::merge(const Classification& classification, ResultSource source)
+RavaVozuvResults mergeScanResults(ScanMergeTable& table, const QList<ScatteredFile>& files)
 {
-    MetadataQuery* query = source == ResultSource::content ? m_contentQuery.data() : m_query.data();
-    if (query)
-        query->enableUpdates();
-    logUnreadable(classification.unreadable, classification.truncated);
-    for (const ScatteredFile& file : classification.files) {
-        const auto it = m_scannedIndex.constFind(file.path);
-        if (it == m_scannedIndex.constEnd()) {
-            m_scannedIndex.insert(file.path, m_scannedFiles.size());
-            m_scannedFiles << file;
+    for (const ScatteredFile& file : files) {
+        const auto it = table.index.constFind(file.path);
+        if (it == table.index.constEnd()) {
+            table.index.insert(file.path, table.files.size());
+            table.files << file;
             continue;
         }
-        ScatteredFile& stored = m_scannedFiles[*it];
+        ScatteredFile& stored = table.files[*it];
+        const qsizetype reasonsBefore = stored.matchedReasons.size();
         stored.matchedReasons.unite(file.matchedReasons);
+        if (stored.matchedReasons.size() != reasonsBefore)
+            table.reasonSets.share(stored.matchedReasons);
         if (file.category == RavaVozuvCategory::important)
             stored.category = RavaVozuvCategory::important;
         if (file.duration)
@@ -660,11 +663,56 @@ void RavaVozuvService::merge(const Classification& classification, ResultSource 
                 stored.matchSnippets.insert(s.key(), s.value());
     }
     RavaVozuvResults grouped;
-    for (const ScatteredFile& f : std::as_const(m_scannedFiles))
+    for (const ScatteredFile& f : std::as_const(table.files))
         grouped[f.category] << f;
-    setFoundFiles(grouped);
-    handleEmptyQuery();
-    log(QStringLiteral("✅ Finished Processing. Local Count: ") + QString::number(m_scannedFiles.size()));
+    return grouped;
+}
+
+// Merging 100,000 files and grouping them takes long enough to be felt, so
+// it runs off the window's thread, one query's results at a time.
+void RavaVozuvService::mergeNext()
+{
+    if (m_merging || m_waitingMerges.isEmpty())
+        return;
+    const auto [classification, source] = m_waitingMerges.takeFirst();
+    MetadataQuery* query = source == ResultSource::content ? m_contentQuery.data() : m_query.data();
+    if (query)
+        query->enableUpdates();
+    logUnreadable(classification.unreadable, classification.truncated);
+    m_merging = true;
+    struct Merged {
+        ScanMergeTable table;
+        RavaVozuvResults grouped;
+    };
+    runInBackground(
+        this,
+        [table = std::exchange(m_mergeTable, {}), files = classification.files]() mutable {
+            Merged merged{std::move(table), {}};
+            merged.grouped = mergeScanResults(merged.table, files);
+            return merged;
+        },
+        m_scans.current().ifCurrent([this](Merged merged) {
+            m_mergeTable = std::move(merged.table);
+            m_merging = false;
+            const qsizetype count = m_mergeTable.files.size();
+            setFoundFiles(merged.grouped);
+            handleEmptyQuery();
+            log(QStringLiteral("✅ Finished Processing. Local Count: ") + QString::number(count));
+            // Once the scan is complete nothing merges into the table again,
+            // and the results by category hold every record.
+            if (m_pendingQueries <= 0 && m_waitingMerges.isEmpty())
+                m_mergeTable = {};
+            mergeNext();
+        }));
+}
+
+// A merge still under way belongs to a superseded scan: its result is
+// dropped, so nothing waits for it.
+void RavaVozuvService::clearMerges()
+{
+    m_mergeTable = {};
+    m_merging = false;
+    m_waitingMerges.clear();
 }
 
 } // namespace kv

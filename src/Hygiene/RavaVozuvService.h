@@ -21,6 +21,18 @@ class UserDefaults;
 
 using RavaVozuvResults = QHash<RavaVozuvCategory, QList<ScatteredFile>>;
 
+// What a scan has found so far, one record per path in the order first
+// found; each query's classified files are merged into it.
+struct ScanMergeTable {
+    QList<ScatteredFile> files;
+    QHash<QString, qsizetype> index;  // path -> position in files
+    ReasonSets reasonSets;
+};
+// Merges `files` into `table`: a path met before keeps its record, gains the
+// new reasons, snippets and media details and becomes important when either
+// side is. Returns the whole table by category. Safe on any thread.
+RavaVozuvResults mergeScanResults(ScanMergeTable& table, const QList<ScatteredFile>& files);
+
 // The one engine that finds scattered files by category, keyword and text
 // content. It keeps the user's keyword and ignore lists, runs the file-name
 // query and, for a deep search, the content query, classifies what they
@@ -148,7 +160,8 @@ private:
     void queryDidFinish(MetadataQuery* query, ResultSource source);
     void handleEmptyQuery();
     void processResults(MetadataQuery* query, ResultSource source);
-    void merge(const Classification& classification, ResultSource source);
+    void mergeNext();
+    void clearMerges();
     void logUnreadable(const QList<QPair<QString, QString>>& unreadable, const QStringList& truncated);
 
     UserDefaults& m_defaults;
@@ -164,8 +177,11 @@ private:
     QSet<QString> m_ignoreList;
     QPointer<MetadataQuery> m_query;
     QPointer<MetadataQuery> m_contentQuery;
-    QList<ScatteredFile> m_scannedFiles;        // the merge table, in the order first found
-    QHash<QString, qsizetype> m_scannedIndex;   // path -> position in m_scannedFiles
+    // The merge table lives here between merges and in the worker during
+    // one; classified results that arrive meanwhile wait their turn.
+    ScanMergeTable m_mergeTable;
+    bool m_merging = false;
+    QList<QPair<Classification, ResultSource>> m_waitingMerges;
     int m_pendingQueries = 0;
     QStringList m_activeScanKeywords;
     std::optional<QStringList> m_vipExtensions;

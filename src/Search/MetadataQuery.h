@@ -11,6 +11,7 @@
 #include <atomic>
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace kv {
 
@@ -74,6 +75,9 @@ public:
     int resultCount() const { return int(m_results.size()); }
     const MetadataItem& resultAtIndex(int i) const { return m_results.at(i); }
     const QList<MetadataItem>& results() const { return m_results; }
+    // Hands the results over and keeps none: a big result list is then held
+    // only as long as its new owner needs it.
+    QList<MetadataItem> takeResults() { return std::exchange(m_results, {}); }
     const MetadataGatherStats& stats() const { return m_stats; }
 
 signals:

@@ -1,4 +1,5 @@
 #include "Hygiene/RavaVozuvClassifier.h"
+#include "Hygiene/RavaVozuvService.h"
 #include "Hygiene/ScatteredFile.h"
 #include "support/TempHome.h"
 
@@ -190,6 +191,75 @@ TEST(ClassifierTest, CategoriesAndReasonsOfGatheredFiles)
     ASSERT_EQ(r.files.size(), 1);
     ASSERT_EQ(r.unreadable.size(), 1);
     EXPECT_EQ(r.unreadable.first().first, h + "/Docs/unreadable.pdf");
+}
+
+// A search's results mostly share a few reason sets; each distinct set is
+// held once, so a long result list does not hold a kilobyte-sized set per file.
+TEST(ClassifierTest, EqualReasonSetsAreHeldOnce)
+{
+    const QString h = "/home/u";
+    kv::ClassifyContext ctx;
+    ctx.home = h;
+    ctx.keywords = {"passport", "receipt"};
+    const kv::Classification r = kv::classifyResults(
+        {item(h + "/Docs/passport 1.txt"), item(h + "/Docs/receipt.txt"), item(h + "/Docs/passport 2.txt"),
+         item(h + "/Docs/passport receipt.txt"), item(h + "/Docs/passport 3.txt")},
+        ctx);
+    ASSERT_EQ(r.files.size(), 5);
+    const auto heldAt = [&](int i) { return &*r.files[i].matchedReasons.constBegin(); };
+    EXPECT_EQ(r.files[0].matchedReasons, QSet<QString>{"passport"});
+    EXPECT_EQ(heldAt(0), heldAt(2));
+    EXPECT_EQ(heldAt(0), heldAt(4));
+    EXPECT_NE(heldAt(0), heldAt(1));
+    EXPECT_EQ(r.files[3].matchedReasons, (QSet<QString>{"passport", "receipt"}));
+
+    // A shared set changed in one record leaves the others as they were.
+    kv::ScatteredFile changed = r.files[0];
+    changed.matchedReasons.insert("Contains Text");
+    EXPECT_EQ(r.files[2].matchedReasons, QSet<QString>{"passport"});
+}
+
+TEST(ClassifierTest, MergingAQuerysFilesIntoTheScansTable)
+{
+    const auto file = [](const QString& path, RavaVozuvCategory c, const QSet<QString>& reasons) {
+        kv::ScatteredFile f;
+        f.path = path;
+        f.name = path.section('/', -1);
+        f.category = c;
+        f.matchedReasons = reasons;
+        return f;
+    };
+    kv::ScanMergeTable table;
+    kv::ScatteredFile clip = file("/h/clip.mov", RavaVozuvCategory::movies, {});
+    clip.width = 1920;
+    kv::ScatteredFile letter = file("/h/letter.txt", RavaVozuvCategory::documents, {"passport"});
+    letter.matchSnippets = {{"Passport", "...first..."}};
+    letter.matchCount = 1;
+    kv::RavaVozuvResults grouped = kv::mergeScanResults(table, {clip, letter});
+    EXPECT_EQ(grouped.value(RavaVozuvCategory::movies).size(), 1);
+    EXPECT_EQ(grouped.value(RavaVozuvCategory::documents).size(), 1);
+
+    // The second query meets the same paths: one record each, the details united.
+    kv::ScatteredFile clipAgain = file("/h/clip.mov", RavaVozuvCategory::movies, {});
+    clipAgain.duration = 61;
+    kv::ScatteredFile letterAgain = file("/h/letter.txt", RavaVozuvCategory::important, {"Contains Text"});
+    letterAgain.matchSnippets = {{"Passport", "...second..."}, {"Visa", "...visa..."}};
+    letterAgain.matchCount = 3;
+    grouped = kv::mergeScanResults(table, {letterAgain, clipAgain, file("/h/new.pdf", RavaVozuvCategory::documents, {})});
+
+    ASSERT_EQ(table.files.size(), 3);
+    EXPECT_EQ(table.files[2].path, "/h/new.pdf");  // in the order first found
+    EXPECT_EQ(grouped.value(RavaVozuvCategory::movies).size(), 1);
+    EXPECT_EQ(grouped.value(RavaVozuvCategory::documents).size(), 1);
+    ASSERT_EQ(grouped.value(RavaVozuvCategory::important).size(), 1);
+    const kv::ScatteredFile& merged = grouped.value(RavaVozuvCategory::important).first();
+    EXPECT_EQ(merged.matchedReasons, (QSet<QString>{"passport", "Contains Text"}));
+    EXPECT_EQ(merged.matchSnippets.value("Passport"), "...first...");
+    EXPECT_EQ(merged.matchSnippets.value("Visa"), "...visa...");
+    EXPECT_EQ(merged.matchCount, 3);
+    const kv::ScatteredFile& movie = grouped.value(RavaVozuvCategory::movies).first();
+    EXPECT_EQ(movie.width, 1920);
+    EXPECT_EQ(movie.duration, 61);
 }
 
 } // namespace
