@@ -45,6 +45,20 @@ using kvtest::rerunInChild;
 
 class CapturePicture : public kvtest::MainWindowTest {
 protected:
+    // Under a window manager: the window at its first size, the least it
+    // takes on this screen, then maximised. `normal` is that first size.
+    void openMaximisedFromItsFirstSize(QSize& normal)
+    {
+        open();
+        ASSERT_TRUE(kvtest::fittedToScreen(win));
+        const QSize first = win->minimumSize();
+        win->showNormal();
+        win->setGeometry(QRect(QPoint(43, 27), first));
+        ASSERT_TRUE(kvtest::waitUntil([&] { return win->size() == first && win->contentItem()->size() == QSizeF(first); }));
+        normal = win->size();
+        win->showMaximized();
+        ASSERT_TRUE(kvtest::waitUntil([&] { return win->size() != normal; })) << "the window manager maximises";
+    }
     void TearDown() override
     {
         PrivacyScreenshotKit::shared().setEnabled(false);
@@ -344,16 +358,8 @@ TEST_F(CapturePicture, UnmaximisingAfterTheRunGivesBackTheNormalSize)
         rerunInChild({{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", x.display()}});
         return;
     }
-    open();
-    ASSERT_TRUE(kvtest::fittedToScreen(win));
-    // The first size, the least the window takes on this screen.
-    const QSize first = win->minimumSize();
-    win->showNormal();
-    win->setGeometry(QRect(QPoint(43, 27), first));
-    ASSERT_TRUE(kvtest::waitUntil([&] { return win->size() == first && win->contentItem()->size() == QSizeF(first); }));
-    const QSize normal = win->size();
-    win->showMaximized();
-    ASSERT_TRUE(kvtest::waitUntil([&] { return win->size() != normal; })) << "the window manager maximises";
+    QSize normal;
+    ASSERT_NO_FATAL_FAILURE(openMaximisedFromItsFirstSize(normal));
     // Asked at once, as a second capture may be asked while one runs: each
     // starts from the state the one before put back.
     int pictures = 0;
@@ -387,15 +393,8 @@ TEST_F(CapturePicture, AWindowManagerSlowToAnswerStillGivesBackTheNormalSize)
     }
     const pid_t wm = pid_t(qEnvironmentVariableIntValue("KV_TEST_WM_PID"));
     ASSERT_GT(wm, 0);
-    open();
-    ASSERT_TRUE(kvtest::fittedToScreen(win));
-    const QSize first = win->minimumSize();
-    win->showNormal();
-    win->setGeometry(QRect(QPoint(43, 27), first));
-    ASSERT_TRUE(kvtest::waitUntil([&] { return win->size() == first && win->contentItem()->size() == QSizeF(first); }));
-    const QSize normal = win->size();
-    win->showMaximized();
-    ASSERT_TRUE(kvtest::waitUntil([&] { return win->size() != normal; })) << "the window manager maximises";
+    QSize normal;
+    ASSERT_NO_FATAL_FAILURE(openMaximisedFromItsFirstSize(normal));
 
     // The window manager stalls for longer than a resize is waited for.
     ASSERT_EQ(::kill(wm, SIGSTOP), 0);
