@@ -4,7 +4,8 @@
 # global thread pool, a start on a thread pool, a QRunnable, a QThread made or
 # subclassed (its static questions such as idealThreadCount are fine), and a
 # std::thread, std::jthread or std::async. A pool of one's own, handed to
-# runInBackground, is fine.
+# runInBackground, is fine when it is a WorkerPool (waited for as the
+# application begins to go); a plain QThreadPool made here is reported.
 # Work off the window's thread goes through runInBackground, progress back
 # through a Mailbox, and "only the newest answer counts" through Latest, so
 # that nothing lands on an object that is gone or on one that asked again;
@@ -23,8 +24,8 @@ src/App/main.cpp|&QQmlApplicationEngine::objectCreationFailed
 # thumbnail name changing with the path is in place when the load starts.
 src/Flickdeck/FlickdeckPreview.cpp|&FlickdeckPreviewModel::load, Qt::QueuedConnection
 # Qt Quick's asynchronous image provider: each response is a runnable on the
-# provider's own pool, which its destructor waits for, so no picture is drawn
-# once the application object is gone. Every picture provider derives from it.
+# provider's own WorkerPool, which its destructor and the application's going
+# wait for. Every picture provider derives from it.
 src/Platform/Thumbnails.cpp|public QRunnable
 src/Platform/Thumbnails.cpp|m_pool.start(r)
 # Its finished() goes back to the thread that asked, which connects to it
@@ -50,7 +51,7 @@ found=$(find "$root/src" \( -name '*.cpp' -o -name '*.h' \) -print0 | sort -z |
         }
         my $file = $ARGV;
         $file =~ s/^\Q$ENV{ROOT}\E//;
-        next if $file eq "src/Platform/Background.h";
+        next if $file =~ m{^src/Platform/Background\.(?:h|cpp)\z};
         my $text = $_;
         # Comments say nothing; blank them out, keeping the lines.
         $text =~ s{(//[^\n]*|/\*.*?\*/)}{ (my $c = $1) =~ s/[^\n]/ /g; $c }gse;
@@ -60,12 +61,13 @@ found=$(find "$root/src" \( -name '*.cpp' -o -name '*.h' \) -print0 | sort -z |
         my $decls = $text;
         (my $header = $ARGV) =~ s/\.cpp$/.h/;
         if ($header ne $ARGV && open my $h, "<", $header) { local $/; $decls .= <$h>; close $h }
-        my %pools = map { $_ => 1 } $decls =~ m{\bQThreadPool\s*[&*]?\s*(\w+)\s*[;=(\{),]}g;
+        my %pools = map { $_ => 1 } $decls =~ m{\b(?:QThreadPool|WorkerPool)\s*[&*]?\s*(\w+)\s*[;=(\{),]}g;
         my $pool = join "|", map { quotemeta } sort keys %pools;
         my $starts = $pool eq "" ? qr/(?!)/ : qr{\b(?:$pool)\s*(?:\(\s*\))?\s*(?:\.|->)\s*(?:start|tryStart)\s*\(};
         my $quiet = qr{(?:idealThreadCount|currentThreadId|currentThread|isMainThread|msleep|usleep|sleep|yieldCurrentThread)\b};
         while ($text =~ m{\bQtConcurrent\s*::\s*run\b|\bQt\s*::\s*QueuedConnection\b
-                          |\bQThreadPool\s*::\s*globalInstance\b|$starts|\bQRunnable\b
+                          |\bQThreadPool\s*::\s*globalInstance\b|\bQThreadPool\s+\w+\s*[;(\{=]|\bnew\s+QThreadPool\b
+                          |$starts|\bQRunnable\b
                           |\bQThread\b(?!\s*::\s*$quiet)|\bstd\s*::\s*(?:j?thread\b(?!\s*::\s*hardware_concurrency)|async\b)}gx) {
             my $at = $-[0];
             # The statement around the hit: back over whole brackets (a lambda
@@ -94,7 +96,7 @@ found=$(find "$root/src" \( -name '*.cpp' -o -name '*.h' \) -print0 | sort -z |
     ') || { echo "check-background-work: the scan itself failed"; exit 2; }
 if [ -n "$found" ]; then
     echo "$found"
-    echo "check-background-work: work run or posted back by hand (use runInBackground, Mailbox and Latest from src/Platform/Background.h, or list it here with why)"
+    echo "check-background-work: work run or posted back by hand (use runInBackground, Mailbox and Latest from src/Platform/Background.h, a WorkerPool for a pool of one's own, or list it here with why)"
     exit 1
 fi
 echo "check-background-work: all work off the window's thread goes through Background.h"

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # scripts/check-background-work.sh on a small tree: quiet on a clean one (work
-# through runInBackground on a pool of its own, a comment naming
+# through runInBackground on a WorkerPool of its own, a comment naming
 # QtConcurrent::run, a listed long-lived writer, QThread's static questions,
 # includes, and Background.h itself); on a planted copy of each kind of work
 # done by hand it fails naming each.
@@ -25,7 +25,7 @@ printf 'void UserDefaults::start() { m_writer = std::thread([this] { writerLoop(
 cat > "$tree/src/Scanners/Pooled.h" <<'CPP'
 #include <QThreadPool>
 #include <QThread>
-class Pooled { QThreadPool m_pool; void go(); };
+class Pooled { WorkerPool m_pool; void go(QThreadPool& other); };
 CPP
 cat > "$tree/src/Scanners/Pooled.cpp" <<'CPP'
 void Pooled::go()
@@ -58,7 +58,7 @@ void Pooled::more()
     m_pool.start([] { scan(); });
     m_pool.tryStart([] { scan(); });
 }
-int planted;
+int planted; static QThreadPool spare;
 class Job : public QRunnable { void run() override {} };
 class Worker : public QThread { void run() override {} };
 void spawn()
@@ -76,6 +76,7 @@ for want in "src/Scanners/ScanViewModel.cpp:11: (void)QtConcurrent::run([self]" 
             "src/Scanners/Pooled.cpp:8: QThreadPool::globalInstance()->start(" \
             "src/Scanners/Pooled.cpp:9: m_pool.start(" \
             "src/Scanners/Pooled.cpp:10: m_pool.tryStart(" \
+            "src/Scanners/Pooled.cpp:12: static QThreadPool spare" \
             "src/Scanners/Pooled.cpp:13: class Job : public QRunnable" \
             "src/Scanners/Pooled.cpp:14: class Worker : public QThread" \
             "src/Scanners/Pooled.cpp:17: QThread* t = QThread::create(" \
@@ -85,6 +86,6 @@ for want in "src/Scanners/ScanViewModel.cpp:11: (void)QtConcurrent::run([self]" 
     grep -qF "$want" <<<"$out" || { echo "missing: $want"; echo "$out"; fail=1; }
 done
 # QThread::create's line holds two hits, each reported.
-[ "$(grep -c '^src/' <<<"$out")" -eq 13 ] || { echo "unexpected lines:"; echo "$out"; fail=1; }
+[ "$(grep -c '^src/' <<<"$out")" -eq 14 ] || { echo "unexpected lines:"; echo "$out"; fail=1; }
 [ $fail -eq 0 ] && echo "1 passed, 0 failed" || echo "0 passed, 1 failed"
 exit $fail

@@ -98,7 +98,7 @@ private:
     Latest m_runs;
     bool m_relinking = false;   // the link service is swapping this run's links
     std::shared_ptr<std::atomic<bool>> m_stop = std::make_shared<std::atomic<bool>>(false);
-    QThreadPool m_pool;
+    WorkerPool m_pool;
 };
 
 } // namespace kv

@@ -228,7 +228,7 @@ private:
 
     std::optional<QUuid> m_pending;
     int m_pendingLinks = 0;
-    QThreadPool m_pool;
+    WorkerPool m_pool;
 };
 
 } // namespace kv

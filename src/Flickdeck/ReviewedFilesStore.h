@@ -1,9 +1,10 @@
 #pragma once
 
+#include "Platform/Background.h"
 #include "Platform/SettingsKeys.h"
+
 #include <QSet>
 #include <QString>
-#include <QThreadPool>
 #include <functional>
 #include <memory>
 
@@ -62,7 +63,7 @@ private:
     void schedule();
 
     std::shared_ptr<State> m_state;
-    QThreadPool m_pool;
+    WorkerPool m_pool;
 };
 
 } // namespace kv

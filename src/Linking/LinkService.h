@@ -4,11 +4,11 @@
 #include "Linking/LinkRegistryStore.h"
 #include "Linking/LinkWork.h"
 #include "Linking/LinkedFile.h"
+#include "Platform/Background.h"
 #include "Platform/Result.h"
 
 #include <QObject>
 #include <QSet>
-#include <QThreadPool>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -207,7 +207,7 @@ private:
     qint64 m_progressTotal = 0;
     LinkWork::FileOps m_ops;
     std::shared_ptr<std::atomic<bool>> m_stopping = std::make_shared<std::atomic<bool>>(false);
-    QThreadPool m_pool;
+    WorkerPool m_pool;
     LinkRegistryStore m_store{m_pool};
 };
 

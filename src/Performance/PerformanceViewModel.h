@@ -4,13 +4,13 @@
 #include "Performance/NetworkTools.h"
 #include "Performance/PerformanceFormat.h"
 #include "Performance/SMCService.h"
+#include "Platform/Background.h"
 #include "Platform/LiveStats.h"
 #include "Platform/MachineProbes.h"
 
 #include <QElapsedTimer>
 #include <QHash>
 #include <QObject>
-#include <QThreadPool>
 #include <QTimer>
 #include <QVariantList>
 #include <optional>
@@ -190,7 +190,7 @@ private:
     int m_activeProcessCount = 0;
     bool m_statusRunning = false;
     bool m_sensorsRunning = false;
-    QThreadPool m_sensorPool;   // the sensor reading, waited for before the view model goes
+    WorkerPool m_sensorPool;   // the sensor reading, waited for before the view model goes
 };
 
 } // namespace kv

@@ -65,11 +65,36 @@ private:
     std::shared_ptr<Link> m_link;
 };
 
+// Work of ours ends while the application object still stands. Qt waits for
+// its global pool only deep inside the application's destructor, after the
+// GUI's own parts (application fonts, palette, clipboard) are gone, and for
+// other pools not at all, so work still running then (a page drawn or a
+// picture read for a preview just left) ran on into what was being torn
+// down, and the heap could break at exit. So as the application object
+// begins to go (in a post routine, before Qt tears down anything of its
+// own), the global pool and every WorkerPool are waited for, and
+// applicationGoing() turns true so that long work may stop early.
+bool applicationGoing();
+
+// A thread pool of one's own (a pool other work must not queue behind, or
+// one its owner waits for), waited for with the global pool as above.
+class WorkerPool : public QThreadPool {
+public:
+    explicit WorkerPool(QObject* parent = nullptr);
+    ~WorkerPool() override;
+};
+
+namespace detail {
+// Arranges the wait above for the application object of the moment, once.
+void watchApplication();
+} // namespace detail
+
 // Runs `work` on `pool`, then hands its result to `then` on `receiver`'s
 // thread, unless the receiver is gone by then (see Mailbox).
 template <typename Work, typename Then>
 void runInBackground(QThreadPool& pool, QObject* receiver, Work work, Then then)
 {
+    detail::watchApplication();
     const Mailbox mailbox(receiver);
     (void)QtConcurrent::run(&pool, [mailbox, work = std::move(work), then = std::move(then)]() mutable {
         if constexpr (std::is_void_v<std::invoke_result_t<Work&>>) {
@@ -93,6 +118,7 @@ void runInBackground(QObject* receiver, Work work, Then then)
 template <typename Work>
 void runInBackground(QThreadPool& pool, Work work)
 {
+    detail::watchApplication();
     (void)QtConcurrent::run(&pool, std::move(work));
 }
 

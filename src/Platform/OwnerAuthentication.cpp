@@ -94,7 +94,7 @@ public:
     void evaluate(QByteArray password, QObject* context, std::function<void(Outcome)> reply) override
     {
         // A pool of its own: a check must not wait behind a scan's work in the global pool.
-        static QThreadPool pool;
+        static WorkerPool pool;
         runInBackground(
             pool, context,
             [password = std::move(password)]() mutable {

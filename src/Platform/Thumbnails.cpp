@@ -17,8 +17,6 @@
 #include <QPainter>
 #include <QPdfDocument>
 #include <QSaveFile>
-#include <QCoreApplication>
-#include <QThreadPool>
 #include <QUrl>
 
 #include <memory>
@@ -371,23 +369,9 @@ private:
 
 } // namespace
 
-PooledImageProvider::PooledImageProvider()
-{
-    m_pool.setMaxThreadCount(2);
-    // Qt Quick's picture loader shares a provider beyond its engine, so it
-    // may still be alive, and its pictures still being made, when the
-    // process ends: they are waited for when the application object goes,
-    // before the libraries they use are unloaded under them.
-    if (QCoreApplication* app = QCoreApplication::instance())
-        m_appGone = QObject::connect(app, &QObject::destroyed, app, [pool = &m_pool] { pool->waitForDone(); },
-                                     Qt::DirectConnection);
-}
+PooledImageProvider::PooledImageProvider() { m_pool.setMaxThreadCount(2); }
 
-PooledImageProvider::~PooledImageProvider()
-{
-    QObject::disconnect(m_appGone);
-    m_pool.waitForDone();
-}
+PooledImageProvider::~PooledImageProvider() { m_pool.waitForDone(); }
 
 QQuickImageResponse* PooledImageProvider::start(std::function<QImage()> work, QString failure)
 {

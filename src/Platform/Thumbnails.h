@@ -1,10 +1,11 @@
 #pragma once
 
+#include "Platform/Background.h"
+
 #include <QImage>
 #include <QQuickAsyncImageProvider>
 #include <QSize>
 #include <QString>
-#include <QThreadPool>
 #include <functional>
 
 // Thumbnails of files through the freedesktop thumbnail cache
@@ -72,8 +73,9 @@ namespace kv {
 // "image://thumbnail/picture/<percent-encoded path>": the picture itself
 // (see Thumbnails::picture); one that cannot be read is an error.
 // An image provider that draws on a pool of its own and waits for it when it
-// goes, with the engine that owns it: no picture is drawn once the
-// application object is gone (a pixmap made then corrupts the heap).
+// goes. Qt Quick keeps a provider beyond its engine while a response is
+// out, so its pool is a WorkerPool: no picture is drawn once the
+// application object begins to go.
 class PooledImageProvider : public QQuickAsyncImageProvider {
 public:
     PooledImageProvider();
@@ -83,8 +85,7 @@ protected:
     QQuickImageResponse* start(std::function<QImage()> work, QString failure = {});
 
 private:
-    QThreadPool m_pool;
-    QMetaObject::Connection m_appGone;
+    WorkerPool m_pool;
 };
 
 class ThumbnailImageProvider : public PooledImageProvider {

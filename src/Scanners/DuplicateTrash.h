@@ -2,11 +2,11 @@
 
 #include "Scanners/DuplicateScan.h"
 #include "Scanners/TrashReport.h"
+#include "Platform/Background.h"
 
 #include <QHash>
 #include <QObject>
 #include <QSet>
-#include <QThreadPool>
 #include <functional>
 #include <optional>
 
@@ -76,7 +76,7 @@ private:
     static void record(const Work& work);
 
     QHash<QUuid, double> m_pending;     // group id -> progress of its action
-    QThreadPool m_pool;
+    WorkerPool m_pool;
 };
 
 } // namespace kv

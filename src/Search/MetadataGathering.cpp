@@ -130,13 +130,14 @@ private:
     // Gathering has workers of its own: a walk held up by a dead mount, which
     // the query gives up waiting for, then keeps none of the threads the
     // rest of the application's background work runs on. The pool belongs to
-    // the application object, so a job still running at quit is waited for
-    // while the caches it uses still exist, as the global pool's are.
+    // the application object and is waited for as it begins to go, so a job
+    // still running at quit ends while the caches and the GUI it uses exist;
+    // it stops early then, as when its queries are cancelled.
     static QThreadPool& pool()
     {
         static QPointer<QThreadPool> workers;
         if (!workers)
-            workers = new QThreadPool(QCoreApplication::instance());
+            workers = new WorkerPool(QCoreApplication::instance());
         return *workers;
     }
 
@@ -148,7 +149,8 @@ private:
 
     bool allCancelled() const
     {
-        return std::all_of(m_members.begin(), m_members.end(), [](const Member& m) { return m.cancel->load(); });
+        return applicationGoing() ||
+               std::all_of(m_members.begin(), m_members.end(), [](const Member& m) { return m.cancel->load(); });
     }
 
     struct Found {

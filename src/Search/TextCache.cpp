@@ -1,6 +1,7 @@
 #include "Search/TextCache.h"
 
 #include "Files/FolderListings.h"
+#include "Platform/Background.h"
 #include "Platform/Paths.h"
 #include "Platform/PrivateFiles.h"
 #include "Platform/RegularFile.h"
@@ -39,15 +40,16 @@ namespace kv {
 
 // SQLite connections belong to the thread that opened them: each thread keeps
 // its own per cache, with the lookup statement prepared once, and closes them
-// when it ends. Pool threads end after the application object is gone, when
-// Qt's own list of connections may already be destroyed: those leave their
+// when it ends. A pool's wait for its threads returns before their own data
+// is destroyed, so the threads ended as the application goes (or later) are
+// still closing while Qt tears the application down: those leave their
 // connection to the end of the process.
 struct TextCacheConnection {
     QString name;
     std::unique_ptr<QSqlQuery> lookup;
     ~TextCacheConnection()
     {
-        if (!QCoreApplication::instance() || QCoreApplication::closingDown()) {
+        if (applicationGoing() || !QCoreApplication::instance() || QCoreApplication::closingDown()) {
             (void)lookup.release();
             return;
         }

@@ -1,6 +1,7 @@
 #include "Platform/Background.h"
 
 #include <QCoreApplication>
+#include <QProcess>
 #include <QSemaphore>
 #include <QTest>
 #include <QThread>
@@ -182,4 +183,22 @@ TEST(Background, ParallelForRunsEveryIndexOnceAlsoWhenNested)
         ASSERT_EQ(hits[i].load(), 1) << i;
     parallelFor(0, [&](int) { hits[0]++; });
     EXPECT_EQ(hits[0].load(), 1);
+}
+
+// Work still running when the application object goes (a page drawn, a text
+// read for a preview the user just left) ends while the application stands:
+// once Qt has begun to tear it down, such work corrupted the heap at exit.
+// The helper leaves work on each kind of pool holding on until the
+// application goes, and says when each ended (a process ends only once).
+TEST(Background, WorkStillRunningAtExitEndsWhileTheApplicationStands)
+{
+    QProcess helper;
+    helper.start(QStringLiteral(KV_BACKGROUND_EXIT_HELPER), {});
+    // Bounded only so that a hang fails instead of holding the run.
+    ASSERT_TRUE(helper.waitForFinished(120'000));
+    const QByteArray out = helper.readAllStandardOutput();
+    EXPECT_EQ(helper.exitStatus(), QProcess::NormalExit) << helper.readAllStandardError().toStdString();
+    EXPECT_EQ(helper.exitCode(), 0);
+    for (const char* pool : {"the global pool", "a pool of its own", "a picture provider's pool"})
+        EXPECT_TRUE(out.contains(QByteArray(pool) + ": ended while the application stood")) << out.toStdString();
 }

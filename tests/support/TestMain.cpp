@@ -3,7 +3,6 @@
 
 #include <QGuiApplication>
 #include <QStandardPaths>
-#include <QThreadPool>
 #include <gtest/gtest.h>
 
 #ifdef KV_WITH_QML_PLUGIN
@@ -26,12 +25,7 @@ int main(int argc, char** argv)
     QQuickStyle::setStyle(QStringLiteral("Basic"));
 #endif
     ::testing::InitGoogleTest(&argc, argv);
-    const int result = RUN_ALL_TESTS();
-    // Work a test left on the shared pool (an icon drawn for an image that
-    // is no longer shown) ends while the application still stands: the
-    // pool is otherwise waited for only once the GUI is gone, where drawing
-    // a pixmap corrupts the heap. Bounded, so a worker that never ends can't
-    // hold the process.
-    QThreadPool::globalInstance()->waitForDone(60'000);
-    return result;
+    // Work a test left running ends as the application object begins to go,
+    // as it does when the application quits (Platform/Background.h).
+    return RUN_ALL_TESTS();
 }
