@@ -27,7 +27,8 @@ BUILD_RUN_PACKAGES=(
   libavutil-dev
   libgl-dev
   libheif-dev
-  libopencv-dev
+  libopencv-core-dev
+  libopencv-imgproc-dev
   libpam0g-dev
   libqt6sql6-sqlite
   libqt6svg6
