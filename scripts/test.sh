@@ -37,6 +37,8 @@ phase build-tests
 cmake --build "$BUILD_DIR" --parallel "$(nproc)"
 export QT_QPA_PLATFORM=offscreen
 phase run-tests
-# A build that holds no test fails instead of passing quietly.
-ctest --test-dir "$BUILD_DIR" --output-on-failure --parallel "$(nproc)" --timeout 600 --no-tests=error
+# A build that holds no test fails instead of passing quietly. The whole
+# window stress is a run of its own (`ctest -L stress`, docs/reliability.md):
+# here its stints run side by side instead.
+ctest --test-dir "$BUILD_DIR" --output-on-failure --parallel "$(nproc)" --timeout 600 --no-tests=error -LE stress
 phase done

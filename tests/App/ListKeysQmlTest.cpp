@@ -72,61 +72,63 @@ protected:
 };
 
 // Every list of rows takes the focus by Tab with a current row framed by the
-// ring, and Down moves the frame to the next row.
-TEST_F(ListKeysTest, FocusedListFramesItsCurrentRowAndDownMovesIt)
+// ring, and Down moves the frame to the next row. Each list is a case of its
+// own, in a window of its own.
+struct RowList {
+    const char* name;
+    int tab;
+    const char* list;
+    const char* start; // the button that fills the list, if any
+};
+class FocusedList : public ListKeysTest, public testing::WithParamInterface<RowList> {};
+
+TEST_P(FocusedList, FramesItsCurrentRowAndDownMovesIt)
 {
+    const RowList& c = GetParam();
     open();
     kv::DemoDataService::shared().setDemoModeType("silicon");
-    struct Case {
-        const char* name;
-        int tab;
-        const char* list;
-        const char* start; // the button that fills the list, if any
-    };
-    const Case cases[] = {
-        {"System Junk", 1, "cleanupResultList", "startScanButton"},
-        {"Big Files", 2, "bigFileList", "scanButton"},
-        {"Duplicates", 4, "groupList", "findDuplicatesButton"},
-        {"registry", 5, "linkList", nullptr},
-        {"App Manager", 7, "appList", nullptr},
-        {"process list", 6, "processList", nullptr},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        showTab(c.tab);
-        if (c.tab == 6) {
-            QObject* screen = find("performanceView");
-            ASSERT_TRUE(screen);
-            screen->setProperty("showTaskManager", true);
-            ASSERT_TRUE(opened(find("taskManagerSheet")));
-        }
-        if (c.start) {
-            QObject* start = find(c.start);
-            ASSERT_TRUE(start);
-            QMetaObject::invokeMethod(start, "clicked");
-        }
-        QQuickItem* list = nullptr;
-        ASSERT_TRUE(kvtest::waitUntil([&] {
-            list = find<QQuickItem>(c.list);
-            return list && list->isVisible() && list->property("count").toInt() >= 2;
-        }, 20000));
-        ASSERT_TRUE(kvtest::waitForStill(list));
-        ASSERT_TRUE(tabToList(list)) << "focus on " << focusName().toStdString();
-        expectRingOnCurrentRow(list, "on Tab");
-        const int first = currentIndex(list);
-        EXPECT_GE(first, 0);
-        kvtest::saveShot(win->grabWindow(), QStringLiteral("list-focus-%1").arg(c.list));
-        QTest::keyClick(win, Qt::Key_Down);
-        EXPECT_EQ(currentIndex(list), first + 1);
-        expectRingOnCurrentRow(list, "after Down");
-        if (c.tab == 6) {
-            QObject* sheet = find("taskManagerSheet");
-            QMetaObject::invokeMethod(sheet, "close");
-            ASSERT_TRUE(closed(sheet));
-        }
+    showTab(c.tab);
+    if (c.tab == 6) {
+        QObject* screen = find("performanceView");
+        ASSERT_TRUE(screen);
+        screen->setProperty("showTaskManager", true);
+        ASSERT_TRUE(opened(find("taskManagerSheet")));
+    }
+    if (c.start) {
+        QObject* start = find(c.start);
+        ASSERT_TRUE(start);
+        QMetaObject::invokeMethod(start, "clicked");
+    }
+    QQuickItem* list = nullptr;
+    ASSERT_TRUE(kvtest::waitUntil([&] {
+        list = find<QQuickItem>(c.list);
+        return list && list->isVisible() && list->property("count").toInt() >= 2;
+    }, 20000));
+    ASSERT_TRUE(kvtest::waitForStill(list));
+    ASSERT_TRUE(tabToList(list)) << "focus on " << focusName().toStdString();
+    expectRingOnCurrentRow(list, "on Tab");
+    const int first = currentIndex(list);
+    EXPECT_GE(first, 0);
+    kvtest::saveShot(win->grabWindow(), QStringLiteral("list-focus-%1").arg(c.list));
+    QTest::keyClick(win, Qt::Key_Down);
+    EXPECT_EQ(currentIndex(list), first + 1);
+    expectRingOnCurrentRow(list, "after Down");
+    if (c.tab == 6) {
+        QObject* sheet = find("taskManagerSheet");
+        QMetaObject::invokeMethod(sheet, "close");
+        ASSERT_TRUE(closed(sheet));
     }
     kv::DemoDataService::shared().setDemoModeType("off");
 }
+
+INSTANTIATE_TEST_SUITE_P(Each, FocusedList,
+                         testing::Values(RowList{"SystemJunk", 1, "cleanupResultList", "startScanButton"},
+                                         RowList{"BigFiles", 2, "bigFileList", "scanButton"},
+                                         RowList{"Duplicates", 4, "groupList", "findDuplicatesButton"},
+                                         RowList{"Registry", 5, "linkList", nullptr},
+                                         RowList{"AppManager", 7, "appList", nullptr},
+                                         RowList{"ProcessList", 6, "processList", nullptr}),
+                         [](const testing::TestParamInfo<RowList>& info) { return std::string(info.param.name); });
 
 // A registry row, from the keyboard alone: Space ticks it, the Menu key shows
 // its menu, and Delete asks to restore it; Return on the confirmation puts

@@ -624,38 +624,54 @@ TEST_F(ScreensTest, TextsOfEveryScreenRead)
 
 // Every screen at the window sizes of a 1366 x 768 screen and of a 1920 x
 // 1080 screen at 150 %, whole and less a panel and a title bar: no warning,
-// and every control in the window or in a view that shows it scrolls. The
-// 150 % run is a second process, as the scale is fixed when one starts.
-TEST_F(ScreensTest, EveryBuiltScreenAtBothWindowSizes)
+// and every control in the window or in a view that shows it scrolls. Each
+// scale and size is a case of its own; a 150 % case runs in a second
+// process, as the scale is fixed when one starts.
+struct Sweep {
+    bool at150;
+    bool lessPanelAndTitle;
+};
+class EveryBuiltScreen : public ScreensTest, public testing::WithParamInterface<Sweep> {};
+
+TEST_P(EveryBuiltScreen, KeepsEveryControlInSight)
 {
+    const Sweep sweep = GetParam();
+    if (sweep.at150 && !qEnvironmentVariableIsSet(rerunMark)) {
+        const auto* info = testing::UnitTest::GetInstance()->current_test_info();
+        QString output;
+        EXPECT_EQ(runAgain(QStringLiteral("%1.%2").arg(info->test_suite_name(), info->name()),
+                           {QStringLiteral("QT_SCALE_FACTOR=1.5")}, &output),
+                  0)
+            << output.toStdString();
+        return;
+    }
     home.writeFile("Downloads/old-installer.iso", 3'000'000);
     home.writeFile(".cache/some-app/cache.bin", 200'000);
     open();
     const qreal scale = shown->devicePixelRatio();
-    const QList<QSize> sizes = scale > 1.25 ? QList<QSize>{{1280, 720}, {1280, 654}} : QList<QSize>{{1366, 768}, {1366, 702}};
+    ASSERT_EQ(scale > 1.25, sweep.at150);
+    const QSize size = sweep.at150 ? (sweep.lessPanelAndTitle ? QSize(1280, 654) : QSize(1280, 720))
+                                   : (sweep.lessPanelAndTitle ? QSize(1366, 702) : QSize(1366, 768));
     QStringList problems;
-    for (const QSize size : sizes) {
-        shown->resize(size);
-        for (int tab : {0, 1, 2, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}) {
-            showTab(tab);
-            settleScreen();
-            ASSERT_EQ(shown->size(), size);
-            const QString name = QStringLiteral("tab%1-%2x%3@%4").arg(tab).arg(size.width()).arg(size.height()).arg(scale);
-            kvtest::saveShot(shown->grabWindow(), name);
-            for (const QString& p : controlsOutOfSight(shown))
-                problems << name + QStringLiteral(": ") + p;
-        }
+    shown->resize(size);
+    for (int tab : {0, 1, 2, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}) {
+        showTab(tab);
+        settleScreen();
+        ASSERT_EQ(shown->size(), size);
+        const QString name = QStringLiteral("tab%1-%2x%3@%4").arg(tab).arg(size.width()).arg(size.height()).arg(scale);
+        kvtest::saveShot(shown->grabWindow(), name);
+        for (const QString& p : controlsOutOfSight(shown))
+            problems << name + QStringLiteral(": ") + p;
     }
     EXPECT_EQ(problems, QStringList());
-
-    if (scale == 1 && !qEnvironmentVariableIsSet(rerunMark)) {
-        QString output;
-        EXPECT_EQ(runAgain(QStringLiteral("ScreensTest.EveryBuiltScreenAtBothWindowSizes"),
-                           {QStringLiteral("QT_SCALE_FACTOR=1.5")}, &output),
-                  0)
-            << output.toStdString();
-    }
 }
+
+INSTANTIATE_TEST_SUITE_P(Each, EveryBuiltScreen,
+                         testing::Values(Sweep{false, false}, Sweep{false, true}, Sweep{true, false}, Sweep{true, true}),
+                         [](const testing::TestParamInfo<Sweep>& info) {
+                             return std::string(info.param.at150 ? "at150" : "at100")
+                                    + (info.param.lessPanelAndTitle ? "_lessPanelAndTitle" : "_whole");
+                         });
 
 // The breakdown's donut and the session card's ring, drawn by the software
 // renderer that the application chooses on machines without a graphics

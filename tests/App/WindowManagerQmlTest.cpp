@@ -80,22 +80,24 @@ TEST(WindowRoom, TheRoomAndThePlaceInsideTheAvailableArea)
 }
 
 // The first window, title bar and borders included, is seen whole on a
-// small screen: with a tall title bar, and below a panel.
-class FirstWindow : public kvtest::MainWindowTest {};
+// small screen: with a tall title bar, and below a panel. Each window
+// manager setting is a case of its own, so CTest runs them side by side.
+struct Frame {
+    int titleFont;
+    int topPanel;
+};
+class FirstWindow : public kvtest::MainWindowTest, public testing::WithParamInterface<Frame> {};
 
-TEST_F(FirstWindow, FitsTheScreenWithItsFrame)
+TEST_P(FirstWindow, FitsTheScreenWithItsFrame)
 {
     if (qEnvironmentVariable("QT_QPA_PLATFORM") != QLatin1String("xcb")) {
         QTemporaryDir dir;
         ASSERT_TRUE(dir.isValid());
-        for (const auto& [font, panel] : {std::pair{8, 0}, std::pair{24, 0}, std::pair{24, 32}}) {
-            SCOPED_TRACE(QStringLiteral("title font %1, panel %2").arg(font).arg(panel).toStdString());
-            kvtest::DisplayWithWindowManager x({QSize(1366, 768)}, openboxConfig(dir, font, panel));
-            if (x.missing())
-                GTEST_SKIP() << x.whyNot().toStdString();
-            ASSERT_TRUE(x.ok()) << x.whyNot().toStdString();
-            kvtest::rerunInChild({{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", x.display()}});
-        }
+        kvtest::DisplayWithWindowManager x({QSize(1366, 768)}, openboxConfig(dir, GetParam().titleFont, GetParam().topPanel));
+        if (x.missing())
+            GTEST_SKIP() << x.whyNot().toStdString();
+        ASSERT_TRUE(x.ok()) << x.whyNot().toStdString();
+        kvtest::rerunInChild({{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", x.display()}});
         return;
     }
     load();
@@ -112,11 +114,64 @@ TEST_F(FirstWindow, FitsTheScreenWithItsFrame)
     EXPECT_TRUE(kvtest::fittedToScreen(w));
 }
 
+INSTANTIATE_TEST_SUITE_P(Each, FirstWindow, testing::Values(Frame{8, 0}, Frame{24, 0}, Frame{24, 32}),
+                         [](const testing::TestParamInfo<Frame>& info) {
+                             return "title" + std::to_string(info.param.titleFont) + "_panel"
+                                    + std::to_string(info.param.topPanel);
+                         });
+
 // The window under a window manager, on a small and a large screen, in demo
 // data: 200 rounds of resizing, maximising and restoring on each, then the
 // scripted run maximised, full-screen and at its normal size. The process
 // lives, every size lands, and every picture of the run is whole.
-class WindowSurvives : public kvtest::MainWindowTest {};
+//
+// The test command runs it in stints that CTest spreads over the cores: each
+// block of rounds, and the run in each state, on a display and in a process
+// of its own. The rounds of a screen in one process, then the run in every
+// state (the whole stress as one), run with KV_WINDOW_STRESS set
+// (`ctest -L stress`).
+struct Stint {
+    QSize screen;
+    int firstRound = 0;
+    int endRound = 0;
+    QList<Qt::WindowState> runStates;
+};
+constexpr int kRounds = 200;
+constexpr int kRoundsPerStint = 40;
+
+QList<Stint> stints()
+{
+    QList<Stint> all;
+    const QList<Qt::WindowState> states{Qt::WindowMaximized, Qt::WindowFullScreen, Qt::WindowNoState};
+    for (const QSize screen : {QSize(1366, 768), QSize(1920, 1080)}) {
+        if (qEnvironmentVariableIsSet("KV_WINDOW_STRESS")) {
+            all << Stint{screen, 0, kRounds, states};
+            continue;
+        }
+        for (int first = 0; first < kRounds; first += kRoundsPerStint)
+            all << Stint{screen, first, std::min(first + kRoundsPerStint, kRounds), {}};
+        for (const Qt::WindowState state : states)
+            all << Stint{screen, 0, 0, {state}};
+    }
+    return all;
+}
+
+std::string stintName(const testing::TestParamInfo<Stint>& info)
+{
+    const Stint& s = info.param;
+    std::string name = std::to_string(s.screen.width()) + "x" + std::to_string(s.screen.height());
+    if (s.endRound > s.firstRound)
+        name += "_rounds" + std::to_string(s.firstRound) + "to" + std::to_string(s.endRound - 1);
+    if (s.runStates.size() > 1)
+        name += "_runs";
+    else if (!s.runStates.isEmpty())
+        name += s.runStates[0] == Qt::WindowMaximized    ? "_runMaximised"
+                : s.runStates[0] == Qt::WindowFullScreen ? "_runFullScreen"
+                                                         : "_runNormal";
+    return name;
+}
+
+class WindowSurvives : public kvtest::MainWindowTest, public testing::WithParamInterface<Stint> {};
 
 // Whether a picture has content in each of its quarters (a blank or half
 // drawn picture has a quarter of one or two colours).
@@ -135,19 +190,19 @@ bool drawnInEveryQuarter(const QImage& picture)
     return true;
 }
 
-TEST_F(WindowSurvives, ResizingMaximisingAndTheRunOnEveryScreen)
+TEST_P(WindowSurvives, ResizingMaximisingAndTheRun)
 {
+    const Stint& stint = GetParam();
     if (qEnvironmentVariable("QT_QPA_PLATFORM") != QLatin1String("xcb")) {
         // Each screen a display of its own: the window manager maximises
         // to the screen the window is on.
-        for (const QSize screen : {QSize(1366, 768), QSize(1920, 1080)}) {
-            SCOPED_TRACE(str(screen));
-            kvtest::DisplayWithWindowManager x({screen});
-            if (x.missing())
-                GTEST_SKIP() << x.whyNot().toStdString();
-            ASSERT_TRUE(x.ok()) << x.whyNot().toStdString();
-            kvtest::rerunInChild({{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", x.display()}}, 1'200'000);
-        }
+        kvtest::DisplayWithWindowManager x({stint.screen});
+        if (x.missing())
+            GTEST_SKIP() << x.whyNot().toStdString();
+        ASSERT_TRUE(x.ok()) << x.whyNot().toStdString();
+        // The whole stress is a labelled run of its own with its own limit.
+        const bool whole = stint.endRound - stint.firstRound == kRounds;
+        kvtest::rerunInChild({{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", x.display()}}, whole ? 1'200'000 : 240'000);
         return;
     }
     open();
@@ -155,8 +210,9 @@ TEST_F(WindowSurvives, ResizingMaximisingAndTheRunOnEveryScreen)
     DemoDataService::shared().setDemoModeType(QStringLiteral("silicon"));
     const QList<QScreen*> screens = QGuiApplication::screens();
     const QList<int> tabs = Screens::keyOrder();
-    constexpr int kRounds = 200;
     for (QScreen* screen : screens) {
+        if (stint.endRound <= stint.firstRound)
+            break;
         SCOPED_TRACE(screen->name().toStdString());
         const QRect available = screen->availableGeometry();
         win->showNormal();
@@ -165,7 +221,7 @@ TEST_F(WindowSurvives, ResizingMaximisingAndTheRunOnEveryScreen)
         ASSERT_TRUE(kvtest::waitUntil([&] { return win->screen() == screen; }, 10'000));
         const QSize least = win->minimumSize();
         const QSize most = available.size().shrunkBy(win->frameMargins()).expandedTo(least);
-        for (int round = 0; round < kRounds; ++round) {
+        for (int round = stint.firstRound; round < stint.endRound; ++round) {
             SCOPED_TRACE(round);
             if (round % 10 == 0)
                 content->setProperty("selectedTab", tabs[(round / 10) % tabs.size()]);
@@ -187,6 +243,8 @@ TEST_F(WindowSurvives, ResizingMaximisingAndTheRunOnEveryScreen)
         }
     }
 
+    if (stint.runStates.isEmpty())
+        return;
     // The run, over a setup row and two screens.
     ScreenshotService& service = ScreenshotService::shared();
     service.deselectAll();
@@ -207,7 +265,7 @@ TEST_F(WindowSurvives, ResizingMaximisingAndTheRunOnEveryScreen)
             laidOut << win->contentItem()->size();
     });
     const QDir folder(service.marketingFolderPath());
-    for (const Qt::WindowState state : {Qt::WindowMaximized, Qt::WindowFullScreen, Qt::WindowNoState}) {
+    for (const Qt::WindowState state : stint.runStates) {
         SCOPED_TRACE(int(state));
         QScreen* screen = win->screen();
         const QSize normal = win->minimumSize().expandedTo(QSize(1280, 700));
@@ -253,5 +311,7 @@ TEST_F(WindowSurvives, ResizingMaximisingAndTheRunOnEveryScreen)
     run.setWaitScale(1.0);
     service.setTargets(ScreenshotTarget::allTargets());
 }
+
+INSTANTIATE_TEST_SUITE_P(Each, WindowSurvives, testing::ValuesIn(stints()), stintName);
 
 } // namespace

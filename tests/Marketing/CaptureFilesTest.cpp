@@ -218,42 +218,84 @@ TEST(CaptureFiles, ClearingMovesOnlyTheRunsFilesToTheTrash)
     EXPECT_TRUE(QFileInfo::exists(home.path() + "/.local/share/Trash/files/01_Dashboard.png"));
 }
 
-TEST(Export, EveryFormatAtItsPixelSizeOnlyFromAllowedSources)
+// The export formats, written out: each one's raw value, the file it makes
+// of "02_Farsift" and its pixels, in the order they are offered.
+struct ExportRow {
+    const char* raw;
+    const char* file;
+    QSize size;
+};
+const ExportRow kExportTable[] = {
+    {"PNG (1x)", "02_Farsift-16x9-1080p.png", {1920, 1080}},  {"PNG @2x", "02_Farsift-16x9-4k.png", {3840, 2160}},
+    {"PNG @3x", "02_Farsift-16x9-6k.png", {5760, 3240}},      {"JPEG (1x)", "02_Farsift-16x9-1080p.jpg", {1920, 1080}},
+    {"JPEG @2x", "02_Farsift-16x9-4k.jpg", {3840, 2160}},     {"JPEG @3x", "02_Farsift-16x9-6k.jpg", {5760, 3240}},
+    {"WebP (1x)", "02_Farsift-16x9-1080p.webp", {1920, 1080}}, {"WebP @2x", "02_Farsift-16x9-4k.webp", {3840, 2160}},
+    {"WebP @3x", "02_Farsift-16x9-6k.webp", {5760, 3240}},
+};
+
+// A capture folder with two allowed captures, a square one among them, and
+// files the export must leave alone: an export of its own, a hidden file and
+// a capture that is not on the list.
+QString captureFolder(kvtest::TempHome& home)
 {
-    kvtest::TempHome home;
     const QString src = home.mkdir("Desktop/Kestrelvault_Marketing");
     pattern(1600, 900).save(src + "/01_Dashboard.png");
     pattern(1000, 1000).save(src + "/02_Farsift.png"); // square: letterboxed
     pattern(10, 10).save(src + "/01_Dashboard-16x9-4k.png");
     pattern(10, 10).save(src + "/.hidden.png");
     pattern(10, 10).save(src + "/03_Other.png");
+    return src;
+}
+
+// Each format a case of its own (the large ones take seconds to encode), so
+// CTest runs them side by side.
+class ExportEachFormat : public testing::TestWithParam<int> {};
+
+TEST_P(ExportEachFormat, AtItsPixelSizeOnlyFromAllowedSources)
+{
+    const ExportRow& row = kExportTable[GetParam()];
+    SCOPED_TRACE(row.raw);
+    kvtest::TempHome home;
+    const QString src = captureFolder(home);
     const QString dest = home.mkdir("Exports");
-    const auto counts = ScreenshotService::exportFiles(src, dest, ScreenshotService::allExportFormats(),
-                                                       QStringList({"01_Dashboard", "02_Farsift"}));
+    const auto format = ScreenshotService::exportFormat(row.raw);
+    ASSERT_TRUE(format.has_value());
+    EXPECT_EQ(*format, ScreenshotService::allExportFormats().value(GetParam()));
+    const auto counts = ScreenshotService::exportFiles(src, dest, {*format}, QStringList({"01_Dashboard", "02_Farsift"}));
     EXPECT_EQ(counts.found, 2);
-    EXPECT_EQ(counts.expected, 18);
-    EXPECT_EQ(counts.exported, 18) << counts.failures.join("; ").toStdString();
-    // The format table, written out: every format, its file and its pixels.
-    const struct { const char* raw; const char* file; QSize size; } table[] = {
-        {"PNG (1x)", "02_Farsift-16x9-1080p.png", {1920, 1080}},  {"PNG @2x", "02_Farsift-16x9-4k.png", {3840, 2160}},
-        {"PNG @3x", "02_Farsift-16x9-6k.png", {5760, 3240}},      {"JPEG (1x)", "02_Farsift-16x9-1080p.jpg", {1920, 1080}},
-        {"JPEG @2x", "02_Farsift-16x9-4k.jpg", {3840, 2160}},     {"JPEG @3x", "02_Farsift-16x9-6k.jpg", {5760, 3240}},
-        {"WebP (1x)", "02_Farsift-16x9-1080p.webp", {1920, 1080}}, {"WebP @2x", "02_Farsift-16x9-4k.webp", {3840, 2160}},
-        {"WebP @3x", "02_Farsift-16x9-6k.webp", {5760, 3240}},
-    };
-    QStringList rawValues;
-    for (const auto& row : table) {
-        rawValues << row.raw;
-        EXPECT_TRUE(ScreenshotService::exportFormat(row.raw).has_value()) << row.raw;
-        EXPECT_EQ(sizeOf(dest + "/" + row.file), row.size) << row.file;
+    EXPECT_EQ(counts.expected, 2);
+    EXPECT_EQ(counts.exported, 2) << counts.failures.join("; ").toStdString();
+    EXPECT_EQ(sizeOf(dest + "/" + row.file), row.size) << row.file;
+    EXPECT_EQ(sizeOf(dest + "/" + QString::fromLatin1(row.file).replace("02_Farsift", "01_Dashboard")), row.size);
+    EXPECT_EQ(QDir(dest).entryList(QDir::Files | QDir::Hidden).size(), 2);
+    if (GetParam() == 0) {
+        // Square source: the sides of the 16:9 canvas are bars, not stretched image.
+        const QImage png(dest + "/02_Farsift-16x9-1080p.png");
+        EXPECT_EQ(QColor(png.pixel(10, 540)), QColor(Qt::black));
     }
-    QStringList offered;
+}
+
+INSTANTIATE_TEST_SUITE_P(Each, ExportEachFormat, testing::Range(0, int(std::size(kExportTable))),
+                         [](const testing::TestParamInfo<int>& info) {
+                             return QString::fromLatin1(kExportTable[info.param].file)
+                                 .section('-', 2)
+                                 .replace('.', '_')
+                                 .toStdString();
+                         });
+
+TEST(Export, OffersEveryFormatInOrderAndReplacesEarlierFiles)
+{
+    QStringList offered, listed;
     for (auto f : ScreenshotService::allExportFormats())
         offered << ScreenshotService::rawValue(f);
-    EXPECT_EQ(offered, rawValues);
-    // Square source: the sides of the 16:9 canvas are bars, not stretched image.
-    const QImage png(dest + "/02_Farsift-16x9-1080p.png");
-    EXPECT_EQ(QColor(png.pixel(10, 540)), QColor(Qt::black));
+    for (const ExportRow& row : kExportTable)
+        listed << row.raw;
+    EXPECT_EQ(offered, listed);
+
+    kvtest::TempHome home;
+    const QString src = captureFolder(home);
+    const QString dest = home.mkdir("Exports");
+    ScreenshotService::exportFiles(src, dest, {ScreenshotService::ExportFormat::png}, QStringList({"01_Dashboard"}));
     // A second export replaces the first's file.
     QImage changed(1600, 900, QImage::Format_RGB32);
     changed.fill(Qt::red);

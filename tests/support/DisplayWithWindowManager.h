@@ -3,12 +3,14 @@
 #include "support/QmlTestSupport.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QSize>
 #include <QStandardPaths>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace kvtest {
@@ -62,13 +64,16 @@ public:
         for (int i = 0; i < screens.size(); ++i)
             args << "-screen" << QString::number(i)
                  << QStringLiteral("%1x%2x24").arg(screens[i].width()).arg(screens[i].height());
+        // Their messages go to files: a pipe that no one reads while this
+        // process waits for its child blocks the server once it is full.
+        m_server.setStandardErrorFile(m_logs.filePath(QStringLiteral("xvfb.log")));
         m_server.start(xvfb, args);
         // A busy machine can take its time: the bounds only stop a hang, and
         // a server or window manager that dies ends the wait at once.
         const auto gone = [](const QProcess& p) { return p.state() == QProcess::NotRunning; };
         if (!m_server.waitForStarted() ||
             !waitUntil([&] { return m_server.canReadLine() || gone(m_server); }, 120'000) || !m_server.canReadLine()) {
-            m_whyNot = QStringLiteral("Xvfb did not start");
+            m_whyNot = QStringLiteral("Xvfb did not start: ") + log(QStringLiteral("xvfb.log"));
             return;
         }
         m_display = QStringLiteral(":") + QString::fromLatin1(m_server.readLine().trimmed());
@@ -78,6 +83,8 @@ public:
         QStringList wmArgs{"--sm-disable"};
         if (!openboxConfig.isEmpty())
             wmArgs << "--config-file" << openboxConfig;
+        m_wm.setStandardOutputFile(m_logs.filePath(QStringLiteral("openbox.log")));
+        m_wm.setProcessChannelMode(QProcess::MergedChannels);
         m_wm.start(wm, wmArgs);
         // Ready once it names itself on the root window.
         auto managed = [&] {
@@ -88,7 +95,7 @@ public:
             return ask.readAll().contains("window id");
         };
         if (!m_wm.waitForStarted() || !waitUntil([&] { return gone(m_wm) || managed(); }, 120'000) || gone(m_wm))
-            m_whyNot = QStringLiteral("openbox did not start");
+            m_whyNot = QStringLiteral("openbox did not start: ") + log(QStringLiteral("openbox.log"));
     }
     ~DisplayWithWindowManager()
     {
@@ -111,6 +118,13 @@ public:
     qint64 windowManagerPid() const { return m_wm.processId(); }
 
 private:
+    QString log(const QString& name) const
+    {
+        QFile file(m_logs.filePath(name));
+        return file.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(file.readAll().right(2000)) : QString();
+    }
+
+    QTemporaryDir m_logs;
     QProcess m_server;
     QProcess m_wm;
     QString m_display;
