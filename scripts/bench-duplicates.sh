@@ -16,6 +16,8 @@
 # run and kept; delete it and its ".expected" file when done.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# The peer tools are not the test command's: installed here when missing.
+bash "$(dirname "$0")/install-deps.sh" --bench
 BUILD_DIR="$(cd "${BUILD_DIR:-build}" && pwd)"
 SHAPE=()
 COLD=0

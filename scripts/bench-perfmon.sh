@@ -11,6 +11,8 @@
 # The tick's own CPU cost is bench/PerfmonTickBench.cpp (perfmon_tick_bench).
 # Usage: scripts/bench-perfmon.sh [build-dir]
 set -euo pipefail
+# The peer tools are not the test command's: installed here when missing.
+bash "$(dirname "$0")/install-deps.sh" --bench
 BUILD=${1:-build}
 PROBE="$BUILD/bench/perfmon_probe"
 [ -x "$PROBE" ] || { echo "build perfmon_probe first: cmake --build $BUILD --target perfmon_probe" >&2; exit 1; }

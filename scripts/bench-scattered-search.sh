@@ -10,6 +10,8 @@
 #   bash scripts/bench-scattered-search.sh [build-dir] [runs] [parent]
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# The peer tools are not the test command's: installed here when missing.
+bash "$(dirname "$0")/install-deps.sh" --bench
 BUILD="${1:-build}"
 RUNS="${2:-5}"
 PARENT="${3:-${TMPDIR:-/tmp}}"

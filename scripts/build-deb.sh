@@ -4,7 +4,7 @@
 # Install it with: apt install ./build-release/kestrelvault_*.deb
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh --test
+bash scripts/install-deps.sh --package
 cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DKV_BUILD_TESTS=OFF -DKV_BUILD_BENCH=OFF
 cmake --build build-release --parallel "${JOBS:-4}"
 (cd build-release && cpack -G DEB)

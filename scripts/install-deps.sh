@@ -2,10 +2,16 @@
 # Installs the Debian packages this project needs. Safe to run repeatedly:
 # only missing packages are fetched (so every name is a real package, never
 # a virtual one, which dpkg never lists as installed).
-#   install-deps.sh          what building and running the application need
-#   install-deps.sh --test   that, plus the test libraries, the tools the tests
-#                            and the package checks run, and the peer tools the
-#                            benchmarks compare with
+#   install-deps.sh            what building and running the application need
+#   install-deps.sh --test     that, plus the test and benchmark libraries and
+#                              the tools the tests run (scripts/test.sh)
+#   install-deps.sh --bench    that of --test, plus the peer tools the benchmark
+#                              scripts compare with
+#   install-deps.sh --package  what building the application needs, plus the
+#                              package checks (scripts/build-deb.sh)
+# A package is listed where a command needs it: what only the benchmark
+# scripts or the package checks run is not installed for the test command
+# (docs/performance.md: the packages of the README's commands).
 # Each list keeps one package per line, in alphabetical order within its
 # group, so that additions from parallel work merge without conflicts.
 set -euo pipefail
@@ -67,7 +73,6 @@ BUILD_RUN_PACKAGES=(
   qt6-speech-dev
   qt6-speech-flite-plugin
   qt6-svg-dev
-  qt6-tools-dev
   qt6-webengine-dev
   # Fonts
   fonts-dejavu-core
@@ -85,17 +90,15 @@ BUILD_RUN_PACKAGES=(
   xdg-utils
 )
 
-# Tests, benchmarks and package checks.
+# Tests, and the benchmarks' build.
 TEST_PACKAGES=(
   # Test and benchmark libraries
   libbenchmark-dev
   libgmock-dev
   libgtest-dev
-  qml6-module-qttest
   # Demuxers a desktop often has, which would follow a playlist in a file
   gstreamer1.0-plugins-bad
-  # Headless display, session bus, test drives, screenshots
-  dbus
+  # Headless display and window manager, test drives, pictures, icons
   e2fsprogs
   libglib2.0-bin
   libheif-examples
@@ -103,23 +106,21 @@ TEST_PACKAGES=(
   openbox
   papirus-icon-theme
   x11-utils
-  xauth
-  xdotool
   xvfb
-  # Package and install checks
+  # The install check (desktop entry and metainfo validators) and qmllint's report
   appstream
   desktop-file-utils
-  dpkg-dev
-  lintian
-  # Peer tools and helpers of the benchmark scripts
+  python3
+)
+
+# Peer tools and helpers of the benchmark scripts.
+BENCH_PACKAGES=(
   bc
   fd-find
   fdupes
   gdu
-  imagemagick
   jdupes
   procps
-  python3
   ripgrep
   rmlint
   rsync
@@ -128,11 +129,21 @@ TEST_PACKAGES=(
   time
 )
 
+# The Debian package's build and checks (scripts/build-deb.sh).
+PACKAGE_PACKAGES=(
+  appstream
+  desktop-file-utils
+  dpkg-dev
+  lintian
+)
+
 PACKAGES=("${BUILD_RUN_PACKAGES[@]}")
 case "${1:-}" in
   --test) PACKAGES+=("${TEST_PACKAGES[@]}") ;;
+  --bench) PACKAGES+=("${TEST_PACKAGES[@]}" "${BENCH_PACKAGES[@]}") ;;
+  --package) PACKAGES+=("${PACKAGE_PACKAGES[@]}") ;;
   "") ;;
-  *) echo "usage: $0 [--test]" >&2; exit 2 ;;
+  *) echo "usage: $0 [--test|--bench|--package]" >&2; exit 2 ;;
 esac
 
 missing=()

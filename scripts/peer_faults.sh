@@ -7,7 +7,7 @@
 set -uo pipefail
 
 [ "$(id -u)" -eq 0 ] || { echo "needs root to mount tmpfs drives" >&2; exit 1; }
-command -v rsync >/dev/null || { echo "needs rsync (scripts/install-deps.sh)" >&2; exit 1; }
+command -v rsync >/dev/null || { echo "needs rsync (scripts/install-deps.sh --bench)" >&2; exit 1; }
 
 work=$(mktemp -d)
 mounts=()

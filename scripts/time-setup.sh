@@ -3,18 +3,32 @@
 # repository, phase by phase (packages, configure, application build, test
 # build, test run), with an empty compiler cache as a new machine has, and
 # prints one table.
-#   time-setup.sh [clone folder]   (default: a new temporary folder, removed after)
+#   time-setup.sh [--stress] [clone folder]
+#                   (default: a new temporary folder, removed after)
+#   --stress        with `stress-ng --cpu 16` running beside both commands
+#                   for the whole time (a busy machine; docs/reliability.md)
 # Packages already installed on this machine cost only their check: on a new
 # machine the first phase also downloads and installs them.
 set -euo pipefail
 src="$(cd "$(dirname "$0")/.." && pwd)"
+stress=""
+if [ "${1:-}" = "--stress" ]; then
+  stress=yes
+  shift
+fi
 dest="${1:-}"
 cleanup=""
 if [ -z "$dest" ]; then
   dest="$(mktemp -d)/kestrelvault"
   cleanup="$(dirname "$dest")"
 fi
-trap '[ -n "$cleanup" ] && rm -rf "$cleanup"; rm -rf "$dest.ccache"' EXIT
+stress_pid=""
+trap '[ -n "$stress_pid" ] && kill "$stress_pid"; [ -n "$cleanup" ] && rm -rf "$cleanup"; rm -rf "$dest.ccache"' EXIT
+if [ -n "$stress" ]; then
+  command -v stress-ng >/dev/null || bash "$src/scripts/install-deps.sh" --bench
+  stress-ng --cpu 16 --quiet &
+  stress_pid=$!
+fi
 git clone -q "$src" "$dest"
 log="$dest.time.log"
 export CCACHE_DIR="$dest.ccache"
@@ -23,6 +37,7 @@ start=$(date +%s.%N)
 (cd "$dest" && bash scripts/test.sh) >>"$log" 2>&1 || { tail -40 "$log"; echo "test command failed (log: $log)"; exit 1; }
 end=$(date +%s.%N)
 tests=$(grep -Eo '[0-9]+ tests failed out of [0-9]+|tests passed, [0-9]+ tests failed out of [0-9]+' "$log" | tail -1)
+[ -n "$stress" ] && echo "Beside: stress-ng --cpu 16"
 echo "Machine: $(nproc) cores, $(free -g | awk '/Mem:/ {print $2}') GB, $(. /etc/os-release && echo "$PRETTY_NAME"), load at end $(cut -d' ' -f1-3 /proc/loadavg)"
 echo "Tests: $tests"
 # Each "[phase T] name" line starts a phase; the next one ends it.
