@@ -278,11 +278,11 @@ void FlickdeckDecisions::perform(FlickdeckAction action, const FlickdeckFile& fi
     if (m_pending)
         return;   // as during a fly-out: one decision at a time
     const bool demo = DemoDataService::isDemoMode();
-    if (!demo && action == FlickdeckAction::tetherfold &&
-        FlickdeckRules::isAlreadyLinked(file, LinkService::shared().linkedOriginalPaths())) {
-        // A file already linked elsewhere is never linked again.
-        emit changed({Change::Feedback{QStringLiteral("⚠️ Already Tetherfold'd")}});
-        return;
+    if (!demo) {
+        if (const auto why = FlickdeckRules::refusal(action, file, LinkService::shared().linkedOriginalPaths())) {
+            emit changed({Change::Feedback{*why}});
+            return;
+        }
     }
     if (demo) {
         emit changed(performDemo(action, file));

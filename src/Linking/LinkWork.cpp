@@ -416,7 +416,7 @@ Result<SetAside, LinkError> setAside(const MovePlan& plan, JournalRecord& record
         return R::success(aside);
     }
     const QString trashError = trashed.error().isEmpty() ? QStringLiteral("Unknown trash error") : trashed.error();
-    Console::line(QStringLiteral("NSWorkspace recycle failed: ") + trashError +
+    Console::line(QStringLiteral("Moving to the Trash failed: ") + trashError +
                   QStringLiteral(". Attempting Rename Fallback..."));
     // An earlier backup of the same name is kept: the new one takes a number.
     QString candidate = file + backupSuffix;
