@@ -245,7 +245,7 @@ TEST_F(ScreenFixture, BreakdownClearAllAsksNothing)
     UserDefaults::standard().setValue(SettingsKeys::demoModeTypeRaw, QStringLiteral("silicon"));
     QQuickItem* screen = show(QStringLiteral("DiskBreakdownView"));
     ASSERT_TRUE(screen);
-    QQuickItem* clearAll = findItem(screen, "clearAllButton");
+    QObject* clearAll = screen->findChild<QObject*>("clearAllButton");   // in the closed drill-down sheet
     ASSERT_TRUE(clearAll);
     ASSERT_TRUE(QMetaObject::invokeMethod(clearAll, "clicked"));
     QStringList opened;
