@@ -149,8 +149,7 @@ LinkPlan planLink(const FlickdeckFile& file, const QString& target)
     }
     const QString clean = QDir::cleanPath(QFileInfo(target).absoluteFilePath());
     const std::optional<MountedVolume> v = Volumes::volumeFor(clean);
-    // A drive's mount folder without the drive is a folder of the startup disk.
-    const bool unmounted = Volumes::isUnderDriveMountFolder(clean + QLatin1Char('/')) && (!v || v->isRoot);
+    const bool unmounted = Volumes::isDriveAway(clean);
     const QFileInfo info(clean);
     if (unmounted || !info.isDir() || !info.isWritable())
         plan.warning = QStringLiteral("⚠️ Tetherfold target drive not mounted");
