@@ -137,7 +137,7 @@ struct Stint {
     QList<Qt::WindowState> runStates;
 };
 constexpr int kRounds = 200;
-constexpr int kRoundsPerStint = 20;
+constexpr int kRoundsPerStint = 10;
 
 QList<Stint> stints()
 {
