@@ -2,6 +2,7 @@
 // a loopback address, bold tags, an entity) shown by the screens, the finder's
 // detail pane, a menu, an alert and a tooltip: each reads as written, and
 // nothing it names is opened or fetched.
+#include "../Cleanup/CleanupFixture.h"
 #include "../ImportantItems/PreviewFixtures.h"
 #include "App/Launch.h"
 #include "App/QmlRegistration.h"
@@ -277,7 +278,7 @@ protected:
     void SetUp() override
     {
         // A path may hold "/": folders that spell a picture of the pipe.
-        const QString spelled = QDir(home.path()).relativeFilePath(home.mkdir(lures.pipePicture()));
+        spelled = QDir(home.path()).relativeFilePath(home.mkdir(lures.pipePicture()));
         for (const QString& name : {Lures::boldName(), Lures::entity()}) {
             home.writeFile(spelled + "/" + name + ".bin", 300'000);
             home.writeFile("Downloads/" + name + ".dmg", 2'000'000);
@@ -289,6 +290,7 @@ protected:
         open();
     }
     QSet<QString> seen;   // the names some screen showed
+    QString spelled;      // the folders that spell a picture of the pipe
 
     void visit(const QList<int>& tabs)
     {
@@ -299,12 +301,17 @@ protected:
             auto* screen = find<QQuickItem>("screenLoader");
             ASSERT_TRUE(screen);
             EXPECT_TRUE(kvtest::waitForStill(screen));
-            EXPECT_EQ(readAsMarkup(win), QStringList());
-            EXPECT_EQ(lures.touched(), QStringList());
-            for (const QString& name : {Lures::boldName(), Lures::entity()})
-                if (readsLiterally(win, name))
-                    seen.insert(name);
+            check(tab);
         }
+    }
+    void check(int tab)
+    {
+        SCOPED_TRACE(tab);
+        EXPECT_EQ(readAsMarkup(win), QStringList());
+        EXPECT_EQ(lures.touched(), QStringList());
+        for (const QString& name : {Lures::boldName(), Lures::entity()})
+            if (readsLiterally(win, name))
+                seen.insert(name);
     }
     QList<int> rowTabs(bool firstHalf) const
     {
@@ -325,6 +332,21 @@ TEST_F(PlainTextsScreens, SecondHalfOfTheScreens)
     visit(rowTabs(false));
     // The explorer lists the home's folders by their names.
     EXPECT_EQ(seen, (QSet<QString>{Lures::boldName(), Lures::entity()}));
+}
+
+// Big Files' rows: the names, and the paths through the spelled folders.
+TEST_F(PlainTextsScreens, BigFilesRows)
+{
+    for (const QString& name : {Lures::boldName(), Lures::entity()})
+        kvtest::sparseFile(home.path() + "/" + spelled + "/" + name + ".mov", 300'000'000);
+    const int tab = kv::Screens::tab(kv::Screen::bigFiles);
+    visit({tab});
+    kvtest::press(find("scanButton"), "scanButton");
+    ASSERT_TRUE(kvtest::waitUntil([&] { return find("bigFileRow") != nullptr; }));
+    ASSERT_TRUE(kvtest::waitForStill(find<QQuickItem>("screenLoader")));
+    check(tab);
+    EXPECT_EQ(seen, (QSet<QString>{Lures::boldName(), Lures::entity()}));
+    EXPECT_TRUE(readsLiterally(win, QDir::cleanPath(home.path() + "/" + spelled)));
 }
 
 } // namespace
