@@ -72,6 +72,7 @@ int main(int argc, char* argv[])
 
     kv::prepareLaunch();
     kv::chooseRenderer();
+    kv::chooseMediaBackend();
     kv::registerQmlTypes();
 
     QQmlApplicationEngine engine;
