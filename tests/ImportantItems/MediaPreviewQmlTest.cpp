@@ -33,14 +33,17 @@ namespace {
 constexpr char childMark[] = "KV_MEDIA_CHILD";
 constexpr char hostileFile[] = "KV_MEDIA_HOSTILE";
 constexpr char clipFile[] = "KV_MEDIA_CLIP";
+constexpr char otherBackend[] = "KV_MEDIA_OTHER_BACKEND";
 
 class MediaPreview : public ::testing::Test {
 protected:
     void SetUp() override
     {
         kv::prepareLaunch();
-        // As the application does before its first media object.
-        kv::chooseMediaBackend();
+        // As the application does before its first media object, unless a
+        // child run stands for Qt falling back to another backend.
+        if (!qEnvironmentVariableIsSet(otherBackend))
+            kv::chooseMediaBackend();
         kv::registerQmlTypes();
         kv::configureEngine(engine);
         kvtest::qmlWarnings().clear();
@@ -351,8 +354,9 @@ QByteArray linkedSegment(const QString& clip, const QByteArray& linkedUid, const
 // Whatever media backend the user set, the preview plays on the one that
 // demuxes as our reader identified the file: a playlist that our reader
 // takes for a transport stream is never read as a playlist, so its address
-// is never fetched, while a real clip loads. Each setting is a process of its
-// own (the backend is chosen once per process).
+// is never fetched, while a real clip loads. Where Qt loaded another backend
+// all the same, neither file is handed to it. Each setting is a process of
+// its own (the backend is chosen once per process).
 TEST_F(MediaPreview, PlaysOnlyAsOurReaderIdentifiedTheFile)
 {
     if (qEnvironmentVariableIsSet(childMark)) {
@@ -360,7 +364,12 @@ TEST_F(MediaPreview, PlaysOnlyAsOurReaderIdentifiedTheFile)
             SCOPED_TRACE(name);
             ASSERT_TRUE(load(qEnvironmentVariable(name)));
             ASSERT_TRUE(QTest::qWaitFor([&] { return settled(); }, 30000)) << "the player never settled";
-            if (name == clipFile) {
+            if (qEnvironmentVariableIsSet(otherBackend)) {
+                // Nothing at all is handed to another backend.
+                EXPECT_FALSE(kv::MediaBackend::playerInUse());
+                EXPECT_TRUE(item->property("source").value<QObject*>()->property("unplayable").toBool());
+                EXPECT_EQ(status(), QMediaPlayer::NoMedia);
+            } else if (name == clipFile) {
                 EXPECT_EQ(status(), QMediaPlayer::LoadedMedia);
                 EXPECT_TRUE(kv::MediaBackend::playerInUse());
             }
@@ -387,6 +396,10 @@ TEST_F(MediaPreview, PlaysOnlyAsOurReaderIdentifiedTheFile)
         runChild(env, {QStringLiteral("QT_MEDIA_BACKEND")}, [&] { watch.poll(); });
         EXPECT_EQ(watch.opened().size(), before) << watch.opened().join(", ").toStdString();
     }
+    SCOPED_TRACE("GStreamer loaded in spite of the choice");
+    runChild({{childMark, "1"}, {hostileFile, hostile}, {clipFile, clip}, {otherBackend, "1"}, {"QT_MEDIA_BACKEND", "gstreamer"}},
+             {}, [&] { watch.poll(); });
+    EXPECT_TRUE(watch.opened().isEmpty()) << watch.opened().join(", ").toStdString();
 }
 
 // Containers that can name other files: an MP4 whose data reference (an
