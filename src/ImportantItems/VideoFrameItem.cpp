@@ -9,6 +9,9 @@ VideoFrameItem::VideoFrameItem(QQuickItem* parent) : QQuickPaintedItem(parent), 
 {
     // Frames come from the player's own threads; they land here queued.
     connect(m_sink, &QVideoSink::videoFrameChanged, this, &VideoFrameItem::takeFrame);
+    m_convert.setSingleShot(true);
+    m_convert.setInterval(0);
+    connect(&m_convert, &QTimer::timeout, this, &VideoFrameItem::convert);
 }
 
 QObject* VideoFrameItem::videoSink() const { return m_sink; }
@@ -28,15 +31,12 @@ void VideoFrameItem::takeFrame(const QVideoFrame& frame)
     m_frame = frame;
     // Frames that come faster than they are converted are skipped: only the
     // newest one is turned into a picture.
-    if (!m_converting) {
-        m_converting = true;
-        QMetaObject::invokeMethod(this, &VideoFrameItem::convert, Qt::QueuedConnection);
-    }
+    if (!m_convert.isActive())
+        m_convert.start();
 }
 
 void VideoFrameItem::convert()
 {
-    m_converting = false;
     if (!m_frame.isValid())
         return;
     const bool had = hasFrame();

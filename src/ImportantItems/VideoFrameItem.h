@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <QQuickPaintedItem>
+#include <QTimer>
 #include <QVideoFrame>
 
 class QVideoSink;
@@ -35,7 +36,9 @@ private:
     QVideoSink* m_sink;
     // The newest frame, until it is turned into a picture.
     QVideoFrame m_frame;
-    bool m_converting = false;
+    // Turns the newest frame into a picture once the frames queued before it
+    // are taken.
+    QTimer m_convert;
     QImage m_image;
 };
 
