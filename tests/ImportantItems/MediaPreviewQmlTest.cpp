@@ -205,6 +205,8 @@ QByteArray mp4WithDataReference(const QString& clip, const QByteArray& entry)
     return replaceBox(data, 0, data.size(), {"moov", "trak", "mdia", "minf", "dinf", "dref"}, dref) != 0 ? data : QByteArray();
 }
 
+QByteArray be16(quint16 value) { return QByteArray(1, char(value >> 8)) + char(value & 0xff); }
+
 // A classic Mac OS alias record naming `target` by its absolute path and as
 // the file one folder up and one down from the movie.
 QByteArray aliasEntry(const QString& target)
@@ -223,8 +225,7 @@ QByteArray aliasEntry(const QString& target)
         QByteArray padded = bytes;
         if (padded.size() % 2)
             padded.append('\0');
-        record += char(type >> 8) + QByteArray(1, char(type & 0xff)) + char(bytes.size() >> 8) +
-                  QByteArray(1, char(bytes.size() & 0xff)) + padded;
+        record += be16(type) + be16(quint16(bytes.size())) + padded;
     };
     part(0, QFileInfo(target).dir().dirName().toUtf8());  // folder name
     part(2, path);                                        // absolute path
