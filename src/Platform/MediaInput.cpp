@@ -153,7 +153,9 @@ QString MediaInput::playerName(const QString& path)
     const bool plain = !extension.isEmpty() && std::all_of(extension.cbegin(), extension.cend(), [](QChar c) {
         return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('0') && c <= QLatin1Char('9'));
     });
-    return plain ? QStringLiteral("media.") + extension : QStringLiteral("media");
+    // Absolute, as Qt resolves a relative name against the working folder
+    // before the probe sees it.
+    return plain ? QStringLiteral("/media.") + extension : QStringLiteral("/media");
 }
 
 } // namespace kv

@@ -45,7 +45,7 @@ public:
     // divides by it for every frame, and a zero ends the process.
     static UniqueFd openSingleFile(const QString& path, AVIOInterruptCB interrupt, bool withPicture);
     // The name a player gets with a file's descriptor: no real file, only
-    // "media" and the file's extension when that is plain letters and
+    // "/media" and the file's extension when that is plain letters and
     // digits, so that it reaches the probe unchanged as a URL.
     static QString playerName(const QString& path);
 
