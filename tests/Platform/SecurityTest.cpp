@@ -17,6 +17,7 @@
 #include "Platform/SingleInstance.h"
 #include "Search/TextCache.h"
 #include "Platform/UserDefaults.h"
+#include "support/LoopDrive.h"
 #include "support/TempHome.h"
 
 #include <QDirIterator>
@@ -420,6 +421,47 @@ TEST(PrivateFiles, WriteAccessGivenThroughAnAclOrAPrimaryGroupIsSeen)
         kv::PrivateFiles::useAccountsInGroup([&](gid_t gid) {
             return gid == ::getegid() ? primary : QList<QByteArray>{};
         });
+        const QString why = kv::PrivateFiles::refusal(kv::Paths::dataFolder());
+        kv::PrivateFiles::useAccountsInGroup({});
+        if (c.refused)
+            EXPECT_TRUE(why.contains("may be changed by other users")) << why.toStdString();
+        else
+            EXPECT_TRUE(why.isEmpty()) << why.toStdString();
+    }
+    kv::PrivateFolderNotice::shared().dismiss();
+}
+
+// A folder on a file system that keeps no POSIX ACL (an NFSv4 or CIFS mount,
+// standing in here for an ext4 drive mounted "noacl") has none to read: the
+// kernel says the ACL is not supported, and the folder is judged by its owner
+// and mode bits alone, as on a file system that has ACLs but no entries.
+TEST(PrivateFiles, AFolderWithoutPosixAclsIsJudgedByItsOwnerAndModeBits)
+{
+    kvtest::LoopDrive drive(QStringLiteral("noacl"), 32 << 20, 5, QStringLiteral("noacl"));
+    if (!drive.ok())
+        GTEST_SKIP() << drive.whyNot().toStdString();
+    struct passwd* me = ::getpwuid(::geteuid());
+    struct group* mine = ::getgrgid(::getegid());
+    if (!me || !mine || std::strcmp(me->pw_name, mine->gr_name) != 0)
+        GTEST_SKIP() << "the user has no private group of their own here";
+    struct Case {
+        const char* what;
+        mode_t mode;
+        bool refused;
+    };
+    for (const Case& c : {Case{"the user's alone", 0700, false}, Case{"the user's private group may write", 0770, false},
+                          Case{"everyone may write", 0777, true}}) {
+        SCOPED_TRACE(c.what);
+        kvtest::TempHome home;
+        qputenv("XDG_DATA_HOME", QFile::encodeName(drive.path() + "/share"));
+        ASSERT_FALSE(kv::Paths::ensureDataFolder().isEmpty());
+        const QByteArray folder = QFile::encodeName(kv::Paths::dataFolder());
+        char acl[64];
+        ASSERT_LT(::getxattr(folder.constData(), "system.posix_acl_access", acl, sizeof acl), 0);
+        ASSERT_EQ(errno, EOPNOTSUPP) << "the drive keeps ACLs after all";
+        ASSERT_EQ(::chown(folder.constData(), ::geteuid(), ::getegid()), 0);
+        ASSERT_EQ(::chmod(folder.constData(), c.mode), 0);
+        kv::PrivateFiles::useAccountsInGroup([&](gid_t) { return QList<QByteArray>{QByteArray(me->pw_name)}; });
         const QString why = kv::PrivateFiles::refusal(kv::Paths::dataFolder());
         kv::PrivateFiles::useAccountsInGroup({});
         if (c.refused)
