@@ -17,12 +17,12 @@
 #include "Platform/SingleInstance.h"
 #include "Search/TextCache.h"
 #include "Platform/UserDefaults.h"
-#include "support/LoopDrive.h"
 #include "support/TempHome.h"
 
 #include <QDirIterator>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QThreadPool>
@@ -43,6 +43,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/mount.h>
 #include <sys/xattr.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -432,14 +433,17 @@ TEST(PrivateFiles, WriteAccessGivenThroughAnAclOrAPrimaryGroupIsSeen)
 }
 
 // A folder on a file system that keeps no POSIX ACL (an NFSv4 or CIFS mount,
-// standing in here for an ext4 drive mounted "noacl") has none to read: the
-// kernel says the ACL is not supported, and the folder is judged by its owner
-// and mode bits alone, as on a file system that has ACLs but no entries.
+// standing in here for a ramfs, which keeps no extended attributes at all)
+// has none to read: the kernel says the ACL is not supported, and the folder
+// is judged by its owner and mode bits alone, as on a file system that has
+// ACLs but no entries.
 TEST(PrivateFiles, AFolderWithoutPosixAclsIsJudgedByItsOwnerAndModeBits)
 {
-    kvtest::LoopDrive drive(QStringLiteral("noacl"), 32 << 20, 5, QStringLiteral("noacl"));
-    if (!drive.ok())
-        GTEST_SKIP() << drive.whyNot().toStdString();
+    QTemporaryDir mountPoint;
+    const QByteArray at = QFile::encodeName(mountPoint.path());
+    if (::geteuid() != 0 || ::mount("ramfs", at.constData(), "ramfs", 0, "mode=0755") != 0)
+        GTEST_SKIP() << "no ramfs to mount here (mounting needs root)";
+    const auto unmount = qScopeGuard([&] { ::umount2(at.constData(), MNT_DETACH); });
     struct passwd* me = ::getpwuid(::geteuid());
     struct group* mine = ::getgrgid(::getegid());
     if (!me || !mine || std::strcmp(me->pw_name, mine->gr_name) != 0)
@@ -453,12 +457,12 @@ TEST(PrivateFiles, AFolderWithoutPosixAclsIsJudgedByItsOwnerAndModeBits)
                           Case{"everyone may write", 0777, true}}) {
         SCOPED_TRACE(c.what);
         kvtest::TempHome home;
-        qputenv("XDG_DATA_HOME", QFile::encodeName(drive.path() + "/share"));
+        qputenv("XDG_DATA_HOME", QFile::encodeName(mountPoint.path() + "/share"));
         ASSERT_FALSE(kv::Paths::ensureDataFolder().isEmpty());
         const QByteArray folder = QFile::encodeName(kv::Paths::dataFolder());
         char acl[64];
         ASSERT_LT(::getxattr(folder.constData(), "system.posix_acl_access", acl, sizeof acl), 0);
-        ASSERT_EQ(errno, EOPNOTSUPP) << "the drive keeps ACLs after all";
+        ASSERT_EQ(errno, EOPNOTSUPP) << "the file system keeps ACLs after all";
         ASSERT_EQ(::chown(folder.constData(), ::geteuid(), ::getegid()), 0);
         ASSERT_EQ(::chmod(folder.constData(), c.mode), 0);
         kv::PrivateFiles::useAccountsInGroup([&](gid_t) { return QList<QByteArray>{QByteArray(me->pw_name)}; });

@@ -37,7 +37,7 @@ QString run(const QString& tool, const QStringList& args)
 
 } // namespace
 
-LoopDrive::LoopDrive(const QString& label, qint64 sizeBytes, int reservedPercent, const QString& options)
+LoopDrive::LoopDrive(const QString& label, qint64 sizeBytes, int reservedPercent)
 {
     if (::geteuid() != 0) {
         m_whyNot = QStringLiteral("mounting needs root");
@@ -62,9 +62,7 @@ LoopDrive::LoopDrive(const QString& label, qint64 sizeBytes, int reservedPercent
     mkfs << image;
     m_whyNot = run(QStringLiteral("mkfs.ext4"), mkfs);
     if (m_whyNot.isEmpty())
-        m_whyNot = run(QStringLiteral("mount"), {QStringLiteral("-o"),
-                                          QStringLiteral("loop") + (options.isEmpty() ? QString() : QLatin1Char(',') + options),
-                                          image, m_mountPoint});
+        m_whyNot = run(QStringLiteral("mount"), {QStringLiteral("-o"), QStringLiteral("loop"), image, m_mountPoint});
     m_mounted = m_whyNot.isEmpty();
     if (m_mounted)
         showMount(m_mountPoint);

@@ -14,10 +14,8 @@ namespace kvtest {
 class LoopDrive {
 public:
     // `label` empty makes an unlabelled file system; `reservedPercent` is
-    // mkfs.ext4's -m (blocks kept for root); `options` are mount options
-    // added to "loop" ("noacl").
-    explicit LoopDrive(const QString& label, qint64 sizeBytes = 32 << 20, int reservedPercent = 5,
-                       const QString& options = {});
+    // mkfs.ext4's -m (blocks kept for root).
+    explicit LoopDrive(const QString& label, qint64 sizeBytes = 32 << 20, int reservedPercent = 5);
     ~LoopDrive();
     LoopDrive(const LoopDrive&) = delete;
     LoopDrive& operator=(const LoopDrive&) = delete;
