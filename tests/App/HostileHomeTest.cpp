@@ -164,6 +164,8 @@ struct ScreenCase {
     int tab;
 };
 
+void PrintTo(const ScreenCase& c, std::ostream* out) { *out << c.name; }
+
 class HostileHomeScreens : public HostileHome, public ::testing::WithParamInterface<ScreenCase> {};
 
 TEST_P(HostileHomeScreens, AScreenOverTheHomeOpensNothingThatWaitsOrLeadsOutAndConnectsNowhere)
