@@ -26,6 +26,13 @@ src/Flickdeck/ReviewedFilesStore.cpp|::open(Paths::toNative(path).constData(), O
 src/Demo/DemoAssetLoader.cpp|QFile file(path)
 src/Hands/HandPackService.cpp|QSvgRenderer renderer(asset)
 src/Hands/HandPackArchive.cpp|::open(native.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW
+src/Search/TextCache.cpp|sqlite3_open_v2(QFile::encodeName(m_path)
+src/Search/TextCache.cpp|db.setDatabaseName(m_path)
+# Written through a new temporary file renamed over the name, which is never
+# opened, so a pipe there is never waited on: a fresh probe name of our own,
+# and a thumbnail in the user's thumbnail cache.
+src/Linking/LinkUtils.cpp|QSaveFile f(probe)
+src/Platform/Thumbnails.cpp|QSaveFile file(target)
 # libavformat demuxes the checked descriptor through our own reader, set just
 # before; it opens no name here. That it opens nothing the file's content
 # names (playlists, nested inputs) is MediaInput's own rule, not this entry's.
@@ -75,9 +82,10 @@ LIST
 # a name (however it is constructed), Qt's own look at a file's content,
 # copies by name, C and C++ streams, archives opened by name, and open()
 # without O_NONBLOCK (a folder, a new file and a mere path are safe), also
-# through syscall(), gzip's and popen's opens. In QML, a picture or player
+# through syscall(), gzip's and popen's opens; creat(), SQLite databases,
+# QSaveFile, icons and fonts added by name. In QML, a picture or player
 # given a file URL, any "file:" address written out, and a source built from
-# a name holding one: Qt Quick's loader opens it plainly.
+# a name holding one, and Qt.resolvedUrl: Qt Quick's loader opens it plainly.
 found=$(find "$root/src" \( -name '*.cpp' -o -name '*.h' -o -name '*.qml' \) -print0 | sort -z |
     ALLOWED="$allowed" ROOT="$root/" xargs -0 perl -0777 -ne '
         BEGIN {
@@ -124,10 +132,14 @@ found=$(find "$root/src" \( -name '*.cpp' -o -name '*.h' -o -name '*.qml' \) -pr
               | \bcopy_file\s*\(
               | \bQFile::copy\s*\(
               | \barchive_read_open_file\w*\s*\(
+              | (?<![\w>.:])creat(?:64)?\s*\(
+              | \bsqlite3_open\w*\s*\( | (?:\.|->)setDatabaseName\s*\(
+              | \bQSaveFile\s*\w*\s*[({]\s*[^)}\s] | (?:\.|->)addFile\s*\( | \baddApplicationFont\s*\(
             ~x;
             $qml = qr~
                 \bsource\s*[:=][^\n]*(?:["\x27]file:|\bfileUrl\s*\(|\bfromLocalFile\s*\()
               | ["\x27]file:
+              | \bQt\.resolvedUrl\s*\(
             ~x;
         }
         my $file = $ARGV;

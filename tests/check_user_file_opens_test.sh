@@ -111,6 +111,13 @@ ImageBuilt.qml|Image { source: "file://" + view.path }
 ImageHelper.qml|Image { source: Workspace.fileUrl(view.path) }
 PlayerHelper.qml|MediaPlayer { source: PreviewRules.fileUrl(view.path) }
 UrlBuilt.qml|property url picture: "file:" + path
+Creat.cpp|const int fd = creat(p.constData(), 0600)
+Sqlite.cpp|sqlite3_open_v2(p.constData(), &db, SQLITE_OPEN_READONLY, nullptr)
+SqlDatabase.cpp|db.setDatabaseName(path)
+SaveFile.cpp|QSaveFile out(path)
+IconAddFile.cpp|icon.addFile(path)
+FontFile.cpp|QFontDatabase::addApplicationFont(path)
+Resolved.qml|Image { source: Qt.resolvedUrl(view.path) }
 SPELLINGS
 )
 while IFS='|' read -r name statement; do

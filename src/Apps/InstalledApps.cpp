@@ -34,7 +34,9 @@ CommandRunner systemCommandRunner()
             r.errorText = program + QStringLiteral(" is not installed");
             return r;
         }
-        return runProcess(exe, arguments, timeoutMs);
+        // A password prompt may stay up for long: quitting ends it.
+        const bool prompts = QFileInfo(exe).fileName() == QLatin1String("pkexec");
+        return runProcess(exe, arguments, timeoutMs, {}, -1, -1, prompts);
     };
 }
 

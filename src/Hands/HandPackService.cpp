@@ -33,6 +33,7 @@ namespace {
 
 const QString kManifest = QStringLiteral("manifest.json");
 const QString kCustomHands = QStringLiteral("CustomHands");
+const QString kHandPacks = QStringLiteral("HandPacks");
 // An import works in a hidden folder of the data folder: "pack" unpacked,
 // "target" the name of the pack folder it replaces, "previous" that pack
 // while the new one is moved in.
@@ -77,13 +78,24 @@ bool fitsPictureLimit(const QSize& size)
     return size.width() <= HandPackService::maxPictureSide && size.height() <= HandPackService::maxPictureSide;
 }
 
+// A picture of a pack: `name` resolved inside `folder` by the kernel, which
+// refuses every step out of it (a link in the middle of the name as much as
+// at its end), so a pack cannot show another of the user's files.
+PictureFile pictureIn(const QString& folder, const QString& name)
+{
+    const UniqueFd dir(::open(Paths::toNative(folder).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (dir.get() < 0)
+        return PictureFile(UniqueFd(), name);
+    return PictureFile(RegularFile::openBeneath(dir.get(), Paths::toNative(name)), name);
+}
+
 // A few bytes of a zip can describe a picture of billions of pixels: a
 // picture is decoded only when its header tells a size within the limit, and
 // at the size it is shown at. The reader's allocation limit is no bound here:
 // it is one setting for the whole process.
-QImage loadImageFile(const QString& path, const QSize& shown = {})
+QImage loadImageFile(const QString& folder, const QString& name, const QSize& shown = {})
 {
-    PictureFile picture(path, O_NOFOLLOW);
+    PictureFile picture = pictureIn(folder, name);
     const QSize size = picture.size();
     if (!size.isValid() || !fitsPictureLimit(size))
         return {};
@@ -91,9 +103,9 @@ QImage loadImageFile(const QString& path, const QSize& shown = {})
 }
 
 // Why a pack's picture may not be imported: it is larger than the limit.
-std::optional<QString> oversizedPicture(const QString& path)
+std::optional<QString> oversizedPicture(const QString& folder, const QString& name)
 {
-    const QSize size = PictureFile(path, O_NOFOLLOW).size();
+    const QSize size = pictureIn(folder, name).size();
     if (!size.isValid() || fitsPictureLimit(size))
         return std::nullopt;
     return QStringLiteral("is %1 × %2 pixels; a hand picture may be at most %3 × %3 pixels")
@@ -181,7 +193,7 @@ QString HandPackService::handPacksDirectory()
     const QString data = Paths::dataFolder();
     if (data.isEmpty())
         return {};
-    return makeFolder(Paths::join(data, QStringLiteral("HandPacks")));
+    return makeFolder(Paths::join(data, kHandPacks));
 }
 
 QString HandPackService::customHandsDirectory()
@@ -295,7 +307,7 @@ Result<HandPack, QString> HandPackService::importHandPack(const QString& archive
         if (!HandFormats::isSafeRelativePath(h.imagePath))
             return R::failure(QStringLiteral("The picture \"%1\" of the hand \"%2\" lies outside the pack.")
                                   .arg(h.imagePath, h.id));
-        if (const auto why = oversizedPicture(Paths::join(unpacked, h.imagePath)))
+        if (const auto why = oversizedPicture(unpacked, h.imagePath))
             return R::failure(QStringLiteral("The picture \"%1\" of the hand \"%2\" %3.").arg(h.imagePath, h.id, *why));
     }
 
@@ -399,8 +411,16 @@ std::optional<HandAsset> HandPackService::getHand(const QString& id) const
 
 QImage HandPackService::getHandImage(const HandAsset& hand, const QSize& shownSize) const
 {
-    if (hand.imagePath.contains(QLatin1Char('/')))
-        return loadImageFile(hand.imagePath, shownSize);
+    if (hand.imagePath.contains(QLatin1Char('/'))) {
+        // An installed pack's picture: "<packs>/<pack>/<name in the pack>".
+        const QString root = Paths::join(Paths::dataFolder(), kHandPacks) + QLatin1Char('/');
+        if (!hand.imagePath.startsWith(root))
+            return {};
+        const qsizetype packEnd = hand.imagePath.indexOf(QLatin1Char('/'), root.size());
+        if (packEnd < 0)
+            return {};
+        return loadImageFile(hand.imagePath.left(packEnd), hand.imagePath.mid(packEnd + 1), shownSize);
+    }
     const QString asset = QStringLiteral(":/hands/%1.svg").arg(hand.imagePath);
     if (!QFile::exists(asset))
         return {};
@@ -468,7 +488,7 @@ std::optional<HandPackService::EditorData> HandPackService::loadEditorData(const
     const QString folder = customHandsDirectory();
     if (folder.isEmpty())
         return std::nullopt;
-    const QImage source = loadImageFile(Paths::join(folder, id + QStringLiteral("_source.png")));
+    const QImage source = loadImageFile(folder, id + QStringLiteral("_source.png"));
     if (source.isNull())
         return std::nullopt;
     const auto bytes = readSmallFile(Paths::join(folder, id + QStringLiteral("_meta.json")));

@@ -162,8 +162,9 @@ ProcessResult runAsAdministrator(const QString& program, const QStringList& argu
         r.errorText = QStringLiteral("%1 is not installed").arg(program);
         return r;
     }
-    // The password prompt may stay up for a long time.
-    return runProcess(exe, arguments, 30 * 60 * 1000);
+    // The password prompt may stay up for a long time, but quitting never
+    // waits on it.
+    return runProcess(exe, arguments, 30 * 60 * 1000, {}, -1, -1, true);
 }
 
 QString authorisationRefusal(int exitCode)

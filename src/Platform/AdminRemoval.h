@@ -78,6 +78,8 @@ QStringList packageCacheCleanArguments();
 // Runs `program` (program()) with `arguments` and waits for it, for as long
 // as a password prompt may stay up: only an absolute path of root's own
 // program, never one found on PATH. Synchronous; call it off the main thread.
+// The program is ended when the application goes (runProcess's
+// `endsWithApplication`), so that quitting with the prompt up never waits.
 ProcessResult runAsAdministrator(const QString& program, const QStringList& arguments);
 
 // What pkexec's own exit status for a refused or impossible authorisation

@@ -1,9 +1,14 @@
 #include "Platform/Background.h"
 
+#include "Platform/ApplicationGoing.h"
+
 #include <QCoreApplication>
 #include <QWaitCondition>
 
 #include <algorithm>
+#include <cstdint>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 namespace kv {
 
@@ -35,6 +40,8 @@ WorkerPools& workerPools()
 void waitForOurWork()
 {
     g_applicationGoing = true;
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const ssize_t n = ::write(applicationGoingFd(), &one, sizeof one);
     g_watchedApplication = nullptr;
     WorkerPools& r = workerPools();
     for (bool idle = false; !idle;) {
@@ -69,6 +76,12 @@ void waitForOurWork()
 } // namespace
 
 bool applicationGoing() { return g_applicationGoing.load(std::memory_order_relaxed); }
+
+int applicationGoingFd()
+{
+    static const int fd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    return fd;
+}
 
 void detail::watchApplication()
 {

@@ -215,6 +215,12 @@ PictureFile::PictureFile(const QString& path, int openFlags)
     m_input.reader().setAutoTransform(true);
 }
 
+PictureFile::PictureFile(UniqueFd fd, const QString& name)
+    : m_input(RegularFile::adopt(m_file, std::move(fd)) ? &m_file : nullptr, QFileInfo(name).suffix().toLower().toLatin1())
+{
+    m_input.reader().setAutoTransform(true);
+}
+
 namespace {
 
 bool turnsSideways(QImageReader& reader) { return reader.transformation() & QImageIOHandler::TransformationRotate90; }

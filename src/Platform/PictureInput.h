@@ -8,6 +8,8 @@
 #include <QSize>
 #include <QString>
 
+#include "Platform/UniqueFd.h"
+
 class QIODevice;
 
 namespace kv {
@@ -43,6 +45,9 @@ class PictureFile {
 public:
     // `openFlags` adds open flags (O_NOFOLLOW).
     explicit PictureFile(const QString& path, int openFlags = 0);
+    // A file already opened and checked by RegularFile (openBeneath); `name`
+    // hints the format by its extension.
+    PictureFile(UniqueFd fd, const QString& name);
     PictureFile(const PictureFile&) = delete;
     PictureFile& operator=(const PictureFile&) = delete;
 

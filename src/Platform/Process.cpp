@@ -1,5 +1,7 @@
 #include "Platform/Process.h"
 
+#include "Platform/ApplicationGoing.h"
+#include "Platform/Background.h"
 #include "Platform/Paths.h"
 #include "Platform/SysError.h"
 #include "Platform/UniqueFd.h"
@@ -92,10 +94,40 @@ bool drain(UniqueFd& fd, QByteArray& into)
     }
 }
 
+// Whether `pid` exited within `ms` milliseconds (reaped then).
+bool exitsWithin(pid_t pid, int exited, qint64 ms)
+{
+    int status = 0;
+    for (const qint64 until = monotonicMs() + ms;;) {
+        const pid_t waited = ::waitpid(pid, &status, WNOHANG);
+        if (waited == pid || (waited < 0 && errno == ECHILD))
+            return true;
+        const qint64 left = until - monotonicMs();
+        if (left <= 0)
+            return false;
+        pollfd fd{exited, POLLIN, 0};
+        ::poll(&fd, exited >= 0 ? 1 : 0, int(std::min<qint64>(left, exited >= 0 ? left : 50)));
+    }
+}
+
+// Ends a child as the application goes: asked first, so that pkexec can take
+// its prompt down, then killed. A child that became root's own (pkexec runs
+// the helper once the password was given) cannot be signalled by us; it is
+// left to finish its work, and the application goes without waiting for it.
+void endBeforeQuitting(pid_t pid, int exited)
+{
+    constexpr qint64 graceMs = 3000;
+    if (::kill(pid, SIGTERM) != 0 || exitsWithin(pid, exited, graceMs))
+        return;
+    if (::kill(pid, SIGKILL) == 0)
+        exitsWithin(pid, exited, graceMs);
+}
+
 } // namespace
 
 ProcessResult runProcess(const QString& program, const QStringList& arguments, int timeoutMs,
-                         const QByteArray& standardInput, qint64 maxOutputBytes, int standardInputFd)
+                         const QByteArray& standardInput, qint64 maxOutputBytes, int standardInputFd,
+                         bool endsWithApplication)
 {
     // Arguments are often paths: each goes to the program as the bytes it
     // stands for (Paths::toNative), so a name that is not UTF-8 reaches it
@@ -104,11 +136,13 @@ ProcessResult runProcess(const QString& program, const QStringList& arguments, i
     args.reserve(arguments.size());
     for (const QString& a : arguments)
         args << Paths::toNative(a);
-    return runNativeProcess(Paths::toNative(program), args, timeoutMs, standardInput, maxOutputBytes, standardInputFd);
+    return runNativeProcess(Paths::toNative(program), args, timeoutMs, standardInput, maxOutputBytes, standardInputFd,
+                            endsWithApplication);
 }
 
 ProcessResult runNativeProcess(const QByteArray& program, const QList<QByteArray>& arguments, int timeoutMs,
-                               const QByteArray& standardInput, qint64 maxOutputBytes, int standardInputFd)
+                               const QByteArray& standardInput, qint64 maxOutputBytes, int standardInputFd,
+                               bool endsWithApplication)
 {
     ProcessResult r;
     Pipe in, out, err;
@@ -166,7 +200,9 @@ ProcessResult runNativeProcess(const QByteArray& program, const QList<QByteArray
     const qint64 deadline = timeoutMs < 0 ? std::numeric_limits<qint64>::max() : monotonicMs() + timeoutMs;
     qsizetype written = 0;
     bool finished = false;
+    bool quit = false;
     int status = 0;
+    const int going = endsWithApplication ? applicationGoingFd() : -1;
     while (!finished) {
         const pid_t waited = ::waitpid(pid, &status, WNOHANG);
         if (waited == pid || (waited < 0 && errno == ECHILD)) {
@@ -179,7 +215,11 @@ ProcessResult runNativeProcess(const QByteArray& program, const QList<QByteArray
             r.errorText = QStringLiteral("timed out");
             break;
         }
-        pollfd fds[4];
+        if (going >= 0 && applicationGoing()) {
+            quit = true;
+            break;
+        }
+        pollfd fds[5];
         nfds_t n = 0;
         const auto watch = [&](const UniqueFd& fd, short events) {
             if (fd.get() >= 0)
@@ -189,6 +229,8 @@ ProcessResult runNativeProcess(const QByteArray& program, const QList<QByteArray
         watch(err.read, POLLIN);
         watch(in.write, POLLOUT);
         watch(exited, POLLIN);
+        if (going >= 0)
+            fds[n++] = pollfd{going, POLLIN, 0};
         const int wait = exited.get() >= 0 ? int(std::min<qint64>(left, INT_MAX)) : int(std::min<qint64>(left, 50));
         if (::poll(fds, n, wait) < 0 && errno != EINTR)
             break;
@@ -208,6 +250,11 @@ ProcessResult runNativeProcess(const QByteArray& program, const QList<QByteArray
             r.outputCapped = true;
             break;
         }
+    }
+    if (quit) {
+        r.errorText = QStringLiteral("The application quit");
+        endBeforeQuitting(pid, exited.get());
+        return r;
     }
     if (!finished) {
         ::kill(pid, SIGKILL);

@@ -27,12 +27,17 @@ struct ProcessResult {
 // With `standardInputFd` at 0 or above, the program's standard input is that
 // descriptor of ours (a file we opened and checked), in place of
 // `standardInput`: it reads what we opened, not whatever a name holds by then.
+// With `endsWithApplication`, a program still running when the application
+// begins to go (applicationGoing()) is asked to end (SIGTERM), then killed, so
+// that quitting never waits on it; one we may not signal (it became root's)
+// is left to finish by itself. The result then says "The application quit".
 ProcessResult runProcess(const QString& program, const QStringList& arguments, int timeoutMs = 30000,
-                         const QByteArray& standardInput = {}, qint64 maxOutputBytes = -1, int standardInputFd = -1);
+                         const QByteArray& standardInput = {}, qint64 maxOutputBytes = -1, int standardInputFd = -1,
+                         bool endsWithApplication = false);
 // The same with the bytes themselves.
 ProcessResult runNativeProcess(const QByteArray& program, const QList<QByteArray>& arguments, int timeoutMs = 30000,
                                const QByteArray& standardInput = {}, qint64 maxOutputBytes = -1,
-                               int standardInputFd = -1);
+                               int standardInputFd = -1, bool endsWithApplication = false);
 
 // Starts a program that goes on by itself (no child of ours to wait for),
 // with the arguments as Paths::toNative() bytes like runProcess(), in

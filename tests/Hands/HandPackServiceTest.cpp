@@ -145,6 +145,28 @@ TEST_F(HandPackServiceTest, LoadingSkipsWhatIsNotAReadablePackAndMakesPathsAbsol
     EXPECT_FALSE(service.getHand("g1")->mirror.has_value());
 }
 
+// A link may stand anywhere on a picture's way, not only at its end: the
+// picture is drawn only when every step of its name stays inside the pack.
+TEST_F(HandPackServiceTest, APicturesPathNeverLeavesItsPackThroughALink)
+{
+    QTemporaryDir outside;
+    writeFile(outside.filePath("pic.png"), pngBytes(Qt::green));
+    writeFile(packsRoot() + "/deep/manifest.json", manifest("deep", {"inner", "via"}, "sub"));
+    writeFile(packsRoot() + "/deep/sub/inner.png", pngBytes(Qt::blue));
+    ASSERT_TRUE(QFile::link(outside.filePath("pic.png"), packsRoot() + "/deep/sub/via.png"));
+    writeFile(packsRoot() + "/sly/manifest.json", manifest("sly", {"pic"}, "sub"));
+    ASSERT_TRUE(QFile::link(outside.path(), packsRoot() + "/sly/sub"));
+
+    service.loadAllHands();
+    for (const char* id : {"inner", "via", "pic"})
+        ASSERT_TRUE(service.getHand(id)) << id;
+    EXPECT_FALSE(service.getHandImage(*service.getHand("inner")).isNull()) << "a real subfolder of the pack";
+    EXPECT_TRUE(service.getHandImage(*service.getHand("via")).isNull()) << "the picture is a link leading out";
+    EXPECT_TRUE(service.getHandImage(*service.getHand("pic")).isNull()) << "a folder on the way is a link leading out";
+    const HandAsset forged{"x", "x", packsRoot() + "/deep/../sly/sub/pic.png", "c", {}};
+    EXPECT_TRUE(service.getHandImage(forged).isNull());
+}
+
 TEST_F(HandPackServiceTest, GetHandReturnsTheFirstHandWithTheId)
 {
     writeFile(packsRoot() + "/a/manifest.json", manifest("a", {"hand_woman", "dup"}));

@@ -1,6 +1,8 @@
 #include "Platform/Background.h"
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QProcess>
 #include <QSemaphore>
 #include <QTest>
@@ -8,6 +10,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <future>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <memory>
 #include <vector>
 
@@ -201,4 +210,53 @@ TEST(Background, WorkStillRunningAtExitEndsWhileTheApplicationStands)
     EXPECT_EQ(helper.exitCode(), 0);
     for (const char* pool : {"the global pool", "a pool of its own", "a picture provider's pool"})
         EXPECT_TRUE(out.contains(QByteArray(pool) + ": ended while the application stood")) << out.toStdString();
+}
+
+// Quitting while an administrator's password prompt is up: the prompt
+// (pkexec, standing in here for root's own /bin/sh that waits for ever) is
+// ended with the application instead of holding its going for up to half an
+// hour, whether it ends when asked or only when killed.
+TEST(Background, QuittingEndsAnAdministratorPromptStillUp)
+{
+    struct Case {
+        const char* name;
+        const char* before;
+    };
+    for (const Case& c : {Case{"ends when asked", ""}, Case{"ignores the request", "trap '' TERM; "}}) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString started = dir.filePath("started");
+        ASSERT_EQ(::mkfifo(QFile::encodeName(started).constData(), 0600), 0);
+        QProcess helper;
+        helper.start(QStringLiteral(KV_BACKGROUND_EXIT_HELPER),
+                     {"admin", "/bin/sh", "-c", QString::fromLatin1(c.before) + "echo $$ > \"$1\"; exec sleep 100000",
+                      "sh", started});
+        auto pid = std::async(std::launch::async, [&] {
+            QFile f(started);
+            return f.open(QIODevice::ReadOnly) ? f.readLine().trimmed().toInt() : 0;
+        });
+        if (pid.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+            const int unblock = ::open(QFile::encodeName(started).constData(), O_WRONLY | O_NONBLOCK);
+            if (unblock >= 0)
+                ::close(unblock);
+            helper.kill();
+            helper.waitForFinished();
+            FAIL() << "the prompt never started";
+        }
+        const pid_t prompt = pid.get();
+        ASSERT_GT(prompt, 0);
+        helper.write("quit\n");
+        // Bounded only so that a hang fails instead of holding the run.
+        const bool went = helper.waitForFinished(60'000);
+        if (!went) {
+            ::kill(prompt, SIGKILL);
+            helper.kill();
+            helper.waitForFinished();
+        }
+        EXPECT_TRUE(went) << "quitting waited on the prompt";
+        EXPECT_EQ(helper.exitStatus(), QProcess::NormalExit) << helper.readAllStandardError().toStdString();
+        EXPECT_EQ(helper.exitCode(), 0);
+        EXPECT_NE(::kill(prompt, 0), 0) << "the prompt outlived the application";
+        EXPECT_EQ(errno, ESRCH);
+    }
 }

@@ -22,6 +22,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QThreadPool>
@@ -42,6 +43,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/mount.h>
 #include <sys/xattr.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -420,6 +422,50 @@ TEST(PrivateFiles, WriteAccessGivenThroughAnAclOrAPrimaryGroupIsSeen)
         kv::PrivateFiles::useAccountsInGroup([&](gid_t gid) {
             return gid == ::getegid() ? primary : QList<QByteArray>{};
         });
+        const QString why = kv::PrivateFiles::refusal(kv::Paths::dataFolder());
+        kv::PrivateFiles::useAccountsInGroup({});
+        if (c.refused)
+            EXPECT_TRUE(why.contains("may be changed by other users")) << why.toStdString();
+        else
+            EXPECT_TRUE(why.isEmpty()) << why.toStdString();
+    }
+    kv::PrivateFolderNotice::shared().dismiss();
+}
+
+// A folder on a file system that keeps no POSIX ACL (an NFSv4 or CIFS mount,
+// standing in here for a ramfs, which keeps no extended attributes at all)
+// has none to read: the kernel says the ACL is not supported, and the folder
+// is judged by its owner and mode bits alone, as on a file system that has
+// ACLs but no entries.
+TEST(PrivateFiles, AFolderWithoutPosixAclsIsJudgedByItsOwnerAndModeBits)
+{
+    QTemporaryDir mountPoint;
+    const QByteArray at = QFile::encodeName(mountPoint.path());
+    if (::geteuid() != 0 || ::mount("ramfs", at.constData(), "ramfs", 0, "mode=0755") != 0)
+        GTEST_SKIP() << "no ramfs to mount here (mounting needs root)";
+    const auto unmount = qScopeGuard([&] { ::umount2(at.constData(), MNT_DETACH); });
+    struct passwd* me = ::getpwuid(::geteuid());
+    struct group* mine = ::getgrgid(::getegid());
+    if (!me || !mine || std::strcmp(me->pw_name, mine->gr_name) != 0)
+        GTEST_SKIP() << "the user has no private group of their own here";
+    struct Case {
+        const char* what;
+        mode_t mode;
+        bool refused;
+    };
+    for (const Case& c : {Case{"the user's alone", 0700, false}, Case{"the user's private group may write", 0770, false},
+                          Case{"everyone may write", 0777, true}}) {
+        SCOPED_TRACE(c.what);
+        kvtest::TempHome home;
+        qputenv("XDG_DATA_HOME", QFile::encodeName(mountPoint.path() + "/share"));
+        ASSERT_FALSE(kv::Paths::ensureDataFolder().isEmpty());
+        const QByteArray folder = QFile::encodeName(kv::Paths::dataFolder());
+        char acl[64];
+        ASSERT_LT(::getxattr(folder.constData(), "system.posix_acl_access", acl, sizeof acl), 0);
+        ASSERT_EQ(errno, EOPNOTSUPP) << "the file system keeps ACLs after all";
+        ASSERT_EQ(::chown(folder.constData(), ::geteuid(), ::getegid()), 0);
+        ASSERT_EQ(::chmod(folder.constData(), c.mode), 0);
+        kv::PrivateFiles::useAccountsInGroup([&](gid_t) { return QList<QByteArray>{QByteArray(me->pw_name)}; });
         const QString why = kv::PrivateFiles::refusal(kv::Paths::dataFolder());
         kv::PrivateFiles::useAccountsInGroup({});
         if (c.refused)

@@ -6,11 +6,17 @@
 //
 //   <pool>: ended while the application stood
 //   <pool>: ended after the application was gone
+//
+// With "admin <program> <arguments…>" it instead runs the program as the
+// administrator removal runs pkexec, on the global pool, and quits as the
+// application does when a line arrives on its standard input.
 
+#include "Platform/AdminRemoval.h"
 #include "Platform/Background.h"
 #include "Platform/Thumbnails.h"
 
 #include <QGuiApplication>
+#include <QSocketNotifier>
 #include <QThread>
 
 #include <cstdio>
@@ -44,6 +50,15 @@ public:
 int main(int argc, char** argv)
 {
     QGuiApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() >= 3 && args.at(1) == QLatin1String("admin")) {
+        kv::runInBackground(
+            &app, [program = args.at(2), rest = args.mid(3)] { return kv::AdminRemoval::runAsAdministrator(program, rest); },
+            [](const kv::ProcessResult&) {});
+        QSocketNotifier quit(0, QSocketNotifier::Read);
+        QObject::connect(&quit, &QSocketNotifier::activated, &app, &QCoreApplication::quit);
+        return app.exec();
+    }
     QObject receiver;
     kv::runInBackground(&receiver, holdOn("the global pool"), [] {});
     // Neither is ever deleted, as Qt Quick keeps a provider, and its pool,

@@ -1,0 +1,220 @@
+// The readers and the screens over a home folder set for a trap: named pipes
+// named like documents, pictures, archives and videos, links leading out of
+// the home (to a file, to a pipe, a folder on the way), and names that spell
+// markup loading a pipe or a loopback address. Each runs in a child process
+// with a guard in front of the C library (support/open_guard.cpp) that writes
+// down every open inside the home that could wait on a pipe or follow a
+// link, and every connection to an Internet address. Nothing may be written
+// down; what the readers did open is checked to be there, so that a reader
+// that silently opened nothing cannot pass.
+#include "Hands/ZipFixture.h"
+#include "support/Fifo.h"
+#include "support/OpenWatch.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct GuardedRun {
+    bool ended = false;
+    QString output;
+    QStringList faults;   // "blocking …", "link …", "connect …"
+    QStringList seen;     // the opens that were fine
+};
+
+class HostileHome : public ::testing::Test {
+protected:
+    QTemporaryDir homeDir, privateDir, outsideDir;
+    QString home, outside;
+    kvtest::OpenWatch listener;
+
+    void SetUp() override
+    {
+        home = QFileInfo(homeDir.path()).canonicalFilePath();
+        outside = QFileInfo(outsideDir.path()).canonicalFilePath();
+        write(outside + "/secret.txt", "the tax secret of another place\n");
+        ASSERT_TRUE(kvtest::makeFifo(outside + "/pipe.fifo"));
+
+        write(home + "/Documents/notes.txt", "the tax return is due\n");
+        for (const char* pipe : {"Documents/report.pdf", "Documents/letter.docx", "Documents/slides.pptx",
+                                 "Documents/story.rtf", "Downloads/archive.zip", "Downloads/bundle.tar.gz",
+                                 "Pictures/photo.png", "Pictures/scan.heic", "Movies/clip.mp4", "Music/song.mp3"}) {
+            QDir().mkpath(QFileInfo(home + "/" + pipe).path());
+            ASSERT_TRUE(kvtest::makeFifo(home + "/" + pipe)) << pipe;
+        }
+        QImage picture(16, 16, QImage::Format_RGB32);
+        picture.fill(Qt::red);
+        ASSERT_TRUE(picture.save(home + "/Pictures/real.png"));
+        write(home + "/Pictures/drawing.svg",
+              QStringLiteral("<svg xmlns='http://www.w3.org/2000/svg' xmlns:xlink='http://www.w3.org/1999/xlink' "
+                             "width='8' height='8'><image xlink:href='file://%1/Pictures/photo.png' width='8' "
+                             "height='8'/><image xlink:href='%2' width='8' height='8'/></svg>")
+                  .arg(home, listener.url("/svg.png"))
+                  .toUtf8());
+        link(outside + "/secret.txt", "Documents/away.txt");
+        link(outside + "/pipe.fifo", "Pictures/pipe.jpg");
+        link(outside, "Documents/elsewhere");
+        // Names that spell markup: shown as markup, each would load its
+        // picture, a pipe of the home or an address on the loopback.
+        for (const QString& folder : {QString(), QStringLiteral("/Desktop")}) {
+            write(home + folder + "/" + folderMarkup() + "/notes.txt", "tax\n");
+            write(home + folder + "/<b>bold</b> &lt;.txt", "tax\n");
+        }
+        ASSERT_TRUE(kvtest::writeZip(home + "/Downloads/names.zip",
+                                     {{pipeMarkup().toUtf8(), "x"}, {addressMarkup().toUtf8(), "x"}}));
+    }
+
+    // Markup an archive's entry or a path may spell (both may hold "/"; a
+    // path's "//" is one "/").
+    QString pipeMarkup() const { return "<img src=\"file://" + home + "/Pictures/photo.png\">"; }
+    QString folderMarkup() const { return "<img src=\"file:" + home + "/Pictures/photo.png\">"; }
+    QString addressMarkup() { return "<img src=\"" + listener.url("/name.png") + "\">"; }
+
+    void write(const QString& path, const QByteArray& bytes)
+    {
+        QDir().mkpath(QFileInfo(path).path());
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
+        f.write(bytes);
+    }
+    void link(const QString& target, const QString& relative)
+    {
+        QDir().mkpath(QFileInfo(home + "/" + relative).path());
+        ASSERT_TRUE(QFile::link(target, home + "/" + relative)) << relative.toStdString();
+    }
+
+    GuardedRun run(const QString& program, const QStringList& arguments)
+    {
+        const QString log = privateDir.filePath("guard.log");
+        QFile::remove(log);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("HOME", home);
+        env.insert("XDG_DATA_HOME", privateDir.filePath("data"));
+        env.insert("XDG_CACHE_HOME", privateDir.filePath("cache"));
+        env.insert("XDG_CONFIG_HOME", privateDir.filePath("config"));
+        env.insert("XDG_STATE_HOME", privateDir.filePath("state"));
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("LD_PRELOAD", KV_OPEN_GUARD);
+        env.insert("KV_OPEN_GUARD_ROOT", home);
+        env.insert("KV_OPEN_GUARD_LOG", log);
+        // The font library's own cache, which it reads and writes for itself.
+        env.insert("KV_OPEN_GUARD_SKIP", ".fontconfig");
+        QProcess child;
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(program, arguments);
+        GuardedRun r;
+        // Bounded only so that a hang fails instead of holding the run.
+        r.ended = child.waitForFinished(120'000);
+        if (!r.ended) {
+            child.kill();
+            child.waitForFinished();
+        }
+        r.output = QString::fromLocal8Bit(child.readAll());
+        QFile f(log);
+        if (f.open(QIODevice::ReadOnly)) {
+            for (const QByteArray& line : f.readAll().split('\n')) {
+                if (line.startsWith("seen "))
+                    r.seen << QString::fromUtf8(line.mid(5));
+                else if (!line.isEmpty())
+                    r.faults << QString::fromUtf8(line);
+            }
+        }
+        listener.poll();
+        return r;
+    }
+};
+
+// The guard itself: a plain reader meets each trap and each is written down.
+TEST_F(HostileHome, TheGuardSeesAPlainOpenOfAPipeAndALinkFollowed)
+{
+    const GuardedRun r = run("/bin/cat", {home + "/Documents/report.pdf", home + "/Documents/away.txt",
+                                          home + "/Documents/elsewhere/secret.txt", home + "/Documents/notes.txt"});
+    ASSERT_TRUE(r.ended) << "the pipe was waited on";
+    EXPECT_EQ(r.faults.join('\n').toStdString(),
+              QStringList({"blocking " + home + "/Documents/report.pdf", "link " + home + "/Documents/away.txt",
+                           "blocking " + home + "/Documents/away.txt", "link " + home + "/Documents/elsewhere/secret.txt",
+                           "blocking " + home + "/Documents/elsewhere/secret.txt",
+                           "blocking " + home + "/Documents/notes.txt"})
+                  .join('\n')
+                  .toStdString());
+}
+
+TEST_F(HostileHome, TheReadersOpenNothingThatWaitsOrLeadsOutAndConnectNowhere)
+{
+    const GuardedRun r = run(KV_HOSTILE_READS, {home});
+    ASSERT_TRUE(r.ended) << r.output.toStdString();
+    EXPECT_TRUE(r.output.contains("done")) << r.output.right(4000).toStdString();
+    EXPECT_TRUE(r.faults.isEmpty()) << r.faults.join('\n').toStdString();
+    EXPECT_TRUE(listener.opened().isEmpty()) << listener.opened().join('\n').toStdString();
+    // The guard was there and the readers did read.
+    for (const char* read : {"/Documents/notes.txt", "/Pictures/real.png", "/Pictures/drawing.svg"})
+        EXPECT_TRUE(r.seen.contains(home + read)) << read;
+}
+
+struct ScreenCase {
+    const char* name;
+    int tab;
+};
+
+void PrintTo(const ScreenCase& c, std::ostream* out) { *out << c.name; }
+
+class HostileHomeScreens : public HostileHome, public ::testing::WithParamInterface<ScreenCase> {};
+
+TEST_P(HostileHomeScreens, AScreenOverTheHomeOpensNothingThatWaitsOrLeadsOutAndConnectsNowhere)
+{
+    const QString picture = privateDir.filePath("screen.png");
+    const GuardedRun r = run(KV_RENDER_SCREEN, {picture, "--tab", QString::number(GetParam().tab), "--setup-done",
+                                                "--wait", "4000"});
+    ASSERT_TRUE(r.ended) << r.output.toStdString();
+    EXPECT_TRUE(QFileInfo(picture).size() > 0) << r.output.toStdString();
+    EXPECT_TRUE(r.faults.isEmpty()) << r.faults.join('\n').toStdString();
+    EXPECT_TRUE(listener.opened().isEmpty()) << listener.opened().join('\n').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, HostileHomeScreens,
+                         ::testing::Values(ScreenCase{"dashboard", 0}, ScreenCase{"finder", 13},
+                                           ScreenCase{"bigFiles", 2}, ScreenCase{"duplicates", 4},
+                                           ScreenCase{"flickdeck", 11}, ScreenCase{"diskBreakdown", 10},
+                                           ScreenCase{"diskExplorer", 8}, ScreenCase{"systemHygiene", 12}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The views that show a file's name, path or an archive's entries, given
+// one that spells markup: shown as markup, a Text loads each picture it names
+// on the window's thread.
+TEST_F(HostileHome, NamesThatSpellMarkupAreShownAsTextByThePreviews)
+{
+    struct View {
+        const char* name;
+        QString view;
+        QStringList sets;
+    };
+    const QString underMarkup = home + "/" + folderMarkup() + "/notes.txt";
+    const View views[] = {
+        {"the pane, folders spelling a picture of a pipe", "FilePreviewPane",
+         {"url=" + QUrl::fromLocalFile(underMarkup).toString(), "name=notes.txt"}},
+        {"the pane, a name spelling markup", "FilePreviewPane",
+         {"url=" + QUrl::fromLocalFile(home + "/<b>bold</b> &lt;.txt").toString(), "name=<b>bold</b> &lt;.txt"}},
+        {"an archive's entries spelling pictures of a pipe and on the loopback", "ZipContentsView",
+         {"path=" + home + "/Downloads/names.zip"}},
+    };
+    for (const View& v : views) {
+        SCOPED_TRACE(v.name);
+        QStringList arguments{privateDir.filePath("view.png"), v.view, "--wait", "3000"};
+        for (const QString& set : v.sets)
+            arguments << "--set" << set;
+        const GuardedRun r = run(KV_RENDER_SCREEN, arguments);
+        ASSERT_TRUE(r.ended) << r.output.toStdString();
+        EXPECT_TRUE(r.faults.isEmpty()) << r.faults.join('\n').toStdString();
+        EXPECT_TRUE(listener.opened().isEmpty()) << listener.opened().join('\n').toStdString();
+    }
+}
+
+} // namespace
