@@ -103,15 +103,20 @@ ColumnLayout {
                         Drag.supportedActions: Qt.CopyAction
                         Drag.mimeData: { "text/uri-list": pane.url }
 
-                        Loader {
-                            id: viewerLoader
-                            objectName: "paneViewer"
+                        RoundedClip {
+                            objectName: "paneViewerClip"
                             anchors.fill: parent
-                            // The player's controls sit above the expand hint and button.
-                            anchors.bottomMargin: pane.viewer === "media" ? 48 : 0
-                            sourceComponent: pane.viewer === "media" ? mediaViewer
-                                           : pane.viewer === "pdf" ? pdfViewer
-                                           : pane.viewer === "text" ? textViewer : thumbnailViewer
+                            radius: 12
+                            Loader {
+                                id: viewerLoader
+                                objectName: "paneViewer"
+                                anchors.fill: parent
+                                // The player's controls sit above the expand hint and button.
+                                anchors.bottomMargin: pane.viewer === "media" ? 48 : 0
+                                sourceComponent: pane.viewer === "media" ? mediaViewer
+                                               : pane.viewer === "pdf" ? pdfViewer
+                                               : pane.viewer === "text" ? textViewer : thumbnailViewer
+                            }
                         }
 
                         Rectangle {
