@@ -68,6 +68,7 @@ ColumnLayout {
 
             ScrollView {
                 id: scroll
+                objectName: "paneScroll"
                 Layout.fillWidth: true
                 Layout.fillHeight: true
                 Layout.margins: 16
@@ -85,7 +86,19 @@ ColumnLayout {
                         objectName: "previewFrame"
                         Layout.fillWidth: true
                         Layout.topMargin: 16
-                        implicitHeight: Math.max(0.6 * branch.height, 200)
+                        // 0.6 of the branch, less what keeps the facts and the
+                        // folder above the buttons without scrolling; 200 at least.
+                        readonly property real restHeight: {
+                            const column = parent
+                            let rest = Layout.topMargin
+                            for (let i = 0; i < column.children.length; ++i) {
+                                const c = column.children[i]
+                                if (c !== frame && c.visible)
+                                    rest += column.spacing + c.implicitHeight + c.Layout.topMargin + c.Layout.bottomMargin
+                            }
+                            return rest
+                        }
+                        implicitHeight: Math.max(200, Math.min(0.6 * branch.height, scroll.height - restHeight))
                         radius: 12
                         color: Theme.withAlpha(Theme.black, 0.3)
                         clip: true
@@ -255,6 +268,7 @@ ColumnLayout {
                             Text { text: Format.bytes(pane.size); color: Theme.white; font: Theme.font(Theme.captionSize, Font.Medium) }
                         }
                         ColumnLayout {
+                            objectName: "createdCell"
                             visible: pane.creationDate !== undefined && pane.creationDate !== null
                             Layout.fillWidth: true
                             Layout.preferredWidth: 1
@@ -263,6 +277,7 @@ ColumnLayout {
                             Text { text: parent.visible ? DateText.dateTime(pane.creationDate, DateText.Medium, DateText.ShortTime) : ""; color: Theme.white; font: Theme.font(Theme.captionSize) }
                         }
                         ColumnLayout {
+                            objectName: "modifiedCell"
                             visible: pane.modificationDate !== undefined && pane.modificationDate !== null
                             Layout.fillWidth: true
                             Layout.preferredWidth: 1
@@ -274,6 +289,7 @@ ColumnLayout {
 
                     // Location block
                     ColumnLayout {
+                        objectName: "locationBlock"
                         Layout.fillWidth: true
                         spacing: 4
                         Text { text: "Location"; color: Theme.secondaryText; font: Theme.font(Theme.caption2Size) }

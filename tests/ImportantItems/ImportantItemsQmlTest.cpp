@@ -451,6 +451,48 @@ TEST_F(FinderScreenTest, TextViewerStaysDrawnWhileThePaneScrolls)
     EXPECT_GT(lightPixels(after), atTop / 2) << "scrolled by " << frameTop - frame->mapToScene({0, 0}).y();
 }
 
+// At 1366 x 768 (and as high as a framed window leaves) the detail pane's
+// facts, dates and folder lie above its Open and file manager buttons: the
+// preview gives up height for them.
+TEST_F(FinderScreenTest, DetailPaneShowsItsDatesAboveTheButtons)
+{
+    writeHome();
+    load();
+    win()->resize(1366, 768);
+    win()->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(win()));
+    showFinder(13);
+    unlock();
+    click("scanNowButton");
+    ASSERT_TRUE(kvtest::waitUntil([&] { return vm->showResults() && !vm->isScanning(); }, 20000));
+    ASSERT_TRUE(kvtest::waitForTextsAtRest(win()->contentItem()));
+    QQuickItem* row = nullptr;
+    ASSERT_TRUE(kvtest::waitUntil([&] {
+        for (QQuickItem* t : kvtest::visibleTexts(win()->contentItem()))
+            if (t->objectName() == "rowName" && t->property("text") == "passport_scan.pdf")
+                row = t;
+        return row != nullptr;
+    }));
+    QTest::mouseClick(win(), Qt::LeftButton, {}, row->mapToScene(QPointF(5, row->height() / 2)).toPoint());
+    ASSERT_TRUE(kvtest::waitUntil([&] { return visible("createdCell") && visible("modifiedCell"); }, 10000));
+    auto* scroll = find<QQuickItem>("paneScroll");
+    auto* open = find<QQuickItem>("openButton");
+    ASSERT_TRUE(scroll && open);
+    for (const int height : {768, 743}) {
+        SCOPED_TRACE(height);
+        win()->resize(1366, height);
+        ASSERT_TRUE(kvtest::waitForStill(view));
+        kvtest::saveShot(win()->grabWindow(), QStringLiteral("finder-pane-%1").arg(height));
+        const qreal seenTo = std::min(scroll->mapToScene({0, scroll->height()}).y(), open->mapToScene({0, 0}).y());
+        for (const char* name : {"createdCell", "modifiedCell", "locationBlock"}) {
+            auto* cell = find<QQuickItem>(name);
+            ASSERT_TRUE(cell) << name;
+            EXPECT_LE(cell->mapToScene({0, cell->height()}).y(), seenTo + 0.5) << name << " is cut off";
+        }
+        EXPECT_GE(find<QQuickItem>("previewFrame")->height(), 200);
+    }
+}
+
 } // namespace
 
 // By keyboard alone: the header's buttons, chips, pickers and search field
