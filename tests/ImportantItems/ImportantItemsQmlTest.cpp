@@ -584,5 +584,13 @@ TEST_F(FinderScreenTest, KeywordChipsStayInsideTheirRowAtEveryWindowWidth)
                 << chip->objectName().toStdString() << " is cut off at a window " << width << " wide";
         }
         EXPECT_GT(chips, 0);
+        // As many columns of at least 70 points (8 apart) as the row holds.
+        auto* chipGrid = grid->findChild<QQuickItem*>(QString(), Qt::FindChildrenRecursively);
+        for (QQuickItem* item : grid->findChildren<QQuickItem*>())
+            if (item->property("columns").isValid())
+                chipGrid = item;
+        ASSERT_TRUE(chipGrid);
+        EXPECT_EQ(chipGrid->property("columns").toInt(), int((chipGrid->width() + 8) / 78)) << "at " << width;
+        kvtest::saveShot(win()->grabWindow(), QStringLiteral("finder-chips-%1").arg(width));
     }
 }
