@@ -43,6 +43,7 @@ ColumnLayout {
         Text {
             id: header
             anchors { left: parent.left; leftMargin: 16; verticalCenter: parent.verticalCenter }
+            textFormat: Text.PlainText
             text: pane.isFolder ? "Folder" : "Preview"
             color: Theme.secondaryText
             font: Theme.font(Theme.headlineSize, Font.DemiBold)
@@ -183,6 +184,7 @@ ColumnLayout {
                         Layout.fillWidth: true
                         horizontalAlignment: Text.AlignHCenter
                         wrapMode: Text.Wrap
+                        textFormat: Text.PlainText
                         text: PreviewRules.oneLine(pane.name)
                         color: Theme.white
                         font: Theme.font(Theme.headlineSize, Font.DemiBold)
@@ -255,6 +257,7 @@ ColumnLayout {
                                     id: typeText
                                     objectName: "typeChip"
                                     anchors.centerIn: parent
+                                    textFormat: Text.PlainText
                                     text: PreviewRules.extensionOf(pane.url).toUpperCase()
                                     color: Theme.white
                                     font: Theme.font(Theme.captionSize, Font.Bold)
@@ -265,7 +268,7 @@ ColumnLayout {
                             Layout.fillWidth: true
                             Layout.preferredWidth: 1
                             Text { text: "Size"; color: Theme.secondaryText; font: Theme.font(Theme.caption2Size) }
-                            Text { text: Format.bytes(pane.size); color: Theme.white; font: Theme.font(Theme.captionSize, Font.Medium) }
+                            Text { textFormat: Text.PlainText; text: Format.bytes(pane.size); color: Theme.white; font: Theme.font(Theme.captionSize, Font.Medium) }
                         }
                         ColumnLayout {
                             objectName: "createdCell"
@@ -274,7 +277,7 @@ ColumnLayout {
                             Layout.preferredWidth: 1
                             spacing: 2
                             Text { text: "Created"; color: Theme.secondaryText; font: Theme.font(Theme.caption2Size) }
-                            Text { text: parent.visible ? DateText.dateTime(pane.creationDate, DateText.Medium, DateText.ShortTime) : ""; color: Theme.white; font: Theme.font(Theme.captionSize) }
+                            Text { textFormat: Text.PlainText; text: parent.visible ? DateText.dateTime(pane.creationDate, DateText.Medium, DateText.ShortTime) : ""; color: Theme.white; font: Theme.font(Theme.captionSize) }
                         }
                         ColumnLayout {
                             objectName: "modifiedCell"
@@ -283,7 +286,7 @@ ColumnLayout {
                             Layout.preferredWidth: 1
                             spacing: 2
                             Text { text: "Modified"; color: Theme.secondaryText; font: Theme.font(Theme.caption2Size) }
-                            Text { text: parent.visible ? DateText.dateTime(pane.modificationDate, DateText.Medium, DateText.ShortTime) : ""; color: Theme.white; font: Theme.font(Theme.captionSize) }
+                            Text { textFormat: Text.PlainText; text: parent.visible ? DateText.dateTime(pane.modificationDate, DateText.Medium, DateText.ShortTime) : ""; color: Theme.white; font: Theme.font(Theme.captionSize) }
                         }
                     }
 
@@ -295,6 +298,7 @@ ColumnLayout {
                         Text { text: "Location"; color: Theme.secondaryText; font: Theme.font(Theme.caption2Size) }
                         Text {
                             Layout.fillWidth: true
+                            textFormat: Text.PlainText
                             text: PreviewRules.containingFolder(pane.url)
                             color: Theme.white
                             font: Theme.font(Theme.captionSize)
