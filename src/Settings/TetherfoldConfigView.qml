@@ -108,9 +108,10 @@ WizardStep {
                     objectName: "driveList"
                     Layout.fillWidth: true
                     Layout.fillHeight: true
-                    // At least one card shows; more scroll, with the bar in
-                    // sight and the chosen card scrolled to.
-                    Layout.minimumHeight: 76
+                    // Two cards show at least (the card's contents scroll
+                    // for them on a short window); more scroll, with the bar
+                    // in sight and the chosen card scrolled to.
+                    Layout.minimumHeight: Math.min(drives.implicitHeight + 8, 2 * drives.cardHeight + drives.spacing + 8)
                     Layout.preferredHeight: drives.implicitHeight + 8
                     Layout.maximumHeight: drives.implicitHeight + 8
                     ScrollBar.vertical.policy: drives.implicitHeight + 8 > height ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
@@ -137,6 +138,7 @@ WizardStep {
                         id: drives
                         width: parent.width
                         spacing: 8
+                        readonly property real cardHeight: children.length > 0 ? children[0].implicitHeight : 0
                         Repeater {
                             model: vm.availableDrives
                             delegate: DriveSelectionCard {
