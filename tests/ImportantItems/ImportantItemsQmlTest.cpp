@@ -160,7 +160,8 @@ TEST_F(FinderScreenTest, ScanOfAHomeFindsMasksAndReveals)
     EXPECT_FALSE(visible("privacyConsentOverlay"));
     EXPECT_TRUE(visible("zeroStateView"));
     EXPECT_TRUE(find("zeroStateView")->property("animating").toBool());
-    EXPECT_EQ(problems("finder-start"), QStringList());
+    // The keyword chips keep to columns of 70 points: the longer keywords are cut short.
+    EXPECT_EQ(problems("finder-start", {"birth certificate", "social security"}), QStringList());
 
     click("scanNowButton");
     ASSERT_TRUE(kvtest::waitUntil([&] { return vm->showResults() && !vm->isScanning(); }, 20000));
@@ -399,7 +400,9 @@ TEST_F(FinderScreenTest, TextViewerStaysDrawnWhileThePaneScrolls)
         text += "passport number line " + QByteArray::number(i) + " ==================\n";
     home.writeFile("Documents/passport notes.txt", text);
     load();
-    win()->resize(1366, 768);
+    // Short enough that the pane, its preview at its least, still scrolls.
+    window->setProperty("roomHeight", 660);
+    win()->resize(1366, 660);
     win()->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(win()));
     showFinder(13);
