@@ -1,5 +1,5 @@
+pragma ComponentBehavior: Bound
 import QtQuick
-import Kestrelvault
 import Kestrelvault.Core
 
 // Shows its children only inside a rounded rectangle of `radius`, its own
