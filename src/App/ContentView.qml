@@ -261,11 +261,15 @@ Item {
             anchors.margins: 10
             radius: 12
             color: Theme.windowBackground
-            clip: true
-            Loader {
+            RoundedClip {
+                objectName: "screenshotEditorClip"
                 anchors.fill: parent
-                active: PrivacyScreenshotKit.isEditorOpen && !PrivacyScreenshotKit.isFlickdeckActive
-                sourceComponent: ScreenshotEditorView {}
+                radius: 12
+                Loader {
+                    anchors.fill: parent
+                    active: PrivacyScreenshotKit.isEditorOpen && !PrivacyScreenshotKit.isFlickdeckActive
+                    sourceComponent: ScreenshotEditorView {}
+                }
             }
         }
     }

@@ -28,6 +28,7 @@
 #include "Controls/FolderPickerModel.h"
 #include "Controls/KeyedListModel.h"
 #include "Controls/QmlPlatform.h"
+#include "Controls/RoundedCornerPass.h"
 #include "Demo/DemoDataService.h"
 #include "Demo/PersonaPackTools.h"
 #include "Drives/DisasterRecoveryViewModel.h"
@@ -244,6 +245,7 @@ KV_QML_TYPE(PerformanceViewModel)
 KV_QML_TYPE(PermissionsViewModel)
 KV_QML_TYPE(PersonaPackTools)
 KV_QML_TYPE(RenameSheetModel)
+KV_QML_TYPE(RoundedCornerPass)
 KV_QML_TYPE(ScreenshotEditorModel)
 KV_QML_TYPE(SettingsViewModel)
 KV_QML_TYPE(SetupWizardModel)

@@ -21,12 +21,17 @@ AbstractButton {
     property bool large: false
     property bool busy: false
     property string tip
+    // Disabled, the whole button at half opacity instead (where a Part
+    // draws it so).
+    property bool fadeWhenDisabled: false
+    readonly property bool drawnEnabled: enabled || fadeWhenDisabled
+    opacity: enabled || !fadeWhenDisabled ? 1 : 0.5
 
     readonly property bool prominent: style === "prominent"
     readonly property bool plain: style === "plain"
     readonly property color fill: prominent ? Theme.fillForWhiteText(tint) : Theme.buttonFill
     // Disabled: the fill fades and the title turns gray, still readable.
-    readonly property color titleColor: !enabled ? (plain ? Theme.disabledText : Theme.secondaryLabel)
+    readonly property color titleColor: !drawnEnabled ? (plain ? Theme.disabledText : Theme.secondaryLabel)
                                       : plain ? tint : Theme.white
 
     focusPolicy: Qt.TabFocus
@@ -102,7 +107,7 @@ AbstractButton {
         visible: !button.plain
         implicitHeight: button.small ? 22 : button.large ? 40 : 28
         radius: button.large ? 10 : 6
-        color: !button.enabled ? Theme.withAlpha(button.fill, 0.45)
+        color: !button.drawnEnabled ? Theme.withAlpha(button.fill, 0.45)
              : button.down ? Qt.darker(button.fill, 1.2)
              : button.hovered ? Qt.lighter(button.fill, 1.12) : button.fill
     }

@@ -13,6 +13,8 @@
 #include <QSvgRenderer>
 #include <QUrl>
 
+#include <utility>
+
 namespace kv::SymbolIcons {
 
 namespace {
@@ -21,14 +23,17 @@ namespace {
 // icons and the symbolic set are single-colour glyphs, so tinting keeps them
 // legible at any colour. "circle:" cuts the glyph out of a filled disc, for
 // the symbols the theme has only without their disc; "badge:<badge>:<base>"
-// draws the base glyph with a small second glyph in its lower right corner.
+// draws the base glyph with a small second glyph in its lower right corner;
+// "cutout:<mark>:<base>" cuts the mark out of the middle of a filled base
+// (a shield with its check) and "inside:<mark>:<base>" draws it inside an
+// outlined one (a folder with a question mark).
 // ":/symbols/…" are our own drawings, for what the theme has no glyph for.
 const QHash<QString, QString>& table()
 {
     static const QHash<QString, QString> t = {
         // Sidebar and cards
         {QStringLiteral("gauge"), QStringLiteral("16x16/actions/kt-speed-limits.svg")},
-        {QStringLiteral("trash"), QStringLiteral("symbolic/places/user-trash-symbolic.svg")},
+        {QStringLiteral("trash"), QStringLiteral(":/symbols/trash-outline.svg")},
         {QStringLiteral("trash.fill"), QStringLiteral("symbolic/places/user-trash-symbolic.svg")},
         {QStringLiteral("doc.badge.ellipsis"), QStringLiteral("16x16/actions/document-preview.svg")},
         {QStringLiteral("doc.on.doc"), QStringLiteral("symbolic/actions/edit-copy-symbolic.svg")},
@@ -37,7 +42,7 @@ const QHash<QString, QString>& table()
         {QStringLiteral("bubbles.and.sparkles.fill"), QStringLiteral("symbolic/actions/tool-magic-symbolic.svg")},
         {QStringLiteral("tray.full.fill"), QStringLiteral("symbolic/places/folder-download-symbolic.svg")},
         {QStringLiteral("person.2.circle.fill"), QStringLiteral("symbolic/apps/system-users-symbolic.svg")},
-        {QStringLiteral("plus.circle.fill"), QStringLiteral("symbolic/actions/list-add-symbolic.svg")},
+        {QStringLiteral("plus.circle.fill"), QStringLiteral("circle:symbolic/actions/list-add-symbolic.svg")},
         {QStringLiteral("film.stack.fill"), QStringLiteral("symbolic/apps/multimedia-video-player-symbolic.svg")},
         {QStringLiteral("tablecells.fill"), QStringLiteral("symbolic/mimetypes/x-office-spreadsheet-symbolic.svg")},
         {QStringLiteral("rectangle.on.rectangle.angled.fill"), QStringLiteral("symbolic/mimetypes/x-office-presentation-symbolic.svg")},
@@ -56,7 +61,7 @@ const QHash<QString, QString>& table()
         {QStringLiteral("arrow.turn.up.right"), QStringLiteral("symbolic/actions/mail-forward-symbolic.svg")},
         {QStringLiteral("arrow.uturn.backward.circle"), QStringLiteral("symbolic/actions/edit-undo-symbolic.svg")},
         {QStringLiteral("arrow.up.forward.app"), QStringLiteral("16x16/actions/link.svg")},
-        {QStringLiteral("checkmark.shield.fill"), QStringLiteral("symbolic/status/security-high-symbolic.svg")},
+        {QStringLiteral("checkmark.shield.fill"), QStringLiteral("cutout:symbolic/actions/object-select-symbolic.svg:symbolic/status/security-high-symbolic.svg")},
         {QStringLiteral("exclamationmark.shield.fill"), QStringLiteral("symbolic/status/security-low-symbolic.svg")},
         {QStringLiteral("externaldrive.badge.xmark"), QStringLiteral("badge:symbolic/actions/window-close-symbolic.svg:symbolic/devices/drive-harddisk-usb-symbolic.svg")},
         {QStringLiteral("externaldrive.fill"), QStringLiteral("symbolic/devices/drive-harddisk-usb-symbolic.svg")},
@@ -88,7 +93,7 @@ const QHash<QString, QString>& table()
         {QStringLiteral("house"), QStringLiteral("symbolic/places/user-home-symbolic.svg")},
         {QStringLiteral("folder.fill"), QStringLiteral("symbolic/places/folder-symbolic.svg")},
         {QStringLiteral("doc"), QStringLiteral("symbolic/mimetypes/text-x-generic-symbolic.svg")},
-        {QStringLiteral("doc.fill"), QStringLiteral("symbolic/mimetypes/text-x-generic-symbolic.svg")},
+        {QStringLiteral("doc.fill"), QStringLiteral(":/symbols/doc-fill.svg")},
         {QStringLiteral("doc.text"), QStringLiteral("symbolic/mimetypes/x-office-document-symbolic.svg")},
         {QStringLiteral("doc.richtext"), QStringLiteral("symbolic/mimetypes/x-office-document-symbolic.svg")},
         {QStringLiteral("tablecells"), QStringLiteral("symbolic/mimetypes/x-office-spreadsheet-symbolic.svg")},
@@ -199,7 +204,7 @@ const QHash<QString, QString>& table()
         {QStringLiteral("square"), QStringLiteral("symbolic/status/checkbox-symbolic.svg")},
         {QStringLiteral("folder.fill.badge.gear"), QStringLiteral("symbolic/emblems/emblem-system-symbolic.svg")},
         {QStringLiteral("pencil.and.outline"), QStringLiteral("symbolic/actions/tool-pencil-symbolic.svg")},
-        {QStringLiteral("hand.draw.fill"), QStringLiteral("symbolic/devices/input-touchpad-symbolic.svg")},
+        {QStringLiteral("hand.draw.fill"), QStringLiteral("badge:16x16/actions/draw-freehand.svg:16x16/actions/hand.svg")},
         {QStringLiteral("arrow.left.circle.fill"), QStringLiteral("circle:symbolic/actions/go-previous-symbolic.svg")},
         {QStringLiteral("arrow.right.circle.fill"), QStringLiteral("circle:symbolic/actions/go-next-symbolic.svg")},
         {QStringLiteral("arrow.up.circle.fill"), QStringLiteral("circle:symbolic/actions/go-up-symbolic.svg")},
@@ -215,7 +220,7 @@ const QHash<QString, QString>& table()
         {QStringLiteral("arrow.triangle.2.circlepath.circle.fill"), QStringLiteral("circle:symbolic/actions/view-refresh-symbolic.svg")},
         {QStringLiteral("arrow.uturn.backward.circle.fill"), QStringLiteral("circle:symbolic/actions/edit-undo-symbolic.svg")},
         {QStringLiteral("archivebox"), QStringLiteral("symbolic/mimetypes/package-x-generic-symbolic.svg")},
-        {QStringLiteral("questionmark.folder"), QStringLiteral("symbolic/places/folder-symbolic.svg")},
+        {QStringLiteral("questionmark.folder"), QStringLiteral("inside:16x16/actions/itmages-question.svg::/symbols/folder-outline.svg")},
         // Big Files and Duplicate Finder
         {QStringLiteral("shippingbox"), QStringLiteral("symbolic/mimetypes/package-x-generic-symbolic.svg")},
         {QStringLiteral("sdcard"), QStringLiteral("symbolic/devices/media-flash-symbolic.svg")},
@@ -302,27 +307,38 @@ QStringList knownSymbols() { return table().keys(); }
 
 namespace {
 
-const QString circlePrefix = QStringLiteral("circle:");
-const QString badgePrefix = QStringLiteral("badge:");
-
-// One row of the table taken apart: the main glyph's file, and the badge's.
+// One row of the table taken apart: the main glyph's file, and the file of
+// the second glyph drawn with it (a badge or a mark).
 struct Glyph {
+    enum class Kind { plain, circle, badge, cutout, inside };
+    Kind kind = Kind::plain;
     QString file;
-    QString badge;
-    bool inCircle = false;
+    QString second;
 };
 
 Glyph glyphFor(const QString& symbol)
 {
+    static const std::pair<QString, Glyph::Kind> kinds[] = {
+        {QStringLiteral("circle:"), Glyph::Kind::circle},
+        {QStringLiteral("badge:"), Glyph::Kind::badge},
+        {QStringLiteral("cutout:"), Glyph::Kind::cutout},
+        {QStringLiteral("inside:"), Glyph::Kind::inside},
+    };
     Glyph g;
     g.file = iconFileFor(symbol);
-    if (g.file.startsWith(circlePrefix)) {
-        g.inCircle = true;
-        g.file = g.file.mid(circlePrefix.size());
-    } else if (g.file.startsWith(badgePrefix)) {
-        const QString rest = g.file.mid(badgePrefix.size());
-        g.badge = rest.section(QLatin1Char(':'), 0, 0);
-        g.file = rest.section(QLatin1Char(':'), 1);
+    for (const auto& [prefix, kind] : kinds) {
+        if (!g.file.startsWith(prefix))
+            continue;
+        g.kind = kind;
+        const QString rest = g.file.mid(prefix.size());
+        if (kind == Glyph::Kind::circle) {
+            g.file = rest;
+        } else {
+            // The second file comes first: the base may be one of ours (":/…").
+            g.second = rest.section(QLatin1Char(':'), 0, 0);
+            g.file = rest.section(QLatin1Char(':'), 1);
+        }
+        break;
     }
     return g;
 }
@@ -382,8 +398,8 @@ QStringList filesFor(const QString& symbol)
 {
     const Glyph glyph = glyphFor(symbol);
     QStringList files{resolve(glyph.file)};
-    if (!glyph.badge.isEmpty())
-        files << resolve(glyph.badge);
+    if (!glyph.second.isEmpty())
+        files << resolve(glyph.second);
     return files;
 }
 
@@ -404,7 +420,9 @@ QImage render(const QString& symbol, const QColor& from, const QColor& to, int p
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
     svg.setAspectRatioMode(Qt::KeepAspectRatio);
-    if (glyph.inCircle) {
+    const QString secondFile = resolve(glyph.second);
+    switch (glyph.kind) {
+    case Glyph::Kind::circle: {
         p.setPen(Qt::NoPen);
         p.setBrush(Qt::black);
         p.drawEllipse(QRectF(0, 0, pixels, pixels));
@@ -412,13 +430,33 @@ QImage render(const QString& symbol, const QColor& from, const QColor& to, int p
         const qreal inset = pixels * 0.25;
         svg.render(&p, QRectF(inset, inset, pixels - 2 * inset, pixels - 2 * inset));
         p.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    } else if (!glyph.badge.isEmpty()) {
+        break;
+    }
+    case Glyph::Kind::badge:
         // Smaller, so that the badge leaves most of the glyph whole.
         svg.render(&p, QRectF(0, 0, pixels * 0.86, pixels * 0.86));
-    } else {
+        break;
+    case Glyph::Kind::cutout:
+    case Glyph::Kind::inside: {
         svg.render(&p, QRectF(0, 0, pixels, pixels));
+        QSvgRenderer mark(Svg::readDocument(secondFile));
+        mark.setAspectRatioMode(Qt::KeepAspectRatio);
+        if (glyph.kind == Glyph::Kind::cutout) {
+            // A little above the middle: where a shield is widest.
+            p.setCompositionMode(QPainter::CompositionMode_DestinationOut);
+            mark.render(&p, QRectF(pixels * 0.22, pixels * 0.17, pixels * 0.56, pixels * 0.56));
+            p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        } else {
+            // Within an outlined folder's body, below its tab.
+            mark.render(&p, QRectF(pixels * 0.27, pixels * 0.38, pixels * 0.46, pixels * 0.46));
+        }
+        break;
     }
-    if (const QString badgeFile = resolve(glyph.badge); !badgeFile.isEmpty()) {
+    case Glyph::Kind::plain:
+        svg.render(&p, QRectF(0, 0, pixels, pixels));
+        break;
+    }
+    if (const QString badgeFile = glyph.kind == Glyph::Kind::badge ? secondFile : QString(); !badgeFile.isEmpty()) {
         // Clear a disc in the lower right corner, then draw the badge in it.
         const qreal r = pixels * 0.3;
         const QPointF centre(pixels - r, pixels - r);

@@ -42,7 +42,6 @@ Item {
         anchors.fill: parent
         radius: 16
         color: Theme.windowBackground
-        border.color: Theme.withAlpha(Theme.white, 0.08)
     }
 
     ColumnLayout {
@@ -51,18 +50,21 @@ Item {
         anchors.bottomMargin: card.height * 0.05
         spacing: 0
 
-        Item {
+        RoundedClip {
+            objectName: "cardPreviewArea"
             Layout.fillWidth: true
-            Layout.preferredHeight: card.height * 0.75
-            Rectangle { anchors.fill: parent; radius: 16; color: Theme.withAlpha(Theme.black, 0.1) }
+            // Three quarters of the card, less what the file's rows need
+            // below it (a hint row takes more than the remaining 0.15).
+            Layout.preferredHeight: Math.max(0, Math.min(card.height * 0.75, card.height * 0.9 - info.implicitHeight - 2 * info.Layout.margins))
+            radius: 16
+            Rectangle { anchors.fill: parent; color: Theme.withAlpha(Theme.black, 0.1) }
             FlickdeckPreview {
                 anchors.fill: parent
-                anchors.margins: 4
                 path: card.file.path || ""
                 thumbnail: card.file.thumbnail || ""
                 hasThumbnail: card.file.hasThumbnail === true
                 // Clear of the expand hint beside it.
-                cornerInset: expandHint.width + 2 * expandHint.anchors.margins - anchors.margins
+                cornerInset: expandHint.width + 2 * expandHint.anchors.margins
             }
             Rectangle {
                 id: expandHint
@@ -77,6 +79,7 @@ Item {
         }
 
         ColumnLayout {
+            id: info
             Layout.fillWidth: true
             Layout.fillHeight: true
             Layout.margins: 12
@@ -162,7 +165,7 @@ Item {
             Rectangle { Layout.fillWidth: true; Layout.topMargin: 2; Layout.bottomMargin: 2; implicitHeight: 1; color: Theme.withAlpha(Theme.white, 0.1) }
             RowLayout {
                 Layout.fillWidth: true
-                Text { objectName: "cardSize"; textFormat: Text.PlainText; text: card.file.sizeText || ""; color: Theme.white; font: Theme.font(Theme.subheadlineSize + 2, Font.Medium) }
+                Text { objectName: "cardSize"; textFormat: Text.PlainText; text: card.file.sizeText || ""; color: Theme.white; font: Theme.font(Theme.subheadlineSize, Font.Medium) }
                 Item { Layout.fillWidth: true }
                 ColumnLayout {
                     spacing: 2
@@ -195,7 +198,7 @@ Item {
             anchors.centerIn: parent
             rotation: card.swipeStatus === "keep" ? -15 : card.swipeStatus === "trash" ? 15 : 0
             width: stampText.implicitWidth + 32
-            height: stampText.implicitHeight + 16
+            height: stampText.implicitHeight + 32
             color: "transparent"
             border.width: 4
             border.color: tint
@@ -206,7 +209,7 @@ Item {
                 textFormat: Text.PlainText
                 text: card.swipeStatus === "keep" ? "KEEP" : card.swipeStatus === "trash" ? "TRASH" : "SORT"
                 color: parent.tint
-                font: Theme.font(Theme.largeTitleSize + 8, Font.Black)
+                font: Theme.font(Theme.largeTitleSize, Font.ExtraBold)
             }
         }
         Rectangle {
@@ -214,14 +217,14 @@ Item {
             visible: card.swipeStatus === "tetherfold"
             anchors.centerIn: parent
             width: linkColumn.implicitWidth + 32
-            height: linkColumn.implicitHeight + 24
+            height: linkColumn.implicitHeight + 32
             radius: 10
             color: Theme.withAlpha(Theme.black, 0.5)
             ColumnLayout {
                 id: linkColumn
                 anchors.centerIn: parent
                 SymbolIcon { Layout.alignment: Qt.AlignHCenter; name: "link"; size: 40; color: Theme.blue }
-                Text { Layout.alignment: Qt.AlignHCenter; text: "TETHERFOLD"; color: Theme.blue; font: Theme.font(Theme.title2Size + 3, Font.Black) }
+                Text { Layout.alignment: Qt.AlignHCenter; text: "TETHERFOLD"; color: Theme.blue; font: Theme.font(Theme.title2Size, Font.ExtraBold) }
             }
         }
     }

@@ -232,8 +232,7 @@ Rectangle {
         objectName: "peekButton"
         visible: view.service.queueCount > 0 && !view.showingLevelComplete
         anchors.horizontalCenter: parent.horizontalCenter
-        anchors.horizontalCenterOffset: -parent.width * 0.125
-        y: 112
+        y: 16
         z: 90
         implicitWidth: peekRow.implicitWidth + 24
         implicitHeight: peekRow.implicitHeight + 12
@@ -265,6 +264,10 @@ Rectangle {
         visible: view.screenshotKit !== null && view.screenshotService !== null
         symbol: "camera.viewfinder"
         size: 16
+        // The symbol with 8 points around it, on a dark disc.
+        implicitWidth: size + 16
+        implicitHeight: size + 16
+        background: Rectangle { radius: width / 2; color: Theme.withAlpha(Theme.black, 0.4) }
         tint: Theme.secondaryLabel
         tip: "Capture"
         onClicked: captureMenu.open()

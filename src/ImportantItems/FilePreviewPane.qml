@@ -69,6 +69,7 @@ ColumnLayout {
 
             ScrollView {
                 id: scroll
+                objectName: "paneScroll"
                 Layout.fillWidth: true
                 Layout.fillHeight: true
                 Layout.margins: 16
@@ -86,7 +87,19 @@ ColumnLayout {
                         objectName: "previewFrame"
                         Layout.fillWidth: true
                         Layout.topMargin: 16
-                        implicitHeight: Math.max(0.6 * branch.height, 200)
+                        // 0.6 of the branch, less what keeps the facts and the
+                        // folder above the buttons without scrolling; 200 at least.
+                        readonly property real restHeight: {
+                            const column = parent
+                            let rest = Layout.topMargin
+                            for (let i = 0; i < column.children.length; ++i) {
+                                const c = column.children[i]
+                                if (c !== frame && c.visible)
+                                    rest += column.spacing + c.implicitHeight + c.Layout.topMargin + c.Layout.bottomMargin
+                            }
+                            return rest
+                        }
+                        implicitHeight: Math.max(200, Math.min(0.6 * branch.height, scroll.height - restHeight))
                         radius: 12
                         color: Theme.withAlpha(Theme.black, 0.3)
                         clip: true
@@ -104,15 +117,20 @@ ColumnLayout {
                         Drag.supportedActions: Qt.CopyAction
                         Drag.mimeData: { "text/uri-list": pane.url }
 
-                        Loader {
-                            id: viewerLoader
-                            objectName: "paneViewer"
+                        RoundedClip {
+                            objectName: "paneViewerClip"
                             anchors.fill: parent
-                            // The player's controls sit above the expand hint and button.
-                            anchors.bottomMargin: pane.viewer === "media" ? 48 : 0
-                            sourceComponent: pane.viewer === "media" ? mediaViewer
-                                           : pane.viewer === "pdf" ? pdfViewer
-                                           : pane.viewer === "text" ? textViewer : thumbnailViewer
+                            radius: 12
+                            Loader {
+                                id: viewerLoader
+                                objectName: "paneViewer"
+                                anchors.fill: parent
+                                // The player's controls sit above the expand hint and button.
+                                anchors.bottomMargin: pane.viewer === "media" ? 48 : 0
+                                sourceComponent: pane.viewer === "media" ? mediaViewer
+                                               : pane.viewer === "pdf" ? pdfViewer
+                                               : pane.viewer === "text" ? textViewer : thumbnailViewer
+                            }
                         }
 
                         Rectangle {
@@ -253,6 +271,7 @@ ColumnLayout {
                             Text { textFormat: Text.PlainText; text: Format.bytes(pane.size); color: Theme.white; font: Theme.font(Theme.captionSize, Font.Medium) }
                         }
                         ColumnLayout {
+                            objectName: "createdCell"
                             visible: pane.creationDate !== undefined && pane.creationDate !== null
                             Layout.fillWidth: true
                             Layout.preferredWidth: 1
@@ -261,6 +280,7 @@ ColumnLayout {
                             Text { textFormat: Text.PlainText; text: parent.visible ? DateText.dateTime(pane.creationDate, DateText.Medium, DateText.ShortTime) : ""; color: Theme.white; font: Theme.font(Theme.captionSize) }
                         }
                         ColumnLayout {
+                            objectName: "modifiedCell"
                             visible: pane.modificationDate !== undefined && pane.modificationDate !== null
                             Layout.fillWidth: true
                             Layout.preferredWidth: 1
@@ -272,6 +292,7 @@ ColumnLayout {
 
                     // Location block
                     ColumnLayout {
+                        objectName: "locationBlock"
                         Layout.fillWidth: true
                         spacing: 4
                         Text { text: "Location"; color: Theme.secondaryText; font: Theme.font(Theme.caption2Size) }

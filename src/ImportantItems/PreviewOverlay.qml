@@ -49,7 +49,9 @@ Item {
             objectName: "viewerArea"
             Layout.fillWidth: true
             Layout.fillHeight: true
-            // Takes clicks, so a single click here does not close; a double click does.
+            // Behind the viewer, darker than the backdrop; takes clicks, so a
+            // single click here does not close; a double click does.
+            Rectangle { objectName: "viewerAreaBackground"; anchors.fill: parent; color: Theme.withAlpha(Theme.black, 0.85) }
             MouseArea { anchors.fill: parent; onDoubleClicked: overlay.close() }
 
             // Under the text viewer the shadow is laid twice: darker.
@@ -76,15 +78,20 @@ Item {
                 Drag.supportedActions: Qt.CopyAction
                 Drag.mimeData: { "text/uri-list": overlay.url }
 
-                Loader {
-                    objectName: "expandedViewer"
+                RoundedClip {
+                    objectName: "viewerClip"
                     anchors.fill: parent
-                    active: overlay.viewer !== "card"
-                    sourceComponent: overlay.viewer === "image" ? imageViewer
-                                   : overlay.viewer === "media" ? mediaViewer
-                                   : overlay.viewer === "quickLook" ? quickLookViewer
-                                   : overlay.viewer === "pdf" ? pdfViewer
-                                   : overlay.viewer === "text" ? textViewer : null
+                    radius: 16
+                    Loader {
+                        objectName: "expandedViewer"
+                        anchors.fill: parent
+                        active: overlay.viewer !== "card"
+                        sourceComponent: overlay.viewer === "image" ? imageViewer
+                                       : overlay.viewer === "media" ? mediaViewer
+                                       : overlay.viewer === "quickLook" ? quickLookViewer
+                                       : overlay.viewer === "pdf" ? pdfViewer
+                                       : overlay.viewer === "text" ? textViewer : null
+                    }
                 }
                 ColumnLayout {
                     id: card
@@ -264,9 +271,10 @@ Item {
         }
     }
 
-    // Close hint, just above the action bar; it never takes a click.
+    // Close hint, 130 points above the bottom edge; it never takes a click.
     Rectangle {
-        anchors { horizontalCenter: parent.horizontalCenter; bottom: parent.bottom; bottomMargin: 40 + 20 + actionBar.height + 12 }
+        objectName: "closeHint"
+        anchors { horizontalCenter: parent.horizontalCenter; bottom: parent.bottom; bottomMargin: 130 }
         width: closeHint.implicitWidth + 28
         height: closeHint.implicitHeight + 12
         radius: height / 2

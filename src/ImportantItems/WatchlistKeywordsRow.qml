@@ -29,8 +29,19 @@ ColumnLayout {
                 anchors.centerIn: parent
                 spacing: 16
 
+                // The label, then its switch.
                 RowLayout {
                     spacing: 4
+                    SymbolIcon {
+                        name: "magnifyingglass.circle.fill"
+                        color: keywordsRow.vm.useDeepSearch ? Theme.cyan : Theme.secondaryLabel
+                        size: 11
+                    }
+                    Text {
+                        text: "DEEP ENGINE"
+                        color: keywordsRow.vm.useDeepSearch ? Theme.cyan : Theme.secondaryLabel
+                        font: Theme.font(Theme.caption2Size, Font.Bold)
+                    }
                     AppSwitch {
                         id: deepSwitch
                         objectName: "deepEngineSwitch"
@@ -44,16 +55,6 @@ ColumnLayout {
                             checked = Qt.binding(() => keywordsRow.vm.useDeepSearch)
                             keywordsRow.vm.useDeepSearch = wanted
                         }
-                    }
-                    SymbolIcon {
-                        name: "magnifyingglass.circle.fill"
-                        color: keywordsRow.vm.useDeepSearch ? Theme.cyan : Theme.secondaryLabel
-                        size: 11
-                    }
-                    Text {
-                        text: "DEEP ENGINE"
-                        color: keywordsRow.vm.useDeepSearch ? Theme.cyan : Theme.secondaryLabel
-                        font: Theme.font(Theme.caption2Size, Font.Bold)
                     }
                 }
                 Rectangle { implicitWidth: 1; implicitHeight: 16; color: Theme.withAlpha(Theme.white, 0.1) }
@@ -161,8 +162,8 @@ ColumnLayout {
         }
     }
 
-    // Chips in as many equal columns of at least 70 points (or the widest
-    // chip, so no keyword is cut short) as fit; scrolls past 75 points.
+    // Chips in as many equal columns of at least 70 points as fit (a longer
+    // keyword is cut short); scrolls past 75 points.
     ScrollView {
         id: chipScroll
         objectName: "keywordChipGrid"
@@ -177,14 +178,7 @@ ColumnLayout {
             id: grid
             y: 2
             width: chipScroll.availableWidth - chipScroll.barWidth
-            readonly property real widestChip: {
-                let widest = 70
-                for (let i = 0; i < children.length; ++i)
-                    if (children[i].implicitWidth !== undefined && !(children[i] instanceof Repeater))
-                        widest = Math.max(widest, children[i].implicitWidth)
-                return widest
-            }
-            columns: Math.max(1, Math.floor((width + columnSpacing) / (widestChip + columnSpacing)))
+            columns: Math.max(1, Math.floor((width + columnSpacing) / (70 + columnSpacing)))
             rowSpacing: 6
             columnSpacing: 8
             Repeater {

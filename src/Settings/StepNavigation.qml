@@ -11,6 +11,8 @@ RowLayout {
     property bool showBack: true
     // Steps without a control of their own to start on put the keyboard here.
     property bool takeFocus: false
+    // A disabled forward button drawn whole at half opacity.
+    property bool fadeWhenDisabled: false
     signal forward()
     signal back()
     Layout.alignment: Qt.AlignHCenter
@@ -35,6 +37,7 @@ RowLayout {
         tint: nav.forwardColor
         text: nav.forwardText
         enabled: nav.forwardEnabled
+        fadeWhenDisabled: nav.fadeWhenDisabled
         focus: nav.takeFocus
         onClicked: nav.forward()
     }

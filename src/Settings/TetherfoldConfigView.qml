@@ -9,8 +9,6 @@ import Kestrelvault.Core
 WizardStep {
     id: step
     objectName: "tetherfoldStep"
-    spacing: 12
-    margin: 16
 
     TetherfoldConfigViewModel { id: vm }
     property bool showAdoptionSheet: false
@@ -20,8 +18,6 @@ WizardStep {
     StepHeader {
         symbol: "wand.and.stars"
         symbolColor: Theme.purple
-        symbolSize: 44
-        spacing: 6
         title: "Configure Tetherfold"
         subtitle: "Tetherfold intelligently links and organizes your files\nwithout moving them."
     }
@@ -34,16 +30,37 @@ WizardStep {
         Layout.maximumWidth: 550
         Layout.fillHeight: true
         Layout.maximumHeight: implicitHeight
-        implicitHeight: card.implicitHeight + 32
+        implicitHeight: card.implicitHeight + 40
         radius: 12
         color: Theme.withAlpha(Theme.gray, 0.1)
         clip: true
 
+        // Where even the shortest list leaves too little room (a short
+        // window, the empty form), the card's contents scroll.
+        Flickable {
+            id: cardScroll
+            objectName: "tetherfoldCardScroll"
+            anchors.fill: parent
+            anchors.margins: 20
+            contentWidth: width
+            contentHeight: card.height
+            interactive: contentHeight > height + 0.5
+            boundsBehavior: Flickable.StopAtBounds
+            ScrollBar.vertical: ScrollBar {
+                parent: cardScroll.parent
+                anchors { top: cardScroll.top; bottom: cardScroll.bottom; left: cardScroll.right; leftMargin: 6 }
+                policy: cardScroll.interactive ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
+            }
+            readonly property FocusFollower follower: FocusFollower { flickable: cardScroll }
+        }
         ColumnLayout {
             id: card
-            anchors.fill: parent
-            anchors.margins: 16
-            spacing: 12
+            parent: cardScroll.contentItem
+            width: cardScroll.width
+            // The list of drives gives up its height first.
+            readonly property real least: implicitHeight - (driveList.visible ? Math.max(0, driveList.Layout.preferredHeight - driveList.Layout.minimumHeight) : 0)
+            height: Math.max(cardScroll.height, least)
+            spacing: 20
 
             RowLayout {
                 Text { text: "Enable Tetherfold Engine"; color: Theme.white; font: Theme.font(Theme.bodySize); Layout.fillWidth: true }
@@ -91,9 +108,10 @@ WizardStep {
                     objectName: "driveList"
                     Layout.fillWidth: true
                     Layout.fillHeight: true
-                    // At least one card shows; more scroll, with the bar in
-                    // sight and the chosen card scrolled to.
-                    Layout.minimumHeight: 76
+                    // Two cards show at least (the card's contents scroll
+                    // for them on a short window); more scroll, with the bar
+                    // in sight and the chosen card scrolled to.
+                    Layout.minimumHeight: Math.min(drives.implicitHeight + 8, 2 * drives.cardHeight + drives.spacing + 8)
                     Layout.preferredHeight: drives.implicitHeight + 8
                     Layout.maximumHeight: drives.implicitHeight + 8
                     ScrollBar.vertical.policy: drives.implicitHeight + 8 > height ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
@@ -120,6 +138,7 @@ WizardStep {
                         id: drives
                         width: parent.width
                         spacing: 8
+                        readonly property real cardHeight: children.length > 0 ? children[0].implicitHeight : 0
                         Repeater {
                             model: vm.availableDrives
                             delegate: DriveSelectionCard {
@@ -153,15 +172,15 @@ WizardStep {
             Rectangle {
                 visible: Settings.tetherfoldEnabled && !vm.isScanning && vm.availableDrives.length === 0
                 Layout.fillWidth: true
-                implicitHeight: empty.implicitHeight + 32
+                implicitHeight: empty.implicitHeight + 40
                 radius: 12
                 color: Theme.withAlpha(Theme.orange, 0.1)
                 ColumnLayout {
                     id: empty
                     anchors.centerIn: parent
                     width: parent.width - 40
-                    spacing: 10
-                    SymbolIcon { Layout.alignment: Qt.AlignHCenter; name: "externaldrive.badge.xmark"; color: Theme.orange; size: 36 }
+                    spacing: 12
+                    SymbolIcon { Layout.alignment: Qt.AlignHCenter; name: "externaldrive.badge.xmark"; color: Theme.orange; size: 40 }
                     Text { Layout.alignment: Qt.AlignHCenter; text: "No External Drives Found"; color: Theme.white; font: Theme.font(Theme.headlineSize, Font.DemiBold) }
                     Text { Layout.fillWidth: true; text: "Connect an external drive, or choose a folder on this computer."; color: Theme.secondaryText; font: Theme.font(Theme.captionSize); horizontalAlignment: Text.AlignHCenter; wrapMode: Text.WordWrap }
                     AppButton {
@@ -185,17 +204,6 @@ WizardStep {
                 font: Theme.font(Theme.captionSize)
                 onClicked: step.showAdoptionSheet = true
             }
-            Text {
-                objectName: "targetPathText"
-                // A chosen folder has no card to show it.
-                visible: Settings.tetherfoldEnabled && Settings.tetherfoldTarget !== "" && !vm.targetIsListedDrive
-                Layout.fillWidth: true
-                textFormat: Text.PlainText
-                text: "Target: " + Settings.tetherfoldTarget
-                color: Theme.secondaryText
-                font: Theme.font(Theme.captionSize)
-                elide: Text.ElideMiddle
-            }
         }
     }
 
@@ -203,6 +211,7 @@ WizardStep {
     StepNavigation {
         takeFocus: true
         forwardEnabled: vm.nextEnabled
+        fadeWhenDisabled: true
         onForward: step.nextAction()
         onBack: step.backAction()
     }

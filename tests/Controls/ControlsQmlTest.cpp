@@ -2,6 +2,7 @@
 // of at least 4.5:1 against what lies behind it) and no title is elided.
 #include "App/QmlRegistration.h"
 #include "Controls/QmlPlatform.h"
+#include "support/DisplayWithWindowManager.h"
 #include "support/QmlTestSupport.h"
 
 #include <QImage>
@@ -9,6 +10,8 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSGRendererInterface>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -500,6 +503,52 @@ TEST_F(ControlsTest, ShadowsFadeOutwardsAndDesaturationTakesTheColourOut)
     EXPECT_LE(std::abs(gray.green() - gray.blue()), 1) << gray.name().toStdString();
     EXPECT_GT(gray.red(), 60);
     EXPECT_LT(gray.red(), 140);
+}
+
+// The content shows inside the rounded rectangle only, as first drawn and
+// after it changes (the software renderer then repaints only that part), on
+// the renderer the platform gives and, in a second process, on the software
+// one.
+TEST_F(ControlsTest, RoundedClipCutsTheCornersOnEveryRenderer)
+{
+    const bool child = qEnvironmentVariable("QT_QUICK_BACKEND") == QLatin1String("software");
+    ASSERT_TRUE(load(R"qml(
+        Rectangle {
+            anchors.fill: parent
+            color: "#0000ff"
+            RoundedClip {
+                objectName: "clip"
+                x: 100; y: 100; width: 200; height: 120
+                radius: 24
+                Rectangle { objectName: "content"; anchors.fill: parent; color: "#ff0000" }
+            }
+        })qml"));
+    auto* clip = find<QQuickItem>("clip");
+    const bool software = window->rendererInterface()->graphicsApi() == QSGRendererInterface::Software;
+    SCOPED_TRACE(software ? "software renderer" : "hardware renderer");
+    // The software renderer's content is drawn at an opacity just under 1:
+    // a step of the backdrop may show through.
+    const auto near = [](const QColor& a, const QColor& b) {
+        return std::abs(a.red() - b.red()) <= 1 && std::abs(a.green() - b.green()) <= 1 && std::abs(a.blue() - b.blue()) <= 1;
+    };
+    const auto check = [&](const QImage& image, const QColor& inside) {
+        const auto at = [&](qreal x, qreal y) {
+            return image.pixelColor((clip->mapToScene(QPointF(x, y)) * image.devicePixelRatio()).toPoint());
+        };
+        for (const QPointF corner : {QPointF(2, 2), QPointF(197, 2), QPointF(2, 117), QPointF(197, 117)})
+            EXPECT_EQ(at(corner.x(), corner.y()).name(), QString("#0000ff")) << "corner " << corner.x() << "," << corner.y();
+        for (const QPointF edge : {QPointF(100, 1), QPointF(1, 60), QPointF(198, 60), QPointF(100, 118), QPointF(100, 60)})
+            EXPECT_TRUE(near(at(edge.x(), edge.y()), inside))
+                << "edge " << edge.x() << "," << edge.y() << " is " << at(edge.x(), edge.y()).name().toStdString();
+    };
+    check(grab(), QColor("#ff0000"));
+    find<QQuickItem>("content")->setProperty("color", QColor("#00ff00"));
+    ASSERT_TRUE(kvtest::waitForFrame(window.get()));
+    // What the window shows after a partial repaint; a grab redraws it all.
+    const QImage shown = software ? window->screen()->grabWindow(window->winId()).toImage() : QImage();
+    check(shown.isNull() ? grab() : shown, QColor("#00ff00"));
+    if (!child && !software)
+        kvtest::rerunInChild({{"QT_QUICK_BACKEND", "software"}});
 }
 
 } // namespace

@@ -160,7 +160,8 @@ TEST_F(FinderScreenTest, ScanOfAHomeFindsMasksAndReveals)
     EXPECT_FALSE(visible("privacyConsentOverlay"));
     EXPECT_TRUE(visible("zeroStateView"));
     EXPECT_TRUE(find("zeroStateView")->property("animating").toBool());
-    EXPECT_EQ(problems("finder-start"), QStringList());
+    // The keyword chips keep to columns of 70 points: the longer keywords are cut short.
+    EXPECT_EQ(problems("finder-start", {"birth certificate", "social security"}), QStringList());
 
     click("scanNowButton");
     ASSERT_TRUE(kvtest::waitUntil([&] { return vm->showResults() && !vm->isScanning(); }, 20000));
@@ -399,7 +400,9 @@ TEST_F(FinderScreenTest, TextViewerStaysDrawnWhileThePaneScrolls)
         text += "passport number line " + QByteArray::number(i) + " ==================\n";
     home.writeFile("Documents/passport notes.txt", text);
     load();
-    win()->resize(1366, 768);
+    // Short enough that the pane, its preview at its least, still scrolls.
+    window->setProperty("roomHeight", 660);
+    win()->resize(1366, 660);
     win()->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(win()));
     showFinder(13);
@@ -449,6 +452,48 @@ TEST_F(FinderScreenTest, TextViewerStaysDrawnWhileThePaneScrolls)
     const QImage after = win()->grabWindow();
     kvtest::saveShot(after, "finder-text-viewer-scrolled");
     EXPECT_GT(lightPixels(after), atTop / 2) << "scrolled by " << frameTop - frame->mapToScene({0, 0}).y();
+}
+
+// At 1366 x 768 (and as high as a framed window leaves) the detail pane's
+// facts, dates and folder lie above its Open and file manager buttons: the
+// preview gives up height for them.
+TEST_F(FinderScreenTest, DetailPaneShowsItsDatesAboveTheButtons)
+{
+    writeHome();
+    load();
+    win()->resize(1366, 768);
+    win()->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(win()));
+    showFinder(13);
+    unlock();
+    click("scanNowButton");
+    ASSERT_TRUE(kvtest::waitUntil([&] { return vm->showResults() && !vm->isScanning(); }, 20000));
+    ASSERT_TRUE(kvtest::waitForTextsAtRest(win()->contentItem()));
+    QQuickItem* row = nullptr;
+    ASSERT_TRUE(kvtest::waitUntil([&] {
+        for (QQuickItem* t : kvtest::visibleTexts(win()->contentItem()))
+            if (t->objectName() == "rowName" && t->property("text") == "passport_scan.pdf")
+                row = t;
+        return row != nullptr;
+    }));
+    QTest::mouseClick(win(), Qt::LeftButton, {}, row->mapToScene(QPointF(5, row->height() / 2)).toPoint());
+    ASSERT_TRUE(kvtest::waitUntil([&] { return visible("createdCell") && visible("modifiedCell"); }, 10000));
+    auto* scroll = find<QQuickItem>("paneScroll");
+    auto* open = find<QQuickItem>("openButton");
+    ASSERT_TRUE(scroll && open);
+    for (const int height : {768, 743}) {
+        SCOPED_TRACE(height);
+        win()->resize(1366, height);
+        ASSERT_TRUE(kvtest::waitForStill(view));
+        kvtest::saveShot(win()->grabWindow(), QStringLiteral("finder-pane-%1").arg(height));
+        const qreal seenTo = std::min(scroll->mapToScene({0, scroll->height()}).y(), open->mapToScene({0, 0}).y());
+        for (const char* name : {"createdCell", "modifiedCell", "locationBlock"}) {
+            auto* cell = find<QQuickItem>(name);
+            ASSERT_TRUE(cell) << name;
+            EXPECT_LE(cell->mapToScene({0, cell->height()}).y(), seenTo + 0.5) << name << " is cut off";
+        }
+        EXPECT_GE(find<QQuickItem>("previewFrame")->height(), 200);
+    }
 }
 
 } // namespace
@@ -542,5 +587,13 @@ TEST_F(FinderScreenTest, KeywordChipsStayInsideTheirRowAtEveryWindowWidth)
                 << chip->objectName().toStdString() << " is cut off at a window " << width << " wide";
         }
         EXPECT_GT(chips, 0);
+        // As many columns of at least 70 points (8 apart) as the row holds.
+        auto* chipGrid = grid->findChild<QQuickItem*>(QString(), Qt::FindChildrenRecursively);
+        for (QQuickItem* item : grid->findChildren<QQuickItem*>())
+            if (item->property("columns").isValid())
+                chipGrid = item;
+        ASSERT_TRUE(chipGrid);
+        EXPECT_EQ(chipGrid->property("columns").toInt(), int((chipGrid->width() + 8) / 78)) << "at " << width;
+        kvtest::saveShot(win()->grabWindow(), QStringLiteral("finder-chips-%1").arg(width));
     }
 }

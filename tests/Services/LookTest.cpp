@@ -98,6 +98,43 @@ TEST(SymbolIcons, OpenAndClosedStatesDrawDifferentPictures)
             << closed << " / " << open;
 }
 
+// How much of the square a symbol covers, in whole pixels.
+double coverage(const QImage& img)
+{
+    double sum = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            sum += qAlpha(img.pixel(x, y)) / 255.0;
+    return sum;
+}
+
+// Symbols the theme has only in part are composed whole: a mark on or in
+// its base, a filled and an outlined form told apart.
+TEST(SymbolIcons, ComposedSymbolsAreDrawnWhole)
+{
+    if (kv::SymbolIcons::resolvedFileFor("trash").isEmpty())
+        GTEST_SKIP() << "icon theme not installed";
+    const auto draw = [](const char* name) { return kv::SymbolIcons::render(name, Qt::white, 32); };
+    // The mark changes the base's picture.
+    const std::pair<const char*, const char*> marked[] = {
+        {"checkmark.shield.fill", "shield.fill"},
+        {"plus.circle.fill", "plus"},
+        {"questionmark.folder", "folder"},
+        {"hand.draw.fill", "hand.raised.fill"},
+    };
+    for (const auto& [symbol, base] : marked)
+        EXPECT_NE(draw(symbol), draw(base)) << symbol << " draws as " << base;
+    // A check cut out of a filled shield leaves less ink; a plus on a
+    // filled disc, and a question mark inside a folder, more.
+    EXPECT_LT(coverage(draw("checkmark.shield.fill")), coverage(draw("shield.fill")) - 20);
+    EXPECT_GT(coverage(draw("plus.circle.fill")), coverage(draw("plus")) + 100);
+    EXPECT_GT(coverage(draw("questionmark.folder")), coverage(draw("folder")) + 10);
+    // A filled form covers far more than its outline.
+    const std::pair<const char*, const char*> filled[] = {{"doc.fill", "doc"}, {"trash.fill", "trash"}};
+    for (const auto& [solid, outline] : filled)
+        EXPECT_GT(coverage(draw(solid)), 1.4 * coverage(draw(outline))) << solid << " / " << outline;
+}
+
 TEST(SymbolIcons, TintedInTheRequestedColour)
 {
     if (kv::SymbolIcons::resolvedFileFor("trash").isEmpty())

@@ -247,6 +247,10 @@ TEST_F(SettingsScreens, EveryWizardStepReadsWhole)
 {
     for (int s = 0; s <= 9; ++s) {
         UserDefaults::standard().setValue("wizardCurrentStep", s);
+        // The link-target step draws a disabled "Next" whole at half
+        // opacity, an inactive control: with a folder chosen it is enabled.
+        if (s == 4)
+            UserDefaults::standard().setValue("tetherfoldTarget", home.path());
         load(false);
         auto* item = qobject_cast<QQuickItem*>(stepView());
         ASSERT_TRUE(item) << s;
@@ -272,7 +276,9 @@ TEST_F(SettingsScreens, EveryWizardStepReadsWhole)
         ASSERT_TRUE(kvtest::waitForStill(item)) << "step " << s;
         const QImage shot = quickWindow()->grabWindow();
         kvtest::saveShot(shot, QStringLiteral("wizard-step%1").arg(s));
-        EXPECT_EQ(kvtest::unreadableTexts(item, shot), QStringList()) << "step " << s;
+        // The link-target card scrolls its contents on a window this short:
+        // what it holds below its edge is looked at where it is in view.
+        EXPECT_EQ(kvtest::unreadableTexts(item, shot, {}, 4.5, s == 4), QStringList()) << "step " << s;
         window.reset();
     }
 }
