@@ -231,6 +231,29 @@ TEST_F(KeyboardTest, EveryShownButtonTakesFocusAndHasAName)
     QAccessible::setActive(false);
 }
 
+// Search fields have names of their own for screen readers, not only a
+// description from their placeholder.
+TEST_F(KeyboardTest, SearchFieldsHaveNames)
+{
+    QAccessible::setActive(true);
+    open();
+    struct Case { int tab; const char* name; const char* expected; };
+    const Case cases[] = {
+        {5, "searchField", "Search links"},
+        {7, "searchField", "Search apps"},
+        {13, "finderSearchField", "Search filenames or content"},
+    };
+    for (const Case& c : cases) {
+        showTab(c.tab);
+        QQuickItem* item = nullptr;
+        ASSERT_TRUE(kvtest::waitUntil([&] { return (item = find<QQuickItem>(c.name)) != nullptr; })) << c.name;
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(item);
+        ASSERT_TRUE(a) << c.name;
+        EXPECT_EQ(a->text(QAccessible::Name), c.expected) << "tab " << c.tab;
+    }
+    QAccessible::setActive(false);
+}
+
 // Where the screen has less room than the content needs, the window takes
 // the room there is and the shown screen scrolls in its own area while the
 // sidebar keeps the window's height (its rows scroll on their own); the
