@@ -96,6 +96,7 @@ AbstractButton {
         Text {
             anchors.horizontalCenter: parent.horizontalCenter
             width: Math.min(implicitWidth, cell.width)
+            textFormat: Text.PlainText
             text: cell.hand ? cell.hand.name : ""
             color: cell.isSelected ? Theme.blue : Theme.secondaryText
             font: Theme.font(Theme.caption2Size)

@@ -70,7 +70,6 @@ Item {
                 color: overlay.viewer === "text" ? Theme.windowBackground
                      : overlay.viewer === "card" ? Theme.windowBackground : "transparent"
 
-                TapHandler { acceptedButtons: Qt.RightButton; onTapped: viewerMenu.popup() }
                 DragHandler { id: dragHandler; target: null }
                 Drag.active: dragHandler.active
                 Drag.dragType: Drag.Automatic
@@ -99,6 +98,7 @@ Item {
                         Layout.maximumWidth: 300
                         horizontalAlignment: Text.AlignHCenter
                         wrapMode: Text.Wrap
+                        textFormat: Text.PlainText
                         text: PreviewRules.fileName(overlay.url)
                         color: Theme.white
                         font: Theme.font(Theme.title3Size, Font.Bold)
@@ -106,6 +106,7 @@ Item {
                     Text {
                         Layout.alignment: Qt.AlignHCenter
                         Layout.maximumWidth: 300
+                        textFormat: Text.PlainText
                         text: PreviewRules.containingFolder(overlay.url)
                         color: Theme.secondaryText
                         font: Theme.font(Theme.captionSize)
@@ -114,8 +115,20 @@ Item {
                     }
                 }
 
+                // Above the viewer: the text view takes every press itself and
+                // would otherwise keep the right button from the menu.
+                Item {
+                    anchors.fill: parent
+                    TapHandler {
+                        acceptedButtons: Qt.RightButton
+                        gesturePolicy: TapHandler.WithinBounds
+                        onTapped: viewerMenu.popup()
+                    }
+                }
+
                 AppMenu {
                     id: viewerMenu
+                    objectName: "viewerMenu"
                     AppMenuItem { text: "Share..."; enabled: PreviewActions.canShare; onTriggered: PreviewActions.share(overlay.path) }
                     AppMenuItem {
                         text: "Email"
@@ -162,6 +175,7 @@ Item {
                         SymbolIcon { Layout.alignment: Qt.AlignHCenter; name: barButton.symbol; size: Theme.title2Size }
                         Text {
                             Layout.alignment: Qt.AlignHCenter
+                            textFormat: Text.PlainText
                             text: barButton.text
                             color: Theme.white
                             font: Theme.font(Theme.caption2Size)
@@ -181,6 +195,7 @@ Item {
                         SymbolIcon { Layout.alignment: Qt.AlignHCenter; name: navButton.symbol; size: Theme.title3Size }
                         Text {
                             Layout.alignment: Qt.AlignHCenter
+                            textFormat: Text.PlainText
                             text: navButton.text
                             color: Theme.white
                             font: Theme.font(Theme.caption2Size)

@@ -54,6 +54,7 @@ AppSheet {
                 objectName: "renameError"
                 visible: model.error !== ""
                 Layout.fillWidth: true
+                textFormat: Text.PlainText
                 text: model.error
                 color: Theme.red
                 font: Theme.font(Theme.captionSize)
@@ -61,6 +62,7 @@ AppSheet {
             }
             Text {
                 Layout.fillWidth: true
+                textFormat: Text.PlainText
                 text: model.filePath
                 color: Theme.gray
                 font: Theme.font(Theme.captionSize)
