@@ -44,6 +44,7 @@ ScrollView {
                     Item { Layout.fillWidth: true }
                     SymbolButton {
                         objectName: "copyHex_" + swatch.hex
+                        accessibleName: "Copy " + swatch.name + " " + swatch.hex
                         symbol: swatch.showCopyFeedback ? "checkmark" : "doc.on.doc"
                         tint: swatch.showCopyFeedback ? Theme.green : Theme.secondaryText
                         size: 10

@@ -77,8 +77,8 @@ Pane {
                         height: 400
                         radius: 12
                         color: Qt.rgba(0.15, 0.15, 0.15, 1)
-                        border.width: 2
-                        border.color: Theme.secondaryText
+                        // 5 points drawn, 5 points gap, inside the rounded shape.
+                        DashedFrame { anchors.fill: parent }
                     }
                     JoystickSimulatorView {
                         anchors.horizontalCenter: parent.horizontalCenter
@@ -240,15 +240,24 @@ Pane {
                         objectName: "handNameField"
                         Layout.fillWidth: true
                         placeholderText: "Hand Name"
+                        Accessible.name: "Hand Name"
                         text: hc.handName
                         onTextEdited: hc.handName = text
                     }
                 }
                 Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: Theme.withAlpha(Theme.white, 0.08) }
-                ColumnLayout {
+                FocusScrollView {
+                    id: adjustmentsScroll
+                    objectName: "adjustmentsScroll"
                     Layout.fillWidth: true
+                    Layout.fillHeight: true
+                    contentWidth: availableWidth
                     enabled: !hc.testMovement
                     opacity: hc.testMovement ? 0.5 : 1
+                    // Indicators on show while the adjustments overflow.
+                    ScrollBar.vertical.policy: contentHeight > availableHeight + 0.5 ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
+                ColumnLayout {
+                    width: adjustmentsScroll.availableWidth
                     spacing: 15
                     Text { text: "Adjustments"; color: Theme.secondaryText; font: Theme.font(Theme.subheadlineSize) }
                     Repeater {
@@ -288,7 +297,7 @@ Pane {
                         onToggled: hc.mirror = checked
                     }
                 }
-                Item { Layout.fillHeight: true }
+                }
                 Text {
                     objectName: "handCreatorError"
                     visible: hc.errorMessage !== ""

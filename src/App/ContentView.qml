@@ -37,6 +37,15 @@ Item {
         objectName: "setupGate"
         anchors.fill: parent
         sourceComponent: Settings.hasCompletedSetup ? mainInterface : wizard
+        // The wizard's last button leads to the first screen: it takes the
+        // keyboard there.
+        property bool wizardShown: false
+        onLoaded: {
+            if (!Settings.hasCompletedSetup)
+                wizardShown = true
+            else if (wizardShown)
+                Qt.callLater(root.focusScreenSoon)
+        }
     }
 
     // The screens are laid out for at least 1030 × 720 points, or for the
@@ -161,6 +170,30 @@ Item {
             }
         }
         return false
+    }
+    // The same for a screen that may have no control yet (its analysis
+    // still runs): its first control takes the focus once there is one,
+    // unless the focus has moved on or another screen is shown by then.
+    function focusScreenSoon() {
+        screenFocus.stop()
+        if (focusScreen())
+            return
+        screenFocus.screen = root.shownScreen
+        screenFocus.from = root.Window.activeFocusItem
+        screenFocus.interval = 100
+        screenFocus.start()
+    }
+    Timer {
+        id: screenFocus
+        property Item screen: null
+        property Item from: null
+        repeat: true
+        onTriggered: {
+            if (root.shownScreen !== screen || root.Window.activeFocusItem !== from || root.focusScreen())
+                stop()
+            else
+                interval = Math.min(2000, interval * 2)
+        }
     }
 
     // Ctrl+F: the shown screen's search or filter field, where it has one.

@@ -86,7 +86,7 @@ Rectangle {
     // next Tab goes on inside the screen instead of through the sidebar.
     function enter(tab) {
         choose(tab)
-        Qt.callLater(() => sidebar.navigator.focusScreen())
+        Qt.callLater(() => sidebar.navigator.focusScreenSoon())
     }
     function moveSelection(step) {
         const next = model.tabAfterStep(sidebar.navigator.selectedTab, step)

@@ -96,6 +96,7 @@ Item {
                                 objectName: "searchField"
                                 Layout.fillWidth: true
                                 placeholderText: "Search apps..."
+                                Accessible.name: "Search apps"
                                 placeholderTextColor: Theme.gray
                                 color: Theme.white
                                 font: Theme.font(Theme.bodySize)

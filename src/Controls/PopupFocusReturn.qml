@@ -27,6 +27,19 @@ QtObject {
         return false
     }
 
+    // Whether the focus, as the popup left it, lies on nothing or on an item
+    // that holds `before` (the window's root, or a list whose row's button
+    // opened the popup and which took the focus back from it).
+    function fellAbove(focused, before) {
+        if (focused === null)
+            return true
+        for (let p = before.parent; p; p = p.parent) {
+            if (p === focused)
+                return true
+        }
+        return false
+    }
+
     readonly property Connections watcher: Connections {
         target: keeper.popup
         function onAboutToShow() {
@@ -45,7 +58,7 @@ QtObject {
             const before = keeper.focusBefore
             keeper.focusBefore = null
             const w = before ? before.Window.window : null
-            if (w && before.visible && (w.activeFocusItem === null || w.activeFocusItem === w.contentItem))
+            if (w && before.visible && keeper.fellAbove(w.activeFocusItem, before))
                 before.forceActiveFocus(Qt.PopupFocusReason)
         }
     }

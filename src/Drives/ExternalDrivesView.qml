@@ -80,7 +80,7 @@ Item {
             }
         }
 
-        ScrollView {
+        FocusScrollView {
             objectName: "drivesList"
             Layout.fillWidth: true
             Layout.fillHeight: true

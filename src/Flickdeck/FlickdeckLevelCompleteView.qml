@@ -161,11 +161,16 @@ Item {
             AbstractButton {
                 id: doneButton
                 objectName: "victoryDoneButton"
+                focusPolicy: Qt.TabFocus
                 Keys.onReturnPressed: clicked()
                 Keys.onEnterPressed: clicked()
+                Accessible.role: Accessible.Button
+                Accessible.name: "Done"
+                Accessible.onPressAction: clicked()
+                FocusRing { radius: 10 }
                 implicitWidth: doneRow.implicitWidth + 48
                 implicitHeight: doneRow.implicitHeight + 24
-                background: Rectangle { radius: 10; color: Theme.white; border.width: doneButton.visualFocus ? 2 : 0; border.color: Theme.calmBlue }
+                background: Rectangle { radius: 10; color: Theme.white }
                 contentItem: Item {}
                 RowLayout {
                     id: doneRow
@@ -178,11 +183,16 @@ Item {
             AbstractButton {
                 id: scanMoreButton
                 objectName: "victoryScanMoreButton"
+                focusPolicy: Qt.TabFocus
                 Keys.onReturnPressed: clicked()
                 Keys.onEnterPressed: clicked()
+                Accessible.role: Accessible.Button
+                Accessible.name: "Scan More"
+                Accessible.onPressAction: clicked()
+                FocusRing { radius: 10 }
                 implicitWidth: moreText.implicitWidth + 48
                 implicitHeight: moreText.implicitHeight + 24
-                background: Rectangle { radius: 10; color: Theme.withAlpha(Theme.white, 0.2); border.width: scanMoreButton.visualFocus ? 2 : 0; border.color: Theme.white }
+                background: Rectangle { radius: 10; color: Theme.withAlpha(Theme.white, 0.2) }
                 contentItem: Item {}
                 Text { id: moreText; anchors.centerIn: parent; text: "Scan More"; color: Theme.white; font: Theme.font(Theme.headlineSize, Font.DemiBold) }
                 onClicked: victory.dismissRequested()

@@ -26,6 +26,17 @@ Item {
 
     readonly property bool joystickMode: Settings.enableViralJoystick
 
+    // The first control of what shows, as Tab would reach it.
+    function focusFirst() {
+        const first = content.nextItemInFocusChain(true)
+        for (let p = first ? first.parent : null; p; p = p.parent) {
+            if (p === content) {
+                first.forceActiveFocus(Qt.TabFocusReason)
+                return
+            }
+        }
+    }
+
     // Scanning.
     ColumnLayout {
         objectName: "scanningState"

@@ -66,10 +66,15 @@ Rectangle {
             QuickLookPreview.showFile(view.service.topCard.path)
     }
     function closeLevelComplete() {
+        const keysOnCard = victoryLoader.activeFocus
         view.showingLevelComplete = false
         if (view.dismissAction)
             view.dismissAction()
         view.service.reset()
+        // The card's buttons go with it: the keyboard goes on in what the
+        // screen shows now, not after the last control of the screen.
+        if (keysOnCard && !view.dismissAction)
+            mainContent.focusFirst()
     }
     function demoScan() { view.service.scanFolder("/Users/demo", true, false) }
     // The kit hides the window's own capture button while the game is shown.
@@ -157,6 +162,7 @@ Rectangle {
             }
         }
         FlickdeckMainContent {
+            id: mainContent
             Layout.fillWidth: true
             Layout.fillHeight: true
             service: view.service

@@ -30,14 +30,17 @@ ColumnLayout {
         Layout.fillWidth: true
         Layout.topMargin: 8
         Layout.bottomMargin: 8
-        columns: Math.max(1, Math.floor((section.width + 12) / (80 + 12)))
+        // Adaptive columns: as many cells of at least 70 points as fit,
+        // each sharing the room up to 90, so a name gets the cell's width.
+        columns: Math.max(1, Math.floor((section.width + 12) / (70 + 12)))
+        readonly property real cellWidth: Math.min(90, (section.width - (columns - 1) * 12) / columns)
         rowSpacing: 12
         columnSpacing: 12
         Repeater {
             model: HandPackService.installedHands
             HandThumbnail {
                 required property var modelData
-                Layout.preferredWidth: 80
+                Layout.preferredWidth: parent.cellWidth
                 Layout.alignment: Qt.AlignHCenter | Qt.AlignTop
                 hand: modelData
                 isSelected: Settings.selectedHandId === modelData.id
@@ -56,8 +59,9 @@ ColumnLayout {
             color: Theme.white
             font: Theme.font(Theme.bodySize)
         }
-        Switch {
+        AppSwitch {
             objectName: "leftHandModeSwitch"
+            Accessible.name: "Left Hand Mode"
             checked: Settings.joystickLeftHand
             onToggled: Settings.joystickLeftHand = checked
         }

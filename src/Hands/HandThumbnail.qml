@@ -20,7 +20,16 @@ AbstractButton {
     implicitWidth: column.implicitWidth
     implicitHeight: column.implicitHeight
     hoverEnabled: true
+    focusPolicy: Qt.TabFocus
     onClicked: selectRequested()
+    Keys.onReturnPressed: clicked()
+    Keys.onEnterPressed: clicked()
+    Accessible.role: Accessible.RadioButton
+    Accessible.name: hand ? hand.name : ""
+    Accessible.checkable: true
+    Accessible.checked: isSelected
+    Accessible.onPressAction: clicked()
+    FocusRing { radius: 8 }
 
     contentItem: Column {
         id: column
@@ -86,7 +95,7 @@ AbstractButton {
         }
         Text {
             anchors.horizontalCenter: parent.horizontalCenter
-            width: Math.min(implicitWidth, 90)
+            width: Math.min(implicitWidth, cell.width)
             textFormat: Text.PlainText
             text: cell.hand ? cell.hand.name : ""
             color: cell.isSelected ? Theme.blue : Theme.secondaryText

@@ -108,12 +108,16 @@ Item {
                         }
                         Rectangle { implicitWidth: 1; implicitHeight: 12; color: Theme.withAlpha(Theme.white, 0.1) }
                         Flickable {
+                            id: driveScroller
+                            objectName: "driveChipScroller"
                             Layout.preferredWidth: Math.min(400, driveRow.implicitWidth)
                             Layout.preferredHeight: driveRow.implicitHeight
                             contentWidth: driveRow.implicitWidth
                             flickableDirection: Flickable.HorizontalFlick
                             boundsBehavior: Flickable.StopAtBounds
                             clip: true
+                            // A chip reached by Tab scrolls into sight.
+                            readonly property FocusFollower follower: FocusFollower { flickable: driveScroller; margin: 0 }
                             Row {
                                 id: driveRow
                                 spacing: 8

@@ -30,6 +30,7 @@ Rectangle {
             Layout.preferredWidth: capsule.fieldWidth
             Layout.minimumWidth: 40
             placeholderText: "Search filenames or content..."
+            Accessible.name: "Search filenames or content"
             placeholderTextColor: Theme.secondaryText
             color: Theme.white
             font: Theme.font(Theme.bodySize)

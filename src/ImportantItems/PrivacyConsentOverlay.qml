@@ -194,6 +194,7 @@ Rectangle {
                 Layout.fillWidth: true
                 echoMode: TextInput.Password
                 placeholderText: "Password"
+                Accessible.name: "Password"
                 placeholderTextColor: Theme.gray
                 color: Theme.white
                 font: Theme.font(Theme.bodySize)

@@ -84,6 +84,7 @@ Item {
                                 objectName: "searchField"
                                 Layout.fillWidth: true
                                 placeholderText: "Search (e.g. 'Project', '-Old')..."
+                                Accessible.name: "Search links"
                                 placeholderTextColor: Theme.gray
                                 color: Theme.white
                                 font: Theme.font(Theme.bodySize)

@@ -40,6 +40,7 @@ AppSheet {
                 objectName: "baseFolderField"
                 Layout.fillWidth: true
                 placeholderText: "Folder name"
+                Accessible.name: "Folder name"
                 text: LinkService.baseFolderName
                 onTextEdited: LinkService.baseFolderName = text
                 FocusRing { radius: 6; whileTyping: true }

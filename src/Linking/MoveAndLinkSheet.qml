@@ -273,6 +273,7 @@ AppSheet {
                     objectName: "pathField"
                     Layout.fillWidth: true
                     placeholderText: "Path"
+                    Accessible.name: "Path"
                     text: vm.customPathText
                     onTextEdited: vm.customPathText = text
                     // Return starts the move as the main button does; with

@@ -8,6 +8,9 @@ import Kestrelvault
 // button or the lock of a protected entry.
 Rectangle {
     id: row
+    objectName: "processRow"
+    Accessible.role: Accessible.ListItem
+    Accessible.name: process.name || ""
     property var process: ({})
     // The row the keyboard framed in a focused list.
     property bool keyboardCurrent: false

@@ -73,7 +73,8 @@ Rectangle {
         Keys.onReturnPressed: clicked()
         Keys.onEnterPressed: clicked()
         Accessible.role: Accessible.Button
-        Accessible.name: text
+        // Each card has these four: the name says whose they are.
+        Accessible.name: text + " " + card.groupName
         Accessible.description: tip
         Accessible.onPressAction: clicked()
         FocusRing { radius: height / 2 }

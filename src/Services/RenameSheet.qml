@@ -23,6 +23,13 @@ AppSheet {
 
     background: Rectangle { color: Theme.controlBackground; radius: 12; border.color: Theme.withAlpha(Theme.white, 0.1) }
 
+    // Every opening starts afresh, in the field, whatever held the focus
+    // when the sheet last closed.
+    onAboutToShow: {
+        model.restart()
+        field.focus = true
+    }
+
     contentItem: ColumnLayout {
         spacing: 20
         RowLayout {
@@ -36,6 +43,8 @@ AppSheet {
                 objectName: "renameField"
                 Layout.fillWidth: true
                 placeholderText: "Filename"
+                Accessible.name: "Filename"
+                FocusRing { radius: 4; whileTyping: true }
                 text: model.newName
                 focus: true
                 onTextEdited: model.newName = text
@@ -61,16 +70,17 @@ AppSheet {
             }
         }
         RowLayout {
-            Button {
+            AppButton {
+                objectName: "renameCancelButton"
                 text: "Cancel"
                 onClicked: sheet.close()
                 Shortcut { sequence: "Ctrl+Escape"; enabled: sheet.visible; onActivated: sheet.close() }
             }
             Item { Layout.fillWidth: true }
-            Button {
+            AppButton {
                 objectName: "renameButton"
+                style: "prominent"
                 text: "Rename"
-                highlighted: true
                 enabled: model.canRename
                 onClicked: model.performRename()
             }

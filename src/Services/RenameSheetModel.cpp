@@ -35,6 +35,12 @@ void RenameSheetModel::setNewName(const QString& name)
     emit newNameChanged();
 }
 
+void RenameSheetModel::restart()
+{
+    setNewName(currentName());
+    setError(QString());
+}
+
 bool RenameSheetModel::canRename() const { return !m_newName.isEmpty() && m_newName != currentName(); }
 
 void RenameSheetModel::setError(const QString& e)

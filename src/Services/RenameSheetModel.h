@@ -29,6 +29,9 @@ public:
     // The Rename button: a name that differs from the current one, exactly.
     bool canRename() const;
 
+    // A new opening of the sheet: the current name again, no message.
+    Q_INVOKABLE void restart();
+
     // Renames; true and `renamed(newPath)` on success. An empty name does
     // nothing; a name with "/" or ":" or a refused move sets `error`.
     Q_INVOKABLE bool performRename();

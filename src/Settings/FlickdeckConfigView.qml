@@ -33,7 +33,7 @@ WizardStep {
         Text { Layout.alignment: Qt.AlignHCenter; textFormat: Text.PlainText; text: dir.label; color: Theme.white; font: Theme.font(Theme.captionSize, Font.Bold) }
         AppPicker {
             objectName: dir.up ? "swipeUpPicker" : "swipeDownPicker"
-            Layout.preferredWidth: 180
+            Layout.preferredWidth: 160
             textRole: "label"
             model: dir.options
             currentIndex: dir.options ? dir.options.findIndex(o => o.value === dir.value) : -1

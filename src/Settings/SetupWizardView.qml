@@ -35,7 +35,20 @@ Rectangle {
             focus: true
             sourceComponent: [welcome, persona, legal, permissions, tetherfold, storageMapping,
                               tidyloom, smartRename, flickdeck, complete][wizard.currentStep]
-            onLoaded: item.forceActiveFocus()
+            onLoaded: {
+                item.forceActiveFocus()
+                // A step that names no control of its own to start on
+                // starts on its first one, so the keyboard is never lost.
+                if (item.Window.activeFocusItem !== item)
+                    return
+                const first = item.nextItemInFocusChain(true)
+                for (let p = first ? first.parent : null; p; p = p.parent) {
+                    if (p === item) {
+                        first.forceActiveFocus(Qt.TabFocusReason)
+                        return
+                    }
+                }
+            }
         }
         // Every step asks to move on or back the same way.
         Connections {

@@ -127,6 +127,8 @@ WizardStep {
                         else if (card.y + card.height > view.contentY + height)
                             view.contentY = card.y + card.height - height
                     }
+                    // A card reached by Tab scrolls into sight too.
+                    readonly property FocusFollower follower: FocusFollower { flickable: driveList.contentItem; margin: 4 }
                     onChosenChanged: Qt.callLater(reveal)
                     onHeightChanged: Qt.callLater(reveal)
                     // The cards are placed after they are made.

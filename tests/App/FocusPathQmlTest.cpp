@@ -12,6 +12,7 @@
 #include "Overview/DiskExplorerViewModel.h"
 #include "Platform/UserDefaults.h"
 #include "Scanners/DuplicateService.h"
+#include "Settings/PermissionsViewModel.h"
 #include "support/QmlTestSupport.h"
 
 #include <QPointer>
@@ -166,7 +167,8 @@ TEST_F(FocusPathTest, ReturnOnASidebarRowFocusesTheScreen)
     open();
     auto* loader = find<QQuickItem>("screenLoader");
     ASSERT_TRUE(loader);
-    for (int tab : {5, 2}) {
+    // Disk Breakdown has no control until its analysis ends.
+    for (int tab : {5, 2, 10}) {
         const QString row = QStringLiteral("sidebarRow_%1").arg(tab);
         ASSERT_TRUE(kvtest::tabTo(win, row, 80)) << tab;
         QTest::keyClick(win, Qt::Key_Return);
@@ -177,6 +179,36 @@ TEST_F(FocusPathTest, ReturnOnASidebarRowFocusesTheScreen)
             << tab << ": focus on " << focusName().toStdString();
         EXPECT_TRUE(kvtest::focusRingShown(win->activeFocusItem())) << focusName().toStdString();
     }
+}
+
+// A wizard step reached with the keyboard has a control with the ring, and
+// so has the first screen once the wizard's last button ends setup.
+TEST_F(FocusPathTest, TheNextWizardStepTakesTheFocus)
+{
+    kv::UserDefaults::standard().setValue("wizardCurrentStep", 3);
+    open(false);
+    auto* access = find("permissionsStep")->findChild<kv::PermissionsViewModel*>();
+    ASSERT_TRUE(access);
+    ASSERT_TRUE(kvtest::waitUntil([&] { return !access->isChecking(); }));
+    access->setChecker([](const QString&) { return kv::AccessProbe::Access::listable; });
+    access->recheckPermission();
+    ASSERT_TRUE(kvtest::waitUntil([&] { return access->hasFullDiskAccess() && !access->isChecking(); }));
+    ASSERT_TRUE(kvtest::tabTo(win, "continueButton", 20));
+    QTest::keyClick(win, Qt::Key_Return);
+    QQuickItem* step = nullptr;
+    ASSERT_TRUE(kvtest::waitUntil([&] { return (step = find<QQuickItem>("tetherfoldStep")) != nullptr; }));
+    ASSERT_TRUE(kvtest::waitUntil([&] { QQuickItem* f = win->activeFocusItem(); return f && f != step && step->isAncestorOf(f); }))
+        << "the focus is on " << focusName().toStdString();
+    EXPECT_TRUE(kvtest::focusRingShown(win->activeFocusItem())) << focusName().toStdString();
+}
+TEST_F(FocusPathTest, TheFirstScreenTakesTheFocusWhenSetupEnds)
+{
+    kv::UserDefaults::standard().setValue("wizardCurrentStep", 9);
+    open(false);
+    ASSERT_TRUE(kvtest::waitUntil([&] { return focusName() == "forwardButton"; })) << focusName().toStdString();
+    QTest::keyClick(win, Qt::Key_Return);
+    ASSERT_TRUE(kvtest::waitUntil([&] { return find("screenLoader") != nullptr; }));
+    expectFocusInTheScreen("Start Using Kestrelvault");
 }
 
 // Space on a folder's box in the wizard's storage mapping ticks it and
@@ -327,6 +359,47 @@ TEST_F(FocusPathTest, ActionsThatTakeTheirControlAwayKeepTheFocusInTheScreen)
     ASSERT_TRUE(kvtest::waitForStill(find<QQuickItem>("screenLoader")));
     EXPECT_EQ(win->activeFocusItem(), row) << focusName().toStdString();
     EXPECT_TRUE(kvtest::focusRingShown(row));
+}
+
+// A celebration's "Done" and an uninstall sheet closed with Escape leave the
+// focus in the screen: "Done" holds it with its ring while shown, and the
+// sheet gives it back to the button that opened it.
+TEST_F(FocusPathTest, TheFocusStaysInTheScreenAfterACelebrationOrASheet)
+{
+    home.writeFile(".local/share/applications/org.example.Notes.desktop",
+                   "[Desktop Entry]\nType=Application\nName=Notes\nExec=notes\n");
+    open();
+    // Every card kept: a verification run.
+    kv::FlickdeckService& deck = kv::FlickdeckService::shared();
+    bool loaded = false;
+    deck.loadManualQueue({home.writeFile("Review/a.jpg", 300'000)}, [&] { loaded = true; });
+    ASSERT_TRUE(kvtest::waitUntil([&] { return loaded; }));
+    showTab(kv::Screen::flickdeck);
+    ASSERT_TRUE(kvtest::tabTo(win, "focusPrompt"));
+    QTest::keyClick(win, Qt::Key_Return);
+    ASSERT_TRUE(kvtest::waitUntil([&] { return !find<QQuickItem>("focusPrompt")->isVisible(); }));
+    QTest::keyClick(win, Qt::Key_Right);
+    ASSERT_TRUE(kvtest::waitUntil([&] { return focusName() == "victoryDoneButton"; })) << focusName().toStdString();
+    EXPECT_TRUE(find<QQuickItem>("victoryTitle")->property("text").toString().startsWith("Verification"));
+    EXPECT_TRUE(kvtest::waitUntil([&] { return kvtest::focusRingShown(win->activeFocusItem()); }));
+    QTest::keyClick(win, Qt::Key_Return);
+    ASSERT_TRUE(kvtest::waitUntil([&] { return find("victoryDoneButton") == nullptr; }));
+    expectFocusInTheScreen("the celebration's Done");
+    QTest::keyClick(win, Qt::Key_Tab);
+    EXPECT_TRUE(shownScreen()->isAncestorOf(win->activeFocusItem())) << "Tab went on to " << focusName().toStdString();
+    deck.reset();   // the service outlives the test
+
+    showTab(kv::Screen::appManager);
+    ASSERT_TRUE(kvtest::waitUntil([&] { auto* b = find<QQuickItem>("uninstallButton"); return b && b->isVisible(); }, 10000));
+    QQuickItem* uninstall = kvtest::tabTo(win, "uninstallButton");
+    ASSERT_TRUE(uninstall);
+    QTest::keyClick(win, Qt::Key_Return);
+    QObject* sheet = find("uninstallSheetPopup");
+    ASSERT_TRUE(opened(sheet));
+    QTest::keyClick(win, Qt::Key_Escape);
+    ASSERT_TRUE(closed(sheet));
+    EXPECT_TRUE(kvtest::waitUntil([&] { return win->activeFocusItem() == uninstall; })) << focusName().toStdString();
+    EXPECT_TRUE(kvtest::focusRingShown(uninstall));
 }
 
 // Once a row's button has had the focus, the list is still a Tab stop both

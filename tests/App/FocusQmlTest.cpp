@@ -1,6 +1,10 @@
 // The window by keyboard alone: the sidebar's pinned Dashboard row and its
 // disk card, the wizard's first button, and the screens that scroll, each
 // reached with Tab, drawn with the focus ring and pressed with Return.
+#include "Drives/ExternalDrivesViewModel.h"
+#include "ImportantItems/FakeAuthenticator.h"
+#include "ImportantItems/ImportantItemsViewModel.h"
+#include "Models/Screens.h"
 #include "Platform/UserDefaults.h"
 #include "support/QmlTestSupport.h"
 
@@ -33,7 +37,8 @@ protected:
         for (QQuickItem* p = item->parentItem(); p; p = p->parentItem())
             if (p->clip())
                 seen &= p->mapRectToScene(QRectF(0, 0, p->width(), p->height()));
-        return r.top() >= seen.top() - 0.5 && r.bottom() <= seen.bottom() + 0.5;
+        return r.top() >= seen.top() - 0.5 && r.bottom() <= seen.bottom() + 0.5 && r.left() >= seen.left() - 0.5
+               && r.right() <= seen.right() + 0.5;
     }
     // Tab through `stops` stops of `w`: every one that lies inside
     // `scroller` must be in sight; the names of those that are not.
@@ -48,7 +53,8 @@ protected:
                 continue;
             ++*inside;
             if (!inSight(f))
-                out << f->objectName() + QStringLiteral(" at y ") + QString::number(f->mapToScene({0, 0}).y());
+                out << f->objectName() + QStringLiteral(" at ") + QString::number(f->mapToScene({0, 0}).x())
+                           + QStringLiteral(", ") + QString::number(f->mapToScene({0, 0}).y());
         }
         return out;
     }
@@ -164,6 +170,62 @@ TEST_F(FocusWindowTest, ScrollingScreensFollowTheFocus)
     EXPECT_TRUE(inSight(last));
     kvtest::saveShot(settings->grabWindow(), "focus-settings-last-switch");
     QTest::keyClick(settings, Qt::Key_Escape);
+}
+
+// The drive lists follow Tab: External Drives' cards in both window sizes,
+// and the finder's drive chips, which scroll sideways before a scan.
+TEST_F(FocusWindowTest, DriveListsFollowTheFocus)
+{
+    open();
+    showTab(kv::Screens::tab(kv::Screen::externalDrives));
+    auto* drives = find<QQuickItem>("externalDrivesView")->findChild<kv::ExternalDrivesViewModel*>();
+    ASSERT_TRUE(drives);
+    drives->setLister([] {
+        QList<kv::DriveInfo> out;
+        for (int i = 1; i <= 6; ++i) {
+            const QString name = QStringLiteral("Drive %1").arg(i);
+            out << kv::DriveInfo{"/media/u/" + name, name, "/media/u/" + name, 64'000'000'000, 8'000'000'000, true, true};
+        }
+        return out;
+    });
+    drives->refreshDrives();
+    ASSERT_TRUE(kvtest::waitUntil([&] { return !drives->isScanning() && drives->driveCount() == 6; }));
+    auto* list = find<QQuickItem>("drivesList");
+    for (const QSize size : {QSize(1366 - 60, 768 - 60), QSize(1280, 654)}) {
+        window->setProperty("roomHeight", size.height());
+        win->resize(size);
+        ASSERT_TRUE(kvtest::waitForStill(win->contentItem()));
+        int inside = 0;
+        EXPECT_EQ(stopsOutOfSight(win, list, 30, &inside), QStringList()) << size.height();
+        EXPECT_EQ(inside, 6) << size.height();
+    }
+
+    // Six drives of long names need more than the chips' 400 points.
+    showTab(kv::Screens::tab(kv::Screen::importantItems));
+    auto* finder = find<QQuickItem>("importantItemsView")->property("viewModel").value<kv::ImportantItemsViewModel*>();
+    ASSERT_TRUE(finder);
+    finder->setDriveSource([] {
+        QList<kv::FinderDrive> out{{"Startup Disk", "/", true, 500'000'000'000}};
+        for (int i = 1; i <= 5; ++i)
+            out << kv::FinderDrive{QStringLiteral("Archive Drive Number %1").arg(i), QStringLiteral("/media/u/a%1").arg(i), false,
+                                   64'000'000'000};
+        return out;
+    });
+    finder->drives()->discoverDrives();
+    finder->setAuthenticator(std::make_shared<kvtest::FakeAuthenticator>());
+    ASSERT_TRUE(kvtest::tabTo(win, "vaultConfirmButton"));
+    QTest::keyClick(win, Qt::Key_Return);
+    ASSERT_TRUE(kvtest::waitUntil([&] { return focusName() == "ownerPasswordField"; }));
+    QTest::keyClick(win, Qt::Key_S);
+    QTest::keyClick(win, Qt::Key_Return);
+    ASSERT_TRUE(kvtest::waitUntil([&] { return !find<QQuickItem>("privacyConsentOverlay")->isVisible(); }));
+    auto* chips = find<QQuickItem>("driveChipScroller");
+    ASSERT_TRUE(chips);
+    ASSERT_TRUE(kvtest::waitForStill(chips));
+    ASSERT_GT(chips->property("contentWidth").toReal(), chips->width() + 100) << "the chips must overflow";
+    int inside = 0;
+    EXPECT_EQ(stopsOutOfSight(win, chips, 40, &inside), QStringList());
+    EXPECT_EQ(inside, 6);
 }
 
 } // namespace

@@ -72,6 +72,38 @@ TEST_F(KeyboardTest, EscapeAndCtrlWCloseSheetsAndTheSettingsWindow)
     }
 }
 
+// The rename sheet opens in its field with the item's name every time, also
+// after Cancel held the focus when it last closed; Rename is a Tab stop once
+// the name differs.
+TEST_F(KeyboardTest, TheRenameSheetOpensInItsFieldEachTime)
+{
+    const QString file = home.writeFile("Big/a.bin", 100);
+    open();
+    showTab(2);
+    QObject* screen = find("bigFileScannerView");
+    QMetaObject::invokeMethod(screen, "startRename", Q_ARG(QVariant, "id"), Q_ARG(QVariant, file));
+    QObject* sheet = find("renameSheet");
+    ASSERT_TRUE(opened(sheet));
+    QTest::keyClick(win, Qt::Key_X);
+    ASSERT_TRUE(kvtest::tabTo(win, "renameCancelButton", 5));
+    QTest::keyClick(win, Qt::Key_Return);
+    ASSERT_TRUE(closed(sheet));
+
+    QMetaObject::invokeMethod(screen, "startRename", Q_ARG(QVariant, "id"), Q_ARG(QVariant, file));
+    ASSERT_TRUE(opened(sheet));
+    EXPECT_EQ(focusName(), "renameField");
+    EXPECT_EQ(find("renameField")->property("text").toString(), "a.bin");
+    EXPECT_TRUE(kvtest::focusRingShown(win->activeFocusItem()));
+    QStringList visited;
+    EXPECT_EQ(kvtest::tabTo(win, "renameButton", 4, &visited), nullptr) << "Rename reached with the name unchanged";
+    ASSERT_TRUE(kvtest::tabTo(win, "renameField", 4));
+    QTest::keyClick(win, Qt::Key_2);
+    EXPECT_EQ(find("renameField")->property("text").toString(), "a.bin2");
+    EXPECT_TRUE(kvtest::tabTo(win, "renameButton", 4, &visited)) << visited.join(", ").toStdString();
+    QTest::keyClick(win, Qt::Key_Escape);
+    EXPECT_TRUE(closed(sheet));
+}
+
 TEST_F(KeyboardTest, TheWizardsRecoverySheetClosesWithEscape)
 {
     kv::UserDefaults::standard().setValue("wizardCurrentStep", 4);
@@ -196,6 +228,29 @@ TEST_F(KeyboardTest, EveryShownButtonTakesFocusAndHasAName)
     }
     problems.removeDuplicates();
     EXPECT_EQ(problems, QStringList());
+    QAccessible::setActive(false);
+}
+
+// Search fields have names of their own for screen readers, not only a
+// description from their placeholder.
+TEST_F(KeyboardTest, SearchFieldsHaveNames)
+{
+    QAccessible::setActive(true);
+    open();
+    struct Case { int tab; const char* name; const char* expected; };
+    const Case cases[] = {
+        {5, "searchField", "Search links"},
+        {7, "searchField", "Search apps"},
+        {13, "finderSearchField", "Search filenames or content"},
+    };
+    for (const Case& c : cases) {
+        showTab(c.tab);
+        QQuickItem* item = nullptr;
+        ASSERT_TRUE(kvtest::waitUntil([&] { return (item = find<QQuickItem>(c.name)) != nullptr; })) << c.name;
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(item);
+        ASSERT_TRUE(a) << c.name;
+        EXPECT_EQ(a->text(QAccessible::Name), c.expected) << "tab " << c.tab;
+    }
     QAccessible::setActive(false);
 }
 

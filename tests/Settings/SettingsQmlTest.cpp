@@ -295,12 +295,12 @@ TEST_F(SettingsScreens, AnInterruptedWizardResumesAtItsStep)
 }
 
 // On a short window the drive list scrolls: the chosen drive is scrolled
-// into sight, wherever it stands in the list.
+// into sight, wherever it stands in the list, and so is each card Tab reaches.
 TEST_F(SettingsScreens, TheChosenDriveIsInSightInAShortWizardWindow)
 {
     UserDefaults::standard().setValue("wizardCurrentStep", 4);
     UserDefaults::standard().setValue("tetherfoldTarget", "/media/u/C");
-    load(false);
+    open(false);
     quickWindow()->resize(1280, 746);
     QObject* target = stepView();
     auto* vm = target->findChild<kv::TetherfoldConfigViewModel*>();
@@ -325,6 +325,17 @@ TEST_F(SettingsScreens, TheChosenDriveIsInSightInAShortWizardWindow)
     const QRectF r = card->mapRectToItem(list, QRectF(0, 0, card->width(), card->height()));
     EXPECT_GE(r.top(), -0.5);
     EXPECT_LE(r.bottom(), list->height() + 0.5);
+
+    // Each card reached by Tab scrolls into sight, the chosen one scrolled away first.
+    auto inSight = [&](QQuickItem* c) {
+        const QRectF box = c->mapRectToItem(list, QRectF(0, 0, c->width(), c->height()));
+        return box.top() >= -0.5 && box.bottom() <= list->height() + 0.5;
+    };
+    for (const char* name : {"A", "B", "C", "A"}) {
+        QQuickItem* focused = kvtest::tabTo(quickWindow(), QStringLiteral("driveCard_") + name, 40);
+        ASSERT_TRUE(focused) << name;
+        EXPECT_TRUE(kvtest::waitUntil([&] { return inSight(focused); })) << name;
+    }
 
     // A card clicked becomes the stored target, and the chosen card.
     click("driveCard_A", target);
