@@ -174,6 +174,17 @@ AppSheet {
                 cacheBuffer: 100000
                 // A row reached by Tab scrolls into sight.
                 readonly property FocusFollower follower: FocusFollower { flickable: driveList; margin: 4 }
+                // The chosen drive is in sight, wherever it stands in the list
+                // (below a run of drives that cannot be written, say).
+                readonly property string chosenPath: vm.selectedDrive
+                function showChosen() {
+                    const at = vm.drives.findIndex(d => d.path === vm.selectedDrive)
+                    if (at >= 0 && height > 0)
+                        positionViewAtIndex(at, ListView.Contain)
+                }
+                onChosenPathChanged: Qt.callLater(showChosen)
+                onCountChanged: Qt.callLater(showChosen)
+                onHeightChanged: Qt.callLater(showChosen)
                 ScrollBar.vertical: ScrollBar {
                     objectName: "driveListScrollBar"
                     policy: driveList.contentHeight > driveList.height + 0.5 ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded

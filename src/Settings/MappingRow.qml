@@ -9,6 +9,7 @@ Rectangle {
     id: row
     required property var candidate
     signal toggled(bool on)
+    readonly property Item box: checkbox
     objectName: "mappingRow_" + candidate.name
     Layout.fillWidth: true
     implicitHeight: content.implicitHeight + 20
@@ -21,6 +22,7 @@ Rectangle {
         anchors.margins: 10
         spacing: 12
         AbstractButton {
+            id: checkbox
             objectName: "mappingCheckbox_" + row.candidate.name
             implicitWidth: 22
             implicitHeight: 22
@@ -31,6 +33,7 @@ Rectangle {
             Keys.onEnterPressed: row.toggled(!row.candidate.isSelected)
             Accessible.role: Accessible.CheckBox
             Accessible.name: row.candidate.name
+            Accessible.checkable: true
             Accessible.checked: row.candidate.isSelected
             contentItem: SymbolIcon {
                 name: row.candidate.isSelected ? "checkmark.square.fill" : "square"
