@@ -92,7 +92,8 @@ Rectangle {
                     // ("PERFORMANCE" in capitals) makes the whole headline
                     // smaller, rather than breaking inside it.
                     wrapMode: TextEdit.WordWrap
-                    readonly property real lineWidth: width - leftPadding - rightPadding
+                    // Measured on the panel, not on the field, whose size follows its font.
+                    readonly property real lineWidth: legendPanel.width - 2 * 28 - leftPadding - rightPadding
                     readonly property real widestWord: {
                         let widest = 0
                         for (const word of text.split(/\s+/))

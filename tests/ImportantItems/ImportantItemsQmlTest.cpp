@@ -258,13 +258,8 @@ TEST_F(FinderScreenTest, DraggingARowStartsItsDragWithoutABindingLoop)
     click("scanNowButton");
     ASSERT_TRUE(kvtest::waitUntil([&] { return vm->showResults() && !vm->isScanning(); }, 20000));
     QQuickItem* row = nullptr;
-    ASSERT_TRUE(kvtest::waitUntil([&] {
-        for (QQuickItem* r : win()->contentItem()->findChildren<QQuickItem*>("importantFileRow"))
-            if (r->isVisible() && r->width() > 0)
-                return (row = r) != nullptr;
-        return false;
-    }));
-    auto* proxy = row->findChild<QQuickItem*>("rowDragProxy");
+    ASSERT_TRUE(kvtest::waitUntil([&] { return (row = find<QQuickItem>("importantFileRow")) != nullptr && row->width() > 0; }));
+    auto* proxy = qobject_cast<QQuickItem*>(kvtest::findByName(row, "rowDragProxy"));
     ASSERT_TRUE(proxy);
     QObject* drag = nullptr;
     for (QObject* c : proxy->children())

@@ -387,9 +387,11 @@ TEST_F(SettingsScreens, TheWizardScrollsOnlyWhenItsPanelDoesNotFit)
     auto* bar = find<QQuickItem>("screenScrollBar", scroller);
     ASSERT_TRUE(bar);
     const auto barOn = [&] { return bar->property("policy").toInt() == 2 /* AlwaysOn */ && bar->isVisible(); };
+    // The window's own bars above the wizard, if any.
+    const int chrome = quickWindow()->height() - int(scroller->height());
     for (const int height : {717, 600}) {
-        quickWindow()->resize(1366, height);
-        ASSERT_TRUE(kvtest::waitUntil([&] { return scroller->height() == height; })) << height;
+        quickWindow()->resize(1366, height + chrome);
+        ASSERT_TRUE(kvtest::waitUntil([&] { return scroller->height() == height; })) << height << " " << scroller->height();
         ASSERT_TRUE(kvtest::waitForFrame(quickWindow()));
         EXPECT_FALSE(barOn()) << "a bar with nothing to scroll at " << height;
         EXPECT_FALSE(scroller->property("interactive").toBool()) << height;
@@ -397,7 +399,7 @@ TEST_F(SettingsScreens, TheWizardScrollsOnlyWhenItsPanelDoesNotFit)
         const QRectF box = panel->mapRectToItem(scroller, QRectF(0, 0, panel->width(), panel->height()));
         EXPECT_TRUE(QRectF(0, 0, scroller->width(), scroller->height()).contains(box)) << "the panel is cut at " << height;
     }
-    quickWindow()->resize(1366, 500);
+    quickWindow()->resize(1366, 500 + chrome);
     ASSERT_TRUE(kvtest::waitUntil([&] { return scroller->height() == 500; }));
     EXPECT_TRUE(kvtest::waitUntil(barOn)) << "the panel no longer fits: its rest is reached by scrolling";
 }
