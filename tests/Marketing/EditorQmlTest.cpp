@@ -71,7 +71,7 @@ TEST_F(EditorQml, TheLegendHeadlineBreaksBetweenWords)
     auto* model = qobject_cast<ScreenshotEditorModel*>(find("screenshotEditorModel"));
     ASSERT_TRUE(model);
     model->setShowLegend(true);
-    for (const QString& headline : {QStringLiteral("PERFORMANCE MONITOR"), QStringLiteral("UNDER THE HOOD.")}) {
+    for (const QString& headline : {QStringLiteral("UNDER THE HOOD."), QStringLiteral("PERFORMANCE MONITOR")}) {
         model->setHeadline(headline);
         QQuickItem* field = nullptr;
         ASSERT_TRUE(kvtest::waitUntil([&] { return (field = qobject_cast<QQuickItem*>(find("legendHeadline"))) != nullptr; }));

@@ -183,6 +183,7 @@ TEST_F(PerformanceScreen, ThresholdSheetShowsAndSetsTheThresholds)
             auto* panel = sheet->property("background").value<QQuickItem*>();
             ASSERT_NE(panel, nullptr);
             ASSERT_TRUE(kvtest::waitForStill(sheet));
+            kvtest::saveShot(window.grabWindow(), "threshold-sheet");
             const QRectF box = panel->mapRectToScene(QRectF(0, 0, panel->width(), panel->height()));
             for (const char* name : {"thresholdSlider_cpu", "thresholdSlider_disk", "thresholdDoneButton"}) {
                 auto* item = qobject_cast<QQuickItem*>(find(name));
