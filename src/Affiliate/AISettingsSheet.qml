@@ -103,6 +103,7 @@ Pane {
                     Text {
                         objectName: "aiKeyLocation"
                         Layout.fillWidth: true
+                        textFormat: Text.PlainText
                         text: AffiliateAIService.keyProblem !== "" ? AffiliateAIService.keyProblem : AffiliateAIService.keyLocation
                         color: AffiliateAIService.keyProblem !== "" ? Theme.red : Theme.secondaryText
                         font: Theme.font(Theme.captionSize)

@@ -37,10 +37,10 @@ ScrollView {
             }
             ColumnLayout {
                 spacing: 2
-                Text { text: swatch.name; color: Theme.white; font: Theme.font(Theme.subheadlineSize, Font.Bold) }
+                Text { textFormat: Text.PlainText; text: swatch.name; color: Theme.white; font: Theme.font(Theme.subheadlineSize, Font.Bold) }
                 RowLayout {
                     Layout.fillWidth: true
-                    Text { text: swatch.hex; color: Theme.secondaryText; font.family: Theme.monoFamily; font.pixelSize: Theme.captionSize }
+                    Text { textFormat: Text.PlainText; text: swatch.hex; color: Theme.secondaryText; font.family: Theme.monoFamily; font.pixelSize: Theme.captionSize }
                     Item { Layout.fillWidth: true }
                     SymbolButton {
                         objectName: "copyHex_" + swatch.hex

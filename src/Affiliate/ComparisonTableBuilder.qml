@@ -124,6 +124,7 @@ Pane {
                 Text {
                     objectName: "targetCaption"
                     visible: tableModel.targetCaption !== ""
+                    textFormat: Text.PlainText
                     text: tableModel.targetCaption
                     color: Theme.secondaryText
                     font: Theme.font(Theme.captionSize)

@@ -34,6 +34,7 @@ Item {
         Text {
             objectName: "previewUnavailableReason"
             Layout.fillWidth: true
+            textFormat: Text.PlainText
             text: WebPreview.available ? "The web view could not be loaded; showing the page's text."
                                        : WebPreview.unavailableReason
             color: Theme.secondaryText

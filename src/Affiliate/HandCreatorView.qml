@@ -34,6 +34,7 @@ Pane {
                 id: titleText
                 objectName: "handCreatorTitle"
                 anchors.centerIn: parent
+                textFormat: Text.PlainText
                 text: hc.title
                 color: Theme.white
                 font: Theme.font(Theme.title2Size, Font.Bold)
@@ -192,6 +193,7 @@ Pane {
                         Text {
                             id: hint
                             anchors.centerIn: parent
+                            textFormat: Text.PlainText
                             text: hc.testMovement ? "Dragging simulated Joystick" : "Dragging moves Hand Image"
                             color: Theme.white
                             font: Theme.font(Theme.captionSize)
@@ -262,6 +264,7 @@ Pane {
                             Layout.fillWidth: true
                             Text {
                                 Layout.preferredWidth: 50
+                                textFormat: Text.PlainText
                                 text: adjustment.modelData.label
                                 color: Theme.white
                                 font: Theme.font(Theme.bodySize)
@@ -290,6 +293,7 @@ Pane {
                     objectName: "handCreatorError"
                     visible: hc.errorMessage !== ""
                     Layout.fillWidth: true
+                    textFormat: Text.PlainText
                     text: hc.errorMessage
                     color: Theme.red
                     font: Theme.font(Theme.captionSize)

@@ -16,7 +16,7 @@ RowLayout {
     signal textEdited(string text)
     spacing: 6
 
-    Text { text: picker.label + ":"; color: Theme.secondaryText; font: Theme.font(Theme.captionSize) }
+    Text { textFormat: Text.PlainText; text: picker.label + ":"; color: Theme.secondaryText; font: Theme.font(Theme.captionSize) }
     Row {
         spacing: 2
         Repeater {

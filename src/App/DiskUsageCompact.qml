@@ -39,6 +39,7 @@ Rectangle {
             Text {
                 objectName: "startupDiskName"
                 Layout.fillWidth: true
+                textFormat: Text.PlainText
                 text: "Startup: " + SystemSpecsService.startupDisk
                 color: Theme.white
                 font: Theme.font(Theme.captionSize, Font.DemiBold)
@@ -86,6 +87,7 @@ Rectangle {
                 spacing: 4
                 Rectangle { width: 6; height: 6; radius: 3; color: Theme.purple; anchors.verticalCenter: parent.verticalCenter }
                 Text {
+                    textFormat: Text.PlainText
                     text: card.legendText("Used", Format.bytes(card.diskService.usedSpace))
                     color: Theme.gray
                     font: Theme.font(9)
@@ -95,6 +97,7 @@ Rectangle {
                 spacing: 4
                 Rectangle { width: 6; height: 6; radius: 3; color: Theme.withAlpha(Theme.gray, 0.5); anchors.verticalCenter: parent.verticalCenter }
                 Text {
+                    textFormat: Text.PlainText
                     text: card.legendText("Free", Format.bytes(card.diskService.freeSpace))
                     color: Theme.gray
                     font: Theme.font(9)
@@ -108,6 +111,7 @@ Rectangle {
             spacing: 4
             Rectangle { width: 6; height: 6; radius: 3; color: Theme.orange; anchors.verticalCenter: parent.verticalCenter }
             Text {
+                textFormat: Text.PlainText
                 text: "Trash: " + Format.bytes(card.diskService.trashSize)
                 color: Theme.orange
                 font: Theme.font(9)

@@ -2,6 +2,7 @@
 
 #include "Affiliate/AffiliateQml.h"
 #include "Controls/FolderPickerModel.h"
+#include "Controls/QmlPlatform.h"
 #include "Flickdeck/FlickdeckPreview.h"
 #include "Hands/HandImageProvider.h"
 #include "Marketing/PrivacyKitImageProvider.h"
@@ -45,6 +46,7 @@ void configureEngine(QQmlEngine& engine)
     engine.addImageProvider(QStringLiteral("hand"), new HandImageProvider);
     engine.addImageProvider(QStringLiteral("privacykit"), new PrivacyKitImageProvider);
     engine.addImageProvider(QStringLiteral("brand"), makeBrandImageProvider());
+    useAppToolTip(engine);
 }
 
 } // namespace kv

@@ -97,12 +97,14 @@ Rectangle {
             spacing: 0
             Text {
                 objectName: "sessionFreedText"
+                textFormat: Text.PlainText
                 text: Format.bytes(card.animatedBytes)
                 color: card.hasActivity ? Theme.green : Theme.gray
                 font: Theme.font(14, Font.Bold)
             }
             Text {
                 objectName: "sessionItemsText"
+                textFormat: Text.PlainText
                 text: card.itemCount + " items"
                 color: Theme.secondaryText
                 font: Theme.font(9)

@@ -88,6 +88,7 @@ AbstractButton {
             }
             Text {
                 anchors.verticalCenter: parent.verticalCenter
+                textFormat: Text.PlainText
                 text: row.title
                 color: row.isSelected ? Theme.white : (row.isEnabled ? Theme.gray : Theme.withAlpha(Theme.gray, 0.4))
                 font: Theme.font(Theme.calloutSize, row.isSelected ? Font.Medium : Font.Normal)

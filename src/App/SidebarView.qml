@@ -178,6 +178,7 @@ Rectangle {
                             rightPadding: 16
                             bottomPadding: 4
                             width: parent.width
+                            textFormat: Text.PlainText
                             text: section.modelData.title
                             color: Theme.gray
                             font: Theme.font(Theme.captionSize, Font.DemiBold)

@@ -188,6 +188,7 @@ Item {
                 anchors.left: parent.left
                 anchors.leftMargin: 16
                 anchors.verticalCenter: parent.verticalCenter
+                textFormat: Text.PlainText
                 text: vm.shownCount + " apps shown"
                 font: Theme.font(Theme.bodySize)
                 color: Theme.gray

@@ -47,6 +47,7 @@ Item {
             objectName: "sizeText"
             Layout.preferredWidth: 80
             horizontalAlignment: Text.AlignRight
+            textFormat: Text.PlainText
             text: row.sizeText
             font: Theme.font(Theme.subheadlineSize, Font.DemiBold)
             color: row.isLarge ? Theme.purple : Theme.gray
@@ -58,6 +59,7 @@ Item {
             spacing: 4
             Text {
                 Layout.fillWidth: true
+                textFormat: Text.PlainText
                 text: row.name
                 font: Theme.font(Theme.headlineSize, Font.DemiBold)
                 color: Theme.white
@@ -77,6 +79,7 @@ Item {
                     Text {
                         id: badgeText
                         anchors.centerIn: parent
+                        textFormat: Text.PlainText
                         text: row.category
                         font: Theme.font(Theme.caption2Size, Font.Medium)
                         color: Theme.blue
@@ -84,12 +87,14 @@ Item {
                 }
                 Text {
                     visible: row.versionText !== ""
+                    textFormat: Text.PlainText
                     text: row.versionText
                     font: Theme.font(Theme.caption2Size)
                     color: Theme.gray
                 }
             }
             Text {
+                textFormat: Text.PlainText
                 text: row.lastUsedText
                 font: Theme.font(Theme.captionSize)
                 color: Theme.gray

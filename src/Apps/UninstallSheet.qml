@@ -47,6 +47,7 @@ Item {
                 Text {
                     objectName: "sheetTitle"
                     Layout.fillWidth: true
+                    textFormat: Text.PlainText
                     text: "Uninstall " + sheetModel.appName
                     font: Theme.font(Theme.title2Size, Font.Bold)
                     color: Theme.white
@@ -152,13 +153,14 @@ Item {
                         Text {
                             objectName: "bundlePath"
                             Layout.fillWidth: true
+                            textFormat: Text.PlainText
                             text: sheetModel.locationText
                             font: Theme.font(Theme.captionSize)
                             color: Theme.gray
                             elide: Text.ElideMiddle
                         }
                     }
-                    Text { text: sheetModel.appSizeText; font: Theme.font(Theme.bodySize); color: Theme.white }
+                    Text { textFormat: Text.PlainText; text: sheetModel.appSizeText; font: Theme.font(Theme.bodySize); color: Theme.white }
                 }
                 Text {
                     visible: list.count > 0
@@ -200,6 +202,7 @@ Item {
                         spacing: 2
                         Text {
                             Layout.fillWidth: true
+                            textFormat: Text.PlainText
                             text: leftoverRow.fileName
                             font: Theme.font(Theme.bodySize, Font.Medium)
                             color: Theme.white
@@ -210,17 +213,17 @@ Item {
                         }
                         Row {
                             spacing: 4
-                            Text { text: leftoverRow.category; font: Theme.font(Theme.captionSize); color: Theme.gray }
+                            Text { textFormat: Text.PlainText; text: leftoverRow.category; font: Theme.font(Theme.captionSize); color: Theme.gray }
                             Text {
                                 visible: leftoverRow.isUserData
                                 text: "(User Data)"
                                 font: Theme.font(Theme.caption2Size)
                                 color: Theme.orange
                             }
-                            Text { text: "· " + leftoverRow.folder; font: Theme.font(Theme.captionSize); color: Theme.gray }
+                            Text { textFormat: Text.PlainText; text: "· " + leftoverRow.folder; font: Theme.font(Theme.captionSize); color: Theme.gray }
                         }
                     }
-                    Text { text: leftoverRow.sizeText; font: Theme.font(Theme.bodySize); color: Theme.secondaryText }
+                    Text { textFormat: Text.PlainText; text: leftoverRow.sizeText; font: Theme.font(Theme.bodySize); color: Theme.secondaryText }
                 }
             }
         }
@@ -331,6 +334,7 @@ Item {
                             id: totalSize
                             objectName: "totalSize"
                             anchors { right: parent.right; verticalCenter: parent.verticalCenter }
+                            textFormat: Text.PlainText
                             text: sheetModel.totalSizeText
                             font: Theme.font(Theme.title3Size, Font.Bold)
                             color: Theme.red
@@ -342,6 +346,7 @@ Item {
                     objectName: "errorMessage"
                     visible: sheetModel.errorMessage !== ""
                     Layout.fillWidth: true
+                    textFormat: Text.PlainText
                     text: sheetModel.errorMessage
                     font: Theme.font(Theme.calloutSize)
                     color: Theme.red
@@ -353,7 +358,7 @@ Item {
                     Layout.alignment: Qt.AlignHCenter
                     spacing: 8
                     LoadingIndicator { size: 16; running: sheetModel.isBusy }
-                    Text { text: sheetModel.busyText; font: Theme.font(Theme.calloutSize); color: Theme.gray }
+                    Text { textFormat: Text.PlainText; text: sheetModel.busyText; font: Theme.font(Theme.calloutSize); color: Theme.gray }
                 }
 
                 WideButton {
@@ -426,12 +431,13 @@ Item {
             ColumnLayout {
                 Layout.fillWidth: true
                 spacing: 2
-                Text { text: box.title; font: Theme.font(Theme.bodySize, Font.Bold); color: box.titleColor }
+                Text { textFormat: Text.PlainText; text: box.title; font: Theme.font(Theme.bodySize, Font.Bold); color: box.titleColor }
                 Repeater {
                     model: box.lines
                     Text {
                         required property string modelData
                         Layout.fillWidth: true
+                        textFormat: Text.PlainText
                         text: modelData
                         font: Theme.font(Theme.captionSize)
                         color: box.textColor
@@ -442,6 +448,7 @@ Item {
                     visible: box.tip !== ""
                     Layout.fillWidth: true
                     Layout.topMargin: 2
+                    textFormat: Text.PlainText
                     text: box.tip
                     font: Theme.font(Theme.caption2Size)
                     color: Theme.gray

@@ -127,6 +127,7 @@ Rectangle {
         Text {
             Layout.preferredWidth: 70
             horizontalAlignment: Text.AlignRight
+            textFormat: Text.PlainText
             text: Format.bytes(row.size)
             font: Theme.font(Theme.subheadlineSize, Font.DemiBold)
             color: row.accent
@@ -143,6 +144,7 @@ Rectangle {
                     Layout.maximumWidth: 380
                     elide: Text.ElideRight
                     maximumLineCount: 1
+                    textFormat: Text.PlainText
                     text: row.isTrash ? row.name + " (in Trash)" : row.name
                     color: row.isTrash ? Theme.secondaryText : Theme.white
                     font: Theme.font(Theme.bodySize, Font.Medium)
@@ -155,6 +157,7 @@ Rectangle {
                     Text {
                         id: badgeText
                         anchors.centerIn: parent
+                        textFormat: Text.PlainText
                         text: row.category
                         font: Theme.font(Theme.caption2Size)
                         color: Theme.withAlpha(Theme.white, 0.7)
@@ -179,6 +182,7 @@ Rectangle {
             }
             Text {
                 Layout.fillWidth: true
+                textFormat: Text.PlainText
                 text: row.pathText
                 elide: Text.ElideMiddle
                 maximumLineCount: 1
@@ -208,14 +212,14 @@ Rectangle {
                     visible: row.modified !== ""
                     spacing: 4
                     Text { text: "Mod:"; font: Theme.font(Theme.caption2Size); color: Theme.gray }
-                    Text { text: row.modified; font: Theme.font(Theme.caption2Size); color: Theme.gray }
+                    Text { textFormat: Text.PlainText; text: row.modified; font: Theme.font(Theme.caption2Size); color: Theme.gray }
                 }
                 Row {
                     Layout.alignment: Qt.AlignRight
                     visible: row.created !== ""
                     spacing: 4
                     Text { text: "Created:"; font: Theme.font(Theme.caption2Size); color: Theme.gray }
-                    Text { text: row.created; font: Theme.font(Theme.caption2Size); color: Theme.gray }
+                    Text { textFormat: Text.PlainText; text: row.created; font: Theme.font(Theme.caption2Size); color: Theme.gray }
                 }
             }
         }

@@ -34,7 +34,7 @@ RowLayout {
                 anchors.centerIn: parent
                 spacing: 4
                 SymbolIcon { name: chip.symbol; color: Theme.white; size: 12; anchors.verticalCenter: parent.verticalCenter }
-                Text { text: chip.text; font: Theme.metadata; color: Theme.white; anchors.verticalCenter: parent.verticalCenter }
+                Text { textFormat: Text.PlainText; text: chip.text; font: Theme.metadata; color: Theme.white; anchors.verticalCenter: parent.verticalCenter }
             }
         }
     }
@@ -49,6 +49,7 @@ RowLayout {
         objectName: "selectionCount"
         font: Theme.metadata
         color: bar.vm.selectedCount > 0 ? Theme.orange : Theme.gray
+        textFormat: Text.PlainText
         text: bar.vm.selectedCount > 0 ? bar.vm.selectedCount + " selected" : bar.vm.visibleCount + " items"
     }
 

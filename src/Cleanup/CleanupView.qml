@@ -92,7 +92,7 @@ Item {
                             required property var modelData
                             spacing: 2
                             Rectangle { width: 6; height: 6; radius: 3; color: modelData.tint; anchors.verticalCenter: parent.verticalCenter }
-                            Text { text: modelData.label; font: Theme.font(Theme.caption2Size); color: Theme.gray }
+                            Text { textFormat: Text.PlainText; text: modelData.label; font: Theme.font(Theme.caption2Size); color: Theme.gray }
                         }
                     }
                 }
@@ -102,6 +102,7 @@ Item {
                     Text {
                         objectName: "selectedTotal"
                         Layout.alignment: Qt.AlignRight
+                        textFormat: Text.PlainText
                         text: "Total: " + Format.bytes(vm.selectedSize)
                         font: Theme.font(Theme.subheadlineSize, Font.DemiBold)
                         color: Theme.orange
@@ -109,6 +110,7 @@ Item {
                     Text {
                         Layout.alignment: Qt.AlignRight
                         visible: vm.hiddenSelectedCount > 0
+                        textFormat: Text.PlainText
                         text: "(+ " + vm.hiddenSelectedCount + " hidden)"
                         font: Theme.font(Theme.caption2Size)
                         color: Theme.gray
@@ -342,6 +344,7 @@ Item {
                                 id: headerTitle
                                 x: 40
                                 y: 8 + (Math.max(16, implicitHeight) - implicitHeight) / 2
+                                textFormat: Text.PlainText
                                 text: sectionItem.safe ? "Safe to Remove" : "Review Required"
                                 font: Theme.sectionHeader
                                 color: Theme.white
@@ -350,6 +353,7 @@ Item {
                                 anchors.right: parent.right
                                 anchors.rightMargin: 16
                                 anchors.verticalCenter: headerTitle.verticalCenter
+                                textFormat: Text.PlainText
                                 text: (sectionItem.safe ? vm.safeCount : vm.reviewCount) + " items"
                                 font: Theme.metadata
                                 color: Theme.gray

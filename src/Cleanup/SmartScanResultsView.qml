@@ -40,8 +40,8 @@ Rectangle {
             SymbolIcon { name: card.symbol; color: card.tint; size: Theme.title2Size + 6 }
             ColumnLayout {
                 spacing: 2
-                Text { text: card.title; font: Theme.font(Theme.captionSize); color: Theme.gray }
-                Text { text: card.count + " items"; font: Theme.font(Theme.bodySize, Font.DemiBold); color: Theme.white }
+                Text { textFormat: Text.PlainText; text: card.title; font: Theme.font(Theme.captionSize); color: Theme.gray }
+                Text { textFormat: Text.PlainText; text: card.count + " items"; font: Theme.font(Theme.bodySize, Font.DemiBold); color: Theme.white }
             }
             Item { Layout.fillWidth: true }
         }
@@ -84,6 +84,7 @@ Rectangle {
                     }
                     Text {
                         Layout.alignment: Qt.AlignHCenter
+                        textFormat: Text.PlainText
                         text: sheet.isPermission ? "Full Disk Access Required" : "Scan Incomplete"
                         font: Theme.font(Theme.headlineSize, Font.DemiBold)
                         color: Theme.white
@@ -100,7 +101,7 @@ Rectangle {
                             anchors.centerIn: parent
                             Repeater {
                                 model: ["1. Click 'Open Settings' below.", "2. Find 'Kestrelvault' in the list.", "3. Turn the switch ON."]
-                                Text { required property string modelData; text: modelData; font: Theme.font(Theme.captionSize); color: Theme.withAlpha(Theme.white, 0.9) }
+                                Text { required property string modelData; textFormat: Text.PlainText; text: modelData; font: Theme.font(Theme.captionSize); color: Theme.withAlpha(Theme.white, 0.9) }
                             }
                         }
                     }
@@ -119,6 +120,7 @@ Rectangle {
                         Layout.fillWidth: true
                         horizontalAlignment: Text.AlignHCenter
                         wrapMode: Text.Wrap
+                        textFormat: Text.PlainText
                         text: "Some items could not be scanned.\n" + sheet.scanError
                         font: Theme.font(Theme.captionSize)
                         color: Theme.withAlpha(Theme.white, 0.8)

@@ -80,6 +80,7 @@ AbstractButton {
             Text {
                 objectName: "buttonTitle"
                 anchors.verticalCenter: parent.verticalCenter
+                textFormat: Text.PlainText
                 text: button.text
                 font: button.font
                 color: button.titleColor

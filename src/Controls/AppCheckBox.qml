@@ -17,6 +17,7 @@ CheckBox {
     }
     contentItem: Text {
         leftPadding: control.indicator.width + control.spacing
+        textFormat: Text.PlainText
         text: control.text
         color: control.enabled ? Theme.white : Theme.disabledText
         font: control.font

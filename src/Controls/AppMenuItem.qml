@@ -61,6 +61,7 @@ MenuItem {
             x: entry.titleX
             width: parent.width - x - (shortcut.text !== "" ? entry.shortcutGap + shortcut.implicitWidth : 0)
             anchors.verticalCenter: parent.verticalCenter
+            textFormat: Text.PlainText
             text: entry.text
             font: entry.font
             color: entry.titleColor
@@ -71,6 +72,7 @@ MenuItem {
             objectName: "menuItemShortcut"
             anchors.right: parent.right
             anchors.verticalCenter: parent.verticalCenter
+            textFormat: Text.PlainText
             text: entry.shortcutText
             font: entry.font
             color: !entry.enabled ? Theme.disabledText : entry.lit ? Theme.white : Theme.secondaryLabel

@@ -56,6 +56,7 @@ AbstractButton {
             objectName: "pickerTitle"
             anchors.verticalCenter: parent.verticalCenter
             visible: picker.title !== ""
+            textFormat: Text.PlainText
             text: picker.title
             font: picker.font
             color: Theme.secondaryLabel
@@ -74,6 +75,7 @@ AbstractButton {
             x: valueSymbol.x + (valueSymbol.visible ? valueSymbol.size + 6 : 0)
             width: chevron.x - x - 6
             anchors.verticalCenter: parent.verticalCenter
+            textFormat: Text.PlainText
             text: picker.displayText
             font: picker.font
             color: Theme.white

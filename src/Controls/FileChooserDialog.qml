@@ -120,6 +120,7 @@ Popup {
             Text {
                 Layout.fillWidth: true
                 visible: text !== ""
+                textFormat: Text.PlainText
                 text: dialog.title
                 color: Theme.white
                 font: Theme.font(Theme.bodySize, Font.DemiBold)
@@ -164,6 +165,7 @@ Popup {
                 Text {
                     objectName: "saveFileFolder"
                     Layout.fillWidth: true
+                    textFormat: Text.PlainText
                     text: folders.folder
                     color: Theme.secondaryLabel
                     elide: Text.ElideMiddle
@@ -220,6 +222,7 @@ Popup {
                         Text {
                             anchors.verticalCenter: parent.verticalCenter
                             width: 130
+                            textFormat: Text.PlainText
                             text: place.modelData.name
                             color: Theme.white
                             elide: Text.ElideRight
@@ -277,6 +280,7 @@ Popup {
                         Text {
                             anchors.verticalCenter: parent.verticalCenter
                             width: row.width - 40
+                            textFormat: Text.PlainText
                             text: row.name
                             color: Theme.white
                             elide: Text.ElideMiddle
@@ -291,6 +295,7 @@ Popup {
                     anchors.centerIn: parent
                     width: parent.width - 40
                     visible: text !== ""
+                    textFormat: Text.PlainText
                     text: folders.error
                     color: Theme.secondaryLabel
                     horizontalAlignment: Text.AlignHCenter
@@ -310,6 +315,7 @@ Popup {
             Layout.rightMargin: 14
             Layout.topMargin: 10
             visible: text !== ""
+            textFormat: Text.PlainText
             text: dialog.problem !== "" ? dialog.problem
                 : dialog.replacing !== "" ? "\u201c" + dialog.replacing.split("/").pop() + "\u201d already exists. Do you want to replace it?"
                 : ""
@@ -326,6 +332,7 @@ Popup {
             Text {
                 objectName: "fileChooserKinds"
                 Layout.fillWidth: true
+                textFormat: Text.PlainText
                 text: dialog.kindName !== "" && dialog.extensions.length > 0
                       ? dialog.kindName + " (" + dialog.extensions.map(e => "." + e).join(", ") + ")" : ""
                 color: Theme.secondaryLabel

@@ -84,6 +84,7 @@ Popup {
                 objectName: "folderPickerTitle"
                 Layout.fillWidth: true
                 visible: text !== ""
+                textFormat: Text.PlainText
                 text: picker.title
                 color: Theme.white
                 font: Theme.font(Theme.bodySize, Font.DemiBold)
@@ -185,6 +186,7 @@ Popup {
                         Text {
                             anchors.verticalCenter: parent.verticalCenter
                             width: 130
+                            textFormat: Text.PlainText
                             text: place.modelData.name
                             color: Theme.white
                             elide: Text.ElideRight
@@ -236,6 +238,7 @@ Popup {
                             Text {
                                 anchors.verticalCenter: parent.verticalCenter
                                 width: row.width - 40
+                                textFormat: Text.PlainText
                                 text: row.name
                                 color: Theme.white
                                 elide: Text.ElideMiddle
@@ -259,6 +262,7 @@ Popup {
                     anchors.centerIn: parent
                     width: parent.width - 40
                     visible: !folders.isLoading && folders.count === 0
+                    textFormat: Text.PlainText
                     text: folders.error !== "" ? folders.error : "No folders inside"
                     color: Theme.secondaryLabel
                     horizontalAlignment: Text.AlignHCenter
@@ -310,6 +314,7 @@ Popup {
             Layout.fillWidth: true
             Layout.leftMargin: 14
             visible: picker.creating && folders.creationError !== ""
+            textFormat: Text.PlainText
             text: folders.creationError
             color: Theme.destructiveText
             font: Theme.font(Theme.captionSize)

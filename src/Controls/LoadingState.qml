@@ -33,6 +33,7 @@ Item {
             objectName: "loadingText"
             Layout.alignment: Qt.AlignHCenter
             visible: text !== ""
+            textFormat: Text.PlainText
             text: state.text
             font: state.font
             color: Theme.secondaryLabel
@@ -41,6 +42,7 @@ Item {
             objectName: "loadingDetail"
             Layout.alignment: Qt.AlignHCenter
             visible: text !== ""
+            textFormat: Text.PlainText
             text: state.detail
             font: Theme.font(Theme.captionSize)
             color: Theme.withAlpha(Theme.gray, 0.9)

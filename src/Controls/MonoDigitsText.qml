@@ -35,6 +35,7 @@ Row {
             required property var modelData
             width: modelData.width
             horizontalAlignment: Text.AlignHCenter
+            textFormat: Text.PlainText
             text: modelData.glyph
             font: modelData.font
             color: modelData.color

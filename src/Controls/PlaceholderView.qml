@@ -15,6 +15,7 @@ Rectangle {
         Text {
             objectName: "placeholderTitle"
             anchors.horizontalCenter: parent.horizontalCenter
+            textFormat: Text.PlainText
             text: placeholder.title
             color: Theme.white
             font: Theme.pageTitle

@@ -3,8 +3,11 @@
 #include "Controls/DesaturatedArea.h"
 #include "Controls/KeyedListModel.h"
 #include "Format/ByteFormat.h"
+#include "Format/Markup.h"
 
+#include <QDebug>
 #include <QKeySequence>
+#include <QQmlComponent>
 #include <QQmlEngine>
 
 namespace kv {
@@ -28,6 +31,19 @@ QString Format::shortcut(const QVariant& sequence) const
     return keys.toString(QKeySequence::NativeText);
 }
 
+QString Format::escaped(const QString& text) const { return Markup::escaped(text); }
+
+QString Format::marked(const QString& text, const QVariantList& ranges, const QString& style) const
+{
+    QList<QPair<int, int>> spans;
+    for (const QVariant& range : ranges) {
+        const QVariantList pair = range.toList();
+        if (pair.size() == 2)
+            spans.append({pair[0].toInt(), pair[1].toInt()});
+    }
+    return Markup::marked(text, spans, style);
+}
+
 namespace {
 
 constexpr char32_t variationEmoji = 0xFE0F;
@@ -38,26 +54,9 @@ bool pictograph(char32_t c) { return c >= 0x1F000 && c <= 0x1FAFF; }
 // Parts of an emoji that follow its first code point.
 bool emojiTail(char32_t c) { return c == variationEmoji || c == keycap || (c >= 0x1F3FB && c <= 0x1F3FF); }
 
-QString escaped(const QList<uint>& codes, qsizetype from, qsizetype to)
+QString escapedRun(const QList<uint>& codes, qsizetype from, qsizetype to)
 {
-    QString out;
-    for (qsizetype i = from; i < to; ++i) {
-        const char32_t c = codes[i];
-        if (c == U'&')
-            out += QStringLiteral("&amp;");
-        else if (c == U'<')
-            out += QStringLiteral("&lt;");
-        else if (c == U'>')
-            out += QStringLiteral("&gt;");
-        else if (c == U'\n')
-            out += QStringLiteral("<br>");
-        // Rich text folds runs of spaces; a file name keeps each of its own.
-        else if (c == U' ' && (i == 0 || codes[i - 1] == U' ' || codes[i - 1] == U'\n'))
-            out += QStringLiteral("&nbsp;");
-        else
-            out += QString::fromUcs4(&c, 1);
-    }
-    return out;
+    return Markup::escaped(QString::fromUcs4(reinterpret_cast<const char32_t*>(codes.constData()) + from, to - from));
 }
 
 } // namespace
@@ -86,13 +85,31 @@ QString Format::emojiStyled(const QString& text, const QString& emojiFamily) con
             if (end + 1 < codes.size() && codes[end] == zeroWidthJoiner)
                 ++end;
         }
-        out += escaped(codes, plain, i);
-        out += QStringLiteral("<span style=\"font-family:'%1'\">").arg(emojiFamily.toHtmlEscaped()) +
-               escaped(codes, i, end) + QStringLiteral("</span>");
+        out += escapedRun(codes, plain, i);
+        out += QStringLiteral("<span style=\"font-family:'%1'\">").arg(Markup::escaped(emojiFamily)) +
+               escapedRun(codes, i, end) + QStringLiteral("</span>");
         plain = i = end;
     }
-    out += escaped(codes, plain, codes.size());
+    out += escapedRun(codes, plain, codes.size());
     return out;
+}
+
+bool useAppToolTip(QQmlEngine& engine)
+{
+    // The attached ToolTip keeps its shared instance in this engine property
+    // and builds the style's own only when the property is empty.
+    static const char* const shared = "_q_QQuickToolTip";
+    if (engine.property(shared).value<QObject*>())
+        return true;
+    QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/Kestrelvault/src/Controls/AppToolTip.qml")));
+    QObject* tip = component.create();
+    if (!tip) {
+        qWarning().noquote() << component.errorString();
+        return false;
+    }
+    tip->setParent(&engine);
+    engine.setProperty(shared, QVariant::fromValue(tip));
+    return true;
 }
 
 } // namespace kv

@@ -27,7 +27,7 @@ AbstractButton {
         id: chipRow
         anchors.centerIn: parent
         spacing: 4
-        Text { text: chip.text; font: Theme.metadata; color: Theme.white; anchors.verticalCenter: parent.verticalCenter }
+        Text { textFormat: Text.PlainText; text: chip.text; font: Theme.metadata; color: Theme.white; anchors.verticalCenter: parent.verticalCenter }
         SymbolButton {
             objectName: "removeFilterButton"
             accessibleName: "Remove Filter"

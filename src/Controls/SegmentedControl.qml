@@ -81,6 +81,7 @@ Rectangle {
                             id: label
                             objectName: "segmentTitle"
                             anchors.verticalCenter: parent.verticalCenter
+                            textFormat: Text.PlainText
                             text: String(segment.modelData)
                             font: control.font
                             color: segment.selected ? Theme.white : Theme.secondaryLabel

@@ -16,6 +16,7 @@ ColumnLayout {
     Accessible.name: title
 
     Text {
+        textFormat: Text.PlainText
         text: section.title
         color: section.titleColor
         font: Theme.font(Theme.headlineSize, Font.DemiBold)

@@ -24,7 +24,7 @@ RowLayout {
         Layout.preferredWidth: 10000
         RowLayout {
             spacing: 6
-            Text { text: toggle.title; color: Theme.white; font: Theme.font(Theme.bodySize) }
+            Text { textFormat: Text.PlainText; text: toggle.title; color: Theme.white; font: Theme.font(Theme.bodySize) }
             Rectangle {
                 objectName: "badge"
                 visible: toggle.badgeText !== ""
@@ -35,6 +35,7 @@ RowLayout {
                 Text {
                     id: badgeLabel
                     anchors.centerIn: parent
+                    textFormat: Text.PlainText
                     text: toggle.badgeText
                     color: Theme.white
                     font: Theme.font(Theme.caption2Size, toggle.badgeCapsule ? Font.Bold : Font.Normal)
@@ -44,6 +45,7 @@ RowLayout {
         Text {
             visible: toggle.caption !== ""
             Layout.fillWidth: true
+            textFormat: Text.PlainText
             text: toggle.caption
             color: Theme.secondaryText
             font: Theme.font(Theme.captionSize)

@@ -37,6 +37,7 @@ ColumnLayout {
         Text {
             objectName: "demoDataSourceLabel"
             visible: DemoDataService.isDemoMode
+            textFormat: Text.PlainText
             text: DemoDataService.activeDataSource
             color: Theme.secondaryText
             font: Theme.metadata
@@ -55,6 +56,7 @@ ColumnLayout {
         }
         contentItem: Text {
             leftPadding: jsonSwitch.indicator.width + jsonSwitch.spacing
+            textFormat: Text.PlainText
             text: jsonSwitch.text
             color: Theme.white
             font: Theme.font(Theme.bodySize)
@@ -95,6 +97,7 @@ ColumnLayout {
                 anchors.verticalCenter: parent.verticalCenter
             }
             Text {
+                textFormat: Text.PlainText
                 text: button.label
                 color: Theme.white
                 font: Theme.font(Theme.bodySize)

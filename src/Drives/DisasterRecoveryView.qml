@@ -115,6 +115,7 @@ Item {
             }
             Text {
                 objectName: "recoveryStatusText"
+                textFormat: Text.PlainText
                 text: vm.selectedDrive === "" ? "Select a drive above to continue"
                     : vm.archiveDetected ? "Kestrelvault Archive Detected" : "No Archive Found on this Drive"
                 color: vm.selectedDrive === "" ? Theme.secondaryLabel : Theme.white
@@ -184,6 +185,7 @@ Item {
                     delegate: Text {
                         required property string modelData
                         width: ListView.view.width
+                        textFormat: Text.PlainText
                         text: modelData
                         color: Theme.white
                         font: Theme.font(Theme.calloutSize)
@@ -196,6 +198,7 @@ Item {
                 visible: vm.refusedDriveRows.length > 0
                 Layout.fillWidth: true
                 Layout.maximumHeight: 90
+                textFormat: Text.PlainText
                 text: "Never linked:\n" + vm.refusedDriveRows.join("\n")
                 color: Theme.orange
                 font: Theme.font(Theme.captionSize)

@@ -83,6 +83,7 @@ Rectangle {
                     spacing: 8
                     Text {
                         objectName: "driveName"
+                        textFormat: Text.PlainText
                         text: card.drive.name
                         color: Theme.white
                         font: Theme.sectionHeader
@@ -99,6 +100,7 @@ Rectangle {
                         Text {
                             id: capsuleText
                             anchors.centerIn: parent
+                            textFormat: Text.PlainText
                             text: card.drive.linkedCount + " linked"
                             color: Theme.readableOn(Theme.purple, Qt.tint(card.surface, Theme.withAlpha(Theme.purple, 0.2)))
                             font: Theme.metadata
@@ -107,6 +109,7 @@ Rectangle {
                 }
                 Text {
                     Layout.fillWidth: true
+                    textFormat: Text.PlainText
                     text: card.drive.pathText
                     color: Theme.secondaryLabel
                     font: Theme.metadata
@@ -119,12 +122,14 @@ Rectangle {
                 Text {
                     objectName: "freeText"
                     Layout.alignment: Qt.AlignRight
+                    textFormat: Text.PlainText
                     text: card.drive.freeText
                     color: Theme.green
                     font: Theme.font(Theme.title3Size, Font.Bold)
                 }
                 Text {
                     Layout.alignment: Qt.AlignRight
+                    textFormat: Text.PlainText
                     text: card.drive.totalText
                     color: Theme.secondaryLabel
                     font: Theme.metadata
@@ -160,6 +165,7 @@ Rectangle {
             }
             Text {
                 objectName: "writableText"
+                textFormat: Text.PlainText
                 text: card.drive.isWritable ? "Writable" : "Read Only"
                 color: card.drive.isWritable ? Theme.green : Theme.orange
                 font: Theme.metadata
@@ -208,18 +214,20 @@ Rectangle {
                     SymbolIcon { name: "link"; color: card.purpleText; size: 11 }
                     Text {
                         Layout.fillWidth: true
+                        textFormat: Text.PlainText
                         text: driveLine.modelData.fileName
                         color: Theme.white
                         font: Theme.metadata
                         elide: Text.ElideMiddle
                         maximumLineCount: 1
                     }
-                    Text { text: driveLine.modelData.sizeText; color: Theme.orange; font: Theme.metadata }
+                    Text { textFormat: Text.PlainText; text: driveLine.modelData.sizeText; color: Theme.orange; font: Theme.metadata }
                 }
             }
             Text {
                 objectName: "moreFilesText"
                 visible: card.drive.moreText !== ""
+                textFormat: Text.PlainText
                 text: card.drive.moreText
                 color: Theme.secondaryLabel
                 font: Theme.metadata
@@ -231,6 +239,7 @@ Rectangle {
                 Item { Layout.fillWidth: true }
                 Text {
                     objectName: "linkedTotalText"
+                    textFormat: Text.PlainText
                     text: card.drive.linkedTotalText
                     color: card.purpleText
                     font: Theme.font(Theme.captionSize, Font.Bold)

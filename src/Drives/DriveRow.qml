@@ -29,6 +29,7 @@ Rectangle {
             spacing: 2
             Text {
                 Layout.fillWidth: true
+                textFormat: Text.PlainText
                 text: row.driveURL.substring(row.driveURL.lastIndexOf("/") + 1)
                 color: Theme.white
                 font: Theme.font(Theme.headlineSize, Font.DemiBold)
@@ -36,6 +37,7 @@ Rectangle {
             }
             Text {
                 Layout.fillWidth: true
+                textFormat: Text.PlainText
                 text: row.driveURL
                 color: row.isSelected ? Theme.withAlpha(Theme.white, 0.85) : Theme.secondaryLabel
                 font: Theme.font(Theme.captionSize)

@@ -69,6 +69,7 @@ FocusScrollView {
                         Text {
                             objectName: "targetPathText"
                             Layout.fillWidth: true
+                            textFormat: Text.PlainText
                             text: Settings.tetherfoldTarget !== "" ? Settings.tetherfoldTarget : "No Target Selected"
                             color: Theme.white
                             font: Theme.font(Theme.headlineSize, Font.DemiBold)
@@ -144,11 +145,12 @@ FocusScrollView {
                         Layout.margins: 14
                         spacing: 10
                         SymbolIcon { name: modelData.symbol; color: Theme.white; size: 16 }
-                        Text { text: modelData.category; color: Theme.white; font: Theme.font(Theme.bodySize) }
+                        Text { textFormat: Text.PlainText; text: modelData.category; color: Theme.white; font: Theme.font(Theme.bodySize) }
                         Text {
                             objectName: "routingTarget"
                             Layout.fillWidth: true
                             horizontalAlignment: Text.AlignRight
+                            textFormat: Text.PlainText
                             text: modelData.targetDrivePath !== "" ? modelData.targetDrivePath : "Default"
                             color: modelData.targetDrivePath !== "" ? Theme.white : Theme.secondaryLabel
                             font: Theme.font(Theme.bodySize)
@@ -218,6 +220,7 @@ FocusScrollView {
                     ProgressBar { Layout.fillWidth: true; from: 0; to: 1; value: RevertService.progress }
                     Text {
                         Layout.fillWidth: true
+                        textFormat: Text.PlainText
                         text: RevertService.statusMessage
                         color: Theme.secondaryLabel
                         font: Theme.font(Theme.captionSize)

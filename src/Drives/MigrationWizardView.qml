@@ -75,6 +75,7 @@ Item {
                     objectName: "migrationStatus"
                     Layout.fillWidth: true
                     horizontalAlignment: Text.AlignHCenter
+                    textFormat: Text.PlainText
                     text: MigrationService.statusMessage
                     color: Theme.white
                     font: Theme.font(Theme.headlineSize, Font.DemiBold)
@@ -102,6 +103,7 @@ Item {
                     Text {
                         objectName: "migrationSource"
                         Layout.fillWidth: true
+                        textFormat: Text.PlainText
                         text: vm.sourcePath !== "" ? vm.sourcePath : "No Tetherfold Target Configured"
                         color: Theme.white
                         font: Theme.font(Theme.bodySize)
@@ -117,6 +119,7 @@ Item {
                     Text {
                         objectName: "migrationDestination"
                         Layout.fillWidth: true
+                        textFormat: Text.PlainText
                         text: vm.destinationPath !== "" ? vm.destinationPath : "Select new drive..."
                         color: vm.destinationPath !== "" ? Theme.white : Theme.secondaryLabel
                         font: Theme.font(Theme.bodySize)

@@ -109,9 +109,9 @@ Rectangle {
                             anchors.margins: 16
                             spacing: 10
                             Text { text: "Physics Data:"; color: Theme.blue; font: Theme.font(Theme.headlineSize, Font.DemiBold) }
-                            Text { objectName: "translationXText"; text: "Translation X: " + Math.trunc(debug.offsetX); color: Theme.white; font: Theme.font(Theme.bodySize) }
-                            Text { objectName: "translationYText"; text: "Translation Y: " + Math.trunc(debug.offsetY); color: Theme.white; font: Theme.font(Theme.bodySize) }
-                            Text { objectName: "lastActionText"; text: "Last Action: " + debug.lastAction; color: Theme.green; font: Theme.font(Theme.bodySize, Font.Bold) }
+                            Text { objectName: "translationXText"; textFormat: Text.PlainText; text: "Translation X: " + Math.trunc(debug.offsetX); color: Theme.white; font: Theme.font(Theme.bodySize) }
+                            Text { objectName: "translationYText"; textFormat: Text.PlainText; text: "Translation Y: " + Math.trunc(debug.offsetY); color: Theme.white; font: Theme.font(Theme.bodySize) }
+                            Text { objectName: "lastActionText"; textFormat: Text.PlainText; text: "Last Action: " + debug.lastAction; color: Theme.green; font: Theme.font(Theme.bodySize, Font.Bold) }
                         }
                     }
                     RowLayout {

@@ -84,6 +84,7 @@ Item {
             Text {
                 objectName: "cardName"
                 Layout.fillWidth: true
+                textFormat: Text.PlainText
                 text: card.file.nameText || ""
                 color: Theme.white
                 elide: Text.ElideMiddle
@@ -95,6 +96,7 @@ Item {
                 SymbolIcon { Layout.alignment: Qt.AlignTop; Layout.topMargin: 2; name: "folder.fill"; size: Theme.captionSize; color: Theme.secondaryText }
                 Text {
                     Layout.fillWidth: true
+                    textFormat: Text.PlainText
                     text: card.file.folderText || ""
                     color: Theme.secondaryText
                     elide: Text.ElideMiddle
@@ -113,7 +115,7 @@ Item {
                     implicitHeight: tag.implicitHeight + 4
                     radius: 4
                     color: Theme.withAlpha(Theme.red, 0.2)
-                    Text { id: tag; anchors.centerIn: parent; text: card.reason.toUpperCase(); color: Theme.red; font: Theme.font(10, Font.Bold) }
+                    Text { id: tag; anchors.centerIn: parent; textFormat: Text.PlainText; text: card.reason.toUpperCase(); color: Theme.red; font: Theme.font(10, Font.Bold) }
                 }
                 Item { Layout.fillWidth: true }
                 AbstractButton {
@@ -133,7 +135,7 @@ Item {
                         spacing: 4
                         SymbolIcon { name: "eye.slash.fill"; size: Theme.caption2Size; color: Theme.secondaryText }
                         Text { text: "Exclude for"; color: Theme.secondaryText; font: Theme.font(Theme.caption2Size, Font.Medium) }
-                        Text { text: card.reason.toUpperCase(); color: Theme.red; font: Theme.font(Theme.caption2Size, Font.Bold) }
+                        Text { textFormat: Text.PlainText; text: card.reason.toUpperCase(); color: Theme.red; font: Theme.font(Theme.caption2Size, Font.Bold) }
                     }
                     onClicked: FlickdeckService.ignoreCurrentItem()
                 }
@@ -152,20 +154,20 @@ Item {
                     anchors.leftMargin: 8
                     anchors.rightMargin: 8
                     spacing: 4
-                    Text { text: card.hint; color: card.hintIsGood ? Theme.green : Theme.orange; font: Theme.font(11, Font.DemiBold) }
+                    Text { textFormat: Text.PlainText; text: card.hint; color: card.hintIsGood ? Theme.green : Theme.orange; font: Theme.font(11, Font.DemiBold) }
                     Item { Layout.fillWidth: true }
-                    Text { text: card.file.fileAge || ""; color: Theme.secondaryText; font: Theme.font(10) }
+                    Text { textFormat: Text.PlainText; text: card.file.fileAge || ""; color: Theme.secondaryText; font: Theme.font(10) }
                 }
             }
             Rectangle { Layout.fillWidth: true; Layout.topMargin: 2; Layout.bottomMargin: 2; implicitHeight: 1; color: Theme.withAlpha(Theme.white, 0.1) }
             RowLayout {
                 Layout.fillWidth: true
-                Text { objectName: "cardSize"; text: card.file.sizeText || ""; color: Theme.white; font: Theme.font(Theme.subheadlineSize + 2, Font.Medium) }
+                Text { objectName: "cardSize"; textFormat: Text.PlainText; text: card.file.sizeText || ""; color: Theme.white; font: Theme.font(Theme.subheadlineSize + 2, Font.Medium) }
                 Item { Layout.fillWidth: true }
                 ColumnLayout {
                     spacing: 2
-                    Text { Layout.alignment: Qt.AlignRight; text: card.file.createdText || ""; color: Theme.secondaryText; font: Theme.font(10) }
-                    Text { Layout.alignment: Qt.AlignRight; text: card.file.secondDateText || ""; color: Theme.secondaryText; font: Theme.font(10) }
+                    Text { Layout.alignment: Qt.AlignRight; textFormat: Text.PlainText; text: card.file.createdText || ""; color: Theme.secondaryText; font: Theme.font(10) }
+                    Text { Layout.alignment: Qt.AlignRight; textFormat: Text.PlainText; text: card.file.secondDateText || ""; color: Theme.secondaryText; font: Theme.font(10) }
                 }
             }
             Item { Layout.fillHeight: true }
@@ -201,6 +203,7 @@ Item {
                 id: stampText
                 objectName: "stampText"
                 anchors.centerIn: parent
+                textFormat: Text.PlainText
                 text: card.swipeStatus === "keep" ? "KEEP" : card.swipeStatus === "trash" ? "TRASH" : "SORT"
                 color: parent.tint
                 font: Theme.font(Theme.largeTitleSize + 8, Font.Black)

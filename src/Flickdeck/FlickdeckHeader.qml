@@ -110,7 +110,7 @@ Rectangle {
         required property var modelData
         spacing: 6
         SymbolIcon { name: destination.modelData[1]; size: 10; color: Theme.secondaryText }
-        Text { text: destination.modelData[0]; color: Theme.secondaryText; font: Theme.font(Theme.caption2Size) }
+        Text { textFormat: Text.PlainText; text: destination.modelData[0]; color: Theme.secondaryText; font: Theme.font(Theme.caption2Size) }
     }
 
     // Opened and closed from the screen's flag; it takes the focus so that

@@ -95,6 +95,7 @@ Item {
                 objectName: "victorySubtitle"
                 Layout.alignment: Qt.AlignHCenter
                 horizontalAlignment: Text.AlignHCenter
+                textFormat: Text.PlainText
                 text: victory.texts.subtitle
                 color: Theme.withAlpha(Theme.white, 0.9)
                 font: Theme.font(Theme.title3Size + 3)
@@ -136,6 +137,7 @@ Item {
                 spacing: 4
                 Text {
                     Layout.alignment: Qt.AlignHCenter
+                    textFormat: Text.PlainText
                     text: victory.texts.totalBox === "reclaimed" ? "TOTAL RECLAIMED" : "PEACE OF MIND"
                     color: Theme.withAlpha(Theme.white, 0.7)
                     font: Theme.font(Theme.captionSize, Font.Bold)
@@ -143,6 +145,7 @@ Item {
                 Text {
                     objectName: "totalValue"
                     Layout.alignment: Qt.AlignHCenter
+                    textFormat: Text.PlainText
                     text: victory.texts.totalBox === "reclaimed" ? victory.texts.sizeText : "100% SECURE"
                     color: Theme.white
                     font: Theme.font(victory.texts.totalBox === "reclaimed" ? 44 : 32, Font.Black)

@@ -158,6 +158,7 @@ Item {
                     objectName: "controlsLabel"
                     Layout.alignment: Qt.AlignHCenter
                     Layout.bottomMargin: 10
+                    textFormat: Text.PlainText
                     text: content.joystickMode ? "JoyStick Mode" : "Keyboard Controls"
                     color: Theme.secondaryText
                     font: Theme.font(Theme.headlineSize, Font.DemiBold)

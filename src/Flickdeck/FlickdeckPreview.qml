@@ -81,6 +81,7 @@ Item {
                             id: countText
                             objectName: "archiveCount"
                             anchors.centerIn: parent
+                            textFormat: Text.PlainText
                             text: pm.fileList.length + " items"
                             color: Theme.white
                             font: Theme.font(Theme.captionSize, Font.Medium)
@@ -126,6 +127,7 @@ Item {
                         SymbolIcon { Layout.preferredWidth: 16; name: pm.iconForFilename(pm.fileList[archiveRow.index]); size: 12; color: Theme.secondaryText }
                         Text {
                             Layout.fillWidth: true
+                            textFormat: Text.PlainText
                             text: pm.fileList[archiveRow.index]
                             elide: Text.ElideMiddle
                             color: Theme.withAlpha(Theme.white, 0.8)
@@ -142,6 +144,7 @@ Item {
                         objectName: "archiveMore"
                         anchors.centerIn: parent
                         visible: pm.fileList.length > 20
+                        textFormat: Text.PlainText
                         text: "+ " + (pm.fileList.length - 20) + " more files..."
                         color: Theme.secondaryText
                         font.italic: true
@@ -217,7 +220,7 @@ Item {
                 anchors.centerIn: parent
                 spacing: 16
                 SymbolIcon { Layout.alignment: Qt.AlignHCenter; name: pm.placeholder[0]; size: 80; color: Theme.white }
-                Text { Layout.alignment: Qt.AlignHCenter; text: pm.extension.toUpperCase(); color: Theme.withAlpha(Theme.white, 0.9); font: Theme.font(Theme.title2Size, Font.Bold) }
+                Text { Layout.alignment: Qt.AlignHCenter; textFormat: Text.PlainText; text: pm.extension.toUpperCase(); color: Theme.withAlpha(Theme.white, 0.9); font: Theme.font(Theme.title2Size, Font.Bold) }
             }
         }
         ColumnLayout {

@@ -149,11 +149,11 @@ Rectangle {
             }
             RowLayout {
                 Layout.fillWidth: true
-                Text { objectName: "remainingSize"; text: view.service.remainingSizeText; color: Theme.white; font: Theme.font(Theme.captionSize, Font.Medium) }
+                Text { objectName: "remainingSize"; textFormat: Text.PlainText; text: view.service.remainingSizeText; color: Theme.white; font: Theme.font(Theme.captionSize, Font.Medium) }
                 Item { Layout.fillWidth: true }
-                Text { objectName: "encouragement"; text: FlickdeckRules.encouragement(progressBlock.done, view.service.totalCount); color: Theme.blue; font.italic: true; font.pixelSize: Theme.captionSize; font.family: Theme.fontFamily }
+                Text { objectName: "encouragement"; textFormat: Text.PlainText; text: FlickdeckRules.encouragement(progressBlock.done, view.service.totalCount); color: Theme.blue; font.italic: true; font.pixelSize: Theme.captionSize; font.family: Theme.fontFamily }
                 Item { Layout.fillWidth: true }
-                Text { objectName: "remainingCount"; text: view.service.queueCount + " items"; color: Theme.secondaryText; font: Theme.font(Theme.captionSize) }
+                Text { objectName: "remainingCount"; textFormat: Text.PlainText; text: view.service.queueCount + " items"; color: Theme.secondaryText; font: Theme.font(Theme.captionSize) }
             }
         }
         FlickdeckMainContent {

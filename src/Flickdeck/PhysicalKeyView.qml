@@ -52,6 +52,7 @@ Item {
             }
             Text {
                 Layout.alignment: Qt.AlignHCenter
+                textFormat: Text.PlainText
                 text: key.label
                 color: key.isActive ? key.accentColor : Theme.gray
                 font: Theme.font(Theme.captionSize, Font.DemiBold)

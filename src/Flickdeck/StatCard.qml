@@ -26,8 +26,8 @@ Rectangle {
         }
         ColumnLayout {
             spacing: 2
-            Text { objectName: "statValue"; text: tile.value; color: Theme.white; font: Theme.font(Theme.titleSize, Font.Bold) }
-            Text { text: tile.title; color: Theme.withAlpha(Theme.white, 0.7); font: Theme.font(Theme.captionSize) }
+            Text { objectName: "statValue"; textFormat: Text.PlainText; text: tile.value; color: Theme.white; font: Theme.font(Theme.titleSize, Font.Bold) }
+            Text { textFormat: Text.PlainText; text: tile.title; color: Theme.withAlpha(Theme.white, 0.7); font: Theme.font(Theme.captionSize) }
         }
         Item { Layout.fillWidth: true }
     }

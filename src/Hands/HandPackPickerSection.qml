@@ -96,6 +96,7 @@ ColumnLayout {
         objectName: "handImportError"
         visible: picker.importError !== ""
         Layout.fillWidth: true
+        textFormat: Text.PlainText
         text: picker.importError
         color: Theme.red
         font: Theme.font(Theme.captionSize)

@@ -87,6 +87,7 @@ AbstractButton {
         Text {
             anchors.horizontalCenter: parent.horizontalCenter
             width: Math.min(implicitWidth, 90)
+            textFormat: Text.PlainText
             text: cell.hand ? cell.hand.name : ""
             color: cell.isSelected ? Theme.blue : Theme.secondaryText
             font: Theme.font(Theme.caption2Size)

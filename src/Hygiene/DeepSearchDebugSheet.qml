@@ -66,6 +66,7 @@ AppSheet {
         RowLayout {
             Text {
                 objectName: "logLength"
+                textFormat: Text.PlainText
                 text: sheet.service.debugLogLength + " characters"
                 color: Theme.gray
                 font: Theme.font(Theme.captionSize)

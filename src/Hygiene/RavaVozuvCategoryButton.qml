@@ -39,6 +39,7 @@ Button {
             anchors.horizontalCenter: parent.horizontalCenter
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
+            textFormat: Text.PlainText
             text: tile.category
             color: tile.enabled ? Theme.white : Theme.disabledText
             font: Theme.font(Theme.calloutSize, Font.DemiBold)
@@ -47,12 +48,14 @@ Button {
         Text {
             objectName: "tileCount"
             anchors.horizontalCenter: parent.horizontalCenter
+            textFormat: Text.PlainText
             text: tile.fileCount + " files"
             color: tile.enabled ? Theme.secondaryLabel : Theme.disabledText
             font: Theme.font(Theme.captionSize)
         }
         Text {
             anchors.horizontalCenter: parent.horizontalCenter
+            textFormat: Text.PlainText
             text: tile.sizeText
             color: tile.enabled ? Theme.white : Theme.disabledText
             font: Theme.font(Theme.captionSize)

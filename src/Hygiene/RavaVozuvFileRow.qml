@@ -39,6 +39,7 @@ Item {
                 Text {
                     objectName: "nameText"
                     Layout.maximumWidth: Math.max(0, nameLine.width - (matchCount.visible ? matchCount.implicitWidth + nameLine.spacing : 0))
+                    textFormat: Text.PlainText
                     text: row.file.nameText
                     color: Theme.white
                     font: Theme.font(Theme.bodySize)
@@ -48,6 +49,7 @@ Item {
                     id: matchCount
                     objectName: "matchCount"
                     visible: row.file.matchCount > 0
+                    textFormat: Text.PlainText
                     text: "(" + row.file.matchCount + ")"
                     color: Theme.blue
                     font: Theme.font(Theme.captionSize, Font.Bold)
@@ -60,6 +62,7 @@ Item {
             Text {
                 objectName: "secondLine"
                 Layout.fillWidth: true
+                textFormat: Text.PlainText
                 text: row.file.snippet !== "" ? row.file.snippet : row.file.pathText
                 color: Theme.secondaryText
                 font.family: Theme.fontFamily
@@ -71,12 +74,13 @@ Item {
                 HoverHandler { id: lineHover }
             }
         }
-        Text { Layout.preferredWidth: 100; Layout.maximumWidth: 100; horizontalAlignment: Text.AlignRight; text: row.file.sizeText; color: Theme.white; font.family: Theme.monoFamily; font.pixelSize: Theme.bodySize }
+        Text { Layout.preferredWidth: 100; Layout.maximumWidth: 100; horizontalAlignment: Text.AlignRight; textFormat: Text.PlainText; text: row.file.sizeText; color: Theme.white; font.family: Theme.monoFamily; font.pixelSize: Theme.bodySize }
         Text {
             objectName: "dateText"
             Layout.preferredWidth: 150
             Layout.maximumWidth: 150
             horizontalAlignment: Text.AlignRight
+            textFormat: Text.PlainText
             text: row.file.dateText !== "" ? row.file.dateText : "-"
             color: row.file.dateText !== "" ? Theme.secondaryText : Theme.white
             font: Theme.font(row.file.dateText !== "" ? Theme.captionSize : Theme.bodySize)
@@ -91,7 +95,7 @@ Item {
             Layout.leftMargin: 12
             spacing: 4
             SymbolIcon { name: row.file.categoryIcon; size: 12; color: Theme.secondaryText }
-            Text { Layout.fillWidth: true; text: row.file.category; color: Theme.secondaryText; font: Theme.font(Theme.captionSize); elide: Text.ElideRight }
+            Text { Layout.fillWidth: true; textFormat: Text.PlainText; text: row.file.category; color: Theme.secondaryText; font: Theme.font(Theme.captionSize); elide: Text.ElideRight }
         }
         Row {
             objectName: "rowActions"

@@ -132,7 +132,7 @@ AppSheet {
                                     id: chip
                                     anchors.centerIn: parent
                                     spacing: 6
-                                    Text { text: pathRow.modelData; color: Theme.orange; font: Theme.font(Theme.calloutSize); anchors.verticalCenter: parent.verticalCenter }
+                                    Text { textFormat: Text.PlainText; text: pathRow.modelData; color: Theme.orange; font: Theme.font(Theme.calloutSize); anchors.verticalCenter: parent.verticalCenter }
                                     SymbolButton {
                                         objectName: "removeKeyword_" + pathRow.modelData
                                         anchors.verticalCenter: parent.verticalCenter

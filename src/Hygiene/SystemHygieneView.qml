@@ -187,6 +187,7 @@ Rectangle {
                                 objectName: "corralStatus"
                                 visible: ChaosCorralService.isCorrailing
                                 Layout.fillWidth: true
+                                textFormat: Text.PlainText
                                 text: ChaosCorralService.statusMessage
                                 font: Theme.font(Theme.caption2Size)
                                 color: Theme.gray
@@ -258,7 +259,7 @@ Rectangle {
                                         width: parent.width
                                         spacing: 6
                                         Rectangle { width: 6; height: 6; radius: 3; color: profileRow.modelData.isCurrentUser ? Theme.green : Theme.gray }
-                                        Text { text: profileRow.modelData.username; font: Theme.font(Theme.caption2Size); color: Theme.white }
+                                        Text { textFormat: Text.PlainText; text: profileRow.modelData.username; font: Theme.font(Theme.caption2Size); color: Theme.white }
                                         Rectangle {
                                             visible: profileRow.modelData.isCurrentUser
                                             implicitWidth: you.implicitWidth + 6
@@ -268,7 +269,7 @@ Rectangle {
                                             Text { id: you; anchors.centerIn: parent; text: "YOU"; color: Theme.black; font: Theme.font(7, Font.Bold) }
                                         }
                                         Item { Layout.fillWidth: true }
-                                        Text { text: profileRow.modelData.sizeText; font: Theme.font(Theme.captionSize, Font.Bold); color: Theme.white }
+                                        Text { textFormat: Text.PlainText; text: profileRow.modelData.sizeText; font: Theme.font(Theme.captionSize, Font.Bold); color: Theme.white }
                                     }
                                 }
                             }

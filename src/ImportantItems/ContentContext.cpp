@@ -1,5 +1,6 @@
 #include "ImportantItems/ContentContext.h"
 
+#include "Format/Markup.h"
 #include "ImportantItems/PreviewRules.h"
 #include "ImportantItems/TextPreview.h"
 #include "Platform/RegularFile.h"
@@ -244,26 +245,40 @@ void ContentContextModel::reload()
         m_load.next().ifCurrent(finish));
 }
 
+QString ContentContextModel::shownText() const
+{
+    const auto it = m_snippets.snippetMap.constFind(m_selected.toLower());
+    if (m_selected.isEmpty() || it == m_snippets.snippetMap.cend())
+        return {};
+    return ContentContext::shownPrefix + *it + ContentContext::shownSuffix;
+}
+
+QVariantList ContentContextModel::shownMarks() const
+{
+    const auto it = m_snippets.snippetMap.constFind(m_selected.toLower());
+    if (m_selected.isEmpty() || it == m_snippets.snippetMap.cend())
+        return {};
+    QVariantList marks;
+    for (const auto& [start, length] : ContentContext::highlightRanges(*it, m_selected))
+        marks.append(QVariant(QVariantList{start, length}));
+    return marks;
+}
+
+QString ContentContextModel::markStyle() const
+{
+    // A hit is marked in the body text's style, bold, whatever the excerpt's own.
+    QString style = QStringLiteral("background-color:#FFFF00;color:#000000;font-weight:bold;font-style:normal");
+    if (m_markPixelSize > 0)
+        style += QStringLiteral(";font-size:%1px").arg(m_markPixelSize);
+    return style;
+}
+
 QString ContentContextModel::shownSnippet() const
 {
     const auto it = m_snippets.snippetMap.constFind(m_selected.toLower());
     if (m_selected.isEmpty() || it == m_snippets.snippetMap.cend())
         return {};
-    const QString shown = ContentContext::shownPrefix + *it + ContentContext::shownSuffix;
-    // A hit is marked in the body text's style, bold, whatever the excerpt's own.
-    QString markStyle = QStringLiteral("background-color:#FFFF00;color:#000000;font-weight:bold;font-style:normal");
-    if (m_markPixelSize > 0)
-        markStyle += QStringLiteral(";font-size:%1px").arg(m_markPixelSize);
-    QString html;
-    int pos = 0;
-    for (const auto& [start, length] : ContentContext::highlightRanges(*it, m_selected)) {
-        html += shown.mid(pos, start - pos).toHtmlEscaped();
-        html += QStringLiteral("<span style=\"") + markStyle + QStringLiteral("\">")
-              + shown.mid(start, length).toHtmlEscaped() + QStringLiteral("</span>");
-        pos = start + length;
-    }
-    html += shown.mid(pos).toHtmlEscaped();
-    return html;
+    return Markup::marked(shownText(), ContentContext::highlightRanges(*it, m_selected), markStyle());
 }
 
 } // namespace kv

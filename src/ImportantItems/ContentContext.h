@@ -69,8 +69,12 @@ class ContentContextModel : public QObject {
                    selectedSnippetKeywordChanged)
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY stateChanged)
     Q_PROPERTY(QStringList sortedMatchedKeywords READ sortedMatchedKeywords NOTIFY stateChanged)
-    // The excerpt of the selected keyword as shown, with the hits marked (rich text).
-    Q_PROPERTY(QString shownSnippet READ shownSnippet NOTIFY shownSnippetChanged)
+    // The excerpt of the selected keyword as shown (plain text), its hits as
+    // [start, length] pairs and the marks' style: the view builds the rich
+    // text from them through Format.marked.
+    Q_PROPERTY(QString shownText READ shownText NOTIFY shownSnippetChanged)
+    Q_PROPERTY(QVariantList shownMarks READ shownMarks NOTIFY shownSnippetChanged)
+    Q_PROPERTY(QString markStyle READ markStyle NOTIFY shownSnippetChanged)
     // The marks' text size in pixels (the body text's), set by the view from
     // the theme; 0 leaves them at the excerpt's own size.
     Q_PROPERTY(int markPixelSize MEMBER m_markPixelSize NOTIFY shownSnippetChanged)
@@ -82,6 +86,10 @@ public:
     void setSelectedSnippetKeyword(const QString& k);
     bool isLoading() const { return m_loading; }
     QStringList sortedMatchedKeywords() const { return m_snippets.sortedMatchedKeywords; }
+    QString shownText() const;
+    QVariantList shownMarks() const;
+    QString markStyle() const;
+    // What the view shows: the excerpt with its hits marked, as rich text.
     QString shownSnippet() const;
 
     // Starts the extraction again (the view calls it once its inputs are set).

@@ -48,10 +48,11 @@ Item {
         id: shown
         objectName: "snippetBox"
         anchors { left: parent.left; right: parent.right }
-        visible: !context.isLoading && context.sortedMatchedKeywords.length > 0 && context.shownSnippet !== ""
+        visible: !context.isLoading && context.sortedMatchedKeywords.length > 0 && context.shownText !== ""
         spacing: 4
         Text {
             Layout.alignment: Qt.AlignHCenter
+            textFormat: Text.PlainText
             text: "Contains: " + context.selectedSnippetKeyword
             color: Theme.secondaryText
             font: Theme.font(Theme.captionSize, Font.Bold)
@@ -65,7 +66,7 @@ Item {
                 id: excerpt
                 objectName: "snippetText"
                 anchors { fill: parent; margins: 8 }
-                text: context.shownSnippet
+                text: Format.marked(context.shownText, context.shownMarks, context.markStyle)
                 textFormat: Text.RichText
                 wrapMode: Text.Wrap
                 horizontalAlignment: Text.AlignHCenter

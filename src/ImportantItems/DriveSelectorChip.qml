@@ -27,7 +27,7 @@ AbstractButton {
     contentItem: RowLayout {
         spacing: 4
         SymbolIcon { name: chip.isMainDrive ? "internaldrive.fill" : "externaldrive.fill"; color: chip.ink; size: 11 }
-        Text { text: chip.driveName; color: chip.ink; font: Theme.font(Theme.captionSize) }
+        Text { textFormat: Text.PlainText; text: chip.driveName; color: chip.ink; font: Theme.font(Theme.captionSize) }
     }
     background: Rectangle {
         radius: 16

@@ -43,6 +43,7 @@ ColumnLayout {
         Text {
             id: header
             anchors { left: parent.left; leftMargin: 16; verticalCenter: parent.verticalCenter }
+            textFormat: Text.PlainText
             text: pane.isFolder ? "Folder" : "Preview"
             color: Theme.secondaryText
             font: Theme.font(Theme.headlineSize, Font.DemiBold)
@@ -165,6 +166,7 @@ ColumnLayout {
                         Layout.fillWidth: true
                         horizontalAlignment: Text.AlignHCenter
                         wrapMode: Text.Wrap
+                        textFormat: Text.PlainText
                         text: PreviewRules.oneLine(pane.name)
                         color: Theme.white
                         font: Theme.font(Theme.headlineSize, Font.DemiBold)
@@ -237,6 +239,7 @@ ColumnLayout {
                                     id: typeText
                                     objectName: "typeChip"
                                     anchors.centerIn: parent
+                                    textFormat: Text.PlainText
                                     text: PreviewRules.extensionOf(pane.url).toUpperCase()
                                     color: Theme.white
                                     font: Theme.font(Theme.captionSize, Font.Bold)
@@ -247,7 +250,7 @@ ColumnLayout {
                             Layout.fillWidth: true
                             Layout.preferredWidth: 1
                             Text { text: "Size"; color: Theme.secondaryText; font: Theme.font(Theme.caption2Size) }
-                            Text { text: Format.bytes(pane.size); color: Theme.white; font: Theme.font(Theme.captionSize, Font.Medium) }
+                            Text { textFormat: Text.PlainText; text: Format.bytes(pane.size); color: Theme.white; font: Theme.font(Theme.captionSize, Font.Medium) }
                         }
                         ColumnLayout {
                             visible: pane.creationDate !== undefined && pane.creationDate !== null
@@ -255,7 +258,7 @@ ColumnLayout {
                             Layout.preferredWidth: 1
                             spacing: 2
                             Text { text: "Created"; color: Theme.secondaryText; font: Theme.font(Theme.caption2Size) }
-                            Text { text: parent.visible ? DateText.dateTime(pane.creationDate, DateText.Medium, DateText.ShortTime) : ""; color: Theme.white; font: Theme.font(Theme.captionSize) }
+                            Text { textFormat: Text.PlainText; text: parent.visible ? DateText.dateTime(pane.creationDate, DateText.Medium, DateText.ShortTime) : ""; color: Theme.white; font: Theme.font(Theme.captionSize) }
                         }
                         ColumnLayout {
                             visible: pane.modificationDate !== undefined && pane.modificationDate !== null
@@ -263,7 +266,7 @@ ColumnLayout {
                             Layout.preferredWidth: 1
                             spacing: 2
                             Text { text: "Modified"; color: Theme.secondaryText; font: Theme.font(Theme.caption2Size) }
-                            Text { text: parent.visible ? DateText.dateTime(pane.modificationDate, DateText.Medium, DateText.ShortTime) : ""; color: Theme.white; font: Theme.font(Theme.captionSize) }
+                            Text { textFormat: Text.PlainText; text: parent.visible ? DateText.dateTime(pane.modificationDate, DateText.Medium, DateText.ShortTime) : ""; color: Theme.white; font: Theme.font(Theme.captionSize) }
                         }
                     }
 
@@ -274,6 +277,7 @@ ColumnLayout {
                         Text { text: "Location"; color: Theme.secondaryText; font: Theme.font(Theme.caption2Size) }
                         Text {
                             Layout.fillWidth: true
+                            textFormat: Text.PlainText
                             text: PreviewRules.containingFolder(pane.url)
                             color: Theme.white
                             font: Theme.font(Theme.captionSize)

@@ -30,7 +30,7 @@ AppPicker {
         id: label
         spacing: 4
         SymbolIcon { name: picker.displaySymbol; color: picker.labelColor; size: 12 }
-        Text { objectName: "filterMenuTitle"; text: picker.displayText; color: picker.labelColor; font: picker.font }
+        Text { objectName: "filterMenuTitle"; textFormat: Text.PlainText; text: picker.displayText; color: picker.labelColor; font: picker.font }
         SymbolIcon { name: "chevron.down"; color: picker.labelColor; size: 9 }
     }
     background: Rectangle {

@@ -151,6 +151,7 @@ Item {
                         SymbolIcon { name: scanButton.scanning ? "stop.fill" : "play.fill"; color: Theme.white; size: 11 }
                         Text {
                             objectName: "scanButtonTitle"
+                            textFormat: Text.PlainText
                             text: scanButton.scanning ? "Stop" : "Scan Now"
                             color: Theme.white
                             font: Theme.font(Theme.subheadlineSize, Font.Bold)
@@ -384,6 +385,7 @@ Item {
                                     Accessible.onPressAction: clicked()
                                     FocusRing { radius: 8 }
                                     contentItem: Text {
+                                        textFormat: Text.PlainText
                                         text: devChip.modelData.extension
                                         color: devChip.modelData.active ? Theme.cyan : Theme.secondaryLabel
                                         font: Theme.font(Theme.caption2Size)

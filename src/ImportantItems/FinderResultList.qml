@@ -106,8 +106,8 @@ Item {
                             id: headingRow
                             anchors { fill: parent; leftMargin: 16; rightMargin: 16 }
                             SymbolIcon { name: line.expanded ? "folder.fill" : "folder"; color: Theme.orange; size: 14 }
-                            Text { text: "📂 " + line.groupId; color: Theme.white; font: Theme.font(Theme.bodySize, Font.Bold) }
-                            Text { text: "(" + line.groupCount + " items)"; color: Theme.secondaryText; font: Theme.font(Theme.bodySize) }
+                            Text { textFormat: Text.PlainText; text: "📂 " + line.groupId; color: Theme.white; font: Theme.font(Theme.bodySize, Font.Bold) }
+                            Text { textFormat: Text.PlainText; text: "(" + line.groupCount + " items)"; color: Theme.secondaryText; font: Theme.font(Theme.bodySize) }
                             Item { Layout.fillWidth: true }
                             SymbolIcon {
                                 name: "chevron.right"

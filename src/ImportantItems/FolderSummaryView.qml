@@ -25,12 +25,14 @@ ScrollView {
         Text {
             Layout.preferredWidth: 60
             Layout.alignment: Qt.AlignTop
+            textFormat: Text.PlainText
             text: parent.label
             color: Theme.secondaryText
             font: Theme.font(Theme.captionSize)
         }
         Text {
             Layout.fillWidth: true
+            textFormat: Text.PlainText
             text: parent.value
             color: Theme.white
             font: Theme.font(Theme.captionSize)
@@ -53,6 +55,7 @@ ScrollView {
                 Layout.fillWidth: true
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.Wrap
+                textFormat: Text.PlainText
                 text: PreviewRules.oneLine(view.name)
                 color: Theme.white
                 font: Theme.font(Theme.headlineSize, Font.DemiBold)
@@ -60,6 +63,7 @@ ScrollView {
             Text {
                 objectName: "folderCount"
                 Layout.alignment: Qt.AlignHCenter
+                textFormat: Text.PlainText
                 text: summary.count + " items"
                 color: Theme.secondaryText
                 font: Theme.font(Theme.captionSize)
@@ -90,6 +94,7 @@ ScrollView {
                     }
                     Text {
                         Layout.fillWidth: true
+                        textFormat: Text.PlainText
                         text: summaryRow.modelData.name
                         color: Theme.white
                         font: Theme.font(Theme.captionSize)
@@ -98,6 +103,7 @@ ScrollView {
                     }
                     Text {
                         visible: !summaryRow.modelData.isDir
+                        textFormat: Text.PlainText
                         text: summaryRow.modelData.sizeText
                         color: Theme.secondaryText
                         font: Theme.font(Theme.caption2Size)
@@ -108,6 +114,7 @@ ScrollView {
                 objectName: "folderMore"
                 visible: summary.moreText !== ""
                 Layout.topMargin: 4
+                textFormat: Text.PlainText
                 text: summary.moreText
                 color: Theme.secondaryText
                 font: Theme.font(Theme.captionSize)
@@ -142,6 +149,7 @@ ScrollView {
                 Text { text: "Location"; color: Theme.secondaryText; font: Theme.font(Theme.captionSize) }
                 Text {
                     Layout.fillWidth: true
+                    textFormat: Text.PlainText
                     text: PreviewRules.containingFolder(view.url)
                     color: Theme.white
                     font: Theme.font(Theme.captionSize)

@@ -72,6 +72,7 @@ Rectangle {
             id: previewText
             objectName: "rowDragPreviewText"
             anchors.centerIn: parent
+            textFormat: Text.PlainText
             text: row.realName !== "" ? row.realName : row.name
             color: Theme.white
             font: Theme.font(Theme.bodySize)
@@ -91,6 +92,7 @@ Rectangle {
             Text {
                 objectName: "rowName"
                 Layout.fillWidth: true
+                textFormat: Text.PlainText
                 text: row.name
                 color: Theme.white
                 font: Theme.font(Theme.bodySize)
@@ -116,6 +118,7 @@ Rectangle {
                             color: mediaChip.modelData.highlighted ? Theme.yellow : "transparent"
                             Text {
                                 id: runText
+                                textFormat: Text.PlainText
                                 text: mediaChip.modelData.text
                                 color: mediaChip.modelData.highlighted ? Theme.black : Theme.secondaryText
                                 font: Theme.font(10)
@@ -134,6 +137,7 @@ Rectangle {
             Text {
                 visible: row.mediaInfo !== ""
                 Layout.topMargin: 1
+                textFormat: Text.PlainText
                 text: row.mediaInfo
                 color: Theme.withAlpha(Theme.cyan, 0.8)
                 font: Qt.font({ family: Theme.monoFamily, pixelSize: 9, weight: Font.Medium })
@@ -157,6 +161,7 @@ Rectangle {
                     Text {
                         id: tag
                         anchors.centerIn: parent
+                        textFormat: Text.PlainText
                         text: reasonChip.modelData
                         color: Theme.blue
                         font: Theme.font(10, Font.Bold)
@@ -168,6 +173,7 @@ Rectangle {
         Text {
             objectName: "rowDate"
             Layout.preferredWidth: 80
+            textFormat: Text.PlainText
             text: row.dateText
             color: Theme.secondaryText
             font: Theme.font(Theme.captionSize)
@@ -176,6 +182,7 @@ Rectangle {
             objectName: "rowSize"
             Layout.preferredWidth: 60
             horizontalAlignment: Text.AlignRight
+            textFormat: Text.PlainText
             text: row.sizeText
             color: Theme.secondaryText
             font: Theme.font(Theme.captionSize)

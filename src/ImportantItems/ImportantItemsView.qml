@@ -94,6 +94,7 @@ Rectangle {
                         spacing: 8
                         Text {
                             objectName: "resultsTitle"
+                            textFormat: Text.PlainText
                             text: "Results (" + vm.results.resultCount + ")"
                             color: Theme.white
                             font: Theme.font(Theme.title2Size, Font.Bold)
@@ -161,6 +162,7 @@ Rectangle {
                                     spacing: 16
                                     LoadingIndicator { Layout.alignment: Qt.AlignHCenter; size: 30 }
                                     Text {
+                                        textFormat: Text.PlainText
                                         text: "Searching for \"" + (vm.userQuery !== "" ? vm.userQuery : "Important Items") + "\"..."
                                         color: Theme.secondaryLabel
                                         font: Theme.font(Theme.headlineSize, Font.DemiBold)
@@ -186,12 +188,14 @@ Rectangle {
                                 Text {
                                     objectName: "emptyResultsTitle"
                                     Layout.alignment: Qt.AlignHCenter
+                                    textFormat: Text.PlainText
                                     text: vm.userQuery !== "" ? "No results for \"" + vm.userQuery + "\"" : "No items found."
                                     color: Theme.secondaryLabel
                                     font: Theme.font(Theme.title2Size, Font.DemiBold)
                                 }
                                 Text {
                                     Layout.alignment: Qt.AlignHCenter
+                                    textFormat: Text.PlainText
                                     text: vm.userQuery !== "" ? "Try a different keyword or check spelling."
                                                               : "Try adjusting your filters or checking other drives."
                                     color: Theme.secondaryLabel

@@ -24,6 +24,7 @@ AbstractButton {
     leftPadding: 8; rightPadding: 8
     topPadding: verticalInset; bottomPadding: verticalInset
     contentItem: Text {
+        textFormat: Text.PlainText
         text: chip.keyword
         horizontalAlignment: Text.AlignHCenter
         color: chip.selected ? Theme.white : Theme.secondaryLabel

@@ -116,6 +116,7 @@ AppSheet {
                 leftPadding: 16
                 topPadding: 16
                 bottomPadding: 8
+                textFormat: Text.PlainText
                 text: sheet.vm.keywordManager.newKeywordType === 1 ? "Crypto Keywords" : "General Keywords"
                 color: Theme.white
                 font: Theme.font(Theme.headlineSize, Font.DemiBold)
@@ -145,7 +146,7 @@ AppSheet {
                         readonly property real freeShare: Math.max(0, (width - keywordText.implicitWidth
                             - (markBox.visible ? markBox.implicitWidth + spacing : 0)
                             - deleteButton.implicitWidth - 3 * spacing) / 2)
-                        Text { id: keywordText; text: keywordRow.keyword; color: Theme.white; font: Theme.font(Theme.bodySize, Font.Medium) }
+                        Text { id: keywordText; textFormat: Text.PlainText; text: keywordRow.keyword; color: Theme.white; font: Theme.font(Theme.bodySize, Font.Medium) }
                         Item { objectName: "keywordRowSpace"; Layout.preferredWidth: rowContent.freeShare }
                         Rectangle {
                             id: markBox
@@ -157,6 +158,7 @@ AppSheet {
                             Text {
                                 id: mark
                                 anchors.centerIn: parent
+                                textFormat: Text.PlainText
                                 text: keywordRow.mark
                                 color: keywordRow.mark === "Locked" ? Theme.themePurple : Theme.secondaryLabel
                                 font: Theme.font(Theme.caption2Size)

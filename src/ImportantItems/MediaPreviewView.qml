@@ -42,6 +42,7 @@ Rectangle {
         FileIconView { Layout.alignment: Qt.AlignHCenter; path: view.path; size: 80; opacity: 0.6 }
         Text {
             Layout.alignment: Qt.AlignHCenter
+            textFormat: Text.PlainText
             text: PreviewRules.fileName(view.path)
             color: Theme.secondaryText
             font: Theme.font(Theme.captionSize)
@@ -63,6 +64,7 @@ Rectangle {
         visible: player.error !== MediaPlayer.NoError || source.unplayable
         horizontalAlignment: Text.AlignHCenter
         wrapMode: Text.Wrap
+        textFormat: Text.PlainText
         text: "Unable to play this file." + (player.errorString !== "" ? "\n" + player.errorString : "")
         color: Theme.secondaryText
         font: Theme.font(Theme.captionSize)
@@ -96,6 +98,7 @@ Rectangle {
                 onMoved: player.position = value
             }
             Text {
+                textFormat: Text.PlainText
                 text: formatTime(player.position) + " / " + formatTime(player.duration)
                 color: Theme.white
                 font: Theme.font(Theme.caption2Size)

@@ -99,6 +99,7 @@ Item {
                         Layout.maximumWidth: 300
                         horizontalAlignment: Text.AlignHCenter
                         wrapMode: Text.Wrap
+                        textFormat: Text.PlainText
                         text: PreviewRules.fileName(overlay.url)
                         color: Theme.white
                         font: Theme.font(Theme.title3Size, Font.Bold)
@@ -106,6 +107,7 @@ Item {
                     Text {
                         Layout.alignment: Qt.AlignHCenter
                         Layout.maximumWidth: 300
+                        textFormat: Text.PlainText
                         text: PreviewRules.containingFolder(overlay.url)
                         color: Theme.secondaryText
                         font: Theme.font(Theme.captionSize)
@@ -162,6 +164,7 @@ Item {
                         SymbolIcon { Layout.alignment: Qt.AlignHCenter; name: barButton.symbol; size: Theme.title2Size }
                         Text {
                             Layout.alignment: Qt.AlignHCenter
+                            textFormat: Text.PlainText
                             text: barButton.text
                             color: Theme.white
                             font: Theme.font(Theme.caption2Size)
@@ -181,6 +184,7 @@ Item {
                         SymbolIcon { Layout.alignment: Qt.AlignHCenter; name: navButton.symbol; size: Theme.title3Size }
                         Text {
                             Layout.alignment: Qt.AlignHCenter
+                            textFormat: Text.PlainText
                             text: navButton.text
                             color: Theme.white
                             font: Theme.font(Theme.caption2Size)

@@ -19,6 +19,7 @@ Rectangle {
     Text {
         id: label
         anchors.centerIn: parent
+        textFormat: Text.PlainText
         text: tag.reason
         color: tag.isActive ? Theme.white : tag.tint
         font: Theme.font(Theme.captionSize, tag.isActive ? Font.Bold : Font.Medium)

@@ -83,7 +83,7 @@ Rectangle {
                             required property string modelData
                             spacing: 8
                             SymbolIcon { name: "checkmark.shield.fill"; color: Theme.withAlpha(Theme.white, 0.9); size: 14 }
-                            Text { text: pointRow.modelData; color: Theme.withAlpha(Theme.white, 0.9); font: Theme.font(Theme.calloutSize) }
+                            Text { textFormat: Text.PlainText; text: pointRow.modelData; color: Theme.withAlpha(Theme.white, 0.9); font: Theme.font(Theme.calloutSize) }
                         }
                     }
                 }
@@ -105,7 +105,7 @@ Rectangle {
                 Accessible.name: text
                 Accessible.onPressAction: clicked()
                 FocusRing { radius: 10 }
-                contentItem: Text { text: logOutButton.text; color: Theme.secondaryLabel; horizontalAlignment: Text.AlignHCenter; font: Theme.font(Theme.headlineSize, Font.DemiBold) }
+                contentItem: Text { textFormat: Text.PlainText; text: logOutButton.text; color: Theme.secondaryLabel; horizontalAlignment: Text.AlignHCenter; font: Theme.font(Theme.headlineSize, Font.DemiBold) }
                 background: Rectangle { radius: 10; color: Theme.withAlpha(Theme.white, 0.1); }
                 onClicked: overlay.vm.logOut()
             }
@@ -122,7 +122,7 @@ Rectangle {
                 Accessible.name: text
                 Accessible.onPressAction: clicked()
                 FocusRing { radius: 10 }
-                contentItem: Text { text: confirmButton.text; color: Theme.white; horizontalAlignment: Text.AlignHCenter; font: Theme.font(Theme.headlineSize, Font.DemiBold) }
+                contentItem: Text { textFormat: Text.PlainText; text: confirmButton.text; color: Theme.white; horizontalAlignment: Text.AlignHCenter; font: Theme.font(Theme.headlineSize, Font.DemiBold) }
                 background: Item {
                     SoftShadow { anchors.fill: parent; color: Theme.withAlpha(Theme.red, 0.4); radius: 10; cornerRadius: 10 }
                     Rectangle { anchors.fill: parent; radius: 10; color: Theme.destructiveFill }
@@ -134,6 +134,7 @@ Rectangle {
             objectName: "vaultUnavailableText"
             visible: text !== ""
             Layout.fillWidth: true
+            textFormat: Text.PlainText
             text: overlay.vm.vault.authenticationUnavailableReason
             color: Theme.orange
             font: Theme.font(Theme.calloutSize)
@@ -172,6 +173,7 @@ Rectangle {
             SymbolIcon { Layout.alignment: Qt.AlignHCenter; name: "lock.fill"; color: Theme.white; size: 32 }
             Text {
                 Layout.fillWidth: true
+                textFormat: Text.PlainText
                 text: overlay.vm.vault.authenticationReason
                 color: Theme.white
                 font: Theme.font(Theme.headlineSize, Font.Bold)
@@ -208,6 +210,7 @@ Rectangle {
                 objectName: "ownerPasswordError"
                 visible: text !== ""
                 Layout.fillWidth: true
+                textFormat: Text.PlainText
                 text: overlay.vm.vault.authenticationError
                 color: Theme.destructiveText
                 font: Theme.font(Theme.calloutSize)

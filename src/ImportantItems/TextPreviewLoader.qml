@@ -37,6 +37,7 @@ Item {
             Layout.fillWidth: true
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
+            textFormat: Text.PlainText
             text: model.errorMsg
             color: Theme.secondaryText
             font: Theme.font(Theme.captionSize)

@@ -96,6 +96,7 @@ ColumnLayout {
                             spacing: 4
                             Text { text: "🔐"; font: Theme.font(Theme.caption2Size) }
                             Text {
+                                textFormat: Text.PlainText
                                 text: cryptoSwitch.on ? "EXIT CRYPTO" : "CRYPTO"
                                 color: cryptoSwitch.on ? Theme.white : Theme.orange
                                 font: Theme.font(Theme.caption2Size, Font.Bold)

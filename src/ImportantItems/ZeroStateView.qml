@@ -165,6 +165,7 @@ Item {
                 objectName: "zeroStateTitle"
                 anchors.horizontalCenter: parent.horizontalCenter
                 topPadding: zero.isScanning ? 0 : 8
+                textFormat: Text.PlainText
                 text: zero.isScanning ? "Scanning..." : "Digital Haystack Scan"
                 color: zero.isScanning ? Theme.secondaryText : Theme.orange
                 font: parent.lineFont

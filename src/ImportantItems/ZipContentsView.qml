@@ -30,6 +30,7 @@ Rectangle {
             Item { Layout.fillWidth: true }
             Text {
                 objectName: "archiveCount"
+                textFormat: Text.PlainText
                 text: zip.count + " items"
                 color: Theme.secondaryText
                 font: Theme.font(Theme.caption2Size)
@@ -49,6 +50,7 @@ Rectangle {
             visible: !zip.isLoading && (zip.errorMessage !== "" || zip.count === 0)
             Layout.alignment: Qt.AlignHCenter
             Layout.margins: 8
+            textFormat: Text.PlainText
             text: zip.errorMessage !== "" ? zip.errorMessage : "Empty archive"
             color: Theme.secondaryText
             font: Theme.font(Theme.captionSize)
@@ -82,6 +84,7 @@ Rectangle {
                         }
                         Text {
                             Layout.fillWidth: true
+                            textFormat: Text.PlainText
                             text: PreviewRules.oneLine(entryRow.modelData)
                             color: Theme.white
                             font: Theme.font(Theme.caption2Size)
@@ -94,6 +97,7 @@ Rectangle {
                     objectName: "archiveMore"
                     visible: zip.moreText !== ""
                     Layout.leftMargin: 8
+                    textFormat: Text.PlainText
                     text: zip.moreText
                     color: Theme.secondaryText
                     font: Theme.font(Theme.caption2Size)

@@ -132,7 +132,7 @@ Item {
                                         id: chip
                                         anchors.centerIn: parent
                                         spacing: 4
-                                        Text { text: keywordChip.modelData; color: Theme.white; font: Theme.font(Theme.captionSize) }
+                                        Text { textFormat: Text.PlainText; text: keywordChip.modelData; color: Theme.white; font: Theme.font(Theme.captionSize) }
                                         SymbolButton {
                                             accessibleName: "Remove Keyword"
                                             anchors.verticalCenter: parent.verticalCenter
@@ -173,7 +173,7 @@ Item {
                                 anchors.centerIn: parent
                                 spacing: 6
                                 SymbolIcon { name: "arrow.uturn.backward"; color: Theme.white; size: 12; anchors.verticalCenter: parent.verticalCenter }
-                                Text { text: "Restore " + vm.selectedCount + " Items"; color: Theme.white; font: Theme.font(Theme.bodySize) }
+                                Text { textFormat: Text.PlainText; text: "Restore " + vm.selectedCount + " Items"; color: Theme.white; font: Theme.font(Theme.bodySize) }
                             }
                         }
                         onClicked: vm.requestBatchRestore()
@@ -197,6 +197,7 @@ Item {
                         Text {
                             id: pillText
                             anchors.centerIn: parent
+                            textFormat: Text.PlainText
                             text: parent.broken ? "Check external drive connection" : "All links good"
                             color: parent.broken ? Theme.red : Theme.green
                             font: Theme.font(Theme.captionSize)
@@ -295,6 +296,7 @@ Item {
                     value: vm.restoreProgress
                 }
                 Text {
+                    textFormat: Text.PlainText
                     text: "Restoring... " + vm.restoreCount + "/" + vm.totalRestoreCount
                     color: Theme.white
                     font: Theme.font(Theme.headlineSize, Font.DemiBold)
@@ -303,6 +305,7 @@ Item {
                 // Bytes of the item being copied back, for big items.
                 Text {
                     visible: LinkService.isBusy && LinkService.progressTotal > 0
+                    textFormat: Text.PlainText
                     text: Format.bytes(LinkService.progressBytes) + " of " + Format.bytes(LinkService.progressTotal)
                     color: Theme.gray
                     font: Theme.font(Theme.captionSize)
@@ -388,7 +391,7 @@ Item {
         property string symbol
         spacing: 6
         SymbolIcon { name: parent.symbol; color: parent.tint; size: Theme.subheadlineSize + 2; anchors.verticalCenter: parent.verticalCenter }
-        Text { text: parent.count; color: Theme.white; font: Theme.font(Theme.subheadlineSize, Font.Bold); anchors.verticalCenter: parent.verticalCenter }
-        Text { text: parent.label; color: Theme.gray; font: Theme.font(Theme.subheadlineSize); anchors.verticalCenter: parent.verticalCenter }
+        Text { textFormat: Text.PlainText; text: parent.count; color: Theme.white; font: Theme.font(Theme.subheadlineSize, Font.Bold); anchors.verticalCenter: parent.verticalCenter }
+        Text { textFormat: Text.PlainText; text: parent.label; color: Theme.gray; font: Theme.font(Theme.subheadlineSize); anchors.verticalCenter: parent.verticalCenter }
     }
 }

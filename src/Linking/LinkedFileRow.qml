@@ -81,6 +81,7 @@ Rectangle {
                 Layout.alignment: Qt.AlignHCenter
             }
             Text {
+                textFormat: Text.PlainText
                 text: row.isBroken ? "OFFLINE" : "OK"
                 color: row.statusColor
                 font: Theme.font(8, Font.Bold)
@@ -101,6 +102,7 @@ Rectangle {
             RowLayout {
                 spacing: 6
                 Text {
+                    textFormat: Text.PlainText
                     text: row.fileName
                     color: Theme.white
                     font: Theme.font(Theme.bodySize, Font.Medium)
@@ -115,6 +117,7 @@ Rectangle {
                     Text {
                         id: badgeText
                         anchors.centerIn: parent
+                        textFormat: Text.PlainText
                         text: row.isBroken ? "⚠ Drive Disconnected" : "✓ Connected"
                         color: Theme.white
                         font: Theme.font(Theme.caption2Size, Font.Bold)
@@ -125,21 +128,21 @@ Rectangle {
                 spacing: 4
                 Layout.fillWidth: true
                 Text { text: "From:"; color: Theme.gray; font: Theme.font(Theme.caption2Size); horizontalAlignment: Text.AlignRight; Layout.preferredWidth: 30 }
-                Text { text: row.originalPathText; color: Theme.gray; font: Theme.font(Theme.captionSize); elide: Text.ElideMiddle; Layout.fillWidth: true }
+                Text { textFormat: Text.PlainText; text: row.originalPathText; color: Theme.gray; font: Theme.font(Theme.captionSize); elide: Text.ElideMiddle; Layout.fillWidth: true }
             }
             RowLayout {
                 spacing: 4
                 Layout.fillWidth: true
                 Text { text: "To:"; color: Theme.withAlpha(Theme.cyan, 0.7); font: Theme.font(Theme.caption2Size); horizontalAlignment: Text.AlignRight; Layout.preferredWidth: 30 }
                 SymbolIcon { visible: row.onExternalDrive; name: "externaldrive.fill"; color: Theme.orange; size: Theme.caption2Size }
-                Text { text: row.destinationPathText; color: Theme.withAlpha(Theme.cyan, 0.7); font: Theme.font(Theme.captionSize); elide: Text.ElideMiddle; Layout.fillWidth: true }
+                Text { textFormat: Text.PlainText; text: row.destinationPathText; color: Theme.withAlpha(Theme.cyan, 0.7); font: Theme.font(Theme.captionSize); elide: Text.ElideMiddle; Layout.fillWidth: true }
             }
         }
 
         ColumnLayout {
             spacing: 2
             Text { text: "Linked"; color: Theme.withAlpha(Theme.gray, 0.8); font: Theme.font(8); Layout.alignment: Qt.AlignRight }
-            Text { objectName: "dateLinkedText"; text: DateText.date(row.dateLinked, DateText.Long); color: Theme.gray; font: Theme.font(Theme.captionSize); Layout.alignment: Qt.AlignRight }
+            Text { objectName: "dateLinkedText"; textFormat: Text.PlainText; text: DateText.date(row.dateLinked, DateText.Long); color: Theme.gray; font: Theme.font(Theme.captionSize); Layout.alignment: Qt.AlignRight }
         }
 
         ColumnLayout {
@@ -149,6 +152,7 @@ Rectangle {
             Text {
                 objectName: "savedSizeText"
                 // The dashboard's rule: a copy on the item's own disk saved nothing.
+                textFormat: Text.PlainText
                 text: Format.bytes(row.savedSize)
                 color: Theme.orange
                 font.family: Theme.monoFamily

@@ -54,6 +54,7 @@ AppSheet {
                 Text { text: "Tetherfold™"; color: Theme.white; font: Theme.font(Theme.headlineSize, Font.DemiBold) }
                 Text {
                     objectName: "sheetSubtitle"
+                    textFormat: Text.PlainText
                     text: vm.subtitle
                     color: Theme.gray
                     font: Theme.font(Theme.subheadlineSize)
@@ -64,6 +65,7 @@ AppSheet {
             Item { Layout.fillWidth: true }
             Text {
                 objectName: "sheetTotalSize"
+                textFormat: Text.PlainText
                 text: vm.totalSize >= 0 ? Format.bytes(vm.totalSize) : ""
                 color: Theme.orange
                 font: Theme.font(Theme.title3Size, Font.Bold)
@@ -77,6 +79,7 @@ AppSheet {
             Layout.fillWidth: true
             ProgressBar { Layout.fillWidth: true; from: 0; to: Math.max(1, sheet.itemCount); value: vm.processedCount }
             Text {
+                textFormat: Text.PlainText
                 text: "Processing " + vm.processedCount + "/" + sheet.itemCount + " files..."
                 color: Theme.gray
                 font: Theme.font(Theme.captionSize)
@@ -90,6 +93,7 @@ AppSheet {
             Layout.fillWidth: true
             ProgressBar { Layout.fillWidth: true; from: 0; to: Math.max(1, LinkService.progressTotal); value: LinkService.progressBytes }
             Text {
+                textFormat: Text.PlainText
                 text: LinkService.progressName + ": " + Format.bytes(LinkService.progressBytes) + " of " + Format.bytes(LinkService.progressTotal)
                 color: Theme.gray
                 font: Theme.font(Theme.captionSize)
@@ -227,8 +231,9 @@ AppSheet {
                         SymbolIcon { name: "externaldrive.fill"; color: Theme.orange; size: 16 }
                         ColumnLayout {
                             spacing: 2
-                            Text { text: driveButton.modelData.name; color: Theme.white; font: Theme.font(Theme.bodySize) }
+                            Text { textFormat: Text.PlainText; text: driveButton.modelData.name; color: Theme.white; font: Theme.font(Theme.bodySize) }
                             Text {
+                                textFormat: Text.PlainText
                                 text: Format.bytes(driveButton.modelData.freeSpace) + " free of " + Format.bytes(driveButton.modelData.totalSpace)
                                 color: Theme.gray
                                 font: Theme.font(Theme.captionSize)
@@ -238,6 +243,7 @@ AppSheet {
                         Text {
                             objectName: "driveReason"
                             visible: text.length > 0
+                            textFormat: Text.PlainText
                             text: driveButton.modelData.unavailableReason
                             color: Theme.red
                             font: Theme.font(Theme.captionSize)
@@ -311,6 +317,7 @@ AppSheet {
                 anchors.margins: 8
                 SymbolIcon { name: healthBanner.writable ? "checkmark.shield.fill" : "exclamationmark.shield.fill"; color: healthBanner.writable ? Theme.green : Theme.red; size: 14 }
                 Text {
+                    textFormat: Text.PlainText
                     text: healthBanner.writable ? "Drive is healthy and writable" : "Warning: Drive may not be writable"
                     color: healthBanner.writable ? Theme.green : Theme.red
                     font: Theme.font(Theme.captionSize)
@@ -322,6 +329,7 @@ AppSheet {
         Text {
             objectName: "sameDriveWarning"
             visible: text.length > 0
+            textFormat: Text.PlainText
             text: vm.sameDriveWarning
             color: Theme.orange
             font: Theme.font(Theme.captionSize)
@@ -341,7 +349,7 @@ AppSheet {
                 anchors.fill: parent
                 anchors.margins: 10
                 SymbolIcon { name: "exclamationmark.triangle.fill"; color: Theme.red; size: 14; Layout.alignment: Qt.AlignTop }
-                Text { text: vm.error; color: Theme.red; font: Theme.font(Theme.captionSize); wrapMode: Text.Wrap; Layout.fillWidth: true }
+                Text { textFormat: Text.PlainText; text: vm.error; color: Theme.red; font: Theme.font(Theme.captionSize); wrapMode: Text.Wrap; Layout.fillWidth: true }
             }
         }
 
@@ -403,7 +411,7 @@ AppSheet {
                         anchors.centerIn: parent
                         spacing: 6
                         LoadingIndicator { visible: vm.isMoving; size: 13; color: Theme.white; anchors.verticalCenter: parent.verticalCenter }
-                        Text { text: vm.isMoving ? "Moving..." : "Tetherfold™"; color: Theme.white; font: Theme.font(Theme.bodySize, Font.DemiBold) }
+                        Text { textFormat: Text.PlainText; text: vm.isMoving ? "Moving..." : "Tetherfold™"; color: Theme.white; font: Theme.font(Theme.bodySize, Font.DemiBold) }
                     }
                 }
                 FocusRing { radius: height / 2 }

@@ -82,7 +82,7 @@ AppSheet {
         property var formats: []
         readonly property var labels: ["1080p", "4K", "6K"]
         spacing: 8
-        Text { text: group.title; color: group.titleColor; font.family: Theme.fontFamily; font.pixelSize: Theme.headlineSize; font.weight: Font.DemiBold }
+        Text { textFormat: Text.PlainText; text: group.title; color: group.titleColor; font.family: Theme.fontFamily; font.pixelSize: Theme.headlineSize; font.weight: Font.DemiBold }
         RowLayout {
             spacing: 16
             Repeater {
@@ -101,7 +101,7 @@ AppSheet {
                     contentItem: Row {
                         spacing: 6
                         SymbolIcon { name: toggle.on ? "checkmark.square.fill" : "square"; color: toggle.on ? Theme.calmBlue : Theme.secondaryText; size: 14 }
-                        Text { text: group.labels[toggle.index]; color: Theme.white; font.family: Theme.fontFamily; font.pixelSize: Theme.bodySize }
+                        Text { textFormat: Text.PlainText; text: group.labels[toggle.index]; color: Theme.white; font.family: Theme.fontFamily; font.pixelSize: Theme.bodySize }
                     }
                     onClicked: sheet.toggle(toggle.modelData)
                 }

@@ -236,6 +236,7 @@ Item {
             }
             Text {
                 anchors.verticalCenter: parent.verticalCenter
+                textFormat: Text.PlainText
                 text: row.text
                 font: row.font
                 color: row.textColor

@@ -1,5 +1,6 @@
 #include "Marketing/FloatingCaptureWindowController.h"
 
+#include "Controls/QmlPlatform.h"
 #include "Controls/SymbolIcons.h"
 #include "Marketing/PrivacyScreenshotKit.h"
 #include "Platform/Console.h"
@@ -138,6 +139,7 @@ QQmlEngine* FloatingCaptureWindowController::engineForPanel()
         m_ownEngine = new QQmlEngine(this);
         m_ownEngine->addImportPath(QStringLiteral("qrc:/"));
         m_ownEngine->addImageProvider(QStringLiteral("symbol"), new SymbolImageProvider);
+        useAppToolTip(*m_ownEngine);
     }
     return m_ownEngine;
 }

@@ -27,6 +27,7 @@ Item {
         }
         Text {
             Layout.alignment: Qt.AlignHCenter
+            textFormat: Text.PlainText
             text: PrivacyScreenshotKit.privacyTitle
             color: Theme.white
             font.family: Theme.fontFamily
@@ -36,6 +37,7 @@ Item {
         Text {
             Layout.alignment: Qt.AlignHCenter
             Layout.maximumWidth: 300
+            textFormat: Text.PlainText
             text: PrivacyScreenshotKit.privacyMessage
             color: Theme.secondaryText
             wrapMode: Text.Wrap

@@ -66,6 +66,7 @@ Item {
     Text {
         visible: overlay.kind === "Text" && overlay.redaction && overlay.redaction.hasText
         x: overlay.area.x; y: overlay.area.y; width: overlay.area.width; height: overlay.area.height
+        textFormat: Text.PlainText
         text: overlay.redaction && overlay.redaction.hasText ? overlay.redaction.text : ""
         color: overlay.custom("black")
         font.family: overlay.redaction ? overlay.redaction.fontName.split("-")[0] : "Helvetica"

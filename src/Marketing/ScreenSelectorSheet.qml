@@ -38,7 +38,7 @@ AppSheet {
                 anchors.margins: 16
                 Text { text: "Select Screens to Capture"; color: Theme.white; font.family: Theme.fontFamily; font.pixelSize: Theme.titleSize; font.bold: true }
                 Item { Layout.fillWidth: true }
-                Text { objectName: "selectedCount"; text: sheet.service.enabledCount + " selected"; color: Theme.secondaryText; font.family: Theme.fontFamily; font.pixelSize: Theme.bodySize }
+                Text { objectName: "selectedCount"; textFormat: Text.PlainText; text: sheet.service.enabledCount + " selected"; color: Theme.secondaryText; font.family: Theme.fontFamily; font.pixelSize: Theme.bodySize }
             }
         }
         RowLayout {
@@ -86,8 +86,8 @@ AppSheet {
                         }
                         ColumnLayout {
                             spacing: 2
-                            Text { text: row.target.displayName; color: Theme.white; font.family: Theme.fontFamily; font.pixelSize: Theme.headlineSize; font.weight: Font.DemiBold }
-                            Text { text: row.target.filename + ".png"; color: Theme.secondaryText; font.family: Theme.fontFamily; font.pixelSize: Theme.captionSize }
+                            Text { textFormat: Text.PlainText; text: row.target.displayName; color: Theme.white; font.family: Theme.fontFamily; font.pixelSize: Theme.headlineSize; font.weight: Font.DemiBold }
+                            Text { textFormat: Text.PlainText; text: row.target.filename + ".png"; color: Theme.secondaryText; font.family: Theme.fontFamily; font.pixelSize: Theme.captionSize }
                         }
                         Item { Layout.fillWidth: true }
                         SymbolButton {
@@ -126,8 +126,8 @@ AppSheet {
                             }
                             ColumnLayout {
                                 spacing: 2
-                                Text { text: screenTile.modelData.displayName; color: Theme.white; font.family: Theme.fontFamily; font.pixelSize: Theme.subheadlineSize }
-                                Text { text: screenTile.modelData.filename + ".png"; color: Theme.secondaryText; font.family: Theme.fontFamily; font.pixelSize: Theme.caption2Size }
+                                Text { textFormat: Text.PlainText; text: screenTile.modelData.displayName; color: Theme.white; font.family: Theme.fontFamily; font.pixelSize: Theme.subheadlineSize }
+                                Text { textFormat: Text.PlainText; text: screenTile.modelData.filename + ".png"; color: Theme.secondaryText; font.family: Theme.fontFamily; font.pixelSize: Theme.caption2Size }
                             }
                             Item { Layout.fillWidth: true }
                         }

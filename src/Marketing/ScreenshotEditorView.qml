@@ -181,6 +181,7 @@ Rectangle {
                 objectName: "editorMessage"
                 anchors.fill: parent
                 anchors.margins: 8
+                textFormat: Text.PlainText
                 text: editor.kit.exporter.editorMessage
                 color: Theme.white
                 wrapMode: Text.Wrap
@@ -293,6 +294,7 @@ Rectangle {
                     }
                     Text {
                         objectName: "fontSizeText"
+                        textFormat: Text.PlainText
                         text: Math.round(editor.kit.selectedFontSize)
                         color: Theme.white
                         font.family: Theme.monoFamily
@@ -524,6 +526,7 @@ Rectangle {
             visible: editorModel.hasCurrentRect && (preview.tool === "Text" || preview.tool === "Eraser")
             x: preview.r.x + preview.r.width / 2 - width / 2
             y: preview.r.y + preview.r.height / 2 - height / 2
+            textFormat: Text.PlainText
             text: preview.tool === "Eraser" ? "Erase" : "Text Box"
             color: preview.tool === "Eraser" ? "red" : preview.c
             font.family: Theme.fontFamily

@@ -38,6 +38,7 @@ AbstractButton {
         }
         Text {
             Layout.maximumWidth: Math.max(image.width, 120)
+            textFormat: Text.PlainText
             text: MarketingTools.displayName(thumb.path)
             elide: Text.ElideRight
             maximumLineCount: 1

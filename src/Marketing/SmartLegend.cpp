@@ -1,5 +1,7 @@
 #include "Marketing/SmartLegend.h"
 
+#include "Format/Markup.h"
+
 #include <QFont>
 #include <QPainter>
 #include <QPainterPath>
@@ -78,8 +80,7 @@ double drawBlock(QPainter& p, const QString& text, const QFont& font, const QCol
     QTextOption opt;
     opt.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     doc.setDefaultTextOption(opt);
-    QString html = text.toHtmlEscaped();
-    html.replace(QLatin1Char('\n'), QStringLiteral("<br>"));
+    const QString html = Markup::escaped(text);
     doc.setHtml(QStringLiteral("<div style=\"color:%1; line-height:%2%;\">%3</div>")
                     .arg(color.name(QColor::HexArgb))
                     .arg(int(100 + 100 * extraLineSpacing / std::max(1, font.pixelSize())))

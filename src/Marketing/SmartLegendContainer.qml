@@ -125,6 +125,7 @@ Rectangle {
             Text {
                 Layout.fillWidth: true
                 Layout.topMargin: 16
+                textFormat: Text.PlainText
                 text: container.theme.websiteUrl || ""
                 color: container.theme.textColorSecondary || "grey"
                 opacity: 0.5

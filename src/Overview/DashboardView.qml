@@ -49,7 +49,7 @@ Rectangle {
         property color symbolGradientTo: "transparent"
         property bool symbolGradientVertical: false
         Layout.fillWidth: true
-        Text { text: parent.title; color: Theme.gray; font: Theme.font(Theme.subheadlineSize) }
+        Text { textFormat: Text.PlainText; text: parent.title; color: Theme.gray; font: Theme.font(Theme.subheadlineSize) }
         Item { Layout.fillWidth: true }
         SymbolIcon { name: parent.symbol; color: parent.symbolColor; gradientTo: parent.symbolGradientTo; gradientVertical: parent.symbolGradientVertical; size: Theme.headlineSize + 3 }
     }
@@ -97,6 +97,7 @@ Rectangle {
         }
         contentItem: Text {
             id: capsuleText
+            textFormat: Text.PlainText
             text: capsule.label
             horizontalAlignment: Text.AlignHCenter
             verticalAlignment: Text.AlignVCenter
@@ -127,7 +128,7 @@ Rectangle {
                 ColumnLayout {
                     spacing: 2
                     Text { objectName: "dashboardTitle"; text: "Overview"; color: Theme.white; font: Theme.pageTitle }
-                    Text { objectName: "statusMessage"; text: vm.statusMessage; color: Theme.gray; font: Theme.metadata }
+                    Text { objectName: "statusMessage"; textFormat: Text.PlainText; text: vm.statusMessage; color: Theme.gray; font: Theme.metadata }
                 }
                 Item { Layout.fillWidth: true }
                 Rectangle {
@@ -167,10 +168,11 @@ Rectangle {
                         Layout.fillWidth: true
                         ColumnLayout {
                             spacing: 4
-                            Text { text: vm.startupDiskLine; color: Theme.gray; font: Theme.font(Theme.subheadlineSize) }
+                            Text { textFormat: Text.PlainText; text: vm.startupDiskLine; color: Theme.gray; font: Theme.font(Theme.subheadlineSize) }
                             Text {
                                 id: percentFull
                                 objectName: "percentFull"
+                                textFormat: Text.PlainText
                                 text: vm.percentFullText
                                 font: Theme.font(36, Font.Bold)
                                 // Laid out by the text, painted below in the purple-to-pink gradient.
@@ -199,7 +201,7 @@ Rectangle {
                                     }
                                 }
                             }
-                            Text { objectName: "availableLine"; text: vm.availableLine; color: Theme.gray; font: Theme.metadata }
+                            Text { objectName: "availableLine"; textFormat: Text.PlainText; text: vm.availableLine; color: Theme.gray; font: Theme.metadata }
                             Row {
                                 topPadding: 4
                                 spacing: 12
@@ -208,7 +210,7 @@ Rectangle {
                                     Row {
                                         spacing: 6
                                         Rectangle { width: 8; height: 8; radius: 4; color: modelData.c; anchors.verticalCenter: parent.verticalCenter }
-                                        Text { text: modelData.l; color: Theme.gray; font: Theme.metadata }
+                                        Text { textFormat: Text.PlainText; text: modelData.l; color: Theme.gray; font: Theme.metadata }
                                     }
                                 }
                             }
@@ -243,7 +245,7 @@ Rectangle {
                                 anchors.centerIn: parent
                                 spacing: 2
                                 Text { anchors.horizontalCenter: parent.horizontalCenter; text: "Free"; color: Theme.gray; font: Theme.font(Theme.caption2Size) }
-                                Text { objectName: "ringFree"; anchors.horizontalCenter: parent.horizontalCenter; text: vm.freeText; color: Theme.white; font: Theme.sectionHeader }
+                                Text { objectName: "ringFree"; anchors.horizontalCenter: parent.horizontalCenter; textFormat: Text.PlainText; text: vm.freeText; color: Theme.white; font: Theme.sectionHeader }
                             }
                         }
                     }
@@ -270,7 +272,7 @@ Rectangle {
                             implicitHeight: figureColumn.implicitHeight
                             Column {
                                 id: figureColumn
-                                Text { objectName: "quickCleanFigure"; text: vm.quickCleanText; color: Theme.white; font: Theme.font(26, Font.Bold) }
+                                Text { objectName: "quickCleanFigure"; textFormat: Text.PlainText; text: vm.quickCleanText; color: Theme.white; font: Theme.font(26, Font.Bold) }
                                 Text { text: "in Trash & Caches"; color: Theme.gray; font: Theme.metadata }
                             }
                             FocusRing {
@@ -324,8 +326,8 @@ Rectangle {
                 Card {
                     objectName: "memoryCard"
                     TitleRow { title: "Memory"; symbol: "memorychip"; symbolColor: Theme.purple }
-                    Text { objectName: "memoryUsed"; text: vm.memoryUsedText; color: Theme.white; font: Theme.font(24, Font.Bold) }
-                    Text { text: vm.memoryTotalLine; color: Theme.gray; font: Theme.metadata }
+                    Text { objectName: "memoryUsed"; textFormat: Text.PlainText; text: vm.memoryUsedText; color: Theme.white; font: Theme.font(24, Font.Bold) }
+                    Text { textFormat: Text.PlainText; text: vm.memoryTotalLine; color: Theme.gray; font: Theme.metadata }
                     Bar { fraction: vm.memoryFraction; fromColor: Theme.purple; toColor: Theme.pink }
                 }
 
@@ -335,20 +337,21 @@ Rectangle {
                     TitleRow { title: "Tetherfold™ Items"; symbol: "link"; symbolColor: Theme.blue }
                     Row {
                         spacing: 8
-                        Text { id: linkCount; objectName: "linkCount"; text: vm.linkCountText; color: Theme.white; font: Theme.font(24, Font.Bold) }
-                        Text { text: vm.linkItemWord; color: Theme.gray; font: Theme.metadata; anchors.baseline: linkCount.baseline }
+                        Text { id: linkCount; objectName: "linkCount"; textFormat: Text.PlainText; text: vm.linkCountText; color: Theme.white; font: Theme.font(24, Font.Bold) }
+                        Text { textFormat: Text.PlainText; text: vm.linkItemWord; color: Theme.gray; font: Theme.metadata; anchors.baseline: linkCount.baseline }
                     }
                     Text { text: "Successfully moved with Tetherfold™"; color: Theme.gray; font: Theme.font(Theme.caption2Size) }
                     RowLayout {
                         Layout.fillWidth: true
                         Text {
                             objectName: "linkHealth"
+                            textFormat: Text.PlainText
                             text: vm.linkHealthText
                             color: vm.linksHealthy ? Theme.green : Theme.orange
                             font: Theme.font(Theme.caption2Size, Font.Medium)
                         }
                         Item { Layout.fillWidth: true }
-                        Text { text: vm.savedText; color: Theme.gray; font: Theme.font(Theme.caption2Size) }
+                        Text { textFormat: Text.PlainText; text: vm.savedText; color: Theme.gray; font: Theme.font(Theme.caption2Size) }
                     }
                 }
 
@@ -377,11 +380,11 @@ Rectangle {
                                 spacing: 6
                                 RowLayout {
                                     Layout.fillWidth: true
-                                    Text { text: driveRow.modelData.name; color: Theme.white; font: Theme.sectionHeader }
+                                    Text { textFormat: Text.PlainText; text: driveRow.modelData.name; color: Theme.white; font: Theme.sectionHeader }
                                     Item { Layout.fillWidth: true }
-                                    Text { visible: driveRow.modelData.linkedText !== ""; text: driveRow.modelData.linkedText; color: Theme.blue; font: Theme.metadata }
+                                    Text { visible: driveRow.modelData.linkedText !== ""; textFormat: Text.PlainText; text: driveRow.modelData.linkedText; color: Theme.blue; font: Theme.metadata }
                                 }
-                                Text { text: driveRow.modelData.freeLine; color: Theme.gray; font: Theme.metadata }
+                                Text { textFormat: Text.PlainText; text: driveRow.modelData.freeLine; color: Theme.gray; font: Theme.metadata }
                                 Bar { fraction: driveRow.modelData.usedFraction; fromColor: Theme.orange; toColor: Theme.yellow }
                             }
                             FocusRing { radius: 6; outset: 2 }
@@ -403,9 +406,9 @@ Rectangle {
                         ]
                         RowLayout {
                             Layout.fillWidth: true
-                            Text { text: modelData.label; color: Theme.gray; font: Theme.metadata }
+                            Text { textFormat: Text.PlainText; text: modelData.label; color: Theme.gray; font: Theme.metadata }
                             Item { Layout.fillWidth: true }
-                            Text { objectName: modelData.name; text: modelData.value; color: modelData.c; font: Theme.font(Theme.captionSize, Font.DemiBold) }
+                            Text { objectName: modelData.name; textFormat: Text.PlainText; text: modelData.value; color: modelData.c; font: Theme.font(Theme.captionSize, Font.DemiBold) }
                         }
                     }
                 }

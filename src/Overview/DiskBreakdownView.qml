@@ -50,7 +50,7 @@ Rectangle {
                 anchors.leftMargin: 16
                 anchors.rightMargin: 16
                 spacing: 12
-                Text { objectName: "breakdownTitle"; text: vm.title; color: Theme.white; font: Theme.font(Theme.headlineSize, Font.Bold) }
+                Text { objectName: "breakdownTitle"; textFormat: Text.PlainText; text: vm.title; color: Theme.white; font: Theme.font(Theme.headlineSize, Font.Bold) }
                 DemoBadge {}
                 Item { Layout.fillWidth: true }
                 AppPicker {
@@ -139,8 +139,8 @@ Rectangle {
                                     id: figure
                                     required property var modelData
                                     spacing: 2
-                                    Text { objectName: figure.modelData.n; text: figure.modelData.v; color: Theme.readableOn(figure.modelData.c, Qt.rgba(0.16, 0.16, 0.16, 1)); font: Theme.font(Theme.headlineSize, Font.Bold) }
-                                    Text { text: figure.modelData.l; color: Theme.readableOn(Theme.gray, Qt.rgba(0.16, 0.16, 0.16, 1)); font: Theme.font(Theme.caption2Size) }
+                                    Text { objectName: figure.modelData.n; textFormat: Text.PlainText; text: figure.modelData.v; color: Theme.readableOn(figure.modelData.c, Qt.rgba(0.16, 0.16, 0.16, 1)); font: Theme.font(Theme.headlineSize, Font.Bold) }
+                                    Text { textFormat: Text.PlainText; text: figure.modelData.l; color: Theme.readableOn(Theme.gray, Qt.rgba(0.16, 0.16, 0.16, 1)); font: Theme.font(Theme.caption2Size) }
                                 }
                             }
                         }
@@ -204,10 +204,10 @@ Rectangle {
                                     Rectangle { implicitWidth: 16; implicitHeight: 16; radius: 4; color: screen.colorFor(legendRow.modelData.color) }
                                     Column {
                                         Layout.fillWidth: true
-                                        Text { text: legendRow.modelData.name; color: Theme.white; font: Theme.font(Theme.captionSize, Font.Medium); elide: Text.ElideRight; width: parent.width }
-                                        Text { text: legendRow.modelData.sizeText; color: Theme.secondaryLabel; font: Theme.font(Theme.caption2Size) }
+                                        Text { textFormat: Text.PlainText; text: legendRow.modelData.name; color: Theme.white; font: Theme.font(Theme.captionSize, Font.Medium); elide: Text.ElideRight; width: parent.width }
+                                        Text { textFormat: Text.PlainText; text: legendRow.modelData.sizeText; color: Theme.secondaryLabel; font: Theme.font(Theme.caption2Size) }
                                     }
-                                    Text { objectName: "legendPercent"; text: legendRow.modelData.percentText; color: Theme.readableOn(screen.colorFor(legendRow.modelData.color), Qt.rgba(0.16, 0.16, 0.16, 1)); font: Theme.font(Theme.captionSize, Font.Bold) }
+                                    Text { objectName: "legendPercent"; textFormat: Text.PlainText; text: legendRow.modelData.percentText; color: Theme.readableOn(screen.colorFor(legendRow.modelData.color), Qt.rgba(0.16, 0.16, 0.16, 1)); font: Theme.font(Theme.captionSize, Font.Bold) }
                                     SymbolIcon { visible: legendRow.modelData.hasPath; name: "chevron.right"; color: Theme.gray; size: Theme.captionSize }
                                 }
                                 // Rows without a folder cannot be opened but still share
@@ -253,9 +253,9 @@ Rectangle {
                     anchors.margins: 12
                     AppButton { objectName: "drillDoneButton"; text: "Done"; small: true; onClicked: vm.showDrillDown = false }
                     Item { Layout.fillWidth: true }
-                    Text { objectName: "drillTitle"; text: vm.drillDownTitle; color: Theme.white; font: Theme.font(Theme.headlineSize) }
+                    Text { objectName: "drillTitle"; textFormat: Text.PlainText; text: vm.drillDownTitle; color: Theme.white; font: Theme.font(Theme.headlineSize) }
                     Item { Layout.fillWidth: true }
-                    Text { text: vm.drillDownSizeText; color: Theme.gray; font: Theme.font(Theme.subheadlineSize) }
+                    Text { textFormat: Text.PlainText; text: vm.drillDownSizeText; color: Theme.gray; font: Theme.font(Theme.subheadlineSize) }
                     AbstractButton {
                         id: clearAll
                         objectName: "clearAllButton"
@@ -281,6 +281,7 @@ Rectangle {
                 visible: vm.deleteError !== ""
                 Layout.fillWidth: true
                 Layout.margins: 8
+                textFormat: Text.PlainText
                 text: vm.deleteError
                 color: Theme.orange
                 wrapMode: Text.Wrap
@@ -320,10 +321,10 @@ Rectangle {
                     SymbolIcon { name: drillRow.modelData.isDirectory ? "folder.fill" : "doc.fill"; color: drillRow.modelData.isDirectory ? Theme.blue : Theme.gray; size: 16 }
                     Column {
                         Layout.fillWidth: true
-                        Text { text: drillRow.modelData.name; color: Theme.white; elide: Text.ElideRight; width: parent.width; font: Theme.font(Theme.bodySize) }
-                        Text { text: drillRow.modelData.path; color: Theme.gray; elide: Text.ElideMiddle; width: parent.width; font: Theme.font(Theme.captionSize) }
+                        Text { textFormat: Text.PlainText; text: drillRow.modelData.name; color: Theme.white; elide: Text.ElideRight; width: parent.width; font: Theme.font(Theme.bodySize) }
+                        Text { textFormat: Text.PlainText; text: drillRow.modelData.path; color: Theme.gray; elide: Text.ElideMiddle; width: parent.width; font: Theme.font(Theme.captionSize) }
                     }
-                    Text { text: drillRow.modelData.sizeText; color: Theme.orange; font: Theme.font(Theme.subheadlineSize) }
+                    Text { textFormat: Text.PlainText; text: drillRow.modelData.sizeText; color: Theme.orange; font: Theme.font(Theme.subheadlineSize) }
                     SymbolButton {
                         accessibleName: "Delete " + drillRow.modelData.name
                         objectName: "drillTrashButton"

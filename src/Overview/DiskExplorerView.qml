@@ -48,7 +48,7 @@ Rectangle {
                     Text { text: "Disk Explorer"; color: Theme.white; font: Theme.pageTitle }
                     Item { Layout.fillWidth: true }
                     LoadingIndicator { objectName: "explorerSpinner"; visible: vm.isScanning; size: 16 }
-                    Text { objectName: "explorerStatus"; visible: vm.isScanning; text: vm.statusMessage; color: Theme.gray; font: Theme.font(Theme.captionSize) }
+                    Text { objectName: "explorerStatus"; visible: vm.isScanning; textFormat: Text.PlainText; text: vm.statusMessage; color: Theme.gray; font: Theme.font(Theme.captionSize) }
                     SymbolButton {
                         accessibleName: "Refresh"
                         objectName: "explorerRefresh"
@@ -61,6 +61,7 @@ Rectangle {
                 Text {
                     objectName: "selectedFolderPath"
                     Layout.fillWidth: true
+                    textFormat: Text.PlainText
                     text: vm.selectedFolderText
                     color: Theme.gray
                     elide: Text.ElideMiddle
@@ -71,7 +72,7 @@ Rectangle {
                     SymbolIcon { name: "arrow.down.circle.fill"; color: Theme.gray; size: Theme.captionSize }
                     Text { text: "Sorted by Size"; color: Theme.gray; font: Theme.font(Theme.captionSize) }
                     Item { Layout.fillWidth: true }
-                    Text { objectName: "itemCount"; text: vm.itemCountText; color: Theme.gray; font: Theme.font(Theme.captionSize) }
+                    Text { objectName: "itemCount"; textFormat: Text.PlainText; text: vm.itemCountText; color: Theme.gray; font: Theme.font(Theme.captionSize) }
                 }
             }
         }
@@ -80,6 +81,7 @@ Rectangle {
             visible: vm.errorMessage !== ""
             Layout.fillWidth: true
             Layout.margins: 8
+            textFormat: Text.PlainText
             text: vm.errorMessage
             color: Theme.orange
             wrapMode: Text.Wrap
@@ -146,15 +148,16 @@ Rectangle {
                     visible: row.kind === DiskExplorerViewModel.NodeRow
                     Text {
                         visible: row.isDirectory
+                        textFormat: Text.PlainText
                         text: row.isExpanded ? "▾" : "▸"
                         color: Theme.gray
                         font: Theme.font(Theme.bodySize)
                         Layout.preferredWidth: 10
                     }
                     SymbolIcon { name: row.icon; color: row.isDirectory ? Theme.blue : Theme.gray; size: 14 }
-                    Text { Layout.fillWidth: true; text: row.name; color: Theme.white; elide: Text.ElideRight; font: Theme.font(Theme.bodySize) }
+                    Text { Layout.fillWidth: true; textFormat: Text.PlainText; text: row.name; color: Theme.white; elide: Text.ElideRight; font: Theme.font(Theme.bodySize) }
                     LoadingIndicator { objectName: "rowSpinner"; visible: row.isLoading; size: 12 }
-                    Text { visible: !row.isLoading; text: row.sizeText; color: Theme.gray; font.family: Theme.monoFamily; font.pixelSize: Theme.bodySize }
+                    Text { visible: !row.isLoading; textFormat: Text.PlainText; text: row.sizeText; color: Theme.gray; font.family: Theme.monoFamily; font.pixelSize: Theme.bodySize }
                 }
                 RowLayout {
                     anchors.fill: parent
@@ -163,6 +166,7 @@ Rectangle {
                     spacing: 6
                     LoadingIndicator { objectName: "scanningRowSpinner"; visible: row.kind === DiskExplorerViewModel.LoadingRow; size: 12 }
                     Text {
+                        textFormat: Text.PlainText
                         text: row.kind === DiskExplorerViewModel.LoadingRow ? "Scanning..." : "Empty Folder"
                         color: Theme.gray
                         font: Theme.font(Theme.captionSize)

@@ -110,7 +110,7 @@ Item {
             spacing: 2
             visible: !parent.showsCategory
             Text { anchors.horizontalCenter: parent.horizontalCenter; text: "TOTAL"; color: Theme.gray; font.pixelSize: Theme.caption2Size; font.bold: true; font.letterSpacing: 1 }
-            Text { objectName: "chartUsedPercentage"; anchors.horizontalCenter: parent.horizontalCenter; text: chart.model ? chart.model.usedPercentageText : "0%"; color: Theme.white; font: Theme.font(28, Font.Bold) }
+            Text { objectName: "chartUsedPercentage"; anchors.horizontalCenter: parent.horizontalCenter; textFormat: Text.PlainText; text: chart.model ? chart.model.usedPercentageText : "0%"; color: Theme.white; font: Theme.font(28, Font.Bold) }
             Text { anchors.horizontalCenter: parent.horizontalCenter; text: "USED"; color: Theme.gray; font.pixelSize: Theme.caption2Size; font.bold: true; font.letterSpacing: 1 }
         }
         Column {
@@ -133,6 +133,7 @@ Item {
             Text {
                 anchors.horizontalCenter: parent.horizontalCenter
                 width: Math.min(implicitWidth, 1.5 * chart.innerRadius)
+                textFormat: Text.PlainText
                 text: centreLabel.info.name || ""
                 color: Theme.white
                 font: Theme.font(Theme.captionSize, Font.Medium)
@@ -141,8 +142,8 @@ Item {
                 elide: Text.ElideRight
                 horizontalAlignment: Text.AlignHCenter
             }
-            Text { anchors.horizontalCenter: parent.horizontalCenter; text: centreLabel.info.sizeText || ""; color: Theme.white; font: Theme.font(Theme.headlineSize, Font.Bold) }
-            Text { anchors.horizontalCenter: parent.horizontalCenter; text: centreLabel.info.percentText || ""; color: Theme.gray; font: Theme.font(Theme.caption2Size) }
+            Text { anchors.horizontalCenter: parent.horizontalCenter; textFormat: Text.PlainText; text: centreLabel.info.sizeText || ""; color: Theme.white; font: Theme.font(Theme.headlineSize, Font.Bold) }
+            Text { anchors.horizontalCenter: parent.horizontalCenter; textFormat: Text.PlainText; text: centreLabel.info.percentText || ""; color: Theme.gray; font: Theme.font(Theme.caption2Size) }
         }
     }
 }

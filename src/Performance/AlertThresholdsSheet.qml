@@ -32,9 +32,9 @@ AppSheet {
                     readonly property real current: modelData.key === "cpu" ? Settings.cpuThreshold
                                                   : modelData.key === "memory" ? Settings.memoryThreshold : Settings.diskSpaceThreshold
                     RowLayout {
-                        Text { text: modelData.label; color: Theme.secondaryLabel; font: Theme.font(Theme.bodySize) }
+                        Text { textFormat: Text.PlainText; text: modelData.label; color: Theme.secondaryLabel; font: Theme.font(Theme.bodySize) }
                         Item { Layout.fillWidth: true }
-                        Text { text: Math.trunc(parent.parent.current) + "%"; color: Theme.white; font: Theme.font(Theme.bodySize) }
+                        Text { textFormat: Text.PlainText; text: Math.trunc(parent.parent.current) + "%"; color: Theme.white; font: Theme.font(Theme.bodySize) }
                     }
                     Slider {
                         id: thresholdSlider

@@ -45,6 +45,7 @@ PerformanceCard {
                 Text {
                     objectName: "flushResult"
                     visible: !card.tools.isFlushingDNS && card.tools.hasFlushResult
+                    textFormat: Text.PlainText
                     text: card.tools.flushMessage
                     color: card.tools.flushSucceeded ? Theme.green : Theme.red
                     font: Theme.font(Theme.captionSize, Font.Bold)
@@ -83,6 +84,7 @@ PerformanceCard {
                     Text {
                         objectName: "speedTestPhase"
                         visible: card.tools.isSpeedTesting
+                        textFormat: Text.PlainText
                         text: card.tools.networkDownloadSpeed > 0 ? "Pinging..." : "Downloading..."
                         color: Theme.yellow
                         font: Theme.font(Theme.captionSize)
@@ -91,6 +93,7 @@ PerformanceCard {
                         objectName: "speedTestStatus"
                         Layout.fillWidth: true
                         visible: !card.tools.isSpeedTesting && card.tools.networkDownloadSpeed <= 0
+                        textFormat: Text.PlainText
                         text: card.tools.speedTestError !== "" ? card.tools.speedTestError : "Check speed"
                         color: card.tools.speedTestError !== "" ? Theme.red : Theme.secondaryLabel
                         font: Theme.font(Theme.captionSize)
@@ -106,16 +109,17 @@ PerformanceCard {
                             RowLayout {
                                 spacing: 4
                                 SymbolIcon { name: "arrow.down"; color: Theme.green; size: 10 }
-                                Text { objectName: "downloadSpeed"; text: card.tools.networkDownloadSpeed.toFixed(1) + " Mbps"; color: Theme.green; font: Theme.font(Theme.captionSize, Font.Bold) }
+                                Text { objectName: "downloadSpeed"; textFormat: Text.PlainText; text: card.tools.networkDownloadSpeed.toFixed(1) + " Mbps"; color: Theme.green; font: Theme.font(Theme.captionSize, Font.Bold) }
                             }
                             RowLayout {
                                 visible: card.tools.networkUploadSpeed > 0
                                 spacing: 4
                                 SymbolIcon { name: "arrow.up"; color: Theme.blue; size: 10 }
-                                Text { text: card.tools.networkUploadSpeed.toFixed(1) + " Mbps"; color: Theme.linkText; font: Theme.font(Theme.captionSize, Font.Bold) }
+                                Text { textFormat: Text.PlainText; text: card.tools.networkUploadSpeed.toFixed(1) + " Mbps"; color: Theme.linkText; font: Theme.font(Theme.captionSize, Font.Bold) }
                             }
                             Text {
                                 visible: !card.tools.isSpeedTesting && card.tools.speedTestError !== ""
+                                textFormat: Text.PlainText
                                 text: card.tools.speedTestError
                                 color: Theme.red
                                 font: Theme.font(Theme.caption2Size)
@@ -128,13 +132,14 @@ PerformanceCard {
                                 visible: card.tools.pingLatency > 0
                                 spacing: 4
                                 SymbolIcon { name: "waveform"; color: Theme.white; size: 10 }
-                                Text { text: Math.trunc(card.tools.pingLatency) + " ms"; color: Theme.white; font: Theme.font(Theme.captionSize) }
+                                Text { textFormat: Text.PlainText; text: Math.trunc(card.tools.pingLatency) + " ms"; color: Theme.white; font: Theme.font(Theme.captionSize) }
                             }
                             RowLayout {
                                 visible: card.tools.packetLoss >= 0
                                 spacing: 4
                                 SymbolIcon { name: "exclamationmark.shield"; color: card.tools.packetLoss > 0 ? Theme.red : Theme.green; size: 10 }
                                 Text {
+                                    textFormat: Text.PlainText
                                     text: Math.trunc(card.tools.packetLoss) + "% Loss"
                                     color: card.tools.packetLoss > 0 ? Theme.red : Theme.green
                                     font: Theme.font(Theme.captionSize)
@@ -142,6 +147,7 @@ PerformanceCard {
                             }
                             Text {
                                 visible: card.tools.pingError !== ""
+                                textFormat: Text.PlainText
                                 text: card.tools.pingError
                                 color: Theme.red
                                 font: Theme.font(Theme.caption2Size)

@@ -18,5 +18,5 @@ RowLayout {
     ToolTip.delay: 500
     ToolTip.text: entry.tip
     Rectangle { visible: entry.hasDot; implicitWidth: 8; implicitHeight: 8; radius: 4; color: entry.dot }
-    Text { text: entry.text; color: entry.textColor; font: Theme.font(Theme.caption2Size) }
+    Text { textFormat: Text.PlainText; text: entry.text; color: entry.textColor; font: Theme.font(Theme.caption2Size) }
 }

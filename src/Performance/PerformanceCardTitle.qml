@@ -10,5 +10,5 @@ RowLayout {
     property string text
     spacing: 8
     SymbolIcon { name: title.icon; color: title.iconColor; size: 16 }
-    Text { text: title.text; color: Theme.white; font: Theme.sectionHeader }
+    Text { textFormat: Text.PlainText; text: title.text; color: Theme.white; font: Theme.sectionHeader }
 }

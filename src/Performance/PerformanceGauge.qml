@@ -19,9 +19,9 @@ ColumnLayout {
     ToolTip.text: gauge.tip
     RowLayout {
         Layout.fillWidth: true
-        Text { text: gauge.label; color: Theme.secondaryLabel; font: Theme.font(Theme.captionSize) }
+        Text { textFormat: Text.PlainText; text: gauge.label; color: Theme.secondaryLabel; font: Theme.font(Theme.captionSize) }
         Item { Layout.fillWidth: true }
-        Text { text: gauge.valueText; color: gauge.barColor; font: Theme.font(Theme.captionSize, Font.Bold) }
+        Text { textFormat: Text.PlainText; text: gauge.valueText; color: gauge.barColor; font: Theme.font(Theme.captionSize, Font.Bold) }
     }
     Rectangle {
         Layout.fillWidth: true

@@ -81,7 +81,7 @@ Item {
                         anchors.centerIn: parent
                         spacing: 6
                         SymbolIcon { name: "internaldrive.fill"; color: Theme.blue; size: 12 }
-                        Text { text: "Startup: " + vm.startupDisk; color: Theme.white; font: Theme.font(Theme.captionSize, Font.DemiBold) }
+                        Text { textFormat: Text.PlainText; text: "Startup: " + vm.startupDisk; color: Theme.white; font: Theme.font(Theme.captionSize, Font.DemiBold) }
                     }
                 }
                 Item { Layout.fillWidth: true }
@@ -140,6 +140,7 @@ Item {
                         SymbolIcon { name: "exclamationmark.triangle.fill"; color: Theme.orange; size: 14 }
                         Text {
                             objectName: "healthAlertsTitle"
+                            textFormat: Text.PlainText
                             text: "HEALTH ALERTS (" + vm.alerts.length + ")"
                             color: Theme.orange
                             font: Theme.sectionHeader
@@ -170,9 +171,9 @@ Item {
                                     SymbolIcon { name: modelData.icon; color: screen.named(modelData.color); size: 20 }
                                     ColumnLayout {
                                         spacing: 2
-                                        Text { text: modelData.title; color: Theme.white; font: Theme.font(Theme.subheadlineSize, Font.Medium) }
-                                        Text { objectName: "alertValue"; text: modelData.value; color: screen.named(modelData.color); font: Theme.sectionHeader }
-                                        Text { text: modelData.suggestion; color: Theme.secondaryLabel; font: Theme.font(Theme.captionSize) }
+                                        Text { textFormat: Text.PlainText; text: modelData.title; color: Theme.white; font: Theme.font(Theme.subheadlineSize, Font.Medium) }
+                                        Text { objectName: "alertValue"; textFormat: Text.PlainText; text: modelData.value; color: screen.named(modelData.color); font: Theme.sectionHeader }
+                                        Text { textFormat: Text.PlainText; text: modelData.suggestion; color: Theme.secondaryLabel; font: Theme.font(Theme.captionSize) }
                                     }
                                     Item { Layout.fillWidth: true }
                                 }
@@ -294,6 +295,7 @@ Item {
                             Item { Layout.fillWidth: true }
                             Text {
                                 objectName: "memoryStallText"
+                                textFormat: Text.PlainText
                                 text: vm.memoryPressureText
                                 color: Theme.secondaryLabel
                                 font: Theme.font(Theme.caption2Size)
@@ -377,7 +379,7 @@ Item {
                             ColumnLayout {
                                 spacing: 2
                                 RowLayout {
-                                    Text { text: modelData.name; color: Theme.white; font: Theme.sectionHeader }
+                                    Text { textFormat: Text.PlainText; text: modelData.name; color: Theme.white; font: Theme.sectionHeader }
                                     Rectangle {
                                         visible: modelData.isStartup
                                         implicitWidth: startupText.implicitWidth + 8
@@ -387,7 +389,7 @@ Item {
                                         Text { id: startupText; anchors.centerIn: parent; text: "Startup"; color: Theme.linkText; font: Theme.font(Theme.caption2Size, Font.Bold) }
                                     }
                                 }
-                                Text { text: modelData.bsdName; color: Theme.secondaryLabel; font: Theme.font(Theme.caption2Size) }
+                                Text { textFormat: Text.PlainText; text: modelData.bsdName; color: Theme.secondaryLabel; font: Theme.font(Theme.caption2Size) }
                             }
                             Item { Layout.fillWidth: true }
                             ColumnLayout {
@@ -396,6 +398,7 @@ Item {
                                 Text {
                                     objectName: "diskSpeed"
                                     Layout.alignment: Qt.AlignRight
+                                    textFormat: Text.PlainText
                                     text: modelData.speedText
                                     color: Theme.green
                                     font.family: Theme.monoFamily
@@ -470,7 +473,7 @@ Item {
                         implicitHeight: intelText.implicitHeight + 4
                         radius: height / 2
                         color: Theme.withAlpha(Theme.gray, 0.3)
-                        Text { id: intelText; anchors.centerIn: parent; text: vm.processorVendor; color: Theme.secondaryLabel; font: Theme.font(Theme.caption2Size) }
+                        Text { id: intelText; anchors.centerIn: parent; textFormat: Text.PlainText; text: vm.processorVendor; color: Theme.secondaryLabel; font: Theme.font(Theme.caption2Size) }
                     }
                 }
                 GridLayout {
@@ -526,9 +529,9 @@ Item {
                             opacity: fanCard.fan.controllable ? 1 : 0.5
                             RowLayout {
                                 SymbolIcon { name: "fan.fill"; color: Theme.cyan; size: 15 }
-                                Text { text: fanCard.fan.name; color: Theme.white; font: Theme.sectionHeader }
+                                Text { textFormat: Text.PlainText; text: fanCard.fan.name; color: Theme.white; font: Theme.sectionHeader }
                                 Item { Layout.fillWidth: true }
-                                Text { text: fanCard.fan.currentRPM + " RPM"; color: Theme.white; font: Theme.font(Theme.title2Size, Font.Bold) }
+                                Text { textFormat: Text.PlainText; text: fanCard.fan.currentRPM + " RPM"; color: Theme.white; font: Theme.font(Theme.title2Size, Font.Bold) }
                                 Rectangle {
                                     visible: fanCard.fan.showAutoBadge
                                     implicitWidth: autoText.implicitWidth + 16
@@ -539,9 +542,9 @@ Item {
                                 }
                             }
                             RowLayout {
-                                Text { text: "Min: " + fanCard.fan.minRPM; color: Theme.secondaryLabel; font: Theme.font(Theme.caption2Size) }
+                                Text { textFormat: Text.PlainText; text: "Min: " + fanCard.fan.minRPM; color: Theme.secondaryLabel; font: Theme.font(Theme.caption2Size) }
                                 Item { Layout.fillWidth: true }
-                                Text { text: "Max: " + fanCard.fan.maxRPM; color: Theme.secondaryLabel; font: Theme.font(Theme.caption2Size) }
+                                Text { textFormat: Text.PlainText; text: "Max: " + fanCard.fan.maxRPM; color: Theme.secondaryLabel; font: Theme.font(Theme.caption2Size) }
                             }
                             RowLayout {
                                 Slider {
@@ -566,6 +569,7 @@ Item {
                             }
                             Text {
                                 visible: fanCard.fan.targetText !== ""
+                                textFormat: Text.PlainText
                                 text: fanCard.fan.targetText
                                 color: Theme.cyan
                                 font: Theme.font(Theme.captionSize)
@@ -589,6 +593,7 @@ Item {
                                 Text {
                                     Layout.fillWidth: true
                                     horizontalAlignment: Text.AlignHCenter
+                                    textFormat: Text.PlainText
                                     text: fanCard.fan.controlNote
                                     color: Theme.secondaryLabel
                                     font: Theme.font(Theme.caption2Size)

@@ -38,12 +38,14 @@ Rectangle {
             Text {
                 objectName: "processName"
                 Layout.fillWidth: true
+                textFormat: Text.PlainText
                 text: row.process.name || ""
                 color: Theme.white
                 font: Theme.font(Theme.bodySize)
                 elide: Text.ElideRight
             }
             Text {
+                textFormat: Text.PlainText
                 text: "PID: " + row.process.pid
                 color: Theme.secondaryLabel
                 font: Theme.font(Theme.caption2Size)
@@ -51,6 +53,7 @@ Rectangle {
         }
         Text {
             objectName: "processMemory"
+            textFormat: Text.PlainText
             text: row.process.memoryText || ""
             color: Theme.yellow
             font.family: Theme.monoFamily

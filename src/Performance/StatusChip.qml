@@ -36,6 +36,7 @@ Rectangle {
         Text {
             objectName: "statusChipValue"
             Layout.fillWidth: true
+            textFormat: Text.PlainText
             text: chip.value
             color: Theme.white
             font: Theme.font(Theme.captionSize, Font.Medium)

@@ -53,6 +53,7 @@ AbstractButton {
             objectName: "infoCardValue"
             Layout.alignment: Qt.AlignHCenter
             Layout.maximumWidth: card.availableWidth
+            textFormat: Text.PlainText
             text: card.value
             color: Theme.white
             font: Theme.font(Theme.subheadlineSize, Font.Bold)
@@ -62,6 +63,7 @@ AbstractButton {
         }
         Text {
             Layout.alignment: Qt.AlignHCenter
+            textFormat: Text.PlainText
             text: card.title
             // Gray where it reads on the tile, a shade lighter where not.
             color: Theme.readableOn(Theme.gray, card.surface)
@@ -70,6 +72,7 @@ AbstractButton {
         Text {
             Layout.alignment: Qt.AlignHCenter
             visible: card.subtitle !== ""
+            textFormat: Text.PlainText
             text: card.subtitle
             // Its colour at 80 % over the tile, lightened only as far as it
             // needs to read (a gray tile's would not).

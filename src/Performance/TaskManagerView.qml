@@ -64,6 +64,7 @@ AppSheet {
             Text {
                 objectName: "processMonitorMessage"
                 visible: text !== ""
+                textFormat: Text.PlainText
                 text: ProcessMonitorService.message
                 color: Theme.orange
                 font: Theme.font(Theme.captionSize, Font.Medium)

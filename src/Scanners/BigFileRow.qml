@@ -132,6 +132,7 @@ Rectangle {
         Text {
             Layout.preferredWidth: 70
             horizontalAlignment: Text.AlignRight
+            textFormat: Text.PlainText
             text: row.sizeText
             font: Theme.font(Theme.bodySize, Font.DemiBold)
             color: Theme.orange
@@ -147,6 +148,7 @@ Rectangle {
                     width: Math.min(implicitWidth, 350 - badges.width - 6)
                     anchors.verticalCenter: parent.verticalCenter
                     objectName: "nameText"
+                    textFormat: Text.PlainText
                     text: row.nameText
                     color: Theme.white
                     elide: Text.ElideRight
@@ -193,6 +195,7 @@ Rectangle {
             Text {
                 Layout.fillWidth: true
                 objectName: "pathText"
+                textFormat: Text.PlainText
                 text: row.pathText
                 color: Theme.gray
                 elide: Text.ElideMiddle
@@ -233,14 +236,14 @@ Rectangle {
                 Layout.alignment: Qt.AlignRight
                 spacing: 4
                 Text { text: "Mod:"; font: Theme.font(Theme.caption2Size); color: Theme.gray }
-                Text { text: row.modified; font: Theme.font(Theme.caption2Size, Font.Medium); color: Theme.secondaryLabel }
+                Text { textFormat: Text.PlainText; text: row.modified; font: Theme.font(Theme.caption2Size, Font.Medium); color: Theme.secondaryLabel }
             }
             Row {
                 Layout.alignment: Qt.AlignRight
                 visible: row.created !== ""
                 spacing: 4
                 Text { text: "Created:"; font: Theme.font(Theme.caption2Size); color: Theme.gray }
-                Text { text: row.created; font: Theme.font(Theme.caption2Size); color: Theme.gray }
+                Text { textFormat: Text.PlainText; text: row.created; font: Theme.font(Theme.caption2Size); color: Theme.gray }
             }
         }
     }

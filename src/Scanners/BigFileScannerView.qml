@@ -100,7 +100,7 @@ Item {
                         contentItem: Row {
                             spacing: 5
                             Text { text: "Min:"; color: Theme.secondaryLabel; font: Theme.font(Theme.bodySize); anchors.verticalCenter: parent.verticalCenter }
-                            Text { objectName: "minSizeText"; text: vm.minSizeText; color: Theme.white; font: Theme.font(Theme.bodySize, Font.DemiBold); anchors.verticalCenter: parent.verticalCenter }
+                            Text { objectName: "minSizeText"; textFormat: Text.PlainText; text: vm.minSizeText; color: Theme.white; font: Theme.font(Theme.bodySize, Font.DemiBold); anchors.verticalCenter: parent.verticalCenter }
                             SymbolIcon { name: "chevron.up.chevron.down"; color: Theme.secondaryLabel; size: 10; anchors.verticalCenter: parent.verticalCenter }
                         }
                         background: null
@@ -245,12 +245,14 @@ Item {
                 Text {
                     objectName: "emptyStateTitle"
                     Layout.alignment: Qt.AlignHCenter
+                    textFormat: Text.PlainText
                     text: vm.hasScanned ? "No large files found" : "No scan yet"
                     font: Theme.sectionHeader
                     color: Theme.white
                 }
                 Text {
                     Layout.alignment: Qt.AlignHCenter
+                    textFormat: Text.PlainText
                     text: vm.hasScanned ? "Try lowering the minimum size or scanning a different folder"
                                         : "Choose a folder and a minimum size, then click \"Scan Files\""
                     font: Theme.font(Theme.bodySize)
@@ -280,13 +282,14 @@ Item {
                         id: others
                         Layout.fillWidth: true
                         spacing: 8
-                        Text { objectName: "countText"; text: vm.countText; color: Theme.gray; font: Theme.font(Theme.calloutSize) }
+                        Text { objectName: "countText"; textFormat: Text.PlainText; text: vm.countText; color: Theme.gray; font: Theme.font(Theme.calloutSize) }
                         Text { text: "•"; color: Theme.gray; font: Theme.font(Theme.calloutSize) }
-                        Text { objectName: "totalText"; text: vm.totalText; color: Theme.orange; font: Theme.font(Theme.calloutSize, Font.DemiBold) }
+                        Text { objectName: "totalText"; textFormat: Text.PlainText; text: vm.totalText; color: Theme.orange; font: Theme.font(Theme.calloutSize, Font.DemiBold) }
                         Text { visible: vm.selectedCount > 0; text: "•"; color: Theme.gray; font: Theme.font(Theme.calloutSize) }
                         Text {
                             objectName: "selectionText"
                             visible: vm.selectedCount > 0
+                            textFormat: Text.PlainText
                             text: vm.selectionText
                             color: Theme.orange
                             font: Theme.font(Theme.calloutSize, Font.Bold)

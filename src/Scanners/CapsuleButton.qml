@@ -41,6 +41,7 @@ AbstractButton {
             anchors.verticalCenter: parent.verticalCenter
         }
         Text {
+            textFormat: Text.PlainText
             text: capsule.text
             color: capsule.textColor
             font: Theme.font(Theme.calloutSize, Font.DemiBold)

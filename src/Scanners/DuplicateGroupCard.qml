@@ -85,6 +85,7 @@ Rectangle {
             color: Theme.withAlpha(groupButton.tint, groupButton.hovered ? 0.45 : 0.3)
         }
         contentItem: Text {
+            textFormat: Text.PlainText
             text: groupButton.text
             color: Theme.capsuleLabel(groupButton.tint, groupButton.surface, groupButton.hovered ? 0.45 : 0.3)
             font: Theme.font(Theme.calloutSize, Font.DemiBold)
@@ -111,12 +112,13 @@ Rectangle {
             }
             SymbolIcon { name: card.typeIcon; color: Theme[card.typeColor]; size: 16 }
             Pill { objectName: "typeBadge"; text: card.typeLabel; tint: Theme[card.typeColor]; surface: card.surface }
-            Text { objectName: "copiesText"; text: card.copiesText; color: Theme.white; font: Theme.font(Theme.bodySize, Font.DemiBold) }
+            Text { objectName: "copiesText"; textFormat: Text.PlainText; text: card.copiesText; color: Theme.white; font: Theme.font(Theme.bodySize, Font.DemiBold) }
             Text { text: "•"; color: Theme.gray }
-            Text { objectName: "wastedText"; text: card.wastedText; color: Theme.orange; font: Theme.font(Theme.bodySize) }
+            Text { objectName: "wastedText"; textFormat: Text.PlainText; text: card.wastedText; color: Theme.orange; font: Theme.font(Theme.bodySize) }
             Text { text: "•"; color: Theme.gray }
             Text {
                 Layout.fillWidth: true
+                textFormat: Text.PlainText
                 text: card.groupName
                 color: Theme.white
                 elide: Text.ElideMiddle
@@ -200,6 +202,7 @@ Rectangle {
                     }
                     Text {
                         Layout.fillWidth: true
+                        textFormat: Text.PlainText
                         text: fileRow.modelData.pathText
                         color: Theme.gray
                         elide: Text.ElideMiddle
@@ -208,6 +211,7 @@ Rectangle {
                     }
                     Text {
                         visible: fileRow.modelData.dateText !== ""
+                        textFormat: Text.PlainText
                         text: fileRow.modelData.dateText
                         color: Theme.gray
                         font: Theme.font(Theme.caption2Size)

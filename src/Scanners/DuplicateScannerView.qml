@@ -59,6 +59,7 @@ Item {
                         Text {
                             id: wastedText
                             anchors.centerIn: parent
+                            textFormat: Text.PlainText
                             text: "💾 " + DuplicateService.totalWastedSpaceFormatted + " in duplicates"
                             color: Theme.orange
                             font: Theme.sectionHeader
@@ -92,7 +93,7 @@ Item {
                         contentItem: Row {
                             spacing: 4
                             SymbolIcon { name: "eye.slash"; color: Theme.secondaryLabel; size: 12; anchors.verticalCenter: parent.verticalCenter }
-                            Text { text: DuplicateService.ignoredCount + " ignored"; color: Theme.secondaryLabel; font: Theme.font(Theme.calloutSize); anchors.verticalCenter: parent.verticalCenter }
+                            Text { textFormat: Text.PlainText; text: DuplicateService.ignoredCount + " ignored"; color: Theme.secondaryLabel; font: Theme.font(Theme.calloutSize); anchors.verticalCenter: parent.verticalCenter }
                         }
                         onClicked: ignoredSheet.open()
                     }
@@ -153,6 +154,7 @@ Item {
                                 objectName: "minSizeText"
                                 Layout.preferredWidth: 45
                                 horizontalAlignment: Text.AlignRight
+                                textFormat: Text.PlainText
                                 text: vm.minSizeMB + " MB"
                                 font.family: Theme.monoFamily
                                 font.pixelSize: Theme.calloutSize
@@ -267,7 +269,7 @@ Item {
                     Rectangle { width: progress.visualPosition * parent.width; height: parent.height; radius: 3; color: Theme.purple }
                 }
             }
-            Text { objectName: "statusText"; Layout.alignment: Qt.AlignHCenter; text: DuplicateService.statusMessage; color: Theme.gray; font: Theme.font(Theme.captionSize) }
+            Text { objectName: "statusText"; Layout.alignment: Qt.AlignHCenter; textFormat: Text.PlainText; text: DuplicateService.statusMessage; color: Theme.gray; font: Theme.font(Theme.captionSize) }
         }
 
         // Main area
@@ -281,7 +283,7 @@ Item {
                 visible: !view.hasGroups && !view.scanning
                 spacing: 12
                 SymbolIcon { Layout.alignment: Qt.AlignHCenter; name: "doc.on.doc.fill"; color: Theme.gray; size: 48 }
-                Text { objectName: "idleText"; Layout.alignment: Qt.AlignHCenter; text: vm.idleText; color: Theme.gray; font: Theme.font(Theme.bodySize) }
+                Text { objectName: "idleText"; Layout.alignment: Qt.AlignHCenter; textFormat: Text.PlainText; text: vm.idleText; color: Theme.gray; font: Theme.font(Theme.bodySize) }
             }
 
             ListView {

@@ -72,6 +72,7 @@ AppSheet {
                     SymbolIcon { name: "doc.on.doc.fill"; color: Theme.gray; size: 14 }
                     Text {
                         Layout.fillWidth: true
+                        textFormat: Text.PlainText
                         text: ignoredItem.modelData.filename
                         color: Theme.white
                         elide: Text.ElideMiddle

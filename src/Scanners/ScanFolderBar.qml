@@ -26,6 +26,7 @@ Rectangle {
         Text {
             objectName: "scanPathText"
             Layout.fillWidth: true
+            textFormat: Text.PlainText
             text: bar.pathText
             font.family: Theme.monoFamily
             font.pixelSize: bar.pathSize

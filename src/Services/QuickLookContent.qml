@@ -56,12 +56,14 @@ Item {
             }
             Text {
                 Layout.alignment: Qt.AlignHCenter
+                textFormat: Text.PlainText
                 text: content.preview.fileName
                 color: Theme.white
                 font: Theme.font(Theme.title3Size, Font.DemiBold)
             }
             Text {
                 Layout.alignment: Qt.AlignHCenter
+                textFormat: Text.PlainText
                 text: content.preview.details
                 color: Theme.gray
                 font: Theme.font(Theme.calloutSize)

@@ -45,6 +45,7 @@ AppSheet {
                 objectName: "renameError"
                 visible: model.error !== ""
                 Layout.fillWidth: true
+                textFormat: Text.PlainText
                 text: model.error
                 color: Theme.red
                 font: Theme.font(Theme.captionSize)
@@ -52,6 +53,7 @@ AppSheet {
             }
             Text {
                 Layout.fillWidth: true
+                textFormat: Text.PlainText
                 text: model.filePath
                 color: Theme.gray
                 font: Theme.font(Theme.captionSize)

@@ -52,6 +52,7 @@ Item {
             Text {
                 objectName: "updateTitle"
                 Layout.fillWidth: true
+                textFormat: Text.PlainText
                 text: model.title
                 color: Theme.white
                 font: Theme.font(Theme.title2Size, Font.Bold)
@@ -61,6 +62,7 @@ Item {
             Text {
                 objectName: "updateMessage"
                 Layout.fillWidth: true
+                textFormat: Text.PlainText
                 text: model.message
                 color: Theme.secondaryText
                 font: Theme.font(Theme.bodySize)

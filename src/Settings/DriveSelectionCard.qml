@@ -29,7 +29,7 @@ AbstractButton {
         implicitWidth: badgeText.implicitWidth + 12
         implicitHeight: badgeText.implicitHeight + 4
         radius: 4
-        Text { id: badgeText; anchors.centerIn: parent; text: parent.label; color: Theme.white; font: Theme.font(Theme.caption2Size, Font.Bold) }
+        Text { id: badgeText; anchors.centerIn: parent; textFormat: Text.PlainText; text: parent.label; color: Theme.white; font: Theme.font(Theme.caption2Size, Font.Bold) }
     }
 
     contentItem: RowLayout {
@@ -44,11 +44,11 @@ AbstractButton {
             Layout.fillWidth: true
             RowLayout {
                 spacing: 6
-                Text { text: card.drive.name; color: Theme.white; font: Theme.font(Theme.headlineSize, Font.DemiBold); elide: Text.ElideMiddle; Layout.maximumWidth: 260 }
+                Text { textFormat: Text.PlainText; text: card.drive.name; color: Theme.white; font: Theme.font(Theme.headlineSize, Font.DemiBold); elide: Text.ElideMiddle; Layout.maximumWidth: 260 }
                 Badge { visible: card.drive.isRecommended; label: "Recommended"; color: Theme.successFill }
                 Badge { visible: !card.drive.isWritable; label: "Read-Only"; color: Theme.destructiveFill }
             }
-            Text { text: card.drive.spaceText; color: Theme.secondaryText; font: Theme.font(Theme.captionSize) }
+            Text { textFormat: Text.PlainText; text: card.drive.spaceText; color: Theme.secondaryText; font: Theme.font(Theme.captionSize) }
             Rectangle {
                 Layout.fillWidth: true
                 implicitHeight: 4

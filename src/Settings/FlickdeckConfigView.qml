@@ -17,7 +17,7 @@ WizardStep {
         property string label
         spacing: 6
         SymbolIcon { Layout.alignment: Qt.AlignHCenter; name: parent.symbol; color: parent.tint; size: 32 }
-        Text { Layout.alignment: Qt.AlignHCenter; text: parent.label; color: Theme.white; font: Theme.font(Theme.subheadlineSize + 1, Font.Bold) }
+        Text { Layout.alignment: Qt.AlignHCenter; textFormat: Text.PlainText; text: parent.label; color: Theme.white; font: Theme.font(Theme.subheadlineSize + 1, Font.Bold) }
         Text { Layout.alignment: Qt.AlignHCenter; text: "(Fixed)"; color: Theme.secondaryText; font: Theme.font(Theme.caption2Size) }
     }
     component DirectionPicker: ColumnLayout {
@@ -30,7 +30,7 @@ WizardStep {
         property var options
         spacing: 8
         SymbolIcon { Layout.alignment: Qt.AlignHCenter; name: dir.symbol; color: dir.tint; size: 28 }
-        Text { Layout.alignment: Qt.AlignHCenter; text: dir.label; color: Theme.white; font: Theme.font(Theme.captionSize, Font.Bold) }
+        Text { Layout.alignment: Qt.AlignHCenter; textFormat: Text.PlainText; text: dir.label; color: Theme.white; font: Theme.font(Theme.captionSize, Font.Bold) }
         AppPicker {
             objectName: dir.up ? "swipeUpPicker" : "swipeDownPicker"
             Layout.preferredWidth: 180

@@ -50,8 +50,8 @@ Rectangle {
         ColumnLayout {
             spacing: 2
             Layout.fillWidth: true
-            Text { text: row.candidate.name; color: Theme.white; font: Theme.font(Theme.headlineSize, Font.DemiBold) }
-            Text { Layout.fillWidth: true; text: row.candidate.path; color: Theme.secondaryText; font: Theme.font(Theme.captionSize); elide: Text.ElideMiddle }
+            Text { textFormat: Text.PlainText; text: row.candidate.name; color: Theme.white; font: Theme.font(Theme.headlineSize, Font.DemiBold) }
+            Text { Layout.fillWidth: true; textFormat: Text.PlainText; text: row.candidate.path; color: Theme.secondaryText; font: Theme.font(Theme.captionSize); elide: Text.ElideMiddle }
         }
         MonoDigitsText { objectName: "mappingSize"; text: row.candidate.sizeText; color: Theme.orange; font: Theme.font(Theme.subheadlineSize, Font.DemiBold) }
     }

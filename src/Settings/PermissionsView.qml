@@ -24,9 +24,9 @@ WizardStep {
         spacing: 8
         Rectangle {
             implicitWidth: 18; implicitHeight: 18; radius: 9; color: Theme.fillForWhiteText(parent.tint)
-            Text { anchors.centerIn: parent; text: numberedRow.number; color: Theme.white; font: Theme.font(Theme.captionSize, Font.Bold) }
+            Text { anchors.centerIn: parent; textFormat: Text.PlainText; text: numberedRow.number; color: Theme.white; font: Theme.font(Theme.captionSize, Font.Bold) }
         }
-        Text { text: parent.text; color: Theme.white; font: Theme.font(Theme.bodySize, parent.strong ? Font.DemiBold : Font.Normal) }
+        Text { textFormat: Text.PlainText; text: parent.text; color: Theme.white; font: Theme.font(Theme.bodySize, parent.strong ? Font.DemiBold : Font.Normal) }
     }
 
     SymbolIcon {
@@ -38,12 +38,14 @@ WizardStep {
     Text {
         objectName: "permissionsTitle"
         Layout.alignment: Qt.AlignHCenter
+        textFormat: Text.PlainText
         text: vm.hasFullDiskAccess ? "Permissions Granted!" : "Grant Permissions"
         color: Theme.white
         font: Theme.font(Theme.largeTitleSize, Font.Bold)
     }
     Text {
         Layout.fillWidth: true
+        textFormat: Text.PlainText
         text: vm.hasFullDiskAccess ? "Every folder Kestrelvault scans can be read. You're all set!"
                                    : "Kestrelvault acts as a real disk utility. To find and clean files across your entire system, it needs to read the folders listed below."
         color: vm.hasFullDiskAccess ? Theme.green : Theme.secondaryText
@@ -83,6 +85,7 @@ WizardStep {
         Text {
             visible: vm.restartError !== ""
             Layout.alignment: Qt.AlignHCenter
+            textFormat: Text.PlainText
             text: vm.restartError
             color: Theme.red
             font: Theme.font(Theme.captionSize)
@@ -100,7 +103,7 @@ WizardStep {
                 spacing: 8
                 SymbolIcon { name: "xmark.circle.fill"; color: Theme.red; size: 14 }
                 Text { text: "Not granted yet"; color: Theme.red; font: Theme.font(Theme.bodySize) }
-                Text { objectName: "lastCheckText"; text: "(checked " + vm.lastCheckText + ")"; color: Theme.secondaryText; font: Theme.font(Theme.captionSize) }
+                Text { objectName: "lastCheckText"; textFormat: Text.PlainText; text: "(checked " + vm.lastCheckText + ")"; color: Theme.secondaryText; font: Theme.font(Theme.captionSize) }
             }
         }
     }
@@ -183,6 +186,6 @@ WizardStep {
         Layout.topMargin: 10
         AppButton { objectName: "backButton"; style: "plain"; tint: Theme.secondaryLabel; text: "Back"; onClicked: step.backAction() }
         Item { Layout.fillWidth: true }
-        Text { objectName: "buildLine"; text: vm.buildLine; color: Theme.gray; font: Theme.font(Theme.caption2Size) }
+        Text { objectName: "buildLine"; textFormat: Text.PlainText; text: vm.buildLine; color: Theme.gray; font: Theme.font(Theme.caption2Size) }
     }
 }

@@ -41,6 +41,7 @@ Item {
         Text {
             objectName: "aboutVersionLine"
             Layout.alignment: Qt.AlignHCenter
+            textFormat: Text.PlainText
             text: tab.vm.versionLine
             color: Theme.secondaryText
             font: Theme.font(Theme.bodySize)

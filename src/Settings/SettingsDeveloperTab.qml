@@ -17,7 +17,7 @@ FocusScrollView {
         property string label
         Layout.fillWidth: true
         Layout.margins: 14
-        Text { text: parent.label; color: Theme.white; font: Theme.font(Theme.bodySize) }
+        Text { textFormat: Text.PlainText; text: parent.label; color: Theme.white; font: Theme.font(Theme.bodySize) }
         Item { Layout.fillWidth: true }
     }
     component CaptionRow: Text {
@@ -89,12 +89,12 @@ FocusScrollView {
             title: "Info"
             LabelRow {
                 label: "Current Persona"
-                Text { objectName: "currentPersonaValue"; text: tab.vm.currentPersonaText; color: Theme.secondaryText; font: Theme.font(Theme.bodySize) }
+                Text { objectName: "currentPersonaValue"; textFormat: Text.PlainText; text: tab.vm.currentPersonaText; color: Theme.secondaryText; font: Theme.font(Theme.bodySize) }
             }
             CustomDivider {}
             LabelRow {
                 label: "Profile Completed"
-                Text { objectName: "profileCompletedValue"; text: tab.vm.profileCompletedText; color: Theme.secondaryText; font: Theme.font(Theme.bodySize) }
+                Text { objectName: "profileCompletedValue"; textFormat: Text.PlainText; text: tab.vm.profileCompletedText; color: Theme.secondaryText; font: Theme.font(Theme.bodySize) }
             }
         }
 

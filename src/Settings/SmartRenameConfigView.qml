@@ -65,6 +65,7 @@ WizardStep {
                 Text {
                     objectName: "renamePreview"
                     // Reads the stored format again whenever it changes.
+                    textFormat: Text.PlainText
                     text: Settings.smartRenameFormat, WizardPreferences.renamePreview("vacation_photo.jpg")
                     color: Theme.orange
                     font.family: Theme.monoFamily

@@ -25,6 +25,7 @@ ColumnLayout {
     Text {
         objectName: "stepTitle"
         Layout.alignment: Qt.AlignHCenter
+        textFormat: Text.PlainText
         text: header.title
         color: Theme.white
         font: Theme.font(header.titleSize, Font.Bold)
@@ -32,6 +33,7 @@ ColumnLayout {
     Text {
         visible: header.subtitle !== ""
         Layout.fillWidth: true
+        textFormat: Text.PlainText
         text: header.subtitle
         color: Theme.secondaryText
         font: Theme.font(Theme.bodySize)

@@ -61,8 +61,8 @@ WizardStep {
                 spacing: 4
                 Layout.fillWidth: true
                 Text { text: "Target Drive"; color: Theme.secondaryText; font: Theme.font(Theme.captionSize) }
-                Text { objectName: "targetDriveName"; text: vm.targetName; color: Theme.white; font: Theme.font(Theme.title2Size, Font.Bold); elide: Text.ElideMiddle; Layout.fillWidth: true }
-                Text { objectName: "targetDriveFree"; text: vm.targetFreeText; color: Theme.green; font: Theme.font(Theme.subheadlineSize) }
+                Text { objectName: "targetDriveName"; textFormat: Text.PlainText; text: vm.targetName; color: Theme.white; font: Theme.font(Theme.title2Size, Font.Bold); elide: Text.ElideMiddle; Layout.fillWidth: true }
+                Text { objectName: "targetDriveFree"; textFormat: Text.PlainText; text: vm.targetFreeText; color: Theme.green; font: Theme.font(Theme.subheadlineSize) }
             }
             RowLayout {
                 visible: DemoDataService.marketingMode
@@ -89,12 +89,14 @@ WizardStep {
         Layout.fillWidth: true
         Text {
             Layout.alignment: Qt.AlignHCenter
+            textFormat: Text.PlainText
             text: step.sandbox ? "Storage Mapping Sandbox" : "Guided Storage Mapping"
             color: Theme.white
             font: Theme.font(Theme.title2Size, Font.Bold)
         }
         Text {
             Layout.fillWidth: true
+            textFormat: Text.PlainText
             text: step.sandbox ? "Test the mapping experience with dummy data.\nNo real files will be moved."
                                : "Select large folders to move to your external drive.\nThey will remain accessible on this computer via Tetherfold™."
             color: Theme.secondaryText
@@ -120,9 +122,10 @@ WizardStep {
         spacing: 20
         Item { Layout.fillHeight: true }
         ProgressBar { objectName: "mappingProgress"; Layout.preferredWidth: 300; Layout.alignment: Qt.AlignHCenter; from: 0; to: 1; value: vm.mappingProgress }
-        Text { objectName: "mappingMessage"; Layout.alignment: Qt.AlignHCenter; text: vm.mappingMessage; color: Theme.white; font: Theme.font(Theme.headlineSize, Font.DemiBold) }
+        Text { objectName: "mappingMessage"; Layout.alignment: Qt.AlignHCenter; textFormat: Text.PlainText; text: vm.mappingMessage; color: Theme.white; font: Theme.font(Theme.headlineSize, Font.DemiBold) }
         Text {
             Layout.alignment: Qt.AlignHCenter
+            textFormat: Text.PlainText
             text: step.sandbox ? "SIMULATING MOVE (Registry protected)" : "This may take a while depending on folder size."
             color: step.sandbox ? Theme.green : Theme.secondaryText
             font: Theme.font(Theme.captionSize, step.sandbox ? Font.Bold : Font.Normal)
@@ -139,6 +142,7 @@ WizardStep {
         spacing: 10
         Text {
             Layout.leftMargin: 5
+            textFormat: Text.PlainText
             text: step.sandbox ? "Sandbox Candidates" : "Recommended Folders"
             color: Theme.white
             font: Theme.font(Theme.headlineSize, Font.DemiBold)
@@ -185,6 +189,7 @@ WizardStep {
             Item { Layout.fillWidth: true }
             Text {
                 objectName: "totalReclaim"
+                textFormat: Text.PlainText
                 text: vm.totalReclaimText
                 color: vm.spaceRuleFails ? Theme.red : Theme.green
                 font: Theme.font(Theme.headlineSize, Font.DemiBold)

@@ -190,6 +190,7 @@ WizardStep {
                 // A chosen folder has no card to show it.
                 visible: Settings.tetherfoldEnabled && Settings.tetherfoldTarget !== "" && !vm.targetIsListedDrive
                 Layout.fillWidth: true
+                textFormat: Text.PlainText
                 text: "Target: " + Settings.tetherfoldTarget
                 color: Theme.secondaryText
                 font: Theme.font(Theme.captionSize)

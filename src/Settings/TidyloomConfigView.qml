@@ -53,6 +53,7 @@ WizardStep {
                 visible: Settings.tidyloomEnabled
                 objectName: "sortFoldersCaption"
                 // The user's own folders, under their own names.
+                textFormat: Text.PlainText
                 text: "Files will be sorted into: " + Workspace.userFolderName("music") + ", "
                       + Workspace.userFolderName("movies") + ", " + Workspace.userFolderName("documents") + ", Images, etc."
                 color: Theme.secondaryText

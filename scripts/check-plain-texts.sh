@@ -1,0 +1,163 @@
+#!/usr/bin/env bash
+# Fails where a QML text that can carry a name from outside may be read as
+# markup: a Text or Label (or a type built on one) whose text is bound to
+# anything but literals without `textFormat: Text.PlainText`; a styled or
+# rich text not built by the one escaping helper (`Format.escaped`,
+# `Format.marked`, `Format.emojiStyled`); a control drawing its title with
+# the style's own label (Button, CheckBox, Switch, MenuItem ..., a Dialog's
+# or GroupBox's title) given such a text; a ToolTip object other than
+# AppToolTip. Qt reads a text as markup unless told, and loads every
+# <img src> it finds on the window's thread.
+# Usage: check-plain-texts.sh [project root]   (default: this script's project)
+set -uo pipefail
+root="${1:-$(cd "$(dirname "$0")/.." && pwd)}"
+cd "$root" || exit 2
+python3 - <<'PY'
+import os, re, sys
+
+HELPER = re.compile(r"^Format\.(escaped|marked|emojiStyled)\s*\(")
+TEXT_TYPES = {"Text", "Label"}
+# Controls whose title the style draws with an IconLabel or a Label, read as markup.
+LABEL_CONTROLS = {"Button", "CheckBox", "Switch", "RadioButton", "MenuItem", "TabButton", "ItemDelegate",
+                  "ToolButton", "RoundButton", "DelayButton", "CheckDelegate", "SwitchDelegate",
+                  "RadioDelegate", "SwipeDelegate", "MenuBarItem"}
+TITLED = {"Dialog", "GroupBox"}
+PLAIN = re.compile(r"^(Text|Label|TextEdit)\.PlainText$")
+
+def mask(src):
+    """The source with comments and the insides of strings blanked, same length."""
+    out, i, n = list(src), 0, len(src)
+    while i < n:
+        c = src[i]
+        if src.startswith("//", i):
+            j = src.find("\n", i)
+            j = n if j < 0 else j
+            for k in range(i, j): out[k] = " "
+            i = j
+        elif src.startswith("/*", i):
+            j = src.find("*/", i + 2)
+            j = n if j < 0 else j + 2
+            for k in range(i, j):
+                if src[k] != "\n": out[k] = " "
+            i = j
+        elif c in "\"'`":
+            j = i + 1
+            while j < n and src[j] != c:
+                if src[j] == "\\": out[j] = " "; j += 1
+                if j < n and src[j] != "\n": out[j] = " "
+                j += 1
+            i = j + 1
+        else:
+            i += 1
+    return "".join(out)
+
+OBJECT = re.compile(r"(?:^|(?<=[\s{;:\[,(]))(?:component\s+(\w+)\s*:\s*)?((?:[A-Za-z_]\w*\.)*[A-Z]\w*)\s*\{")
+BINDING = re.compile(r"(?:^|(?<=[{;\n]))[ \t]*((?:[A-Za-z_]\w*\.)*[A-Za-z_]\w*)[ \t]*:(?!:)")
+
+def value_end(m, at):
+    """Where a binding's value that starts at `at` ends."""
+    depth, i, n = 0, at, len(m)
+    while i < n:
+        c = m[i]
+        if c in "([{": depth += 1
+        elif c in ")]}":
+            if depth == 0: return i
+            depth -= 1
+        elif depth == 0 and c == ";": return i
+        elif depth == 0 and c == "\n":
+            before = m[at:i].rstrip()
+            rest = m[i:].lstrip()
+            if before and (before[-1] in "+-*/?:&|=,(" or rest[:1] in "?:+-*/&|." ):
+                pass
+            elif before:
+                return i
+        i += 1
+    return n
+
+def objects(path, src):
+    m = mask(src)
+    starts = {mo.end() - 1: mo for mo in OBJECT.finditer(m)}
+    stack, found = [], []
+    for i, c in enumerate(m):
+        if c == "{":
+            mo = starts.get(i)
+            if mo:
+                obj = {"type": mo.group(2), "component": mo.group(1), "open": i, "bindings": {}, "line": m.count("\n", 0, mo.start(2)) + 1,
+                       "start": mo.start(2), "root": not any(s for s in stack if s)}
+                stack.append(obj)
+                found.append(obj)
+            else:
+                stack.append(None)
+        elif c == "}" and stack:
+            obj = stack.pop()
+            if obj: obj["close"] = i
+    for obj in found:
+        body_from, body_to = obj["open"] + 1, obj.get("close", len(m))
+        # Only the object's own bindings: skip what nested braces hold.
+        depth, i = 0, body_from
+        while i < body_to:
+            c = m[i]
+            if c == "{": depth += 1
+            elif c == "}": depth -= 1
+            elif depth == 0:
+                bm = BINDING.match(m, i) if (i == body_from or m[i - 1] in "{;\n") else None
+                if bm:
+                    end = value_end(m, bm.end())
+                    obj["bindings"][bm.group(1)] = (src[bm.end():end].strip(), m[bm.end():end].strip(),
+                                                   m.count("\n", 0, bm.start(1)) + 1, bm.start(1))
+                    i = max(end, i + 1)
+                    continue
+            i += 1
+    return found
+
+LITERAL = re.compile(r'^\s*(?:qsTr\s*\(\s*)?("[ ]*"|\'[ ]*\'|[0-9.]+)\s*\)?\s*(\+\s*(?:"[ ]*"|\'[ ]*\'|[0-9.]+)\s*)*$')
+
+def constant(masked_value):
+    return bool(LITERAL.match(masked_value))
+
+files = sorted(os.path.join(d, f) for d, _, fs in os.walk("src") for f in fs if f.endswith(".qml"))
+parsed = {p: objects(p, open(p, encoding="utf-8").read()) for p in files}
+
+# Types built on a Text or Label, or on a control with the style's label;
+# a text type whose root says PlainText is plain wherever it is used.
+text_types = {t: False for t in TEXT_TYPES}
+label_types = set(LABEL_CONTROLS)
+changed = True
+while changed:
+    changed = False
+    for path, objs in parsed.items():
+        roots = [(os.path.basename(path)[:-4], o) for o in objs if o["root"]]
+        roots += [(o["component"], o) for o in objs if o["component"]]
+        for name, o in roots:
+            base = o["type"].split(".")[-1] if o["type"].startswith("T.") else o["type"]
+            if base in text_types and name not in text_types:
+                fmt = o["bindings"].get("textFormat", ("", "", 0))[0]
+                text_types[name] = bool(PLAIN.match(fmt)) or text_types[base]
+                changed = True
+            if base in label_types and "contentItem" not in o["bindings"] and name not in label_types:
+                label_types.add(name)
+                changed = True
+
+problems = []
+for path, objs in parsed.items():
+    for o in objs:
+        t = o["type"].split(".")[-1] if o["type"].startswith("T.") else o["type"]
+        b = o["bindings"]
+        text, mtext, line, _ = b.get("text", ("", "", o["line"], 0))
+        where = "%s:%d: %s" % (path, line, t)
+        fmt = b.get("textFormat", ("", "", 0, 0))[0]
+        if "text" in b and fmt and not PLAIN.match(fmt) and not HELPER.match(text) and not constant(mtext):
+            problems.append("%s: %s text not built by Format.escaped/marked/emojiStyled: %s" % (where, fmt, text))
+        elif t in text_types and "text" in b and not fmt and not text_types[t] and not constant(mtext):
+            problems.append("%s: text without textFormat: Text.PlainText: %s" % (where, text))
+        elif t in label_types and "text" in b and "contentItem" not in b and not constant(mtext):
+            problems.append("%s: the style's label reads this text as markup (use an App control): %s" % (where, text))
+        if t in TITLED and "title" in b and not constant(b["title"][1]) and "header" not in b and "label" not in b:
+            problems.append("%s:%d: %s: the style's title reads as markup: %s" % (path, b["title"][2], t, b["title"][0]))
+        if t == "ToolTip" and os.path.basename(path) != "AppToolTip.qml" and "contentItem" not in b:
+            problems.append("%s:%d: ToolTip: the style's tooltip reads its text as markup (use AppToolTip)" % (path, o["line"]))
+if problems:
+    print("texts that can be read as markup (docs/controls.md, Plain text):")
+    print("\n".join(problems))
+    sys.exit(1)
+PY

@@ -1,0 +1,74 @@
+#!/usr/bin/env bash
+# scripts/check-plain-texts.sh on a small tree: quiet on a clean one (plain
+# texts, literals, the escaping helper, a plain wrapper, AppToolTip); each
+# planted text that Qt could read as markup fails it, with its file named.
+set -uo pipefail
+check="$(cd "$(dirname "$0")/.." && pwd)/scripts/check-plain-texts.sh"
+tree=$(mktemp -d)
+trap 'rm -rf "$tree"' EXIT
+mkdir -p "$tree/src/Controls" "$tree/src/Views"
+cat > "$tree/src/Controls/PlainCaption.qml" <<'QML'
+import QtQuick
+Text { textFormat: Text.PlainText; color: "gray" }
+QML
+cat > "$tree/src/Controls/LooseCaption.qml" <<'QML'
+import QtQuick
+Text { color: "gray" }
+QML
+cat > "$tree/src/Controls/AppToolTip.qml" <<'QML'
+import QtQuick.Templates as T
+T.ToolTip { contentItem: Text { textFormat: Text.PlainText; text: parent.text } }
+QML
+cat > "$tree/src/Views/Ok.qml" <<'QML'
+import QtQuick
+import QtQuick.Controls
+Item {
+    // Text { text: row.name }
+    Text { text: "Scan Files" }
+    Text { text: "Saved " + "today" }
+    Text { textFormat: Text.PlainText; text: row.name }
+    Label {
+        objectName: "path"
+        textFormat: Label.PlainText
+        text: row.path
+              + "/"
+    }
+    Text {
+        textFormat: Text.StyledText
+        text: Format.marked(row.snippet, row.marks, "font-weight:bold")
+    }
+    PlainCaption { text: row.name }
+    LooseCaption { text: "Literal" }
+    Button { text: "Open" }
+    Button { text: row.name; contentItem: Text { textFormat: Text.PlainText; text: parent.text } }
+    Rectangle { ToolTip.text: row.path; ToolTip.visible: true }
+    TextEdit { text: row.content }
+    component Note: Text { textFormat: Text.PlainText }
+    Note { text: row.note }
+}
+QML
+fail=0
+if ! out=$(bash "$check" "$tree"); then echo "clean tree refused:"; echo "$out"; fail=1; fi
+planted=(
+    'Text { text: row.name }'
+    'Text { color: "white"; text: "Name: " + row.name }'
+    'Label { text: model.path }'
+    'Text { textFormat: Text.RichText; text: "<b>" + row.name + "</b>" }'
+    'Text { textFormat: Text.StyledText; text: row.html }'
+    'LooseCaption { text: row.name }'
+    'Button { text: row.name }'
+    'CheckBox { text: drive.label }'
+    'MenuItem { text: entry.title }'
+    'Dialog { title: row.name }'
+    'ToolTip { text: row.path }'
+    'Item {\n    component Loose: Text { color: "red" }\n    Loose { text: row.name }\n}'
+)
+for p in "${planted[@]}"; do
+    printf "import QtQuick\nimport QtQuick.Controls\n$p\n" > "$tree/src/Views/Planted.qml"
+    if out=$(bash "$check" "$tree"); then echo "passed: $p"; fail=1
+    else grep -qF "src/Views/Planted.qml:" <<<"$out" || { echo "not named: $p"; echo "$out"; fail=1; }
+    fi
+done
+rm -f "$tree/src/Views/Planted.qml"
+[ $fail -eq 0 ] && echo "1 passed, 0 failed" || echo "0 passed, 1 failed"
+exit $fail
