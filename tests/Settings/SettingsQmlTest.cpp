@@ -404,6 +404,24 @@ TEST_F(SettingsScreens, TheWizardScrollsOnlyWhenItsPanelDoesNotFit)
     EXPECT_TRUE(kvtest::waitUntil(barOn)) << "the panel no longer fits: its rest is reached by scrolling";
 }
 
+// The dashboard scrolls in its own view: in a window a little shorter than
+// the screens' 720 points the shell's scroller shows no bar beside it.
+TEST_F(SettingsScreens, TheDashboardHasNoSecondBarInAShortWindow)
+{
+    open(true);
+    quickWindow()->setMinimumSize(QSize(600, 400));
+    auto* scroller = find<QQuickItem>("screenScroller");
+    ASSERT_TRUE(scroller);
+    auto* bar = find<QQuickItem>("screenScrollBar", scroller);
+    ASSERT_TRUE(bar);
+    const int chrome = quickWindow()->height() - int(scroller->height());
+    quickWindow()->resize(1366, 717 + chrome);
+    ASSERT_TRUE(kvtest::waitUntil([&] { return scroller->height() == 717; })) << scroller->height();
+    ASSERT_TRUE(kvtest::waitForFrame(quickWindow()));
+    EXPECT_FALSE(bar->property("policy").toInt() == 2 && bar->isVisible()) << "a bar with nothing to scroll";
+    EXPECT_FALSE(scroller->property("interactive").toBool());
+}
+
 // The storage-mapping step opens with the focus on its list, not on the
 // button that moves every ticked folder: a first Space unticks a folder. Its
 // folders read to a screen reader as check boxes with their state.
