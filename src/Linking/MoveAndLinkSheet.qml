@@ -182,13 +182,18 @@ AppSheet {
                 // (below a run of drives that cannot be written, say).
                 readonly property string chosenPath: vm.selectedDrive
                 function showChosen() {
-                    const at = vm.drives.findIndex(d => d.path === vm.selectedDrive)
-                    if (at >= 0 && height > 0)
-                        positionViewAtIndex(at, ListView.Contain)
+                    for (let at = 0; at < vm.drives.length; ++at) {
+                        if (vm.drives[at].path === vm.selectedDrive && height > 0) {
+                            positionViewAtIndex(at, ListView.Contain)
+                            return
+                        }
+                    }
                 }
-                onChosenPathChanged: Qt.callLater(showChosen)
-                onCountChanged: Qt.callLater(showChosen)
-                onHeightChanged: Qt.callLater(showChosen)
+                // Once the rows of a change are laid out.
+                Timer { id: showChosenSoon; interval: 0; onTriggered: driveList.showChosen() }
+                onChosenPathChanged: showChosenSoon.restart()
+                onCountChanged: showChosenSoon.restart()
+                onHeightChanged: showChosenSoon.restart()
                 ScrollBar.vertical: ScrollBar {
                     objectName: "driveListScrollBar"
                     policy: driveList.contentHeight > driveList.height + 0.5 ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded

@@ -34,12 +34,14 @@ WizardStep {
         listFocused = true
         first.box.forceActiveFocus(Qt.TabFocusReason)
     }
+    // Once the rows of a change are made.
+    Timer { id: focusListSoon; interval: 0; onTriggered: step.focusList() }
     Connections {
         target: vm
-        function onStateChanged() { Qt.callLater(step.focusList) }
-        function onCandidatesChanged() { Qt.callLater(step.focusList) }
+        function onStateChanged() { focusListSoon.restart() }
+        function onCandidatesChanged() { focusListSoon.restart() }
     }
-    onActiveFocusChanged: Qt.callLater(focusList)
+    onActiveFocusChanged: focusListSoon.restart()
 
     readonly property bool sandbox: Settings.isMappingSandboxMode
 
