@@ -149,8 +149,7 @@ LinkPlan planLink(const FlickdeckFile& file, const QString& target)
     }
     const QString clean = QDir::cleanPath(QFileInfo(target).absoluteFilePath());
     const std::optional<MountedVolume> v = Volumes::volumeFor(clean);
-    // A drive's mount folder without the drive is a folder of the startup disk.
-    const bool unmounted = Volumes::isUnderDriveMountFolder(clean + QLatin1Char('/')) && (!v || v->isRoot);
+    const bool unmounted = Volumes::isDriveAway(clean);
     const QFileInfo info(clean);
     if (unmounted || !info.isDir() || !info.isWritable())
         plan.warning = QStringLiteral("⚠️ Tetherfold target drive not mounted");
@@ -278,11 +277,11 @@ void FlickdeckDecisions::perform(FlickdeckAction action, const FlickdeckFile& fi
     if (m_pending)
         return;   // as during a fly-out: one decision at a time
     const bool demo = DemoDataService::isDemoMode();
-    if (!demo && action == FlickdeckAction::tetherfold &&
-        FlickdeckRules::isAlreadyLinked(file, LinkService::shared().linkedOriginalPaths())) {
-        // A file already linked elsewhere is never linked again.
-        emit changed({Change::Feedback{QStringLiteral("⚠️ Already Tetherfold'd")}});
-        return;
+    if (!demo) {
+        if (const auto why = FlickdeckRules::refusal(action, file, LinkService::shared().linkedOriginalPaths())) {
+            emit changed({Change::Feedback{*why}});
+            return;
+        }
     }
     if (demo) {
         emit changed(performDemo(action, file));

@@ -80,6 +80,14 @@ bool isAlreadyLinked(const FlickdeckFile& file, const QSet<QString>& linkedOrigi
     return file.isManaged || linkedOriginalPaths.contains(file.path);
 }
 
+std::optional<QString> refusal(FlickdeckAction action, const FlickdeckFile& file,
+                               const QSet<QString>& linkedOriginalPaths)
+{
+    if (action == FlickdeckAction::tetherfold && isAlreadyLinked(file, linkedOriginalPaths))
+        return QStringLiteral("⚠️ Already Tetherfold'd");
+    return std::nullopt;
+}
+
 int elapsedDays(const QDateTime& from, const QDateTime& to)
 {
     if (!from.isValid() || !to.isValid())

@@ -51,6 +51,11 @@ namespace FlickdeckRules {
 // Such a file is never linked again.
 bool isAlreadyLinked(const FlickdeckFile& file, const QSet<QString>& linkedOriginalPaths);
 
+// Why `action` may not be taken on `file`, as the result line says it, or
+// nothing when it may.
+std::optional<QString> refusal(FlickdeckAction action, const FlickdeckFile& file,
+                               const QSet<QString>& linkedOriginalPaths);
+
 // Whole elapsed days from `from` to `to` in the local calendar (negative
 // when `from` lies ahead).
 int elapsedDays(const QDateTime& from, const QDateTime& to);

@@ -30,13 +30,12 @@ void FlickdeckViewModel::setGameFocused(bool on)
     emit gameFocusedChanged();
 }
 
-bool FlickdeckViewModel::canPerformAction(FlickdeckAction a, const FlickdeckFile& f)
+bool FlickdeckViewModel::reportRefusal(FlickdeckAction a, const FlickdeckFile& f)
 {
-    if (a == FlickdeckAction::tetherfold && FlickdeckRules::isAlreadyLinked(f, LinkService::shared().linkedOriginalPaths())) {
-        m_service->setLastActionFeedback(QStringLiteral("⚠️ Already Tetherfold'd"));
-        return false;
-    }
-    return true;
+    const std::optional<QString> why = FlickdeckRules::refusal(a, f, LinkService::shared().linkedOriginalPaths());
+    if (why)
+        m_service->setLastActionFeedback(*why);
+    return why.has_value();
 }
 
 void FlickdeckViewModel::startFlyOut(FlickdeckAction a, const FlickdeckFile& f, const QSizeF& from)
@@ -59,7 +58,7 @@ void FlickdeckViewModel::handleSwipe(double dx, double dy)
     const FlickdeckFile f = m_service->queue().first();
     const std::optional<FlickdeckAction> a = FlickdeckRules::swipeDecision(dx, dy, Settings::shared().flickdeckActionUp(),
                                                                         Settings::shared().flickdeckActionDown());
-    if (!a || ((dx <= 100 && dx >= -100) && !canPerformAction(*a, f))) {
+    if (!a || ((dx <= 100 && dx >= -100) && reportRefusal(*a, f))) {
         emit springBack();
         return;
     }
@@ -73,8 +72,7 @@ void FlickdeckViewModel::triggerAction(const QString& action)
     if (!a || !m_service || m_flying || m_service->isDecisionPending() || m_service->queue().isEmpty())
         return;
     const FlickdeckFile f = m_service->queue().first();
-    if (*a == FlickdeckAction::tetherfold && FlickdeckRules::isAlreadyLinked(f, LinkService::shared().linkedOriginalPaths())) {
-        m_service->setLastActionFeedback(QStringLiteral("⚠️ Already Tetherfold'd"));
+    if (reportRefusal(*a, f)) {
         m_service->playSound(QStringLiteral("Basso"));
         return;
     }

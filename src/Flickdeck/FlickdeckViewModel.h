@@ -54,8 +54,8 @@ signals:
     void handedOver();
 
 private:
-    // Also says on the result line why not, when not.
-    bool canPerformAction(FlickdeckAction a, const FlickdeckFile& f);
+    // Says on the result line why `a` may not be taken on `f`; true when it said so.
+    bool reportRefusal(FlickdeckAction a, const FlickdeckFile& f);
     void startFlyOut(FlickdeckAction a, const FlickdeckFile& f, const QSizeF& from);
 
     QPointer<FlickdeckService> m_service;

@@ -84,10 +84,7 @@ AppSheet {
                             placeholderText: "e.g. 'Project Alpha', 'Confidential'"
                             text: sheet.viewModel.newKeyword
                             onTextEdited: sheet.viewModel.newKeyword = text
-                            // Return adds the keyword, as the plus button does,
-                            // and leaves the sheet open.
-                            Keys.onReturnPressed: if (text !== "") sheet.viewModel.addKeyword()
-                            Keys.onEnterPressed: if (text !== "") sheet.viewModel.addKeyword()
+                            // No Return handler: the key reaches the sheet's default action, Done.
                             FocusRing { radius: 4; whileTyping: true }
                         }
                         SymbolButton {

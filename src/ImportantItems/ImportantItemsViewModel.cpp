@@ -447,13 +447,13 @@ void ImportantItemsViewModel::leaveCryptoMode()
     setSelectedKeywords(setOf(Finder::defaultKeywords()));
     setSelectedFile(std::nullopt);
     setPreviewUrl(QString());
+    engine().reset();
 }
 
 void ImportantItemsViewModel::logOut()
 {
     leaveCryptoMode();
     cancelDebounce();
-    engine().reset();
     emit dismissRequested();
 }
 

@@ -70,7 +70,6 @@ Item {
                 color: overlay.viewer === "text" ? Theme.windowBackground
                      : overlay.viewer === "card" ? Theme.windowBackground : "transparent"
 
-                TapHandler { acceptedButtons: Qt.RightButton; onTapped: viewerMenu.popup() }
                 DragHandler { id: dragHandler; target: null }
                 Drag.active: dragHandler.active
                 Drag.dragType: Drag.Automatic
@@ -116,8 +115,20 @@ Item {
                     }
                 }
 
+                // Above the viewer: the text view takes every press itself and
+                // would otherwise keep the right button from the menu.
+                Item {
+                    anchors.fill: parent
+                    TapHandler {
+                        acceptedButtons: Qt.RightButton
+                        gesturePolicy: TapHandler.WithinBounds
+                        onTapped: viewerMenu.popup()
+                    }
+                }
+
                 AppMenu {
                     id: viewerMenu
+                    objectName: "viewerMenu"
                     AppMenuItem { text: "Share..."; enabled: PreviewActions.canShare; onTriggered: PreviewActions.share(overlay.path) }
                     AppMenuItem {
                         text: "Email"

@@ -235,7 +235,7 @@ void LinkRegistryViewModel::rebuild()
                 (!best || v.mountPoint.size() > best->mountPoint.size()))
                 best = &v;
         r.onExternalDrive = LinkUtils::isExternalPath(f.destinationPath, best);
-        r.isFolder = f.mediaType == QLatin1String("Folder") || QFileInfo(f.destinationPath).isDir();
+        r.isFolder = f.mediaType == QLatin1String("Folder") || f.isDirectory.value_or(QFileInfo(f.destinationPath).isDir());
         rows << r;
     }
     m_rows.setRows(std::move(rows), m_selected);

@@ -43,7 +43,8 @@ public:
         // The copy lies on the item's own disk: the link saved nothing.
         bool savesNothing = false;
         // A folder was linked: the registry keeps "Other" for it (its media
-        // type goes by extension), so the folder itself tells.
+        // type goes by extension), so the kind recorded at link time tells,
+        // or for older rows the copy itself.
         bool isFolder = false;
     };
     explicit LinkRowsModel(QObject* parent = nullptr) : QAbstractListModel(parent) {}

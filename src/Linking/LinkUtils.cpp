@@ -72,7 +72,10 @@ std::optional<DriveHealth> checkDriveHealth(const QString& path)
         h.name = path;
     qint64 total = 0;
 
-    const bool exists = QFileInfo::exists(path);
+    // The empty mount folder of an unplugged drive would answer with the
+    // startup disk's figures, and a probe would write onto the startup disk.
+    const bool away = Volumes::isDriveAway(path);
+    const bool exists = !away && QFileInfo::exists(path);
     std::optional<MountedVolume> volume = exists ? Volumes::volumeFor(path) : std::nullopt;
     if (volume) {
         total = volume->totalBytes;
@@ -80,7 +83,7 @@ std::optional<DriveHealth> checkDriveHealth(const QString& path)
         if (!volume->name.isEmpty() && volume->name != QLatin1String("/"))
             h.name = volume->name;
     }
-    if (total == 0) {
+    if (total == 0 && !away) {
         struct statvfs sv;
         if (::statvfs(QFile::encodeName(path).constData(), &sv) == 0) {
             total = static_cast<qint64>(sv.f_blocks) * static_cast<qint64>(sv.f_frsize);

@@ -29,7 +29,8 @@ namespace LinkUtils {
 
 // Probes `path`: volume name and capacity, and a write test (a small file
 // ".kestrelvault_writetest_<UUID>" written and removed). Never fails; a path
-// that does not exist gives zero sizes and not writable. Blocking: call it
+// that does not exist, or lies on a drive that is not mounted, gives zero
+// sizes and not writable. Blocking: call it
 // off the main thread when the drive may be slow.
 std::optional<DriveHealth> checkDriveHealth(const QString& path);
 

@@ -167,6 +167,10 @@ LinkedFile rowOf(const JournalRecord& record, bool evacuated)
     row.fileSize = evacuated ? 0 : static_cast<qint64>(f.value(QStringLiteral("size")).toDouble());
     row.mediaType = evacuated ? QStringLiteral("Folder") : f.value(QStringLiteral("mediaType")).toString();
     row.dateLinked = f.value(QStringLiteral("dateLinked")).toDouble();
+    if (evacuated)
+        row.isDirectory = true;
+    else if (const QJsonValue dir = f.value(QStringLiteral("isDirectory")); dir.isBool())
+        row.isDirectory = dir.toBool();
     return row;
 }
 
@@ -278,6 +282,7 @@ JournalRecord openRecord(const MovePlan& plan, const QString& staging)
                                        {QStringLiteral("rowId"), QUuid::createUuid().toString(QUuid::WithoutBraces)},
                                        {QStringLiteral("size"), double(plan.size)},
                                        {QStringLiteral("mediaType"), mediaTypeForPath(plan.file)},
+                                       {QStringLiteral("isDirectory"), isDirectoryNoFollow(plan.file)},
                                    });
 }
 
@@ -416,7 +421,7 @@ Result<SetAside, LinkError> setAside(const MovePlan& plan, JournalRecord& record
         return R::success(aside);
     }
     const QString trashError = trashed.error().isEmpty() ? QStringLiteral("Unknown trash error") : trashed.error();
-    Console::line(QStringLiteral("NSWorkspace recycle failed: ") + trashError +
+    Console::line(QStringLiteral("Moving to the Trash failed: ") + trashError +
                   QStringLiteral(". Attempting Rename Fallback..."));
     // An earlier backup of the same name is kept: the new one takes a number.
     QString candidate = file + backupSuffix;

@@ -146,6 +146,10 @@ QByteArray encodeRegistry(const QList<LinkedFile>& rows)
         appendJsonString(out, f.mediaType);
         out += ",\"dateLinked\":";
         out += shortestNumber(f.dateLinked);
+        if (f.isDirectory) {
+            out += ",\"isDirectory\":";
+            out += *f.isDirectory ? "true" : "false";
+        }
         out += '}';
     }
     out += ']';
@@ -203,6 +207,9 @@ Result<QList<LinkedFile>, QString> decodeRegistry(const QByteArray& json)
         f.fileSize = size;
         f.mediaType = o.value(QLatin1String("mediaType")).toString();
         f.dateLinked = o.value(QLatin1String("dateLinked")).toDouble();
+        // Optional: older rows lack it, and a value of another kind tells nothing.
+        if (const QJsonValue dir = o.value(QLatin1String("isDirectory")); dir.isBool())
+            f.isDirectory = dir.toBool();
         rows << f;
     }
     return R::success(rows);

@@ -27,6 +27,10 @@ struct LinkedFile {
     // Seconds since 1 January 2001 UTC, kept as stored so that a row read and
     // written again keeps its date to the last digit.
     double dateLinked = 0.0;
+    // Whether a folder was linked, as it was at link time: the copy may be on
+    // a drive that is unplugged when the row is shown. Unknown for rows
+    // written before it was recorded (stored only when known).
+    std::optional<bool> isDirectory;
 
     QDateTime dateLinkedTime() const;
     void setDateLinked(const QDateTime& when);

@@ -266,7 +266,7 @@ Rectangle {
                         contentItem: Item {
                             Text { id: clearText; anchors.centerIn: parent; text: "Clear All"; color: Theme.white; font: Theme.font(Theme.captionSize, Font.Bold) }
                         }
-                        onClicked: clearAllConfirm.open()
+                        onClicked: vm.clearAll()
                         focusPolicy: Qt.TabFocus
                         Keys.onReturnPressed: clicked()
                         Keys.onEnterPressed: clicked()
@@ -348,16 +348,5 @@ Rectangle {
         acceptText: "Move to Trash"
         destructive: true
         onAccepted: vm.confirmDelete()
-    }
-
-    AppAlert {
-        id: clearAllConfirm
-        objectName: "clearAllConfirm"
-        title: "Clear All Caches?"
-        message: vm.clearAllConfirmMessage
-        cancelText: "Cancel"
-        acceptText: "Move to Trash"
-        destructive: true
-        onAccepted: vm.confirmClearAll()
     }
 }

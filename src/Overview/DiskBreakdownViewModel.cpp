@@ -394,15 +394,6 @@ QString DiskBreakdownViewModel::deleteConfirmMessage() const
            QStringLiteral(") to Trash?\n\nThis cache will be regenerated if the app needs it.");
 }
 
-QString DiskBreakdownViewModel::clearAllConfirmMessage() const
-{
-    qint64 total = 0;
-    for (const DrillDownItem& i : m_drillDownItems)
-        total += i.size;
-    return QStringLiteral("Move all ") + QString::number(m_drillDownItems.size()) + QStringLiteral(" items (") +
-           ByteFormat::file(total) + QStringLiteral(") to Trash?\n\nThese caches will be regenerated if apps need them.");
-}
-
 void DiskBreakdownViewModel::requestDelete(const QString& itemId)
 {
     if (!canDeleteItems())
@@ -447,7 +438,7 @@ void DiskBreakdownViewModel::confirmDelete()
         rescanShownVolume();
 }
 
-void DiskBreakdownViewModel::confirmClearAll()
+void DiskBreakdownViewModel::clearAll()
 {
     if (!canDeleteItems() || !DemoSafe::allowDestructiveAction(QStringLiteral("Clear All Caches")))
         return;

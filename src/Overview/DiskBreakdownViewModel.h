@@ -37,7 +37,6 @@ class DiskBreakdownViewModel : public QObject {
     Q_PROPERTY(bool canDeleteItems READ canDeleteItems NOTIFY drillDownChanged)
     Q_PROPERTY(QString deleteError READ deleteError NOTIFY drillDownChanged)
     Q_PROPERTY(QString deleteConfirmMessage READ deleteConfirmMessage NOTIFY drillDownChanged)
-    Q_PROPERTY(QString clearAllConfirmMessage READ clearAllConfirmMessage NOTIFY drillDownChanged)
 public:
     explicit DiskBreakdownViewModel(QObject* parent = nullptr);
     ~DiskBreakdownViewModel() override;
@@ -71,7 +70,6 @@ public:
     bool canDeleteItems() const;
     QString deleteError() const { return m_deleteError; }
     QString deleteConfirmMessage() const;
-    QString clearAllConfirmMessage() const;
     QString scannedPath() const { return m_shownPath; }
 
     // Cache entries may be trashed only from the startup volume's own user
@@ -96,7 +94,8 @@ public:
     Q_INVOKABLE void drillDownInto(const QString& categoryId);
     Q_INVOKABLE void requestDelete(const QString& itemId);
     Q_INVOKABLE void confirmDelete();
-    Q_INVOKABLE void confirmClearAll();
+    // Trashes every listed entry at once: they only go to the Trash, so it asks first for nothing.
+    Q_INVOKABLE void clearAll();
 
     // The slice under a pointer direction (degrees clockwise from twelve
     // o'clock); -1 for none.
@@ -110,9 +109,8 @@ signals:
     void scanChanged();
     void hoverChanged();
     void drillDownChanged();
-    // Asks the view to confirm moving one entry (or all) to the Trash.
+    // Asks the view to confirm moving one entry to the Trash.
     void deleteConfirmationRequested();
-    void clearAllConfirmationRequested();
 
 protected:
     // Stores a finished scan of `path` as the shown result.

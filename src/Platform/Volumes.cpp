@@ -379,6 +379,15 @@ bool isUnderDriveMountFolder(const QString& path)
     return false;
 }
 
+bool isDriveAway(const QString& path)
+{
+    const QString clean = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    if (!isUnderDriveMountFolder(clean + QLatin1Char('/')))
+        return false;
+    const std::optional<MountedVolume> holder = volumeFor(clean);
+    return !holder || (!holder->isExternalDrive && !isUnderDriveMountFolder(holder->mountPoint));
+}
+
 bool countsAsExternalDrive(const MountRow& row, const QSet<QString>& disks, const QSet<QString>& startupDisks)
 {
     return !disks.isEmpty() && !isPseudoFileSystem(row.fsType, row.device) && !isSystemMountPoint(row.mountPoint) &&

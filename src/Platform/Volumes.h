@@ -119,6 +119,12 @@ bool isSystemMountPoint(const QString& mountPoint);
 // (/media, /run/media, /mnt).
 bool isUnderDriveMountFolder(const QString& path);
 
+// Whether `path` lies in a drive's mount folder while that drive is not
+// mounted: what is left there is a folder of the file system that holds the
+// mount folders (the startup disk), and its figures are not the drive's. A
+// drive mounted straight on /mnt or /media still counts as there.
+bool isDriveAway(const QString& path);
+
 // The external-drive rule on facts already gathered: `disks` are the whole
 // disks behind the row's block device (empty when no block device backs
 // it), `startupDisks` those behind the root and the home folder.

@@ -587,8 +587,6 @@ std::vector<Bucket> collect(const QString& root, const Options& opt, std::vector
     if (!opt.showDeveloperFiles && ScanRules::hasDeveloperFolderComponent(root))
         return {};
     const ProtectedPaths protectedPaths = ProtectedPaths::current();
-    if (protectedPaths.covers(root))
-        return {};
     WalkOptions w;
     w.skipHidden = true;
     w.entryPaths = false;
@@ -689,6 +687,11 @@ Result find(const QString& root, const Options& options)
 {
     Result result;
     auto storage = std::make_shared<Storage>();
+    if (ProtectedPaths::current().covers(root)) {
+        result.storage = storage;
+        result.systemFolder = true;
+        return result;
+    }
     std::vector<Bucket> buckets = collect(root, options, storage->finds, storage->order, result.filesFound);
     result.storage = storage;
     result.buckets = int(buckets.size());

@@ -70,6 +70,9 @@ struct Result {
     qint64 filesFound = 0;      // files that passed the filters
     int buckets = 0;            // size buckets of two or more files
     bool cancelled = false;
+    // The folder itself is one no scan searches (a system folder, or the
+    // application's own): nothing below it was looked at.
+    bool systemFolder = false;
 
     QByteArray path(const Copy& copy) const;
     // The digest as 64 lower-case hex digits; empty when it was not asked for.

@@ -91,6 +91,7 @@ void DuplicateScan::start(const Request& request, Found found)
     const Latest::Ticket scan = m_scans.next();
     auto state = std::make_shared<State>(DemoDataService::isDemoMode());
     m_state = state;
+    m_folderNotSearched = false;
     setIsScanning(true);
     setScanProgress(0);
     setStatusMessage(QStringLiteral("Finding files..."));
@@ -145,9 +146,10 @@ void DuplicateScan::start(const Request& request, Found found)
             });
         };
         const DuplicateEngine::Result result = DuplicateEngine::find(request.folder, o);
-        QList<DuplicateGroup> groups;
-        if (result.cancelled)
-            return groups;   // stopped because the scan was superseded: dropped on arrival
+        std::pair<QList<DuplicateGroup>, bool> out{{}, result.systemFolder};
+        QList<DuplicateGroup>& groups = out.first;
+        if (result.cancelled || result.systemFolder)
+            return out;   // a superseded scan's result is dropped on arrival
         post([this] { setStatusMessage(QStringLiteral("Building results...")); });
 
         groups.reserve(qsizetype(result.groups.size()));
@@ -168,11 +170,13 @@ void DuplicateScan::start(const Request& request, Found found)
             }
             groups << group;
         }
-        return groups;
+        return out;
     };
-    runInBackground(this, std::move(work), scan.ifCurrent([this, found](QList<DuplicateGroup> groups) {
+    runInBackground(this, std::move(work),
+                    scan.ifCurrent([this, found](std::pair<QList<DuplicateGroup>, bool> result) {
                         end();
-                        found(std::move(groups), false);
+                        m_folderNotSearched = result.second;
+                        found(std::move(result.first), false);
                     }));
 }
 

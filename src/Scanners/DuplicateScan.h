@@ -71,6 +71,8 @@ public:
     void start(const Request& request, Found found);
     void finish(const QString& status);
     void stop();
+    // The last finished scan's folder is a system folder, which is never searched.
+    bool folderWasNotSearched() const { return m_folderNotSearched; }
     // Stops a scan started on the other kind of data than is shown now.
     void stopIfDataKindChanged();
 
@@ -91,6 +93,7 @@ private:
     bool m_isScanning = false;
     double m_scanProgress = 0;
     QString m_statusMessage;
+    bool m_folderNotSearched = false;
     std::shared_ptr<State> m_state;
     Latest m_scans;   // the current scan's ticket; a stopped or finished scan is superseded
 };

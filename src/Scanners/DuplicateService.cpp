@@ -5,6 +5,7 @@
 #include "Format/NameText.h"
 #include "Platform/NotificationCenter.h"
 
+#include <QDir>
 #include <QTimer>
 
 #include <algorithm>
@@ -58,6 +59,7 @@ void DuplicateService::scanForDuplicates(const QString& folder, qint64 minSize)
 {
     DuplicateScan::Request request;
     request.folder = folder;
+    m_scannedFolder = NameText::oneLine(QDir::cleanPath(folder));
     request.minSize = minSize;
     request.leaveOut = m_ignore.leaveOut();
     request.showDeveloperFiles = m_showDeveloperFiles;
@@ -80,6 +82,9 @@ void DuplicateService::scanFound(QList<DuplicateGroup> groups, bool demo)
 
 QString DuplicateService::finalStatus() const
 {
+    // "No duplicates found" would claim a search that never took place.
+    if (m_scan.folderWasNotSearched())
+        return QStringLiteral("%1 is a system folder, which is not searched for duplicates").arg(m_scannedFolder);
     QString text = m_groups.isEmpty() ? QStringLiteral("No duplicates found")
                                       : QStringLiteral("Found %1 duplicate groups").arg(m_groups.size());
     if (const int ignored = ignoredCount(); ignored > 0)

@@ -112,6 +112,7 @@ private:
     QList<DuplicateGroup> m_groups;
     bool m_showDeveloperFiles = false;
     DuplicateScan m_scan;
+    QString m_scannedFolder;   // as the status names it
     DuplicateTrash m_trash;
     DuplicateIgnoreList m_ignore;
 };

@@ -16,24 +16,20 @@ QList<DriveInfo> candidates(const QList<VolumeFacts>& volumes)
     for (const VolumeFacts& v : volumes) {
         const bool removable = v.isRemovable.value_or(false);
         const bool qualifies = removable || (Volumes::isUnderDriveMountFolder(v.path) && !v.isStartupVolume);
-        if (!v.totalCapacity || !qualifies || v.isReadOnly.value_or(false) || *v.totalCapacity < minimumCapacity)
+        if (!v.totalCapacity || !qualifies || v.isReadOnly.value_or(false) || !v.isWritable.value_or(true) ||
+            *v.totalCapacity < minimumCapacity)
             continue;
         DriveInfo d;
         d.path = v.path;
         d.name = v.name && !v.name->isEmpty() ? *v.name : QFileInfo(v.path).fileName();
         d.freeSpace = v.availableCapacity.value_or(0);
         d.totalSpace = *v.totalCapacity;
-        d.isWritable = v.isWritable.value_or(true);
         out << d;
     }
     std::stable_sort(out.begin(), out.end(),
                      [](const DriveInfo& a, const DriveInfo& b) { return a.freeSpace > b.freeSpace; });
-    for (DriveInfo& d : out) {
-        if (d.isWritable) {
-            d.isRecommended = true;
-            break;
-        }
-    }
+    if (!out.isEmpty())
+        out.first().isRecommended = true;
     return out;
 }
 

@@ -35,11 +35,10 @@ struct DriveInfo {
 inline constexpr qint64 minimumCapacity = 1'073'741'824;   // 1 GiB
 
 // The volumes that may receive moved files, most free space first (equal
-// free space keeps the given order), the first writable one recommended;
-// one this user cannot write to is listed, marked, never recommended. A volume
+// free space keeps the given order), the first one recommended. A volume
 // qualifies when it is removable, or mounted where attached drives are
-// mounted and is not the startup volume; it must be writable and hold at
-// least 1 GiB.
+// mounted and is not the startup volume; it must be mounted writable, let
+// this user write to it, and hold at least 1 GiB.
 QList<DriveInfo> candidates(const QList<VolumeFacts>& volumes);
 
 // The attached drives (Volumes::externalDrives()), each counted as removable.

@@ -97,13 +97,13 @@ std::optional<QString> refusal(const QString& target, const QList<Candidate>& se
 Result<QString, QString> targetVolume(const QString& target)
 {
     const QString t = resolved(target);
-    const std::optional<MountedVolume> volume = Volumes::volumeFor(t);
-    if (volume && !volume->isRoot)
-        return Result<QString, QString>::success(volume->mountPoint);
-    if (Volumes::isUnderDriveMountFolder(t + QLatin1Char('/')))
+    if (Volumes::isDriveAway(t))
         return Result<QString, QString>::failure(
             QStringLiteral("The drive that holds %1 is not connected, so nothing was moved. Connect it and try again.")
                 .arg(target));
+    const std::optional<MountedVolume> volume = Volumes::volumeFor(t);
+    if (volume && !volume->isRoot)
+        return Result<QString, QString>::success(volume->mountPoint);
     return Result<QString, QString>::success(QString());
 }
 

@@ -39,7 +39,10 @@ QVariantList StorageMappingViewModel::candidatesList() const
 
 QString StorageMappingViewModel::targetFreeText() const
 {
-    return m_target ? ByteFormat::file(m_target->freeSpace) + QStringLiteral(" available") : QString();
+    // A target whose volume gave no figures (a drive that is not plugged in) shows none.
+    if (!m_target || m_target->totalSpace <= 0)
+        return QString();
+    return ByteFormat::file(m_target->freeSpace) + QStringLiteral(" available");
 }
 
 QString StorageMappingViewModel::totalReclaimText() const

@@ -3,6 +3,7 @@
 // sheet and the finder's vault and keyword sheet. Each control, given the
 // focus as Tab gives it, draws the focus ring, and Space or Return does what
 // a click does.
+#include "Hygiene/RavaVozuvService.h"
 #include "Platform/UserDefaults.h"
 #include "support/QmlTestSupport.h"
 
@@ -250,7 +251,8 @@ TEST_F(ControlKeysTest, SettingsWindowControls)
 }
 
 // The hygiene settings sheet's switch and keyword field: Return in the
-// field adds the keyword, as the plus button does.
+// field adds nothing of its own; like Return anywhere in the sheet it is the
+// default action, Done, and the typed text stays for the next opening.
 TEST_F(ControlKeysTest, HygieneSettingsSheetControls)
 {
     open();
@@ -261,14 +263,10 @@ TEST_F(ControlKeysTest, HygieneSettingsSheetControls)
     ASSERT_TRUE(kvtest::waitForStill(find("ravaVozuvSettingsSheet")));
     expectStops(win, {{"xRaySwitch", Qt::Key_Return}, {"xRaySwitch", Qt::Key_Space}});
     expectField(win, "keywordField");
-    expectStops(win, {{"keywordField", Qt::Key_Return, "text", QString()}});
-    EXPECT_TRUE(find("ravaVozuvSettingsSheet")->property("opened").toBool()) << "Return in the field keeps the sheet";
-    // Elsewhere Return closes the sheet, as its Done button would.
-    auto* body = find("ravaVozuvSettingsSheet")->property("contentItem").value<QQuickItem*>();
-    ASSERT_TRUE(body);
-    body->forceActiveFocus();
     QTest::keyClick(win, Qt::Key_Return);
     EXPECT_TRUE(kvtest::waitUntil([&] { return !find("ravaVozuvSettingsSheet")->property("visible").toBool(); }));
+    EXPECT_FALSE(kv::RavaVozuvService::shared().customKeywords().contains("zq"));
+    EXPECT_TRUE(find("keywordField")->property("text").toString().endsWith("zq"));
 }
 
 // The finder's vault answers by key, and so do the keyword sheet's field

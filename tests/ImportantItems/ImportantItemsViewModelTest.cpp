@@ -300,6 +300,27 @@ TEST_F(FinderViewModelTest, CryptoSwitchAndLogOut)
     EXPECT_TRUE(scans.isEmpty());
 }
 
+TEST_F(FinderViewModelTest, LeavingCryptoModeStopsItsRunningScan)
+{
+    // A crypto scan still running when the user leaves would otherwise finish
+    // behind the vault and turn the general finder's start screen into its
+    // (filtered-out) results.
+    auto vm = make(true, false);
+    vm->startScan();
+    ASSERT_TRUE(svc.isScanning());
+    vm->toggleCryptoMode();
+    EXPECT_FALSE(vm->isCryptoMode());
+    EXPECT_FALSE(svc.isScanning());
+    EXPECT_FALSE(svc.hasCompletedScan());
+    EXPECT_FALSE(svc.hasResults());
+    EXPECT_FALSE(vm->showResults());
+
+    // The general finder then scans afresh and shows only its own outcome.
+    vm->startScan();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return svc.hasCompletedScan(); }, 20000));
+    EXPECT_TRUE(vm->showResults());
+}
+
 TEST_F(FinderViewModelTest, RowsAreGroupedMaskedAndFollowTheSelection)
 {
     auto vm = make(true);

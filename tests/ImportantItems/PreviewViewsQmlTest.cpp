@@ -329,6 +329,42 @@ TEST_F(PreviewViewsQml, OverlayNavigatesAndCloses)
     EXPECT_TRUE(kvtest::qmlWarnings().isEmpty()) << kvtest::qmlWarnings().join('\n').toStdString();
 }
 
+// A right click on the viewer opens the four-item menu, also over the text
+// view, which takes every press of its own.
+TEST_F(PreviewViewsQml, OverlayViewerHasItsMenu)
+{
+    const QString text = home.writeFile("notes.txt", "tax one\n");
+    const QString zip = home.writeFile("backup.zip", "not really");
+    struct Case {
+        QString path;
+        const char* ready;
+    };
+    for (const Case& c : {Case{text, "navigableTextArea"}, Case{zip, "fileCard"}}) {
+        ASSERT_TRUE(load("PreviewOverlay", {{"url", url(c.path)}, {"previewActiveKeyword", ""}}));
+        QQuickItem* viewer = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (viewer = find<QQuickItem>(c.ready)) && viewer->isVisible(); }, 20000))
+            << c.ready;
+        ASSERT_TRUE(kvtest::waitForStill(window.contentItem()));
+        QObject* menu = find("viewerMenu");
+        ASSERT_TRUE(menu);
+        const QPointF centre = viewer->mapToScene(QPointF(viewer->width() / 2, viewer->height() / 2));
+        QTest::mouseClick(&window, Qt::RightButton, {}, centre.toPoint());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return menu->property("visible").toBool(); }, 20000)) << c.ready;
+        QStringList items;
+        for (int i = 0; i < menu->property("count").toInt(); ++i) {
+            QQuickItem* entry = nullptr;
+            QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem*, entry), Q_ARG(int, i));
+            if (entry && entry->isVisible())
+                items << entry->property("text").toString();
+        }
+        ASSERT_EQ(items.size(), 4) << c.ready << ": " << items.join(", ").toStdString();
+        EXPECT_EQ(items.mid(0, 3), QStringList({"Share...", "Email", "Open"})) << c.ready;
+        EXPECT_TRUE(items[3].startsWith("Show in ")) << c.ready;
+        QMetaObject::invokeMethod(menu, "close");
+    }
+    EXPECT_TRUE(kvtest::qmlWarnings().isEmpty()) << kvtest::qmlWarnings().join('\n').toStdString();
+}
+
 namespace {
 
 // The image element below `root` called `name`, or else the first one.

@@ -59,6 +59,7 @@ TEST_F(MoveTest, FileIsMovedLinkedRegisteredAndRestoredByteForByte)
     EXPECT_EQ(row.fileName, "clip.mov");
     EXPECT_EQ(row.fileSize, content.size());
     EXPECT_EQ(row.mediaType, "Video");
+    EXPECT_EQ(row.isDirectory, false);
     EXPECT_EQ(registryOnDisk(), QList<kv::LinkedFile>{row});
     EXPECT_EQ(service.healthCheck().healthy.size(), 1);
     EXPECT_EQ(stats.filesMoved(), movedBefore + 1);
@@ -101,6 +102,8 @@ TEST_F(MoveTest, FolderIsMovedAndRestoredWithItsWholeTree)
     EXPECT_EQ(attribute(dest + "/a.wav"), "take 3");
     EXPECT_EQ(attribute(dest), "studio");
     EXPECT_EQ(moved.value().fileSize, 75'001);
+    EXPECT_EQ(moved.value().isDirectory, true);
+    EXPECT_EQ(registryOnDisk().value(0).isDirectory, true);
     EXPECT_TRUE(moved.value().isHealthy());
 
     const auto restored = restoreSync(service, moved.value(), true);
@@ -531,7 +534,24 @@ TEST(Registry, EncodesTheExactFormAndReadsItBack)
     const auto back = kv::decodeRegistry(json);
     ASSERT_TRUE(back.ok());
     EXPECT_EQ(back.value(), QList<kv::LinkedFile>{f});
+    EXPECT_FALSE(back.value().first().isDirectory) << "a row written before the kind was kept";
     EXPECT_EQ(kv::encodeRegistry({}), "[]");
+
+    // The kind known at link time is kept when known; a value of another
+    // type reads as unknown and leaves the rest of the row standing.
+    for (const bool folder : {true, false}) {
+        kv::LinkedFile g = f;
+        g.isDirectory = folder;
+        const QByteArray written = kv::encodeRegistry({g});
+        EXPECT_TRUE(written.endsWith(folder ? ",\"isDirectory\":true}]" : ",\"isDirectory\":false}]"))
+            << written.toStdString();
+        const auto read = kv::decodeRegistry(written);
+        ASSERT_TRUE(read.ok());
+        EXPECT_EQ(read.value(), QList<kv::LinkedFile>{g});
+    }
+    const auto odd = kv::decodeRegistry(QByteArray(json).replace("}]", ",\"isDirectory\":\"yes\"}]"));
+    ASSERT_TRUE(odd.ok());
+    EXPECT_EQ(odd.value(), QList<kv::LinkedFile>{f});
 }
 
 TEST(Registry, RejectsIncompleteRowsAsAWhole)

@@ -131,6 +131,30 @@ TEST_F(RegistryScreen, EachRowsSymbolFollowsItsMediaType)
     EXPECT_EQ(looks, expected);
 }
 
+// A linked folder whose drive is unplugged is still drawn as a folder: the
+// kind kept at link time decides, not the copy that cannot be seen now. A
+// row from before the kind was kept goes by the copy, as it must.
+TEST_F(RegistryScreen, ALinkedFolderKeepsItsSymbolWhileItsDriveIsAway)
+{
+    fx.offline("Album");
+    fx.rows.last().isDirectory = true;
+    fx.offline("Stems");   // an old row: the kind was not recorded
+    const QString present = fx.home.mkdir("Drive/Takes");
+    QDir().mkpath(fx.home.path() + "/Items");
+    QFile::link(present, fx.home.path() + "/Items/Takes");
+    fx.rows << row("Takes", fx.home.path() + "/Items/Takes", present);
+    open();
+    QMap<QString, QString> icons;
+    kv::LinkRowsModel* rows = vm->rows();
+    for (int i = 0; i < rows->rowCount(); ++i) {
+        const QModelIndex at = rows->index(i);
+        icons[at.data(kv::LinkRowsModel::FileNameRole).toString()] = at.data(kv::LinkRowsModel::IconNameRole).toString();
+    }
+    EXPECT_EQ(icons.value("Album"), "folder");
+    EXPECT_EQ(icons.value("Takes"), "folder");
+    EXPECT_EQ(icons.value("Stems"), "doc");
+}
+
 TEST_F(RegistryScreen, SelectAllTakesTheMatchingRowsAndTheBatchTakesEverySelectedRow)
 {
     const auto a = fx.link("photos-a.jpg");

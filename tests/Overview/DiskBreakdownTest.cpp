@@ -437,10 +437,9 @@ TEST_F(BreakdownViewModelTest, ClearAllTrashesEverythingAndRescansOnceButNotInDe
     vm.drillDownInto(vm.categories()[0].id.toString(QUuid::WithoutBraces));
     ASSERT_TRUE(waitFor([&] { return !vm.isDrillingDown(); }));
     ASSERT_EQ(vm.drillDownItems().size(), 3);
-    EXPECT_TRUE(vm.clearAllConfirmMessage().startsWith("Move all 3 items ("));
 
     UserDefaults::standard().setValue(SettingsKeys::demoModeTypeRaw, QStringLiteral("silicon"));
-    vm.confirmClearAll();
+    vm.clearAll();
     EXPECT_EQ(vm.drillDownItems().size(), 3);
     EXPECT_TRUE(QFile::exists(Paths::userCaches() + "/e0"));
     EXPECT_TRUE(vm.scans.isEmpty());
@@ -449,7 +448,7 @@ TEST_F(BreakdownViewModelTest, ClearAllTrashesEverythingAndRescansOnceButNotInDe
     DiskService disk;   // the sidebar's figures follow, with one measurement for the three deletions
     disk.refreshCoalesceMs = 20;
     QSignalSpy measured(&disk, &DiskService::fetchFinished);
-    vm.confirmClearAll();
+    vm.clearAll();
     EXPECT_TRUE(vm.drillDownItems().isEmpty());
     EXPECT_TRUE(QDir(Paths::userCaches()).isEmpty());
     EXPECT_EQ(vm.scans, QStringList({"/"}));
@@ -467,7 +466,7 @@ TEST_F(BreakdownViewModelTest, OtherVolumesOfferNoDeletion)
     vm.drillDownInto(vm.categories()[0].id.toString(QUuid::WithoutBraces));
     ASSERT_TRUE(waitFor([&] { return !vm.isDrillingDown(); }));
     EXPECT_FALSE(vm.canDeleteItems());
-    vm.confirmClearAll();
+    vm.clearAll();
     EXPECT_TRUE(QFile::exists(home.path() + "/vol/Caches/x"));
 }
 

@@ -238,6 +238,23 @@ TEST_F(ScreenFixture, BreakdownLegendRowsAnswerTheKeys)
     vm->setShowDrillDown(false);
 }
 
+// Clear All only moves the entries to the Trash, so it acts at once: no
+// confirmation comes up between the press and the deletion.
+TEST_F(ScreenFixture, BreakdownClearAllAsksNothing)
+{
+    UserDefaults::standard().setValue(SettingsKeys::demoModeTypeRaw, QStringLiteral("silicon"));
+    QQuickItem* screen = show(QStringLiteral("DiskBreakdownView"));
+    ASSERT_TRUE(screen);
+    QObject* clearAll = screen->findChild<QObject*>("clearAllButton");   // in the closed drill-down sheet
+    ASSERT_TRUE(clearAll);
+    ASSERT_TRUE(QMetaObject::invokeMethod(clearAll, "clicked"));
+    QStringList opened;
+    for (QObject* o : screen->findChildren<QObject*>())
+        if (o->inherits("QQuickPopup") && o->property("visible").toBool())
+            opened << o->objectName();
+    EXPECT_TRUE(opened.isEmpty()) << opened.join(", ").toStdString();
+}
+
 TEST_F(ScreenFixture, QuickCleanFigureOpensTheReport)
 {
     home.writeFile(".local/share/Trash/files/old.zip", 300'000);

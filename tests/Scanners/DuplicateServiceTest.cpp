@@ -106,6 +106,24 @@ TEST_F(DuplicateServiceTest, NothingSharedAndTheIgnoredSuffix)
     EXPECT_EQ(progress.count(), 0);
 }
 
+// A system folder is never searched: the status says so instead of claiming
+// the folder holds no duplicates. The next scan of a plain folder reports as
+// before.
+TEST_F(DuplicateServiceTest, ASystemFolderIsSaidToBeLeftOut)
+{
+    DuplicateService s;
+    for (const QString folder : {"/usr", "/usr/share/"}) {
+        QSignalSpy done(&s, &DuplicateService::scanFinished);
+        s.scanForDuplicates(folder, 1);
+        ASSERT_TRUE(done.wait(10000));
+        EXPECT_EQ(s.statusMessage(), QDir::cleanPath(folder) + " is a system folder, which is not searched for duplicates");
+        EXPECT_TRUE(s.duplicateGroups().isEmpty());
+    }
+    put("a", QByteArray(10, 'a'));
+    scan(s);
+    EXPECT_EQ(s.statusMessage(), "No duplicates found");
+}
+
 TEST_F(DuplicateServiceTest, IgnoredGroupsStayOutAcrossLaunchesAndSkipsForOneScan)
 {
     put("x/one.bin", QByteArray(3000, 'x'), 2);

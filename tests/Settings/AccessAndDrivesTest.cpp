@@ -183,16 +183,17 @@ TEST(DriveScan, FiltersAndRecommendsTheVolumeWithTheMostFreeSpace)
     EXPECT_DOUBLE_EQ(kv::DriveScan::usedFraction(drives.last()), 1.0);
     EXPECT_DOUBLE_EQ(kv::DriveScan::usedFraction(kv::DriveScan::DriveInfo{}), 0.0);
 
-    // A drive this user cannot write to is listed but never recommended.
-    VolumeFacts refusing = volume("/media/u/Refusing", true, 900 * GiB, 800 * GiB);
+    // A drive this user cannot write to (another user's, say) is not offered:
+    // the first writable one is the recommended first card, and with none
+    // the list is empty, so the step shows its "No External Drives Found" form.
+    VolumeFacts refusing = volume("/media/other/Refusing", true, 900 * GiB, 800 * GiB);
     refusing.isWritable = false;
     const auto withRefusing = kv::DriveScan::candidates({refusing, volume("/media/u/B", true, 64 * GiB, 32 * GiB)});
-    ASSERT_EQ(withRefusing.size(), 2);
-    EXPECT_EQ(withRefusing[0].path, "/media/u/Refusing");
-    EXPECT_FALSE(withRefusing[0].isWritable);
-    EXPECT_FALSE(withRefusing[0].isRecommended);
-    EXPECT_TRUE(withRefusing[1].isRecommended);
-    EXPECT_TRUE(kv::DriveScan::candidates({refusing}).first().isRecommended == false);
+    ASSERT_EQ(withRefusing.size(), 1);
+    EXPECT_EQ(withRefusing[0].path, "/media/u/B");
+    EXPECT_TRUE(withRefusing[0].isWritable);
+    EXPECT_TRUE(withRefusing[0].isRecommended);
+    EXPECT_TRUE(kv::DriveScan::candidates({refusing, volume("/media/u/Locked", true, 8 * GiB, 8 * GiB, true)}).isEmpty());
 }
 
 TEST(TetherfoldConfigViewModel, ScanProposesATargetOnlyWhenNoneIsStored)

@@ -13,6 +13,8 @@
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 using kv::StorageMapping::Candidate;
 
 namespace {
@@ -129,6 +131,59 @@ TEST(StorageMapping, TheRunWritesOnlyToTheDriveThatHoldsTheTarget)
             EXPECT_EQ(v.value(), QString(c.volume) == "drive" ? drive.path() : QString()) << c.target.toStdString();
         }
     }
+}
+
+// Whether this process has a mount namespace of its own, apart from the one
+// that started it: a tmpfs laid over a system folder is then seen by nothing else.
+bool ownMountNamespace()
+{
+    auto nsOf = [](const QByteArray& proc) {
+        char buf[64] = {};
+        const ssize_t n = ::readlink(("/proc/" + proc + "/ns/mnt").constData(), buf, sizeof buf - 1);
+        return n > 0 ? QByteArray(buf, int(n)) : QByteArray();
+    };
+    const QByteArray mine = nsOf("self");
+    const QByteArray parent = nsOf(QByteArray::number(::getppid()));
+    return !mine.isEmpty() && !parent.isEmpty() && mine != parent;
+}
+
+// An unplugged drive leaves its mount folder behind; that folder's file
+// system is not the drive: the step names the drive but shows no figures of
+// another disk, the space rule holds the run back, nothing is written there,
+// and the run is refused. Plugged in again, the drive's own figures show.
+TEST(StorageMapping, AnUnpluggedTargetShowsNoFigures)
+{
+    if (!ownMountNamespace())
+        GTEST_SKIP() << "needs a mount namespace of its own to lay a tmpfs over /media";
+    kvtest::TempHome home;
+    linktest::ScratchDrive media{QStringLiteral("1m"), {}, QStringLiteral("/media")};
+    REQUIRE_SCRATCH_DRIVE(media);
+    const QString mountFolder = QStringLiteral("/media/kv-usb");
+    ASSERT_TRUE(QDir().mkpath(mountFolder));
+    kv::UserDefaults::standard().setValue("tetherfoldTarget", mountFolder);
+    kv::StorageMappingViewModel vm;
+    vm.setFolders({});
+    auto scan = [&] {
+        vm.scanForCandidates();
+        return kvtest::waitUntil([&] { return !vm.isScanning(); }, 20000);
+    };
+    ASSERT_TRUE(scan());
+    EXPECT_TRUE(vm.hasTargetHealth());
+    EXPECT_EQ(vm.targetName(), "kv-usb");
+    EXPECT_EQ(vm.targetFreeText(), QString());
+    EXPECT_TRUE(vm.spaceRuleFails());
+    EXPECT_TRUE(QDir(mountFolder).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System))
+        << "no probe written onto the disk that holds the mount folder";
+    const auto volume = kv::StorageMapping::targetVolume(mountFolder + "/Linked");
+    ASSERT_FALSE(volume);
+    EXPECT_TRUE(volume.error().contains("is not connected")) << volume.error().toStdString();
+
+    linktest::ScratchDrive usb{QStringLiteral("8m"), {}, mountFolder};
+    REQUIRE_SCRATCH_DRIVE(usb);
+    ASSERT_TRUE(scan());
+    EXPECT_TRUE(vm.targetFreeText().endsWith(" available")) << vm.targetFreeText().toStdString();
+    EXPECT_NE(vm.targetFreeText(), QString(" available"));
+    EXPECT_EQ(kv::StorageMapping::targetVolume(mountFolder + "/Linked").value(), mountFolder);
 }
 
 // Folders of just over the offering size, written sparse so the fixture
