@@ -63,12 +63,16 @@ planted=(
     'ToolTip { text: row.path }'
     'Item {\n    component Loose: Text { color: "red" }\n    Loose { text: row.name }\n}'
 )
-for p in "${planted[@]}"; do
-    printf "import QtQuick\nimport QtQuick.Controls\n$p\n" > "$tree/src/Views/Planted.qml"
-    if out=$(bash "$check" "$tree"); then echo "passed: $p"; fail=1
-    else grep -qF "src/Views/Planted.qml:" <<<"$out" || { echo "not named: $p"; echo "$out"; fail=1; }
-    fi
+# All planted at once, each in a file of its own: one run names them all.
+for i in "${!planted[@]}"; do
+    printf "import QtQuick\nimport QtQuick.Controls\n${planted[$i]}\n" > "$tree/src/Views/Planted$i.qml"
 done
-rm -f "$tree/src/Views/Planted.qml"
+if out=$(bash "$check" "$tree"); then echo "passed every planted text"; fail=1
+else
+    for i in "${!planted[@]}"; do
+        grep -qF "src/Views/Planted$i.qml:" <<<"$out" || { echo "not named: ${planted[$i]}"; fail=1; }
+    done
+    [ $fail -eq 0 ] || echo "$out"
+fi
 [ $fail -eq 0 ] && echo "1 passed, 0 failed" || echo "0 passed, 1 failed"
 exit $fail

@@ -4,6 +4,7 @@
 #include "Demo/DemoDataService.h"
 #include "Demo/DemoMode.h"
 #include "Platform/AppInfo.h"
+#include "Platform/MediaBackend.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/Settings.h"
 
@@ -126,5 +127,7 @@ std::optional<QString> chooseRenderer()
         QQuickWindow::setSceneGraphBackend(*backend);
     return backend;
 }
+
+void chooseMediaBackend() { qputenv("QT_MEDIA_BACKEND", MediaBackend::player); }
 
 } // namespace kv

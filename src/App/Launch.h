@@ -35,4 +35,10 @@ QString probeGlRenderer();
 // the first window. Prints nothing; gives the backend set, if any.
 std::optional<QString> chooseRenderer();
 
+// Sets the media backend of every player in the process (QT_MEDIA_BACKEND,
+// read once, by the first media object): the one that demuxes a file as our
+// own reader identified it (MediaBackend::player), over any value the user
+// set, since the other one identifies the bytes again its own way.
+void chooseMediaBackend();
+
 } // namespace kv

@@ -66,6 +66,7 @@
 #include "ImportantItems/PreviewActions.h"
 #include "ImportantItems/PreviewRules.h"
 #include "ImportantItems/TextPreview.h"
+#include "ImportantItems/VideoFrameItem.h"
 #include "Linking/LinkRegistryViewModel.h"
 #include "Linking/LinkService.h"
 #include "Linking/MoveAndLinkSheetModel.h"
@@ -253,6 +254,7 @@ KV_QML_TYPE(TetherfoldConfigViewModel)
 KV_QML_TYPE(TextPreviewLoaderModel)
 KV_QML_TYPE(UninstallSheetModel)
 KV_QML_TYPE(UsageBar)
+KV_QML_TYPE(VideoFrameItem)
 KV_QML_TYPE(WindowRoom)
 KV_QML_TYPE(ZipContentsModel)
 

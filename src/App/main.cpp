@@ -47,6 +47,8 @@ int main(int argc, char* argv[])
 {
     if (const int code = kv::answerCommandLine(argc, argv); code >= 0)
         return code;
+    // Before anything can make a media object (a sound effect included).
+    kv::chooseMediaBackend();
     // The web engine must start before the application object exists.
     kv::WebPreview::initializeBeforeApplication();
     QGuiApplication app(argc, argv);

@@ -56,7 +56,8 @@ bool emojiTail(char32_t c) { return c == variationEmoji || c == keycap || (c >= 
 
 QString escapedRun(const QList<uint>& codes, qsizetype from, qsizetype to)
 {
-    return Markup::escaped(QString::fromUcs4(reinterpret_cast<const char32_t*>(codes.constData()) + from, to - from));
+    const QChar before = from > 0 ? QChar(char16_t(codes[from - 1] <= 0xFFFF ? codes[from - 1] : 0)) : QChar(u'\n');
+    return Markup::escaped(QString::fromUcs4(reinterpret_cast<const char32_t*>(codes.constData()) + from, to - from), before);
 }
 
 } // namespace

@@ -2,11 +2,10 @@
 
 namespace kv::Markup {
 
-QString escaped(const QString& text)
+QString escaped(const QString& text, QChar before)
 {
     QString out;
     out.reserve(text.size() + text.size() / 8);
-    QChar before = u'\n';
     for (const QChar c : text) {
         if (c == u'&')
             out += QStringLiteral("&amp;");
@@ -32,15 +31,16 @@ QString marked(const QString& text, const QList<QPair<int, int>>& ranges, const 
 {
     QString out;
     int pos = 0;
+    const auto before = [&](int at) { return at > 0 ? text[at - 1] : QChar(u'\n'); };
     for (const auto& [start, length] : ranges) {
         if (start < pos || start + length > text.size())
             continue;
-        out += escaped(text.mid(pos, start - pos));
-        out += QStringLiteral("<span style=\"") + escaped(style) + QStringLiteral("\">") + escaped(text.mid(start, length)) +
-               QStringLiteral("</span>");
+        out += escaped(text.mid(pos, start - pos), before(pos));
+        out += QStringLiteral("<span style=\"") + escaped(style) + QStringLiteral("\">") +
+               escaped(text.mid(start, length), before(start)) + QStringLiteral("</span>");
         pos = start + length;
     }
-    return out + escaped(text.mid(pos));
+    return out + escaped(text.mid(pos), before(pos));
 }
 
 } // namespace kv::Markup

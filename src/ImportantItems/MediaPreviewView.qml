@@ -24,7 +24,9 @@ Rectangle {
     MediaPlayer {
         id: player
         audioOutput: AudioOutput {}
-        videoOutput: video
+        // A song's cover picture is not shown (the icon and name are), and
+        // the source's check counts on that.
+        videoOutput: view.isAudio ? null : video.videoSink
     }
     MediaPreviewSource {
         id: source
@@ -51,8 +53,10 @@ Rectangle {
         }
     }
 
-    VideoOutput {
+    // Draws under every scene graph backend, the software one included.
+    VideoFrameItem {
         id: video
+        objectName: "mediaVideoFrame"
         anchors { fill: parent; bottomMargin: controls.height }
         visible: !view.isAudio
     }

@@ -2,6 +2,7 @@
 
 #include "Format/FileKinds.h"
 #include "Format/NameText.h"
+#include "Platform/MediaBackend.h"
 #include "Platform/MediaInput.h"
 #include "Platform/Paths.h"
 #include "Platform/RegularFile.h"
@@ -246,20 +247,23 @@ void MediaPreviewSource::reload()
             const AVIOInterruptCB interrupt{
                 [](void* superseded) { return static_cast<const std::atomic<bool>*>(superseded)->load() ? 1 : 0; },
                 const_cast<std::atomic<bool>*>(&ticket.superseded())};
-            return std::make_shared<UniqueFd>(MediaInput::openSingleFile(path, interrupt));
+            // Audio files are played without a picture (MediaPreviewView).
+            const bool withPicture = !PreviewRules::isAudioExtension(PreviewRules::extensionOf(path));
+            return std::make_shared<UniqueFd>(MediaInput::openSingleFile(path, interrupt, withPicture));
         },
         ticket.ifCurrent([this, path](const std::shared_ptr<UniqueFd>& fd) {
             setChecking(false);
             auto device = std::make_unique<QFile>();
-            if (!m_player || !RegularFile::adopt(*device, std::move(*fd))) {
+            // Only a backend that demuxes as our reader did is handed the
+            // bytes; where Qt fell back to another one, nothing plays.
+            if (!m_player || !MediaBackend::playerInUse() || !RegularFile::adopt(*device, std::move(*fd))) {
                 setUnplayable(true);
                 return;
             }
             m_device = std::move(device);
-            // The backends want a non-empty URL with the device; its name's
-            // extension helps them tell the type, and it names no real file.
-            const QByteArray extension = QUrl::toPercentEncoding(PreviewRules::extensionOf(path));
-            m_player->setSourceDevice(m_device.get(), QUrl(QStringLiteral("media.") + QString::fromLatin1(extension)));
+            // The backend wants a non-empty URL with the device: the name our
+            // reader probed the file under, which names no real file.
+            m_player->setSourceDevice(m_device.get(), QUrl(MediaInput::playerName(path)));
         }));
 }
 

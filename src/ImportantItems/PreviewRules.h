@@ -58,8 +58,10 @@ namespace kv {
 // has taken it for a single-file container (MediaInput::openSingleFile): a
 // player left to open a playlist or manifest would open the files and fetch
 // the URLs it names. Anything else leaves the player empty and `unplayable`
-// set. The file is identified off the window's thread; a newer path or
-// player supersedes a check under way.
+// set. The player must run on the backend that demuxes as our reader does
+// (MediaBackend::player); on any other, nothing is handed to it. The file is
+// identified off the window's thread; a newer path or player supersedes a
+// check under way.
 class MediaPreviewSource : public QObject {
     Q_OBJECT
     Q_PROPERTY(QObject* player READ player WRITE setPlayer NOTIFY playerChanged)

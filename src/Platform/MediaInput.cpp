@@ -4,6 +4,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -107,7 +108,26 @@ bool MediaInput::open(UniqueFd fd, const QString& name)
     return opened >= 0;
 }
 
-UniqueFd MediaInput::openSingleFile(const QString& path, AVIOInterruptCB interrupt)
+bool MediaInput::playable(bool withPicture)
+{
+    if (avformat_find_stream_info(m_context, nullptr) < 0)
+        return false;
+    const AVStream* shown = nullptr;
+    bool anything = false;
+    for (unsigned i = 0; i < m_context->nb_streams; ++i) {
+        const AVStream* stream = m_context->streams[i];
+        const AVMediaType type = stream->codecpar->codec_type;
+        anything = anything || type == AVMEDIA_TYPE_AUDIO || type == AVMEDIA_TYPE_VIDEO;
+        if (type == AVMEDIA_TYPE_VIDEO &&
+            (!shown || ((stream->disposition & AV_DISPOSITION_DEFAULT) && !(shown->disposition & AV_DISPOSITION_DEFAULT))))
+            shown = stream;
+    }
+    if (!anything)
+        return false;
+    return !withPicture || !shown || (shown->avg_frame_rate.num > 0 && shown->avg_frame_rate.den > 0);
+}
+
+UniqueFd MediaInput::openSingleFile(const QString& path, AVIOInterruptCB interrupt, bool withPicture)
 {
     UniqueFd fd = RegularFile::openForReading(path);
     if (fd.get() < 0)
@@ -117,12 +137,25 @@ UniqueFd MediaInput::openSingleFile(const QString& path, AVIOInterruptCB interru
     UniqueFd copy(::fcntl(fd.get(), F_DUPFD_CLOEXEC, 0));
     {
         MediaInput input(interrupt);
-        if (copy.get() < 0 || !input.open(std::move(copy), path))
+        if (copy.get() < 0 || !input.open(std::move(copy), playerName(path)) || !input.playable(withPicture))
             return {};
     }
     if (::lseek(fd.get(), 0, SEEK_SET) != 0)
         return {};
     return fd;
+}
+
+QString MediaInput::playerName(const QString& path)
+{
+    const QString file = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+    const qsizetype dot = file.lastIndexOf(QLatin1Char('.'));
+    const QString extension = dot < 0 ? QString() : file.mid(dot + 1).toLower();
+    const bool plain = !extension.isEmpty() && std::all_of(extension.cbegin(), extension.cend(), [](QChar c) {
+        return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('0') && c <= QLatin1Char('9'));
+    });
+    // Absolute, as Qt resolves a relative name against the working folder
+    // before the probe sees it.
+    return plain ? QStringLiteral("/media.") + extension : QStringLiteral("/media");
 }
 
 } // namespace kv

@@ -36,10 +36,22 @@ public:
     // The descriptor of the file at `path`, back at its start, when it is a
     // regular file that this reader takes for one of the single-file
     // containers it allows; none otherwise. A player handed this descriptor
-    // (never the name) reads nothing but the file itself.
-    static UniqueFd openSingleFile(const QString& path, AVIOInterruptCB interrupt);
+    // (never the name) reads nothing but the file itself. The header is read
+    // under playerName(path), the name the player is given with the bytes,
+    // so that libavformat's probe in the player takes the same demuxer.
+    // The file must hold a stream to play; `withPicture` (the player shows
+    // video) also asks that the video stream the player shows, its default
+    // one or else its first, has a frame rate: Qt 6.4's FFmpeg backend
+    // divides by it for every frame, and a zero ends the process.
+    static UniqueFd openSingleFile(const QString& path, AVIOInterruptCB interrupt, bool withPicture);
+    // The name a player gets with a file's descriptor: no real file, only
+    // "/media" and the file's extension when that is plain letters and
+    // digits, so that it reaches the probe unchanged as a URL.
+    static QString playerName(const QString& path);
 
 private:
+    bool playable(bool withPicture);
+
     AVIOInterruptCB m_interrupt;
     int m_fd = -1;
     AVIOContext* m_io = nullptr;

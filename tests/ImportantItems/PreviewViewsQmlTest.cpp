@@ -39,6 +39,7 @@ protected:
     void SetUp() override
     {
         kv::prepareLaunch();
+        kv::chooseMediaBackend();
         kv::registerQmlTypes();
         kv::configureEngine(engine);
         kvtest::qmlWarnings().clear();

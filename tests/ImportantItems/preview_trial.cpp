@@ -96,6 +96,8 @@ int main(int argc, char* argv[])
         return 2;
     }
     kv::prepareLaunch();
+    kv::chooseRenderer();
+    kv::chooseMediaBackend();
     kv::registerQmlTypes();
     QQmlEngine engine;
     kv::configureEngine(engine);

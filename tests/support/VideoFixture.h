@@ -18,9 +18,11 @@ namespace kvtest {
 
 // A video of `frames` frames of `width` × `height` at `fps`, frame i filled
 // with colourOf(i); the container follows the file's extension (.mp4,
-// .mkv, .avi). False when it could not be written.
+// .mkv, .avi). Without `recordFrameRate`, a Matroska file keeps no frame
+// duration, so that readers find no average frame rate. False when it could
+// not be written.
 inline bool writeVideo(const QString& path, int width, int height, int frames, int fps,
-                       const std::function<QColor(int)>& colourOf)
+                       const std::function<QColor(int)>& colourOf, bool recordFrameRate = true)
 {
     const QByteArray file = QFile::encodeName(path);
     AVFormatContext* out = nullptr;
@@ -46,6 +48,9 @@ inline bool writeVideo(const QString& path, int width, int height, int frames, i
     }
     if (ok) {
         stream->time_base = enc->time_base;
+        // Matroska then records the frame duration, as recorders do.
+        if (recordFrameRate)
+            stream->avg_frame_rate = enc->framerate;
         ok = avio_open(&out->pb, file.constData(), AVIO_FLAG_WRITE) >= 0 && avformat_write_header(out, nullptr) >= 0;
     }
     const auto drain = [&] {
