@@ -87,7 +87,11 @@ Item {
         ScreenScroller {
             objectName: "wizardScroller"
             minimumWidth: 1280
-            SetupWizardView { anchors.fill: parent; diskService: diskSvc }
+            // The wizard's panel is the whole of what must show: it gives up
+            // its extra height first, so only a window shorter than the
+            // panel itself has anything to scroll.
+            minimumHeight: wizardView.minimumPanelHeight
+            SetupWizardView { id: wizardView; anchors.fill: parent; diskService: diskSvc }
         }
     }
 
@@ -336,6 +340,25 @@ Item {
                 return
             root.showSettings = false
             PrivacyScreenshotKit.selectedScreenType = PrivacyScreenshotKit.screenTypeForTab(root.selectedTab)
+        }
+    }
+
+    // The screen shown when a scripted run starts comes back as it was:
+    // the run goes through every tab, and a screen left is made anew.
+    property var heldScreenState: undefined
+    property int heldScreenTab: -1
+    Connections {
+        target: MarketingRun
+        function onIsRunningChanged() {
+            const screen = root.shownScreen
+            if (MarketingRun.isRunning) {
+                root.heldScreenTab = root.selectedTab
+                root.heldScreenState = screen && screen.keepState ? screen.keepState() : undefined
+                return
+            }
+            if (root.heldScreenState !== undefined && root.selectedTab === root.heldScreenTab && screen && screen.restoreState)
+                screen.restoreState(root.heldScreenState)
+            root.heldScreenState = undefined
         }
     }
 

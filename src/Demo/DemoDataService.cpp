@@ -332,6 +332,16 @@ QList<DemoDataService::SwipeFile> DemoDataService::demoSwipeFiles() const
 QList<double> DemoDataService::demoCPUHistory() { return uniformSeries(25, 65); }
 QList<double> DemoDataService::demoMemoryHistory() { return uniformSeries(35, 50); }
 
+DemoDataService::Memory DemoDataService::demoMemory()
+{
+    // 12 GB in use of 32, split as a busy creator's machine splits it.
+    return Memory{32'000'000'000, 7'400'000'000, 3'100'000'000, 1'500'000'000};
+}
+
+QString DemoDataService::demoUptime() { return QStringLiteral("3d 12h"); }
+
+int DemoDataService::demoProcessCount() { return 412; }
+
 void DemoDataService::simulateAction(qint64 bytes, FlickdeckAction action)
 {
     ensureReady();

@@ -77,6 +77,18 @@ public:
     QList<SwipeFile> demoSwipeFiles() const;
     static QList<double> demoCPUHistory();
     static QList<double> demoMemoryHistory();
+    // The demo machine's own figures, which no persona's profile carries:
+    // the same on every screen that shows them.
+    struct Memory {
+        qint64 total = 0;
+        qint64 app = 0;
+        qint64 wired = 0;
+        qint64 compressed = 0;
+        qint64 used() const { return app + wired + compressed; }
+    };
+    static Memory demoMemory();
+    static QString demoUptime();
+    static int demoProcessCount();
 
     // Applies a swipe decision to the demo disks.
     void simulateAction(qint64 bytes, FlickdeckAction action);

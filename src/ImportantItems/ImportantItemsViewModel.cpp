@@ -393,11 +393,14 @@ void ImportantItemsViewModel::onScanCompleted()
 
 void ImportantItemsViewModel::onTriggerPreviewMatch()
 {
-    const QList<ScatteredFile>& filtered = m_results.filteredResults();
-    if (filtered.isEmpty())
+    // The row a person sees at the top, not the filter's own first entry,
+    // which the grouping may place further down.
+    const ScatteredFile* first = m_results.firstShown();
+    if (!first)
         return;
-    setSelectedFile(filtered.first());
-    setPreviewUrl(fileUrl(filtered.first().path));
+    const ScatteredFile file = *first;
+    setSelectedFile(file);
+    setPreviewUrl(fileUrl(file.path));
 }
 
 // ---- keywords and crypto mode --------------------------------------------------------------------

@@ -178,6 +178,22 @@ AppSheet {
                 cacheBuffer: 100000
                 // A row reached by Tab scrolls into sight.
                 readonly property FocusFollower follower: FocusFollower { flickable: driveList; margin: 4 }
+                // The chosen drive is in sight, wherever it stands in the list
+                // (below a run of drives that cannot be written, say).
+                readonly property string chosenPath: vm.selectedDrive
+                function showChosen() {
+                    for (let at = 0; at < vm.drives.length; ++at) {
+                        if (vm.drives[at].path === vm.selectedDrive && height > 0) {
+                            positionViewAtIndex(at, ListView.Contain)
+                            return
+                        }
+                    }
+                }
+                // Once the rows of a change are laid out.
+                Timer { id: showChosenSoon; interval: 0; onTriggered: driveList.showChosen() }
+                onChosenPathChanged: showChosenSoon.restart()
+                onCountChanged: showChosenSoon.restart()
+                onHeightChanged: showChosenSoon.restart()
                 ScrollBar.vertical: ScrollBar {
                     objectName: "driveListScrollBar"
                     policy: driveList.contentHeight > driveList.height + 0.5 ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded

@@ -282,8 +282,9 @@ void MoveAndLinkSheetModel::chooseCustomFolder(const QString& pathOrUrl)
     for (const DriveHealth& d : m_drives) {
         if (d.path == path) {
             if (!d.isWritable)
-                sayReadOnly(path);
-            selectDrive(path);
+                refuseFolder(path);
+            else
+                selectDrive(path);
             return;
         }
     }
@@ -307,7 +308,7 @@ void MoveAndLinkSheetModel::chooseCustomFolder(const QString& pathOrUrl)
             setDrives(drives);
             // Listed with its reason, but not chosen: nothing can be written there.
             if (!d.isWritable) {
-                sayReadOnly(path);
+                refuseFolder(path);
                 return;
             }
             clearReadOnlyNotice();
@@ -315,6 +316,17 @@ void MoveAndLinkSheetModel::chooseCustomFolder(const QString& pathOrUrl)
             m_customPath = m_files.size() == 1 ? Paths::join(path, QFileInfo(m_files.first()).fileName()) : path;
             emit destinationChanged();
         });
+}
+
+void MoveAndLinkSheetModel::refuseFolder(const QString& folder)
+{
+    // The user asked for that folder and no other: the drive chosen before
+    // is let go too, so no banner calls the destination writable beside the
+    // notice, and nothing moves until the user chooses again.
+    m_selectedDrive.clear();
+    m_customPath.clear();
+    emit destinationChanged();
+    sayReadOnly(folder);
 }
 
 void MoveAndLinkSheetModel::sayReadOnly(const QString& folder)

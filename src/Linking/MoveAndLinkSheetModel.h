@@ -127,6 +127,8 @@ signals:
 private:
     // Tells why a folder picked by the user cannot take the items.
     void sayReadOnly(const QString& folder);
+    // The folder picked cannot take the items: nothing stays chosen.
+    void refuseFolder(const QString& folder);
     void clearReadOnlyNotice();
     LinkService& service() const;
     void setDrives(QList<DriveHealth> drives);

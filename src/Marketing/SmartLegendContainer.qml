@@ -80,6 +80,7 @@ Rectangle {
                     font.letterSpacing: 2
                 }
                 TextArea {
+                    id: headline
                     objectName: "legendHeadline"
                     Layout.fillWidth: true
                     Layout.maximumHeight: 4 * 44
@@ -87,10 +88,22 @@ Rectangle {
                     text: container.editorModel ? container.editorModel.headline : ""
                     onTextChanged: if (container.editorModel && text !== container.editorModel.headline) container.editorModel.headline = text
                     background: null
-                    wrapMode: TextEdit.Wrap
+                    // Lines break between words. A word wider than the panel
+                    // ("PERFORMANCE" in capitals) makes the whole headline
+                    // smaller, rather than breaking inside it.
+                    wrapMode: TextEdit.WordWrap
+                    // Measured on the panel, not on the field, whose size follows its font.
+                    readonly property real lineWidth: legendPanel.width - 2 * 28 - leftPadding - rightPadding
+                    readonly property real widestWord: {
+                        let widest = 0
+                        for (const word of text.split(/\s+/))
+                            widest = Math.max(widest, headlineMetrics.advanceWidth(word))
+                        return widest
+                    }
+                    FontMetrics { id: headlineMetrics; font.family: Theme.fontFamily; font.pixelSize: 36; font.weight: Font.Black }
                     color: container.theme.textColorPrimary || "white"
                     font.family: Theme.fontFamily
-                    font.pixelSize: 36
+                    font.pixelSize: widestWord > lineWidth && lineWidth > 0 ? Math.floor(36 * lineWidth / widestWord) : 36
                     font.weight: Font.Black
                 }
                 TextArea {

@@ -13,6 +13,9 @@ Rectangle {
     property var navigator
     property var diskService
     color: Theme.withAlpha(Theme.black, 0.3)
+    // Its own scroller takes up any shortfall of height: the shell's
+    // scroller needs no bar of its own for it in a short window.
+    readonly property int layoutMinimumHeight: 360
 
     DashboardViewModel {
         id: vm

@@ -14,12 +14,17 @@ Rectangle {
 
     DiskExplorerViewModel {
         id: vm
+        objectName: "diskExplorerViewModel"
         onLinkRequested: (path) => {
             const sheet = linkSheetComponent.createObject(screen, { files: [path] })
             sheet.open()
         }
     }
     Component.onCompleted: vm.appear()
+    // The shell keeps the folder shown while a scripted screenshot run
+    // borrows the window, and gives it back to the screen made anew.
+    function keepState() { return vm.keptState() }
+    function restoreState(state) { vm.restoreKeptState(state) }
 
     property string pendingTrashId: ""
     // The tree takes up any shortfall of height.

@@ -120,6 +120,13 @@ void DiskExplorerViewModel::appear()
         scanDirectory(m_selectedFolder);
 }
 
+void DiskExplorerViewModel::restoreKeptState(const QVariant& state)
+{
+    const QString folder = state.toString();
+    if (!folder.isEmpty())
+        scanDirectory(folder);
+}
+
 void DiskExplorerViewModel::refresh() { scanDirectory(m_selectedFolder); }
 
 void DiskExplorerViewModel::chooseFolder(const QString& pathOrUrl)

@@ -52,6 +52,10 @@ public:
 
     // Shown: scans the selected folder unless a tree is already there.
     Q_INVOKABLE void appear();
+    // The folder shown, kept while something else borrows the window (a
+    // scripted screenshot run) and looked at afresh when it comes back.
+    Q_INVOKABLE QVariant keptState() const { return m_selectedFolder; }
+    Q_INVOKABLE void restoreKeptState(const QVariant& state);
     Q_INVOKABLE void refresh();
     Q_INVOKABLE void chooseFolder(const QString& pathOrUrl);
     Q_INVOKABLE void scanDirectory(const QString& path);

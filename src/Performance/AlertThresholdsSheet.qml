@@ -9,7 +9,10 @@ import Kestrelvault.Core
 AppSheet {
     id: sheet
     width: 350
-    height: 280
+    // 280 high as drawn elsewhere; our sliders stand taller than that
+    // design's, so the panel grows to hold its Done button rather than
+    // letting it hang below.
+    height: Math.max(280, implicitHeight)
     background: Rectangle { color: Theme.sheetBackground; radius: 12; border.color: Theme.menuBorder }
     contentItem: ColumnLayout {
         spacing: 20

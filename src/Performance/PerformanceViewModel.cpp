@@ -347,13 +347,22 @@ void PerformanceViewModel::updateMetrics()
     if (!Settings::shared().monitoringEnabled())
         return;
     if (DemoDataService::isDemoMode()) {
+        // A whole demo machine: its memory split, uptime and process figure
+        // too, never the empty strip and bare memory bar of a screen that
+        // has not sampled yet.
+        const DemoDataService::Memory mem = DemoDataService::demoMemory();
         PerformanceMetrics m;
         m.cpuUsage = 45;
         m.gpuUsage = 32;
-        m.memoryUsage = 37.5;
-        m.memoryUsed = 12'000'000'000;
-        m.memoryTotal = 32'000'000'000;
+        m.memoryUsed = mem.used();
+        m.memoryTotal = mem.total;
+        m.memoryApp = mem.app;
+        m.memoryWired = mem.wired;
+        m.memoryCompressed = mem.compressed;
+        m.memoryUsage = double(mem.used()) / double(mem.total) * 100.0;
         m_metrics = m;
+        m_uptime = DemoDataService::demoUptime();
+        m_activeProcessCount = DemoDataService::demoProcessCount();
         m_cpuHistory = DemoDataService::demoCPUHistory();
         m_memoryHistory = DemoDataService::demoMemoryHistory();
         QRandomGenerator* rng = QRandomGenerator::global();
@@ -362,6 +371,7 @@ void PerformanceViewModel::updateMetrics()
         m_cpuCoresText.clear();
         emit sampleChanged();
         publishAlerts();
+        publishStatus();
         return;
     }
     sampleLive();

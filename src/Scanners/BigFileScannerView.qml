@@ -39,6 +39,10 @@ Item {
         }
     }
     Component.onCompleted: vm.appear()
+    // The shell keeps what this screen shows while a scripted screenshot
+    // run borrows the window, and gives it back to the screen made anew.
+    function keepState() { return vm.keptState() }
+    function restoreState(state) { vm.restoreKeptState(state) }
 
     function startLink(id) {
         view.linkFiles = vm.prepareLink(id)

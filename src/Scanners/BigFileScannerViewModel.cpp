@@ -212,6 +212,33 @@ QList<BigFile> BigFileScannerViewModel::selectedFiles() const
     return out;
 }
 
+QVariant BigFileScannerViewModel::keptState() const
+{
+    return QVariant::fromValue(KeptState{m_scanPath, m_minSizeGB, m_sortOrder, m_hasScanned, m_bigFiles, m_selected, m_backedUp});
+}
+
+void BigFileScannerViewModel::restoreKeptState(const QVariant& state)
+{
+    if (!state.canConvert<KeptState>())
+        return;
+    const KeptState kept = state.value<KeptState>();
+    // A scan the new screen started meanwhile (a demo answer) must not land
+    // over what comes back.
+    m_scan.supersede();
+    m_isScanning = false;
+    m_scanPath = kept.scanPath;
+    m_minSizeGB = kept.minSizeGB;
+    m_sortOrder = kept.sortOrder;
+    m_hasScanned = kept.hasScanned;
+    m_selected = kept.selected;
+    m_backedUp = kept.backedUp;
+    emit scanChanged();
+    emit scanPathChanged();
+    emit minSizeChanged();
+    emit sortOrderChanged();
+    setBigFiles(kept.files);
+}
+
 // Scanning
 
 void BigFileScannerViewModel::appear()

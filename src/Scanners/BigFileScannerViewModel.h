@@ -157,6 +157,21 @@ public:
     Q_INVOKABLE void reveal(const QString& path) const;
     Q_INVOKABLE void revealFile(const QString& id) const;
 
+    // What the screen shows (folder, size, order, the files found and their
+    // marks), kept while something else borrows the window (a scripted
+    // screenshot run) and put back afterwards on the screen made anew.
+    struct KeptState {
+        QString scanPath;
+        double minSizeGB = 0.1;
+        BigFileSortOrder sortOrder = BigFileSortOrder::sizeDesc;
+        bool hasScanned = false;
+        QList<BigFile> files;
+        QSet<QUuid> selected;
+        QSet<QUuid> backedUp;
+    };
+    Q_INVOKABLE QVariant keptState() const;
+    Q_INVOKABLE void restoreKeptState(const QVariant& state);
+
     // The demo answer's pause (tests shorten it).
     int demoPauseMs = 1500;
     // The old paths of every linked item; the link registry's by default.
@@ -206,3 +221,5 @@ private:
 };
 
 } // namespace kv
+
+Q_DECLARE_METATYPE(kv::BigFileScannerViewModel::KeptState)

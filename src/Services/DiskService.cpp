@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPointer>
 
 #include <cerrno>
@@ -51,6 +52,54 @@ DiskService::DiskService(QObject* parent) : QObject(parent)
         if (!m_refreshTimer.isActive())
             m_refreshTimer.start(refreshCoalesceMs);
     });
+    // Told by the kernel, so an idle window costs nothing; a burst of changes
+    // (emptying a full Trash) gathers into one refresh like the posts above.
+    connect(&m_trashWatcher, &QFileSystemWatcher::directoryChanged, this, [this] {
+        if (!m_refreshTimer.isActive())
+            m_refreshTimer.start(refreshCoalesceMs);
+    });
+}
+
+QStringList DiskService::trashWatchFolders()
+{
+    QStringList out;
+    for (const QString& files : Trash::filesFolders()) {
+        out << files;
+        const QString info = Paths::join(QFileInfo(files).path(), QStringLiteral("info"));
+        if (QFileInfo(info).isDir())
+            out << info;
+    }
+    if (!QFileInfo(Paths::homeTrashFiles()).isDir()) {
+        // The first item trashed makes the Trash: watch the nearest folder
+        // that is there, and the Trash's own folders once they are.
+        for (QString up = QFileInfo(Paths::homeTrashFiles()).path(); !up.isEmpty();
+             up = QFileInfo(up).path()) {
+            if (QFileInfo(up).isDir()) {
+                out << up;
+                break;
+            }
+            if (up == QFileInfo(up).path())
+                break;
+        }
+    }
+    return out;
+}
+
+void DiskService::watchTrash(const QStringList& folders)
+{
+    const QStringList watched = m_trashWatcher.directories();
+    QStringList gone;
+    for (const QString& w : watched)
+        if (!folders.contains(w))
+            gone << w;
+    if (!gone.isEmpty())
+        m_trashWatcher.removePaths(gone);
+    QStringList added;
+    for (const QString& f : folders)
+        if (!watched.contains(f))
+            added << f;
+    if (!added.isEmpty())
+        m_trashWatcher.addPaths(added);
 }
 
 void DiskService::refreshAfterChange()
@@ -123,10 +172,13 @@ void DiskService::fetchDiskInfo()
         return;
     }
     ++m_running;
-    runInBackground(this, [] { return measureHomeVolume(); },
-                    [this, sequence](const std::optional<DiskInfo>& info) {
+    // The Trash folders are found beside the measurement: a Trash on a
+    // drive mounted since is watched from then on.
+    runInBackground(this, [] { return std::pair(measureHomeVolume(), trashWatchFolders()); },
+                    [this, sequence](const std::pair<std::optional<DiskInfo>, QStringList>& result) {
                         --m_running;
-                        publish(info, sequence);
+                        watchTrash(result.second);
+                        publish(result.first, sequence);
                     });
 }
 

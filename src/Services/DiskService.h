@@ -2,6 +2,7 @@
 
 #include "Models/DiskInfo.h"
 
+#include <QFileSystemWatcher>
 #include <QObject>
 #include <QTimer>
 #include <QSet>
@@ -32,7 +33,9 @@ qint64 directorySize(const QString& path);
 // Measures the home volume in the background and publishes DiskInfo; while
 // demo data is shown it answers from the persona's drive at once. Owned by
 // the root view; refetches on demoModeChanged, and once per burst of
-// diskUsageChanged posts, so the figures follow the application's actions.
+// diskUsageChanged posts, so the figures follow the application's actions,
+// and once per burst of changes in the Trash folders, so the Trash figure
+// follows what other programs put there or take out too.
 class DiskService : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool hasDiskInfo READ hasDiskInfo NOTIFY diskInfoChanged)
@@ -72,6 +75,10 @@ public:
     static qint64 cacheSize(const QString& cachesFolder);
     // The demo figures of the active persona's profile.
     static DiskInfo demoDiskInfo();
+    // The folders whose changes change the Trash figure: each Trash's
+    // records and files, and, while the home Trash is not there yet, the
+    // folder where it will be made.
+    static QStringList trashWatchFolders();
 
 signals:
     void diskInfoChanged();
@@ -83,10 +90,12 @@ private:
     void publish(const std::optional<DiskInfo>& info, quint64 sequence);
     void setLoading(bool on);
     void refreshAfterChange();
+    void watchTrash(const QStringList& folders);
 
     std::optional<DiskInfo> m_diskInfo;
     bool m_isLoading = false;
     QTimer m_refreshTimer;
+    QFileSystemWatcher m_trashWatcher;
     quint64 m_started = 0;      // measurements started
     quint64 m_published = 0;    // the newest measurement whose result was taken
     int m_running = 0;

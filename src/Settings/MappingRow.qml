@@ -9,6 +9,7 @@ Rectangle {
     id: row
     required property var candidate
     signal toggled(bool on)
+    readonly property Item box: checkbox
     objectName: "mappingRow_" + candidate.name
     Layout.fillWidth: true
     implicitHeight: content.implicitHeight + 20
@@ -20,23 +21,29 @@ Rectangle {
         anchors.fill: parent
         anchors.margins: 10
         spacing: 12
-        AbstractButton {
+        // A check box to screen readers too, with its state; the model holds
+        // the tick, the box only asks for the change.
+        CheckBox {
+            id: checkbox
             objectName: "mappingCheckbox_" + row.candidate.name
             implicitWidth: 22
             implicitHeight: 22
+            padding: 0
+            spacing: 0
             focusPolicy: Qt.StrongFocus
-            onClicked: row.toggled(!row.candidate.isSelected)
-            Keys.onSpacePressed: row.toggled(!row.candidate.isSelected)
-            Keys.onReturnPressed: row.toggled(!row.candidate.isSelected)
-            Keys.onEnterPressed: row.toggled(!row.candidate.isSelected)
-            Accessible.role: Accessible.CheckBox
+            checked: row.candidate.isSelected
+            onToggled: row.toggled(checked)
+            Keys.onReturnPressed: { toggle(); toggled() }
+            Keys.onEnterPressed: { toggle(); toggled() }
             Accessible.name: row.candidate.name
-            Accessible.checked: row.candidate.isSelected
-            contentItem: SymbolIcon {
+            indicator: SymbolIcon {
+                x: 1
+                y: 1
                 name: row.candidate.isSelected ? "checkmark.square.fill" : "square"
                 color: row.candidate.isSelected ? Theme.blue : Theme.gray
                 size: 20
             }
+            contentItem: Item {}
             FocusRing { radius: 4; outset: 2 }
         }
         SymbolIcon { Layout.preferredWidth: 30; name: row.candidate.icon; color: Theme.blue; size: 20 }

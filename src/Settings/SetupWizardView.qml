@@ -15,6 +15,8 @@ Rectangle {
 
     SetupWizardModel { id: model }
     readonly property int currentStep: model.currentStep
+    // The least height the panel takes; it grows with the window up to 700.
+    readonly property int minimumPanelHeight: 600
 
     Component.onCompleted: model.appear()
 
@@ -25,7 +27,7 @@ Rectangle {
         width: 800
         // Taller where the window has room, so the drive list of the link
         // step shows more than one drive whole.
-        height: Math.max(600, Math.min(700, wizard.height - 40))
+        height: Math.max(wizard.minimumPanelHeight, Math.min(700, wizard.height - 40))
 
         Loader {
             id: stepLoader

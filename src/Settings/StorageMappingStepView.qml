@@ -22,6 +22,27 @@ WizardStep {
     }
     Component.onCompleted: vm.scanForCandidates()
 
+    // The list takes the focus when it first shows, so a first Space ticks
+    // or unticks a folder and never starts moving every folder at once.
+    property bool listFocused: false
+    function focusList() {
+        if (listFocused || !activeFocus || vm.isScanning || vm.isMapping || candidateRows.count === 0)
+            return
+        const first = candidateRows.itemAt(0)
+        if (!first)
+            return
+        listFocused = true
+        first.box.forceActiveFocus(Qt.TabFocusReason)
+    }
+    // Once the rows of a change are made.
+    Timer { id: focusListSoon; interval: 0; onTriggered: step.focusList() }
+    Connections {
+        target: vm
+        function onStateChanged() { focusListSoon.restart() }
+        function onCandidatesChanged() { focusListSoon.restart() }
+    }
+    onActiveFocusChanged: focusListSoon.restart()
+
     readonly property bool sandbox: Settings.isMappingSandboxMode
 
     // Target drive card
@@ -139,6 +160,7 @@ WizardStep {
                 anchors.margins: 10
                 spacing: 8
                 Repeater {
+                    id: candidateRows
                     // Rows kept by path, so a ticked box keeps its row and its focus.
                     model: KeyedListModel { keyRole: "path"; rows: vm.candidates }
                     delegate: MappingRow {
@@ -193,7 +215,6 @@ WizardStep {
             text: step.sandbox ? "Test Mapping Flow" : (vm.spaceRuleFails ? "Insufficient Space" : "Map & Link Selected Folders")
             tint: step.sandbox ? Theme.green : (vm.spaceRuleFails ? Theme.gray : Theme.blue)
             enabled: vm.canStart
-            focus: true
             onClicked: vm.startMapping()
         }
     }

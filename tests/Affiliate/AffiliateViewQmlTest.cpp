@@ -11,6 +11,7 @@
 #include "support/TempHome.h"
 
 #include <QClipboard>
+#include <QDir>
 #include <QFile>
 #include <QPointer>
 #include <QFileInfo>
@@ -350,6 +351,50 @@ protected:
         MainWindowTest::TearDown();
     }
 };
+
+// The screen shown when the run starts comes back as it was: Big Files with
+// the files it found, the explorer at the folder it showed.
+TEST_F(PortalRun, TheScreenShownBeforeTheRunComesBackAsItWas)
+{
+    {
+        QFile big(home.path() + "/Movies/holiday.mov");
+        ASSERT_TRUE(QDir().mkpath(home.path() + "/Movies"));
+        ASSERT_TRUE(big.open(QIODevice::WriteOnly) && big.resize(150'000'000));   // sparse: no real 150 MB
+    }
+    const QString projects = home.mkdir("Projects/Kept");
+    load();
+    const auto runOnce = [&] {
+        ASSERT_TRUE(run.start(content));
+        ASSERT_TRUE(kvtest::waitUntil([&] { return !run.isRunning(); }, 20000));
+        content->setProperty("showSettings", false);
+    };
+
+    content->setProperty("selectedTab", 2);
+    QObject* bigFiles = nullptr;
+    ASSERT_TRUE(kvtest::waitUntil([&] { return (bigFiles = find("bigFileViewModel")) != nullptr; }));
+    QMetaObject::invokeMethod(bigFiles, "startScan");
+    ASSERT_TRUE(kvtest::waitUntil([&] { return !bigFiles->property("isScanning").toBool() && bigFiles->property("hasFiles").toBool(); }));
+    const QString count = bigFiles->property("countText").toString();
+    runOnce();
+    ASSERT_EQ(content->property("selectedTab").toInt(), 2);
+    QObject* after = find("bigFileViewModel");
+    ASSERT_TRUE(after);
+    EXPECT_TRUE(after->property("hasScanned").toBool()) << "Big Files says it has not scanned";
+    EXPECT_TRUE(after->property("hasFiles").toBool());
+    EXPECT_EQ(after->property("countText").toString(), count);
+
+    content->setProperty("selectedTab", 8);
+    QObject* explorer = nullptr;
+    ASSERT_TRUE(kvtest::waitUntil([&] { return (explorer = find("diskExplorerViewModel")) != nullptr; }));
+    QMetaObject::invokeMethod(explorer, "chooseFolder", Q_ARG(QString, projects));
+    ASSERT_EQ(explorer->property("selectedFolder").toString(), projects);
+    runOnce();
+    ASSERT_EQ(content->property("selectedTab").toInt(), 8);
+    explorer = find("diskExplorerViewModel");
+    ASSERT_TRUE(explorer);
+    EXPECT_TRUE(kvtest::waitUntil([&] { return explorer->property("selectedFolder").toString() == projects; }))
+        << explorer->property("selectedFolder").toString().toStdString();
+}
 
 TEST_F(PortalRun, TheEndOfARunShowsItsAlertOnThePortal)
 {

@@ -363,10 +363,32 @@ TEST_F(FinderViewModelTest, RowsAreGroupedMaskedAndFollowTheSelection)
     vm->toggleKeyword("Ledger");
     EXPECT_FALSE(vm->selectedFile());
 
-    // The scripted preview opens the first result.
+    // The scripted preview opens the first result: the open group's first row.
     kv::NotificationCenter::defaultCenter().post(kv::Notifications::triggerPreviewMatch);
     ASSERT_TRUE(vm->selectedFile());
-    EXPECT_EQ(vm->previewUrl(), QUrl::fromLocalFile(vm->results()->filteredResults().first().path).toString());
+    EXPECT_EQ(vm->previewUrl(), QUrl::fromLocalFile(row(1).path).toString());
+}
+
+// The scripted preview opens the result the list shows first, also where the
+// grouping by keyword puts the filter's own first entry further down.
+TEST_F(FinderViewModelTest, TheScriptedPreviewOpensTheFirstRowShown)
+{
+    auto vm = make();
+    const QStringList keywords = vm->selectedKeywordList();
+    ASSERT_GE(keywords.size(), 2);
+    // Found in this order, but listed by their keywords' order.
+    svc.setFoundFiles({{RavaVozuvCategory::important,
+                        {result("found first.pdf", {keywords[1]}), result("listed first.pdf", {keywords[0]})}}});
+    kv::FinderResultsModel* model = vm->results()->model();
+    ASSERT_EQ(model->rowCount(), 2);
+    ASSERT_EQ(model->row(0).name, "listed first.pdf");
+    ASSERT_EQ(vm->results()->filteredResults().first().name, "found first.pdf");
+
+    kv::NotificationCenter::defaultCenter().post(kv::Notifications::triggerPreviewMatch);
+    ASSERT_TRUE(vm->selectedFile());
+    EXPECT_EQ(vm->selectedFile()->name, "listed first.pdf");
+    EXPECT_EQ(vm->previewUrl(), QUrl::fromLocalFile(model->row(0).path).toString());
+    EXPECT_TRUE(model->row(0).isSelected);
 }
 
 // A name holding a line break is shown on one line, the break as "⏎", in

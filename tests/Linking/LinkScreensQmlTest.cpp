@@ -297,4 +297,54 @@ TEST_F(LinkScreensQml, SheetFitsTheWindowAndItsDriveListScrolls)
     EXPECT_TRUE(rowBox.top() >= -0.5 && rowBox.bottom() <= list->height() + 0.5);
 }
 
+// The drive the sheet chooses is in sight when it opens, though six drives
+// that cannot be written to stand above it. A read-only folder picked through
+// "Select Other Folder..." is refused, and no banner calls the destination
+// writable beside that notice.
+TEST_F(LinkScreensQml, TheChosenDriveIsInSightAndARefusedFolderIsNotCalledWritable)
+{
+    home.writeFile("Projects/One/a.wav", 1000);
+    QStringList drives;
+    for (int i = 1; i <= 6; ++i)
+        drives << home.path() + QStringLiteral("/gone/Locked %1").arg(i);   // missing: nothing can be written there
+    drives << home.mkdir("Drive 7");
+    home.writeFile(".local/share/Kestrelvault/link_registry.json", QByteArray("[]"));
+    kv::LinkService::shared().loadRegistry();
+    window.setColor(Qt::black);
+    QQuickItem* item = show("LinkRegistryView {}", QSizeF(1366, 768));
+    ASSERT_TRUE(item);
+    QObject* sheet = openLinkSheet(item, home.path() + "/Projects/One");
+    auto* model = sheet ? sheet->findChild<kv::MoveAndLinkSheetModel*>() : nullptr;
+    ASSERT_TRUE(model);
+    model->volumeLister = [drives] { return drives; };
+    model->loadDrives();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model->isLoadingDrives() && model->drives().size() == 7; }, 10000));
+    ASSERT_EQ(model->selectedDrive(), drives.last());
+    auto* list = qobject_cast<QQuickItem*>(kvtest::findByName(sheet, "driveList"));
+    QQuickItem* chosen = nullptr;
+    ASSERT_TRUE(kvtest::waitUntil([&] { return (chosen = qobject_cast<QQuickItem*>(kvtest::findByName(&window, "driveRow_Drive 7"))) != nullptr; }, 3000))
+        << model->drives().last().toMap().value("name").toString().toStdString();
+    ASSERT_TRUE(list);
+    ASSERT_TRUE(kvtest::waitUntilSteady(&window, [&] { return list->property("contentY"); }));
+    grab(window, "move-and-link-chosen-below-locked");
+    ASSERT_GT(list->property("contentHeight").toReal(), list->height() + 1) << "the list should need to scroll";
+    const QRectF rowBox = chosen->mapRectToItem(list, QRectF(0, 0, chosen->width(), chosen->height()));
+    EXPECT_TRUE(rowBox.top() >= -0.5 && rowBox.bottom() <= list->height() + 0.5)
+        << "the chosen drive lies at y " << rowBox.top() << " in a list " << list->height() << " high";
+
+    // The shown texts of the sheet as a person reads them.
+    const auto shown = [&] {
+        QStringList out;
+        for (QQuickItem* t : kvtest::visibleTexts(qobject_cast<QQuickItem*>(sheet->property("contentItem").value<QObject*>())))
+            out << t->property("text").toString();
+        return out;
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown().contains("Drive is healthy and writable"); }, 10000));
+    QMetaObject::invokeMethod(kvtest::findByName(sheet, "destinationPicker"), "folderChosen", Q_ARG(QString, drives.first()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model->error().startsWith("Read Only: "); }, 10000));
+    ASSERT_TRUE(kvtest::waitForFrame(&window));
+    EXPECT_FALSE(shown().contains("Drive is healthy and writable")) << shown().join(" | ").toStdString();
+    EXPECT_FALSE(model->canStart());
+}
+
 } // namespace

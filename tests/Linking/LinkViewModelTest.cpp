@@ -607,17 +607,25 @@ TEST_F(Sheet, ADriveThatCannotBeWrittenIsNeverChosen)
     EXPECT_EQ(sheet->selectedDrive(), drive);
     sheet->selectDrive(ro);
     EXPECT_EQ(sheet->selectedDrive(), drive);
+    // Chosen through the folder panel, it is refused with its reason, and
+    // the drive chosen before is let go: no health banner calls the
+    // destination writable beside that notice, and nothing can start.
     sheet->chooseCustomFolder(ro);
-    EXPECT_EQ(sheet->selectedDrive(), drive);
     EXPECT_TRUE(sheet->error().startsWith("Read Only: ")) << "a chosen folder that cannot be used says why";
+    EXPECT_TRUE(sheet->selectedDrive().isEmpty());
+    EXPECT_TRUE(sheet->selectedDriveHealth().isEmpty());
+    EXPECT_FALSE(sheet->canStart());
     sheet->selectDrive(drive);
     EXPECT_EQ(sheet->error(), "");
+    EXPECT_TRUE(sheet->canStart());
     // A folder not listed yet is probed first, and refused the same way.
     const QString link = home.path() + "/locked-drive";
     ASSERT_TRUE(QFile::link(ro, link));
     sheet->chooseCustomFolder(link);
     ASSERT_TRUE(waitUntil([&] { return sheet->drives().size() == 3; }));
-    EXPECT_EQ(sheet->selectedDrive(), drive);
+    EXPECT_TRUE(sheet->selectedDrive().isEmpty());
+    EXPECT_TRUE(sheet->selectedDriveHealth().isEmpty());
+    EXPECT_FALSE(sheet->canStart());
     EXPECT_EQ(sheet->error(), "Read Only: \"locked-drive\" cannot be written to. Choose another folder.");
 
     // Only unwritable drives: none is chosen and nothing can start.

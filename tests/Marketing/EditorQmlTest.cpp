@@ -57,6 +57,42 @@ TEST_F(EditorQml, EscapeClosesTheTextBoxThenTheEditor)
     EXPECT_FALSE(kit.edit().hasImage());
 }
 
+// The legend's headline breaks between words: a word wider than the panel
+// ("PERFORMANCE" in capitals) makes the headline smaller instead of being
+// broken in two.
+TEST_F(EditorQml, TheLegendHeadlineBreaksBetweenWords)
+{
+    PrivacyScreenshotKit& kit = PrivacyScreenshotKit::shared();
+    QImage shot(800, 500, QImage::Format_ARGB32);
+    shot.fill(Qt::gray);
+    kit.edit().setCapturedImage(shot);
+    kit.setEditorOpen(true);
+    ASSERT_TRUE(show("ScreenshotEditorView {}", QSizeF(1200, 800)));
+    auto* model = qobject_cast<ScreenshotEditorModel*>(find("screenshotEditorModel"));
+    ASSERT_TRUE(model);
+    model->setShowLegend(true);
+    for (const QString& headline : {QStringLiteral("UNDER THE HOOD."), QStringLiteral("PERFORMANCE MONITOR")}) {
+        model->setHeadline(headline);
+        QQuickItem* field = nullptr;
+        ASSERT_TRUE(kvtest::waitUntil([&] { return (field = qobject_cast<QQuickItem*>(find("legendHeadline"))) != nullptr; }));
+        ASSERT_TRUE(kvtest::waitForFrame(&window));
+        ASSERT_EQ(field->property("text").toString(), headline);
+        // Every word's letters stand on one line, and no line runs past the field.
+        qsizetype start = 0;
+        for (const QString& word : headline.split(' ')) {
+            const qsizetype from = headline.indexOf(word, start);
+            start = from + word.size();
+            QRectF first, last;
+            QMetaObject::invokeMethod(field, "positionToRectangle", Q_RETURN_ARG(QRectF, first), Q_ARG(int, int(from)));
+            QMetaObject::invokeMethod(field, "positionToRectangle", Q_RETURN_ARG(QRectF, last), Q_ARG(int, int(start - 1)));
+            EXPECT_EQ(first.top(), last.top()) << word.toStdString() << " is broken inside";
+        }
+        const qreal inner = field->width() - field->property("leftPadding").toReal() - field->property("rightPadding").toReal();
+        EXPECT_LE(field->property("contentWidth").toReal(), inner + 0.5) << headline.toStdString();
+    }
+    kvtest::saveShot(window.grabWindow(), "legend-headline");
+}
+
 // While an arrow is dragged out, its live preview carries the drawn arrow's
 // filled head, centred on the pointer: its tip reaches past the end of the
 // shaft, where an open chevron would leave the canvas bare.

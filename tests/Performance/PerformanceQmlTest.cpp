@@ -178,6 +178,21 @@ TEST_F(PerformanceScreen, ThresholdSheetShowsAndSetsTheThresholds)
         EXPECT_TRUE(kvtest::waitUntil([&] { return Settings::shared().cpuThreshold() == before - 5; })) << Settings::shared().cpuThreshold();
         EXPECT_EQ(Settings::shared().memoryThreshold(), memory);
         EXPECT_EQ(Settings::shared().diskSpaceThreshold(), 10);
+        if (round == 0) {
+            // Every control lies inside the panel it belongs to.
+            auto* panel = sheet->property("background").value<QQuickItem*>();
+            ASSERT_NE(panel, nullptr);
+            ASSERT_TRUE(kvtest::waitForStill(sheet));
+            kvtest::saveShot(window.grabWindow(), "threshold-sheet");
+            const QRectF box = panel->mapRectToScene(QRectF(0, 0, panel->width(), panel->height()));
+            for (const char* name : {"thresholdSlider_cpu", "thresholdSlider_disk", "thresholdDoneButton"}) {
+                auto* item = qobject_cast<QQuickItem*>(find(name));
+                ASSERT_NE(item, nullptr) << name;
+                const QRectF r = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+                EXPECT_TRUE(box.contains(r)) << name << " at y " << r.top() << "-" << r.bottom()
+                                             << ", the panel at y " << box.top() << "-" << box.bottom();
+            }
+        }
         click("thresholdDoneButton");
         ASSERT_TRUE(kvtest::waitUntil([&] { return !sheet->property("visible").toBool(); })) << round;
         EXPECT_FALSE(root->property("showSettings").toBool());

@@ -225,13 +225,23 @@ TEST_F(ViewModel, StatusChipsSayWhatIsNotAvailable)
 
 TEST_F(ViewModel, DemoDataStaysDemoData)
 {
-    UserDefaults::standard().setValue("demoModeTypeRaw", "silicon");
-    PerformanceViewModel vm(smc.get(), nullptr);
-    vm.updateMetrics();
-    EXPECT_GE(vm.cpuUsage(), 42);
-    EXPECT_LE(vm.cpuUsage(), 48);
-    EXPECT_EQ(vm.memoryUsage(), 37.5);
-    EXPECT_EQ(vm.cpuHistoryValues().size(), 60);
-    EXPECT_TRUE(vm.alerts().isEmpty());
+    for (const char* mode : {"silicon", "intel"}) {
+        SCOPED_TRACE(mode);
+        UserDefaults::standard().setValue("demoModeTypeRaw", mode);
+        PerformanceViewModel vm(smc.get(), nullptr);
+        vm.updateMetrics();
+        EXPECT_GE(vm.cpuUsage(), 42);
+        EXPECT_LE(vm.cpuUsage(), 48);
+        EXPECT_EQ(vm.memoryUsage(), 37.5);
+        EXPECT_EQ(vm.cpuHistoryValues().size(), 60);
+        EXPECT_TRUE(vm.alerts().isEmpty());
+        // A whole demo machine: the strip and the memory card carry figures.
+        EXPECT_EQ(findChip(vm.statusChips(), "Up").value("value").toString(), "Up: 3d 12h");
+        EXPECT_EQ(findChip(vm.statusChips(), "Procs").value("value").toString(), "Procs: 412");
+        EXPECT_EQ(vm.metrics().memoryApp + vm.metrics().memoryWired + vm.metrics().memoryCompressed, vm.metrics().memoryUsed);
+        for (const QString& text : {vm.memoryAppText(), vm.memoryWiredText(), vm.memoryCompressedText()})
+            EXPECT_FALSE(text.endsWith("Zero bytes")) << text.toStdString();
+        EXPECT_EQ(vm.memoryFreeText(), "Free: 20 GB");
+    }
     UserDefaults::standard().setValue("demoModeTypeRaw", "off");
 }

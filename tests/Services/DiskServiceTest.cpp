@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -201,6 +202,37 @@ TEST(DiskService, ActionsThatChangeTheDiskRefreshItOncePerBurst)
     kv::NotificationCenter::defaultCenter().post(kv::Notifications::diskUsageChanged);
     ASSERT_TRUE(QTest::qWaitFor([&] { return done.count() == 2; }, 10000));
     EXPECT_GE(s.trashSize(), 5'000'000);
+}
+
+// The Trash figure follows the Trash as other programs change it, with no
+// post of ours: the first item put there (the Trash made anew), one more,
+// and the Trash emptied behind our back.
+TEST(DiskService, TheTrashFigureFollowsChangesMadeOutsideTheApplication)
+{
+    kvtest::TempHome home;
+    kv::DiskService s;
+    s.refreshCoalesceMs = 20;
+    QSignalSpy done(&s, &kv::DiskService::fetchFinished);
+    s.fetchDiskInfo();
+    ASSERT_TRUE(done.wait(10000));
+    ASSERT_EQ(s.trashSize(), 0);
+    ASSERT_FALSE(QFileInfo::exists(kv::Paths::homeTrash()));
+
+    // Another program's "move to Trash": a record and the item.
+    const auto trashByHand = [&](const QString& name, qint64 size) {
+        home.writeFile(".local/share/Trash/info/" + name + ".trashinfo",
+                       QByteArray("[Trash Info]\nPath=/x/") + name.toUtf8() + "\nDeletionDate=2026-01-01T00:00:00\n");
+        home.writeFile(".local/share/Trash/files/" + name, size);
+    };
+    trashByHand("first.bin", 400'000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return s.trashSize() >= 400'000; }, 10000)) << s.trashSize();
+    trashByHand("second.bin", 600'000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return s.trashSize() >= 1'000'000; }, 10000)) << s.trashSize();
+
+    for (const QString& sub : {QStringLiteral("files"), QStringLiteral("info")})
+        for (const QString& name : QDir(kv::Paths::homeTrash() + "/" + sub).entryList(QDir::Files))
+            ASSERT_TRUE(QFile::remove(kv::Paths::homeTrash() + "/" + sub + "/" + name));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return s.trashSize() == 0; }, 10000)) << s.trashSize();
 }
 
 } // namespace

@@ -3,11 +3,13 @@
 #include "Scanners/DuplicateService.h"
 #include "Settings/PermissionsViewModel.h"
 #include "Settings/SettingsViewModel.h"
+#include "Settings/StorageMappingViewModel.h"
 #include "Settings/TetherfoldConfigViewModel.h"
 #include "Settings/UpdateCheck.h"
 #include "support/QmlTestSupport.h"
 #include "support/TempHome.h"
 
+#include <QAccessible>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -342,6 +344,134 @@ TEST_F(SettingsScreens, TheChosenDriveIsInSightInAShortWizardWindow)
     EXPECT_EQ(UserDefaults::standard().string("tetherfoldTarget"), "/media/u/A");
     EXPECT_TRUE(find<QQuickItem>("driveCard_A", target)->property("isSelected").toBool());
     EXPECT_FALSE(card->property("isSelected").toBool());
+}
+
+// Generated copy appears inside the settings sheet: what lies below the
+// sheet's edge is scrolled to, never drawn over the window beyond it.
+TEST_F(SettingsScreens, GeneratedCopyStaysInsideTheSettingsSheet)
+{
+    UserDefaults::standard().setValue("AIProvider", "Hosted (Free)");
+    open(true);
+    QObject* view = openSettings();
+    ASSERT_TRUE(view);
+    QObject* sheet = find("settingsSheet");
+    ASSERT_TRUE(kvtest::waitUntil([&] { return sheet->property("opened").toBool(); }));
+    view->setProperty("selectedTab", 3);
+    QObject* panel = nullptr;
+    ASSERT_TRUE(kvtest::waitUntil([&] { return (panel = find("aiCopywriterPanel", view)) != nullptr; }));
+    ASSERT_FALSE(panel->property("locked").toBool());
+    QObject* vm = panel->property("vm").value<QObject*>();
+    ASSERT_TRUE(vm);
+    QString copy = "[Limited API Mode]\n\n";
+    for (int i = 1; i <= 30; ++i)
+        copy += QStringLiteral("%1. A line of generated copy\n").arg(i);
+    vm->setProperty("aiGeneratedContent", copy);
+    auto* frame = sheet->property("contentItem").value<QQuickItem*>()->parentItem();
+    ASSERT_TRUE(kvtest::waitForStill(frame));
+    const QRectF box = frame->mapRectToScene(QRectF(0, 0, frame->width(), frame->height()));
+    // The part of an item that shows: what every clipping item above it leaves.
+    const auto shownPart = [&](QQuickItem* item) {
+        QRectF r = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+        for (QQuickItem* p = item->parentItem(); p && p != frame; p = p->parentItem())
+            if (p->clip())
+                r &= p->mapRectToScene(QRectF(0, 0, p->width(), p->height()));
+        return r;
+    };
+    QStringList outside;
+    for (QQuickItem* t : kvtest::visibleTexts(frame)) {
+        const QRectF r = shownPart(t);
+        if (!r.isEmpty() && !box.adjusted(-0.5, -0.5, 0.5, 0.5).contains(r))
+            outside << t->property("text").toString().left(30) + QStringLiteral(" at y %1-%2").arg(r.top()).arg(r.bottom());
+    }
+    auto* result = find<QQuickItem>("aiResultText", view);
+    ASSERT_TRUE(result);
+    const QRectF r = shownPart(result);
+    if (!r.isEmpty() && !box.adjusted(-0.5, -0.5, 0.5, 0.5).contains(r))
+        outside << QStringLiteral("the generated copy at y %1-%2").arg(r.top()).arg(r.bottom());
+    EXPECT_EQ(outside, QStringList()) << "the sheet ends at y " << box.bottom();
+    kvtest::saveShot(quickWindow()->grabWindow(), "settings-generated-copy");
+}
+
+// The first screen shows a scroll bar only where the window is too short for
+// the wizard's panel: not in the 717 pixels a window manager leaves of a
+// 768-pixel screen, yes in a window shorter than the panel.
+TEST_F(SettingsScreens, TheWizardScrollsOnlyWhenItsPanelDoesNotFit)
+{
+    open(false);
+    quickWindow()->setMinimumSize(QSize(600, 400));
+    auto* scroller = find<QQuickItem>("wizardScroller");
+    ASSERT_TRUE(scroller);
+    auto* bar = find<QQuickItem>("screenScrollBar", scroller);
+    ASSERT_TRUE(bar);
+    const auto barOn = [&] { return bar->property("policy").toInt() == 2 /* AlwaysOn */ && bar->isVisible(); };
+    // The window's own bars above the wizard, if any.
+    const int chrome = quickWindow()->height() - int(scroller->height());
+    for (const int height : {717, 600}) {
+        quickWindow()->resize(1366, height + chrome);
+        ASSERT_TRUE(kvtest::waitUntil([&] { return scroller->height() == height; })) << height << " " << scroller->height();
+        ASSERT_TRUE(kvtest::waitForFrame(quickWindow()));
+        EXPECT_FALSE(barOn()) << "a bar with nothing to scroll at " << height;
+        EXPECT_FALSE(scroller->property("interactive").toBool()) << height;
+        auto* panel = find<QQuickItem>("wizardPanel");
+        const QRectF box = panel->mapRectToItem(scroller, QRectF(0, 0, panel->width(), panel->height()));
+        EXPECT_TRUE(QRectF(0, 0, scroller->width(), scroller->height()).contains(box)) << "the panel is cut at " << height;
+    }
+    quickWindow()->resize(1366, 500 + chrome);
+    ASSERT_TRUE(kvtest::waitUntil([&] { return scroller->height() == 500; }));
+    EXPECT_TRUE(kvtest::waitUntil(barOn)) << "the panel no longer fits: its rest is reached by scrolling";
+}
+
+// The dashboard scrolls in its own view: in a window a little shorter than
+// the screens' 720 points the shell's scroller shows no bar beside it.
+TEST_F(SettingsScreens, TheDashboardHasNoSecondBarInAShortWindow)
+{
+    open(true);
+    quickWindow()->setMinimumSize(QSize(600, 400));
+    auto* scroller = find<QQuickItem>("screenScroller");
+    ASSERT_TRUE(scroller);
+    auto* bar = find<QQuickItem>("screenScrollBar", scroller);
+    ASSERT_TRUE(bar);
+    const int chrome = quickWindow()->height() - int(scroller->height());
+    quickWindow()->resize(1366, 717 + chrome);
+    ASSERT_TRUE(kvtest::waitUntil([&] { return scroller->height() == 717; })) << scroller->height();
+    ASSERT_TRUE(kvtest::waitForFrame(quickWindow()));
+    EXPECT_FALSE(bar->property("policy").toInt() == 2 && bar->isVisible()) << "a bar with nothing to scroll";
+    EXPECT_FALSE(scroller->property("interactive").toBool());
+}
+
+// The storage-mapping step opens with the focus on its list, not on the
+// button that moves every ticked folder: a first Space unticks a folder. Its
+// folders read to a screen reader as check boxes with their state.
+TEST_F(SettingsScreens, TheMappingStepStartsOnItsListOfCheckBoxes)
+{
+    UserDefaults::standard().setValue("wizardCurrentStep", 5);
+    UserDefaults::standard().setValue("isMappingSandboxMode", true);   // made-up folders, nothing real moves
+    open(false);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(win));
+    QObject* step = stepView();
+    ASSERT_EQ(step->objectName(), "storageMappingStep");
+    auto* vm = step->findChild<kv::StorageMappingViewModel*>();
+    ASSERT_TRUE(vm);
+    ASSERT_TRUE(kvtest::waitUntil([&] {
+        QQuickItem* f = win->activeFocusItem();
+        return f && f->objectName().startsWith("mappingCheckbox_");
+    })) << "the focus is on " << (win->activeFocusItem() ? win->activeFocusItem()->objectName().toStdString() : "nothing");
+    QQuickItem* box = win->activeFocusItem();
+    EXPECT_TRUE(kvtest::focusRingShown(box));
+
+    QAccessible::setActive(true);
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(box);
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->role(), QAccessible::CheckBox);
+    EXPECT_TRUE(a->state().checkable);
+    const bool before = a->state().checked;
+    QTest::keyClick(win, Qt::Key_Space);
+    kvtest::drainEvents();
+    EXPECT_NE(QAccessible::queryAccessibleInterface(box)->state().checked, before) << "Space ticks the box, and the reader hears it";
+    QAccessible::setActive(false);
+    EXPECT_EQ(win->activeFocusItem(), box);
+    EXPECT_FALSE(vm->isMapping()) << "a Space on the list starts no move";
+    UserDefaults::standard().setValue("isMappingSandboxMode", false);
 }
 
 // In a short window the settings sheet fits inside it, and a control at the
