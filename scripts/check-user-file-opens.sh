@@ -47,6 +47,7 @@ src/Platform/HeifImage.cpp|kv::PictureInput other(device()
 # (Svg::readDocument), not a name.
 src/Controls/SymbolIcons.cpp|QSvgRenderer svg(Svg::readDocument(file))
 src/Controls/SymbolIcons.cpp|QSvgRenderer badge(Svg::readDocument(badgeFile))
+src/Controls/SymbolIcons.cpp|QSvgRenderer mark(Svg::readDocument(secondFile))
 # Qt's resources, built into the program.
 src/Affiliate/BrandKit.cpp|QFile f(QStringLiteral(":/brand/
 src/App/main.cpp|engine.load(QUrl(QStringLiteral("qrc:/

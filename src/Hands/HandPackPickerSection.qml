@@ -26,6 +26,7 @@ ColumnLayout {
     }
 
     GridLayout {
+        id: handGrid
         objectName: "handGrid"
         Layout.fillWidth: true
         Layout.topMargin: 8
@@ -40,7 +41,7 @@ ColumnLayout {
             model: HandPackService.installedHands
             HandThumbnail {
                 required property var modelData
-                Layout.preferredWidth: parent.cellWidth
+                Layout.preferredWidth: handGrid.cellWidth
                 Layout.alignment: Qt.AlignHCenter | Qt.AlignTop
                 hand: modelData
                 isSelected: Settings.selectedHandId === modelData.id

@@ -2,6 +2,7 @@
 // the screens' controls, every button has a name, Escape and Ctrl+W close
 // sheets and the settings window, Ctrl+F finds the search field, and the
 // window fits a screen smaller than its content.
+#include "Models/Screens.h"
 #include "Platform/UserDefaults.h"
 #include "support/QmlTestSupport.h"
 #include "support/TempHome.h"
@@ -257,10 +258,12 @@ TEST_F(KeyboardTest, SearchFieldsHaveNames)
 // Where the screen has less room than the content needs, the window takes
 // the room there is and the shown screen scrolls in its own area while the
 // sidebar keeps the window's height (its rows scroll on their own); the
-// window itself never scrolls. Where it has enough, nothing scrolls.
+// window itself never scrolls. Where it has enough, nothing scrolls. (The
+// dashboard scrolls inside itself and asks for less: System Junk is shown.)
 TEST_F(KeyboardTest, WindowFitsTheRoomTheScreenHas)
 {
     open();
+    showTab(static_cast<int>(kv::Screen::systemJunk));
     EXPECT_EQ(find<QQuickItem>("contentScroller"), nullptr);
     auto* scroller = find<QQuickItem>("screenScroller");
     ASSERT_TRUE(scroller);
