@@ -152,15 +152,14 @@ void CleanupItemListModel::update(const QList<CleanableItem>& rows, const QSet<Q
 // ---- view model ---------------------------------------------------------------
 
 CleanupViewModel::CleanupViewModel(QObject* parent)
-    : QObject(parent)
-    , m_filter(SettingsKeys::savedCleanupFilters,
-               [this] {
-                   emit filterChanged();
-                   rebuild();
-               })
+    : FilterBarViewModel(SettingsKeys::savedCleanupFilters, parent)
     , m_model(this)
+    , m_filter([this] {
+        emit filterChanged();
+        rebuild();
+    })
 {
-    m_filter.announceSavedChanges(this, &CleanupViewModel::savedFiltersChanged);
+    bindFilter(m_filter);
 }
 
 void CleanupViewModel::setCleanupService(CleanupService* service)

@@ -38,15 +38,13 @@ private:
 
 // The state and logic of the System Junk screen: name filter, sort order,
 // selection helpers, saved filter chips and the clean, delete and move flows.
-class CleanupViewModel : public QObject {
+// The base is named in full: the QML type registrar looks it up by that name.
+class CleanupViewModel : public kv::FilterBarViewModel {
     Q_OBJECT
     Q_PROPERTY(kv::CleanupService* cleanupService READ cleanupService WRITE setCleanupService NOTIFY cleanupServiceChanged)
-    Q_PROPERTY(QString filterText READ filterText WRITE setFilterText NOTIFY filterChanged)
-    Q_PROPERTY(bool isExcludeFilter READ isExcludeFilter WRITE setIsExcludeFilter NOTIFY filterChanged)
     Q_PROPERTY(bool showSelectedOnly READ showSelectedOnly WRITE setShowSelectedOnly NOTIFY filterChanged)
     Q_PROPERTY(int sortOrder READ sortOrderIndex WRITE setSortOrderIndex NOTIFY sortOrderChanged)
     Q_PROPERTY(QStringList sortOrderLabels READ sortOrderLabels CONSTANT)
-    Q_PROPERTY(QStringList savedFilters READ savedFilters NOTIFY savedFiltersChanged)
     Q_PROPERTY(QAbstractListModel* items READ itemsModel CONSTANT)
     Q_PROPERTY(bool hasItems READ hasItems NOTIFY summaryChanged)
     Q_PROPERTY(int visibleCount READ visibleCount NOTIFY summaryChanged)
@@ -62,10 +60,6 @@ public:
     CleanupService* cleanupService() const { return m_service; }
     void setCleanupService(CleanupService* service);
 
-    QString filterText() const { return m_filter.value().text; }
-    void setFilterText(const QString& text) { m_filter.set(&CleanupFilter::text, text); }
-    bool isExcludeFilter() const { return m_filter.value().exclude; }
-    void setIsExcludeFilter(bool on) { m_filter.set(&CleanupFilter::exclude, on); }
     bool showSelectedOnly() const { return m_filter.value().selectedOnly; }
     void setShowSelectedOnly(bool on) { m_filter.set(&CleanupFilter::selectedOnly, on); }
     CleanupSortOrder sortOrder() const { return m_sortOrder; }
@@ -74,10 +68,6 @@ public:
     void setSortOrderIndex(int index);
     static QStringList sortOrderLabels();
 
-    // Saved filter texts under "savedCleanupFilters".
-    QStringList savedFilters() const { return m_filter.saved(); }
-    Q_INVOKABLE void addFilter(const QString& text) { m_filter.save(text); }
-    Q_INVOKABLE void removeFilter(const QString& text) { m_filter.forget(text); }
 
     CleanupItemListModel* itemsModel() { return &m_model; }
     // The rows as shown: safe section first, then review.
@@ -143,9 +133,7 @@ public:
 
 signals:
     void cleanupServiceChanged();
-    void filterChanged();
     void sortOrderChanged();
-    void savedFiltersChanged();
     void summaryChanged();
     void developerCacheWarningRequested();
     // `message` says what will go for good.
@@ -167,13 +155,13 @@ private:
 
     QPointer<CleanupService> m_service;
     QMetaObject::Connection m_serviceConnection;
-    ListFilter<CleanupFilter> m_filter;
     CleanupSortOrder m_sortOrder = CleanupSortOrder::sizeDesc;
     QSet<QUuid> m_backedUp;
     QList<CleanableItem> m_pendingDeletes;
     FolderMove m_move;
     bool m_measuringSelection = false;
     CleanupItemListModel m_model;
+    ListFilter<CleanupFilter> m_filter;
 };
 
 } // namespace kv

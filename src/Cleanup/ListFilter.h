@@ -3,7 +3,6 @@
 #include "Platform/SavedFilters.h"
 #include "Platform/Settings.h"
 
-#include <QMetaMethod>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -14,18 +13,13 @@
 
 namespace kv {
 
-// The filter bar of a list screen (System Junk, Big Files, Duplicates): the
-// name filter with its switches, held in the screen's own filter record
-// (`Filter`, whose fields the screen's list functions read), and the filter
-// texts the screen saves under its own settings key.
+// A filter record's fields, set one at a time, with `changed` run after
+// each change (the screen tells its view and builds its rows again).
 template <typename Filter>
 class ListFilter {
 public:
-    // `changed` runs after each change of the filter (the screen tells its
-    // view and builds its rows again).
-    ListFilter(const QString& savedKey, std::function<void()> changed, Filter initial = {})
-        : m_savedKey(savedKey)
-        , m_changed(std::move(changed))
+    ListFilter(std::function<void()> changed, Filter initial = {})
+        : m_changed(std::move(changed))
         , m_value(std::move(initial))
     {
     }
@@ -43,28 +37,57 @@ public:
         m_changed();
     }
 
-    // The saved texts, in the order they were saved.
-    QStringList saved() const { return SavedFilters::read(m_savedKey); }
-    // Saves `text` unless it is empty or saved already.
-    void save(const QString& text) const
-    {
-        if (!text.isEmpty())
-            SavedFilters::add(m_savedKey, text);
-    }
-    void forget(const QString& text) const { SavedFilters::remove(m_savedKey, text); }
+private:
+    std::function<void()> m_changed;
+    Filter m_value;
+};
 
-    // Emits `signal` of `screen` whenever the saved texts change, wherever
-    // they were written.
-    template <typename Screen>
-    void announceSavedChanges(Screen* screen, void (Screen::*signal)()) const
+// The filter bar that the list screens (System Junk, Big Files, Duplicates)
+// share, as their view models publish it: the name filter with its switch,
+// and the filter texts the screen saves under its own settings key. A screen
+// derives from it, keeps its own filter record in a ListFilter (its list
+// functions read that record) and binds it here once.
+class FilterBarViewModel : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QString filterText READ filterText WRITE setFilterText NOTIFY filterChanged)
+    Q_PROPERTY(bool isExcludeFilter READ isExcludeFilter WRITE setIsExcludeFilter NOTIFY filterChanged)
+    Q_PROPERTY(QStringList savedFilters READ savedFilters NOTIFY savedFiltersChanged)
+public:
+    QString filterText() const { return m_text(); }
+    void setFilterText(const QString& text) { m_setText(text); }
+    bool isExcludeFilter() const { return m_exclude(); }
+    void setIsExcludeFilter(bool on) { m_setExclude(on); }
+
+    // The saved texts, in the order they were saved.
+    QStringList savedFilters() const { return SavedFilters::read(m_savedKey); }
+    // Saves `text` unless it is empty or saved already.
+    Q_INVOKABLE void addFilter(const QString& text);
+    Q_INVOKABLE void removeFilter(const QString& text);
+
+signals:
+    void filterChanged();
+    // The saved texts changed, wherever they were written.
+    void savedFiltersChanged();
+
+protected:
+    FilterBarViewModel(const QString& savedKey, QObject* parent);
+
+    // `filter` is a member of the screen, so it lives as long as this.
+    template <typename Filter>
+    void bindFilter(ListFilter<Filter>& filter)
     {
-        QObject::connect(&Settings::shared(), Settings::changeSignal(m_savedKey), screen, QMetaMethod::fromSignal(signal));
+        m_text = [&filter] { return filter.value().text; };
+        m_setText = [&filter](const QString& text) { filter.set(&Filter::text, text); };
+        m_exclude = [&filter] { return filter.value().exclude; };
+        m_setExclude = [&filter](bool on) { filter.set(&Filter::exclude, on); };
     }
 
 private:
     QString m_savedKey;
-    std::function<void()> m_changed;
-    Filter m_value;
+    std::function<QString()> m_text;
+    std::function<void(const QString&)> m_setText;
+    std::function<bool()> m_exclude;
+    std::function<void(bool)> m_setExclude;
 };
 
 // The order menu beside the filter bar: its labels, each order's raw value

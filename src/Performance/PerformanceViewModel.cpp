@@ -12,6 +12,7 @@
 
 #include <QRandomGenerator>
 #include <QSysInfo>
+#include <chrono>
 
 #include <fcntl.h>
 #include <sys/utsname.h>
@@ -68,6 +69,9 @@ PerformanceViewModel::PerformanceViewModel(QObject* parent)
 PerformanceViewModel::PerformanceViewModel(SMCService* smc, QObject* parent)
     : QObject(parent)
     , m_smc(smc)
+    , m_nowMs([] {
+        return qint64(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count());
+    })
 {
     m_timer.setInterval(1000);
     m_timer.setTimerType(Qt::PreciseTimer);
@@ -386,7 +390,8 @@ void PerformanceViewModel::sampleLive()
     // Processor: the kernel's tick counters since the last reading, total and
     // per core. A reading needs a quarter second behind it to mean anything;
     // the very first one only sets the start, so the gauge shows no figure yet.
-    if (!m_lastTotal || m_cpuClock.elapsed() >= 250) {
+    const qint64 now = m_nowMs();
+    if (!m_lastTotal || now - m_cpuReadAt >= 250) {
         const QByteArray stat = readProcStat();
         const auto total = LiveStats::parseProcStatTotal(stat);
         const QList<LiveStats::CpuTicks> cores = LiveStats::parseProcStat(stat);
@@ -405,7 +410,7 @@ void PerformanceViewModel::sampleLive()
         m_cpuCoresText = perCore.join(QLatin1Char(' '));
         m_lastTotal = total;
         m_lastCores = cores;
-        m_cpuClock.start();
+        m_cpuReadAt = now;
     }
 
     // Graphics: only where the driver publishes a busy figure.

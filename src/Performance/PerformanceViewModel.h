@@ -8,11 +8,11 @@
 #include "Platform/LiveStats.h"
 #include "Platform/MachineProbes.h"
 
-#include <QElapsedTimer>
 #include <QHash>
 #include <QObject>
 #include <QTimer>
 #include <QVariantList>
+#include <functional>
 #include <optional>
 
 namespace kv {
@@ -140,6 +140,9 @@ public:
     bool probesRunning() const { return m_statusRunning || m_sensorsRunning; }
     // For tests: sets the sample the alerts and cards read.
     void setMetricsForTest(const PerformanceMetrics& m);
+    // The monotonic clock, in milliseconds, that gates the processor reading;
+    // tests set their own so that no test waits out the quarter second.
+    void setClock(std::function<qint64()> nowMs) { m_nowMs = std::move(nowMs); }
 
 signals:
     void activeChanged();
@@ -176,7 +179,8 @@ private:
     QString m_cpuCoresText;
     std::optional<double> m_memoryPressure;
     std::optional<LiveStats::CpuTicks> m_lastTotal;
-    QElapsedTimer m_cpuClock;
+    std::function<qint64()> m_nowMs;
+    qint64 m_cpuReadAt = 0;
     QList<LiveStats::CpuTicks> m_lastCores;
     QStringList m_gpuFiles;
     bool m_gpuFilesKnown = false;

@@ -93,14 +93,14 @@ void BigFileListModel::update(const QList<BigFile>& rows, const QSet<QUuid>& sel
 // The screen
 
 BigFileScannerViewModel::BigFileScannerViewModel(QObject* parent)
-    : QObject(parent)
+    : FilterBarViewModel(savedFiltersKey, parent)
     , m_scanPath(Paths::home())
-    , m_filter(savedFiltersKey,
-               [this] {
-                   emit filterChanged();
-                   rebuild();
-               })
+    , m_filter([this] {
+        emit filterChanged();
+        rebuild();
+    })
 {
+    bindFilter(m_filter);
     linkedPaths = [] { return LinkService::shared().linkedOriginalPaths(); };
     NotificationCenter::defaultCenter().addObserver(Notifications::demoModeChanged, this, [this](const QVariant&) {
         if (DemoDataService::isDemoMode()) {
@@ -112,7 +112,6 @@ BigFileScannerViewModel::BigFileScannerViewModel(QObject* parent)
             emit scanChanged();
         }
     });
-    m_filter.announceSavedChanges(this, &BigFileScannerViewModel::savedFiltersChanged);
     connect(&LinkService::shared(), &LinkService::linkedFilesChanged, this, &BigFileScannerViewModel::rebuild);
 }
 

@@ -43,7 +43,8 @@ private:
 // The state and actions of the Big Files screen: the folder, the minimum
 // size, the scan, the list's filters and order, the selection and the
 // trash, move, rename and move-and-link flows.
-class BigFileScannerViewModel : public QObject {
+// The base is named in full: the QML type registrar looks it up by that name.
+class BigFileScannerViewModel : public kv::FilterBarViewModel {
     Q_OBJECT
     Q_PROPERTY(bool isScanning READ isScanning NOTIFY scanChanged)
     Q_PROPERTY(bool hasFiles READ hasFiles NOTIFY listChanged)
@@ -54,11 +55,8 @@ class BigFileScannerViewModel : public QObject {
     Q_PROPERTY(QString minSizeText READ minSizeText NOTIFY minSizeChanged)
     Q_PROPERTY(int sortOrder READ sortOrderIndex WRITE setSortOrderIndex NOTIFY sortOrderChanged)
     Q_PROPERTY(QStringList sortOrderLabels READ sortOrderLabels CONSTANT)
-    Q_PROPERTY(QString filterText READ filterText WRITE setFilterText NOTIFY filterChanged)
-    Q_PROPERTY(bool isExcludeFilter READ isExcludeFilter WRITE setIsExcludeFilter NOTIFY filterChanged)
     Q_PROPERTY(bool showSelectedOnly READ showSelectedOnly WRITE setShowSelectedOnly NOTIFY filterChanged)
     Q_PROPERTY(bool hideLinkedFiles READ hideLinkedFiles WRITE setHideLinkedFiles NOTIFY filterChanged)
-    Q_PROPERTY(QStringList savedFilters READ savedFilters NOTIFY savedFiltersChanged)
     Q_PROPERTY(QAbstractListModel* files READ filesModel CONSTANT)
     Q_PROPERTY(QString countText READ countText NOTIFY listChanged)
     Q_PROPERTY(QString totalText READ totalText NOTIFY listChanged)
@@ -87,17 +85,10 @@ public:
     int sortOrderIndex() const;
     void setSortOrderIndex(int index);
     static QStringList sortOrderLabels();
-    QString filterText() const { return m_filter.value().text; }
-    void setFilterText(const QString& text) { m_filter.set(&BigFileFilter::text, text); }
-    bool isExcludeFilter() const { return m_filter.value().exclude; }
-    void setIsExcludeFilter(bool on) { m_filter.set(&BigFileFilter::exclude, on); }
     bool showSelectedOnly() const { return m_filter.value().selectedOnly; }
     void setShowSelectedOnly(bool on) { m_filter.set(&BigFileFilter::selectedOnly, on); }
     bool hideLinkedFiles() const { return m_filter.value().hideLinked; }
     void setHideLinkedFiles(bool on) { m_filter.set(&BigFileFilter::hideLinked, on); }
-    QStringList savedFilters() const { return m_filter.saved(); }
-    Q_INVOKABLE void addFilter(const QString& text) { m_filter.save(text); }
-    Q_INVOKABLE void removeFilter(const QString& text) { m_filter.forget(text); }
 
     BigFileListModel* filesModel() { return &m_model; }
     // The shown list, filtered and ordered afresh from the scan's result.
@@ -182,8 +173,6 @@ signals:
     void scanPathChanged();
     void minSizeChanged();
     void sortOrderChanged();
-    void filterChanged();
-    void savedFiltersChanged();
     void listChanged();
     // One file could not go to the Trash: the alert's information text.
     void trashFailed(const QString& id, const QString& message);
@@ -210,7 +199,6 @@ private:
     QString m_scanPath;
     double m_minSizeGB = 0.1;
     BigFileSortOrder m_sortOrder = BigFileSortOrder::sizeDesc;
-    ListFilter<BigFileFilter> m_filter;
     QSet<QUuid> m_selected;
     QSet<QUuid> m_backedUp;
     FolderMove m_move;
@@ -218,6 +206,7 @@ private:
     bool m_linkingSelection = false;
     Latest m_scan;   // the newest scan; its flag stops a replaced walk early
     BigFileListModel m_model;
+    ListFilter<BigFileFilter> m_filter;
 };
 
 } // namespace kv

@@ -105,20 +105,19 @@ void DuplicateGroupListModel::update(const QList<DuplicateGroup>& rows, const QS
 // The screen
 
 DuplicateScannerViewModel::DuplicateScannerViewModel(QObject* parent)
-    : QObject(parent)
+    : FilterBarViewModel(savedFiltersKey, parent)
     , m_scanPath(Paths::home())
-    , m_filter(savedFiltersKey,
-               [this] {
-                   emit filterChanged();
-                   rebuild();
-               })
+    , m_filter([this] {
+        emit filterChanged();
+        rebuild();
+    })
 {
+    bindFilter(m_filter);
     setService(&DuplicateService::shared());
     NotificationCenter::defaultCenter().addObserver(Notifications::demoModeChanged, this, [this](const QVariant&) {
         if (DemoDataService::isDemoMode())
             startScan();
     });
-    m_filter.announceSavedChanges(this, &DuplicateScannerViewModel::savedFiltersChanged);
 }
 
 void DuplicateScannerViewModel::setService(DuplicateService* service)

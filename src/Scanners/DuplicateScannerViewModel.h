@@ -50,15 +50,13 @@ private:
 // The state and logic of the Duplicate Finder screen: folder, minimum size,
 // the name filter and saved filters, the order of the groups, which cards
 // are open, and the card actions on the shared duplicate service.
-class DuplicateScannerViewModel : public QObject {
+// The base is named in full: the QML type registrar looks it up by that name.
+class DuplicateScannerViewModel : public kv::FilterBarViewModel {
     Q_OBJECT
     Q_PROPERTY(QString scanPath READ scanPath NOTIFY scanPathChanged)
     Q_PROPERTY(QString scanPathDisplay READ scanPathDisplay NOTIFY scanPathChanged)
     Q_PROPERTY(int minSizeMB READ minSizeMB WRITE setMinSizeMB NOTIFY minSizeChanged)
     Q_PROPERTY(int sortOrder READ sortOrderIndex WRITE setSortOrderIndex NOTIFY sortOrderChanged)
-    Q_PROPERTY(QString filterText READ filterText WRITE setFilterText NOTIFY filterChanged)
-    Q_PROPERTY(bool isExcludeFilter READ isExcludeFilter WRITE setIsExcludeFilter NOTIFY filterChanged)
-    Q_PROPERTY(QStringList savedFilters READ savedFilters NOTIFY savedFiltersChanged)
     Q_PROPERTY(QAbstractListModel* groups READ groupsModel CONSTANT)
     Q_PROPERTY(bool hasGroups READ hasGroups NOTIFY groupsChanged)
     Q_PROPERTY(QString idleText READ idleText NOTIFY groupsChanged)
@@ -78,13 +76,6 @@ public:
     DupSortOrder sortOrder() const { return m_sortOrder; }
     int sortOrderIndex() const { return int(m_sortOrder); }
     void setSortOrderIndex(int index);
-    QString filterText() const { return m_filter.value().text; }
-    void setFilterText(const QString& text) { m_filter.set(&DuplicateNameFilter::text, text); }
-    bool isExcludeFilter() const { return m_filter.value().exclude; }
-    void setIsExcludeFilter(bool on) { m_filter.set(&DuplicateNameFilter::exclude, on); }
-    QStringList savedFilters() const { return m_filter.saved(); }
-    Q_INVOKABLE void addFilter(const QString& text) { m_filter.save(text); }
-    Q_INVOKABLE void removeFilter(const QString& text) { m_filter.forget(text); }
 
     DuplicateGroupListModel* groupsModel() { return &m_model; }
     bool hasGroups() const { return m_service && !m_service->duplicateGroups().isEmpty(); }
@@ -115,8 +106,6 @@ signals:
     void scanPathChanged();
     void minSizeChanged();
     void sortOrderChanged();
-    void filterChanged();
-    void savedFiltersChanged();
     void groupsChanged();
     void trashFailed(const QString& title, const QString& message);
 
@@ -131,10 +120,10 @@ private:
     QString m_scanPath;
     int m_minSizeMB = 1;
     DupSortOrder m_sortOrder = DupSortOrder::size;
-    ListFilter<DuplicateNameFilter> m_filter;
     QSet<QUuid> m_expanded;
     qsizetype m_lastGroupCount = 0;
     DuplicateGroupListModel m_model;
+    ListFilter<DuplicateNameFilter> m_filter;
 };
 
 } // namespace kv

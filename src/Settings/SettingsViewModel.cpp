@@ -3,6 +3,7 @@
 #include "ImportantItems/ImportantItemsProfileManager.h"
 #include "Platform/AppInfo.h"
 #include "Platform/Paths.h"
+#include "Platform/Settings.h"
 #include "Platform/UserDefaults.h"
 #include "Platform/Workspace.h"
 #include "Settings/SetupWizardModel.h"
@@ -16,11 +17,15 @@ namespace kv {
 
 SettingsViewModel::SettingsViewModel(QObject* parent) : QObject(parent)
 {
-    const UserDefaults& d = UserDefaults::standard();
-    m_personaOverride = d.contains(PersonaMessaging::overrideKey) ? d.string(PersonaMessaging::overrideKey)
-                                                                   : QStringLiteral("auto");
+    connect(&Settings::shared(), &Settings::PersonaOverrideChanged, this, &SettingsViewModel::personaOverrideChanged);
     connect(&ImportantItemsProfileManager::shared(), &ImportantItemsProfileManager::profileChanged, this,
             &SettingsViewModel::profileChanged);
+}
+
+QString SettingsViewModel::personaOverride() const
+{
+    const UserDefaults& d = UserDefaults::standard();
+    return d.contains(PersonaMessaging::overrideKey) ? d.string(PersonaMessaging::overrideKey) : QStringLiteral("auto");
 }
 
 void SettingsViewModel::setPersonaOverride(const QString& value)
@@ -29,17 +34,13 @@ void SettingsViewModel::setPersonaOverride(const QString& value)
         PersonaMessaging::setOverridePersona(std::nullopt);
     else if (const auto p = PersonaMessaging::personaFromRaw(value))
         PersonaMessaging::setOverridePersona(p);
-    if (value != m_personaOverride) {
-        m_personaOverride = value;
-        emit personaOverrideChanged();
-    }
 }
 
 QString SettingsViewModel::currentPersonaText() const
 {
-    if (m_personaOverride == QLatin1String("auto"))
+    QString out = personaOverride();
+    if (out == QLatin1String("auto"))
         return QStringLiteral("Auto-Detect");
-    QString out = m_personaOverride;
     bool wordStart = true;
     for (QChar& c : out) {
         if (wordStart && c.isLetter())

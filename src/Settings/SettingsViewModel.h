@@ -16,12 +16,13 @@ class SettingsViewModel : public QObject {
     Q_PROPERTY(QString websiteDomain READ websiteDomain CONSTANT)
     Q_PROPERTY(QString appDataFolder READ appDataFolder CONSTANT)
 public:
-    // Each new settings view reads the forced persona afresh.
     explicit SettingsViewModel(QObject* parent = nullptr);
 
-    QString personaOverride() const { return m_personaOverride; }
+    // The stored forced persona, "auto" while none is stored; it follows the
+    // setting wherever it is written.
+    QString personaOverride() const;
     // "auto" removes the stored persona; one of the four personas stores it;
-    // anything else changes nothing stored.
+    // anything else changes nothing.
     void setPersonaOverride(const QString& value);
     QString currentPersonaText() const;
     QString profileCompletedText() const;
@@ -50,9 +51,6 @@ public:
 signals:
     void personaOverrideChanged();
     void profileChanged();
-
-private:
-    QString m_personaOverride;
 };
 
 } // namespace kv

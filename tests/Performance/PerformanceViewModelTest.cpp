@@ -1,5 +1,7 @@
 #include "Performance/HwmonSmcTransport.h"
 #include "Performance/PerformanceViewModel.h"
+#include "Platform/LiveStats.h"
+#include "Platform/MachineProbes.h"
 #include "Platform/Paths.h"
 #include "Platform/Settings.h"
 #include "Platform/UserDefaults.h"
@@ -8,7 +10,6 @@
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
-#include <QTest>
 #include <QTemporaryDir>
 #include <functional>
 #include <gtest/gtest.h>
@@ -30,6 +31,19 @@ void writeModelFile(const QString& path, const QByteArray& text)
 bool probesLanded(const PerformanceViewModel& vm)
 {
     return kvtest::waitUntil([&] { return !vm.probesRunning(); });
+}
+
+// Waits until the kernel's processor counters have moved past what they read
+// now, so that the next reading covers an interval. They move on every tick
+// of every core, so this is a few milliseconds, not the view model's gate.
+bool kernelTicked()
+{
+    const auto total = [] {
+        const auto t = LiveStats::parseProcStatTotal(MachineProbes::readKernelFile(QStringLiteral("/proc/stat")));
+        return t ? t->busy + t->idle : qint64(-1);
+    };
+    const qint64 before = total();
+    return before >= 0 && kvtest::waitUntil([&] { return total() > before; });
 }
 
 QVariantMap findChip(const QVariantList& chips, const QString& prefix)
@@ -111,6 +125,8 @@ TEST_F(ViewModel, FollowsSettingsWrittenElsewhere)
 TEST_F(ViewModel, LiveSampleMeasuresThisMachineAndPausedChangesNothing)
 {
     PerformanceViewModel vm(smc.get(), nullptr);
+    qint64 now = 0;
+    vm.setClock([&] { return now; });
     vm.screenShown();
     ASSERT_TRUE(probesLanded(vm));
     // Memory as `free` counts it: total minus available, read here from the kernel's own figures.
@@ -137,8 +153,12 @@ TEST_F(ViewModel, LiveSampleMeasuresThisMachineAndPausedChangesNothing)
     EXPECT_NE(findChip(vm.statusChips(), "Procs: ").value("value").toString(), "Procs: 0");
 
     EXPECT_FALSE(vm.cpuAvailable());   // one reading is no interval
-    QTest::qWait(300);
-    vm.updateMetrics();   // the second tick measures the processor
+    ASSERT_TRUE(kernelTicked());
+    now += 249;
+    vm.updateMetrics();   // still inside the quarter second: no reading
+    EXPECT_FALSE(vm.cpuAvailable());
+    now += 1;
+    vm.updateMetrics();   // the quarter second is up: the processor is measured
     EXPECT_TRUE(vm.cpuAvailable());
     EXPECT_GE(vm.cpuUsage(), 0);
     EXPECT_LE(vm.cpuUsage(), 100);
@@ -153,8 +173,10 @@ TEST_F(ViewModel, LiveSampleMeasuresThisMachineAndPausedChangesNothing)
     for (int i = 0; i < 40; ++i)
         vm.updateMetrics();
     EXPECT_EQ(vm.memoryHistoryValues().size(), 30);
+    EXPECT_EQ(vm.cpuHistoryValues().size(), history);   // the clock stood still
     for (int i = 0; i < 32; ++i) {
-        QTest::qWait(260);
+        ASSERT_TRUE(kernelTicked());
+        now += 260;
         vm.updateMetrics();
     }
     EXPECT_EQ(vm.cpuHistoryValues().size(), 30);

@@ -1,9 +1,11 @@
 #include "ImportantItems/ImportantItemsProfileManager.h"
+#include "Platform/Settings.h"
 #include "Platform/UserDefaults.h"
 #include "Settings/SettingsViewModel.h"
 #include "Settings/UpdateCheck.h"
 #include "support/TempHome.h"
 
+#include <QSignalSpy>
 #include <gtest/gtest.h>
 
 using kv::UserDefaults;
@@ -74,6 +76,22 @@ TEST(SettingsViewModel, ForcedPersonaIsStoredOrRemoved)
     EXPECT_EQ(UserDefaults::standard().string("PersonaOverride"), "power user");
     UserDefaults::standard().setValue("PersonaOverride", "");
     EXPECT_EQ(kv::SettingsViewModel().personaOverride(), "") << "an empty stored string is taken as stored";
+}
+
+TEST(SettingsViewModel, ForcedPersonaFollowsTheSettingWrittenElsewhere)
+{
+    kvtest::TempHome home;
+    kv::SettingsViewModel vm;
+    QSignalSpy changed(&vm, &kv::SettingsViewModel::personaOverrideChanged);
+    kv::Settings::shared().setPersonaOverride("creative");
+    EXPECT_EQ(vm.personaOverride(), "creative");
+    EXPECT_EQ(vm.currentPersonaText(), "Creative");
+    EXPECT_EQ(changed.count(), 1);
+    UserDefaults::standard().remove("PersonaOverride");
+    EXPECT_EQ(vm.personaOverride(), "auto");
+    EXPECT_EQ(changed.count(), 2);
+    vm.setPersonaOverride("developer");   // one change, announced once
+    EXPECT_EQ(changed.count(), 3);
 }
 
 TEST(SettingsViewModel, ProfileResetWritesTheEmptyProfile)
