@@ -12,6 +12,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace kvtest {
 
@@ -57,8 +58,14 @@ public:
             m_whyNot = QStringLiteral("needs Xvfb, openbox and xprop");
             return;
         }
-        // The server picks a free display and writes its number.
-        QStringList args{"-displayfd", "1", "-nolisten", "tcp"};
+        // A display number of this process's own, written back by the server
+        // once it listens. Letting the server pick the lowest free number made
+        // parallel tests reuse one that a server just ending still held: its
+        // exit took the new server's socket with it, and the window manager
+        // found no display.
+        static int made = 0;
+        const QString number = QString::number(1000 + (::getpid() % 20000) * 3 + made++ % 3);
+        QStringList args{QStringLiteral(":") + number, "-displayfd", "1", "-nolisten", "tcp"};
         if (screens.size() > 1)
             args << "+xinerama";
         for (int i = 0; i < screens.size(); ++i)
@@ -80,6 +87,21 @@ public:
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("DISPLAY"), m_display);
         m_wm.setProcessEnvironment(env);
+        // The number is written once the server has its sockets, which can
+        // be before it answers a client: the window manager, which gives up
+        // at once when the display does not answer, starts only after it
+        // does.
+        auto answers = [&] {
+            QProcess ask;
+            ask.setProcessEnvironment(env);
+            ask.start(xprop, {"-root", "_NET_SUPPORTED"});
+            return ask.waitForFinished(5000) && ask.exitStatus() == QProcess::NormalExit && ask.exitCode() == 0;
+        };
+        if (!waitUntil([&] { return gone(m_server) || answers(); }, 120'000) || gone(m_server)) {
+            m_whyNot = QStringLiteral("Xvfb did not answer on ") + m_display + QStringLiteral(": ") +
+                       log(QStringLiteral("xvfb.log"));
+            return;
+        }
         QStringList wmArgs{"--sm-disable"};
         if (!openboxConfig.isEmpty())
             wmArgs << "--config-file" << openboxConfig;
