@@ -46,11 +46,11 @@ TEST_F(FileDragTest, EachDragSourceStartsOneDragWithoutAWarning)
     };
     const Case cases[] = {
         {"a big file", "BigFileRow { " + row + "fileId: \"a\"; nameText: \"report.xyz\"; sizeText: \"10 bytes\"; "
-                       "fileExtension: \"xyz\"; typeLabel: \"XYZ\"; typeColor: \"#888888\"; typeHint: \"\"; "
+                       "fileExtension: \"xyz\"; typeLabel: \"XYZ\"; typeColor: \"blue\"; typeHint: \"\"; "
                        "needsAdmin: false }",
          "rowDragProxy", Qt::CopyAction | Qt::MoveAction | Qt::LinkAction},
         {"a cleanup item", "CleanupItemRow { " + row + "itemId: \"a\"; size: 10; category: \"Caches\"; isTrash: false; "
-                           "iconColor: \"#888888\"; isExternal: false }",
+                           "iconColor: \"blue\"; isExternal: false }",
          "rowDragProxy", Qt::CopyAction | Qt::MoveAction | Qt::LinkAction},
         {"an important file", "ImportantFileRow { width: 700; name: \"report.xyz\"; realName: \"report.xyz\"; "
                               "path: \"" + path.toUtf8() + "\"; url: \"" + url + "\" }",
@@ -75,7 +75,7 @@ TEST_F(FileDragTest, EachDragSourceStartsOneDragWithoutAWarning)
         ASSERT_TRUE(drag);
         const QVariantMap carried = drag->property("mimeData").toMap();
         EXPECT_EQ(carried.value("text/uri-list").toString(), QString::fromUtf8(url));
-        EXPECT_EQ(Qt::DropActions(drag->property("supportedActions").toInt()), c.actions);
+        EXPECT_EQ(drag->property("supportedActions").value<Qt::DropActions>(), c.actions);
 
         ReleaseWhenDragStarts release;
         release.drag = drag;
