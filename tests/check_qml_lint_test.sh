@@ -39,7 +39,10 @@ planted-in-new)
     refused_with "src/Controls/Planted.qml: 1 new: Unqualified access" || fail=1 ;;
 allowance-above-found)
     # One more allowed than the file has: the room left must be taken back.
-    line=$(grep -m1 -nP '^src/\S+\.qml\t\d+\tUnqualified access$' "$tree/scripts/qmllint-allow.txt")
+    # A file listed once for the kind, so that its line is its whole allowance.
+    line=$(grep -nP '^src/\S+\.qml\t\d+\tUnqualified access$' "$tree/scripts/qmllint-allow.txt" \
+           | awk -F'\t' '{ split($1, a, ":"); n[a[2]]++; l[a[2]] = $0; o[++k] = a[2] }
+                         END { for (i = 1; i <= k; i++) if (n[o[i]] == 1) { print l[o[i]]; exit } }')
     number=${line%%:*}
     IFS=$'\t' read -r listed count what <<<"${line#*:}"
     sed -i "${number}s/\t${count}\t/\t$((count + 1))\t/" "$tree/scripts/qmllint-allow.txt"
