@@ -18,8 +18,8 @@ RowLayout {
         id: chip
         property string symbol
         property color tint
-        implicitWidth: contentItem.implicitWidth + 16
-        implicitHeight: contentItem.implicitHeight + 12
+        implicitWidth: chipRow.implicitWidth + 16
+        implicitHeight: chipRow.implicitHeight + 12
         focusPolicy: Qt.TabFocus
         Keys.onReturnPressed: clicked()
         Keys.onEnterPressed: clicked()
@@ -29,9 +29,8 @@ RowLayout {
         FocusRing { radius: height / 2 }
         background: Rectangle { radius: height / 2; color: Theme.withAlpha(chip.tint, 0.3) }
         contentItem: Item {
-            implicitWidth: childrenRect.width
-            implicitHeight: childrenRect.height
             Row {
+                id: chipRow
                 anchors.centerIn: parent
                 spacing: 4
                 SymbolIcon { name: chip.symbol; color: Theme.white; size: 12; anchors.verticalCenter: parent.verticalCenter }
@@ -76,8 +75,8 @@ RowLayout {
         objectName: "cleanButton"
         enabled: bar.vm.selectedCount > 0 && !bar.vm.isMeasuringSelection
         opacity: enabled ? 1 : 0.4
-        implicitWidth: contentItem.implicitWidth + 32
-        implicitHeight: contentItem.implicitHeight + 16
+        implicitWidth: cleanRow.implicitWidth + 32
+        implicitHeight: cleanRow.implicitHeight + 16
         focusPolicy: Qt.TabFocus
         Keys.onReturnPressed: clicked()
         Keys.onEnterPressed: clicked()
@@ -95,9 +94,8 @@ RowLayout {
             }
         }
         contentItem: Item {
-            implicitWidth: childrenRect.width
-            implicitHeight: childrenRect.height
             Row {
+                id: cleanRow
                 anchors.centerIn: parent
                 spacing: 4
                 SymbolIcon { name: "trash"; color: Theme.white; size: 14; anchors.verticalCenter: parent.verticalCenter }

@@ -249,8 +249,8 @@ Item {
                     Accessible.name: "Start Scan"
                     Accessible.onPressAction: clicked()
                     FocusRing { radius: height / 2 }
-                    implicitWidth: contentItem.implicitWidth + 40
-                    implicitHeight: contentItem.implicitHeight + 24
+                    implicitWidth: startRow.implicitWidth + 40
+                    implicitHeight: startRow.implicitHeight + 24
                     background: Rectangle {
                         radius: height / 2
                         gradient: Gradient {
@@ -260,9 +260,8 @@ Item {
                         }
                     }
                     contentItem: Item {
-                        implicitWidth: childrenRect.width
-                        implicitHeight: childrenRect.height
                         Row {
+                            id: startRow
                             anchors.centerIn: parent
                             spacing: 6
                             SymbolIcon { name: "magnifyingglass"; color: Theme.white; size: 14; anchors.verticalCenter: parent.verticalCenter }

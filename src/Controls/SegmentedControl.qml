@@ -54,8 +54,7 @@ Rectangle {
                 width: implicitWidth + control.extraPerSegment
                 height: parent.height
                 readonly property string symbol: control.symbols && index < control.symbols.length ? control.symbols[index] : ""
-                readonly property color titleColor: selected ? Theme.white : Theme.secondaryLabel
-                implicitWidth: contentItem.implicitWidth + 20
+                implicitWidth: title.implicitWidth + 20
                 hoverEnabled: true
                 focusPolicy: Qt.TabFocus
                 onClicked: control.activated(index)
@@ -67,24 +66,25 @@ Rectangle {
                 Accessible.checked: selected
                 Accessible.onPressAction: clicked()
                 contentItem: Item {
-                    implicitWidth: childrenRect.width
                     Row {
+                        id: title
                         anchors.centerIn: parent
                         spacing: 5
                         SymbolIcon {
                             anchors.verticalCenter: parent.verticalCenter
                             visible: segment.symbol !== ""
                             name: segment.symbol
-                            color: segment.titleColor
+                            color: label.color
                             size: control.font.pixelSize + 2
                         }
                         Text {
+                            id: label
                             objectName: "segmentTitle"
                             anchors.verticalCenter: parent.verticalCenter
                             textFormat: Text.PlainText
                             text: String(segment.modelData)
                             font: control.font
-                            color: segment.titleColor
+                            color: segment.selected ? Theme.white : Theme.secondaryLabel
                         }
                     }
                 }

@@ -11,7 +11,7 @@ Button {
     property color tint: Theme.gray
     property int fileCount: 0
     property string sizeText: ""
-    implicitHeight: Math.max(90, contentItem.implicitHeight + 16)
+    implicitHeight: Math.max(90, content.implicitHeight + 16)
     hoverEnabled: true
     focusPolicy: Qt.TabFocus
     Keys.onReturnPressed: clicked()
@@ -20,8 +20,9 @@ Button {
     Accessible.name: category + ", " + fileCount + " files" + (sizeText !== "" ? ", " + sizeText : "")
 
     contentItem: Item {
-      implicitHeight: childrenRect.height
+      implicitHeight: content.implicitHeight
       Column {
+        id: content
         spacing: 4
         width: parent.width
         anchors.verticalCenter: parent.verticalCenter

@@ -165,13 +165,12 @@ Item {
                         Keys.onEnterPressed: clicked()
                         Accessible.role: Accessible.Button
                         Accessible.name: "Restore " + vm.selectedCount + " Items"
-                        implicitWidth: contentItem.implicitWidth + 24
-                        implicitHeight: contentItem.implicitHeight + 12
+                        implicitWidth: batchRow.implicitWidth + 24
+                        implicitHeight: batchRow.implicitHeight + 12
                         background: Rectangle { radius: height / 2; color: Theme.fillForWhiteText(Theme.blue); opacity: batchRestore.down ? 0.8 : 1 }
                         contentItem: Item {
-                            implicitWidth: childrenRect.width
-                            implicitHeight: childrenRect.height
                             Row {
+                                id: batchRow
                                 anchors.centerIn: parent
                                 spacing: 6
                                 SymbolIcon { name: "arrow.uturn.backward"; color: Theme.white; size: 12; anchors.verticalCenter: parent.verticalCenter }

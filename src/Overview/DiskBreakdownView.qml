@@ -260,13 +260,11 @@ Rectangle {
                         id: clearAll
                         objectName: "clearAllButton"
                         visible: vm.canDeleteItems && vm.drillDownItems.length > 0
-                        implicitWidth: contentItem.implicitWidth + 24
-                        implicitHeight: contentItem.implicitHeight + 12
+                        implicitWidth: clearText.implicitWidth + 24
+                        implicitHeight: clearText.implicitHeight + 12
                         background: Rectangle { radius: height / 2; color: Theme.destructiveFill; opacity: clearAll.down ? 0.8 : 1 }
                         contentItem: Item {
-                            implicitWidth: childrenRect.width
-                            implicitHeight: childrenRect.height
-                            Text { anchors.centerIn: parent; text: "Clear All"; color: Theme.white; font: Theme.font(Theme.captionSize, Font.Bold) }
+                            Text { id: clearText; anchors.centerIn: parent; text: "Clear All"; color: Theme.white; font: Theme.font(Theme.captionSize, Font.Bold) }
                         }
                         onClicked: vm.clearAll()
                         focusPolicy: Qt.TabFocus
