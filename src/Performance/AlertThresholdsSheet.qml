@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -13,6 +14,38 @@ AppSheet {
     // design's, so the panel grows to hold its Done button rather than
     // letting it hang below.
     height: Math.max(280, implicitHeight)
+    // One threshold: its label, its value and its slider.
+    readonly property Component thresholdRow: ColumnLayout {
+        id: threshold
+        required property var modelData
+        Layout.fillWidth: true
+        spacing: 12
+        readonly property real current: modelData.key === "cpu" ? Settings.cpuThreshold
+                                      : modelData.key === "memory" ? Settings.memoryThreshold : Settings.diskSpaceThreshold
+        RowLayout {
+            Text { textFormat: Text.PlainText; text: threshold.modelData.label; color: Theme.secondaryLabel; font: Theme.font(Theme.bodySize) }
+            Item { Layout.fillWidth: true }
+            Text { textFormat: Text.PlainText; text: Math.trunc(threshold.current) + "%"; color: Theme.white; font: Theme.font(Theme.bodySize) }
+        }
+        Slider {
+            id: thresholdSlider
+            objectName: "thresholdSlider_" + threshold.modelData.key
+            Layout.fillWidth: true
+            from: threshold.modelData.from
+            to: threshold.modelData.to
+            stepSize: 5
+            snapMode: Slider.SnapAlways
+            value: threshold.current
+            // Its label's words without the colon, and the ring of every control.
+            Accessible.name: threshold.modelData.label.replace(/:$/, "")
+            FocusRing { parent: thresholdSlider.handle; target: thresholdSlider; radius: height / 2; outset: 2 }
+            onMoved: {
+                if (threshold.modelData.key === "cpu") Settings.cpuThreshold = value
+                else if (threshold.modelData.key === "memory") Settings.memoryThreshold = value
+                else Settings.diskSpaceThreshold = value
+            }
+        }
+    }
     background: Rectangle { color: Theme.sheetBackground; radius: 12; border.color: Theme.menuBorder }
     contentItem: ColumnLayout {
         spacing: 20
@@ -26,35 +59,7 @@ AppSheet {
                     { label: "RAM Warning:", key: "memory", from: 50, to: 100 },
                     { label: "Disk Space Warning (free):", key: "disk", from: 5, to: 30 }
                 ]
-                delegate: ColumnLayout {
-                    Layout.fillWidth: true
-                    spacing: 12
-                    readonly property real current: modelData.key === "cpu" ? Settings.cpuThreshold
-                                                  : modelData.key === "memory" ? Settings.memoryThreshold : Settings.diskSpaceThreshold
-                    RowLayout {
-                        Text { textFormat: Text.PlainText; text: modelData.label; color: Theme.secondaryLabel; font: Theme.font(Theme.bodySize) }
-                        Item { Layout.fillWidth: true }
-                        Text { textFormat: Text.PlainText; text: Math.trunc(parent.parent.current) + "%"; color: Theme.white; font: Theme.font(Theme.bodySize) }
-                    }
-                    Slider {
-                        id: thresholdSlider
-                        objectName: "thresholdSlider_" + modelData.key
-                        Layout.fillWidth: true
-                        from: modelData.from
-                        to: modelData.to
-                        stepSize: 5
-                        snapMode: Slider.SnapAlways
-                        value: parent.current
-                        // Its label's words without the colon, and the ring of every control.
-                        Accessible.name: modelData.label.replace(/:$/, "")
-                        FocusRing { parent: thresholdSlider.handle; target: thresholdSlider; radius: height / 2; outset: 2 }
-                        onMoved: {
-                            if (modelData.key === "cpu") Settings.cpuThreshold = value
-                            else if (modelData.key === "memory") Settings.memoryThreshold = value
-                            else Settings.diskSpaceThreshold = value
-                        }
-                    }
-                }
+                delegate: sheet.thresholdRow
             }
         }
         AppButton {

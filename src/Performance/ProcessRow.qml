@@ -32,7 +32,8 @@ Rectangle {
             Layout.preferredWidth: 24
             Layout.preferredHeight: 24
             source: row.process.icon || ""
-            sourceSize: Qt.size(48, 48)
+            sourceSize.width: 48
+            sourceSize.height: 48
             fillMode: Image.PreserveAspectFit
         }
         ColumnLayout {

@@ -33,8 +33,8 @@ AbstractButton {
     ToolTip.delay: 400
     ToolTip.text: card.tooltip !== "" ? card.tooltip : card.title
 
-    implicitWidth: column.implicitWidth + 20
-    implicitHeight: column.implicitHeight + 20
+    implicitWidth: card.contentItem.implicitWidth + 20
+    implicitHeight: card.contentItem.implicitHeight + 20
 
     // What the tile's texts lie on: the card under the tile's light fill,
     // at its lighter, hovered strength, so no text changes as it is hovered.
@@ -46,7 +46,6 @@ AbstractButton {
         border.color: Theme.withAlpha(card.color, card.isHovering ? 0.8 : 0.3)
     }
     contentItem: ColumnLayout {
-        id: column
         spacing: 4
         SymbolIcon { Layout.alignment: Qt.AlignHCenter; name: card.symbol; color: card.color; size: Theme.headlineSize }
         Text {

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -96,6 +97,7 @@ AppSheet {
                 // list where it was.
                 model: KeyedListModel { keyRole: "pid"; rows: ProcessMonitorService.processes }
                 delegate: ProcessRow {
+                    required property var modelData
                     width: list.width
                     process: modelData
                     keyboardCurrent: ListView.isCurrentItem && list.activeFocus

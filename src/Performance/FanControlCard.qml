@@ -1,0 +1,122 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Kestrelvault
+import Kestrelvault.Core
+
+// Fan control: a card per fan with its speed, range and a slider for its
+// lowest speed, or a notice where the fan cannot be controlled.
+PerformanceCard {
+    id: section
+    required property PerformanceViewModel vm
+
+    objectName: "fanControlSection"
+    visible: !vm.isAppleSilicon && vm.fans.length > 0
+    RowLayout {
+        Layout.fillWidth: true
+        PerformanceCardTitle { icon: "fan.fill"; iconColor: Theme.cyan; text: "FAN CONTROL" }
+        Item { Layout.fillWidth: true }
+        AppButton { objectName: "resetAllFansButton"; style: "plain"; small: true; tint: Theme.gray; text: "Reset All"; onClicked: section.vm.resetAllFans() }
+    }
+    Repeater {
+        model: section.vm.fans
+        delegate: Rectangle {
+            id: fanCard
+            required property var modelData
+            objectName: "fanControlCard"
+            Layout.fillWidth: true
+            implicitHeight: fanColumn.implicitHeight + 32
+            radius: 10
+            color: Theme.withAlpha(Theme.white, 0.05)
+            readonly property var fan: modelData
+            ColumnLayout {
+                id: fanColumn
+                anchors.fill: parent
+                anchors.margins: 16
+                spacing: 10
+                opacity: fanCard.fan.controllable ? 1 : 0.5
+                RowLayout {
+                    SymbolIcon { name: "fan.fill"; color: Theme.cyan; size: 15 }
+                    Text { textFormat: Text.PlainText; text: fanCard.fan.name; color: Theme.white; font: Theme.sectionHeader }
+                    Item { Layout.fillWidth: true }
+                    Text { textFormat: Text.PlainText; text: fanCard.fan.currentRPM + " RPM"; color: Theme.white; font: Theme.font(Theme.title2Size, Font.Bold) }
+                    Rectangle {
+                        visible: fanCard.fan.showAutoBadge
+                        implicitWidth: autoText.implicitWidth + 16
+                        implicitHeight: autoText.implicitHeight + 4
+                        radius: height / 2
+                        color: Theme.withAlpha(Theme.green, 0.3)
+                        Text { id: autoText; anchors.centerIn: parent; text: "AUTO"; color: Theme.green; font: Theme.font(Theme.captionSize) }
+                    }
+                }
+                RowLayout {
+                    Text { textFormat: Text.PlainText; text: "Min: " + fanCard.fan.minRPM; color: Theme.secondaryLabel; font: Theme.font(Theme.caption2Size) }
+                    Item { Layout.fillWidth: true }
+                    Text { textFormat: Text.PlainText; text: "Max: " + fanCard.fan.maxRPM; color: Theme.secondaryLabel; font: Theme.font(Theme.caption2Size) }
+                }
+                RowLayout {
+                    Slider {
+                        objectName: "fanSlider"
+                        Accessible.name: fanCard.fan.name + " speed"
+                        Layout.fillWidth: true
+                        enabled: fanCard.fan.controllable
+                        from: fanCard.fan.minRPM
+                        to: fanCard.fan.maxRPM
+                        stepSize: 100
+                        snapMode: Slider.SnapAlways
+                        value: fanCard.fan.sliderValue
+                        onMoved: section.vm.setFanTarget(fanCard.fan.id, value)
+                    }
+                    AppButton {
+                        objectName: "fanAutoButton"
+                        small: true
+                        enabled: fanCard.fan.controllable
+                        text: "Auto"
+                        onClicked: section.vm.resetFanToAuto(fanCard.fan.id)
+                    }
+                }
+                Text {
+                    visible: fanCard.fan.targetText !== ""
+                    textFormat: Text.PlainText
+                    text: fanCard.fan.targetText
+                    color: Theme.cyan
+                    font: Theme.font(Theme.captionSize)
+                }
+            }
+            Rectangle {
+                objectName: "fanControlNotice"
+                visible: !fanCard.fan.controllable
+                anchors.centerIn: parent
+                width: Math.min(parent.width - 24, noticeColumn.implicitWidth + 32)
+                height: noticeColumn.implicitHeight + 24
+                radius: 8
+                color: Theme.withAlpha(Theme.black, 0.7)
+                ColumnLayout {
+                    id: noticeColumn
+                    anchors.centerIn: parent
+                    width: parent.width - 32
+                    spacing: 4
+                    SymbolIcon { Layout.alignment: Qt.AlignHCenter; name: "exclamationmark.triangle.fill"; color: Theme.yellow; size: 18 }
+                    Text { Layout.alignment: Qt.AlignHCenter; text: "Fan control is not available"; color: Theme.white; font: Theme.font(Theme.captionSize, Font.Medium) }
+                    Text {
+                        Layout.fillWidth: true
+                        horizontalAlignment: Text.AlignHCenter
+                        textFormat: Text.PlainText
+                        text: fanCard.fan.controlNote
+                        color: Theme.secondaryLabel
+                        font: Theme.font(Theme.caption2Size)
+                        wrapMode: Text.Wrap
+                    }
+                }
+            }
+        }
+    }
+    Text {
+        Layout.fillWidth: true
+        text: "⚠️ Raising minimum increases cooling but may increase noise. System still controls maximum speed."
+        color: Theme.secondaryLabel
+        font: Theme.font(Theme.captionSize)
+        wrapMode: Text.Wrap
+    }
+}
