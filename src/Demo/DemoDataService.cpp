@@ -81,6 +81,10 @@ DemoDataService::DemoDataService()
     // the settings' marketing toggle changes the gate without posting it.
     connect(this, &DemoDataService::marketingModeChanged, this, &DemoDataService::gateMayHaveChanged);
     connect(&Settings::shared(), &Settings::useJSONDemoDataChanged, this, &DemoDataService::useJSONDemoDataChanged);
+    // Every door to the persona and the manifest preference writes Settings
+    // alone; the profile follows from here, once per change.
+    connect(&Settings::shared(), &Settings::demoPersonaRawChanged, this, &DemoDataService::storedChoiceChanged);
+    connect(&Settings::shared(), &Settings::useJSONDemoDataChanged, this, &DemoDataService::storedChoiceChanged);
     NotificationCenter::defaultCenter().addObserver(Notifications::demoModeChanged, this,
                                                     [this](const QVariant&) { gateMayHaveChanged(); });
 
@@ -221,6 +225,14 @@ void DemoDataService::setUseJSONDemoData(bool on)
     if (UserDefaults::standard().contains(SettingsKeys::useJSONDemoData) && useJSONDemoData() == on)
         return;
     Settings::shared().setUseJSONDemoData(on);
+}
+
+void DemoDataService::storedChoiceChanged()
+{
+    // Before the first build there is nothing to switch: the first build
+    // reads the stored choice.
+    if (hasProfile())
+        updatePersona(storedPersona());
 }
 
 void DemoDataService::updatePersona(DemoPersona persona)
