@@ -354,6 +354,13 @@ QString DemoDataService::demoUptime() { return QStringLiteral("3d 12h"); }
 
 int DemoDataService::demoProcessCount() { return 412; }
 
+double DemoDataService::demoCPUUsage() { return 45; }
+
+DemoDataService::LinkedDrive DemoDataService::demoBackupDrive()
+{
+    return LinkedDrive{DemoDrive{QStringLiteral("Backup HDD"), 4'000'000'000'000, 1'600'000'000'000, {}}, 156};
+}
+
 void DemoDataService::simulateAction(qint64 bytes, FlickdeckAction action)
 {
     ensureReady();

@@ -92,6 +92,15 @@ public:
     static Memory demoMemory();
     static QString demoUptime();
     static int demoProcessCount();
+    // Processor load in percent.
+    static double demoCPUUsage();
+    // The second external drive the dashboard lists beside the profile's
+    // own, and how many linked items it holds.
+    struct LinkedDrive {
+        DemoDrive drive;
+        int linkedItems = 0;
+    };
+    static LinkedDrive demoBackupDrive();
 
     // Applies a swipe decision to the demo disks.
     void simulateAction(qint64 bytes, FlickdeckAction action);
