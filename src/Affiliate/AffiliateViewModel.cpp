@@ -2,7 +2,6 @@
 
 #include "Affiliate/AffiliateAIService.h"
 #include "Affiliate/BrandKit.h"
-#include "Demo/DemoDataService.h"
 #include "Demo/DemoProfile.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/Paths.h"
@@ -73,7 +72,6 @@ void AffiliateViewModel::setDemoPersonaRaw(const QString& raw)
     if (raw == demoPersonaRaw())
         return;
     Settings::shared().setDemoPersonaRaw(raw);
-    DemoDataService::shared().updatePersona(demoPersonaFromRaw(raw).value_or(DemoPersona::logicCreator));
 }
 
 QStringList AffiliateViewModel::personaRawValues()

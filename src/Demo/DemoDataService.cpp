@@ -81,6 +81,10 @@ DemoDataService::DemoDataService()
     // the settings' marketing toggle changes the gate without posting it.
     connect(this, &DemoDataService::marketingModeChanged, this, &DemoDataService::gateMayHaveChanged);
     connect(&Settings::shared(), &Settings::useJSONDemoDataChanged, this, &DemoDataService::useJSONDemoDataChanged);
+    // Every door to the persona and the manifest preference writes Settings
+    // alone; the profile follows from here, once per change.
+    connect(&Settings::shared(), &Settings::demoPersonaRawChanged, this, &DemoDataService::storedChoiceChanged);
+    connect(&Settings::shared(), &Settings::useJSONDemoDataChanged, this, &DemoDataService::storedChoiceChanged);
     NotificationCenter::defaultCenter().addObserver(Notifications::demoModeChanged, this,
                                                     [this](const QVariant&) { gateMayHaveChanged(); });
 
@@ -223,6 +227,14 @@ void DemoDataService::setUseJSONDemoData(bool on)
     Settings::shared().setUseJSONDemoData(on);
 }
 
+void DemoDataService::storedChoiceChanged()
+{
+    // Before the first build there is nothing to switch: the first build
+    // reads the stored choice.
+    if (hasProfile())
+        updatePersona(storedPersona());
+}
+
 void DemoDataService::updatePersona(DemoPersona persona)
 {
     const bool useJson = useJSONDemoData();
@@ -341,6 +353,13 @@ DemoDataService::Memory DemoDataService::demoMemory()
 QString DemoDataService::demoUptime() { return QStringLiteral("3d 12h"); }
 
 int DemoDataService::demoProcessCount() { return 412; }
+
+double DemoDataService::demoCPUUsage() { return 45; }
+
+DemoDataService::LinkedDrive DemoDataService::demoBackupDrive()
+{
+    return LinkedDrive{DemoDrive{QStringLiteral("Backup HDD"), 4'000'000'000'000, 1'600'000'000'000, {}}, 156};
+}
 
 void DemoDataService::simulateAction(qint64 bytes, FlickdeckAction action)
 {

@@ -23,7 +23,7 @@ class DemoDataService : public QObject {
     Q_PROPERTY(bool isDemoMode READ isDemoModeProperty NOTIFY demoStateChanged)
     Q_PROPERTY(bool badgeVisible READ badgeVisible NOTIFY demoStateChanged)
     Q_PROPERTY(bool marketingMode READ marketingMode WRITE setMarketingMode NOTIFY demoStateChanged)
-    Q_PROPERTY(bool useJSONDemoData READ useJSONDemoData WRITE setUseJSONDemoData NOTIFY useJSONDemoDataChanged)
+    Q_PROPERTY(bool useJSONDemoData READ useJSONDemoData NOTIFY useJSONDemoDataChanged)
     Q_PROPERTY(QString activeDataSource READ activeDataSourceName NOTIFY profileChanged)
     Q_PROPERTY(QString activePersona READ activePersonaName NOTIFY profileChanged)
     Q_PROPERTY(double demoTotalSavings READ demoTotalSavingsProperty NOTIFY profileChanged)
@@ -54,12 +54,15 @@ public:
     bool hasProfile() const;
 
     // Prefer the persona's manifest over the built-in profile (default true).
+    // Screens write it through Settings; the setter is that same write.
     bool useJSONDemoData() const;
     void setUseJSONDemoData(bool on);
 
     // Rebuilds the profile for `persona` (manifest first when useJSONDemoData),
     // posts demoModeChanged and validates while demo data is shown. The choice
-    // is not stored: callers that keep it write "demoPersonaRaw" themselves.
+    // is not stored. A change of "demoPersonaRaw" or "useJSONDemoData" in
+    // Settings rebuilds the stored persona through here once a profile exists,
+    // so whoever stores the choice only writes Settings.
     void updatePersona(DemoPersona persona);
 
     // Demo figures, read from the current profile.
@@ -89,6 +92,15 @@ public:
     static Memory demoMemory();
     static QString demoUptime();
     static int demoProcessCount();
+    // Processor load in percent.
+    static double demoCPUUsage();
+    // The second external drive the dashboard lists beside the profile's
+    // own, and how many linked items it holds.
+    struct LinkedDrive {
+        DemoDrive drive;
+        int linkedItems = 0;
+    };
+    static LinkedDrive demoBackupDrive();
 
     // Applies a swipe decision to the demo disks.
     void simulateAction(qint64 bytes, FlickdeckAction action);
@@ -121,6 +133,7 @@ private:
     // preference asks for it; documents only when `showing`. Mutex held.
     void initialiseProfile(bool showing) const;
     void gateMayHaveChanged();
+    void storedChoiceChanged();
     void writeDesktopReports(bool loadedFromJson, const DemoProfile& profile) const;
 
     mutable QRecursiveMutex m_mutex;

@@ -2,6 +2,8 @@
 #include "Files/SafeFile.h"
 #include "Platform/SysError.h"
 #include "Platform/Settings.h"
+#include "Platform/SettingsKeys.h"
+#include "Platform/UserDefaults.h"
 
 #include "Platform/Workspace.h"
 
@@ -384,7 +386,6 @@ void PersonaPackTools::setCurrentPersonaIndex(int index)
         return;
     const DemoPersona persona = allDemoPersonas[size_t(index)];
     Settings::shared().setDemoPersonaRaw(rawValue(persona));
-    DemoDataService::shared().updatePersona(persona);
 }
 
 QUrl PersonaPackTools::exportFolder() const { return QUrl::fromLocalFile(Paths::desktop()); }
@@ -394,13 +395,9 @@ QUrl PersonaPackTools::proposedExportFile() const
     return QUrl::fromLocalFile(Paths::join(Paths::desktop(), proposedExportName()));
 }
 
-bool PersonaPackTools::useJSONDemoData() const { return DemoDataService::shared().useJSONDemoData(); }
+bool PersonaPackTools::useJSONDemoData() const { return Settings::shared().useJSONDemoData(); }
 
-void PersonaPackTools::setUseJSONDemoData(bool on)
-{
-    DemoDataService::shared().setUseJSONDemoData(on);
-    DemoDataService::shared().updatePersona(currentPersona());
-}
+void PersonaPackTools::setUseJSONDemoData(bool on) { Settings::shared().setUseJSONDemoData(on); }
 
 bool PersonaPackTools::exportSampleJSON(const QUrl& target)
 {
@@ -445,8 +442,14 @@ void PersonaPackTools::finishImport(const Result<QString, ImportFailure>& result
         return;
     }
     Console::line(QStringLiteral("✅ Imported Persona Pack to ") + result.value());
-    DemoDataService::shared().setUseJSONDemoData(true);
-    DemoDataService::shared().updatePersona(persona);
+    // Turning the preference on reloads the persona where a profile exists
+    // (DemoDataService follows the setting); otherwise the new pack is loaded
+    // here, as it is when the preference was on already.
+    const bool turnsOn = !UserDefaults::standard().contains(SettingsKeys::useJSONDemoData) ||
+                         !Settings::shared().useJSONDemoData();
+    Settings::shared().setUseJSONDemoData(true);
+    if (!turnsOn || !DemoDataService::shared().hasProfile())
+        DemoDataService::shared().updatePersona(persona);
     emit alertRequested(false, QStringLiteral("Import Successful"),
                         QStringLiteral("Loaded manifest for '%1'. JSON mode is now active.").arg(rawValue(persona)));
 }

@@ -55,8 +55,9 @@ public:
     QUrl exportFolder() const;
     // The proposed name in the export folder, as the save panel opens.
     QUrl proposedExportFile() const;
+    // The persona picker and the JSON switch write Settings only; the demo
+    // profile follows the change (DemoDataService listens to Settings).
     bool useJSONDemoData() const;
-    // As the settings' switch: store, then reload the current persona.
     void setUseJSONDemoData(bool on);
 
     // Writes the current persona's sample manifest to `target` and reveals it.

@@ -5,86 +5,19 @@
 #include "Hygiene/RavaVozuvService.h"
 #include "Linking/LinkService.h"
 #include "Format/ByteFormat.h"
-#include "Format/FileKinds.h"
-#include "Format/NameText.h"
 #include "Platform/Console.h"
-#include "Format/DateText.h"
-#include "Platform/FileDates.h"
-#include "Files/FileWalker.h"
 #include "Platform/NotificationCenter.h"
-#include "Platform/PackageFolders.h"
 #include "Platform/Paths.h"
 #include "Platform/ProtectedPaths.h"
 #include "Platform/SystemSound.h"
 #include "Services/SessionStatsService.h"
 
 #include <QCoreApplication>
-#include <QFileInfo>
 #include <QTimer>
 
 #include <variant>
 
 namespace kv {
-
-namespace {
-
-// Whether a queue counts a file as one a card can show.
-bool viewableOn(const QString& path, FileKinds::Use queue)
-{
-    return FileKinds::kindOf(path, queue) != FileKinds::Kind::None;
-}
-
-void sortLargestFirst(QList<FlickdeckFile>& cards)
-{
-    std::stable_sort(cards.begin(), cards.end(),
-                     [](const FlickdeckFile& a, const FlickdeckFile& b) { return a.size > b.size; });
-}
-
-QDateTime fromSecs(qint64 secs) { return QDateTime::fromSecsSinceEpoch(secs); }
-
-// A card's fields from what the walker saw of one file.
-FlickdeckFile cardFromWalk(const QString& path, const WalkEntry& e, const QDateTime& now)
-{
-    FlickdeckFile f;
-    f.path = path;
-    f.name = QFileInfo(path).fileName();
-    f.size = e.logicalSize;
-    f.dateModified = e.modifiedSecs > 0 ? fromSecs(e.modifiedSecs) : now;
-    f.dateCreated = FileDates::creationDate(path).value_or(now);
-    if (e.accessedSecs > 0)
-        f.dateAccessed = fromSecs(e.accessedSecs);
-    return f;
-}
-
-// Walks `folder` for a batch's cards: the regular files below it larger
-// than `minSize` that `card` makes a card of, until there are `cap`.
-// `descend` (called on the walker's threads) keeps the walk out of folders.
-using CardOf = std::function<std::optional<FlickdeckFile>(const QString& path, const WalkEntry& e)>;
-QList<FlickdeckFile> walkForCards(const QString& folder, qint64 minSize, qsizetype cap, const CardOf& card,
-                                  std::function<bool(const WalkEntry&)> descend = {})
-{
-    QList<FlickdeckFile> cards;
-    std::atomic<bool> stop = false;
-    WalkOptions o;
-    o.skipHidden = true;
-    o.entryPaths = false;
-    o.cancel = &stop;
-    o.shouldDescend = std::move(descend);
-    o.visit = [&](const WalkEntry& e) {
-        if (stop.load() || e.depth == 0 || !e.isRegular || e.logicalSize <= minSize)
-            return;
-        std::optional<FlickdeckFile> f = card(e.filePath(), e);
-        if (!f)
-            return;
-        cards << std::move(*f);
-        if (cards.size() >= cap)
-            stop = true;
-    };
-    FileWalker::walk(folder, o);
-    return cards;
-}
-
-} // namespace
 
 FlickdeckService& FlickdeckService::shared()
 {
@@ -129,43 +62,9 @@ void FlickdeckService::playSound(const QString& name) { SystemSound::play(name);
 
 // --- state ---------------------------------------------------------------
 
-QVariantMap FlickdeckService::cardAt(int index) const
-{
-    if (index < 0 || index >= m_queue.size())
-        return {};
-    const FlickdeckFile& f = m_queue[index];
-    QVariantMap m;
-    m[QStringLiteral("id")] = f.id.toString(QUuid::WithoutBraces);
-    m[QStringLiteral("path")] = f.path;
-    m[QStringLiteral("name")] = f.name;
-    m[QStringLiteral("size")] = double(f.size);
-    m[QStringLiteral("sizeText")] = ByteFormat::file(f.size);
-    m[QStringLiteral("folder")] = QFileInfo(f.path).absolutePath();
-    // As shown: a line break in a name stays on the card's one line.
-    m[QStringLiteral("nameText")] = NameText::oneLine(f.name);
-    m[QStringLiteral("folderText")] = NameText::oneLine(QFileInfo(f.path).absolutePath());
-    m[QStringLiteral("extension")] = FileKinds::extension(f.path);
-    m[QStringLiteral("fileAge")] = f.fileAge();
-    m[QStringLiteral("createdText")] =
-        QStringLiteral("Created: ") + DateText::date(f.dateCreated, DateText::DateStyle::Medium);
-    m[QStringLiteral("secondDateText")] =
-        f.dateAccessed ? QStringLiteral("Last Opened: ") + DateText::date(*f.dateAccessed, DateText::DateStyle::Medium)
-                       : QStringLiteral("Modified: ") + DateText::date(f.dateModified, DateText::DateStyle::Medium);
-    m[QStringLiteral("isViewable")] = f.isViewable;
-    m[QStringLiteral("isManaged")] = f.isManaged;
-    m[QStringLiteral("matchedReason")] = f.matchedReason.value_or(QString());
-    m[QStringLiteral("thumbnail")] = f.thumbnail.value_or(QString());
-    m[QStringLiteral("hasThumbnail")] = f.thumbnail.has_value();
-    m[QStringLiteral("smartHint")] = f.smartHint.value_or(QString());
-    return m;
-}
-
 QString FlickdeckService::remainingSizeText() const
 {
-    qint64 total = 0;
-    for (const FlickdeckFile& f : m_queue)
-        total += f.size;
-    return ByteFormat::file(total) + QStringLiteral(" left");
+    return ByteFormat::file(m_queue.remainingSize()) + QStringLiteral(" left");
 }
 
 QString FlickdeckService::batchSizeText() const { return ByteFormat::file(m_batchSize); }
@@ -235,71 +134,37 @@ void FlickdeckService::setStats(const SessionStats& s)
     emit statsChanged();
 }
 
-namespace {
-
-int& counterOf(FlickdeckService::SessionStats& s, FlickdeckAction action)
-{
-    switch (action) {
-    case FlickdeckAction::keep: return s.kept;
-    case FlickdeckAction::trash: return s.trashed;
-    case FlickdeckAction::tetherfold: return s.tetherfolded;
-    case FlickdeckAction::tidyloom: break;
-    }
-    return s.sorted;
-}
-
-} // namespace
-
 void FlickdeckService::countDecision(FlickdeckAction action, qint64 reclaimed)
 {
-    SessionStats s = m_stats;
-    ++counterOf(s, action);
-    s.sizeReclaimed += reclaimed;
-    setStats(s);
+    setStats(m_stats.counted(action, reclaimed));
 }
 
 void FlickdeckService::uncountDecision(FlickdeckAction action, qint64 reclaimed)
 {
-    SessionStats s = m_stats;
-    int& counter = counterOf(s, action);
-    counter = std::max(0, counter - 1);
-    s.sizeReclaimed = std::max<qint64>(0, s.sizeReclaimed - reclaimed);
-    setStats(s);
+    setStats(m_stats.uncounted(action, reclaimed));
 }
 
 void FlickdeckService::setQueue(QList<FlickdeckFile> q)
 {
-    m_queue = std::move(q);
+    m_queue.set(std::move(q));
     emit queueChanged();
 }
 
 void FlickdeckService::insertFront(const FlickdeckFile& f)
 {
-    for (const FlickdeckFile& q : std::as_const(m_queue))
-        if (q.id == f.id)
-            return;
-    m_queue.prepend(f);
-    emit queueChanged();
+    if (m_queue.insertFront(f))
+        emit queueChanged();
 }
 
 void FlickdeckService::removeFromQueue(const QUuid& id)
 {
-    for (qsizetype i = 0; i < m_queue.size(); ++i) {
-        if (m_queue[i].id == id) {
-            m_queue.removeAt(i);
-            emit queueChanged();
-            return;
-        }
-    }
+    if (m_queue.remove(id))
+        emit queueChanged();
 }
 
 std::optional<FlickdeckFile> FlickdeckService::queuedFile(const QString& fileId) const
 {
-    const QUuid id(fileId);
-    for (const FlickdeckFile& f : m_queue)
-        if (f.id == id)
-            return f;
-    return std::nullopt;
+    return m_queue.find(fileId);
 }
 
 // --- reviewed files --------------------------------------------------------
@@ -371,6 +236,16 @@ void FlickdeckService::reset()
     setScanning(false);
 }
 
+FlickdeckBatches::Filter FlickdeckService::batchFilter(bool includeReviewed) const
+{
+    FlickdeckBatches::Filter filter;
+    if (!includeReviewed && !m_showReviewed)
+        filter.excluded = m_reviewed;
+    filter.linked = LinkService::shared().linkedOriginalPaths();
+    filter.protectedPaths = ProtectedPaths::current(ProtectedPaths::Reach::withUserSettings);
+    return filter;
+}
+
 void FlickdeckService::scanForFiles(const QString& folder, bool viewableOnly, bool includeReviewed,
                                     const std::function<void()>& done)
 {
@@ -378,23 +253,7 @@ void FlickdeckService::scanForFiles(const QString& folder, bool viewableOnly, bo
 
     if (DemoDataService::isDemoMode()) {
         QTimer::singleShot(500, this, [this, batch = m_batch.current(), done] {
-            const QDateTime now = QDateTime::currentDateTime();
-            QList<FlickdeckFile> cards;
-            for (const DemoDataService::SwipeFile& s : DemoDataService::shared().demoSwipeFiles()) {
-                FlickdeckFile f;
-                f.path = s.path;
-                f.name = s.name;
-                f.size = s.size;
-                f.dateModified = s.date;
-                f.dateCreated = s.date.addSecs(-2592000);
-                f.dateAccessed = now.addSecs(-86400);
-                const QString lower = s.name.toLower();
-                f.isViewable = lower.endsWith(".jpg") || lower.endsWith(".png") || lower.endsWith(".pdf") ||
-                               lower.endsWith(".mov");
-                f.thumbnail = s.thumbnail;
-                cards << f;
-            }
-            sortLargestFirst(cards);
+            QList<FlickdeckFile> cards = FlickdeckBatches::demoCards(DemoDataService::shared().demoSwipeFiles());
             if (!batch.isCurrent())
                 return;
             const qint64 keepBatchSize = m_batchSize;
@@ -405,143 +264,31 @@ void FlickdeckService::scanForFiles(const QString& folder, bool viewableOnly, bo
         return;
     }
 
-    const QSet<QString> excluded = (includeReviewed || m_showReviewed) ? QSet<QString>{} : m_reviewed;
-    const QSet<QString> linked = LinkService::shared().linkedOriginalPaths();
-    const ProtectedPaths protectedPaths = ProtectedPaths::current(ProtectedPaths::Reach::withUserSettings);
-    loadBatch([folder, viewableOnly, excluded, linked, protectedPaths] {
-        const QDateTime now = QDateTime::currentDateTime();
-        // Package contents, the sort folders and the link folders are never
-        // offered, nor anything under a system path.
-        const auto descend = [&protectedPaths](const WalkEntry& e) {
-            if (PackageFolders::isPackageName(e.name))
-                return false;
-            if (e.name == QByteArrayView("Sorted") || e.name == QByteArrayView("Tetherfold"))
-                return false;
-            return !protectedPaths.covers(e.filePath());
-        };
-        const auto card = [&](const QString& path, const WalkEntry& e) -> std::optional<FlickdeckFile> {
-            if (!excluded.isEmpty() && excluded.contains(path))
-                return std::nullopt;
-            if (path.contains(QLatin1String("/Sorted/")) || path.contains(QLatin1String("/Tetherfold/")))
-                return std::nullopt;
-            const bool viewable = viewableOn(path, FileKinds::CardViewable);
-            if (viewableOnly && !viewable)
-                return std::nullopt;
-            if (protectedPaths.covers(path))
-                return std::nullopt;
-            FlickdeckFile f = cardFromWalk(path, e, now);
-            f.isViewable = viewable;
-            f.isManaged = linked.contains(path);
-            return f;
-        };
-        QList<FlickdeckFile> cards = walkForCards(folder, minFileSize, maxQueueSize, card, descend);
-        sortLargestFirst(cards);
-        return cards;
+    loadBatch([folder, viewableOnly, filter = batchFilter(includeReviewed)] {
+        return FlickdeckBatches::folderCards(folder, viewableOnly, filter);
     }, done);
 }
 
 void FlickdeckService::loadRavaVozuvQueue(const QList<ScatteredFile>& files, const std::function<void()>& done)
 {
     startBatch(QueueSource::systemHygiene);
-    const QSet<QString> linked = LinkService::shared().linkedOriginalPaths();
-    const QSet<QString> reviewed = m_showReviewed ? QSet<QString>{} : m_reviewed;
-    const ProtectedPaths protectedPaths = ProtectedPaths::current(ProtectedPaths::Reach::withUserSettings);
-    loadBatch([files, linked, reviewed, protectedPaths] {
-        const QDateTime now = QDateTime::currentDateTime();
-        QList<FlickdeckFile> cards;
-        for (const ScatteredFile& s : files) {
-            if (s.path.contains(QLatin1String("/Sorted/")) || protectedPaths.covers(s.path))
-                continue;
-            if (!reviewed.isEmpty() && reviewed.contains(s.path))
-                continue;
-            // A file gone since the search would only fail every decision.
-            const QFileInfo info(s.path);
-            if (!info.exists() && !info.isSymLink())
-                continue;
-            FlickdeckFile f;
-            f.path = s.path;
-            f.name = s.name.isEmpty() ? info.fileName() : s.name;
-            f.size = s.size;
-            const QDateTime modified = info.lastModified();
-            f.dateModified = modified.isValid() ? modified : now;
-            f.dateCreated = FileDates::creationDate(s.path).value_or(f.dateModified);
-            const QDateTime read = info.lastRead();
-            if (read.isValid())
-                f.dateAccessed = read;
-            f.isViewable = viewableOn(s.path, FileKinds::CardViewable);
-            f.isManaged = linked.contains(s.path);
-            f.matchedReason = s.matchedReason();
-            cards << f;
-        }
-        sortLargestFirst(cards);
-        if (cards.size() > maxLoadedCards)
-            cards.resize(maxLoadedCards);
-        return cards;
-    }, done);
+    loadBatch([files, filter = batchFilter(false)] { return FlickdeckBatches::hygieneCards(files, filter); }, done);
 }
 
 void FlickdeckService::loadDownloadsQueue(const QString& folder, const std::function<void()>& done)
 {
     startBatch(QueueSource::flickdeck);
-    const QSet<QString> linked = LinkService::shared().linkedOriginalPaths();
-    const QSet<QString> reviewed = m_showReviewed ? QSet<QString>{} : m_reviewed;
-    const ProtectedPaths protectedPaths = ProtectedPaths::current(ProtectedPaths::Reach::withUserSettings);
+    const FlickdeckBatches::Filter filter = batchFilter(false);
     const AppLocations where = appLocations.value_or(AppLocations::current());
     const CommandRunner runner = commandRunner ? commandRunner : systemCommandRunner();
-    loadBatch([folder, linked, reviewed, protectedPaths, where, runner] {
-        const QDateTime now = QDateTime::currentDateTime();
-        const auto card = [&](const QString& path, const WalkEntry& e) -> std::optional<FlickdeckFile> {
-            if (!reviewed.isEmpty() && reviewed.contains(path))
-                return std::nullopt;
-            if (path.contains(QLatin1String("/Sorted/")) || protectedPaths.covers(path))
-                return std::nullopt;
-            FlickdeckFile f = cardFromWalk(path, e, now);
-            f.isViewable = viewableOn(path, FileKinds::DownloadsViewable);
-            f.isManaged = linked.contains(path);
-            return f;
-        };
-        QList<FlickdeckFile> cards = walkForCards(folder, 10000, maxLoadedCards, card);
-        // The installed applications are read only when an installer is
-        // there to be matched: the scan reads package lists and runs tools.
-        FlickdeckRules::InstalledAppNames installed;
-        if (std::any_of(cards.cbegin(), cards.cend(), [](const FlickdeckFile& f) {
-                return FlickdeckRules::isInstaller(f.name);
-            }))
-            installed = FlickdeckRules::InstalledAppNames(InstalledApps::scan(where, runner, {}));
-        for (FlickdeckFile& f : cards)
-            f.smartHint = FlickdeckRules::smartHint(f.path, f.dateCreated, now, installed);
-        sortLargestFirst(cards);
-        return cards;
-    }, done);
+    loadBatch([folder, filter, where, runner] { return FlickdeckBatches::downloadsCards(folder, filter, where, runner); },
+              done);
 }
 
 void FlickdeckService::loadManualQueue(const QStringList& paths, const std::function<void()>& done)
 {
     startBatch(QueueSource::manual);
-    const QSet<QString> linked = LinkService::shared().linkedOriginalPaths();
-    const ProtectedPaths protectedPaths = ProtectedPaths::current(ProtectedPaths::Reach::withUserSettings);
-    loadBatch([paths, linked, protectedPaths] {
-        const QDateTime now = QDateTime::currentDateTime();
-        QList<FlickdeckFile> cards;
-        for (const QString& path : paths) {
-            const QFileInfo info(path);
-            if (!info.isFile() || info.isSymLink() || protectedPaths.covers(path))
-                continue;
-            FlickdeckFile f;
-            f.path = path;
-            f.name = info.fileName();
-            f.size = info.size();
-            f.dateModified = info.lastModified().isValid() ? info.lastModified() : now;
-            f.dateCreated = FileDates::creationDate(path).value_or(now);
-            if (info.lastRead().isValid())
-                f.dateAccessed = info.lastRead();
-            f.isViewable = viewableOn(path, FileKinds::CardViewable);
-            f.isManaged = linked.contains(path);
-            cards << f;
-        }
-        sortLargestFirst(cards);
-        return cards;
-    }, done);
+    loadBatch([paths, filter = batchFilter(true)] { return FlickdeckBatches::manualCards(paths, filter); }, done);
 }
 
 void FlickdeckService::loadRavaVozuvCategory(const QString& category)
@@ -596,12 +343,12 @@ void FlickdeckService::performAction(FlickdeckAction action, FlickdeckFile file)
 
 void FlickdeckService::ignoreCurrentItem()
 {
-    m_decisions->ignore(m_queue.isEmpty() ? std::nullopt : std::optional<FlickdeckFile>(m_queue.first()));
+    m_decisions->ignore(m_queue.front());
 }
 
 void FlickdeckService::undoLastAction()
 {
-    m_decisions->undo(m_undo.isEmpty() ? std::nullopt : std::optional<HistoryItem>(m_undo.last()), m_batch.current());
+    m_decisions->undo(m_undo.last(), m_batch.current());
 }
 
 namespace {
@@ -629,14 +376,7 @@ void FlickdeckService::apply(const ReviewChanges& changes)
         [this](const C::Sound& s) { playSound(s.name); },
         [this](const C::PushHistory& s) { pushHistory(s.item); },
         [this](const C::RemoveHistory& s) { removeHistory(s.fileId); },
-        [this](const C::UpdateHistory& s) {
-            if (HistoryItem* h = historyOf(s.fileId)) {
-                h->pending = s.pending;
-                if (s.reclaimed)
-                    h->reclaimed = *s.reclaimed;
-                emit undoStackChanged();
-            }
-        },
+        [this](const C::UpdateHistory& s) { updateHistory(s.fileId, s.pending, s.reclaimed); },
         [](const C::RecordTrashed& s) { SessionStatsService::shared().recordFileTrashed(s.freed); },
         [](const C::DiskUsageChanged&) {
             NotificationCenter::defaultCenter().post(Notifications::diskUsageChanged);
@@ -652,44 +392,37 @@ void FlickdeckService::apply(const ReviewChanges& changes)
 
 void FlickdeckService::pushHistory(HistoryItem item)
 {
-    m_undo.append(std::move(item));
-    while (m_undo.size() > maxUndo)
-        m_undo.removeFirst();
+    m_undo.push(std::move(item));
     emit undoStackChanged();
 }
 
 void FlickdeckService::removeHistory(const QUuid& fileId)
 {
-    for (qsizetype i = m_undo.size() - 1; i >= 0; --i) {
-        if (m_undo[i].file.id == fileId) {
-            m_undo.removeAt(i);
-            emit undoStackChanged();
-            return;
-        }
-    }
+    if (m_undo.remove(fileId))
+        emit undoStackChanged();
 }
 
-HistoryItem* FlickdeckService::historyOf(const QUuid& fileId)
+void FlickdeckService::updateHistory(const QUuid& fileId, bool pending, std::optional<qint64> reclaimed)
 {
-    for (qsizetype i = m_undo.size() - 1; i >= 0; --i)
-        if (m_undo[i].file.id == fileId)
-            return &m_undo[i];
-    return nullptr;
+    HistoryItem* h = m_undo.find(fileId);
+    if (!h)
+        return;
+    h->pending = pending;
+    if (reclaimed)
+        h->reclaimed = *reclaimed;
+    emit undoStackChanged();
 }
 
 void FlickdeckService::clearHistory()
 {
-    if (m_undo.isEmpty())
-        return;
-    m_undo.clear();
-    emit undoStackChanged();
+    if (m_undo.clear())
+        emit undoStackChanged();
 }
 
 void FlickdeckService::checkBatchDone()
 {
-    const SessionStats& s = m_stats;
     if (m_queue.isEmpty() && !m_isScanning && !m_decisions->hasPendingLinks() && !m_decisions->isPending() &&
-        s.kept + s.trashed + s.tetherfolded + s.sorted > 0)
+        m_stats.decided() > 0)
         emit levelComplete();
 }
 
@@ -700,18 +433,7 @@ void FlickdeckService::populateCongruentDemoStats()
     if (!DemoDataService::isDemoMode())
         return;
     setQueue({});
-    SessionStats s;
-    const QList<DemoDataService::SwipeFile> files = DemoDataService::shared().demoSwipeFiles();
-    for (int i = 0; i < files.size(); ++i) {
-        if (i % 5 == 0) {
-            ++s.kept;
-        } else if (i % 3 == 0) {
-            ++s.tetherfolded;
-        } else {
-            ++s.trashed;
-            s.sizeReclaimed += files[i].size;
-        }
-    }
+    const SessionStats s = SessionStats::demoVictory(DemoDataService::shared().demoSwipeFiles());
     setStats(s);
     Console::line(QStringLiteral("Demo: Populated congruent stats for victory screen. Reclaimed: ") +
                   ByteFormat::file(s.sizeReclaimed));

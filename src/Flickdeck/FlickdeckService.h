@@ -2,8 +2,12 @@
 
 #include "Apps/InstalledApps.h"
 #include "Platform/SettingsKeys.h"
+#include "Flickdeck/FlickdeckBatches.h"
 #include "Flickdeck/FlickdeckDecisions.h"
+#include "Flickdeck/FlickdeckQueue.h"
 #include "Flickdeck/FlickdeckRules.h"
+#include "Flickdeck/FlickdeckSessionStats.h"
+#include "Flickdeck/FlickdeckUndoHistory.h"
 #include "Hygiene/ScatteredFile.h"
 #include "Platform/Background.h"
 
@@ -19,9 +23,12 @@ namespace kv {
 
 class ReviewedFilesStore;
 
-// The engine of the swipe review: the queue of cards, the four decisions
-// with their undo history, the batch's counters and the remembered reviewed
-// files. One instance for the process; used on the main thread.
+// The engine of the swipe review, published to the screens: it composes the
+// queue of cards (FlickdeckQueue), what goes into a batch (FlickdeckBatches),
+// the decisions (FlickdeckDecisions) with their undo history
+// (FlickdeckUndoHistory), the batch's counters and the demo's victory figures
+// (FlickdeckSessionStats) and the remembered reviewed files
+// (ReviewedFilesStore). One instance for the process; used on the main thread.
 //
 // A decision that fails (trash, link, sort) is shown in lastActionFeedback,
 // counted nowhere and its card comes back to the front of the queue; undo
@@ -58,19 +65,12 @@ class FlickdeckService : public QObject {
     Q_PROPERTY(QString pendingFileId READ pendingFileId NOTIFY pendingChanged)
     Q_PROPERTY(bool isDecisionPending READ isDecisionPending NOTIFY pendingChanged)
 public:
-    struct SessionStats {
-        int kept = 0;
-        int trashed = 0;
-        int tetherfolded = 0;
-        int sorted = 0;
-        qint64 sizeReclaimed = 0;
-        bool operator==(const SessionStats&) const = default;
-    };
+    using SessionStats = FlickdeckSessionStats;
     static inline const QString& reviewedKey = SettingsKeys::FlickdeckReviewedFiles;
-    static constexpr int maxQueueSize = 50;
-    static constexpr qint64 minFileSize = 100000;
-    static constexpr int maxLoadedCards = 500;
-    static constexpr int maxUndo = 10;
+    static constexpr int maxQueueSize = FlickdeckBatches::maxQueueSize;
+    static constexpr qint64 minFileSize = FlickdeckBatches::minFileSize;
+    static constexpr int maxLoadedCards = FlickdeckBatches::maxLoadedCards;
+    static constexpr int maxUndo = FlickdeckUndoHistory::maxUndo;
 
     static FlickdeckService& shared();
     // Separate engines serve tests; `reviewedFile` empty keeps the reviewed
@@ -79,11 +79,11 @@ public:
     ~FlickdeckService() override;
 
     // State.
-    const QList<FlickdeckFile>& queue() const { return m_queue; }
-    int queueCount() const { return int(m_queue.size()); }
+    const QList<FlickdeckFile>& queue() const { return m_queue.cards(); }
+    int queueCount() const { return m_queue.count(); }
     QVariantMap topCard() const { return cardAt(0); }
     QVariantMap nextCard() const { return cardAt(1); }
-    Q_INVOKABLE QVariantMap cardAt(int index) const;
+    Q_INVOKABLE QVariantMap cardAt(int index) const { return m_queue.cardAt(index); }
     QString remainingSizeText() const;
     int totalCount() const { return m_totalCount; }
     qint64 originalBatchSize() const { return m_batchSize; }
@@ -104,8 +104,8 @@ public:
     void setLastActionFeedback(const QString& text);
     const QSet<QString>& reviewedFiles() const { return m_reviewed; }
     int reviewedCount() const { return int(m_reviewed.size()); }
-    const QList<HistoryItem>& undoStack() const { return m_undo; }
-    int undoCount() const { return int(m_undo.size()); }
+    const QList<HistoryItem>& undoStack() const { return m_undo.items(); }
+    int undoCount() const { return m_undo.count(); }
     QString pendingFileId() const;
     bool isDecisionPending() const { return m_decisions->isPending(); }
     const SessionStats& sessionStats() const { return m_stats; }
@@ -187,7 +187,7 @@ private:
     void checkBatchDone();
     void pushHistory(HistoryItem item);
     void removeHistory(const QUuid& fileId);
-    HistoryItem* historyOf(const QUuid& fileId);
+    void updateHistory(const QUuid& fileId, bool pending, std::optional<qint64> reclaimed);
     void clearHistory();
 
     // Empties the queue, the undo stack, the statistics and the feedback.
@@ -203,10 +203,12 @@ private:
     void setQueue(QList<FlickdeckFile> q);
     void insertFront(const FlickdeckFile& f);
     void populateCongruentDemoStats();
+    // What a batch leaves out: the reviewed files unless `includeReviewed`.
+    FlickdeckBatches::Filter batchFilter(bool includeReviewed) const;
     void loadReviewedFiles();
     void onDemoModeChanged();
 
-    QList<FlickdeckFile> m_queue;
+    FlickdeckQueue m_queue;
     int m_totalCount = 0;
     qint64 m_batchSize = 0;
     bool m_isScanning = false;
@@ -217,7 +219,7 @@ private:
     QSet<QString> m_reviewed;
     std::unique_ptr<ReviewedFilesStore> m_reviewedStore;
     SessionStats m_stats;
-    QList<HistoryItem> m_undo;
+    FlickdeckUndoHistory m_undo;
     bool m_voice = true;
     bool m_showReviewed = false;
     Latest m_batch;   // a new batch or a demo switch supersedes the one before

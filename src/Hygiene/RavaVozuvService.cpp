@@ -23,28 +23,6 @@ namespace kv {
 
 namespace {
 
-// Lists are stored as arrays of strings; the INI store gives a one-element
-// list back as a plain string. Anything else reads as absent.
-std::optional<QStringList> readStringArray(const QVariant& v)
-{
-    if (!v.isValid())
-        return std::nullopt;
-    switch (v.typeId()) {
-    case QMetaType::QStringList: return v.toStringList();
-    case QMetaType::QString: return QStringList{v.toString()};
-    case QMetaType::QVariantList: {
-        QStringList out;
-        for (const QVariant& e : v.toList()) {
-            if (e.typeId() != QMetaType::QString)
-                return std::nullopt;
-            out << e.toString();
-        }
-        return out;
-    }
-    default: return std::nullopt;
-    }
-}
-
 QString quotedList(const QStringList& list)
 {
     QStringList q;
@@ -61,169 +39,33 @@ RavaVozuvService& RavaVozuvService::shared()
     return instance;
 }
 
-RavaVozuvService::RavaVozuvService() : m_defaults(UserDefaults::standard())
+RavaVozuvService::RavaVozuvService() : m_lists(UserDefaults::standard())
 {
-    loadLists();
+    // The lists' changes are published as this service's own.
+    connect(&m_lists, &RavaVozuvKeywordLists::customKeywordsChanged, this, &RavaVozuvService::customKeywordsChanged);
+    connect(&m_lists, &RavaVozuvKeywordLists::customCryptoKeywordsChanged, this,
+            &RavaVozuvService::customCryptoKeywordsChanged);
+    connect(&m_lists, &RavaVozuvKeywordLists::blacklistedKeywordsChanged, this,
+            &RavaVozuvService::blacklistedKeywordsChanged);
+    connect(&m_lists, &RavaVozuvKeywordLists::keywordIgnoreListChanged, this,
+            &RavaVozuvService::keywordIgnoreListChanged);
     NotificationCenter::defaultCenter().addObserver(Notifications::demoModeChanged, this,
                                                     [this](const QVariant&) { onDemoModeChanged(); });
 }
 
 RavaVozuvService::~RavaVozuvService() = default;
 
-void RavaVozuvService::loadLists()
-{
-    loadCustomKeywords();
-    loadCustomCryptoKeywords();
-    loadBlacklistedKeywords();
-    loadIgnoreList();
-    loadKeywordIgnoreList();
-}
-
 // ---- keyword and ignore lists ------------------------------------------------------
-
-void RavaVozuvService::setCustomKeywords(const QStringList& list)
-{
-    const bool changed = list != m_customKeywords;
-    m_customKeywords = list;
-    m_defaults.setValue(customKeywordsKey, list);
-    if (changed)
-        emit customKeywordsChanged();
-}
-
-void RavaVozuvService::setCustomCryptoKeywords(const QStringList& list)
-{
-    const bool changed = list != m_customCryptoKeywords;
-    m_customCryptoKeywords = list;
-    m_defaults.setValue(customCryptoKeywordsKey, list);
-    if (changed)
-        emit customCryptoKeywordsChanged();
-}
-
-void RavaVozuvService::setBlacklistedKeywords(const QSet<QString>& set)
-{
-    const bool changed = set != m_blacklistedKeywords;
-    m_blacklistedKeywords = set;
-    m_defaults.setValue(blacklistedKeywordsKey, QStringList(set.begin(), set.end()));
-    if (changed)
-        emit blacklistedKeywordsChanged();
-}
-
-QStringList RavaVozuvService::blacklistedKeywordList() const
-{
-    QStringList list(m_blacklistedKeywords.begin(), m_blacklistedKeywords.end());
-    list.sort();
-    return list;
-}
-
-void RavaVozuvService::setKeywordIgnoreList(const QHash<QString, QStringList>& map)
-{
-    const bool changed = map != m_keywordIgnoreList;
-    m_keywordIgnoreList = map;
-    QVariantMap stored;
-    for (auto it = map.begin(); it != map.end(); ++it)
-        stored.insert(it.key(), it.value());
-    m_defaults.setValue(keywordIgnoreListKey, stored);
-    if (changed)
-        emit keywordIgnoreListChanged();
-}
-
-QVariantMap RavaVozuvService::keywordIgnoreListMap() const
-{
-    QVariantMap out;
-    for (auto it = m_keywordIgnoreList.begin(); it != m_keywordIgnoreList.end(); ++it)
-        out.insert(it.key(), it.value());
-    return out;
-}
-
-void RavaVozuvService::loadCustomKeywords()
-{
-    if (const auto list = readStringArray(m_defaults.value(customKeywordsKey)))
-        setCustomKeywords(*list);
-}
-
-void RavaVozuvService::loadCustomCryptoKeywords()
-{
-    if (const auto list = readStringArray(m_defaults.value(customCryptoKeywordsKey)))
-        setCustomCryptoKeywords(*list);
-}
-
-void RavaVozuvService::loadBlacklistedKeywords()
-{
-    if (const auto list = readStringArray(m_defaults.value(blacklistedKeywordsKey)))
-        setBlacklistedKeywords(QSet<QString>(list->begin(), list->end()));
-}
-
-void RavaVozuvService::loadIgnoreList()
-{
-    if (const auto list = readStringArray(m_defaults.value(ignoreListKey)))
-        m_ignoreList = QSet<QString>(list->begin(), list->end());
-}
-
-void RavaVozuvService::loadKeywordIgnoreList()
-{
-    const QVariant v = m_defaults.value(keywordIgnoreListKey);
-    if (v.typeId() != QMetaType::QVariantMap)
-        return;
-    QHash<QString, QStringList> map;
-    const QVariantMap stored = v.toMap();
-    for (auto it = stored.begin(); it != stored.end(); ++it) {
-        const auto list = readStringArray(it.value());
-        if (!list)
-            return;
-        map.insert(it.key(), *list);
-    }
-    setKeywordIgnoreList(map);
-}
 
 void RavaVozuvService::addKeyword(const QString& keyword, KeywordType type)
 {
-    const QString trimmed = keyword.trimmed();
-    if (trimmed.isEmpty())
-        return;
-    const QString lower = trimmed.toLower();
-    for (const QStringList* list : std::initializer_list<const QStringList*>{&RavaVozuvLists::defaultSmartKeywords(), &m_customKeywords, &m_customCryptoKeywords})
-        for (const QString& k : *list)
-            if (k.toLower() == lower)
-                return;
-    if (type == KeywordType::crypto)
-        setCustomCryptoKeywords(m_customCryptoKeywords + QStringList{trimmed});
-    else
-        setCustomKeywords(m_customKeywords + QStringList{trimmed});
-}
-
-void RavaVozuvService::removeKeyword(const QString& keyword)
-{
-    QStringList general = m_customKeywords;
-    general.removeAll(keyword);
-    setCustomKeywords(general);
-    QStringList crypto = m_customCryptoKeywords;
-    crypto.removeAll(keyword);
-    setCustomCryptoKeywords(crypto);
-}
-
-void RavaVozuvService::addBlacklistedKeyword(const QString& keyword)
-{
-    QSet<QString> set = m_blacklistedKeywords;
-    set.insert(keyword);
-    setBlacklistedKeywords(set);
-}
-
-void RavaVozuvService::removeBlacklistedKeyword(const QString& keyword)
-{
-    QSet<QString> set = m_blacklistedKeywords;
-    set.remove(keyword);
-    setBlacklistedKeywords(set);
+    m_lists.addKeyword(keyword, type == KeywordType::crypto ? RavaVozuvKeywordLists::KeywordType::crypto
+                                                            : RavaVozuvKeywordLists::KeywordType::general);
 }
 
 void RavaVozuvService::ignorePath(const QString& path, const QString& keyword)
 {
-    QStringList keywords = m_keywordIgnoreList.value(path);
-    if (!keywords.contains(keyword)) {
-        keywords << keyword;
-        QHash<QString, QStringList> map = m_keywordIgnoreList;
-        map.insert(path, keywords);
-        setKeywordIgnoreList(map);
-    }
+    m_lists.ignoreKeywordFor(path, keyword);
     removeFileFromResults(path, keyword);
 }
 
@@ -532,7 +374,7 @@ void RavaVozuvService::startContentQuery(const QSet<RavaVozuvCategory>& categori
     QStringList keywords = m_activeScanKeywords;
     if (!overrideDefaults && keywords.isEmpty()) {
         keywords = RavaVozuvLists::defaultSmartKeywords();
-        for (const QString& k : m_customKeywords) {
+        for (const QString& k : m_lists.customKeywords()) {
             const QString lower = k.toLower();
             if (std::none_of(keywords.begin(), keywords.end(), [&](const QString& e) { return e.toLower() == lower; }))
                 keywords << k;
@@ -604,13 +446,14 @@ void RavaVozuvService::processResults(MetadataQuery* query, ResultSource source)
         return;
     QStringList keywords = m_activeScanKeywords;
     if (keywords.isEmpty())
-        keywords = RavaVozuvLists::defaultSmartKeywords() + m_customKeywords;
-    keywords.removeIf([this](const QString& k) { return m_blacklistedKeywords.contains(k); });
+        keywords = RavaVozuvLists::defaultSmartKeywords() + m_lists.customKeywords();
+    const QSet<QString> blacklisted = m_lists.blacklistedKeywords();
+    keywords.removeIf([&blacklisted](const QString& k) { return blacklisted.contains(k); });
 
     ClassifyContext ctx;
     ctx.keywords = keywords;
-    ctx.keywordIgnoreList = m_keywordIgnoreList;
-    ctx.ignoreList = m_ignoreList;
+    ctx.keywordIgnoreList = m_lists.keywordIgnoreList();
+    ctx.ignoreList = m_lists.ignoreList();
     ctx.vipExtensions = m_vipExtensions;
     ctx.source = source;
     ctx.maxChars = m_maxTextChars;

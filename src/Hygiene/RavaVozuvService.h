@@ -3,6 +3,7 @@
 #include "Platform/Background.h"
 #include "Platform/SettingsKeys.h"
 #include "Hygiene/RavaVozuvClassifier.h"
+#include "Hygiene/RavaVozuvKeywordLists.h"
 #include "Hygiene/ScatteredFile.h"
 
 #include <QHash>
@@ -17,7 +18,6 @@
 namespace kv {
 
 class MetadataQuery;
-class UserDefaults;
 
 using RavaVozuvResults = QHash<RavaVozuvCategory, QList<ScatteredFile>>;
 
@@ -34,10 +34,11 @@ struct ScanMergeTable {
 RavaVozuvResults mergeScanResults(ScanMergeTable& table, const QList<ScatteredFile>& files);
 
 // The one engine that finds scattered files by category, keyword and text
-// content. It keeps the user's keyword and ignore lists, runs the file-name
-// query and, for a deep search, the content query, classifies what they
-// gathered and publishes the files by category in foundFiles. All published
-// state is written on the main thread.
+// content. It runs the file-name query and, for a deep search, the content
+// query, classifies what they gathered with the user's keyword and ignore
+// lists (kept by RavaVozuvKeywordLists, published here as well) and
+// publishes the files by category in foundFiles. All published state is
+// written on the main thread.
 class RavaVozuvService : public QObject {
     Q_OBJECT
     Q_PROPERTY(QStringList customKeywords READ customKeywords WRITE setCustomKeywords NOTIFY customKeywordsChanged)
@@ -64,27 +65,30 @@ public:
     static inline const QString& ignoreListKey = SettingsKeys::RavaVozuvIgnoreList;
     static inline const QString& keywordIgnoreListKey = SettingsKeys::RavaVozuvKeywordIgnoreList;
 
-    // ---- keyword and ignore lists ----
-    QStringList customKeywords() const { return m_customKeywords; }
-    void setCustomKeywords(const QStringList& list);
-    QStringList customCryptoKeywords() const { return m_customCryptoKeywords; }
-    void setCustomCryptoKeywords(const QStringList& list);
-    QSet<QString> blacklistedKeywords() const { return m_blacklistedKeywords; }
-    void setBlacklistedKeywords(const QSet<QString>& set);
-    QStringList blacklistedKeywordList() const;
-    QHash<QString, QStringList> keywordIgnoreList() const { return m_keywordIgnoreList; }
-    void setKeywordIgnoreList(const QHash<QString, QStringList>& map);
-    QVariantMap keywordIgnoreListMap() const;
-    QSet<QString> ignoreList() const { return m_ignoreList; }
+    // ---- keyword and ignore lists (RavaVozuvKeywordLists keeps them) ----
+    RavaVozuvKeywordLists& keywordLists() { return m_lists; }
+    QStringList customKeywords() const { return m_lists.customKeywords(); }
+    void setCustomKeywords(const QStringList& list) { m_lists.setCustomKeywords(list); }
+    QStringList customCryptoKeywords() const { return m_lists.customCryptoKeywords(); }
+    void setCustomCryptoKeywords(const QStringList& list) { m_lists.setCustomCryptoKeywords(list); }
+    QSet<QString> blacklistedKeywords() const { return m_lists.blacklistedKeywords(); }
+    void setBlacklistedKeywords(const QSet<QString>& set) { m_lists.setBlacklistedKeywords(set); }
+    QStringList blacklistedKeywordList() const { return m_lists.blacklistedKeywordList(); }
+    QHash<QString, QStringList> keywordIgnoreList() const { return m_lists.keywordIgnoreList(); }
+    void setKeywordIgnoreList(const QHash<QString, QStringList>& map) { m_lists.setKeywordIgnoreList(map); }
+    QVariantMap keywordIgnoreListMap() const { return m_lists.keywordIgnoreListMap(); }
+    QSet<QString> ignoreList() const { return m_lists.ignoreList(); }
 
     Q_INVOKABLE void addKeyword(const QString& keyword, kv::RavaVozuvService::KeywordType type = KeywordType::general);
-    Q_INVOKABLE void removeKeyword(const QString& keyword);
+    Q_INVOKABLE void removeKeyword(const QString& keyword) { m_lists.removeKeyword(keyword); }
+    // The file is no longer found by the keyword, from now on and in the
+    // results shown.
     Q_INVOKABLE void ignorePath(const QString& path, const QString& keyword);
-    Q_INVOKABLE void addBlacklistedKeyword(const QString& keyword);
-    Q_INVOKABLE void removeBlacklistedKeyword(const QString& keyword);
+    Q_INVOKABLE void addBlacklistedKeyword(const QString& keyword) { m_lists.addBlacklistedKeyword(keyword); }
+    Q_INVOKABLE void removeBlacklistedKeyword(const QString& keyword) { m_lists.removeBlacklistedKeyword(keyword); }
 
     // Reads the lists from the user defaults again (done once at start).
-    void loadLists();
+    void loadLists() { m_lists.load(); }
 
     // ---- scans ----
     // Starts a scan; ignored while one runs. `drives` replace the default
@@ -138,11 +142,6 @@ signals:
 private:
     RavaVozuvService();
 
-    void loadCustomKeywords();
-    void loadCustomCryptoKeywords();
-    void loadBlacklistedKeywords();
-    void loadIgnoreList();
-    void loadKeywordIgnoreList();
     void removeFileFromResults(const QString& path, const QString& keyword);
 
     void log(const QString& message);
@@ -164,17 +163,12 @@ private:
     void clearMerges();
     void logUnreadable(const QList<QPair<QString, QString>>& unreadable, const QStringList& truncated);
 
-    UserDefaults& m_defaults;
-    QStringList m_customKeywords;
-    QStringList m_customCryptoKeywords;
-    QHash<QString, QStringList> m_keywordIgnoreList;
-    QSet<QString> m_blacklistedKeywords;
+    RavaVozuvKeywordLists m_lists;
     RavaVozuvResults m_foundFiles;
     bool m_isScanning = false;
     bool m_hasCompletedScan = false;
     QString m_statusMessage;
     QString m_debugLog;
-    QSet<QString> m_ignoreList;
     QPointer<MetadataQuery> m_query;
     QPointer<MetadataQuery> m_contentQuery;
     // The merge table lives here between merges and in the worker during

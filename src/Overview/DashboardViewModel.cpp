@@ -129,8 +129,9 @@ void DashboardViewModel::refresh()
         m_externalDrives << driveRow(hasDrive ? first.name : QStringLiteral("External Drive"), first.usedSpace,
                                      hasDrive ? first.totalSpace - first.usedSpace : 0, first.totalSpace,
                                      int(profile.activeTetherfolds.size()) * 150);
-        m_externalDrives << driveRow(QStringLiteral("Backup HDD"), 1'600'000'000'000, 2'400'000'000'000,
-                                     4'000'000'000'000, 156);
+        const DemoDataService::LinkedDrive backup = DemoDataService::demoBackupDrive();
+        m_externalDrives << driveRow(backup.drive.name, backup.drive.usedSpace, backup.drive.freeSpace(),
+                                     backup.drive.totalSpace, backup.linkedItems);
         m_showExternalDrives = true;
     } else {
         for (const MountedVolume& v : Volumes::externalDrives())
@@ -149,11 +150,12 @@ void DashboardViewModel::refreshSystem()
     };
     const QStringList before = shown();
     if (DemoDataService::isDemoMode()) {
-        m_memoryUsedText = ByteFormat::file(12'000'000'000);
-        m_memoryTotalLine = QStringLiteral("Used of ") + ByteFormat::file(32'000'000'000);
-        m_memoryFraction = 12.0 / 32.0;
-        m_cpuLoadText = QStringLiteral("45%");
-        m_uptimeText = QStringLiteral("3d 12h");
+        const DemoDataService::Memory mem = DemoDataService::demoMemory();
+        m_memoryUsedText = ByteFormat::file(mem.used());
+        m_memoryTotalLine = QStringLiteral("Used of ") + ByteFormat::file(mem.total);
+        m_memoryFraction = double(mem.used()) / double(mem.total);
+        m_cpuLoadText = LiveStats::loadText(DemoDataService::demoCPUUsage());
+        m_uptimeText = DemoDataService::demoUptime();
     } else {
         const LiveStats::Memory mem = LiveStats::readMemory().value_or(LiveStats::Memory{});
         m_memoryUsedText = ByteFormat::file(mem.usedBytes);

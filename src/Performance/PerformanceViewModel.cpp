@@ -356,7 +356,7 @@ void PerformanceViewModel::updateMetrics()
         // has not sampled yet.
         const DemoDataService::Memory mem = DemoDataService::demoMemory();
         PerformanceMetrics m;
-        m.cpuUsage = 45;
+        m.cpuUsage = DemoDataService::demoCPUUsage();
         m.gpuUsage = 32;
         m.memoryUsed = mem.used();
         m.memoryTotal = mem.total;

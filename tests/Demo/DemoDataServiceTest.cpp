@@ -1,4 +1,6 @@
 #include "Demo/DemoDataService.h"
+#include "Demo/PersonaPackTools.h"
+#include "Platform/Settings.h"
 #include "Demo/VirtualDemoDataGenerator.h"
 #include "DemoTestSupport.h"
 #include "Platform/NotificationCenter.h"
@@ -8,6 +10,8 @@
 #include <QDir>
 #include <QRegularExpression>
 #include <QSignalSpy>
+
+#include <functional>
 
 using namespace kv;
 
@@ -258,6 +262,44 @@ TEST_F(DemoDataServiceTest, DemoFiguresAndSimulatedSwipes)
         EXPECT_GE(v, 25);
         EXPECT_LE(v, 65);
     }
+}
+
+// Screens store the persona and the manifest preference through Settings
+// alone; the profile follows each change exactly once, and a write that
+// changes nothing switches nothing.
+TEST_F(DemoDataServiceTest, StoredChoicesSwitchTheProfileOncePerChange)
+{
+    DemoDataService& service = DemoDataService::shared();
+    Settings::shared().setUseJSONDemoData(false);
+    service.setDemoModeType("silicon"); // the first build
+    ASSERT_TRUE(service.hasProfile());
+    PersonaPackTools tools;
+    const auto switches = [](const QString& printed) {
+        return printed.count("DemoDataService: Switching persona to ");
+    };
+    struct Step {
+        const char* what;
+        std::function<void()> write;
+        int switches;
+        DemoPersona persona;
+    };
+    const QList<Step> steps = {
+        {"Settings persona", [] { Settings::shared().setDemoPersonaRaw("Student Gamer"); }, 1, DemoPersona::gamer},
+        {"same persona again", [] { Settings::shared().setDemoPersonaRaw("Student Gamer"); }, 0, DemoPersona::gamer},
+        {"picker", [&] { tools.setCurrentPersonaIndex(int(DemoPersona::photographer)); }, 1, DemoPersona::photographer},
+        {"JSON switch", [&] { tools.setUseJSONDemoData(true); }, 1, DemoPersona::photographer},
+        {"Settings JSON off", [] { Settings::shared().setUseJSONDemoData(false); }, 1, DemoPersona::photographer},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        QSignalSpy changed(&service, &DemoDataService::profileChanged);
+        demotest::StdoutCapture out;
+        step.write();
+        EXPECT_EQ(switches(out.take()), step.switches);
+        EXPECT_EQ(changed.size(), step.switches);
+        EXPECT_EQ(service.activePersona(), step.persona);
+    }
+    EXPECT_EQ(service.profile().externalDrives[0].name, "Sandisk_Extreme");
 }
 
 } // namespace
