@@ -55,11 +55,11 @@ Item {
     // Where the window has less room, the shown screen scrolls inside its
     // own area (the sidebar scrolls its rows on its own), never the whole
     // window, and the bars stay on while there is more to see.
-    readonly property int screenMinimumHeight: 700
     component ScreenScroller: Flickable {
         id: scroller
+        readonly property int screenMinimumHeight: 700
         property int minimumWidth: 1030
-        property int minimumHeight: root.screenMinimumHeight
+        property int minimumHeight: screenMinimumHeight
         default property alias screen: holder.data
         clip: true
         contentWidth: Math.max(width, minimumWidth)
@@ -121,7 +121,7 @@ Item {
                     objectName: "screenScroller"
                     anchors.fill: parent
                     minimumHeight: screenLoader.item && screenLoader.item.layoutMinimumHeight !== undefined
-                                   ? screenLoader.item.layoutMinimumHeight : root.screenMinimumHeight
+                                   ? screenLoader.item.layoutMinimumHeight : screenMinimumHeight
                     Loader {
                         id: screenLoader
                         objectName: "screenLoader"
