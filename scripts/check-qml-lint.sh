@@ -3,7 +3,9 @@
 # allow-list (scripts/qmllint-allow.txt) does not hold: the list names, per
 # file and kind of warning, how many are known and why they stay. A kind is
 # the warning's text with the names in quotes left out, so that one entry
-# covers "Property "x" not found on type "T"" for every x and T.
+# covers "Property "x" not found on type "T"" for every x and T. The check
+# also fails when a file has fewer of a kind than listed, until the count in
+# the list is lowered to match: an allowance only shrinks.
 # Usage: check-qml-lint.sh <build folder> [project root]
 # The build folder must hold the QML modules' descriptions (qml/Kestrelvault
 # and qml/Kestrelvault/Core), which any build of the application writes.
@@ -69,11 +71,18 @@ for (path, what), n, known in new:
     print(f"{path}: {n - known} new: {what}")
 gone = [(k, n, found.get(k, 0)) for k, n in sorted(allowed.items()) if found.get(k, 0) < n]
 for (path, what), known, n in gone:
-    print(f"note: {path}: {what}: {n} left of {known} listed (lower the count)")
+    print(f"{path}: {n} left of {known} listed: {what}")
 total = sum(found.values())
 if new:
     print(f"check-qml-lint: {sum(n - k for _, n, k in new)} warnings not in scripts/qmllint-allow.txt "
           "(fix them, or list them there with why)")
+if gone:
+    # Room left in an allowance would let a new warning of that kind in
+    # unseen, so a count that fell has to come down with it.
+    print(f"check-qml-lint: {sum(k - n for _, k, n in gone)} fewer warnings than scripts/qmllint-allow.txt "
+          "allows: lower the count there (or delete the line when none are left)")
+if new or gone:
+    print(f"check-qml-lint: {total} warnings found")
     sys.exit(1)
 print(f"check-qml-lint: {total} known warnings in {len({p for p, _ in found})} files, none new")
 PY

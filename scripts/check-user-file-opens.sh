@@ -29,10 +29,8 @@ src/Hands/HandPackArchive.cpp|::open(native.constData(), O_WRONLY | O_CREAT | O_
 src/Search/TextCache.cpp|sqlite3_open_v2(QFile::encodeName(m_path)
 src/Search/TextCache.cpp|db.setDatabaseName(m_path)
 # Written through a new temporary file renamed over the name, which is never
-# opened, so a pipe there is never waited on: a fresh probe name of our own,
-# and a thumbnail in the user's thumbnail cache.
+# opened, so a pipe there is never waited on: a fresh probe name of our own.
 src/Linking/LinkUtils.cpp|QSaveFile f(probe)
-src/Platform/Thumbnails.cpp|QSaveFile file(target)
 # libavformat demuxes the checked descriptor through our own reader, set just
 # before; it opens no name here. That it opens nothing the file's content
 # names (playlists, nested inputs) is MediaInput's own rule, not this entry's.

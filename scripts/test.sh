@@ -40,5 +40,18 @@ phase run-tests
 # A build that holds no test fails instead of passing quietly. The whole
 # window stress is a run of its own (`ctest -L stress`, docs/reliability.md):
 # here its stints run side by side instead.
-ctest --test-dir "$BUILD_DIR" --output-on-failure --parallel "$(nproc)" --timeout 600 --no-tests=error -LE stress
+status=0
+ctest --test-dir "$BUILD_DIR" --output-on-failure --parallel "$(nproc)" --timeout 600 --no-tests=error -LE stress ||
+    status=$?
+if [ "$status" -ne 0 ]; then
+    # The failures' own lines again at the end, where a log's tail shows
+    # them: each failed assertion with what it printed.
+    log="$BUILD_DIR/Testing/Temporary/LastTest.log"
+    if [ -f "$log" ]; then
+        echo "---- what the failed tests printed (from $log) ----"
+        grep -E -A14 ': Failure$|did not start|Xvfb did not|terminate called|Segmentation|Aborted|\*\*\*Timeout' "$log" |
+            grep -v -E '^\s*$' | tail -n 80 || true
+    fi
+    exit "$status"
+fi
 phase done

@@ -132,8 +132,14 @@ ColumnLayout {
             spacing: 4
             Text { text: "Generated Results:"; color: Theme.white; font: Theme.font(Theme.captionSize, Font.Bold) }
             ScrollView {
+                objectName: "aiResultScroll"
                 Layout.fillWidth: true
                 Layout.preferredHeight: 150
+                // Drawn into a picture of its own: a clip inside the page's
+                // clip that lies wholly outside it (the results below the
+                // page's scrolled part) cuts nothing in the renderer, and
+                // the text showed below the sheet's edge.
+                layer.enabled: true
                 background: Rectangle {
                     radius: 8
                     color: Theme.controlBackground

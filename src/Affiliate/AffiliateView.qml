@@ -156,7 +156,9 @@ Pane {
         background: Rectangle { radius: 12; color: Theme.sheetBackground; border.color: Theme.menuBorder }
         contentItem: Loader {
             active: builderSheet.visible
-            sourceComponent: ComparisonTableBuilder { onDismissRequested: builderSheet.close() }
+            sourceComponent: ComparisonTableBuilder {}
+            // Answered here: a component the Loader makes cannot name the sheet.
+            onLoaded: (item as ComparisonTableBuilder).dismissRequested.connect(() => builderSheet.close())
         }
     }
 
@@ -170,7 +172,8 @@ Pane {
         background: Rectangle { radius: 12; color: Theme.sheetBackground; border.color: Theme.menuBorder }
         contentItem: Loader {
             active: aiSettingsSheet.visible
-            sourceComponent: AISettingsSheet { onDismissRequested: aiSettingsSheet.close() }
+            sourceComponent: AISettingsSheet {}
+            onLoaded: (item as AISettingsSheet).dismissRequested.connect(() => aiSettingsSheet.close())
         }
     }
 
@@ -206,7 +209,7 @@ Pane {
     ScreenSelectorSheet {
         id: selectorSheet
         parent: view.selectorInOwnWindow ? selectorWindow.contentItem : Overlay.overlay
-        generateAction: () => vm.generateScreenshots()
+        onGenerateRequested: vm.generateScreenshots()
         onClosed: if (view.selectorInOwnWindow) selectorWindow.close()
     }
     ExportFormatSheet {

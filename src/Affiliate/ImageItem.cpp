@@ -1,6 +1,6 @@
 #include "Affiliate/ImageItem.h"
 
-#include <QPainter>
+#include "Controls/FittedImage.h"
 
 namespace kv {
 
@@ -15,12 +15,7 @@ void ImageItem::setImage(const QImage& image)
 
 void ImageItem::paint(QPainter* painter)
 {
-    if (m_image.isNull() || width() <= 0 || height() <= 0)
-        return;
-    const QSizeF fitted = QSizeF(m_image.size()).scaled(QSizeF(width(), height()), Qt::KeepAspectRatio);
-    const QRectF target((width() - fitted.width()) / 2, (height() - fitted.height()) / 2, fitted.width(), fitted.height());
-    painter->setRenderHint(QPainter::SmoothPixmapTransform);
-    painter->drawImage(target, m_image);
+    paintFittedImage(painter, m_image, QSizeF(width(), height()));
 }
 
 } // namespace kv

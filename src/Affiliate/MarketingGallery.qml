@@ -64,7 +64,7 @@ Item {
                 x: (ListView.view.width - width) / 2
                 url: modelData
                 isSelected: modelData === gallery.vm.selectedScreenshot
-                tapAction: () => { gallery.vm.selectedScreenshot = modelData }
+                onClicked: gallery.vm.selectedScreenshot = modelData
             }
         }
         Rectangle { Layout.fillHeight: true; implicitWidth: 1; color: Theme.withAlpha(Theme.white, 0.08) }

@@ -127,12 +127,11 @@ Rectangle {
                 // The title is small: the ring stands a little outside it.
                 FocusRing { radius: 4; outset: 3 }
                 enabled: !(card.trashModel && (card.trashModel.isEmptyingTrash || card.trashModel.isMeasuringTrash))
-                implicitWidth: emptyText.implicitWidth
-                implicitHeight: emptyText.implicitHeight
+                implicitWidth: contentItem.implicitWidth
+                implicitHeight: contentItem.implicitHeight
                 // The confirmation opens once the Trash has been measured.
                 onClicked: card.trashModel.requestEmptyTrash()
                 contentItem: Text {
-                    id: emptyText
                     text: "Empty"
                     color: Theme.orange
                     opacity: parent.enabled ? 1 : 0.5

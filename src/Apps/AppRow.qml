@@ -37,7 +37,8 @@ Item {
             Layout.preferredWidth: 48
             Layout.preferredHeight: 48
             source: row.iconSource
-            sourceSize: Qt.size(96, 96)
+            sourceSize.width: 96
+            sourceSize.height: 96
             fillMode: Image.PreserveAspectFit
             smooth: true
             asynchronous: true

@@ -143,7 +143,8 @@ Item {
                         Layout.preferredWidth: 32
                         Layout.preferredHeight: 32
                         source: sheetModel.iconSource
-                        sourceSize: Qt.size(64, 64)
+                        sourceSize.width: 64
+                        sourceSize.height: 64
                         fillMode: Image.PreserveAspectFit
                     }
                     ColumnLayout {

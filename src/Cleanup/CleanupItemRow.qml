@@ -63,16 +63,12 @@ Rectangle {
         id: dragHandler
         target: null
     }
-    Item {
-        id: dragProxy
-        Drag.active: dragHandler.active
-        Drag.dragType: Drag.Automatic
-        Drag.supportedActions: Qt.CopyAction | Qt.MoveAction | Qt.LinkAction
-        Drag.mimeData: { "text/uri-list": row.fileUrl }
-        Drag.onDragFinished: function(dropAction) {
-            if (dropAction !== Qt.IgnoreAction)
-                row.dropAccepted()
-        }
+    FileDrag {
+        objectName: "rowDragProxy"
+        handler: dragHandler
+        url: row.fileUrl
+        supportedActions: Qt.CopyAction | Qt.MoveAction | Qt.LinkAction
+        onDropAccepted: row.dropAccepted()
     }
 
     RowLayout {

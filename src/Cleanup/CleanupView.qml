@@ -89,10 +89,11 @@ Item {
                     Repeater {
                         model: [{ label: "Int", tint: Theme.blue }, { label: "Ext", tint: Theme.orange }]
                         Row {
+                            id: legendEntry
                             required property var modelData
                             spacing: 2
-                            Rectangle { width: 6; height: 6; radius: 3; color: modelData.tint; anchors.verticalCenter: parent.verticalCenter }
-                            Text { textFormat: Text.PlainText; text: modelData.label; font: Theme.font(Theme.caption2Size); color: Theme.gray }
+                            Rectangle { width: 6; height: 6; radius: 3; color: legendEntry.modelData.tint; anchors.verticalCenter: parent.verticalCenter }
+                            Text { textFormat: Text.PlainText; text: legendEntry.modelData.label; font: Theme.font(Theme.caption2Size); color: Theme.gray }
                         }
                     }
                 }
@@ -216,8 +217,8 @@ Item {
                     objectName: "scanAgainButton"
                     Layout.alignment: Qt.AlignHCenter
                     Layout.topMargin: 10
-                    implicitWidth: againText.implicitWidth + 40
-                    implicitHeight: againText.implicitHeight + 16
+                    implicitWidth: contentItem.implicitWidth + 40
+                    implicitHeight: contentItem.implicitHeight + 16
                     focusPolicy: Qt.TabFocus
                     Keys.onReturnPressed: clicked()
                     Keys.onEnterPressed: clicked()
@@ -226,7 +227,7 @@ Item {
                     Accessible.onPressAction: clicked()
                     FocusRing { radius: height / 2 }
                     background: Rectangle { radius: height / 2; color: Theme.withAlpha(Theme.white, 0.1) }
-                    contentItem: Text { id: againText; text: "Scan Again"; color: Theme.white; font: Theme.font(Theme.bodySize); horizontalAlignment: Text.AlignHCenter; verticalAlignment: Text.AlignVCenter }
+                    contentItem: Text { text: "Scan Again"; color: Theme.white; font: Theme.font(Theme.bodySize); horizontalAlignment: Text.AlignHCenter; verticalAlignment: Text.AlignVCenter }
                     onClicked: view.cleanupService.scanForCleanableItems()
                 }
             }

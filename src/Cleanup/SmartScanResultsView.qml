@@ -151,10 +151,9 @@ Rectangle {
                 Layout.fillWidth: true
                 Layout.leftMargin: 16
                 Layout.rightMargin: 16
-                implicitHeight: reviewText.implicitHeight + 32
+                implicitHeight: contentItem.implicitHeight + 32
                 background: Rectangle { radius: 12; color: Theme.blue }
                 contentItem: Text {
-                    id: reviewText
                     text: "Review Results"
                     horizontalAlignment: Text.AlignHCenter
                     verticalAlignment: Text.AlignVCenter
@@ -171,10 +170,10 @@ Rectangle {
                 objectName: "dismissButton"
                 Layout.alignment: Qt.AlignHCenter
                 Layout.bottomMargin: 40
-                implicitWidth: dismissText.implicitWidth + 16
-                implicitHeight: dismissText.implicitHeight + 8
+                implicitWidth: contentItem.implicitWidth + 16
+                implicitHeight: contentItem.implicitHeight + 8
                 background: null
-                contentItem: Text { id: dismissText; text: "Dismiss"; color: Theme.gray; font: Theme.font(Theme.bodySize) }
+                contentItem: Text { text: "Dismiss"; color: Theme.gray; font: Theme.font(Theme.bodySize) }
                 onClicked: sheet.isPresented = false
             }
         }

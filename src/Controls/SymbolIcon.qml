@@ -68,7 +68,8 @@ Item {
         visible: icon.name !== ""
         source: icon.name === "" ? "" : "image://symbol/" + icon.colorKey + "/" + icon.name
         // Drawn at twice the size so it stays crisp on dense screens.
-        sourceSize: Qt.size(Math.max(1, Math.ceil(icon.size * 2)), Math.max(1, Math.ceil(icon.size * 2)))
+        sourceSize.width: Math.max(1, Math.ceil(icon.size * 2))
+        sourceSize.height: Math.max(1, Math.ceil(icon.size * 2))
         fillMode: Image.PreserveAspectFit
         smooth: true
         mipmap: true

@@ -134,36 +134,37 @@ FocusScrollView {
             Repeater {
                 model: RoutingService.rules
                 delegate: ColumnLayout {
+                    id: routingRow
                     required property var modelData
                     required property int index
                     Layout.fillWidth: true
                     spacing: 0
-                    Divider { visible: index > 0 }
+                    Divider { visible: routingRow.index > 0 }
                     RowLayout {
-                        objectName: "routingRow_" + modelData.category
+                        objectName: "routingRow_" + routingRow.modelData.category
                         Layout.fillWidth: true
                         Layout.margins: 14
                         spacing: 10
-                        SymbolIcon { name: modelData.symbol; color: Theme.white; size: 16 }
-                        Text { textFormat: Text.PlainText; text: modelData.category; color: Theme.white; font: Theme.font(Theme.bodySize) }
+                        SymbolIcon { name: routingRow.modelData.symbol; color: Theme.white; size: 16 }
+                        Text { textFormat: Text.PlainText; text: routingRow.modelData.category; color: Theme.white; font: Theme.font(Theme.bodySize) }
                         Text {
                             objectName: "routingTarget"
                             Layout.fillWidth: true
                             horizontalAlignment: Text.AlignRight
                             textFormat: Text.PlainText
-                            text: modelData.targetDrivePath !== "" ? modelData.targetDrivePath : "Default"
-                            color: modelData.targetDrivePath !== "" ? Theme.white : Theme.secondaryLabel
+                            text: routingRow.modelData.targetDrivePath !== "" ? routingRow.modelData.targetDrivePath : "Default"
+                            color: routingRow.modelData.targetDrivePath !== "" ? Theme.white : Theme.secondaryLabel
                             font: Theme.font(Theme.bodySize)
                             elide: Text.ElideMiddle
                         }
                         AppButton {
-                            objectName: "routingEdit_" + modelData.category
+                            objectName: "routingEdit_" + routingRow.modelData.category
                             style: "plain"
                             tint: Theme.readableOn(Theme.blue, Theme.alertBackground)
                             text: "Edit"
-                            Accessible.name: "Edit " + modelData.category
+                            Accessible.name: "Edit " + routingRow.modelData.category
                             onClicked: {
-                                page.routingCategory = modelData.category
+                                page.routingCategory = routingRow.modelData.category
                                 routingPicker.open()
                             }
                         }
@@ -255,7 +256,9 @@ FocusScrollView {
         background: Rectangle { radius: 12; color: Theme.alertBackground; border.color: Theme.withAlpha(Theme.white, 0.1) }
         contentItem: Loader {
             active: recoverySheet.visible
-            sourceComponent: DisasterRecoveryView { onDismissRequested: recoverySheet.close() }
+            sourceComponent: DisasterRecoveryView {}
+            // Answered here: a component the Loader makes cannot name the sheet.
+            onLoaded: (item as DisasterRecoveryView).dismissRequested.connect(() => recoverySheet.close())
         }
     }
 
@@ -269,7 +272,8 @@ FocusScrollView {
         background: Rectangle { radius: 12; color: Theme.alertBackground; border.color: Theme.withAlpha(Theme.white, 0.1) }
         contentItem: Loader {
             active: migrationSheet.visible
-            sourceComponent: MigrationWizardView { onDismissRequested: migrationSheet.close() }
+            sourceComponent: MigrationWizardView {}
+            onLoaded: (item as MigrationWizardView).dismissRequested.connect(() => migrationSheet.close())
         }
     }
 

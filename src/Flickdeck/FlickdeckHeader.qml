@@ -13,7 +13,10 @@ Rectangle {
     property var service: FlickdeckService
     property bool showDestinations: false
     property bool viewableOnly: true
-    property var dismissAction: null
+    // Set where the game can be closed from outside (a sheet): "Done"
+    // shows, and the close button asks to close instead of clearing.
+    property bool dismissable: false
+    signal dismissRequested()
     signal viewableOnlyToggled(bool on)
     signal destinationsShown(bool on)
     // A menu or the legend is open (it takes Escape).
@@ -48,15 +51,15 @@ Rectangle {
             size: 20
             tint: Theme.secondaryLabel
             tip: "Close without finishing"
-            onClicked: header.dismissAction ? header.dismissAction() : header.service.reset()
+            onClicked: header.dismissable ? header.dismissRequested() : header.service.reset()
         }
         AppButton {
             objectName: "flickdeckDoneButton"
-            visible: header.dismissAction !== null && header.dismissAction !== undefined
+            visible: header.dismissable
             Layout.rightMargin: 8
             text: "Done"
             tip: "Close Flickdeck and return to dashboard"
-            onClicked: header.dismissAction()
+            onClicked: header.dismissRequested()
         }
         SymbolButton {
             id: legendButton

@@ -213,7 +213,8 @@ Item {
             source: stick.handSource
             width: 120; height: 180
             fillMode: Image.PreserveAspectFit
-            sourceSize: Qt.size(240, 360)
+            sourceSize.width: 240
+            sourceSize.height: 360
             asynchronous: true
             mirror: stick.isLeftHand
             x: stick.baseSize / 2 - width / 2 + (stick.isLeftHand ? -20 : 20)

@@ -170,7 +170,8 @@ Item {
             source: pm.imageSource
             asynchronous: true
             cache: false
-            sourceSize: Qt.size(800, 800)
+            sourceSize.width: 800
+            sourceSize.height: 800
             fillMode: page ? Image.PreserveAspectCrop : Image.PreserveAspectFit
             verticalAlignment: page ? Image.AlignTop : Image.AlignVCenter
             smooth: true

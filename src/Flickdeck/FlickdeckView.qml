@@ -11,7 +11,10 @@ import Kestrelvault.Core
 Rectangle {
     id: view
     objectName: "flickdeckView"
-    property var dismissAction: null
+    // Set where the game can be closed from outside (System Hygiene's
+    // sheet): the header offers "Done", and a finished batch asks to close.
+    property bool dismissable: false
+    signal dismissRequested()
     property bool isContextSpecific: false
     // The screenshot kit, the screenshot service and the kit's editor belong
     // to a higher layer: the shell hands them in.
@@ -68,12 +71,12 @@ Rectangle {
     function closeLevelComplete() {
         const keysOnCard = victoryLoader.activeFocus
         view.showingLevelComplete = false
-        if (view.dismissAction)
-            view.dismissAction()
+        if (view.dismissable)
+            view.dismissRequested()
         view.service.reset()
         // The card's buttons go with it: the keyboard goes on in what the
         // screen shows now, not after the last control of the screen.
-        if (keysOnCard && !view.dismissAction)
+        if (keysOnCard && !view.dismissable)
             mainContent.focusFirst()
     }
     function demoScan() { view.service.scanFolder("/Users/demo", true, false) }
@@ -115,7 +118,8 @@ Rectangle {
         readonly property real blurSigma: 8 * Math.SQRT2 * view.celebration
         layer.enabled: view.celebration > 0
         layer.smooth: true
-        layer.textureSize: Qt.size(Math.max(1, width / (view.softwareRenderer ? 8 : 2)), Math.max(1, height / (view.softwareRenderer ? 8 : 2)))
+        layer.textureSize.width: Math.round(Math.max(1, width / (view.softwareRenderer ? 8 : 2)))
+        layer.textureSize.height: Math.round(Math.max(1, height / (view.softwareRenderer ? 8 : 2)))
         layer.effect: view.softwareRenderer ? null : mainBlur
 
         FlickdeckHeader {
@@ -124,7 +128,8 @@ Rectangle {
             service: view.service
             showDestinations: view.showDestinations
             viewableOnly: view.viewableOnly
-            dismissAction: view.dismissAction
+            dismissable: view.dismissable
+            onDismissRequested: view.dismissRequested()
             onViewableOnlyToggled: (on) => view.viewableOnly = on
             onDestinationsShown: (on) => view.showDestinations = on
         }
@@ -395,7 +400,8 @@ Rectangle {
                 readonly property real blurSigma: 12
                 layer.enabled: true
                 layer.smooth: true
-                layer.textureSize: view.softwareRenderer ? Qt.size(Math.max(1, width / 16), Math.max(1, height / 16)) : Qt.size(0, 0)
+                layer.textureSize.width: view.softwareRenderer ? Math.round(Math.max(1, width / 16)) : 0
+                layer.textureSize.height: view.softwareRenderer ? Math.round(Math.max(1, height / 16)) : 0
                 layer.effect: view.softwareRenderer ? null : shadowBlur
                 Rectangle {
                     anchors.fill: parent

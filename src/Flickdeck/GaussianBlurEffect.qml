@@ -15,7 +15,8 @@ ShaderEffect {
     layer.enabled: true
     layer.smooth: true
     // The second pass reads the first at half size: the picture is blurred.
-    layer.textureSize: Qt.size(Math.max(1, width / 2), Math.max(1, height / 2))
+    layer.textureSize.width: Math.round(Math.max(1, width / 2))
+    layer.textureSize.height: Math.round(Math.max(1, height / 2))
     layer.effect: ShaderEffect {
         // Kept as a picture too: a frame of whatever moves above it (the
         // fireworks) copies it instead of blurring it again.

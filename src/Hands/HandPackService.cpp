@@ -78,15 +78,24 @@ bool fitsPictureLimit(const QSize& size)
     return size.width() <= HandPackService::maxPictureSide && size.height() <= HandPackService::maxPictureSide;
 }
 
-// A picture of a pack: `name` resolved inside `folder` by the kernel, which
-// refuses every step out of it (a link in the middle of the name as much as
-// at its end), so a pack cannot show another of the user's files.
+// A picture of a pack: the pack's folder is opened only when it and every
+// folder on the way are the user's alone, and `name` is resolved inside it by
+// the kernel, which refuses every step out of it (a link in the middle of the
+// name as much as at its end), so a pack cannot show another of the user's
+// files, nor one that someone else could put there.
 PictureFile pictureIn(const QString& folder, const QString& name)
 {
-    const UniqueFd dir(::open(Paths::toNative(folder).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (dir.get() < 0)
+    const PrivateFiles::TrustedFolder dir = PrivateFiles::openTrusted(folder);
+    if (!dir.isOpen())
         return PictureFile(UniqueFd(), name);
-    return PictureFile(RegularFile::openBeneath(dir.get(), Paths::toNative(name)), name);
+    // The pack's folder itself is never a link: a pack is what the packs'
+    // folder holds, not a folder elsewhere that a link names.
+    struct stat named {};
+    struct stat opened {};
+    if (::lstat(Paths::toNative(folder).constData(), &named) != 0 || !S_ISDIR(named.st_mode) ||
+        ::fstat(dir.fd(), &opened) != 0 || named.st_dev != opened.st_dev || named.st_ino != opened.st_ino)
+        return PictureFile(UniqueFd(), name);
+    return PictureFile(RegularFile::openBeneath(dir.fd(), Paths::toNative(name)), name);
 }
 
 // A few bytes of a zip can describe a picture of billions of pixels: a

@@ -49,7 +49,8 @@ AbstractButton {
                 anchors.centerIn: parent
                 width: 50
                 height: 50
-                sourceSize: Qt.size(100, 100)
+                sourceSize.width: 100
+                sourceSize.height: 100
                 fillMode: Image.PreserveAspectFit
                 asynchronous: true
                 cache: false

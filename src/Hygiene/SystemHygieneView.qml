@@ -311,10 +311,14 @@ Rectangle {
         height: (parent ? parent.height : 720) * 0.92
         onClosed: { view.showingSwipe = false; view.showingDownloadsSwipe = false }
         contentItem: Loader {
-            // The swipe review is built when the sheet opens, not with the screen.
+            // The swipe review is built when the sheet opens, not with the
+            // screen; its "Done" closes the sheet.
             active: swipeSheet.visible
             sourceComponent: view.swipeReview
-            onLoaded: item.dismissAction = function() { view.showingSwipe = false; view.showingDownloadsSwipe = false }
+            onLoaded: {
+                item.dismissable = true
+                item.dismissRequested.connect(() => { view.showingSwipe = false; view.showingDownloadsSwipe = false })
+            }
         }
     }
 

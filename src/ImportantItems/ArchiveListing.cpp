@@ -9,6 +9,7 @@
 #include <archive_entry.h>
 #include <memory>
 #include <unistd.h>
+#include <fcntl.h>
 
 namespace kv::ArchiveListing {
 
@@ -23,7 +24,7 @@ Listing list(const QString& path, const std::atomic<bool>* cancel)
     // A compressed file that is no archive (notes.txt.gz) is one entry.
     archive_read_support_format_raw(a.get());
     // Listing is a preview: it leaves the archive's "Last Opened" date alone.
-    const UniqueFd fd = RegularFile::openForReading(path);
+    const UniqueFd fd = RegularFile::openForReading(path, nullptr, O_NOFOLLOW);
     if (fd.get() < 0 || archive_read_open_fd(a.get(), fd.get(), 64 * 1024) != ARCHIVE_OK)
         return out;
     archive_entry* entry = nullptr;

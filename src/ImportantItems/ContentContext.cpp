@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <QTextBoundaryFinder>
 #include <algorithm>
+#include <fcntl.h>
 
 namespace kv::ContentContext {
 
@@ -141,7 +142,7 @@ QStringList readTexts(const QString& path)
         return doc.readable ? QStringList{doc.text} : QStringList{};
     }
     QFile file;
-    if (!RegularFile::openForReading(file, path))
+    if (!RegularFile::openForReading(file, path, nullptr, O_NOFOLLOW))
         return {};
     QByteArray bytes = file.read(std::min<qint64>(readLimit, 64 * 1024));
     if (!isTextLike(path, ext, bytes))

@@ -112,10 +112,11 @@ ColumnLayout {
                             onTapped: contextMenu.popup()
                         }
                         DragHandler { id: dragHandler; target: null }
-                        Drag.active: dragHandler.active
-                        Drag.dragType: Drag.Automatic
-                        Drag.supportedActions: Qt.CopyAction
-                        Drag.mimeData: { "text/uri-list": pane.url }
+                        FileDrag {
+                            objectName: "paneDragProxy"
+                            handler: dragHandler
+                            url: pane.url
+                        }
 
                         RoundedClip {
                             objectName: "paneViewerClip"

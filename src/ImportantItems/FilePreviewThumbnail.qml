@@ -21,7 +21,8 @@ Item {
         objectName: "thumbnailImage"
         anchors.fill: parent
         source: thumb.path !== "" ? FileIcons.thumbnailSource(thumb.path) : ""
-        sourceSize: Qt.size(1024, 1024)
+        sourceSize.width: 1024
+        sourceSize.height: 1024
         asynchronous: true
         fillMode: Image.PreserveAspectFit
         smooth: true

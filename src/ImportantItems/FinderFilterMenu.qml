@@ -18,8 +18,8 @@ AppPicker {
     readonly property bool narrowed: currentIndex > 0
     readonly property color labelColor: narrowed ? tint : Theme.secondaryLabel
 
-    implicitWidth: label.implicitWidth + 2 * horizontalInset
-    implicitHeight: label.implicitHeight + 2 * verticalInset
+    implicitWidth: contentItem.implicitWidth + 2 * horizontalInset
+    implicitHeight: contentItem.implicitHeight + 2 * verticalInset
     leftPadding: horizontalInset
     rightPadding: horizontalInset
     topPadding: verticalInset
@@ -27,7 +27,6 @@ AppPicker {
     font: Theme.font(Theme.captionSize)
 
     contentItem: RowLayout {
-        id: label
         spacing: 4
         SymbolIcon { name: picker.displaySymbol; color: picker.labelColor; size: 12 }
         Text { objectName: "filterMenuTitle"; textFormat: Text.PlainText; text: picker.displayText; color: picker.labelColor; font: picker.font }

@@ -40,26 +40,16 @@ Rectangle {
 
     // Dragging hands over the file itself, so its preview names the file
     // as it is, masked row or not.
-    // The drag is started once its picture is ready, and not through a
-    // binding on the handler: the system's drag runs inside that start, the
-    // handler lets go of the pointer meanwhile, and a binding would then be
-    // written again from within its own write. Qt ends the drag itself.
     DragHandler {
         id: dragHandler
         objectName: "rowDragHandler"
         target: null
-        onActiveChanged: if (active) dragPreview.grabToImage(r => {
-            dragProxy.Drag.imageSource = r.url
-            if (dragHandler.active)
-                dragProxy.Drag.active = true
-        })
     }
-    Item {
-        id: dragProxy
+    FileDrag {
         objectName: "rowDragProxy"
-        Drag.dragType: Drag.Automatic
-        Drag.supportedActions: Qt.CopyAction
-        Drag.mimeData: { "text/uri-list": row.url }
+        handler: dragHandler
+        url: row.url
+        preview: dragPreview
     }
     Rectangle {
         id: dragPreview

@@ -57,8 +57,8 @@ Item {
             Image {
                 anchors.fill: parent
                 source: FileIcons.pdfPageSource(pageItem.index, view.path)
-                sourceSize: Qt.size(Math.ceil(pageItem.width * Screen.devicePixelRatio),
-                                    Math.ceil(pageItem.height * Screen.devicePixelRatio))
+                sourceSize.width: Math.ceil(pageItem.width * Screen.devicePixelRatio)
+                sourceSize.height: Math.ceil(pageItem.height * Screen.devicePixelRatio)
                 asynchronous: true
                 cache: false
             }

@@ -73,10 +73,11 @@ Item {
                      : overlay.viewer === "card" ? Theme.windowBackground : "transparent"
 
                 DragHandler { id: dragHandler; target: null }
-                Drag.active: dragHandler.active
-                Drag.dragType: Drag.Automatic
-                Drag.supportedActions: Qt.CopyAction
-                Drag.mimeData: { "text/uri-list": overlay.url }
+                FileDrag {
+                    objectName: "viewerDragProxy"
+                    handler: dragHandler
+                    url: overlay.url
+                }
 
                 RoundedClip {
                     objectName: "viewerClip"

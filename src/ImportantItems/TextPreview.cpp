@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QStringDecoder>
 #include <QTextBoundaryFinder>
+#include <fcntl.h>
 
 namespace kv::TextPreview {
 
@@ -84,7 +85,7 @@ Result load(const QString& path)
     // on a named pipe that stands where the file was.
     QFile file;
     QString why;
-    if (!RegularFile::openForReading(file, path, &why))
+    if (!RegularFile::openForReading(file, path, &why, O_NOFOLLOW))
         return {{}, readErrorPrefix + why};
     // A Word document is binary (a zip or a compound file): its bytes are no
     // text in any encoding, unlike an RTF file's source.

@@ -1,6 +1,7 @@
 #include "ImportantItems/VideoFrameItem.h"
 
-#include <QPainter>
+#include "Controls/FittedImage.h"
+
 #include <QVideoSink>
 
 namespace kv {
@@ -49,12 +50,7 @@ void VideoFrameItem::convert()
 
 void VideoFrameItem::paint(QPainter* painter)
 {
-    if (m_image.isNull() || width() <= 0 || height() <= 0)
-        return;
-    const QSizeF fitted = QSizeF(m_image.size()).scaled(QSizeF(width(), height()), Qt::KeepAspectRatio);
-    const QRectF target((width() - fitted.width()) / 2, (height() - fitted.height()) / 2, fitted.width(), fitted.height());
-    painter->setRenderHint(QPainter::SmoothPixmapTransform);
-    painter->drawImage(target, m_image);
+    paintFittedImage(painter, m_image, QSizeF(width(), height()));
 }
 
 } // namespace kv

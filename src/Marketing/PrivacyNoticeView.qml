@@ -9,7 +9,7 @@ import Kestrelvault.Core
 Item {
     id: notice
     objectName: "privacyNotice"
-    property var dismissAction: null
+    signal dismissRequested()
     property bool dontShowAgain: false
     implicitWidth: 400
     implicitHeight: column.implicitHeight + 80
@@ -71,8 +71,7 @@ Item {
             text: "Continue Capture"
             onClicked: {
                 PrivacyScreenshotKit.capture.acknowledgePrivacyNotice(notice.dontShowAgain)
-                if (notice.dismissAction)
-                    notice.dismissAction()
+                notice.dismissRequested()
             }
         }
     }

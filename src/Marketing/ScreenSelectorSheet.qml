@@ -7,11 +7,11 @@ import Kestrelvault.Core
 
 // "Select Screens to Capture": switches the screens and sub-screens of the
 // scripted run in the service's list, and the caption option. Generate
-// closes the sheet, then calls generateAction.
+// closes the sheet, then asks for the run (generateRequested).
 AppSheet {
     id: sheet
     objectName: "screenSelectorSheet"
-    property var generateAction: null
+    signal generateRequested()
     readonly property var service: ScreenshotService
     // The ids of the rows showing their sub-screens; every showing starts
     // with all rows collapsed.
@@ -159,8 +159,7 @@ AppSheet {
                 enabled: ScreenshotService.enabledCount > 0
                 onClicked: {
                     sheet.close()
-                    if (sheet.generateAction)
-                        sheet.generateAction()
+                    sheet.generateRequested()
                 }
             }
         }

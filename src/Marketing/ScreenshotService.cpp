@@ -288,7 +288,10 @@ void ScreenshotService::startNextGrab()
     if (m_activeGrab || m_grabQueue.isEmpty())
         return;
     GrabRequest request = m_grabQueue.takeFirst();
-    auto* grab = new WindowGrab(request.window, request.points, this);
+    // A window manager that refused the last size is asked again without
+    // the long wait.
+    auto* grab = new WindowGrab(request.window, request.points, this,
+                                m_sizeRefused ? WindowGrab::kRefusedSettleMs : WindowGrab::kSettleMs);
     m_activeGrab = grab;
     // The capture button leaves the picture for the whole grab.
     setGrabbing(true);
@@ -296,6 +299,8 @@ void ScreenshotService::startNextGrab()
     connect(grab, &WindowGrab::finished, this, [this, grab, done = std::move(request.done)](const QImage& picture) {
         setGrabbing(false);
         m_activeGrab = nullptr;
+        if (grab->askedForSize())
+            m_sizeRefused = grab->sizeRefused();
         grab->deleteLater();
         if (done)
             done(picture);

@@ -184,6 +184,7 @@ private:
     };
     QList<GrabRequest> m_grabQueue;
     WindowGrab* m_activeGrab = nullptr;
+    bool m_sizeRefused = false;
 };
 
 } // namespace kv

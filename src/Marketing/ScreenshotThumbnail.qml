@@ -5,12 +5,11 @@ import Kestrelvault
 import Kestrelvault.Core
 
 // One entry of the gallery's column: the image 90 points high above its
-// display name; a click runs tapAction.
+// display name; a click is the button's own clicked().
 AbstractButton {
     id: thumb
     property string url
     property bool isSelected: false
-    property var tapAction: null
     readonly property string path: MarketingTools.localPath(url)
     focusPolicy: Qt.NoFocus
     padding: 4
@@ -47,5 +46,4 @@ AbstractButton {
             font.pixelSize: Theme.caption2Size
         }
     }
-    onClicked: if (tapAction) tapAction()
 }

@@ -24,8 +24,8 @@ constexpr int kToolTipRounds = 3;
 
 } // namespace
 
-WindowGrab::WindowGrab(QQuickWindow* window, QSize points, QObject* parent)
-    : QObject(parent), m_window(window), m_points(points)
+WindowGrab::WindowGrab(QQuickWindow* window, QSize points, QObject* parent, int settleMs)
+    : QObject(parent), m_window(window), m_points(points), m_settleMs(settleMs)
 {
     m_timeout.setSingleShot(true);
     connect(&m_timeout, &QTimer::timeout, this, [this] { check(true); });
@@ -117,7 +117,10 @@ void WindowGrab::resize()
     // The window system may answer with the new size before the scene has
     // it; the picture waits for the scene (a window system that refuses the
     // size leaves the window as it is, and the picture is fitted from that).
-    waitFor([this] { return laidOutAt(m_window, m_points); }, kSettleMs, [this] { drawFrame(); });
+    waitFor([this] { return laidOutAt(m_window, m_points); }, m_settleMs, [this] {
+        m_sizeRefused = !laidOutAt(m_window, m_points);
+        drawFrame();
+    });
 }
 
 void WindowGrab::drawFrame()

@@ -24,17 +24,26 @@ namespace kv {
 class WindowGrab : public QObject {
     Q_OBJECT
 public:
-    // How long a step waits for the window manager, and for a frame. A
-    // window manager may refuse a size, so a resize waits briefly; it always
-    // carries out a change of state or a return to the window's own
-    // geometry, and a busy machine can take seconds to do so: a step that
-    // went on early would take the maximised geometry for the normal one.
-    static constexpr int kSettleMs = 2000;
+    // How long a step waits for the window manager, and for a frame. A busy
+    // machine can take seconds to carry out a change of state, a return to
+    // the window's own geometry or a new size: a step that went on early
+    // would take the maximised geometry for the normal one, or the picture
+    // at the wrong size. A window manager may refuse a size, though (a tiling
+    // one does); once one has let a resize run out its time, the next grabs
+    // wait for a size only briefly (`kRefusedSettleMs`).
+    static constexpr int kSettleMs = 10'000;
+    static constexpr int kRefusedSettleMs = 2000;
     static constexpr int kStateMs = 10'000;
     static constexpr int kFrameMs = 1000;
 
-    // `points` empty: the window at its own size.
-    WindowGrab(QQuickWindow* window, QSize points, QObject* parent = nullptr);
+    // `points` empty: the window at its own size. A resize waits up to
+    // `settleMs` for the window to take it.
+    WindowGrab(QQuickWindow* window, QSize points, QObject* parent = nullptr, int settleMs = kSettleMs);
+
+    // After finished(): whether the window was asked for a size, and
+    // whether it did not take it in time.
+    bool askedForSize() const { return m_resize; }
+    bool sizeRefused() const { return m_sizeRefused; }
 
     // Starts the sequence; finished() follows on a later turn of the loop.
     void start();
@@ -65,7 +74,9 @@ private:
 
     QPointer<QQuickWindow> m_window;
     QSize m_points;
+    int m_settleMs;
     bool m_resize = false;
+    bool m_sizeRefused = false;
     Qt::WindowStates m_oldStates;
     QRect m_normal;
     QImage m_picture;

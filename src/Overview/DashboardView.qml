@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -58,6 +59,7 @@ Rectangle {
     }
 
     component Bar: Rectangle {
+        id: bar
         property real fraction: 0
         property color fromColor
         property color toColor
@@ -71,8 +73,8 @@ Rectangle {
             radius: 4
             gradient: Gradient {
                 orientation: Gradient.Horizontal
-                GradientStop { position: 0; color: fromColor }
-                GradientStop { position: 1; color: toColor }
+                GradientStop { position: 0; color: bar.fromColor }
+                GradientStop { position: 1; color: bar.toColor }
             }
         }
     }
@@ -87,8 +89,8 @@ Rectangle {
         Keys.onEnterPressed: clicked()
         Accessible.role: Accessible.Button
         Accessible.name: label
-        implicitWidth: capsuleText.implicitWidth + 32
-        implicitHeight: capsuleText.implicitHeight + 16
+        implicitWidth: contentItem.implicitWidth + 32
+        implicitHeight: contentItem.implicitHeight + 16
         background: Rectangle {
             radius: height / 2
             gradient: Gradient {
@@ -99,7 +101,6 @@ Rectangle {
             FocusRing { target: capsule; radius: height / 2 }
         }
         contentItem: Text {
-            id: capsuleText
             textFormat: Text.PlainText
             text: capsule.label
             horizontalAlignment: Text.AlignHCenter
@@ -211,9 +212,11 @@ Rectangle {
                                 Repeater {
                                     model: [{ c: Theme.purple, l: "System" }, { c: Theme.blue, l: "Apps" }]
                                     Row {
+                                        id: legendEntry
+                                        required property var modelData
                                         spacing: 6
-                                        Rectangle { width: 8; height: 8; radius: 4; color: modelData.c; anchors.verticalCenter: parent.verticalCenter }
-                                        Text { textFormat: Text.PlainText; text: modelData.l; color: Theme.gray; font: Theme.metadata }
+                                        Rectangle { width: 8; height: 8; radius: 4; color: legendEntry.modelData.c; anchors.verticalCenter: parent.verticalCenter }
+                                        Text { textFormat: Text.PlainText; text: legendEntry.modelData.l; color: Theme.gray; font: Theme.metadata }
                                     }
                                 }
                             }
@@ -307,7 +310,7 @@ Rectangle {
                         objectName: "reviewCleanButton"
                         visible: vm.cleanState !== DashboardViewModel.Clean
                         Layout.fillWidth: true
-                        implicitHeight: reviewText.implicitHeight + 16
+                        implicitHeight: contentItem.implicitHeight + 16
                         hoverEnabled: true
                         focusPolicy: Qt.TabFocus
                         Keys.onReturnPressed: clicked()
@@ -319,7 +322,7 @@ Rectangle {
                             color: Theme.withAlpha(Theme.white, reviewButton.hovered ? 0.15 : 0.1)
                             FocusRing { target: reviewButton; radius: 8 }
                         }
-                        contentItem: Text { id: reviewText; text: "Review & Clean"; horizontalAlignment: Text.AlignHCenter; verticalAlignment: Text.AlignVCenter; color: Theme.white; font: Theme.font(Theme.subheadlineSize, Font.Medium) }
+                        contentItem: Text { text: "Review & Clean"; horizontalAlignment: Text.AlignHCenter; verticalAlignment: Text.AlignVCenter; color: Theme.white; font: Theme.font(Theme.subheadlineSize, Font.Medium) }
                         HoverHandler { cursorShape: Qt.PointingHandCursor }
                         onClicked: dashboard.openJunk()
                     }
@@ -408,10 +411,12 @@ Rectangle {
                             { label: "Network", value: vm.networkText, c: Theme.green, name: "network" }
                         ]
                         RowLayout {
+                            id: systemLine
+                            required property var modelData
                             Layout.fillWidth: true
-                            Text { textFormat: Text.PlainText; text: modelData.label; color: Theme.gray; font: Theme.metadata }
+                            Text { textFormat: Text.PlainText; text: systemLine.modelData.label; color: Theme.gray; font: Theme.metadata }
                             Item { Layout.fillWidth: true }
-                            Text { objectName: modelData.name; textFormat: Text.PlainText; text: modelData.value; color: modelData.c; font: Theme.font(Theme.captionSize, Font.DemiBold) }
+                            Text { objectName: systemLine.modelData.name; textFormat: Text.PlainText; text: systemLine.modelData.value; color: systemLine.modelData.c; font: Theme.font(Theme.captionSize, Font.DemiBold) }
                         }
                     }
                 }

@@ -14,6 +14,7 @@ extern "C" {
 }
 
 #include <mutex>
+#include <fcntl.h>
 
 namespace kv {
 
@@ -37,7 +38,7 @@ MediaAttributes readImage(const QString& path)
 {
     MediaAttributes m;
     // A photo's size as it is shown: turned, as its thumbnail is.
-    const QSize size = PictureFile(path).size();
+    const QSize size = PictureFile(path, O_NOFOLLOW).size();
     if (size.isValid()) {
         m.width = size.width();
         m.height = size.height();

@@ -73,7 +73,7 @@ bool MediaInput::open(const QString& path)
     if (m_fd >= 0)
         return false;
     // Not blocking: a file replaced by a named pipe must not hold us up.
-    return open(RegularFile::openForReading(path, nullptr, O_NONBLOCK), path);
+    return open(RegularFile::openForReading(path, nullptr, O_NONBLOCK | O_NOFOLLOW), path);
 }
 
 bool MediaInput::open(UniqueFd fd, const QString& name)
@@ -129,7 +129,7 @@ bool MediaInput::playable(bool withPicture)
 
 UniqueFd MediaInput::openSingleFile(const QString& path, AVIOInterruptCB interrupt, bool withPicture)
 {
-    UniqueFd fd = RegularFile::openForReading(path);
+    UniqueFd fd = RegularFile::openForReading(path, nullptr, O_NOFOLLOW);
     if (fd.get() < 0)
         return {};
     // The copy shares the file's position, which is rewound once the header

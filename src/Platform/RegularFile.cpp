@@ -27,6 +27,19 @@ int fail(int err, QString* error)
     return -1;
 }
 
+// With O_NOFOLLOW the kernel answers a link at the name with ELOOP, whose
+// own words ("Too many levels of symbolic links") would mislead.
+int failOpen(int err, int flags, QString* error)
+{
+    if (err == ELOOP && (flags & O_NOFOLLOW)) {
+        if (error)
+            *error = QStringLiteral("A symbolic link stands at this name, and it is not followed");
+        errno = err;
+        return -1;
+    }
+    return fail(err, error);
+}
+
 // The descriptor when it is a regular file; none, with errno set, otherwise.
 UniqueFd regularOnly(UniqueFd fd, QString* error)
 {
@@ -51,7 +64,7 @@ UniqueFd openForReading(const QString& path, QString* error, int extraFlags, Fil
 {
     UniqueFd fd = FileDates::openWithoutTouching(path, O_NONBLOCK | extraFlags, accessTime);
     if (fd.get() < 0)
-        return UniqueFd(fail(errno, error));
+        return UniqueFd(failOpen(errno, extraFlags, error));
     fd = regularOnly(std::move(fd), error);
     if (fd.get() >= 0 && !(extraFlags & O_NONBLOCK))
         ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);

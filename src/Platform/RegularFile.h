@@ -23,8 +23,14 @@ namespace kv::RegularFile {
 // (O_NOFOLLOW); `accessTime` says whether a file that can't be opened
 // without moving its access time is opened anyway. None (-1) when it cannot
 // be opened or is no regular file, with errno set (EISDIR for a folder,
-// ENODEV for a pipe, device or socket) and `error`, when given, saying why in
-// the system's words.
+// ENODEV for a pipe, device or socket, ELOOP for a link at the name under
+// O_NOFOLLOW) and `error`, when given, saying why.
+//
+// A path that a scan of the user's or a drive's folders found is opened with
+// O_NOFOLLOW: the walk saw a file there, and a link put in its place since
+// could lead the read to any file of the user's. A path the user chose
+// (a file picker) or a system or settings file (where links are how they are
+// kept) follows links.
 UniqueFd openForReading(const QString& path, QString* error = nullptr, int extraFlags = 0,
                    FileDates::AccessTime accessTime = FileDates::AccessTime::MayMove);
 

@@ -16,11 +16,14 @@
 #include <QMutex>
 #include <QPainter>
 #include <QPdfDocument>
-#include <QSaveFile>
+#include <QUuid>
 #include <QUrl>
 
+#include <cerrno>
+#include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace kv::Thumbnails {
 
@@ -66,6 +69,43 @@ bool keptInUri(unsigned char c)
 bool isInsideCache(const QString& path)
 {
     return QFileInfo(path).absoluteFilePath().startsWith(cacheRoot() + QLatin1Char('/'));
+}
+
+// Writes `bytes` as `name` in `folder`: a new file beside it, renamed over
+// the name, both from the folder's descriptor. The cache is shared with
+// every other program, so anything but a regular file at the name (a link
+// planted to lead the write elsewhere, a folder, a pipe) is left alone and
+// nothing is written.
+bool writeBeside(const QString& folder, const QByteArray& name, const QByteArray& bytes)
+{
+    const PrivateFiles::TrustedFolder dir = PrivateFiles::openTrusted(folder);
+    if (!dir.isOpen())
+        return false;
+    struct stat st {};
+    if (::fstatat(dir.fd(), name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 ? !S_ISREG(st.st_mode) : errno != ENOENT)
+        return false;
+    const QByteArray temp = '.' + name + '.' + QUuid::createUuid().toString(QUuid::Id128).left(8).toLatin1() + ".tmp";
+    const UniqueFd fd(::openat(dir.fd(), temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (fd.get() < 0)
+        return false;
+    ::fchmod(fd.get(), 0600);
+    const char* data = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd.get(), data, size_t(left));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        data += n;
+        left -= n;
+    }
+    // rename() replaces the name itself; it never writes through a link.
+    if (left > 0 || ::renameat(dir.fd(), temp.constData(), dir.fd(), name.constData()) != 0) {
+        ::unlinkat(dir.fd(), temp.constData(), 0);
+        return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -117,8 +157,8 @@ QImage cached(const QString& path, int edge)
         // The keys are read from the decoded image: the reader's own text
         // lookup splits keys at ':' and cannot see "Thumb::URI".
         // The cache is shared with every other program: only a regular
-        // file is read there.
-        const QImage image = PictureFile(cachePath(path, QString::fromLatin1(f.name))).read();
+        // file is read there, never one a link at the name leads to.
+        const QImage image = PictureFile(cachePath(path, QString::fromLatin1(f.name)), O_NOFOLLOW).read();
         // A stale or foreign entry is ignored, never trusted.
         if (image.isNull() || image.text(QStringLiteral("Thumb::URI")).toUtf8() != uri ||
             image.text(QStringLiteral("Thumb::MTime")).toLongLong() != mtime)
@@ -159,13 +199,7 @@ bool store(const QString& path, const QImage& image, int edge)
                                                              {"Software", "Kestrelvault"}});
     if (png.isEmpty())
         return false;
-    QSaveFile file(target);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    if (file.write(png) != png.size())
-        return false;
-    return file.commit();
+    return writeBeside(folder, Paths::toNative(QFileInfo(target).fileName()), png);
 }
 
 namespace {
@@ -212,7 +246,7 @@ QPdfDocument* openPdf(const QString& path)
     // Read through our own descriptor: the name may not be UTF-8, and a
     // preview must not change the file's "Last Opened" date.
     file = new QFile;
-    if (!RegularFile::openForReading(*file, path))
+    if (!RegularFile::openForReading(*file, path, nullptr, O_NOFOLLOW))
         return nullptr;
     doc = new QPdfDocument;
     doc->load(file);
@@ -278,7 +312,7 @@ QImage thumbnail(const QString& path, int edge)
     if (!image.isNull())
         return isPdfName(path) ? onPaper(image) : image;
     {
-        PictureFile picture(path);
+        PictureFile picture(path, O_NOFOLLOW);
         if (picture.reader().canRead()) {
             image = picture.read(QSize(edge, edge));
             // Qt's own PDF reader draws the page on a transparent ground.
@@ -307,7 +341,7 @@ QString pdfPageSource(int page, const QString& path)
 
 QImage picture(const QString& path, const QSize& box)
 {
-    PictureFile picture(path);
+    PictureFile picture(path, O_NOFOLLOW);
     if (!picture.reader().canRead())
         return {};
     // A drawing is read at the size asked, as its thumbnail is.

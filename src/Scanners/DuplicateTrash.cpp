@@ -16,6 +16,7 @@
 #include <cerrno>
 
 #include <sys/stat.h>
+#include <fcntl.h>
 
 namespace kv {
 
@@ -41,7 +42,7 @@ bool unchangedSinceScan(const DuplicateFile& f, const struct stat& st, qint64 si
 bool sameBytes(const QString& a, const QString& b)
 {
     QFile fa, fb;
-    if (!RegularFile::openForReading(fa, a) || !RegularFile::openForReading(fb, b) || fa.size() != fb.size())
+    if (!RegularFile::openForReading(fa, a, nullptr, O_NOFOLLOW) || !RegularFile::openForReading(fb, b, nullptr, O_NOFOLLOW) || fa.size() != fb.size())
         return false;
     constexpr qint64 chunk = 1 << 20;
     while (!fa.atEnd()) {

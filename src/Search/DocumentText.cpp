@@ -32,6 +32,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <fcntl.h>
 
 namespace kv {
 namespace {
@@ -122,7 +123,7 @@ QString openErrorText(const QString& why) { return QStringLiteral("cannot open t
 std::optional<QString> openQuietly(QFile& file, const QString& path)
 {
     QString why;
-    if (RegularFile::openForReading(file, path, &why))
+    if (RegularFile::openForReading(file, path, &why, O_NOFOLLOW))
         return std::nullopt;
     return openErrorText(why);
 }
@@ -472,7 +473,7 @@ EntryRead readZipEntry(const QString& path, const QByteArray& name,
 {
     QString why;
     // Closed after the archive that reads it, which leaves it open.
-    const UniqueFd fd = RegularFile::openForReading(path, &why);
+    const UniqueFd fd = RegularFile::openForReading(path, &why, O_NOFOLLOW);
     if (fd.get() < 0) {
         *error = openErrorText(why);
         return EntryRead::Failed;
@@ -671,7 +672,7 @@ DocumentText readLegacyWord(const QString& path, qsizetype cap, int timeoutMs)
     // The tools read the file we opened, as their standard input ("-"): by
     // name they would open whatever stands there by the time they start.
     QString openError;
-    const UniqueFd fd(RegularFile::openForReading(path, &openError));
+    const UniqueFd fd(RegularFile::openForReading(path, &openError, O_NOFOLLOW));
     if (fd.get() < 0)
         return failure(openErrorText(openError));
     // Tests put something else in the file's place here.

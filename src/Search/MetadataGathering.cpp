@@ -303,7 +303,7 @@ private:
     {
         thread_local QByteArray buffer;
         // Not blocking: a file replaced by a named pipe must not hold us up.
-        const UniqueFd fd = RegularFile::openForReading(c.file.path, nullptr, O_NONBLOCK);
+        const UniqueFd fd = RegularFile::openForReading(c.file.path, nullptr, O_NONBLOCK | O_NOFOLLOW);
         if (fd.get() < 0)
             return std::nullopt;
         qsizetype chars = 0;

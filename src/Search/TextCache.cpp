@@ -216,7 +216,7 @@ std::optional<QByteArray> TextCache::readAsciiVersion(const QString& path, const
     if (key.size < 0 || key.size > maxChars)
         return std::nullopt;
     // Not blocking: a file replaced by a named pipe must not hold us up.
-    const UniqueFd file = RegularFile::openForReading(path, nullptr, O_NONBLOCK);
+    const UniqueFd file = RegularFile::openForReading(path, nullptr, O_NONBLOCK | O_NOFOLLOW);
     const int fd = file.get();
     if (fd < 0)
         return std::nullopt;

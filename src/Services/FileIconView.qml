@@ -19,7 +19,8 @@ Item {
         height: view.size
         visible: Settings.showFileThumbnails
         source: Settings.showFileThumbnails && view.path !== "" ? FileIcons.iconSource(view.path) : ""
-        sourceSize: Qt.size(Math.ceil(view.size * 2), Math.ceil(view.size * 2))
+        sourceSize.width: Math.ceil(view.size * 2)
+        sourceSize.height: Math.ceil(view.size * 2)
         fillMode: Image.PreserveAspectFit
         asynchronous: true
         smooth: true

@@ -27,7 +27,8 @@ Item {
             Image {
                 anchors.fill: parent
                 source: "qrc:/icons/kestrelvault.svg"
-                sourceSize: Qt.size(160, 160)
+                sourceSize.width: 160
+                sourceSize.height: 160
                 fillMode: Image.PreserveAspectFit
                 smooth: true
             }

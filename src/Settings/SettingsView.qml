@@ -142,7 +142,9 @@ Pane {
         background: Rectangle { radius: 12; color: Theme.alertBackground; border.color: Theme.menuBorder }
         contentItem: Loader {
             active: updateSheet.visible
-            sourceComponent: CheckForUpdatesView { onDismissRequested: updateSheet.close() }
+            sourceComponent: CheckForUpdatesView {}
+            // Answered here: a component the Loader makes cannot name the sheet.
+            onLoaded: (item as CheckForUpdatesView).dismissRequested.connect(() => updateSheet.close())
         }
     }
 }

@@ -226,7 +226,9 @@ WizardStep {
         background: Rectangle { radius: 12; color: Theme.alertBackground; border.color: Theme.withAlpha(Theme.white, 0.1) }
         contentItem: Loader {
             active: adoptionSheet.visible
-            sourceComponent: DisasterRecoveryView { onDismissRequested: adoptionSheet.close() }
+            sourceComponent: DisasterRecoveryView {}
+            // Answered here: a component the Loader makes cannot name the sheet.
+            onLoaded: (item as DisasterRecoveryView).dismissRequested.connect(() => adoptionSheet.close())
         }
     }
 

@@ -18,7 +18,8 @@ WizardStep {
         Image {
             anchors.fill: parent
             source: "qrc:/icons/kestrelvault.svg"
-            sourceSize: Qt.size(256, 256)
+            sourceSize.width: 256
+            sourceSize.height: 256
             fillMode: Image.PreserveAspectFit
             smooth: true
         }

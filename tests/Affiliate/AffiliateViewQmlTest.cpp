@@ -448,6 +448,76 @@ TEST_F(PortalRun, TheEndOfARunShowsItsAlertOnThePortal)
     content->setProperty("showSettings", false);
 }
 
+// The copywriter's results, shown after "Generate Viral Copy" in the
+// settings sheet below its scrolled part, are drawn inside the sheet: none
+// of them shows past its bottom edge, and scrolling to the end of the page
+// shows them whole.
+using CopywriterInSettings = kvtest::MainWindowTest;
+
+TEST_F(CopywriterInSettings, GeneratedCopyStaysInsideTheSheet)
+{
+    kv::AffiliateAIService& ai = kv::AffiliateAIService::shared();
+    ai.setProvider(kv::AIProvider::Hosted);
+    const int delay = ai.hostedDelayMs;
+    ai.hostedDelayMs = 10;
+    open();
+    win->resize(1366, 768);
+    content->setProperty("showSettings", true);
+    QObject* sheet = find("settingsSheet");
+    ASSERT_TRUE(sheet);
+    ASSERT_TRUE(kvtest::waitUntil([&] { return sheet->property("opened").toBool(); }));
+    QObject* view = find("settingsView");
+    ASSERT_TRUE(view);
+    view->setProperty("selectedTab", 3);
+    QObject* generate = nullptr;
+    ASSERT_TRUE(kvtest::waitUntil([&] { return (generate = find("aiGenerateButton")) != nullptr; }));
+    ASSERT_TRUE(kvtest::waitForStill(sheet));
+    const QImage before = win->grabWindow();
+    kvtest::press(generate, "Generate Viral Copy");
+    auto* results = find<QQuickItem>("aiResults");
+    auto* text = find<QQuickItem>("aiResultText");
+    ASSERT_TRUE(results && text);
+    ASSERT_TRUE(kvtest::waitUntil([&] { return results->isVisible(); }));
+    ASSERT_TRUE(text->property("text").toString().startsWith("[Limited API Mode]"));
+    ASSERT_TRUE(kvtest::waitForStill(sheet));
+    kvtest::saveShot(win->grabWindow(), "copywriter-results");
+
+    auto* panel = sheet->property("contentItem").value<QQuickItem*>();
+    auto* mode = find<QQuickItem>("webToolsMode");
+    ASSERT_TRUE(panel && mode);
+    auto* flick = mode->property("contentItem").value<QQuickItem*>();
+    ASSERT_TRUE(flick && flick->inherits("QQuickFlickable"));
+    const QRectF sheetBox = panel->mapRectToScene(QRectF(0, 0, panel->width(), panel->height()));
+    const QRectF viewBox = flick->mapRectToScene(QRectF(0, 0, flick->width(), flick->height()));
+    EXPECT_LE(viewBox.bottom(), sheetBox.bottom() + 0.5);
+    // Below the sheet the window looks as it did before: nothing of the
+    // results is drawn there.
+    const QImage after = win->grabWindow();
+    const qreal dpr = qreal(after.width()) / win->width();
+    const QRect below = QRectF(QPointF(viewBox.left(), sheetBox.bottom() + 2) * dpr,
+                               QPointF(viewBox.right(), win->height()) * dpr).toAlignedRect();
+    ASSERT_GT(below.height(), 10) << "no room below the sheet to look at";
+    const QImage was = before.copy(below).convertToFormat(QImage::Format_RGB32);
+    const QImage is = after.copy(below).convertToFormat(QImage::Format_RGB32);
+    int changed = 0;
+    for (int y = 0; y < is.height(); ++y)
+        for (int x = 0; x < is.width(); ++x)
+            changed += is.pixel(x, y) != was.pixel(x, y);
+    EXPECT_EQ(changed, 0) << "pixels drawn below the sheet's bottom edge";
+    // The view holds the results: at its end they are in sight, whole.
+    const QRectF inContent = results->mapRectToItem(flick->property("contentItem").value<QQuickItem*>(),
+                                                    QRectF(0, 0, results->width(), results->height()));
+    EXPECT_GE(flick->property("contentHeight").toReal() + 0.5, inContent.bottom());
+    flick->setProperty("contentY", std::max(0.0, flick->property("contentHeight").toReal() - flick->height()));
+    ASSERT_TRUE(kvtest::waitForStill(sheet));
+    const QRectF shown = results->mapRectToScene(QRectF(0, 0, results->width(), results->height()));
+    EXPECT_LE(shown.bottom(), viewBox.bottom() + 0.5);
+    EXPECT_GE(shown.top(), viewBox.top() - 0.5);
+    kvtest::saveShot(win->grabWindow(), "copywriter-results-scrolled");
+    ai.hostedDelayMs = delay;
+    content->setProperty("showSettings", false);
+}
+
 // A sheet of the settings window gives the keys back when it closes: after
 // the comparison builder closes with Escape, Escape (and, the next time,
 // Ctrl+W) closes the settings window.

@@ -2,7 +2,9 @@
 // the screens' controls, every button has a name, Escape and Ctrl+W close
 // sheets and the settings window, Ctrl+F finds the search field, and the
 // window fits a screen smaller than its content.
+#include "Demo/DemoDataService.h"
 #include "Models/Screens.h"
+#include "Platform/Settings.h"
 #include "Platform/UserDefaults.h"
 #include "support/QmlTestSupport.h"
 #include "support/TempHome.h"
@@ -12,6 +14,8 @@
 #include <QQuickWindow>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <functional>
+#include <vector>
 
 namespace {
 
@@ -232,28 +236,224 @@ TEST_F(KeyboardTest, EveryShownButtonTakesFocusAndHasAName)
     QAccessible::setActive(false);
 }
 
-// Search fields have names of their own for screen readers, not only a
-// description from their placeholder.
-TEST_F(KeyboardTest, SearchFieldsHaveNames)
+// Controls titled only by a placeholder, a text beside them or a symbol
+// name themselves to screen readers (a description is not a name). Each
+// place is shown as a person opens it, in a window of its own; a control
+// given with a trailing '_' stands for every control whose name starts so.
+enum class Opening { screen, linkSettings, moveAndLink, rename, password, handPicker, handCreator, brandIdentity, processes, duplicates };
+
+struct Named {
+    const char* control;
+    // The name it should give, from the control itself.
+    std::function<QString(QQuickItem*)> expected;
+};
+
+struct NamedPlace {
+    const char* where;
+    int tab;
+    Opening opening;
+    std::vector<Named> controls;
+};
+
+std::function<QString(QQuickItem*)> exactly(const char* name)
 {
-    QAccessible::setActive(true);
-    open();
-    struct Case { int tab; const char* name; const char* expected; };
-    const Case cases[] = {
-        {5, "searchField", "Search links"},
-        {7, "searchField", "Search apps"},
-        {13, "finderSearchField", "Search filenames or content"},
-    };
-    for (const Case& c : cases) {
-        showTab(c.tab);
-        QQuickItem* item = nullptr;
-        ASSERT_TRUE(kvtest::waitUntil([&] { return (item = find<QQuickItem>(c.name)) != nullptr; })) << c.name;
-        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(item);
-        ASSERT_TRUE(a) << c.name;
-        EXPECT_EQ(a->text(QAccessible::Name), c.expected) << "tab " << c.tab;
+    return [name](QQuickItem*) { return QString::fromUtf8(name); };
+}
+
+// The nearest item holding `item` (or it) that has `property`.
+QQuickItem* holderOf(QQuickItem* item, const char* property)
+{
+    while (item && !item->property(property).isValid())
+        item = item->parentItem();
+    return item;
+}
+
+// Whose it is: a per-group button names its group after its title.
+QString titleAndGroup(QQuickItem* button)
+{
+    QQuickItem* card = holderOf(button, "groupName");
+    const QString group = card ? card->property("groupName").toString() : QString();
+    return group.isEmpty() ? QStringLiteral("<no group>") : button->property("text").toString() + " " + group;
+}
+
+// "Copy <colour> <value>": a swatch's button says which colour it copies.
+QString copyOfSwatch(QQuickItem* button)
+{
+    QQuickItem* swatch = holderOf(button, "hex");
+    return swatch ? "Copy " + swatch->property("name").toString() + " " + swatch->property("hex").toString()
+                  : QStringLiteral("<no swatch>");
+}
+
+QString mapField(QQuickItem* item, const char* property, const char* field)
+{
+    const QString value = item->property(property).toMap().value(QString::fromLatin1(field)).toString();
+    return value.isEmpty() ? QStringLiteral("<empty %1>").arg(QString::fromLatin1(field)) : value;
+}
+
+void PrintTo(const NamedPlace& place, std::ostream* out) { *out << place.where; }
+
+class ControlNames : public KeyboardTest, public testing::WithParamInterface<NamedPlace> {
+protected:
+    // Shows the place; the window, sheet or view to look in.
+    QObject* show(const NamedPlace& place)
+    {
+        showTab(place.tab);
+        switch (place.opening) {
+        case Opening::screen:
+            return win;
+        case Opening::linkSettings: {
+            QObject* sheet = find("linkSettingsSheet");
+            QMetaObject::invokeMethod(sheet, "open");
+            return opened(sheet) ? sheet : nullptr;
+        }
+        case Opening::moveAndLink: {
+            QObject* picker = find("linkFolderButton");
+            if (!picker)
+                return nullptr;
+            QMetaObject::invokeMethod(picker, "folderSelected", Q_ARG(QString, home.mkdir("Projects/Album")));
+            QObject* sheet = nullptr;
+            kvtest::waitUntil([&] { return (sheet = find("moveAndLinkSheet")) && sheet->property("opened").toBool(); });
+            return sheet;
+        }
+        case Opening::rename: {
+            const QString file = home.writeFile("Big/a.bin", 100);
+            QMetaObject::invokeMethod(find("bigFileScannerView"), "startRename", Q_ARG(QVariant, "id"), Q_ARG(QVariant, file));
+            QObject* sheet = find("renameSheet");
+            return opened(sheet) ? sheet : nullptr;
+        }
+        case Opening::password: {
+            // Asked for by "I CONFIRM" where the system can check a password.
+            QObject* prompt = nullptr;
+            kvtest::waitUntil([&] { return (prompt = find("ownerPasswordPrompt")) != nullptr; });
+            QMetaObject::invokeMethod(prompt, "open");
+            return opened(prompt) ? prompt : nullptr;
+        }
+        case Opening::handPicker:
+        case Opening::handCreator:
+        case Opening::brandIdentity: {
+            kv::Settings::shared().setEnableViralJoystick(true);
+            content->setProperty("showSettings", true);
+            QObject* sheet = find("settingsSheet");
+            if (!opened(sheet))
+                return nullptr;
+            QObject* view = find("settingsView");
+            if (!view)
+                return nullptr;
+            if (place.opening == Opening::brandIdentity) {
+                view->setProperty("selectedTab", 3);
+                QObject* affiliate = nullptr;
+                kvtest::waitUntil([&] { return (affiliate = find("affiliateView")) != nullptr; });
+                if (!affiliate)
+                    return nullptr;
+                affiliate->setProperty("viewMode", 2);
+            } else if (place.opening == Opening::handCreator) {
+                QObject* create = nullptr;
+                kvtest::waitUntil([&] { return (create = find("createHandButton")) != nullptr; });
+                if (!create)
+                    return nullptr;
+                kvtest::press(create, "createHandButton");
+                QObject* creator = find("handCreatorSheet");
+                return opened(creator) ? creator : nullptr;
+            }
+            kvtest::waitForStill(sheet);
+            return sheet;
+        }
+        case Opening::processes: {
+            find("performanceView")->setProperty("showTaskManager", true);
+            QObject* sheet = find("taskManagerSheet");
+            if (!opened(sheet))
+                return nullptr;
+            kvtest::waitUntil([&] { return find("processRow") != nullptr; });
+            return sheet;
+        }
+        case Opening::duplicates:
+            kvtest::press(find("findDuplicatesButton"), "findDuplicatesButton");
+            kvtest::waitUntil([&] { return find("duplicateGroupCard") != nullptr; });
+            kvtest::waitForStill(find<QQuickItem>("screenLoader"));
+            return win;
+        }
+        return nullptr;
     }
+
+    // The items below `root` called `name`, or starting with it when it
+    // ends in '_' (popups' contents included for a window).
+    static QList<QQuickItem*> controlsCalled(QObject* root, const QString& name)
+    {
+        QList<QQuickItem*> found;
+        const bool prefix = name.endsWith(QLatin1Char('_'));
+        QObject* start = root;
+        if (auto* w = qobject_cast<QQuickWindow*>(root))
+            start = w->contentItem();
+        else if (!qobject_cast<QQuickItem*>(root))
+            start = root->property("contentItem").value<QQuickItem*>();
+        std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+            if (prefix ? item->objectName().startsWith(name) : item->objectName() == name)
+                found << item;
+            for (QQuickItem* child : item->childItems())
+                walk(child);
+        };
+        if (auto* item = qobject_cast<QQuickItem*>(start))
+            walk(item);
+        return found;
+    }
+};
+
+TEST_P(ControlNames, EachControlNamesItself)
+{
+    const NamedPlace& place = GetParam();
+    QAccessible::setActive(true);
+    // Two groups of copies.
+    const QByteArray photo(1'500'000, 'p'), song(1'200'000, 's');
+    home.writeFile("Pictures/beach.jpg", photo);
+    home.writeFile("Downloads/beach.jpg", photo);
+    home.writeFile("Music/song.mp3", song);
+    home.writeFile("Desktop/song copy.mp3", song);
+    open();
+    // The demo's processes.
+    if (place.opening == Opening::processes)
+        kv::DemoDataService::shared().setDemoModeType("silicon");
+    QObject* root = show(place);
+    ASSERT_TRUE(root) << place.where;
+    for (const Named& c : place.controls) {
+        const QList<QQuickItem*> items = controlsCalled(root, QString::fromLatin1(c.control));
+        EXPECT_FALSE(items.isEmpty()) << c.control << " not shown";
+        for (QQuickItem* item : items) {
+            QAccessibleInterface* a = QAccessible::queryAccessibleInterface(item);
+            const QString name = a ? a->text(QAccessible::Name) : QStringLiteral("<not accessible>");
+            const QString wanted = c.expected(item);
+            EXPECT_FALSE(name.trimmed().isEmpty()) << item->objectName().toStdString() << " has no name";
+            EXPECT_EQ(name, wanted) << item->objectName().toStdString();
+        }
+    }
+    kv::DemoDataService::shared().setDemoModeType("off");
+    kv::Settings::shared().setEnableViralJoystick(false);
     QAccessible::setActive(false);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Each, ControlNames,
+    testing::Values(
+        NamedPlace{"RegistrySearch", 5, Opening::screen, {{"searchField", exactly("Search links")}}},
+        NamedPlace{"RegistryFolderName", 5, Opening::linkSettings, {{"baseFolderField", exactly("Folder name")}}},
+        NamedPlace{"MoveAndLinkPath", 5, Opening::moveAndLink, {{"pathField", exactly("Path")}}},
+        NamedPlace{"AppSearch", 7, Opening::screen, {{"searchField", exactly("Search apps")}}},
+        NamedPlace{"FinderSearch", 13, Opening::screen, {{"finderSearchField", exactly("Search filenames or content")}}},
+        NamedPlace{"VaultPassword", 13, Opening::password, {{"ownerPasswordField", exactly("Password")}}},
+        NamedPlace{"RenameFilename", 2, Opening::rename, {{"renameField", exactly("Filename")}}},
+        NamedPlace{"HandTilesAndLeftHand", 0, Opening::handPicker,
+                   {{"handThumbnail_", [](QQuickItem* tile) { return mapField(tile, "hand", "name"); }},
+                    {"leftHandModeSwitch", exactly("Left Hand Mode")}}},
+        NamedPlace{"HandCreatorName", 0, Opening::handCreator, {{"handNameField", exactly("Hand Name")}}},
+        NamedPlace{"BrandColourCopy", 0, Opening::brandIdentity,
+                   {{"copyHex_", copyOfSwatch}}},
+        NamedPlace{"ProcessRows", 6, Opening::processes,
+                   {{"processRow", [](QQuickItem* row) { return mapField(row, "process", "name"); }}}},
+        NamedPlace{"DuplicateGroupButtons", 4, Opening::duplicates,
+                   {{"keepNewestButton", titleAndGroup},
+                    {"deleteAllButton", titleAndGroup},
+                    {"ignoreButton", titleAndGroup},
+                    {"skipButton", titleAndGroup}}}),
+    [](const testing::TestParamInfo<NamedPlace>& info) { return std::string(info.param.where); });
 
 // Where the screen has less room than the content needs, the window takes
 // the room there is and the shown screen scrolls in its own area while the

@@ -7,6 +7,7 @@
 #include "Models/Screens.h"
 #include "Overview/DiskBreakdownViewModel.h"
 #include "Overview/DiskExplorerViewModel.h"
+#include "Performance/PerformanceViewModel.h"
 #include "Platform/SavedFilters.h"
 #include "Platform/SettingsKeys.h"
 #include "support/QmlTestSupport.h"
@@ -365,6 +366,11 @@ protected:
     {
         auto* screen = find<QQuickItem>("screenLoader");
         ASSERT_TRUE(screen);
+        // The performance screen samples the machine every second, and a
+        // busy machine changes its figures every time: its sampling stops
+        // here, so that what it shows can come to rest at any load.
+        for (auto* sampling : screen->findChildren<kv::PerformanceViewModel*>())
+            sampling->setActive(false);
         ASSERT_TRUE(kvtest::waitForStill(screen)) << "tab " << content->property("selectedTab").toInt();
     }
     // The breakdown of tab 10 once it has measured the disk, and the id of

@@ -19,6 +19,7 @@
 
 #include <map>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace kv;
 
@@ -165,6 +166,37 @@ TEST_F(HandPackServiceTest, APicturesPathNeverLeavesItsPackThroughALink)
     EXPECT_TRUE(service.getHandImage(*service.getHand("pic")).isNull()) << "a folder on the way is a link leading out";
     const HandAsset forged{"x", "x", packsRoot() + "/deep/../sly/sub/pic.png", "c", {}};
     EXPECT_TRUE(service.getHandImage(forged).isNull());
+}
+
+// A pack's pictures are read only from a folder that is the user's alone:
+// one that others may write to, or another user's, could hand us any file.
+TEST_F(HandPackServiceTest, APackFolderThatIsNotTheUsersAloneShowsNoPicture)
+{
+    struct Case {
+        const char* what;
+        mode_t mode;
+        bool otherUser;
+        bool shown;
+    };
+    const Case cases[] = {{"the user's own", 0755, false, true},
+                          {"open to others", 0777, false, false},
+                          {"another user's", 0755, true, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.otherUser && ::geteuid() != 0)
+            continue;   // only root can give a folder to another user
+        QDir(packsRoot()).removeRecursively();
+        const QString folder = packsRoot() + "/theirs";
+        writeFile(folder + "/manifest.json", manifest("theirs", {"t1"}));
+        writeFile(folder + "/t1.png", pngBytes(Qt::blue));
+        service.loadAllHands();
+        ASSERT_TRUE(service.getHand("t1"));
+        if (c.otherUser)
+            ASSERT_EQ(::chown(QFile::encodeName(folder).constData(), 65534, 65534), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), c.mode), 0);
+        EXPECT_EQ(!service.getHandImage(*service.getHand("t1")).isNull(), c.shown);
+    }
+    QDir(packsRoot()).removeRecursively();
 }
 
 TEST_F(HandPackServiceTest, GetHandReturnsTheFirstHandWithTheId)

@@ -1,13 +1,20 @@
+#include "ImportantItems/ArchiveListing.h"
 #include "ImportantItems/ContentContext.h"
 #include "ImportantItems/TextPreview.h"
 #include "PreviewFixtures.h"
 #include "support/Fifo.h"
 #include "support/TempHome.h"
+#include "Platform/Thumbnails.h"
 #include "Search/DocumentText.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <functional>
 
 using namespace kv;
 
@@ -120,4 +127,63 @@ TEST_F(TextPreviewTest, ModelDropsResultOfEarlierPath)
     EXPECT_EQ(model.content(), QStringLiteral("second"));
     QTest::qWait(50);   // proves that nothing happens: the first file's late text does not land
     EXPECT_EQ(model.content(), QStringLiteral("second"));
+}
+
+// A found file's name where a link stands now (put there after the scan
+// saw a file) is not followed by any reader of found files: the link could
+// lead to any file of the user's. The same files read under their own names.
+TEST_F(TextPreviewTest, ALinkPutWhereAFoundFileWasIsNeverFollowed)
+{
+    const QString secret = "seed phrase of the wallet";
+    struct Case {
+        QString name;
+        std::function<void(const QString&)> make;
+    };
+    const Case cases[] = {
+        {"notes.txt", [&](const QString& p) { kvtest::writeBytes(p, secret.toUtf8()); }},
+        {"letter.docx", [&](const QString& p) { kvtest::writeDocx(p, {secret}); }},
+        {"scan.pdf", [&](const QString& p) { kvtest::writePdf(p, {{secret}}); }},
+        {"backup.zip", [&](const QString& p) { kvtest::writeArchive(p, "zip", {secret + ".txt"}); }},
+        {"photo.png", [&](const QString& p) {
+             QImage image(40, 20, QImage::Format_RGB32);
+             image.fill(Qt::red);
+             ASSERT_TRUE(image.save(p));
+         }},
+    };
+    const QString linkRefusal = "A symbolic link stands at this name, and it is not followed";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        const QString real = home.path() + "/Private/" + c.name;
+        QDir().mkpath(home.path() + "/Private");
+        QDir().mkpath(home.path() + "/Downloads");
+        c.make(real);
+        const QString found = home.path() + "/Downloads/" + c.name;
+        ASSERT_TRUE(QFile::link(real, found));
+        const QString ext = QFileInfo(c.name).suffix();
+        const bool text = ext == "txt" || ext == "docx" || ext == "pdf";
+
+        if (ext == "txt" || ext == "docx") {
+            EXPECT_TRUE(TextPreview::load(real).content.contains(secret)) << "the file itself reads";
+            const TextPreview::Result r = TextPreview::load(found);
+            EXPECT_FALSE(r.content.contains(secret));
+            EXPECT_EQ(r.errorMsg, "Error reading file: " + linkRefusal);
+            EXPECT_TRUE(extractDocumentText(real, 1000).readable);
+            const DocumentText d = extractDocumentText(found, 1000);
+            EXPECT_FALSE(d.readable);
+            EXPECT_FALSE(d.text.contains(secret));
+        }
+        if (text) {
+            EXPECT_TRUE(ContentContext::readTexts(real).join(' ').contains(secret));
+            EXPECT_FALSE(ContentContext::readTexts(found).join(' ').contains(secret));
+        }
+        if (ext == "zip") {
+            EXPECT_TRUE(ArchiveListing::list(real).ok);
+            EXPECT_FALSE(ArchiveListing::list(found).ok);
+        }
+        if (ext == "png" || ext == "pdf") {
+            EXPECT_FALSE(Thumbnails::thumbnail(real, 128).isNull());
+            EXPECT_TRUE(Thumbnails::thumbnail(found, 128).isNull());
+            EXPECT_TRUE(Thumbnails::picture(found, QSize(64, 64)).isNull());
+        }
+    }
 }

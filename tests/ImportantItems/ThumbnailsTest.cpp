@@ -4,6 +4,7 @@
 #include "PreviewFixtures.h"
 #include "support/TempHome.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
@@ -60,6 +61,43 @@ TEST(Thumbnails, MadeOnceThenReadFromTheCacheUntilTheFileChanges)
     ASSERT_EQ(::utime(path.toLocal8Bit().constData(), &times), 0);
     EXPECT_TRUE(Thumbnails::cached(path, 512).isNull());
     EXPECT_EQ(Thumbnails::thumbnail(path, 512).pixelColor(0, 0), QColor(Qt::red));
+}
+
+// The cache is shared with every other program: a link put at a
+// thumbnail's name never carries our write to where it leads, nor is what
+// it leads to read back as the thumbnail.
+TEST(Thumbnails, ALinkPlantedAtAThumbnailsNameIsNeitherWrittenThroughNorRead)
+{
+    kvtest::TempHome home;
+    const QString path = home.path() + "/photo.png";
+    QImage photo(400, 200, QImage::Format_RGB32);
+    photo.fill(Qt::red);
+    ASSERT_TRUE(photo.save(path));
+    const QString target = Thumbnails::cachePath(path, "large");
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(target).path()));
+    const QString victim = home.writeFile(".bashrc", QByteArray("export KEEP=1\n"));
+    ASSERT_TRUE(QFile::link(victim, target));
+
+    QImage thumb(256, 128, QImage::Format_RGB32);
+    thumb.fill(Qt::blue);
+    EXPECT_FALSE(Thumbnails::store(path, thumb, 256));
+    QFile kept(victim);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("export KEEP=1\n")) << "written through the link";
+    EXPECT_TRUE(QFileInfo(target).isSymLink()) << "the link is left where it is";
+    EXPECT_EQ(QDir(QFileInfo(target).path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
+              QStringList{QFileInfo(target).fileName()})
+        << "no temporary file is left behind";
+
+    // A link to a valid thumbnail elsewhere is not read as the cached one.
+    const QString elsewhere = home.path() + "/elsewhere.png";
+    ASSERT_TRUE(QFile::remove(target));
+    ASSERT_TRUE(Thumbnails::store(path, thumb, 256));
+    ASSERT_TRUE(QFile::rename(target, elsewhere));
+    ASSERT_TRUE(QFile::link(elsewhere, target));
+    EXPECT_TRUE(Thumbnails::cached(path, 256).isNull());
+    // The thumbnail is still made from the photo itself.
+    EXPECT_EQ(Thumbnails::thumbnail(path, 256).pixelColor(0, 0), QColor(Qt::red));
 }
 
 TEST(Thumbnails, PdfFirstPageAndFilesWithoutPreview)

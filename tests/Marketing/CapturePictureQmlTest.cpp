@@ -398,7 +398,7 @@ TEST_F(CapturePicture, AWindowManagerSlowToAnswerStillGivesBackTheNormalSize)
 
     // The window manager stalls for longer than a resize is waited for.
     ASSERT_EQ(::kill(wm, SIGSTOP), 0);
-    QTimer::singleShot(WindowGrab::kSettleMs + 1000, [wm] { ::kill(wm, SIGCONT); });
+    QTimer::singleShot(WindowGrab::kRefusedSettleMs + 1000, [wm] { ::kill(wm, SIGCONT); });
     const QImage picture = capture(win, ScreenshotService::kRunWindowSize);
     ::kill(wm, SIGCONT);
     EXPECT_EQ(picture.size(), ScreenshotService::kRunWindowSize * win->devicePixelRatio());
@@ -406,6 +406,39 @@ TEST_F(CapturePicture, AWindowManagerSlowToAnswerStillGivesBackTheNormalSize)
     win->showNormal();
     EXPECT_TRUE(kvtest::waitUntil([&] { return win->size() == normal; }))
         << win->width() << "x" << win->height();
+}
+
+// The same stall while a normal window is asked for the run's size: a
+// window manager that keeps a busy machine waiting longer than a refused
+// size is waited for still gives the picture at the run's size.
+TEST_F(CapturePicture, AWindowManagerSlowToResizeStillGivesThePictureAtTheRunSize)
+{
+    if (qEnvironmentVariable("QT_QPA_PLATFORM") != QLatin1String("xcb")) {
+        DisplayWithWindowManager x;
+        if (x.missing())
+            GTEST_SKIP() << x.whyNot().toStdString();
+        ASSERT_TRUE(x.ok()) << x.whyNot().toStdString();
+        rerunInChild({{"QT_QPA_PLATFORM", "xcb"},
+                      {"DISPLAY", x.display()},
+                      {"KV_TEST_WM_PID", QString::number(x.windowManagerPid())}});
+        return;
+    }
+    const pid_t wm = pid_t(qEnvironmentVariableIntValue("KV_TEST_WM_PID"));
+    ASSERT_GT(wm, 0);
+    open();
+    ASSERT_TRUE(kvtest::fittedToScreen(win));
+    const QSize first = win->minimumSize();
+    ASSERT_NE(first, ScreenshotService::kRunWindowSize);
+    win->showNormal();
+    win->setGeometry(QRect(QPoint(43, 27), first));
+    ASSERT_TRUE(kvtest::waitUntil([&] { return win->size() == first && win->contentItem()->size() == QSizeF(first); }));
+
+    ASSERT_EQ(::kill(wm, SIGSTOP), 0);
+    QTimer::singleShot(WindowGrab::kRefusedSettleMs + 1000, [wm] { ::kill(wm, SIGCONT); });
+    const QImage picture = capture(win, ScreenshotService::kRunWindowSize);
+    ::kill(wm, SIGCONT);
+    EXPECT_EQ(picture.size(), ScreenshotService::kRunWindowSize * win->devicePixelRatio());
+    EXPECT_TRUE(kvtest::waitUntil([&] { return win->size() == first; })) << win->width() << "x" << win->height();
 }
 
 } // namespace

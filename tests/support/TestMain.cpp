@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #ifdef KV_WITH_QML_PLUGIN
+#include "App/Launch.h"
+
 #include <QQuickStyle>
 #include <QtQml/qqmlextensionplugin.h>
 Q_IMPORT_QML_PLUGIN(KestrelvaultPlugin)
@@ -23,6 +25,11 @@ int main(int argc, char** argv)
 #ifdef KV_WITH_QML_PLUGIN
     // The controls' style of the application, so screens look as they do there.
     QQuickStyle::setStyle(QStringLiteral("Basic"));
+    // On a real X display the renderer is the one the application itself
+    // chooses there (software where OpenGL is drawn by the processor), so
+    // window tests draw what ships, at its speed.
+    if (qgetenv("QT_QPA_PLATFORM") == "xcb")
+        kv::chooseRenderer();
 #endif
     ::testing::InitGoogleTest(&argc, argv);
     // Work a test left running ends as the application object begins to go,
