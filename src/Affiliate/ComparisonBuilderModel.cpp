@@ -8,6 +8,8 @@
 
 #include <QDate>
 
+#include <utility>
+
 namespace kv {
 
 namespace {
@@ -275,12 +277,18 @@ bool ComparisonBuilderModel::exportHTML(const QString& path)
 
 QImage ComparisonBuilderModel::snapshot() const { return renderTableSnapshot(m_data, m_exportSize, 2.0); }
 
+bool ComparisonBuilderModel::renderPicture()
+{
+    m_picture = snapshot();
+    return !m_picture.isNull();
+}
+
 bool ComparisonBuilderModel::exportPNG(const QString& path)
 {
     const QString file = Paths::fromUrlOrPath(path);
     if (file.isEmpty())
         return false;
-    const QImage image = snapshot();
+    const QImage image = m_picture.isNull() ? snapshot() : std::exchange(m_picture, QImage());
     if (image.isNull())
         return false;
     const auto png = PngEncoder::encode(image);

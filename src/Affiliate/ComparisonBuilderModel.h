@@ -76,7 +76,14 @@ public:
     // Write the page or the picture to `path` (a path or a file URL). True
     // when the whole file was written; the view then reveals it.
     Q_INVOKABLE bool exportHTML(const QString& path);
+    // The picture is made first, from the table as it is when "Export PNG"
+    // is pressed, and the file name asked for after: `renderPicture` makes
+    // it (false when there is none, and nothing is asked), `exportPNG`
+    // writes it (making it then if none is held), `dropPicture` lets a
+    // cancelled one go.
+    Q_INVOKABLE bool renderPicture();
     Q_INVOKABLE bool exportPNG(const QString& path);
+    Q_INVOKABLE void dropPicture() { m_picture = QImage(); }
     // The picture of the table at the chosen size, two pixels per point.
     QImage snapshot() const;
 
@@ -93,6 +100,7 @@ private:
     ComparisonTableData m_data;
     ExportSize m_exportSize = ExportSize::Auto;
     QString m_html;
+    QImage m_picture;
 };
 
 } // namespace kv

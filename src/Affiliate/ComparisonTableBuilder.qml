@@ -109,6 +109,7 @@ Pane {
                         Layout.fillWidth: true
                         model: tableModel.themes
                         textRole: "name"
+                        colorRole: "color"
                         currentIndex: tableModel.themeIndex
                         onActivated: (index) => tableModel.themeIndex = index
                     }
@@ -128,22 +129,6 @@ Pane {
                     text: tableModel.targetCaption
                     color: Theme.secondaryText
                     font: Theme.font(Theme.captionSize)
-                }
-                Row {
-                    spacing: 6
-                    Repeater {
-                        model: tableModel.themes
-                        Rectangle {
-                            required property var modelData
-                            required property int index
-                            width: 12
-                            height: 12
-                            radius: 6
-                            color: modelData.color
-                            border.width: index === tableModel.themeIndex ? 2 : 0
-                            border.color: Theme.white
-                        }
-                    }
                 }
 
                 Text { text: "Rows"; color: Theme.white; font: Theme.font(Theme.headlineSize, Font.DemiBold) }
@@ -232,7 +217,12 @@ Pane {
                         AppButton {
                             objectName: "exportPngButton"
                             text: "Export PNG"
-                            onClicked: { pngDialog.suggestedName = tableModel.generateFileName("png"); pngDialog.open() }
+                            onClicked: {
+                                if (!tableModel.renderPicture())
+                                    return
+                                pngDialog.suggestedName = tableModel.generateFileName("png")
+                                pngDialog.open()
+                            }
                         }
                     }
                 }
@@ -280,6 +270,7 @@ Pane {
         objectName: "exportPngDialog"
         title: "Export PNG"
         extension: "png"
+        onCanceled: tableModel.dropPicture()
         onFileChosen: (path) => {
             if (tableModel.exportPNG(path))
                 Workspace.reveal(path)

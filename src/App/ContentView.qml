@@ -48,15 +48,18 @@ Item {
         }
     }
 
-    // The screens are laid out for at least 1030 × 720 points, or for the
+    // The screens are laid out for at least 1030 × 700 points, or for the
     // `layoutMinimumHeight` a screen gives when its own lists take up any
-    // shortfall. Where the window has less room, the shown screen scrolls
-    // inside its own area (the sidebar scrolls its rows on its own), never
-    // the whole window, and the bars stay on while there is more to see.
+    // shortfall: 700 leaves a window that a window manager's title bar and
+    // the menu bar have shortened on a 768-pixel screen nothing to scroll.
+    // Where the window has less room, the shown screen scrolls inside its
+    // own area (the sidebar scrolls its rows on its own), never the whole
+    // window, and the bars stay on while there is more to see.
     component ScreenScroller: Flickable {
         id: scroller
+        readonly property int screenMinimumHeight: 700
         property int minimumWidth: 1030
-        property int minimumHeight: 720
+        property int minimumHeight: screenMinimumHeight
         default property alias screen: holder.data
         clip: true
         contentWidth: Math.max(width, minimumWidth)
@@ -118,7 +121,7 @@ Item {
                     objectName: "screenScroller"
                     anchors.fill: parent
                     minimumHeight: screenLoader.item && screenLoader.item.layoutMinimumHeight !== undefined
-                                   ? screenLoader.item.layoutMinimumHeight : 720
+                                   ? screenLoader.item.layoutMinimumHeight : screenMinimumHeight
                     Loader {
                         id: screenLoader
                         objectName: "screenLoader"

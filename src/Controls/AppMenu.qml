@@ -11,10 +11,10 @@ Menu {
     // The narrowest the menu gets (a picker's menu is as wide as the picker).
     property real minimumWidth: 160
 
-    // True while an entry can show a check mark, or shows a symbol: every
-    // title then starts in one column.
+    // True while an entry can show a check mark, or shows a symbol or a
+    // colour circle: every title then starts in one column.
     readonly property bool hasMarks: anyEntry(e => e.markable)
-    readonly property bool hasSymbols: anyEntry(e => !!e.symbol)
+    readonly property bool hasSymbols: anyEntry(e => !!e.symbol || (e.swatch !== undefined && e.swatch.a > 0))
     function anyEntry(test) {
         for (let i = 0; i < count; ++i) {
             const entry = itemAt(i)

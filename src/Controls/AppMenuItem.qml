@@ -9,6 +9,9 @@ import Kestrelvault.Core
 MenuItem {
     id: entry
     property string symbol
+    // A 12-point colour circle in the symbol's place (a theme's colour);
+    // transparent for none.
+    property color swatch: "transparent"
     // A red title, for entries that delete or discard.
     property bool destructive: false
     // Draws a check mark before the title (the chosen entry of a picker);
@@ -18,7 +21,7 @@ MenuItem {
     property string shortcutText: action && action.shortcut ? Format.shortcut(action.shortcut) : ""
 
     readonly property bool markColumn: menu && menu.hasMarks !== undefined ? menu.hasMarks : markable
-    readonly property bool symbolColumn: menu && menu.hasSymbols !== undefined ? menu.hasSymbols : symbol !== ""
+    readonly property bool symbolColumn: menu && menu.hasSymbols !== undefined ? menu.hasSymbols : symbol !== "" || swatch.a > 0
     readonly property bool lit: highlighted && enabled
     readonly property color titleColor: !enabled ? Theme.disabledText
                                       : lit ? Theme.white
@@ -54,6 +57,19 @@ MenuItem {
             name: entry.symbol
             color: entry.titleColor
             size: 13
+        }
+        Rectangle {
+            objectName: "menuItemSwatch"
+            x: (entry.markColumn ? entry.markWidth : 0) + 1
+            anchors.verticalCenter: parent.verticalCenter
+            visible: entry.symbol === "" && entry.swatch.a > 0
+            width: 12
+            height: 12
+            radius: 6
+            color: entry.swatch
+            // A dark colour stays seen on the dark menu.
+            border.width: 1
+            border.color: Theme.withAlpha(Theme.white, 0.3)
         }
         Text {
             id: title

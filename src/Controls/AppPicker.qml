@@ -9,17 +9,20 @@ import Kestrelvault
 // `currentIndex` itself, so the caller's model stays the one truth.
 //
 // `model` is a list of texts, or of objects read through `textRole` (and
-// `symbolRole` for a symbol before each entry).
+// `symbolRole` for a symbol before each entry, or `colorRole` for a colour
+// circle there).
 AbstractButton {
     id: picker
     property var model: []
     property string textRole
     property string symbolRole
+    property string colorRole
     property int currentIndex: -1
     // Shown before the value, in gray ("Sort:"); empty for none.
     property string title
     readonly property string displayText: textAt(currentIndex)
     readonly property string displaySymbol: symbolAt(currentIndex)
+    readonly property color displayColor: colorAt(currentIndex)
     readonly property int count: model ? model.length : 0
     readonly property alias menu: menu
     signal activated(int index)
@@ -32,6 +35,10 @@ AbstractButton {
     function symbolAt(i) {
         const e = entryAt(i)
         return e === undefined || symbolRole === "" ? "" : String(e[symbolRole])
+    }
+    function colorAt(i) {
+        const e = entryAt(i)
+        return e === undefined || colorRole === "" ? "transparent" : e[colorRole]
     }
 
     implicitWidth: 180
@@ -70,9 +77,22 @@ AbstractButton {
             color: Theme.white
             size: 14
         }
+        Rectangle {
+            id: valueSwatch
+            objectName: "pickerSwatch"
+            x: valueSymbol.x
+            anchors.verticalCenter: parent.verticalCenter
+            visible: !valueSymbol.visible && picker.displayColor.a > 0
+            width: 12
+            height: 12
+            radius: 6
+            color: picker.displayColor
+            border.width: 1
+            border.color: Theme.withAlpha(Theme.white, 0.3)
+        }
         Text {
             objectName: "pickerValue"
-            x: valueSymbol.x + (valueSymbol.visible ? valueSymbol.size + 6 : 0)
+            x: valueSymbol.x + (valueSymbol.visible ? valueSymbol.size + 6 : valueSwatch.visible ? valueSwatch.width + 6 : 0)
             width: chevron.x - x - 6
             anchors.verticalCenter: parent.verticalCenter
             textFormat: Text.PlainText
@@ -111,6 +131,7 @@ AbstractButton {
                 required property int index
                 text: picker.textAt(index)
                 symbol: picker.symbolAt(index)
+                swatch: picker.colorAt(index)
                 markable: true
                 marked: index === picker.currentIndex
                 onTriggered: picker.activated(index)

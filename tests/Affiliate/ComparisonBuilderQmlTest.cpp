@@ -160,4 +160,82 @@ TEST_F(ComparisonBuilderQml, ExportAsksInTheHomeFolderAndTakesAWholePath)
     EXPECT_EQ(QString::fromUtf8(page.readAll()), table->html());
 }
 
+// "Export PNG" makes the picture first and asks for the name after: the
+// picture is the table as it was when the button was pressed (a size chosen
+// while the dialog is up is not the one written).
+TEST_F(ComparisonBuilderQml, ThePictureIsMadeBeforeTheNameIsAskedFor)
+{
+    open();
+    QObject* dialog = find("exportPngDialog");
+    ASSERT_TRUE(dialog);
+    ASSERT_EQ(table->exportSizeIndex(), 0);
+    click("exportPngButton");
+    ASSERT_TRUE(kvtest::waitUntil([&] { return dialog->property("opened").toBool(); }));
+    auto* name = dialog->property("nameField").value<QObject*>();
+    ASSERT_TRUE(name);
+    EXPECT_EQ(name->property("text").toString(), table->generateFileName("png"));
+    table->setExportSizeIndex(7);
+
+    const QString target = home.mkdir("Pictures") + "/compare";
+    name->setProperty("text", target);
+    QMetaObject::invokeMethod(dialog, "accept");
+    ASSERT_TRUE(kvtest::waitUntil([&] { return !dialog->property("visible").toBool(); }));
+    const QImage written(target + ".png");
+    ASSERT_FALSE(written.isNull());
+    EXPECT_EQ(written.width(), 2000) << "the picture was made after the name was asked for";
+
+    // A cancelled dialog lets its picture go: the next export is made anew.
+    click("exportPngButton");
+    ASSERT_TRUE(kvtest::waitUntil([&] { return dialog->property("opened").toBool(); }));
+    QMetaObject::invokeMethod(dialog, "close");
+    ASSERT_TRUE(kvtest::waitUntil([&] { return !dialog->property("visible").toBool(); }));
+    table->setExportSizeIndex(1);
+    ASSERT_TRUE(table->exportPNG(target + "-2.png"));
+    EXPECT_EQ(QImage(target + "-2.png").width(), 2560);
+}
+
+// Each entry of the theme picker carries its theme's colour circle, the
+// dark theme's seen on the dark menu too; the size picker's entries have none.
+TEST_F(ComparisonBuilderQml, ThemeEntriesCarryTheirColourCircles)
+{
+    open();
+    QObject* picker = find("themePicker");
+    ASSERT_TRUE(picker);
+    QMetaObject::invokeMethod(picker, "clicked");
+    QObject* menu = kvtest::findByName(picker, "pickerMenu");
+    ASSERT_TRUE(menu);
+    ASSERT_TRUE(kvtest::waitUntil([&] { return menu->property("opened").toBool(); }));
+    ASSERT_TRUE(kvtest::waitForStill(window.contentItem()));
+    kvtest::saveShot(window.grabWindow(), "comparison_builder_theme_picker");
+    const QVariantList themes = table->themes();
+    ASSERT_EQ(menu->property("count").toInt(), themes.size());
+    const QImage shot = window.grabWindow();
+    for (int i = 0; i < themes.size(); ++i) {
+        QQuickItem* entry = nullptr;
+        QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem*, entry), Q_ARG(int, i));
+        ASSERT_TRUE(entry) << i;
+        auto* circle = qobject_cast<QQuickItem*>(kvtest::findByName(entry, "menuItemSwatch"));
+        ASSERT_TRUE(circle) << i;
+        EXPECT_TRUE(circle->isVisible()) << i;
+        EXPECT_EQ(circle->size(), QSizeF(12, 12));
+        const QColor colour = themes[i].toMap().value("color").value<QColor>();
+        EXPECT_EQ(circle->property("color").value<QColor>(), colour) << i;
+        const QPointF centre = circle->mapToScene(QPointF(6, 6)) * window.effectiveDevicePixelRatio();
+        EXPECT_EQ(QColor(shot.pixel(centre.toPoint())), colour) << i;
+        // Its rim stands out from the menu behind it.
+        const QPointF rim = circle->mapToScene(QPointF(6, 0.5)) * window.effectiveDevicePixelRatio();
+        const QPointF outside = circle->mapToScene(QPointF(6, -3)) * window.effectiveDevicePixelRatio();
+        EXPECT_NE(QColor(shot.pixel(rim.toPoint())), QColor(shot.pixel(outside.toPoint()))) << i;
+    }
+    QMetaObject::invokeMethod(menu, "close");
+
+    QObject* sizes = kvtest::findByName(find("exportSizePicker"), "pickerMenu");
+    ASSERT_TRUE(sizes);
+    QQuickItem* first = nullptr;
+    QMetaObject::invokeMethod(sizes, "itemAt", Q_RETURN_ARG(QQuickItem*, first), Q_ARG(int, 0));
+    ASSERT_TRUE(first);
+    auto* none = qobject_cast<QQuickItem*>(kvtest::findByName(first, "menuItemSwatch"));
+    EXPECT_TRUE(!none || !none->isVisible());
+}
+
 } // namespace

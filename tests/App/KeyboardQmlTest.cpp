@@ -478,7 +478,8 @@ TEST_F(KeyboardTest, WindowFitsTheRoomTheScreenHas)
     win->resize(1280, 654);
     ASSERT_TRUE(kvtest::waitUntil([&] { return sidebar->height() < 654; }));
     EXPECT_DOUBLE_EQ(sidebar->height(), 654.0 - menuBar);   // the Settings row stays in the window
-    EXPECT_GE(scroller->property("contentHeight").toReal(), 720.0);
+    EXPECT_GE(scroller->property("contentHeight").toReal(), scroller->property("screenMinimumHeight").toReal());
+    EXPECT_GT(scroller->property("contentHeight").toReal(), scroller->height());
     EXPECT_TRUE(scroller->property("interactive").toBool());
     auto* settings = find<QQuickItem>("settingsButton");
     ASSERT_TRUE(settings);

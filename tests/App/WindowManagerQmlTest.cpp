@@ -28,17 +28,20 @@ std::string str(const QRect& r)
 }
 std::string str(const QSize& s) { return QStringLiteral("%1x%2").arg(s.width()).arg(s.height()).toStdString(); }
 
-// The window manager's settings: its title bar's font, and a panel along
-// the top of the screen (a margin that windows keep out of).
-QString openboxConfig(const QTemporaryDir& dir, int titleFontSize, int topPanel)
+// The window manager's settings: its title bar's font, a panel along the
+// top of the screen (a margin that windows keep out of), and where it puts
+// a new window ("Smart", or "UnderMouse"; centred or not).
+QString openboxConfig(const QTemporaryDir& dir, int titleFontSize, int topPanel, const QString& placement = "Smart",
+                      bool centred = false)
 {
-    const QString path = dir.filePath(QStringLiteral("rc-%1-%2.xml").arg(titleFontSize).arg(topPanel));
+    const QString path = dir.filePath(QStringLiteral("rc-%1-%2-%3-%4.xml").arg(titleFontSize).arg(topPanel).arg(placement).arg(centred));
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return {};
     file.write(QStringLiteral(R"(<?xml version="1.0"?>
 <openbox_config xmlns="http://openbox.org/3.4/rc">
   <margins><top>%2</top><bottom>0</bottom><left>0</left><right>0</right></margins>
+  <placement><policy>%3</policy><center>%4</center></placement>
   <theme>
     <font place="ActiveWindow"><name>sans</name><size>%1</size></font>
     <font place="InactiveWindow"><name>sans</name><size>%1</size></font>
@@ -47,6 +50,7 @@ QString openboxConfig(const QTemporaryDir& dir, int titleFontSize, int topPanel)
 )")
                    .arg(titleFontSize)
                    .arg(topPanel)
+                   .arg(placement, centred ? "yes" : "no")
                    .toUtf8());
     return path;
 }
@@ -85,6 +89,8 @@ TEST(WindowRoom, TheRoomAndThePlaceInsideTheAvailableArea)
 struct Frame {
     int titleFont;
     int topPanel;
+    const char* placement = "Smart";
+    bool centred = false;
 };
 class FirstWindow : public kvtest::MainWindowTest, public testing::WithParamInterface<Frame> {};
 
@@ -93,7 +99,8 @@ TEST_P(FirstWindow, FitsTheScreenWithItsFrame)
     if (qEnvironmentVariable("QT_QPA_PLATFORM") != QLatin1String("xcb")) {
         QTemporaryDir dir;
         ASSERT_TRUE(dir.isValid());
-        kvtest::DisplayWithWindowManager x({QSize(1366, 768)}, openboxConfig(dir, GetParam().titleFont, GetParam().topPanel));
+        kvtest::DisplayWithWindowManager x({QSize(1366, 768)}, openboxConfig(dir, GetParam().titleFont, GetParam().topPanel,
+                                                                QString::fromLatin1(GetParam().placement), GetParam().centred));
         if (x.missing())
             GTEST_SKIP() << x.whyNot().toStdString();
         ASSERT_TRUE(x.ok()) << x.whyNot().toStdString();
@@ -114,10 +121,14 @@ TEST_P(FirstWindow, FitsTheScreenWithItsFrame)
     EXPECT_TRUE(kvtest::fittedToScreen(w));
 }
 
-INSTANTIATE_TEST_SUITE_P(Each, FirstWindow, testing::Values(Frame{8, 0}, Frame{24, 0}, Frame{24, 32}),
+INSTANTIATE_TEST_SUITE_P(Each, FirstWindow,
+                         testing::Values(Frame{8, 0}, Frame{24, 0}, Frame{24, 32}, Frame{10, 0, "Smart", true},
+                                         Frame{24, 32, "UnderMouse"}),
                          [](const testing::TestParamInfo<Frame>& info) {
                              return "title" + std::to_string(info.param.titleFont) + "_panel"
-                                    + std::to_string(info.param.topPanel);
+                                    + std::to_string(info.param.topPanel)
+                                    + (std::string(info.param.placement) == "Smart" ? "" : "_" + std::string(info.param.placement))
+                                    + (info.param.centred ? "_centred" : "");
                          });
 
 // The window under a window manager, on a small and a large screen, in demo

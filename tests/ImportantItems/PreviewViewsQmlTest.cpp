@@ -330,6 +330,35 @@ TEST_F(PreviewViewsQml, OverlayNavigatesAndCloses)
     EXPECT_TRUE(kvtest::qmlWarnings().isEmpty()) << kvtest::qmlWarnings().join('\n').toStdString();
 }
 
+// The viewer area is dark behind the viewer (black at 0.85 over the
+// backdrop), and the close hint stands 130 points above the bottom edge,
+// with and without the match navigator in the bar.
+TEST_F(PreviewViewsQml, OverlayLayersAndTheCloseHint)
+{
+    const QString zip = home.writeFile("backup.zip", "not really");
+    ASSERT_TRUE(load("PreviewOverlay", {{"url", url(zip)}, {"previewActiveKeyword", ""}}));
+    auto* area = find<QQuickItem>("viewerArea");
+    auto* layer = find<QQuickItem>("viewerAreaBackground");
+    auto* hint = find<QQuickItem>("closeHint");
+    auto* bar = find<QQuickItem>("actionBar");
+    ASSERT_TRUE(area && layer && hint && bar);
+    for (const char* keyword : {"", "tax"}) {
+        SCOPED_TRACE(keyword);
+        item->setProperty("previewActiveKeyword", keyword);
+        ASSERT_TRUE(kvtest::waitForStill(window.contentItem()));
+        grab(window, QStringLiteral("overlay-card%1").arg(*keyword ? "-navigator" : ""));
+        EXPECT_EQ(layer->mapRectToItem(area, QRectF(0, 0, layer->width(), layer->height())),
+                  QRectF(0, 0, area->width(), area->height()));
+        const QColor dark = layer->property("color").value<QColor>();
+        EXPECT_EQ(dark.rgb() & 0xffffff, 0u);
+        EXPECT_NEAR(dark.alphaF(), 0.85, 0.01);
+        EXPECT_DOUBLE_EQ(hint->mapToItem(item.get(), QPointF(0, hint->height())).y(), item->height() - 130);
+        // The bar keeps its 20 points, and the column's 40, below it.
+        EXPECT_DOUBLE_EQ(bar->mapToItem(item.get(), QPointF(0, bar->height())).y(), item->height() - 60);
+    }
+    EXPECT_TRUE(kvtest::qmlWarnings().isEmpty()) << kvtest::qmlWarnings().join('\n').toStdString();
+}
+
 // A right click on the viewer opens the four-item menu, also over the text
 // view, which takes every press of its own.
 TEST_F(PreviewViewsQml, OverlayViewerHasItsMenu)

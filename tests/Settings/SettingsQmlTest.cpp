@@ -1,4 +1,5 @@
 #include "Demo/DemoMode.h"
+#include "Models/Screens.h"
 #include "Platform/UserDefaults.h"
 #include "Scanners/DuplicateService.h"
 #include "Settings/PermissionsViewModel.h"
@@ -421,9 +422,10 @@ TEST_F(SettingsScreens, TheWizardScrollsOnlyWhenItsPanelDoesNotFit)
     EXPECT_TRUE(kvtest::waitUntil(barOn)) << "the panel no longer fits: its rest is reached by scrolling";
 }
 
-// The dashboard scrolls in its own view: in a window a little shorter than
-// the screens' 720 points the shell's scroller shows no bar beside it.
-TEST_F(SettingsScreens, TheDashboardHasNoSecondBarInAShortWindow)
+// Every main screen fits the 717 pixels a window manager's title bar and
+// the menu bar leave of a 768-pixel screen: the shell's scroller shows no
+// bar with nothing to scroll beside any of them.
+TEST_F(SettingsScreens, NoMainScreenScrollsInTheRoomOfASmallScreen)
 {
     open(true);
     quickWindow()->setMinimumSize(QSize(600, 400));
@@ -434,9 +436,13 @@ TEST_F(SettingsScreens, TheDashboardHasNoSecondBarInAShortWindow)
     const int chrome = quickWindow()->height() - int(scroller->height());
     quickWindow()->resize(1366, 717 + chrome);
     ASSERT_TRUE(kvtest::waitUntil([&] { return scroller->height() == 717; })) << scroller->height();
-    ASSERT_TRUE(kvtest::waitForFrame(quickWindow()));
-    EXPECT_FALSE(bar->property("policy").toInt() == 2 && bar->isVisible()) << "a bar with nothing to scroll";
-    EXPECT_FALSE(scroller->property("interactive").toBool());
+    for (const int tab : kv::Screens::keyOrder()) {
+        content->setProperty("selectedTab", tab);
+        ASSERT_TRUE(kvtest::waitForFrame(quickWindow()));
+        EXPECT_FALSE(bar->property("policy").toInt() == 2 && bar->isVisible()) << "a bar with nothing to scroll, tab " << tab;
+        EXPECT_FALSE(scroller->property("interactive").toBool()) << "tab " << tab;
+        EXPECT_DOUBLE_EQ(scroller->property("contentHeight").toReal(), scroller->height()) << "tab " << tab;
+    }
 }
 
 // The storage-mapping step opens with the focus on its list, not on the
