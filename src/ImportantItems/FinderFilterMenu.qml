@@ -18,15 +18,19 @@ AppPicker {
     readonly property bool narrowed: currentIndex > 0
     readonly property color labelColor: narrowed ? tint : Theme.secondaryLabel
 
-    implicitWidth: contentItem.implicitWidth + 2 * horizontalInset
-    implicitHeight: contentItem.implicitHeight + 2 * verticalInset
+    implicitWidth: label.implicitWidth + 2 * horizontalInset
+    implicitHeight: label.implicitHeight + 2 * verticalInset
     leftPadding: horizontalInset
     rightPadding: horizontalInset
     topPadding: verticalInset
     bottomPadding: verticalInset
     font: Theme.font(Theme.captionSize)
 
+    // The id makes the row be built at once rather than deferred: a
+    // deferred layout here was torn down in the middle of the window's
+    // layout pass, which then read it (a crash on switching screens).
     contentItem: RowLayout {
+        id: label
         spacing: 4
         SymbolIcon { name: picker.displaySymbol; color: picker.labelColor; size: 12 }
         Text { objectName: "filterMenuTitle"; textFormat: Text.PlainText; text: picker.displayText; color: picker.labelColor; font: picker.font }
