@@ -6,13 +6,13 @@
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRandomGenerator>
 #include <QSize>
 #include <QStandardPaths>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 namespace kvtest {
 
@@ -58,13 +58,41 @@ public:
             m_whyNot = QStringLiteral("needs Xvfb, openbox and xprop");
             return;
         }
-        // A display number of this process's own, written back by the server
-        // once it listens. Letting the server pick the lowest free number made
-        // parallel tests reuse one that a server just ending still held: its
-        // exit took the new server's socket with it, and the window manager
-        // found no display.
-        static int made = 0;
-        const QString number = QString::number(1000 + (::getpid() % 20000) * 3 + made++ % 3);
+        // Each try on a display number of its own, drawn at random from a
+        // wide range. Letting the server pick the lowest free number made
+        // parallel tests reuse one that a server just ending still held (its
+        // exit took the new server's socket with it); a number made from the
+        // process id wrapped with the machine's process numbers and met a
+        // running test's. A number another server holds after all makes this
+        // try fail at once (the server refuses it, or the window manager
+        // finds no display), and the next try takes another.
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            if (attempt > 0)
+                stop();
+            m_whyNot.clear();
+            m_display.clear();
+            const QString number = QString::number(QRandomGenerator::global()->bounded(1000, 60000));
+            if (tryStart(number, screens, openboxConfig, xvfb, wm, xprop))
+                return;
+        }
+    }
+    ~DisplayWithWindowManager() { stop(); }
+    DisplayWithWindowManager(const DisplayWithWindowManager&) = delete;
+    DisplayWithWindowManager& operator=(const DisplayWithWindowManager&) = delete;
+
+    bool ok() const { return m_whyNot.isEmpty(); }
+    // The programs are not installed: the test cannot run here. Anything
+    // else that keeps the display from starting is a failure.
+    bool missing() const { return m_missing; }
+    QString whyNot() const { return m_whyNot; }
+    QString display() const { return m_display; }
+    // For a test that makes the window manager slow (stops and resumes it).
+    qint64 windowManagerPid() const { return m_wm.processId(); }
+
+private:
+    bool tryStart(const QString& number, const QList<QSize>& screens, const QString& openboxConfig,
+                  const QString& xvfb, const QString& wm, const QString& xprop)
+    {
         QStringList args{QStringLiteral(":") + number, "-displayfd", "1", "-nolisten", "tcp"};
         if (screens.size() > 1)
             args << "+xinerama";
@@ -81,7 +109,7 @@ public:
         if (!m_server.waitForStarted() ||
             !waitUntil([&] { return m_server.canReadLine() || gone(m_server); }, 120'000) || !m_server.canReadLine()) {
             m_whyNot = QStringLiteral("Xvfb did not start: ") + log(QStringLiteral("xvfb.log"));
-            return;
+            return false;
         }
         m_display = QStringLiteral(":") + QString::fromLatin1(m_server.readLine().trimmed());
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -100,7 +128,7 @@ public:
         if (!waitUntil([&] { return gone(m_server) || answers(); }, 120'000) || gone(m_server)) {
             m_whyNot = QStringLiteral("Xvfb did not answer on ") + m_display + QStringLiteral(": ") +
                        log(QStringLiteral("xvfb.log"));
-            return;
+            return false;
         }
         QStringList wmArgs{"--sm-disable"};
         if (!openboxConfig.isEmpty())
@@ -116,30 +144,26 @@ public:
             ask.waitForFinished(5000);
             return ask.readAll().contains("window id");
         };
-        if (!m_wm.waitForStarted() || !waitUntil([&] { return gone(m_wm) || managed(); }, 120'000) || gone(m_wm))
-            m_whyNot = QStringLiteral("openbox did not start: ") + log(QStringLiteral("openbox.log"));
+        if (!m_wm.waitForStarted() || !waitUntil([&] { return gone(m_wm) || managed(); }, 120'000) || gone(m_wm)) {
+            m_whyNot = QStringLiteral("openbox did not start on ") + m_display + QStringLiteral(": ") +
+                       log(QStringLiteral("openbox.log")) + QStringLiteral("\nXvfb: ") + log(QStringLiteral("xvfb.log"));
+            return false;
+        }
+        return true;
     }
-    ~DisplayWithWindowManager()
+
+    void stop()
     {
         for (QProcess* p : {&m_wm, &m_server}) {
+            if (p->state() == QProcess::NotRunning)
+                continue;
             p->terminate();
             if (!p->waitForFinished(5000))
                 p->kill();
+            p->waitForFinished(5000);
         }
     }
-    DisplayWithWindowManager(const DisplayWithWindowManager&) = delete;
-    DisplayWithWindowManager& operator=(const DisplayWithWindowManager&) = delete;
 
-    bool ok() const { return m_whyNot.isEmpty(); }
-    // The programs are not installed: the test cannot run here. Anything
-    // else that keeps the display from starting is a failure.
-    bool missing() const { return m_missing; }
-    QString whyNot() const { return m_whyNot; }
-    QString display() const { return m_display; }
-    // For a test that makes the window manager slow (stops and resumes it).
-    qint64 windowManagerPid() const { return m_wm.processId(); }
-
-private:
     QString log(const QString& name) const
     {
         QFile file(m_logs.filePath(name));
