@@ -47,17 +47,32 @@ class CapturePicture : public kvtest::MainWindowTest {
 protected:
     // Under a window manager: the window at its first size, the least it
     // takes on this screen, then maximised. `normal` is that first size.
-    void openMaximisedFromItsFirstSize(QSize& normal)
+    void openAtItsFirstSize(QSize& first)
     {
         open();
         ASSERT_TRUE(kvtest::fittedToScreen(win));
-        const QSize first = win->minimumSize();
+        first = win->minimumSize();
         win->showNormal();
         win->setGeometry(QRect(QPoint(43, 27), first));
         ASSERT_TRUE(kvtest::waitUntil([&] { return win->size() == first && win->contentItem()->size() == QSizeF(first); }));
-        normal = win->size();
+    }
+    void openMaximisedFromItsFirstSize(QSize& normal)
+    {
+        ASSERT_NO_FATAL_FAILURE(openAtItsFirstSize(normal));
         win->showMaximized();
         ASSERT_TRUE(kvtest::waitUntil([&] { return win->size() != normal; })) << "the window manager maximises";
+    }
+    // Runs the test again under Xvfb and a window manager of its own, whose
+    // process id the child finds in KV_TEST_WM_PID (to stop and resume it).
+    void rerunWithAWindowManagerToStop()
+    {
+        DisplayWithWindowManager x;
+        if (x.missing())
+            GTEST_SKIP() << x.whyNot().toStdString();
+        ASSERT_TRUE(x.ok()) << x.whyNot().toStdString();
+        rerunInChild({{"QT_QPA_PLATFORM", "xcb"},
+                      {"DISPLAY", x.display()},
+                      {"KV_TEST_WM_PID", QString::number(x.windowManagerPid())}});
     }
     void TearDown() override
     {
@@ -382,13 +397,7 @@ TEST_F(CapturePicture, UnmaximisingAfterTheRunGivesBackTheNormalSize)
 TEST_F(CapturePicture, AWindowManagerSlowToAnswerStillGivesBackTheNormalSize)
 {
     if (qEnvironmentVariable("QT_QPA_PLATFORM") != QLatin1String("xcb")) {
-        DisplayWithWindowManager x;
-        if (x.missing())
-            GTEST_SKIP() << x.whyNot().toStdString();
-        ASSERT_TRUE(x.ok()) << x.whyNot().toStdString();
-        rerunInChild({{"QT_QPA_PLATFORM", "xcb"},
-                      {"DISPLAY", x.display()},
-                      {"KV_TEST_WM_PID", QString::number(x.windowManagerPid())}});
+        rerunWithAWindowManagerToStop();
         return;
     }
     const pid_t wm = pid_t(qEnvironmentVariableIntValue("KV_TEST_WM_PID"));
@@ -414,24 +423,14 @@ TEST_F(CapturePicture, AWindowManagerSlowToAnswerStillGivesBackTheNormalSize)
 TEST_F(CapturePicture, AWindowManagerSlowToResizeStillGivesThePictureAtTheRunSize)
 {
     if (qEnvironmentVariable("QT_QPA_PLATFORM") != QLatin1String("xcb")) {
-        DisplayWithWindowManager x;
-        if (x.missing())
-            GTEST_SKIP() << x.whyNot().toStdString();
-        ASSERT_TRUE(x.ok()) << x.whyNot().toStdString();
-        rerunInChild({{"QT_QPA_PLATFORM", "xcb"},
-                      {"DISPLAY", x.display()},
-                      {"KV_TEST_WM_PID", QString::number(x.windowManagerPid())}});
+        rerunWithAWindowManagerToStop();
         return;
     }
     const pid_t wm = pid_t(qEnvironmentVariableIntValue("KV_TEST_WM_PID"));
     ASSERT_GT(wm, 0);
-    open();
-    ASSERT_TRUE(kvtest::fittedToScreen(win));
-    const QSize first = win->minimumSize();
+    QSize first;
+    ASSERT_NO_FATAL_FAILURE(openAtItsFirstSize(first));
     ASSERT_NE(first, ScreenshotService::kRunWindowSize);
-    win->showNormal();
-    win->setGeometry(QRect(QPoint(43, 27), first));
-    ASSERT_TRUE(kvtest::waitUntil([&] { return win->size() == first && win->contentItem()->size() == QSizeF(first); }));
 
     ASSERT_EQ(::kill(wm, SIGSTOP), 0);
     QTimer::singleShot(WindowGrab::kRefusedSettleMs + 1000, [wm] { ::kill(wm, SIGCONT); });
