@@ -36,6 +36,12 @@ cmake -S . -B "$BUILD_DIR" -G Ninja -DKV_BUILD_TESTS=ON -DKV_BUILD_BENCH="$BENCH
 phase build-tests
 cmake --build "$BUILD_DIR" --parallel "$(nproc)"
 export QT_QPA_PLATFORM=offscreen
+# The tests make and drop many window-sized pictures. glibc would give each
+# back to the system and fault in fresh pages for the next one, and on a
+# virtual machine page faults are dear, the more so with every core at
+# work: the heap keeps that memory instead, on huge pages where it can (a
+# fifth of the tests' processor time, docs/performance.md).
+export GLIBC_TUNABLES="${GLIBC_TUNABLES:-glibc.malloc.hugetlb=1:glibc.malloc.trim_threshold=268435456:glibc.malloc.mmap_threshold=33554432:glibc.malloc.top_pad=67108864}"
 phase run-tests
 # A build that holds no test fails instead of passing quietly. The whole
 # window stress is a run of its own (`ctest -L stress`, docs/reliability.md):

@@ -132,15 +132,17 @@ INSTANTIATE_TEST_SUITE_P(Each, FirstWindow,
                          });
 
 // The window under a window manager, on a small and a large screen, in demo
-// data: 200 rounds of resizing, maximising and restoring on each, then the
-// scripted run maximised, full-screen and at its normal size. The process
-// lives, every size lands, and every picture of the run is whole.
+// data: 200 rounds of resizing, maximising and restoring on each, a screen
+// shown for each block of ten rounds, then the scripted run maximised,
+// full-screen and at its normal size. The process lives, every size lands,
+// and every picture of the run is whole.
 //
-// The test command runs it in stints that CTest spreads over the cores: each
-// block of rounds, and the run in each state, on a display and in a process
-// of its own. The rounds of a screen in one process, then the run in every
-// state (the whole stress as one), run with KV_WINDOW_STRESS set
-// (`ctest -L stress`).
+// The test command runs a short form in stints that CTest spreads over the
+// cores, each on a display and in a process of its own: each screen's first
+// block of rounds once, the first half of the screens on the small screen
+// and the second half on the large one, and the run in each state. The
+// whole stress, all rounds of a screen in one process and then the run in
+// every state, runs with KV_WINDOW_STRESS set (`ctest -L stress`).
 struct Stint {
     QSize screen;
     int firstRound = 0;
@@ -148,19 +150,24 @@ struct Stint {
     QList<Qt::WindowState> runStates;
 };
 constexpr int kRounds = 200;
-constexpr int kRoundsPerStint = 10;
+constexpr int kRoundsPerBlock = 10;   // a screen is shown for each block
 
 QList<Stint> stints()
 {
     QList<Stint> all;
     const QList<Qt::WindowState> states{Qt::WindowMaximized, Qt::WindowFullScreen, Qt::WindowNoState};
-    for (const QSize screen : {QSize(1366, 768), QSize(1920, 1080)}) {
+    const QList<QSize> sizes{QSize(1366, 768), QSize(1920, 1080)};
+    const int screensPerSize = int((Screens::keyOrder().size() + sizes.size() - 1) / sizes.size());
+    for (int s = 0; s < sizes.size(); ++s) {
+        const QSize screen = sizes[s];
         if (qEnvironmentVariableIsSet("KV_WINDOW_STRESS")) {
             all << Stint{screen, 0, kRounds, states};
             continue;
         }
-        for (int first = 0; first < kRounds; first += kRoundsPerStint)
-            all << Stint{screen, first, std::min(first + kRoundsPerStint, kRounds), {}};
+        const int firstBlock = s * screensPerSize;
+        const int endBlock = std::min(firstBlock + screensPerSize, int(Screens::keyOrder().size()));
+        for (int block = firstBlock; block < endBlock; ++block)
+            all << Stint{screen, block * kRoundsPerBlock, (block + 1) * kRoundsPerBlock, {}};
         for (const Qt::WindowState state : states)
             all << Stint{screen, 0, 0, {state}};
     }
@@ -234,8 +241,8 @@ TEST_P(WindowSurvives, ResizingMaximisingAndTheRun)
         const QSize most = available.size().shrunkBy(win->frameMargins()).expandedTo(least);
         for (int round = stint.firstRound; round < stint.endRound; ++round) {
             SCOPED_TRACE(round);
-            if (round % 10 == 0)
-                content->setProperty("selectedTab", tabs[(round / 10) % tabs.size()]);
+            if (round % kRoundsPerBlock == 0)
+                content->setProperty("selectedTab", tabs[(round / kRoundsPerBlock) % tabs.size()]);
             // Sizes from the least to the most the screen takes, in steps.
             const QSize size(least.width() + (most.width() - least.width()) * (round % 7) / 6,
                              least.height() + (most.height() - least.height()) * (round % 5) / 4);

@@ -1,0 +1,38 @@
+# Run after a test binary is built (see kv_add_test): lists its tests and
+# writes a CTest file with one test per GoogleTest suite, named "<suite>.*".
+# Each test still runs in a process of its own (tests/support/TestMain.cpp
+# forks one per test). A suite's COST is its number of tests, so that CTest
+# starts the bigger suites first even without timings of earlier runs. The
+# names go to <NAME>_TESTS, for kv_test_properties.
+#
+# In: NAME, EXE, OUT, TIMEOUT, ENV (the tests' environment, one NAME=value).
+execute_process(COMMAND "${CMAKE_COMMAND}" -E env QT_QPA_PLATFORM=offscreen "${EXE}" --gtest_list_tests
+                OUTPUT_VARIABLE listing ERROR_VARIABLE errors RESULT_VARIABLE result TIMEOUT 60)
+if(NOT result EQUAL 0)
+  file(REMOVE "${OUT}")
+  message(FATAL_ERROR "${EXE} --gtest_list_tests failed (${result}):\n${listing}${errors}")
+endif()
+string(REPLACE ";" "\\;" listing "${listing}")
+string(REPLACE "\n" ";" lines "${listing}")
+set(suites "")
+set(suite "")
+foreach(line IN LISTS lines)
+  # "Suite." at the margin, "  Test" below it; "  # ..." comments follow a
+  # parameterised name.
+  string(REGEX REPLACE " *#.*$" "" line "${line}")
+  if(line MATCHES "^([^ ].*)\\.$")
+    set(suite "${CMAKE_MATCH_1}")
+    list(APPEND suites "${suite}")
+    set(count_${suite} 0)
+  elseif(line MATCHES "^  [^ ]" AND NOT suite STREQUAL "")
+    math(EXPR count_${suite} "${count_${suite}} + 1")
+  endif()
+endforeach()
+set(content "set(${NAME}_TESTS)\n")
+foreach(suite IN LISTS suites)
+  string(APPEND content
+    "add_test([==[${suite}.*]==] [==[${EXE}]==] [==[--gtest_filter=${suite}.*]==] --gtest_also_run_disabled_tests)\n"
+    "set_tests_properties([==[${suite}.*]==] PROPERTIES ENVIRONMENT [==[${ENV}]==] TIMEOUT ${TIMEOUT} COST ${count_${suite}})\n"
+    "list(APPEND ${NAME}_TESTS [==[${suite}.*]==])\n")
+endforeach()
+file(WRITE "${OUT}" "${content}")
