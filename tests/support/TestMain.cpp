@@ -9,12 +9,13 @@
 
 #include <dlfcn.h>
 #include <fnmatch.h>
-#include <clocale>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <algorithm>
 #include <cerrno>
+#include <clocale>
 #include <cstdio>
 #include <string>
 #include <vector>
