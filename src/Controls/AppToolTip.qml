@@ -30,6 +30,18 @@ T.ToolTip {
         color: control.palette.toolTipText
     }
 
+    // A tip still waiting out its delay when its control leaves the window
+    // (a screen taken out while the pointer rests on it) is dropped there:
+    // the wait may run out before the control is gone, with no window to
+    // open in.
+    Connections {
+        target: control.parent
+        function onWindowChanged(window) {
+            if (!window)
+                control.close()
+        }
+    }
+
     background: Rectangle {
         border.color: control.palette.dark
         color: control.palette.toolTipBase

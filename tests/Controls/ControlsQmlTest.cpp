@@ -12,7 +12,10 @@
 #include <QQuickWindow>
 #include <QSGRendererInterface>
 #include <QScreen>
+#include <QPointer>
 #include <QSignalSpy>
+#include <QThread>
+#include <QTimer>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <memory>
@@ -339,6 +342,41 @@ TEST_F(ControlsTest, AButtonsTipGoesAwayWhenItIsPressedUntilThePointerLeaves)
         EXPECT_TRUE(kvtest::waitUntil([&] { return tipShown(tip); })) << name << ": back once it returns";
         QTest::mouseMove(window.get(), QPoint(600, 600));
     }
+}
+
+// A tip whose wait runs out in the same pass of timers that takes its control
+// out of the window (a screen switched on a busy machine) must not try to open
+// in no window; it is dropped with its control.
+TEST_F(ControlsTest, ATipStillWaitingWhenItsControlLeavesTheWindowIsDropped)
+{
+    ASSERT_TRUE(load(R"qml(
+        Item {
+            id: screen
+            objectName: "screen"
+            property bool pointerRests: false
+            anchors.fill: parent
+            Loader {
+                objectName: "holder"
+                sourceComponent: Rectangle {
+                    width: 120; height: 30; color: "grey"
+                    ToolTip.delay: 300
+                    ToolTip.text: "Waiting tip"
+                    ToolTip.visible: screen.pointerRests
+                }
+            }
+        })qml"));
+    auto* holder = find("holder");
+    QPointer<QObject> tipped = holder->property("item").value<QObject*>();
+    ASSERT_TRUE(tipped);
+    find("screen")->setProperty("pointerRests", true);
+    QTimer::singleShot(20, holder, [holder] { holder->setProperty("active", false); });
+    // Both the unload and the tip's wait fall due while the thread is busy,
+    // so one pass of timers delivers them, the unload first.
+    QThread::msleep(500);
+    kvtest::drainEvents();
+    EXPECT_TRUE(kvtest::waitUntil([&] { return tipped.isNull(); }));
+    for (QQuickItem* t : kvtest::visibleTexts(window->contentItem()))
+        EXPECT_NE(t->property("text").toString(), "Waiting tip");
 }
 
 TEST_F(ControlsTest, SegmentedControlShowsTheSelectedSegmentFilled)
