@@ -6,17 +6,17 @@
 #include "support/QmlTestSupport.h"
 
 #include <QImage>
+#include <QPointer>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
 #include <QScreen>
-#include <QPointer>
 #include <QSignalSpy>
+#include <QTest>
 #include <QThread>
 #include <QTimer>
-#include <QTest>
 #include <gtest/gtest.h>
 #include <memory>
 
