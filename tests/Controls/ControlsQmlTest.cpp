@@ -349,7 +349,8 @@ TEST_F(ControlsTest, AButtonsTipGoesAwayWhenItIsPressedUntilThePointerLeaves)
 // in no window; it is dropped with its control.
 TEST_F(ControlsTest, ATipStillWaitingWhenItsControlLeavesTheWindowIsDropped)
 {
-    ASSERT_TRUE(load(R"qml(
+    constexpr int kTipDelayMs = 300;
+    ASSERT_TRUE(load(QString::fromUtf8(R"qml(
         Item {
             id: screen
             objectName: "screen"
@@ -359,20 +360,22 @@ TEST_F(ControlsTest, ATipStillWaitingWhenItsControlLeavesTheWindowIsDropped)
                 objectName: "holder"
                 sourceComponent: Rectangle {
                     width: 120; height: 30; color: "grey"
-                    ToolTip.delay: 300
+                    ToolTip.delay: %1
                     ToolTip.text: "Waiting tip"
                     ToolTip.visible: screen.pointerRests
                 }
             }
-        })qml"));
+        })qml")
+                         .arg(kTipDelayMs)));
     auto* holder = find("holder");
     QPointer<QObject> tipped = holder->property("item").value<QObject*>();
     ASSERT_TRUE(tipped);
     find("screen")->setProperty("pointerRests", true);
     QTimer::singleShot(20, holder, [holder] { holder->setProperty("active", false); });
-    // Both the unload and the tip's wait fall due while the thread is busy,
-    // so one pass of timers delivers them, the unload first.
-    QThread::msleep(500);
+    // Not a wait for anything: the thread is held, delivering no events, until
+    // both the unload and the tip's delay are due, so that one pass of timers
+    // delivers them, the unload first. A busy machine only holds it longer.
+    QThread::msleep(kTipDelayMs + 200);
     kvtest::drainEvents();
     EXPECT_TRUE(kvtest::waitUntil([&] { return tipped.isNull(); }));
     for (QQuickItem* t : kvtest::visibleTexts(window->contentItem()))
