@@ -157,7 +157,8 @@ QList<Stint> stints()
     QList<Stint> all;
     const QList<Qt::WindowState> states{Qt::WindowMaximized, Qt::WindowFullScreen, Qt::WindowNoState};
     const QList<QSize> sizes{QSize(1366, 768), QSize(1920, 1080)};
-    const int screensPerSize = int((Screens::keyOrder().size() + sizes.size() - 1) / sizes.size());
+    const int screens = int(Screens::keyOrder().size());
+    const int screensPerSize = int((screens + sizes.size() - 1) / sizes.size());
     for (int s = 0; s < sizes.size(); ++s) {
         const QSize screen = sizes[s];
         if (qEnvironmentVariableIsSet("KV_WINDOW_STRESS")) {
@@ -165,7 +166,7 @@ QList<Stint> stints()
             continue;
         }
         const int firstBlock = s * screensPerSize;
-        const int endBlock = std::min(firstBlock + screensPerSize, int(Screens::keyOrder().size()));
+        const int endBlock = std::min(firstBlock + screensPerSize, screens);
         for (int block = firstBlock; block < endBlock; ++block)
             all << Stint{screen, block * kRoundsPerBlock, (block + 1) * kRoundsPerBlock, {}};
         for (const Qt::WindowState state : states)
