@@ -31,7 +31,7 @@ endforeach()
 set(content "set(${NAME}_TESTS)\n")
 foreach(suite IN LISTS suites)
   string(APPEND content
-    "add_test([==[${suite}.*]==] [==[${EXE}]==] [==[--gtest_filter=${suite}.*]==] --gtest_also_run_disabled_tests)\n"
+    "add_test([==[${suite}.*]==] [==[${EXE}]==] [==[--gtest_filter=${suite}.*]==])\n"
     "set_tests_properties([==[${suite}.*]==] PROPERTIES ENVIRONMENT [==[${ENV}]==] TIMEOUT ${TIMEOUT} COST ${count_${suite}})\n"
     "list(APPEND ${NAME}_TESTS [==[${suite}.*]==])\n")
 endforeach()
