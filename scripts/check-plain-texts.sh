@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
-# Fails where a QML text that can carry a name from outside may be read as
-# markup: a Text or Label (or a type built on one) whose text is bound to
-# anything but literals without `textFormat: Text.PlainText`; a styled or
-# rich text not built by the one escaping helper (`Format.escaped`,
-# `Format.marked`, `Format.emojiStyled`); a control drawing its title with
-# the style's own label (Button, CheckBox, Switch, MenuItem ..., a Dialog's
-# or GroupBox's title) given such a text; a ToolTip object other than
-# AppToolTip. Qt reads a text as markup unless told, and loads every
-# <img src> it finds on the window's thread.
+# Fails where a QML text may be read as markup. So that nothing needs
+# tracing (an alias, a binding, a literal that later takes a name), every
+# Text and Label says `textFormat: Text.PlainText` whatever its text, unless
+# its text is built by the one escaping helper (`Format.escaped`,
+# `Format.marked`, `Format.emojiStyled`) and its format is styled or rich.
+# Also fails on a control that draws its title with the style's own label
+# (Button, CheckBox, Switch, MenuItem ..., a Dialog's or GroupBox's title),
+# whatever the title, and on a ToolTip object other than AppToolTip. Qt
+# reads a text as markup unless told, and loads every <img src> it finds on
+# the window's thread.
 # Usage: check-plain-texts.sh [project root]   (default: this script's project)
 set -uo pipefail
 root="${1:-$(cd "$(dirname "$0")/.." && pwd)}"
@@ -110,11 +111,6 @@ def objects(path, src):
             i += 1
     return found
 
-LITERAL = re.compile(r'^\s*(?:qsTr\s*\(\s*)?("[ ]*"|\'[ ]*\'|[0-9.]+)\s*\)?\s*(\+\s*(?:"[ ]*"|\'[ ]*\'|[0-9.]+)\s*)*$')
-
-def constant(masked_value):
-    return bool(LITERAL.match(masked_value))
-
 files = sorted(os.path.join(d, f) for d, _, fs in os.walk("src") for f in fs if f.endswith(".qml"))
 parsed = {p: objects(p, open(p, encoding="utf-8").read()) for p in files}
 
@@ -138,22 +134,34 @@ while changed:
                 label_types.add(name)
                 changed = True
 
+# Objects whose text or title an alias elsewhere in the file feeds.
+ALIAS = re.compile(r"\bproperty\s+alias\s+\w+\s*:\s*(\w+)\.(text|title)\b")
+
 problems = []
 for path, objs in parsed.items():
+    fed = {}
+    for m in ALIAS.finditer(mask(open(path, encoding="utf-8").read())):
+        fed.setdefault(m.group(1), set()).add(m.group(2))
     for o in objs:
-        t = o["type"].split(".")[-1] if o["type"].startswith("T.") else o["type"]
+        t = o["type"].split(".")[-1]
         b = o["bindings"]
+        oid = b.get("id", ("",))[0]
         text, mtext, line, _ = b.get("text", ("", "", o["line"], 0))
+        has_text = "text" in b or "text" in fed.get(oid, ())
         where = "%s:%d: %s" % (path, line, t)
         fmt = b.get("textFormat", ("", "", 0, 0))[0]
-        if "text" in b and fmt and not PLAIN.match(fmt) and not HELPER.match(text) and not constant(mtext):
-            problems.append("%s: %s text not built by Format.escaped/marked/emojiStyled: %s" % (where, fmt, text))
-        elif t in text_types and "text" in b and not fmt and not text_types[t] and not constant(mtext):
-            problems.append("%s: text without textFormat: Text.PlainText: %s" % (where, text))
-        elif t in label_types and "text" in b and "contentItem" not in b and not constant(mtext):
-            problems.append("%s: the style's label reads this text as markup (use an App control): %s" % (where, text))
-        if t in TITLED and "title" in b and not constant(b["title"][1]) and "header" not in b and "label" not in b:
-            problems.append("%s:%d: %s: the style's title reads as markup: %s" % (path, b["title"][2], t, b["title"][0]))
+        if fmt and not PLAIN.match(fmt) and not (HELPER.match(text) and "text" not in fed.get(oid, ())):
+            problems.append("%s: %s text not built by Format.escaped/marked/emojiStyled: %s" % (where, fmt, text or "(alias)"))
+        elif t in TEXT_TYPES and not fmt:
+            problems.append("%s: without textFormat: Text.PlainText: %s" % (where, text or "(no text here)"))
+        elif t in text_types and not text_types[t] and has_text and not fmt:
+            problems.append("%s: text without textFormat: Text.PlainText: %s" % (where, text or "(alias)"))
+        elif t in label_types and has_text and "contentItem" not in b:
+            problems.append("%s: the style's label reads this text as markup (use an App control): %s" % (where, text or "(alias)"))
+        has_title = "title" in b or "title" in fed.get(oid, ())
+        if t in TITLED and has_title and "header" not in b and "label" not in b:
+            tline = b["title"][2] if "title" in b else o["line"]
+            problems.append("%s:%d: %s: the style's title reads as markup: %s" % (path, tline, t, b.get("title", ("(alias)",))[0]))
         if t == "ToolTip" and os.path.basename(path) != "AppToolTip.qml" and "contentItem" not in b:
             problems.append("%s:%d: ToolTip: the style's tooltip reads its text as markup (use AppToolTip)" % (path, o["line"]))
 if problems:

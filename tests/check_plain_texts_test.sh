@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # scripts/check-plain-texts.sh on a small tree: quiet on a clean one (plain
-# texts, literals, the escaping helper, a plain wrapper, AppToolTip); each
-# planted text that Qt could read as markup fails it, with its file named.
+# texts, an alias onto a plain text, the escaping helper, a plain wrapper,
+# App controls, AppToolTip); each planted text that Qt could read as markup,
+# a literal or alias-fed one too, fails it, with its file named.
 set -uo pipefail
 check="$(cd "$(dirname "$0")/.." && pwd)/scripts/check-plain-texts.sh"
 tree=$(mktemp -d)
@@ -11,9 +12,9 @@ cat > "$tree/src/Controls/PlainCaption.qml" <<'QML'
 import QtQuick
 Text { textFormat: Text.PlainText; color: "gray" }
 QML
-cat > "$tree/src/Controls/LooseCaption.qml" <<'QML'
+cat > "$tree/src/Controls/RichCaption.qml" <<'QML'
 import QtQuick
-Text { color: "gray" }
+Text { property string caption; textFormat: Text.StyledText; text: Format.escaped(caption) + " <i>new</i>" }
 QML
 cat > "$tree/src/Controls/AppToolTip.qml" <<'QML'
 import QtQuick.Templates as T
@@ -24,8 +25,9 @@ import QtQuick
 import QtQuick.Controls
 Item {
     // Text { text: row.name }
-    Text { text: "Scan Files" }
-    Text { text: "Saved " + "today" }
+    property alias badge: badgeLabel.text
+    Text { textFormat: Text.PlainText; text: "Scan Files" }
+    Label { id: badgeLabel; textFormat: Text.PlainText }
     Text { textFormat: Text.PlainText; text: row.name }
     Label {
         objectName: "path"
@@ -37,9 +39,13 @@ Item {
         textFormat: Text.StyledText
         text: Format.marked(row.snippet, row.marks, "font-weight:bold")
     }
+    Text {
+        textFormat: Text.RichText
+        text: Format.emojiStyled(row.title, "Emoji")
+    }
     PlainCaption { text: row.name }
-    LooseCaption { text: "Literal" }
-    Button { text: "Open" }
+    RichCaption { caption: row.name }
+    Button { icon.name: "go-next" }
     Button { text: row.name; contentItem: Text { textFormat: Text.PlainText; text: parent.text } }
     Rectangle { ToolTip.text: row.path; ToolTip.visible: true }
     TextEdit { text: row.content }
@@ -55,13 +61,21 @@ planted=(
     'Label { text: model.path }'
     'Text { textFormat: Text.RichText; text: "<b>" + row.name + "</b>" }'
     'Text { textFormat: Text.StyledText; text: row.html }'
-    'LooseCaption { text: row.name }'
+    'RichCaption { text: row.name }'
     'Button { text: row.name }'
+    'Button { text: "Open" }'
+    'Text { text: "Scan Files" }'
+    'Label { text: "Saved" }'
+    'Text { textFormat: Text.StyledText; text: "<b>Saved</b>" }'
+    'Item {\n    property alias text: label.text\n    Label { id: label; color: "white" }\n}'
+    'Item {\n    property alias title: box.text\n    CheckBox { id: box }\n}'
+    'Item {\n    property alias text: rich.text\n    Text { id: rich; textFormat: Text.RichText; text: Format.escaped(x) }\n}'
+    'Dialog { title: "Settings" }'
     'CheckBox { text: drive.label }'
     'MenuItem { text: entry.title }'
     'Dialog { title: row.name }'
     'ToolTip { text: row.path }'
-    'Item {\n    component Loose: Text { color: "red" }\n    Loose { text: row.name }\n}'
+    'Item {\n    component Loose: Text { textFormat: Text.RichText; text: Format.escaped(row.name) }\n    Loose { text: row.name }\n}'
 )
 # All planted at once, each in a file of its own: one run names them all.
 for i in "${!planted[@]}"; do

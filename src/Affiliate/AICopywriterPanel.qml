@@ -18,7 +18,7 @@ ColumnLayout {
 
     RowLayout {
         Layout.fillWidth: true
-        Text { text: "AI Copywriter"; color: Theme.white; font: Theme.font(Theme.headlineSize, Font.DemiBold) }
+        Text { textFormat: Text.PlainText; text: "AI Copywriter"; color: Theme.white; font: Theme.font(Theme.headlineSize, Font.DemiBold) }
         Item { Layout.fillWidth: true }
         AppButton {
             objectName: "aiSettingsButton"
@@ -42,6 +42,7 @@ ColumnLayout {
             anchors.margins: 8
             SymbolIcon { name: "lock.fill"; color: Theme.secondaryText; size: 12 }
             Text {
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 text: "Configure AI Provider in Settings to enable copywriter."
                 color: Theme.secondaryText
@@ -130,7 +131,7 @@ ColumnLayout {
             visible: panel.vm.aiGeneratedContent !== ""
             Layout.fillWidth: true
             spacing: 4
-            Text { text: "Generated Results:"; color: Theme.white; font: Theme.font(Theme.captionSize, Font.Bold) }
+            Text { textFormat: Text.PlainText; text: "Generated Results:"; color: Theme.white; font: Theme.font(Theme.captionSize, Font.Bold) }
             ScrollView {
                 objectName: "aiResultScroll"
                 Layout.fillWidth: true

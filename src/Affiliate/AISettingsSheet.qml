@@ -27,7 +27,7 @@ Pane {
         default property alias content: holder.data
         Layout.fillWidth: true
         spacing: 4
-        Text { id: caption; color: Theme.white; font: Theme.font(Theme.captionSize, Font.Bold) }
+        Text { id: caption; textFormat: Text.PlainText; color: Theme.white; font: Theme.font(Theme.captionSize, Font.Bold) }
         ColumnLayout { id: holder; Layout.fillWidth: true }
     }
 
@@ -35,6 +35,7 @@ Pane {
         anchors.fill: parent
         spacing: 20
         Text {
+            textFormat: Text.PlainText
             Layout.alignment: Qt.AlignHCenter
             text: "AI Settings"
             color: Theme.white
@@ -72,6 +73,7 @@ Pane {
                         spacing: 12
                         SymbolIcon { Layout.alignment: Qt.AlignHCenter; name: "cloud.sun.fill"; color: Theme.blue; size: 40 }
                         Text {
+                            textFormat: Text.PlainText
                             Layout.fillWidth: true
                             horizontalAlignment: Text.AlignHCenter
                             text: "Use our limited free tier for basic copy generation."
@@ -80,6 +82,7 @@ Pane {
                             wrapMode: Text.WordWrap
                         }
                         Text {
+                            textFormat: Text.PlainText
                             Layout.alignment: Qt.AlignHCenter
                             text: "No API Key required."
                             color: Theme.secondaryText

@@ -49,8 +49,9 @@ Pane {
             spacing: 8
             ColumnLayout {
                 spacing: 4
-                Text { text: "Affiliate Portal"; color: Theme.white; font: Theme.font(Theme.title2Size, Font.Bold) }
+                Text { textFormat: Text.PlainText; text: "Affiliate Portal"; color: Theme.white; font: Theme.font(Theme.title2Size, Font.Bold) }
                 Text {
+                    textFormat: Text.PlainText
                     text: "Marketing assets and promotional materials"
                     color: Theme.secondaryText
                     font: Theme.font(Theme.captionSize)

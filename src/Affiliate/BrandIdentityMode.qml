@@ -74,7 +74,7 @@ ScrollView {
                 Layout.fillWidth: true
                 Layout.alignment: Qt.AlignTop
                 spacing: 12
-                Text { text: "Integrated Brand Logo"; color: Theme.white; font: Theme.font(Theme.headlineSize, Font.DemiBold) }
+                Text { textFormat: Text.PlainText; text: "Integrated Brand Logo"; color: Theme.white; font: Theme.font(Theme.headlineSize, Font.DemiBold) }
                 Rectangle {
                     Layout.fillWidth: true
                     implicitHeight: 80
@@ -90,6 +90,7 @@ ScrollView {
                     }
                 }
                 Text {
+                    textFormat: Text.PlainText
                     text: "Core brand mark featuring the 'Kestrelvault' wordmark."
                     color: Theme.secondaryText
                     font: Theme.font(Theme.captionSize)
@@ -98,7 +99,7 @@ ScrollView {
             ColumnLayout {
                 Layout.alignment: Qt.AlignTop
                 spacing: 12
-                Text { text: "Brand Color Palette"; color: Theme.white; font: Theme.font(Theme.headlineSize, Font.DemiBold) }
+                Text { textFormat: Text.PlainText; text: "Brand Color Palette"; color: Theme.white; font: Theme.font(Theme.headlineSize, Font.DemiBold) }
                 RowLayout {
                     spacing: 12
                     ColorSwatchCard { name: "Calm Blue"; hex: "#007AFF"; swatchColor: Qt.rgba(0, 122 / 255, 1, 1) }
@@ -114,8 +115,9 @@ ScrollView {
             spacing: 16
             ColumnLayout {
                 spacing: 4
-                Text { text: "Affiliate Branding Kit"; color: Theme.white; font: Theme.font(Theme.headlineSize, Font.DemiBold) }
+                Text { textFormat: Text.PlainText; text: "Affiliate Branding Kit"; color: Theme.white; font: Theme.font(Theme.headlineSize, Font.DemiBold) }
                 Text {
+                    textFormat: Text.PlainText
                     text: "Package includes high-resolution PNGs (1x, 2x, 3x) and our master brand asset."
                     color: Theme.secondaryText
                     font: Theme.font(Theme.subheadlineSize)

@@ -33,7 +33,7 @@ Pane {
                 onClicked: builderView.dismissRequested()
             }
             Item { Layout.fillWidth: true }
-            Text { text: "Comparison Builder"; color: Theme.white; font: Theme.font(Theme.headlineSize, Font.Bold) }
+            Text { textFormat: Text.PlainText; text: "Comparison Builder"; color: Theme.white; font: Theme.font(Theme.headlineSize, Font.Bold) }
             Item { Layout.fillWidth: true }
             AppButton {
                 objectName: "builderResetButton"
@@ -59,13 +59,13 @@ Pane {
                 Layout.margins: 12
                 spacing: 10
 
-                Text { text: "Table Settings"; color: Theme.white; font: Theme.font(Theme.headlineSize, Font.DemiBold) }
+                Text { textFormat: Text.PlainText; text: "Table Settings"; color: Theme.white; font: Theme.font(Theme.headlineSize, Font.DemiBold) }
                 GridLayout {
                     Layout.fillWidth: true
                     columns: 2
                     columnSpacing: 10
                     rowSpacing: 8
-                    Text { text: "Title"; color: Theme.white; font: Theme.font(Theme.bodySize) }
+                    Text { textFormat: Text.PlainText; text: "Title"; color: Theme.white; font: Theme.font(Theme.bodySize) }
                     TextField {
                         objectName: "tableTitleField"
                         FocusRing { radius: 4; whileTyping: true }
@@ -73,7 +73,7 @@ Pane {
                         text: tableModel.title
                         onTextEdited: tableModel.title = text
                     }
-                    Text { text: "Competitor Name"; color: Theme.white; font: Theme.font(Theme.bodySize) }
+                    Text { textFormat: Text.PlainText; text: "Competitor Name"; color: Theme.white; font: Theme.font(Theme.bodySize) }
                     RowLayout {
                         Layout.fillWidth: true
                         TextField {
@@ -103,7 +103,7 @@ Pane {
                             }
                         }
                     }
-                    Text { text: "Theme"; color: Theme.white; font: Theme.font(Theme.bodySize) }
+                    Text { textFormat: Text.PlainText; text: "Theme"; color: Theme.white; font: Theme.font(Theme.bodySize) }
                     AppPicker {
                         objectName: "themePicker"
                         Layout.fillWidth: true
@@ -113,7 +113,7 @@ Pane {
                         currentIndex: tableModel.themeIndex
                         onActivated: (index) => tableModel.themeIndex = index
                     }
-                    Text { text: "Export Size"; color: Theme.white; font: Theme.font(Theme.bodySize) }
+                    Text { textFormat: Text.PlainText; text: "Export Size"; color: Theme.white; font: Theme.font(Theme.bodySize) }
                     AppPicker {
                         objectName: "exportSizePicker"
                         Layout.fillWidth: true
@@ -131,7 +131,7 @@ Pane {
                     font: Theme.font(Theme.captionSize)
                 }
 
-                Text { text: "Rows"; color: Theme.white; font: Theme.font(Theme.headlineSize, Font.DemiBold) }
+                Text { textFormat: Text.PlainText; text: "Rows"; color: Theme.white; font: Theme.font(Theme.headlineSize, Font.DemiBold) }
                 ListView {
                     id: rowList
                     objectName: "rowList"

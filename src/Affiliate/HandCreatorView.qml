@@ -59,6 +59,7 @@ Pane {
                 Layout.fillHeight: true
                 spacing: 8
                 Text {
+                    textFormat: Text.PlainText
                     Layout.alignment: Qt.AlignHCenter
                     text: "1. Select or Drop Photo"
                     color: Theme.white
@@ -120,6 +121,7 @@ Pane {
                                 spacing: 10
                                 SymbolIcon { anchors.horizontalCenter: parent.horizontalCenter; name: "photo.badge.plus"; color: Theme.secondaryText; size: 40 }
                                 Text {
+                                    textFormat: Text.PlainText
                                     text: "Click to Choose\nor Drop Here"
                                     horizontalAlignment: Text.AlignHCenter
                                     color: Theme.secondaryText
@@ -147,7 +149,7 @@ Pane {
                                 to: 1
                                 value: hc.progress
                             }
-                            Text { text: "Removing Background..."; color: Theme.white; font: Theme.font(Theme.captionSize) }
+                            Text { textFormat: Text.PlainText; text: "Removing Background..."; color: Theme.white; font: Theme.font(Theme.captionSize) }
                         }
                     }
                     MouseArea {
@@ -202,7 +204,7 @@ Pane {
                 }
                 RowLayout {
                     Layout.topMargin: 4
-                    Text { text: "Affix to Joystick (Test Mode)"; color: Theme.white; font: Theme.font(Theme.bodySize) }
+                    Text { textFormat: Text.PlainText; text: "Affix to Joystick (Test Mode)"; color: Theme.white; font: Theme.font(Theme.bodySize) }
                     AppSwitch {
                         objectName: "testModeSwitch"
                         Accessible.name: "Affix to Joystick (Test Mode)"
@@ -232,10 +234,10 @@ Pane {
                 Layout.preferredWidth: 250
                 Layout.fillHeight: true
                 spacing: 20
-                Text { text: "2. Adjust & Save"; color: Theme.white; font: Theme.font(Theme.headlineSize, Font.DemiBold) }
+                Text { textFormat: Text.PlainText; text: "2. Adjust & Save"; color: Theme.white; font: Theme.font(Theme.headlineSize, Font.DemiBold) }
                 ColumnLayout {
                     Layout.fillWidth: true
-                    Text { text: "Name"; color: Theme.white; font: Theme.font(Theme.bodySize) }
+                    Text { textFormat: Text.PlainText; text: "Name"; color: Theme.white; font: Theme.font(Theme.bodySize) }
                     TextField {
                         objectName: "handNameField"
                         Layout.fillWidth: true
@@ -259,7 +261,7 @@ Pane {
                 ColumnLayout {
                     width: adjustmentsScroll.availableWidth
                     spacing: 15
-                    Text { text: "Adjustments"; color: Theme.secondaryText; font: Theme.font(Theme.subheadlineSize) }
+                    Text { textFormat: Text.PlainText; text: "Adjustments"; color: Theme.secondaryText; font: Theme.font(Theme.subheadlineSize) }
                     Repeater {
                         model: [
                             { label: "Scale", key: "scale", from: 0.1, to: 3.0 },

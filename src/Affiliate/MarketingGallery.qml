@@ -20,12 +20,14 @@ Item {
         spacing: 16
         SymbolIcon { Layout.alignment: Qt.AlignHCenter; name: "photo.on.rectangle.angled"; color: Theme.secondaryText; size: 60 }
         Text {
+            textFormat: Text.PlainText
             Layout.alignment: Qt.AlignHCenter
             text: "No Marketing Screenshots"
             color: Theme.white
             font: Theme.font(Theme.title3Size, Font.Bold)
         }
         Text {
+            textFormat: Text.PlainText
             Layout.fillWidth: true
             horizontalAlignment: Text.AlignHCenter
             text: "Use Debug \u2192 Generate Marketing Screenshots to create assets"
@@ -72,6 +74,7 @@ Item {
             Layout.fillWidth: true
             Layout.fillHeight: true
             Text {
+                textFormat: Text.PlainText
                 visible: gallery.vm.selectedScreenshot === ""
                 anchors.centerIn: parent
                 text: "Select a screenshot to preview"

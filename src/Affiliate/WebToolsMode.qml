@@ -42,12 +42,12 @@ ScrollView {
             Layout.topMargin: 16
             Layout.bottomMargin: 10
             spacing: 10
-            Text { text: "Web Comparison Table"; color: Theme.white; font: Theme.font(Theme.headlineSize, Font.DemiBold) }
+            Text { textFormat: Text.PlainText; text: "Web Comparison Table"; color: Theme.white; font: Theme.font(Theme.headlineSize, Font.DemiBold) }
             ToolBox {
                 ColumnLayout {
                     spacing: 2
-                    Text { text: "Kestrelvault vs Competitors"; color: Theme.white; font: Theme.font(Theme.subheadlineSize, Font.Medium) }
-                    Text { text: "HTML Table for your landing page"; color: Theme.secondaryText; font: Theme.font(Theme.captionSize) }
+                    Text { textFormat: Text.PlainText; text: "Kestrelvault vs Competitors"; color: Theme.white; font: Theme.font(Theme.subheadlineSize, Font.Medium) }
+                    Text { textFormat: Text.PlainText; text: "HTML Table for your landing page"; color: Theme.secondaryText; font: Theme.font(Theme.captionSize) }
                 }
                 Item { Layout.fillWidth: true }
                 AppButton {
@@ -66,15 +66,15 @@ ScrollView {
             Layout.rightMargin: 16
             Layout.bottomMargin: 10
             spacing: 12
-            Text { text: "Privacy Screenshot Tool"; color: Theme.white; font: Theme.font(Theme.headlineSize, Font.DemiBold) }
+            Text { textFormat: Text.PlainText; text: "Privacy Screenshot Tool"; color: Theme.white; font: Theme.font(Theme.headlineSize, Font.DemiBold) }
             ToolBox {
                 ColumnLayout {
                     spacing: 2
-                    Text { text: "Capture & Redact Screenshots"; color: Theme.white; font: Theme.font(Theme.subheadlineSize, Font.Medium) }
-                    Text { text: "Privacy-first capture with permanent redaction"; color: Theme.secondaryText; font: Theme.font(Theme.captionSize) }
+                    Text { textFormat: Text.PlainText; text: "Capture & Redact Screenshots"; color: Theme.white; font: Theme.font(Theme.subheadlineSize, Font.Medium) }
+                    Text { textFormat: Text.PlainText; text: "Privacy-first capture with permanent redaction"; color: Theme.secondaryText; font: Theme.font(Theme.captionSize) }
                 }
                 Item { Layout.fillWidth: true }
-                Text { text: "Enable"; color: Theme.white; font: Theme.font(Theme.bodySize) }
+                Text { textFormat: Text.PlainText; text: "Enable"; color: Theme.white; font: Theme.font(Theme.bodySize) }
                 AppSwitch {
                     objectName: "privacyToolSwitch"
                     Accessible.name: "Enable Capture & Redact Screenshots"

@@ -27,6 +27,7 @@ Item {
                     GradientStop { position: 1.0; color: Theme.transparentTeal }
                 }
                 Text {
+                    textFormat: Text.PlainText
                     anchors.centerIn: parent
                     text: "K"
                     color: Theme.white
@@ -38,11 +39,13 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
             spacing: 0
             Text {
+                textFormat: Text.PlainText
                 text: "Kestrelvault"
                 color: Theme.white
                 font: Theme.font(20, Font.Bold)
             }
             Text {
+                textFormat: Text.PlainText
                 text: "Disk space, won back"
                 color: Theme.gray
                 font: Theme.font(Theme.captionSize)

@@ -62,7 +62,7 @@ Rectangle {
             visible: !card.hasInfo
             spacing: 6
             LoadingIndicator { size: 12 }
-            Text { text: "Loading..."; color: Theme.gray; font: Theme.font(Theme.caption2Size) }
+            Text { textFormat: Text.PlainText; text: "Loading..."; color: Theme.gray; font: Theme.font(Theme.caption2Size) }
         }
 
         // Usage bar: used (blue to cyan), Trash (orange), the rest (gray).
@@ -132,6 +132,7 @@ Rectangle {
                 // The confirmation opens once the Trash has been measured.
                 onClicked: card.trashModel.requestEmptyTrash()
                 contentItem: Text {
+                    textFormat: Text.PlainText
                     text: "Empty"
                     color: Theme.orange
                     opacity: parent.enabled ? 1 : 0.5

@@ -99,6 +99,7 @@ AbstractButton {
             }
         }
         Text {
+            textFormat: Text.PlainText
             id: check
             visible: !row.isEnabled
             anchors.right: parent.right

@@ -237,6 +237,7 @@ Rectangle {
                             width: 22
                         }
                         Text {
+                            textFormat: Text.PlainText
                             anchors.verticalCenter: parent.verticalCenter
                             text: "Deep Search Log"
                             color: Theme.gray
@@ -300,6 +301,7 @@ Rectangle {
                             size: 16
                         }
                         Text {
+                            textFormat: Text.PlainText
                             anchors.verticalCenter: parent.verticalCenter
                             text: "Settings"
                             color: Theme.gray

@@ -44,6 +44,7 @@ Item {
                 RowLayout {
                     spacing: 8
                     Text {
+                        textFormat: Text.PlainText
                         text: "App Manager"
                         font: Theme.font(Theme.title2Size, Font.Bold)
                         color: Theme.white
@@ -170,6 +171,7 @@ Item {
                 spacing: 16
                 SymbolIcon { name: "app.dashed"; color: Theme.gray; size: 60; Layout.alignment: Qt.AlignHCenter }
                 Text {
+                    textFormat: Text.PlainText
                     text: "No apps found matching criteria"
                     font: Theme.font(Theme.headlineSize, Font.DemiBold)
                     color: Theme.gray

@@ -68,6 +68,7 @@ Item {
                         spacing: 8
                         SymbolIcon { name: "exclamationmark.triangle.fill"; color: Theme.white; size: 16 }
                         Text {
+                            textFormat: Text.PlainText
                             Layout.fillWidth: true
                             text: "App is currently running. Please quit it to continue."
                             font: Theme.font(Theme.bodySize, Font.Medium)
@@ -94,9 +95,9 @@ Item {
                             SymbolIcon { name: "lock.shield.fill"; color: Theme.orange; size: Theme.title2Size + 4 }
                             ColumnLayout {
                                 spacing: 4
-                                Text { text: "Admin Password Required"; font: Theme.font(Theme.bodySize, Font.Bold); color: Theme.orange }
-                                Text { text: "This app was installed with admin privileges."; font: Theme.font(Theme.captionSize); color: Theme.white }
-                                Text { text: "Warning: Admin deletion is permanent (no Undo)."; font: Theme.font(Theme.captionSize, Font.Bold); color: Qt.lighter(Theme.destructiveText, 1.15) }
+                                Text { textFormat: Text.PlainText; text: "Admin Password Required"; font: Theme.font(Theme.bodySize, Font.Bold); color: Theme.orange }
+                                Text { textFormat: Text.PlainText; text: "This app was installed with admin privileges."; font: Theme.font(Theme.captionSize); color: Theme.white }
+                                Text { textFormat: Text.PlainText; text: "Warning: Admin deletion is permanent (no Undo)."; font: Theme.font(Theme.captionSize, Font.Bold); color: Qt.lighter(Theme.destructiveText, 1.15) }
                             }
                         }
                         WideButton {
@@ -150,7 +151,7 @@ Item {
                     ColumnLayout {
                         Layout.fillWidth: true
                         spacing: 2
-                        Text { text: "Application Bundle"; font: Theme.font(Theme.bodySize, Font.Medium); color: Theme.white }
+                        Text { textFormat: Text.PlainText; text: "Application Bundle"; font: Theme.font(Theme.bodySize, Font.Medium); color: Theme.white }
                         Text {
                             objectName: "bundlePath"
                             Layout.fillWidth: true
@@ -164,6 +165,7 @@ Item {
                     Text { textFormat: Text.PlainText; text: sheetModel.appSizeText; font: Theme.font(Theme.bodySize); color: Theme.white }
                 }
                 Text {
+                    textFormat: Text.PlainText
                     visible: list.count > 0
                     x: 16
                     topPadding: 8
@@ -216,6 +218,7 @@ Item {
                             spacing: 4
                             Text { textFormat: Text.PlainText; text: leftoverRow.category; font: Theme.font(Theme.captionSize); color: Theme.gray }
                             Text {
+                                textFormat: Text.PlainText
                                 visible: leftoverRow.isUserData
                                 text: "(User Data)"
                                 font: Theme.font(Theme.caption2Size)
@@ -277,6 +280,7 @@ Item {
                             onClicked: sheetModel.refreshListAndClose()
                         }
                         Text {
+                            textFormat: Text.PlainText
                             Layout.topMargin: 4
                             text: "Or use the standard method below:"
                             font: Theme.font(Theme.captionSize)
@@ -325,6 +329,7 @@ Item {
                         Layout.fillWidth: true
                         implicitHeight: Math.max(totalLabel.implicitHeight, totalSize.implicitHeight)
                         Text {
+                            textFormat: Text.PlainText
                             id: totalLabel
                             anchors { left: parent.left; verticalCenter: parent.verticalCenter }
                             text: "Total to remove:"

@@ -167,6 +167,7 @@ Rectangle {
                     radius: height / 2
                     color: Theme.withAlpha(Theme.green, 0.2)
                     Text {
+                        textFormat: Text.PlainText
                         id: backedText
                         anchors.centerIn: parent
                         text: "✓ BACKED UP"
@@ -207,14 +208,14 @@ Rectangle {
                     Layout.alignment: Qt.AlignRight
                     visible: row.modified !== ""
                     spacing: 4
-                    Text { text: "Mod:"; font: Theme.font(Theme.caption2Size); color: Theme.gray }
+                    Text { textFormat: Text.PlainText; text: "Mod:"; font: Theme.font(Theme.caption2Size); color: Theme.gray }
                     Text { textFormat: Text.PlainText; text: row.modified; font: Theme.font(Theme.caption2Size); color: Theme.gray }
                 }
                 Row {
                     Layout.alignment: Qt.AlignRight
                     visible: row.created !== ""
                     spacing: 4
-                    Text { text: "Created:"; font: Theme.font(Theme.caption2Size); color: Theme.gray }
+                    Text { textFormat: Text.PlainText; text: "Created:"; font: Theme.font(Theme.caption2Size); color: Theme.gray }
                     Text { textFormat: Text.PlainText; text: row.created; font: Theme.font(Theme.caption2Size); color: Theme.gray }
                 }
             }

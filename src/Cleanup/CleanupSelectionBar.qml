@@ -99,7 +99,7 @@ RowLayout {
                 anchors.centerIn: parent
                 spacing: 4
                 SymbolIcon { name: "trash"; color: Theme.white; size: 14; anchors.verticalCenter: parent.verticalCenter }
-                Text { text: "Clean"; color: Theme.white; font: Theme.font(Theme.subheadlineSize, Font.DemiBold); anchors.verticalCenter: parent.verticalCenter }
+                Text { textFormat: Text.PlainText; text: "Clean"; color: Theme.white; font: Theme.font(Theme.subheadlineSize, Font.DemiBold); anchors.verticalCenter: parent.verticalCenter }
             }
         }
         onClicked: bar.cleanRequested()

@@ -69,8 +69,8 @@ Item {
                 anchors.topMargin: 8
                 anchors.bottomMargin: 8
                 spacing: 12
-                Text { text: "System Cleanup"; font: Theme.font(Theme.headlineSize, Font.Bold); color: Theme.white }
-                Text { text: "Remove junk files"; font: Theme.metadata; color: Theme.gray }
+                Text { textFormat: Text.PlainText; text: "System Cleanup"; font: Theme.font(Theme.headlineSize, Font.Bold); color: Theme.white }
+                Text { textFormat: Text.PlainText; text: "Remove junk files"; font: Theme.metadata; color: Theme.gray }
                 DemoBadge {}
                 Item { Layout.fillWidth: true }
                 AppPicker {
@@ -211,8 +211,8 @@ Item {
                     implicitHeight: 80
                     SymbolIcon { anchors.centerIn: parent; name: "checkmark.seal.fill"; color: Theme.green; size: 80; glowColor: Theme.withAlpha(Theme.green, 0.5); glowRadius: 10 }
                 }
-                Text { Layout.alignment: Qt.AlignHCenter; text: "Your Computer is Clean!"; font: Theme.font(Theme.headlineSize, Font.Bold); color: Theme.white }
-                Text { Layout.alignment: Qt.AlignHCenter; text: "No system junk found."; font: Theme.metadata; color: Theme.gray }
+                Text { textFormat: Text.PlainText; Layout.alignment: Qt.AlignHCenter; text: "Your Computer is Clean!"; font: Theme.font(Theme.headlineSize, Font.Bold); color: Theme.white }
+                Text { textFormat: Text.PlainText; Layout.alignment: Qt.AlignHCenter; text: "No system junk found."; font: Theme.metadata; color: Theme.gray }
                 AbstractButton {
                     objectName: "scanAgainButton"
                     Layout.alignment: Qt.AlignHCenter
@@ -227,7 +227,7 @@ Item {
                     Accessible.onPressAction: clicked()
                     FocusRing { radius: height / 2 }
                     background: Rectangle { radius: height / 2; color: Theme.withAlpha(Theme.white, 0.1) }
-                    contentItem: Text { text: "Scan Again"; color: Theme.white; font: Theme.font(Theme.bodySize); horizontalAlignment: Text.AlignHCenter; verticalAlignment: Text.AlignVCenter }
+                    contentItem: Text { textFormat: Text.PlainText; text: "Scan Again"; color: Theme.white; font: Theme.font(Theme.bodySize); horizontalAlignment: Text.AlignHCenter; verticalAlignment: Text.AlignVCenter }
                     onClicked: view.cleanupService.scanForCleanableItems()
                 }
             }
@@ -238,7 +238,7 @@ Item {
                 anchors.centerIn: parent
                 spacing: 16
                 SymbolIcon { Layout.alignment: Qt.AlignHCenter; name: "sparkles"; color: Theme.calmBlue; gradientTo: Theme.transparentTeal; gradientVertical: true; size: 60 }
-                Text { Layout.alignment: Qt.AlignHCenter; text: "Click Scan to find cleanable files"; font: Theme.sectionHeader; color: Theme.white }
+                Text { textFormat: Text.PlainText; Layout.alignment: Qt.AlignHCenter; text: "Click Scan to find cleanable files"; font: Theme.sectionHeader; color: Theme.white }
                 AbstractButton {
                     objectName: "startScanButton"
                     Layout.alignment: Qt.AlignHCenter
@@ -265,7 +265,7 @@ Item {
                             anchors.centerIn: parent
                             spacing: 6
                             SymbolIcon { name: "magnifyingglass"; color: Theme.white; size: 14; anchors.verticalCenter: parent.verticalCenter }
-                            Text { text: "Start Scan"; font: Theme.sectionHeader; color: Theme.white; anchors.verticalCenter: parent.verticalCenter }
+                            Text { textFormat: Text.PlainText; text: "Start Scan"; font: Theme.sectionHeader; color: Theme.white; anchors.verticalCenter: parent.verticalCenter }
                         }
                     }
                     onClicked: view.cleanupService.scanForCleanableItems()
@@ -360,6 +360,7 @@ Item {
                                 color: Theme.gray
                             }
                             Text {
+                                textFormat: Text.PlainText
                                 id: note
                                 x: 16
                                 y: 8 + Math.max(16, headerTitle.implicitHeight) + 4

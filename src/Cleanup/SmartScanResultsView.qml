@@ -56,6 +56,7 @@ Rectangle {
 
             SymbolIcon { Layout.alignment: Qt.AlignHCenter; Layout.topMargin: 40; name: "sparkles"; color: Theme.calmBlue; gradientTo: Theme.transparentTeal; gradientVertical: true; size: 60 }
             Text {
+                textFormat: Text.PlainText
                 Layout.alignment: Qt.AlignHCenter
                 text: "Smart Scan Complete"
                 font: Theme.font(Theme.titleSize, Font.Bold)
@@ -105,7 +106,7 @@ Rectangle {
                             }
                         }
                     }
-                    Button {
+                    AppButton {
                         objectName: "openSettingsButton"
                         visible: sheet.isPermission
                         Layout.alignment: Qt.AlignHCenter
@@ -131,7 +132,7 @@ Rectangle {
             ColumnLayout {
                 Layout.fillWidth: true
                 spacing: 16
-                Text { Layout.leftMargin: 16; text: "Scanned Areas"; font: Theme.font(Theme.headlineSize, Font.DemiBold); color: Theme.white }
+                Text { textFormat: Text.PlainText; Layout.leftMargin: 16; text: "Scanned Areas"; font: Theme.font(Theme.headlineSize, Font.DemiBold); color: Theme.white }
                 GridLayout {
                     Layout.fillWidth: true
                     Layout.leftMargin: 16
@@ -154,6 +155,7 @@ Rectangle {
                 implicitHeight: contentItem.implicitHeight + 32
                 background: Rectangle { radius: 12; color: Theme.blue }
                 contentItem: Text {
+                    textFormat: Text.PlainText
                     text: "Review Results"
                     horizontalAlignment: Text.AlignHCenter
                     verticalAlignment: Text.AlignVCenter
@@ -173,7 +175,7 @@ Rectangle {
                 implicitWidth: contentItem.implicitWidth + 16
                 implicitHeight: contentItem.implicitHeight + 8
                 background: null
-                contentItem: Text { text: "Dismiss"; color: Theme.gray; font: Theme.font(Theme.bodySize) }
+                contentItem: Text { textFormat: Text.PlainText; text: "Dismiss"; color: Theme.gray; font: Theme.font(Theme.bodySize) }
                 onClicked: sheet.isPresented = false
             }
         }

@@ -130,7 +130,7 @@ Popup {
             RowLayout {
                 Layout.fillWidth: true
                 spacing: 8
-                Text { text: "File name:"; color: Theme.white; font: Theme.font(Theme.calloutSize) }
+                Text { textFormat: Text.PlainText; text: "File name:"; color: Theme.white; font: Theme.font(Theme.calloutSize) }
                 TextField {
                     id: nameField
                     objectName: "saveFileName"

@@ -21,6 +21,7 @@ Rectangle {
             font: Theme.pageTitle
         }
         Text {
+            textFormat: Text.PlainText
             anchors.horizontalCenter: parent.horizontalCenter
             text: "This screen is not built yet."
             color: Theme.gray

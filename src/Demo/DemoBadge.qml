@@ -22,6 +22,7 @@ Rectangle {
         spacing: 4
         SymbolIcon { name: "flask.fill"; color: Theme.white; size: Theme.captionSize; anchors.verticalCenter: parent.verticalCenter }
         Text {
+            textFormat: Text.PlainText
             text: "DEMO"
             color: Theme.white
             font: Theme.font(Theme.captionSize, Font.Bold)

@@ -23,6 +23,7 @@ ColumnLayout {
     RowLayout {
         spacing: 12
         Text {
+            textFormat: Text.PlainText
             text: "Persona"
             color: Theme.gray
             font: Theme.font(Theme.bodySize)
@@ -65,6 +66,7 @@ ColumnLayout {
     }
 
     Text {
+        textFormat: Text.PlainText
         objectName: "personaPackHint"
         Layout.fillWidth: true
         text: "Export JSON -> Edit -> Import. Click 'Assets' to drag and drop images."

@@ -29,12 +29,14 @@ Item {
             spacing: 10
             SymbolIcon { Layout.alignment: Qt.AlignHCenter; name: "externaldrive.badge.person.crop"; color: Theme.blue; size: 40 }
             Text {
+                textFormat: Text.PlainText
                 Layout.alignment: Qt.AlignHCenter
                 text: "Link Recovery"
                 color: Theme.white
                 font: Theme.font(Theme.titleSize, Font.Bold)
             }
             Text {
+                textFormat: Text.PlainText
                 Layout.alignment: Qt.AlignHCenter
                 text: "Reconnect your Tetherfold drive to this computer."
                 color: Theme.secondaryLabel
@@ -85,12 +87,14 @@ Item {
             Item { Layout.fillHeight: true }
             SymbolIcon { Layout.alignment: Qt.AlignHCenter; name: "externaldrive.badge.xmark"; color: Theme.gray; size: 48 }
             Text {
+                textFormat: Text.PlainText
                 Layout.alignment: Qt.AlignHCenter
                 text: "No External Drives Detected"
                 color: Theme.white
                 font: Theme.font(Theme.headlineSize, Font.DemiBold)
             }
             Text {
+                textFormat: Text.PlainText
                 Layout.alignment: Qt.AlignHCenter
                 text: "Please connect your Tetherfold drive to continue."
                 color: Theme.secondaryLabel
@@ -158,6 +162,7 @@ Item {
             anchors.margins: 16
             spacing: 12
             Text {
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 text: "Create Links From This Drive?"
                 color: Theme.white
@@ -165,6 +170,7 @@ Item {
                 wrapMode: Text.Wrap
             }
             Text {
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 text: "This drive lists items that this computer has never linked. Linking them creates these links in your home folder:"
                 color: Theme.secondaryLabel

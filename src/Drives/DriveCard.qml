@@ -199,6 +199,7 @@ Rectangle {
             spacing: 6
             Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: Theme.withAlpha(Theme.white, 0.1) }
             Text {
+                textFormat: Text.PlainText
                 Layout.topMargin: 8
                 text: "Tetherfold™ Files on This Drive"
                 color: Theme.secondaryLabel
@@ -235,7 +236,7 @@ Rectangle {
             RowLayout {
                 Layout.topMargin: 4
                 Layout.fillWidth: true
-                Text { text: "Total from Tetherfold™ files:"; color: Theme.secondaryLabel; font: Theme.metadata }
+                Text { textFormat: Text.PlainText; text: "Total from Tetherfold™ files:"; color: Theme.secondaryLabel; font: Theme.metadata }
                 Item { Layout.fillWidth: true }
                 Text {
                     objectName: "linkedTotalText"

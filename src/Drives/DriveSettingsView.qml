@@ -76,6 +76,7 @@ FocusScrollView {
                             elide: Text.ElideMiddle
                         }
                         Text {
+                            textFormat: Text.PlainText
                             visible: Settings.tetherfoldTarget !== ""
                             text: "Ready for Migration"
                             color: Theme.secondaryLabel
@@ -115,7 +116,7 @@ FocusScrollView {
             Row16 {
                 visible: Settings.tidyloomEnabled
                 RowLayout {
-                    Text { text: "Frequency"; color: Theme.white; font: Theme.font(Theme.bodySize); Layout.fillWidth: true }
+                    Text { textFormat: Text.PlainText; text: "Frequency"; color: Theme.white; font: Theme.font(Theme.bodySize); Layout.fillWidth: true }
                     AppPicker {
                         objectName: "tidyloomFrequencyPicker"
                         Layout.preferredWidth: 220

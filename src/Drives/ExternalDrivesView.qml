@@ -27,7 +27,7 @@ Item {
                 anchors.fill: parent
                 anchors.margins: 16
                 spacing: 10
-                Text { text: "External Drives"; color: Theme.white; font: Theme.pageTitle }
+                Text { textFormat: Text.PlainText; text: "External Drives"; color: Theme.white; font: Theme.pageTitle }
                 DemoBadge {}
                 Item { Layout.fillWidth: true }
                 LoadingIndicator {
@@ -64,12 +64,14 @@ Item {
                     size: 60
                 }
                 Text {
+                    textFormat: Text.PlainText
                     Layout.alignment: Qt.AlignHCenter
                     text: "No External Drives Connected"
                     color: Theme.white
                     font: Theme.sectionHeader
                 }
                 Text {
+                    textFormat: Text.PlainText
                     Layout.fillWidth: true
                     text: "Connect a USB drive, external HD, or SD card to see it here"
                     color: Theme.gray

@@ -42,6 +42,7 @@ Item {
 
         SymbolIcon { Layout.alignment: Qt.AlignHCenter; name: "arrow.triangle.2.circlepath.circle.fill"; color: Theme.blue; size: 48 }
         Text {
+            textFormat: Text.PlainText
             Layout.alignment: Qt.AlignHCenter
             text: "Drive Migration Wizard"
             color: Theme.white
@@ -82,6 +83,7 @@ Item {
                     elide: Text.ElideRight
                 }
                 Text {
+                    textFormat: Text.PlainText
                     Layout.alignment: Qt.AlignHCenter
                     text: "Please do not disconnect drives."
                     color: Theme.secondaryLabel
@@ -97,7 +99,7 @@ Item {
             spacing: 20
             ColumnLayout {
                 spacing: 5
-                Text { text: "Source (Old Drive):"; color: Theme.white; font: Theme.font(Theme.headlineSize, Font.DemiBold) }
+                Text { textFormat: Text.PlainText; text: "Source (Old Drive):"; color: Theme.white; font: Theme.font(Theme.headlineSize, Font.DemiBold) }
                 Box {
                     SymbolIcon { name: "externaldrive.fill"; color: Theme.secondaryLabel; size: 16 }
                     Text {
@@ -113,7 +115,7 @@ Item {
             }
             ColumnLayout {
                 spacing: 5
-                Text { text: "Destination (New Drive):"; color: Theme.white; font: Theme.font(Theme.headlineSize, Font.DemiBold) }
+                Text { textFormat: Text.PlainText; text: "Destination (New Drive):"; color: Theme.white; font: Theme.font(Theme.headlineSize, Font.DemiBold) }
                 Box {
                     SymbolIcon { name: "externaldrive.fill.badge.plus"; color: Theme.blue; size: 16 }
                     Text {
@@ -147,8 +149,9 @@ Item {
                     ColumnLayout {
                         Layout.fillWidth: true
                         spacing: 4
-                        Text { text: "Atomic Handoff Guarantee"; color: Theme.white; font: Theme.font(Theme.headlineSize, Font.DemiBold) }
+                        Text { textFormat: Text.PlainText; text: "Atomic Handoff Guarantee"; color: Theme.white; font: Theme.font(Theme.headlineSize, Font.DemiBold) }
                         Text {
+                            textFormat: Text.PlainText
                             Layout.fillWidth: true
                             text: "Data is verified with checksums before any links are updated. The old drive will be preserved."
                             color: Theme.secondaryLabel

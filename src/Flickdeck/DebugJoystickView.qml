@@ -58,8 +58,9 @@ Rectangle {
             anchors.horizontalCenter: parent.horizontalCenter
             y: Math.max(20, (parent.height - implicitHeight) / 2)
             spacing: 40
-            Text { id: title; Layout.alignment: Qt.AlignHCenter; text: "🕹️ Joystick Physics Debugger"; color: Theme.white; font: Theme.font(Theme.largeTitleSize, Font.Bold) }
+            Text { id: title; textFormat: Text.PlainText; Layout.alignment: Qt.AlignHCenter; text: "🕹️ Joystick Physics Debugger"; color: Theme.white; font: Theme.font(Theme.largeTitleSize, Font.Bold) }
             Text {
+                textFormat: Text.PlainText
                 id: caption
                 Layout.alignment: Qt.AlignHCenter
                 horizontalAlignment: Text.AlignHCenter
@@ -108,7 +109,7 @@ Rectangle {
                             anchors.top: parent.top
                             anchors.margins: 16
                             spacing: 10
-                            Text { text: "Physics Data:"; color: Theme.blue; font: Theme.font(Theme.headlineSize, Font.DemiBold) }
+                            Text { textFormat: Text.PlainText; text: "Physics Data:"; color: Theme.blue; font: Theme.font(Theme.headlineSize, Font.DemiBold) }
                             Text { objectName: "translationXText"; textFormat: Text.PlainText; text: "Translation X: " + Math.trunc(debug.offsetX); color: Theme.white; font: Theme.font(Theme.bodySize) }
                             Text { objectName: "translationYText"; textFormat: Text.PlainText; text: "Translation Y: " + Math.trunc(debug.offsetY); color: Theme.white; font: Theme.font(Theme.bodySize) }
                             Text { objectName: "lastActionText"; textFormat: Text.PlainText; text: "Last Action: " + debug.lastAction; color: Theme.green; font: Theme.font(Theme.bodySize, Font.Bold) }
@@ -119,7 +120,7 @@ Rectangle {
                         Layout.alignment: Qt.AlignHCenter
                         Layout.preferredWidth: 200
                         Layout.fillWidth: false
-                        Text { text: "Left Hand Mode"; color: Theme.white; font: Theme.font(Theme.bodySize) }
+                        Text { textFormat: Text.PlainText; text: "Left Hand Mode"; color: Theme.white; font: Theme.font(Theme.bodySize) }
                         Item { Layout.fillWidth: true }
                         AppSwitch {
                             objectName: "leftHandSwitch"

@@ -137,7 +137,7 @@ Item {
                         anchors.centerIn: parent
                         spacing: 4
                         SymbolIcon { name: "eye.slash.fill"; size: Theme.caption2Size; color: Theme.secondaryText }
-                        Text { text: "Exclude for"; color: Theme.secondaryText; font: Theme.font(Theme.caption2Size, Font.Medium) }
+                        Text { textFormat: Text.PlainText; text: "Exclude for"; color: Theme.secondaryText; font: Theme.font(Theme.caption2Size, Font.Medium) }
                         Text { textFormat: Text.PlainText; text: card.reason.toUpperCase(); color: Theme.red; font: Theme.font(Theme.caption2Size, Font.Bold) }
                     }
                     onClicked: FlickdeckService.ignoreCurrentItem()
@@ -224,7 +224,7 @@ Item {
                 id: linkColumn
                 anchors.centerIn: parent
                 SymbolIcon { Layout.alignment: Qt.AlignHCenter; name: "link"; size: 40; color: Theme.blue }
-                Text { Layout.alignment: Qt.AlignHCenter; text: "TETHERFOLD"; color: Theme.blue; font: Theme.font(Theme.title2Size, Font.ExtraBold) }
+                Text { textFormat: Text.PlainText; Layout.alignment: Qt.AlignHCenter; text: "TETHERFOLD"; color: Theme.blue; font: Theme.font(Theme.title2Size, Font.ExtraBold) }
             }
         }
     }

@@ -31,7 +31,7 @@ Rectangle {
         anchors.leftMargin: 16
         anchors.rightMargin: 16
         spacing: 8
-        Text { text: "Flickdeck™"; color: Theme.white; font: Theme.font(Theme.title2Size, Font.Bold) }
+        Text { textFormat: Text.PlainText; text: "Flickdeck™"; color: Theme.white; font: Theme.font(Theme.title2Size, Font.Bold) }
         Item { Layout.fillWidth: true }
         SymbolButton {
             objectName: "undoButton"
@@ -132,10 +132,10 @@ Rectangle {
         background: Rectangle { color: Theme.menuBackground; radius: 10; border.color: Theme.menuBorder }
         contentItem: ColumnLayout {
             spacing: 12
-            Text { Layout.bottomMargin: 4; text: "Where do files go?"; color: Theme.white; font: Theme.font(Theme.headlineSize, Font.DemiBold) }
+            Text { textFormat: Text.PlainText; Layout.bottomMargin: 4; text: "Where do files go?"; color: Theme.white; font: Theme.font(Theme.headlineSize, Font.DemiBold) }
             Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: Theme.withAlpha(Theme.white, 0.1) }
-            Text { text: "📂 Tidyloom"; color: Theme.white; font: Theme.font(Theme.subheadlineSize + 1, Font.DemiBold) }
-            Text { Layout.fillWidth: true; wrapMode: Text.WordWrap; text: "Files are moved to a 'Sorted' folder in your home directories:"; color: Theme.secondaryText; font: Theme.font(Theme.captionSize) }
+            Text { textFormat: Text.PlainText; text: "📂 Tidyloom"; color: Theme.white; font: Theme.font(Theme.subheadlineSize + 1, Font.DemiBold) }
+            Text { textFormat: Text.PlainText; Layout.fillWidth: true; wrapMode: Text.WordWrap; text: "Files are moved to a 'Sorted' folder in your home directories:"; color: Theme.secondaryText; font: Theme.font(Theme.captionSize) }
             ColumnLayout {
                 spacing: 4
                 Repeater {
@@ -145,11 +145,11 @@ Rectangle {
                 }
             }
             Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: Theme.withAlpha(Theme.white, 0.1) }
-            Text { text: "✨ Tetherfold"; color: Theme.white; font: Theme.font(Theme.subheadlineSize + 1, Font.DemiBold) }
-            Text { Layout.fillWidth: true; wrapMode: Text.WordWrap; text: "Files are moved to your External Drive (if connected) and replaced with a lightweight link."; color: Theme.secondaryText; font: Theme.font(Theme.captionSize) }
+            Text { textFormat: Text.PlainText; text: "✨ Tetherfold"; color: Theme.white; font: Theme.font(Theme.subheadlineSize + 1, Font.DemiBold) }
+            Text { textFormat: Text.PlainText; Layout.fillWidth: true; wrapMode: Text.WordWrap; text: "Files are moved to your External Drive (if connected) and replaced with a lightweight link."; color: Theme.secondaryText; font: Theme.font(Theme.captionSize) }
             Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: Theme.withAlpha(Theme.white, 0.1) }
-            Text { text: "🗑️ Trash"; color: Theme.white; font: Theme.font(Theme.subheadlineSize + 1, Font.DemiBold) }
-            Text { Layout.fillWidth: true; wrapMode: Text.WordWrap; text: "Files are moved to the System Trash."; color: Theme.secondaryText; font: Theme.font(Theme.captionSize) }
+            Text { textFormat: Text.PlainText; text: "🗑️ Trash"; color: Theme.white; font: Theme.font(Theme.subheadlineSize + 1, Font.DemiBold) }
+            Text { textFormat: Text.PlainText; Layout.fillWidth: true; wrapMode: Text.WordWrap; text: "Files are moved to the System Trash."; color: Theme.secondaryText; font: Theme.font(Theme.captionSize) }
         }
     }
 }

@@ -230,7 +230,7 @@ Item {
             y: stick.baseSize / 2 - 25 + 40
             color: Theme.withAlpha(Theme.gray, 0.5)
             opacity: stick.displaced ? 1 : 0
-            Text { anchors.centerIn: parent; text: "?"; color: Theme.white; font: Theme.font(Theme.headlineSize, Font.Bold) }
+            Text { textFormat: Text.PlainText; anchors.centerIn: parent; text: "?"; color: Theme.white; font: Theme.font(Theme.headlineSize, Font.Bold) }
         }
 
     }

@@ -176,7 +176,7 @@ Item {
                     id: doneRow
                     anchors.centerIn: parent
                     SymbolIcon { name: "checkmark"; size: 14; color: victory.verification ? Theme.teal : Theme.purple }
-                    Text { text: "Done"; color: victory.verification ? "#0E7C86" : "#7A2FB0"; font: Theme.font(Theme.headlineSize, Font.DemiBold) }
+                    Text { textFormat: Text.PlainText; text: "Done"; color: victory.verification ? "#0E7C86" : "#7A2FB0"; font: Theme.font(Theme.headlineSize, Font.DemiBold) }
                 }
                 onClicked: victory.dismissRequested()
             }
@@ -194,7 +194,7 @@ Item {
                 implicitHeight: moreText.implicitHeight + 24
                 background: Rectangle { radius: 10; color: Theme.withAlpha(Theme.white, 0.2) }
                 contentItem: Item {}
-                Text { id: moreText; anchors.centerIn: parent; text: "Scan More"; color: Theme.white; font: Theme.font(Theme.headlineSize, Font.DemiBold) }
+                Text { id: moreText; textFormat: Text.PlainText; anchors.centerIn: parent; text: "Scan More"; color: Theme.white; font: Theme.font(Theme.headlineSize, Font.DemiBold) }
                 onClicked: victory.dismissRequested()
             }
         }

@@ -44,7 +44,7 @@ Item {
         visible: content.service.isScanning
         spacing: 12
         LoadingIndicator { Layout.alignment: Qt.AlignHCenter; size: 30; running: parent.visible }
-        Text { Layout.alignment: Qt.AlignHCenter; text: "Scanning..."; color: Theme.secondaryText; font: Theme.font(Theme.bodySize) }
+        Text { textFormat: Text.PlainText; Layout.alignment: Qt.AlignHCenter; text: "Scanning..."; color: Theme.secondaryText; font: Theme.font(Theme.bodySize) }
     }
 
     // All caught up.
@@ -54,8 +54,8 @@ Item {
         visible: !content.service.isScanning && content.service.queueCount === 0
         spacing: 20
         SymbolIcon { Layout.alignment: Qt.AlignHCenter; name: "checkmark.circle.fill"; size: 60; color: Theme.green }
-        Text { Layout.alignment: Qt.AlignHCenter; text: "All Caught Up!"; color: Theme.white; font: Theme.font(Theme.titleSize, Font.Normal) }
-        Text { Layout.alignment: Qt.AlignHCenter; text: "Great job! Select another folder to keep going."; color: Theme.gray; font: Theme.font(Theme.bodySize) }
+        Text { textFormat: Text.PlainText; Layout.alignment: Qt.AlignHCenter; text: "All Caught Up!"; color: Theme.white; font: Theme.font(Theme.titleSize, Font.Normal) }
+        Text { textFormat: Text.PlainText; Layout.alignment: Qt.AlignHCenter; text: "Great job! Select another folder to keep going."; color: Theme.gray; font: Theme.font(Theme.bodySize) }
         AppButton {
             objectName: "selectFolderButton"
             Layout.alignment: Qt.AlignHCenter
@@ -240,6 +240,7 @@ Item {
                         spacing: 8
                         SymbolIcon { objectName: "focusPromptSymbol"; Layout.alignment: Qt.AlignHCenter; name: "keyboard.fill"; size: 34; color: Theme.white; glowColor: Theme.blue; glowRadius: 10 }
                         Text {
+                            textFormat: Text.PlainText
                             objectName: "focusPromptText"
                             Layout.alignment: Qt.AlignHCenter
                             horizontalAlignment: Text.AlignHCenter

@@ -67,8 +67,8 @@ Item {
                     }
                     ColumnLayout {
                         spacing: 2
-                        Text { text: "Archive Content"; color: Theme.white; font: Theme.font(14, Font.Bold) }
-                        Text { text: "Swipe to Unzip"; color: Theme.secondaryText; font: Theme.font(Theme.caption2Size) }
+                        Text { textFormat: Text.PlainText; text: "Archive Content"; color: Theme.white; font: Theme.font(14, Font.Bold) }
+                        Text { textFormat: Text.PlainText; text: "Swipe to Unzip"; color: Theme.secondaryText; font: Theme.font(Theme.caption2Size) }
                     }
                     Item { Layout.fillWidth: true }
                     Rectangle {
@@ -192,14 +192,14 @@ Item {
             anchors.centerIn: parent
             spacing: 12
             SymbolIcon { Layout.alignment: Qt.AlignHCenter; name: "folder.fill"; size: 80; color: Theme.withAlpha(Theme.blue, 0.8); glowColor: Theme.withAlpha(Theme.black, 0.33); glowRadius: 2 }
-            Text { Layout.alignment: Qt.AlignHCenter; text: "Folder"; color: Theme.secondaryText; font: Theme.font(Theme.headlineSize, Font.DemiBold) }
+            Text { textFormat: Text.PlainText; Layout.alignment: Qt.AlignHCenter; text: "Folder"; color: Theme.secondaryText; font: Theme.font(Theme.headlineSize, Font.DemiBold) }
             Rectangle {
                 Layout.alignment: Qt.AlignHCenter
                 implicitWidth: hint.implicitWidth + 24
                 implicitHeight: hint.implicitHeight + 8
                 radius: 8
                 color: Theme.withAlpha(Theme.white, 0.08)
-                Text { id: hint; anchors.centerIn: parent; text: "Click 'Peek' to see contents"; color: Theme.withAlpha(Theme.secondaryText, 0.8); font: Theme.font(Theme.captionSize) }
+                Text { id: hint; textFormat: Text.PlainText; anchors.centerIn: parent; text: "Click 'Peek' to see contents"; color: Theme.withAlpha(Theme.secondaryText, 0.8); font: Theme.font(Theme.captionSize) }
             }
         }
     }

@@ -231,7 +231,7 @@ Rectangle {
             radius: 8
             color: Theme.withAlpha(Theme.menuBackground, 0.95)
             border.color: Theme.withAlpha(Theme.white, 0.1)
-            Text { id: toastText; objectName: "feedbackText"; anchors.centerIn: parent; color: Theme.white; font: Theme.font(Theme.captionSize + 1) }
+            Text { id: toastText; textFormat: Text.PlainText; objectName: "feedbackText"; anchors.centerIn: parent; color: Theme.white; font: Theme.font(Theme.captionSize + 1) }
             Component.onCompleted: shown = true
             function leave() { leaving = true; shown = false; gone.start() }
             Timer { id: gone; interval: 300; onTriggered: toast.destroy() }
@@ -259,7 +259,7 @@ Rectangle {
             anchors.centerIn: parent
             spacing: 6
             SymbolIcon { name: "eye.fill"; size: 13; color: Theme.withAlpha(Theme.white, 0.8) }
-            Text { text: "Peek"; color: Theme.withAlpha(Theme.white, 0.8); font: Theme.font(13, Font.DemiBold) }
+            Text { textFormat: Text.PlainText; text: "Peek"; color: Theme.withAlpha(Theme.white, 0.8); font: Theme.font(13, Font.DemiBold) }
         }
         onClicked: view.togglePreview()
     }

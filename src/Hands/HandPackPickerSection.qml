@@ -20,6 +20,7 @@ ColumnLayout {
     HandPackPickerModel { id: picker }
 
     Text {
+        textFormat: Text.PlainText
         text: "Select Hand"
         color: Theme.secondaryText
         font: Theme.font(Theme.subheadlineSize, Font.DemiBold)
@@ -55,6 +56,7 @@ ColumnLayout {
     RowLayout {
         Layout.fillWidth: true
         Text {
+            textFormat: Text.PlainText
             Layout.fillWidth: true
             text: "Left Hand Mode"
             color: Theme.white

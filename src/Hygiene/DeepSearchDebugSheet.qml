@@ -23,7 +23,7 @@ AppSheet {
     contentItem: ColumnLayout {
         spacing: 16
         RowLayout {
-            Text { text: "Deep Search Debug Log"; color: Theme.white; font: Theme.font(Theme.headlineSize, Font.Bold) }
+            Text { textFormat: Text.PlainText; text: "Deep Search Debug Log"; color: Theme.white; font: Theme.font(Theme.headlineSize, Font.Bold) }
             Item { Layout.fillWidth: true }
             AppButton {
                 objectName: "closeLogButton"

@@ -28,8 +28,8 @@ AppSheet {
             spacing: 10
             SymbolIcon { name: "exclamationmark.triangle.fill"; size: 22; color: Theme.orange }
             Column {
-                Text { text: "Important Items"; color: Theme.white; font: Theme.font(Theme.headlineSize, Font.Bold) }
-                Text { text: "Configure Smart Scan"; color: Theme.secondaryText; font: Theme.font(Theme.captionSize) }
+                Text { textFormat: Text.PlainText; text: "Important Items"; color: Theme.white; font: Theme.font(Theme.headlineSize, Font.Bold) }
+                Text { textFormat: Text.PlainText; text: "Configure Smart Scan"; color: Theme.secondaryText; font: Theme.font(Theme.captionSize) }
             }
             Item { Layout.fillWidth: true }
             AppButton { text: "Done"; small: true; onClicked: sheet.close() }
@@ -61,6 +61,7 @@ AppSheet {
                             palette.windowText: Theme.white
                         }
                         Text {
+                            textFormat: Text.PlainText
                             Layout.fillWidth: true
                             text: "When enabled, Kestrelvault scans INSIDE documents for keywords, not just filenames. This is slower but more thorough."
                             color: Theme.secondaryText
@@ -74,8 +75,8 @@ AppSheet {
                     Layout.leftMargin: 16
                     Layout.rightMargin: 16
                     spacing: 8
-                    Text { text: "Custom Keywords"; color: Theme.white; font: Theme.font(Theme.headlineSize, Font.DemiBold) }
-                    Text { text: "Add specific terms to flag as 'Important'."; color: Theme.secondaryText; font: Theme.font(Theme.captionSize) }
+                    Text { textFormat: Text.PlainText; text: "Custom Keywords"; color: Theme.white; font: Theme.font(Theme.headlineSize, Font.DemiBold) }
+                    Text { textFormat: Text.PlainText; text: "Add specific terms to flag as 'Important'."; color: Theme.secondaryText; font: Theme.font(Theme.captionSize) }
                     RowLayout {
                         Layout.fillWidth: true
                         TextField {
@@ -98,6 +99,7 @@ AppSheet {
                         }
                     }
                     Text {
+                        textFormat: Text.PlainText
                         objectName: "noKeywordsText"
                         visible: RavaVozuvService.customKeywords.length === 0
                         Layout.fillWidth: true

@@ -46,8 +46,8 @@ Rectangle {
                 anchors.leftMargin: 16
                 anchors.rightMargin: 16
                 spacing: 12
-                Text { text: "System Hygiene"; font: Theme.font(Theme.headlineSize, Font.Bold); color: Theme.white }
-                Text { text: "Clean up your computer"; font: Theme.metadata; color: Theme.gray }
+                Text { textFormat: Text.PlainText; text: "System Hygiene"; font: Theme.font(Theme.headlineSize, Font.Bold); color: Theme.white }
+                Text { textFormat: Text.PlainText; text: "Clean up your computer"; font: Theme.metadata; color: Theme.gray }
                 DemoBadge {}
                 Item { Layout.fillWidth: true }
                 SymbolButton {
@@ -88,11 +88,12 @@ Rectangle {
                         RowLayout {
                             spacing: 8
                             SymbolIcon { name: "sparkles"; size: Theme.title2Size; color: Theme.purple }
-                            Text { text: "Find Scattered Files"; font: Theme.font(Theme.headlineSize, Font.Bold); color: Theme.white }
+                            Text { textFormat: Text.PlainText; text: "Find Scattered Files"; font: Theme.font(Theme.headlineSize, Font.Bold); color: Theme.white }
                             Item { Layout.fillWidth: true }
                             LoadingIndicator { objectName: "scatteredSpinner"; size: 16; visible: RavaVozuvService.isScanning; running: visible }
                         }
                         Text {
+                            textFormat: Text.PlainText
                             Layout.fillWidth: true
                             text: "Scan your disk to find photos, videos, documents, and other files scattered across folders."
                             font: Theme.font(Theme.captionSize)
@@ -122,7 +123,7 @@ Rectangle {
                                 anchors.fill: parent
                                 anchors.margins: 12
                                 spacing: 12
-                                Text { text: "Deep Clean Categories"; font: Theme.font(Theme.headlineSize, Font.DemiBold); color: Theme.white }
+                                Text { textFormat: Text.PlainText; text: "Deep Clean Categories"; font: Theme.font(Theme.headlineSize, Font.DemiBold); color: Theme.white }
                                 Grid {
                                     id: tileGrid
                                     Layout.fillWidth: true
@@ -172,9 +173,10 @@ Rectangle {
                             RowLayout {
                                 spacing: 8
                                 SymbolIcon { name: "tray.full.fill"; size: Theme.title3Size; color: Theme.blue }
-                                Text { text: "Downloads"; font: Theme.font(Theme.subheadlineSize, Font.Bold); color: Theme.white }
+                                Text { textFormat: Text.PlainText; text: "Downloads"; font: Theme.font(Theme.subheadlineSize, Font.Bold); color: Theme.white }
                             }
                             Text {
+                                textFormat: Text.PlainText
                                 Layout.fillWidth: true
                                 text: "Review and clean your Downloads folder—archive or discard."
                                 font: Theme.font(Theme.caption2Size)
@@ -233,11 +235,12 @@ Rectangle {
                             RowLayout {
                                 spacing: 8
                                 SymbolIcon { name: "person.2.circle.fill"; size: Theme.title3Size; color: Theme.orange }
-                                Text { text: "User Accounts"; font: Theme.font(Theme.subheadlineSize, Font.Bold); color: Theme.white }
+                                Text { textFormat: Text.PlainText; text: "User Accounts"; font: Theme.font(Theme.subheadlineSize, Font.Bold); color: Theme.white }
                                 Item { Layout.fillWidth: true }
                                 LoadingIndicator { size: 16; visible: ProfileAnalyzer.isScanning; running: visible }
                             }
                             Text {
+                                textFormat: Text.PlainText
                                 Layout.fillWidth: true
                                 text: "Find and archive old user accounts."
                                 font: Theme.font(Theme.caption2Size)
@@ -266,7 +269,7 @@ Rectangle {
                                             implicitHeight: you.implicitHeight + 2
                                             radius: height / 2
                                             color: Theme.green
-                                            Text { id: you; anchors.centerIn: parent; text: "YOU"; color: Theme.black; font: Theme.font(7, Font.Bold) }
+                                            Text { id: you; textFormat: Text.PlainText; anchors.centerIn: parent; text: "YOU"; color: Theme.black; font: Theme.font(7, Font.Bold) }
                                         }
                                         Item { Layout.fillWidth: true }
                                         Text { textFormat: Text.PlainText; text: profileRow.modelData.sizeText; font: Theme.font(Theme.captionSize, Font.Bold); color: Theme.white }

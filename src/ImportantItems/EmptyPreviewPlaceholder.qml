@@ -14,6 +14,7 @@ ColumnLayout {
         color: Theme.withAlpha(Theme.secondaryText, 0.3)
     }
     Text {
+        textFormat: Text.PlainText
         Layout.alignment: Qt.AlignHCenter
         text: "Select an item to view details"
         color: Theme.secondaryText

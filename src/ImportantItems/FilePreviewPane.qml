@@ -162,6 +162,7 @@ ColumnLayout {
                             border.color: Theme.withAlpha(Theme.white, 0.2)
                             border.width: 0.5
                             Text {
+                                textFormat: Text.PlainText
                                 id: hint
                                 anchors.centerIn: parent
                                 text: "Double-click to expand"
@@ -248,7 +249,7 @@ ColumnLayout {
                         RowLayout {
                             Layout.fillWidth: true
                             Layout.preferredWidth: 1
-                            Text { text: "Type"; color: Theme.secondaryText; font: Theme.font(Theme.caption2Size) }
+                            Text { textFormat: Text.PlainText; text: "Type"; color: Theme.secondaryText; font: Theme.font(Theme.caption2Size) }
                             Rectangle {
                                 implicitWidth: typeText.implicitWidth + 12
                                 implicitHeight: typeText.implicitHeight + 4
@@ -268,7 +269,7 @@ ColumnLayout {
                         RowLayout {
                             Layout.fillWidth: true
                             Layout.preferredWidth: 1
-                            Text { text: "Size"; color: Theme.secondaryText; font: Theme.font(Theme.caption2Size) }
+                            Text { textFormat: Text.PlainText; text: "Size"; color: Theme.secondaryText; font: Theme.font(Theme.caption2Size) }
                             Text { textFormat: Text.PlainText; text: Format.bytes(pane.size); color: Theme.white; font: Theme.font(Theme.captionSize, Font.Medium) }
                         }
                         ColumnLayout {
@@ -277,7 +278,7 @@ ColumnLayout {
                             Layout.fillWidth: true
                             Layout.preferredWidth: 1
                             spacing: 2
-                            Text { text: "Created"; color: Theme.secondaryText; font: Theme.font(Theme.caption2Size) }
+                            Text { textFormat: Text.PlainText; text: "Created"; color: Theme.secondaryText; font: Theme.font(Theme.caption2Size) }
                             Text { textFormat: Text.PlainText; text: parent.visible ? DateText.dateTime(pane.creationDate, DateText.Medium, DateText.ShortTime) : ""; color: Theme.white; font: Theme.font(Theme.captionSize) }
                         }
                         ColumnLayout {
@@ -286,7 +287,7 @@ ColumnLayout {
                             Layout.fillWidth: true
                             Layout.preferredWidth: 1
                             spacing: 2
-                            Text { text: "Modified"; color: Theme.secondaryText; font: Theme.font(Theme.caption2Size) }
+                            Text { textFormat: Text.PlainText; text: "Modified"; color: Theme.secondaryText; font: Theme.font(Theme.caption2Size) }
                             Text { textFormat: Text.PlainText; text: parent.visible ? DateText.dateTime(pane.modificationDate, DateText.Medium, DateText.ShortTime) : ""; color: Theme.white; font: Theme.font(Theme.captionSize) }
                         }
                     }
@@ -296,7 +297,7 @@ ColumnLayout {
                         objectName: "locationBlock"
                         Layout.fillWidth: true
                         spacing: 4
-                        Text { text: "Location"; color: Theme.secondaryText; font: Theme.font(Theme.caption2Size) }
+                        Text { textFormat: Text.PlainText; text: "Location"; color: Theme.secondaryText; font: Theme.font(Theme.caption2Size) }
                         Text {
                             Layout.fillWidth: true
                             textFormat: Text.PlainText

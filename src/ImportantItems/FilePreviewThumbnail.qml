@@ -80,6 +80,7 @@ Item {
             spacing: 8
             FileIconView { Layout.alignment: Qt.AlignHCenter; path: thumb.path; size: 64 }
             Text {
+                textFormat: Text.PlainText
                 Layout.alignment: Qt.AlignHCenter
                 text: "No preview available"
                 color: Theme.secondaryText

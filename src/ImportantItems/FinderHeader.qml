@@ -65,6 +65,7 @@ Item {
                 Layout.fillWidth: true
                 Layout.alignment: Qt.AlignTop
                 Text {
+                    textFormat: Text.PlainText
                     objectName: "finderTitle"
                     Layout.alignment: Qt.AlignTop
                     text: "Farsift™"
@@ -86,7 +87,7 @@ Item {
                         anchors.centerIn: parent
                         spacing: 8
                         visible: header.vm.drives.availableDrives.length > 0
-                        Text { text: "Drives:"; color: Theme.secondaryText; font: Theme.font(Theme.captionSize) }
+                        Text { textFormat: Text.PlainText; text: "Drives:"; color: Theme.secondaryText; font: Theme.font(Theme.captionSize) }
                         AbstractButton {
                             id: refresh
                             objectName: "refreshDrivesButton"
@@ -101,7 +102,7 @@ Item {
                             contentItem: RowLayout {
                                 spacing: 4
                                 SymbolIcon { name: "arrow.clockwise"; color: Theme.blue; size: 11 }
-                                Text { text: "REFRESH DRIVES"; color: Theme.blue; font: Theme.font(Theme.captionSize, Font.Bold) }
+                                Text { textFormat: Text.PlainText; text: "REFRESH DRIVES"; color: Theme.blue; font: Theme.font(Theme.captionSize, Font.Bold) }
                             }
                             background: Rectangle { radius: 8; color: Theme.withAlpha(Theme.blue, 0.1) }
                             onClicked: header.vm.drives.discoverDrives()
@@ -228,7 +229,7 @@ Item {
                 spacing: 12
                 RowLayout {
                     spacing: 4
-                    Text { text: "Drives:"; color: Theme.secondaryText; font: Theme.font(Theme.captionSize) }
+                    Text { textFormat: Text.PlainText; text: "Drives:"; color: Theme.secondaryText; font: Theme.font(Theme.captionSize) }
                     SymbolButton {
                         accessibleName: "Refresh Drives"
                         objectName: "compactRefreshDrives"
@@ -253,7 +254,7 @@ Item {
                     Accessible.name: "New Scan"
                     Accessible.onPressAction: clicked()
                     FocusRing { radius: 6 }
-                    contentItem: Text { text: "New Scan"; color: Theme.white; font: Theme.font(Theme.captionSize, Font.Bold) }
+                    contentItem: Text { textFormat: Text.PlainText; text: "New Scan"; color: Theme.white; font: Theme.font(Theme.captionSize, Font.Bold) }
                     background: Rectangle { radius: 6; color: Theme.fillForWhiteText(Theme.blue) }
                     onClicked: header.vm.newScan()
                 }
@@ -276,8 +277,8 @@ Item {
                     ColumnLayout {
                         Layout.preferredWidth: 120
                         spacing: 0
-                        Text { text: "Farsift™"; color: Theme.white; font: Theme.font(Theme.headlineSize, Font.Bold) }
-                        Text { text: "Digital Haystack Scan"; color: Theme.orange; font: Theme.font(8, Font.Bold) }
+                        Text { textFormat: Text.PlainText; text: "Farsift™"; color: Theme.white; font: Theme.font(Theme.headlineSize, Font.Bold) }
+                        Text { textFormat: Text.PlainText; text: "Digital Haystack Scan"; color: Theme.orange; font: Theme.font(8, Font.Bold) }
                     }
                     // Gives up width before the menus beside it are pushed
                     // over the detail pane.
@@ -420,7 +421,7 @@ Item {
                         spacing: 6
                         RowLayout {
                             Layout.fillWidth: true
-                            Text { text: "Watchlist Keywords"; color: Theme.secondaryText; font: Theme.font(Theme.captionSize, Font.Bold) }
+                            Text { textFormat: Text.PlainText; text: "Watchlist Keywords"; color: Theme.secondaryText; font: Theme.font(Theme.captionSize, Font.Bold) }
                             Item { Layout.fillWidth: true }
                             RowLayout {
                                 spacing: 12

@@ -27,6 +27,7 @@ Item {
             anchors { fill: parent; leftMargin: 16; rightMargin: 16 }
             spacing: 0
             component ColumnTitle: Text {
+                textFormat: Text.PlainText
                 color: Theme.secondaryText
                 font: Theme.font(Theme.caption2Size, Font.DemiBold)
             }
@@ -127,6 +128,7 @@ Item {
                     implicitHeight: individualTitle.implicitHeight + 16
                     color: Theme.withAlpha(Theme.black, 0.2)
                     Text {
+                        textFormat: Text.PlainText
                         id: individualTitle
                         anchors { left: parent.left; leftMargin: 16; verticalCenter: parent.verticalCenter }
                         text: "Individual Items"

@@ -121,6 +121,7 @@ ScrollView {
             }
         }
         Text {
+            textFormat: Text.PlainText
             visible: summary.count === 0
             Layout.alignment: Qt.AlignHCenter
             Layout.margins: 16
@@ -146,7 +147,7 @@ ScrollView {
             ColumnLayout {
                 Layout.fillWidth: true
                 spacing: 4
-                Text { text: "Location"; color: Theme.secondaryText; font: Theme.font(Theme.captionSize) }
+                Text { textFormat: Text.PlainText; text: "Location"; color: Theme.secondaryText; font: Theme.font(Theme.captionSize) }
                 Text {
                     Layout.fillWidth: true
                     textFormat: Text.PlainText

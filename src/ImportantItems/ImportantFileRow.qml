@@ -121,7 +121,7 @@ Rectangle {
                     visible: runs.implicitWidth > parent.width
                     width: ellipsis.implicitWidth + 2
                     color: Qt.tint(Theme.black, row.color)
-                    Text { id: ellipsis; anchors.right: parent.right; text: "…"; color: Theme.secondaryText; font: Theme.font(10) }
+                    Text { id: ellipsis; textFormat: Text.PlainText; anchors.right: parent.right; text: "…"; color: Theme.secondaryText; font: Theme.font(10) }
                 }
             }
             Text {

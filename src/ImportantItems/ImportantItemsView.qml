@@ -106,7 +106,7 @@ Rectangle {
                             implicitHeight: waiting.implicitHeight + 8
                             radius: 8
                             color: Theme.withAlpha(Theme.orange, 0.2)
-                            Text { id: waiting; anchors.centerIn: parent; text: "⏱ Waiting..."; color: Theme.orange; font: Theme.font(Theme.captionSize) }
+                            Text { id: waiting; textFormat: Text.PlainText; anchors.centerIn: parent; text: "⏱ Waiting..."; color: Theme.orange; font: Theme.font(Theme.captionSize) }
                         }
                         LoadingIndicator { size: 14; visible: vm.isScanning }
                         Item { Layout.fillWidth: true }

@@ -33,7 +33,7 @@ AppSheet {
             RowLayout {
                 id: titleRow
                 anchors { fill: parent; margins: 16 }
-                Text { text: "Manage Keywords"; color: Theme.white; font: Theme.font(Theme.headlineSize, Font.DemiBold) }
+                Text { textFormat: Text.PlainText; text: "Manage Keywords"; color: Theme.white; font: Theme.font(Theme.headlineSize, Font.DemiBold) }
                 Item { Layout.fillWidth: true }
                 AppButton {
                     objectName: "keywordManagerDone"

@@ -223,6 +223,7 @@ Item {
                     visible: overlay.showsNavigator
                     spacing: 8
                     Text {
+                        textFormat: Text.PlainText
                         Layout.alignment: Qt.AlignHCenter
                         text: "MATCHES"
                         color: Theme.white
@@ -259,6 +260,7 @@ Item {
                         border.width: 1
                     }
                     contentItem: Text {
+                        textFormat: Text.PlainText
                         id: closeText
                         text: "Close"
                         horizontalAlignment: Text.AlignHCenter
@@ -284,6 +286,7 @@ Item {
         border.width: 0.5
         SoftShadow { z: -1; anchors.fill: parent; radius: 4; cornerRadius: height / 2 }
         Text {
+            textFormat: Text.PlainText
             id: closeHint
             anchors.centerIn: parent
             text: "Double-click to close"
@@ -307,6 +310,7 @@ Item {
             }
             LoadingIndicator { anchors.centerIn: parent; visible: image.status === Image.Loading; running: visible }
             Text {
+                textFormat: Text.PlainText
                 objectName: "imageError"
                 anchors.centerIn: parent
                 visible: image.status === Image.Error

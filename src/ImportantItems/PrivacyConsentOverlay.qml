@@ -35,6 +35,7 @@ Rectangle {
             Layout.alignment: Qt.AlignHCenter
             spacing: 12
             Text {
+                textFormat: Text.PlainText
                 Layout.alignment: Qt.AlignHCenter
                 text: "RESTRICTED ACCESS"
                 color: Theme.white
@@ -47,6 +48,7 @@ Rectangle {
                 radius: 4
                 color: Theme.withAlpha(Theme.red, 0.1)
                 Text {
+                    textFormat: Text.PlainText
                     id: vaultLabel
                     anchors.centerIn: parent
                     text: "SENSITIVE DATA VAULT"
@@ -65,6 +67,7 @@ Rectangle {
                 anchors { fill: parent; margins: 30 }
                 spacing: 20
                 Text {
+                    textFormat: Text.PlainText
                     Layout.fillWidth: true
                     text: "This application area is restricted. It performs deep system scans that include sensitive identity documents, tax records, crypto assets, etc."
                     color: Theme.secondaryLabel
@@ -181,6 +184,7 @@ Rectangle {
                 horizontalAlignment: Text.AlignHCenter
             }
             Text {
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 text: "Enter your password to allow this."
                 color: Theme.secondaryLabel

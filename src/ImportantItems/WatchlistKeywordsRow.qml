@@ -16,7 +16,7 @@ ColumnLayout {
 
     RowLayout {
         Layout.fillWidth: true
-        Text { text: "Watchlist Keywords"; color: Theme.secondaryText; font: Theme.font(Theme.captionSize, Font.Bold) }
+        Text { textFormat: Text.PlainText; text: "Watchlist Keywords"; color: Theme.secondaryText; font: Theme.font(Theme.captionSize, Font.Bold) }
         Item { Layout.fillWidth: true }
 
         Rectangle {
@@ -38,6 +38,7 @@ ColumnLayout {
                         size: 11
                     }
                     Text {
+                        textFormat: Text.PlainText
                         text: "DEEP ENGINE"
                         color: keywordsRow.vm.useDeepSearch ? Theme.cyan : Theme.secondaryLabel
                         font: Theme.font(Theme.caption2Size, Font.Bold)
@@ -95,7 +96,7 @@ ColumnLayout {
                                          : "Crypto Mode: Search for Bitcoin, wallets, seed phrases, etc."
                         contentItem: RowLayout {
                             spacing: 4
-                            Text { text: "🔐"; font: Theme.font(Theme.caption2Size) }
+                            Text { textFormat: Text.PlainText; text: "🔐"; font: Theme.font(Theme.caption2Size) }
                             Text {
                                 textFormat: Text.PlainText
                                 text: cryptoSwitch.on ? "EXIT CRYPTO" : "CRYPTO"

@@ -175,7 +175,7 @@ Item {
                 visible: zero.isScanning
                 anchors.horizontalCenter: parent.horizontalCenter
                 topPadding: 4; bottomPadding: 4; leftPadding: 12; rightPadding: 12
-                contentItem: Text { text: "Cancel Search"; color: Theme.destructiveText; font: textColumn.lineFont }
+                contentItem: Text { textFormat: Text.PlainText; text: "Cancel Search"; color: Theme.destructiveText; font: textColumn.lineFont }
                 background: Rectangle { radius: 8; color: Theme.withAlpha(Theme.red, 0.1) }
                 onClicked: zero.cancelRequested()
             }

@@ -26,7 +26,7 @@ Rectangle {
             Layout.leftMargin: 8
             Layout.rightMargin: 8
             SymbolIcon { name: "doc.zipper"; color: Theme.orange; size: 12 }
-            Text { text: "Archive Contents"; color: Theme.secondaryText; font: Theme.font(Theme.captionSize, Font.Bold) }
+            Text { textFormat: Text.PlainText; text: "Archive Contents"; color: Theme.secondaryText; font: Theme.font(Theme.captionSize, Font.Bold) }
             Item { Layout.fillWidth: true }
             Text {
                 objectName: "archiveCount"
@@ -42,7 +42,7 @@ Rectangle {
             Layout.alignment: Qt.AlignHCenter
             Layout.margins: 8
             LoadingIndicator { size: 14; running: zip.isLoading }
-            Text { text: "Reading archive..."; color: Theme.secondaryText; font: Theme.font(Theme.captionSize) }
+            Text { textFormat: Text.PlainText; text: "Reading archive..."; color: Theme.secondaryText; font: Theme.font(Theme.captionSize) }
         }
 
         Text {

@@ -33,6 +33,7 @@ Item {
                 RowLayout {
                     spacing: 10
                     Text {
+                        textFormat: Text.PlainText
                         text: "Tetherfold™ Registry"
                         color: Theme.white
                         font: Theme.font(Theme.title2Size, Font.Bold)
@@ -258,12 +259,14 @@ Item {
                 spacing: 16
                 SymbolIcon { name: "link.badge.plus"; color: Theme.gray; size: 48; Layout.alignment: Qt.AlignHCenter }
                 Text {
+                    textFormat: Text.PlainText
                     text: "No Tetherfold™ Files"
                     color: Theme.gray
                     font: Theme.font(Theme.title3Size)
                     Layout.alignment: Qt.AlignHCenter
                 }
                 Text {
+                    textFormat: Text.PlainText
                     text: "Use the Big File Scanner or 'Link Folder' to move items to\nan external drive while keeping them accessible."
                     color: Theme.gray
                     font: Theme.font(Theme.captionSize)

@@ -18,11 +18,11 @@ AppSheet {
     ColumnLayout {
         anchors.fill: parent
         spacing: 20
-        Text { text: "Link Settings"; color: Theme.white; font: Theme.font(Theme.headlineSize, Font.DemiBold) }
+        Text { textFormat: Text.PlainText; text: "Link Settings"; color: Theme.white; font: Theme.font(Theme.headlineSize, Font.DemiBold) }
         ColumnLayout {
             spacing: 8
             Layout.fillWidth: true
-            Text { text: "Folder Structure"; color: Theme.gray; font: Theme.font(Theme.subheadlineSize) }
+            Text { textFormat: Text.PlainText; text: "Folder Structure"; color: Theme.gray; font: Theme.font(Theme.subheadlineSize) }
             SegmentedControl {
                 objectName: "structurePicker"
                 Layout.fillWidth: true
@@ -35,7 +35,7 @@ AppSheet {
         ColumnLayout {
             spacing: 8
             Layout.fillWidth: true
-            Text { text: "Base Folder Name"; color: Theme.gray; font: Theme.font(Theme.subheadlineSize) }
+            Text { textFormat: Text.PlainText; text: "Base Folder Name"; color: Theme.gray; font: Theme.font(Theme.subheadlineSize) }
             TextField {
                 objectName: "baseFolderField"
                 Layout.fillWidth: true

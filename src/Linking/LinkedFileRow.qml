@@ -127,13 +127,13 @@ Rectangle {
             RowLayout {
                 spacing: 4
                 Layout.fillWidth: true
-                Text { text: "From:"; color: Theme.gray; font: Theme.font(Theme.caption2Size); horizontalAlignment: Text.AlignRight; Layout.preferredWidth: 30 }
+                Text { textFormat: Text.PlainText; text: "From:"; color: Theme.gray; font: Theme.font(Theme.caption2Size); horizontalAlignment: Text.AlignRight; Layout.preferredWidth: 30 }
                 Text { textFormat: Text.PlainText; text: row.originalPathText; color: Theme.gray; font: Theme.font(Theme.captionSize); elide: Text.ElideMiddle; Layout.fillWidth: true }
             }
             RowLayout {
                 spacing: 4
                 Layout.fillWidth: true
-                Text { text: "To:"; color: Theme.withAlpha(Theme.cyan, 0.7); font: Theme.font(Theme.caption2Size); horizontalAlignment: Text.AlignRight; Layout.preferredWidth: 30 }
+                Text { textFormat: Text.PlainText; text: "To:"; color: Theme.withAlpha(Theme.cyan, 0.7); font: Theme.font(Theme.caption2Size); horizontalAlignment: Text.AlignRight; Layout.preferredWidth: 30 }
                 SymbolIcon { visible: row.onExternalDrive; name: "externaldrive.fill"; color: Theme.orange; size: Theme.caption2Size }
                 Text { textFormat: Text.PlainText; text: row.destinationPathText; color: Theme.withAlpha(Theme.cyan, 0.7); font: Theme.font(Theme.captionSize); elide: Text.ElideMiddle; Layout.fillWidth: true }
             }
@@ -141,14 +141,14 @@ Rectangle {
 
         ColumnLayout {
             spacing: 2
-            Text { text: "Linked"; color: Theme.withAlpha(Theme.gray, 0.8); font: Theme.font(8); Layout.alignment: Qt.AlignRight }
+            Text { textFormat: Text.PlainText; text: "Linked"; color: Theme.withAlpha(Theme.gray, 0.8); font: Theme.font(8); Layout.alignment: Qt.AlignRight }
             Text { objectName: "dateLinkedText"; textFormat: Text.PlainText; text: DateText.date(row.dateLinked, DateText.Long); color: Theme.gray; font: Theme.font(Theme.captionSize); Layout.alignment: Qt.AlignRight }
         }
 
         ColumnLayout {
             Layout.preferredWidth: 80
             spacing: 2
-            Text { text: "Saved"; color: Theme.withAlpha(Theme.gray, 0.8); font: Theme.font(8); Layout.alignment: Qt.AlignRight }
+            Text { textFormat: Text.PlainText; text: "Saved"; color: Theme.withAlpha(Theme.gray, 0.8); font: Theme.font(8); Layout.alignment: Qt.AlignRight }
             Text {
                 objectName: "savedSizeText"
                 // The dashboard's rule: a copy on the item's own disk saved nothing.
@@ -171,7 +171,7 @@ Rectangle {
                 id: restoreRow
                 spacing: 4
                 SymbolIcon { name: "arrow.uturn.backward.circle"; color: Theme.blue; size: Theme.captionSize + 2; anchors.verticalCenter: parent.verticalCenter }
-                Text { text: "Restore"; color: Theme.blue; font: Theme.font(Theme.captionSize) }
+                Text { textFormat: Text.PlainText; text: "Restore"; color: Theme.blue; font: Theme.font(Theme.captionSize) }
             }
             MouseArea {
                 id: restoreArea

@@ -51,7 +51,7 @@ AppSheet {
             SymbolIcon { name: "link.badge.plus"; color: Theme.calmBlue; gradientTo: Theme.transparentTeal; size: Theme.titleSize + 6 }
             ColumnLayout {
                 spacing: 2
-                Text { text: "Tetherfold™"; color: Theme.white; font: Theme.font(Theme.headlineSize, Font.DemiBold) }
+                Text { textFormat: Text.PlainText; text: "Tetherfold™"; color: Theme.white; font: Theme.font(Theme.headlineSize, Font.DemiBold) }
                 Text {
                     objectName: "sheetSubtitle"
                     textFormat: Text.PlainText
@@ -116,12 +116,14 @@ AppSheet {
             }
             SymbolIcon { name: "externaldrive.badge.xmark"; color: Theme.orange; gradientTo: Theme.red; gradientVertical: true; size: 60; Layout.alignment: Qt.AlignHCenter }
             Text {
+                textFormat: Text.PlainText
                 text: "No External Drives Found"
                 color: Theme.white
                 font: Theme.font(Theme.title2Size, Font.Bold)
                 Layout.alignment: Qt.AlignHCenter
             }
             Text {
+                textFormat: Text.PlainText
                 text: "Connect a USB drive, external HD, or SD card to use Tetherfold™"
                 color: Theme.secondaryText
                 font: Theme.font(Theme.bodySize)
@@ -152,7 +154,7 @@ AppSheet {
             Layout.fillWidth: true
             Layout.fillHeight: true
             RowLayout {
-                Text { text: "Destination Drive"; color: Theme.gray; font: Theme.font(Theme.subheadlineSize) }
+                Text { textFormat: Text.PlainText; text: "Destination Drive"; color: Theme.gray; font: Theme.font(Theme.subheadlineSize) }
                 Item { Layout.fillWidth: true }
                 AppButton {
                     objectName: "selectOtherFolderButton"
@@ -268,7 +270,7 @@ AppSheet {
             spacing: 8
             Layout.fillWidth: true
             RowLayout {
-                Text { text: "Destination Path"; color: Theme.gray; font: Theme.font(Theme.subheadlineSize) }
+                Text { textFormat: Text.PlainText; text: "Destination Path"; color: Theme.gray; font: Theme.font(Theme.subheadlineSize) }
                 Item { Layout.fillWidth: true }
                 // Titled "Structure"; the title is hidden so that every
                 // layout's name fits the picker whole.
@@ -371,7 +373,7 @@ AppSheet {
                 anchors.fill: parent
                 anchors.margins: 10
                 SymbolIcon { name: "checkmark.circle.fill"; color: Theme.green; size: 14 }
-                Text { text: "File moved and linked successfully!"; color: Theme.green; font: Theme.font(Theme.bodySize) }
+                Text { textFormat: Text.PlainText; text: "File moved and linked successfully!"; color: Theme.green; font: Theme.font(Theme.bodySize) }
                 Item { Layout.fillWidth: true }
             }
         }

@@ -34,11 +34,11 @@ AppSheet {
         RowLayout {
             Layout.fillWidth: true
             Item { Layout.fillWidth: true }
-            Text { text: "Export Screenshots"; color: Theme.white; font.family: Theme.fontFamily; font.pixelSize: Theme.titleSize; font.bold: true }
+            Text { textFormat: Text.PlainText; text: "Export Screenshots"; color: Theme.white; font.family: Theme.fontFamily; font.pixelSize: Theme.titleSize; font.bold: true }
             Item { Layout.fillWidth: true }
             SymbolButton { symbol: "xmark.circle.fill"; size: 20; tint: Theme.secondaryText; onClicked: sheet.close() }
         }
-        Text { text: "Select formats to export:"; color: Theme.secondaryText; font.family: Theme.fontFamily; font.pixelSize: Theme.bodySize }
+        Text { textFormat: Text.PlainText; text: "Select formats to export:"; color: Theme.secondaryText; font.family: Theme.fontFamily; font.pixelSize: Theme.bodySize }
         Rectangle {
             Layout.fillWidth: true
             implicitHeight: box.implicitHeight + 24

@@ -170,6 +170,7 @@ Item {
                 spacing: 8
 
                 Text {
+                    textFormat: Text.PlainText
                     objectName: "floatingCaptureMenuTitle"
                     text: "Privacy Capture"
                     font: Theme.sectionHeader

@@ -46,6 +46,7 @@ Item {
             font.pixelSize: Theme.bodySize
         }
         Text {
+            textFormat: Text.PlainText
             Layout.alignment: Qt.AlignHCenter
             Layout.maximumWidth: 300
             text: "Before saving, you'll have the option to permanently redact any sensitive data."
@@ -55,7 +56,7 @@ Item {
             font.family: Theme.fontFamily
             font.pixelSize: Theme.calloutSize
         }
-        CheckBox {
+        AppCheckBox {
             objectName: "dontShowAgainCheckBox"
             Layout.alignment: Qt.AlignHCenter
             text: "Don't show this again"

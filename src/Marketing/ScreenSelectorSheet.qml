@@ -36,7 +36,7 @@ AppSheet {
             RowLayout {
                 anchors.fill: parent
                 anchors.margins: 16
-                Text { text: "Select Screens to Capture"; color: Theme.white; font.family: Theme.fontFamily; font.pixelSize: Theme.titleSize; font.bold: true }
+                Text { textFormat: Text.PlainText; text: "Select Screens to Capture"; color: Theme.white; font.family: Theme.fontFamily; font.pixelSize: Theme.titleSize; font.bold: true }
                 Item { Layout.fillWidth: true }
                 Text { objectName: "selectedCount"; textFormat: Text.PlainText; text: sheet.service.enabledCount + " selected"; color: Theme.secondaryText; font.family: Theme.fontFamily; font.pixelSize: Theme.bodySize }
             }
@@ -142,7 +142,7 @@ AppSheet {
             spacing: 12
             AppButton { objectName: "cancelButton"; text: "Cancel"; onClicked: sheet.close() }
             Item { Layout.fillWidth: true }
-            CheckBox {
+            AppCheckBox {
                 objectName: "screenLabelsCheck"
                 text: "Add Screen Labels"
                 checked: ScreenshotService.includeScreenNameCaption

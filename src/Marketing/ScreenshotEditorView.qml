@@ -67,7 +67,7 @@ Rectangle {
                     onClicked: editor.kit.discard()
                 }
                 Item { Layout.fillWidth: true }
-                Text { text: "Export:"; color: Theme.secondaryText; font.pixelSize: Theme.captionSize; font.family: Theme.fontFamily }
+                Text { textFormat: Text.PlainText; text: "Export:"; color: Theme.secondaryText; font.pixelSize: Theme.captionSize; font.family: Theme.fontFamily }
                 AppPicker {
                     objectName: "exportResolutionPicker"
                     Layout.preferredWidth: 160
@@ -76,7 +76,7 @@ Rectangle {
                     currentIndex: editor.resolutions.findIndex(r => r.raw === editor.kit.exporter.exportResolution)
                     onActivated: (i) => editor.kit.exporter.exportResolution = editor.resolutions[i].raw
                 }
-                Switch {
+                AppSwitch {
                     objectName: "smartLegendSwitch"
                     text: "Smart Legend"
                     checked: editorModel.showLegend
@@ -225,7 +225,7 @@ Rectangle {
                 spacing: 16
                 RowLayout {
                     spacing: 4
-                    Text { text: "Redact:"; color: Theme.secondaryText; font.pixelSize: Theme.captionSize; font.family: Theme.fontFamily }
+                    Text { textFormat: Text.PlainText; text: "Redact:"; color: Theme.secondaryText; font.pixelSize: Theme.captionSize; font.family: Theme.fontFamily }
                     Repeater {
                         model: editor.redactTools
                         EditorToolButton {
@@ -240,7 +240,7 @@ Rectangle {
                 Rectangle { implicitWidth: 1; implicitHeight: 24; color: Theme.withAlpha(Theme.white, 0.15) }
                 RowLayout {
                     spacing: 4
-                    Text { text: "Creative:"; color: Theme.secondaryText; font.pixelSize: Theme.captionSize; font.family: Theme.fontFamily }
+                    Text { textFormat: Text.PlainText; text: "Creative:"; color: Theme.secondaryText; font.pixelSize: Theme.captionSize; font.family: Theme.fontFamily }
                     Repeater {
                         model: editor.creativeTools
                         EditorToolButton {
@@ -366,6 +366,7 @@ Rectangle {
                 }
             }
             Text {
+                textFormat: Text.PlainText
                 anchors.centerIn: parent
                 visible: !editor.kit.edit.hasImage
                 text: "No Image Captured"

@@ -131,7 +131,7 @@ Rectangle {
                 Layout.fillWidth: true
                 ColumnLayout {
                     spacing: 2
-                    Text { objectName: "dashboardTitle"; text: "Overview"; color: Theme.white; font: Theme.pageTitle }
+                    Text { textFormat: Text.PlainText; objectName: "dashboardTitle"; text: "Overview"; color: Theme.white; font: Theme.pageTitle }
                     Text { objectName: "statusMessage"; textFormat: Text.PlainText; text: vm.statusMessage; color: Theme.gray; font: Theme.metadata }
                 }
                 Item { Layout.fillWidth: true }
@@ -147,7 +147,7 @@ Rectangle {
                         anchors.centerIn: parent
                         spacing: 4
                         SymbolIcon { name: "checkmark.circle.fill"; color: Theme.green; size: Theme.captionSize; anchors.verticalCenter: parent.verticalCenter }
-                        Text { text: "All Clean"; color: Theme.green; font: Theme.font(Theme.subheadlineSize, Font.DemiBold) }
+                        Text { textFormat: Text.PlainText; text: "All Clean"; color: Theme.green; font: Theme.font(Theme.subheadlineSize, Font.DemiBold) }
                     }
                 }
                 CapsuleButton {
@@ -250,7 +250,7 @@ Rectangle {
                             Column {
                                 anchors.centerIn: parent
                                 spacing: 2
-                                Text { anchors.horizontalCenter: parent.horizontalCenter; text: "Free"; color: Theme.gray; font: Theme.font(Theme.caption2Size) }
+                                Text { textFormat: Text.PlainText; anchors.horizontalCenter: parent.horizontalCenter; text: "Free"; color: Theme.gray; font: Theme.font(Theme.caption2Size) }
                                 Text { objectName: "ringFree"; anchors.horizontalCenter: parent.horizontalCenter; textFormat: Text.PlainText; text: vm.freeText; color: Theme.white; font: Theme.sectionHeader }
                             }
                         }
@@ -279,7 +279,7 @@ Rectangle {
                             Column {
                                 id: figureColumn
                                 Text { objectName: "quickCleanFigure"; textFormat: Text.PlainText; text: vm.quickCleanText; color: Theme.white; font: Theme.font(26, Font.Bold) }
-                                Text { text: "in Trash & Caches"; color: Theme.gray; font: Theme.metadata }
+                                Text { textFormat: Text.PlainText; text: "in Trash & Caches"; color: Theme.gray; font: Theme.metadata }
                             }
                             FocusRing {
                                 target: figureButton
@@ -302,7 +302,7 @@ Rectangle {
                             anchors.centerIn: parent
                             spacing: 6
                             SymbolIcon { name: "checkmark.circle.fill"; color: Theme.green; size: 14; anchors.verticalCenter: parent.verticalCenter }
-                            Text { text: "Your Computer is Clean"; color: Theme.green; font: Theme.font(Theme.subheadlineSize, Font.Medium) }
+                            Text { textFormat: Text.PlainText; text: "Your Computer is Clean"; color: Theme.green; font: Theme.font(Theme.subheadlineSize, Font.Medium) }
                         }
                     }
                     AbstractButton {
@@ -322,7 +322,7 @@ Rectangle {
                             color: Theme.withAlpha(Theme.white, reviewButton.hovered ? 0.15 : 0.1)
                             FocusRing { target: reviewButton; radius: 8 }
                         }
-                        contentItem: Text { text: "Review & Clean"; horizontalAlignment: Text.AlignHCenter; verticalAlignment: Text.AlignVCenter; color: Theme.white; font: Theme.font(Theme.subheadlineSize, Font.Medium) }
+                        contentItem: Text { textFormat: Text.PlainText; text: "Review & Clean"; horizontalAlignment: Text.AlignHCenter; verticalAlignment: Text.AlignVCenter; color: Theme.white; font: Theme.font(Theme.subheadlineSize, Font.Medium) }
                         HoverHandler { cursorShape: Qt.PointingHandCursor }
                         onClicked: dashboard.openJunk()
                     }
@@ -346,7 +346,7 @@ Rectangle {
                         Text { id: linkCount; objectName: "linkCount"; textFormat: Text.PlainText; text: vm.linkCountText; color: Theme.white; font: Theme.font(24, Font.Bold) }
                         Text { textFormat: Text.PlainText; text: vm.linkItemWord; color: Theme.gray; font: Theme.metadata; anchors.baseline: linkCount.baseline }
                     }
-                    Text { text: "Successfully moved with Tetherfold™"; color: Theme.gray; font: Theme.font(Theme.caption2Size) }
+                    Text { textFormat: Text.PlainText; text: "Successfully moved with Tetherfold™"; color: Theme.gray; font: Theme.font(Theme.caption2Size) }
                     RowLayout {
                         Layout.fillWidth: true
                         Text {
@@ -403,7 +403,7 @@ Rectangle {
                     objectName: "systemCard"
                     pad: 20
                     spacing: 12
-                    Text { text: "System"; color: Theme.gray; font: Theme.font(Theme.subheadlineSize) }
+                    Text { textFormat: Text.PlainText; text: "System"; color: Theme.gray; font: Theme.font(Theme.subheadlineSize) }
                     Repeater {
                         model: [
                             { label: "CPU Load", value: vm.cpuLoadText, c: Theme.white, name: "cpuLoad" },

@@ -83,8 +83,8 @@ Rectangle {
             spacing: 16
             Item { Layout.fillHeight: true }
             SymbolIcon { Layout.alignment: Qt.AlignHCenter; name: "chart.pie.fill"; color: Theme.purple; gradientTo: Theme.pink; gradientVertical: true; size: 60 }
-            Text { Layout.alignment: Qt.AlignHCenter; text: "Analyze Your Disk"; color: Theme.white; font: Theme.sectionHeader }
-            Text { Layout.alignment: Qt.AlignHCenter; text: "See what's taking up space on your main drive"; color: Theme.gray; font: Theme.font(Theme.subheadlineSize) }
+            Text { textFormat: Text.PlainText; Layout.alignment: Qt.AlignHCenter; text: "Analyze Your Disk"; color: Theme.white; font: Theme.sectionHeader }
+            Text { textFormat: Text.PlainText; Layout.alignment: Qt.AlignHCenter; text: "See what's taking up space on your main drive"; color: Theme.gray; font: Theme.font(Theme.subheadlineSize) }
             AppButton { objectName: "startAnalysisButton"; Layout.alignment: Qt.AlignHCenter; text: "Start Analysis"; style: "prominent"; tint: Theme.purple; onClicked: vm.refresh() }
             Item { Layout.fillHeight: true }
         }
@@ -160,8 +160,8 @@ Rectangle {
                 ColumnLayout {
                     Layout.fillWidth: true
                     spacing: 8
-                    Text { text: "Breakdown by Category"; color: Theme.white; font: Theme.sectionHeader }
-                    Text { text: "Click a category to see details"; color: Theme.gray; font: Theme.font(Theme.captionSize) }
+                    Text { textFormat: Text.PlainText; text: "Breakdown by Category"; color: Theme.white; font: Theme.sectionHeader }
+                    Text { textFormat: Text.PlainText; text: "Click a category to see details"; color: Theme.gray; font: Theme.font(Theme.captionSize) }
                     GridLayout {
                         Layout.fillWidth: true
                         columns: 2
@@ -264,7 +264,7 @@ Rectangle {
                         implicitHeight: clearText.implicitHeight + 12
                         background: Rectangle { radius: height / 2; color: Theme.destructiveFill; opacity: clearAll.down ? 0.8 : 1 }
                         contentItem: Item {
-                            Text { id: clearText; anchors.centerIn: parent; text: "Clear All"; color: Theme.white; font: Theme.font(Theme.captionSize, Font.Bold) }
+                            Text { id: clearText; textFormat: Text.PlainText; anchors.centerIn: parent; text: "Clear All"; color: Theme.white; font: Theme.font(Theme.captionSize, Font.Bold) }
                         }
                         onClicked: vm.clearAll()
                         focusPolicy: Qt.TabFocus
@@ -299,7 +299,7 @@ Rectangle {
                 visible: !vm.isDrillingDown && vm.drillDownItems.length === 0
                 Layout.fillWidth: true
                 Layout.fillHeight: true
-                Text { anchors.centerIn: parent; text: "No items found"; color: Theme.gray; font: Theme.font(Theme.bodySize) }
+                Text { textFormat: Text.PlainText; anchors.centerIn: parent; text: "No items found"; color: Theme.gray; font: Theme.font(Theme.bodySize) }
             }
             ListView {
                 objectName: "drillDownList"

@@ -45,7 +45,7 @@ Rectangle {
                 spacing: 12
                 RowLayout {
                     Layout.fillWidth: true
-                    Text { text: "Disk Explorer"; color: Theme.white; font: Theme.pageTitle }
+                    Text { textFormat: Text.PlainText; text: "Disk Explorer"; color: Theme.white; font: Theme.pageTitle }
                     Item { Layout.fillWidth: true }
                     LoadingIndicator { objectName: "explorerSpinner"; visible: vm.isScanning; size: 16 }
                     Text { objectName: "explorerStatus"; visible: vm.isScanning; textFormat: Text.PlainText; text: vm.statusMessage; color: Theme.gray; font: Theme.font(Theme.captionSize) }
@@ -70,7 +70,7 @@ Rectangle {
                 RowLayout {
                     Layout.fillWidth: true
                     SymbolIcon { name: "arrow.down.circle.fill"; color: Theme.gray; size: Theme.captionSize }
-                    Text { text: "Sorted by Size"; color: Theme.gray; font: Theme.font(Theme.captionSize) }
+                    Text { textFormat: Text.PlainText; text: "Sorted by Size"; color: Theme.gray; font: Theme.font(Theme.captionSize) }
                     Item { Layout.fillWidth: true }
                     Text { objectName: "itemCount"; textFormat: Text.PlainText; text: vm.itemCountText; color: Theme.gray; font: Theme.font(Theme.captionSize) }
                 }

@@ -27,7 +27,7 @@ AppSheet {
             RowLayout {
                 anchors.fill: parent
                 anchors.margins: 12
-                Text { text: "Ghost File Inspector"; color: Theme.white; font: Theme.sectionHeader }
+                Text { textFormat: Text.PlainText; text: "Ghost File Inspector"; color: Theme.white; font: Theme.sectionHeader }
                 Item { Layout.fillWidth: true }
                 AppButton { objectName: "closeReportButton"; text: "Close"; small: true; onClicked: sheet.close() }
             }
@@ -37,7 +37,7 @@ AppSheet {
             Layout.leftMargin: 16
             spacing: 8
             LoadingIndicator { size: 18 }
-            Text { text: "Analyzing Trash & Caches..."; color: Theme.gray; font: Theme.font(Theme.bodySize) }
+            Text { textFormat: Text.PlainText; text: "Analyzing Trash & Caches..."; color: Theme.gray; font: Theme.font(Theme.bodySize) }
         }
         ScrollView {
             Layout.fillWidth: true

@@ -109,9 +109,9 @@ Item {
             anchors.centerIn: parent
             spacing: 2
             visible: !parent.showsCategory
-            Text { anchors.horizontalCenter: parent.horizontalCenter; text: "TOTAL"; color: Theme.gray; font.pixelSize: Theme.caption2Size; font.bold: true; font.letterSpacing: 1 }
+            Text { textFormat: Text.PlainText; anchors.horizontalCenter: parent.horizontalCenter; text: "TOTAL"; color: Theme.gray; font.pixelSize: Theme.caption2Size; font.bold: true; font.letterSpacing: 1 }
             Text { objectName: "chartUsedPercentage"; anchors.horizontalCenter: parent.horizontalCenter; textFormat: Text.PlainText; text: chart.model ? chart.model.usedPercentageText : "0%"; color: Theme.white; font: Theme.font(28, Font.Bold) }
-            Text { anchors.horizontalCenter: parent.horizontalCenter; text: "USED"; color: Theme.gray; font.pixelSize: Theme.caption2Size; font.bold: true; font.letterSpacing: 1 }
+            Text { textFormat: Text.PlainText; anchors.horizontalCenter: parent.horizontalCenter; text: "USED"; color: Theme.gray; font.pixelSize: Theme.caption2Size; font.bold: true; font.letterSpacing: 1 }
         }
         Column {
             anchors.centerIn: parent

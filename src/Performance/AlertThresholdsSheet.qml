@@ -49,7 +49,7 @@ AppSheet {
     background: Rectangle { color: Theme.sheetBackground; radius: 12; border.color: Theme.menuBorder }
     contentItem: ColumnLayout {
         spacing: 20
-        Text { Layout.alignment: Qt.AlignHCenter; text: "Alert Thresholds"; color: Theme.white; font: Theme.sectionHeader }
+        Text { textFormat: Text.PlainText; Layout.alignment: Qt.AlignHCenter; text: "Alert Thresholds"; color: Theme.white; font: Theme.sectionHeader }
         ColumnLayout {
             Layout.fillWidth: true
             spacing: 12

@@ -47,7 +47,7 @@ ColumnLayout {
                             implicitHeight: startupText.implicitHeight + 4
                             radius: height / 2
                             color: Theme.withAlpha(Theme.blue, 0.3)
-                            Text { id: startupText; anchors.centerIn: parent; text: "Startup"; color: Theme.linkText; font: Theme.font(Theme.caption2Size, Font.Bold) }
+                            Text { id: startupText; textFormat: Text.PlainText; anchors.centerIn: parent; text: "Startup"; color: Theme.linkText; font: Theme.font(Theme.caption2Size, Font.Bold) }
                         }
                     }
                     Text { textFormat: Text.PlainText; text: diskCard.disk.bsdName; color: Theme.secondaryLabel; font: Theme.font(Theme.caption2Size) }
@@ -55,7 +55,7 @@ ColumnLayout {
                 Item { Layout.fillWidth: true }
                 ColumnLayout {
                     spacing: 2
-                    Text { Layout.alignment: Qt.AlignRight; text: "Activity"; color: Theme.secondaryLabel; font: Theme.font(Theme.caption2Size) }
+                    Text { textFormat: Text.PlainText; Layout.alignment: Qt.AlignRight; text: "Activity"; color: Theme.secondaryLabel; font: Theme.font(Theme.caption2Size) }
                     Text {
                         objectName: "diskSpeed"
                         Layout.alignment: Qt.AlignRight

@@ -47,7 +47,7 @@ PerformanceCard {
                         implicitHeight: autoText.implicitHeight + 4
                         radius: height / 2
                         color: Theme.withAlpha(Theme.green, 0.3)
-                        Text { id: autoText; anchors.centerIn: parent; text: "AUTO"; color: Theme.green; font: Theme.font(Theme.captionSize) }
+                        Text { id: autoText; textFormat: Text.PlainText; anchors.centerIn: parent; text: "AUTO"; color: Theme.green; font: Theme.font(Theme.captionSize) }
                     }
                 }
                 RowLayout {
@@ -98,7 +98,7 @@ PerformanceCard {
                     width: parent.width - 32
                     spacing: 4
                     SymbolIcon { Layout.alignment: Qt.AlignHCenter; name: "exclamationmark.triangle.fill"; color: Theme.yellow; size: 18 }
-                    Text { Layout.alignment: Qt.AlignHCenter; text: "Fan control is not available"; color: Theme.white; font: Theme.font(Theme.captionSize, Font.Medium) }
+                    Text { textFormat: Text.PlainText; Layout.alignment: Qt.AlignHCenter; text: "Fan control is not available"; color: Theme.white; font: Theme.font(Theme.captionSize, Font.Medium) }
                     Text {
                         Layout.fillWidth: true
                         horizontalAlignment: Text.AlignHCenter
@@ -113,6 +113,7 @@ PerformanceCard {
         }
     }
     Text {
+        textFormat: Text.PlainText
         Layout.fillWidth: true
         text: "⚠️ Raising minimum increases cooling but may increase noise. System still controls maximum speed."
         color: Theme.secondaryLabel

@@ -37,8 +37,8 @@ PerformanceCard {
             contentItem: RowLayout {
                 ColumnLayout {
                     spacing: 2
-                    Text { text: "Flush DNS Cache"; color: Theme.white; font: Theme.sectionHeader }
-                    Text { text: "Fix internet connectivity"; color: Theme.secondaryLabel; font: Theme.font(Theme.captionSize); elide: Text.ElideRight }
+                    Text { textFormat: Text.PlainText; text: "Flush DNS Cache"; color: Theme.white; font: Theme.sectionHeader }
+                    Text { textFormat: Text.PlainText; text: "Fix internet connectivity"; color: Theme.secondaryLabel; font: Theme.font(Theme.captionSize); elide: Text.ElideRight }
                 }
                 Item { Layout.fillWidth: true }
                 BusyIndicator { visible: card.tools.isFlushingDNS; running: visible; implicitWidth: 20; implicitHeight: 20 }
@@ -80,7 +80,7 @@ PerformanceCard {
                 ColumnLayout {
                     Layout.fillWidth: true
                     spacing: 2
-                    Text { text: "Test Network Speed"; color: Theme.white; font: Theme.sectionHeader }
+                    Text { textFormat: Text.PlainText; text: "Test Network Speed"; color: Theme.white; font: Theme.sectionHeader }
                     Text {
                         objectName: "speedTestPhase"
                         visible: card.tools.isSpeedTesting

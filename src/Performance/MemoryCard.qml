@@ -47,7 +47,7 @@ Rectangle {
                 hoverEnabled: true
                 focusPolicy: Qt.TabFocus
                 Accessible.name: "Manage"
-                contentItem: Text { text: "Manage"; color: Theme.white; font: Theme.font(Theme.caption2Size, Font.Bold) }
+                contentItem: Text { textFormat: Text.PlainText; text: "Manage"; color: Theme.white; font: Theme.font(Theme.caption2Size, Font.Bold) }
                 leftPadding: 8; rightPadding: 8; topPadding: 4; bottomPadding: 4
                 background: Rectangle { radius: height / 2; color: Theme.withAlpha(Theme.white, manageButton.hovered ? 0.18 : 0.1) }
                 ToolTip.visible: hovered

@@ -30,7 +30,7 @@ AppSheet {
                 id: header
                 anchors.fill: parent
                 anchors.margins: 12
-                Text { text: "Process Monitor"; color: Theme.white; font: Theme.sectionHeader }
+                Text { textFormat: Text.PlainText; text: "Process Monitor"; color: Theme.white; font: Theme.sectionHeader }
                 Item { Layout.fillWidth: true }
                 SymbolButton {
                     objectName: "refreshProcessesButton"
@@ -57,6 +57,7 @@ AppSheet {
             Layout.bottomMargin: 5
             SymbolIcon { name: "info.circle"; color: Theme.yellow; size: 12 }
             Text {
+                textFormat: Text.PlainText
                 text: "These are the apps using the most memory right now."
                 color: Theme.secondaryLabel
                 font: Theme.font(Theme.captionSize)
@@ -107,6 +108,7 @@ AppSheet {
                     }
                 }
                 Text {
+                    textFormat: Text.PlainText
                     anchors.horizontalCenter: parent.horizontalCenter
                     y: 40
                     visible: list.count === 0

@@ -89,7 +89,7 @@ Rectangle {
             anchors.centerIn: parent
             spacing: 3
             SymbolIcon { visible: badge.symbol !== ""; name: badge.symbol; color: badge.tint; size: 9; anchors.verticalCenter: parent.verticalCenter }
-            Text { id: label; color: badge.textColor; font: Theme.font(Theme.caption2Size, Font.DemiBold) }
+            Text { id: label; textFormat: Text.PlainText; color: badge.textColor; font: Theme.font(Theme.caption2Size, Font.DemiBold) }
         }
     }
 
@@ -232,14 +232,14 @@ Rectangle {
             Row {
                 Layout.alignment: Qt.AlignRight
                 spacing: 4
-                Text { text: "Mod:"; font: Theme.font(Theme.caption2Size); color: Theme.gray }
+                Text { textFormat: Text.PlainText; text: "Mod:"; font: Theme.font(Theme.caption2Size); color: Theme.gray }
                 Text { textFormat: Text.PlainText; text: row.modified; font: Theme.font(Theme.caption2Size, Font.Medium); color: Theme.secondaryLabel }
             }
             Row {
                 Layout.alignment: Qt.AlignRight
                 visible: row.created !== ""
                 spacing: 4
-                Text { text: "Created:"; font: Theme.font(Theme.caption2Size); color: Theme.gray }
+                Text { textFormat: Text.PlainText; text: "Created:"; font: Theme.font(Theme.caption2Size); color: Theme.gray }
                 Text { textFormat: Text.PlainText; text: row.created; font: Theme.font(Theme.caption2Size); color: Theme.gray }
             }
         }

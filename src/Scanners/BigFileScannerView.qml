@@ -72,7 +72,7 @@ Item {
 
                 RowLayout {
                     spacing: 16
-                    Text { text: "Big File Scanner"; font: Theme.pageTitle; color: Theme.white }
+                    Text { textFormat: Text.PlainText; text: "Big File Scanner"; font: Theme.pageTitle; color: Theme.white }
                     DemoBadge {}
                     ScanFolderBar {
                         Layout.fillWidth: true
@@ -99,7 +99,7 @@ Item {
                         ToolTip.text: "Adjust minimum file size threshold"
                         contentItem: Row {
                             spacing: 5
-                            Text { text: "Min:"; color: Theme.secondaryLabel; font: Theme.font(Theme.bodySize); anchors.verticalCenter: parent.verticalCenter }
+                            Text { textFormat: Text.PlainText; text: "Min:"; color: Theme.secondaryLabel; font: Theme.font(Theme.bodySize); anchors.verticalCenter: parent.verticalCenter }
                             Text { objectName: "minSizeText"; textFormat: Text.PlainText; text: vm.minSizeText; color: Theme.white; font: Theme.font(Theme.bodySize, Font.DemiBold); anchors.verticalCenter: parent.verticalCenter }
                             SymbolIcon { name: "chevron.up.chevron.down"; color: Theme.secondaryLabel; size: 10; anchors.verticalCenter: parent.verticalCenter }
                         }
@@ -283,9 +283,9 @@ Item {
                         Layout.fillWidth: true
                         spacing: 8
                         Text { objectName: "countText"; textFormat: Text.PlainText; text: vm.countText; color: Theme.gray; font: Theme.font(Theme.calloutSize) }
-                        Text { text: "•"; color: Theme.gray; font: Theme.font(Theme.calloutSize) }
+                        Text { textFormat: Text.PlainText; text: "•"; color: Theme.gray; font: Theme.font(Theme.calloutSize) }
                         Text { objectName: "totalText"; textFormat: Text.PlainText; text: vm.totalText; color: Theme.orange; font: Theme.font(Theme.calloutSize, Font.DemiBold) }
-                        Text { visible: vm.selectedCount > 0; text: "•"; color: Theme.gray; font: Theme.font(Theme.calloutSize) }
+                        Text { textFormat: Text.PlainText; visible: vm.selectedCount > 0; text: "•"; color: Theme.gray; font: Theme.font(Theme.calloutSize) }
                         Text {
                             objectName: "selectionText"
                             visible: vm.selectedCount > 0

@@ -57,7 +57,7 @@ Rectangle {
         implicitHeight: pillText.implicitHeight + 4
         radius: height / 2
         color: Theme.withAlpha(tint, 0.3)
-        Text { id: pillText; anchors.centerIn: parent; color: Theme.capsuleLabel(parent.tint, parent.surface); font: Theme.font(Theme.caption2Size, Font.Bold) }
+        Text { id: pillText; textFormat: Text.PlainText; anchors.centerIn: parent; color: Theme.capsuleLabel(parent.tint, parent.surface); font: Theme.font(Theme.caption2Size, Font.Bold) }
     }
 
     component GroupButton: AbstractButton {
@@ -114,9 +114,9 @@ Rectangle {
             SymbolIcon { name: card.typeIcon; color: Theme[card.typeColor]; size: 16 }
             Pill { objectName: "typeBadge"; text: card.typeLabel; tint: Theme[card.typeColor]; surface: card.surface }
             Text { objectName: "copiesText"; textFormat: Text.PlainText; text: card.copiesText; color: Theme.white; font: Theme.font(Theme.bodySize, Font.DemiBold) }
-            Text { text: "•"; color: Theme.gray }
+            Text { textFormat: Text.PlainText; text: "•"; color: Theme.gray }
             Text { objectName: "wastedText"; textFormat: Text.PlainText; text: card.wastedText; color: Theme.orange; font: Theme.font(Theme.bodySize) }
-            Text { text: "•"; color: Theme.gray }
+            Text { textFormat: Text.PlainText; text: "•"; color: Theme.gray }
             Text {
                 Layout.fillWidth: true
                 textFormat: Text.PlainText

@@ -46,7 +46,7 @@ Item {
 
                 RowLayout {
                     spacing: 12
-                    Text { text: "Duplicate Finder"; font: Theme.pageTitle; color: Theme.white }
+                    Text { textFormat: Text.PlainText; text: "Duplicate Finder"; font: Theme.pageTitle; color: Theme.white }
                     DemoBadge {}
                     Item { Layout.fillWidth: true }
                     Rectangle {
@@ -80,7 +80,7 @@ Item {
                             anchors.centerIn: parent
                             spacing: 4
                             SymbolIcon { name: "exclamationmark.triangle.fill"; color: Theme.orange; size: 11; anchors.verticalCenter: parent.verticalCenter }
-                            Text { text: "Dev Files Visible"; color: Theme.orange; font: Theme.font(Theme.captionSize, Font.DemiBold); anchors.verticalCenter: parent.verticalCenter }
+                            Text { textFormat: Text.PlainText; text: "Dev Files Visible"; color: Theme.orange; font: Theme.font(Theme.captionSize, Font.DemiBold); anchors.verticalCenter: parent.verticalCenter }
                         }
                     }
                     AbstractButton {
@@ -119,7 +119,7 @@ Item {
                             id: sizeRow
                             anchors.centerIn: parent
                             spacing: 8
-                            Text { text: "Min Size:"; color: Theme.gray; font: Theme.font(Theme.calloutSize) }
+                            Text { textFormat: Text.PlainText; text: "Min Size:"; color: Theme.gray; font: Theme.font(Theme.calloutSize) }
                             Slider {
                                 id: slider
                                 objectName: "minSizeSlider"

@@ -24,7 +24,7 @@ AppSheet {
             Layout.fillWidth: true
             Layout.margins: 16
             spacing: 10
-            Text { text: "Ignored Duplicates"; color: Theme.white; font: Theme.font(Theme.title3Size, Font.Bold) }
+            Text { textFormat: Text.PlainText; text: "Ignored Duplicates"; color: Theme.white; font: Theme.font(Theme.title3Size, Font.Bold) }
             Item { Layout.fillWidth: true }
             AppButton {
                 objectName: "clearAllButton"
@@ -92,6 +92,7 @@ AppSheet {
             }
         }
         Text {
+            textFormat: Text.PlainText
             visible: sheet.items.length > 0
             Layout.leftMargin: 16
             Layout.topMargin: 8
@@ -112,8 +113,8 @@ AppSheet {
                 anchors.centerIn: parent
                 spacing: 10
                 SymbolIcon { anchors.horizontalCenter: parent.horizontalCenter; name: "eye.slash"; color: Theme.gray; size: 48 }
-                Text { anchors.horizontalCenter: parent.horizontalCenter; text: "No ignored duplicates"; color: Theme.gray; font: Theme.font(Theme.bodySize) }
-                Text { anchors.horizontalCenter: parent.horizontalCenter; text: "When you ignore a duplicate group, it will appear here"; color: Theme.secondaryText; font: Theme.font(Theme.captionSize) }
+                Text { textFormat: Text.PlainText; anchors.horizontalCenter: parent.horizontalCenter; text: "No ignored duplicates"; color: Theme.gray; font: Theme.font(Theme.bodySize) }
+                Text { textFormat: Text.PlainText; anchors.horizontalCenter: parent.horizontalCenter; text: "When you ignore a duplicate group, it will appear here"; color: Theme.secondaryText; font: Theme.font(Theme.captionSize) }
             }
         }
     }

@@ -33,7 +33,7 @@ AppSheet {
     contentItem: ColumnLayout {
         spacing: 20
         RowLayout {
-            Text { text: "Rename File"; color: Theme.white; font: Theme.font(Theme.headlineSize, Font.DemiBold) }
+            Text { textFormat: Text.PlainText; text: "Rename File"; color: Theme.white; font: Theme.font(Theme.headlineSize, Font.DemiBold) }
             Item { Layout.fillWidth: true }
         }
         ColumnLayout {

@@ -20,10 +20,11 @@ WizardStep {
     ColumnLayout {
         spacing: 8
         Layout.alignment: Qt.AlignHCenter
-        Text { Layout.alignment: Qt.AlignHCenter; text: "All Set!"; color: Theme.white; font: Theme.font(32, Font.Bold) }
-        Text { Layout.alignment: Qt.AlignHCenter; text: "Kestrelvault is ready to go."; color: Theme.secondaryText; font: Theme.font(Theme.title2Size) }
+        Text { textFormat: Text.PlainText; Layout.alignment: Qt.AlignHCenter; text: "All Set!"; color: Theme.white; font: Theme.font(32, Font.Bold) }
+        Text { textFormat: Text.PlainText; Layout.alignment: Qt.AlignHCenter; text: "Kestrelvault is ready to go."; color: Theme.secondaryText; font: Theme.font(Theme.title2Size) }
     }
     Text {
+        textFormat: Text.PlainText
         Layout.fillWidth: true
         text: "Your preferences have been saved.\nYou can change them anytime in Settings."
         color: Theme.secondaryText

@@ -18,7 +18,7 @@ WizardStep {
         spacing: 6
         SymbolIcon { Layout.alignment: Qt.AlignHCenter; name: parent.symbol; color: parent.tint; size: 32 }
         Text { Layout.alignment: Qt.AlignHCenter; textFormat: Text.PlainText; text: parent.label; color: Theme.white; font: Theme.font(Theme.subheadlineSize + 1, Font.Bold) }
-        Text { Layout.alignment: Qt.AlignHCenter; text: "(Fixed)"; color: Theme.secondaryText; font: Theme.font(Theme.caption2Size) }
+        Text { textFormat: Text.PlainText; Layout.alignment: Qt.AlignHCenter; text: "(Fixed)"; color: Theme.secondaryText; font: Theme.font(Theme.caption2Size) }
     }
     component DirectionPicker: ColumnLayout {
         id: dir
@@ -50,7 +50,7 @@ WizardStep {
     ColumnLayout {
         Layout.alignment: Qt.AlignHCenter
         spacing: 12
-        Text { Layout.alignment: Qt.AlignHCenter; text: "Swipe Gestures"; color: Theme.white; font: Theme.font(Theme.headlineSize, Font.DemiBold) }
+        Text { textFormat: Text.PlainText; Layout.alignment: Qt.AlignHCenter; text: "Swipe Gestures"; color: Theme.white; font: Theme.font(Theme.headlineSize, Font.DemiBold) }
         Rectangle {
             Layout.alignment: Qt.AlignHCenter
             implicitWidth: fixed.implicitWidth + 32
@@ -69,7 +69,7 @@ WizardStep {
     ColumnLayout {
         Layout.alignment: Qt.AlignHCenter
         spacing: 12
-        Text { Layout.alignment: Qt.AlignHCenter; text: "Customize Vertical Swipes"; color: Theme.white; font: Theme.font(Theme.headlineSize, Font.DemiBold) }
+        Text { textFormat: Text.PlainText; Layout.alignment: Qt.AlignHCenter; text: "Customize Vertical Swipes"; color: Theme.white; font: Theme.font(Theme.headlineSize, Font.DemiBold) }
         Rectangle {
             Layout.alignment: Qt.AlignHCenter
             implicitWidth: vertical.implicitWidth + 32

@@ -48,12 +48,14 @@ WizardStep {
     }
 
     Text {
+        textFormat: Text.PlainText
         Layout.alignment: Qt.AlignHCenter
         text: "Legal & Safety"
         color: Theme.white
         font: Theme.font(Theme.largeTitleSize, Font.Bold)
     }
     Text {
+        textFormat: Text.PlainText
         Layout.alignment: Qt.AlignHCenter
         text: "Please review our terms of service."
         color: Theme.secondaryText

@@ -102,7 +102,7 @@ WizardStep {
                 anchors.centerIn: parent
                 spacing: 8
                 SymbolIcon { name: "xmark.circle.fill"; color: Theme.red; size: 14 }
-                Text { text: "Not granted yet"; color: Theme.red; font: Theme.font(Theme.bodySize) }
+                Text { textFormat: Text.PlainText; text: "Not granted yet"; color: Theme.red; font: Theme.font(Theme.bodySize) }
                 Text { objectName: "lastCheckText"; textFormat: Text.PlainText; text: "(checked " + vm.lastCheckText + ")"; color: Theme.secondaryText; font: Theme.font(Theme.captionSize) }
             }
         }

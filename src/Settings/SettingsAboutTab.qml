@@ -34,6 +34,7 @@ Item {
             }
         }
         Text {
+            textFormat: Text.PlainText
             Layout.alignment: Qt.AlignHCenter
             text: "Kestrelvault™"
             color: Theme.white
@@ -49,6 +50,7 @@ Item {
         }
         Item { implicitHeight: 10 }
         Text {
+            textFormat: Text.PlainText
             Layout.fillWidth: true
             text: "Reclaim disk space, organize files, and monitor system health."
             color: Theme.secondaryText
@@ -67,6 +69,7 @@ Item {
             onClicked: Workspace.openUrl(tab.vm.linkWithSource("/", "settings_about"))
         }
         Text {
+            textFormat: Text.PlainText
             Layout.alignment: Qt.AlignHCenter
             text: "© Kestrelvault. All rights reserved."
             color: Theme.secondaryText

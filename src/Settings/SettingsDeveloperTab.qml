@@ -21,6 +21,7 @@ FocusScrollView {
         Item { Layout.fillWidth: true }
     }
     component CaptionRow: Text {
+        textFormat: Text.PlainText
         Layout.fillWidth: true
         Layout.margins: 14
         color: Theme.secondaryText

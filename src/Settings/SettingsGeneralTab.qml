@@ -15,6 +15,7 @@ FocusScrollView {
     ScrollBar.vertical.policy: ScrollBar.AlwaysOn
 
     component Caption: Text {
+        textFormat: Text.PlainText
         Layout.fillWidth: true
         color: Theme.secondaryText
         font: Theme.font(Theme.captionSize)
@@ -90,7 +91,7 @@ FocusScrollView {
                 spacing: 8
                 RowLayout {
                     spacing: 10
-                    Text { text: "Demo Mode"; color: Theme.white; font: Theme.font(Theme.bodySize) }
+                    Text { textFormat: Text.PlainText; text: "Demo Mode"; color: Theme.white; font: Theme.font(Theme.bodySize) }
                     SegmentedControl {
                         objectName: "demoModePicker"
                         readonly property var values: ["off", "silicon", "intel"]
@@ -153,7 +154,7 @@ FocusScrollView {
                 Layout.margins: 14
                 ColumnLayout {
                     spacing: 4
-                    Text { text: "App Data Location"; color: Theme.white; font: Theme.font(Theme.headlineSize, Font.DemiBold) }
+                    Text { textFormat: Text.PlainText; text: "App Data Location"; color: Theme.white; font: Theme.font(Theme.headlineSize, Font.DemiBold) }
                     Caption { text: "Link registry and ignored duplicates are stored here" }
                 }
                 Item { Layout.fillWidth: true }
@@ -186,7 +187,7 @@ FocusScrollView {
                     visible: DuplicateService.showDeveloperFiles
                     spacing: 6
                     SymbolIcon { name: "exclamationmark.triangle.fill"; color: Theme.orange; size: 13 }
-                    Text { text: "Developer files visible - resets when app closes"; color: Theme.orange; font: Theme.font(Theme.captionSize) }
+                    Text { textFormat: Text.PlainText; text: "Developer files visible - resets when app closes"; color: Theme.orange; font: Theme.font(Theme.captionSize) }
                 }
                 Divider {}
                 Caption { text: "These settings can cause data loss if used incorrectly." }

@@ -59,6 +59,7 @@ Pane {
             Layout.fillWidth: true
             Layout.margins: 16
             Text {
+                textFormat: Text.PlainText
                 text: "Settings"
                 color: Theme.white
                 font: Theme.font(Theme.title2Size, Font.Bold)

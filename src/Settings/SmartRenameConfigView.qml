@@ -20,7 +20,7 @@ WizardStep {
     ColumnLayout {
         Layout.alignment: Qt.AlignHCenter
         spacing: 4
-        Text { text: "Default Format"; color: Theme.white; font: Theme.font(Theme.bodySize, Font.DemiBold) }
+        Text { textFormat: Text.PlainText; text: "Default Format"; color: Theme.white; font: Theme.font(Theme.bodySize, Font.DemiBold) }
         ButtonGroup { id: formats }
         Repeater {
             model: [
@@ -45,7 +45,7 @@ WizardStep {
         Layout.alignment: Qt.AlignHCenter
         Layout.topMargin: 10
         spacing: 12
-        Text { Layout.alignment: Qt.AlignHCenter; text: "LIVE PREVIEW"; color: Theme.secondaryText; font: Theme.font(10, Font.Bold) }
+        Text { textFormat: Text.PlainText; Layout.alignment: Qt.AlignHCenter; text: "LIVE PREVIEW"; color: Theme.secondaryText; font: Theme.font(10, Font.Bold) }
         Rectangle {
             Layout.alignment: Qt.AlignHCenter
             implicitWidth: preview.implicitWidth + 32
@@ -59,9 +59,9 @@ WizardStep {
                 columns: 2
                 columnSpacing: 15
                 rowSpacing: 6
-                Text { Layout.alignment: Qt.AlignRight; text: "Original:"; color: Theme.secondaryText; font: Theme.font(Theme.captionSize) }
-                Text { text: "vacation_photo.jpg"; color: Theme.white; font.family: Theme.monoFamily; font.pixelSize: Theme.bodySize }
-                Text { Layout.alignment: Qt.AlignRight; text: "Renamed:"; color: Theme.secondaryText; font: Theme.font(Theme.captionSize) }
+                Text { textFormat: Text.PlainText; Layout.alignment: Qt.AlignRight; text: "Original:"; color: Theme.secondaryText; font: Theme.font(Theme.captionSize) }
+                Text { textFormat: Text.PlainText; text: "vacation_photo.jpg"; color: Theme.white; font.family: Theme.monoFamily; font.pixelSize: Theme.bodySize }
+                Text { textFormat: Text.PlainText; Layout.alignment: Qt.AlignRight; text: "Renamed:"; color: Theme.secondaryText; font: Theme.font(Theme.captionSize) }
                 Text {
                     objectName: "renamePreview"
                     // Reads the stored format again whenever it changes.

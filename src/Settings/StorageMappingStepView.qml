@@ -62,7 +62,7 @@ WizardStep {
             ColumnLayout {
                 spacing: 4
                 Layout.fillWidth: true
-                Text { text: "Target Drive"; color: Theme.secondaryText; font: Theme.font(Theme.captionSize) }
+                Text { textFormat: Text.PlainText; text: "Target Drive"; color: Theme.secondaryText; font: Theme.font(Theme.captionSize) }
                 Text { objectName: "targetDriveName"; textFormat: Text.PlainText; text: vm.targetName; color: Theme.white; font: Theme.font(Theme.title2Size, Font.Bold); elide: Text.ElideMiddle; Layout.fillWidth: true }
                 Text { objectName: "targetDriveFree"; textFormat: Text.PlainText; text: vm.targetFreeText; color: Theme.green; font: Theme.font(Theme.subheadlineSize) }
             }
@@ -171,6 +171,7 @@ WizardStep {
                     }
                 }
                 Text {
+                    textFormat: Text.PlainText
                     visible: vm.candidates.length === 0
                     Layout.fillWidth: true
                     text: "No folder in your home is larger than 100 MB."
@@ -186,7 +187,7 @@ WizardStep {
                 visible: vm.spaceRuleFails
                 spacing: 4
                 SymbolIcon { name: "exclamationmark.triangle.fill"; color: Theme.red; size: 12 }
-                Text { text: "Insufficient space on target drive"; color: Theme.red; font: Theme.font(Theme.captionSize) }
+                Text { textFormat: Text.PlainText; text: "Insufficient space on target drive"; color: Theme.red; font: Theme.font(Theme.captionSize) }
             }
             Item { Layout.fillWidth: true }
             Text {

@@ -63,7 +63,7 @@ WizardStep {
             spacing: 20
 
             RowLayout {
-                Text { text: "Enable Tetherfold Engine"; color: Theme.white; font: Theme.font(Theme.bodySize); Layout.fillWidth: true }
+                Text { textFormat: Text.PlainText; text: "Enable Tetherfold Engine"; color: Theme.white; font: Theme.font(Theme.bodySize); Layout.fillWidth: true }
                 AppSwitch {
                     objectName: "tetherfoldEnabledSwitch"
                     Accessible.name: "Enable Tetherfold Engine"
@@ -77,8 +77,9 @@ WizardStep {
                 visible: Settings.tetherfoldEnabled
                 spacing: 8
                 Layout.fillWidth: true
-                Text { text: "Where should we store your files?"; color: Theme.white; font: Theme.font(Theme.headlineSize, Font.DemiBold) }
+                Text { textFormat: Text.PlainText; text: "Where should we store your files?"; color: Theme.white; font: Theme.font(Theme.headlineSize, Font.DemiBold) }
                 Text {
+                    textFormat: Text.PlainText
                     Layout.fillWidth: true
                     text: "Tetherfold moves large files to an external drive to free up space on your computer, while keeping them accessible right where you expect them."
                     color: Theme.secondaryText
@@ -94,7 +95,7 @@ WizardStep {
                 Layout.fillWidth: true
                 Layout.margins: 20
                 LoadingIndicator { size: 16 }
-                Text { text: "Scanning for drives..."; color: Theme.secondaryText; font: Theme.font(Theme.subheadlineSize + 1) }
+                Text { textFormat: Text.PlainText; text: "Scanning for drives..."; color: Theme.secondaryText; font: Theme.font(Theme.subheadlineSize + 1) }
             }
             // Drives found
             ColumnLayout {
@@ -102,7 +103,7 @@ WizardStep {
                 Layout.fillWidth: true
                 Layout.fillHeight: true
                 spacing: 4
-                Text { text: "Available Drives:"; color: Theme.secondaryText; font: Theme.font(Theme.captionSize) }
+                Text { textFormat: Text.PlainText; text: "Available Drives:"; color: Theme.secondaryText; font: Theme.font(Theme.captionSize) }
                 ScrollView {
                     id: driveList
                     objectName: "driveList"
@@ -183,8 +184,8 @@ WizardStep {
                     width: parent.width - 40
                     spacing: 12
                     SymbolIcon { Layout.alignment: Qt.AlignHCenter; name: "externaldrive.badge.xmark"; color: Theme.orange; size: 40 }
-                    Text { Layout.alignment: Qt.AlignHCenter; text: "No External Drives Found"; color: Theme.white; font: Theme.font(Theme.headlineSize, Font.DemiBold) }
-                    Text { Layout.fillWidth: true; text: "Connect an external drive, or choose a folder on this computer."; color: Theme.secondaryText; font: Theme.font(Theme.captionSize); horizontalAlignment: Text.AlignHCenter; wrapMode: Text.WordWrap }
+                    Text { textFormat: Text.PlainText; Layout.alignment: Qt.AlignHCenter; text: "No External Drives Found"; color: Theme.white; font: Theme.font(Theme.headlineSize, Font.DemiBold) }
+                    Text { textFormat: Text.PlainText; Layout.fillWidth: true; text: "Connect an external drive, or choose a folder on this computer."; color: Theme.secondaryText; font: Theme.font(Theme.captionSize); horizontalAlignment: Text.AlignHCenter; wrapMode: Text.WordWrap }
                     AppButton {
                         objectName: "chooseFolderButton"
                         Layout.alignment: Qt.AlignHCenter

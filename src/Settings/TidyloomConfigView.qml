@@ -28,7 +28,7 @@ WizardStep {
             anchors.margins: 16
             spacing: 20
             RowLayout {
-                Text { text: "Enable Tidyloom"; color: Theme.white; font: Theme.font(Theme.bodySize); Layout.fillWidth: true }
+                Text { textFormat: Text.PlainText; text: "Enable Tidyloom"; color: Theme.white; font: Theme.font(Theme.bodySize); Layout.fillWidth: true }
                 AppSwitch {
                     objectName: "tidyloomSwitch"
                     Accessible.name: "Enable Tidyloom"
@@ -40,7 +40,7 @@ WizardStep {
             ColumnLayout {
                 visible: Settings.tidyloomEnabled
                 spacing: 5
-                Text { text: "Sorting Frequency"; color: Theme.white; font: Theme.font(Theme.headlineSize, Font.DemiBold) }
+                Text { textFormat: Text.PlainText; text: "Sorting Frequency"; color: Theme.white; font: Theme.font(Theme.headlineSize, Font.DemiBold) }
                 SegmentedControl {
                     objectName: "frequencyPicker"
                     readonly property var values: ["RealTime", "Daily", "Weekly", "OnConnect"]

@@ -30,12 +30,14 @@ WizardStep {
         spacing: 8
         Layout.alignment: Qt.AlignHCenter
         Text {
+            textFormat: Text.PlainText
             Layout.alignment: Qt.AlignHCenter
             text: "Welcome to Kestrelvault"
             color: Theme.white
             font: Theme.font(32, Font.Bold)
         }
         Text {
+            textFormat: Text.PlainText
             Layout.alignment: Qt.AlignHCenter
             text: "Your computer's new best friend."
             color: Theme.secondaryText
@@ -43,6 +45,7 @@ WizardStep {
         }
     }
     Text {
+        textFormat: Text.PlainText
         Layout.fillWidth: true
         text: "Let's get you set up in just a few clicks.\nWe'll configure permissions and customize your experience."
         color: Theme.secondaryText

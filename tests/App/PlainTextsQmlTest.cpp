@@ -1,14 +1,19 @@
 // Names that a markup reader would act on (a picture at a named pipe, one at
 // a loopback address, bold tags, an entity) shown by the screens, the finder's
-// detail pane, a menu, an alert and a tooltip: each reads as written, and
-// nothing it names is opened or fetched.
+// detail pane, a menu, an alert, a tooltip, Big Files' type badge, the swipe
+// review's toasts and a drive's card: each reads as written, and nothing it
+// names is opened or fetched.
 #include "../Cleanup/CleanupFixture.h"
 #include "../ImportantItems/PreviewFixtures.h"
 #include "App/Launch.h"
+#include "Demo/DemoDataService.h"
+#include "Flickdeck/FlickdeckService.h"
 #include "App/QmlRegistration.h"
 #include "Models/Screens.h"
 #include "support/Fifo.h"
+#include "support/LoopDrive.h"
 #include "support/QmlTestSupport.h"
+#include "support/SoundLog.h"
 #include "support/TempHome.h"
 
 #include <QDir>
@@ -17,6 +22,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSet>
+#include <QStandardPaths>
 #include <QTcpServer>
 #include <QTest>
 #include <QTextDocument>
@@ -72,6 +78,16 @@ public:
     QString webPicture() const
     {
         return QStringLiteral("<img src=\"http://127.0.0.1:%1/seen.png\">").arg(server.serverPort());
+    }
+    // The same picture in a single file name: "file:" and the pipe's path
+    // with every byte escaped, so it holds no "/" and no "." and reads the
+    // same in lower case (a file's extension, as Big Files shows it).
+    QString pipePictureName() const
+    {
+        QString escaped;
+        for (const char c : QFile::encodeName(pipe))
+            escaped += QStringLiteral("%%1").arg(uchar(c), 2, 16, QLatin1Char('0'));
+        return QStringLiteral("<img src='file:%1'>").arg(escaped);
     }
     static QString bold() { return QStringLiteral("<b>bold</b>"); }
     // A file's name holds no "/", and needs no closing tag to be read so.
@@ -269,6 +285,68 @@ TEST_F(PlainTextsQml, MenuAlertAndTooltip)
     }
 }
 
+// The swipe review's toast: undo of a file gone from the Trash and onto a
+// path taken since (names and paths spelling markup), a link's place on the
+// drive and an exclusion's keyword.
+TEST_F(PlainTextsQml, SwipeReviewToasts)
+{
+    kvtest::SoundLog sounds;   // silences the game
+    kv::DemoDataService::shared().setDemoModeType("off");
+    kv::FlickdeckService& svc = kv::FlickdeckService::shared();
+    svc.reset();
+    const QString folder = QDir::cleanPath(home.path() + "/" + lures.pipePicture());
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString gone = home.writeFile("Review/y " + lures.pipePictureName() + ".mp4", 1000);
+    const QString taken = home.writeFile(QDir(home.path()).relativeFilePath(folder) + "/" + Lures::boldName() + ".mp4", 1000);
+    bool loaded = false;
+    svc.loadManualQueue({gone, taken}, [&] { loaded = true; });
+    ASSERT_TRUE(kvtest::waitUntil([&] { return loaded; }));
+    ASSERT_EQ(svc.queue().size(), 2);
+    QQuickItem* view = show("FlickdeckView {}", QSizeF(1280, 720));
+    ASSERT_TRUE(view);
+    const auto shows = [&](const QString& text) {
+        return kvtest::waitUntil([&] {
+            QObject* toast = find("feedbackText");
+            return toast && toast->property("text").toString() == text;
+        });
+    };
+    // Trashes the first card, or undoes the last decision, and waits for it to land.
+    const auto landed = [&] { return kvtest::waitUntil([&] { return !svc.isDecisionPending(); }, 30000); };
+    const auto trashFirst = [&] {
+        svc.performAction(kv::FlickdeckAction::trash, svc.queue().first());
+        return landed();
+    };
+    const auto undo = [&] {
+        svc.undoLastAction();
+        return landed();
+    };
+    const QString trash = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/Trash";
+
+    ASSERT_TRUE(trashFirst());
+    ASSERT_TRUE(QDir(trash).removeRecursively());
+    ASSERT_TRUE(undo());
+    const QString goneName = QFileInfo(gone).fileName();
+    ASSERT_TRUE(shows("Cannot undo: \u201c" + goneName + "\u201d is no longer in the Trash.")) << svc.lastActionFeedback().toStdString();
+    expectLiteral({goneName});
+
+    ASSERT_TRUE(trashFirst());
+    home.writeFile(QDir(home.path()).relativeFilePath(taken), 10);
+    ASSERT_TRUE(undo());
+    ASSERT_TRUE(shows("Cannot undo: " + taken + " is taken by another file. " + QFileInfo(taken).fileName() +
+                      " stays in the Trash."))
+        << svc.lastActionFeedback().toStdString();
+    expectLiteral({taken});
+
+    for (const QString& text : {"Linked to " + folder + "/Kestrelvault_LinkedFiles/" + Lures::boldName() + ".mp4",
+                                "Excluded for '" + lures.webPicture() + "'", "Excluded for '" + Lures::entity() + "'"}) {
+        svc.setLastActionFeedback(text);
+        ASSERT_TRUE(shows(text));
+        expectLiteral({text});
+    }
+    delete view;
+    svc.reset();
+}
+
 // The main window's screens over a home whose files, folders and Trash are
 // named so: whatever of them a screen shows reads as written.
 class PlainTextsScreens : public kvtest::MainWindowTest {
@@ -339,6 +417,8 @@ TEST_F(PlainTextsScreens, BigFilesRows)
 {
     for (const QString& name : {Lures::boldName(), Lures::entity()})
         kvtest::sparseFile(home.path() + "/" + spelled + "/" + name + ".mov", 300'000'000);
+    // The type badge shows the extension: a picture of the pipe.
+    kvtest::sparseFile(home.path() + "/Downloads/big." + lures.pipePictureName(), 300'000'000);
     const int tab = kv::Screens::tab(kv::Screen::bigFiles);
     visit({tab});
     kvtest::press(find("scanButton"), "scanButton");
@@ -347,6 +427,20 @@ TEST_F(PlainTextsScreens, BigFilesRows)
     check(tab);
     EXPECT_EQ(seen, (QSet<QString>{Lures::boldName(), Lures::entity()}));
     EXPECT_TRUE(readsLiterally(win, QDir::cleanPath(home.path() + "/" + spelled)));
+    EXPECT_TRUE(readsLiterally(win, "." + lures.pipePictureName()));
+}
+
+// A drive's card under a label spelling bold type.
+TEST_F(PlainTextsScreens, DriveLabel)
+{
+    kvtest::LoopDrive drive(Lures::boldName());
+    REQUIRE_LOOP_DRIVE(drive);
+    const int tab = kv::Screens::tab(kv::Screen::externalDrives);
+    visit({tab});
+    ASSERT_TRUE(kvtest::waitUntil([&] { return find("driveCard_" + Lures::boldName()) != nullptr; }));
+    ASSERT_TRUE(kvtest::waitForStill(find<QQuickItem>("screenLoader")));
+    check(tab);
+    EXPECT_TRUE(readsLiterally(win, Lures::boldName()));
 }
 
 } // namespace
