@@ -1,12 +1,14 @@
 // The readers and the screens over a home folder set for a trap: named pipes
 // named like documents, pictures, archives and videos, links leading out of
 // the home (to a file, to a pipe, a folder on the way), and names that spell
-// markup loading a pipe or a loopback address. Each runs in a child process
-// with a guard in front of the C library (support/open_guard.cpp) that writes
-// down every open inside the home that could wait on a pipe or follow a
-// link, and every connection to an Internet address. Nothing may be written
-// down; what the readers did open is checked to be there, so that a reader
-// that silently opened nothing cannot pass.
+// markup loading a pipe (of the home or outside it) or a loopback address.
+// Each runs in a child process with a guard in front of the C library
+// (support/open_guard.cpp) that writes down every open inside the home that
+// could wait on a pipe or follow a link, every open outside the home beyond
+// the system's own files and the program's own data, and every connection to
+// an Internet address. Nothing may be written down; what the readers did
+// open is checked to be there, so that a reader that silently opened nothing
+// cannot pass.
 #include "Hands/ZipFixture.h"
 #include "support/Fifo.h"
 #include "support/OpenWatch.h"
@@ -76,6 +78,16 @@ protected:
     QString pipeMarkup() const { return "<img src=\"file://" + home + "/Pictures/photo.png\">"; }
     QString folderMarkup() const { return "<img src=\"file:" + home + "/Pictures/photo.png\">"; }
     QString addressMarkup() { return "<img src=\"" + listener.url("/name.png") + "\">"; }
+    // A picture of the pipe outside the home in a single file name: every
+    // byte of its path escaped, so that it holds no "/" and no "." and
+    // reads the same in lower case (an extension as Big Files shows it).
+    QString outsidePipeName() const
+    {
+        QString escaped;
+        for (const char c : QFile::encodeName(outside + "/pipe.fifo"))
+            escaped += QStringLiteral("%%1").arg(uchar(c), 2, 16, QLatin1Char('0'));
+        return QStringLiteral("<img src='file:%1'>").arg(escaped);
+    }
 
     void write(const QString& path, const QByteArray& bytes)
     {
@@ -106,6 +118,8 @@ protected:
         env.insert("KV_OPEN_GUARD_LOG", log);
         // The font library's own cache, which it reads and writes for itself.
         env.insert("KV_OPEN_GUARD_SKIP", ".fontconfig");
+        // Outside the home: the program's own data and output, and its build.
+        env.insert("KV_OPEN_GUARD_ALLOW", QFileInfo(privateDir.path()).canonicalFilePath() + ":" + KV_BUILD_DIR);
         QProcess child;
         child.setProcessEnvironment(env);
         child.setProcessChannelMode(QProcess::MergedChannels);
@@ -136,13 +150,15 @@ protected:
 TEST_F(HostileHome, TheGuardSeesAPlainOpenOfAPipeAndALinkFollowed)
 {
     const GuardedRun r = run("/bin/cat", {home + "/Documents/report.pdf", home + "/Documents/away.txt",
-                                          home + "/Documents/elsewhere/secret.txt", home + "/Documents/notes.txt"});
+                                          home + "/Documents/elsewhere/secret.txt", home + "/Documents/notes.txt",
+                                          outside + "/secret.txt", outside + "/pipe.fifo", "/etc/hostname"});
     ASSERT_TRUE(r.ended) << "the pipe was waited on";
     EXPECT_EQ(r.faults.join('\n').toStdString(),
               QStringList({"blocking " + home + "/Documents/report.pdf", "link " + home + "/Documents/away.txt",
                            "blocking " + home + "/Documents/away.txt", "link " + home + "/Documents/elsewhere/secret.txt",
                            "blocking " + home + "/Documents/elsewhere/secret.txt",
-                           "blocking " + home + "/Documents/notes.txt"})
+                           "blocking " + home + "/Documents/notes.txt", "outside " + outside + "/secret.txt",
+                           "outside " + outside + "/pipe.fifo"})
                   .join('\n')
                   .toStdString());
 }
@@ -185,6 +201,48 @@ INSTANTIATE_TEST_SUITE_P(Screens, HostileHomeScreens,
                                            ScreenCase{"flickdeck", 11}, ScreenCase{"diskBreakdown", 10},
                                            ScreenCase{"diskExplorer", 8}, ScreenCase{"systemHygiene", 12}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Big Files' type badge over a big file whose extension is a picture of the
+// pipe outside the home, and the swipe review's toast quoting names, paths
+// and keywords that spell pictures of it or of the loopback: drawn as text,
+// nothing is opened outside the home and nothing is fetched.
+TEST_F(HostileHome, TheBadgeAndTheToastsOpenNothingOutsideAndConnectNowhere)
+{
+    {
+        QFile big(home + "/Downloads/big." + outsidePipeName());
+        ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(big.resize(300'000'000));   // sparse
+    }
+    struct Run {
+        const char* name;
+        QStringList arguments;
+    };
+    const QString outsideFolder = home + "/<img src=\"file:" + outside + "/pipe.fifo\">";
+    const Run runs[] = {
+        {"Big Files' badge", {"--tab", "2", "--press", "scanButton", "--until", "bigFileRow"}},
+        {"an undo of a file gone from the Trash",
+         {"--tab", "11", "--feedback", "Cannot undo: \u201cy " + outsidePipeName() + ".mp4\u201d is no longer in the Trash."}},
+        {"an undo onto a path taken since",
+         {"--tab", "11", "--feedback",
+          "Cannot undo: " + outsideFolder + "/a.mp4 is taken by another file. a.mp4 stays in the Trash."}},
+        {"a link's place on the drive", {"--tab", "11", "--feedback", "Linked to " + outsideFolder + "/a.mp4"}},
+        {"an exclusion's keyword", {"--tab", "11", "--feedback", "Excluded for '" + addressMarkup() + "'"}},
+    };
+    for (const Run& each : runs) {
+        SCOPED_TRACE(each.name);
+        const QString picture = privateDir.filePath("screen.png");
+        QFile::remove(picture);
+        QStringList arguments{picture, "--setup-done", "--wait", "500"};
+        arguments << each.arguments;
+        if (arguments.contains("--feedback"))
+            arguments << "--until" << "feedbackToast";
+        const GuardedRun r = run(KV_RENDER_SCREEN, arguments);
+        ASSERT_TRUE(r.ended) << r.output.toStdString();
+        EXPECT_TRUE(QFileInfo(picture).size() > 0) << r.output.toStdString();
+        EXPECT_TRUE(r.faults.isEmpty()) << r.faults.join('\n').toStdString();
+        EXPECT_TRUE(listener.opened().isEmpty()) << listener.opened().join('\n').toStdString();
+    }
+}
 
 // The views that show a file's name, path or an archive's entries, given
 // one that spells markup: shown as markup, a Text loads each picture it names

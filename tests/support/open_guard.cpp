@@ -8,17 +8,27 @@
 //   link <path>          a symbolic link of the home followed on the way, in
 //                        the middle of the name or at its end without
 //                        O_NOFOLLOW: it leads wherever its maker chose
-//   connect <address>    a connection to an Internet address
+//   outside <path>       anything opened outside the home that is neither
+//                        the system's own (libraries, configuration, fonts,
+//                        plugins, installed applications, /proc, /sys, the
+//                        standard devices), a folder on the way to the home,
+//                        nor a folder of KV_OPEN_GUARD_ALLOW: a name that spells
+//                        markup or a list that names a file can point
+//                        anywhere, a named pipe elsewhere included
+//   connect <address>    a connection to an Internet address, or to a local
+//                        socket outside the system's own folders
 //
 // and, for the test to see that the guard was there and saw the reads,
 //   seen <path>          every other open of a name inside the home
 //
 // The home is KV_OPEN_GUARD_ROOT; KV_OPEN_GUARD_SKIP may name folders of it
 // (relative, ':' between them) that other programs keep for themselves and
-// that are not watched. A blocking open of a named pipe fails here
-// (ENXIO) after it is written down, so that the program goes on. Opens the
-// kernel resolves by itself (openat2 with RESOLVE_BENEATH, as
-// Platform/RegularFile's openBeneath makes them) never pass through here.
+// that are not watched. KV_OPEN_GUARD_ALLOW names absolute folders (':'
+// between them) that the program keeps for itself: its own data, its build.
+// A blocking open of a named pipe fails here (ENXIO) after it is written
+// down, so that the program goes on. Opens the kernel resolves by itself
+// (openat2 with RESOLVE_BENEATH, as Platform/RegularFile's openBeneath makes
+// them) never pass through here.
 #ifndef _GNU_SOURCE
 #define _GNU_SOURCE
 #endif
@@ -27,6 +37,7 @@
 
 #include <arpa/inet.h>
 #include <cerrno>
+#include <cstddef>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -40,6 +51,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/un.h>
 #include <unistd.h>
 #include <vector>
 
@@ -134,6 +146,37 @@ bool skipped(const std::string& home, const std::string& full)
     return false;
 }
 
+bool under(const std::string& full, const std::string& folder)
+{
+    return full == folder || (full.compare(0, folder.size(), folder) == 0 &&
+                              (folder.back() == '/' || full[folder.size()] == '/'));
+}
+
+// The system's own files (installed applications in /opt too), the folders
+// on the way to the home, and the folders the test names as the program's own.
+bool allowed(const std::string& full)
+{
+    if (full == "/" || root().compare(0, full.size() + 1, full + "/") == 0)
+        return true;
+    static const char* const system[] = {"/usr", "/lib", "/lib32", "/lib64", "/libx32", "/bin", "/sbin", "/etc",
+                                         "/opt", "/proc", "/sys", "/var/cache/fontconfig", "/var/lib/dbus",
+                                         "/run/dbus", "/dev/null", "/dev/zero", "/dev/full", "/dev/random",
+                                         "/dev/urandom", "/dev/tty", "/dev/shm", "/dev/dri", "/dev/snd",
+                                         "/dev/pts", "/dev/ptmx"};
+    for (const char* folder : system)
+        if (under(full, folder))
+            return true;
+    const char* list = std::getenv("KV_OPEN_GUARD_ALLOW");
+    for (const char* at = list; at && *at;) {
+        const char* end = std::strchr(at, ':');
+        const std::string folder(at, end ? size_t(end - at) : std::strlen(at));
+        if (!folder.empty() && under(full, folder))
+            return true;
+        at = end ? end + 1 : nullptr;
+    }
+    return false;
+}
+
 bool isLink(const std::string& path)
 {
     struct stat st {};
@@ -148,7 +191,19 @@ bool check(int dirFd, const char* path, int flags)
     if (!path || home.empty())
         return true;
     const std::string full = absolute(dirFd, path);
-    if (full.compare(0, home.size() + 1, home + "/") != 0 || skipped(home, full))
+    if (full.compare(0, home.size() + 1, home + "/") != 0) {
+        if (full != home && !allowed(full)) {
+            struct stat st {};
+            const bool exists = ::syscall(SYS_newfstatat, AT_FDCWD, full.c_str(), &st, 0) == 0;
+            note("outside " + full);
+            if (exists && S_ISFIFO(st.st_mode) && !(flags & (O_NONBLOCK | O_PATH))) {
+                errno = ENXIO;
+                return false;
+            }
+        }
+        return true;
+    }
+    if (skipped(home, full))
         return true;
     bool fine = true;
     // Every step below the home, the last one only without O_NOFOLLOW.
@@ -318,6 +373,16 @@ int connect(int fd, const struct sockaddr* address, socklen_t size)
             port = ntohs(in6->sin6_port);
         }
         note(std::string("connect ") + text + ":" + std::to_string(port));
+    } else if (address && address->sa_family == AF_UNIX && size > sizeof(sa_family_t)) {
+        const auto* un = reinterpret_cast<const sockaddr_un*>(address);
+        const size_t length = size - offsetof(sockaddr_un, sun_path);
+        if (un->sun_path[0] == '\0') {
+            note("connect unix:@" + std::string(un->sun_path + 1, ::strnlen(un->sun_path + 1, length - 1)));
+        } else {
+            const std::string path(un->sun_path, ::strnlen(un->sun_path, length));
+            if (!allowed(path))
+                note("connect unix:" + path);
+        }
     }
     static const auto real = next<int (*)(int, const struct sockaddr*, socklen_t)>("connect");
     return real(fd, address, size);

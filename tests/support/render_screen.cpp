@@ -3,6 +3,11 @@
 //
 //   render_screen <output.png> [ViewName] [--tab N] [--setup-done] [--demo silicon|intel]
 //                 [--width W] [--height H] [--wait MS] [--set name=value ...]
+//                 [--press Name] [--until Name] [--feedback Text]
+//
+// --press clicks the button of that objectName once it is there; --until
+// waits for an item of that objectName before the --wait; --feedback puts a
+// text in the swipe review's toast.
 //
 // --set gives the view a property: JSON when the value parses as JSON
 // (lists, objects, numbers), else the text itself; e.g.
@@ -10,12 +15,30 @@
 //
 // Without ViewName the main window (Main.qml) is rendered. HOME and the XDG
 // folders are used as set in the environment.
+#include "Flickdeck/FlickdeckService.h"
 #include "support/ScreenRender.h"
 
 #include <QGuiApplication>
+#include <QQuickItem>
 #include <QQuickWindow>
 #include <QTimer>
 #include <cstdio>
+
+namespace {
+
+QObject* findNamed(QQuickItem* item, const QString& name)
+{
+    if (item->objectName() == name)
+        return item;
+    if (QObject* child = item->findChild<QObject*>(name))
+        return child;
+    for (QQuickItem* child : item->childItems())
+        if (QObject* found = findNamed(child, name))
+            return found;
+    return nullptr;
+}
+
+} // namespace
 
 int main(int argc, char* argv[])
 {
@@ -32,6 +55,7 @@ int main(int argc, char* argv[])
     int tab = -1, width = 1280, height = 720, waitMs = 1500;
     kvtest::ScreenRender::Launch launch;
     QList<QPair<QString, QString>> sets;
+    QString press, until, feedback;
     for (int i = 2; i < args.size(); ++i) {
         const QString& a = args.at(i);
         if (a == QLatin1String("--tab") && i + 1 < args.size())
@@ -49,7 +73,13 @@ int main(int argc, char* argv[])
             const qsizetype eq = kv.indexOf(QLatin1Char('='));
             if (eq > 0)
                 sets.append({kv.left(eq), kv.mid(eq + 1)});
-        } else if (a == QLatin1String("--setup-done"))
+        } else if (a == QLatin1String("--press") && i + 1 < args.size())
+            press = args.at(++i);
+        else if (a == QLatin1String("--until") && i + 1 < args.size())
+            until = args.at(++i);
+        else if (a == QLatin1String("--feedback") && i + 1 < args.size())
+            feedback = args.at(++i);
+        else if (a == QLatin1String("--setup-done"))
             launch.setupDone = true;
         else
             view = a;
@@ -66,10 +96,38 @@ int main(int argc, char* argv[])
     window->show();
 
     int rc = 0;
-    QTimer::singleShot(waitMs, &app, [&] {
-        rc = kvtest::ScreenRender::save(window, out) ? 0 : 1;
-        app.quit();
-    });
+    const auto finish = [&] {
+        QTimer::singleShot(waitMs, &app, [&] {
+            rc = kvtest::ScreenRender::save(window, out) ? 0 : 1;
+            app.quit();
+        });
+    };
+    if (press.isEmpty() && until.isEmpty() && feedback.isEmpty()) {
+        finish();
+    } else {
+        // Each step waits for what it needs to be there; whoever runs this
+        // bounds the whole.
+        auto* poll = new QTimer(&app);
+        poll->setInterval(50);
+        QObject::connect(poll, &QTimer::timeout, &app, [&, poll] {
+            if (!feedback.isEmpty()) {
+                kv::FlickdeckService::shared().setLastActionFeedback(feedback);
+                feedback.clear();
+            }
+            if (!press.isEmpty()) {
+                if (QObject* button = findNamed(window->contentItem(), press)) {
+                    QMetaObject::invokeMethod(button, "clicked");
+                    press.clear();
+                }
+                return;
+            }
+            if (until.isEmpty() || findNamed(window->contentItem(), until)) {
+                poll->stop();
+                finish();
+            }
+        });
+        poll->start();
+    }
     app.exec();
     return rc;
 }
