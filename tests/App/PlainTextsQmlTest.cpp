@@ -8,6 +8,7 @@
 #include "App/Launch.h"
 #include "Demo/DemoDataService.h"
 #include "Flickdeck/FlickdeckService.h"
+#include "Hygiene/RavaVozuvService.h"
 #include "App/QmlRegistration.h"
 #include "Models/Screens.h"
 #include "support/Fifo.h"
@@ -345,6 +346,30 @@ TEST_F(PlainTextsQml, SwipeReviewToasts)
     }
     delete view;
     svc.reset();
+}
+
+// Keywords the user typed, listed in the smart scan's settings.
+TEST_F(PlainTextsQml, KeywordsInTheSmartScanSettings)
+{
+    kv::RavaVozuvService& service = kv::RavaVozuvService::shared();
+    const QStringList before = service.customKeywords();
+    service.setCustomKeywords(lures.all());
+    ASSERT_EQ(service.customKeywords(), lures.all());
+    QQuickItem* root = show("Item {\n"
+                            "    RavaVozuvSettingsSheet {\n"
+                            "        objectName: \"sheet\"\n"
+                            "        viewModel: QtObject { property bool useContentSearch; property string newKeyword;"
+                            " function addKeyword() {} }\n"
+                            "    }\n"
+                            "}\n",
+                            QSizeF(1000, 800));
+    ASSERT_TRUE(root);
+    QObject* sheet = find("sheet");
+    QMetaObject::invokeMethod(sheet, "open");
+    ASSERT_TRUE(kvtest::waitUntil([&] { return sheet->property("opened").toBool(); }));
+    expectLiteral(lures.all());
+    delete root;
+    service.setCustomKeywords(before);
 }
 
 // The main window's screens over a home whose files, folders and Trash are
