@@ -17,6 +17,8 @@
 
 namespace kv {
 
+class SystemSpecsService;
+
 // One sample of the machine. Processor and graphics load are absent when
 // they cannot be measured (the first tick has no earlier counters; most
 // graphics drivers publish no busy figure).
@@ -63,7 +65,6 @@ class PerformanceViewModel : public QObject {
     Q_PROPERTY(QString memoryWiredText READ memoryWiredText NOTIFY sampleChanged)
     Q_PROPERTY(QString memoryCompressedText READ memoryCompressedText NOTIFY sampleChanged)
     Q_PROPERTY(QString memoryFreeText READ memoryFreeText NOTIFY sampleChanged)
-    Q_PROPERTY(QString memoryPressureText READ memoryPressureText NOTIFY sampleChanged)
     Q_PROPERTY(QVariantList disks READ disks NOTIFY sampleChanged)
     Q_PROPERTY(double diskFreePercent READ diskFreePercent NOTIFY sampleChanged)
     Q_PROPERTY(QVariantList alerts READ alerts NOTIFY alertsChanged)
@@ -72,9 +73,16 @@ class PerformanceViewModel : public QObject {
     Q_PROPERTY(QVariantList fans READ fans NOTIFY thermalChanged)
     Q_PROPERTY(QObject* tools READ tools CONSTANT)
 public:
+    // The services the screen reads, none of them owned.
+    struct Services {
+        SMCService* smc = nullptr;
+        DiskPerformanceService* disks = nullptr;
+        SystemSpecsService* specs = nullptr;
+        // The process-wide instances, as the window's screen uses them.
+        static Services shared();
+    };
     explicit PerformanceViewModel(QObject* parent = nullptr);
-    // For tests: a sensor service of its own (not owned).
-    PerformanceViewModel(SMCService* smc, QObject* parent);
+    PerformanceViewModel(const Services& services, QObject* parent);
     ~PerformanceViewModel() override;
 
     bool active() const { return m_active; }
@@ -103,7 +111,6 @@ public:
     QString memoryWiredText() const;
     QString memoryCompressedText() const;
     QString memoryFreeText() const;
-    QString memoryPressureText() const;
     QVariantList disks() const;
     double diskFreePercent() const { return m_metrics.diskFreePercent; }
     QVariantList alerts() const { return m_alerts; }
@@ -168,7 +175,7 @@ private:
     void startSensorProbes();
     void updateTimer();
 
-    SMCService* m_smc = nullptr;
+    Services m_services;
     NetworkTools m_tools;
     QTimer m_timer;
     bool m_active = false;
@@ -177,7 +184,6 @@ private:
     PerformanceMetrics m_metrics;
     QList<double> m_cpuHistory, m_memoryHistory;
     QString m_cpuCoresText;
-    std::optional<double> m_memoryPressure;
     std::optional<LiveStats::CpuTicks> m_lastTotal;
     std::function<qint64()> m_nowMs;
     qint64 m_cpuReadAt = 0;

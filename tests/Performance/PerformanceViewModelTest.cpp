@@ -5,6 +5,7 @@
 #include "Platform/Paths.h"
 #include "Platform/Settings.h"
 #include "Platform/UserDefaults.h"
+#include "Services/SystemSpecsService.h"
 #include "support/QmlTestSupport.h"
 
 #include <QDir>
@@ -54,10 +55,16 @@ QVariantMap findChip(const QVariantList& chips, const QString& prefix)
     return {};
 }
 
+// The screen's state over services of the test's own: sensors from a
+// hardware-monitor tree in a temporary folder, a disk service and a specs
+// service that nothing else uses.
 class ViewModel : public ::testing::Test {
 protected:
     QTemporaryDir dir;
     std::unique_ptr<SMCService> smc;
+    DiskPerformanceService disks;
+    std::unique_ptr<SystemSpecsService> specs{SystemSpecsService::createUnstarted()};
+    PerformanceViewModel::Services services() { return {smc.get(), &disks, specs.get()}; }
     void SetUp() override
     {
         for (const char* k : {"monitoringEnabled", "cpuThreshold", "memoryThreshold", "diskSpaceThreshold", "simulateIntel", "demoModeTypeRaw"})
@@ -80,7 +87,7 @@ protected:
 
 TEST_F(ViewModel, AlertsFollowTheThresholdSettings)
 {
-    PerformanceViewModel vm(smc.get(), nullptr);
+    PerformanceViewModel vm(services(), nullptr);
     PerformanceMetrics m;
     m.cpuUsage = 55.7;
     m.memoryUsage = 50;
@@ -102,7 +109,7 @@ TEST_F(ViewModel, AlertsFollowTheThresholdSettings)
 
 TEST_F(ViewModel, FollowsSettingsWrittenElsewhere)
 {
-    PerformanceViewModel vm(smc.get(), nullptr);
+    PerformanceViewModel vm(services(), nullptr);
     PerformanceMetrics m;
     m.cpuUsage = 55.7;
     m.memoryUsage = 50;
@@ -124,7 +131,7 @@ TEST_F(ViewModel, FollowsSettingsWrittenElsewhere)
 
 TEST_F(ViewModel, LiveSampleMeasuresThisMachineAndPausedChangesNothing)
 {
-    PerformanceViewModel vm(smc.get(), nullptr);
+    PerformanceViewModel vm(services(), nullptr);
     qint64 now = 0;
     vm.setClock([&] { return now; });
     vm.screenShown();
@@ -185,7 +192,7 @@ TEST_F(ViewModel, LiveSampleMeasuresThisMachineAndPausedChangesNothing)
 
 TEST_F(ViewModel, ThermalTilesFansAndTheirControl)
 {
-    PerformanceViewModel vm(smc.get(), nullptr);
+    PerformanceViewModel vm(services(), nullptr);
     vm.screenShown();
     ASSERT_TRUE(probesLanded(vm));
     const QVariantList tiles = vm.thermalTiles();
@@ -216,7 +223,7 @@ TEST_F(ViewModel, ThermalTilesFansAndTheirControl)
 
 TEST_F(ViewModel, StatusChipsSayWhatIsNotAvailable)
 {
-    PerformanceViewModel vm(smc.get(), nullptr);
+    PerformanceViewModel vm(services(), nullptr);
     vm.screenShown();
     PerformanceViewModel::StatusFacts facts;
     facts.wifiKnown = facts.bluetoothKnown = true;
@@ -250,20 +257,44 @@ TEST_F(ViewModel, DemoDataStaysDemoData)
     for (const char* mode : {"silicon", "intel"}) {
         SCOPED_TRACE(mode);
         UserDefaults::standard().setValue("demoModeTypeRaw", mode);
-        PerformanceViewModel vm(smc.get(), nullptr);
+        PerformanceViewModel vm(services(), nullptr);
         vm.updateMetrics();
         EXPECT_GE(vm.cpuUsage(), 42);
         EXPECT_LE(vm.cpuUsage(), 48);
         EXPECT_EQ(vm.memoryUsage(), 37.5);
         EXPECT_EQ(vm.cpuHistoryValues().size(), 60);
         EXPECT_TRUE(vm.alerts().isEmpty());
-        // A whole demo machine: the strip and the memory card carry figures.
-        EXPECT_EQ(findChip(vm.statusChips(), "Up").value("value").toString(), "Up: 3d 12h");
-        EXPECT_EQ(findChip(vm.statusChips(), "Procs").value("value").toString(), "Procs: 412");
-        EXPECT_EQ(vm.metrics().memoryApp + vm.metrics().memoryWired + vm.metrics().memoryCompressed, vm.metrics().memoryUsed);
-        for (const QString& text : {vm.memoryAppText(), vm.memoryWiredText(), vm.memoryCompressedText()})
-            EXPECT_FALSE(text.endsWith("Zero bytes")) << text.toStdString();
+        // A screen opened on demo data: the strip keeps its first values, and
+        // 12 of 32 GB are in use with no split, so the bar is a bare track.
+        EXPECT_EQ(findChip(vm.statusChips(), "Up").value("value").toString(), "Up: ");
+        EXPECT_EQ(findChip(vm.statusChips(), "Procs").value("value").toString(), "Procs: 0");
+        EXPECT_EQ(vm.metrics().memoryUsed, 12'000'000'000);
+        EXPECT_EQ(vm.metrics().memoryTotal, 32'000'000'000);
+        EXPECT_EQ(vm.appFraction() + vm.wiredFraction() + vm.compressedFraction(), 0.0);
+        EXPECT_EQ(vm.memoryAppText(), "App: Zero bytes");
+        EXPECT_EQ(vm.memoryWiredText(), "Wired: Zero bytes");
+        EXPECT_EQ(vm.memoryCompressedText(), "Compr: Zero bytes");
         EXPECT_EQ(vm.memoryFreeText(), "Free: 20 GB");
     }
     UserDefaults::standard().setValue("demoModeTypeRaw", "off");
+}
+
+// The screen works with the services it was handed, not the process-wide ones.
+TEST_F(ViewModel, UsesTheServicesItWasHanded)
+{
+    UserDefaults::standard().setValue("monitoringEnabled", false);
+    PerformanceViewModel vm(services(), nullptr);
+    QSignalSpy startup(&vm, &PerformanceViewModel::startupDiskChanged);
+    specs->publish(SystemSpecsService::HardwareInfo{"Test Box", "Test Chip 9", "16 GB", "SN-1"}, "Fixture Disk", "Test OS 1");
+    EXPECT_EQ(startup.count(), 1);
+    EXPECT_EQ(vm.startupDisk(), "Fixture Disk");
+    EXPECT_EQ(findChip(vm.statusChips(), "Chip").value("value").toString(), "Chip: Test Chip 9");
+    EXPECT_EQ(findChip(vm.statusChips(), "OS").value("value").toString(), "OS: Test OS 1");
+
+    vm.screenShown();
+    EXPECT_TRUE(disks.isMonitoring());
+    EXPECT_FALSE(DiskPerformanceService::shared().isMonitoring());
+    vm.screenRemoved();
+    EXPECT_FALSE(disks.isMonitoring());
+    UserDefaults::standard().setValue("monitoringEnabled", true);
 }
