@@ -341,6 +341,8 @@ void PerformanceViewModel::screenShown()
 void PerformanceViewModel::screenRemoved()
 {
     m_shown = false;
+    m_liveReading.supersede();
+    m_samplePending = false;
     updateTimer();
     m_services.smc->resetAllFansToAuto();
     m_services.disks->stopMonitoring();
@@ -351,6 +353,9 @@ void PerformanceViewModel::updateMetrics()
     if (!Settings::shared().monitoringEnabled())
         return;
     if (DemoDataService::isDemoMode()) {
+        // A live reading still under way would land over the demo sample.
+        m_liveReading.supersede();
+        m_samplePending = false;
         // The demo machine's sample replaces the whole record; the status
         // strip and the sensors keep what they had.
         const DemoDataService::PerformanceSample d = DemoDataService::demoPerformanceSample();
@@ -372,22 +377,59 @@ void PerformanceViewModel::updateMetrics()
         return;
     }
     sampleLive();
+}
+
+void PerformanceViewModel::sampleLive()
+{
+    // The reads wait for the kernel (a /proc walk, a statvfs that a busy or
+    // hung home file system can hold up): they run on a worker, and the
+    // sample is written here when the newest reading lands.
+    const qint64 now = m_nowMs();
+    const Latest::Ticket ticket = m_liveReading.next();
+    m_samplePending = true;
+    runInBackground(this, [files = m_gpuFiles] { return readLive(files); },
+                    ticket.ifCurrent([this, now](const LiveReading& r) {
+                        m_samplePending = false;
+                        // Paused meanwhile: the sample stays as it was.
+                        if (!Settings::shared().monitoringEnabled())
+                            return;
+                        applyLive(r, now);
+                        publishSample();
+                    }));
+}
+
+void PerformanceViewModel::publishSample()
+{
     emit sampleChanged();
     publishAlerts();
     startSensorProbes();
     startStatusProbes();
 }
 
-void PerformanceViewModel::sampleLive()
+PerformanceViewModel::LiveReading PerformanceViewModel::readLive(const std::optional<QStringList>& gpuFiles)
+{
+    LiveReading r;
+    r.procStat = readProcStat();
+    const QStringList files = gpuFiles ? *gpuFiles : MachineProbes::gpuBusyFiles();
+    if (!gpuFiles)
+        r.gpuFiles = files;
+    r.gpuBusy = MachineProbes::readGpuBusy(files);
+    r.memory = MachineProbes::readMemoryFigures();
+    if (const auto space = Volumes::spaceOf(Paths::home()); space && space->total > 0)
+        r.diskFreePercent = double(space->available) / double(space->total) * 100.0;
+    r.uptimeSeconds = LiveStats::readUptimeSeconds().value_or(0);
+    r.processCount = MachineProbes::processCount();
+    return r;
+}
+
+void PerformanceViewModel::applyLive(const LiveReading& r, qint64 now)
 {
     // Processor: the kernel's tick counters since the last reading, total and
     // per core. A reading needs a quarter second behind it to mean anything;
     // the very first one only sets the start, so the gauge shows no figure yet.
-    const qint64 now = m_nowMs();
     if (!m_lastTotal || now - m_cpuReadAt >= 250) {
-        const QByteArray stat = readProcStat();
-        const auto total = LiveStats::parseProcStatTotal(stat);
-        const QList<LiveStats::CpuTicks> cores = LiveStats::parseProcStat(stat);
+        const auto total = LiveStats::parseProcStatTotal(r.procStat);
+        const QList<LiveStats::CpuTicks> cores = LiveStats::parseProcStat(r.procStat);
         m_metrics.cpuUsage.reset();
         if (total && m_lastTotal)
             m_metrics.cpuUsage = LiveStats::busyPercent(*m_lastTotal, *total);
@@ -407,13 +449,11 @@ void PerformanceViewModel::sampleLive()
     }
 
     // Graphics: only where the driver publishes a busy figure.
-    if (!m_gpuFilesKnown) {
-        m_gpuFiles = MachineProbes::gpuBusyFiles();
-        m_gpuFilesKnown = true;
-    }
-    m_metrics.gpuUsage = MachineProbes::readGpuBusy(m_gpuFiles);
+    if (r.gpuFiles)
+        m_gpuFiles = r.gpuFiles;
+    m_metrics.gpuUsage = r.gpuBusy;
 
-    if (const auto mem = MachineProbes::readMemoryFigures()) {
+    if (const auto& mem = r.memory) {
         m_metrics.memoryApp = mem->app;
         m_metrics.memoryWired = mem->wired;
         m_metrics.memoryCompressed = mem->compressed;
@@ -423,13 +463,13 @@ void PerformanceViewModel::sampleLive()
         appendBounded(m_memoryHistory, m_metrics.memoryUsage);
     }
 
-    if (const auto space = Volumes::spaceOf(Paths::home()); space && space->total > 0)
-        m_metrics.diskFreePercent = double(space->available) / double(space->total) * 100.0;
+    if (r.diskFreePercent)
+        m_metrics.diskFreePercent = *r.diskFreePercent;
 
     m_metrics.disks = m_services.disks->diskMetrics();
 
-    m_uptime = Perf::uptimeText(LiveStats::readUptimeSeconds().value_or(0));
-    m_activeProcessCount = MachineProbes::processCount();
+    m_uptime = Perf::uptimeText(r.uptimeSeconds);
+    m_activeProcessCount = r.processCount;
     publishStatus();
 }
 

@@ -37,10 +37,11 @@ struct PerformanceMetrics {
 
 // The state and the sampling of the performance screen: one tick a second
 // while the screen is shown and live (the "monitoringEnabled" setting; it and
-// the alert thresholds are read from Settings where they are used). The quick
-// readings (/proc, the home volume, disk counters) run in the tick; the ones
-// that can stall (sensors, battery, Wi-Fi and Bluetooth over the system bus)
-// run on a worker, one at a time each, and land when they are done.
+// the alert thresholds are read from Settings where they are used). Each tick
+// reads /proc, /sys and the home volume on a worker (only the newest reading
+// lands) and writes the sample on this thread; the readings that can stall
+// (sensors, battery, Wi-Fi and Bluetooth over the system bus) run on a
+// worker, one at a time each, and land when they are done.
 class PerformanceViewModel : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool active READ active WRITE setActive NOTIFY activeChanged)
@@ -134,6 +135,23 @@ public:
     Q_INVOKABLE void resetFanToAuto(int fanId);
     Q_INVOKABLE void resetAllFans();
 
+    // What a live tick reads from the kernel, taken on a worker. The
+    // graphics files are looked for on the first reading only.
+    struct LiveReading {
+        QByteArray procStat;
+        std::optional<QStringList> gpuFiles;
+        std::optional<double> gpuBusy;
+        std::optional<MachineProbes::MemoryFigures> memory;
+        std::optional<double> diskFreePercent;
+        qint64 uptimeSeconds = 0;
+        int processCount = 0;
+    };
+    static LiveReading readLive(const std::optional<QStringList>& gpuFiles);
+    // Writes a reading taken at `nowMs` into the sample, as the tick does.
+    void applyLive(const LiveReading& r, qint64 nowMs);
+    // Whether a live reading is on its way.
+    bool samplePending() const { return m_samplePending; }
+
     // Status facts as the probes deliver them (public for tests).
     struct StatusFacts {
         MachineProbes::WifiState wifi;
@@ -144,7 +162,7 @@ public:
     void applyStatus(const StatusFacts& facts);
     void applyThermal(const ThermalReadings& r);
     // Whether probes sent to a worker have yet to land.
-    bool probesRunning() const { return m_statusRunning || m_sensorsRunning; }
+    bool probesRunning() const { return m_samplePending || m_statusRunning || m_sensorsRunning; }
     // For tests: sets the sample the alerts and cards read.
     void setMetricsForTest(const PerformanceMetrics& m);
     // The monotonic clock, in milliseconds, that gates the processor reading;
@@ -171,6 +189,7 @@ private:
     QVariantList buildThermalTiles() const;
     QVariantList buildFans() const;
     void sampleLive();
+    void publishSample();
     void startStatusProbes();
     void startSensorProbes();
     void updateTimer();
@@ -188,8 +207,9 @@ private:
     std::function<qint64()> m_nowMs;
     qint64 m_cpuReadAt = 0;
     QList<LiveStats::CpuTicks> m_lastCores;
-    QStringList m_gpuFiles;
-    bool m_gpuFilesKnown = false;
+    std::optional<QStringList> m_gpuFiles;
+    Latest m_liveReading;
+    bool m_samplePending = false;
 
     ThermalReadings m_thermal;
     QHash<int, double> m_fanTargets;

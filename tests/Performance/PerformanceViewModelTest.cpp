@@ -34,6 +34,13 @@ bool probesLanded(const PerformanceViewModel& vm)
     return kvtest::waitUntil([&] { return !vm.probesRunning(); });
 }
 
+// One tick, and the reading it sent to a worker landed.
+bool tick(PerformanceViewModel& vm)
+{
+    vm.updateMetrics();
+    return kvtest::waitUntil([&] { return !vm.samplePending(); });
+}
+
 // Waits until the kernel's processor counters have moved past what they read
 // now, so that the next reading covers an interval. They move on every tick
 // of every core, so this is a few milliseconds, not the view model's gate.
@@ -162,10 +169,10 @@ TEST_F(ViewModel, LiveSampleMeasuresThisMachineAndPausedChangesNothing)
     EXPECT_FALSE(vm.cpuAvailable());   // one reading is no interval
     ASSERT_TRUE(kernelTicked());
     now += 249;
-    vm.updateMetrics();   // still inside the quarter second: no reading
+    ASSERT_TRUE(tick(vm));   // still inside the quarter second: no reading
     EXPECT_FALSE(vm.cpuAvailable());
     now += 1;
-    vm.updateMetrics();   // the quarter second is up: the processor is measured
+    ASSERT_TRUE(tick(vm));   // the quarter second is up: the processor is measured
     EXPECT_TRUE(vm.cpuAvailable());
     EXPECT_GE(vm.cpuUsage(), 0);
     EXPECT_LE(vm.cpuUsage(), 100);
@@ -173,18 +180,18 @@ TEST_F(ViewModel, LiveSampleMeasuresThisMachineAndPausedChangesNothing)
 
     Settings::shared().setMonitoringEnabled(false);
     QSignalSpy sample(&vm, &PerformanceViewModel::sampleChanged);
-    vm.updateMetrics();
+    ASSERT_TRUE(tick(vm));
     EXPECT_EQ(sample.count(), 0);
     EXPECT_EQ(vm.cpuHistoryValues().size(), history);
     Settings::shared().setMonitoringEnabled(true);
     for (int i = 0; i < 40; ++i)
-        vm.updateMetrics();
+        ASSERT_TRUE(tick(vm));
     EXPECT_EQ(vm.memoryHistoryValues().size(), 30);
     EXPECT_EQ(vm.cpuHistoryValues().size(), history);   // the clock stood still
     for (int i = 0; i < 32; ++i) {
         ASSERT_TRUE(kernelTicked());
         now += 260;
-        vm.updateMetrics();
+        ASSERT_TRUE(tick(vm));
     }
     EXPECT_EQ(vm.cpuHistoryValues().size(), 30);
     vm.screenRemoved();
@@ -297,4 +304,24 @@ TEST_F(ViewModel, UsesTheServicesItWasHanded)
     vm.screenRemoved();
     EXPECT_FALSE(disks.isMonitoring());
     UserDefaults::standard().setValue("monitoringEnabled", true);
+}
+
+// The tick reads the kernel on a worker: nothing is written until the
+// reading lands, and of readings sent one after another only the newest
+// lands, once.
+TEST_F(ViewModel, TheLiveReadingLandsLaterAndOnlyTheNewest)
+{
+    PerformanceViewModel vm(services(), nullptr);
+    QSignalSpy sample(&vm, &PerformanceViewModel::sampleChanged);
+    vm.updateMetrics();
+    vm.updateMetrics();
+    EXPECT_TRUE(vm.samplePending());
+    EXPECT_EQ(sample.count(), 0);
+    EXPECT_EQ(vm.metrics().memoryTotal, 0);
+    ASSERT_TRUE(kvtest::waitUntil([&] { return !vm.samplePending(); }));
+    EXPECT_EQ(sample.count(), 1);
+    EXPECT_GT(vm.metrics().memoryTotal, 0);
+    EXPECT_EQ(vm.memoryHistoryValues().size(), 1);
+    kvtest::drainEvents();
+    EXPECT_EQ(sample.count(), 1);
 }
