@@ -352,9 +352,20 @@ DemoDataService::Memory DemoDataService::demoMemory()
 
 QString DemoDataService::demoUptime() { return QStringLiteral("3d 12h"); }
 
-int DemoDataService::demoProcessCount() { return 412; }
-
 double DemoDataService::demoCPUUsage() { return 45; }
+
+DemoDataService::PerformanceSample DemoDataService::demoPerformanceSample()
+{
+    const Memory mem = demoMemory();
+    PerformanceSample s;
+    s.memoryUsed = mem.used();
+    s.memoryTotal = mem.total;
+    s.memoryUsage = double(mem.used()) / double(mem.total) * 100.0;
+    QRandomGenerator* rng = QRandomGenerator::global();
+    s.cpuUsage = demoCPUUsage() + rng->generateDouble() * 6.0 - 3.0;
+    s.gpuUsage = 32.0 + rng->generateDouble() * 10.0 - 5.0;
+    return s;
+}
 
 DemoDataService::LinkedDrive DemoDataService::demoBackupDrive()
 {

@@ -91,9 +91,22 @@ public:
     };
     static Memory demoMemory();
     static QString demoUptime();
-    static int demoProcessCount();
     // Processor load in percent.
     static double demoCPUUsage();
+    // One sample of the performance screen's demo machine: the processor and
+    // graphics load with a little jitter, memory in use of the whole with no
+    // split into app, wired and compressed.
+    struct PerformanceSample {
+        double cpuUsage = 0;
+        double gpuUsage = 0;
+        double memoryUsage = 0;
+        qint64 memoryUsed = 0;
+        qint64 memoryTotal = 0;
+        qint64 memoryApp = 0;
+        qint64 memoryWired = 0;
+        qint64 memoryCompressed = 0;
+    };
+    static PerformanceSample demoPerformanceSample();
     // The second external drive the dashboard lists beside the profile's
     // own, and how many linked items it holds.
     struct LinkedDrive {

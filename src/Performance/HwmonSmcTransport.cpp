@@ -39,9 +39,15 @@ QString HwmonSmcTransport::recordPath() const
     return m_recordPath.isEmpty() ? Hwmon::defaultRecordPath() : m_recordPath;
 }
 
+bool HwmonSmcTransport::find()
+{
+    // No temperature sensor and no fan: there is no controller to talk to.
+    m_inventory = Hwmon::scan(m_hwmonRoot, m_thermalRoot);
+    return !m_inventory.temps.isEmpty() || !m_inventory.fans.isEmpty();
+}
+
 bool HwmonSmcTransport::open()
 {
-    m_inventory = Hwmon::scan(m_hwmonRoot, m_thermalRoot);
     m_keys.clear();
     QHash<int, int> used;   // role -> keys handed out
     for (int i = 0; i < m_inventory.temps.size(); ++i) {
@@ -63,7 +69,6 @@ bool HwmonSmcTransport::open()
         if (!m_inventory.fans[f].enablePath.isEmpty() && !m_inventory.fans[f].pwmPath.isEmpty())
             m_keys.insert(SmcCodec::fourCharCode(p + QStringLiteral("Tg")), Key{Key::fanTarget, f});
     }
-    // A machine without sensors still answers: every key is simply missing.
     return true;
 }
 

@@ -19,6 +19,7 @@ public:
                                QString thermalRoot = QStringLiteral("/sys/class/thermal"),
                                QString recordPath = {});
 
+    bool find() override;
     bool open() override;
     int call(uint32_t selector, const SmcRecord& in, SmcRecord& out) override;
     std::optional<QString> fanControlRefusal(int index) const override;

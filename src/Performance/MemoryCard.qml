@@ -31,16 +31,6 @@ Rectangle {
             ToolTip.text: "Percentage of RAM currently in use."
             PerformanceCardTitle { icon: "memorychip"; iconColor: Theme.orange; text: "Memory Pressure" }
             Item { Layout.fillWidth: true }
-            Text {
-                objectName: "memoryStallText"
-                textFormat: Text.PlainText
-                text: card.vm.memoryPressureText
-                color: Theme.secondaryLabel
-                font: Theme.font(Theme.caption2Size)
-                HoverHandler { id: stallHover }
-                ToolTip.visible: stallHover.hovered
-                ToolTip.text: "Share of the last 10 seconds in which programs waited for memory."
-            }
             AbstractButton {
                 id: manageButton
                 objectName: "manageButton"
@@ -76,7 +66,7 @@ Rectangle {
             RowLayout {
                 MemoryLegendEntry { dot: Theme.yellow; text: card.vm.memoryAppText; tip: "App Memory: Used by your open programs." }
                 Item { Layout.fillWidth: true }
-                MemoryLegendEntry { dot: Theme.red; text: card.vm.memoryWiredText; tip: "Wired Memory: Essential kernel functions. Cannot be cleared." }
+                MemoryLegendEntry { dot: Theme.red; text: card.vm.memoryWiredText; tip: "Wired Memory: Essential computer core functions. Cannot be cleared." }
             }
             RowLayout {
                 MemoryLegendEntry { dot: Theme.blue; text: card.vm.memoryCompressedText; tip: "Compressed: Info from inactive apps. The system compresses this to save space." }

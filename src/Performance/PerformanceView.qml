@@ -43,6 +43,18 @@ Item {
         contentWidth: availableWidth
         clip: true
         ScrollBar.vertical.policy: contentHeight > availableHeight ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
+        // Up and Down that no control takes scroll the screen, but only as
+        // far as the control holding the focus stays in sight.
+        Keys.onPressed: (event) => {
+            if (event.key !== Qt.Key_Up && event.key !== Qt.Key_Down)
+                return
+            if (event.key === Qt.Key_Up)
+                scroll.ScrollBar.vertical.decrease()
+            else
+                scroll.ScrollBar.vertical.increase()
+            scroll.follower.revealFocus()
+            event.accepted = true
+        }
 
         ColumnLayout {
             width: scroll.availableWidth
@@ -65,13 +77,19 @@ Item {
                     const delta = takenHeight - lastTakenHeight
                     lastTakenHeight = takenHeight
                     const flick = scroll.contentItem
-                    if (delta === 0 || !pointerOnScreen.hovered || !flick)
+                    if (delta === 0 || !flick)
                         return
-                    if (pointerOnScreen.point.position.y <= alertsBox.mapToItem(screen, 0, 0).y)
+                    // Whatever moved, the control holding the focus stays in sight.
+                    if (!pointerOnScreen.hovered || pointerOnScreen.point.position.y <= alertsBox.mapToItem(screen, 0, 0).y) {
+                        Qt.callLater(scroll.follower.revealFocus)
                         return
+                    }
                     // As far as the content reaches: a screen that fits has nothing to shift.
                     const target = flick.contentY + delta
-                    Qt.callLater(() => { flick.contentY = Math.max(0, Math.min(target, flick.contentHeight - flick.height)) })
+                    Qt.callLater(() => {
+                        flick.contentY = Math.max(0, Math.min(target, flick.contentHeight - flick.height))
+                        scroll.follower.revealFocus()
+                    })
                 }
             }
 

@@ -10,7 +10,6 @@
 #include "Platform/Volumes.h"
 #include "Services/SystemSpecsService.h"
 
-#include <QRandomGenerator>
 #include <QSysInfo>
 #include <chrono>
 
@@ -61,14 +60,19 @@ QVariantMap tile(const QString& title, const QString& value, const QString& icon
 
 } // namespace
 
+PerformanceViewModel::Services PerformanceViewModel::Services::shared()
+{
+    return Services{&SMCService::shared(), &DiskPerformanceService::shared(), &SystemSpecsService::shared()};
+}
+
 PerformanceViewModel::PerformanceViewModel(QObject* parent)
-    : PerformanceViewModel(&SMCService::shared(), parent)
+    : PerformanceViewModel(Services::shared(), parent)
 {
 }
 
-PerformanceViewModel::PerformanceViewModel(SMCService* smc, QObject* parent)
+PerformanceViewModel::PerformanceViewModel(const Services& services, QObject* parent)
     : QObject(parent)
-    , m_smc(smc)
+    , m_services(services)
     , m_nowMs([] {
         return qint64(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count());
     })
@@ -76,7 +80,7 @@ PerformanceViewModel::PerformanceViewModel(SMCService* smc, QObject* parent)
     m_timer.setInterval(1000);
     m_timer.setTimerType(Qt::PreciseTimer);
     connect(&m_timer, &QTimer::timeout, this, &PerformanceViewModel::updateMetrics);
-    connect(&SystemSpecsService::shared(), &SystemSpecsService::specsPublished, this, [this] {
+    connect(m_services.specs, &SystemSpecsService::specsPublished, this, [this] {
         publishStatus();
         emit startupDiskChanged();
     });
@@ -130,7 +134,7 @@ QString PerformanceViewModel::processorVendor()
     return vendor;
 }
 
-QString PerformanceViewModel::startupDisk() const { return SystemSpecsService::shared().startupDisk(); }
+QString PerformanceViewModel::startupDisk() const { return m_services.specs->startupDisk(); }
 
 QString PerformanceViewModel::cpuText() const
 {
@@ -164,10 +168,6 @@ QString PerformanceViewModel::memoryCompressedText() const
 QString PerformanceViewModel::memoryFreeText() const
 {
     return QStringLiteral("Free: ") + ByteFormat::file(m_metrics.memoryTotal - m_metrics.memoryUsed);
-}
-QString PerformanceViewModel::memoryPressureText() const
-{
-    return m_memoryPressure ? QStringLiteral("Stall %1%").arg(*m_memoryPressure, 0, 'f', 1) : QString();
 }
 
 QVariantList PerformanceViewModel::disks() const
@@ -243,7 +243,7 @@ QVariantList PerformanceViewModel::buildStatusChips() const
     out << chip(QStringLiteral("clock.fill"), QStringLiteral("Up: ") + m_uptime, QStringLiteral("cyan"), QStringLiteral("Time since last reboot"));
     out << chip(QStringLiteral("square.stack.3d.up.fill"), QStringLiteral("Procs: %1").arg(m_activeProcessCount),
                 QStringLiteral("orange"), QStringLiteral("Active system processes"));
-    const SystemSpecsService& specs = SystemSpecsService::shared();
+    const SystemSpecsService& specs = *m_services.specs;
     const QString os = specs.macosVersionName().isEmpty() ? QSysInfo::prettyProductName() : specs.macosVersionName();
     out << chip(QStringLiteral("apple.logo"), QStringLiteral("OS: ") + os, QStringLiteral("white"),
                 QStringLiteral("Version: ") + QSysInfo::kernelType() + QLatin1Char(' ') + QSysInfo::kernelVersion());
@@ -332,7 +332,7 @@ void PerformanceViewModel::screenShown()
 {
     m_shown = true;
     updateMetrics();
-    DiskPerformanceService::shared().startMonitoring();
+    m_services.disks->startMonitoring();
     if (DemoDataService::isDemoMode())
         m_tools.testNetworkSpeed();
     updateTimer();
@@ -341,9 +341,11 @@ void PerformanceViewModel::screenShown()
 void PerformanceViewModel::screenRemoved()
 {
     m_shown = false;
+    m_liveReading.supersede();
+    m_samplePending = false;
     updateTimer();
-    m_smc->resetAllFansToAuto();
-    DiskPerformanceService::shared().stopMonitoring();
+    m_services.smc->resetAllFansToAuto();
+    m_services.disks->stopMonitoring();
 }
 
 void PerformanceViewModel::updateMetrics()
@@ -351,50 +353,83 @@ void PerformanceViewModel::updateMetrics()
     if (!Settings::shared().monitoringEnabled())
         return;
     if (DemoDataService::isDemoMode()) {
-        // A whole demo machine: its memory split, uptime and process figure
-        // too, never the empty strip and bare memory bar of a screen that
-        // has not sampled yet.
-        const DemoDataService::Memory mem = DemoDataService::demoMemory();
+        // A live reading still under way would land over the demo sample.
+        m_liveReading.supersede();
+        m_samplePending = false;
+        // The demo machine's sample replaces the whole record; the status
+        // strip and the sensors keep what they had.
+        const DemoDataService::PerformanceSample d = DemoDataService::demoPerformanceSample();
         PerformanceMetrics m;
-        m.cpuUsage = DemoDataService::demoCPUUsage();
-        m.gpuUsage = 32;
-        m.memoryUsed = mem.used();
-        m.memoryTotal = mem.total;
-        m.memoryApp = mem.app;
-        m.memoryWired = mem.wired;
-        m.memoryCompressed = mem.compressed;
-        m.memoryUsage = double(mem.used()) / double(mem.total) * 100.0;
+        m.cpuUsage = d.cpuUsage;
+        m.gpuUsage = d.gpuUsage;
+        m.memoryUsage = d.memoryUsage;
+        m.memoryUsed = d.memoryUsed;
+        m.memoryTotal = d.memoryTotal;
+        m.memoryApp = d.memoryApp;
+        m.memoryWired = d.memoryWired;
+        m.memoryCompressed = d.memoryCompressed;
         m_metrics = m;
-        m_uptime = DemoDataService::demoUptime();
-        m_activeProcessCount = DemoDataService::demoProcessCount();
         m_cpuHistory = DemoDataService::demoCPUHistory();
         m_memoryHistory = DemoDataService::demoMemoryHistory();
-        QRandomGenerator* rng = QRandomGenerator::global();
-        *m_metrics.cpuUsage += rng->bounded(6.0) - 3.0;
-        *m_metrics.gpuUsage += rng->bounded(10.0) - 5.0;
         m_cpuCoresText.clear();
         emit sampleChanged();
         publishAlerts();
-        publishStatus();
         return;
     }
     sampleLive();
+}
+
+void PerformanceViewModel::sampleLive()
+{
+    // The reads wait for the kernel (a /proc walk, a statvfs that a busy or
+    // hung home file system can hold up): they run on a worker, and the
+    // sample is written here when the newest reading lands.
+    const qint64 now = m_nowMs();
+    const Latest::Ticket ticket = m_liveReading.next();
+    m_samplePending = true;
+    runInBackground(this, [files = m_gpuFiles] { return readLive(files); },
+                    ticket.ifCurrent([this, now](const LiveReading& r) {
+                        m_samplePending = false;
+                        // Paused meanwhile: the sample stays as it was.
+                        if (!Settings::shared().monitoringEnabled())
+                            return;
+                        applyLive(r, now);
+                        publishSample();
+                    }));
+}
+
+void PerformanceViewModel::publishSample()
+{
     emit sampleChanged();
     publishAlerts();
     startSensorProbes();
     startStatusProbes();
 }
 
-void PerformanceViewModel::sampleLive()
+PerformanceViewModel::LiveReading PerformanceViewModel::readLive(const std::optional<QStringList>& gpuFiles)
+{
+    LiveReading r;
+    r.procStat = readProcStat();
+    const QStringList files = gpuFiles ? *gpuFiles : MachineProbes::gpuBusyFiles();
+    if (!gpuFiles)
+        r.gpuFiles = files;
+    r.gpuBusy = MachineProbes::readGpuBusy(files);
+    r.memory = MachineProbes::readMemoryFigures();
+    if (const auto space = Volumes::spaceOf(Paths::home()); space && space->total > 0)
+        r.diskFreePercent = double(space->available) / double(space->total) * 100.0;
+    r.uptimeSeconds = LiveStats::readUptimeSeconds().value_or(0);
+    r.processCount = MachineProbes::processCount();
+    return r;
+}
+
+void PerformanceViewModel::applyLive(const LiveReading& r, qint64 now)
 {
     // Processor: the kernel's tick counters since the last reading, total and
     // per core. A reading needs a quarter second behind it to mean anything;
     // the very first one only sets the start, so the gauge shows no figure yet.
-    const qint64 now = m_nowMs();
     if (!m_lastTotal || now - m_cpuReadAt >= 250) {
-        const QByteArray stat = readProcStat();
-        const auto total = LiveStats::parseProcStatTotal(stat);
-        const QList<LiveStats::CpuTicks> cores = LiveStats::parseProcStat(stat);
+        const auto total = LiveStats::parseProcStatTotal(r.procStat);
+        const QList<LiveStats::CpuTicks> cores = LiveStats::parseProcStat(r.procStat);
         m_metrics.cpuUsage.reset();
         if (total && m_lastTotal)
             m_metrics.cpuUsage = LiveStats::busyPercent(*m_lastTotal, *total);
@@ -414,13 +449,11 @@ void PerformanceViewModel::sampleLive()
     }
 
     // Graphics: only where the driver publishes a busy figure.
-    if (!m_gpuFilesKnown) {
-        m_gpuFiles = MachineProbes::gpuBusyFiles();
-        m_gpuFilesKnown = true;
-    }
-    m_metrics.gpuUsage = MachineProbes::readGpuBusy(m_gpuFiles);
+    if (r.gpuFiles)
+        m_gpuFiles = r.gpuFiles;
+    m_metrics.gpuUsage = r.gpuBusy;
 
-    if (const auto mem = MachineProbes::readMemoryFigures()) {
+    if (const auto& mem = r.memory) {
         m_metrics.memoryApp = mem->app;
         m_metrics.memoryWired = mem->wired;
         m_metrics.memoryCompressed = mem->compressed;
@@ -429,15 +462,14 @@ void PerformanceViewModel::sampleLive()
         m_metrics.memoryUsage = double(mem->used) / double(mem->total) * 100.0;
         appendBounded(m_memoryHistory, m_metrics.memoryUsage);
     }
-    m_memoryPressure = MachineProbes::readMemoryPressure();
 
-    if (const auto space = Volumes::spaceOf(Paths::home()); space && space->total > 0)
-        m_metrics.diskFreePercent = double(space->available) / double(space->total) * 100.0;
+    if (r.diskFreePercent)
+        m_metrics.diskFreePercent = *r.diskFreePercent;
 
-    m_metrics.disks = DiskPerformanceService::shared().diskMetrics();
+    m_metrics.disks = m_services.disks->diskMetrics();
 
-    m_uptime = Perf::uptimeText(LiveStats::readUptimeSeconds().value_or(0));
-    m_activeProcessCount = MachineProbes::processCount();
+    m_uptime = Perf::uptimeText(r.uptimeSeconds);
+    m_activeProcessCount = r.processCount;
     publishStatus();
 }
 
@@ -456,7 +488,7 @@ void PerformanceViewModel::startSensorProbes()
     if (m_sensorsRunning)
         return;
     m_sensorsRunning = true;
-    SMCService* smc = m_smc;
+    SMCService* smc = m_services.smc;
     runInBackground(m_sensorPool, this, [smc] { return smc->getAllReadings(); }, [this](const ThermalReadings& r) {
         m_sensorsRunning = false;
         if (m_shown)
@@ -505,20 +537,20 @@ void PerformanceViewModel::setFanTarget(int fanId, double rpm)
         return;
     rpm = std::clamp(rpm, double(it->minRPM), double(std::max(it->maxRPM, it->minRPM)));
     m_fanTargets.insert(fanId, rpm);
-    m_smc->setFanMinimum(fanId, int(rpm));
+    m_services.smc->setFanMinimum(fanId, int(rpm));
     publishThermal();
 }
 
 void PerformanceViewModel::resetFanToAuto(int fanId)
 {
-    m_smc->resetFanToAuto(fanId);
+    m_services.smc->resetFanToAuto(fanId);
     m_fanTargets.remove(fanId);
     publishThermal();
 }
 
 void PerformanceViewModel::resetAllFans()
 {
-    m_smc->resetAllFansToAuto();
+    m_services.smc->resetAllFansToAuto();
     m_fanTargets.clear();
     publishThermal();
 }

@@ -17,6 +17,8 @@
 
 namespace kv {
 
+class SystemSpecsService;
+
 // One sample of the machine. Processor and graphics load are absent when
 // they cannot be measured (the first tick has no earlier counters; most
 // graphics drivers publish no busy figure).
@@ -35,10 +37,11 @@ struct PerformanceMetrics {
 
 // The state and the sampling of the performance screen: one tick a second
 // while the screen is shown and live (the "monitoringEnabled" setting; it and
-// the alert thresholds are read from Settings where they are used). The quick
-// readings (/proc, the home volume, disk counters) run in the tick; the ones
-// that can stall (sensors, battery, Wi-Fi and Bluetooth over the system bus)
-// run on a worker, one at a time each, and land when they are done.
+// the alert thresholds are read from Settings where they are used). Each tick
+// reads /proc, /sys and the home volume on a worker (only the newest reading
+// lands) and writes the sample on this thread; the readings that can stall
+// (sensors, battery, Wi-Fi and Bluetooth over the system bus) run on a
+// worker, one at a time each, and land when they are done.
 class PerformanceViewModel : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool active READ active WRITE setActive NOTIFY activeChanged)
@@ -63,7 +66,6 @@ class PerformanceViewModel : public QObject {
     Q_PROPERTY(QString memoryWiredText READ memoryWiredText NOTIFY sampleChanged)
     Q_PROPERTY(QString memoryCompressedText READ memoryCompressedText NOTIFY sampleChanged)
     Q_PROPERTY(QString memoryFreeText READ memoryFreeText NOTIFY sampleChanged)
-    Q_PROPERTY(QString memoryPressureText READ memoryPressureText NOTIFY sampleChanged)
     Q_PROPERTY(QVariantList disks READ disks NOTIFY sampleChanged)
     Q_PROPERTY(double diskFreePercent READ diskFreePercent NOTIFY sampleChanged)
     Q_PROPERTY(QVariantList alerts READ alerts NOTIFY alertsChanged)
@@ -72,9 +74,16 @@ class PerformanceViewModel : public QObject {
     Q_PROPERTY(QVariantList fans READ fans NOTIFY thermalChanged)
     Q_PROPERTY(QObject* tools READ tools CONSTANT)
 public:
+    // The services the screen reads, none of them owned.
+    struct Services {
+        SMCService* smc = nullptr;
+        DiskPerformanceService* disks = nullptr;
+        SystemSpecsService* specs = nullptr;
+        // The process-wide instances, as the window's screen uses them.
+        static Services shared();
+    };
     explicit PerformanceViewModel(QObject* parent = nullptr);
-    // For tests: a sensor service of its own (not owned).
-    PerformanceViewModel(SMCService* smc, QObject* parent);
+    PerformanceViewModel(const Services& services, QObject* parent);
     ~PerformanceViewModel() override;
 
     bool active() const { return m_active; }
@@ -103,7 +112,6 @@ public:
     QString memoryWiredText() const;
     QString memoryCompressedText() const;
     QString memoryFreeText() const;
-    QString memoryPressureText() const;
     QVariantList disks() const;
     double diskFreePercent() const { return m_metrics.diskFreePercent; }
     QVariantList alerts() const { return m_alerts; }
@@ -127,6 +135,23 @@ public:
     Q_INVOKABLE void resetFanToAuto(int fanId);
     Q_INVOKABLE void resetAllFans();
 
+    // What a live tick reads from the kernel, taken on a worker. The
+    // graphics files are looked for on the first reading only.
+    struct LiveReading {
+        QByteArray procStat;
+        std::optional<QStringList> gpuFiles;
+        std::optional<double> gpuBusy;
+        std::optional<MachineProbes::MemoryFigures> memory;
+        std::optional<double> diskFreePercent;
+        qint64 uptimeSeconds = 0;
+        int processCount = 0;
+    };
+    static LiveReading readLive(const std::optional<QStringList>& gpuFiles);
+    // Writes a reading taken at `nowMs` into the sample, as the tick does.
+    void applyLive(const LiveReading& r, qint64 nowMs);
+    // Whether a live reading is on its way.
+    bool samplePending() const { return m_samplePending; }
+
     // Status facts as the probes deliver them (public for tests).
     struct StatusFacts {
         MachineProbes::WifiState wifi;
@@ -137,7 +162,7 @@ public:
     void applyStatus(const StatusFacts& facts);
     void applyThermal(const ThermalReadings& r);
     // Whether probes sent to a worker have yet to land.
-    bool probesRunning() const { return m_statusRunning || m_sensorsRunning; }
+    bool probesRunning() const { return m_samplePending || m_statusRunning || m_sensorsRunning; }
     // For tests: sets the sample the alerts and cards read.
     void setMetricsForTest(const PerformanceMetrics& m);
     // The monotonic clock, in milliseconds, that gates the processor reading;
@@ -164,11 +189,12 @@ private:
     QVariantList buildThermalTiles() const;
     QVariantList buildFans() const;
     void sampleLive();
+    void publishSample();
     void startStatusProbes();
     void startSensorProbes();
     void updateTimer();
 
-    SMCService* m_smc = nullptr;
+    Services m_services;
     NetworkTools m_tools;
     QTimer m_timer;
     bool m_active = false;
@@ -177,13 +203,13 @@ private:
     PerformanceMetrics m_metrics;
     QList<double> m_cpuHistory, m_memoryHistory;
     QString m_cpuCoresText;
-    std::optional<double> m_memoryPressure;
     std::optional<LiveStats::CpuTicks> m_lastTotal;
     std::function<qint64()> m_nowMs;
     qint64 m_cpuReadAt = 0;
     QList<LiveStats::CpuTicks> m_lastCores;
-    QStringList m_gpuFiles;
-    bool m_gpuFilesKnown = false;
+    std::optional<QStringList> m_gpuFiles;
+    Latest m_liveReading;
+    bool m_samplePending = false;
 
     ThermalReadings m_thermal;
     QHash<int, double> m_fanTargets;

@@ -77,8 +77,9 @@ void encodeWrite(uint16_t value, uint8_t* b)
 SMCService::SMCService(std::unique_ptr<SmcTransport> transport)
     : m_transport(std::move(transport))
 {
-    m_connected = m_transport && m_transport->open();
-    if (!m_transport)
+    const bool found = m_transport && m_transport->find();
+    m_connected = found && m_transport->open();
+    if (!found)
         Console::line(QStringLiteral("SMCService: Could not find AppleSMC service"));
     else if (!m_connected)
         Console::line(QStringLiteral("SMCService: Could not open connection to SMC"));

@@ -52,6 +52,8 @@ void encodeWrite(uint16_t value, uint8_t* b);
 class SmcTransport {
 public:
     virtual ~SmcTransport() = default;
+    // Whether the controller exists on this machine at all; asked before open.
+    virtual bool find() { return true; }
     virtual bool open() = 0;
     virtual int call(uint32_t selector, const SmcRecord& in, SmcRecord& out) = 0;
     // Why fan `index` cannot be controlled, when it cannot.

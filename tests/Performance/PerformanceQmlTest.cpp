@@ -198,3 +198,50 @@ TEST_F(PerformanceScreen, ThresholdSheetShowsAndSetsTheThresholds)
         EXPECT_FALSE(root->property("showSettings").toBool());
     }
 }
+
+// The control holding the focus stays in sight: Down on the Live switch,
+// which takes no arrows, and an alert appearing above the pointer's card
+// may scroll the screen, but never the switch out of it.
+TEST_F(PerformanceScreen, TheFocusedControlStaysInSight)
+{
+    UserDefaults::standard().setValue("monitoringEnabled", false);
+    root = show("PerformanceView {}", QSizeF(1100, 500));
+    ASSERT_NE(root, nullptr);
+    PerformanceMetrics m = vm()->metrics();
+    m.cpuUsage = 51.0;
+    m.memoryUsage = 10.0;
+    m.diskFreePercent = 60.0;
+    vm()->setMetricsForTest(m);
+    auto* view = qobject_cast<QQuickItem*>(find("performanceScroll"));
+    auto* card = qobject_cast<QQuickItem*>(find("memoryCard"));
+    auto* box = qobject_cast<QQuickItem*>(find("healthAlertsBox"));
+    ASSERT_TRUE(view && card && box);
+    QQuickItem* live = kvtest::tabTo(&window, "liveSwitch");
+    ASSERT_NE(live, nullptr);
+    const auto inSight = [&] {
+        const QRectF r = live->mapRectToItem(view, QRectF(0, 0, live->width(), live->height()));
+        return r.top() >= 0 && r.bottom() <= view->height();
+    };
+    const auto where = [&] { return live->mapToItem(view, QPointF(0, 0)).y(); };
+    ASSERT_TRUE(kvtest::waitForStill(root));
+    ASSERT_TRUE(inSight());
+
+    for (int i = 0; i < 3; ++i)
+        QTest::keyClick(&window, Qt::Key_Down);
+    ASSERT_TRUE(kvtest::waitForStill(root));
+    EXPECT_TRUE(inSight()) << "the switch at y " << where();
+    EXPECT_TRUE(live->hasActiveFocus());
+
+    // From the top again, the pointer resting on a card below where the
+    // alert will appear.
+    view->property("contentItem").value<QObject*>()->setProperty("contentY", 0);
+    ASSERT_TRUE(kvtest::waitForStill(root));
+    ASSERT_TRUE(inSight());
+    QTest::mouseMove(&window, card->mapToScene(QPointF(20, 20)).toPoint());
+    ASSERT_TRUE(kvtest::waitForFrame(&window));
+    Settings::shared().setCpuThreshold(50);
+    ASSERT_TRUE(kvtest::waitUntil([&] { return box->isVisible() && box->height() > 0; }));
+    ASSERT_TRUE(kvtest::waitForStill(root));
+    EXPECT_TRUE(inSight()) << "the switch at y " << where();
+    UserDefaults::standard().setValue("monitoringEnabled", true);
+}

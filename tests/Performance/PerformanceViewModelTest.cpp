@@ -5,6 +5,7 @@
 #include "Platform/Paths.h"
 #include "Platform/Settings.h"
 #include "Platform/UserDefaults.h"
+#include "Services/SystemSpecsService.h"
 #include "support/QmlTestSupport.h"
 
 #include <QDir>
@@ -33,6 +34,13 @@ bool probesLanded(const PerformanceViewModel& vm)
     return kvtest::waitUntil([&] { return !vm.probesRunning(); });
 }
 
+// One tick, and the reading it sent to a worker landed.
+bool tick(PerformanceViewModel& vm)
+{
+    vm.updateMetrics();
+    return kvtest::waitUntil([&] { return !vm.samplePending(); });
+}
+
 // Waits until the kernel's processor counters have moved past what they read
 // now, so that the next reading covers an interval. They move on every tick
 // of every core, so this is a few milliseconds, not the view model's gate.
@@ -54,10 +62,16 @@ QVariantMap findChip(const QVariantList& chips, const QString& prefix)
     return {};
 }
 
+// The screen's state over services of the test's own: sensors from a
+// hardware-monitor tree in a temporary folder, a disk service and a specs
+// service that nothing else uses.
 class ViewModel : public ::testing::Test {
 protected:
     QTemporaryDir dir;
     std::unique_ptr<SMCService> smc;
+    DiskPerformanceService disks;
+    std::unique_ptr<SystemSpecsService> specs{SystemSpecsService::createUnstarted()};
+    PerformanceViewModel::Services services() { return {smc.get(), &disks, specs.get()}; }
     void SetUp() override
     {
         for (const char* k : {"monitoringEnabled", "cpuThreshold", "memoryThreshold", "diskSpaceThreshold", "simulateIntel", "demoModeTypeRaw"})
@@ -80,7 +94,7 @@ protected:
 
 TEST_F(ViewModel, AlertsFollowTheThresholdSettings)
 {
-    PerformanceViewModel vm(smc.get(), nullptr);
+    PerformanceViewModel vm(services(), nullptr);
     PerformanceMetrics m;
     m.cpuUsage = 55.7;
     m.memoryUsage = 50;
@@ -102,7 +116,7 @@ TEST_F(ViewModel, AlertsFollowTheThresholdSettings)
 
 TEST_F(ViewModel, FollowsSettingsWrittenElsewhere)
 {
-    PerformanceViewModel vm(smc.get(), nullptr);
+    PerformanceViewModel vm(services(), nullptr);
     PerformanceMetrics m;
     m.cpuUsage = 55.7;
     m.memoryUsage = 50;
@@ -124,7 +138,7 @@ TEST_F(ViewModel, FollowsSettingsWrittenElsewhere)
 
 TEST_F(ViewModel, LiveSampleMeasuresThisMachineAndPausedChangesNothing)
 {
-    PerformanceViewModel vm(smc.get(), nullptr);
+    PerformanceViewModel vm(services(), nullptr);
     qint64 now = 0;
     vm.setClock([&] { return now; });
     vm.screenShown();
@@ -155,10 +169,10 @@ TEST_F(ViewModel, LiveSampleMeasuresThisMachineAndPausedChangesNothing)
     EXPECT_FALSE(vm.cpuAvailable());   // one reading is no interval
     ASSERT_TRUE(kernelTicked());
     now += 249;
-    vm.updateMetrics();   // still inside the quarter second: no reading
+    ASSERT_TRUE(tick(vm));   // still inside the quarter second: no reading
     EXPECT_FALSE(vm.cpuAvailable());
     now += 1;
-    vm.updateMetrics();   // the quarter second is up: the processor is measured
+    ASSERT_TRUE(tick(vm));   // the quarter second is up: the processor is measured
     EXPECT_TRUE(vm.cpuAvailable());
     EXPECT_GE(vm.cpuUsage(), 0);
     EXPECT_LE(vm.cpuUsage(), 100);
@@ -166,18 +180,18 @@ TEST_F(ViewModel, LiveSampleMeasuresThisMachineAndPausedChangesNothing)
 
     Settings::shared().setMonitoringEnabled(false);
     QSignalSpy sample(&vm, &PerformanceViewModel::sampleChanged);
-    vm.updateMetrics();
+    ASSERT_TRUE(tick(vm));
     EXPECT_EQ(sample.count(), 0);
     EXPECT_EQ(vm.cpuHistoryValues().size(), history);
     Settings::shared().setMonitoringEnabled(true);
     for (int i = 0; i < 40; ++i)
-        vm.updateMetrics();
+        ASSERT_TRUE(tick(vm));
     EXPECT_EQ(vm.memoryHistoryValues().size(), 30);
     EXPECT_EQ(vm.cpuHistoryValues().size(), history);   // the clock stood still
     for (int i = 0; i < 32; ++i) {
         ASSERT_TRUE(kernelTicked());
         now += 260;
-        vm.updateMetrics();
+        ASSERT_TRUE(tick(vm));
     }
     EXPECT_EQ(vm.cpuHistoryValues().size(), 30);
     vm.screenRemoved();
@@ -185,7 +199,7 @@ TEST_F(ViewModel, LiveSampleMeasuresThisMachineAndPausedChangesNothing)
 
 TEST_F(ViewModel, ThermalTilesFansAndTheirControl)
 {
-    PerformanceViewModel vm(smc.get(), nullptr);
+    PerformanceViewModel vm(services(), nullptr);
     vm.screenShown();
     ASSERT_TRUE(probesLanded(vm));
     const QVariantList tiles = vm.thermalTiles();
@@ -216,7 +230,7 @@ TEST_F(ViewModel, ThermalTilesFansAndTheirControl)
 
 TEST_F(ViewModel, StatusChipsSayWhatIsNotAvailable)
 {
-    PerformanceViewModel vm(smc.get(), nullptr);
+    PerformanceViewModel vm(services(), nullptr);
     vm.screenShown();
     PerformanceViewModel::StatusFacts facts;
     facts.wifiKnown = facts.bluetoothKnown = true;
@@ -250,20 +264,64 @@ TEST_F(ViewModel, DemoDataStaysDemoData)
     for (const char* mode : {"silicon", "intel"}) {
         SCOPED_TRACE(mode);
         UserDefaults::standard().setValue("demoModeTypeRaw", mode);
-        PerformanceViewModel vm(smc.get(), nullptr);
+        PerformanceViewModel vm(services(), nullptr);
         vm.updateMetrics();
         EXPECT_GE(vm.cpuUsage(), 42);
         EXPECT_LE(vm.cpuUsage(), 48);
         EXPECT_EQ(vm.memoryUsage(), 37.5);
         EXPECT_EQ(vm.cpuHistoryValues().size(), 60);
         EXPECT_TRUE(vm.alerts().isEmpty());
-        // A whole demo machine: the strip and the memory card carry figures.
-        EXPECT_EQ(findChip(vm.statusChips(), "Up").value("value").toString(), "Up: 3d 12h");
-        EXPECT_EQ(findChip(vm.statusChips(), "Procs").value("value").toString(), "Procs: 412");
-        EXPECT_EQ(vm.metrics().memoryApp + vm.metrics().memoryWired + vm.metrics().memoryCompressed, vm.metrics().memoryUsed);
-        for (const QString& text : {vm.memoryAppText(), vm.memoryWiredText(), vm.memoryCompressedText()})
-            EXPECT_FALSE(text.endsWith("Zero bytes")) << text.toStdString();
+        // A screen opened on demo data: the strip keeps its first values, and
+        // 12 of 32 GB are in use with no split, so the bar is a bare track.
+        EXPECT_EQ(findChip(vm.statusChips(), "Up").value("value").toString(), "Up: ");
+        EXPECT_EQ(findChip(vm.statusChips(), "Procs").value("value").toString(), "Procs: 0");
+        EXPECT_EQ(vm.metrics().memoryUsed, 12'000'000'000);
+        EXPECT_EQ(vm.metrics().memoryTotal, 32'000'000'000);
+        EXPECT_EQ(vm.appFraction() + vm.wiredFraction() + vm.compressedFraction(), 0.0);
+        EXPECT_EQ(vm.memoryAppText(), "App: Zero bytes");
+        EXPECT_EQ(vm.memoryWiredText(), "Wired: Zero bytes");
+        EXPECT_EQ(vm.memoryCompressedText(), "Compr: Zero bytes");
         EXPECT_EQ(vm.memoryFreeText(), "Free: 20 GB");
     }
     UserDefaults::standard().setValue("demoModeTypeRaw", "off");
+}
+
+// The screen works with the services it was handed, not the process-wide ones.
+TEST_F(ViewModel, UsesTheServicesItWasHanded)
+{
+    UserDefaults::standard().setValue("monitoringEnabled", false);
+    PerformanceViewModel vm(services(), nullptr);
+    QSignalSpy startup(&vm, &PerformanceViewModel::startupDiskChanged);
+    specs->publish(SystemSpecsService::HardwareInfo{"Test Box", "Test Chip 9", "16 GB", "SN-1"}, "Fixture Disk", "Test OS 1");
+    EXPECT_EQ(startup.count(), 1);
+    EXPECT_EQ(vm.startupDisk(), "Fixture Disk");
+    EXPECT_EQ(findChip(vm.statusChips(), "Chip").value("value").toString(), "Chip: Test Chip 9");
+    EXPECT_EQ(findChip(vm.statusChips(), "OS").value("value").toString(), "OS: Test OS 1");
+
+    vm.screenShown();
+    EXPECT_TRUE(disks.isMonitoring());
+    EXPECT_FALSE(DiskPerformanceService::shared().isMonitoring());
+    vm.screenRemoved();
+    EXPECT_FALSE(disks.isMonitoring());
+    UserDefaults::standard().setValue("monitoringEnabled", true);
+}
+
+// The tick reads the kernel on a worker: nothing is written until the
+// reading lands, and of readings sent one after another only the newest
+// lands, once.
+TEST_F(ViewModel, TheLiveReadingLandsLaterAndOnlyTheNewest)
+{
+    PerformanceViewModel vm(services(), nullptr);
+    QSignalSpy sample(&vm, &PerformanceViewModel::sampleChanged);
+    vm.updateMetrics();
+    vm.updateMetrics();
+    EXPECT_TRUE(vm.samplePending());
+    EXPECT_EQ(sample.count(), 0);
+    EXPECT_EQ(vm.metrics().memoryTotal, 0);
+    ASSERT_TRUE(kvtest::waitUntil([&] { return !vm.samplePending(); }));
+    EXPECT_EQ(sample.count(), 1);
+    EXPECT_GT(vm.metrics().memoryTotal, 0);
+    EXPECT_EQ(vm.memoryHistoryValues().size(), 1);
+    kvtest::drainEvents();
+    EXPECT_EQ(sample.count(), 1);
 }

@@ -274,12 +274,26 @@ TEST_F(HwmonTree, AFanLeftInManualModeByACrashIsRestoredAtTheNextStart)
     EXPECT_EQ(read(dir.filePath("hwmon/hwmon4/notes")), "x");
 }
 
-TEST_F(HwmonTree, NoSensorsGivesTheEmptyState)
+// No hardware-monitor tree, or one whose chips carry no sensor: the
+// controller is not there, and the log and the state say so.
+TEST_F(HwmonTree, NoSensorsIsNotConnected)
 {
-    QTemporaryDir empty;
-    SMCService smc(std::make_unique<HwmonSmcTransport>(empty.filePath("hwmon"), empty.filePath("thermal"), record));
-    const ThermalReadings r = smc.getAllReadings();
-    EXPECT_FALSE(r.cpuTemp || r.gpuTemp || r.ssdTemp || r.ambientTemp);
-    EXPECT_TRUE(r.fans.isEmpty());
-    EXPECT_FALSE(r.thermalPressure);   // no zones: nothing to tell
+    QTemporaryDir bare;
+    writeSmcFile(bare.filePath("hwmon/hwmon0/name"), "ac\n");
+    for (const QString& root : {dir.filePath("absent/hwmon"), bare.filePath("hwmon")}) {
+        SCOPED_TRACE(root.toStdString());
+        testing::internal::CaptureStdout();
+        SMCService smc(std::make_unique<HwmonSmcTransport>(root, dir.filePath("absent/thermal"), record));
+        EXPECT_EQ(testing::internal::GetCapturedStdout(),
+                  "SMCService: Could not find AppleSMC service\n"
+                  "SMCService: Connection status = failed\n");
+        EXPECT_FALSE(smc.isConnected());
+        const ThermalReadings r = smc.getAllReadings();
+        EXPECT_FALSE(r.cpuTemp || r.gpuTemp || r.ssdTemp || r.ambientTemp);
+        EXPECT_TRUE(r.fans.isEmpty());
+        EXPECT_FALSE(r.thermalPressure);   // no zones: nothing to tell
+    }
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(service()->isConnected());
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "SMCService: Connection status = connected\n");
 }
