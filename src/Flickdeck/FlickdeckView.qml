@@ -48,8 +48,8 @@ Rectangle {
     // the main thread cannot make it stutter past a frame.
     ParallelAnimation {
         id: flyAnim
-        NumberAnimation { id: flyX; target: view; property: "dragX"; duration: 300; easing.type: Easing.OutQuad }
-        NumberAnimation { id: flyY; target: view; property: "dragY"; duration: 300; easing.type: Easing.OutQuad }
+        NumberAnimation { id: flyX; target: view; property: "dragX"; duration: vm.flyOutMs; easing.type: Easing.OutQuad }
+        NumberAnimation { id: flyY; target: view; property: "dragY"; duration: vm.flyOutMs; easing.type: Easing.OutQuad }
     }
     ParallelAnimation {
         id: springAnim
