@@ -380,12 +380,15 @@ Rectangle {
             opacity: 0.6 * view.celebration
         }
         MouseArea { anchors.fill: parent; acceptedButtons: Qt.AllButtons; hoverEnabled: true }
+        // The card is at least 1100 × 650 where the screen has room, and
+        // grows with it 20 points in from its edges; a smaller screen gives
+        // up the margins first, and the card never leaves the screen.
         Item {
             id: victoryFrame
             objectName: "levelCompleteFrame"
             anchors.centerIn: parent
-            width: Math.min(parent.width - 40, 1100)
-            height: Math.min(parent.height - 40, 650)
+            width: Math.min(parent.width, Math.max(1100, parent.width - 40))
+            height: Math.min(parent.height, Math.max(650, parent.height - 40))
             opacity: view.celebration
             scale: 0.9 + 0.1 * view.celebration
             // Black at half opacity, 24 points soft, 12 points down.

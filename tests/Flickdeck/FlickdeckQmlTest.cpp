@@ -545,16 +545,45 @@ TEST_F(FlickdeckScreen, TheCelebrationBlursTheGameFadesInAndComesToRest)
     ASSERT_TRUE(kvtest::waitUntil([&] { return qFuzzyCompare(dimming->opacity(), 0.6) && qFuzzyCompare(frame->scale(), 1.0); }));
     EXPECT_TRUE(find("levelCompleteShadow")->isVisible());
 
-    // The game behind is blurred, not only dimmed.
-    const QImage shown = window.grabWindow();
-    kvtest::saveShot(shown, "flickdeck-celebration");
-    EXPECT_LT(sharpness(shown, strip), before * 0.4);
+    // The game behind is blurred, not only dimmed: the card, which covers
+    // nearly all of it, is put aside to look.
+    kvtest::saveShot(window.grabWindow(), "flickdeck-celebration");
+    frame->setVisible(false);
+    ASSERT_TRUE(kvtest::waitForFrame(&window));
+    EXPECT_LT(sharpness(window.grabWindow(), strip), before * 0.4);
+    frame->setVisible(true);
 
     // Once its fireworks have played, nothing runs.
     QQuickItem* fireworks = find("fireworksView");
     EXPECT_TRUE(fireworks->property("animating").toBool());
     ASSERT_TRUE(kvtest::waitUntil([&] { return !fireworks->property("animating").toBool(); }, 20000));
     EXPECT_EQ(fireworks->property("particleCount").toInt(), 0);
+}
+
+// The card is at least 1100 x 650 where the screen has room, grows with it
+// 20 points in from its edges, and gives up those margins first on a
+// smaller screen, never leaving it.
+TEST_F(FlickdeckScreen, TheCelebrationCardGrowsWithTheScreenAndStaysOnIt)
+{
+    struct Case {
+        QSizeF screen;
+        QSizeF card;
+    };
+    for (const Case& c : {Case{{1030, 700}, {1030, 660}}, Case{{1116, 680}, {1100, 650}},
+                          Case{{1670, 1000}, {1630, 960}}}) {
+        SCOPED_TRACE(c.screen.width());
+        std::unique_ptr<QQuickItem> screen(QmlViewTest::show("FlickdeckView {}", c.screen));
+        ASSERT_TRUE(screen);
+        svc.setDemoForceVictory(true);
+        QQuickItem* frame = nullptr;
+        ASSERT_TRUE(kvtest::waitUntil([&] {
+            frame = find("levelCompleteFrame");
+            return frame && qFuzzyCompare(frame->scale(), 1.0);
+        }));
+        EXPECT_EQ(QSizeF(frame->width(), frame->height()), c.card);
+        EXPECT_EQ(frame->mapToScene({0, 0}), QPointF((c.screen.width() - c.card.width()) / 2,
+                                                     (c.screen.height() - c.card.height()) / 2));
+    }
 }
 
 TEST_F(FlickdeckScreen, FireworksStopWhileTheWindowIsHidden)
