@@ -186,8 +186,8 @@ Rectangle {
             }
             onDragEnded: (x, y) => vm.handleSwipe(x, y)
             onPreviewToggled: view.togglePreview()
-            onActionTriggered: (name) => vm.triggerAction(name)
-            onFocusRequested: vm.isGameFocused = true
+            onActionTriggered: (name) => { view.takeKeyboard(); vm.triggerAction(name) }
+            onFocusRequested: { view.takeKeyboard(); vm.isGameFocused = true }
         }
     }
 
@@ -349,12 +349,29 @@ Rectangle {
     }
 
     // Keys exist only while this screen is shown and neither the celebration
-    // nor the screenshot editor is over it; the arrows only once armed.
+    // nor the screenshot editor is over it; the arrows only once armed, and
+    // not while a control elsewhere in the window (the sidebar's list) has
+    // the keyboard: it keeps its own arrows. Arming brings the keyboard here.
     readonly property bool keysFree: visible && !showingLevelComplete && !(screenshotKit && screenshotKit.isEditorOpen)
-    Shortcut { sequence: "Up"; enabled: view.keysFree && vm.isGameFocused; onActivated: vm.triggerAction("tetherfold") }
-    Shortcut { sequence: "Left"; enabled: view.keysFree && vm.isGameFocused; onActivated: vm.triggerAction("trash") }
-    Shortcut { sequence: "Down"; enabled: view.keysFree && vm.isGameFocused; onActivated: vm.triggerAction("tidyloom") }
-    Shortcut { sequence: "Right"; enabled: view.keysFree && vm.isGameFocused; onActivated: vm.triggerAction("keep") }
+    readonly property bool keyboardElsewhere: {
+        const focused = view.Window.activeFocusItem
+        if (!focused || focused === view.Window.contentItem)
+            return false
+        for (let item = focused; item; item = item.parent) {
+            if (item === view)
+                return false
+        }
+        return true
+    }
+    readonly property bool arrowsFree: keysFree && vm.isGameFocused && !keyboardElsewhere
+    function takeKeyboard() {
+        if (view.keyboardElsewhere)
+            view.forceActiveFocus(Qt.OtherFocusReason)
+    }
+    Shortcut { sequence: "Up"; enabled: view.arrowsFree; onActivated: vm.triggerAction("tetherfold") }
+    Shortcut { sequence: "Left"; enabled: view.arrowsFree; onActivated: vm.triggerAction("trash") }
+    Shortcut { sequence: "Down"; enabled: view.arrowsFree; onActivated: vm.triggerAction("tidyloom") }
+    Shortcut { sequence: "Right"; enabled: view.arrowsFree; onActivated: vm.triggerAction("keep") }
     // A menu or the legend open takes Escape for itself.
     Shortcut { sequence: "Escape"; enabled: view.keysFree && vm.isGameFocused && !header.popupOpen && !captureMenu.visible; onActivated: vm.isGameFocused = false }
     Shortcut { sequence: "Space"; enabled: view.keysFree && view.service.queueCount > 0; onActivated: view.togglePreview() }

@@ -811,6 +811,35 @@ protected:
     kvtest::SoundLog sounds;
 };
 
+// Once the game's keyboard controls are on, the arrows decide only while
+// the keyboard is in the game: in the sidebar they go on moving the selection.
+TEST_F(FlickdeckInWindow, TheSidebarKeepsItsArrowsOnceTheGameHasTheKeys)
+{
+    auto& svc = kv::FlickdeckService::shared();
+    bool loaded = false;
+    svc.loadManualQueue({home.writeFile("Review/a.jpg", 300000), home.writeFile("Review/b.jpg", 200000),
+                         home.writeFile("Review/c.jpg", 100500)},
+                        [&] { loaded = true; });
+    ASSERT_TRUE(kvtest::waitUntil([&] { return loaded; }));
+    open();
+    content = find("contentView");
+    content->setProperty("selectedTab", 11);
+    ASSERT_TRUE(kvtest::waitUntil([&] { return find<QQuickItem>("focusPrompt") && find<QQuickItem>("topCard"); }));
+    ASSERT_TRUE(kvtest::waitForStill(win->contentItem()));
+    QQuickItem* prompt = find<QQuickItem>("focusPrompt");
+    QTest::mouseClick(win, Qt::LeftButton, {}, prompt->mapToScene({prompt->width() / 2, prompt->height() / 2}).toPoint());
+    ASSERT_TRUE(kvtest::waitUntil([&] { return !prompt->isVisible(); }));
+    QTest::keyClick(win, Qt::Key_Right);
+    ASSERT_TRUE(kvtest::waitUntil([&] { return svc.kept() == 1; }));
+
+    find<QQuickItem>("sidebarList")->forceActiveFocus(Qt::TabFocusReason);
+    QTest::keyClick(win, Qt::Key_Down);
+    EXPECT_TRUE(kvtest::waitUntil([&] { return content->property("selectedTab").toInt() == 12; }));
+    EXPECT_EQ(svc.queueCount(), 2);
+    EXPECT_EQ(svc.sessionStats(), (kv::FlickdeckService::SessionStats{1, 0, 0, 0, 0}));
+    svc.reset();
+}
+
 // On 1366 x 768 and on 1920 x 1080 at 150 % the window has 702 and 654
 // points: the swipe review and the joystick test view fit in them.
 TEST_F(FlickdeckInWindow, TheScreensFitTheWindowsOfSmallScreens)
