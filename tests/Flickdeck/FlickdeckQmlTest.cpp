@@ -143,6 +143,32 @@ TEST_F(FlickdeckScreen, KeysDragUndoAndCelebration)
     EXPECT_EQ(svc.kept(), 0);
 }
 
+// "Scan Downloads" pressed from the keyboard: its panel goes while the scan
+// runs, and the keyboard goes on at the first card, not past the cards.
+TEST_F(FlickdeckScreen, AScanFromTheKeyboardHandsTheFocusToTheFirstCard)
+{
+    home.writeFile("Downloads/big.jpg", 300000);
+    QQuickItem* screen = show("FlickdeckView {}");
+    ASSERT_TRUE(screen);
+    ASSERT_TRUE(find("allCaughtUp")->isVisible());
+    ASSERT_TRUE(tabTo("scanDownloadsButton"));
+    QTest::keyClick(&window, Qt::Key_Space);
+    ASSERT_TRUE(kvtest::waitUntil([&] { return find("topCard") != nullptr; }));
+    EXPECT_TRUE(hasActiveFocus("topCard"));
+    EXPECT_TRUE(qobject_cast<QQuickItem*>(kvtest::findByName(find("topCard"), "focusRing"))->isVisible());
+    EXPECT_EQ(find("topCard")->property("file").toMap().value("name").toString(), "big.jpg");
+    // A batch loaded while the keyboard is elsewhere leaves it there.
+    find("peekButton")->forceActiveFocus(Qt::TabFocusReason);
+    load({home.writeFile("Review/a.jpg", 300000), home.writeFile("Review/b.jpg", 200000)});
+    ASSERT_TRUE(kvtest::waitUntil([&] { return find("topCard") && find("topCard")->property("file").toMap().value("name") == "a.jpg"; }));
+    EXPECT_TRUE(hasActiveFocus("peekButton"));
+    // A decided card that had the keyboard hands it to the next one.
+    find("topCard")->forceActiveFocus(Qt::TabFocusReason);
+    svc.performAction(kv::FlickdeckAction::keep, svc.queue().first());
+    ASSERT_TRUE(kvtest::waitUntil([&] { return find("topCard") && find("topCard")->property("file").toMap().value("name") == "b.jpg"; }));
+    EXPECT_TRUE(hasActiveFocus("topCard"));
+}
+
 TEST_F(FlickdeckScreen, JoystickTestViewAnswersTheArrowKeys)
 {
     QQuickItem* view = QmlViewTest::show("DebugJoystickView {}", QSizeF(1280, 960));
