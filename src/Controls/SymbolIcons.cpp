@@ -172,7 +172,7 @@ const QHash<QString, QString>& table()
         {QStringLiteral("checkmark.circle"), QStringLiteral(":/symbols/checkmark-circle.svg")},
         {QStringLiteral("line.3.horizontal.decrease.circle"), QStringLiteral(":/symbols/lines-decrease-circle.svg")},
         {QStringLiteral("chevron.up.chevron.down"), QStringLiteral(":/symbols/chevron-up-down.svg")},
-        {QStringLiteral("checkmark.seal.fill"), QStringLiteral("symbolic/status/process-completed-symbolic.svg")},
+        {QStringLiteral("checkmark.seal.fill"), QStringLiteral(":/symbols/seal-check-fill.svg")},
         {QStringLiteral("doc.plaintext"), QStringLiteral("symbolic/mimetypes/text-x-generic-symbolic.svg")},
         {QStringLiteral("doc.text.fill"), QStringLiteral("symbolic/mimetypes/x-office-document-symbolic.svg")},
         {QStringLiteral("doc.text.magnifyingglass"), QStringLiteral("16x16/actions/document-preview.svg")},

@@ -91,11 +91,14 @@ Outcome trash(const FlickdeckFile& file)
 Outcome sort(const FlickdeckFile& file, const QString& home)
 {
     Outcome out;
+    // The screen asked the rule before the card flew; the file may have
+    // become a link since, so the rule is asked again with what the disk says.
     struct stat st {};
-    const bool isLink =
-        ::lstat(Paths::toNative(file.path).constData(), &st) == 0 && S_ISLNK(st.st_mode);
-    if (file.isManaged || isLink) {
-        out.message = QStringLiteral("⚠️ Skipped (Tetherfold file)");
+    FlickdeckFile seen = file;
+    seen.isManaged = file.isManaged ||
+                     (::lstat(Paths::toNative(file.path).constData(), &st) == 0 && S_ISLNK(st.st_mode));
+    if (const std::optional<QString> why = FlickdeckRules::refusal(FlickdeckAction::tidyloom, seen, {})) {
+        out.message = *why;
         return out;
     }
     const FlickdeckRules::SortDestination d = FlickdeckRules::sortDestination(file.name);
@@ -244,7 +247,12 @@ std::optional<QString> removeTrashedOriginal(const FileIdentity& original)
 
 using Change = ReviewChanges;
 
-FlickdeckDecisions::FlickdeckDecisions()
+FlickdeckDecisions::Services FlickdeckDecisions::Services::shared()
+{
+    return {LinkService::shared(), DemoDataService::shared(), Settings::shared(), RavaVozuvService::shared()};
+}
+
+FlickdeckDecisions::FlickdeckDecisions(const Services& services) : m_services(services)
 {
     m_pool.setMaxThreadCount(1);
     m_pool.setExpiryTimeout(5000);
@@ -272,18 +280,20 @@ void FlickdeckDecisions::runOnWorker(const QUuid& id, Work work, Land land)
     });
 }
 
+std::optional<QString> FlickdeckDecisions::refusal(FlickdeckAction action, const FlickdeckFile& file) const
+{
+    return FlickdeckRules::refusal(action, file, m_services.links.linkedOriginalPaths());
+}
+
 void FlickdeckDecisions::perform(FlickdeckAction action, const FlickdeckFile& file, const Latest::Ticket& batch)
 {
     if (m_pending)
         return;   // as during a fly-out: one decision at a time
-    const bool demo = DemoDataService::isDemoMode();
-    if (!demo) {
-        if (const auto why = FlickdeckRules::refusal(action, file, LinkService::shared().linkedOriginalPaths())) {
-            emit changed({Change::Feedback{*why}});
-            return;
-        }
+    if (const std::optional<QString> why = refusal(action, file)) {
+        emit changed({Change::Feedback{*why}});
+        return;
     }
-    if (demo) {
+    if (m_services.demo.isDemoMode()) {
         emit changed(performDemo(action, file));
         return;
     }
@@ -311,12 +321,12 @@ void FlickdeckDecisions::perform(FlickdeckAction action, const FlickdeckFile& fi
     }
     case FlickdeckAction::tetherfold: {
         emit changed({Change::ActionSound{action}});
-        const QString target = Settings::shared().tetherfoldTarget().trimmed();
+        const QString target = m_services.settings.tetherfoldTarget().trimmed();
         runOnWorker(
             file.id, [file, target] { return DecisionWork::planLink(file, target); },
             [this, file, batch, target](DecisionWork::LinkPlan plan) {
                 if (plan.warning.isEmpty()) {
-                    plan.destination = LinkService::shared().suggestedDestination(file.path, target);
+                    plan.destination = m_services.links.suggestedDestination(file.path, target);
                     if (plan.destination.isEmpty())
                         plan.warning = QStringLiteral("⚠️ Tetherfold target drive not mounted");
                 }
@@ -381,7 +391,7 @@ void FlickdeckDecisions::landLinkPlan(const FlickdeckFile& file, const Latest::T
     ++m_pendingLinks;
     QPointer<FlickdeckDecisions> self(this);
     const FileIdentity original = plan.original;
-    LinkService::shared().moveAndLink(file.path, plan.destination, plan.volume, this,
+    m_services.links.moveAndLink(file.path, plan.destination, plan.volume, this,
                                       [self, file, batch, original](const Result<LinkedFile, LinkError>& r) {
                                           if (self)
                                               self->landLink(file, batch, original, r);
@@ -419,7 +429,7 @@ void FlickdeckDecisions::landLink(const FlickdeckFile& file, const Latest::Ticke
             emit changed(c);
             // A link the saved list lacks is told on the result line.
             QPointer<FlickdeckDecisions> alive(this);
-            LinkService::shared().registry().whenSaved(this, [alive](const QString& failure) {
+            m_services.links.registry().whenSaved(this, [alive](const QString& failure) {
                 if (alive && !failure.isEmpty())
                     emit alive->changed({Change::Feedback{QStringLiteral("⚠️ ") + failure}});
             });
@@ -427,7 +437,7 @@ void FlickdeckDecisions::landLink(const FlickdeckFile& file, const Latest::Ticke
         });
 }
 
-ReviewChanges FlickdeckDecisions::performDemo(FlickdeckAction action, const FlickdeckFile& file)
+ReviewChanges FlickdeckDecisions::performDemo(FlickdeckAction action, const FlickdeckFile& file) const
 {
     ReviewChanges c{Change::RemoveCard{file.id}, Change::MarkReviewed{file.path, true}, Change::ActionSound{action},
                     Change::DemoAction{action, file.size}};
@@ -441,7 +451,7 @@ ReviewChanges FlickdeckDecisions::performDemo(FlickdeckAction action, const Flic
     case FlickdeckAction::tetherfold: {
         reclaimed = file.size;
         // The demo's action changes the drives' use, never their names.
-        const DemoProfile p = DemoDataService::shared().profile();
+        const DemoProfile p = m_services.demo.profile();
         text = QStringLiteral("Linked to ") +
                (p.externalDrives.isEmpty() ? QStringLiteral("External Drive") : p.externalDrives.first().name);
         break;
@@ -462,7 +472,7 @@ void FlickdeckDecisions::ignore(const std::optional<FlickdeckFile>& front)
     if (m_pending || !front)
         return;
     const FlickdeckFile f = *front;
-    RavaVozuvService::shared().ignorePath(f.path, f.matchedReason.value_or(QStringLiteral("Unknown")));
+    m_services.hygiene.ignorePath(f.path, f.matchedReason.value_or(QStringLiteral("Unknown")));
     const QString text = f.matchedReason ? QStringLiteral("Excluded for '") + *f.matchedReason + QLatin1Char('\'')
                                          : QStringLiteral("Excluded from Future Scans");
     emit changed({Change::RemoveCard{f.id}, Change::Count{FlickdeckAction::keep, 0}, Change::Feedback{text},
@@ -500,7 +510,7 @@ void FlickdeckDecisions::undo(const std::optional<HistoryItem>& newest, const La
             });
         return;
     case FlickdeckAction::tetherfold:
-        if (DemoDataService::isDemoMode()) {
+        if (m_services.demo.isDemoMode()) {
             emit changed(landUndo(item, {true, {}, false}));
             return;
         }
@@ -509,7 +519,7 @@ void FlickdeckDecisions::undo(const std::optional<HistoryItem>& newest, const La
     }
 }
 
-ReviewChanges FlickdeckDecisions::landUndo(const HistoryItem& item, const DecisionWork::UndoOutcome& out)
+ReviewChanges FlickdeckDecisions::landUndo(const HistoryItem& item, const DecisionWork::UndoOutcome& out) const
 {
     if (!out.ok) {
         ReviewChanges c{Change::Feedback{out.message}};
@@ -522,7 +532,7 @@ ReviewChanges FlickdeckDecisions::landUndo(const HistoryItem& item, const Decisi
         c << Change::DiskUsageChanged{};
     c << Change::RemoveHistory{item.file.id} << Change::Uncount{item.action, item.reclaimed}
       << Change::ReturnCard{item.file}
-      << Change::Feedback{item.action == FlickdeckAction::tetherfold && !DemoDataService::isDemoMode()
+      << Change::Feedback{item.action == FlickdeckAction::tetherfold && !m_services.demo.isDemoMode()
                          ? QStringLiteral("Restored from External Drive")
                          : QStringLiteral("Undid ") + actionName(item.action)}
       << Change::Sound{QStringLiteral("Funk")};
@@ -532,7 +542,7 @@ ReviewChanges FlickdeckDecisions::landUndo(const HistoryItem& item, const Decisi
 void FlickdeckDecisions::undoLink(const HistoryItem& item, const Latest::Ticket& batch)
 {
     std::optional<LinkedFile> row;
-    for (const LinkedFile& l : LinkService::shared().linkedFiles())
+    for (const LinkedFile& l : m_services.links.linkedFiles())
         if (l.originalPath == item.file.path) {
             row = l;
             break;
@@ -547,7 +557,7 @@ void FlickdeckDecisions::undoLink(const HistoryItem& item, const Latest::Ticket&
     }
     emit changed({Change::UpdateHistory{item.file.id, true, std::nullopt}});
     QPointer<FlickdeckDecisions> self(this);
-    LinkService::shared().restore(*row, true, this, [self, item, batch](const Result<void, QString>& r) {
+    m_services.links.restore(*row, true, this, [self, item, batch](const Result<void, QString>& r) {
         if (!self)
             return;
         if (!r.ok()) {
@@ -567,7 +577,7 @@ void FlickdeckDecisions::undoLink(const HistoryItem& item, const Latest::Ticket&
                 }
                 HistoryItem landed = item;
                 landed.pending = false;
-                emit decisions->changed(landUndo(landed, {true, {}, false}));
+                emit decisions->changed(decisions->landUndo(landed, {true, {}, false}));
             });
     });
 }

@@ -15,6 +15,11 @@
 
 namespace kv {
 
+class DemoDataService;
+class LinkService;
+class RavaVozuvService;
+class Settings;
+
 // Which file a decision left behind, so that an undo moves that file and no
 // other that took its name since: device, inode, size and modification time.
 struct FileIdentity {
@@ -190,8 +195,24 @@ struct ReviewChanges {
 class FlickdeckDecisions : public QObject {
     Q_OBJECT
 public:
-    FlickdeckDecisions();
+    // What the decisions use of the rest of the application, handed in where
+    // they are built: the application's engine gives the shared instances,
+    // a test may give a link service of its own.
+    struct Services {
+        LinkService& links;
+        DemoDataService& demo;
+        Settings& settings;
+        RavaVozuvService& hygiene;
+        static Services shared();
+    };
+
+    explicit FlickdeckDecisions(const Services& services);
     ~FlickdeckDecisions() override;
+
+    // Why `action` may not be taken on `file` now (FlickdeckRules::refusal
+    // with the links as registered), or nothing. The screen asks it before a
+    // card flies out; perform() asks it again.
+    std::optional<QString> refusal(FlickdeckAction action, const FlickdeckFile& file) const;
 
     // `batch` is the batch on show: work that lands after it was replaced
     // leaves the new batch's queue and counters alone.
@@ -220,12 +241,13 @@ private:
     void landLinkPlan(const FlickdeckFile& file, const Latest::Ticket& batch, const DecisionWork::LinkPlan& plan);
     void landLink(const FlickdeckFile& file, const Latest::Ticket& batch, const FileIdentity& original,
                   const Result<LinkedFile, LinkError>& r);
-    static ReviewChanges landUndo(const HistoryItem& item, const DecisionWork::UndoOutcome& out);
+    ReviewChanges landUndo(const HistoryItem& item, const DecisionWork::UndoOutcome& out) const;
     void undoLink(const HistoryItem& item, const Latest::Ticket& batch);
-    static ReviewChanges performDemo(FlickdeckAction action, const FlickdeckFile& file);
+    ReviewChanges performDemo(FlickdeckAction action, const FlickdeckFile& file) const;
     // A decision that failed: its card comes back and the line says why.
     static ReviewChanges failed(const FlickdeckFile& file, const QString& message);
 
+    Services m_services;
     std::optional<QUuid> m_pending;
     int m_pendingLinks = 0;
     WorkerPool m_pool;

@@ -57,13 +57,17 @@ Item {
             }
             // The title is filled with a gradient from white at the top to
             // yellow (white at 80 % in a verification run) at the bottom.
+            // Heavy, and rounded: no rounded face is installed, so each
+            // glyph's outline is traced with round joins, which rounds its
+            // corners and ends.
             Canvas {
                 id: title
                 objectName: "victoryTitle"
                 Layout.alignment: Qt.AlignHCenter
                 readonly property string text: victory.texts.title
                 readonly property color bottomColor: victory.verification ? Theme.withAlpha(Theme.white, 0.8) : Theme.yellow
-                readonly property font face: Theme.font(34, Font.Black)
+                readonly property font face: Theme.font(34, Font.ExtraBold)
+                readonly property real rounding: 2
                 TextMetrics { id: titleMetrics; font: title.face; text: title.text }
                 implicitWidth: Math.ceil(titleMetrics.advanceWidth) + 8
                 implicitHeight: Math.ceil(titleMetrics.height) + 8
@@ -81,7 +85,7 @@ Item {
                     const fill = ctx.createLinearGradient(0, top, 0, bottom)
                     fill.addColorStop(0, Theme.white)
                     fill.addColorStop(1, title.bottomColor)
-                    ctx.font = "900 " + title.face.pixelSize + "px '" + title.face.family + "'"
+                    ctx.font = "800 " + title.face.pixelSize + "px '" + title.face.family + "'"
                     ctx.textAlign = "center"
                     ctx.textBaseline = "top"
                     ctx.shadowColor = Qt.rgba(0, 0, 0, 0.3)
@@ -89,6 +93,11 @@ Item {
                     ctx.shadowOffsetY = 2
                     ctx.fillStyle = fill
                     ctx.fillText(title.text, width / 2, top)
+                    ctx.shadowColor = "transparent"
+                    ctx.strokeStyle = fill
+                    ctx.lineWidth = title.rounding
+                    ctx.lineJoin = "round"
+                    ctx.strokeText(title.text, width / 2, top)
                 }
             }
             Text {
@@ -98,7 +107,7 @@ Item {
                 textFormat: Text.PlainText
                 text: victory.texts.subtitle
                 color: Theme.withAlpha(Theme.white, 0.9)
-                font: Theme.font(Theme.title3Size + 3)
+                font: Theme.font(Theme.title3Size)
             }
         }
         GridLayout {

@@ -25,6 +25,21 @@ Item {
     signal focusRequested()
 
     readonly property bool joystickMode: Settings.enableViralJoystick
+    // A scan started by keyboard from the caught-up panel: its buttons go
+    // while it runs, so the keyboard goes on at the first card it deals. A
+    // decided card that had the keyboard hands it to the next one.
+    property bool focusCardOnDeal: false
+    function scanFrom(button: Item, includeReviewed: bool) {
+        content.focusCardOnDeal = button.activeFocus
+        content.scanRequested(includeReviewed)
+    }
+    Connections {
+        target: content.service
+        function onIsScanningChanged() {
+            if (!content.service.isScanning && content.service.queueCount === 0)
+                content.focusCardOnDeal = false
+        }
+    }
 
     // The first control of what shows, as Tab would reach it.
     function focusFirst() {
@@ -65,13 +80,15 @@ Item {
             onClicked: content.selectFolderRequested()
         }
         AppButton {
+            id: scanDownloadsButton
             objectName: "scanDownloadsButton"
             Layout.alignment: Qt.AlignHCenter
             style: "plain"
             text: "Scan Downloads"
-            onClicked: content.scanRequested(false)
+            onClicked: content.scanFrom(scanDownloadsButton, false)
         }
         AppButton {
+            id: rescanReviewedButton
             objectName: "rescanReviewedButton"
             Layout.alignment: Qt.AlignHCenter
             visible: content.service.reviewedCount > 0
@@ -79,7 +96,7 @@ Item {
             small: true
             tint: Theme.secondaryLabel
             text: "Rescan Reviewed Items"
-            onClicked: content.scanRequested(true)
+            onClicked: content.scanFrom(rescanReviewedButton, true)
         }
     }
 
@@ -120,6 +137,16 @@ Item {
             }
             // The top card, keyed by its file so each file gets a fresh preview.
             Repeater {
+                onItemAdded: (index, item) => {
+                    if (content.focusCardOnDeal) {
+                        content.focusCardOnDeal = false
+                        item.forceActiveFocus(Qt.TabFocusReason)
+                    }
+                }
+                onItemRemoved: (index, item) => {
+                    if (item.activeFocus)
+                        content.focusCardOnDeal = true
+                }
                 model: play.visible && content.service.queueCount > 0 ? [content.service.topCard.id] : []
                 delegate: FlickdeckCardView {
                     id: top
@@ -135,6 +162,11 @@ Item {
                     file: content.service.topCard
                     translationX: content.translationX
                     translationY: content.translationY
+                    // A Tab stop of its own, named by its file.
+                    activeFocusOnTab: true
+                    Accessible.role: Accessible.Grouping
+                    Accessible.name: top.file.name || ""
+                    FocusRing { radius: 16 }
                     DragHandler {
                         id: cardDrag
                         target: null

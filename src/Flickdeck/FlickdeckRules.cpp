@@ -83,8 +83,12 @@ bool isAlreadyLinked(const FlickdeckFile& file, const QSet<QString>& linkedOrigi
 std::optional<QString> refusal(FlickdeckAction action, const FlickdeckFile& file,
                                const QSet<QString>& linkedOriginalPaths)
 {
-    if (action == FlickdeckAction::tetherfold && isAlreadyLinked(file, linkedOriginalPaths))
+    if (!isAlreadyLinked(file, linkedOriginalPaths))
+        return std::nullopt;
+    if (action == FlickdeckAction::tetherfold)
         return QStringLiteral("⚠️ Already Tetherfold'd");
+    if (action == FlickdeckAction::tidyloom)
+        return QStringLiteral("⚠️ Skipped (Tetherfold file)");
     return std::nullopt;
 }
 
@@ -262,13 +266,13 @@ FlickdeckAction actionForSwipeSetting(const QString& setting)
 
 std::optional<FlickdeckAction> swipeDecision(double dx, double dy, const QString& upSetting, const QString& downSetting)
 {
-    if (dx > 100)
+    if (dx > swipeThreshold)
         return FlickdeckAction::keep;
-    if (dx < -100)
+    if (dx < -swipeThreshold)
         return FlickdeckAction::trash;
-    if (dy < -100)
+    if (dy < -swipeThreshold)
         return actionForSwipeSetting(upSetting);
-    if (dy > 100)
+    if (dy > swipeThreshold)
         return actionForSwipeSetting(downSetting);
     return std::nullopt;
 }
@@ -286,13 +290,13 @@ QSizeF flyOutOffset(FlickdeckAction a, const QSizeF& current)
 
 std::optional<FlickdeckAction> stampFor(double dx, double dy)
 {
-    if (dx > 100)
+    if (dx > swipeThreshold)
         return FlickdeckAction::keep;
-    if (dx < -100)
+    if (dx < -swipeThreshold)
         return FlickdeckAction::trash;
-    if (dy < -100)
+    if (dy < -swipeThreshold)
         return FlickdeckAction::tetherfold;
-    if (dy > 100)
+    if (dy > swipeThreshold)
         return FlickdeckAction::tidyloom;
     return std::nullopt;
 }

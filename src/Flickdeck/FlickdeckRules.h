@@ -52,7 +52,8 @@ namespace FlickdeckRules {
 bool isAlreadyLinked(const FlickdeckFile& file, const QSet<QString>& linkedOriginalPaths);
 
 // Why `action` may not be taken on `file`, as the result line says it, or
-// nothing when it may.
+// nothing when it may: a file already linked is neither linked again nor
+// sorted away from its link.
 std::optional<QString> refusal(FlickdeckAction action, const FlickdeckFile& file,
                                const QSet<QString>& linkedOriginalPaths);
 
@@ -112,13 +113,16 @@ std::optional<QString> smartHint(const QString& path, const QDateTime& created, 
 // A vertical-swipe setting ("Tetherfold", "Tidyloom", "Skip") as a decision.
 FlickdeckAction actionForSwipeSetting(const QString& setting);
 
-// The decision a released card drag makes (beyond 100 points, horizontal
+// How far a released card drag, or the card's stamp, must go to decide.
+inline constexpr double swipeThreshold = 100;
+
+// The decision a released card drag makes (beyond swipeThreshold, horizontal
 // first), or none for a spring back. Vertical drags follow the settings.
 std::optional<FlickdeckAction> swipeDecision(double dx, double dy, const QString& upSetting, const QString& downSetting);
 // Where a decided card flies to from the current offset.
 QSizeF flyOutOffset(FlickdeckAction a, const QSizeF& current);
 
-// The stamp the card shows while dragged (fixed directions, beyond 100 points).
+// The stamp the card shows while dragged (fixed directions, beyond swipeThreshold).
 std::optional<FlickdeckAction> stampFor(double dx, double dy);
 
 // The joystick: the direction its raw offset points at (beyond 50 points,

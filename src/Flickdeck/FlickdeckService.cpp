@@ -26,9 +26,16 @@ FlickdeckService& FlickdeckService::shared()
 }
 
 FlickdeckService::FlickdeckService(QObject* parent, const QString& reviewedFile)
+    : FlickdeckService(FlickdeckDecisions::Services::shared(), parent, reviewedFile)
+{
+}
+
+FlickdeckService::FlickdeckService(const FlickdeckDecisions::Services& services, QObject* parent,
+                                   const QString& reviewedFile)
     : QObject(parent),
+      m_services(services),
       m_reviewedStore(std::make_unique<ReviewedFilesStore>(reviewedFile)),
-      m_decisions(std::make_unique<FlickdeckDecisions>())
+      m_decisions(std::make_unique<FlickdeckDecisions>(services))
 {
     connect(m_decisions.get(), &FlickdeckDecisions::pendingChanged, this, &FlickdeckService::pendingChanged);
     connect(m_decisions.get(), &FlickdeckDecisions::changed, this, &FlickdeckService::apply);
@@ -241,7 +248,7 @@ FlickdeckBatches::Filter FlickdeckService::batchFilter(bool includeReviewed) con
     FlickdeckBatches::Filter filter;
     if (!includeReviewed && !m_showReviewed)
         filter.excluded = m_reviewed;
-    filter.linked = LinkService::shared().linkedOriginalPaths();
+    filter.linked = m_services.links.linkedOriginalPaths();
     filter.protectedPaths = ProtectedPaths::current(ProtectedPaths::Reach::withUserSettings);
     return filter;
 }

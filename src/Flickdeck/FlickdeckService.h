@@ -74,8 +74,11 @@ public:
 
     static FlickdeckService& shared();
     // Separate engines serve tests; `reviewedFile` empty keeps the reviewed
-    // files in the data folder.
+    // files in the data folder. The decisions, and what a batch counts as
+    // linked, use `services`; the shared ones unless given.
     explicit FlickdeckService(QObject* parent = nullptr, const QString& reviewedFile = {});
+    explicit FlickdeckService(const FlickdeckDecisions::Services& services, QObject* parent = nullptr,
+                              const QString& reviewedFile = {});
     ~FlickdeckService() override;
 
     // State.
@@ -134,6 +137,12 @@ public:
     // Decisions.
     // Takes its own copy: the card may be the queue's own entry, which the decision removes.
     void performAction(FlickdeckAction action, FlickdeckFile file);
+    // Why `action` may not be taken on `file` now, as the result line says
+    // it, or nothing: the screen asks before a card flies out.
+    std::optional<QString> refusal(FlickdeckAction action, const FlickdeckFile& file) const
+    {
+        return m_decisions->refusal(action, file);
+    }
     // The same for a queued card named by its id ("keep", "trash", …);
     // false when no such card or action.
     Q_INVOKABLE bool performActionOn(const QString& action, const QString& fileId);
@@ -208,6 +217,7 @@ private:
     void loadReviewedFiles();
     void onDemoModeChanged();
 
+    FlickdeckDecisions::Services m_services;
     FlickdeckQueue m_queue;
     int m_totalCount = 0;
     qint64 m_batchSize = 0;

@@ -48,8 +48,8 @@ Rectangle {
     // the main thread cannot make it stutter past a frame.
     ParallelAnimation {
         id: flyAnim
-        NumberAnimation { id: flyX; target: view; property: "dragX"; duration: 300; easing.type: Easing.OutQuad }
-        NumberAnimation { id: flyY; target: view; property: "dragY"; duration: 300; easing.type: Easing.OutQuad }
+        NumberAnimation { id: flyX; target: view; property: "dragX"; duration: vm.flyOutMs; easing.type: Easing.OutQuad }
+        NumberAnimation { id: flyY; target: view; property: "dragY"; duration: vm.flyOutMs; easing.type: Easing.OutQuad }
     }
     ParallelAnimation {
         id: springAnim
@@ -186,8 +186,8 @@ Rectangle {
             }
             onDragEnded: (x, y) => vm.handleSwipe(x, y)
             onPreviewToggled: view.togglePreview()
-            onActionTriggered: (name) => vm.triggerAction(name)
-            onFocusRequested: vm.isGameFocused = true
+            onActionTriggered: (name) => { view.takeKeyboard(); vm.triggerAction(name) }
+            onFocusRequested: { view.takeKeyboard(); vm.isGameFocused = true }
         }
     }
 
@@ -349,12 +349,29 @@ Rectangle {
     }
 
     // Keys exist only while this screen is shown and neither the celebration
-    // nor the screenshot editor is over it; the arrows only once armed.
+    // nor the screenshot editor is over it; the arrows only once armed, and
+    // not while a control elsewhere in the window (the sidebar's list) has
+    // the keyboard: it keeps its own arrows. Arming brings the keyboard here.
     readonly property bool keysFree: visible && !showingLevelComplete && !(screenshotKit && screenshotKit.isEditorOpen)
-    Shortcut { sequence: "Up"; enabled: view.keysFree && vm.isGameFocused; onActivated: vm.triggerAction("tetherfold") }
-    Shortcut { sequence: "Left"; enabled: view.keysFree && vm.isGameFocused; onActivated: vm.triggerAction("trash") }
-    Shortcut { sequence: "Down"; enabled: view.keysFree && vm.isGameFocused; onActivated: vm.triggerAction("tidyloom") }
-    Shortcut { sequence: "Right"; enabled: view.keysFree && vm.isGameFocused; onActivated: vm.triggerAction("keep") }
+    readonly property bool keyboardElsewhere: {
+        const focused = view.Window.activeFocusItem
+        if (!focused || focused === view.Window.contentItem)
+            return false
+        for (let item = focused; item; item = item.parent) {
+            if (item === view)
+                return false
+        }
+        return true
+    }
+    readonly property bool arrowsFree: keysFree && vm.isGameFocused && !keyboardElsewhere
+    function takeKeyboard() {
+        if (view.keyboardElsewhere)
+            view.forceActiveFocus(Qt.OtherFocusReason)
+    }
+    Shortcut { sequence: "Up"; enabled: view.arrowsFree; onActivated: vm.triggerAction("tetherfold") }
+    Shortcut { sequence: "Left"; enabled: view.arrowsFree; onActivated: vm.triggerAction("trash") }
+    Shortcut { sequence: "Down"; enabled: view.arrowsFree; onActivated: vm.triggerAction("tidyloom") }
+    Shortcut { sequence: "Right"; enabled: view.arrowsFree; onActivated: vm.triggerAction("keep") }
     // A menu or the legend open takes Escape for itself.
     Shortcut { sequence: "Escape"; enabled: view.keysFree && vm.isGameFocused && !header.popupOpen && !captureMenu.visible; onActivated: vm.isGameFocused = false }
     Shortcut { sequence: "Space"; enabled: view.keysFree && view.service.queueCount > 0; onActivated: view.togglePreview() }
@@ -380,12 +397,15 @@ Rectangle {
             opacity: 0.6 * view.celebration
         }
         MouseArea { anchors.fill: parent; acceptedButtons: Qt.AllButtons; hoverEnabled: true }
+        // The card is at least 1100 × 650 where the screen has room, and
+        // grows with it 20 points in from its edges; a smaller screen gives
+        // up the margins first, and the card never leaves the screen.
         Item {
             id: victoryFrame
             objectName: "levelCompleteFrame"
             anchors.centerIn: parent
-            width: Math.min(parent.width - 40, 1100)
-            height: Math.min(parent.height - 40, 650)
+            width: Math.min(parent.width, Math.max(1100, parent.width - 40))
+            height: Math.min(parent.height, Math.max(650, parent.height - 40))
             opacity: view.celebration
             scale: 0.9 + 0.1 * view.celebration
             // Black at half opacity, 24 points soft, 12 points down.

@@ -1,6 +1,5 @@
 #include "Flickdeck/FlickdeckViewModel.h"
 
-#include "Linking/LinkService.h"
 #include "Platform/Paths.h"
 #include "Platform/Settings.h"
 
@@ -32,7 +31,7 @@ void FlickdeckViewModel::setGameFocused(bool on)
 
 bool FlickdeckViewModel::reportRefusal(FlickdeckAction a, const FlickdeckFile& f)
 {
-    const std::optional<QString> why = FlickdeckRules::refusal(a, f, LinkService::shared().linkedOriginalPaths());
+    const std::optional<QString> why = m_service->refusal(a, f);
     if (why)
         m_service->setLastActionFeedback(*why);
     return why.has_value();
@@ -58,7 +57,7 @@ void FlickdeckViewModel::handleSwipe(double dx, double dy)
     const FlickdeckFile f = m_service->queue().first();
     const std::optional<FlickdeckAction> a = FlickdeckRules::swipeDecision(dx, dy, Settings::shared().flickdeckActionUp(),
                                                                         Settings::shared().flickdeckActionDown());
-    if (!a || ((dx <= 100 && dx >= -100) && reportRefusal(*a, f))) {
+    if (!a || reportRefusal(*a, f)) {
         emit springBack();
         return;
     }

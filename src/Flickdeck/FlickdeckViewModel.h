@@ -19,6 +19,8 @@ class FlickdeckViewModel : public QObject {
     Q_PROPERTY(QObject* service READ serviceObject WRITE setServiceObject NOTIFY serviceChanged)
     Q_PROPERTY(bool isGameFocused READ isGameFocused WRITE setGameFocused NOTIFY gameFocusedChanged)
     Q_PROPERTY(bool isFlyingOut READ isFlyingOut NOTIFY flyingOutChanged)
+    // The screen's fly-out animation lasts as long as the hand-over waits.
+    Q_PROPERTY(int flyOutMs READ flyOutDuration CONSTANT)
 public:
     static constexpr int flyOutMs = 300;
 
@@ -30,9 +32,10 @@ public:
     bool isGameFocused() const { return m_focused; }
     void setGameFocused(bool on);
     bool isFlyingOut() const { return m_flying.has_value(); }
+    int flyOutDuration() const { return flyOutMs; }
 
-    // A card drag ended at (dx, dy): a decision beyond 100 points, else the
-    // card springs back. Up and down do what the settings
+    // A card drag ended at (dx, dy): a decision beyond the swipe threshold,
+    // else the card springs back. Up and down do what the settings
     // "flickdeckActionUp" and "flickdeckActionDown" say at the time.
     Q_INVOKABLE void handleSwipe(double dx, double dy);
     // An arrow key, on-screen key or the joystick chose `action` ("keep", …).
@@ -46,7 +49,7 @@ signals:
     void serviceChanged();
     void gameFocusedChanged();
     void flyingOutChanged();
-    // The screen animates the top card to (x, y) over 0.3 s, ease-out.
+    // The screen animates the top card to (x, y) over flyOutMs, ease-out.
     void flyOut(double x, double y);
     // The screen springs the card back to the centre.
     void springBack();

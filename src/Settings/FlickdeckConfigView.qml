@@ -33,6 +33,8 @@ WizardStep {
         Text { Layout.alignment: Qt.AlignHCenter; textFormat: Text.PlainText; text: dir.label; color: Theme.white; font: Theme.font(Theme.captionSize, Font.Bold) }
         AppPicker {
             objectName: dir.up ? "swipeUpPicker" : "swipeDownPicker"
+            // Named with its direction, and the choice without its emoji.
+            Accessible.name: dir.label + ": " + (currentIndex >= 0 ? dir.options[currentIndex].name : "")
             Layout.preferredWidth: 160
             textRole: "label"
             model: dir.options
@@ -87,9 +89,9 @@ WizardStep {
                     label: "Swipe Up"
                     value: Settings.flickdeckActionUp
                     options: [
-                        { label: "📦 Move to External", value: "Tetherfold" },
-                        { label: "📂 Tidyloom", value: "Tidyloom" },
-                        { label: "⏭️ Decide Later", value: "Skip" }
+                        { label: "📦 Move to External", name: "Move to External", value: "Tetherfold" },
+                        { label: "📂 Tidyloom", name: "Tidyloom", value: "Tidyloom" },
+                        { label: "⏭️ Decide Later", name: "Decide Later", value: "Skip" }
                     ]
                 }
                 DirectionPicker {
@@ -99,9 +101,9 @@ WizardStep {
                     label: "Swipe Down"
                     value: Settings.flickdeckActionDown
                     options: [
-                        { label: "📂 Tidyloom", value: "Tidyloom" },
-                        { label: "📦 Move to External", value: "Tetherfold" },
-                        { label: "⏭️ Decide Later", value: "Skip" }
+                        { label: "📂 Tidyloom", name: "Tidyloom", value: "Tidyloom" },
+                        { label: "📦 Move to External", name: "Move to External", value: "Tetherfold" },
+                        { label: "⏭️ Decide Later", name: "Decide Later", value: "Skip" }
                     ]
                 }
             }

@@ -203,6 +203,56 @@ TEST_F(FlickdeckDecisionsTest, UndoOfALinkLeavesNothingBehind)
     EXPECT_EQ(engine->sessionStats().sizeReclaimed, 0);
 }
 
+// The decisions link through the link service they were given.
+TEST_F(FlickdeckDecisionsTest, ALinkThatFailsBringsItsCardBackAndCountsNothing)
+{
+    UserDefaults::standard().setValue("tetherfoldTarget", home.mkdir("Drive"));
+    auto ops = LinkService::defaultFileOps();
+    ops.symlink = [](const QString&, const QString&) { return Result<void, QString>::failure("no links here"); };
+    links->setFileOps(ops);
+    const QString path = home.writeFile("Movies/take.mov", 200000, 't');
+    const FlickdeckFile f = loadQueue({path}).first();
+    decide(FlickdeckAction::tetherfold, f);
+    ASSERT_TRUE(kvtest::waitUntil([&] { return !engine->hasPendingLinks(); }, 20000));
+    EXPECT_EQ(engine->lastActionFeedback(), "❌ Shortcut Failed: no links here");
+    EXPECT_EQ(engine->queue().first().id, f.id);
+    EXPECT_EQ(engine->tetherfolded(), 0);
+    EXPECT_EQ(engine->undoCount(), 0);
+    EXPECT_FALSE(QFileInfo(path).isSymLink());
+    EXPECT_EQ(QFileInfo(path).size(), 200000);
+    EXPECT_TRUE(links->linkedFiles().isEmpty());
+}
+
+// A linked file is neither linked again nor sorted away from its link, with
+// demo data shown as on the real disk: refused at once, before any sound,
+// count or file work.
+TEST_F(FlickdeckDecisionsTest, ALinkedFileIsRefusedBeforeAnythingHappensInDemoModeToo)
+{
+    struct Case {
+        FlickdeckAction action;
+        QString text;
+    };
+    const QString path = home.writeFile("Linked/clip.mov", 150000);
+    for (const char* mode : {"off", "silicon"}) {
+        for (const Case& c : {Case{FlickdeckAction::tetherfold, "⚠️ Already Tetherfold'd"},
+                              Case{FlickdeckAction::tidyloom, "⚠️ Skipped (Tetherfold file)"}}) {
+            SCOPED_TRACE(std::string(mode) + " " + actionName(c.action).toStdString());
+            DemoDataService::shared().setDemoModeType(mode);
+            FlickdeckFile managed = loadQueue({path}).first();
+            managed.isManaged = true;
+            sounds.take();
+            decide(c.action, managed);
+            EXPECT_EQ(engine->lastActionFeedback(), c.text);
+            EXPECT_TRUE(sounds.names().isEmpty());
+            EXPECT_EQ(engine->queue().first().id, managed.id);
+            EXPECT_EQ(engine->sessionStats(), FlickdeckService::SessionStats{});
+            EXPECT_EQ(engine->undoCount(), 0);
+            EXPECT_FALSE(engine->reviewedFiles().contains(path));
+            EXPECT_EQ(QFileInfo(path).size(), 150000);
+        }
+    }
+}
+
 // --- the figures ------------------------------------------------------------
 
 TEST_F(FlickdeckDecisionsTest, BatchAndSessionFiguresCountTheSameBytes)
@@ -352,7 +402,7 @@ TEST_F(FlickdeckDecisionsTest, ReviewedFilesLiveInADataFileOfTheirOwn)
     }));
     EXPECT_EQ(QFileInfo(file).permissions() & (QFile::ReadGroup | QFile::ReadOther), 0);
     EXPECT_FALSE(UserDefaults::standard().contains(FlickdeckService::reviewedKey));
-    FlickdeckService again;
+    FlickdeckService again(services());
     EXPECT_EQ(again.reviewedFiles(), QSet<QString>{cards[0].path});
 }
 
@@ -378,7 +428,7 @@ TEST_F(FlickdeckDecisionsTest, AReviewedNameThatIsNotUtf8StaysReviewedAfterARest
     decide(FlickdeckAction::keep, cards[0]);
 
     engine.reset();   // the reviewed files reach the disk
-    engine = std::make_unique<FlickdeckService>();
+    engine = std::make_unique<FlickdeckService>(services());
     EXPECT_TRUE(engine->reviewedFiles().contains(cards[0].path));
     EXPECT_TRUE(scanMenus().isEmpty());
 }
@@ -389,13 +439,13 @@ TEST_F(FlickdeckDecisionsTest, TheSettingsListIsTakenOverOnce)
     QFile::remove(ReviewedFilesStore::defaultPath());
     UserDefaults::standard().setValue(FlickdeckService::reviewedKey, QStringList{"/a", "/b\nc"});
     {
-        FlickdeckService first;
+        FlickdeckService first(services());
         EXPECT_EQ(first.reviewedFiles(), (QSet<QString>{"/a", "/b\nc"}));
         first.waitForFileWork();
     }
     EXPECT_FALSE(UserDefaults::standard().contains(FlickdeckService::reviewedKey));
     UserDefaults::standard().setValue(FlickdeckService::reviewedKey, QStringList{"/stale"});
-    FlickdeckService second;   // the file wins; the stale key goes
+    FlickdeckService second(services());   // the file wins; the stale key goes
     EXPECT_EQ(second.reviewedFiles(), (QSet<QString>{"/a", "/b\nc"}));
     second.waitForFileWork();
     EXPECT_FALSE(UserDefaults::standard().contains(FlickdeckService::reviewedKey));

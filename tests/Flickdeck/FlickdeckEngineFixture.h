@@ -2,7 +2,9 @@
 
 #include "Demo/DemoDataService.h"
 #include "Flickdeck/FlickdeckService.h"
+#include "Hygiene/RavaVozuvService.h"
 #include "Linking/LinkService.h"
+#include "Platform/Settings.h"
 #include "Platform/UserDefaults.h"
 #include "support/QmlTestSupport.h"
 #include "support/SoundLog.h"
@@ -14,25 +16,33 @@
 namespace kvtest {
 
 // A swipe review engine of its own on a fresh home, out of demo mode, with
-// nothing reviewed and no link target; the sounds it plays are logged.
+// nothing reviewed and no link target; its decisions link through a link
+// service of the test's own, and the sounds it plays are logged.
 class FlickdeckEngineFixture : public ::testing::Test {
 protected:
     TempHome home;
+    std::unique_ptr<kv::LinkService> links;
     std::unique_ptr<kv::FlickdeckService> engine;
     SoundLog sounds;
 
+    // The services an engine of the test's is built with.
+    kv::FlickdeckDecisions::Services services()
+    {
+        return {*links, kv::DemoDataService::shared(), kv::Settings::shared(), kv::RavaVozuvService::shared()};
+    }
     void SetUp() override
     {
         kv::DemoDataService::shared().setDemoModeType("off");
         kv::UserDefaults::standard().remove(kv::FlickdeckService::reviewedKey);
         kv::UserDefaults::standard().remove("tetherfoldTarget");
-        kv::LinkService::shared().loadRegistry();
-        engine = std::make_unique<kv::FlickdeckService>();
+        links = std::make_unique<kv::LinkService>();
+        engine = std::make_unique<kv::FlickdeckService>(services());
     }
     void TearDown() override
     {
-        kv::LinkService::shared().waitForIdle();
+        links->waitForIdle();
         engine.reset();
+        links.reset();
         kv::DemoDataService::shared().setDemoModeType("off");
         kv::UserDefaults::standard().remove("tetherfoldTarget");
     }

@@ -1,4 +1,5 @@
 #include "Demo/DemoDataService.h"
+#include "Hygiene/RavaVozuvService.h"
 #include "Flickdeck/FlickdeckViewModel.h"
 #include "Linking/LinkedFile.h"
 #include "Linking/LinkService.h"
@@ -21,7 +22,9 @@ namespace {
 class FlickdeckInput : public ::testing::Test {
 protected:
     kvtest::TempHome home;
-    FlickdeckService engine;
+    LinkService links;
+    FlickdeckService engine{
+        FlickdeckDecisions::Services{links, DemoDataService::shared(), Settings::shared(), RavaVozuvService::shared()}};
     FlickdeckViewModel vm;
     kvtest::SoundLog sounds;  // what the engine played
 
@@ -102,14 +105,30 @@ TEST_F(FlickdeckInput, AlreadyLinkedFilesAreRefused)
 
     QSignalSpy back(&vm, &FlickdeckViewModel::springBack);
     QSignalSpy fly(&vm, &FlickdeckViewModel::flyOut);
-    vm.handleSwipe(0, -150);  // drag: refused silently, springs back
-    EXPECT_EQ(back.size(), 1);
-    EXPECT_EQ(engine.lastActionFeedback(), "⚠️ Already Tetherfold'd");
-    EXPECT_TRUE(sounds.names().isEmpty());
-    vm.triggerAction("tetherfold");  // key: refused with a sound
-    EXPECT_EQ(fly.size(), 0);
-    EXPECT_EQ(sounds.names(), QStringList{"Basso"});
-    EXPECT_TRUE(vm.isGameFocused());
+    // Neither linked again (up) nor sorted away from its link (down): the
+    // card never leaves.
+    struct Case {
+        double dy;
+        const char* action;
+        QString text;
+    };
+    for (const Case& c : {Case{-150, "tetherfold", "⚠️ Already Tetherfold'd"},
+                          Case{150, "tidyloom", "⚠️ Skipped (Tetherfold file)"}}) {
+        SCOPED_TRACE(c.action);
+        engine.setLastActionFeedback({});
+        back.clear();
+        vm.handleSwipe(0, c.dy);  // drag: refused silently, springs back
+        EXPECT_EQ(back.size(), 1);
+        EXPECT_EQ(engine.lastActionFeedback(), c.text);
+        EXPECT_TRUE(sounds.names().isEmpty());
+        engine.setLastActionFeedback({});
+        vm.triggerAction(c.action);  // key: refused with a sound
+        EXPECT_EQ(fly.size(), 0);
+        EXPECT_EQ(engine.lastActionFeedback(), c.text);
+        EXPECT_EQ(sounds.take(), QStringList{"Basso"});
+        EXPECT_TRUE(vm.isGameFocused());
+    }
+    EXPECT_TRUE(engine.queue().first().isManaged);
 }
 
 // A card whose file was moved and linked after the queue was loaded is
@@ -125,8 +144,8 @@ TEST_F(FlickdeckInput, CardLinkedAfterLoadingIsRefusedBeforeItFlies)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(encodeRegistry({LinkedFile{QUuid::createUuid(), top.path, "/media/u/T7/a.bin", "a.bin", 150000}}));
     }
-    LinkService::shared().loadRegistry();
-    ASSERT_TRUE(LinkService::shared().isLinkedOriginalPath(top.path));
+    links.loadRegistry();
+    ASSERT_TRUE(links.isLinkedOriginalPath(top.path));
 
     QSignalSpy back(&vm, &FlickdeckViewModel::springBack);
     QSignalSpy fly(&vm, &FlickdeckViewModel::flyOut);
@@ -136,8 +155,6 @@ TEST_F(FlickdeckInput, CardLinkedAfterLoadingIsRefusedBeforeItFlies)
     EXPECT_EQ(back.size(), 1);
     EXPECT_EQ(engine.lastActionFeedback(), "⚠️ Already Tetherfold'd");
 
-    QFile::remove(LinkRegistryStore::path());
-    LinkService::shared().loadRegistry();
 }
 
 } // namespace

@@ -143,6 +143,32 @@ TEST_F(FlickdeckScreen, KeysDragUndoAndCelebration)
     EXPECT_EQ(svc.kept(), 0);
 }
 
+// "Scan Downloads" pressed from the keyboard: its panel goes while the scan
+// runs, and the keyboard goes on at the first card, not past the cards.
+TEST_F(FlickdeckScreen, AScanFromTheKeyboardHandsTheFocusToTheFirstCard)
+{
+    home.writeFile("Downloads/big.jpg", 300000);
+    QQuickItem* screen = show("FlickdeckView {}");
+    ASSERT_TRUE(screen);
+    ASSERT_TRUE(find("allCaughtUp")->isVisible());
+    ASSERT_TRUE(tabTo("scanDownloadsButton"));
+    QTest::keyClick(&window, Qt::Key_Space);
+    ASSERT_TRUE(kvtest::waitUntil([&] { return find("topCard") != nullptr; }));
+    EXPECT_TRUE(hasActiveFocus("topCard"));
+    EXPECT_TRUE(qobject_cast<QQuickItem*>(kvtest::findByName(find("topCard"), "focusRing"))->isVisible());
+    EXPECT_EQ(find("topCard")->property("file").toMap().value("name").toString(), "big.jpg");
+    // A batch loaded while the keyboard is elsewhere leaves it there.
+    find("peekButton")->forceActiveFocus(Qt::TabFocusReason);
+    load({home.writeFile("Review/a.jpg", 300000), home.writeFile("Review/b.jpg", 200000)});
+    ASSERT_TRUE(kvtest::waitUntil([&] { return find("topCard") && find("topCard")->property("file").toMap().value("name") == "a.jpg"; }));
+    EXPECT_TRUE(hasActiveFocus("peekButton"));
+    // A decided card that had the keyboard hands it to the next one.
+    find("topCard")->forceActiveFocus(Qt::TabFocusReason);
+    svc.performAction(kv::FlickdeckAction::keep, svc.queue().first());
+    ASSERT_TRUE(kvtest::waitUntil([&] { return find("topCard") && find("topCard")->property("file").toMap().value("name") == "b.jpg"; }));
+    EXPECT_TRUE(hasActiveFocus("topCard"));
+}
+
 TEST_F(FlickdeckScreen, JoystickTestViewAnswersTheArrowKeys)
 {
     QQuickItem* view = QmlViewTest::show("DebugJoystickView {}", QSizeF(1280, 960));
@@ -545,16 +571,45 @@ TEST_F(FlickdeckScreen, TheCelebrationBlursTheGameFadesInAndComesToRest)
     ASSERT_TRUE(kvtest::waitUntil([&] { return qFuzzyCompare(dimming->opacity(), 0.6) && qFuzzyCompare(frame->scale(), 1.0); }));
     EXPECT_TRUE(find("levelCompleteShadow")->isVisible());
 
-    // The game behind is blurred, not only dimmed.
-    const QImage shown = window.grabWindow();
-    kvtest::saveShot(shown, "flickdeck-celebration");
-    EXPECT_LT(sharpness(shown, strip), before * 0.4);
+    // The game behind is blurred, not only dimmed: the card, which covers
+    // nearly all of it, is put aside to look.
+    kvtest::saveShot(window.grabWindow(), "flickdeck-celebration");
+    frame->setVisible(false);
+    ASSERT_TRUE(kvtest::waitForFrame(&window));
+    EXPECT_LT(sharpness(window.grabWindow(), strip), before * 0.4);
+    frame->setVisible(true);
 
     // Once its fireworks have played, nothing runs.
     QQuickItem* fireworks = find("fireworksView");
     EXPECT_TRUE(fireworks->property("animating").toBool());
     ASSERT_TRUE(kvtest::waitUntil([&] { return !fireworks->property("animating").toBool(); }, 20000));
     EXPECT_EQ(fireworks->property("particleCount").toInt(), 0);
+}
+
+// The card is at least 1100 x 650 where the screen has room, grows with it
+// 20 points in from its edges, and gives up those margins first on a
+// smaller screen, never leaving it.
+TEST_F(FlickdeckScreen, TheCelebrationCardGrowsWithTheScreenAndStaysOnIt)
+{
+    struct Case {
+        QSizeF screen;
+        QSizeF card;
+    };
+    for (const Case& c : {Case{{1030, 700}, {1030, 660}}, Case{{1116, 680}, {1100, 650}},
+                          Case{{1670, 1000}, {1630, 960}}}) {
+        SCOPED_TRACE(c.screen.width());
+        std::unique_ptr<QQuickItem> screen(QmlViewTest::show("FlickdeckView {}", c.screen));
+        ASSERT_TRUE(screen);
+        svc.setDemoForceVictory(true);
+        QQuickItem* frame = nullptr;
+        ASSERT_TRUE(kvtest::waitUntil([&] {
+            frame = find("levelCompleteFrame");
+            return frame && qFuzzyCompare(frame->scale(), 1.0);
+        }));
+        EXPECT_EQ(QSizeF(frame->width(), frame->height()), c.card);
+        EXPECT_EQ(frame->mapToScene({0, 0}), QPointF((c.screen.width() - c.card.width()) / 2,
+                                                     (c.screen.height() - c.card.height()) / 2));
+    }
 }
 
 TEST_F(FlickdeckScreen, FireworksStopWhileTheWindowIsHidden)
@@ -781,6 +836,35 @@ class FlickdeckInWindow : public kvtest::MainWindowTest {
 protected:
     kvtest::SoundLog sounds;
 };
+
+// Once the game's keyboard controls are on, the arrows decide only while
+// the keyboard is in the game: in the sidebar they go on moving the selection.
+TEST_F(FlickdeckInWindow, TheSidebarKeepsItsArrowsOnceTheGameHasTheKeys)
+{
+    auto& svc = kv::FlickdeckService::shared();
+    bool loaded = false;
+    svc.loadManualQueue({home.writeFile("Review/a.jpg", 300000), home.writeFile("Review/b.jpg", 200000),
+                         home.writeFile("Review/c.jpg", 100500)},
+                        [&] { loaded = true; });
+    ASSERT_TRUE(kvtest::waitUntil([&] { return loaded; }));
+    open();
+    content = find("contentView");
+    content->setProperty("selectedTab", 11);
+    ASSERT_TRUE(kvtest::waitUntil([&] { return find<QQuickItem>("focusPrompt") && find<QQuickItem>("topCard"); }));
+    ASSERT_TRUE(kvtest::waitForStill(win->contentItem()));
+    QQuickItem* prompt = find<QQuickItem>("focusPrompt");
+    QTest::mouseClick(win, Qt::LeftButton, {}, prompt->mapToScene({prompt->width() / 2, prompt->height() / 2}).toPoint());
+    ASSERT_TRUE(kvtest::waitUntil([&] { return !prompt->isVisible(); }));
+    QTest::keyClick(win, Qt::Key_Right);
+    ASSERT_TRUE(kvtest::waitUntil([&] { return svc.kept() == 1; }));
+
+    find<QQuickItem>("sidebarList")->forceActiveFocus(Qt::TabFocusReason);
+    QTest::keyClick(win, Qt::Key_Down);
+    EXPECT_TRUE(kvtest::waitUntil([&] { return content->property("selectedTab").toInt() == 12; }));
+    EXPECT_EQ(svc.queueCount(), 2);
+    EXPECT_EQ(svc.sessionStats(), (kv::FlickdeckService::SessionStats{1, 0, 0, 0, 0}));
+    svc.reset();
+}
 
 // On 1366 x 768 and on 1920 x 1080 at 150 % the window has 702 and 654
 // points: the swipe review and the joystick test view fit in them.

@@ -414,7 +414,7 @@ TEST_F(FlickdeckEngine, LinkToDriveAndUndo)
     decide(FlickdeckAction::tetherfold, f);
     ASSERT_TRUE(kvtest::waitUntil([&] { return engine->tetherfolded() == 1; }, 20000)) << engine->lastActionFeedback().toStdString();
     EXPECT_TRUE(QFileInfo(path).isSymLink());
-    EXPECT_TRUE(LinkService::shared().linkedOriginalPaths().contains(path));
+    EXPECT_TRUE(links->linkedOriginalPaths().contains(path));
     EXPECT_TRUE(engine->lastActionFeedback().startsWith("Linked to " + drive.path()));
     EXPECT_EQ(engine->sessionStats().sizeReclaimed, 300000);
 
@@ -424,7 +424,7 @@ TEST_F(FlickdeckEngine, LinkToDriveAndUndo)
     EXPECT_FALSE(QFileInfo(path).isSymLink());
     EXPECT_EQ(QFileInfo(path).size(), 300000);
     EXPECT_EQ(engine->tetherfolded(), 0);
-    EXPECT_FALSE(LinkService::shared().linkedOriginalPaths().contains(path));
+    EXPECT_FALSE(links->linkedOriginalPaths().contains(path));
     EXPECT_EQ(engine->queue().first().id, f.id);
 }
 
@@ -467,12 +467,12 @@ TEST_F(FlickdeckEngine, DemoModeTouchesNoFile)
 TEST_F(FlickdeckEngine, ReviewedListOfTheWrongTypeIsIgnored)
 {
     UserDefaults::standard().setValue(FlickdeckService::reviewedKey, QVariantList{1, 2, 3});
-    FlickdeckService fresh;
+    FlickdeckService fresh(services());
     EXPECT_TRUE(fresh.reviewedFiles().isEmpty());
     fresh.waitForFileWork();
     EXPECT_EQ(UserDefaults::standard().value(FlickdeckService::reviewedKey).toList().size(), 3);
     UserDefaults::standard().setValue(FlickdeckService::reviewedKey, QStringList{"/a", "/b"});
-    FlickdeckService again;
+    FlickdeckService again(services());
     EXPECT_EQ(again.reviewedFiles(), (QSet<QString>{"/a", "/b"}));
     again.reset();
     EXPECT_EQ(again.reviewedFiles().size(), 2);

@@ -133,6 +133,8 @@ TEST(SymbolIcons, ComposedSymbolsAreDrawnWhole)
     const std::pair<const char*, const char*> filled[] = {{"doc.fill", "doc"}, {"trash.fill", "trash"}};
     for (const auto& [solid, outline] : filled)
         EXPECT_GT(coverage(draw(solid)), 1.4 * coverage(draw(outline))) << solid << " / " << outline;
+    // The verification seal is a many-pointed badge, not the plain check disc.
+    EXPECT_NE(draw("checkmark.seal.fill"), draw("checkmark.circle.fill"));
 }
 
 TEST(SymbolIcons, TintedInTheRequestedColour)

@@ -205,6 +205,14 @@ TEST_F(SettingsScreens, AWholeWizardWalkStoresEachChoiceAndEndsOnTheDashboard)
     EXPECT_EQ(up->property("displayText").toString(), QString::fromUtf8("📂 Tidyloom"));
     EXPECT_EQ(UserDefaults::standard().string("flickdeckActionDown"), "Tetherfold");
     EXPECT_EQ(find("swipeDownPicker", swipes)->property("displayText").toString(), QString::fromUtf8("📦 Move to External"));
+    // Assistive technology hears each picker's direction with its choice.
+    QAccessible::setActive(true);
+    for (const auto& [picker, name] : {std::pair{"swipeUpPicker", "Swipe Up: Tidyloom"},
+                                       std::pair{"swipeDownPicker", "Swipe Down: Move to External"}}) {
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(find(picker, swipes));
+        EXPECT_EQ(a ? a->text(QAccessible::Name) : QString(), QString(name)) << picker;
+    }
+    QAccessible::setActive(false);
     click("forwardButton", swipes);
     EXPECT_EQ(step(), 9);
 
