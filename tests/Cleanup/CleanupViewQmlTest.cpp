@@ -60,18 +60,27 @@ TEST(CleanupViewQml, StatesLoadWithoutWarnings)
     EXPECT_TRUE(kvtest::qmlWarnings().isEmpty()) << kvtest::qmlWarnings().join("\\n").toStdString();
 }
 
-using CleanupWindowTest = kvtest::MainWindowTest;
+// The main window on the System Junk screen, its scan over the fixture's places.
+class CleanupWindowTest : public kvtest::MainWindowTest {
+protected:
+    kv::CleanupService* openJunkScreen()
+    {
+        open();
+        content->setProperty("selectedTab", 1);
+        kvtest::drainEvents();
+        auto* service = window->findChild<kv::CleanupService*>();
+        if (service)
+            service->setLocationsOverride(kvtest::fixtureLocations(home));
+        return service;
+    }
+};
 
 // By keyboard alone: Start Scan, Scan Again and a row's check box each show
 // the focus ring when Tab reaches them and answer Return.
 TEST_F(CleanupWindowTest, ButtonsAndCheckBoxesAnswerTheKeyboard)
 {
-    open();
-    content->setProperty("selectedTab", 1);
-    kvtest::drainEvents();
-    auto* service = window->findChild<kv::CleanupService*>();
+    auto* service = openJunkScreen();
     ASSERT_TRUE(service);
-    service->setLocationsOverride(kvtest::fixtureLocations(home));
     QObject* vm = window->findChild<QObject*>("cleanupViewModel");
     ASSERT_TRUE(vm);
     auto pressReturnOn = [&](const char* name) {
@@ -111,12 +120,8 @@ TEST_F(CleanupWindowTest, EachLinkActionOpensAFreshSheet)
     home.writeFile(".cache/first-cache/blob", 300'000);
     home.writeFile(".cache/second-cache/blob", 200'000);
     const QString drive = home.mkdir("Backup Drive");
-    open();
-    content->setProperty("selectedTab", 1);
-    kvtest::drainEvents();
-    auto* service = window->findChild<kv::CleanupService*>();
+    auto* service = openJunkScreen();
     ASSERT_TRUE(service);
-    service->setLocationsOverride(kvtest::fixtureLocations(home));
     service->scanForCleanableItems();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !service->isScanning() && service->itemCount() == 2; }, 10000));
     QObject* view = kvtest::findByName(window.get(), "cleanupView");
@@ -212,12 +217,8 @@ TEST(SmartScanResultsQml, CountsPanelAndReviewButton)
 TEST_F(CleanupWindowTest, TheLinkButtonsOwnTipWinsOverTheRows)
 {
     home.writeFile(".cache/browser-data/blob", 300'000);
-    open();
-    content->setProperty("selectedTab", 1);
-    kvtest::drainEvents();
-    auto* service = window->findChild<kv::CleanupService*>();
+    auto* service = openJunkScreen();
     ASSERT_TRUE(service);
-    service->setLocationsOverride(kvtest::fixtureLocations(home));
     service->scanForCleanableItems();
     QQuickItem* button = nullptr;
     ASSERT_TRUE(kvtest::waitUntil([&] { return (button = find<QQuickItem>("linkButton")) != nullptr; }, 10000));
