@@ -240,7 +240,7 @@ Pane {
         shown: vm.showCompletionAlert
         cancelText: "OK"
         acceptText: "Open Folder"
-        onAccepted: Workspace.openFile(vm.marketingFolder)
+        onAccepted: ScreenshotService.openFolder(vm.marketingFolder)
         onClosed: vm.showCompletionAlert = false
     }
     AppAlert {
@@ -250,7 +250,7 @@ Pane {
         shown: vm.showBrandingAlert
         cancelText: "OK"
         acceptText: "Open Folder"
-        onAccepted: if (vm.lastExportedKitFolder !== "") Workspace.openFile(vm.lastExportedKitFolder)
+        onAccepted: if (vm.lastExportedKitFolder !== "") ScreenshotService.openFolder(vm.lastExportedKitFolder)
         onClosed: vm.showBrandingAlert = false
     }
     AppAlert {
@@ -260,7 +260,7 @@ Pane {
         shown: vm.showSaveAlert
         cancelText: "OK"
         acceptText: "Open Folder"
-        onAccepted: if (vm.copyFolder() !== "") Workspace.openFile(vm.copyFolder())
+        onAccepted: if (vm.copyFolder() !== "") ScreenshotService.openFolder(vm.copyFolder())
         onClosed: vm.showSaveAlert = false
     }
 }

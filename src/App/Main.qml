@@ -226,10 +226,11 @@ ApplicationWindow {
 
     QuickLookWindow {}
 
-    // A one-off capture that was saved but could not be shown in the file manager.
+    // A one-off capture that was saved but could not be shown in the file
+    // manager, or a folder of saved files that could not be opened.
     AppAlert {
         objectName: "captureNoticeAlert"
-        title: "Screenshot Saved"
+        title: ScreenshotService.noticeTitle
         message: ScreenshotService.notice
         shown: ScreenshotService.notice !== ""
         onClosed: ScreenshotService.clearNotice()

@@ -47,7 +47,8 @@ Rectangle {
         id: hover
         onHoveredChanged: row.hoverChanged(hovered)
     }
-    ToolTip.visible: hover.hovered && !dragHandler.active
+    // One tip at a time: over the link button, the button's own says more.
+    ToolTip.visible: hover.hovered && !dragHandler.active && !linkButton.hovered
     ToolTip.delay: 800
     ToolTip.text: isBackedUp ? "Drag to copy elsewhere. Safe to delete - you dragged this file."
                              : "Drag to copy to another location"
@@ -189,6 +190,7 @@ Rectangle {
         }
 
         SymbolButton {
+            id: linkButton
             objectName: "linkButton"
             Layout.rightMargin: 8
             symbol: "link.badge.plus"

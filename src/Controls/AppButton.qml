@@ -21,6 +21,9 @@ AbstractButton {
     property bool large: false
     property bool busy: false
     property string tip
+    // A prominent fill of `tint` at this opacity over what lies behind, as
+    // drawn by a Part that says so; the screen makes sure its title reads.
+    property real fillOpacity: 1
     // Disabled, the whole button at half opacity instead (where a Part
     // draws it so).
     property bool fadeWhenDisabled: false
@@ -29,7 +32,8 @@ AbstractButton {
 
     readonly property bool prominent: style === "prominent"
     readonly property bool plain: style === "plain"
-    readonly property color fill: prominent ? Theme.fillForWhiteText(tint) : Theme.buttonFill
+    readonly property color fill: !prominent ? Theme.buttonFill
+                                : fillOpacity < 1 ? Theme.withAlpha(tint, fillOpacity) : Theme.fillForWhiteText(tint)
     // Disabled: the fill fades and the title turns gray, still readable.
     readonly property color titleColor: !drawnEnabled ? (plain ? Theme.disabledText : Theme.secondaryLabel)
                                       : plain ? tint : Theme.white

@@ -166,7 +166,7 @@ Popup {
                     objectName: "saveFileFolder"
                     Layout.fillWidth: true
                     textFormat: Text.PlainText
-                    text: folders.folder
+                    text: folders.folderText
                     color: Theme.secondaryLabel
                     elide: Text.ElideMiddle
                     font: Theme.font(Theme.calloutSize)

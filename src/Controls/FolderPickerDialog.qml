@@ -108,7 +108,7 @@ Popup {
                     objectName: "folderPickerPath"
                     Accessible.name: "Folder path"
                     Layout.fillWidth: true
-                    text: folders.folder
+                    text: folders.folderText
                     color: Theme.white
                     selectedTextColor: Theme.white
                     selectionColor: Theme.selectionFill
@@ -121,7 +121,7 @@ Popup {
                         border.color: Theme.withAlpha(Theme.white, 0.12)
                     }
                     FocusRing { radius: 6; whileTyping: true }
-                    onAccepted: folders.folder = text
+                    onAccepted: folders.folderText = text
                 }
             }
         }

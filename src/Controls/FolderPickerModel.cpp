@@ -177,13 +177,17 @@ void FolderPickerModel::setFileExtensions(const QStringList& extensions)
     reload();
 }
 
+QString FolderPickerModel::folderText() const { return NameText::oneLine(m_folder); }
+
+void FolderPickerModel::setFolderText(const QString& text) { setFolder(NameText::fromOneLine(text, m_folder)); }
+
 void FolderPickerModel::setFolder(const QString& pathOrUrl)
 {
     const QString path = normalized(pathOrUrl);
     if (path.isEmpty())
         return;
     if (!QFileInfo(path).isDir()) {
-        m_error = QStringLiteral("“%1” is not a folder.").arg(path);
+        m_error = QStringLiteral("“%1” is not a folder.").arg(NameText::oneLine(path));
         emit loadingChanged();
         return;
     }

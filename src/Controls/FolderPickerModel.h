@@ -17,6 +17,10 @@ namespace kv {
 class FolderPickerModel : public QAbstractListModel {
     Q_OBJECT
     Q_PROPERTY(QString folder READ folder WRITE setFolder NOTIFY folderChanged)
+    // The folder as the path bar shows it, on one line: a line break in a
+    // name as "⏎", as the rows show it. Set from the bar, each mark gives
+    // back the break it stood for.
+    Q_PROPERTY(QString folderText READ folderText WRITE setFolderText NOTIFY folderChanged)
     Q_PROPERTY(QString parentFolder READ parentFolder NOTIFY folderChanged)
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY loadingChanged)
     // Why the folder's content cannot be shown; empty when it can.
@@ -46,6 +50,8 @@ public:
     // Shows `path` (a path or a file URL); a path that is no folder leaves
     // the picker where it was and sets `error`.
     void setFolder(const QString& path);
+    QString folderText() const;
+    void setFolderText(const QString& text);
     QString parentFolder() const;
     bool isLoading() const { return m_loading; }
     QString error() const { return m_error; }

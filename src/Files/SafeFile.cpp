@@ -70,16 +70,22 @@ namespace {
 // Writes a temporary file in the open folder `dirFd`, then renames it over
 // `name` there: both by the folder's descriptor, so the file lands in the
 // folder that was opened even if a folder on its path is swapped meanwhile.
-Result<void, QString> writeBesideAndRename(int dirFd, const QByteArray& name, const QByteArray& bytes)
+// A private file is 0600 whatever the umask; a document of the user's gets
+// the mode any program's new document gets (0666 less the umask).
+enum class Mode { privateFile, document };
+
+Result<void, QString> writeBesideAndRename(int dirFd, const QByteArray& name, const QByteArray& bytes, Mode mode)
 {
     using R = Result<void, QString>;
     const QByteArray temp = Paths::toNative(QStringLiteral(".%1.%2.tmp")
                                                 .arg(Paths::fromNative(name),
                                                      QUuid::createUuid().toString(QUuid::Id128).left(8)));
-    const int fd = ::openat(dirFd, temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const int fd = ::openat(dirFd, temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                            mode == Mode::privateFile ? 0600 : 0666);
     if (fd < 0)
         return R::failure(sysError(errno));
-    ::fchmod(fd, 0600);  // whatever the umask took away or left
+    if (mode == Mode::privateFile)
+        ::fchmod(fd, 0600);  // whatever the umask took away or left
     int err = writeAllAndClose(fd, bytes);
     if (err == 0 && ::renameat(dirFd, temp.constData(), dirFd, name.constData()) != 0)
         err = errno;
@@ -103,7 +109,7 @@ Result<void, QString> writeWhole(const QString& path, const QByteArray& bytes)
     if (!place.ok())
         return Result<void, QString>::failure(place.problem);
     FaultHook::hit(QStringLiteral("private.checked"), path);
-    return writeBesideAndRename(place.folder.fd(), place.name, bytes);
+    return writeBesideAndRename(place.folder.fd(), place.name, bytes, Mode::privateFile);
 }
 
 Result<void, QString> replaceWhole(const QString& path, const QByteArray& bytes)
@@ -113,7 +119,7 @@ Result<void, QString> replaceWhole(const QString& path, const QByteArray& bytes)
     const UniqueFd dir(::open(Paths::toNative(info.absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dir.get() < 0)
         return Result<void, QString>::failure(sysError(errno));
-    return writeBesideAndRename(dir.get(), Paths::toNative(info.fileName()), bytes);
+    return writeBesideAndRename(dir.get(), Paths::toNative(info.fileName()), bytes, Mode::document);
 }
 
 Lock::Lock(const QString& path)

@@ -18,7 +18,8 @@ Result<void, QString> writeWhole(const QString& path, const QByteArray& bytes);
 
 // As writeWhole, but a link at `path` is itself replaced by the new file,
 // never followed: nothing is written through a link. For files the user
-// names in a folder of their choosing (exports, copies).
+// names in a folder of their choosing (exports, copies): the file is a
+// document of the user's, its mode 0666 less the umask, as any program's.
 Result<void, QString> replaceWhole(const QString& path, const QByteArray& bytes);
 
 // Writes all of `bytes` to the open file `fd` (again after a signal), flushes

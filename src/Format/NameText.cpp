@@ -1,5 +1,7 @@
 #include "Format/NameText.h"
 
+#include <QList>
+
 namespace kv::NameText {
 
 QString oneLine(const QString& name)
@@ -10,6 +12,24 @@ QString oneLine(const QString& name)
         const char16_t u = c.unicode();
         if (u == u'\n' || u == u'\r' || u == 0x2028 || u == 0x2029)
             out += lineBreakMark;
+        else
+            out += c;
+    }
+    return out;
+}
+
+QString fromOneLine(const QString& shown, const QString& original)
+{
+    QList<QChar> stoodFor;
+    for (const QChar c : original)
+        if (oneLine(QString(c)) == lineBreakMark)
+            stoodFor << c;
+    QString out;
+    out.reserve(shown.size());
+    qsizetype next = 0;
+    for (const QChar c : shown) {
+        if (QString(c) == lineBreakMark)
+            out += next < stoodFor.size() ? stoodFor.at(next++) : QChar(u'\n');
         else
             out += c;
     }

@@ -13,4 +13,9 @@ inline const QString lineBreakMark = QStringLiteral("⏎");
 // names that differ only after a break do not look alike.
 QString oneLine(const QString& name);
 
+// A name or path as typed over what oneLine(`original`) showed: each mark
+// gives back what it stood for in `original` (a break, or a mark that was
+// in the name itself), in order; a mark typed beyond them is a line feed.
+QString fromOneLine(const QString& shown, const QString& original);
+
 } // namespace kv::NameText

@@ -125,22 +125,7 @@ void MoveAndLinkSheetModel::setCustomPathText(const QString& text)
 {
     if (text == customPathText())
         return;
-    // What each mark of the path as it was stood for (a break, or a mark in
-    // the name itself), in order; a mark typed beyond them is a line feed.
-    QList<QChar> breaks;
-    for (const QChar c : m_customPath)
-        if (NameText::oneLine(QString(c)) == NameText::lineBreakMark)
-            breaks << c;
-    QString path;
-    path.reserve(text.size());
-    qsizetype next = 0;
-    for (const QChar c : text) {
-        if (QString(c) == NameText::lineBreakMark)
-            path += next < breaks.size() ? breaks.at(next++) : QChar(u'\n');
-        else
-            path += c;
-    }
-    setCustomPath(path);
+    setCustomPath(NameText::fromOneLine(text, m_customPath));
 }
 
 void MoveAndLinkSheetModel::setShowDeveloperCacheWarning(bool on)

@@ -311,7 +311,9 @@ Result<void, QString> ensureFolder(const QString& folder)
         if (!up)
             return up;
     }
-    if (::mkdir(QFile::encodeName(folder).constData(), 0700) != 0 && !(errno == EEXIST && QFileInfo(folder).isDir()))
+    // The user's documents and their folders take the umask's modes, as
+    // any program's.
+    if (::mkdir(QFile::encodeName(folder).constData(), 0777) != 0 && !(errno == EEXIST && QFileInfo(folder).isDir()))
         return Result<void, QString>::failure(
             QStringLiteral("Could not create %1: %2").arg(folder, sysError(errno)));
     return Result<void, QString>::success();
@@ -321,7 +323,7 @@ Result<void, QString> createNew(const QString& path, const QByteArray& bytes, in
 {
     const QByteArray native = QFile::encodeName(path);
     // O_EXCL refuses any name already there, a dangling link included.
-    const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
     int err = fd < 0 ? errno : 0;
     if (fd >= 0) {
         qint64 done = 0;

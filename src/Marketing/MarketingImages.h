@@ -46,25 +46,25 @@ QString safeFileName(const QString& name);
 Result<QByteArray, QString> encode(const QImage& image, const QByteArray& format, int quality = -1);
 bool canWrite(const QByteArray& format);
 
-// Creates the file `path` holding `bytes`, mode 0600, only when nothing has
-// that name: a file, a folder or a link, a dangling one included, makes it
-// fail (`errorNumber` EEXIST). A failed write leaves no file behind.
+// Creates the file `path` holding `bytes` (0666 less the umask, as the
+// user's documents are), only when nothing has that name: a file, a folder
+// or a link, a dangling one included, makes it fail (`errorNumber` EEXIST). A failed write leaves no file behind.
 Result<void, QString> createNew(const QString& path, const QByteArray& bytes, int* errorNumber = nullptr);
 
 // Writes `bytes` into `folder` as "<base>.<ext>", or "<base>_2.<ext>",
 // "<base>_3.<ext>" … when a file of that name exists: never replacing a
-// file. The file is created exclusively with mode 0600. Gives the path.
+// file. The file is created exclusively, as createNew makes it. Gives the path.
 Result<QString, QString> writeNew(const QString& folder, const QString& base, const QString& ext,
                                   const QByteArray& bytes);
 
 // Writes `bytes` into `folder` as "<base>.<ext>", replacing a file of that
 // name: written whole beside it and renamed over it, so a failed write
 // leaves the old file as it was; a link of that name is replaced, never
-// written through. The file is 0600. Gives the path.
+// written through. The file is 0666 less the umask. Gives the path.
 Result<QString, QString> writeReplacing(const QString& folder, const QString& base, const QString& ext,
                                         const QByteArray& bytes);
 
-// Creates `folder` and its parents (new folders 0700).
+// Creates `folder` and its parents (new folders 0777 less the umask).
 Result<void, QString> ensureFolder(const QString& folder);
 
 } // namespace kv::MarketingImages

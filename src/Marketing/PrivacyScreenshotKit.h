@@ -5,6 +5,7 @@
 #include "Marketing/PrivacyKitConfig.h"
 #include "Marketing/PrivacyKitEdit.h"
 #include "Marketing/PrivacyKitExport.h"
+#include "Marketing/RedactionArea.h"
 
 #include <QColor>
 #include <QObject>
@@ -123,7 +124,7 @@ private:
     bool m_editorOpen = false;
     bool m_enabled = false;
     bool m_flickdeckActive = false;
-    QColor m_selectedColor = QColor(0xFF, 0x3B, 0x30);
+    QColor m_selectedColor = editorRed();
     QString m_fontName = QStringLiteral("Helvetica-Bold");
     double m_fontSize = 24;
     LegendContentProvider::ScreenType m_screenType = LegendContentProvider::ScreenType::dashboard;

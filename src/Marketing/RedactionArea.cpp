@@ -34,13 +34,15 @@ QColor toolColor(RedactionType t)
     case RedactionType::blur: return QColor::fromRgbF(0.04f, 0.52f, 1.0f, 0.3f);
     case RedactionType::highlight: return QColor::fromRgbF(1.0f, 0.84f, 0.04f, 0.5f);
     case RedactionType::circle:
-    case RedactionType::arrow: return QColor(0xFF, 0x45, 0x3A);
+    case RedactionType::arrow: return editorRed();
     case RedactionType::brush: return QColor(0xBF, 0x5A, 0xF2);
     case RedactionType::text: return Qt::white;
     case RedactionType::eraser: return QColor(0xFF, 0x37, 0x5F);
     }
     return Qt::white;
 }
+
+QColor editorRed() { return QColor(0xFF, 0x45, 0x3A); }
 
 bool isColorTool(RedactionType t)
 {

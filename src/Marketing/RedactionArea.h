@@ -19,6 +19,9 @@ std::optional<RedactionType> redactionTypeFromRaw(const QString& raw);
 QList<RedactionType> allRedactionTypes();
 // The colour the editor shows for the tool.
 QColor toolColor(RedactionType t);
+// The palette's red, the editor's first swatch: the colour the kit starts
+// in, so that the swatch shows as chosen on the first opening.
+QColor editorRed();
 // Tools for which the editor offers colour swatches.
 bool isColorTool(RedactionType t);
 // Tools that hide what lies beneath them.

@@ -306,7 +306,7 @@ void ScreenshotEditorModel::tapArea(const QString& id, double s, double ox, doub
     }
     m_selected = uuid;
     if (a->customColor)
-        m_kit.setSelectedColor(a->customColor->isValid() ? *a->customColor : QColor(0xFF, 0x3B, 0x30));
+        m_kit.setSelectedColor(a->customColor->isValid() ? *a->customColor : editorRed());
     if (a->fontSize)
         m_kit.setSelectedFontSize(*a->fontSize);
     if (a->fontName)

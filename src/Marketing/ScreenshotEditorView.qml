@@ -70,7 +70,11 @@ Rectangle {
                 Text { textFormat: Text.PlainText; text: "Export:"; color: Theme.secondaryText; font.pixelSize: Theme.captionSize; font.family: Theme.fontFamily }
                 AppPicker {
                     objectName: "exportResolutionPicker"
-                    Layout.preferredWidth: 160
+                    Layout.preferredWidth: 140
+                    // The longest size's name whole in the narrow picker.
+                    font: Theme.font(Theme.subheadlineSize)
+                    leftPadding: 8
+                    rightPadding: 6
                     model: editor.resolutions
                     textRole: "label"
                     currentIndex: editor.resolutions.findIndex(r => r.raw === editor.kit.exporter.exportResolution)
@@ -163,7 +167,7 @@ Rectangle {
                     tint: editor.kit.accentColor
                     text: "Save to Desktop"
                     symbol: "arrow.down.doc.fill"
-                    Layout.preferredWidth: 150
+                    Layout.preferredWidth: 140
                     onClicked: editor.save()
                 }
             }

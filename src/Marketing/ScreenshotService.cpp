@@ -213,11 +213,12 @@ void ScreenshotService::setGrabbing(bool on)
     emit isGrabbingChanged();
 }
 
-void ScreenshotService::setNotice(const QString& text)
+void ScreenshotService::setNotice(const QString& text, const QString& title)
 {
-    if (m_notice == text)
+    if (m_notice == text && m_noticeTitle == title)
         return;
     m_notice = text;
+    m_noticeTitle = title;
     emit noticeChanged();
 }
 
@@ -228,22 +229,37 @@ void ScreenshotService::revealCapture(const QString& path)
         && bus.interface()->isServiceRegistered(QStringLiteral("org.freedesktop.FileManager1")).value()
         && Workspace::reveal(path))
         return;
-    // The opener runs on its own: its messages are read here, and whether it
-    // worked is known from its end. No parent, so the application quitting
-    // never takes a file manager it started down with it.
-    const QString folder = QFileInfo(path).absolutePath();
-    auto* opener = new QProcess;
-    opener->setProgram(m_opener);
-    opener->setArguments({folder});
-    opener->setProcessChannelMode(QProcess::MergedChannels);
     QPointer<ScreenshotService> self(this);
-    const auto failed = [self, path](const QString& why) {
+    runOpener(QFileInfo(path).absolutePath(), [self, path](const QString& why) {
         Console::line(QStringLiteral("\u274c Could not show %1 in the file manager: %2").arg(path, why));
         if (self)
             self->setNotice(QStringLiteral("The screenshot was saved as \u201c%1\u201d in %2, but no file manager could "
                                            "be opened to show it.")
                                 .arg(QFileInfo(path).fileName(), QFileInfo(path).absolutePath()));
-    };
+    });
+}
+
+void ScreenshotService::openFolder(const QString& folder)
+{
+    QPointer<ScreenshotService> self(this);
+    runOpener(folder, [self, folder](const QString& why) {
+        Console::line(QStringLiteral("\u274c Could not open %1 in the file manager: %2").arg(folder, why));
+        if (self)
+            self->setNotice(QStringLiteral("The files are in %1, but no file manager could be opened to show them.")
+                                .arg(folder),
+                            QStringLiteral("Files Saved"));
+    });
+}
+
+void ScreenshotService::runOpener(const QString& folder, std::function<void(const QString& why)> failed)
+{
+    // The opener runs on its own: its messages are read here, and whether it
+    // worked is known from its end. No parent, so the application quitting
+    // never takes a file manager it started down with it.
+    auto* opener = new QProcess;
+    opener->setProgram(m_opener);
+    opener->setArguments({folder});
+    opener->setProcessChannelMode(QProcess::MergedChannels);
     QObject::connect(opener, &QProcess::errorOccurred, opener, [opener, failed](QProcess::ProcessError error) {
         if (error != QProcess::FailedToStart)
             return;

@@ -36,8 +36,10 @@ class ScreenshotService : public QObject {
     // True while a window is being grabbed: the capture button steps aside.
     Q_PROPERTY(bool isGrabbing READ isGrabbing NOTIFY isGrabbingChanged)
     // Said to the user after a one-off capture whose file manager could not
-    // be shown; empty otherwise.
+    // be shown, or a folder of captures that could not be opened; empty
+    // otherwise. The title of the alert that says it.
     Q_PROPERTY(QString notice READ notice NOTIFY noticeChanged)
+    Q_PROPERTY(QString noticeTitle READ noticeTitle NOTIFY noticeChanged)
     Q_PROPERTY(QString marketingFolder READ marketingFolderPath CONSTANT)
 public:
     static inline const QString folderName = QStringLiteral("Kestrelvault_Marketing");
@@ -78,6 +80,7 @@ public:
     QString lastError() const { return m_lastError; }
     bool isGrabbing() const { return m_grabbing; }
     QString notice() const { return m_notice; }
+    QString noticeTitle() const { return m_noticeTitle; }
     Q_INVOKABLE void clearNotice() { setNotice({}); }
     // Tells the user something about a capture that was saved.
     void showNotice(const QString& text) { setNotice(text); }
@@ -141,6 +144,9 @@ public:
     // `notice` says where the file is; what the opener printed goes to the
     // log, not to the terminal. `opener` stands for xdg-open in tests.
     void revealCapture(const QString& path);
+    // Opens a folder of saved files in the file manager; when none can be
+    // opened, `notice` says where the files are, as for a capture.
+    Q_INVOKABLE void openFolder(const QString& folder);
     void setOpener(const QString& program) { m_opener = program; }
 
 signals:
@@ -161,7 +167,8 @@ private:
     void record(const QString& name);
     void fail(const QString& message);
     void setGrabbing(bool on);
-    void setNotice(const QString& text);
+    void setNotice(const QString& text, const QString& title = QStringLiteral("Screenshot Saved"));
+    void runOpener(const QString& folder, std::function<void(const QString& why)> failed);
     void startWrite();
     void endWrite();
     void startNextGrab();
@@ -175,6 +182,7 @@ private:
     QString m_lastError;
     bool m_grabbing = false;
     QString m_notice;
+    QString m_noticeTitle = QStringLiteral("Screenshot Saved");
     QString m_opener = QStringLiteral("/usr/bin/xdg-open");
     int m_pending = 0;
     struct GrabRequest {

@@ -48,6 +48,18 @@ QList<QQuickItem*> WindowGrab::openToolTips(QQuickWindow* window)
     return tips;
 }
 
+QList<QQuickItem*> WindowGrab::loadingPictures(QQuickWindow* window)
+{
+    QList<QQuickItem*> loading;
+    if (!window || !window->contentItem())
+        return loading;
+    // Image and AnimatedImage: status 2 is Loading.
+    for (QQuickItem* item : window->contentItem()->findChildren<QQuickItem*>())
+        if (item->inherits("QQuickImageBase") && item->isVisible() && item->property("status").toInt() == 2)
+            loading << item;
+    return loading;
+}
+
 void WindowGrab::start()
 {
     QQuickWindow* window = m_window;
@@ -138,6 +150,16 @@ void WindowGrab::drawFrame()
 
 void WindowGrab::takePicture()
 {
+    // A picture still loading (a card's photo made again at the new size)
+    // is waited for itself, once, so the shot shows it rather than its
+    // placeholder.
+    if (!m_picturesWaited && !loadingPictures(m_window).isEmpty()) {
+        m_picturesWaited = true;
+        for (QQuickItem* picture : loadingPictures(m_window))
+            connect(picture, SIGNAL(statusChanged(QQuickImageBase::Status)), this, SLOT(recheck()));
+        waitFor([this] { return loadingPictures(m_window).isEmpty(); }, kPicturesMs, [this] { drawFrame(); });
+        return;
+    }
     if (m_tipRounds < kToolTipRounds && !openToolTips(m_window).isEmpty()) {
         closeToolTips([this] { drawFrame(); });
         return;

@@ -35,6 +35,8 @@ public:
     static constexpr int kRefusedSettleMs = 2000;
     static constexpr int kStateMs = 10'000;
     static constexpr int kFrameMs = 1000;
+    // How long the picture waits for the window's own pictures to load.
+    static constexpr int kPicturesMs = 10'000;
 
     // `points` empty: the window at its own size. A resize waits up to
     // `settleMs` for the window to take it.
@@ -50,6 +52,8 @@ public:
 
     // The tooltips shown in `window` (their popups' items).
     static QList<QQuickItem*> openToolTips(QQuickWindow* window);
+    // The pictures shown in `window` that are still being loaded.
+    static QList<QQuickItem*> loadingPictures(QQuickWindow* window);
 
 signals:
     // The picture is taken; the window is still on its way back.
@@ -69,7 +73,7 @@ private:
     // Runs `then` once `ready` holds, re-asked whenever the window reports a
     // change, or once `ms` have passed.
     void waitFor(std::function<bool()> ready, int ms, std::function<void()> then);
-    void recheck();
+    Q_SLOT void recheck();
     void check(bool timedOut);
 
     QPointer<QQuickWindow> m_window;
@@ -82,6 +86,7 @@ private:
     QImage m_picture;
     int m_frames = 0;
     int m_tipRounds = 0;
+    bool m_picturesWaited = false;
     bool m_checkQueued = false;
     bool m_finished = false;
     QTimer m_timeout;

@@ -28,16 +28,27 @@ QByteArray readWhole(int fd)
     return out;
 }
 
-QStringList pointsOf(const QByteArray& table)
+QStringList pointsOf(const QList<QByteArray>& lines)
 {
     QStringList out;
-    for (const Volumes::MountRow& r : Volumes::parseMountInfo(table))
-        if (MountVisibility::isVisible(r.mountPoint))
+    for (const QByteArray& line : lines)
+        for (const Volumes::MountRow& r : Volumes::parseMountInfo(line))
             out << r.mountPoint;
     return out;
 }
 
 } // namespace
+
+QList<QByteArray> MountWatcher::visibleLines(const QByteArray& table)
+{
+    QList<QByteArray> out;
+    for (const QByteArray& line : table.split('\n')) {
+        const QList<Volumes::MountRow> rows = Volumes::parseMountInfo(line);
+        if (!rows.isEmpty() && MountVisibility::isVisible(rows.first().mountPoint))
+            out << line;
+    }
+    return out;
+}
 
 MountWatcher& MountWatcher::shared()
 {
@@ -50,7 +61,8 @@ MountWatcher::MountWatcher()
     m_fd = ::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC);
     if (m_fd < 0)
         return;
-    m_mountPoints = pointsOf(readWhole(m_fd));
+    m_lines = visibleLines(readWhole(m_fd));
+    m_mountPoints = pointsOf(m_lines);
     // A change of the table shows as an exceptional condition (POLLPRI) on
     // the open file, once per change.
     m_notifier = new QSocketNotifier(m_fd, QSocketNotifier::Exception, this);
@@ -76,11 +88,15 @@ QStringList MountWatcher::added(const QStringList& before, const QStringList& af
 
 void MountWatcher::reread()
 {
-    const QStringList now = pointsOf(readWhole(m_fd));
+    const QList<QByteArray> lines = visibleLines(readWhole(m_fd));
+    const QStringList now = pointsOf(lines);
     const QStringList mounted = added(m_mountPoints, now);
     const QStringList unmounted = added(now, m_mountPoints);
+    // A remount changes its line only: the options, read-only among them.
+    const bool changed = lines != m_lines;
+    m_lines = lines;
     m_mountPoints = now;
-    if (!mounted.isEmpty() || !unmounted.isEmpty())
+    if (changed)
         emit mountsChanged(mounted, unmounted);
 }
 

@@ -9,9 +9,11 @@ class QSocketNotifier;
 namespace kv {
 
 // Follows the mount table (/proc/self/mountinfo): the kernel flags the file
-// whenever a file system is mounted or unmounted, and the watcher then reads
-// it again and reports which mount points came and went. The one watcher of
-// mounts in the application; it lives on the main thread.
+// whenever a file system is mounted, unmounted or remounted, and the watcher
+// then reads it again and reports which mount points came and went. A
+// remount (read-only, other options) changes only its line: it is a change
+// too, reported with both lists empty. The one watcher of mounts in the
+// application; it lives on the main thread.
 class MountWatcher : public QObject {
     Q_OBJECT
 public:
@@ -23,8 +25,12 @@ public:
     // Mount points in `after` that are not in `before`, and the reverse.
     static QStringList added(const QStringList& before, const QStringList& after);
 
+    // The lines of a mount table whose mount points the listings show.
+    static QList<QByteArray> visibleLines(const QByteArray& table);
+
 signals:
-    // One signal per change of the table that adds or removes a mount point.
+    // One signal per change of the table that adds, removes or remounts a
+    // mount point the listings show.
     void mountsChanged(const QStringList& mounted, const QStringList& unmounted);
 
 private:
@@ -35,6 +41,7 @@ private:
     int m_fd = -1;
     QSocketNotifier* m_notifier = nullptr;
     QStringList m_mountPoints;
+    QList<QByteArray> m_lines;
 };
 
 } // namespace kv

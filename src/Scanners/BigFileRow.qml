@@ -48,8 +48,9 @@ Rectangle {
     border.color: isBackedUp ? Theme.withAlpha(Theme.green, 0.3) : "transparent"
 
     HoverHandler { id: hover }
-    // One tip at a time: over a badge, the badge's own says more.
+    // One tip at a time: over a badge or a button, its own says more.
     ToolTip.visible: hover.hovered && !dragHandler.active && !typeHover.hovered && !adminHover.hovered
+                     && !revealButton.hovered && !linkButton.hovered && !trashButton.hovered
     ToolTip.delay: 900
     ToolTip.text: "Drag to copy • Right-click for more options"
 
@@ -205,18 +206,21 @@ Rectangle {
             Layout.leftMargin: 12
             spacing: 8
             SymbolButton {
+                id: revealButton
                 objectName: "revealButton"
                 symbol: "folder"; tint: Theme.blue; size: 15
                 tip: "Reveal in " + Workspace.fileManagerName
                 onClicked: row.revealRequested()
             }
             SymbolButton {
+                id: linkButton
                 objectName: "linkButton"
                 symbol: "link.badge.plus"; tint: Theme.purple; size: 15
                 tip: "Tetherfold™ - offload to external drive"
                 onClicked: row.linkRequested()
             }
             SymbolButton {
+                id: trashButton
                 objectName: "trashButton"
                 symbol: "trash"; tint: Theme.red; size: 15
                 tip: row.trashTip

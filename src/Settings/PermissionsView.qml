@@ -9,10 +9,14 @@ import Kestrelvault.Core
 WizardStep {
     id: step
     objectName: "permissionsStep"
-    spacing: 12
-    margin: 24
+    spacing: 25
+    margin: 40
+    // A panel too short for the whole step closes the gaps first.
+    leastSpacing: 8
 
     PermissionsViewModel { id: vm }
+    // Gray at 0.3 on the wizard's black, lightened only as far as it needs to read.
+    readonly property color buildLineColor: Theme.readableOn(Qt.tint(Theme.black, Theme.withAlpha(Theme.gray, 0.3)), Theme.black)
     Component.onCompleted: vm.recheckPermission()
 
     component NumberedRow: RowLayout {
@@ -131,6 +135,7 @@ WizardStep {
             style: "prominent"
             large: true
             tint: Theme.blue
+            fillOpacity: 0.8
             symbol: "arrow.clockwise"
             text: "Check Again"
             busy: vm.isChecking
@@ -186,6 +191,6 @@ WizardStep {
         Layout.topMargin: 10
         AppButton { objectName: "backButton"; style: "plain"; tint: Theme.secondaryLabel; text: "Back"; onClicked: step.backAction() }
         Item { Layout.fillWidth: true }
-        Text { objectName: "buildLine"; textFormat: Text.PlainText; text: vm.buildLine; color: Theme.gray; font: Theme.font(Theme.caption2Size) }
+        Text { objectName: "buildLine"; textFormat: Text.PlainText; text: vm.buildLine; color: step.buildLineColor; font: Theme.font(Theme.caption2Size) }
     }
 }

@@ -109,12 +109,14 @@ WizardStep {
                     objectName: "driveList"
                     Layout.fillWidth: true
                     Layout.fillHeight: true
-                    // Two cards show at least (the card's contents scroll
-                    // for them on a short window); more scroll, with the bar
-                    // in sight and the chosen card scrolled to.
-                    Layout.minimumHeight: Math.min(drives.implicitHeight + 8, 2 * drives.cardHeight + drives.spacing + 8)
-                    Layout.preferredHeight: drives.implicitHeight + 8
-                    Layout.maximumHeight: drives.implicitHeight + 8
+                    // At least 100 and at most 600 high; two cards show at
+                    // least (the card's contents scroll for them on a short
+                    // window); more scroll, with the bar in sight and the
+                    // chosen card scrolled to.
+                    readonly property real whole: drives.implicitHeight + 8
+                    Layout.minimumHeight: Math.min(600, Math.max(100, Math.min(whole, 2 * drives.cardHeight + drives.spacing + 8)))
+                    Layout.preferredHeight: Math.min(600, Math.max(100, whole))
+                    Layout.maximumHeight: Layout.preferredHeight
                     ScrollBar.vertical.policy: drives.implicitHeight + 8 > height ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
                     contentWidth: availableWidth
                     property Item chosen: null
@@ -141,8 +143,9 @@ WizardStep {
                         id: drives
                         width: parent.width
                         spacing: 8
-                        readonly property real cardHeight: children.length > 0 ? children[0].implicitHeight : 0
+                        readonly property real cardHeight: cards.count > 0 && cards.itemAt(0) ? cards.itemAt(0).implicitHeight : 0
                         Repeater {
+                            id: cards
                             model: vm.availableDrives
                             delegate: DriveSelectionCard {
                                 required property var modelData

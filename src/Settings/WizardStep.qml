@@ -9,13 +9,32 @@ FocusScope {
     signal nextAction()
     signal backAction()
     default property alias content: column.data
-    property alias spacing: column.spacing
+    property real spacing: 20
     property int margin: 40
+    // Set, the gaps shrink from `spacing` down to this where the panel is
+    // too short for them, so the step's last row stays inside it.
+    property real leastSpacing: -1
+
+    // What the visible rows take without the gaps, and how many gaps.
+    readonly property real fittedSpacing: {
+        if (leastSpacing < 0)
+            return spacing
+        let used = 0
+        let gaps = -1
+        for (let i = 0; i < column.children.length; ++i) {
+            const c = column.children[i]
+            if (!c.visible)
+                continue
+            used += Math.max(c.Layout.minimumHeight, c.implicitHeight) + c.Layout.topMargin + c.Layout.bottomMargin
+            ++gaps
+        }
+        return gaps <= 0 ? spacing : Math.max(leastSpacing, Math.min(spacing, (column.height - used) / gaps))
+    }
 
     ColumnLayout {
         id: column
         anchors.fill: parent
         anchors.margins: step.margin
-        spacing: 20
+        spacing: step.fittedSpacing
     }
 }

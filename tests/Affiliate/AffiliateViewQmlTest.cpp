@@ -438,6 +438,26 @@ TEST_F(PortalRun, TheEndOfARunShowsItsAlertOnThePortal)
     EXPECT_EQ(find("generateScreenshotsButton", content)->property("text").toString(), "Generate Screenshots");
     kvtest::saveShot(quickWindow()->grabWindow(), "portal_run_completed");
 
+    // "Open Folder" where no file manager can open: said in a dialog, not
+    // only on standard error.
+    const QString opener = home.writeFile("bin/opener", QByteArray("#!/bin/sh\n"
+                                                                     "echo 'opener: no method available' >&2\n"
+                                                                     "exit 3\n"));
+    QFile::setPermissions(opener, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    service.clearNotice();
+    service.setOpener(opener);
+    kvtest::press(find("alertAcceptButton", alert), "Open Folder");
+    QObject* notice = find("captureNoticeAlert");
+    ASSERT_TRUE(notice);
+    const bool told = kvtest::waitUntil([&] { return notice->property("shown").toBool(); });
+    service.setOpener("/usr/bin/xdg-open");
+    ASSERT_TRUE(told);
+    EXPECT_TRUE(notice->property("message").toString().contains(service.marketingFolderPath()))
+        << notice->property("message").toString().toStdString();
+    EXPECT_EQ(notice->property("title").toString(), "Files Saved");
+    kvtest::saveShot(quickWindow()->grabWindow(), "portal_run_folder_not_opened");
+    service.clearNotice();
+
     // Once shown, the settings open on General again.
     const QPointer<QObject> shownBefore = find("settingsView", content);
     content->setProperty("showSettings", false);

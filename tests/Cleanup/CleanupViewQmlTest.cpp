@@ -9,7 +9,9 @@
 
 #include <QAccessible>
 #include <QQmlComponent>
+#include <QQmlContext>
 #include <QQmlEngine>
+#include <QQmlProperty>
 #include <QQuickItem>
 #include <QPointer>
 #include <QQuickWindow>
@@ -58,18 +60,27 @@ TEST(CleanupViewQml, StatesLoadWithoutWarnings)
     EXPECT_TRUE(kvtest::qmlWarnings().isEmpty()) << kvtest::qmlWarnings().join("\\n").toStdString();
 }
 
-using CleanupWindowTest = kvtest::MainWindowTest;
+// The main window on the System Junk screen, its scan over the fixture's places.
+class CleanupWindowTest : public kvtest::MainWindowTest {
+protected:
+    kv::CleanupService* openJunkScreen()
+    {
+        open();
+        content->setProperty("selectedTab", 1);
+        kvtest::drainEvents();
+        auto* service = window->findChild<kv::CleanupService*>();
+        if (service)
+            service->setLocationsOverride(kvtest::fixtureLocations(home));
+        return service;
+    }
+};
 
 // By keyboard alone: Start Scan, Scan Again and a row's check box each show
 // the focus ring when Tab reaches them and answer Return.
 TEST_F(CleanupWindowTest, ButtonsAndCheckBoxesAnswerTheKeyboard)
 {
-    open();
-    content->setProperty("selectedTab", 1);
-    kvtest::drainEvents();
-    auto* service = window->findChild<kv::CleanupService*>();
+    auto* service = openJunkScreen();
     ASSERT_TRUE(service);
-    service->setLocationsOverride(kvtest::fixtureLocations(home));
     QObject* vm = window->findChild<QObject*>("cleanupViewModel");
     ASSERT_TRUE(vm);
     auto pressReturnOn = [&](const char* name) {
@@ -109,12 +120,8 @@ TEST_F(CleanupWindowTest, EachLinkActionOpensAFreshSheet)
     home.writeFile(".cache/first-cache/blob", 300'000);
     home.writeFile(".cache/second-cache/blob", 200'000);
     const QString drive = home.mkdir("Backup Drive");
-    open();
-    content->setProperty("selectedTab", 1);
-    kvtest::drainEvents();
-    auto* service = window->findChild<kv::CleanupService*>();
+    auto* service = openJunkScreen();
     ASSERT_TRUE(service);
-    service->setLocationsOverride(kvtest::fixtureLocations(home));
     service->scanForCleanableItems();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !service->isScanning() && service->itemCount() == 2; }, 10000));
     QObject* view = kvtest::findByName(window.get(), "cleanupView");
@@ -203,6 +210,37 @@ TEST(SmartScanResultsQml, CountsPanelAndReviewButton)
     QMetaObject::invokeMethod(sheet->findChild<QObject*>("reviewResultsButton"), "clicked");
     EXPECT_FALSE(sheet->property("isPresented").toBool());
     EXPECT_EQ(sheet->property("selectedTab").toInt(), 1);
+}
+
+// A row's link button shows its own tip under the pointer, not the row's
+// "Drag to copy" tip; off the button, the row's tip comes back.
+TEST_F(CleanupWindowTest, TheLinkButtonsOwnTipWinsOverTheRows)
+{
+    home.writeFile(".cache/browser-data/blob", 300'000);
+    auto* service = openJunkScreen();
+    ASSERT_TRUE(service);
+    service->scanForCleanableItems();
+    QQuickItem* button = nullptr;
+    ASSERT_TRUE(kvtest::waitUntil([&] { return (button = find<QQuickItem>("linkButton")) != nullptr; }, 10000));
+    QQuickItem* row = button->parentItem();
+    while (row && !row->property("isBackedUp").isValid())
+        row = row->parentItem();
+    ASSERT_TRUE(row);
+    ASSERT_TRUE(kvtest::waitForStill(row));
+    const auto tip = [&] { return engine.property("_q_QQuickToolTip").value<QObject*>(); };
+    const auto tipShows = [&](const QString& text) {
+        return tip() && tip()->property("visible").toBool() && tip()->property("text").toString() == text;
+    };
+    QQmlProperty rowTip(row, "ToolTip.visible", qmlContext(row));
+
+    // The pointer comes over the row first, then rests on the button.
+    QTest::mouseMove(win, row->mapToScene(QPointF(row->width() / 2, row->height() / 2)).toPoint());
+    ASSERT_TRUE(kvtest::waitUntil([&] { return tipShows("Drag to copy to another location"); }));
+    QTest::mouseMove(win, button->mapToScene(QPointF(button->width() / 2, button->height() / 2)).toPoint());
+    EXPECT_TRUE(kvtest::waitUntil([&] { return tipShows("Tetherfold™ - offload to external drive"); }));
+    EXPECT_FALSE(rowTip.read().toBool()) << "the row's tip takes the pointer from the button";
+    QTest::mouseMove(win, row->mapToScene(QPointF(row->width() / 2, row->height() / 2)).toPoint());
+    EXPECT_TRUE(kvtest::waitUntil([&] { return tipShows("Drag to copy to another location"); }));
 }
 
 } // namespace

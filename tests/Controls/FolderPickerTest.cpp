@@ -278,6 +278,35 @@ TEST_F(FolderPickerDialogTest, StartsInTheCallersFolderAndCancelsQuietly)
     EXPECT_EQ(canceled.count(), 1);
 }
 
+// A folder whose name holds a line break: the path bar shows it on one line
+// with the mark, as the rows do, and going on from the bar keeps the real
+// name, so the folder chosen is the one shown.
+TEST_F(FolderPickerDialogTest, ThePathBarShowsAndKeepsALineBreakInAName)
+{
+    kvtest::TempHome home;
+    const QString start = home.mkdir("Folder with\nnewline");
+    QObject* picker = load("startFolder: \"" + QString(start).replace("\n", "\\n") + "\"");
+    ASSERT_TRUE(picker);
+    QMetaObject::invokeMethod(picker, "open");
+    auto* model = picker->property("model").value<FolderPickerModel*>();
+    ASSERT_TRUE(kvtest::waitUntil([&] { return picker->property("opened").toBool() && !model->isLoading(); }));
+    ASSERT_EQ(model->folder(), start);
+    auto* path = window->findChild<QQuickItem*>("folderPickerPath");
+    ASSERT_TRUE(path);
+    EXPECT_EQ(path->property("text").toString(), home.path() + "/Folder with⏎newline");
+    kvtest::saveShot(window->grabWindow(), "folder-picker-line-break");
+
+    // Return in the bar goes to the folder it shows: the same one.
+    path->forceActiveFocus();
+    QTest::keyClick(window.get(), Qt::Key_Return);
+    EXPECT_EQ(model->folder(), start);
+    EXPECT_EQ(model->error(), QString());
+    QSignalSpy chosen(picker, SIGNAL(folderChosen(QString)));
+    QMetaObject::invokeMethod(picker, "choose");
+    ASSERT_EQ(chosen.count(), 1);
+    EXPECT_EQ(chosen.at(0).at(0).toString(), start);
+}
+
 // Opening a file: only the asked-for kind is listed, a whole path typed in
 // the name field is taken, a typed folder is opened, and what cannot be
 // opened is said in the dialog.

@@ -1,5 +1,8 @@
 #include "ImportantItems/DriveDiscovery.h"
 #include "ImportantItems/FinderRules.h"
+#include "ImportantItems/ImportantItemsDrives.h"
+#include "support/LoopDrive.h"
+#include "support/QmlTestSupport.h"
 #include "support/Printers.h"
 
 #include <gtest/gtest.h>
@@ -343,6 +346,25 @@ TEST(FinderDrives, DiscoveryRules)
     const QList<kv::FinderDrive> noStartup = kv::DriveDiscovery::driveList(std::nullopt, "", {vol("Backup")});
     ASSERT_EQ(noStartup.size(), 1);
     EXPECT_EQ(noStartup[0].mountPath, "/media/u/Backup");
+}
+
+// A drive remounted read-only leaves the finder's drives at once, as an
+// unmounted one does: a remount is a change of the mount table too.
+TEST(FinderDrives, ADriveRemountedReadOnlyLeavesTheList)
+{
+    kvtest::LoopDrive drive("KVFinder");
+    REQUIRE_LOOP_DRIVE(drive);
+    kv::ImportantItemsDrives drives;
+    drives.watch();
+    const auto listed = [&] {
+        for (const kv::FinderDrive& d : drives.availableDrives())
+            if (d.mountPath == drive.path())
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(kvtest::waitUntil(listed, 20000));
+    ASSERT_EQ(drive.remountReadOnly(), QString());
+    EXPECT_TRUE(kvtest::waitUntil([&] { return !listed(); }, 20000)) << "still listed until a refresh";
 }
 
 } // namespace

@@ -15,6 +15,8 @@
 #include <QRegularExpression>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 #include <algorithm>
 #include <unistd.h>
 
@@ -123,7 +125,12 @@ TEST(CaptureFiles, RunImageIsExactlyTheRunSizeLetterboxedWithTheBorder)
     EXPECT_EQ(QColor(out.pixel(100, 1600)), QColor(Qt::black));              // letterbox bar
     EXPECT_EQ(QColor(out.pixel(2880, 1600)), QColor(Qt::white));             // the capture, centred
     EXPECT_TRUE(s.hasGenerated("01_Dashboard"));
-    EXPECT_EQ(QFileInfo(path).permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
+    // A picture of the user's, with the mode the umask gives documents.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask);
 }
 
 TEST(CaptureFiles, CurrentScreenNameDateFormatAndReplacing)

@@ -15,6 +15,9 @@
 #include <QFile>
 #include <QProcess>
 #include <QQmlContext>
+#include <QQmlEngine>
+#include <QQuickImageProvider>
+#include <QQuickView>
 #include <QQmlExpression>
 #include <QQuickItem>
 #include <QScreen>
@@ -144,6 +147,64 @@ TEST_F(CapturePicture, AnOpenToolTipClosesBeforeTheCapture)
             EXPECT_NE(picture.copy(area), withTip);
         }
     }
+}
+
+// A picture the provider answers only when let go: a photo still being made
+// when a capture starts.
+class HeldPictures : public QQuickAsyncImageProvider {
+public:
+    class Response : public QQuickImageResponse {
+    public:
+        QQuickTextureFactory* textureFactory() const override
+        {
+            return QQuickTextureFactory::textureFactoryForImage(picture);
+        }
+        QImage picture;
+    };
+    QQuickImageResponse* requestImageResponse(const QString&, const QSize&) override
+    {
+        auto* r = new Response;
+        held << r;
+        return r;
+    }
+    // On the main thread.
+    void letGo()
+    {
+        for (Response* r : std::exchange(held, {})) {
+            r->picture = QImage(40, 40, QImage::Format_RGB32);
+            r->picture.fill(Qt::red);
+            emit r->finished();
+        }
+    }
+    QList<Response*> held;
+};
+
+// A capture started while a picture of the window is still loading shows
+// the picture, not the place it is loading in.
+TEST(CapturePictureLoading, ACaptureWaitsForThePicturesStillLoading)
+{
+    QTemporaryDir dir;
+    QFile qml(dir.filePath("Held.qml"));
+    ASSERT_TRUE(qml.open(QIODevice::WriteOnly));
+    qml.write("import QtQuick\nRectangle { width: 200; height: 100; color: 'black'\n"
+              "  Image { objectName: 'photo'; anchors.fill: parent; asynchronous: true; cache: false; source: 'image://held/photo' } }\n");
+    qml.close();
+    QQuickView view;
+    auto* pictures = new HeldPictures;
+    view.engine()->addImageProvider("held", pictures);
+    view.setSource(QUrl::fromLocalFile(qml.fileName()));
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    QObject* photo = view.rootObject()->findChild<QObject*>("photo");
+    ASSERT_TRUE(photo);
+    ASSERT_TRUE(kvtest::waitUntil([&] { return !pictures->held.isEmpty(); }));
+    ASSERT_EQ(photo->property("status").toInt(), 2);   // Loading
+
+    // The photo is ready only after the capture has started.
+    QTimer::singleShot(0, &view, [pictures] { pictures->letGo(); });
+    const QImage shot = capture(&view);
+    ASSERT_FALSE(shot.isNull());
+    EXPECT_EQ(QColor(shot.pixel(shot.width() / 2, shot.height() / 2)), QColor(Qt::red));
 }
 
 // A window that goes away during its capture ends the capture with no

@@ -126,6 +126,44 @@ TEST_F(EditorQml, ArrowPreviewHasTheFilledHead)
     model->dragEnded(1, 0, 0);
 }
 
+// The first opening shows the kit's starting colour as chosen: the red
+// swatch carries the ring, and no other swatch does.
+TEST_F(EditorQml, TheRedSwatchIsRingedOnTheFirstOpening)
+{
+    PrivacyScreenshotKit& kit = PrivacyScreenshotKit::shared();
+    const PrivacyScreenshotKit fresh;
+    kit.setSelectedColor(fresh.selectedColor());
+    QImage shot(800, 500, QImage::Format_ARGB32);
+    shot.fill(Qt::gray);
+    kit.edit().setCapturedImage(shot);
+    kit.setEditorOpen(true);
+    ASSERT_TRUE(show("ScreenshotEditorView {}", QSizeF(1200, 800)));
+    QStringList ringed;
+    for (int i = 0; i < 8; ++i) {
+        auto* swatch = qobject_cast<QQuickItem*>(find(QStringLiteral("swatch_%1").arg(i)));
+        ASSERT_TRUE(swatch) << i;
+        auto* dot = swatch->property("background").value<QQuickItem*>();
+        ASSERT_TRUE(dot) << i;
+        if (dot->property("border").value<QObject*>()->property("width").toReal() == 2)
+            ringed << swatch->objectName();
+    }
+    EXPECT_EQ(ringed, QStringList{"swatch_0"});
+
+    // The export picker, 140 wide, shows every size whole.
+    auto* picker = qobject_cast<QQuickItem*>(find("exportResolutionPicker"));
+    ASSERT_TRUE(picker);
+    EXPECT_EQ(picker->width(), 140);
+    const QString kept = kit.exporter().exportResolutionRaw();
+    for (const char* raw : {"Original", "720p HD", "1080p Full HD", "2K QHD", "4K UHD"}) {
+        kit.exporter().setExportResolutionRaw(raw);
+        QObject* value = kvtest::findByName(picker, "pickerValue");
+        ASSERT_TRUE(value);
+        EXPECT_FALSE(value->property("truncated").toBool()) << value->property("text").toString().toStdString();
+    }
+    kit.exporter().setExportResolutionRaw(kept);
+    kvtest::saveShot(window.grabWindow(), "editor-first-opening");
+}
+
 using PreviewQml = kvtest::QmlViewTest;
 
 // "Save As..." asks for a file name in the home folder; a whole path typed as

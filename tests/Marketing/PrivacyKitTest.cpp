@@ -17,6 +17,8 @@
 #include <functional>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 using namespace kv;
 
 namespace {
@@ -182,6 +184,36 @@ TEST(Rendering, SaveWritesBothFormatsAtTheResolutionAndAFailedWriteKeepsTheEdit)
     EXPECT_TRUE(QFileInfo::exists(png.chopped(4) + ".webp"));
     EXPECT_FALSE(kit.isEditorOpen());
     EXPECT_FALSE(kit.edit().hasImage());
+}
+
+// A saved picture is a document of the user's: its mode is what the umask
+// leaves of 0666, as any program's new document, whichever way it is written
+// (replacing an older one of its name, or under a free name).
+TEST(Rendering, SavedPicturesFollowTheUsersUmask)
+{
+    kvtest::TempHome home;
+    for (const mode_t mask : {mode_t(022), mode_t(077), mode_t(002)}) {
+        const mode_t previous = ::umask(mask);
+        PrivacyScreenshotKit kit;
+        kit.configureForApp();
+        kit.edit().setCapturedImage(noise(200, 100));
+        kit.setEditorOpen(true);
+        const QString png = kit.exporter().saveToDesktop();
+        const auto copy = MarketingImages::writeNew(home.path() + "/Desktop", "SmartAsset", "png", "bytes");
+        ::umask(previous);
+        ASSERT_FALSE(png.isEmpty()) << kit.exporter().editorMessage().toStdString();
+        ASSERT_TRUE(copy.ok()) << copy.error().toStdString();
+        const auto modeOf = [](const QString& path) {
+            struct stat st {};
+            return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 0777 : mode_t(-1);
+        };
+        const mode_t expected = 0666 & ~mask;
+        EXPECT_EQ(modeOf(png), expected) << std::oct << mask;
+        if (QFileInfo::exists(png.chopped(4) + ".webp"))
+            EXPECT_EQ(modeOf(png.chopped(4) + ".webp"), expected) << std::oct << mask;
+        EXPECT_EQ(modeOf(copy.value()), expected) << std::oct << mask;
+        QFile::remove(copy.value());
+    }
 }
 
 // Ending an edit, by discarding or by saving it, drops the picture, its

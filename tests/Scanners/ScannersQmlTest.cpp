@@ -129,6 +129,17 @@ TEST_F(ScannerScreen, BigFilesRowShowsALinuxInstallerAndALineBreakInItsName)
     EXPECT_FALSE(rowTip.read().toBool()) << "the row's tip takes the pointer from the badge";
     QTest::mouseMove(quickWindow(), row->mapToScene(QPointF(4, 4)).toPoint());
     EXPECT_TRUE(kvtest::waitUntil([&] { return rowTip.read().toBool(); })) << "the row's tip is gone for good";
+    // So does a button's, and the row's comes back past it.
+    const auto tipShows = [&](const QString& text) {
+        return tip() && tip()->property("visible").toBool() && tip()->property("text").toString() == text;
+    };
+    EXPECT_TRUE(kvtest::waitUntil([&] { return tipShows("Drag to copy • Right-click for more options"); }));
+    QQuickItem* link = find<QQuickItem>("linkButton", row);
+    QTest::mouseMove(quickWindow(), link->mapToScene(QPointF(link->width() / 2, link->height() / 2)).toPoint());
+    EXPECT_TRUE(kvtest::waitUntil([&] { return tipShows("Tetherfold™ - offload to external drive"); }));
+    EXPECT_FALSE(rowTip.read().toBool()) << "the row's tip takes the pointer from the button";
+    QTest::mouseMove(quickWindow(), row->mapToScene(QPointF(4, 4)).toPoint());
+    EXPECT_TRUE(kvtest::waitUntil([&] { return tipShows("Drag to copy • Right-click for more options"); }));
 
     QQuickItem* name = find<QQuickItem>("nameText", row);
     ASSERT_TRUE(name);

@@ -355,6 +355,41 @@ TEST_F(SettingsScreens, TheChosenDriveIsInSightInAShortWizardWindow)
     EXPECT_FALSE(card->property("isSelected").toBool());
 }
 
+// With a single drive the list keeps its least height (the card whole in
+// it), at either window size, however little room the step has.
+TEST_F(SettingsScreens, ASingleDriveShowsWholeInTheLinkTargetStep)
+{
+    UserDefaults::standard().setValue("wizardCurrentStep", 4);
+    UserDefaults::standard().setValue("tetherfoldTarget", "/media/u/Only");
+    open(false);
+    QObject* target = stepView();
+    auto* vm = target->findChild<kv::TetherfoldConfigViewModel*>();
+    ASSERT_TRUE(vm);
+    vm->setVolumeSource([] {
+        return QList<kv::DriveScan::VolumeFacts>{
+            {QStringLiteral("/media/u/Only"), QStringLiteral("Only"), true, 4'000'000'000, 3'000'000'000, false}};
+    });
+    for (const QSize size : {QSize(1366, 768), QSize(1366, 1000)}) {
+        quickWindow()->resize(size);
+        vm->scanForDrives();
+        ASSERT_TRUE(kvtest::waitUntil([&] { return !vm->isScanning(); }));
+        QQuickItem* list = nullptr;
+        QQuickItem* card = nullptr;
+        ASSERT_TRUE(kvtest::waitUntil([&] {
+            list = find<QQuickItem>("driveList", target);
+            card = find<QQuickItem>("driveCard_Only", target);
+            return list && card && list->isVisible();
+        }));
+        ASSERT_TRUE(kvtest::waitForStill(list));
+        kvtest::saveShot(quickWindow()->grabWindow(), QStringLiteral("wizard-one-drive-%1").arg(size.height()));
+        EXPECT_GE(list->height(), 100) << size.height();
+        EXPECT_LE(list->height(), 600) << size.height();
+        const QRectF r = card->mapRectToItem(list, QRectF(0, 0, card->width(), card->height()));
+        EXPECT_GE(r.top(), -0.5) << size.height();
+        EXPECT_LE(r.bottom(), list->height() + 0.5) << size.height() << ": the card is cut";
+    }
+}
+
 // Generated copy appears inside the settings sheet: what lies below the
 // sheet's edge is scrolled to, never drawn over the window beyond it.
 TEST_F(SettingsScreens, GeneratedCopyStaysInsideTheSettingsSheet)

@@ -8,6 +8,9 @@
 #include <QStandardPaths>
 
 #include <sys/mount.h>
+
+#include <cerrno>
+#include <cstring>
 #include <unistd.h>
 
 namespace kvtest {
@@ -66,6 +69,15 @@ LoopDrive::LoopDrive(const QString& label, qint64 sizeBytes, int reservedPercent
     m_mounted = m_whyNot.isEmpty();
     if (m_mounted)
         showMount(m_mountPoint);
+}
+
+QString LoopDrive::remountReadOnly()
+{
+    if (!m_mounted)
+        return m_whyNot;
+    return ::mount(nullptr, QFile::encodeName(m_mountPoint).constData(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0
+               ? QString()
+               : QString::fromLocal8Bit(std::strerror(errno));
 }
 
 LoopDrive::~LoopDrive()

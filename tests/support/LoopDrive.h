@@ -23,6 +23,9 @@ public:
     bool ok() const { return m_mounted; }
     QString whyNot() const { return m_whyNot; }
     QString path() const { return m_mountPoint; }
+    // Mounts the drive again read-only, as a file system that met an error
+    // or a user's `mount -o remount,ro` does; empty, or why not.
+    QString remountReadOnly();
 
 private:
     QTemporaryDir m_dir;
