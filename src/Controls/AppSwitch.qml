@@ -20,7 +20,7 @@ Switch {
         rightPadding: control.indicator && control.mirrored ? control.indicator.width + control.spacing : 0
         textFormat: Text.PlainText
         text: control.text
-        color: control.palette.windowText
+        color: control.enabled ? Theme.white : Theme.disabledText
         font: control.font
         verticalAlignment: Text.AlignVCenter
         elide: Text.ElideRight
