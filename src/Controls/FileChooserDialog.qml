@@ -180,57 +180,10 @@ Popup {
             Layout.fillWidth: true
             Layout.fillHeight: true
             spacing: 0
-            ListView {
+            PlacesList {
                 objectName: "saveFilePlaces"
-                Layout.preferredWidth: 180
                 Layout.fillHeight: true
-                clip: true
-                topMargin: 8
-                model: folders.places
-                delegate: AbstractButton {
-                    id: place
-                    required property var modelData
-                    readonly property bool here: folders.folder === place.modelData.path
-                    width: ListView.view.width
-                    height: 28
-                    hoverEnabled: true
-                    focusPolicy: Qt.TabFocus
-                    Keys.onReturnPressed: clicked()
-                    Keys.onEnterPressed: clicked()
-                    Accessible.role: Accessible.Button
-                    Accessible.name: place.modelData.name
-                    Accessible.onPressAction: clicked()
-                    Item {
-                        anchors.fill: parent
-                        anchors.leftMargin: 6
-                        anchors.rightMargin: 6
-                        FocusRing { target: place; radius: 5 }
-                    }
-                    onClicked: folders.folder = place.modelData.path
-                    background: Rectangle {
-                        anchors.fill: parent
-                        anchors.leftMargin: 6
-                        anchors.rightMargin: 6
-                        radius: 5
-                        color: place.here ? Theme.withAlpha(Theme.white, 0.14)
-                             : place.hovered ? Theme.withAlpha(Theme.white, 0.07) : "transparent"
-                    }
-                    contentItem: Row {
-                        leftPadding: 14
-                        spacing: 8
-                        SymbolIcon { anchors.verticalCenter: parent.verticalCenter; name: place.modelData.symbol; color: Theme.secondaryLabel; size: 14 }
-                        Text {
-                            anchors.verticalCenter: parent.verticalCenter
-                            width: 130
-                            textFormat: Text.PlainText
-                            text: place.modelData.name
-                            color: Theme.white
-                            elide: Text.ElideRight
-                            font: Theme.font(Theme.calloutSize)
-                        }
-                    }
-                }
-                Rectangle { anchors.right: parent.right; width: 1; height: parent.height; color: Theme.withAlpha(Theme.white, 0.1) }
+                folderModel: folders
             }
             ListView {
                 id: list

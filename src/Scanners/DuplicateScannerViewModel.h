@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Cleanup/ListFilter.h"
+#include "Controls/ListFilter.h"
 #include "Platform/SettingsKeys.h"
 #include "Scanners/DuplicateService.h"
 
