@@ -68,7 +68,7 @@ FileRowFrame {
         SymbolIcon {
             anchors.centerIn: parent
             name: row.icon
-            color: Theme[row.iconColor]
+            color: Theme.named(row.iconColor)
             size: Theme.title3Size + 4
         }
         SymbolIcon {

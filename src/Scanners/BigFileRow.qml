@@ -129,7 +129,7 @@ FileRowFrame {
                 Badge {
                     objectName: "typeBadge"
                     text: row.typeLabel
-                    tint: Theme[row.typeColor]
+                    tint: Theme.named(row.typeColor)
                     HoverHandler { id: typeHover }
                     ToolTip.visible: typeHover.hovered
                     ToolTip.text: row.typeHint

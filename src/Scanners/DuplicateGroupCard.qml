@@ -111,8 +111,8 @@ Rectangle {
                 size: 12
                 onClicked: card.toggleRequested()
             }
-            SymbolIcon { name: card.typeIcon; color: Theme[card.typeColor]; size: 16 }
-            Pill { objectName: "typeBadge"; text: card.typeLabel; tint: Theme[card.typeColor]; surface: card.surface }
+            SymbolIcon { name: card.typeIcon; color: Theme.named(card.typeColor); size: 16 }
+            Pill { objectName: "typeBadge"; text: card.typeLabel; tint: Theme.named(card.typeColor); surface: card.surface }
             Text { objectName: "copiesText"; textFormat: Text.PlainText; text: card.copiesText; color: Theme.white; font: Theme.font(Theme.bodySize, Font.DemiBold) }
             Text { text: "•"; color: Theme.gray }
             Text { objectName: "wastedText"; textFormat: Text.PlainText; text: card.wastedText; color: Theme.orange; font: Theme.font(Theme.bodySize) }
@@ -196,7 +196,7 @@ Rectangle {
                     }
                     SymbolButton {
                         symbol: fileRow.modelData.quickLookIcon
-                        tint: Theme[fileRow.modelData.quickLookColor]
+                        tint: Theme.named(fileRow.modelData.quickLookColor)
                         size: 13
                         tip: "Quick Look"
                         onClicked: card.previewRequested(fileRow.modelData.path)
