@@ -19,6 +19,7 @@
 #include <QTest>
 #include <QThread>
 #include <QTimer>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -462,6 +463,7 @@ TEST_F(ControlsTest, ButtonsReadInEveryStyleAndReturnPressesTheFocusedOne)
             AppButton { objectName: "off"; width: 300; large: true; style: "prominent"; tint: Theme.gray; text: "Insufficient Space"; enabled: false }
             AppButton { objectName: "link"; style: "plain"; tint: Theme.secondaryLabel; text: "Back" }
             AppButton { objectName: "small"; small: true; text: "Done" }
+            AppButton { objectName: "red"; destructive: true; text: "Clear All" }
         })qml"));
     EXPECT_EQ(unreadable(), QStringList());
 
@@ -471,6 +473,13 @@ TEST_F(ControlsTest, ButtonsReadInEveryStyleAndReturnPressesTheFocusedOne)
     ASSERT_TRUE(offTitle);
     EXPECT_NEAR(offTitle->mapToScene({offTitle->width() / 2, 0}).x(), off->mapToScene({150, 0}).x(), 1);
     EXPECT_GE(off->height(), 40);
+    // A destructive bordered button keeps its fill and draws its title red.
+    auto* redTitle = qobject_cast<QQuickItem*>(kvtest::findByName(find("red"), "buttonTitle"));
+    ASSERT_TRUE(redTitle);
+    const QColor red = redTitle->property("color").value<QColor>();
+    EXPECT_LT(std::min(red.hslHueF(), 1 - red.hslHueF()), 0.03) << red.name().toStdString();
+    EXPECT_GT(red.hslSaturationF(), 0.8) << red.name().toStdString();
+    EXPECT_TRUE(find<QQuickItem>("red")->property("background").value<QQuickItem*>()->isVisible());
     auto* wheel = qobject_cast<QQuickItem*>(kvtest::findByName(find("wide"), "loadingWheel"));
     ASSERT_TRUE(wheel);
     EXPECT_TRUE(wheel->isVisible());
