@@ -61,6 +61,7 @@ QVariant DuplicateGroupListModel::data(const QModelIndex& index, int role) const
                 {QStringLiteral("fileId"), uuidText(f.id)},
                 {QStringLiteral("path"), f.path},
                 {QStringLiteral("pathText"), NameText::oneLine(f.path)},
+                {QStringLiteral("nameText"), NameText::oneLine(Paths::fileName(f.path))},
                 {QStringLiteral("isNewest"), i == 0},
                 {QStringLiteral("isHardLinked"), f.linkCount >= 2},
                 {QStringLiteral("quickLookIcon"), audio ? QStringLiteral("ear") : QStringLiteral("eye")},
