@@ -160,24 +160,11 @@ FileRowFrame {
     Item {
         Layout.preferredWidth: 120
         implicitHeight: dates.implicitHeight
-        ColumnLayout {
+        FileDates {
             id: dates
             anchors.centerIn: parent
-            spacing: 2
-            Row {
-                Layout.alignment: Qt.AlignRight
-                visible: row.modified !== ""
-                spacing: 4
-                Text { text: "Mod:"; font: Theme.font(Theme.caption2Size); color: Theme.gray }
-                Text { textFormat: Text.PlainText; text: row.modified; font: Theme.font(Theme.caption2Size); color: Theme.gray }
-            }
-            Row {
-                Layout.alignment: Qt.AlignRight
-                visible: row.created !== ""
-                spacing: 4
-                Text { text: "Created:"; font: Theme.font(Theme.caption2Size); color: Theme.gray }
-                Text { textFormat: Text.PlainText; text: row.created; font: Theme.font(Theme.caption2Size); color: Theme.gray }
-            }
+            modified: row.modified
+            created: row.created
         }
     }
 }

@@ -10,10 +10,8 @@ import Kestrelvault.Core
 // path bar on top. It opens in `startFolder` (the home folder when empty).
 // A double click opens a folder; the confirm button chooses the selected
 // subfolder, or the shown folder when none is selected.
-Popup {
+ChooserPopup {
     id: picker
-    // The sentence at the top that says what the folder is for.
-    property string title
     property string acceptLabel: "Select"
     property string startFolder
     property bool canCreateFolders: false
@@ -22,18 +20,7 @@ Popup {
 
     // The chosen folder's path, once per confirmed choice.
     signal folderChosen(string path)
-    signal canceled()
 
-    parent: Overlay.overlay
-    anchors.centerIn: parent
-    width: Math.min(parent ? parent.width - 60 : 760, 760)
-    height: Math.min(parent ? parent.height - 60 : 520, 520)
-    modal: true
-    focus: true
-    closePolicy: Popup.CloseOnEscape
-    padding: 0
-    // When it goes, the focus goes back where it was.
-    readonly property PopupFocusReturn focusReturn: PopupFocusReturn { popup: picker }
     // Ctrl+W cancels as Escape does.
     Shortcut {
         sequences: [StandardKey.Close]
@@ -41,7 +28,6 @@ Popup {
         onActivated: picker.close()
     }
 
-    property bool answered: false
     onAboutToShow: {
         answered = false
         creating = false
@@ -51,7 +37,6 @@ Popup {
     }
     // The arrow keys walk the subfolders from the start.
     onOpened: list.forceActiveFocus()
-    onClosed: if (!answered) canceled()
     function choose() {
         const path = chosenFolder
         if (path === "")
@@ -68,9 +53,6 @@ Popup {
         id: folders
         onFolderChanged: list.currentIndex = -1
     }
-
-    Overlay.modal: Rectangle { color: Theme.withAlpha(Theme.black, 0.45) }
-    background: Rectangle { color: Theme.alertBackground; radius: 12; border.color: Theme.menuBorder }
 
     contentItem: ColumnLayout {
         spacing: 0
@@ -103,24 +85,12 @@ Popup {
                     enabled: folders.parentFolder !== ""
                     onClicked: folders.goUp()
                 }
-                TextField {
+                ChooserField {
                     id: pathField
                     objectName: "folderPickerPath"
                     Accessible.name: "Folder path"
                     Layout.fillWidth: true
                     text: folders.folder
-                    color: Theme.white
-                    selectedTextColor: Theme.white
-                    selectionColor: Theme.selectionFill
-                    font: Theme.font(Theme.calloutSize)
-                    leftPadding: 8
-                    background: Rectangle {
-                        implicitHeight: 26
-                        radius: 6
-                        color: Theme.withAlpha(Theme.black, 0.35)
-                        border.color: Theme.withAlpha(Theme.white, 0.12)
-                    }
-                    FocusRing { radius: 6; whileTyping: true }
                     onAccepted: folders.folder = text
                 }
             }

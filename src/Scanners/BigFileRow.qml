@@ -189,21 +189,10 @@ FileRowFrame {
 
     Item { Layout.fillWidth: true }
 
-    ColumnLayout {
+    FileDates {
         Layout.preferredWidth: 130
-        spacing: 2
-        Row {
-            Layout.alignment: Qt.AlignRight
-            spacing: 4
-            Text { text: "Mod:"; font: Theme.font(Theme.caption2Size); color: Theme.gray }
-            Text { textFormat: Text.PlainText; text: row.modified; font: Theme.font(Theme.caption2Size, Font.Medium); color: Theme.secondaryLabel }
-        }
-        Row {
-            Layout.alignment: Qt.AlignRight
-            visible: row.created !== ""
-            spacing: 4
-            Text { text: "Created:"; font: Theme.font(Theme.caption2Size); color: Theme.gray }
-            Text { textFormat: Text.PlainText; text: row.created; font: Theme.font(Theme.caption2Size); color: Theme.gray }
-        }
+        modified: row.modified
+        created: row.created
+        modifiedProminent: true
     }
 }
