@@ -37,7 +37,7 @@ AbstractButton {
 
     readonly property color resolvedIconColor: {
         if (iconColor !== "" && iconColor !== "gradient")
-            return Theme[iconColor]
+            return Theme.named(iconColor)
         if (!isEnabled)
             return Theme.withAlpha(Theme.gray, 0.4)
         return isSelected ? Theme.cyan : Theme.gray

@@ -7,7 +7,7 @@ import Kestrelvault.Core
 // One found item: checkbox, type icon, size, name with its category badge,
 // path, the move-and-link button and the dates. Dragging the row offers the
 // file; the "backed up" mark appears only once a drop was accepted.
-Rectangle {
+FileRowFrame {
     id: row
     required property string itemId
     required property string name
@@ -15,7 +15,6 @@ Rectangle {
     required property string path
     Accessible.role: Accessible.ListItem
     Accessible.name: name
-    required property string fileUrl
     required property double size
     required property string category
     required property bool isSelected
@@ -23,204 +22,152 @@ Rectangle {
     required property string icon
     required property string iconColor
     required property bool isExternal
-    required property bool isBackedUp
     required property string modified
     required property string created
     property bool hovered: false
 
     signal toggleRequested()
     signal linkRequested()
-    signal menuRequested()
     signal openRequested()
     signal hoverChanged(bool inside)
-    signal dropAccepted()
 
     readonly property color accent: isExternal ? Theme.orange : Theme.blue
 
-    implicitHeight: content.implicitHeight + 16
-    radius: 8
     color: isBackedUp ? Theme.withAlpha(Theme.green, 0.08) : Theme.withAlpha(Theme.white, hovered ? 0.08 : 0.03)
-    border.width: 1
-    border.color: isBackedUp ? Theme.withAlpha(Theme.green, 0.3) : "transparent"
-
-    HoverHandler {
-        id: hover
-        onHoveredChanged: row.hoverChanged(hovered)
-    }
+    onContainsPointerChanged: hoverChanged(containsPointer)
+    onDoubleTapped: openRequested()
     // One tip at a time: over the link button, the button's own says more.
-    ToolTip.visible: hover.hovered && !dragHandler.active && !linkButton.hovered
+    ToolTip.visible: containsPointer && !dragging && !linkButton.hovered
     ToolTip.delay: 800
     ToolTip.text: isBackedUp ? "Drag to copy elsewhere. Safe to delete - you dragged this file."
                              : "Drag to copy to another location"
 
-    TapHandler {
-        acceptedButtons: Qt.RightButton
-        onTapped: row.menuRequested()
-    }
-    TapHandler {
-        onDoubleTapped: row.openRequested()
-    }
-    DragHandler {
-        id: dragHandler
-        target: null
-    }
-    FileDrag {
-        objectName: "rowDragProxy"
-        handler: dragHandler
-        url: row.fileUrl
-        supportedActions: Qt.CopyAction | Qt.MoveAction | Qt.LinkAction
-        onDropAccepted: row.dropAccepted()
-    }
-
-    RowLayout {
-        id: content
-        anchors.fill: parent
-        anchors.leftMargin: 12
-        anchors.rightMargin: 12
-        anchors.topMargin: 8
-        anchors.bottomMargin: 8
-        spacing: 8
-
-        AbstractButton {
-            objectName: "rowCheckbox"
-            implicitWidth: 24; implicitHeight: 24
-            focusPolicy: Qt.TabFocus
-            Keys.onReturnPressed: clicked()
-            Keys.onEnterPressed: clicked()
-            Accessible.role: Accessible.CheckBox
-            Accessible.name: row.name
-            Accessible.checkable: true
-            Accessible.checked: row.isSelected
-            Accessible.onPressAction: clicked()
-            FocusRing { radius: height / 2 }
-            contentItem: SymbolIcon {
-                name: row.isSelected ? "checkmark.circle.fill" : "circle"
-                color: row.isSelected ? row.accent : Theme.gray
-                size: 18
-            }
-            background: null
-            onClicked: row.toggleRequested()
+    AbstractButton {
+        objectName: "rowCheckbox"
+        implicitWidth: 24; implicitHeight: 24
+        focusPolicy: Qt.TabFocus
+        Keys.onReturnPressed: clicked()
+        Keys.onEnterPressed: clicked()
+        Accessible.role: Accessible.CheckBox
+        Accessible.name: row.name
+        Accessible.checkable: true
+        Accessible.checked: row.isSelected
+        Accessible.onPressAction: clicked()
+        FocusRing { radius: height / 2 }
+        contentItem: SymbolIcon {
+            name: row.isSelected ? "checkmark.circle.fill" : "circle"
+            color: row.isSelected ? row.accent : Theme.gray
+            size: 18
         }
+        background: null
+        onClicked: row.toggleRequested()
+    }
 
-        Item {
-            Layout.preferredWidth: 24
-            Layout.preferredHeight: 24
-            SymbolIcon {
-                anchors.centerIn: parent
-                name: row.icon
-                color: Theme[row.iconColor]
-                size: Theme.title3Size + 4
-            }
-            SymbolIcon {
-                visible: row.isBackedUp
-                x: parent.width / 2 + 10 - width / 2
-                y: parent.height / 2 + 8 - height / 2
-                name: "checkmark.circle.fill"
-                color: Theme.green
-                size: Theme.caption2Size
-            }
+    Item {
+        Layout.preferredWidth: 24
+        Layout.preferredHeight: 24
+        SymbolIcon {
+            anchors.centerIn: parent
+            name: row.icon
+            color: Theme.named(row.iconColor)
+            size: Theme.title3Size + 4
         }
-
-        Text {
-            Layout.preferredWidth: 70
-            horizontalAlignment: Text.AlignRight
-            textFormat: Text.PlainText
-            text: Format.bytes(row.size)
-            font: Theme.font(Theme.subheadlineSize, Font.DemiBold)
-            color: row.accent
+        SymbolIcon {
+            visible: row.isBackedUp
+            x: parent.width / 2 + 10 - width / 2
+            y: parent.height / 2 + 8 - height / 2
+            name: "checkmark.circle.fill"
+            color: Theme.green
+            size: Theme.caption2Size
         }
+    }
 
-        ColumnLayout {
+    Text {
+        Layout.preferredWidth: 70
+        horizontalAlignment: Text.AlignRight
+        textFormat: Text.PlainText
+        text: Format.bytes(row.size)
+        font: Theme.font(Theme.subheadlineSize, Font.DemiBold)
+        color: row.accent
+    }
+
+    ColumnLayout {
+        Layout.fillWidth: true
+        spacing: 2
+        RowLayout {
+            spacing: 6
             Layout.fillWidth: true
-            spacing: 2
-            RowLayout {
-                spacing: 6
-                Layout.fillWidth: true
-                Rectangle { width: 6; height: 6; radius: 3; color: row.accent }
-                Text {
-                    Layout.maximumWidth: 380
-                    elide: Text.ElideRight
-                    maximumLineCount: 1
-                    textFormat: Text.PlainText
-                    text: row.isTrash ? row.name + " (in Trash)" : row.name
-                    color: row.isTrash ? Theme.secondaryText : Theme.white
-                    font: Theme.font(Theme.bodySize, Font.Medium)
-                }
-                Rectangle {
-                    implicitWidth: badgeText.implicitWidth + 12
-                    implicitHeight: badgeText.implicitHeight + 4
-                    radius: height / 2
-                    color: Theme.withAlpha(Theme.white, 0.1)
-                    Text {
-                        id: badgeText
-                        anchors.centerIn: parent
-                        textFormat: Text.PlainText
-                        text: row.category
-                        font: Theme.font(Theme.caption2Size)
-                        color: Theme.withAlpha(Theme.white, 0.7)
-                    }
-                }
-                Rectangle {
-                    objectName: "backedUpBadge"
-                    visible: row.isBackedUp
-                    implicitWidth: backedText.implicitWidth + 12
-                    implicitHeight: backedText.implicitHeight + 4
-                    radius: height / 2
-                    color: Theme.withAlpha(Theme.green, 0.2)
-                    Text {
-                        textFormat: Text.PlainText
-                        id: backedText
-                        anchors.centerIn: parent
-                        text: "✓ BACKED UP"
-                        font: Theme.font(Theme.caption2Size)
-                        color: Theme.green
-                    }
-                }
-                Item { Layout.fillWidth: true }
-            }
+            Rectangle { width: 6; height: 6; radius: 3; color: row.accent }
             Text {
-                Layout.fillWidth: true
-                textFormat: Text.PlainText
-                text: row.pathText
-                elide: Text.ElideMiddle
+                Layout.maximumWidth: 380
+                elide: Text.ElideRight
                 maximumLineCount: 1
-                font: Theme.font(Theme.caption2Size)
-                color: Theme.gray
+                textFormat: Text.PlainText
+                text: row.isTrash ? row.name + " (in Trash)" : row.name
+                color: row.isTrash ? Theme.secondaryText : Theme.white
+                font: Theme.font(Theme.bodySize, Font.Medium)
             }
-        }
-
-        SymbolButton {
-            id: linkButton
-            objectName: "linkButton"
-            Layout.rightMargin: 8
-            symbol: "link.badge.plus"
-            tint: Theme.purple
-            tip: "Tetherfold™ - offload to external drive"
-            onClicked: row.linkRequested()
-        }
-
-        Item {
-            Layout.preferredWidth: 120
-            implicitHeight: dates.implicitHeight
-            ColumnLayout {
-                id: dates
-                anchors.centerIn: parent
-                spacing: 2
-                Row {
-                    Layout.alignment: Qt.AlignRight
-                    visible: row.modified !== ""
-                    spacing: 4
-                    Text { textFormat: Text.PlainText; text: "Mod:"; font: Theme.font(Theme.caption2Size); color: Theme.gray }
-                    Text { textFormat: Text.PlainText; text: row.modified; font: Theme.font(Theme.caption2Size); color: Theme.gray }
-                }
-                Row {
-                    Layout.alignment: Qt.AlignRight
-                    visible: row.created !== ""
-                    spacing: 4
-                    Text { textFormat: Text.PlainText; text: "Created:"; font: Theme.font(Theme.caption2Size); color: Theme.gray }
-                    Text { textFormat: Text.PlainText; text: row.created; font: Theme.font(Theme.caption2Size); color: Theme.gray }
+            Rectangle {
+                implicitWidth: badgeText.implicitWidth + 12
+                implicitHeight: badgeText.implicitHeight + 4
+                radius: height / 2
+                color: Theme.withAlpha(Theme.white, 0.1)
+                Text {
+                    id: badgeText
+                    anchors.centerIn: parent
+                    textFormat: Text.PlainText
+                    text: row.category
+                    font: Theme.font(Theme.caption2Size)
+                    color: Theme.withAlpha(Theme.white, 0.7)
                 }
             }
+            Rectangle {
+                objectName: "backedUpBadge"
+                visible: row.isBackedUp
+                implicitWidth: backedText.implicitWidth + 12
+                implicitHeight: backedText.implicitHeight + 4
+                radius: height / 2
+                color: Theme.withAlpha(Theme.green, 0.2)
+                Text {
+                    id: backedText
+                    textFormat: Text.PlainText
+                    anchors.centerIn: parent
+                    text: "✓ BACKED UP"
+                    font: Theme.font(Theme.caption2Size)
+                    color: Theme.green
+                }
+            }
+            Item { Layout.fillWidth: true }
+        }
+        Text {
+            Layout.fillWidth: true
+            textFormat: Text.PlainText
+            text: row.pathText
+            elide: Text.ElideMiddle
+            maximumLineCount: 1
+            font: Theme.font(Theme.caption2Size)
+            color: Theme.gray
+        }
+    }
+
+    SymbolButton {
+        id: linkButton
+        objectName: "linkButton"
+        Layout.rightMargin: 8
+        symbol: "link.badge.plus"
+        tint: Theme.purple
+        tip: "Tetherfold™ - offload to external drive"
+        onClicked: row.linkRequested()
+    }
+
+    Item {
+        Layout.preferredWidth: 120
+        implicitHeight: dates.implicitHeight
+        FileDates {
+            id: dates
+            anchors.centerIn: parent
+            modified: row.modified
+            created: row.created
         }
     }
 }

@@ -3,7 +3,7 @@
 #include "Cleanup/CleanupRules.h"
 #include "Cleanup/CleanupService.h"
 #include "Cleanup/ItemRows.h"
-#include "Cleanup/ListFilter.h"
+#include "Controls/ListFilter.h"
 
 #include <QAbstractListModel>
 #include <QPointer>

@@ -10,6 +10,7 @@ import Kestrelvault
 // `symbolTrailing` (a menu's button: title, space, chevrons); `small` is the compact size,
 // `large` the wide button that ends a step of the setup wizard (headline
 // title, centred). `busy` shows a turning spinner before the title.
+// `destructive` gives a bordered button a red title ("Clear All").
 // Return and Enter press a button that has the keyboard focus, as Space does.
 AbstractButton {
     id: button
@@ -20,6 +21,7 @@ AbstractButton {
     property bool small: false
     property bool large: false
     property bool busy: false
+    property bool destructive: false
     property string tip
     // A prominent fill of `tint` at this opacity over what lies behind, as
     // drawn by a Part that says so; the screen makes sure its title reads.
@@ -36,7 +38,10 @@ AbstractButton {
                                 : fillOpacity < 1 ? Theme.withAlpha(tint, fillOpacity) : Theme.fillForWhiteText(tint)
     // Disabled: the fill fades and the title turns gray, still readable.
     readonly property color titleColor: !drawnEnabled ? (plain ? Theme.disabledText : Theme.secondaryLabel)
-                                      : plain ? tint : Theme.white
+                                      : plain ? tint
+                                      // Red as far as it reads on the lightest (hovered) fill.
+                                      : destructive && !prominent ? Theme.readableOn(Theme.red, Qt.lighter(fill, 1.12))
+                                      : Theme.white
 
     focusPolicy: Qt.TabFocus
     font: Theme.font(small ? Theme.calloutSize : large ? Theme.headlineSize : Theme.bodySize,

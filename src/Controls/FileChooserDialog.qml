@@ -13,9 +13,8 @@ import Kestrelvault.Core
 // `extension` when the name lacks it, says in place why a name cannot be
 // used, and asks before an existing file is replaced; when opening, a typed
 // folder is opened and only an existing, readable file is taken.
-Popup {
+ChooserPopup {
     id: dialog
-    property string title
     property bool saving: true
     property string acceptLabel: saving ? "Save" : "Open"
     property string startFolder
@@ -34,23 +33,10 @@ Popup {
     // The confirmed path, once per answer; `replace` when the user agreed
     // to replace the file there.
     signal fileChosen(string path, bool replace)
-    signal canceled()
 
     // The file address of a chosen path, for callers that take one.
     function urlOf(path) { return Workspace.fileUrl(path) }
 
-    parent: Overlay.overlay
-    anchors.centerIn: parent
-    width: Math.min(parent ? parent.width - 60 : 760, 760)
-    height: Math.min(parent ? parent.height - 60 : 520, 520)
-    modal: true
-    focus: true
-    closePolicy: Popup.CloseOnEscape
-    padding: 0
-    // When it goes, the focus goes back where it was.
-    readonly property PopupFocusReturn focusReturn: PopupFocusReturn { popup: dialog }
-
-    property bool answered: false
     onAboutToShow: {
         answered = false
         replacing = ""
@@ -66,7 +52,6 @@ Popup {
         const dot = suggestedName.lastIndexOf(".")
         nameField.select(0, dot > 0 ? dot : suggestedName.length)
     }
-    onClosed: if (!answered) canceled()
 
     function accept() {
         choose(folders.typedPath(folders.folder, nameField.text, saving ? extension : ""))
@@ -107,9 +92,6 @@ Popup {
 
     FolderPickerModel { id: folders; fileExtensions: dialog.extensions }
 
-    Overlay.modal: Rectangle { color: Theme.withAlpha(Theme.black, 0.45) }
-    background: Rectangle { color: Theme.alertBackground; radius: 12; border.color: Theme.menuBorder }
-
     contentItem: ColumnLayout {
         spacing: 0
 
@@ -131,22 +113,10 @@ Popup {
                 Layout.fillWidth: true
                 spacing: 8
                 Text { textFormat: Text.PlainText; text: "File name:"; color: Theme.white; font: Theme.font(Theme.calloutSize) }
-                TextField {
+                ChooserField {
                     id: nameField
                     objectName: "saveFileName"
                     Layout.fillWidth: true
-                    color: Theme.white
-                    selectedTextColor: Theme.white
-                    selectionColor: Theme.selectionFill
-                    font: Theme.font(Theme.calloutSize)
-                    leftPadding: 8
-                    background: Rectangle {
-                        implicitHeight: 26
-                        radius: 6
-                        color: Theme.withAlpha(Theme.black, 0.35)
-                        border.color: Theme.withAlpha(Theme.white, 0.12)
-                    }
-                    FocusRing { radius: 6; whileTyping: true }
                     onTextEdited: { dialog.replacing = ""; dialog.problem = "" }
                     onAccepted: dialog.accept()
                 }
@@ -180,57 +150,10 @@ Popup {
             Layout.fillWidth: true
             Layout.fillHeight: true
             spacing: 0
-            ListView {
+            PlacesList {
                 objectName: "saveFilePlaces"
-                Layout.preferredWidth: 180
                 Layout.fillHeight: true
-                clip: true
-                topMargin: 8
-                model: folders.places
-                delegate: AbstractButton {
-                    id: place
-                    required property var modelData
-                    readonly property bool here: folders.folder === place.modelData.path
-                    width: ListView.view.width
-                    height: 28
-                    hoverEnabled: true
-                    focusPolicy: Qt.TabFocus
-                    Keys.onReturnPressed: clicked()
-                    Keys.onEnterPressed: clicked()
-                    Accessible.role: Accessible.Button
-                    Accessible.name: place.modelData.name
-                    Accessible.onPressAction: clicked()
-                    Item {
-                        anchors.fill: parent
-                        anchors.leftMargin: 6
-                        anchors.rightMargin: 6
-                        FocusRing { target: place; radius: 5 }
-                    }
-                    onClicked: folders.folder = place.modelData.path
-                    background: Rectangle {
-                        anchors.fill: parent
-                        anchors.leftMargin: 6
-                        anchors.rightMargin: 6
-                        radius: 5
-                        color: place.here ? Theme.withAlpha(Theme.white, 0.14)
-                             : place.hovered ? Theme.withAlpha(Theme.white, 0.07) : "transparent"
-                    }
-                    contentItem: Row {
-                        leftPadding: 14
-                        spacing: 8
-                        SymbolIcon { anchors.verticalCenter: parent.verticalCenter; name: place.modelData.symbol; color: Theme.secondaryLabel; size: 14 }
-                        Text {
-                            anchors.verticalCenter: parent.verticalCenter
-                            width: 130
-                            textFormat: Text.PlainText
-                            text: place.modelData.name
-                            color: Theme.white
-                            elide: Text.ElideRight
-                            font: Theme.font(Theme.calloutSize)
-                        }
-                    }
-                }
-                Rectangle { anchors.right: parent.right; width: 1; height: parent.height; color: Theme.withAlpha(Theme.white, 0.1) }
+                folderModel: folders
             }
             ListView {
                 id: list

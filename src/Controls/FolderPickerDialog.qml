@@ -10,10 +10,8 @@ import Kestrelvault.Core
 // path bar on top. It opens in `startFolder` (the home folder when empty).
 // A double click opens a folder; the confirm button chooses the selected
 // subfolder, or the shown folder when none is selected.
-Popup {
+ChooserPopup {
     id: picker
-    // The sentence at the top that says what the folder is for.
-    property string title
     property string acceptLabel: "Select"
     property string startFolder
     property bool canCreateFolders: false
@@ -22,18 +20,7 @@ Popup {
 
     // The chosen folder's path, once per confirmed choice.
     signal folderChosen(string path)
-    signal canceled()
 
-    parent: Overlay.overlay
-    anchors.centerIn: parent
-    width: Math.min(parent ? parent.width - 60 : 760, 760)
-    height: Math.min(parent ? parent.height - 60 : 520, 520)
-    modal: true
-    focus: true
-    closePolicy: Popup.CloseOnEscape
-    padding: 0
-    // When it goes, the focus goes back where it was.
-    readonly property PopupFocusReturn focusReturn: PopupFocusReturn { popup: picker }
     // Ctrl+W cancels as Escape does.
     Shortcut {
         sequences: [StandardKey.Close]
@@ -41,7 +28,6 @@ Popup {
         onActivated: picker.close()
     }
 
-    property bool answered: false
     onAboutToShow: {
         answered = false
         creating = false
@@ -51,7 +37,6 @@ Popup {
     }
     // The arrow keys walk the subfolders from the start.
     onOpened: list.forceActiveFocus()
-    onClosed: if (!answered) canceled()
     function choose() {
         const path = chosenFolder
         if (path === "")
@@ -68,9 +53,6 @@ Popup {
         id: folders
         onFolderChanged: list.currentIndex = -1
     }
-
-    Overlay.modal: Rectangle { color: Theme.withAlpha(Theme.black, 0.45) }
-    background: Rectangle { color: Theme.alertBackground; radius: 12; border.color: Theme.menuBorder }
 
     contentItem: ColumnLayout {
         spacing: 0
@@ -103,24 +85,12 @@ Popup {
                     enabled: folders.parentFolder !== ""
                     onClicked: folders.goUp()
                 }
-                TextField {
+                ChooserField {
                     id: pathField
                     objectName: "folderPickerPath"
                     Accessible.name: "Folder path"
                     Layout.fillWidth: true
                     text: folders.folderText
-                    color: Theme.white
-                    selectedTextColor: Theme.white
-                    selectionColor: Theme.selectionFill
-                    font: Theme.font(Theme.calloutSize)
-                    leftPadding: 8
-                    background: Rectangle {
-                        implicitHeight: 26
-                        radius: 6
-                        color: Theme.withAlpha(Theme.black, 0.35)
-                        border.color: Theme.withAlpha(Theme.white, 0.12)
-                    }
-                    FocusRing { radius: 6; whileTyping: true }
                     onAccepted: folders.folderText = text
                 }
             }
@@ -133,68 +103,10 @@ Popup {
             Layout.fillHeight: true
             spacing: 0
 
-            // Places
-            ListView {
-                id: placesList
+            PlacesList {
                 objectName: "folderPickerPlaces"
-                Layout.preferredWidth: 180
                 Layout.fillHeight: true
-                clip: true
-                topMargin: 8
-                bottomMargin: 8
-                model: folders.places
-                // Every place is a Tab stop, so every one is made, and the
-                // one Tab reaches scrolls into sight.
-                cacheBuffer: Math.max(0, count * 28)
-                ScrollBar.vertical: ScrollBar {
-                    objectName: "folderPickerPlacesScrollBar"
-                    policy: placesList.contentHeight > placesList.height ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
-                }
-                readonly property FocusFollower follower: FocusFollower { flickable: placesList; margin: 4 }
-                delegate: AbstractButton {
-                    id: place
-                    required property var modelData
-                    readonly property bool here: folders.folder === place.modelData.path
-                    width: ListView.view.width
-                    height: 28
-                    hoverEnabled: true
-                    focusPolicy: Qt.TabFocus
-                    Keys.onReturnPressed: clicked()
-                    Keys.onEnterPressed: clicked()
-                    Accessible.role: Accessible.Button
-                    Accessible.name: place.modelData.name
-                    Accessible.onPressAction: clicked()
-                    onClicked: folders.folder = place.modelData.path
-                    Item {
-                        anchors.fill: parent
-                        anchors.leftMargin: 6
-                        anchors.rightMargin: 6
-                        FocusRing { target: place; radius: 5 }
-                    }
-                    background: Rectangle {
-                        anchors.fill: parent
-                        anchors.leftMargin: 6
-                        anchors.rightMargin: 6
-                        radius: 5
-                        color: place.here ? Theme.withAlpha(Theme.white, 0.14)
-                             : place.hovered ? Theme.withAlpha(Theme.white, 0.07) : "transparent"
-                    }
-                    contentItem: Row {
-                        leftPadding: 14
-                        spacing: 8
-                        SymbolIcon { anchors.verticalCenter: parent.verticalCenter; name: place.modelData.symbol; color: Theme.secondaryLabel; size: 14 }
-                        Text {
-                            anchors.verticalCenter: parent.verticalCenter
-                            width: 130
-                            textFormat: Text.PlainText
-                            text: place.modelData.name
-                            color: Theme.white
-                            elide: Text.ElideRight
-                            font: Theme.font(Theme.calloutSize)
-                        }
-                    }
-                }
-                Rectangle { anchors.right: parent.right; width: 1; height: parent.height; color: Theme.withAlpha(Theme.white, 0.1) }
+                folderModel: folders
             }
 
             // Subfolders of the shown folder

@@ -115,4 +115,27 @@ QtObject {
     readonly property font metadata: Qt.font({ family: fontFamily, pixelSize: captionSize })
 
     function font(size, weight) { return Qt.font({ family: fontFamily, pixelSize: size, weight: weight === undefined ? Font.Normal : weight }) }
+
+    // A colour named in a table of ours ("blue", "mint"): one of the
+    // platform's named colours above, and gray for any other name, so a
+    // name the palette lacks never draws black or transparent.
+    function named(name) {
+        switch (name) {
+        case "blue": return blue
+        case "cyan": return cyan
+        case "purple": return purple
+        case "orange": return orange
+        case "yellow": return yellow
+        case "green": return green
+        case "red": return red
+        case "pink": return pink
+        case "indigo": return indigo
+        case "teal": return teal
+        case "mint": return mint
+        case "brown": return brown
+        case "white": return white
+        case "black": return black
+        default: return gray
+        }
+    }
 }

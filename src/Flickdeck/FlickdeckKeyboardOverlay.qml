@@ -17,10 +17,6 @@ Item {
     readonly property var upFace: FlickdeckRules.keyFace(Settings.flickdeckActionUp)
     readonly property var downFace: FlickdeckRules.keyFace(Settings.flickdeckActionDown)
 
-    function colorOf(name) {
-        return name === "blue" ? Theme.blue : name === "gray" ? Theme.gray : Theme.orange
-    }
-
     implicitWidth: keys.implicitWidth + 40
     implicitHeight: keys.implicitHeight + 24
 
@@ -34,7 +30,7 @@ Item {
                 objectName: "keyUp"
                 icon: "arrow.up"
                 label: overlay.upFace.label
-                accentColor: overlay.colorOf(overlay.upFace.color)
+                accentColor: Theme.named(overlay.upFace.color)
                 isActive: overlay.translationY < -overlay.threshold
                 onClicked: overlay.action(overlay.upFace.action)
             }
@@ -53,7 +49,7 @@ Item {
                 objectName: "keyDown"
                 icon: "arrow.down"
                 label: overlay.downFace.label
-                accentColor: overlay.colorOf(overlay.downFace.color)
+                accentColor: Theme.named(overlay.downFace.color)
                 isActive: overlay.translationY > overlay.threshold
                 onClicked: overlay.action(overlay.downFace.action)
             }

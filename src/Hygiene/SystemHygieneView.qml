@@ -140,7 +140,7 @@ Rectangle {
                                             width: (tileGrid.width - 3 * tileGrid.columnSpacing) / 4
                                             category: tileData.category
                                             symbol: tileData.icon
-                                            tint: Theme[tileData.color]
+                                            tint: Theme.named(tileData.color)
                                             fileCount: tileData.fileCount
                                             sizeText: tileData.sizeText
                                             enabled: tileData.enabled

@@ -92,7 +92,7 @@ Rectangle {
         Row {
             Layout.preferredWidth: 40
             spacing: 2
-            SymbolIcon { name: row.iconName; color: Theme[row.iconColor]; size: Theme.title3Size + 2; anchors.verticalCenter: parent.verticalCenter }
+            SymbolIcon { name: row.iconName; color: Theme.named(row.iconColor); size: Theme.title3Size + 2; anchors.verticalCenter: parent.verticalCenter }
             SymbolIcon { name: "arrow.turn.up.right"; color: Theme.symlinkIndigo; size: Theme.caption2Size; anchors.verticalCenter: parent.verticalCenter }
         }
 

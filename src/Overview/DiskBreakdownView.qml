@@ -22,8 +22,6 @@ Rectangle {
     }
     Component.onCompleted: vm.appear()
 
-    // Theme has no brown; this is the platform's dark-appearance brown.
-    readonly property color brown: "#AC8E68"
     // Scrolls the results so that `item`, reached by the keyboard, is in sight.
     function reveal(item) {
         const view = results.contentItem
@@ -33,7 +31,6 @@ Rectangle {
         else if (top + item.height > view.contentY + view.height)
             view.contentY = Math.min(view.contentHeight - view.height, top + item.height - view.height + 8)
     }
-    function colorFor(name) { return name === "brown" ? brown : (Theme[name] !== undefined ? Theme[name] : Theme.gray) }
 
     ColumnLayout {
         anchors.fill: parent
@@ -151,7 +148,6 @@ Rectangle {
                         Layout.topMargin: 4
                         Layout.bottomMargin: 4
                         model: vm
-                        colorFor: screen.colorFor
                     }
                 }
                 Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: Theme.withAlpha(Theme.white, 0.1) }
@@ -201,13 +197,13 @@ Rectangle {
                                     anchors.fill: parent
                                     anchors.margins: 8
                                     spacing: 10
-                                    Rectangle { implicitWidth: 16; implicitHeight: 16; radius: 4; color: screen.colorFor(legendRow.modelData.color) }
+                                    Rectangle { implicitWidth: 16; implicitHeight: 16; radius: 4; color: Theme.named(legendRow.modelData.color) }
                                     Column {
                                         Layout.fillWidth: true
                                         Text { textFormat: Text.PlainText; text: legendRow.modelData.name; color: Theme.white; font: Theme.font(Theme.captionSize, Font.Medium); elide: Text.ElideRight; width: parent.width }
                                         Text { textFormat: Text.PlainText; text: legendRow.modelData.sizeText; color: Theme.secondaryLabel; font: Theme.font(Theme.caption2Size) }
                                     }
-                                    Text { objectName: "legendPercent"; textFormat: Text.PlainText; text: legendRow.modelData.percentText; color: Theme.readableOn(screen.colorFor(legendRow.modelData.color), Qt.rgba(0.16, 0.16, 0.16, 1)); font: Theme.font(Theme.captionSize, Font.Bold) }
+                                    Text { objectName: "legendPercent"; textFormat: Text.PlainText; text: legendRow.modelData.percentText; color: Theme.readableOn(Theme.named(legendRow.modelData.color), Qt.rgba(0.16, 0.16, 0.16, 1)); font: Theme.font(Theme.captionSize, Font.Bold) }
                                     SymbolIcon { visible: legendRow.modelData.hasPath; name: "chevron.right"; color: Theme.gray; size: Theme.captionSize }
                                 }
                                 // Rows without a folder cannot be opened but still share

@@ -11,7 +11,6 @@ Item {
     id: chart
     objectName: "interactivePieChart"
     property var model          // DiskBreakdownViewModel
-    property var colorFor: function(name) { return Theme.gray }
     readonly property real outerRadius: Math.max(0, Math.min(width, height) * 0.5 - 30)
     readonly property real innerRadius: 0.55 * outerRadius
 
@@ -21,7 +20,7 @@ Item {
             id: slice
             required property var modelData
             readonly property bool hovered: chart.model.hoveredCategory === slice.modelData.id
-            readonly property color fill: chart.colorFor(slice.modelData.color)
+            readonly property color fill: Theme.named(slice.modelData.color)
             readonly property real cx: chart.width / 2
             readonly property real cy: chart.height / 2
             readonly property real outerStartX: cx + chart.outerRadius * Math.cos(slice.modelData.startAngle * Math.PI / 180)
@@ -126,7 +125,7 @@ Item {
                     id: centreIcon
                     objectName: "chartCentreIcon"
                     name: centreLabel.info.icon || ""
-                    color: chart.colorFor(centreLabel.info.color)
+                    color: Theme.named(centreLabel.info.color)
                     size: Theme.title2Size
                 }
             }

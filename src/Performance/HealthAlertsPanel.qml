@@ -58,11 +58,11 @@ Rectangle {
                         anchors.fill: parent
                         anchors.margins: 16
                         spacing: 10
-                        SymbolIcon { name: alertCard.alert.icon; color: PerformancePalette.named(alertCard.alert.color); size: 20 }
+                        SymbolIcon { name: alertCard.alert.icon; color: Theme.named(alertCard.alert.color); size: 20 }
                         ColumnLayout {
                             spacing: 2
                             Text { textFormat: Text.PlainText; text: alertCard.alert.title; color: Theme.white; font: Theme.font(Theme.subheadlineSize, Font.Medium) }
-                            Text { objectName: "alertValue"; textFormat: Text.PlainText; text: alertCard.alert.value; color: PerformancePalette.named(alertCard.alert.color); font: Theme.sectionHeader }
+                            Text { objectName: "alertValue"; textFormat: Text.PlainText; text: alertCard.alert.value; color: Theme.named(alertCard.alert.color); font: Theme.sectionHeader }
                             Text { textFormat: Text.PlainText; text: alertCard.alert.suggestion; color: Theme.secondaryLabel; font: Theme.font(Theme.captionSize) }
                         }
                         Item { Layout.fillWidth: true }

@@ -29,7 +29,7 @@ Rectangle {
             label: "CPU"
             valueText: card.vm.cpuText
             value: card.vm.cpuUsage
-            barColor: PerformancePalette.named(card.vm.cpuColor)
+            barColor: Theme.named(card.vm.cpuColor)
             tip: "Central Processing Unit: The brain of your computer. Handles app logic and calculations."
                  + (card.vm.cpuCoresText !== "" ? "\nPer core: " + card.vm.cpuCoresText : "")
         }
@@ -49,7 +49,7 @@ Rectangle {
             Layout.fillWidth: true
             implicitHeight: 30
             property var points: card.vm.cpuHistory
-            property color lineColor: PerformancePalette.named(card.vm.cpuColor)
+            property color lineColor: Theme.named(card.vm.cpuColor)
             onPointsChanged: requestPaint()
             onWidthChanged: requestPaint()
             HoverHandler { id: chartHover }

@@ -49,7 +49,7 @@ Rectangle {
                 Layout.preferredWidth: chips.columnWidth
                 icon: entry.icon || ""
                 value: entry.value || ""
-                tint: PerformancePalette.named(entry.color)
+                tint: Theme.named(entry.color)
                 tooltip: entry.tooltip || ""
             }
         }

@@ -40,7 +40,7 @@ PerformanceCard {
                 title: modelData.title
                 value: modelData.value
                 symbol: modelData.icon
-                color: PerformancePalette.named(modelData.color)
+                color: Theme.named(modelData.color)
                 subtitle: modelData.subtitle
             }
         }

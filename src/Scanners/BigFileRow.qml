@@ -8,7 +8,7 @@ import Kestrelvault.Core
 // reveal, link and trash buttons, and the dates. A click toggles the
 // selection, a double click previews, dragging offers the file; the "backed
 // up" marks appear only once a drop was accepted.
-Rectangle {
+FileRowFrame {
     id: row
     required property string fileId
     required property string name
@@ -16,7 +16,6 @@ Rectangle {
     // The name and path as shown: a line break would cut the line.
     required property string nameText
     required property string pathText
-    required property string fileUrl
     required property string sizeText
     required property string fileExtension
     required property string typeLabel
@@ -25,7 +24,6 @@ Rectangle {
     required property string icon
     required property bool needsAdmin
     required property bool isSelected
-    required property bool isBackedUp
     required property string modified
     required property string created
     property string trashTip: "Move to Trash"
@@ -35,44 +33,18 @@ Rectangle {
     signal revealRequested()
     signal linkRequested()
     signal trashRequested()
-    signal menuRequested()
-    signal dropAccepted()
 
     objectName: "bigFileRow"
     Accessible.role: Accessible.ListItem
     Accessible.name: nameText
-    implicitHeight: content.implicitHeight + 16
-    radius: 8
-    color: Theme.withAlpha(Theme.white, hover.hovered ? 0.07 : 0.03)
-    border.width: 1
-    border.color: isBackedUp ? Theme.withAlpha(Theme.green, 0.3) : "transparent"
-
-    HoverHandler { id: hover }
+    color: Theme.withAlpha(Theme.white, containsPointer ? 0.07 : 0.03)
+    onTapped: toggleRequested()
+    onDoubleTapped: previewRequested()
     // One tip at a time: over a badge or a button, its own says more.
-    ToolTip.visible: hover.hovered && !dragHandler.active && !typeHover.hovered && !adminHover.hovered
+    ToolTip.visible: containsPointer && !dragging && !typeHover.hovered && !adminHover.hovered
                      && !revealButton.hovered && !linkButton.hovered && !trashButton.hovered
     ToolTip.delay: 900
     ToolTip.text: "Drag to copy • Right-click for more options"
-
-    TapHandler {
-        onTapped: row.toggleRequested()
-        onDoubleTapped: row.previewRequested()
-    }
-    TapHandler {
-        acceptedButtons: Qt.RightButton
-        onTapped: row.menuRequested()
-    }
-    DragHandler {
-        id: dragHandler
-        target: null
-    }
-    FileDrag {
-        objectName: "rowDragProxy"
-        handler: dragHandler
-        url: row.fileUrl
-        supportedActions: Qt.CopyAction | Qt.MoveAction | Qt.LinkAction
-        onDropAccepted: row.dropAccepted()
-    }
 
     component Badge: Rectangle {
         id: badge
@@ -94,158 +66,137 @@ Rectangle {
         }
     }
 
-    RowLayout {
-        id: content
-        anchors.fill: parent
-        anchors.leftMargin: 12
-        anchors.rightMargin: 12
-        anchors.topMargin: 8
-        anchors.bottomMargin: 8
-        spacing: 8
+    SymbolButton {
+        accessibleName: "Select " + row.nameText
+        objectName: "rowCheckbox"
+        symbol: row.isSelected ? "checkmark.circle.fill" : "circle"
+        tint: row.isSelected ? Theme.blue : Theme.gray
+        size: 18
+        onClicked: row.toggleRequested()
+    }
 
-        SymbolButton {
-            accessibleName: "Select " + row.nameText
-            objectName: "rowCheckbox"
-            symbol: row.isSelected ? "checkmark.circle.fill" : "circle"
-            tint: row.isSelected ? Theme.blue : Theme.gray
-            size: 18
-            onClicked: row.toggleRequested()
+    Item {
+        Layout.preferredWidth: 40
+        Layout.preferredHeight: 28
+        SymbolIcon { anchors.centerIn: parent; name: row.icon; color: Theme.blue; size: 24 }
+        SymbolIcon {
+            objectName: "backedUpCheck"
+            visible: row.isBackedUp
+            x: parent.width / 2 + 12 - width / 2
+            y: parent.height / 2 + 10 - height / 2
+            name: "checkmark.circle.fill"
+            color: Theme.green
+            size: 11
         }
+    }
 
-        Item {
-            Layout.preferredWidth: 40
-            Layout.preferredHeight: 28
-            SymbolIcon { anchors.centerIn: parent; name: row.icon; color: Theme.blue; size: 24 }
-            SymbolIcon {
-                objectName: "backedUpCheck"
-                visible: row.isBackedUp
-                x: parent.width / 2 + 12 - width / 2
-                y: parent.height / 2 + 10 - height / 2
-                name: "checkmark.circle.fill"
-                color: Theme.green
-                size: 11
-            }
-        }
+    Text {
+        Layout.preferredWidth: 70
+        horizontalAlignment: Text.AlignRight
+        textFormat: Text.PlainText
+        text: row.sizeText
+        font: Theme.font(Theme.bodySize, Font.DemiBold)
+        color: Theme.orange
+    }
 
-        Text {
-            Layout.preferredWidth: 70
-            horizontalAlignment: Text.AlignRight
-            textFormat: Text.PlainText
-            text: row.sizeText
-            font: Theme.font(Theme.bodySize, Font.DemiBold)
-            color: Theme.orange
-        }
-
-        ColumnLayout {
-            Layout.preferredWidth: 350
-            Layout.maximumWidth: 350
-            spacing: 3
-            Row {
-                spacing: 6
-                Text {
-                    width: Math.min(implicitWidth, 350 - badges.width - 6)
-                    anchors.verticalCenter: parent.verticalCenter
-                    objectName: "nameText"
-                    textFormat: Text.PlainText
-                    text: row.nameText
-                    color: Theme.white
-                    elide: Text.ElideRight
-                    maximumLineCount: 1
-                    font: Theme.font(Theme.bodySize, Font.Medium)
-                }
-                Row {
-                    id: badges
-                    anchors.verticalCenter: parent.verticalCenter
-                    spacing: 6
-                    Badge {
-                        visible: row.fileExtension !== ""
-                        text: "." + row.fileExtension
-                        tint: Theme.white
-                        textColor: Theme.withAlpha(Theme.white, 0.6)
-                        fillAlpha: 0.15
-                    }
-                    Badge {
-                        objectName: "typeBadge"
-                        text: row.typeLabel
-                        tint: Theme[row.typeColor]
-                        HoverHandler { id: typeHover }
-                        ToolTip.visible: typeHover.hovered
-                        ToolTip.text: row.typeHint
-                    }
-                    Badge {
-                        objectName: "adminBadge"
-                        visible: row.needsAdmin
-                        symbol: "lock.fill"
-                        text: "Admin"
-                        tint: Theme.orange
-                        HoverHandler { id: adminHover }
-                        ToolTip.visible: adminHover.hovered
-                        ToolTip.text: "Requires admin password to delete"
-                    }
-                    Badge {
-                        objectName: "backedUpBadge"
-                        visible: row.isBackedUp
-                        text: "✓ BACKED UP"
-                        tint: Theme.green
-                    }
-                }
-            }
-            Text {
-                Layout.fillWidth: true
-                objectName: "pathText"
-                textFormat: Text.PlainText
-                text: row.pathText
-                color: Theme.gray
-                elide: Text.ElideMiddle
-                maximumLineCount: 1
-                font: Theme.font(Theme.caption2Size)
-            }
-        }
-
+    ColumnLayout {
+        Layout.preferredWidth: 350
+        Layout.maximumWidth: 350
+        spacing: 3
         Row {
-            Layout.leftMargin: 12
-            spacing: 8
-            SymbolButton {
-                id: revealButton
-                objectName: "revealButton"
-                symbol: "folder"; tint: Theme.blue; size: 15
-                tip: "Reveal in " + Workspace.fileManagerName
-                onClicked: row.revealRequested()
-            }
-            SymbolButton {
-                id: linkButton
-                objectName: "linkButton"
-                symbol: "link.badge.plus"; tint: Theme.purple; size: 15
-                tip: "Tetherfold™ - offload to external drive"
-                onClicked: row.linkRequested()
-            }
-            SymbolButton {
-                id: trashButton
-                objectName: "trashButton"
-                symbol: "trash"; tint: Theme.red; size: 15
-                tip: row.trashTip
-                onClicked: row.trashRequested()
-            }
-        }
-
-        Item { Layout.fillWidth: true }
-
-        ColumnLayout {
-            Layout.preferredWidth: 130
-            spacing: 2
-            Row {
-                Layout.alignment: Qt.AlignRight
-                spacing: 4
-                Text { textFormat: Text.PlainText; text: "Mod:"; font: Theme.font(Theme.caption2Size); color: Theme.gray }
-                Text { textFormat: Text.PlainText; text: row.modified; font: Theme.font(Theme.caption2Size, Font.Medium); color: Theme.secondaryLabel }
+            spacing: 6
+            Text {
+                width: Math.min(implicitWidth, 350 - badges.width - 6)
+                anchors.verticalCenter: parent.verticalCenter
+                objectName: "nameText"
+                textFormat: Text.PlainText
+                text: row.nameText
+                color: Theme.white
+                elide: Text.ElideRight
+                maximumLineCount: 1
+                font: Theme.font(Theme.bodySize, Font.Medium)
             }
             Row {
-                Layout.alignment: Qt.AlignRight
-                visible: row.created !== ""
-                spacing: 4
-                Text { textFormat: Text.PlainText; text: "Created:"; font: Theme.font(Theme.caption2Size); color: Theme.gray }
-                Text { textFormat: Text.PlainText; text: row.created; font: Theme.font(Theme.caption2Size); color: Theme.gray }
+                id: badges
+                anchors.verticalCenter: parent.verticalCenter
+                spacing: 6
+                Badge {
+                    visible: row.fileExtension !== ""
+                    text: "." + row.fileExtension
+                    tint: Theme.white
+                    textColor: Theme.withAlpha(Theme.white, 0.6)
+                    fillAlpha: 0.15
+                }
+                Badge {
+                    objectName: "typeBadge"
+                    text: row.typeLabel
+                    tint: Theme.named(row.typeColor)
+                    HoverHandler { id: typeHover }
+                    ToolTip.visible: typeHover.hovered
+                    ToolTip.text: row.typeHint
+                }
+                Badge {
+                    objectName: "adminBadge"
+                    visible: row.needsAdmin
+                    symbol: "lock.fill"
+                    text: "Admin"
+                    tint: Theme.orange
+                    HoverHandler { id: adminHover }
+                    ToolTip.visible: adminHover.hovered
+                    ToolTip.text: "Requires admin password to delete"
+                }
+                Badge {
+                    objectName: "backedUpBadge"
+                    visible: row.isBackedUp
+                    text: "✓ BACKED UP"
+                    tint: Theme.green
+                }
             }
         }
+        Text {
+            Layout.fillWidth: true
+            objectName: "pathText"
+            textFormat: Text.PlainText
+            text: row.pathText
+            color: Theme.gray
+            elide: Text.ElideMiddle
+            maximumLineCount: 1
+            font: Theme.font(Theme.caption2Size)
+        }
+    }
+
+    Row {
+        Layout.leftMargin: 12
+        spacing: 8
+        SymbolButton {
+            id: revealButton
+            objectName: "revealButton"
+            symbol: "folder"; tint: Theme.blue; size: 15
+            tip: "Reveal in " + Workspace.fileManagerName
+            onClicked: row.revealRequested()
+        }
+        SymbolButton {
+            id: linkButton
+            objectName: "linkButton"
+            symbol: "link.badge.plus"; tint: Theme.purple; size: 15
+            tip: "Tetherfold™ - offload to external drive"
+            onClicked: row.linkRequested()
+        }
+        SymbolButton {
+            id: trashButton
+            objectName: "trashButton"
+            symbol: "trash"; tint: Theme.red; size: 15
+            tip: row.trashTip
+            onClicked: row.trashRequested()
+        }
+    }
+
+    Item { Layout.fillWidth: true }
+
+    FileDates {
+        Layout.preferredWidth: 130
+        modified: row.modified
+        created: row.created
+        modifiedProminent: true
     }
 }

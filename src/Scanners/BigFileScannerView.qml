@@ -144,82 +144,22 @@ Item {
             }
         }
 
-        // Filter bar
-        Rectangle {
+        FilterBar {
             Layout.fillWidth: true
-            implicitHeight: filterBar.implicitHeight + 16
-            color: Theme.withAlpha(Theme.black, 0.1)
-            RowLayout {
-                id: filterBar
-                anchors.fill: parent
-                anchors.leftMargin: 16
-                anchors.rightMargin: 16
-                anchors.topMargin: 8
-                anchors.bottomMargin: 8
-                spacing: 12
-                SymbolIcon { name: "line.3.horizontal.decrease.circle"; color: Theme.gray; size: 16 }
-                TextField {
-                    objectName: "filterField"
-                    Accessible.name: "Filter by name"
-                    Layout.preferredWidth: 200
-                    Layout.maximumWidth: 200
-                    placeholderText: "Filter by name..."
-                    text: vm.filterText
-                    onTextEdited: vm.filterText = text
-                    font: Theme.font(Theme.bodySize)
-                    color: Theme.white
-                    placeholderTextColor: Theme.gray
-                    background: Rectangle { radius: 4; color: Theme.withAlpha(Theme.white, 0.06) }
-                    FocusRing { radius: 4; whileTyping: true }
-                }
-                SegmentedControl {
-                    objectName: "includeExcludePicker"
-                    Layout.preferredWidth: 130
-                    model: ["Include", "Exclude"]
-                    currentIndex: vm.isExcludeFilter ? 1 : 0
-                    onActivated: (index) => vm.isExcludeFilter = index === 1
-                }
-                CapsuleButton {
-                    objectName: "linkedFilesButton"
-                    tint: vm.hideLinkedFiles ? Theme.gray : Theme.purple
-                    fillAlpha: vm.hideLinkedFiles ? 0 : 0.2
-                    textColor: vm.hideLinkedFiles ? Theme.secondaryLabel : Theme.purple
-                    symbol: vm.hideLinkedFiles ? "link.badge.plus" : "link"
-                    text: vm.hideLinkedFiles ? "Linked Hidden" : "Showing Linked"
-                    ToolTip.visible: hovered
-                    ToolTip.delay: 600
-                    ToolTip.text: vm.hideLinkedFiles ? "Already-linked files are hidden. Click to show them."
-                                                     : "Showing linked files. Click to hide them."
-                    onClicked: vm.hideLinkedFiles = !vm.hideLinkedFiles
-                }
-                SymbolButton {
-                    objectName: "saveFilterButton"
-                    enabled: vm.filterText !== ""
-                    symbol: "star"
-                    tint: vm.filterText !== "" ? Theme.yellow : Theme.gray
-                    tip: "Save this filter"
-                    onClicked: vm.addFilter(vm.filterText)
-                }
-                ListView {
-                    id: filterChips
-                    objectName: "savedFilterChips"
-                    // A chip reached by Tab scrolls into sight.
-                    readonly property FocusFollower follower: FocusFollower { flickable: filterChips }
-                    Layout.fillWidth: true
-                    Layout.preferredHeight: 24
-                    orientation: ListView.Horizontal
-                    spacing: 6
-                    clip: true
-                    boundsBehavior: Flickable.StopAtBounds
-                    model: vm.savedFilters
-                    delegate: SavedFilterChip {
-                        required property string modelData
-                        text: modelData
-                        current: modelData === vm.filterText
-                        onClicked: vm.filterText = modelData
-                        onRemoveRequested: vm.removeFilter(modelData)
-                    }
-                }
+            viewModel: vm
+            saveTip: "Save this filter"
+            CapsuleButton {
+                objectName: "linkedFilesButton"
+                tint: vm.hideLinkedFiles ? Theme.gray : Theme.purple
+                fillAlpha: vm.hideLinkedFiles ? 0 : 0.2
+                textColor: vm.hideLinkedFiles ? Theme.secondaryLabel : Theme.purple
+                symbol: vm.hideLinkedFiles ? "link.badge.plus" : "link"
+                text: vm.hideLinkedFiles ? "Linked Hidden" : "Showing Linked"
+                ToolTip.visible: hovered
+                ToolTip.delay: 600
+                ToolTip.text: vm.hideLinkedFiles ? "Already-linked files are hidden. Click to show them."
+                                                 : "Showing linked files. Click to hide them."
+                onClicked: vm.hideLinkedFiles = !vm.hideLinkedFiles
             }
         }
 

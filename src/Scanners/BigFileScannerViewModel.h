@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Cleanup/ItemRows.h"
-#include "Cleanup/ListFilter.h"
+#include "Controls/ListFilter.h"
 #include "Platform/Background.h"
 #include "Platform/SettingsKeys.h"
 #include "Scanners/BigFileList.h"

@@ -111,8 +111,8 @@ Rectangle {
                 size: 12
                 onClicked: card.toggleRequested()
             }
-            SymbolIcon { name: card.typeIcon; color: Theme[card.typeColor]; size: 16 }
-            Pill { objectName: "typeBadge"; text: card.typeLabel; tint: Theme[card.typeColor]; surface: card.surface }
+            SymbolIcon { name: card.typeIcon; color: Theme.named(card.typeColor); size: 16 }
+            Pill { objectName: "typeBadge"; text: card.typeLabel; tint: Theme.named(card.typeColor); surface: card.surface }
             Text { objectName: "copiesText"; textFormat: Text.PlainText; text: card.copiesText; color: Theme.white; font: Theme.font(Theme.bodySize, Font.DemiBold) }
             Text { textFormat: Text.PlainText; text: "•"; color: Theme.gray }
             Text { objectName: "wastedText"; textFormat: Text.PlainText; text: card.wastedText; color: Theme.orange; font: Theme.font(Theme.bodySize) }
@@ -194,11 +194,15 @@ Rectangle {
                             ToolTip.text: "Hard Linked File (Shared Storage - Deleting one is safe)"
                         }
                     }
+                    // Each row's buttons name their file: a screen reader
+                    // lists them without their rows.
                     SymbolButton {
+                        objectName: "quickLookFileButton"
                         symbol: fileRow.modelData.quickLookIcon
-                        tint: Theme[fileRow.modelData.quickLookColor]
+                        tint: Theme.named(fileRow.modelData.quickLookColor)
                         size: 13
                         tip: "Quick Look"
+                        accessibleName: tip + " " + fileRow.modelData.nameText
                         onClicked: card.previewRequested(fileRow.modelData.path)
                     }
                     Text {
@@ -218,10 +222,12 @@ Rectangle {
                         font: Theme.font(Theme.caption2Size)
                     }
                     SymbolButton {
+                        objectName: "revealFileButton"
                         symbol: "folder"
                         tint: Theme.gray
                         size: 13
                         tip: "Show in " + Workspace.fileManagerName
+                        accessibleName: tip + " " + fileRow.modelData.nameText
                         onClicked: card.revealRequested(fileRow.modelData.path)
                     }
                     SymbolButton {
@@ -230,6 +236,7 @@ Rectangle {
                         tint: fileRow.modelData.isNewest ? Theme.withAlpha(Theme.red, 0.7) : Theme.red
                         size: 13
                         tip: fileRow.modelData.isNewest ? "Delete Original (Newest)" : "Delete Copy"
+                        accessibleName: tip + " " + fileRow.modelData.nameText
                         onClicked: card.deleteFileRequested(fileRow.modelData.fileId)
                     }
                 }

@@ -61,6 +61,7 @@ QVariant DuplicateGroupListModel::data(const QModelIndex& index, int role) const
                 {QStringLiteral("fileId"), uuidText(f.id)},
                 {QStringLiteral("path"), f.path},
                 {QStringLiteral("pathText"), NameText::oneLine(f.path)},
+                {QStringLiteral("nameText"), NameText::oneLine(Paths::fileName(f.path))},
                 {QStringLiteral("isNewest"), i == 0},
                 {QStringLiteral("isHardLinked"), f.linkCount >= 2},
                 {QStringLiteral("quickLookIcon"), audio ? QStringLiteral("ear") : QStringLiteral("eye")},
@@ -124,15 +125,20 @@ void DuplicateScannerViewModel::setService(DuplicateService* service)
 {
     if (m_service == service)
         return;
-    disconnect(m_serviceConnection);
+    for (const QMetaObject::Connection& c : std::as_const(m_serviceConnections))
+        disconnect(c);
+    m_serviceConnections.clear();
     m_service = service;
     if (m_service) {
-        m_serviceConnection = connect(m_service, &DuplicateService::duplicateGroupsChanged, this,
-                                      &DuplicateScannerViewModel::groupsPublished);
-        connect(m_service, &DuplicateService::statusMessageChanged, this, &DuplicateScannerViewModel::groupsChanged);
-        connect(m_service, &DuplicateService::pendingActionsChanged, this, &DuplicateScannerViewModel::rebuild);
+        m_serviceConnections = {
+            connect(m_service, &DuplicateService::duplicateGroupsChanged, this,
+                    &DuplicateScannerViewModel::groupsPublished),
+            connect(m_service, &DuplicateService::statusMessageChanged, this, &DuplicateScannerViewModel::idleTextChanged),
+            connect(m_service, &DuplicateService::pendingActionsChanged, this, &DuplicateScannerViewModel::rebuild),
+        };
     }
     m_lastGroupCount = m_service ? m_service->duplicateGroups().size() : 0;
+    emit idleTextChanged();
     rebuild();
 }
 

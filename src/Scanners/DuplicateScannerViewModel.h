@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Cleanup/ListFilter.h"
+#include "Controls/ListFilter.h"
 #include "Platform/SettingsKeys.h"
 #include "Scanners/DuplicateService.h"
 
@@ -59,7 +59,7 @@ class DuplicateScannerViewModel : public kv::FilterBarViewModel {
     Q_PROPERTY(int sortOrder READ sortOrderIndex WRITE setSortOrderIndex NOTIFY sortOrderChanged)
     Q_PROPERTY(QAbstractListModel* groups READ groupsModel CONSTANT)
     Q_PROPERTY(bool hasGroups READ hasGroups NOTIFY groupsChanged)
-    Q_PROPERTY(QString idleText READ idleText NOTIFY groupsChanged)
+    Q_PROPERTY(QString idleText READ idleText NOTIFY idleTextChanged)
 public:
     static inline const QString& savedFiltersKey = SettingsKeys::savedDuplicateFilters;
 
@@ -107,6 +107,7 @@ signals:
     void minSizeChanged();
     void sortOrderChanged();
     void groupsChanged();
+    void idleTextChanged();
     void trashFailed(const QString& title, const QString& message);
 
 private:
@@ -116,7 +117,7 @@ private:
     std::optional<DuplicateGroup> groupFor(const QString& id) const;
 
     QPointer<DuplicateService> m_service;
-    QMetaObject::Connection m_serviceConnection;
+    QList<QMetaObject::Connection> m_serviceConnections;
     QString m_scanPath;
     int m_minSizeMB = 1;
     DupSortOrder m_sortOrder = DupSortOrder::size;

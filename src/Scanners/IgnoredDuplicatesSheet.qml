@@ -29,8 +29,7 @@ AppSheet {
             AppButton {
                 objectName: "clearAllButton"
                 visible: sheet.items.length > 0
-                style: "plain"
-                tint: Theme.destructiveText
+                destructive: true
                 text: "Clear All"
                 onClicked: DuplicateService.clearAllIgnored()
             }

@@ -29,7 +29,7 @@ Item {
         anchors.centerIn: parent
         visible: !Settings.showFileThumbnails
         name: visible ? FileIcons.symbolForFile(view.path) : ""
-        color: Theme[FileIcons.colorForFile(view.path)]
+        color: Theme.named(FileIcons.colorForFile(view.path))
         size: view.size * 0.7
     }
 }

@@ -2,6 +2,8 @@
 // of at least 4.5:1 against what lies behind it) and no title is elided.
 #include "App/QmlRegistration.h"
 #include "Controls/QmlPlatform.h"
+#include "Models/RavaVozuvCategory.h"
+#include "Models/Screens.h"
 #include "support/DisplayWithWindowManager.h"
 #include "support/QmlTestSupport.h"
 
@@ -17,6 +19,7 @@
 #include <QTest>
 #include <QThread>
 #include <QTimer>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -253,6 +256,47 @@ TEST_F(ControlsTest, TileTextsReadInTheirGrey)
     EXPECT_EQ(kvtest::unreadableTexts(tile, grab()), QStringList());
 }
 
+// A colour name from one of our tables draws that colour of the palette; a
+// name the palette lacks, or one of Theme's other members, draws gray.
+TEST_F(ControlsTest, NamedColoursComeFromThePaletteWithGrayForTheRest)
+{
+    QStringList tableNames;
+    for (const kv::ScreenEntry& s : kv::Screens::all())
+        if (!s.iconColor.isEmpty() && s.iconColor != QLatin1String("gradient"))
+            tableNames << s.iconColor;
+    for (kv::RavaVozuvCategory c : kv::allRavaVozuvCategories)
+        tableNames << kv::colorName(c);
+    ASSERT_FALSE(tableNames.isEmpty());
+
+    const QStringList palette = {"blue", "cyan",   "purple", "orange", "yellow", "green", "red", "pink",
+                                 "indigo", "teal", "mint",   "brown",  "gray",   "white", "black"};
+    const QStringList strangers = {"", "grey", "magenta", "Blue", "withAlpha", "font", "selectionFill", "named"};
+    QStringList all = palette + strangers + tableNames;
+    QString list;
+    for (const QString& n : all)
+        list += '"' + n + "\",";
+    ASSERT_TRUE(load("Item { objectName: \"probe\"\n"
+                     "    readonly property var names: [" + list + "]\n"
+                     "    readonly property var got: names.map(n => Theme.named(n))\n"
+                     "    readonly property var want: names.map(n => Theme[n])\n"
+                     "    readonly property color gray: Theme.gray }"));
+    QObject* probe = find("probe");
+    ASSERT_TRUE(probe);
+    const QVariantList got = probe->property("got").toList();
+    const QVariantList want = probe->property("want").toList();
+    const QColor gray = probe->property("gray").value<QColor>();
+    ASSERT_EQ(got.size(), all.size());
+    for (int i = 0; i < all.size(); ++i) {
+        const QColor colour = got[i].value<QColor>();
+        if (i < palette.size() || i >= palette.size() + strangers.size())
+            EXPECT_EQ(colour, want[i].value<QColor>()) << all[i].toStdString();
+        else
+            EXPECT_EQ(colour, gray) << all[i].toStdString();
+        if (i >= palette.size() + strangers.size() && all[i] != QLatin1String("gray"))
+            EXPECT_NE(colour, gray) << all[i].toStdString() << " is named in a table but is not in the palette";
+    }
+}
+
 // Only emoji go to the emoji font; the rest of the text is escaped as it is.
 TEST(EmojiStyledText, WrapsEmojiRunsAndEscapesTheRest)
 {
@@ -419,6 +463,7 @@ TEST_F(ControlsTest, ButtonsReadInEveryStyleAndReturnPressesTheFocusedOne)
             AppButton { objectName: "off"; width: 300; large: true; style: "prominent"; tint: Theme.gray; text: "Insufficient Space"; enabled: false }
             AppButton { objectName: "link"; style: "plain"; tint: Theme.secondaryLabel; text: "Back" }
             AppButton { objectName: "small"; small: true; text: "Done" }
+            AppButton { objectName: "red"; destructive: true; text: "Clear All" }
         })qml"));
     EXPECT_EQ(unreadable(), QStringList());
 
@@ -428,6 +473,13 @@ TEST_F(ControlsTest, ButtonsReadInEveryStyleAndReturnPressesTheFocusedOne)
     ASSERT_TRUE(offTitle);
     EXPECT_NEAR(offTitle->mapToScene({offTitle->width() / 2, 0}).x(), off->mapToScene({150, 0}).x(), 1);
     EXPECT_GE(off->height(), 40);
+    // A destructive bordered button keeps its fill and draws its title red.
+    auto* redTitle = qobject_cast<QQuickItem*>(kvtest::findByName(find("red"), "buttonTitle"));
+    ASSERT_TRUE(redTitle);
+    const QColor red = redTitle->property("color").value<QColor>();
+    EXPECT_LT(std::min(red.hslHueF(), 1 - red.hslHueF()), 0.03) << red.name().toStdString();
+    EXPECT_GT(red.hslSaturationF(), 0.8) << red.name().toStdString();
+    EXPECT_TRUE(find<QQuickItem>("red")->property("background").value<QQuickItem*>()->isVisible());
     auto* wheel = qobject_cast<QQuickItem*>(kvtest::findByName(find("wide"), "loadingWheel"));
     ASSERT_TRUE(wheel);
     EXPECT_TRUE(wheel->isVisible());

@@ -346,6 +346,28 @@ TEST_F(DuplicateScreenTest, NameFilterAndOrders)
     EXPECT_EQ(UserDefaults::standard().string("savedDuplicateFilters"), R"(["IMG","img"])");
 }
 
+// A screen handed another service follows only that one, and a new status
+// message is news for the idle text, not for the groups.
+TEST_F(DuplicateScreenTest, FollowsOnlyTheServiceHandedInLast)
+{
+    DuplicateService old;
+    DuplicateScannerViewModel screen;
+    screen.setService(&old);
+    screen.setService(&service);
+    QSignalSpy groups(&screen, &DuplicateScannerViewModel::groupsChanged);
+    const QMetaObject* meta = screen.metaObject();
+    QSignalSpy idle(&screen, meta->property(meta->indexOfProperty("idleText")).notifySignal());
+    emit old.duplicateGroupsChanged();
+    emit old.statusMessageChanged();
+    emit old.pendingActionsChanged();
+    EXPECT_EQ(groups.count(), 0);
+    EXPECT_EQ(idle.count(), 0);
+
+    emit service.statusMessageChanged();
+    EXPECT_EQ(idle.count(), 1);
+    EXPECT_EQ(groups.count(), 0);
+}
+
 TEST_F(DuplicateScreenTest, HardLinksCarryTheMarkAndWasteNothing)
 {
     const QString a = kvtest::sparseFile(home, "Downloads/a.bin", 2'000'000);

@@ -2,6 +2,7 @@
 #include "Demo/DemoDataService.h"
 #include "Platform/Paths.h"
 #include "Platform/UserDefaults.h"
+#include "Platform/Workspace.h"
 #include "Scanners/BigFileScannerViewModel.h"
 #include "Scanners/DuplicateScannerViewModel.h"
 #include "Scanners/DuplicateService.h"
@@ -15,6 +16,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace kv;
@@ -196,6 +198,31 @@ TEST_F(ScannerScreen, DuplicateFinderGroupsCopiesAndKeepsTheNewest)
     mouseClick(item("expandButton"));
     ASSERT_TRUE(kvtest::waitUntil([&] { return item("duplicateFileRow") != nullptr; }));
     expectReadable("duplicates-results");
+    // A row's buttons name their file for a screen reader, which reads them
+    // apart from the row: three "Delete Copy" would not say which.
+    QAccessible::setActive(true);
+    QList<QQuickItem*> rows;
+    const std::function<void(QQuickItem*)> collect = [&](QQuickItem* i) {
+        if (i->objectName() == QLatin1String("duplicateFileRow"))
+            rows << i;
+        for (QQuickItem* child : i->childItems())
+            collect(child);
+    };
+    collect(screen);
+    ASSERT_EQ(rows.size(), 3);
+    QStringList spoken;
+    for (QQuickItem* row : rows)
+        for (const char* button : {"quickLookFileButton", "revealFileButton", "deleteFileButton"}) {
+            QAccessibleInterface* a = QAccessible::queryAccessibleInterface(kvtest::findByName(row, button));
+            spoken << (a ? a->text(QAccessible::Name) : QStringLiteral("(no %1)").arg(button));
+        }
+    QAccessible::setActive(false);
+    const QString reveal = "Show in " + kv::Workspace::fileManagerName();
+    spoken.sort();
+    EXPECT_EQ(spoken, QStringList({"Delete Copy beach copy.jpg", "Delete Copy beach.jpg",
+                                   "Delete Original (Newest) beach.jpg", "Quick Look beach copy.jpg",
+                                   "Quick Look beach.jpg", "Quick Look beach.jpg", reveal + " beach copy.jpg",
+                                   reveal + " beach.jpg", reveal + " beach.jpg"}));
 
     mouseClick(item("keepNewestButton"));
     ASSERT_TRUE(kvtest::waitUntil([&] { return service.duplicateGroups().isEmpty(); }));

@@ -1,4 +1,4 @@
-#include "Cleanup/ListFilter.h"
+#include "Controls/ListFilter.h"
 
 #include <QMetaMethod>
 
