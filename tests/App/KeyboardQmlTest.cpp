@@ -474,6 +474,23 @@ TEST_F(ControlNames, TheHandCreatorsPhotoZoneIsANamedTabStop)
     QAccessible::setActive(false);
 }
 
+// The vault's password field keeps its name for a screen reader that
+// starts after the prompt was made, as one started before it hears it.
+TEST_F(ControlNames, ThePasswordFieldIsNamedForALateScreenReader)
+{
+    open();
+    QObject* prompt = show(NamedPlace{"", 13, Opening::password, {}});
+    ASSERT_TRUE(prompt);
+    QAccessible::setActive(true);
+    const QList<QQuickItem*> fields = controlsCalled(prompt, QStringLiteral("ownerPasswordField"));
+    ASSERT_EQ(fields.size(), 1);
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(fields.first());
+    ASSERT_TRUE(a);
+    EXPECT_TRUE(a->state().passwordEdit);
+    EXPECT_EQ(a->text(QAccessible::Name), "Password");
+    QAccessible::setActive(false);
+}
+
 // Each hand's name under its tile reads whole and uncut, in a window of
 // 1366 x 768 and of 1920 x 1080 at 150 %.
 TEST_F(ControlNames, HandNamesReadWholeUnderTheirTiles)
