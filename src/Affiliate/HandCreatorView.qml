@@ -114,7 +114,14 @@ Pane {
                         objectName: "chooseImageCanvasButton"
                         visible: !hc.hasWorkingImage
                         anchors.fill: parent
+                        focusPolicy: Qt.TabFocus
+                        Keys.onReturnPressed: clicked()
+                        Keys.onEnterPressed: clicked()
+                        Accessible.role: Accessible.Button
+                        Accessible.name: "Click to Choose or Drop Here"
+                        Accessible.onPressAction: clicked()
                         onClicked: photoDialog.open()
+                        FocusRing { radius: 12 }
                         contentItem: Item {
                             Column {
                                 anchors.centerIn: parent

@@ -10,7 +10,7 @@ Item {
     id: root
     objectName: "contentView"
 
-    property int selectedTab: Screens.dashboard
+    property int selectedTab: Screens.Dashboard
     property bool showSettings: false
     property bool showEmptyTrashConfirm: false
 
@@ -265,9 +265,9 @@ Item {
         id: flickdeckReview
         FlickdeckView { screenshotKit: PrivacyScreenshotKit; screenshotService: ScreenshotService; screenshotEditor: editorForSwipeReview }
     }
-    Component { id: importantItemsScreen; ImportantItemsView { onDismissRequested: root.selectedTab = Screens.dashboard } }
+    Component { id: importantItemsScreen; ImportantItemsView { onDismissRequested: root.selectedTab = Screens.Dashboard } }
     Component { id: joystickScreen; DebugJoystickView {} }
-    Component { id: importantItemsCryptoScreen; ImportantItemsView { cryptoModeEnabled: true; onDismissRequested: root.selectedTab = Screens.dashboard } }
+    Component { id: importantItemsCryptoScreen; ImportantItemsView { cryptoModeEnabled: true; onDismissRequested: root.selectedTab = Screens.Dashboard } }
 
     // The privacy screenshot kit's capture button, while the kit is on and
     // neither captures, edits nor gives way to the swipe review.

@@ -27,7 +27,6 @@ void registerQmlTypes()
     // Called here: with types of the module registered by hand below, the
     // engine does not run the module's own registration when a view imports it.
     qml_register_types_Kestrelvault_Core();
-    registerModelsQmlTypes();
     registerServicesQmlTypes();
 }
 

@@ -6,7 +6,6 @@
 
 namespace kv {
 
-void registerModelsQmlTypes();
 void registerServicesQmlTypes();
 
 // Calls every function above once.

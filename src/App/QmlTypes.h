@@ -80,6 +80,7 @@
 #include "Marketing/PrivacyScreenshotKit.h"
 #include "Marketing/ScreenshotEditorModel.h"
 #include "Marketing/ScreenshotService.h"
+#include "Models/ScreenTable.h"
 #include "Overview/DashboardViewModel.h"
 #include "Overview/DiskBreakdownViewModel.h"
 #include "Overview/DiskExplorerViewModel.h"
@@ -189,6 +190,7 @@ KV_QML_HELPER(Format, Format)
 KV_QML_HELPER(MatchNavigatorQml, MatchNavigator)
 KV_QML_HELPER(PreviewActions, PreviewActions)
 KV_QML_HELPER(PreviewRulesQml, PreviewRules)
+KV_QML_HELPER(ScreenTable, Screens)
 KV_QML_HELPER(SessionStatsCompactModel, SessionCard)
 KV_QML_HELPER(WizardPreferences, WizardPreferences)
 KV_QML_HELPER(WorkspaceQml, Workspace)
@@ -273,6 +275,7 @@ KV_QML_GIVEN(PathLoadModel, "The base of the preview loaders")
 KV_QML_GIVEN(PrivacyKitCapture, "Read it from PrivacyScreenshotKit.capture")
 KV_QML_GIVEN(PrivacyKitEdit, "Read it from PrivacyScreenshotKit.edit")
 KV_QML_GIVEN(PrivacyKitExport, "Read it from PrivacyScreenshotKit.exporter")
+KV_QML_GIVEN(TimedRun, "The base of the migration and the revert")
 
 #undef KV_QML_SHARED
 #undef KV_QML_TYPE

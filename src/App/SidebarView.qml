@@ -192,7 +192,7 @@ Rectangle {
                                 symbol: modelData.icon
                                 tag: modelData.tab
                                 iconColor: modelData.iconColor
-                                isEnabled: modelData.tab !== Screens.systemJunk || model.systemJunkEnabled
+                                isEnabled: modelData.tab !== Screens.SystemJunk || model.systemJunkEnabled
                                 selectedTab: sidebar.navigator.selectedTab
                                 onChosen: (tab) => sidebar.choose(tab)
                                 onEntered: (tab) => sidebar.enter(tab)
@@ -222,6 +222,10 @@ Rectangle {
                     Keys.onEnterPressed: clicked()
                     Accessible.onPressAction: clicked()
                     onActiveFocusChanged: if (activeFocus) sidebar.reveal(this)
+                    // The arrows walk the rows, not this button: passed on to
+                    // the list they would switch screens and scroll it away.
+                    Keys.onUpPressed: {}
+                    Keys.onDownPressed: {}
                     Accessible.role: Accessible.Button
                     Accessible.name: "Deep Search Log"
                     implicitHeight: 38

@@ -164,7 +164,7 @@ Rectangle {
                 }
                 onClicked: {
                     sheet.isPresented = false
-                    sheet.selectedTab = Screens.systemJunk
+                    sheet.selectedTab = Screens.SystemJunk
                 }
             }
 

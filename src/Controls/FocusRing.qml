@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Templates as T
 import Kestrelvault
 
 // The one focus ring: a light ring with a dark line inside it, so that it
@@ -19,10 +20,22 @@ Item {
     // Text fields: the ring shows with a click too.
     property bool whileTyping: false
 
+    // Why the target took the focus, where it keeps the reason (controls and
+    // text fields do; a list does not).
+    readonly property var targetFocusReason: {
+        const control = target as T.Control
+        if (control)
+            return control.focusReason
+        const field = target as T.TextField
+        if (field)
+            return field.focusReason
+        const area = target as T.TextArea
+        return area ? area.focusReason : undefined
+    }
     // The focused item itself, not a list that merely holds it.
     readonly property bool shown: target !== null && Window.activeFocusItem === target && target.enabled
-                                  && (whileTyping || target.focusReason === undefined
-                                      || target.focusReason !== Qt.MouseFocusReason)
+                                  && (whileTyping || targetFocusReason === undefined
+                                      || targetFocusReason !== Qt.MouseFocusReason)
 
     anchors.fill: parent
     anchors.margins: -outset

@@ -25,38 +25,48 @@ Item {
         return icon.gradientTo.a > 0 ? from + "-" + String(icon.gradientTo).substring(1) + (icon.gradientVertical ? "-v" : "") : from
     }
 
-    // Made only for a glowing symbol: most symbols never glow.
+    // Made only for a glowing symbol: most symbols never glow. The glow
+    // reads the symbol through its typed `icon`, set once it is made: a
+    // component that a Loader makes does not see this file's ids.
     Loader {
+        id: glowLoader
         anchors.centerIn: parent
         active: icon.glowRadius > 0 && icon.glowColor.a > 0
-        sourceComponent: Canvas {
-            id: glow
-            objectName: "symbolGlow"
-            readonly property real reach: Math.ceil(1.5 * icon.glowRadius) + 2
-            width: icon.size + 2 * reach
-            height: icon.size + 2 * reach
-            visible: glyph.status === Image.Ready
-            onPaint: {
-                const ctx = getContext("2d")
-                ctx.reset()
-                // The glyph is drawn off the canvas and only its glow lands
-                // on it; the glyph itself is the picture above.
-                const away = width + 10
-                ctx.shadowColor = icon.glowColor
-                ctx.shadowBlur = icon.glowRadius
-                ctx.shadowOffsetX = away
-                ctx.drawImage(glyph, reach - away, reach, icon.size, icon.size)
-            }
-            onAvailableChanged: if (available) requestPaint()
-            // The canvas loads the glyph's picture itself, after its first paint.
-            onImageLoaded: requestPaint()
-            onVisibleChanged: if (visible) requestPaint()
-            onWidthChanged: requestPaint()
-            Connections {
-                target: icon
-                function onGlowColorChanged() { glow.requestPaint() }
-                function onColorKeyChanged() { glow.requestPaint() }
-            }
+        sourceComponent: SymbolGlow {}
+        onLoaded: glowLoader.show(item)
+        // Typed by its parameter: Qt 6.4's `as` gives null for an inline component.
+        function show(glow: SymbolGlow) { glow.icon = icon }
+    }
+
+    component SymbolGlow: Canvas {
+        id: glow
+        objectName: "symbolGlow"
+        property SymbolIcon icon: null
+        readonly property real glyphSize: icon ? icon.size : 0
+        readonly property real reach: icon ? Math.ceil(1.5 * icon.glowRadius) + 2 : 0
+        width: glyphSize + 2 * reach
+        height: glyphSize + 2 * reach
+        visible: icon !== null && icon.glyph.status === Image.Ready
+        onPaint: {
+            const ctx = getContext("2d")
+            ctx.reset()
+            // The glyph is drawn off the canvas and only its glow lands
+            // on it; the glyph itself is the picture above.
+            const away = width + 10
+            ctx.shadowColor = glow.icon.glowColor
+            ctx.shadowBlur = glow.icon.glowRadius
+            ctx.shadowOffsetX = away
+            ctx.drawImage(glow.icon.glyph, reach - away, reach, glyphSize, glyphSize)
+        }
+        onAvailableChanged: if (available) requestPaint()
+        // The canvas loads the glyph's picture itself, after its first paint.
+        onImageLoaded: requestPaint()
+        onVisibleChanged: if (visible) requestPaint()
+        onWidthChanged: requestPaint()
+        Connections {
+            target: glow.icon
+            function onGlowColorChanged() { glow.requestPaint() }
+            function onColorKeyChanged() { glow.requestPaint() }
         }
     }
 

@@ -42,7 +42,8 @@ struct MigrationItem {
 // folder on another drive: copies, checks each copy's content against its
 // original, then points each link at the new copy and records it. The old
 // drive keeps its copies. Published state changes on the main thread only.
-class MigrationService : public TimedRun {
+// The base is named in full: the QML type registrar looks it up by that name.
+class MigrationService : public kv::TimedRun {
     Q_OBJECT
     Q_PROPERTY(bool isMigrating READ isMigrating NOTIFY isMigratingChanged)
 public:

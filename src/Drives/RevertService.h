@@ -17,7 +17,8 @@ class LinkService;
 // Brings every linked item back to its place on this computer and removes
 // its link, one item after another through the link service, after checking
 // that the items fit. Published state changes on the main thread only.
-class RevertService : public TimedRun {
+// The base is named in full: the QML type registrar looks it up by that name.
+class RevertService : public kv::TimedRun {
     Q_OBJECT
     Q_PROPERTY(bool isReverting READ isReverting NOTIFY isRevertingChanged)
 public:

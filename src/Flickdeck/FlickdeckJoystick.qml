@@ -209,7 +209,7 @@ Item {
         Image {
             id: hand
             objectName: "joystickHand"
-            visible: stick.handSource.toString() !== "" && status === Image.Ready
+            visible: String(stick.handSource) !== "" && status === Image.Ready
             source: stick.handSource
             width: 120; height: 180
             fillMode: Image.PreserveAspectFit

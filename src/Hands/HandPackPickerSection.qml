@@ -26,7 +26,9 @@ ColumnLayout {
         font: Theme.font(Theme.subheadlineSize, Font.DemiBold)
     }
 
-    GridLayout {
+    // A positioner, not a layout: the cells' widths follow from the grid's
+    // own width, which the section gives it, and never feed back into it.
+    Grid {
         id: handGrid
         objectName: "handGrid"
         Layout.fillWidth: true
@@ -34,16 +36,15 @@ ColumnLayout {
         Layout.bottomMargin: 8
         // Adaptive columns: as many cells of at least 70 points as fit,
         // each sharing the room up to 90, so a name gets the cell's width.
-        columns: Math.max(1, Math.floor((section.width + 12) / (70 + 12)))
-        readonly property real cellWidth: Math.min(90, (section.width - (columns - 1) * 12) / columns)
+        columns: Math.max(1, Math.floor((width + 12) / (70 + 12)))
+        readonly property real cellWidth: Math.min(90, (width - (columns - 1) * 12) / columns)
         rowSpacing: 12
         columnSpacing: 12
         Repeater {
             model: HandPackService.installedHands
             HandThumbnail {
                 required property var modelData
-                Layout.preferredWidth: handGrid.cellWidth
-                Layout.alignment: Qt.AlignHCenter | Qt.AlignTop
+                width: handGrid.cellWidth
                 hand: modelData
                 isSelected: Settings.selectedHandId === modelData.id
                 editable: modelData.category === "custom"

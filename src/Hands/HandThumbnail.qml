@@ -95,12 +95,16 @@ AbstractButton {
             }
         }
         Text {
+            objectName: "handName"
             anchors.horizontalCenter: parent.horizontalCenter
             width: Math.min(implicitWidth, cell.width)
             textFormat: Text.PlainText
             text: cell.hand ? cell.hand.name : ""
             color: cell.isSelected ? Theme.blue : Theme.secondaryText
             font: Theme.font(Theme.caption2Size)
+            // A long name gets smaller before it is cut short.
+            fontSizeMode: Text.HorizontalFit
+            minimumPixelSize: 8
             elide: Text.ElideRight
             maximumLineCount: 1
         }

@@ -50,21 +50,31 @@ ColumnLayout {
         }
     }
 
+    // What a Loader makes reads the pane through its typed `pane`, set once
+    // it is made: a component that a Loader makes does not see this file's ids.
     Loader {
         Layout.fillWidth: true
         Layout.fillHeight: true
         sourceComponent: pane.url === "" ? null : pane.isFolder ? folderBranch : fileBranch
+        onLoaded: pane.isFolder ? pane.showFolder(item) : pane.showFile(item)
+    }
+    // Typed by their parameters: Qt 6.4's `as` gives null for an inline component.
+    function showFolder(part: FolderBranch) { part.pane = pane }
+    function showFile(part: FileBranch) { part.pane = pane }
+
+    Component { id: folderBranch; FolderBranch {} }
+    Component { id: fileBranch; FileBranch {} }
+
+    component FolderBranch: FolderSummaryView {
+        property FilePreviewPane pane: null
+        url: pane ? pane.url : ""
+        name: pane ? pane.name : ""
+        creationDate: pane ? pane.creationDate : undefined
     }
 
-    Component {
-        id: folderBranch
-        FolderSummaryView { url: pane.url; name: pane.name; creationDate: pane.creationDate }
-    }
-
-    Component {
-        id: fileBranch
-        ColumnLayout {
+    component FileBranch: ColumnLayout {
             id: branch
+            property FilePreviewPane pane: null
             spacing: 0
 
             ScrollView {
@@ -105,7 +115,7 @@ ColumnLayout {
                         clip: true
 
                         TapHandler {
-                            onTapped: pane.previewRequested(pane.url)
+                            onTapped: branch.pane.previewRequested(branch.pane.url)
                         }
                         TapHandler {
                             acceptedButtons: Qt.RightButton
@@ -115,7 +125,7 @@ ColumnLayout {
                         FileDrag {
                             objectName: "paneDragProxy"
                             handler: dragHandler
-                            url: pane.url
+                            url: branch.pane?.url ?? ""
                         }
 
                         RoundedClip {
@@ -127,10 +137,22 @@ ColumnLayout {
                                 objectName: "paneViewer"
                                 anchors.fill: parent
                                 // The player's controls sit above the expand hint and button.
-                                anchors.bottomMargin: pane.viewer === "media" ? 48 : 0
-                                sourceComponent: pane.viewer === "media" ? mediaViewer
-                                               : pane.viewer === "pdf" ? pdfViewer
-                                               : pane.viewer === "text" ? textViewer : thumbnailViewer
+                                anchors.bottomMargin: branch.pane?.viewer === "media" ? 48 : 0
+                                sourceComponent: !branch.pane ? null
+                                               : branch.pane.viewer === "media" ? mediaViewer
+                                               : branch.pane.viewer === "pdf" ? pdfViewer
+                                               : branch.pane.viewer === "text" ? textViewer : thumbnailViewer
+                                onLoaded: {
+                                    const viewer = branch.pane.viewer
+                                    if (viewer === "media")
+                                        branch.showMedia(item)
+                                    else if (viewer === "pdf")
+                                        branch.showPdf(item)
+                                    else if (viewer === "text")
+                                        branch.showText(item)
+                                    else
+                                        branch.showThumbnail(item)
+                                }
                             }
                         }
 
@@ -147,7 +169,7 @@ ColumnLayout {
                                 symbol: "arrow.up.left.and.arrow.down.right"
                                 tint: Theme.white
                                 size: 14
-                                onClicked: pane.previewRequested(pane.url)
+                                onClicked: branch.pane.previewRequested(branch.pane.url)
                             }
                         }
 
@@ -173,10 +195,10 @@ ColumnLayout {
 
                         AppMenu {
                             id: contextMenu
-                            AppMenuItem { text: "Share..."; enabled: PreviewActions.canShare; onTriggered: PreviewActions.share(pane.path) }
-                            AppMenuItem { text: "Email"; enabled: PreviewActions.canEmail; onTriggered: PreviewActions.email(pane.path) }
-                            AppMenuItem { text: "Open"; onTriggered: PreviewActions.open(pane.path) }
-                            AppMenuItem { text: "Show in " + Workspace.fileManagerName; onTriggered: PreviewActions.reveal(pane.path) }
+                            AppMenuItem { text: "Share..."; enabled: PreviewActions.canShare; onTriggered: PreviewActions.share(branch.pane.path) }
+                            AppMenuItem { text: "Email"; enabled: PreviewActions.canEmail; onTriggered: PreviewActions.email(branch.pane.path) }
+                            AppMenuItem { text: "Open"; onTriggered: PreviewActions.open(branch.pane.path) }
+                            AppMenuItem { text: "Show in " + Workspace.fileManagerName; onTriggered: PreviewActions.reveal(branch.pane.path) }
                         }
                     }
 
@@ -187,23 +209,23 @@ ColumnLayout {
                         horizontalAlignment: Text.AlignHCenter
                         wrapMode: Text.Wrap
                         textFormat: Text.PlainText
-                        text: PreviewRules.oneLine(pane.name)
+                        text: PreviewRules.oneLine(branch.pane?.name ?? "")
                         color: Theme.white
                         font: Theme.font(Theme.headlineSize, Font.DemiBold)
                     }
                     FlowLayout {
                         objectName: "reasonTags"
-                        visible: pane.matchedReasons.length > 0
+                        visible: (branch.pane?.matchedReasons.length ?? 0) > 0
                         Layout.fillWidth: true
                         mode: FlowLayout.VStack
                         itemSpacing: 8
                         Repeater {
-                            model: PreviewRules.displayedTags(pane.matchedReasons, pane.userQuery, pane.selectedKeywords)
+                            model: branch.pane ? PreviewRules.displayedTags(branch.pane.matchedReasons, branch.pane.userQuery, branch.pane.selectedKeywords) : []
                             PreviewTag {
                                 required property string modelData
                                 reason: modelData
-                                isActive: pane.previewActiveKeyword === modelData
-                                TapHandler { onTapped: pane.activeKeywordChosen(modelData) }
+                                isActive: branch.pane?.previewActiveKeyword === modelData
+                                TapHandler { onTapped: branch.pane.activeKeywordChosen(modelData) }
                             }
                         }
                     }
@@ -220,20 +242,20 @@ ColumnLayout {
                         ContentContextView {
                             id: snippets
                             anchors { fill: parent; margins: 12 }
-                            path: pane.path
-                            keywords: pane.keywords
-                            activeKeywords: pane.selectedKeywords
-                            priorityKeyword: pane.userQuery
-                            precomputedSnippets: pane.matchSnippets
-                            selectedSnippetKeyword: pane.previewActiveKeyword
-                            onSelectionChosen: keyword => pane.activeKeywordChosen(keyword)
+                            path: branch.pane?.path ?? ""
+                            keywords: branch.pane?.keywords ?? []
+                            activeKeywords: branch.pane?.selectedKeywords ?? []
+                            priorityKeyword: branch.pane?.userQuery ?? ""
+                            precomputedSnippets: branch.pane?.matchSnippets ?? ({})
+                            selectedSnippetKeyword: branch.pane?.previewActiveKeyword ?? ""
+                            onSelectionChosen: keyword => branch.pane.activeKeywordChosen(keyword)
                         }
                     }
                     ZipContentsView {
-                        visible: PreviewRules.isArchive(pane.url)
+                        visible: PreviewRules.isArchive(branch.pane?.url ?? "")
                         Layout.fillWidth: true
                         Layout.topMargin: 8
-                        path: visible ? pane.path : ""
+                        path: visible ? branch.pane.path : ""
                     }
 
                     Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: Theme.withAlpha(Theme.white, 0.1) }
@@ -260,7 +282,7 @@ ColumnLayout {
                                     objectName: "typeChip"
                                     anchors.centerIn: parent
                                     textFormat: Text.PlainText
-                                    text: PreviewRules.extensionOf(pane.url).toUpperCase()
+                                    text: PreviewRules.extensionOf(branch.pane?.url ?? "").toUpperCase()
                                     color: Theme.white
                                     font: Theme.font(Theme.captionSize, Font.Bold)
                                 }
@@ -270,25 +292,25 @@ ColumnLayout {
                             Layout.fillWidth: true
                             Layout.preferredWidth: 1
                             Text { textFormat: Text.PlainText; text: "Size"; color: Theme.secondaryText; font: Theme.font(Theme.caption2Size) }
-                            Text { textFormat: Text.PlainText; text: Format.bytes(pane.size); color: Theme.white; font: Theme.font(Theme.captionSize, Font.Medium) }
+                            Text { textFormat: Text.PlainText; text: Format.bytes(branch.pane?.size ?? 0); color: Theme.white; font: Theme.font(Theme.captionSize, Font.Medium) }
                         }
                         ColumnLayout {
                             objectName: "createdCell"
-                            visible: pane.creationDate !== undefined && pane.creationDate !== null
+                            visible: branch.pane !== null && branch.pane.creationDate !== undefined && branch.pane.creationDate !== null
                             Layout.fillWidth: true
                             Layout.preferredWidth: 1
                             spacing: 2
                             Text { textFormat: Text.PlainText; text: "Created"; color: Theme.secondaryText; font: Theme.font(Theme.caption2Size) }
-                            Text { textFormat: Text.PlainText; text: parent.visible ? DateText.dateTime(pane.creationDate, DateText.Medium, DateText.ShortTime) : ""; color: Theme.white; font: Theme.font(Theme.captionSize) }
+                            Text { textFormat: Text.PlainText; text: parent.visible ? DateText.dateTime(branch.pane.creationDate, DateText.Medium, DateText.ShortTime) : ""; color: Theme.white; font: Theme.font(Theme.captionSize) }
                         }
                         ColumnLayout {
                             objectName: "modifiedCell"
-                            visible: pane.modificationDate !== undefined && pane.modificationDate !== null
+                            visible: branch.pane !== null && branch.pane.modificationDate !== undefined && branch.pane.modificationDate !== null
                             Layout.fillWidth: true
                             Layout.preferredWidth: 1
                             spacing: 2
                             Text { textFormat: Text.PlainText; text: "Modified"; color: Theme.secondaryText; font: Theme.font(Theme.caption2Size) }
-                            Text { textFormat: Text.PlainText; text: parent.visible ? DateText.dateTime(pane.modificationDate, DateText.Medium, DateText.ShortTime) : ""; color: Theme.white; font: Theme.font(Theme.captionSize) }
+                            Text { textFormat: Text.PlainText; text: parent.visible ? DateText.dateTime(branch.pane.modificationDate, DateText.Medium, DateText.ShortTime) : ""; color: Theme.white; font: Theme.font(Theme.captionSize) }
                         }
                     }
 
@@ -301,7 +323,7 @@ ColumnLayout {
                         Text {
                             Layout.fillWidth: true
                             textFormat: Text.PlainText
-                            text: PreviewRules.containingFolder(pane.url)
+                            text: PreviewRules.containingFolder(branch.pane?.url ?? "")
                             color: Theme.white
                             font: Theme.font(Theme.captionSize)
                             elide: Text.ElideMiddle
@@ -324,7 +346,7 @@ ColumnLayout {
                     style: "prominent"
                     text: "Open"
                     symbol: "doc.text"
-                    onClicked: PreviewActions.open(pane.path)
+                    onClicked: PreviewActions.open(branch.pane.path)
                 }
                 AppButton {
                     objectName: "finderButton"
@@ -332,30 +354,37 @@ ColumnLayout {
                     Layout.preferredWidth: 1
                     text: Workspace.fileManagerName
                     symbol: "magnifyingglass"
-                    onClicked: PreviewActions.reveal(pane.path)
+                    onClicked: PreviewActions.reveal(branch.pane.path)
                 }
             }
-        }
+            function showMedia(part: MediaViewer) { part.pane = branch.pane }
+            function showPdf(part: PdfViewer) { part.pane = branch.pane }
+            function showText(part: TextViewer) { part.pane = branch.pane }
+            function showThumbnail(part: ThumbnailViewer) { part.pane = branch.pane }
+            Component { id: mediaViewer; MediaViewer {} }
+            Component { id: pdfViewer; PdfViewer {} }
+            Component { id: textViewer; TextViewer {} }
+            Component { id: thumbnailViewer; ThumbnailViewer {} }
     }
 
-    Component {
-        id: mediaViewer
-        MediaPreviewView { path: pane.path }
+    component MediaViewer: MediaPreviewView {
+        property FilePreviewPane pane: null
+        path: pane ? pane.path : ""
     }
-    Component {
-        id: pdfViewer
-        PDFPreviewView {
-            path: pane.path
-            searchTerm: pane.searchTerm
-            onDoubleClicked: pane.previewRequested(pane.url)
-        }
+    component PdfViewer: PDFPreviewView {
+        id: pdf
+        property FilePreviewPane pane: null
+        path: pane ? pane.path : ""
+        searchTerm: pane ? pane.searchTerm : ""
+        onDoubleClicked: pdf.pane.previewRequested(pdf.pane.url)
     }
-    Component {
-        id: textViewer
-        TextPreviewLoader { path: pane.path; searchTerm: pane.searchTerm }
+    component TextViewer: TextPreviewLoader {
+        property FilePreviewPane pane: null
+        path: pane ? pane.path : ""
+        searchTerm: pane ? pane.searchTerm : ""
     }
-    Component {
-        id: thumbnailViewer
-        FilePreviewThumbnail { path: pane.path }
+    component ThumbnailViewer: FilePreviewThumbnail {
+        property FilePreviewPane pane: null
+        path: pane ? pane.path : ""
     }
 }

@@ -66,59 +66,46 @@ Item {
             event.accepted = true
         }
 
-        delegate: Loader {
+        delegate: ResultLine {
             id: line
-            required property string kind
-            required property string groupId
-            required property int groupCount
-            required property bool expanded
-            required property bool endsGroup
-            required property bool indented
-            required property string fileId
-            required property string name
-            required property string realName
-            required property string path
-            required property string url
-            required property var snippet
-            required property string mediaInfo
-            required property var reasons
-            required property string dateText
-            required property string sizeText
-            required property bool isSelected
-            required property bool isMasked
             width: ListView.view.width
             // A line's layouts size it only when they are first laid out;
             // until then it must not count as empty, or a list made with
             // thousands of rows takes every one of them for in sight.
             height: Math.max(implicitHeight, 28)
+            vm: table.vm
             Component.onCompleted: ++table.linesMade
+            // Screen readers hear the row the arrows framed.
+            Accessible.role: Accessible.ListItem
+            Accessible.name: kind === "group" ? groupId : kind === "individualHeader" ? "Individual Items" : name
             sourceComponent: kind === "group" ? groupHeading : kind === "individualHeader" ? individualHeading : fileLine
 
             Component {
                 id: groupHeading
-                Column {
+                LinePart {
+                    id: part
                     Rectangle {
-                        objectName: "groupHeading_" + line.groupId
-                        width: line.width
+                        objectName: "groupHeading_" + (part.line?.groupId ?? "")
+                        width: part.width
                         implicitHeight: headingRow.implicitHeight + 16
                         color: Theme.withAlpha(Theme.white, 0.05)
-                        TapHandler { onTapped: table.vm.results.toggleGroup(line.groupId) }
+                        TapHandler { onTapped: part.line.vm.results.toggleGroup(part.line.groupId) }
                         RowLayout {
                             id: headingRow
                             anchors { fill: parent; leftMargin: 16; rightMargin: 16 }
-                            SymbolIcon { name: line.expanded ? "folder.fill" : "folder"; color: Theme.orange; size: 14 }
-                            Text { textFormat: Text.PlainText; text: "📂 " + line.groupId; color: Theme.white; font: Theme.font(Theme.bodySize, Font.Bold) }
-                            Text { textFormat: Text.PlainText; text: "(" + line.groupCount + " items)"; color: Theme.secondaryText; font: Theme.font(Theme.bodySize) }
+                            SymbolIcon { name: part.line?.expanded ? "folder.fill" : "folder"; color: Theme.orange; size: 14 }
+                            Text { textFormat: Text.PlainText; text: "📂 " + (part.line?.groupId ?? ""); color: Theme.white; font: Theme.font(Theme.bodySize, Font.Bold) }
+                            Text { textFormat: Text.PlainText; text: "(" + (part.line?.groupCount ?? 0) + " items)"; color: Theme.secondaryText; font: Theme.font(Theme.bodySize) }
                             Item { Layout.fillWidth: true }
                             SymbolIcon {
                                 name: "chevron.right"
                                 color: Theme.secondaryText
                                 size: 12
-                                rotation: line.expanded ? 90 : 0
+                                rotation: part.line?.expanded ? 90 : 0
                             }
                         }
                     }
-                    Rectangle { visible: line.endsGroup; width: line.width; height: 1; color: Theme.withAlpha(Theme.white, 0.1) }
+                    Rectangle { visible: part.line?.endsGroup ?? false; width: part.width; height: 1; color: Theme.withAlpha(Theme.white, 0.1) }
                 }
             }
             Component {
@@ -139,26 +126,63 @@ Item {
             }
             Component {
                 id: fileLine
-                Column {
+                LinePart {
+                    id: filePart
                     ImportantFileRow {
-                        x: line.indented ? 16 : 0
-                        width: line.width - x
-                        name: line.name
-                        realName: line.realName
-                        path: line.path
-                        url: line.url
-                        snippet: line.snippet
-                        mediaInfo: line.mediaInfo
-                        reasons: line.reasons
-                        dateText: line.dateText
-                        sizeText: line.sizeText
-                        isSelected: line.isSelected
-                        isMasked: line.isMasked
-                        onSelected: table.vm.selectFile(line.fileId)
+                        x: filePart.line?.indented ? 16 : 0
+                        width: filePart.width - x
+                        name: filePart.line?.name ?? ""
+                        realName: filePart.line?.realName ?? ""
+                        path: filePart.line?.path ?? ""
+                        url: filePart.line?.url ?? ""
+                        snippet: filePart.line?.snippet
+                        mediaInfo: filePart.line?.mediaInfo ?? ""
+                        reasons: filePart.line?.reasons
+                        dateText: filePart.line?.dateText ?? ""
+                        sizeText: filePart.line?.sizeText ?? ""
+                        isSelected: filePart.line?.isSelected ?? false
+                        isMasked: filePart.line?.isMasked ?? false
+                        onSelected: filePart.line.vm.selectFile(filePart.line.fileId)
                     }
-                    Rectangle { visible: line.endsGroup; width: line.width; height: 1; color: Theme.withAlpha(Theme.white, 0.1) }
+                    Rectangle { visible: filePart.line?.endsGroup ?? false; width: filePart.width; height: 1; color: Theme.withAlpha(Theme.white, 0.1) }
                 }
             }
         }
+    }
+
+    // One line of the list: the row's fields, and the part its kind draws.
+    component ResultLine: Loader {
+        id: resultLine
+        required property string kind
+        required property string groupId
+        required property int groupCount
+        required property bool expanded
+        required property bool endsGroup
+        required property bool indented
+        required property string fileId
+        required property string name
+        required property string realName
+        required property string path
+        required property string url
+        required property var snippet
+        required property string mediaInfo
+        required property var reasons
+        required property string dateText
+        required property string sizeText
+        required property bool isSelected
+        required property bool isMasked
+        property ImportantItemsViewModel vm: null
+        // The headings of individual items read nothing of the line.
+        onLoaded: if (kind !== "individualHeader") resultLine.show(item)
+        // Typed by its parameter: Qt 6.4's `as` gives null for an inline component.
+        function show(part: LinePart) { part.line = resultLine }
+    }
+
+    // A group's heading or a file's row, as its line's Loader makes it. It
+    // reads the line through `line`, set once it is made: a component that a
+    // Loader makes does not see this file's ids.
+    component LinePart: Column {
+        property ResultLine line: null
+        width: line ? line.width : 0
     }
 }

@@ -166,16 +166,23 @@ Item {
                         Keys.onEnterPressed: clicked()
                         Accessible.role: Accessible.Button
                         Accessible.name: "Restore " + vm.selectedCount + " Items"
+                        // With nothing selected there is nothing to restore.
+                        enabled: vm.selectedCount > 0
                         implicitWidth: batchRow.implicitWidth + 24
                         implicitHeight: batchRow.implicitHeight + 12
-                        background: Rectangle { radius: height / 2; color: Theme.fillForWhiteText(Theme.blue); opacity: batchRestore.down ? 0.8 : 1 }
+                        // Disabled, the fill fades and the title turns gray, as an AppButton's does.
+                        background: Rectangle {
+                            radius: height / 2
+                            color: batchRestore.enabled ? Theme.fillForWhiteText(Theme.blue) : Theme.withAlpha(Theme.fillForWhiteText(Theme.blue), 0.45)
+                            opacity: batchRestore.down ? 0.8 : 1
+                        }
                         contentItem: Item {
                             Row {
                                 id: batchRow
                                 anchors.centerIn: parent
                                 spacing: 6
-                                SymbolIcon { name: "arrow.uturn.backward"; color: Theme.white; size: 12; anchors.verticalCenter: parent.verticalCenter }
-                                Text { textFormat: Text.PlainText; text: "Restore " + vm.selectedCount + " Items"; color: Theme.white; font: Theme.font(Theme.bodySize) }
+                                SymbolIcon { name: "arrow.uturn.backward"; color: batchRestore.enabled ? Theme.white : Theme.secondaryLabel; size: 12; anchors.verticalCenter: parent.verticalCenter }
+                                Text { textFormat: Text.PlainText; text: "Restore " + vm.selectedCount + " Items"; color: batchRestore.enabled ? Theme.white : Theme.secondaryLabel; font: Theme.font(Theme.bodySize) }
                             }
                         }
                         onClicked: vm.requestBatchRestore()

@@ -10,7 +10,7 @@ QString utf8(const char* text) { return present(text) ? QString::fromUtf8(text) 
 
 const QList<ScreenEntry>& all()
 {
-#define KV_SCREEN_ENTRY(name, tab, view, section, title, symbol, color)                                                \
+#define KV_SCREEN_ENTRY(name, qmlName, tab, view, section, title, symbol, color)                                       \
     ScreenEntry{Screen::name,                                                                                          \
                 tab,                                                                                                   \
                 QStringLiteral(#name),                                                                                 \

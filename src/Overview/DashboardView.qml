@@ -23,7 +23,7 @@ Rectangle {
         diskService: dashboard.diskService ? dashboard.diskService : null
     }
 
-    function openJunk() { if (navigator) navigator.selectedTab = Screens.systemJunk }
+    function openJunk() { if (navigator) navigator.selectedTab = Screens.SystemJunk }
 
     component Card: Rectangle {
         id: card

@@ -3,9 +3,8 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Kestrelvault
 
-// A tile with a symbol, a value, a title and an optional subtitle. With an
-// action it is a button with a coloured outline that reacts to the pointer;
-// without one it is a plain read-out.
+// A tile with a symbol, a value, a title and an optional subtitle: a plain
+// read-out.
 AbstractButton {
     id: card
     property string title
@@ -13,20 +12,15 @@ AbstractButton {
     property string symbol
     property color color: Theme.gray
     property string subtitle
-    property var tapAction: null
     property string tooltip
-    readonly property bool isHovering: tapAction !== null && hovered
 
-    enabled: tapAction !== null
-    hoverEnabled: tapAction !== null
+    enabled: false
+    hoverEnabled: false
     // A read-out is disabled, so Tab passes it by; a screen reader still
     // hears what it shows.
     focusPolicy: Qt.TabFocus
-    Accessible.role: tapAction !== null ? Accessible.Button : Accessible.StaticText
+    Accessible.role: Accessible.StaticText
     Accessible.name: card.title + ": " + card.value
-    onClicked: if (tapAction) tapAction()
-    scale: isHovering ? 1.02 : 1.0
-    Behavior on scale { SpringAnimation { spring: 3; damping: 0.3; duration: 300 } }
 
     HoverHandler { id: tipHover }
     ToolTip.visible: tipHover.hovered
@@ -37,13 +31,11 @@ AbstractButton {
     implicitHeight: card.contentItem.implicitHeight + 20
 
     // What the tile's texts lie on: the card under the tile's light fill,
-    // at its lighter, hovered strength, so no text changes as it is hovered.
+    // reckoned at twice its strength, so the texts read with room to spare.
     readonly property color surface: Qt.tint(Qt.rgba(0.16, 0.16, 0.16, 1), Theme.withAlpha(Theme.white, 0.10))
     background: Rectangle {
         radius: 12
-        color: Theme.withAlpha(Theme.white, card.isHovering ? 0.10 : 0.05)
-        border.width: card.tapAction !== null ? 1 : 0
-        border.color: Theme.withAlpha(card.color, card.isHovering ? 0.8 : 0.3)
+        color: Theme.withAlpha(Theme.white, 0.05)
     }
     contentItem: ColumnLayout {
         spacing: 4

@@ -33,6 +33,8 @@ Rectangle {
     signal deleteFileRequested(string fileId)
 
     objectName: "duplicateGroupCard"
+    Accessible.role: Accessible.ListItem
+    Accessible.name: groupName
     readonly property bool anyHardLinked: {
         for (let i = 0; files && i < files.length; ++i)
             if (files[i].isHardLinked)

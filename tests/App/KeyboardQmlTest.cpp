@@ -199,6 +199,27 @@ TEST_F(KeyboardTest, SidebarFocusStaysInSightAndFollowsTheArrows)
     EXPECT_TRUE(kvtest::waitUntil([&] { return visibleInList(chosen); }));
 }
 
+// The arrow keys on the sidebar's "Deep Search Log" button leave the screen
+// chosen and the button, in sight, with the focus.
+TEST_F(KeyboardTest, ArrowsOnTheDeepSearchLogButtonChangeNothing)
+{
+    open();
+    auto* list = find<QQuickItem>("sidebarList");
+    auto* button = find<QQuickItem>("deepSearchLogButton");
+    ASSERT_TRUE(list && button);
+    for (int i = 0; i < 60 && focusName() != "deepSearchLogButton"; ++i)
+        QTest::keyClick(win, Qt::Key_Tab);
+    ASSERT_EQ(focusName(), "deepSearchLogButton");
+    const int shown = content->property("selectedTab").toInt();
+    for (Qt::Key key : {Qt::Key_Down, Qt::Key_Down, Qt::Key_Up, Qt::Key_Down}) {
+        QTest::keyClick(win, key);
+        EXPECT_EQ(content->property("selectedTab").toInt(), shown);
+        EXPECT_EQ(focusName(), "deepSearchLogButton");
+        const QRectF r = button->mapRectToItem(list, QRectF(0, 0, button->width(), button->height()));
+        EXPECT_TRUE(r.top() >= -0.5 && r.bottom() <= list->height() + 0.5) << r.top() << " " << r.bottom();
+    }
+}
+
 // Every button shown on a screen (icon-only ones too) can take the keyboard
 // focus and has a name for screen readers; so do the sidebar's rows.
 TEST_F(KeyboardTest, EveryShownButtonTakesFocusAndHasAName)
@@ -428,6 +449,80 @@ TEST_P(ControlNames, EachControlNamesItself)
     kv::DemoDataService::shared().setDemoModeType("off");
     kv::Settings::shared().setEnableViralJoystick(false);
     QAccessible::setActive(false);
+}
+
+// The hand creator's photo zone is a Tab stop that names itself, shows the
+// ring and opens the photo chooser with Return.
+TEST_F(ControlNames, TheHandCreatorsPhotoZoneIsANamedTabStop)
+{
+    QAccessible::setActive(true);
+    open();
+    QObject* creator = show(NamedPlace{"", 0, Opening::handCreator, {}});
+    ASSERT_TRUE(creator);
+    QStringList visited;
+    QQuickItem* zone = kvtest::tabTo(win, "chooseImageCanvasButton", 40, &visited);
+    ASSERT_TRUE(zone) << visited.join(", ").toStdString();
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(zone);
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->role(), QAccessible::Button);
+    EXPECT_EQ(a->text(QAccessible::Name), "Click to Choose or Drop Here");
+    EXPECT_TRUE(kvtest::focusRingShown(zone));
+    QTest::keyClick(win, Qt::Key_Return);
+    QObject* chooser = find("handPhotoDialog");
+    EXPECT_TRUE(opened(chooser));
+    kv::Settings::shared().setEnableViralJoystick(false);
+    QAccessible::setActive(false);
+}
+
+// The vault's password field keeps its name for a screen reader that
+// starts after the prompt was made, as one started before it hears it.
+TEST_F(ControlNames, ThePasswordFieldIsNamedForALateScreenReader)
+{
+    open();
+    QObject* prompt = show(NamedPlace{"", 13, Opening::password, {}});
+    ASSERT_TRUE(prompt);
+    QAccessible::setActive(true);
+    const QList<QQuickItem*> fields = controlsCalled(prompt, QStringLiteral("ownerPasswordField"));
+    ASSERT_EQ(fields.size(), 1);
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(fields.first());
+    ASSERT_TRUE(a);
+    EXPECT_TRUE(a->state().passwordEdit);
+    EXPECT_EQ(a->text(QAccessible::Name), "Password");
+    QAccessible::setActive(false);
+}
+
+// Each hand's name under its tile reads whole and uncut, in a window of
+// 1366 x 768 and of 1920 x 1080 at 150 %.
+TEST_F(ControlNames, HandNamesReadWholeUnderTheirTiles)
+{
+    open();
+    QObject* sheet = show(NamedPlace{"", 0, Opening::handPicker, {}});
+    ASSERT_TRUE(sheet);
+    for (const QSize size : {QSize(1366, 768), QSize(1280, 720)}) {
+        win->resize(size);
+        ASSERT_TRUE(kvtest::waitForStill(win->contentItem()));
+        const QList<QQuickItem*> names = controlsCalled(win, QStringLiteral("handName"));
+        ASSERT_GE(names.size(), 10);
+        // The settings scroll the grid into sight as the keyboard reaches it.
+        names.last()->parentItem()->parentItem()->forceActiveFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(kvtest::waitForStill(win->contentItem()));
+        kvtest::saveShot(win->grabWindow(), QStringLiteral("hand-names-%1").arg(size.width()));
+        for (QQuickItem* name : names) {
+            const std::string what = name->property("text").toString().toStdString() + " at " + std::to_string(size.width());
+            EXPECT_FALSE(name->property("truncated").toBool()) << what << " is cut";
+            const QRectF r = name->mapRectToScene(QRectF(0, 0, name->width(), name->height()));
+            // Inside every item that clips it, and inside its own cell.
+            for (QQuickItem* up = name->parentItem(); up; up = up->parentItem()) {
+                const bool cell = up->objectName().startsWith(QLatin1String("handThumbnail_"));
+                if (!up->clip() && !cell)
+                    continue;
+                const QRectF box = up->mapRectToScene(QRectF(0, 0, up->width(), up->height()));
+                EXPECT_GE(r.left(), box.left() - 0.5) << what << " sticks out of " << up->objectName().toStdString();
+                EXPECT_LE(r.right(), box.right() + 0.5) << what << " sticks out of " << up->objectName().toStdString();
+            }
+        }
+    }
+    kv::Settings::shared().setEnableViralJoystick(false);
 }
 
 INSTANTIATE_TEST_SUITE_P(

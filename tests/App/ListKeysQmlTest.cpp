@@ -5,6 +5,7 @@
 #include "Linking/LinkService.h"
 #include "support/QmlTestSupport.h"
 
+#include <QAccessible>
 #include <QFileInfo>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -85,6 +86,7 @@ class FocusedList : public ListKeysTest, public testing::WithParamInterface<RowL
 TEST_P(FocusedList, FramesItsCurrentRowAndDownMovesIt)
 {
     const RowList& c = GetParam();
+    QAccessible::setActive(true);
     open();
     kv::DemoDataService::shared().setDemoModeType("silicon");
     showTab(c.tab);
@@ -113,12 +115,20 @@ TEST_P(FocusedList, FramesItsCurrentRowAndDownMovesIt)
     QTest::keyClick(win, Qt::Key_Down);
     EXPECT_EQ(currentIndex(list), first + 1);
     expectRingOnCurrentRow(list, "after Down");
+    // A screen reader hears the framed row: the focus is on it, a list item
+    // with a name.
+    QAccessibleInterface* focus = QAccessible::queryAccessibleInterface(win)->focusChild();
+    ASSERT_TRUE(focus) << "focus on " << focusName().toStdString();
+    EXPECT_EQ(focus->object(), currentItem(list)) << "focus on " << focusName().toStdString();
+    EXPECT_EQ(focus->role(), QAccessible::ListItem);
+    EXPECT_FALSE(focus->text(QAccessible::Name).isEmpty());
     if (c.tab == 6) {
         QObject* sheet = find("taskManagerSheet");
         QMetaObject::invokeMethod(sheet, "close");
         ASSERT_TRUE(closed(sheet));
     }
     kv::DemoDataService::shared().setDemoModeType("off");
+    QAccessible::setActive(false);
 }
 
 INSTANTIATE_TEST_SUITE_P(Each, FocusedList,

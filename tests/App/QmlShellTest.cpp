@@ -129,7 +129,7 @@ TEST_F(ShellTest, SidebarAndTabSwitchReadTheScreenTable)
     // QML names the screens as the table does.
     QQmlComponent names(&engine);
     names.setData("import QtQml\nimport Kestrelvault.Core\nQtObject {"
-                  " property var tabs: [Screens.dashboard, Screens.bigFiles, Screens.importantItemsCrypto]\n"
+                  " property var tabs: [Screens.Dashboard, Screens.BigFiles, Screens.ImportantItemsCrypto]\n"
                   " property var shown: [Screens.nameFor(3), Screens.nameFor(16), Screens.nameFor(-1), Screens.nameFor(15)] }",
                   QUrl("qrc:/names.qml"));
     std::unique_ptr<QObject> o(names.create());

@@ -8,6 +8,7 @@
 #include "ImportantItems/PreviewFixtures.h"
 #include "support/QmlTestSupport.h"
 
+#include <QAccessible>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
@@ -303,6 +304,12 @@ TEST_F(FinderScreenTest, ReturnAndSpaceSelectTheFramedRow)
         QTest::keyClick(win(), Qt::Key_Down);
     ASSERT_EQ(current("kind"), "file");
     const QString first = current("name");
+    // A screen reader hears the framed row by its name.
+    QAccessibleInterface* focus = QAccessible::queryAccessibleInterface(win())->focusChild();
+    ASSERT_TRUE(focus);
+    EXPECT_EQ(focus->object(), list->property("currentItem").value<QObject*>());
+    EXPECT_EQ(focus->role(), QAccessible::ListItem);
+    EXPECT_EQ(focus->text(QAccessible::Name), first);
     QTest::keyClick(win(), Qt::Key_Return);
     ASSERT_TRUE(kvtest::waitUntil([&] { return vm->selectedFile() && vm->selectedFile()->name == first; }));
     EXPECT_TRUE(kvtest::waitUntil([&] { return visible("filePreviewPane"); }));

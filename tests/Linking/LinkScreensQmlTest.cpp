@@ -131,7 +131,8 @@ TEST_F(LinkScreensQml, RegistryScreenAndSheetShowTheirStates)
 
 // After one folder was moved and linked, "Link Folder..." opens a sheet that
 // has moved nothing yet and says so: no success line, no message. The batch
-// button stands while the registry has rows, whatever is selected.
+// button stands while the registry has rows, whatever is selected, and
+// restores only once a row is selected ("Restore 0 Items" is disabled).
 TEST_F(LinkScreensQml, EachLinkFolderOpensAFreshSheet)
 {
     home.writeFile("Projects/One/a.wav", 1000);
@@ -155,6 +156,13 @@ TEST_F(LinkScreensQml, EachLinkFolderOpensAFreshSheet)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet || !sheet->property("opened").toBool(); }, 10000));
     ASSERT_EQ(kv::LinkService::shared().linkedFiles().size(), 1);
     EXPECT_TRUE(kvtest::waitUntil([&] { return batch->isVisible(); })) << "the batch button stands with nothing selected";
+    EXPECT_FALSE(batch->isEnabled()) << "\"Restore 0 Items\" restores nothing";
+    auto* vm = item->findChild<kv::LinkRegistryViewModel*>();
+    ASSERT_TRUE(vm);
+    vm->toggleSelection(kv::LinkService::shared().linkedFiles().first().id.toString(QUuid::WithoutBraces));
+    EXPECT_TRUE(kvtest::waitUntil([&] { return batch->isEnabled(); }));
+    vm->deselectAll();
+    EXPECT_TRUE(kvtest::waitUntil([&] { return !batch->isEnabled(); }));
 
     QObject* next = openLinkSheet(item, home.path() + "/Projects/Two");
     ASSERT_TRUE(next);

@@ -1,5 +1,7 @@
+#include "Models/ScreenTable.h"
 #include "Models/Screens.h"
 
+#include <QMetaEnum>
 #include <QSet>
 #include <gtest/gtest.h>
 
@@ -55,6 +57,23 @@ TEST(Screens, EveryOtherTabNumberShowsTheDashboard)
     // The crypto finder is the finder's screen opened another way, without a row.
     EXPECT_EQ(Screens::of(Screen::importantItemsCrypto).view, Screens::of(Screen::importantItems).view);
     EXPECT_FALSE(Screens::of(Screen::importantItemsCrypto).hasRow);
+}
+
+// QML names each screen by its own name with a capital first letter
+// (Screens.SystemJunk), and the name gives the screen's tab.
+TEST(Screens, QmlNamesEachScreenByItsCapitalisedName)
+{
+    const QMetaEnum names = QMetaEnum::fromType<kv::ScreenTable::Name>();
+    EXPECT_EQ(names.keyCount(), Screens::all().size());
+    for (const kv::ScreenEntry& e : Screens::all()) {
+        const QByteArray qmlName = (e.name.left(1).toUpper() + e.name.mid(1)).toLatin1();
+        bool known = false;
+        EXPECT_EQ(names.keyToValue(qmlName.constData(), &known), e.tab) << qmlName.constData();
+        EXPECT_TRUE(known) << qmlName.constData();
+    }
+    kv::ScreenTable table;
+    EXPECT_EQ(table.nameFor(Screens::tab(Screen::bigFiles)), "bigFiles");
+    EXPECT_EQ(table.nameFor(3), "dashboard");
 }
 
 TEST(Screens, RowsFormOnePinnedRowAndUnbrokenSections)
