@@ -23,7 +23,7 @@ Rectangle {
 
     MediaPlayer {
         id: player
-        audioOutput: AudioOutput {}
+        // The source gives it a sound output while the computer has one.
         // A song's cover picture is not shown (the icon and name are), and
         // the source's check counts on that.
         videoOutput: view.isAudio ? null : video.videoSink

@@ -8,8 +8,11 @@
 #include "Platform/RegularFile.h"
 #include "Platform/Thumbnails.h"
 
+#include <QAudioDevice>
+#include <QAudioOutput>
 #include <QFile>
 #include <QLocale>
+#include <QMediaDevices>
 #include <QMediaPlayer>
 #include <QUrl>
 #include <algorithm>
@@ -196,7 +199,10 @@ QString PreviewRulesQml::oneLine(const QString& name) const { return NameText::o
 
 namespace kv {
 
-MediaPreviewSource::MediaPreviewSource(QObject* parent) : QObject(parent) {}
+MediaPreviewSource::MediaPreviewSource(QObject* parent) : QObject(parent), m_devices(new QMediaDevices(this))
+{
+    connect(m_devices, &QMediaDevices::audioOutputsChanged, this, &MediaPreviewSource::followSoundOutputs);
+}
 
 MediaPreviewSource::~MediaPreviewSource() { release(); }
 
@@ -208,9 +214,44 @@ void MediaPreviewSource::setPlayer(QObject* player)
     if (mediaPlayer == m_player)
         return;
     release();
+    if (m_player && m_output) {
+        m_player->setAudioOutput(nullptr);
+        delete m_output;
+    }
     m_player = mediaPlayer;
+    followSoundOutputs();
     emit playerChanged();
     reload();
+}
+
+void MediaPreviewSource::followSoundOutputs()
+{
+    if (!m_player)
+        return;
+    const QList<QAudioDevice> outputs = QMediaDevices::audioOutputs();
+    const bool wasPlaying = m_player->playbackState() == QMediaPlayer::PlayingState;
+    const bool detach = outputs.isEmpty() && m_output;
+    const bool attach = !outputs.isEmpty() && !m_output;
+    const bool moved = m_output && !outputs.isEmpty() && !outputs.contains(m_output->device());
+    if (!detach && !attach && !moved)
+        return;
+    // The sound's thread is taken down or built while the clock stands.
+    if (wasPlaying)
+        m_player->pause();
+    const QAudioDevice device = outputs.contains(QMediaDevices::defaultAudioOutput())
+                                    ? QMediaDevices::defaultAudioOutput()
+                                    : outputs.value(0);
+    if (detach) {
+        m_player->setAudioOutput(nullptr);
+        delete m_output;
+    } else if (attach) {
+        m_output = new QAudioOutput(device, m_player);
+        m_player->setAudioOutput(m_output);
+    } else {
+        m_output->setDevice(device);
+    }
+    if (wasPlaying)
+        m_player->play();
 }
 
 void MediaPreviewSource::setPath(const QString& path)

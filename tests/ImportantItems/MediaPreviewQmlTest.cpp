@@ -11,6 +11,8 @@
 #include "support/VideoFixture.h"
 
 #include <QCoreApplication>
+#include <QAudioDevice>
+#include <QMediaDevices>
 #include <QMediaPlayer>
 #include <QProcess>
 #include <QQmlComponent>
@@ -501,4 +503,30 @@ TEST_F(MediaPreview, VideoShowsItsPictureUnderTheSoftwareRenderer)
     EXPECT_GT(middle.red(), 150) << middle.name().toStdString();
     EXPECT_LT(middle.green(), 90) << middle.name().toStdString();
     EXPECT_LT(middle.blue(), 90) << middle.name().toStdString();
+}
+
+// Where the computer has no sound output (no sound server answers here), a
+// clip with a sound track plays its picture in silence to its end: Qt 6.4's
+// player ends the process when it is given an output with no device. In a
+// process of its own, where the sound server's address leads nowhere.
+TEST_F(MediaPreview, ClipWithSoundPlaysItsPictureWithoutASoundOutput)
+{
+    if (!qEnvironmentVariableIsSet(childMark)) {
+        const QString clip = home.path() + "/tone.mp4";
+        ASSERT_TRUE(kvtest::writeVideo(clip, 64, 48, 50, 25, [](int) { return QColor(220, 30, 30); }, true, 440));
+        runChild({{childMark, "1"}, {clipFile, clip}, {"PULSE_SERVER", "unix:" + home.path() + "/no-sound-server"}}, {},
+                 [] {});
+        return;
+    }
+    ASSERT_TRUE(QMediaDevices::audioOutputs().isEmpty());
+    ASSERT_TRUE(load(qEnvironmentVariable(clipFile)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return settled(); }, 30000));
+    ASSERT_EQ(status(), QMediaPlayer::LoadedMedia);
+    EXPECT_TRUE(player()->property("hasAudio").toBool());
+    QMetaObject::invokeMethod(player(), "play");
+    const QObject* frame = item->findChild<QObject*>("mediaVideoFrame");
+    ASSERT_TRUE(frame);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return frame->property("hasFrame").toBool(); }, 30000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return status() == QMediaPlayer::EndOfMedia; }, 30000));
+    EXPECT_EQ(player()->property("error").toInt(), QMediaPlayer::NoError);
 }
