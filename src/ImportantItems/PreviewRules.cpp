@@ -5,12 +5,11 @@
 #include "Platform/MediaBackend.h"
 #include "Platform/MediaInput.h"
 #include "Platform/Paths.h"
-#include "Platform/RegularFile.h"
+#include "Platform/PinnedFile.h"
 #include "Platform/Thumbnails.h"
 
 #include <QAudioDevice>
 #include <QAudioOutput>
-#include <QFile>
 #include <QLocale>
 #include <QMediaDevices>
 #include <QMediaPlayer>
@@ -290,14 +289,16 @@ void MediaPreviewSource::reload()
                 const_cast<std::atomic<bool>*>(&ticket.superseded())};
             // Audio files are played without a picture (MediaPreviewView).
             const bool withPicture = !PreviewRules::isAudioExtension(PreviewRules::extensionOf(path));
-            return std::make_shared<UniqueFd>(MediaInput::openSingleFile(path, interrupt, withPicture));
+            return MediaInput::openSingleFile(path, interrupt, withPicture);
         },
-        ticket.ifCurrent([this, path](const std::shared_ptr<UniqueFd>& fd) {
+        ticket.ifCurrent([this, path](const std::shared_ptr<PinnedFile>& file) {
             setChecking(false);
-            auto device = std::make_unique<QFile>();
             // Only a backend that demuxes as our reader did is handed the
-            // bytes; where Qt fell back to another one, nothing plays.
-            if (!m_player || !MediaBackend::playerInUse() || !RegularFile::adopt(*device, std::move(*fd))) {
+            // bytes, as our reader read them; where Qt fell back to another
+            // backend, nothing plays.
+            auto device = file ? std::make_unique<PinnedFileDevice>(file) : nullptr;
+            if (!m_player || !MediaBackend::playerInUse() || !device ||
+                !device->open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
                 setUnplayable(true);
                 return;
             }

@@ -49,7 +49,7 @@ QString viewerIdentity(const QString& url, const QString& term, const QString& s
 } // namespace kv::PreviewRules
 
 class QAudioOutput;
-class QFile;
+class QIODevice;
 class QMediaDevices;
 class QMediaPlayer;
 
@@ -59,7 +59,8 @@ namespace kv {
 // descriptor we opened, never by its name, and only once our own media reader
 // has taken it for a single-file container (MediaInput::openSingleFile): a
 // player left to open a playlist or manifest would open the files and fetch
-// the URLs it names. Anything else leaves the player empty and `unplayable`
+// the URLs it names. The device gives the player the bytes our reader judged
+// (PinnedFile), so a file rewritten after the check cannot turn into one. Anything else leaves the player empty and `unplayable`
 // set. The player must run on the backend that demuxes as our reader does
 // (MediaBackend::player); on any other, nothing is handed to it. The file is
 // identified off the window's thread; a newer path or player supersedes a
@@ -106,7 +107,7 @@ private:
     bool m_checking = false;
     bool m_unplayable = false;
     // What the player reads; it outlives the player's use of it.
-    std::unique_ptr<QFile> m_device;
+    std::unique_ptr<QIODevice> m_device;
     Latest m_latest;
 };
 
