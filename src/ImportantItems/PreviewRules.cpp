@@ -138,7 +138,7 @@ QString viewerIdentity(const QString& url, const QString& term, const QString& s
 
 namespace kv {
 
-QString PreviewRulesQml::fileUrl(const QString& path) const { return QUrl::fromLocalFile(path).toString(); }
+QString PreviewRulesQml::fileUrl(const QString& path) const { return Paths::fileUrl(path); }
 
 QString PreviewRulesQml::imageSource(const QString& path) const { return Thumbnails::pictureSource(path); }
 
