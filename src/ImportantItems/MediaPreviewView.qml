@@ -60,6 +60,18 @@ Rectangle {
         anchors { fill: parent; bottomMargin: controls.height }
         visible: !view.isAudio
     }
+    // The clip's first picture until the player draws one, so a video is
+    // not a black box before ▶ (and after it stops).
+    Image {
+        objectName: "mediaPoster"
+        anchors.fill: video
+        visible: !view.isAudio && !video.hasFrame && status === Image.Ready
+        source: view.isAudio || view.path === "" ? "" : FileIcons.thumbnailSource(view.path)
+        sourceSize.width: 512
+        sourceSize.height: 512
+        fillMode: Image.PreserveAspectFit
+        asynchronous: true
+    }
 
     Text {
         objectName: "mediaError"

@@ -633,3 +633,24 @@ TEST_F(MediaPreview, FileRewrittenAfterTheCheckPlaysAsItWasJudged)
     }
     EXPECT_EQ(opens.end(), 0) << "the named pipe was opened";
 }
+
+// Before ▶ a video shows its first picture, not a black box: the middle of
+// the view is the clip's red while the player has drawn nothing.
+TEST_F(MediaPreview, VideoShowsItsPictureBeforePlay)
+{
+    if (!qEnvironmentVariableIsSet(childMark)) {
+        const QString clip = home.path() + "/red.mp4";
+        ASSERT_TRUE(writeClip(clip));
+        runChild({{childMark, "1"}, {clipFile, clip}, {"QT_QUICK_BACKEND", "software"}}, {}, [] {});
+        return;
+    }
+    ASSERT_TRUE(load(qEnvironmentVariable(clipFile)));
+    const QObject* poster = item->findChild<QObject*>("mediaPoster");
+    ASSERT_TRUE(poster);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return settled() && poster->property("visible").toBool(); }, 30000));
+    EXPECT_EQ(player()->property("playbackState").toInt(), QMediaPlayer::StoppedState);
+    const QImage shown = window.grabWindow();
+    const QColor middle = shown.pixelColor(shown.width() / 2, (shown.height() - 40) / 2);
+    EXPECT_GT(middle.red(), 150) << middle.name().toStdString();
+    EXPECT_LT(middle.green(), 90) << middle.name().toStdString();
+}
