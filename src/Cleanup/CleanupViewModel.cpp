@@ -78,7 +78,7 @@ QVariant CleanupItemListModel::data(const QModelIndex& index, int role) const
     case ModifiedRole: return junkDateText(it.modificationDate);
     // Read from the file each time a row is drawn, not from the scan.
     case CreatedRole: return junkDateText(FileDates::creationDate(it.path));
-    case UrlRole: return QUrl::fromLocalFile(it.path).toString(QUrl::FullyEncoded);
+    case UrlRole: return QUrl(Paths::fileUrl(it.path)).toString(QUrl::FullyEncoded);
     }
     return {};
 }

@@ -3,14 +3,13 @@
 #include "Format/ByteFormat.h"
 #include "Format/NameText.h"
 #include "Format/DateText.h"
-
-#include <QUrl>
+#include "Platform/Paths.h"
 
 namespace kv {
 
 namespace {
 
-QString resultUrl(const QString& path) { return QUrl::fromLocalFile(path).toString(); }
+QString resultUrl(const QString& path) { return Paths::fileUrl(path); }
 
 } // namespace
 

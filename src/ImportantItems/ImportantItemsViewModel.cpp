@@ -4,8 +4,8 @@
 #include "Hygiene/RavaVozuvService.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/Settings.h"
+#include "Platform/Paths.h"
 
-#include <QUrl>
 
 namespace kv {
 
@@ -16,7 +16,7 @@ RavaVozuvService& engine() { return RavaVozuvService::shared(); }
 
 QSet<QString> setOf(const QStringList& list) { return QSet<QString>(list.begin(), list.end()); }
 
-QString fileUrl(const QString& path) { return QUrl::fromLocalFile(path).toString(); }
+QString fileUrl(const QString& path) { return Paths::fileUrl(path); }
 
 QVariant optionalDate(const std::optional<QDateTime>& d) { return d ? QVariant(*d) : QVariant(); }
 

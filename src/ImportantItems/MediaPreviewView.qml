@@ -23,7 +23,7 @@ Rectangle {
 
     MediaPlayer {
         id: player
-        audioOutput: AudioOutput {}
+        // The source gives it a sound output while the computer has one.
         // A song's cover picture is not shown (the icon and name are), and
         // the source's check counts on that.
         videoOutput: view.isAudio ? null : video.videoSink
@@ -59,6 +59,18 @@ Rectangle {
         objectName: "mediaVideoFrame"
         anchors { fill: parent; bottomMargin: controls.height }
         visible: !view.isAudio
+    }
+    // The clip's first picture until the player draws one, so a video is
+    // not a black box before ▶ (and after it stops).
+    Image {
+        objectName: "mediaPoster"
+        anchors.fill: video
+        visible: !view.isAudio && !video.hasFrame && status === Image.Ready
+        source: view.isAudio || view.path === "" ? "" : FileIcons.thumbnailSource(view.path)
+        sourceSize.width: 512
+        sourceSize.height: 512
+        fillMode: Image.PreserveAspectFit
+        asynchronous: true
     }
 
     Text {

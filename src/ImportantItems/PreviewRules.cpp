@@ -5,11 +5,13 @@
 #include "Platform/MediaBackend.h"
 #include "Platform/MediaInput.h"
 #include "Platform/Paths.h"
-#include "Platform/RegularFile.h"
+#include "Platform/PinnedFile.h"
 #include "Platform/Thumbnails.h"
 
-#include <QFile>
+#include <QAudioDevice>
+#include <QAudioOutput>
 #include <QLocale>
+#include <QMediaDevices>
 #include <QMediaPlayer>
 #include <QUrl>
 #include <algorithm>
@@ -136,7 +138,7 @@ QString viewerIdentity(const QString& url, const QString& term, const QString& s
 
 namespace kv {
 
-QString PreviewRulesQml::fileUrl(const QString& path) const { return QUrl::fromLocalFile(path).toString(); }
+QString PreviewRulesQml::fileUrl(const QString& path) const { return Paths::fileUrl(path); }
 
 QString PreviewRulesQml::imageSource(const QString& path) const { return Thumbnails::pictureSource(path); }
 
@@ -196,7 +198,10 @@ QString PreviewRulesQml::oneLine(const QString& name) const { return NameText::o
 
 namespace kv {
 
-MediaPreviewSource::MediaPreviewSource(QObject* parent) : QObject(parent) {}
+MediaPreviewSource::MediaPreviewSource(QObject* parent) : QObject(parent), m_devices(new QMediaDevices(this))
+{
+    connect(m_devices, &QMediaDevices::audioOutputsChanged, this, &MediaPreviewSource::followSoundOutputs);
+}
 
 MediaPreviewSource::~MediaPreviewSource() { release(); }
 
@@ -208,9 +213,44 @@ void MediaPreviewSource::setPlayer(QObject* player)
     if (mediaPlayer == m_player)
         return;
     release();
+    if (m_player && m_output) {
+        m_player->setAudioOutput(nullptr);
+        delete m_output;
+    }
     m_player = mediaPlayer;
+    followSoundOutputs();
     emit playerChanged();
     reload();
+}
+
+void MediaPreviewSource::followSoundOutputs()
+{
+    if (!m_player)
+        return;
+    const QList<QAudioDevice> outputs = QMediaDevices::audioOutputs();
+    const bool wasPlaying = m_player->playbackState() == QMediaPlayer::PlayingState;
+    const bool detach = outputs.isEmpty() && m_output;
+    const bool attach = !outputs.isEmpty() && !m_output;
+    const bool moved = m_output && !outputs.isEmpty() && !outputs.contains(m_output->device());
+    if (!detach && !attach && !moved)
+        return;
+    // The sound's thread is taken down or built while the clock stands.
+    if (wasPlaying)
+        m_player->pause();
+    const QAudioDevice device = outputs.contains(QMediaDevices::defaultAudioOutput())
+                                    ? QMediaDevices::defaultAudioOutput()
+                                    : outputs.value(0);
+    if (detach) {
+        m_player->setAudioOutput(nullptr);
+        delete m_output;
+    } else if (attach) {
+        m_output = new QAudioOutput(device, m_player);
+        m_player->setAudioOutput(m_output);
+    } else {
+        m_output->setDevice(device);
+    }
+    if (wasPlaying)
+        m_player->play();
 }
 
 void MediaPreviewSource::setPath(const QString& path)
@@ -249,14 +289,16 @@ void MediaPreviewSource::reload()
                 const_cast<std::atomic<bool>*>(&ticket.superseded())};
             // Audio files are played without a picture (MediaPreviewView).
             const bool withPicture = !PreviewRules::isAudioExtension(PreviewRules::extensionOf(path));
-            return std::make_shared<UniqueFd>(MediaInput::openSingleFile(path, interrupt, withPicture));
+            return MediaInput::openSingleFile(path, interrupt, withPicture);
         },
-        ticket.ifCurrent([this, path](const std::shared_ptr<UniqueFd>& fd) {
+        ticket.ifCurrent([this, path](const std::shared_ptr<PinnedFile>& file) {
             setChecking(false);
-            auto device = std::make_unique<QFile>();
             // Only a backend that demuxes as our reader did is handed the
-            // bytes; where Qt fell back to another one, nothing plays.
-            if (!m_player || !MediaBackend::playerInUse() || !RegularFile::adopt(*device, std::move(*fd))) {
+            // bytes, as our reader read them; where Qt fell back to another
+            // backend, nothing plays.
+            auto device = file ? std::make_unique<PinnedFileDevice>(file) : nullptr;
+            if (!m_player || !MediaBackend::playerInUse() || !device ||
+                !device->open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
                 setUnplayable(true);
                 return;
             }

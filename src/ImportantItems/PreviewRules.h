@@ -48,7 +48,9 @@ QString viewerIdentity(const QString& url, const QString& term, const QString& s
 
 } // namespace kv::PreviewRules
 
-class QFile;
+class QAudioOutput;
+class QIODevice;
+class QMediaDevices;
 class QMediaPlayer;
 
 namespace kv {
@@ -57,11 +59,14 @@ namespace kv {
 // descriptor we opened, never by its name, and only once our own media reader
 // has taken it for a single-file container (MediaInput::openSingleFile): a
 // player left to open a playlist or manifest would open the files and fetch
-// the URLs it names. Anything else leaves the player empty and `unplayable`
+// the URLs it names. The device gives the player the bytes our reader judged
+// (PinnedFile), so a file rewritten after the check cannot turn into one. Anything else leaves the player empty and `unplayable`
 // set. The player must run on the backend that demuxes as our reader does
 // (MediaBackend::player); on any other, nothing is handed to it. The file is
 // identified off the window's thread; a newer path or player supersedes a
-// check under way.
+// check under way. The player gets a sound output only while the computer
+// has one: Qt 6.4's FFmpeg backend ends the process when it plays a sound
+// track without a device, so there the picture plays silently.
 class MediaPreviewSource : public QObject {
     Q_OBJECT
     Q_PROPERTY(QObject* player READ player WRITE setPlayer NOTIFY playerChanged)
@@ -92,13 +97,17 @@ private:
     void release();
     void setChecking(bool checking);
     void setUnplayable(bool unplayable);
+    void followSoundOutputs();
 
     QPointer<QMediaPlayer> m_player;
+    // A child of the player: it lives as long as the player that uses it.
+    QPointer<QAudioOutput> m_output;
+    QMediaDevices* m_devices = nullptr;
     QString m_path;
     bool m_checking = false;
     bool m_unplayable = false;
     // What the player reads; it outlives the player's use of it.
-    std::unique_ptr<QFile> m_device;
+    std::unique_ptr<QIODevice> m_device;
     Latest m_latest;
 };
 

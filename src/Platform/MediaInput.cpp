@@ -1,5 +1,6 @@
 #include "Platform/MediaInput.h"
 
+#include "Platform/PinnedFile.h"
 #include "Platform/RegularFile.h"
 
 #include <QFile>
@@ -20,6 +21,10 @@ namespace kv {
 namespace {
 
 constexpr int bufferSize = 64 * 1024;
+
+// libavformat's largest probe of a custom reader (format_probesize's
+// default): a player's probe reads no further than this for the format.
+constexpr qint64 probeWindow = 1 << 20;
 
 int readPacket(void* opaque, uint8_t* buffer, int size)
 {
@@ -56,6 +61,36 @@ int refuseNestedOpen(AVFormatContext*, AVIOContext**, const char*, int, AVDictio
 
 } // namespace
 
+// The same over a pinned file; `opaque` is the reader's source.
+int MediaInput::readPinned(void* opaque, uint8_t* buffer, int size)
+{
+    auto* source = static_cast<Source*>(opaque);
+    const qint64 n = source->pinned->read(source->at, reinterpret_cast<char*>(buffer), size);
+    if (n == 0)
+        return AVERROR_EOF;
+    if (n < 0)
+        return AVERROR(EIO);
+    source->at += n;
+    return int(n);
+}
+
+int64_t MediaInput::seekPinned(void* opaque, int64_t offset, int whence)
+{
+    auto* source = static_cast<Source*>(opaque);
+    if (whence & AVSEEK_SIZE)
+        return source->pinned->size();
+    switch (whence & ~AVSEEK_FORCE) {
+    case SEEK_SET: break;
+    case SEEK_CUR: offset += source->at; break;
+    case SEEK_END: offset += source->pinned->size(); break;
+    default: return AVERROR(EINVAL);
+    }
+    if (offset < 0)
+        return AVERROR(EINVAL);
+    source->at = offset;
+    return offset;
+}
+
 MediaInput::~MediaInput()
 {
     if (m_context)
@@ -64,13 +99,13 @@ MediaInput::~MediaInput()
         av_freep(&m_io->buffer);
         avio_context_free(&m_io);
     }
-    if (m_fd >= 0)
-        ::close(m_fd);
+    if (m_source.fd >= 0)
+        ::close(m_source.fd);
 }
 
 bool MediaInput::open(const QString& path)
 {
-    if (m_fd >= 0)
+    if (m_source.fd >= 0 || m_source.pinned)
         return false;
     // Not blocking: a file replaced by a named pipe must not hold us up.
     return open(RegularFile::openForReading(path, nullptr, O_NONBLOCK | O_NOFOLLOW), path);
@@ -78,13 +113,27 @@ bool MediaInput::open(const QString& path)
 
 bool MediaInput::open(UniqueFd fd, const QString& name)
 {
-    if (m_fd >= 0 || fd.get() < 0)
+    if (m_source.fd >= 0 || m_source.pinned || fd.get() < 0)
         return false;
-    m_fd = fd.release();
+    m_source.fd = fd.release();
+    return openIo(name);
+}
+
+bool MediaInput::open(std::shared_ptr<PinnedFile> file, const QString& name)
+{
+    if (m_source.fd >= 0 || m_source.pinned || !file)
+        return false;
+    m_source.pinned = std::move(file);
+    return openIo(name);
+}
+
+bool MediaInput::openIo(const QString& name)
+{
     auto* buffer = static_cast<unsigned char*>(av_malloc(bufferSize));
     if (!buffer)
         return false;
-    m_io = avio_alloc_context(buffer, bufferSize, 0, &m_fd, readPacket, nullptr, seekTo);
+    m_io = m_source.pinned ? avio_alloc_context(buffer, bufferSize, 0, &m_source, readPinned, nullptr, seekPinned)
+                           : avio_alloc_context(buffer, bufferSize, 0, &m_source.fd, readPacket, nullptr, seekTo);
     if (!m_io) {
         av_free(buffer);
         return false;
@@ -127,22 +176,20 @@ bool MediaInput::playable(bool withPicture)
     return !withPicture || !shown || (shown->avg_frame_rate.num > 0 && shown->avg_frame_rate.den > 0);
 }
 
-UniqueFd MediaInput::openSingleFile(const QString& path, AVIOInterruptCB interrupt, bool withPicture)
+std::shared_ptr<PinnedFile> MediaInput::openSingleFile(const QString& path, AVIOInterruptCB interrupt,
+                                                       bool withPicture)
 {
-    UniqueFd fd = RegularFile::openForReading(path, nullptr, O_NOFOLLOW);
-    if (fd.get() < 0)
+    std::shared_ptr<PinnedFile> file = PinnedFile::take(RegularFile::openForReading(path, nullptr, O_NOFOLLOW));
+    // The whole of a probe's window, whatever our own probe reads of it.
+    if (!file || !file->keepHead(probeWindow))
         return {};
-    // The copy shares the file's position, which is rewound once the header
-    // is read.
-    UniqueFd copy(::fcntl(fd.get(), F_DUPFD_CLOEXEC, 0));
     {
         MediaInput input(interrupt);
-        if (copy.get() < 0 || !input.open(std::move(copy), playerName(path)) || !input.playable(withPicture))
+        if (!input.open(file, playerName(path)) || !input.playable(withPicture))
             return {};
     }
-    if (::lseek(fd.get(), 0, SEEK_SET) != 0)
-        return {};
-    return fd;
+    file->seal();
+    return file;
 }
 
 QString MediaInput::playerName(const QString& path)

@@ -254,6 +254,13 @@ QString fromUrlOrPath(const QUrl& url)
     return fromNative(QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()));
 }
 
+QString fileUrl(const QString& path)
+{
+    if (QString::fromUtf8(path.toUtf8()) == path)
+        return QUrl::fromLocalFile(path).toString();
+    return QStringLiteral("file://") + QString::fromLatin1(toNative(path).toPercentEncoding("/"));
+}
+
 QString fromUrlOrPath(const QString& urlOrPath)
 {
     if (!urlOrPath.startsWith(QLatin1String("file:"), Qt::CaseInsensitive))

@@ -90,5 +90,10 @@ std::optional<quint64> deviceOfNearest(const QString& path, LastLink link = Last
 QString fromUrlOrPath(const QString& urlOrPath);
 // The same for a QUrl: a local file's path, or the URL's text as it is.
 QString fromUrlOrPath(const QUrl& url);
+// The "file:" URL of a path that fromUrlOrPath gives back whole: a name that
+// is not UTF-8 keeps its own bytes as escapes (QUrl::fromLocalFile would make
+// them U+FFFD, naming another file); any other path is written as
+// QUrl::fromLocalFile writes it.
+QString fileUrl(const QString& path);
 
 } // namespace kv::Paths

@@ -125,10 +125,12 @@ std::optional<QByteArray> readAtMost(QFile& file, qint64 maxBytes, qint64* size)
 QMimeType mimeTypeOf(const QString& path)
 {
     static const QMimeDatabase db;
-    UniqueFd fd = openForReading(path);
+    UniqueFd fd = openForReading(path, nullptr, O_NOFOLLOW);
     if (fd.get() < 0) {
         if (errno == EISDIR)
             return db.mimeTypeForName(QStringLiteral("inode/directory"));
+        if (errno == ELOOP)
+            return db.mimeTypeForName(QStringLiteral("inode/symlink"));
         return db.mimeTypeForFile(path, QMimeDatabase::MatchExtension);
     }
     QFile file;

@@ -57,8 +57,10 @@ std::optional<QByteArray> readAtMost(QFile& file, qint64 maxBytes, qint64* size 
 
 // The file's type as QMimeDatabase tells it from its name and, where the name
 // leaves it open, its first bytes, read through openForReading (Qt's own look
-// at the content opens the name plainly). A folder is "inode/directory";
-// whatever else is no regular file goes by its name alone.
+// at the content opens the name plainly). A folder is "inode/directory", a
+// link at the name "inode/symlink": the names come from scans, and a link's
+// target is never read; whatever else is no regular file goes by its name
+// alone.
 QMimeType mimeTypeOf(const QString& path);
 
 } // namespace kv::RegularFile

@@ -48,7 +48,7 @@ QVariant BigFileListModel::data(const QModelIndex& index, int role) const
     case IdRole: return idText(f.id);
     case NameRole: return f.name;
     case PathRole: return f.path;
-    case FileUrlRole: return QUrl::fromLocalFile(f.path).toString();
+    case FileUrlRole: return Paths::fileUrl(f.path);
     case SizeTextRole: return ByteFormat::file(f.size);
     case ExtensionRole: return ScanRules::extension(f.name).toLower();
     case TypeLabelRole: return BigFileTypes::fileTypeLabel(f.path);

@@ -13,6 +13,7 @@
 #include <QMimeDatabase>
 #include <QUrl>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 namespace kv {
@@ -55,14 +56,17 @@ namespace {
 
 // The file's type by its name and its first bytes. Paths go to the system as
 // their own bytes (a name need not be UTF-8), and only a regular file is
-// read, so a pipe in a file's place never holds the window.
+// read, so a pipe in a file's place never holds the window. `st` is the
+// name's own (lstat): a link is shown as a link, its target never read.
 QMimeType mimeTypeOf(const QString& path, const struct stat& st)
 {
     static const QMimeDatabase db;
     if (S_ISDIR(st.st_mode))
         return db.mimeTypeForName(QStringLiteral("inode/directory"));
+    if (S_ISLNK(st.st_mode))
+        return db.mimeTypeForName(QStringLiteral("inode/symlink"));
     QFile file;
-    if (S_ISREG(st.st_mode) && RegularFile::openForReading(file, path))
+    if (S_ISREG(st.st_mode) && RegularFile::openForReading(file, path, nullptr, O_NOFOLLOW))
         return db.mimeTypeForFileNameAndData(Paths::fileName(path), &file);
     return db.mimeTypeForFile(Paths::fileName(path), QMimeDatabase::MatchExtension);
 }
@@ -72,7 +76,7 @@ QMimeType mimeTypeOf(const QString& path, const struct stat& st)
 QString QuickLookPreview::kindOf(const QString& path)
 {
     struct stat st {};
-    if (::stat(Paths::toNative(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+    if (::lstat(Paths::toNative(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
         return QStringLiteral("other");
     const QMimeType type = mimeTypeOf(path, st);
     const QList<QByteArray> imageTypes = QImageReader::supportedMimeTypes();
@@ -105,7 +109,7 @@ void QuickLookPreview::showFile(const QString& path)
             m_kind = QStringLiteral("other");
     }
     struct stat st {};
-    if (::stat(Paths::toNative(path).constData(), &st) != 0)
+    if (::lstat(Paths::toNative(path).constData(), &st) != 0)
         m_details = QStringLiteral("The file is no longer there.");
     else if (S_ISDIR(st.st_mode))
         m_details = QStringLiteral("Folder");

@@ -4,7 +4,9 @@
 #include "ImportantItems/FakeAuthenticator.h"
 #include "ImportantItems/PreviewRules.h"
 #include "ImportantItems/PreviewFixtures.h"
+#include "ImportantItems/TextPreview.h"
 #include "Platform/NotificationCenter.h"
+#include "Platform/Paths.h"
 #include "Platform/UserDefaults.h"
 #include "support/Printers.h"
 #include "support/TempHome.h"
@@ -13,6 +15,9 @@
 #include <QTest>
 #include <QUrl>
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -404,6 +409,31 @@ TEST_F(FinderViewModelTest, NamesWithALineBreakStayOnOneLine)
     const QString url = QUrl::fromLocalFile("/home/u/Old\rscans/tax\nreturn.pdf").toString();
     EXPECT_EQ(rules.fileName(url), QString::fromUtf8("tax⏎return.pdf"));
     EXPECT_EQ(rules.containingFolder(url), QString::fromUtf8("/home/u/Old⏎scans"));
+}
+
+// A found file whose name is not UTF-8 ("caf\xe9 menu.txt") is listed and
+// previewed by its own bytes: the row's and the preview's URLs lead the
+// preview's reader back to that very name.
+TEST_F(FinderViewModelTest, ANameThatIsNotUtf8IsPreviewedByItsBytes)
+{
+    auto vm = make();
+    ScatteredFile f = result(kv::Paths::fromNative("caf\xe9 menu.txt"), {"Passport"});
+    const QString folder = home.mkdir("Documents");
+    f.path = kv::Paths::fromNative(kv::Paths::toNative(folder) + "/caf\xe9 menu.txt");
+    const int fd = ::open(kv::Paths::toNative(f.path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, "my Passport number\n", 19), 19);
+    ::close(fd);
+    svc.setFoundFiles({{RavaVozuvCategory::important, {f}}});
+    kv::FinderResultsModel* model = vm->results()->model();
+    ASSERT_EQ(model->rowCount(), 1);
+    const QString rowUrl = model->data(model->index(0), kv::FinderResultsModel::UrlRole).toString();
+    kv::NotificationCenter::defaultCenter().post(kv::Notifications::triggerPreviewMatch);
+    for (const QString& url : {rowUrl, vm->previewUrl()}) {
+        EXPECT_EQ(kv::Paths::toNative(kv::PreviewRules::localPath(url)), kv::Paths::toNative(f.path)) << url.toStdString();
+        const kv::TextPreview::Result read = kv::TextPreview::load(kv::PreviewRules::localPath(url));
+        EXPECT_EQ(read.content, "my Passport number\n") << read.errorMsg.toStdString();
+    }
 }
 
 TEST_F(FinderViewModelTest, KeywordManagerAddsHidesAndDeletes)

@@ -2,21 +2,26 @@
 // that a video shows its picture under the software scene graph.
 #include "App/Launch.h"
 #include "App/QmlRegistration.h"
+#include "ImportantItems/PreviewRules.h"
 #include "Platform/MediaBackend.h"
 #include "Platform/MediaInfo.h"
 #include "Platform/VideoFrame.h"
+#include "support/Fifo.h"
 #include "support/OpenWatch.h"
 #include "support/QmlTestSupport.h"
 #include "support/TempHome.h"
 #include "support/VideoFixture.h"
 
 #include <QCoreApplication>
+#include <QAudioDevice>
+#include <QMediaDevices>
 #include <QMediaPlayer>
 #include <QProcess>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QRegularExpression>
 #include <QTest>
 #include <QUrl>
 #include <gtest/gtest.h>
@@ -24,8 +29,10 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <atomic>
 #include <functional>
 #include <optional>
+#include <thread>
 
 namespace {
 
@@ -501,4 +508,149 @@ TEST_F(MediaPreview, VideoShowsItsPictureUnderTheSoftwareRenderer)
     EXPECT_GT(middle.red(), 150) << middle.name().toStdString();
     EXPECT_LT(middle.green(), 90) << middle.name().toStdString();
     EXPECT_LT(middle.blue(), 90) << middle.name().toStdString();
+}
+
+// Where the computer has no sound output (no sound server answers here), a
+// clip with a sound track plays its picture in silence to its end: Qt 6.4's
+// player ends the process when it is given an output with no device. In a
+// process of its own, where the sound server's address leads nowhere.
+TEST_F(MediaPreview, ClipWithSoundPlaysItsPictureWithoutASoundOutput)
+{
+    if (!qEnvironmentVariableIsSet(childMark)) {
+        const QString clip = home.path() + "/tone.mp4";
+        ASSERT_TRUE(kvtest::writeVideo(clip, 64, 48, 50, 25, [](int) { return QColor(220, 30, 30); }, true, 440));
+        runChild({{childMark, "1"}, {clipFile, clip}, {"PULSE_SERVER", "unix:" + home.path() + "/no-sound-server"}}, {},
+                 [] {});
+        return;
+    }
+    ASSERT_TRUE(QMediaDevices::audioOutputs().isEmpty());
+    ASSERT_TRUE(load(qEnvironmentVariable(clipFile)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return settled(); }, 30000));
+    ASSERT_EQ(status(), QMediaPlayer::LoadedMedia);
+    EXPECT_TRUE(player()->property("hasAudio").toBool());
+    QMetaObject::invokeMethod(player(), "play");
+    const QObject* frame = item->findChild<QObject*>("mediaVideoFrame");
+    ASSERT_TRUE(frame);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return frame->property("hasFrame").toBool(); }, 30000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return status() == QMediaPlayer::EndOfMedia; }, 30000));
+    EXPECT_EQ(player()->property("error").toInt(), QMediaPlayer::NoError);
+}
+
+namespace {
+
+// Counts the opens of a named pipe and lets each go at once: a writer opens
+// without waiting only while a reader waits in open(). On a thread of its
+// own, as the reader may be the test's own thread.
+class PipeOpens {
+public:
+    explicit PipeOpens(const QString& fifo)
+        : m_thread([this, native = QFile::encodeName(fifo)](std::stop_token stop) {
+              while (!stop.stop_requested()) {
+                  const int fd = ::open(native.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                  if (fd >= 0) {
+                      ++m_opens;
+                      ::close(fd);
+                  }
+                  std::this_thread::sleep_for(std::chrono::milliseconds(2));
+              }
+          })
+    {
+    }
+    // Every open so far, once the watch has ended.
+    int end()
+    {
+        m_thread.request_stop();
+        m_thread.join();
+        return m_opens;
+    }
+
+private:
+    std::atomic<int> m_opens{0};
+    std::jthread m_thread;
+};
+
+void rewriteInPlace(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+} // namespace
+
+// A file rewritten in place right after our reader judged it, before the
+// player is handed it: a clip that turns into a concatenation list naming a
+// named pipe, and the other way round, selected again and again. The player
+// gets the bytes our reader judged: the clip plays whole, the list is
+// refused, and the pipe is never opened, so the window's thread never waits
+// on it.
+TEST_F(MediaPreview, FileRewrittenAfterTheCheckPlaysAsItWasJudged)
+{
+    const QString clip = home.path() + "/source.mp4";
+    ASSERT_TRUE(writeClip(clip, 10));
+    QFile clipFile(clip);
+    ASSERT_TRUE(clipFile.open(QIODevice::ReadOnly));
+    const QByteArray clipBytes = clipFile.readAll();
+    const QString fifo = home.path() + "/pipe";
+    ASSERT_TRUE(kvtest::makeFifo(fifo));
+    // A name relative to the root passes the list reader's own safe-name rule.
+    const QByteArray fromRoot = QFile::encodeName(fifo).mid(1);
+    ASSERT_TRUE(QRegularExpression("^([A-Za-z0-9_-][A-Za-z0-9._-]*/)*[A-Za-z0-9_-][A-Za-z0-9._-]*$")
+                    .match(QString::fromLatin1(fromRoot))
+                    .hasMatch())
+        << fromRoot.toStdString();
+    const QByteArray list = "ffconcat version 1.0\nfile " + fromRoot + "\n";
+    const QString path = home.path() + "/flip.mp4";
+    PipeOpens opens(fifo);
+
+    for (int round = 0; round < 6; ++round) {
+        const bool judgedAClip = round % 2 == 0;
+        SCOPED_TRACE(judgedAClip ? "a clip, then a list" : "a list, then a clip");
+        rewriteInPlace(path, judgedAClip ? clipBytes : list);
+        ASSERT_TRUE(load(path));
+        auto* source = qobject_cast<kv::MediaPreviewSource*>(item->property("source").value<QObject*>());
+        ASSERT_TRUE(source);
+        bool rewritten = false;
+        const auto onChecked = [&] {
+            if (!rewritten && !source->property("checking").toBool()) {
+                rewritten = true;
+                rewriteInPlace(path, judgedAClip ? list : clipBytes);
+            }
+        };
+        const auto hook = QObject::connect(source, &kv::MediaPreviewSource::checkingChanged, onChecked);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return rewritten && settled(); }, 30000));
+        QObject::disconnect(hook);
+        const bool unplayable = source->property("unplayable").toBool();
+        EXPECT_EQ(unplayable, !judgedAClip);
+        if (judgedAClip) {
+            ASSERT_EQ(status(), QMediaPlayer::LoadedMedia);
+            QMetaObject::invokeMethod(player(), "play");
+            EXPECT_TRUE(QTest::qWaitFor([&] { return status() == QMediaPlayer::EndOfMedia; }, 30000));
+        } else {
+            EXPECT_EQ(status(), QMediaPlayer::NoMedia);
+        }
+        item.reset();
+    }
+    EXPECT_EQ(opens.end(), 0) << "the named pipe was opened";
+}
+
+// Before ▶ a video shows its first picture, not a black box: the middle of
+// the view is the clip's red while the player has drawn nothing.
+TEST_F(MediaPreview, VideoShowsItsPictureBeforePlay)
+{
+    if (!qEnvironmentVariableIsSet(childMark)) {
+        const QString clip = home.path() + "/red.mp4";
+        ASSERT_TRUE(writeClip(clip));
+        runChild({{childMark, "1"}, {clipFile, clip}, {"QT_QUICK_BACKEND", "software"}}, {}, [] {});
+        return;
+    }
+    ASSERT_TRUE(load(qEnvironmentVariable(clipFile)));
+    const QObject* poster = item->findChild<QObject*>("mediaPoster");
+    ASSERT_TRUE(poster);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return settled() && poster->property("visible").toBool(); }, 30000));
+    EXPECT_EQ(player()->property("playbackState").toInt(), QMediaPlayer::StoppedState);
+    const QImage shown = window.grabWindow();
+    const QColor middle = shown.pixelColor(shown.width() / 2, (shown.height() - 40) / 2);
+    EXPECT_GT(middle.red(), 150) << middle.name().toStdString();
+    EXPECT_LT(middle.green(), 90) << middle.name().toStdString();
 }

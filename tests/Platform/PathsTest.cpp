@@ -164,6 +164,21 @@ TEST(Paths, UrlOrPathGivesTheLocalPath)
     EXPECT_EQ(kv::Paths::fromUrlOrPath(QUrl()), QString());
 }
 
+// A listed file's URL names that file, byte for byte, on its way back to a
+// reader; a name that is valid UTF-8 is written as Qt writes it.
+TEST(Paths, FileUrlKeepsTheNamesOwnBytes)
+{
+    for (const QByteArray native : {QByteArray("/tmp/caf\xe9 menu.txt"), QByteArray("/tmp/\xff\xfe/x#1?.bin"),
+                                    QByteArray("/tmp/caf\xc3\xa9 100%.txt"), QByteArray("/tmp/plain"),
+                                    QByteArray("/tmp/\xf0\x9f\x93\x84 doc.pdf")}) {
+        const QString path = kv::Paths::fromNative(native);
+        const QString url = kv::Paths::fileUrl(path);
+        EXPECT_EQ(kv::Paths::toNative(kv::Paths::fromUrlOrPath(url)), native) << url.toStdString();
+        if (QString::fromUtf8(native).toUtf8() == native)
+            EXPECT_EQ(url, QUrl::fromLocalFile(path).toString());
+    }
+}
+
 TEST(Paths, NearestExistingFolderAndItsDevice)
 {
     kvtest::TempHome home;

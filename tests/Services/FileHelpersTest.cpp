@@ -1,14 +1,19 @@
 #include "Platform/Paths.h"
+#include "Platform/RegularFile.h"
+#include "Platform/Workspace.h"
 #include "Services/FileIcons.h"
 #include "Services/QuickLookPreview.h"
 #include "Services/RenameSheetModel.h"
+#include "support/OpenWatch.h"
 #include "support/TempHome.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QMimeDatabase>
 #include <QScopeGuard>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QUrl>
 #include <gtest/gtest.h>
 
@@ -140,6 +145,34 @@ TEST_F(QuickLookTest, NamesThatAreNotUtf8OrHoldALineBreak)
 
     preview.showFile(home.path() + "/gone.jpg");
     EXPECT_EQ(preview.details(), "The file is no longer there.");
+}
+
+// A scanned name that is a link to a file elsewhere shows the link's own
+// kind: neither its type icon nor Quick Look reads the target's bytes.
+TEST_F(QuickLookTest, ALinkAtANameIsALinkAndItsTargetIsNeverRead)
+{
+    QTemporaryDir outside;
+    ASSERT_TRUE(outside.isValid());
+    const QString target = outside.path() + "/secret.txt";
+    QFile file(target);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write("not for the scan\n") > 0);
+    file.close();
+    const QString link = home.path() + "/lnk-outside.txt";
+    ASSERT_EQ(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(link).constData()), 0);
+    kvtest::OpenWatch watch;
+    watch.watchFile(target);
+
+    EXPECT_EQ(kv::RegularFile::mimeTypeOf(link).name(), "inode/symlink");
+    EXPECT_EQ(kv::Workspace::iconNameForFile(link), "inode-symlink");
+    EXPECT_EQ(kv::QuickLookPreview::kindOf(link), "other");
+    preview.setHasPanel(true);
+    preview.showFile(link);
+    EXPECT_EQ(preview.kind(), "other");
+    EXPECT_TRUE(preview.text().isEmpty());
+    EXPECT_TRUE(preview.details().startsWith(QMimeDatabase().mimeTypeForName("inode/symlink").comment()))
+        << preview.details().toStdString();
+    watch.poll();
+    EXPECT_TRUE(watch.opened().isEmpty()) << watch.opened().join(", ").toStdString();
 }
 
 class RenameTest : public ::testing::Test {

@@ -1,7 +1,8 @@
 #pragma once
 
-// Writes small test videos with libavcodec's own MPEG-4 encoder, so video
-// tests need no sample files and no external tool.
+// Writes small test videos with libavcodec's own MPEG-4 encoder (and its own
+// AAC encoder for a sound track), so video tests need no sample files and no
+// external tool.
 
 #include <QColor>
 #include <QFile>
@@ -10,8 +11,10 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
 }
 
+#include <cmath>
 #include <functional>
 
 namespace kvtest {
@@ -19,10 +22,11 @@ namespace kvtest {
 // A video of `frames` frames of `width` × `height` at `fps`, frame i filled
 // with colourOf(i); the container follows the file's extension (.mp4,
 // .mkv, .avi). Without `recordFrameRate`, a Matroska file keeps no frame
-// duration, so that readers find no average frame rate. False when it could
-// not be written.
+// duration, so that readers find no average frame rate. With `toneHz`, the
+// clip also has an AAC sound track of that sine tone, as long as the
+// picture. False when it could not be written.
 inline bool writeVideo(const QString& path, int width, int height, int frames, int fps,
-                       const std::function<QColor(int)>& colourOf, bool recordFrameRate = true)
+                       const std::function<QColor(int)>& colourOf, bool recordFrameRate = true, int toneHz = 0)
 {
     const QByteArray file = QFile::encodeName(path);
     AVFormatContext* out = nullptr;
@@ -46,6 +50,29 @@ inline bool writeVideo(const QString& path, int width, int height, int frames, i
             enc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
         ok = avcodec_open2(enc, codec, nullptr) >= 0 && avcodec_parameters_from_context(stream->codecpar, enc) >= 0;
     }
+    // The sound track, when asked for.
+    const AVCodec* audioCodec = toneHz > 0 ? avcodec_find_encoder(AV_CODEC_ID_AAC) : nullptr;
+    AVStream* audioStream = nullptr;
+    AVCodecContext* audioEnc = nullptr;
+    AVFrame* audioFrame = nullptr;
+    if (ok && toneHz > 0) {
+        audioStream = audioCodec ? avformat_new_stream(out, nullptr) : nullptr;
+        audioEnc = audioCodec ? avcodec_alloc_context3(audioCodec) : nullptr;
+        audioFrame = av_frame_alloc();
+        ok = audioStream && audioEnc && audioFrame;
+    }
+    if (ok && audioEnc) {
+        audioEnc->sample_rate = 44100;
+        audioEnc->sample_fmt = AV_SAMPLE_FMT_FLTP;
+        audioEnc->bit_rate = 64000;
+        audioEnc->time_base = AVRational{1, audioEnc->sample_rate};
+        av_channel_layout_default(&audioEnc->ch_layout, 1);
+        if (out->oformat->flags & AVFMT_GLOBALHEADER)
+            audioEnc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+        ok = avcodec_open2(audioEnc, audioCodec, nullptr) >= 0 &&
+             avcodec_parameters_from_context(audioStream->codecpar, audioEnc) >= 0;
+        audioStream->time_base = audioEnc->time_base;
+    }
     if (ok) {
         stream->time_base = enc->time_base;
         // Matroska then records the frame duration, as recorders do.
@@ -53,13 +80,36 @@ inline bool writeVideo(const QString& path, int width, int height, int frames, i
             stream->avg_frame_rate = enc->framerate;
         ok = avio_open(&out->pb, file.constData(), AVIO_FLAG_WRITE) >= 0 && avformat_write_header(out, nullptr) >= 0;
     }
-    const auto drain = [&] {
-        while (avcodec_receive_packet(enc, packet) >= 0) {
-            av_packet_rescale_ts(packet, enc->time_base, stream->time_base);
-            packet->stream_index = stream->index;
+    const auto drainFrom = [&](AVCodecContext* from, AVStream* to) {
+        while (avcodec_receive_packet(from, packet) >= 0) {
+            av_packet_rescale_ts(packet, from->time_base, to->time_base);
+            packet->stream_index = to->index;
             av_interleaved_write_frame(out, packet);
         }
     };
+    const auto drain = [&] { drainFrom(enc, stream); };
+    if (ok && audioEnc) {
+        audioFrame->format = audioEnc->sample_fmt;
+        audioFrame->nb_samples = audioEnc->frame_size;
+        audioFrame->sample_rate = audioEnc->sample_rate;
+        ok = av_channel_layout_copy(&audioFrame->ch_layout, &audioEnc->ch_layout) >= 0 &&
+             av_frame_get_buffer(audioFrame, 0) >= 0;
+        const int64_t samples = int64_t(frames) * audioEnc->sample_rate / fps;
+        for (int64_t at = 0; ok && at < samples; at += audioEnc->frame_size) {
+            ok = av_frame_make_writable(audioFrame) >= 0;
+            auto* data = reinterpret_cast<float*>(audioFrame->data[0]);
+            for (int i = 0; ok && i < audioEnc->frame_size; ++i)
+                data[i] = float(0.3 * std::sin(2 * M_PI * toneHz * double(at + i) / audioEnc->sample_rate));
+            audioFrame->pts = at;
+            ok = ok && avcodec_send_frame(audioEnc, audioFrame) >= 0;
+            if (ok)
+                drainFrom(audioEnc, audioStream);
+        }
+        if (ok) {
+            avcodec_send_frame(audioEnc, nullptr);
+            drainFrom(audioEnc, audioStream);
+        }
+    }
     if (ok) {
         frame->format = enc->pix_fmt;
         frame->width = width;
@@ -94,6 +144,8 @@ inline bool writeVideo(const QString& path, int width, int height, int frames, i
         avio_closep(&out->pb);
     av_packet_free(&packet);
     av_frame_free(&frame);
+    av_frame_free(&audioFrame);
+    avcodec_free_context(&audioEnc);
     avcodec_free_context(&enc);
     avformat_free_context(out);
     return ok;
