@@ -29,25 +29,6 @@ bool frameDrawn(QQuickWindow* window)
 
 using Outcome = kv::OwnerAuthenticator::Outcome;
 
-// Lets go of the mouse the moment a row's drag turns active, inside that
-// change, as the window system's drag does while it runs within the start.
-class ReleaseWhenDragStarts : public QObject {
-    Q_OBJECT
-public:
-    QObject* drag = nullptr;
-    QQuickWindow* window = nullptr;
-    QPoint at;
-    int started = 0;
-public slots:
-    void activeChanged()
-    {
-        if (!drag->property("active").toBool())
-            return;
-        ++started;
-        QTest::mouseRelease(window, Qt::LeftButton, {}, at);
-    }
-};
-
 class FinderScreenTest : public kvtest::MainWindowTest {
 protected:
     std::shared_ptr<kvtest::FakeAuthenticator> auth = std::make_shared<kvtest::FakeAuthenticator>();
@@ -260,26 +241,10 @@ TEST_F(FinderScreenTest, DraggingARowStartsItsDragWithoutABindingLoop)
     ASSERT_TRUE(kvtest::waitUntil([&] { return vm->showResults() && !vm->isScanning(); }, 20000));
     QQuickItem* row = nullptr;
     ASSERT_TRUE(kvtest::waitUntil([&] { return (row = find<QQuickItem>("importantFileRow")) != nullptr && row->width() > 0; }));
-    auto* proxy = qobject_cast<QQuickItem*>(kvtest::findByName(row, "rowDragProxy"));
-    ASSERT_TRUE(proxy);
-    QObject* drag = nullptr;
-    for (QObject* c : proxy->children())
-        if (QByteArray(c->metaObject()->className()).contains("DragAttached"))
-            drag = c;
+    QObject* drag = kvtest::dragAttachedTo(qobject_cast<QQuickItem*>(kvtest::findByName(row, "rowDragProxy")));
     ASSERT_TRUE(drag);
-    ReleaseWhenDragStarts release;
-    release.drag = drag;
-    release.window = win();
-    ASSERT_TRUE(QObject::connect(drag, SIGNAL(activeChanged()), &release, SLOT(activeChanged())));
-
     const QPoint from = row->mapToScene(QPointF(20, row->height() / 2)).toPoint();
-    QTest::mousePress(win(), Qt::LeftButton, {}, from);
-    for (int step = 1; step <= 8; ++step)
-        QTest::mouseMove(win(), from + QPoint(step * 6, step * 2));
-    release.at = from + QPoint(48, 16);
-    ASSERT_TRUE(kvtest::waitUntil([&] { return release.started > 0; })) << "the drag never started";
-    EXPECT_TRUE(kvtest::waitUntil([&] { return !drag->property("active").toBool(); }));
-    EXPECT_EQ(release.started, 1);
+    EXPECT_EQ(kvtest::dragLettingGoAsItStarts(win(), drag, from), 1);
     // The fixture fails on the QML warning ("Binding loop detected") as well.
 }
 
@@ -651,5 +616,3 @@ TEST_F(FinderScreenTest, KeywordChipsStayInsideTheirRowAtEveryWindowWidth)
         kvtest::saveShot(win()->grabWindow(), QStringLiteral("finder-chips-%1").arg(width));
     }
 }
-
-#include "ImportantItemsQmlTest.moc"
