@@ -43,21 +43,28 @@ export QT_QPA_PLATFORM=offscreen
 # fifth of the tests' processor time, docs/performance.md).
 export GLIBC_TUNABLES="${GLIBC_TUNABLES:-glibc.malloc.hugetlb=1:glibc.malloc.trim_threshold=268435456:glibc.malloc.mmap_threshold=33554432:glibc.malloc.top_pad=67108864}"
 phase run-tests
+# The run's own stream is kept in a file of its own: CTest's LastTest.log
+# belongs to the build folder, and another CTest run there (a check, a
+# single test) replaces it, so a failure's output read back from it was
+# another run's or none.
+mkdir -p "$BUILD_DIR/Testing"
+runlog="$(mktemp "$BUILD_DIR/Testing/run-XXXXXX.log")"
+status=0
+# A failed entry runs a whole suite: CTest keeps up to 1 MB of what it
+# printed, cutting from the middle, so both its first and its last failures
+# (and the runner's list of them) stay.
 # A build that holds no test fails instead of passing quietly. The whole
 # window stress is a run of its own (`ctest -L stress`, docs/reliability.md):
 # here its stints run side by side instead.
-status=0
-ctest --test-dir "$BUILD_DIR" --output-on-failure --parallel "$(nproc)" --timeout 600 --no-tests=error -LE stress ||
-    status=$?
+ctest --test-dir "$BUILD_DIR" --output-on-failure --test-output-size-failed 1048576 --test-output-truncation middle \
+    --parallel "$(nproc)" --timeout 600 --no-tests=error -LE stress 2>&1 | tee "$runlog" || status=$?
 if [ "$status" -ne 0 ]; then
     # The failures' own lines again at the end, where a log's tail shows
     # them: each failed assertion with what it printed.
-    log="$BUILD_DIR/Testing/Temporary/LastTest.log"
-    if [ -f "$log" ]; then
-        echo "---- what the failed tests printed (from $log) ----"
-        grep -E -A14 ': Failure$|did not start|Xvfb did not|terminate called|Segmentation|Aborted|\*\*\*Timeout' "$log" |
-            grep -v -E '^\s*$' | tail -n 80 || true
-    fi
+    echo "---- what the failed tests printed (this run's output, kept in $runlog) ----"
+    grep -E -A14 ': Failure$|did not start|Xvfb did not|terminate called|Segmentation|Aborted|\*\*\*Timeout|\*\*\*Exception' "$runlog" |
+        grep -v -E '^\s*$' | tail -n 80 || true
     exit "$status"
 fi
+rm -f "$runlog"
 phase done

@@ -5,29 +5,10 @@
 #include "support/QmlTestSupport.h"
 
 #include <QQuickItem>
-#include <QTest>
 #include <QUrl>
 #include <gtest/gtest.h>
 
 namespace {
-
-// Lets go of the mouse the moment a drag turns active, inside that change.
-class ReleaseWhenDragStarts : public QObject {
-    Q_OBJECT
-public:
-    QObject* drag = nullptr;
-    QQuickWindow* window = nullptr;
-    QPoint at;
-    int started = 0;
-public slots:
-    void activeChanged()
-    {
-        if (!drag->property("active").toBool())
-            return;
-        ++started;
-        QTest::mouseRelease(window, Qt::LeftButton, {}, at);
-    }
-};
 
 using FileDragTest = kvtest::QmlViewTest;
 
@@ -68,29 +49,16 @@ TEST_F(FileDragTest, EachDragSourceStartsOneDragWithoutAWarning)
         QQuickItem* proxy = nullptr;
         ASSERT_TRUE(kvtest::waitUntil(
             [&] { return (proxy = qobject_cast<QQuickItem*>(find(c.proxy))) != nullptr && proxy->parentItem()->width() > 0; }));
-        QObject* drag = nullptr;
-        for (QObject* child : proxy->children())
-            if (QByteArray(child->metaObject()->className()).contains("DragAttached"))
-                drag = child;
+        QObject* drag = kvtest::dragAttachedTo(proxy);
         ASSERT_TRUE(drag);
         const QVariantMap carried = drag->property("mimeData").toMap();
         EXPECT_EQ(carried.value("text/uri-list").toString(), QString::fromUtf8(url));
         EXPECT_EQ(drag->property("supportedActions").value<Qt::DropActions>(), c.actions);
 
-        ReleaseWhenDragStarts release;
-        release.drag = drag;
-        release.window = &window;
-        ASSERT_TRUE(QObject::connect(drag, SIGNAL(activeChanged()), &release, SLOT(activeChanged())));
         // Pressed in the middle of what is dragged: the row, or the picture.
         QQuickItem* source = proxy->parentItem();
         const QPoint from = source->mapToScene(QPointF(source->width() / 2, source->height() / 2)).toPoint();
-        QTest::mousePress(&window, Qt::LeftButton, {}, from);
-        for (int step = 1; step <= 8; ++step)
-            QTest::mouseMove(&window, from + QPoint(step * 6, step * 2));
-        release.at = from + QPoint(48, 16);
-        ASSERT_TRUE(kvtest::waitUntil([&] { return release.started > 0; })) << "the drag never started";
-        EXPECT_TRUE(kvtest::waitUntil([&] { return !drag->property("active").toBool(); }));
-        EXPECT_EQ(release.started, 1);
+        EXPECT_EQ(kvtest::dragLettingGoAsItStarts(&window, drag, from), 1);
         EXPECT_TRUE(kvtest::qmlWarnings().isEmpty()) << kvtest::qmlWarnings().join('\n').toStdString();
         kvtest::qmlWarnings().clear();
         delete view;
@@ -98,5 +66,3 @@ TEST_F(FileDragTest, EachDragSourceStartsOneDragWithoutAWarning)
 }
 
 } // namespace
-
-#include "FileDragQmlTest.moc"

@@ -103,14 +103,15 @@ TEST_F(RavaVozuvServiceTest, KeywordListsAndTheirKeys)
     EXPECT_EQ(svc.blacklistedKeywords(), QSet<QString>{"resume"});
     EXPECT_EQ(defaults.value(RavaVozuvService::blacklistedKeywordsKey).toStringList(), QStringList{"resume"});
 
-    // Stored values of the wrong shape are ignored whole; a good map is read.
+    // Stored values of the wrong shape are ignored whole (the list in use
+    // stays as it was); a good map is read.
+    svc.setCustomKeywords({"kept"});
     defaults.setValue(RavaVozuvService::customKeywordsKey, QVariantList{"a", 5});
     defaults.setValue(RavaVozuvService::customCryptoKeywordsKey, QStringList{"x", "y"});
     defaults.setValue(RavaVozuvService::ignoreListKey, QStringList{"/a", "/b"});
     QVariantMap ignored;
     ignored.insert("/doc.pdf", QStringList{"tax"});
     defaults.setValue(RavaVozuvService::keywordIgnoreListKey, ignored);
-    svc.setCustomKeywords({"kept"});
     svc.loadLists();
     EXPECT_EQ(svc.customKeywords(), QStringList{"kept"});
     EXPECT_EQ(svc.customCryptoKeywords(), (QStringList{"x", "y"}));

@@ -30,25 +30,6 @@ bool frameDrawn(QQuickWindow* window)
 
 using Outcome = kv::OwnerAuthenticator::Outcome;
 
-// Lets go of the mouse the moment a row's drag turns active, inside that
-// change, as the window system's drag does while it runs within the start.
-class ReleaseWhenDragStarts : public QObject {
-    Q_OBJECT
-public:
-    QObject* drag = nullptr;
-    QQuickWindow* window = nullptr;
-    QPoint at;
-    int started = 0;
-public slots:
-    void activeChanged()
-    {
-        if (!drag->property("active").toBool())
-            return;
-        ++started;
-        QTest::mouseRelease(window, Qt::LeftButton, {}, at);
-    }
-};
-
 class FinderScreenTest : public kvtest::MainWindowTest {
 protected:
     std::shared_ptr<kvtest::FakeAuthenticator> auth = std::make_shared<kvtest::FakeAuthenticator>();
@@ -120,6 +101,20 @@ protected:
         const QImage image = win()->grabWindow();
         kvtest::saveShot(image, shot);
         return kvtest::unreadableTexts(root, image, mayElide, 4.5, true);
+    }
+    // Clicks the result row that shows `name`, where it rests: the results'
+    // header takes its height over the first frames and moves the list down.
+    void clickResult(const QString& name)
+    {
+        ASSERT_TRUE(kvtest::waitForTextsAtRest(win()->contentItem()));
+        QQuickItem* row = nullptr;
+        ASSERT_TRUE(kvtest::waitUntil([&] {
+            for (QQuickItem* t : kvtest::visibleTexts(win()->contentItem()))
+                if (t->objectName() == "rowName" && t->property("text") == name)
+                    row = t;
+            return row != nullptr;
+        })) << name.toStdString();
+        QTest::mouseClick(win(), Qt::LeftButton, {}, row->mapToScene(QPointF(5, row->height() / 2)).toPoint());
     }
     void writeHome()
     {
@@ -196,22 +191,26 @@ TEST_F(FinderScreenTest, ScanOfAHomeFindsMasksAndReveals)
     EXPECT_TRUE(texts.contains("Results (2)"));
 
     // A click on a row shows the file in the detail pane.
-    QQuickItem* row = nullptr;
-    for (QQuickItem* t : kvtest::visibleTexts(win()->contentItem()))
-        if (t->objectName() == "rowName" && t->property("text") == "passport_scan.pdf")
-            row = t;
-    ASSERT_TRUE(row);
-    QTest::mouseClick(win(), Qt::LeftButton, {}, row->mapToScene(QPointF(5, row->height() / 2)).toPoint());
+    ASSERT_NO_FATAL_FAILURE(clickResult("passport_scan.pdf"));
     ASSERT_TRUE(kvtest::waitUntil([&] { return visible("filePreviewPane"); }));
     EXPECT_EQ(vm->selectedFile()->name, "passport_scan.pdf");
     ASSERT_TRUE(kvtest::waitForStill(find<QQuickItem>("filePreviewPane")));
     kvtest::saveShot(win()->grabWindow(), "finder-selected");
 
     // Crypto mode finds the wallet backup; the eye masks its name everywhere in the list.
+    // It takes the place of the scan "None" left waiting. That wait is held
+    // far longer than the test runs: a short one could fall due on a busy
+    // machine before crypto mode is entered, and the engine ignores a scan
+    // asked for while one runs, so crypto mode's scan never came.
+    vm->setDebounceInterval(600'000);
     click("compactClearAll");
+    ASSERT_TRUE(vm->isDebouncing());
     vm->toggleCryptoMode();
-    ASSERT_TRUE(kvtest::waitUntil([&] { return vm->isScanning(); }, 20000));
-    ASSERT_TRUE(kvtest::waitUntil([&] { return !vm->isScanning() && vm->results()->resultCount() == 1; }, 20000));
+    vm->setDebounceInterval(50);   // restarts crypto mode's own wait
+    ASSERT_TRUE(kvtest::waitUntil(
+        [&] { return !vm->isDebouncing() && !vm->isScanning() && vm->results()->resultCount() == 1; }, 20000));
+    const QString log = kv::RavaVozuvService::shared().debugLog();
+    EXPECT_TRUE(log.contains(", Deep: true")) << log.toStdString();
     vm->vault()->toggleMask();
     ASSERT_TRUE(kvtest::waitUntil([&] { return shownTexts().contains("wal*****.txt"); }));
     texts = shownTexts();
@@ -259,28 +258,17 @@ TEST_F(FinderScreenTest, DraggingARowStartsItsDragWithoutABindingLoop)
     unlock();
     click("scanNowButton");
     ASSERT_TRUE(kvtest::waitUntil([&] { return vm->showResults() && !vm->isScanning(); }, 20000));
+    // Pressed where the row rests: the results' header takes its height over
+    // the first frames and moves the list down.
+    ASSERT_TRUE(kvtest::waitForTextsAtRest(win()->contentItem()));
     QQuickItem* row = nullptr;
     ASSERT_TRUE(kvtest::waitUntil([&] { return (row = find<QQuickItem>("importantFileRow")) != nullptr && row->width() > 0; }));
-    auto* proxy = qobject_cast<QQuickItem*>(kvtest::findByName(row, "rowDragProxy"));
-    ASSERT_TRUE(proxy);
-    QObject* drag = nullptr;
-    for (QObject* c : proxy->children())
-        if (QByteArray(c->metaObject()->className()).contains("DragAttached"))
-            drag = c;
+    QObject* drag = kvtest::dragAttachedTo(qobject_cast<QQuickItem*>(kvtest::findByName(row, "rowDragProxy")));
     ASSERT_TRUE(drag);
-    ReleaseWhenDragStarts release;
-    release.drag = drag;
-    release.window = win();
-    ASSERT_TRUE(QObject::connect(drag, SIGNAL(activeChanged()), &release, SLOT(activeChanged())));
-
     const QPoint from = row->mapToScene(QPointF(20, row->height() / 2)).toPoint();
-    QTest::mousePress(win(), Qt::LeftButton, {}, from);
-    for (int step = 1; step <= 8; ++step)
-        QTest::mouseMove(win(), from + QPoint(step * 6, step * 2));
-    release.at = from + QPoint(48, 16);
-    ASSERT_TRUE(kvtest::waitUntil([&] { return release.started > 0; })) << "the drag never started";
-    EXPECT_TRUE(kvtest::waitUntil([&] { return !drag->property("active").toBool(); }));
-    EXPECT_EQ(release.started, 1);
+    EXPECT_EQ(kvtest::dragLettingGoAsItStarts(win(), drag, from), 1)
+        << "pressed at y " << from.y() << ", the row's middle now at y "
+        << row->mapToScene(QPointF(20, row->height() / 2)).y();
     // The fixture fails on the QML warning ("Binding loop detected") as well.
 }
 
@@ -470,17 +458,7 @@ TEST_F(FinderScreenTest, TextViewerStaysDrawnWhileThePaneScrolls)
     unlock();
     click("scanNowButton");
     ASSERT_TRUE(kvtest::waitUntil([&] { return vm->showResults() && !vm->isScanning(); }, 20000));
-    // The results' header takes its height over the first frames and moves
-    // the list down: the row is clicked where it rests.
-    ASSERT_TRUE(kvtest::waitForTextsAtRest(win()->contentItem()));
-    QQuickItem* row = nullptr;
-    ASSERT_TRUE(kvtest::waitUntil([&] {
-        for (QQuickItem* t : kvtest::visibleTexts(win()->contentItem()))
-            if (t->objectName() == "rowName" && t->property("text") == "passport notes.txt")
-                row = t;
-        return row != nullptr;
-    }));
-    QTest::mouseClick(win(), Qt::LeftButton, {}, row->mapToScene(QPointF(5, row->height() / 2)).toPoint());
+    ASSERT_NO_FATAL_FAILURE(clickResult("passport notes.txt"));
     ASSERT_TRUE(kvtest::waitUntil([&] { return visible("navigableTextArea"); }, 10000));
     ASSERT_TRUE(kvtest::waitForStill(view));
     auto* frame = find<QQuickItem>("previewFrame");
@@ -529,15 +507,7 @@ TEST_F(FinderScreenTest, DetailPaneShowsItsDatesAboveTheButtons)
     unlock();
     click("scanNowButton");
     ASSERT_TRUE(kvtest::waitUntil([&] { return vm->showResults() && !vm->isScanning(); }, 20000));
-    ASSERT_TRUE(kvtest::waitForTextsAtRest(win()->contentItem()));
-    QQuickItem* row = nullptr;
-    ASSERT_TRUE(kvtest::waitUntil([&] {
-        for (QQuickItem* t : kvtest::visibleTexts(win()->contentItem()))
-            if (t->objectName() == "rowName" && t->property("text") == "passport_scan.pdf")
-                row = t;
-        return row != nullptr;
-    }));
-    QTest::mouseClick(win(), Qt::LeftButton, {}, row->mapToScene(QPointF(5, row->height() / 2)).toPoint());
+    ASSERT_NO_FATAL_FAILURE(clickResult("passport_scan.pdf"));
     ASSERT_TRUE(kvtest::waitUntil([&] { return visible("createdCell") && visible("modifiedCell"); }, 10000));
     auto* scroll = find<QQuickItem>("paneScroll");
     auto* open = find<QQuickItem>("openButton");
@@ -658,5 +628,3 @@ TEST_F(FinderScreenTest, KeywordChipsStayInsideTheirRowAtEveryWindowWidth)
         kvtest::saveShot(win()->grabWindow(), QStringLiteral("finder-chips-%1").arg(width));
     }
 }
-
-#include "ImportantItemsQmlTest.moc"

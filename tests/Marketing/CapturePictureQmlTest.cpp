@@ -95,16 +95,17 @@ TEST_F(CapturePicture, TheCaptureButtonIsNeverInTheMarketingPictures)
     auto* button = find<QQuickItem>("inAppCaptureButton");
     ASSERT_TRUE(button);
     ASSERT_TRUE(kvtest::waitUntil([&] { return button->isVisible() && button->opacity() == 1.0; }));
-    QTest::qWait(100);
     const double dpr = quickWindow()->devicePixelRatio();
-    // A point of the button's face beside its glyph.
-    const QPointF centre = button->mapToScene(QPointF(button->width() / 2, button->height() / 2 - 17)) * dpr;
     // The face in the accent blue, whatever the edge's smoothing does to it.
     const auto onFace = [](QRgb pixel) { return qBlue(pixel) > 200 && qRed(pixel) < 90; };
-
-    const QImage before = quickWindow()->grabWindow();
-    ASSERT_TRUE(before.rect().contains(centre.toPoint()));
-    ASSERT_TRUE(onFace(before.pixel(centre.toPoint()))) << "the button is where the test looks";
+    // A point of the button's face beside its glyph, once a frame draws the
+    // face there (the button laid out in its place).
+    QPointF centre;
+    ASSERT_TRUE(kvtest::waitUntil([&] {
+        centre = button->mapToScene(QPointF(button->width() / 2, button->height() / 2 - 17)) * dpr;
+        const QImage frame = quickWindow()->grabWindow();
+        return frame.rect().contains(centre.toPoint()) && onFace(frame.pixel(centre.toPoint()));
+    })) << "the button is where the test looks";
 
     const QImage picture = capture(quickWindow());
     ASSERT_FALSE(picture.isNull());

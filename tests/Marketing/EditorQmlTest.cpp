@@ -22,6 +22,21 @@ QByteArray bytesOf(const QString& path)
 
 class EditorQml : public kvtest::QmlViewTest {
 protected:
+    // The editor open on a captured picture of one colour; its model, or
+    // null with a failure.
+    ScreenshotEditorModel* openEditor(QColor fill)
+    {
+        PrivacyScreenshotKit& kit = PrivacyScreenshotKit::shared();
+        QImage shot(800, 500, QImage::Format_ARGB32);
+        shot.fill(fill);
+        kit.edit().setCapturedImage(shot);
+        kit.setEditorOpen(true);
+        if (!show("ScreenshotEditorView {}", QSizeF(1200, 800)))
+            return nullptr;
+        auto* model = qobject_cast<ScreenshotEditorModel*>(find("screenshotEditorModel"));
+        EXPECT_TRUE(model);
+        return model;
+    }
     void TearDown() override
     {
         PrivacyScreenshotKit::shared().discard();
@@ -34,12 +49,7 @@ protected:
 TEST_F(EditorQml, EscapeClosesTheTextBoxThenTheEditor)
 {
     PrivacyScreenshotKit& kit = PrivacyScreenshotKit::shared();
-    QImage shot(800, 500, QImage::Format_ARGB32);
-    shot.fill(Qt::gray);
-    kit.edit().setCapturedImage(shot);
-    kit.setEditorOpen(true);
-    ASSERT_TRUE(show("ScreenshotEditorView {}", QSizeF(1200, 800)));
-    auto* model = qobject_cast<ScreenshotEditorModel*>(find("screenshotEditorModel"));
+    ScreenshotEditorModel* model = openEditor(Qt::gray);
     ASSERT_TRUE(model);
 
     model->chooseTool("Text");
@@ -62,13 +72,7 @@ TEST_F(EditorQml, EscapeClosesTheTextBoxThenTheEditor)
 // broken in two.
 TEST_F(EditorQml, TheLegendHeadlineBreaksBetweenWords)
 {
-    PrivacyScreenshotKit& kit = PrivacyScreenshotKit::shared();
-    QImage shot(800, 500, QImage::Format_ARGB32);
-    shot.fill(Qt::gray);
-    kit.edit().setCapturedImage(shot);
-    kit.setEditorOpen(true);
-    ASSERT_TRUE(show("ScreenshotEditorView {}", QSizeF(1200, 800)));
-    auto* model = qobject_cast<ScreenshotEditorModel*>(find("screenshotEditorModel"));
+    ScreenshotEditorModel* model = openEditor(Qt::gray);
     ASSERT_TRUE(model);
     model->setShowLegend(true);
     for (const QString& headline : {QStringLiteral("UNDER THE HOOD."), QStringLiteral("PERFORMANCE MONITOR")}) {
@@ -98,13 +102,7 @@ TEST_F(EditorQml, TheLegendHeadlineBreaksBetweenWords)
 // shaft, where an open chevron would leave the canvas bare.
 TEST_F(EditorQml, ArrowPreviewHasTheFilledHead)
 {
-    PrivacyScreenshotKit& kit = PrivacyScreenshotKit::shared();
-    QImage shot(800, 500, QImage::Format_ARGB32);
-    shot.fill(Qt::white);
-    kit.edit().setCapturedImage(shot);
-    kit.setEditorOpen(true);
-    ASSERT_TRUE(show("ScreenshotEditorView {}", QSizeF(1200, 800)));
-    auto* model = qobject_cast<ScreenshotEditorModel*>(find("screenshotEditorModel"));
+    ScreenshotEditorModel* model = openEditor(Qt::white);
     ASSERT_TRUE(model);
     model->chooseTool("Arrow");
     model->dragChanged(QPointF(300, 300), QPointF(500, 300));
@@ -117,7 +115,7 @@ TEST_F(EditorQml, ArrowPreviewHasTheFilledHead)
     const QPointF end = head->parentItem()->mapToScene(QPointF(500, 300));
     const qreal dpr = window.devicePixelRatio();
     auto colourAt = [&](QPointF p) { return QColor(grab.pixel((p * dpr).toPoint())); };
-    const QColor selected = kit.selectedColor();
+    const QColor selected = PrivacyScreenshotKit::shared().selectedColor();
     for (const QPointF& p : {end + QPointF(4, 0), end + QPointF(-6, 4), end + QPointF(-6, -4)}) {
         const QColor c = colourAt(p);
         EXPECT_LT(std::abs(c.red() - selected.red()) + std::abs(c.green() - selected.green()) + std::abs(c.blue() - selected.blue()), 60)

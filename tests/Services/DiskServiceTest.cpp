@@ -173,16 +173,24 @@ TEST(DiskService, UsedAndFreeAreDfsOnADriveWithReservedBlocks)
     EXPECT_LE(percent, dfPercent);
 }
 
-TEST(DiskService, ActionsThatChangeTheDiskRefreshItOncePerBurst)
-{
+// The service on a fresh home with an empty Trash, its first figures in.
+class DiskServiceOnAHome : public ::testing::Test {
+protected:
     kvtest::TempHome home;
     kv::DiskService s;
-    s.refreshCoalesceMs = 20;
-    QSignalSpy done(&s, &kv::DiskService::fetchFinished);
-    s.fetchDiskInfo();
-    ASSERT_TRUE(done.wait(10000));
-    EXPECT_EQ(s.trashSize(), 0);
+    QSignalSpy done{&s, &kv::DiskService::fetchFinished};
 
+    void SetUp() override
+    {
+        s.refreshCoalesceMs = 20;
+        s.fetchDiskInfo();
+        ASSERT_TRUE(done.wait(10000));
+        ASSERT_EQ(s.trashSize(), 0);
+    }
+};
+
+TEST_F(DiskServiceOnAHome, ActionsThatChangeTheDiskRefreshItOncePerBurst)
+{
     // Items go to the Trash one by one, each action posting as it ends.
     done.clear();
     for (int i = 0; i < 10; ++i) {
@@ -207,15 +215,8 @@ TEST(DiskService, ActionsThatChangeTheDiskRefreshItOncePerBurst)
 // The Trash figure follows the Trash as other programs change it, with no
 // post of ours: the first item put there (the Trash made anew), one more,
 // and the Trash emptied behind our back.
-TEST(DiskService, TheTrashFigureFollowsChangesMadeOutsideTheApplication)
+TEST_F(DiskServiceOnAHome, TheTrashFigureFollowsChangesMadeOutsideTheApplication)
 {
-    kvtest::TempHome home;
-    kv::DiskService s;
-    s.refreshCoalesceMs = 20;
-    QSignalSpy done(&s, &kv::DiskService::fetchFinished);
-    s.fetchDiskInfo();
-    ASSERT_TRUE(done.wait(10000));
-    ASSERT_EQ(s.trashSize(), 0);
     ASSERT_FALSE(QFileInfo::exists(kv::Paths::homeTrash()));
 
     // Another program's "move to Trash": a record and the item.

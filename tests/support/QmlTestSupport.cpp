@@ -371,4 +371,55 @@ void press(QObject* button, const QString& name)
 
 void MainWindowTest::click(const QString& name, QObject* within) { press(find(name, within), name); }
 
+namespace {
+
+// Lets go of the mouse the moment a drag turns active, inside that change.
+class ReleaseWhenDragStarts : public QObject {
+    Q_OBJECT
+public:
+    QObject* drag = nullptr;
+    QQuickWindow* window = nullptr;
+    QPoint at;
+    int started = 0;
+public slots:
+    void activeChanged()
+    {
+        if (!drag->property("active").toBool())
+            return;
+        ++started;
+        QTest::mouseRelease(window, Qt::LeftButton, {}, at);
+    }
+};
+
+} // namespace
+
+QObject* dragAttachedTo(QQuickItem* proxy)
+{
+    if (proxy)
+        for (QObject* child : proxy->children())
+            if (QByteArray(child->metaObject()->className()).contains("DragAttached"))
+                return child;
+    return nullptr;
+}
+
+int dragLettingGoAsItStarts(QQuickWindow* window, QObject* drag, QPoint from)
+{
+    ReleaseWhenDragStarts release;
+    release.drag = drag;
+    release.window = window;
+    release.at = from + QPoint(48, 16);
+    if (!QObject::connect(drag, SIGNAL(activeChanged()), &release, SLOT(activeChanged()))) {
+        ADD_FAILURE() << "no Drag to follow";
+        return 0;
+    }
+    QTest::mousePress(window, Qt::LeftButton, {}, from);
+    for (int step = 1; step <= 8; ++step)
+        QTest::mouseMove(window, from + QPoint(step * 6, step * 2));
+    EXPECT_TRUE(waitUntil([&] { return release.started > 0; })) << "the drag never started";
+    EXPECT_TRUE(waitUntil([&] { return !drag->property("active").toBool(); })) << "the drag never ended";
+    return release.started;
+}
+
 } // namespace kvtest
+
+#include "QmlTestSupport.moc"

@@ -111,6 +111,16 @@ QQuickItem* tabTo(QQuickWindow* window, const QString& name, int limit = 150, QS
 // enabled, as a click does, and delivers what that queued.
 void press(QObject* button, const QString& name);
 
+// The Drag attached to `proxy` (the item a row or a pane drags out), or
+// null when it has none.
+QObject* dragAttachedTo(QQuickItem* proxy);
+
+// Presses the mouse in `window` at `from` and moves it away until `drag` (a
+// Drag attached object) turns active, letting go inside that change, as the
+// window system's drag does while it runs within its start; then waits for
+// the drag to end. How many times it started: once, for a sound drag.
+int dragLettingGoAsItStarts(QQuickWindow* window, QObject* drag, QPoint from);
+
 // A screen test's main window on a fresh home: the QML warnings it gives are
 // collected, and the test fails at its end when there were any.
 class MainWindowTest : public ::testing::Test {
