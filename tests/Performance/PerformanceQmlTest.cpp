@@ -24,6 +24,21 @@ protected:
         return root != nullptr;
     }
     PerformanceViewModel* vm() const { return root->findChild<PerformanceViewModel*>(); }
+    // A screen too short for all its cards, held still on figures of which
+    // only the processor's may raise an alert (at a threshold under 51 %).
+    bool loadShortWithAlertReadyFigures()
+    {
+        UserDefaults::standard().setValue("monitoringEnabled", false);
+        root = show("PerformanceView {}", QSizeF(1100, 500));
+        if (!root)
+            return false;
+        PerformanceMetrics m = vm()->metrics();
+        m.cpuUsage = 51.0;
+        m.memoryUsage = 10.0;
+        m.diskFreePercent = 60.0;
+        vm()->setMetricsForTest(m);
+        return true;
+    }
 };
 
 } // namespace
@@ -64,14 +79,7 @@ TEST_F(PerformanceScreen, ShowsLiveCardsAndRaisesAnAlertAtALowThreshold)
 // the scroll, not the card: a click lands on what it was aimed at.
 TEST_F(PerformanceScreen, AnAlertDoesNotMoveTheCardUnderThePointer)
 {
-    UserDefaults::standard().setValue("monitoringEnabled", false);
-    root = show("PerformanceView {}", QSizeF(1100, 500));
-    ASSERT_NE(root, nullptr);
-    PerformanceMetrics m = vm()->metrics();
-    m.cpuUsage = 51.0;
-    m.memoryUsage = 10.0;
-    m.diskFreePercent = 60.0;
-    vm()->setMetricsForTest(m);
+    ASSERT_TRUE(loadShortWithAlertReadyFigures());
     auto* box = qobject_cast<QQuickItem*>(kvtest::findByName(root, "healthAlertsBox"));
     auto* card = qobject_cast<QQuickItem*>(kvtest::findByName(root, "memoryCard"));
     ASSERT_TRUE(box && card);
@@ -204,14 +212,7 @@ TEST_F(PerformanceScreen, ThresholdSheetShowsAndSetsTheThresholds)
 // may scroll the screen, but never the switch out of it.
 TEST_F(PerformanceScreen, TheFocusedControlStaysInSight)
 {
-    UserDefaults::standard().setValue("monitoringEnabled", false);
-    root = show("PerformanceView {}", QSizeF(1100, 500));
-    ASSERT_NE(root, nullptr);
-    PerformanceMetrics m = vm()->metrics();
-    m.cpuUsage = 51.0;
-    m.memoryUsage = 10.0;
-    m.diskFreePercent = 60.0;
-    vm()->setMetricsForTest(m);
+    ASSERT_TRUE(loadShortWithAlertReadyFigures());
     auto* view = qobject_cast<QQuickItem*>(find("performanceScroll"));
     auto* card = qobject_cast<QQuickItem*>(find("memoryCard"));
     auto* box = qobject_cast<QQuickItem*>(find("healthAlertsBox"));
