@@ -65,8 +65,18 @@ Item {
             Rectangle {
                 id: viewerFrame
                 anchors.centerIn: parent
-                width: overlay.viewer === "card" ? card.implicitWidth + 80 : Math.min(parent.width, overlay.maxSize.width)
-                height: overlay.viewer === "card" ? card.implicitHeight + 80 : Math.min(parent.height, overlay.maxSize.height)
+                readonly property real boxWidth: Math.min(parent.width, overlay.maxSize.width)
+                readonly property real boxHeight: Math.min(parent.height, overlay.maxSize.height)
+                // A loaded image's frame is the picture as fitted, so that its
+                // corners, shadow and drag follow the picture, not the box.
+                readonly property size imageSize: overlay.viewer === "image" && expandedViewer.item
+                                                  ? expandedViewer.item.pictureSize : Qt.size(0, 0)
+                readonly property real imageFit: imageSize.width > 0 && imageSize.height > 0
+                                                 ? Math.min(boxWidth / imageSize.width, boxHeight / imageSize.height) : 0
+                width: overlay.viewer === "card" ? card.implicitWidth + 80
+                     : imageFit > 0 ? imageSize.width * imageFit : boxWidth
+                height: overlay.viewer === "card" ? card.implicitHeight + 80
+                      : imageFit > 0 ? imageSize.height * imageFit : boxHeight
                 radius: 16
                 clip: true
                 color: overlay.viewer === "text" ? Theme.windowBackground
@@ -84,6 +94,7 @@ Item {
                     anchors.fill: parent
                     radius: 16
                     Loader {
+                        id: expandedViewer
                         objectName: "expandedViewer"
                         anchors.fill: parent
                         active: overlay.viewer !== "card"
@@ -298,6 +309,8 @@ Item {
     Component {
         id: imageViewer
         Item {
+            readonly property size pictureSize: image.status === Image.Ready
+                                                ? Qt.size(image.implicitWidth, image.implicitHeight) : Qt.size(0, 0)
             Image {
                 id: image
                 objectName: "expandedImage"
@@ -322,7 +335,7 @@ Item {
     }
     Component {
         id: mediaViewer
-        MediaPreviewView { path: overlay.path }
+        MediaPreviewView { path: overlay.path; pictureRadius: 16 }
     }
     Component {
         id: quickLookViewer
