@@ -54,7 +54,8 @@ Item {
                 objectName: "quickLookVideoFrame"
                 anchors.fill: parent
                 source: content.preview.isVideo ? FileIcons.thumbnailSource(content.preview.filePath) : ""
-                sourceSize: Qt.size(1024, 1024)
+                sourceSize.width: 1024
+                sourceSize.height: 1024
                 fillMode: Image.PreserveAspectFit
                 asynchronous: true
                 // The provider answers a file without a picture with one pixel.
