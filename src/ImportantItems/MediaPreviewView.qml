@@ -53,24 +53,47 @@ Rectangle {
         }
     }
 
-    // Draws under every scene graph backend, the software one included.
-    VideoFrameItem {
-        id: video
-        objectName: "mediaVideoFrame"
+    // Corners of the picture itself (the player's frame, else the poster),
+    // not of the letterboxed space around it.
+    property real pictureRadius: 0
+    readonly property size pictureSize: video.hasFrame ? video.frameSize
+                                      : poster.status === Image.Ready ? Qt.size(poster.implicitWidth, poster.implicitHeight)
+                                      : Qt.size(0, 0)
+
+    Item {
+        id: pictureArea
         anchors { fill: parent; bottomMargin: controls.height }
         visible: !view.isAudio
-    }
-    // The clip's first picture until the player draws one, so a video is
-    // not a black box before ▶ (and after it stops).
-    Image {
-        objectName: "mediaPoster"
-        anchors.fill: video
-        visible: !view.isAudio && !video.hasFrame && status === Image.Ready
-        source: view.isAudio || view.path === "" ? "" : FileIcons.thumbnailSource(view.path)
-        sourceSize.width: 512
-        sourceSize.height: 512
-        fillMode: Image.PreserveAspectFit
-        asynchronous: true
+        readonly property real fit: view.pictureSize.width > 0 && view.pictureSize.height > 0
+                                    ? Math.min(width / view.pictureSize.width, height / view.pictureSize.height) : 0
+
+        RoundedClip {
+            objectName: "mediaPicture"
+            anchors.centerIn: parent
+            width: pictureArea.fit > 0 ? view.pictureSize.width * pictureArea.fit : pictureArea.width
+            height: pictureArea.fit > 0 ? view.pictureSize.height * pictureArea.fit : pictureArea.height
+            radius: view.pictureRadius
+
+            // Draws under every scene graph backend, the software one included.
+            VideoFrameItem {
+                id: video
+                objectName: "mediaVideoFrame"
+                anchors.fill: parent
+            }
+            // The clip's first picture until the player draws one, so a video
+            // is not a black box before ▶ (and after it stops).
+            Image {
+                id: poster
+                objectName: "mediaPoster"
+                anchors.fill: parent
+                visible: !video.hasFrame && status === Image.Ready
+                source: view.isAudio || view.path === "" ? "" : FileIcons.thumbnailSource(view.path)
+                sourceSize.width: 512
+                sourceSize.height: 512
+                fillMode: Image.PreserveAspectFit
+                asynchronous: true
+            }
+        }
     }
 
     Text {

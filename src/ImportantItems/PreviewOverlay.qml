@@ -65,8 +65,18 @@ Item {
             Rectangle {
                 id: viewerFrame
                 anchors.centerIn: parent
-                width: overlay.viewer === "card" ? card.implicitWidth + 80 : Math.min(parent.width, overlay.maxSize.width)
-                height: overlay.viewer === "card" ? card.implicitHeight + 80 : Math.min(parent.height, overlay.maxSize.height)
+                readonly property real boxWidth: Math.min(parent.width, overlay.maxSize.width)
+                readonly property real boxHeight: Math.min(parent.height, overlay.maxSize.height)
+                // A loaded image's frame is the picture as fitted, so that its
+                // corners, shadow and drag follow the picture, not the box.
+                readonly property size imageSize: overlay.viewer === "image"
+                                                  ? Qt.size(expandedViewer.implicitWidth, expandedViewer.implicitHeight) : Qt.size(0, 0)
+                readonly property real imageFit: imageSize.width > 0 && imageSize.height > 0
+                                                 ? Math.min(boxWidth / imageSize.width, boxHeight / imageSize.height) : 0
+                width: overlay.viewer === "card" ? card.implicitWidth + 80
+                     : imageFit > 0 ? imageSize.width * imageFit : boxWidth
+                height: overlay.viewer === "card" ? card.implicitHeight + 80
+                      : imageFit > 0 ? imageSize.height * imageFit : boxHeight
                 radius: 16
                 clip: true
                 color: overlay.viewer === "text" ? Theme.windowBackground
@@ -84,6 +94,7 @@ Item {
                     anchors.fill: parent
                     radius: 16
                     Loader {
+                        id: expandedViewer
                         objectName: "expandedViewer"
                         anchors.fill: parent
                         active: overlay.viewer !== "card"
@@ -295,34 +306,42 @@ Item {
         }
     }
 
-    Component {
-        id: imageViewer
-        Item {
-            Image {
-                id: image
-                objectName: "expandedImage"
-                anchors.fill: parent
-                source: PreviewRules.imageSource(overlay.path)
-                sourceSize: Qt.size(1600, 1600)
-                asynchronous: true
-                autoTransform: true
-                fillMode: Image.PreserveAspectFit
-            }
-            LoadingIndicator { anchors.centerIn: parent; visible: image.status === Image.Loading; running: visible }
-            Text {
-                textFormat: Text.PlainText
-                objectName: "imageError"
-                anchors.centerIn: parent
-                visible: image.status === Image.Error
-                text: "Unable to show this image."
-                color: Theme.secondaryText
-                font: Theme.font(Theme.captionSize)
-            }
+    // Its implicit size is the picture's own, none until it is loaded: the
+    // frame follows it.
+    component ImageViewer: Item {
+        id: imageRoot
+        property string path
+        implicitWidth: image.status === Image.Ready ? image.implicitWidth : 0
+        implicitHeight: image.status === Image.Ready ? image.implicitHeight : 0
+        Image {
+            id: image
+            objectName: "expandedImage"
+            anchors.fill: parent
+            source: PreviewRules.imageSource(imageRoot.path)
+            sourceSize.width: 1600
+            sourceSize.height: 1600
+            asynchronous: true
+            autoTransform: true
+            fillMode: Image.PreserveAspectFit
+        }
+        LoadingIndicator { anchors.centerIn: parent; visible: image.status === Image.Loading; running: visible }
+        Text {
+            textFormat: Text.PlainText
+            objectName: "imageError"
+            anchors.centerIn: parent
+            visible: image.status === Image.Error
+            text: "Unable to show this image."
+            color: Theme.secondaryText
+            font: Theme.font(Theme.captionSize)
         }
     }
     Component {
+        id: imageViewer
+        ImageViewer { path: overlay.path }
+    }
+    Component {
         id: mediaViewer
-        MediaPreviewView { path: overlay.path }
+        MediaPreviewView { path: overlay.path; pictureRadius: 16 }
     }
     Component {
         id: quickLookViewer

@@ -22,11 +22,8 @@ void VideoFrameItem::takeFrame(const QVideoFrame& frame)
     if (!frame.isValid()) {
         // The player let go of its source: nothing is left to show.
         m_frame = {};
-        if (!m_image.isNull()) {
-            m_image = {};
-            emit hasFrameChanged();
-            update();
-        }
+        if (!m_image.isNull())
+            setImage({});
         return;
     }
     m_frame = frame;
@@ -40,11 +37,20 @@ void VideoFrameItem::convert()
 {
     if (!m_frame.isValid())
         return;
-    const bool had = hasFrame();
-    m_image = m_frame.toImage();
+    const QImage image = m_frame.toImage();
     m_frame = {};
+    setImage(image);
+}
+
+void VideoFrameItem::setImage(const QImage& image)
+{
+    const bool had = hasFrame();
+    const QSize size = frameSize();
+    m_image = image;
     if (had != hasFrame())
         emit hasFrameChanged();
+    if (size != frameSize())
+        emit frameSizeChanged();
     update();
 }
 

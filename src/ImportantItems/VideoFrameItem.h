@@ -20,18 +20,24 @@ class VideoFrameItem : public QQuickPaintedItem {
     Q_PROPERTY(QObject* videoSink READ videoSink CONSTANT)
     // True once a frame has been shown; a new source starts without one.
     Q_PROPERTY(bool hasFrame READ hasFrame NOTIFY hasFrameChanged)
+    // The shown frame's own size (empty without one): the picture's shape,
+    // for a view that rounds the picture's corners rather than its own.
+    Q_PROPERTY(QSize frameSize READ frameSize NOTIFY frameSizeChanged)
 public:
     explicit VideoFrameItem(QQuickItem* parent = nullptr);
     QObject* videoSink() const;
     bool hasFrame() const { return !m_image.isNull(); }
+    QSize frameSize() const { return m_image.size(); }
     void paint(QPainter* painter) override;
 
 signals:
     void hasFrameChanged();
+    void frameSizeChanged();
 
 private:
     void takeFrame(const QVideoFrame& frame);
     void convert();
+    void setImage(const QImage& image);
 
     QVideoSink* m_sink;
     // The newest frame, until it is turned into a picture.

@@ -5,7 +5,7 @@ import Kestrelvault
 import Kestrelvault.Core
 
 // What a quick preview shows of its file: the image, the start of a text
-// file, or the file's icon and facts. `preview` is a QuickLookPreview.
+// file, a video's frame, or the file's icon and facts. `preview` is a QuickLookPreview.
 Item {
     id: content
     property QtObject preview
@@ -46,29 +46,48 @@ Item {
 
     Component {
         id: otherPreview
-        ColumnLayout {
-            spacing: 12
-            Item { Layout.fillHeight: true }
-            FileIconView {
-                Layout.alignment: Qt.AlignHCenter
-                path: content.preview.filePath
-                size: 128
+        Item {
+            // A video's frame once one is made (off the window's thread);
+            // the icon and facts until then, and for good when none can be.
+            Image {
+                id: videoFrame
+                objectName: "quickLookVideoFrame"
+                anchors.fill: parent
+                source: content.preview.isVideo ? FileIcons.thumbnailSource(content.preview.filePath) : ""
+                sourceSize.width: 1024
+                sourceSize.height: 1024
+                fillMode: Image.PreserveAspectFit
+                asynchronous: true
+                // The provider answers a file without a picture with one pixel.
+                visible: status === Image.Ready && implicitWidth > 1
             }
-            Text {
-                Layout.alignment: Qt.AlignHCenter
-                textFormat: Text.PlainText
-                text: content.preview.fileName
-                color: Theme.white
-                font: Theme.font(Theme.title3Size, Font.DemiBold)
+            ColumnLayout {
+                objectName: "quickLookFacts"
+                anchors.fill: parent
+                visible: !videoFrame.visible
+                spacing: 12
+                Item { Layout.fillHeight: true }
+                FileIconView {
+                    Layout.alignment: Qt.AlignHCenter
+                    path: content.preview.filePath
+                    size: 128
+                }
+                Text {
+                    Layout.alignment: Qt.AlignHCenter
+                    textFormat: Text.PlainText
+                    text: content.preview.fileName
+                    color: Theme.white
+                    font: Theme.font(Theme.title3Size, Font.DemiBold)
+                }
+                Text {
+                    Layout.alignment: Qt.AlignHCenter
+                    textFormat: Text.PlainText
+                    text: content.preview.details
+                    color: Theme.gray
+                    font: Theme.font(Theme.calloutSize)
+                }
+                Item { Layout.fillHeight: true }
             }
-            Text {
-                Layout.alignment: Qt.AlignHCenter
-                textFormat: Text.PlainText
-                text: content.preview.details
-                color: Theme.gray
-                font: Theme.font(Theme.calloutSize)
-            }
-            Item { Layout.fillHeight: true }
         }
     }
 }

@@ -6,6 +6,7 @@
 #include "Platform/Paths.h"
 #include "Platform/RegularFile.h"
 #include "Platform/Thumbnails.h"
+#include "Platform/VideoFrame.h"
 #include "Platform/Workspace.h"
 
 #include <QFile>
@@ -109,7 +110,9 @@ void QuickLookPreview::showFile(const QString& path)
             m_kind = QStringLiteral("other");
     }
     struct stat st {};
-    if (::lstat(Paths::toNative(path).constData(), &st) != 0)
+    const bool there = ::lstat(Paths::toNative(path).constData(), &st) == 0;
+    m_video = there && S_ISREG(st.st_mode) && m_kind == QLatin1String("other") && VideoFrame::isVideo(path);
+    if (!there)
         m_details = QStringLiteral("The file is no longer there.");
     else if (S_ISDIR(st.st_mode))
         m_details = QStringLiteral("Folder");
@@ -127,6 +130,7 @@ void QuickLookPreview::closePreview()
     m_kind.clear();
     m_text.clear();
     m_details.clear();
+    m_video = false;
     if (wasSet)
         emit changed();
 }

@@ -19,6 +19,8 @@ class QuickLookPreview : public QObject {
     Q_PROPERTY(QString fileName READ fileName NOTIFY changed)      // on one line
     Q_PROPERTY(QString imageSource READ imageSource NOTIFY changed)  // for an image element
     Q_PROPERTY(QString details READ details NOTIFY changed)    // kind and size, one line
+    // A video container: a frame of it is shown when one can be made.
+    Q_PROPERTY(bool isVideo READ isVideo NOTIFY changed)
     Q_PROPERTY(bool hasPanel READ hasPanel WRITE setHasPanel NOTIFY hasPanelChanged)
     // Whether the panel is on screen; the window reports it, since it can
     // also be closed by its own title bar while a preview is still active.
@@ -40,6 +42,7 @@ public:
     QString fileName() const;
     QString imageSource() const;
     QString details() const { return m_details; }
+    bool isVideo() const { return m_video; }
     bool hasPanel() const { return m_hasPanel; }
     void setHasPanel(bool on);
     bool panelVisible() const { return m_panelVisible; }
@@ -66,6 +69,7 @@ private:
     QString m_kind;
     QString m_text;
     QString m_details;
+    bool m_video = false;
     bool m_hasPanel = false;
     bool m_panelVisible = false;
 };

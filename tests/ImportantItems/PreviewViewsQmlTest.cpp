@@ -7,6 +7,7 @@
 #include "support/OpenWatch.h"
 #include "support/QmlTestSupport.h"
 #include "support/TempHome.h"
+#include "support/VideoFixture.h"
 
 #include <QAccessible>
 #include <QMediaPlayer>
@@ -560,5 +561,98 @@ TEST_F(PreviewViewsQml, MediaPlayerReadsOnlyTheFileItself)
     }
     watch.poll();
     EXPECT_TRUE(watch.opened().isEmpty()) << watch.opened().join(", ").toStdString();
+    EXPECT_TRUE(kvtest::qmlWarnings().isEmpty()) << kvtest::qmlWarnings().join('\n').toStdString();
+}
+
+namespace {
+
+// Where an Image draws its picture inside itself, in the window.
+QRectF paintedRect(const QQuickItem* image)
+{
+    const qreal w = image->property("paintedWidth").toReal();
+    const qreal h = image->property("paintedHeight").toReal();
+    return QRectF(image->mapToScene({(image->width() - w) / 2, (image->height() - h) / 2}), QSizeF(w, h));
+}
+
+bool isRed(const QColor& c) { return c.red() > 150 && c.green() < 90 && c.blue() < 90; }
+
+} // namespace
+
+// The full-window preview rounds the corners of the picture itself, not of
+// the box it is letterboxed in: just inside a wide picture's corner is the
+// backdrop, its middle and its edges are the picture.
+TEST_F(PreviewViewsQml, ExpandedPictureHasRoundedCorners)
+{
+    const QColor red(220, 30, 30);
+    const QString photo = home.path() + "/wide.png";
+    QImage wide(800, 400, QImage::Format_RGB32);
+    wide.fill(red);
+    ASSERT_TRUE(wide.save(photo));
+    const QString clip = home.path() + "/wide.mp4";
+    ASSERT_TRUE(kvtest::writeVideo(clip, 160, 64, 25, 25, [&](int) { return red; }));
+
+    struct Case {
+        const char* name;
+        QString path;
+        const char* picture;
+    };
+    for (const Case& c : {Case{"image", photo, "expandedImage"}, Case{"video", clip, "mediaPoster"}}) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(load("PreviewOverlay", {{"url", url(c.path)}, {"previewActiveKeyword", ""}}));
+        QQuickItem* picture = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            picture = find<QQuickItem>(c.picture);
+            return picture && picture->isVisible() && picture->property("status").toInt() == 1;
+        }, 20000)) << "the picture never showed";
+        ASSERT_TRUE(kvtest::waitForStill(window.contentItem()));
+        grab(window, QStringLiteral("overlay-corners-") + c.name);
+        const QImage shot = window.grabWindow();
+        const QRectF r = paintedRect(picture);
+        ASSERT_GT(r.width(), 100);
+        ASSERT_LT(r.height(), r.width() * 0.6) << "a wide picture, letterboxed";
+        const auto at = [&](qreal x, qreal y) { return shot.pixelColor(qRound(x), qRound(y)); };
+        EXPECT_TRUE(isRed(at(r.center().x(), r.center().y()))) << at(r.center().x(), r.center().y()).name().toStdString();
+        EXPECT_TRUE(isRed(at(r.left() + 3, r.center().y()))) << "left edge " << at(r.left() + 3, r.center().y()).name().toStdString();
+        for (const QPointF corner : {QPointF(r.left() + 2, r.top() + 2), QPointF(r.right() - 2, r.top() + 2),
+                                     QPointF(r.left() + 2, r.bottom() - 2), QPointF(r.right() - 2, r.bottom() - 2)})
+            EXPECT_FALSE(isRed(at(corner.x(), corner.y())))
+                << "corner at " << corner.x() << "," << corner.y() << " is " << at(corner.x(), corner.y()).name().toStdString();
+    }
+    EXPECT_TRUE(kvtest::qmlWarnings().isEmpty()) << kvtest::qmlWarnings().join('\n').toStdString();
+}
+
+// Quick Look shows a video's frame; a file named like a video that holds
+// none keeps its icon and facts.
+TEST_F(PreviewViewsQml, QuickLookShowsAVideosFrameOrElseItsFacts)
+{
+    const QString clip = home.path() + "/clip.mp4";
+    ASSERT_TRUE(kvtest::writeVideo(clip, 96, 64, 25, 25, [](int) { return QColor(220, 30, 30); }));
+    const QString fake = home.writeFile("fake.mp4", "this is no video at all\n");
+
+    ASSERT_TRUE(load("QuickLookPreviewView", {{"path", clip}}));
+    QQuickItem* frame = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (frame = find<QQuickItem>("quickLookVideoFrame")) && frame->isVisible(); }, 20000))
+        << "the video's frame never showed";
+    EXPECT_FALSE(find<QQuickItem>("quickLookFacts")->isVisible());
+    ASSERT_TRUE(kvtest::waitForStill(window.contentItem()));
+    grab(window, "quicklook-video");
+    const QImage shot = window.grabWindow();
+    EXPECT_TRUE(isRed(shot.pixelColor(shot.width() / 2, shot.height() / 2))) << shot.pixelColor(shot.width() / 2, shot.height() / 2).name().toStdString();
+
+    ASSERT_TRUE(load("QuickLookPreviewView", {{"path", fake}}));
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        frame = find<QQuickItem>("quickLookVideoFrame");
+        return frame && frame->property("status").toInt() != 2; // not loading
+    }, 20000));
+    EXPECT_FALSE(frame->isVisible());
+    auto* facts = find<QQuickItem>("quickLookFacts");
+    ASSERT_TRUE(facts);
+    EXPECT_TRUE(facts->isVisible()) << "a file with no frame keeps its icon and facts";
+    bool named = false;
+    for (QObject* t : facts->findChildren<QObject*>())
+        named = named || (t->inherits("QQuickText") && t->property("text").toString() == QStringLiteral("fake.mp4"));
+    EXPECT_TRUE(named);
+    ASSERT_TRUE(kvtest::waitForStill(window.contentItem()));
+    grab(window, "quicklook-not-a-video");
     EXPECT_TRUE(kvtest::qmlWarnings().isEmpty()) << kvtest::qmlWarnings().join('\n').toStdString();
 }
