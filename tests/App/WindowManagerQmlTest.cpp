@@ -289,8 +289,9 @@ TEST_P(WindowSurvives, ResizingMaximisingAndTheRun)
         QScreen* screen = win->screen();
         const QSize normal = win->minimumSize().expandedTo(QSize(1280, 700));
         win->setWindowStates(state);
+        const QRect asked(screen->availableGeometry().topLeft() + QPoint(20, 40), normal);
         if (state == Qt::WindowNoState)
-            win->setGeometry(QRect(screen->availableGeometry().topLeft() + QPoint(20, 40), normal));
+            win->setGeometry(asked);
         // Until the window manager's size for the state has landed and been laid out.
         const auto landed = [&] {
             switch (state) {
@@ -299,7 +300,10 @@ TEST_P(WindowSurvives, ResizingMaximisingAndTheRun)
             case Qt::WindowFullScreen:
                 return win->geometry() == screen->geometry();
             default:
-                return win->size() == normal;
+                // The place as well as the size: the window manager may
+                // answer the resize before the move, and the place taken
+                // as "before" would then be the old one.
+                return win->geometry() == asked;
             }
         };
         ASSERT_TRUE(kvtest::waitUntil(
