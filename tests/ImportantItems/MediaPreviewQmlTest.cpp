@@ -538,9 +538,11 @@ TEST_F(MediaPreview, ClipWithSoundPlaysItsPictureWithoutASoundOutput)
 
 namespace {
 
-// Counts the opens of a named pipe and lets each go at once: a writer opens
-// without waiting only while a reader waits in open(). On a thread of its
-// own, as the reader may be the test's own thread.
+// Lets a reader waiting in open() on a named pipe go, and counts it: a
+// writer opens without waiting only while a reader waits. On a thread of its
+// own, as the reader may be the test's own thread. It only keeps the test
+// from hanging; the verdict is the kernel's own record of opens
+// (`OpenWatch::watchFile`), which also sees a reader that did not wait.
 class PipeOpens {
 public:
     explicit PipeOpens(const QString& fifo)
@@ -601,6 +603,8 @@ TEST_F(MediaPreview, FileRewrittenAfterTheCheckPlaysAsItWasJudged)
         << fromRoot.toStdString();
     const QByteArray list = "ffconcat version 1.0\nfile " + fromRoot + "\n";
     const QString path = home.path() + "/flip.mp4";
+    kvtest::OpenWatch watch;
+    watch.watchFile(fifo);
     PipeOpens opens(fifo);
 
     for (int round = 0; round < 6; ++round) {
@@ -632,6 +636,8 @@ TEST_F(MediaPreview, FileRewrittenAfterTheCheckPlaysAsItWasJudged)
         item.reset();
     }
     EXPECT_EQ(opens.end(), 0) << "the named pipe was opened";
+    watch.poll();
+    EXPECT_TRUE(watch.opened().isEmpty()) << "the named pipe was opened";
 }
 
 // Before ▶ a video shows its first picture, not a black box: the middle of
