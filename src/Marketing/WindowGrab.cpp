@@ -153,12 +153,15 @@ void WindowGrab::takePicture()
     // A picture still loading (a card's photo made again at the new size)
     // is waited for itself, once, so the shot shows it rather than its
     // placeholder.
-    if (!m_picturesWaited && !loadingPictures(m_window).isEmpty()) {
-        m_picturesWaited = true;
-        for (QQuickItem* picture : loadingPictures(m_window))
-            connect(picture, SIGNAL(statusChanged(QQuickImageBase::Status)), this, SLOT(recheck()));
-        waitFor([this] { return loadingPictures(m_window).isEmpty(); }, kPicturesMs, [this] { drawFrame(); });
-        return;
+    if (!m_picturesWaited) {
+        const QList<QQuickItem*> loading = loadingPictures(m_window);
+        if (!loading.isEmpty()) {
+            m_picturesWaited = true;
+            for (QQuickItem* picture : loading)
+                connect(picture, SIGNAL(statusChanged(QQuickImageBase::Status)), this, SLOT(recheck()));
+            waitFor([this] { return loadingPictures(m_window).isEmpty(); }, kPicturesMs, [this] { drawFrame(); });
+            return;
+        }
     }
     if (m_tipRounds < kToolTipRounds && !openToolTips(m_window).isEmpty()) {
         closeToolTips([this] { drawFrame(); });
