@@ -136,25 +136,6 @@ std::optional<MemoryFigures> readMemoryFigures()
     return parseMemoryFigures(readKernelFile(QStringLiteral("/proc/meminfo")), readZramBytes());
 }
 
-std::optional<double> parseMemoryPressure(const QByteArray& text)
-{
-    for (const QByteArray& line : text.split('\n')) {
-        if (!line.startsWith("some "))
-            continue;
-        for (const QByteArray& field : line.split(' ')) {
-            if (field.startsWith("avg10=")) {
-                bool ok = false;
-                const double v = field.mid(6).toDouble(&ok);
-                if (ok && v >= 0)
-                    return v;
-            }
-        }
-    }
-    return std::nullopt;
-}
-
-std::optional<double> readMemoryPressure() { return parseMemoryPressure(readKernelFile(QStringLiteral("/proc/pressure/memory"))); }
-
 QStringList gpuBusyFiles(const QString& drmRoot)
 {
     QStringList out;

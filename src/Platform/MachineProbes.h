@@ -32,11 +32,6 @@ std::optional<MemoryFigures> parseMemoryFigures(const QByteArray& meminfo, qint6
 qint64 readZramBytes(const QString& sysBlock = QStringLiteral("/sys/block"));
 std::optional<MemoryFigures> readMemoryFigures();
 
-// Share of the last 10 s in which some task waited for memory ("some avg10"
-// of /proc/pressure/memory); nothing on kernels without pressure stall information.
-std::optional<double> parseMemoryPressure(const QByteArray& text);
-std::optional<double> readMemoryPressure();
-
 // The graphics drivers' own busy figure (DRM gpu_busy_percent), found once.
 QStringList gpuBusyFiles(const QString& drmRoot = QStringLiteral("/sys/class/drm"));
 // The busiest of those files now; nothing when no driver offers the figure.

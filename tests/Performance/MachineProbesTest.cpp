@@ -62,13 +62,8 @@ TEST(MemoryFigures, SplitUsedIntoAppWiredCompressedAsFreeCountsIt)
     EXPECT_FALSE(MachineProbes::parseMemoryFigures("MemFree: 1 kB\n", 0));
 }
 
-TEST(MemoryFigures, PressureAndZram)
+TEST(MemoryFigures, Zram)
 {
-    EXPECT_NEAR(*MachineProbes::parseMemoryPressure("some avg10=1.25 avg60=0.50 avg300=0.10 total=123\n"
-                                                    "full avg10=0.00 avg60=0.00 avg300=0.00 total=0\n"),
-                1.25, 1e-9);
-    EXPECT_FALSE(MachineProbes::parseMemoryPressure(""));
-
     QTemporaryDir dir;
     write(dir.filePath("zram0/mm_stat"), "4096 1024 8192 0 8192 0 0 0\n");
     write(dir.filePath("zram1/mm_stat"), "0 0 4096 0 0 0 0 0\n");
