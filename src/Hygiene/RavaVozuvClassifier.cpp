@@ -241,7 +241,9 @@ Outcome classifyOne(const MetadataItem& item, const ClassifyContext& ctx)
     if (pm.matched)
         for (const QString& k : pm.keywords)
             reasons.insert(k);
-    out.content = checkContentForKeywordsSync(path, ctx.keywords, ctx.maxChars);
+    // A folder has no text of its own; its files are results of their own.
+    if (!item.isFolder)
+        out.content = checkContentForKeywordsSync(path, ctx.keywords, ctx.maxChars);
     if (!out.content.matched.isEmpty()) {
         reasons.unite(out.content.matched);
         reasons.insert(RavaVozuvReasons::containsText);
@@ -264,6 +266,7 @@ Outcome classifyOne(const MetadataItem& item, const ClassifyContext& ctx)
 
     ScatteredFile f;
     f.path = path;
+    f.isFolder = item.isFolder;
     f.name = name;
     f.size = item.size;
     f.category = category;

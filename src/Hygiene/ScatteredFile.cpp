@@ -1,9 +1,17 @@
 #include "Hygiene/ScatteredFile.h"
 
+#include "Platform/Paths.h"
+
 #include <QStringList>
 #include <cmath>
 
 namespace kv {
+
+QString ScatteredFile::url() const
+{
+    const QString url = Paths::fileUrl(path);
+    return isFolder && !url.endsWith(QLatin1Char('/')) ? url + QLatin1Char('/') : url;
+}
 
 std::optional<QString> ScatteredFile::matchedReason() const
 {

@@ -15,6 +15,7 @@ namespace kv {
 struct ScatteredFile {
     QUuid id = QUuid::createUuid();
     QString path;  // the file's location (the record's URL)
+    bool isFolder = false;  // a folder found by its name
     QString name;
     qint64 size = 0;
     RavaVozuvCategory category = RavaVozuvCategory::documents;
@@ -33,6 +34,8 @@ struct ScatteredFile {
     std::optional<QString> matchedReason() const;
     // "1080p • 01:02:05": resolution class and play time, when known.
     std::optional<QString> mediaInfo() const;
+    // The record's address; a folder's ends in "/", as a directory URL does.
+    QString url() const;
     // A snippet to show: the one of the alphabetically first keyword.
     std::optional<QString> firstSnippet() const;
 };

@@ -7,12 +7,6 @@
 
 namespace kv {
 
-namespace {
-
-QString resultUrl(const QString& path) { return Paths::fileUrl(path); }
-
-} // namespace
-
 // ---- result rows ------------------------------------------------------------------------
 
 namespace {
@@ -41,7 +35,7 @@ const FinderResultsModel::Texts& FinderResultsModel::texts(qsizetype row) const
     t.fileId = f.id.toString(QUuid::WithoutBraces);
     t.realName = NameText::oneLine(f.name);
     t.name = masked ? NameText::oneLine(Finder::maskedFilename(f.name)) : t.realName;
-    t.url = resultUrl(f.path);
+    t.url = f.url();
     t.sizeText = ByteFormat::file(f.size);
     t.dateText = f.modificationDate ? DateText::date(*f.modificationDate, DateText::DateStyle::Short) : QStringLiteral("-");
     t.mediaInfo = f.mediaInfo().value_or(QString());

@@ -11,12 +11,10 @@ namespace kv {
 
 namespace {
 
-
 RavaVozuvService& engine() { return RavaVozuvService::shared(); }
 
 QSet<QString> setOf(const QStringList& list) { return QSet<QString>(list.begin(), list.end()); }
 
-QString fileUrl(const QString& path) { return Paths::fileUrl(path); }
 
 QVariant optionalDate(const std::optional<QDateTime>& d) { return d ? QVariant(*d) : QVariant(); }
 
@@ -237,7 +235,7 @@ QVariantMap ImportantItemsViewModel::selectedFileMap() const
     for (auto it = f.matchSnippets.begin(); it != f.matchSnippets.end(); ++it)
         snippets.insert(it.key(), it.value());
     return {{"id", f.id.toString(QUuid::WithoutBraces)},
-            {"url", fileUrl(f.path)},
+            {"url", f.url()},
             {"name", f.name},
             {"size", double(f.size)},
             {"matchedReasons", QStringList(f.matchedReasons.begin(), f.matchedReasons.end())},
@@ -400,7 +398,7 @@ void ImportantItemsViewModel::onTriggerPreviewMatch()
         return;
     const ScatteredFile file = *first;
     setSelectedFile(file);
-    setPreviewUrl(fileUrl(file.path));
+    setPreviewUrl(file.url());
 }
 
 // ---- keywords and crypto mode --------------------------------------------------------------------

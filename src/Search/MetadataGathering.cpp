@@ -155,6 +155,7 @@ private:
 
     struct Found {
         QString path;
+        bool folder = false;
         qint64 size = 0;
         qint64 modifiedSecs = 0;
         std::optional<qint64> createdMs;
@@ -206,16 +207,21 @@ private:
         for (WorkerFinds& w : finds)
             w.found.resize(m_members.size());
         o.visitConcurrent = [&](const WalkEntry& e, int worker) {
-            if (!e.isRegular)
+            // Names are matched whatever the entry's kind: a folder (a
+            // document package, a folder named like a file) is found by its
+            // name alone, as it has no text. Hidden folders are not indexed.
+            const bool folder = e.isDir && e.depth > 0 && !e.name.startsWith('.');
+            if (!e.isRegular && !folder)
                 return;
             WorkerFinds& w = finds[size_t(worker)];
-            if ((++w.files & 1023) == 0 && allCancelled())
+            if (!folder && (++w.files & 1023) == 0 && allCancelled())
                 stop = true;
             const QStringView folded = foldedName(e.name, w.nameBuffer);
             const QStringView suffix = suffixOf(folded);
             quint32 matched = 0, needText = 0;
             for (size_t i = 0; i < m_members.size(); ++i) {
-                const Tri t = m_members[i].root.evalName(folded, suffix);
+                const Tri t = folder ? (m_members[i].root.eval(folded, suffix, {}) ? Tri::True : Tri::False)
+                                     : m_members[i].root.evalName(folded, suffix);
                 if (t == Tri::True)
                     matched |= 1u << i;
                 else if (t == Tri::Unknown)
@@ -226,11 +232,13 @@ private:
             struct statx st;
             if (::statx(e.folderFd, e.name.data(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT,
                         STATX_TYPE | STATX_INO | STATX_SIZE | STATX_MTIME | STATX_BTIME, &st) != 0 ||
-                !S_ISREG(st.stx_mode))
+                (folder ? !S_ISDIR(st.stx_mode) : !S_ISREG(st.stx_mode)))
                 return;  // gone, or replaced, since the folder was listed
             Found f;
             f.path = e.filePath();
-            f.size = qint64(st.stx_size);
+            f.folder = folder;
+            // An index holds no size for a folder.
+            f.size = folder ? 0 : qint64(st.stx_size);
             f.modifiedSecs = qint64(st.stx_mtime.tv_sec);
             f.createdMs = FileDates::birthTimeMs(st);
             for (size_t i = 0; i < m_members.size(); ++i)
@@ -451,6 +459,7 @@ private:
                 if (!items.contains(f.path)) {
                     MetadataItem m;
                     m.path = f.path;
+                    m.isFolder = f.folder;
                     m.size = f.size;
                     m.modified = QDateTime::fromSecsSinceEpoch(f.modifiedSecs);
                     if (f.createdMs)
@@ -459,7 +468,7 @@ private:
                 }
         QList<MetadataItem*> media;
         for (auto it = items.begin(); it != items.end(); ++it)
-            if (hasMediaAttributes(it->path))
+            if (!it->isFolder && hasMediaAttributes(it->path))
                 media << &it.value();
         parallelFor(int(media.size()), [&](int i) {
             MetadataItem* const m = media[i];

@@ -15,9 +15,10 @@
 
 namespace kv {
 
-// One file a query found, with the attributes an index would hold.
+// One file or folder a query found, with the attributes an index would hold.
 struct MetadataItem {
     QString path;
+    bool isFolder = false;  // found by its name; its size is 0
     qint64 size = 0;
     std::optional<QDateTime> created;
     std::optional<QDateTime> modified;
@@ -44,7 +45,8 @@ class MetadataGatherJob;
 // Queries started in the same turn of the event loop over the same scopes
 // share one walk of the file tree and one reading of each document's text.
 // The walk never follows links, stays on each scope's file system and, like
-// an index, leaves out hidden folders; only regular files are found.
+// an index, leaves out hidden folders. Regular files are found, and folders
+// by their names (a folder has no text).
 class MetadataQuery : public QObject {
     Q_OBJECT
 public:

@@ -3,6 +3,7 @@
 #include "Hygiene/ScatteredFile.h"
 #include "support/TempHome.h"
 
+#include <QUrl>
 #include <gtest/gtest.h>
 
 namespace {
@@ -191,6 +192,31 @@ TEST(ClassifierTest, CategoriesAndReasonsOfGatheredFiles)
     ASSERT_EQ(r.files.size(), 1);
     ASSERT_EQ(r.unreadable.size(), 1);
     EXPECT_EQ(r.unreadable.first().first, h + "/Docs/unreadable.pdf");
+}
+
+// A folder found by its name is a result of its own, addressed as a folder
+// so the finder's pane shows its summary; it has no text to search.
+TEST(ClassifierTest, AFolderFoundByItsNameIsAFolderResult)
+{
+    kvtest::TempHome home;
+    const QString h = home.path();
+    home.writeFile("Docs/passport_bundle.txt/scan.png", 4);
+    kv::MetadataItem folder = item(h + "/Docs/passport_bundle.txt", 0);
+    folder.isFolder = true;
+    kv::ClassifyContext ctx;
+    ctx.home = h;
+    ctx.keywords = {"passport"};
+    const kv::Classification r = kv::classifyResults({folder}, ctx);
+    ASSERT_EQ(r.files.size(), 1);
+    EXPECT_TRUE(r.unreadable.isEmpty());
+    EXPECT_EQ(r.files[0].category, RavaVozuvCategory::important);
+    EXPECT_EQ(r.files[0].matchedReasons, QSet<QString>{"passport"});
+    EXPECT_TRUE(r.files[0].isFolder);
+    EXPECT_EQ(r.files[0].url(), QUrl::fromLocalFile(h + "/Docs/passport_bundle.txt/").toString());
+
+    kv::ScatteredFile file;
+    file.path = h + "/Docs/a.txt";
+    EXPECT_EQ(file.url(), QUrl::fromLocalFile(h + "/Docs/a.txt").toString());
 }
 
 // A search's results mostly share a few reason sets; each distinct set is

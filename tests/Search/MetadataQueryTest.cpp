@@ -130,6 +130,41 @@ TEST_F(MetadataQueryTest, NameAndTextTermsSelectFiles)
     }
 }
 
+TEST_F(MetadataQueryTest, FoldersAreFoundByTheirNamesAlone)
+{
+    // A document package and a folder named like a file; their text is
+    // none, and what lies inside is judged as files of its own.
+    home.writeFile("tree/Kept/Report.pages/Index.xml", QByteArray("draft"));
+    home.writeFile("tree/Kept/passport_bundle.txt/scan.png", 4);
+    home.writeFile("tree/Kept/.Hidden.pages/x.txt", QByteArray("x"));
+    const QString kept = root + "/Kept";
+    struct Case {
+        const char* label;
+        P predicate;
+        QStringList expected;
+    };
+    const QList<Case> cases = {
+        {"a package by its extension", P::nameLike("*.pages"), {"Kept/Report.pages"}},
+        {"a folder by a name term, beside its own files",
+         P::orOf({P::nameLike("*passport*"), P::textLike("*passport*")}), {"Kept/passport_bundle.txt"}},
+        {"text alone never finds a folder", P::textContains("passport"), {}},
+        {"kind and name together", P::andOf({P::nameLike("*.txt"), P::nameLike("*passport*")}),
+         {"Kept/passport_bundle.txt"}},
+    };
+    for (const Case& c : cases) {
+        kv::MetadataQuery q;
+        EXPECT_EQ(run(q, c.predicate, {kept}), c.expected) << c.label;
+        for (const kv::MetadataItem& m : q.results()) {
+            EXPECT_TRUE(m.isFolder) << c.label;
+            EXPECT_EQ(m.size, 0) << c.label;
+        }
+    }
+    kv::MetadataQuery files;
+    EXPECT_EQ(run(files, P::nameLike("*.xml"), {kept}), QStringList{"Kept/Report.pages/Index.xml"});
+    ASSERT_EQ(files.resultCount(), 1);
+    EXPECT_FALSE(files.resultAtIndex(0).isFolder);
+}
+
 TEST_F(MetadataQueryTest, ResultsCarryAttributesAndUnreadableDocumentsAreCounted)
 {
     kv::MetadataQuery q;
