@@ -57,9 +57,10 @@ QList<FileEntry> DiskExplorerViewModel::scanLevel(const QString& folder, const s
     }
     // One parallel walk sizes every child at once: each entry is added to
     // the child of `folder` it lies under.
+    // A folder's size is the sum of its files' sizes, every name of a file
+    // counted, as the move-and-link and the wizard measure it too.
     WalkOptions o;
     o.cancel = cancel;
-    o.countHardLinksOnce = true;
     o.splitByBranch = true;
     o.shouldDescend = [](const WalkEntry& e) { return !(e.depth == 1 && e.name.startsWith('.')); };
     const WalkTotals totals = FileWalker::walk(folder, o);
@@ -70,8 +71,7 @@ QList<FileEntry> DiskExplorerViewModel::scanLevel(const QString& folder, const s
         e.name = Paths::fromNative(b.name);
         e.path = Paths::join(folder, e.name);
         e.isDirectory = b.isDir;
-        e.size = b.isDir ? b.allocatedBytes : b.logicalSize;
-        e.allocated = b.allocatedBytes;
+        e.size = b.isDir ? b.logicalBytes : b.logicalSize;
         out << e;
     }
     return out;
@@ -108,7 +108,7 @@ std::vector<std::unique_ptr<FileNode>> DiskExplorerViewModel::makeNodes(QList<Fi
     std::vector<std::unique_ptr<FileNode>> nodes;
     nodes.reserve(size_t(entries.size()));
     for (const FileEntry& e : entries)
-        nodes.push_back(std::make_unique<FileNode>(e.path, e.name, e.size, e.isDirectory, false, e.allocated));
+        nodes.push_back(std::make_unique<FileNode>(e.path, e.name, e.size, e.isDirectory, false));
     return nodes;
 }
 
@@ -404,12 +404,12 @@ bool DiskExplorerViewModel::moveToTrash(const QString& nodeId)
 }
 
 // The folders above a trashed item no longer hold it: their totals drop by
-// what it took up, and each level is put back in order of size.
+// its size, and each level is put back in order of size.
 void DiskExplorerViewModel::shrinkFoldersAbove(const FileNode* gone)
 {
     auto bySize = [](const auto& a, const auto& b) { return a->size > b->size; };
     for (FileNode* folder = gone->parent; folder; folder = folder->parent) {
-        folder->size = std::max<qint64>(0, folder->size - gone->allocatedSize);
+        folder->size = std::max<qint64>(0, folder->size - gone->size);
         auto& level = folder->parent ? *folder->parent->children : m_rootNodes;
         std::stable_sort(level.begin(), level.end(), bySize);
     }

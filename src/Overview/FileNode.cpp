@@ -6,11 +6,10 @@
 
 namespace kv {
 
-FileNode::FileNode(QString p, QString n, qint64 s, bool dir, bool expanded, qint64 allocated)
+FileNode::FileNode(QString p, QString n, qint64 s, bool dir, bool expanded)
     : path(std::move(p)),
       name(std::move(n)),
       size(s),
-      allocatedSize(allocated < 0 ? s : allocated),
       isDirectory(dir),
       isExpanded(expanded)
 {

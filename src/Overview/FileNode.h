@@ -13,17 +13,16 @@ namespace kv {
 // when it is first opened; until then `children` is absent.
 class FileNode {
 public:
-    FileNode(QString path, QString name, qint64 size, bool isDirectory, bool isExpanded = false,
-             qint64 allocatedSize = -1);
+    FileNode(QString path, QString name, qint64 size, bool isDirectory, bool isExpanded = false);
 
     const QUuid id = QUuid::createUuid();
     const QString path;
     const QString name;
-    // A file's own size, or a folder's total when it was read; a folder's
-    // total only shrinks when an item below it is moved to the Trash.
+    // A file's own size, or a folder's total when it was read: the sum of
+    // its files' sizes, so a folder never shows less than a sparse file in
+    // it. A folder's total only shrinks when an item below it is moved to
+    // the Trash.
     qint64 size;
-    // What the item adds to its folder's total (blocks on disk).
-    const qint64 allocatedSize;
     const bool isDirectory;
 
     // Absent: not read yet. Empty: a file, or a folder with nothing listed.
@@ -46,7 +45,6 @@ struct FileEntry {
     QString path;
     QString name;
     qint64 size = 0;
-    qint64 allocated = 0;
     bool isDirectory = false;
 };
 

@@ -1,9 +1,9 @@
 #include "Demo/DemoDataService.h"
 #include "Overview/DiskExplorerViewModel.h"
+#include "Linking/LinkUtils.h"
 #include "Format/ByteFormat.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/Paths.h"
-#include "Platform/Process.h"
 #include "Files/Trash.h"
 #include "Platform/UserDefaults.h"
 #include "support/PostSpy.h"
@@ -11,6 +11,7 @@
 #include "Platform/SettingsKeys.h"
 
 #include <QFile>
+#include <QHash>
 #include <QSignalSpy>
 #include <QTest>
 #include <QUrl>
@@ -20,12 +21,6 @@
 using namespace kv;
 
 namespace {
-
-qint64 duB1(const QString& path)
-{
-    const ProcessResult r = runProcess(QStringLiteral("du"), {QStringLiteral("-s"), QStringLiteral("-B1"), path}, 20000);
-    return r.standardOutput.split('\t').value(0).toLongLong();
-}
 
 bool waitFor(const std::function<bool()>& done)
 {
@@ -65,7 +60,7 @@ protected:
     QString root;
 };
 
-TEST_F(ExplorerTest, LevelLeavesOutHiddenEntriesAndLinksAndSizesFoldersLikeDu)
+TEST_F(ExplorerTest, LevelLeavesOutHiddenEntriesAndLinksAndSizesFoldersByTheirFiles)
 {
     QList<FileEntry> entries = DiskExplorerViewModel::scanLevel(root);
     sortBySize(entries);
@@ -74,23 +69,34 @@ TEST_F(ExplorerTest, LevelLeavesOutHiddenEntriesAndLinksAndSizesFoldersLikeDu)
         got << e.name;
     EXPECT_EQ(got, QStringList({"Big", "file.bin", "Empty"}));
     EXPECT_TRUE(entries[0].isDirectory);
-    EXPECT_EQ(entries[0].size, duB1(root + "/Big"));
-    EXPECT_GT(entries[0].size, 500'000);
+    EXPECT_EQ(entries[0].size, 500'000);   // its files' sizes, the hidden one too
+    EXPECT_EQ(entries[2].size, 0);
     EXPECT_EQ(entries[1].size, 250'000);   // a file shows its own size
     EXPECT_FALSE(entries[1].isDirectory);
     EXPECT_TRUE(DiskExplorerViewModel::scanLevel(root + "/missing").isEmpty());
 }
 
-TEST_F(ExplorerTest, OneWalkSizesEachFolderAsDuSizesItAlone)
+TEST_F(ExplorerTest, AFolderIsTheSumOfItsFilesSizes)
 {
-    // A file linked from two folders counts in both, as du -s of each would.
+    // A file linked from two folders counts in both, as each folder's own
+    // measure would; a sparse file's folder is never smaller than the file.
     home.writeFile("root/Other/own.bin", 40'000);
     ASSERT_EQ(::link(QFile::encodeName(root + "/Big/inner/f").constData(),
                      QFile::encodeName(root + "/Other/shared.bin").constData()), 0);
-    for (const FileEntry& e : DiskExplorerViewModel::scanLevel(root)) {
-        if (e.isDirectory)
-            EXPECT_EQ(e.size, duB1(e.path)) << e.name.toStdString();
-    }
+    home.mkdir("root/Videos");
+    QFile sparse(root + "/Videos/film.mkv");
+    ASSERT_TRUE(sparse.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(sparse.resize(2'620'000'000));
+    sparse.close();
+    QHash<QString, qint64> sizes;
+    for (const FileEntry& e : DiskExplorerViewModel::scanLevel(root))
+        sizes.insert(e.name, e.size);
+    EXPECT_EQ(sizes.value("Big"), 500'000);
+    EXPECT_EQ(sizes.value("Other"), 140'000);
+    EXPECT_EQ(sizes.value("Videos"), 2'620'000'000);
+    // The same figure the move-and-link sheet and the wizard measure.
+    for (const QString& name : {QStringLiteral("Big"), QStringLiteral("Other"), QStringLiteral("Videos")})
+        EXPECT_EQ(sizes.value(name), LinkUtils::calculateTotalSize(root + "/" + name)) << name.toStdString();
 }
 
 TEST(ExplorerOrder, EqualSizesKeepListingOrder)
@@ -197,13 +203,11 @@ TEST_F(ExplorerTest, TrashingAnItemTakesItsSpaceOffTheFoldersAbove)
     ASSERT_EQ(vm.data(vm.index(2), DiskExplorerViewModel::NameRole).toString(), "clip.mov");
 
     EXPECT_TRUE(vm.moveToTrash(vm.nodeIdAt(2)));
-    // Both folders above now show what du finds there, and the smaller
+    // Both folders above now show what their files hold, and the smaller
     // "Media" moves down among its neighbours.
     EXPECT_EQ(rowNames(vm), QStringList({"Big", "file.bin", "Media", "  clips", "    note.txt", "Empty"}));
-    EXPECT_EQ(vm.data(vm.index(2), DiskExplorerViewModel::SizeTextRole).toString(),
-              ByteFormat::file(duB1(root + "/Media")));
-    EXPECT_EQ(vm.data(vm.index(3), DiskExplorerViewModel::SizeTextRole).toString(),
-              ByteFormat::file(duB1(root + "/Media/clips")));
+    EXPECT_EQ(vm.data(vm.index(2), DiskExplorerViewModel::SizeTextRole).toString(), ByteFormat::file(10));
+    EXPECT_EQ(vm.data(vm.index(3), DiskExplorerViewModel::SizeTextRole).toString(), ByteFormat::file(10));
 }
 
 TEST_F(ExplorerTest, TrashConfirmedWhileRowsShiftTrashesTheChosenItem)
