@@ -19,17 +19,23 @@ PerformanceCard {
         Item { Layout.fillWidth: true }
         AppButton { objectName: "resetAllFansButton"; style: "plain"; small: true; tint: Theme.gray; text: "Reset All"; onClicked: section.vm.resetAllFans() }
     }
+    // What a card shows for a moment while the fans are fewer than its place.
+    readonly property var noFan: ({ id: -1, name: "", currentRPM: 0, minRPM: 0, maxRPM: 0, sliderValue: 0,
+                                    controllable: false, showAutoBadge: false, targetText: "", controlNote: "" })
     Repeater {
-        model: section.vm.fans
+        // The number of fans alone: each slider step publishes the fans
+        // again, and a changed model would build every card anew, the
+        // slider under the pointer with it, ending the drag.
+        model: section.vm.fans.length
         delegate: Rectangle {
             id: fanCard
-            required property var modelData
+            required property int index
             objectName: "fanControlCard"
             Layout.fillWidth: true
             implicitHeight: fanColumn.implicitHeight + 32
             radius: 10
             color: Theme.withAlpha(Theme.white, 0.05)
-            readonly property var fan: modelData
+            readonly property var fan: section.vm.fans[index] ?? section.noFan
             ColumnLayout {
                 id: fanColumn
                 anchors.fill: parent
@@ -57,6 +63,7 @@ PerformanceCard {
                 }
                 RowLayout {
                     Slider {
+                        id: fanSlider
                         objectName: "fanSlider"
                         Accessible.name: fanCard.fan.name + " speed"
                         Layout.fillWidth: true
@@ -67,13 +74,60 @@ PerformanceCard {
                         snapMode: Slider.SnapAlways
                         value: fanCard.fan.sliderValue
                         onMoved: section.vm.setFanTarget(fanCard.fan.id, value)
+                        background: Rectangle {
+                            x: fanSlider.leftPadding
+                            y: fanSlider.topPadding + fanSlider.availableHeight / 2 - height / 2
+                            implicitWidth: 200
+                            implicitHeight: 4
+                            width: fanSlider.availableWidth
+                            height: implicitHeight
+                            radius: 2
+                            color: Theme.withAlpha(Theme.white, 0.2)
+                            Rectangle {
+                                objectName: "fanSliderFill"
+                                width: fanSlider.visualPosition * parent.width
+                                height: parent.height
+                                radius: 2
+                                color: Theme.cyan
+                            }
+                        }
+                        handle: Rectangle {
+                            x: fanSlider.leftPadding + fanSlider.visualPosition * (fanSlider.availableWidth - width)
+                            y: fanSlider.topPadding + fanSlider.availableHeight / 2 - height / 2
+                            implicitWidth: 16
+                            implicitHeight: 16
+                            radius: 8
+                            color: fanSlider.pressed ? Theme.secondaryLabel : Theme.white
+                            FocusRing { target: fanSlider; radius: height / 2; outset: 2 }
+                        }
                     }
-                    AppButton {
+                    AbstractButton {
+                        id: autoButton
                         objectName: "fanAutoButton"
-                        small: true
                         enabled: fanCard.fan.controllable
                         text: "Auto"
+                        leftPadding: 12
+                        rightPadding: 12
+                        topPadding: 6
+                        bottomPadding: 6
+                        focusPolicy: Qt.TabFocus
+                        Keys.onReturnPressed: clicked()
+                        Keys.onEnterPressed: clicked()
+                        Accessible.role: Accessible.Button
+                        Accessible.name: text
+                        Accessible.onPressAction: clicked()
                         onClicked: section.vm.resetFanToAuto(fanCard.fan.id)
+                        background: Rectangle {
+                            radius: height / 2
+                            color: Theme.withAlpha(Theme.gray, autoButton.down ? 0.45 : 0.3)
+                            FocusRing { target: autoButton; radius: height / 2 }
+                        }
+                        contentItem: Text {
+                            textFormat: Text.PlainText
+                            text: autoButton.text
+                            color: Theme.white
+                            font: Theme.font(Theme.captionSize)
+                        }
                     }
                 }
                 Text {

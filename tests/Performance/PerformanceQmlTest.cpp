@@ -1,8 +1,11 @@
+#include "Performance/HwmonSmcTransport.h"
 #include "Performance/PerformanceViewModel.h"
+#include "Services/SystemSpecsService.h"
 #include "Platform/Settings.h"
 #include "Platform/UserDefaults.h"
 #include "support/QmlTestSupport.h"
 
+#include <QQmlContext>
 #include <QQuickItem>
 #include <QTest>
 #include <algorithm>
@@ -245,4 +248,79 @@ TEST_F(PerformanceScreen, TheFocusedControlStaysInSight)
     ASSERT_TRUE(kvtest::waitForStill(root));
     EXPECT_TRUE(inSight()) << "the switch at y " << where();
     UserDefaults::standard().setValue("monitoringEnabled", true);
+}
+
+// One fan from a hardware-monitor tree of the test's own, under the fan cards.
+class FanCards : public kvtest::QmlViewTest {
+protected:
+    std::unique_ptr<SMCService> smc;
+    DiskPerformanceService disks;
+    std::unique_ptr<SystemSpecsService> specs{SystemSpecsService::createUnstarted()};
+    std::unique_ptr<PerformanceViewModel> vm;
+    QQuickItem* root = nullptr;
+
+    bool load()
+    {
+        const QString hw = "sensors/hwmon/hwmon0/";
+        home.writeFile(hw + "name", QByteArray("nct6775\n"));
+        home.writeFile(hw + "fan1_input", QByteArray("1850\n"));
+        home.writeFile(hw + "fan1_min", QByteArray("1300\n"));
+        home.writeFile(hw + "fan1_max", QByteArray("5000\n"));
+        home.writeFile(hw + "pwm1", QByteArray("0\n"));
+        home.writeFile(hw + "pwm1_enable", QByteArray("2\n"));
+        const QString base = home.path() + "/sensors/";
+        smc = std::make_unique<SMCService>(
+            std::make_unique<HwmonSmcTransport>(base + "hwmon", base + "thermal", base + "fans.json"));
+        vm = std::make_unique<PerformanceViewModel>(PerformanceViewModel::Services{smc.get(), &disks, specs.get()},
+                                                    nullptr);
+        vm->screenShown();
+        if (!kvtest::waitUntil([&] { return !vm->probesRunning() && vm->fans().size() == 1; }))
+            return false;
+        engine.rootContext()->setContextProperty("fanVm", vm.get());
+        root = show("FanControlCard { vm: fanVm }", QSizeF(700, 300));
+        return root != nullptr;
+    }
+    void TearDown() override
+    {
+        // The cards go before the view model they read.
+        delete root;
+        root = nullptr;
+        if (vm)
+            vm->screenRemoved();
+        kvtest::QmlViewTest::TearDown();
+    }
+};
+
+// Held down, the slider follows the pointer step after step; every step
+// publishes the fans again, which must not build the slider anew under it.
+TEST_F(FanCards, TheSliderFollowsTheDragStepByStep)
+{
+    ASSERT_TRUE(load());
+    auto* slider = qobject_cast<QQuickItem*>(find("fanSlider"));
+    ASSERT_NE(slider, nullptr);
+    auto* handle = slider->property("handle").value<QQuickItem*>();
+    ASSERT_NE(handle, nullptr);
+    const QPointF start = handle->mapToScene(QPointF(handle->width() / 2, handle->height() / 2));
+    const QPointF end = slider->mapToScene(QPointF(slider->width() - slider->property("rightPadding").toReal(),
+                                                   slider->height() / 2));
+    QTest::mousePress(&window, Qt::LeftButton, {}, start.toPoint());
+    for (int i = 1; i <= 10; ++i) {
+        QTest::mouseMove(&window, (start + (end - start) * i / 10.0).toPoint());
+        kvtest::drainEvents();
+    }
+    QTest::mouseRelease(&window, Qt::LeftButton, {}, end.toPoint());
+    kvtest::drainEvents();
+    EXPECT_EQ(qobject_cast<QQuickItem*>(find("fanSlider")), slider);
+    EXPECT_EQ(vm->fans().value(0).toMap().value("sliderValue").toDouble(), 5000);
+    EXPECT_EQ(slider->property("value").toDouble(), 5000);
+    EXPECT_EQ(vm->fans().value(0).toMap().value("targetText").toString(), "Target minimum: 5000 RPM");
+    ASSERT_TRUE(kvtest::waitForFrame(&window));
+    kvtest::saveShot(window.grabWindow(), "fan-cards-dragged");
+
+    // "Auto" gives the fan back to the system and the slider to its least.
+    click("fanAutoButton");
+    EXPECT_EQ(slider->property("value").toDouble(), 1300);
+    auto* fill = qobject_cast<QQuickItem*>(find("fanSliderFill"));
+    ASSERT_NE(fill, nullptr);
+    EXPECT_EQ(fill->property("color").value<QColor>(), QColor("#64D2FF"));   // the theme's cyan
 }
