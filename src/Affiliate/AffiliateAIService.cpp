@@ -22,17 +22,35 @@ const QString kSiteAddress = QStringLiteral("https://kestrelvault.app");
 
 AIError settingsError(int code, const QString& message) { return AIError{QStringLiteral("Kestrelvault"), code, message}; }
 
-bool isLoopbackHost(const QString& host)
-{
-    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
-        return true;
-    const QHostAddress address(host);
-    return !address.isNull() && address.isLoopback();
-}
-
 } // namespace
 
 namespace AIProviders {
+
+bool allowsPlainHttp(const QString& host)
+{
+    QString name = host.toLower();
+    if (name.endsWith(QLatin1Char('.')))
+        name.chop(1);
+    if (name == QLatin1String("localhost") || name.endsWith(QLatin1String(".localhost")) ||
+        name.endsWith(QLatin1String(".local")))
+        return true;
+    QHostAddress address(name.startsWith(QLatin1Char('[')) && name.endsWith(QLatin1Char(']')) ? name.mid(1, name.size() - 2)
+                                                                                              : name);
+    if (address.isNull())
+        return false;
+    bool mapped = false;
+    const quint32 v4 = address.toIPv4Address(&mapped);
+    if (mapped)
+        address = QHostAddress(v4);
+    if (address.isLoopback() || address.isLinkLocal() || address.isUniqueLocalUnicast())
+        return true;
+    if (address.protocol() != QAbstractSocket::IPv4Protocol)
+        return false;
+    for (const char* net : {"10.0.0.0/8", "172.16.0.0/12", "192.168.0.0/16"})
+        if (address.isInSubnet(QHostAddress::parseSubnet(QLatin1String(net))))
+            return true;
+    return false;
+}
 
 QList<AIProvider> all() { return {AIProvider::OpenAI, AIProvider::OpenRouter, AIProvider::Custom, AIProvider::Hosted}; }
 
@@ -278,11 +296,12 @@ quint64 AffiliateAIService::generateCopy(const QString& audience, const QString&
                                            "AI settings.").arg(endpoint))));
         return id;
     }
-    // The key travels in the clear over http, so only to this computer.
-    if (scheme == QLatin1String("http") && !isLoopbackHost(url.host())) {
+    // The key travels in the clear over http, so only to this computer or
+    // one of the local network.
+    if (scheme == QLatin1String("http") && !AIProviders::allowsPlainHttp(url.host())) {
         finish(id, AICopyResult::failure(settingsError(
                        400, QStringLiteral("The endpoint \u201c%1\u201d must use https: plain http is allowed only for "
-                                           "a server on this computer.").arg(endpoint))));
+                                           "a server on this computer or on the local network.").arg(endpoint))));
         return id;
     }
 

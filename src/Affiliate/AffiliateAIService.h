@@ -26,6 +26,10 @@ QString rawValue(AIProvider p);
 std::optional<AIProvider> fromRawValue(const QString& raw);
 QString defaultEndpoint(AIProvider p);
 QString defaultModel(AIProvider p);
+// Whether an endpoint on `host` may be spoken to in plain http: this computer
+// (loopback, "localhost"), a private or link-local network address, or a
+// ".local" name; every other host needs https.
+bool allowsPlainHttp(const QString& host);
 } // namespace AIProviders
 
 // A failed generation: a domain and code and, for some, a message.

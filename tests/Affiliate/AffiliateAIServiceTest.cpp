@@ -198,7 +198,7 @@ TEST_F(AIServiceTest, SettingsErrorsCompleteAtOnceAndSendNothing)
     service->setProvider(AIProvider::Custom);
     service->setApiKey("sk-secret");
     for (const char* endpoint : {"http://exa mple.com/v1", "ftp://127.0.0.1/x", "not a url", "http://example.com/v1/chat",
-                                 "http://10.0.0.8:11434/v1/chat/completions"}) {
+                                 "http://8.8.8.8:11434/v1/chat/completions"}) {
         service->setEndpointURL(endpoint);
         called = false;
         service->generateCopy("a", "b", "c", [&](const AICopyResult& r) {
@@ -209,6 +209,27 @@ TEST_F(AIServiceTest, SettingsErrorsCompleteAtOnceAndSendNothing)
         EXPECT_TRUE(called) << endpoint;
     }
     EXPECT_EQ(server.requests, 0);
+}
+
+// Plain http carries the key in the clear: only to this computer or the
+// local network. The rule is asked as a function; nothing is sent there.
+TEST(AIEndpointRule, PlainHttpOnlyToThisComputerAndTheLocalNetwork)
+{
+    struct Case {
+        const char* host;
+        bool allowed;
+    };
+    const Case cases[] = {
+        {"localhost", true},         {"LocalHost.", true},       {"127.0.0.1", true},        {"127.8.9.1", true},
+        {"::1", true},               {"192.168.1.5", true},      {"10.0.0.8", true},         {"172.16.0.1", true},
+        {"172.31.255.254", true},    {"169.254.3.4", true},      {"fd12:3456::1", true},     {"fe80::1", true},
+        {"::ffff:192.168.1.5", true}, {"studio.local", true},    {"gpu-box.local.", true},   {"ollama.localhost", true},
+        {"172.32.0.1", false},       {"172.15.255.255", false},  {"192.169.0.1", false},     {"11.0.0.1", false},
+        {"8.8.8.8", false},          {"2001:db8::1", false},     {"example.com", false},     {"local", false},
+        {"mylocal", false},          {"local.example.com", false}, {"", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(AIProviders::allowsPlainHttp(QString::fromLatin1(c.host)), c.allowed) << c.host;
 }
 
 TEST_F(AIServiceTest, ARequestCanBeCancelledAndTimesOut)
