@@ -115,6 +115,14 @@ constexpr std::array kTable = {
     Entry{"gz", Kind::Archive, L | B | I | J | D | H | A | O | V | C},
     Entry{"bz2", Kind::Archive, O},
     Entry{"xz", Kind::Archive, O},
+    // Zip archives under Java's names, and compressed tars under their short
+    // names: a swipe card lists what they hold.
+    Entry{"jar", Kind::Archive, A},
+    Entry{"war", Kind::Archive, A},
+    Entry{"ear", Kind::Archive, A},
+    Entry{"tgz", Kind::Archive, A},
+    Entry{"tbz", Kind::Archive, A},
+    Entry{"txz", Kind::Archive, A},
     Entry{"dmg", Kind::Archive, I | J | D | Y},
     Entry{"dmg", Kind::Installer, L | B | O | X | C},
     Entry{"pkg", Kind::Installer, L | B | J | O | X | C},

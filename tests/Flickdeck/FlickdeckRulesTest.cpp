@@ -325,16 +325,25 @@ TEST(FlickdeckPreview, ArchiveListing)
     EXPECT_EQ(*FlickdeckPreviewRules::listArchiveContents(odd), QStringList{"two⏎lines.txt"});
 }
 
-// The cards list exactly the archives the file-kind table names: a zip or
-// tar under another name is not listed, and a rar card is not held up by a
-// listing that would only be refused.
+// The cards list exactly the archives the file-kind table names: a zip
+// under Java's names and compressed tars under their short names are
+// listed, a zip under another name is not, and a rar card is not held up by
+// a listing that would only be refused.
 TEST(FlickdeckPreview, OneListOfListedArchives)
 {
     kvtest::TempHome home;
-    kvtest::writeArchive(home.path() + "/tool.jar", "zip", {"a.class"});
-    kvtest::writeArchive(home.path() + "/logs.tgz", "tar.gz", {"a.log"});
-    for (const char* name : {"tool.jar", "logs.tgz"})
-        EXPECT_FALSE(FlickdeckPreviewRules::listArchiveContents(home.path() + "/" + name)) << name;
+    const struct {
+        const char* name;
+        const char* format;
+    } listed[] = {{"tool.jar", "zip"}, {"site.WAR", "zip"}, {"app.ear", "zip"},
+                  {"logs.tgz", "tar.gz"}, {"logs.tbz", "tar.gz"}, {"logs.txz", "tar.gz"}};
+    for (const auto& a : listed) {
+        kvtest::writeArchive(home.path() + "/" + a.name, a.format, {"dir/", "dir/a.class"});
+        EXPECT_EQ(FlickdeckPreviewRules::listArchiveContents(home.path() + "/" + a.name), QStringList{"dir/a.class"})
+            << a.name;
+    }
+    kvtest::writeArchive(home.path() + "/tool.apk", "zip", {"a.class"});
+    EXPECT_FALSE(FlickdeckPreviewRules::listArchiveContents(home.path() + "/tool.apk"));
     for (const QString& e : FileKinds::extensions(FileKinds::CardListing))
         EXPECT_EQ(FileKinds::kindOfExtension(e, FileKinds::CardListing), FileKinds::Kind::Archive) << e.toStdString();
 
