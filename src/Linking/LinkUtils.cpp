@@ -83,15 +83,18 @@ std::optional<DriveHealth> checkDriveHealth(const QString& path)
         if (!volume->name.isEmpty() && volume->name != QLatin1String("/"))
             h.name = volume->name;
     }
-    if (total == 0 && !away) {
+    // Whatever stands below an unplugged drive's mount folder lies on the
+    // startup disk and is asked nothing; a path that is not there says so,
+    // wherever it lies.
+    if (total == 0 && !(away && QFileInfo::exists(path))) {
         struct statvfs sv;
-        if (::statvfs(QFile::encodeName(path).constData(), &sv) == 0) {
+        const int rc = ::statvfs(QFile::encodeName(path).constData(), &sv);
+        const int err = errno;
+        if (rc != 0) {
+            Console::line(QStringLiteral("Fallback attributes check failed for %1: %2").arg(path, sysError(err)));
+        } else if (!away) {
             total = static_cast<qint64>(sv.f_blocks) * static_cast<qint64>(sv.f_frsize);
             h.freeSpace = static_cast<qint64>(sv.f_bavail) * static_cast<qint64>(sv.f_frsize);
-        } else {
-            Console::line(QStringLiteral("Fallback attributes check failed for %1: %2")
-                              .arg(path, sysError(errno)));
-            total = 0;
         }
     }
     h.totalSpace = total;

@@ -49,10 +49,23 @@ TEST(DriveProbe, MissingPathOrReadOnlyFolderIsNotWritable)
     EXPECT_EQ(missing->freeSpace, 0);
     EXPECT_FALSE(missing->isWritable);
     EXPECT_FALSE(missing->isExternal);
-    // Below the drives' mount folders a missing path is external by its place.
+    // Below the drives' mount folders a missing path is external by its
+    // place, and says it could not be read as a missing path elsewhere does.
     const QString unplugged = QUuid::createUuid().toString(QUuid::WithoutBraces);
-    for (const QString& prefix : {"/media/", "/run/media/", "/mnt/"})
-        EXPECT_TRUE(kv::LinkUtils::checkDriveHealth(prefix + unplugged + "/Links")->isExternal) << prefix.toStdString();
+    for (const QString& prefix : {"/media/", "/run/media/", "/mnt/"}) {
+        const QString path = prefix + unplugged + "/Links";
+        testing::internal::CaptureStdout();
+        const auto away = kv::LinkUtils::checkDriveHealth(path);
+        const QString printed = QString::fromStdString(testing::internal::GetCapturedStdout());
+        EXPECT_TRUE(away->isExternal) << prefix.toStdString();
+        EXPECT_EQ(away->totalSpace, 0);
+        EXPECT_TRUE(printed.startsWith("Fallback attributes check failed for " + path + ": ")) << printed.toStdString();
+        EXPECT_TRUE(printed.endsWith("\n")) << printed.toStdString();
+    }
+    testing::internal::CaptureStdout();
+    kv::LinkUtils::checkDriveHealth(home.path() + "/nowhere");
+    EXPECT_TRUE(QString::fromStdString(testing::internal::GetCapturedStdout())
+                    .startsWith("Fallback attributes check failed for " + home.path() + "/nowhere: "));
     EXPECT_FALSE(kv::LinkUtils::checkDriveHealth("/mnt-" + unplugged)->isExternal);
     EXPECT_FALSE(kv::LinkUtils::checkDriveHealth("/media/../" + unplugged)->isExternal);
 
