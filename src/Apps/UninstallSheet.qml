@@ -280,6 +280,7 @@ Item {
                             onClicked: sheetModel.refreshListAndClose()
                         }
                         Text {
+                            visible: sheetModel.showMoveToTrash
                             textFormat: Text.PlainText
                             Layout.topMargin: 4
                             text: "Or use the standard method below:"

@@ -137,6 +137,8 @@ QString UninstallSheetModel::advice() const
         return {};
     if (m_app->uninstallerPath)
         return QStringLiteral("uninstaller");
+    if (adminOnly())
+        return {};
     if (m_app->isAppStoreApp)
         return QStringLiteral("appStore");
     if (m_app->kind == Apps::AppKind::flatpak)
@@ -279,6 +281,10 @@ void UninstallSheetModel::performUninstall()
         return;
     if (m_app->kind == Apps::AppKind::debian) {
         setError(QStringLiteral("A Debian package is removed with the administrator password."));
+        return;
+    }
+    if (adminOnly()) {
+        setError(QStringLiteral("This app can only be removed with the administrator password."));
         return;
     }
     const Apps::AppInfo app = *m_app;

@@ -65,11 +65,19 @@ public:
     QString appSizeText() const;
     QString iconSource() const;
     bool requiresAdmin() const { return m_app && m_app->requiresAdminToDelete; }
-    // "uninstaller", "appStore", "standard", "flatpak" or "debian".
+    // "uninstaller", "appStore", "standard", "flatpak" or "debian"; empty for
+    // an application only an administrator may remove, which the header's
+    // administrator box already offers.
     QString advice() const;
     QString adviceTitle() const;
     QString adviceText() const;
-    bool showMoveToTrash() const { return m_app && m_app->kind != Apps::AppKind::debian; }
+    // A Debian package goes through apt-get, and an application folder or
+    // AppImage that the user may not move only with the administrator's
+    // password: for them the Trash is not offered, since it could only fail.
+    bool showMoveToTrash() const
+    {
+        return m_app && m_app->kind != Apps::AppKind::debian && !adminOnly();
+    }
     QString moveToTrashText() const;
     bool isAnalyzing() const { return m_isAnalyzing; }
     bool isRunning() const { return m_isRunning; }
@@ -108,6 +116,7 @@ signals:
     void closeRequested();
 
 private:
+    bool adminOnly() const { return m_app && m_app->kind == Apps::AppKind::bundle && m_app->requiresAdminToDelete; }
     void refreshRunning();
     void runRemoval(const QString& busyText, std::function<Uninstall::Outcome()> work);
     void finish(const Uninstall::Outcome& outcome);

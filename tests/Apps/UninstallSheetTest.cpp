@@ -144,6 +144,34 @@ TEST(UninstallSheet, DemoDataRefusesBothRemovals)
     EXPECT_TRUE(QFileInfo::exists(s.image));
 }
 
+// An application in a folder the user may not change (one in /opt) goes
+// only with the administrator's password: the sheet offers that alone, not
+// a move to the Trash that could only fail.
+TEST(UninstallSheet, AnAppOnlyTheAdministratorMayRemoveIsNotOfferedTheTrash)
+{
+    Sheet s;
+    ASSERT_TRUE(s.open());
+    EXPECT_TRUE(s.model.showMoveToTrash());
+    AppInfo app = *s.model.app();
+    app.requiresAdminToDelete = true;
+    s.model.open(app);
+    ASSERT_TRUE(kvtest::waitUntil([&] { return !s.model.isAnalyzing(); }));
+    EXPECT_TRUE(s.model.requiresAdmin());
+    EXPECT_FALSE(s.model.showMoveToTrash());
+    EXPECT_EQ(s.model.advice(), "");
+    s.model.performUninstall();
+    EXPECT_FALSE(s.model.isBusy());
+    EXPECT_EQ(s.model.errorMessage(), "This app can only be removed with the administrator password.");
+    EXPECT_TRUE(QFileInfo::exists(s.image));
+
+    // Its own uninstaller is still offered.
+    app.uninstallerPath = s.image;
+    s.model.open(app);
+    ASSERT_TRUE(kvtest::waitUntil([&] { return !s.model.isAnalyzing(); }));
+    EXPECT_EQ(s.model.advice(), "uninstaller");
+    EXPECT_FALSE(s.model.showMoveToTrash());
+}
+
 TEST(UninstallSheet, ARunningAppShowsAsRunningAndIsNotRemoved)
 {
     Sheet s("Sleeper.AppImage");
