@@ -10,6 +10,7 @@
 #include "Platform/Volumes.h"
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -82,6 +83,19 @@ qint64 directorySize(const QString& path)
 } // namespace Utils
 
 namespace InstalledApps {
+
+QString withoutVersion(QString name)
+{
+    // The architecture at the end, then everything from the first separator
+    // followed by a digit (the version).
+    static const QRegularExpression arch(
+        QStringLiteral("([-_. ](x86[-_]64|amd64|aarch64|arm64|armhf|armv7hl|i[36]86|x64|noarch|linux|universal))+$"),
+        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression version(QStringLiteral("[-_ ]v?\\d.*$"), QRegularExpression::CaseInsensitiveOption);
+    name.replace(arch, QString());
+    name.replace(version, QString());
+    return name;
+}
 
 namespace {
 

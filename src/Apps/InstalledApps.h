@@ -44,6 +44,10 @@ qint64 directorySize(const QString& path);
 
 namespace InstalledApps {
 
+// A name without the version and architecture an AppImage or a package
+// file carries: "Name-1.2.3-x86_64" -> "Name", "SketchPad-x86_64" -> "SketchPad".
+QString withoutVersion(QString name);
+
 // Every installed application: desktop entries joined to Flatpak, the
 // AppImages and application folders of the application roots, and Debian
 // packages. Runs the tools through `runner`; reads the disk. Unsorted.

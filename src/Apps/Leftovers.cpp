@@ -1,5 +1,7 @@
 #include "Apps/Leftovers.h"
 
+#include "Apps/InstalledApps.h"
+
 #include "Files/FileWalker.h"
 #include "Platform/Paths.h"
 
@@ -83,7 +85,21 @@ QStringList identifiersOf(const Apps::AppInfo& app)
     return ids;
 }
 
-QStringList namesOf(const Apps::AppInfo& app) { return {app.name}; }
+QStringList namesOf(const Apps::AppInfo& app)
+{
+    QStringList names{app.name};
+    // An AppImage is named after its file, version and architecture and all
+    // ("SketchPad-x86_64"); what it leaves is named after the application.
+    if (app.kind == Apps::AppKind::bundle) {
+        const QString fileName = QFileInfo(app.path).fileName();
+        const QString file = fileName.endsWith(QLatin1String(".appimage"), Qt::CaseInsensitive) ? fileName.chopped(9)
+                                                                                                : fileName;
+        for (const QString& n : {InstalledApps::withoutVersion(app.name), InstalledApps::withoutVersion(file)})
+            if (!n.trimmed().isEmpty() && !names.contains(n, Qt::CaseInsensitive))
+                names << n.trimmed();
+    }
+    return names;
+}
 
 QList<Apps::AssociatedFile> find(const Apps::AppInfo& app, const QList<Folder>& searched,
                                  const std::atomic<bool>* cancel)

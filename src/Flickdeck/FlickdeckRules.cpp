@@ -1,5 +1,7 @@
 #include "Flickdeck/FlickdeckRules.h"
 
+#include "Apps/InstalledApps.h"
+
 #include "Format/ByteFormat.h"
 #include "Format/FileKinds.h"
 #include "Platform/Paths.h"
@@ -153,18 +155,7 @@ InstallerKind installerKind(const QString& fileName)
     return InstallerKind::none;
 }
 
-// "Name-1.2.3-x86_64" -> "Name": the architecture at the end, then
-// everything from the first separator followed by a digit (the version).
-QString withoutVersion(QString name)
-{
-    static const QRegularExpression arch(
-        QStringLiteral("([-_. ](x86[-_]64|amd64|aarch64|arm64|armhf|armv7hl|i[36]86|x64|noarch|linux|universal))+$"),
-        QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression version(QStringLiteral("[-_ ]v?\\d.*$"), QRegularExpression::CaseInsensitiveOption);
-    name.replace(arch, QString());
-    name.replace(version, QString());
-    return name;
-}
+using InstalledApps::withoutVersion;
 
 } // namespace
 

@@ -103,3 +103,35 @@ TEST(Leftovers, AnXdgFolderThatIsTheHomeFolderIsNotSearched)
     ASSERT_EQ(found.size(), 1);
     EXPECT_EQ(found[0].category, "Caches");
 }
+
+// An AppImage that no desktop entry names is called after its file, version
+// and architecture and all; what it leaves is named after the application.
+TEST(Leftovers, AnAppImageLeavesWhatIsNamedAfterTheApplication)
+{
+    kvtest::TempHome home;
+    const QString image = writeAppImage(home, "Applications/SketchPad-2.1.0-x86_64.AppImage");
+    home.writeFile(".config/SketchPad/settings.json", 2'000);
+    home.writeFile(".cache/sketchpad/tiles.bin", 30'000);
+    home.writeFile(".config/SketchPadPro/x", 100);   // another application's
+    FakeRunner fake;
+    const QList<kv::Apps::AppInfo> apps = kv::InstalledApps::scan(fixtureLocations(home), fake.runner(), {});
+    ASSERT_EQ(apps.size(), 1);
+    EXPECT_EQ(apps[0].path, image);
+    QStringList seen;
+    for (const auto& f : kv::Leftovers::find(apps[0])) {
+        seen << f.category + ": " + f.path.mid(home.path().size() + 1);
+        EXPECT_TRUE(f.matchedByName);
+        EXPECT_FALSE(kv::Leftovers::startsSelected(f)) << "a guess from a name is left to the user";
+    }
+    EXPECT_EQ(seen, QStringList({"Application Support: .config/SketchPad", "Caches: .cache/sketchpad"}));
+
+    struct Case {
+        const char* name;
+        const char* bare;
+    };
+    const Case cases[] = {{"SketchPad-x86_64", "SketchPad"}, {"Obsidian-1.4.16", "Obsidian"},
+                          {"krita-5.2.2-x86_64", "krita"},  {"Notes", "Notes"},
+                          {"Tool_v2_aarch64", "Tool"}};
+    for (const Case& c : cases)
+        EXPECT_EQ(kv::InstalledApps::withoutVersion(c.name), c.bare) << c.name;
+}
