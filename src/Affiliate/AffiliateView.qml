@@ -110,7 +110,7 @@ Pane {
                 small: true
                 symbol: "folder"
                 text: "Open in " + Workspace.fileManagerName
-                onClicked: Workspace.openFile(vm.marketingFolder)
+                onClicked: vm.openMarketingFolder()
             }
         }
 
@@ -232,6 +232,13 @@ Pane {
         acceptText: "Open in " + Workspace.fileManagerName
         onAccepted: Workspace.openFile(view.lastExportPath !== "" ? view.lastExportPath : vm.marketingFolder)
         onClosed: view.showExportAlert = false
+    }
+    AppAlert {
+        objectName: "folderMissingAlert"
+        title: "No Screenshots Yet"
+        message: vm.folderMissingMessage
+        shown: vm.showFolderMissingAlert
+        onClosed: vm.showFolderMissingAlert = false
     }
     AppAlert {
         objectName: "screenshotsGeneratedAlert"

@@ -3,6 +3,7 @@
 #include "Affiliate/AffiliateAIService.h"
 #include "Affiliate/BrandKit.h"
 #include "Demo/DemoProfile.h"
+#include "Platform/Background.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/Paths.h"
 #include "Platform/Settings.h"
@@ -91,6 +92,32 @@ QStringList AffiliateViewModel::personaLabels()
 }
 
 QString AffiliateViewModel::marketingFolder() { return Paths::join(Paths::desktop(), QStringLiteral("Kestrelvault_Marketing")); }
+
+void AffiliateViewModel::openMarketingFolder()
+{
+    const QString folder = marketingFolder();
+    runInBackground(
+        this, [folder] { return QFileInfo(folder).isDir(); },
+        [this, folder](bool there) {
+            if (there) {
+                Workspace::openFile(folder);
+                return;
+            }
+            m_folderMissingMessage =
+                QStringLiteral("The folder %1 does not exist yet. Use \u201cGenerate Screenshots\u201d to create it.")
+                    .arg(folder);
+            m_showFolderMissingAlert = true;
+            emit alertsChanged();
+        });
+}
+
+void AffiliateViewModel::setShowFolderMissingAlert(bool on)
+{
+    if (on == m_showFolderMissingAlert)
+        return;
+    m_showFolderMissingAlert = on;
+    emit alertsChanged();
+}
 
 QStringList AffiliateViewModel::listScreenshots(const QString& folder)
 {

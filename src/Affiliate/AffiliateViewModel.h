@@ -42,6 +42,8 @@ class AffiliateViewModel : public QObject {
     Q_PROPERTY(bool isGenerating READ isGenerating NOTIFY isGeneratingChanged)
     Q_PROPERTY(bool showCompletionAlert READ showCompletionAlert WRITE setShowCompletionAlert NOTIFY alertsChanged)
     Q_PROPERTY(QString completionMessage READ completionMessage NOTIFY alertsChanged)
+    Q_PROPERTY(bool showFolderMissingAlert READ showFolderMissingAlert WRITE setShowFolderMissingAlert NOTIFY alertsChanged)
+    Q_PROPERTY(QString folderMissingMessage READ folderMissingMessage NOTIFY alertsChanged)
     // AI copywriter panel
     Q_PROPERTY(QString aiAudience MEMBER m_aiAudience NOTIFY aiChanged)
     Q_PROPERTY(QString aiCompetitor MEMBER m_aiCompetitor NOTIFY aiChanged)
@@ -76,6 +78,12 @@ public:
     bool showCompletionAlert() const { return m_showCompletionAlert; }
     void setShowCompletionAlert(bool on);
     QString completionMessage() const { return m_completionMessage; }
+    // "Open in <file manager>": the marketing folder in the file manager, or
+    // an alert saying it is not there yet (before the first run).
+    Q_INVOKABLE void openMarketingFolder();
+    bool showFolderMissingAlert() const { return m_showFolderMissingAlert; }
+    void setShowFolderMissingAlert(bool on);
+    QString folderMissingMessage() const { return m_folderMissingMessage; }
     // The PNG files directly in `folder`, sorted by name as code points.
     static QStringList listScreenshots(const QString& folder);
     Q_INVOKABLE void refreshScreenshots();
@@ -127,6 +135,8 @@ private:
     QString m_selected;
     bool m_showCompletionAlert = false;
     QString m_completionMessage;
+    bool m_showFolderMissingAlert = false;
+    QString m_folderMissingMessage;
 
     QString m_aiAudience = QStringLiteral("Linux Users");
     QString m_aiCompetitor;

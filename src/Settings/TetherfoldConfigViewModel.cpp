@@ -1,5 +1,7 @@
 #include "Settings/TetherfoldConfigViewModel.h"
 
+#include "Platform/MountWatcher.h"
+
 #include "Format/ByteFormat.h"
 #include "Platform/Background.h"
 #include "Platform/Settings.h"
@@ -49,12 +51,16 @@ QVariantList TetherfoldConfigViewModel::availableDrives() const
 
 void TetherfoldConfigViewModel::scanForDrives()
 {
+    // Once the step has been shown, a drive plugged in or taken away while
+    // it shows is seen: every change of the mounts scans again.
+    connect(&MountWatcher::shared(), &MountWatcher::mountsChanged, this, &TetherfoldConfigViewModel::scanForDrives,
+            Qt::UniqueConnection);
     m_scanning = true;
     emit scanChanged();
     const VolumeSource source = m_source;
     runInBackground(
         this, [source] { return DriveScan::candidates(source()); },
-        [this](const QList<DriveScan::DriveInfo>& found) { apply(found); });
+        m_scan.next().ifCurrent([this](const QList<DriveScan::DriveInfo>& found) { apply(found); }));
 }
 
 void TetherfoldConfigViewModel::apply(const QList<DriveScan::DriveInfo>& drives)

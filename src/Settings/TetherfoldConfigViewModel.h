@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Background.h"
 #include "Settings/DriveScan.h"
 
 #include <QObject>
@@ -30,7 +31,8 @@ public:
     const QList<DriveScan::DriveInfo>& drives() const { return m_drives; }
 
     // Scans the mounted volumes off the main thread; when no target is set
-    // yet, the recommended volume becomes the target.
+    // yet, the recommended volume becomes the target. From the first scan on,
+    // each change of the mounts scans again.
     Q_INVOKABLE void scanForDrives();
     // A folder chosen in the folder picker.
     Q_INVOKABLE void selectFolder(const QString& path);
@@ -49,6 +51,7 @@ private:
     bool m_scanning = true;
     QList<DriveScan::DriveInfo> m_drives;
     VolumeSource m_source = DriveScan::mountedVolumes;
+    Latest m_scan;   // a scan started by a later change of the mounts lands last
 };
 
 } // namespace kv

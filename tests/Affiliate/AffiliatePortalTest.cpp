@@ -3,6 +3,8 @@
 #include "Platform/NotificationCenter.h"
 #include "Platform/Paths.h"
 #include "Platform/UserDefaults.h"
+#include "Platform/Workspace.h"
+#include "support/TempHome.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,6 +13,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 using namespace kv;
 
@@ -68,6 +72,32 @@ TEST(AffiliateGallery, TheEndOfARunClearsTheProgressAndShowsTheAlert)
     EXPECT_FALSE(vm.isGenerating());
     EXPECT_TRUE(vm.showCompletionAlert());
     EXPECT_EQ(vm.completionMessage(), QString::fromUtf8("\u2705 Screenshots saved to Desktop/Kestrelvault_Marketing/"));
+}
+
+// Before the first run there is no folder to show: the button says so
+// instead of doing nothing; once there, the folder is opened.
+TEST(AffiliateGallery, OpenInTheFileManagerSaysWhenThereIsNoFolderYet)
+{
+    kvtest::TempHome home;
+    const QString opener = home.writeFile("opener", QByteArray("#!/bin/sh\nprintf '%s\\n' \"$1\" >> \"$0.log\"\n"));
+    ASSERT_EQ(::chmod(QFile::encodeName(opener).constData(), 0700), 0);
+    Workspace::useOpener(opener);
+    AffiliateViewModel vm;
+    const QString folder = AffiliateViewModel::marketingFolder();
+    vm.openMarketingFolder();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return vm.showFolderMissingAlert(); }, 10000));
+    EXPECT_TRUE(vm.folderMissingMessage().contains(folder)) << vm.folderMissingMessage().toStdString();
+    EXPECT_FALSE(QFile::exists(opener + ".log"));
+
+    vm.setShowFolderMissingAlert(false);
+    ASSERT_TRUE(QDir().mkpath(folder));
+    vm.openMarketingFolder();
+    QFile log(opener + ".log");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return log.size() > 0; }, 10000));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(log.readAll()), folder + "\n");
+    EXPECT_FALSE(vm.showFolderMissingAlert());
+    Workspace::useOpener({});
 }
 
 TEST(AffiliatePortal, PersonaChangesAreStoredAndUnknownValuesFallBack)

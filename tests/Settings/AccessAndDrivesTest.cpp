@@ -1,3 +1,4 @@
+#include "Platform/MountWatcher.h"
 #include "Platform/Paths.h"
 #include "Platform/Settings.h"
 #include "Platform/SingleInstance.h"
@@ -228,6 +229,31 @@ TEST(TetherfoldConfigViewModel, ScanProposesATargetOnlyWhenNoneIsStored)
     kv::Settings::shared().setTetherfoldEnabled(false);   // as the step's switch writes it
     EXPECT_TRUE(vm.nextEnabled());
     EXPECT_FALSE(d.boolean("tetherfoldEnabled", true));
+}
+
+// A drive plugged in while the step shows is listed and proposed; one taken
+// away leaves the list.
+TEST(TetherfoldConfigViewModel, ADriveMountedWhileTheStepShowsIsSeen)
+{
+    kvtest::TempHome home;
+    kv::UserDefaults::standard().setValue("tetherfoldTarget", QString());
+    kv::TetherfoldConfigViewModel vm;
+    QList<VolumeFacts> mounted;
+    vm.setVolumeSource([&mounted] { return mounted; });
+    vm.scanForDrives();
+    ASSERT_TRUE(kvtest::waitUntil([&] { return !vm.isScanning(); }));
+    EXPECT_TRUE(vm.drives().isEmpty());
+
+    mounted = {volume("/media/u/Backup", true, 4'000'000'000, 3'000'000'000)};
+    emit kv::MountWatcher::shared().mountsChanged({"/media/u/Backup"}, {});
+    ASSERT_TRUE(kvtest::waitUntil([&] { return !vm.isScanning() && vm.drives().size() == 1; }));
+    EXPECT_EQ(kv::UserDefaults::standard().string("tetherfoldTarget"), "/media/u/Backup");
+    EXPECT_TRUE(vm.targetIsListedDrive());
+
+    mounted.clear();
+    emit kv::MountWatcher::shared().mountsChanged({}, {"/media/u/Backup"});
+    ASSERT_TRUE(kvtest::waitUntil([&] { return !vm.isScanning() && vm.drives().isEmpty(); }));
+    EXPECT_FALSE(vm.targetIsListedDrive());
 }
 
 } // namespace
