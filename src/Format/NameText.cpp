@@ -18,6 +18,22 @@ QString oneLine(const QString& name)
     return out;
 }
 
+QString readable(const QString& name)
+{
+    QString out = name;
+    const qsizetype n = out.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t u = out.at(i).unicode();
+        if (QChar::isHighSurrogate(u) && i + 1 < n && QChar::isLowSurrogate(out.at(i + 1).unicode())) {
+            ++i;
+            continue;
+        }
+        if (QChar::isSurrogate(u))
+            out[i] = QChar::ReplacementCharacter;
+    }
+    return out;
+}
+
 QString fromOneLine(const QString& shown, const QString& original)
 {
     QList<QChar> stoodFor;

@@ -13,6 +13,12 @@ inline const QString lineBreakMark = QStringLiteral("⏎");
 // names that differ only after a break do not look alike.
 QString oneLine(const QString& name);
 
+// A name as text that leaves the program (a window title, what assistive
+// technology reads): a byte that is not UTF-8, kept in the name as a lone
+// surrogate (Paths::fromNative), becomes U+FFFD, the mark the lists draw,
+// where an encoder would write "?".
+QString readable(const QString& name);
+
 // A name or path as typed over what oneLine(`original`) showed: each mark
 // gives back what it stood for in `original` (a break, or a mark that was
 // in the name itself), in order; a mark typed beyond them is a line feed.

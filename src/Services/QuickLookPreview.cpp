@@ -30,7 +30,9 @@ QuickLookPreview::QuickLookPreview(QObject* parent) : QObject(parent)
     revealFallback = [](const QString& path) { Workspace::reveal(path); };
 }
 
-QString QuickLookPreview::fileName() const { return NameText::oneLine(Paths::fileName(m_path)); }
+// Also the window's title and what assistive technology reads, which leave
+// the program as UTF-8.
+QString QuickLookPreview::fileName() const { return NameText::readable(NameText::oneLine(Paths::fileName(m_path))); }
 
 QString QuickLookPreview::imageSource() const
 {

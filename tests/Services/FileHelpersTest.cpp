@@ -135,6 +135,10 @@ TEST_F(QuickLookTest, NamesThatAreNotUtf8OrHoldALineBreak)
     const auto removeIt = qScopeGuard([&photo] { ::unlink(kv::Paths::toNative(photo).constData()); });
 
     preview.showFile(photo);
+    // Named as the lists draw it, in the title and to assistive technology
+    // too, which take the name as UTF-8.
+    EXPECT_EQ(preview.fileName(), QString::fromUtf8("caf\uFFFD.jpg"));
+    EXPECT_EQ(preview.fileName().toUtf8(), QByteArray("caf\xEF\xBF\xBD.jpg"));
     EXPECT_EQ(preview.kind(), "image");
     EXPECT_NE(preview.details(), "The file is no longer there.");
     EXPECT_TRUE(preview.imageSource().startsWith("image://thumbnail/picture/")) << preview.imageSource().toStdString();
