@@ -144,7 +144,7 @@ ColumnLayout {
                 background: Rectangle {
                     radius: 8
                     color: Theme.controlBackground
-                    border.color: Theme.withAlpha(Theme.gray, 0.2)
+                    border.color: Theme.over(Theme.withAlpha(Theme.gray, 0.2), color)
                 }
                 TextArea {
                     objectName: "aiResultText"

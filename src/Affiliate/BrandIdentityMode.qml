@@ -33,7 +33,7 @@ ScrollView {
                 implicitHeight: 60
                 radius: 12
                 color: swatch.swatchColor
-                border.color: Qt.rgba(1, 1, 1, 0.2)
+                border.color: Theme.over(Qt.rgba(1, 1, 1, 0.2), color)
             }
             ColumnLayout {
                 spacing: 2
@@ -80,7 +80,7 @@ ScrollView {
                     implicitHeight: 80
                     radius: 12
                     color: Qt.rgba(0, 0, 0, 0.15)
-                    border.color: Qt.rgba(1, 1, 1, 0.1)
+                    border.color: Theme.over(Qt.rgba(1, 1, 1, 0.1), color)
                     Image {
                         objectName: "brandLogoImage"
                         anchors.fill: parent

@@ -319,7 +319,7 @@ Item {
         objectName: "privacyNoticeSheet"
         padding: 0
         closePolicy: Popup.NoAutoClose
-        background: Rectangle { color: Theme.sheetBackground; radius: 12; border.color: Theme.withAlpha(Theme.white, 0.1) }
+        background: Rectangle { color: Theme.sheetBackground; radius: 12; border.color: Theme.over(Theme.withAlpha(Theme.white, 0.1), color) }
         contentItem: Loader {
             active: privacyNoticeSheet.visible
             sourceComponent: PrivacyNoticeView {}
@@ -386,7 +386,7 @@ Item {
         height: Math.min(naturalSize.height, parent ? parent.height - 2 * sheetMargin : naturalSize.height)
         padding: 0
         onClosed: root.showSettings = false
-        background: Rectangle { color: Theme.windowBackground; radius: 12; border.color: Theme.withAlpha(Theme.white, 0.1) }
+        background: Rectangle { color: Theme.windowBackground; radius: 12; border.color: Theme.over(Theme.withAlpha(Theme.white, 0.1), color) }
         contentItem: Loader {
             active: settingsSheet.visible
             sourceComponent: SettingsView {

@@ -214,7 +214,7 @@ Item {
         background: Rectangle {
             color: Theme.windowBackground
             radius: 12
-            border.color: Theme.withAlpha(Theme.white, 0.1)
+            border.color: Theme.over(Theme.withAlpha(Theme.white, 0.1), color)
         }
         onClosed: screen.selectedAppId = ""
         // A new sheet, with fresh state, for every presentation.

@@ -69,7 +69,7 @@ MenuItem {
             color: entry.swatch
             // A dark colour stays seen on the dark menu.
             border.width: 1
-            border.color: Theme.withAlpha(Theme.white, 0.3)
+            border.color: Theme.over(Theme.withAlpha(Theme.white, 0.3), color)
         }
         Text {
             id: title

@@ -88,7 +88,7 @@ AbstractButton {
             radius: 6
             color: picker.displayColor
             border.width: 1
-            border.color: Theme.withAlpha(Theme.white, 0.3)
+            border.color: Theme.over(Theme.withAlpha(Theme.white, 0.3), color)
         }
         Text {
             objectName: "pickerValue"
@@ -115,7 +115,7 @@ AbstractButton {
         radius: 6
         color: picker.down || menu.visible ? Theme.withAlpha(Theme.white, 0.18)
              : picker.hovered ? Theme.withAlpha(Theme.white, 0.14) : Theme.withAlpha(Theme.white, 0.1)
-        border.color: Theme.withAlpha(Theme.white, 0.08)
+        border.color: Theme.over(Theme.withAlpha(Theme.white, 0.08), color)
     }
     // Outside the background, so that a picker dressed in a background of
     // its own keeps it.

@@ -13,7 +13,7 @@ TextField {
         implicitHeight: 26
         radius: 6
         color: Theme.withAlpha(Theme.black, 0.35)
-        border.color: Theme.withAlpha(Theme.white, 0.12)
+        border.color: Theme.over(Theme.withAlpha(Theme.white, 0.12), color)
     }
     FocusRing { radius: 6; whileTyping: true }
 }

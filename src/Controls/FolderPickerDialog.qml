@@ -202,7 +202,7 @@ ChooserPopup {
                 placeholderTextColor: Theme.gray
                 color: Theme.white
                 font: Theme.font(Theme.calloutSize)
-                background: Rectangle { implicitHeight: 26; radius: 6; color: Theme.withAlpha(Theme.black, 0.35); border.color: Theme.withAlpha(Theme.white, 0.12) }
+                background: Rectangle { implicitHeight: 26; radius: 6; color: Theme.withAlpha(Theme.black, 0.35); border.color: Theme.over(Theme.withAlpha(Theme.white, 0.12), color) }
                 FocusRing { radius: 6; whileTyping: true }
                 onAccepted: createButton.clicked()
             }

@@ -62,6 +62,18 @@ QtObject {
 
     function withAlpha(c, a) { return Qt.rgba(c.r, c.g, c.b, a) }
 
+    // `top` laid over `bottom` (source over), as one colour. A Rectangle
+    // draws its border beside its fill, not on it: a translucent border
+    // given as lying on its own fill is drawn in this colour, or it blends
+    // with whatever is behind the rectangle and can vanish there.
+    function over(top, bottom) {
+        const a = top.a + bottom.a * (1 - top.a)
+        if (a <= 0)
+            return Qt.rgba(0, 0, 0, 0)
+        const mix = (t, b) => (t * top.a + b * bottom.a * (1 - top.a)) / a
+        return Qt.rgba(mix(top.r, bottom.r), mix(top.g, bottom.g), mix(top.b, bottom.b), a)
+    }
+
     // WCAG relative luminance and contrast, for fills that carry white text.
     function luminance(c) {
         const f = v => v <= 0.03928 ? v / 12.92 : Math.pow((v + 0.055) / 1.055, 2.4)

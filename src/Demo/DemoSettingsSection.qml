@@ -110,7 +110,7 @@ ColumnLayout {
             implicitHeight: 26
             radius: 6
             color: button.down ? Theme.withAlpha(Theme.white, 0.15) : Theme.controlBackground
-            border.color: Theme.withAlpha(Theme.white, 0.25)
+            border.color: Theme.over(Theme.withAlpha(Theme.white, 0.25), color)
         }
     }
 

@@ -254,7 +254,7 @@ FocusScrollView {
         objectName: "recoverySheet"
         padding: 0
         onClosed: page.showDisasterRecovery = false
-        background: Rectangle { radius: 12; color: Theme.alertBackground; border.color: Theme.withAlpha(Theme.white, 0.1) }
+        background: Rectangle { radius: 12; color: Theme.alertBackground; border.color: Theme.over(Theme.withAlpha(Theme.white, 0.1), color) }
         contentItem: Loader {
             active: recoverySheet.visible
             sourceComponent: DisasterRecoveryView {}
@@ -270,7 +270,7 @@ FocusScrollView {
         // No way out while items are being moved.
         closePolicy: MigrationService.isMigrating ? Popup.NoAutoClose : Popup.CloseOnEscape
         onClosed: page.showMigrationWizard = false
-        background: Rectangle { radius: 12; color: Theme.alertBackground; border.color: Theme.withAlpha(Theme.white, 0.1) }
+        background: Rectangle { radius: 12; color: Theme.alertBackground; border.color: Theme.over(Theme.withAlpha(Theme.white, 0.1), color) }
         contentItem: Loader {
             active: migrationSheet.visible
             sourceComponent: MigrationWizardView {}

@@ -29,14 +29,9 @@ Rectangle {
         onReleased: (key) => debug.step(key, false)
     }
 
-    // The screen takes the height it is given: where the box, the data and
-    // the switch do not fit one above the other, the data and the switch
-    // stand beside the box. Only a window too short even for that scrolls,
-    // and then its scroll bar stays in view.
+    // One column at every height; a window too short for it scrolls, and
+    // then its scroll bar stays in view.
     readonly property int layoutMinimumHeight: 0
-    readonly property real stackedHeight: title.implicitHeight + caption.implicitHeight + testBox.implicitHeight
-                                          + dataPanel.implicitHeight + handRow.implicitHeight + 4 * 40 + 40
-    readonly property bool sideBySide: height < stackedHeight
 
     Flickable {
         id: scroller
@@ -66,69 +61,59 @@ Rectangle {
                 horizontalAlignment: Text.AlignHCenter
                 text: "This is an isolated test environment.\nOrange Box = 400x400 Container\nYellow Ring = The Joystick Component Itself"
                 color: Theme.gray
-                font: Theme.font(Theme.captionSize + 1)
+                font: Theme.font(Theme.captionSize)
             }
-            GridLayout {
+            Rectangle {
+                id: testBox
+                objectName: "joystickTestBox"
                 Layout.alignment: Qt.AlignHCenter
-                flow: GridLayout.TopToBottom
-                rows: debug.sideBySide ? 1 : 2
-                rowSpacing: 40
-                columnSpacing: 40
-                Rectangle {
-                    id: testBox
-                    objectName: "joystickTestBox"
-                    Layout.alignment: Qt.AlignHCenter
-                    implicitWidth: 400
-                    implicitHeight: 400
-                    radius: 20
-                    color: Theme.withAlpha(Theme.black, 0.5)
-                    border.color: Theme.orange
-                    border.width: 1
-                    FlickdeckJoystick {
-                        anchors.centerIn: parent
-                        translationX: debug.offsetX
-                        translationY: debug.offsetY
-                        onTranslationRequested: (x, y) => { debug.offsetX = x; debug.offsetY = y }
-                        onAction: (name) => debug.lastAction = name
-                    }
+                implicitWidth: 400
+                implicitHeight: 400
+                radius: 20
+                color: Theme.withAlpha(Theme.black, 0.5)
+                border.color: Theme.orange
+                border.width: 1
+                FlickdeckJoystick {
+                    anchors.centerIn: parent
+                    translationX: debug.offsetX
+                    translationY: debug.offsetY
+                    onTranslationRequested: (x, y) => { debug.offsetX = x; debug.offsetY = y }
+                    onAction: (name) => debug.lastAction = name
                 }
+            }
+            Rectangle {
+                id: dataPanel
+                objectName: "physicsDataPanel"
+                Layout.alignment: Qt.AlignHCenter
+                implicitWidth: data.implicitWidth + 32
+                implicitHeight: data.implicitHeight + 32
+                radius: 10
+                color: Theme.withAlpha(Theme.white, 0.1)
                 ColumnLayout {
-                    Layout.alignment: Qt.AlignHCenter | Qt.AlignVCenter
-                    spacing: 40
-                    Rectangle {
-                        id: dataPanel
-                        objectName: "physicsDataPanel"
-                        Layout.alignment: Qt.AlignHCenter
-                        implicitWidth: data.implicitWidth + 32
-                        implicitHeight: data.implicitHeight + 32
-                        radius: 10
-                        color: Theme.withAlpha(Theme.white, 0.1)
-                        ColumnLayout {
-                            id: data
-                            anchors.left: parent.left
-                            anchors.top: parent.top
-                            anchors.margins: 16
-                            spacing: 10
-                            Text { textFormat: Text.PlainText; text: "Physics Data:"; color: Theme.blue; font: Theme.font(Theme.headlineSize, Font.DemiBold) }
-                            Text { objectName: "translationXText"; textFormat: Text.PlainText; text: "Translation X: " + Math.trunc(debug.offsetX); color: Theme.white; font: Theme.font(Theme.bodySize) }
-                            Text { objectName: "translationYText"; textFormat: Text.PlainText; text: "Translation Y: " + Math.trunc(debug.offsetY); color: Theme.white; font: Theme.font(Theme.bodySize) }
-                            Text { objectName: "lastActionText"; textFormat: Text.PlainText; text: "Last Action: " + debug.lastAction; color: Theme.green; font: Theme.font(Theme.bodySize, Font.Bold) }
-                        }
-                    }
-                    RowLayout {
-                        id: handRow
-                        Layout.alignment: Qt.AlignHCenter
-                        Layout.preferredWidth: 200
-                        Layout.fillWidth: false
-                        Text { textFormat: Text.PlainText; text: "Left Hand Mode"; color: Theme.white; font: Theme.font(Theme.bodySize) }
-                        Item { Layout.fillWidth: true }
-                        AppSwitch {
-                            objectName: "leftHandSwitch"
-                            Accessible.name: "Left Hand Mode"
-                            checked: Settings.joystickLeftHand
-                            onToggled: Settings.joystickLeftHand = checked
-                        }
-                    }
+                    id: data
+                    anchors.left: parent.left
+                    anchors.top: parent.top
+                    anchors.margins: 16
+                    spacing: 10
+                    Text { textFormat: Text.PlainText; text: "Physics Data:"; color: Theme.blue; font: Theme.sectionHeader }
+                    // Monospaced digits, so the figures do not jitter as they change.
+                    MonoDigitsText { objectName: "translationXText"; text: "Translation X: " + Math.trunc(debug.offsetX); color: Theme.white; font: Theme.font(Theme.bodySize) }
+                    MonoDigitsText { objectName: "translationYText"; text: "Translation Y: " + Math.trunc(debug.offsetY); color: Theme.white; font: Theme.font(Theme.bodySize) }
+                    MonoDigitsText { objectName: "lastActionText"; text: "Last Action: " + debug.lastAction; color: Theme.green; font: Theme.font(Theme.bodySize, Font.Bold) }
+                }
+            }
+            RowLayout {
+                id: handRow
+                Layout.alignment: Qt.AlignHCenter
+                Layout.preferredWidth: 200
+                Layout.fillWidth: false
+                Text { textFormat: Text.PlainText; text: "Left Hand Mode"; color: Theme.white; font: Theme.font(Theme.bodySize) }
+                Item { Layout.fillWidth: true }
+                AppSwitch {
+                    objectName: "leftHandSwitch"
+                    Accessible.name: "Left Hand Mode"
+                    checked: Settings.joystickLeftHand
+                    onToggled: Settings.joystickLeftHand = checked
                 }
             }
         }

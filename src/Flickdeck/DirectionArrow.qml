@@ -1,8 +1,9 @@
 import QtQuick
 import Kestrelvault
 
-// The glyph of one joystick direction: dim until its direction is active,
-// then in its colour, glowing and a little larger.
+// The glyph of one joystick direction, in the heaviest weight of the text
+// face: dim until its direction is active, then in its colour, glowing and
+// a little larger.
 Item {
     id: arrow
     property string icon
@@ -13,13 +14,20 @@ Item {
     scale: active ? 1.2 : 1.0
     Behavior on scale { NumberAnimation { duration: 300; easing.type: Easing.OutCubic } }
 
-    SymbolIcon {
+    Text {
+        id: glyph
+        objectName: "directionGlyph"
         anchors.centerIn: parent
-        name: arrow.icon
-        size: 20
+        textFormat: Text.PlainText
+        // The face's own arrows, so the weight is the face's black.
+        text: ({ "arrow.up": "\u2191", "arrow.down": "\u2193", "arrow.left": "\u2190", "arrow.right": "\u2192" })[arrow.icon] || ""
+        font: Theme.font(20, Font.Black)
         color: arrow.active ? arrow.color : Theme.withAlpha(Theme.white, 0.1)
         // The glow: the arrow's own colour, soft, around the glyph.
-        glowColor: arrow.active ? Theme.withAlpha(arrow.color, 0.6) : "transparent"
-        glowRadius: 5
+        TextGlow {
+            visible: arrow.active
+            color: Theme.withAlpha(arrow.color, 0.6)
+            radius: 5
+        }
     }
 }

@@ -183,7 +183,7 @@ Item {
         radius: 16
         visible: card.pending
         color: Theme.withAlpha(Theme.black, 0.45)
-        BusyIndicator { anchors.centerIn: parent; running: card.pending }
+        LoadingIndicator { anchors.centerIn: parent; size: 32; color: Theme.white }
     }
 
     // The stamp of the pending decision.

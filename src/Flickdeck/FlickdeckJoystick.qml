@@ -51,17 +51,42 @@ Item {
     width: baseSize
     height: baseSize
 
-    // Base plate.
-    Rectangle {
-        id: plate
+    // Base plate: its two shadows (a thin light edge below, a deep dark
+    // one), then the plate, lit from the top leading corner.
+    SoftShadow {
+        objectName: "joystickPlateShadow"
         anchors.fill: parent
-        radius: width / 2
-        gradient: Gradient {
-            GradientStop { position: 0; color: Qt.rgba(0.15, 0.15, 0.15, 1) }
-            GradientStop { position: 1; color: Qt.rgba(0.1, 0.1, 0.1, 1) }
+        cornerRadius: width / 2
+        radius: 10
+        offsetY: 5
+        color: Theme.withAlpha(Theme.black, 0.8)
+    }
+    SoftShadow {
+        anchors.fill: parent
+        cornerRadius: width / 2
+        radius: 1
+        offsetY: 1
+        color: Theme.withAlpha(Theme.white, 0.05)
+    }
+    Shape {
+        id: plate
+        objectName: "joystickPlate"
+        anchors.fill: parent
+        antialiasing: true
+        ShapePath {
+            strokeColor: Qt.rgba(0, 0, 0, 0.8)
+            strokeWidth: 1
+            fillGradient: LinearGradient {
+                x1: 0; y1: 0; x2: stick.baseSize; y2: stick.baseSize
+                GradientStop { position: 0; color: Qt.rgba(0.15, 0.15, 0.15, 1) }
+                GradientStop { position: 1; color: Qt.rgba(0.1, 0.1, 0.1, 1) }
+            }
+            PathAngleArc {
+                centerX: stick.baseSize / 2; centerY: stick.baseSize / 2
+                radiusX: stick.baseSize / 2; radiusY: stick.baseSize / 2
+                startAngle: 0; sweepAngle: 360
+            }
         }
-        border.width: 1
-        border.color: Qt.rgba(0, 0, 0, 0.8)
     }
 
     DirectionArrow { objectName: "arrowUp"; x: stick.baseSize / 2 - width / 2; y: stick.baseSize / 2 - height / 2 - 60; icon: "arrow.up"; color: Theme.blue; active: stick.activeDirection === "tetherfold" }
@@ -139,7 +164,16 @@ Item {
             anchors.centerIn: parent
             color: Qt.rgba(0.2, 0.2, 0.2, 1)
         }
-        // Knob.
+        // Knob, over its shadow.
+        SoftShadow {
+            objectName: "joystickKnobShadow"
+            width: stick.stickSize; height: stick.stickSize
+            anchors.centerIn: parent
+            cornerRadius: width / 2
+            radius: 4
+            offsetY: 4
+            color: Theme.withAlpha(Theme.black, 0.6)
+        }
         Rectangle {
             id: knob
             width: stick.stickSize; height: stick.stickSize; radius: width / 2
@@ -217,8 +251,10 @@ Item {
             sourceSize.height: 360
             asynchronous: true
             mirror: stick.isLeftHand
-            x: stick.baseSize / 2 - width / 2 + (stick.isLeftHand ? -20 : 20)
-            y: stick.baseSize / 2 - height / 2 + 40
+            // Moved by the offset inside the group that the offset moves
+            // already, so it leads the knob along the pull.
+            x: stick.baseSize / 2 - width / 2 + knobGroup.offsetX + (stick.isLeftHand ? -20 : 20)
+            y: stick.baseSize / 2 - height / 2 + knobGroup.offsetY + 40
             opacity: stick.displaced || stick.isDragging ? 1 : 0
             Behavior on opacity { NumberAnimation { duration: 200; easing.type: Easing.InOutQuad } }
         }

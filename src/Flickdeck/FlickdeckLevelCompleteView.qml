@@ -129,7 +129,7 @@ Item {
                 iconColor: Theme.green
                 scale: victory.verification ? 1.05 : 1
                 border.width: victory.verification ? 2 : 0
-                border.color: Theme.withAlpha(Theme.white, 0.5)
+                border.color: Theme.over(Theme.withAlpha(Theme.white, 0.5), color)
             }
         }
         Rectangle {

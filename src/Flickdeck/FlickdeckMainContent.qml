@@ -57,9 +57,11 @@ Item {
         objectName: "scanningState"
         anchors.centerIn: parent
         visible: content.service.isScanning
-        spacing: 12
-        LoadingIndicator { Layout.alignment: Qt.AlignHCenter; size: 30; running: parent.visible }
-        Text { textFormat: Text.PlainText; Layout.alignment: Qt.AlignHCenter; text: "Scanning..."; color: Theme.secondaryText; font: Theme.font(Theme.bodySize) }
+        spacing: 8
+        // The spinner and its label grow together, about their centre.
+        scale: 1.5
+        LoadingIndicator { Layout.alignment: Qt.AlignHCenter; size: 20; running: parent.visible }
+        Text { objectName: "scanningText"; textFormat: Text.PlainText; Layout.alignment: Qt.AlignHCenter; text: "Scanning..."; color: Theme.secondaryText; font: Theme.font(Theme.bodySize) }
     }
 
     // All caught up.

@@ -42,7 +42,7 @@ Item {
         radius: 12
         clip: true
         color: Theme.windowBackground
-        border.color: Theme.withAlpha(Theme.white, 0.06)
+        border.color: Theme.over(Theme.withAlpha(Theme.white, 0.06), color)
         DiagonalFill {
             anchors.fill: parent
             cornerRadius: 12
@@ -187,7 +187,7 @@ Item {
         visible: pm.kind === "folder"
         radius: 12
         color: Theme.controlBackground
-        border.color: Theme.withAlpha(Theme.gray, 0.2)
+        border.color: Theme.over(Theme.withAlpha(Theme.gray, 0.2), color)
         ColumnLayout {
             anchors.centerIn: parent
             spacing: 12

@@ -230,7 +230,7 @@ Rectangle {
             height: toastText.implicitHeight + 16
             radius: 8
             color: Theme.withAlpha(Theme.menuBackground, 0.95)
-            border.color: Theme.withAlpha(Theme.white, 0.1)
+            border.color: Theme.over(Theme.withAlpha(Theme.white, 0.1), color)
             Text { id: toastText; textFormat: Text.PlainText; objectName: "feedbackText"; anchors.centerIn: parent; color: Theme.white; font: Theme.font(Theme.captionSize + 1) }
             Component.onCompleted: shown = true
             function leave() { leaving = true; shown = false; gone.start() }
@@ -251,7 +251,7 @@ Rectangle {
         Keys.onReturnPressed: clicked()
         Keys.onEnterPressed: clicked()
         Accessible.name: "Peek"
-        background: Rectangle { radius: 16; color: Theme.withAlpha(Theme.controlBackground, 0.85); border.color: Theme.withAlpha(Theme.white, 0.1) }
+        background: Rectangle { radius: 16; color: Theme.withAlpha(Theme.controlBackground, 0.85); border.color: Theme.over(Theme.withAlpha(Theme.white, 0.1), color) }
         contentItem: Item {}
         FocusRing { radius: 16 }
         RowLayout {
@@ -329,7 +329,7 @@ Rectangle {
         height: parent ? parent.height - 20 : 800
         padding: 0
         onClosed: if (view.screenshotKit && view.screenshotKit.isEditorOpen) view.screenshotKit.isEditorOpen = false
-        background: Rectangle { color: Theme.windowBackground; radius: 12; border.color: Theme.withAlpha(Theme.white, 0.1) }
+        background: Rectangle { color: Theme.windowBackground; radius: 12; border.color: Theme.over(Theme.withAlpha(Theme.white, 0.1), color) }
         contentItem: Loader {
             active: editorSheet.visible
             sourceComponent: view.screenshotEditor

@@ -40,7 +40,7 @@ Item {
             GradientStop { position: 1; color: Qt.rgba(0.88, 0.87, 0.85, 0.92) }
         }
         border.width: 1.5
-        border.color: Qt.rgba(1, 1, 1, 0.45)
+        border.color: Theme.over(Qt.rgba(1, 1, 1, 0.45), Qt.rgba(0.88, 0.87, 0.85, 1))
         ColumnLayout {
             anchors.centerIn: parent
             spacing: 4

@@ -18,7 +18,7 @@ AppSheet {
     width: Math.min(700, parent ? parent.width - 40 : 700)
     height: Math.min(Math.max(500, implicitHeight), parent ? parent.height - 40 : 500)
 
-    background: Rectangle { color: Theme.controlBackground; radius: 12; border.color: Theme.withAlpha(Theme.white, 0.1) }
+    background: Rectangle { color: Theme.controlBackground; radius: 12; border.color: Theme.over(Theme.withAlpha(Theme.white, 0.1), color) }
 
     contentItem: ColumnLayout {
         spacing: 16

@@ -65,7 +65,7 @@ Button {
     background: Rectangle {
         radius: 10
         color: tile.hovered && tile.enabled ? Theme.withAlpha(Theme.white, 0.08) : Theme.withAlpha(Theme.black, 0.3)
-        border.color: Theme.withAlpha(Theme.white, 0.1)
+        border.color: Theme.over(Theme.withAlpha(Theme.white, 0.1), color)
     }
     FocusRing { radius: 10 }
 }

@@ -13,7 +13,7 @@ AppSheet {
     padding: 0
     width: Math.max(800, parent ? parent.width * 0.6 : 800)
     height: Math.max(600, parent ? parent.height * 0.7 : 600)
-    background: Rectangle { color: Theme.windowBackground; radius: 12; border.color: Theme.withAlpha(Theme.white, 0.1) }
+    background: Rectangle { color: Theme.windowBackground; radius: 12; border.color: Theme.over(Theme.withAlpha(Theme.white, 0.1), color) }
 
     contentItem: ColumnLayout {
         spacing: 0

@@ -29,7 +29,7 @@ Rectangle {
     component Panel: Rectangle {
         radius: 12
         color: Theme.withAlpha(Theme.black, 0.25)
-        border.color: Theme.withAlpha(Theme.white, 0.08)
+        border.color: Theme.over(Theme.withAlpha(Theme.white, 0.08), color)
     }
     ColumnLayout {
         anchors.fill: parent

@@ -32,7 +32,7 @@ AbstractButton {
     background: Rectangle {
         radius: 16
         color: chip.fill
-        border.color: Theme.withAlpha(Theme.white, 0.2)
+        border.color: Theme.over(Theme.withAlpha(Theme.white, 0.2), color)
         border.width: 1
     }
 }

@@ -181,7 +181,7 @@ ColumnLayout {
                             height: hint.implicitHeight + 8
                             radius: height / 2
                             color: Theme.withAlpha(Theme.controlBackground, 0.8)
-                            border.color: Theme.withAlpha(Theme.white, 0.2)
+                            border.color: Theme.over(Theme.withAlpha(Theme.white, 0.2), color)
                             border.width: 0.5
                             Text {
                                 textFormat: Text.PlainText
@@ -237,7 +237,7 @@ ColumnLayout {
                         implicitHeight: snippets.implicitHeight + 24
                         radius: 12
                         color: Theme.withAlpha(Theme.gray, 0.1)
-                        border.color: Theme.withAlpha(Theme.white, 0.2)
+                        border.color: Theme.over(Theme.withAlpha(Theme.white, 0.2), color)
                         border.width: 1
                         ContentContextView {
                             id: snippets

@@ -320,7 +320,7 @@ Item {
                                 implicitHeight: 24
                                 radius: 6
                                 color: Theme.withAlpha(Theme.black, 0.35)
-                                border.color: Theme.withAlpha(Theme.white, 0.2)
+                                border.color: Theme.over(Theme.withAlpha(Theme.white, 0.2), color)
                             }
                             FocusRing { radius: 6; whileTyping: true }
                         }

@@ -74,7 +74,7 @@ AppSheet {
                     onTextEdited: sheet.vm.keywordManager.newKeyword = text
                     onAccepted: sheet.vm.keywordManager.addKeyword()
                     Keys.onReturnPressed: (event) => { sheet.vm.keywordManager.addKeyword(); event.accepted = true }
-                    background: Rectangle { radius: 8; color: Theme.withAlpha(Theme.white, 0.05); border.color: Theme.withAlpha(Theme.white, 0.1) }
+                    background: Rectangle { radius: 8; color: Theme.withAlpha(Theme.white, 0.05); border.color: Theme.over(Theme.withAlpha(Theme.white, 0.1), color) }
                 }
                 AbstractButton {
                     objectName: "addKeywordButton"
@@ -93,7 +93,7 @@ AppSheet {
                     background: Rectangle {
                         radius: 16
                         color: Theme.withAlpha(Theme.green, 0.1)
-                        border.color: Theme.withAlpha(Theme.green, 0.3)
+                        border.color: Theme.over(Theme.withAlpha(Theme.green, 0.3), color)
                     }
                     onClicked: sheet.vm.keywordManager.addKeyword()
                 }

@@ -267,7 +267,7 @@ Item {
                     background: Rectangle {
                         radius: 20
                         color: Theme.withAlpha(Theme.white, 0.2)
-                        border.color: Theme.withAlpha(Theme.white, 0.3)
+                        border.color: Theme.over(Theme.withAlpha(Theme.white, 0.3), color)
                         border.width: 1
                     }
                     contentItem: Text {
@@ -293,7 +293,7 @@ Item {
         height: closeHint.implicitHeight + 12
         radius: height / 2
         color: Theme.withAlpha(Theme.controlBackground, 0.8)
-        border.color: Theme.withAlpha(Theme.white, 0.2)
+        border.color: Theme.over(Theme.withAlpha(Theme.white, 0.2), color)
         border.width: 0.5
         SoftShadow { z: -1; anchors.fill: parent; radius: 4; cornerRadius: height / 2 }
         Text {

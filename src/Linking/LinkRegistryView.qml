@@ -134,7 +134,7 @@ Item {
                                         id: chip
                                         anchors.centerIn: parent
                                         spacing: 4
-                                        Text { textFormat: Text.PlainText; text: keywordChip.modelData; color: Theme.white; font: Theme.font(Theme.captionSize) }
+                                        Text { objectName: "keywordChipText"; textFormat: Text.PlainText; text: keywordChip.modelData; color: Theme.white; font: Theme.font(Theme.captionSize); anchors.verticalCenter: parent.verticalCenter }
                                         SymbolButton {
                                             accessibleName: "Remove Keyword"
                                             anchors.verticalCenter: parent.verticalCenter
@@ -166,14 +166,13 @@ Item {
                         Keys.onEnterPressed: clicked()
                         Accessible.role: Accessible.Button
                         Accessible.name: "Restore " + vm.selectedCount + " Items"
-                        // With nothing selected there is nothing to restore.
-                        enabled: vm.selectedCount > 0
+                        // Always pressable: with nothing selected, its
+                        // confirmation asks about 0 items and restores none.
                         implicitWidth: batchRow.implicitWidth + 24
                         implicitHeight: batchRow.implicitHeight + 12
-                        // Disabled, the fill fades and the title turns gray, as an AppButton's does.
                         background: Rectangle {
                             radius: height / 2
-                            color: batchRestore.enabled ? Theme.fillForWhiteText(Theme.blue) : Theme.withAlpha(Theme.fillForWhiteText(Theme.blue), 0.45)
+                            color: Theme.fillForWhiteText(Theme.blue)
                             opacity: batchRestore.down ? 0.8 : 1
                         }
                         contentItem: Item {
@@ -181,8 +180,8 @@ Item {
                                 id: batchRow
                                 anchors.centerIn: parent
                                 spacing: 6
-                                SymbolIcon { name: "arrow.uturn.backward"; color: batchRestore.enabled ? Theme.white : Theme.secondaryLabel; size: 12; anchors.verticalCenter: parent.verticalCenter }
-                                Text { textFormat: Text.PlainText; text: "Restore " + vm.selectedCount + " Items"; color: batchRestore.enabled ? Theme.white : Theme.secondaryLabel; font: Theme.font(Theme.bodySize) }
+                                SymbolIcon { name: "arrow.uturn.backward"; color: Theme.white; size: 12; anchors.verticalCenter: parent.verticalCenter }
+                                Text { textFormat: Text.PlainText; text: "Restore " + vm.selectedCount + " Items"; color: Theme.white; font: Theme.font(Theme.bodySize); anchors.verticalCenter: parent.verticalCenter }
                             }
                         }
                         onClicked: vm.requestBatchRestore()

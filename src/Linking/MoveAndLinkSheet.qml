@@ -29,7 +29,7 @@ AppSheet {
     // the buttons stay in sight.
     height: Math.min(implicitHeight, parent ? parent.height - 40 : implicitHeight)
     padding: 20
-    background: Rectangle { color: Theme.black; radius: 12; border.color: Theme.withAlpha(Theme.white, 0.12) }
+    background: Rectangle { color: Theme.black; radius: 12; border.color: Theme.over(Theme.withAlpha(Theme.white, 0.12), color) }
 
     MoveAndLinkSheetModel {
         id: vm

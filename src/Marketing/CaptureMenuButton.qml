@@ -9,23 +9,29 @@ AbstractButton {
     property real diameter: 50
     property real glyphSize: 22
     property color faceColor: PrivacyScreenshotKit.accentColor
+    // The face's shadow: black at this opacity, soft, `shadowOffsetY` down.
     property real shadowOpacity: 0.3
+    property real shadowRadius: 4
+    property real shadowOffsetY: 2
+    // How much the face grows under the pointer (1: not at all).
+    property real hoverScale: 1.1
     implicitWidth: diameter
     implicitHeight: diameter
     hoverEnabled: true
     focusPolicy: Qt.NoFocus
-    scale: hovered ? 1.1 : 1.0
+    scale: hovered ? hoverScale : 1.0
     Behavior on scale { SpringAnimation { spring: 4; damping: 0.4 } }
 
     background: Item {
-        Rectangle {
+        SoftShadow {
+            objectName: "captureButtonShadow"
             anchors.fill: parent
-            anchors.topMargin: 2
-            anchors.bottomMargin: -2
-            radius: width / 2
-            color: Qt.rgba(0, 0, 0, button.shadowOpacity)
+            cornerRadius: width / 2
+            radius: button.shadowRadius
+            offsetY: button.shadowOffsetY
+            color: Theme.withAlpha(Theme.black, button.shadowOpacity)
         }
-        Rectangle { anchors.fill: parent; radius: width / 2; color: button.faceColor }
+        Rectangle { anchors.fill: parent; radius: width / 2; color: button.faceColor; antialiasing: true }
     }
     contentItem: Item {
         SymbolIcon { anchors.centerIn: parent; name: "camera.viewfinder"; size: button.glyphSize; color: Theme.white }

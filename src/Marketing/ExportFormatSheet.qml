@@ -19,7 +19,7 @@ AppSheet {
     width: 400
     height: 600
     padding: 24
-    background: Rectangle { color: Theme.sheetBackground; radius: 12; border.color: Theme.withAlpha(Theme.white, 0.1) }
+    background: Rectangle { color: Theme.sheetBackground; radius: 12; border.color: Theme.over(Theme.withAlpha(Theme.white, 0.1), color) }
     onAboutToShow: selectedFormats = ["PNG (1x)"]
 
     function toggle(f) {

@@ -8,4 +8,6 @@ CaptureMenuButton {
     diameter: 44
     glyphSize: 20
     shadowOpacity: 0.33
+    shadowOffsetY: 0
+    hoverScale: 1.0
 }

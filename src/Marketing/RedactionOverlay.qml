@@ -54,6 +54,7 @@ Item {
             fillColor: "transparent"
             capStyle: ShapePath.FlatCap
             joinStyle: ShapePath.MiterJoin
+            miterLimit: 10
             PathSvg { path: overlay.svgPath() }
         }
     }

@@ -25,7 +25,7 @@ AppSheet {
     padding: 0
     // Checkbox titles read light on the dark sheet in whichever window it opens.
     palette.windowText: Theme.white
-    background: Rectangle { color: Theme.sheetBackground; radius: 12; border.color: Theme.withAlpha(Theme.white, 0.1) }
+    background: Rectangle { color: Theme.sheetBackground; radius: 12; border.color: Theme.over(Theme.withAlpha(Theme.white, 0.1), color) }
 
     contentItem: ColumnLayout {
         spacing: 0

@@ -235,7 +235,7 @@ Rectangle {
         padding: 0
         visible: vm.showDrillDown
         onClosed: vm.showDrillDown = false
-        background: Rectangle { color: Theme.black; radius: 10; border.color: Theme.withAlpha(Theme.white, 0.1) }
+        background: Rectangle { color: Theme.black; radius: 10; border.color: Theme.over(Theme.withAlpha(Theme.white, 0.1), color) }
 
         ColumnLayout {
             anchors.fill: parent

@@ -18,7 +18,7 @@ Rectangle {
     implicitHeight: alertColumn.implicitHeight + 32
     radius: 12
     color: Theme.withAlpha(Theme.orange, 0.1)
-    border.color: Theme.withAlpha(Theme.orange, 0.3)
+    border.color: Theme.over(Theme.withAlpha(Theme.orange, 0.3), color)
     ColumnLayout {
         id: alertColumn
         anchors.fill: parent

@@ -41,7 +41,8 @@ PerformanceCard {
                     Text { textFormat: Text.PlainText; text: "Fix internet connectivity"; color: Theme.secondaryLabel; font: Theme.font(Theme.captionSize); elide: Text.ElideRight }
                 }
                 Item { Layout.fillWidth: true }
-                BusyIndicator { visible: card.tools.isFlushingDNS; running: visible; implicitWidth: 20; implicitHeight: 20 }
+                // The small spinner (16) at 0.8 of its size.
+                LoadingIndicator { objectName: "flushSpinner"; visible: card.tools.isFlushingDNS; size: 13 }
                 Text {
                     objectName: "flushResult"
                     visible: !card.tools.isFlushingDNS && card.tools.hasFlushResult
@@ -155,7 +156,7 @@ PerformanceCard {
                         }
                     }
                 }
-                BusyIndicator { visible: card.tools.isSpeedTesting; running: visible; implicitWidth: 20; implicitHeight: 20 }
+                LoadingIndicator { objectName: "speedTestSpinner"; visible: card.tools.isSpeedTesting; size: 13 }
                 SymbolIcon { visible: !card.tools.isSpeedTesting; name: "speedometer"; color: Theme.orange; size: 18 }
             }
         }

@@ -16,7 +16,7 @@ AppSheet {
 
     readonly property var items: DuplicateService.ignoredItems
 
-    background: Rectangle { color: Theme.alertBackground; radius: 12; border.color: Theme.withAlpha(Theme.white, 0.1) }
+    background: Rectangle { color: Theme.alertBackground; radius: 12; border.color: Theme.over(Theme.withAlpha(Theme.white, 0.1), color) }
 
     contentItem: ColumnLayout {
         spacing: 0

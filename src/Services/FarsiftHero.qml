@@ -9,7 +9,7 @@ Rectangle {
     height: size
     radius: size / 2
     border.width: 0.5
-    border.color: Theme.withAlpha(Theme.white, 0.3)
+    border.color: Theme.over(Theme.withAlpha(Theme.white, 0.3), color)
     gradient: Gradient {
         GradientStop { position: 0.0; color: Theme.themePurple }
         GradientStop { position: 1.0; color: Theme.calmBlue }

@@ -21,7 +21,7 @@ AppSheet {
         onRenamed: (newPath) => { sheet.completed(newPath); sheet.close() }
     }
 
-    background: Rectangle { color: Theme.controlBackground; radius: 12; border.color: Theme.withAlpha(Theme.white, 0.1) }
+    background: Rectangle { color: Theme.controlBackground; radius: 12; border.color: Theme.over(Theme.withAlpha(Theme.white, 0.1), color) }
 
     // Every opening starts afresh, in the field, whatever held the focus
     // when the sheet last closed.

@@ -66,7 +66,7 @@ WizardStep {
         Layout.preferredHeight: 250
         radius: 8
         color: Theme.controlBackground
-        border.color: Theme.withAlpha(Theme.gray, 0.3)
+        border.color: Theme.over(Theme.withAlpha(Theme.gray, 0.3), color)
         ScrollView {
             id: termsScroll
             objectName: "termsBox"

@@ -34,9 +34,12 @@ WizardStep {
         subtitle: "Select a persona to customize the demo data."
     }
     GridLayout {
+        objectName: "personaGrid"
         Layout.alignment: Qt.AlignHCenter
+        Layout.fillWidth: true
         Layout.maximumWidth: 600
-        columns: 3
+        // As many columns of at least 140 as the width holds, sharing it.
+        columns: Math.max(1, Math.floor((Math.min(600, step.width - 2 * step.margin) + columnSpacing) / (140 + columnSpacing)))
         columnSpacing: 16
         rowSpacing: 16
         Repeater {
@@ -47,7 +50,8 @@ WizardStep {
                 required property int index
                 objectName: "personaCard_" + card.index
                 readonly property bool selected: step.selectedPersona === card.index
-                Layout.preferredWidth: 180
+                Layout.fillWidth: true
+                Layout.preferredWidth: 140
                 Layout.minimumHeight: 110
                 focusPolicy: Qt.StrongFocus
                 Keys.onReturnPressed: clicked()
@@ -65,7 +69,7 @@ WizardStep {
                 background: Rectangle {
                     radius: 12
                     color: card.selected ? Theme.selectionFill : Theme.withAlpha(Theme.white, 0.05)
-                    border.color: Theme.withAlpha(Theme.white, 0.1)
+                    border.color: Theme.over(Theme.withAlpha(Theme.white, 0.1), color)
                 }
                 FocusRing { radius: 12 }
                 onClicked: {
@@ -78,7 +82,7 @@ WizardStep {
     Item { Layout.fillHeight: true }
     StepNavigation {
         takeFocus: true
-        Layout.bottomMargin: 0
+        Layout.bottomMargin: 40
         forwardText: "Continue"
         onForward: step.nextAction()
         onBack: step.backAction()

@@ -17,6 +17,7 @@ Rectangle {
     readonly property int currentStep: model.currentStep
     // The least height the panel takes; it grows with the window up to 700.
     readonly property int minimumPanelHeight: 600
+    property bool stepShown: false
 
     Component.onCompleted: model.appear()
 
@@ -38,6 +39,12 @@ Rectangle {
             sourceComponent: [welcome, persona, legal, permissions, tetherfold, storageMapping,
                               tidyloom, smartRename, flickdeck, complete][wizard.currentStep]
             onLoaded: {
+                // A change of step fades the new one in, as the step's
+                // spring settles (half a second, no overshoot); the first
+                // step the wizard opens on is simply there.
+                if (wizard.stepShown)
+                    stepFade.restart()
+                wizard.stepShown = true
                 item.forceActiveFocus()
                 // A step that names no control of its own to start on
                 // starts on its first one, so the keyboard is never lost.
@@ -51,6 +58,15 @@ Rectangle {
                     }
                 }
             }
+        }
+        NumberAnimation {
+            id: stepFade
+            target: stepLoader
+            property: "opacity"
+            from: 0
+            to: 1
+            duration: 500
+            easing.type: Easing.OutCubic
         }
         // Every step asks to move on or back the same way.
         Connections {

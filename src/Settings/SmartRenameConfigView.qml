@@ -52,7 +52,7 @@ WizardStep {
             implicitHeight: preview.implicitHeight + 24
             radius: 8
             color: Theme.withAlpha(Theme.black, 0.2)
-            border.color: Theme.withAlpha(Theme.orange, 0.3)
+            border.color: Theme.over(Theme.withAlpha(Theme.orange, 0.3), color)
             GridLayout {
                 id: preview
                 anchors.centerIn: parent

@@ -52,7 +52,7 @@ WizardStep {
         implicitHeight: targetRow.implicitHeight + 32
         radius: 12
         color: Theme.withAlpha(Theme.blue, 0.1)
-        border.color: Theme.withAlpha(Theme.blue, 0.3)
+        border.color: Theme.over(Theme.withAlpha(Theme.blue, 0.3), color)
         RowLayout {
             id: targetRow
             anchors.fill: parent

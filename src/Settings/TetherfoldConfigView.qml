@@ -227,7 +227,7 @@ WizardStep {
         objectName: "adoptionSheet"
         padding: 0
         onClosed: step.showAdoptionSheet = false
-        background: Rectangle { radius: 12; color: Theme.alertBackground; border.color: Theme.withAlpha(Theme.white, 0.1) }
+        background: Rectangle { radius: 12; color: Theme.alertBackground; border.color: Theme.over(Theme.withAlpha(Theme.white, 0.1), color) }
         contentItem: Loader {
             active: adoptionSheet.visible
             sourceComponent: DisasterRecoveryView {}

@@ -58,9 +58,11 @@ WizardStep {
         objectName: "getStartedButton"
         Layout.alignment: Qt.AlignHCenter
         Layout.preferredWidth: 300
-        Layout.bottomMargin: 24
+        Layout.bottomMargin: 40
         style: "prominent"
         large: true
+        topPadding: 14
+        bottomPadding: 14
         tint: Theme.blue
         text: "Get Started"
         focus: true

@@ -12,6 +12,7 @@
 #include "support/VideoFixture.h"
 
 #include <QDir>
+#include <cmath>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
@@ -754,6 +755,70 @@ TEST_F(FlickdeckScreen, TheJoystickDrawsItsStickBlobAndDashedRim)
     kvtest::saveShot(window.grabWindow(), "flickdeck-joystick-pulled");
 }
 
+// "Scanning..." grows with its spinner: the pair is drawn at 1.5 times its
+// size, the label's letters as much as the wheel.
+TEST_F(FlickdeckScreen, TheScanningLabelGrowsWithItsSpinner)
+{
+    QQuickItem* root = QmlViewTest::show(R"(FlickdeckMainContent {
+        service: QtObject {
+            property bool isScanning: true
+            property bool isDecisionPending: false
+            property int queueCount: 0
+            property int reviewedCount: 0
+            property var topCard: null
+            property var nextCard: null
+            property string pendingFileId: ""
+        }
+    })", QSizeF(800, 600));
+    ASSERT_TRUE(root);
+    QQuickItem* label = find("scanningText");
+    ASSERT_TRUE(label && label->isVisible());
+    const QRectF drawn = label->mapRectToScene(QRectF(0, 0, label->width(), label->height()));
+    EXPECT_NEAR(drawn.height() / label->height(), 1.5, 0.01);
+    QQuickItem* wheel = qobject_cast<QQuickItem*>(kvtest::findByName(find("scanningState"), "loadingWheel"));
+    ASSERT_TRUE(wheel);
+    QQuickItem* spinner = wheel->parentItem();   // the wheel itself turns
+    EXPECT_NEAR(spinner->mapRectToScene(QRectF(0, 0, spinner->width(), spinner->height())).height(), 30, 0.5);
+}
+
+// The plate is lit from its top leading corner and casts its shadow down;
+// the hand rides the knob: inside the group the offset moves, it is moved by
+// the offset again, so it sits at twice the offset plus (20, 40).
+TEST_F(FlickdeckScreen, TheJoystickPlateAndHandAreDrawnWhereTheyBelong)
+{
+    QQuickItem* root = QmlViewTest::show("Rectangle { color: \"#808080\"; FlickdeckJoystick { x: 60; y: 60 } }",
+                                         QSizeF(280, 300));
+    ASSERT_TRUE(root);
+    QQuickItem* stick = find("flickdeckJoystick");
+    ASSERT_TRUE(stick && kvtest::waitForStill(stick));
+    const QImage shot = window.grabWindow();
+    kvtest::saveShot(shot, "flickdeck-joystick-plate");
+    const int cx = 140, cy = 140;
+    const auto grey = [&](int dx, int dy) { return qGray(shot.pixel(cx + dx, cy + dy)); };
+    // A diagonal gradient: the other two corners alike, top leading lighter.
+    EXPECT_NEAR(grey(45, -45), grey(-45, 45), 2);
+    EXPECT_GT(grey(-45, -45), grey(45, 45) + 3);
+    // The deep shadow falls below the plate, hardly above it.
+    EXPECT_LT(grey(0, 86), grey(0, -86) - 20);
+
+    struct Case {
+        double pullX, pullY, handX, handY;
+    };
+    for (const Case c : {Case{200, -60, 120, 4}, Case{0, 100, 20, 100}, Case{-40, 0, -4, 40}}) {
+        stick->setProperty("translationX", c.pullX);
+        stick->setProperty("translationY", c.pullY);
+        QQuickItem* hand = find("joystickHand");
+        ASSERT_TRUE(hand);
+        const auto handAt = [&] {
+            return hand->mapToItem(stick, QPointF(hand->width() / 2, hand->height() / 2)) - QPointF(80, 80);
+        };
+        EXPECT_TRUE(kvtest::waitUntil([&] {
+            const QPointF at = handAt();
+            return std::abs(at.x() - c.handX) < 0.5 && std::abs(at.y() - c.handY) < 0.5;
+        })) << c.pullX << "," << c.pullY << ": hand at " << handAt().x() << "," << handAt().y();
+    }
+}
+
 // The swipe review in System Hygiene's sheet offers the same capture menu,
 // and hides the window's own capture button while it is open.
 class FlickdeckInHygiene : public kvtest::MainWindowTest {
@@ -867,7 +932,8 @@ TEST_F(FlickdeckInWindow, TheSidebarKeepsItsArrowsOnceTheGameHasTheKeys)
 }
 
 // On 1366 x 768 and on 1920 x 1080 at 150 % the window has 702 and 654
-// points: the swipe review and the joystick test view fit in them.
+// points: the swipe review fits in them, and the joystick test view shows its
+// box and scrolls to the rest of its one column.
 TEST_F(FlickdeckInWindow, TheScreensFitTheWindowsOfSmallScreens)
 {
     load();
@@ -893,10 +959,20 @@ TEST_F(FlickdeckInWindow, TheScreensFitTheWindowsOfSmallScreens)
         content->setProperty("selectedTab", 14);
         ASSERT_TRUE(kvtest::waitUntil([&] { return find<QQuickItem>("lastActionText") != nullptr; }));
         ASSERT_TRUE(kvtest::waitForStill(quickWindow()->contentItem()));
-        EXPECT_TRUE(inView(find<QQuickItem>("lastActionText")));
-        EXPECT_TRUE(inView(find<QQuickItem>("leftHandSwitch")));
         EXPECT_TRUE(inView(find<QQuickItem>("joystickTestBox")));
         kvtest::saveShot(quickWindow()->grabWindow(), QString("joystick-window-%1").arg(size.height()));
+        // One column at every height: what is below the box is scrolled to,
+        // with the bar in sight.
+        auto* scroller = find<QQuickItem>("joystickScroller");
+        ASSERT_TRUE(scroller);
+        EXPECT_TRUE(find<QQuickItem>("joystickScrollBar")->isVisible());
+        EXPECT_GE(find<QQuickItem>("physicsDataPanel")->mapToScene({0, 0}).y(),
+                  find<QQuickItem>("joystickTestBox")->mapToScene({0, 400}).y());
+        scroller->setProperty("contentY", scroller->property("contentHeight").toReal() - scroller->height());
+        ASSERT_TRUE(kvtest::waitForStill(quickWindow()->contentItem()));
+        EXPECT_TRUE(inView(find<QQuickItem>("lastActionText")));
+        EXPECT_TRUE(inView(find<QQuickItem>("leftHandSwitch")));
+        scroller->setProperty("contentY", 0);
     }
     kv::FlickdeckService::shared().reset();
 }

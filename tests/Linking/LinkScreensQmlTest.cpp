@@ -104,6 +104,11 @@ TEST_F(LinkScreensQml, RegistryScreenAndSheetShowTheirStates)
     vm->toggleSelection(ok.id.toString(QUuid::WithoutBraces));
     ASSERT_TRUE(kvtest::waitForStill(item));
     grab(window, "registry-search");
+    // The saved term sits in the middle of its chip's line.
+    auto* term = qobject_cast<QQuickItem*>(kvtest::findByName(item, "keywordChipText"));
+    ASSERT_TRUE(term);
+    QQuickItem* line = term->parentItem();
+    EXPECT_NEAR(term->y() + term->height() / 2, line->height() / 2, 0.5);
     vm->setSearchText("");
 
     QObject* sheet = openLinkSheet(item, home.path() + "/Projects/Album");
@@ -132,7 +137,7 @@ TEST_F(LinkScreensQml, RegistryScreenAndSheetShowTheirStates)
 // After one folder was moved and linked, "Link Folder..." opens a sheet that
 // has moved nothing yet and says so: no success line, no message. The batch
 // button stands while the registry has rows, whatever is selected, and
-// restores only once a row is selected ("Restore 0 Items" is disabled).
+// always asks first ("Restore 0 Items" restores nothing once confirmed).
 TEST_F(LinkScreensQml, EachLinkFolderOpensAFreshSheet)
 {
     home.writeFile("Projects/One/a.wav", 1000);
@@ -156,13 +161,18 @@ TEST_F(LinkScreensQml, EachLinkFolderOpensAFreshSheet)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet || !sheet->property("opened").toBool(); }, 10000));
     ASSERT_EQ(kv::LinkService::shared().linkedFiles().size(), 1);
     EXPECT_TRUE(kvtest::waitUntil([&] { return batch->isVisible(); })) << "the batch button stands with nothing selected";
-    EXPECT_FALSE(batch->isEnabled()) << "\"Restore 0 Items\" restores nothing";
+    // "Restore 0 Items" opens its confirmation like any count; confirmed, it
+    // restores nothing.
     auto* vm = item->findChild<kv::LinkRegistryViewModel*>();
     ASSERT_TRUE(vm);
-    vm->toggleSelection(kv::LinkService::shared().linkedFiles().first().id.toString(QUuid::WithoutBraces));
-    EXPECT_TRUE(kvtest::waitUntil([&] { return batch->isEnabled(); }));
-    vm->deselectAll();
-    EXPECT_TRUE(kvtest::waitUntil([&] { return !batch->isEnabled(); }));
+    kvtest::press(batch, "batchRestoreButton");
+    EXPECT_TRUE(vm->showBatchRestoreConfirm());
+    auto* confirm = kvtest::findByName(&window, "batchRestoreConfirm");
+    ASSERT_TRUE(confirm);
+    EXPECT_EQ(confirm->property("title").toString(), "Restore 0 Items?");
+    vm->confirmBatchRestore();
+    EXPECT_FALSE(vm->isRestoring());
+    EXPECT_EQ(kv::LinkService::shared().linkedFiles().size(), 1);
 
     QObject* next = openLinkSheet(item, home.path() + "/Projects/Two");
     ASSERT_TRUE(next);

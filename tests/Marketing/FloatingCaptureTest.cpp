@@ -5,6 +5,7 @@
 #include "support/TempHome.h"
 
 #include <QGuiApplication>
+#include <QImage>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -256,3 +257,45 @@ TEST_F(FloatingPanel, ButtonTogglesTheMenuAndDraggingMovesThePanel)
 }
 
 } // namespace
+
+// The floating button's shadow is a soft blur around the face, even on all
+// sides (no offset), and the face keeps its size under the pointer; the
+// in-window button's shadow falls 2 points down.
+TEST_F(FloatingPanel, TheButtonsCastSoftShadowsAsDrawn)
+{
+    struct Case {
+        const char* type;
+        int diameter;
+        bool offsetDown;
+    };
+    for (const Case c : {Case{"FloatingCaptureButton", 44, false}, Case{"InAppCaptureButton", 50, true}}) {
+        std::unique_ptr<QQuickItem> root(show(QByteArray("Rectangle { color: \"white\"\n") + c.type
+                                                  + " { objectName: \"face\"; x: 40; y: 40 } }",
+                                              QSizeF(160, 160)));
+        ASSERT_TRUE(root);
+        auto* face = qobject_cast<QQuickItem*>(find("face"));
+        ASSERT_TRUE(face);
+        ASSERT_TRUE(kvtest::waitForStill(face));
+        const QImage grab = window.grabWindow();
+        kvtest::saveShot(grab, c.type);
+        const int cx = 40 + c.diameter / 2, top = 40, bottom = 40 + c.diameter - 1, right = 40 + c.diameter - 1;
+        const auto grey = [&](int x, int y) { return qGray(grab.pixel(x, y)); };
+        // Beside the face at its middle: shadow that fades out with distance.
+        EXPECT_LT(grey(right + 2, cx), 250) << c.type << ": no shadow beside the face";
+        EXPECT_LT(grey(right + 2, cx), grey(right + 5, cx)) << c.type << ": a hard edge, not a blur";
+        EXPECT_GE(grey(right + 12, cx), 250) << c.type << ": the shadow reaches too far";
+        const int above = grey(cx, top - 3), below = grey(cx, bottom + 3);
+        if (c.offsetDown)
+            EXPECT_LT(below + 8, above) << c.type << ": the shadow does not fall down";
+        else
+            EXPECT_NEAR(below, above, 4) << c.type << ": the shadow is offset";
+        // Under the pointer.
+        QTest::mouseMove(&window, QPoint(cx, cx));
+        ASSERT_TRUE(kvtest::waitUntil([&] { return face->property("hovered").toBool(); })) << c.type;
+        if (c.offsetDown)
+            EXPECT_TRUE(kvtest::waitUntil([&] { return face->scale() > 1.05; })) << c.type;
+        else
+            EXPECT_EQ(face->scale(), 1.0) << c.type;
+        QTest::mouseMove(&window, QPoint(5, 5));
+    }
+}

@@ -6,6 +6,7 @@
 #include "support/QmlTestSupport.h"
 
 #include <QQmlContext>
+#include <QImage>
 #include <QQuickItem>
 #include <QTest>
 #include <algorithm>
@@ -323,4 +324,51 @@ TEST_F(FanCards, TheSliderFollowsTheDragStepByStep)
     auto* fill = qobject_cast<QQuickItem*>(find("fanSliderFill"));
     ASSERT_NE(fill, nullptr);
     EXPECT_EQ(fill->property("color").value<QColor>(), QColor("#64D2FF"));   // the theme's cyan
+// While a tool runs, its row shows a spinner that the software renderer
+// draws (the style's busy indicator drew nothing there): light ticks stand
+// out of the row's dark fill where the spinner sits, and it turns.
+TEST_F(PerformanceScreen, RunningToolsShowASpinnerThatIsDrawn)
+{
+    root = show(R"(Rectangle {
+        color: Theme.windowBackground
+        MaintenanceToolsCard {
+            anchors.fill: parent
+            tools: QtObject {
+                property bool isFlushingDNS: true
+                property bool isSpeedTesting: true
+                property bool hasFlushResult: false
+                property bool flushSucceeded: false
+                property string flushMessage: ""
+                property string flushReason: ""
+                property real networkDownloadSpeed: 0
+                property real networkUploadSpeed: 0
+                property real pingLatency: 0
+                property real packetLoss: -1
+                property string pingError: ""
+                property string speedTestError: ""
+                function flushDNS() {}
+                function testNetworkSpeed() {}
+            }
+        }
+    })", QSizeF(700, 420));
+    ASSERT_TRUE(root);
+    for (const char* name : {"flushSpinner", "speedTestSpinner"}) {
+        auto* spinner = qobject_cast<QQuickItem*>(find(name));
+        ASSERT_TRUE(spinner) << name;
+        ASSERT_TRUE(spinner->isVisible()) << name;
+        auto* wheel = qobject_cast<QQuickItem*>(kvtest::findByName(spinner, "loadingWheel"));
+        ASSERT_TRUE(wheel);
+        const qreal start = wheel->rotation();
+        EXPECT_TRUE(kvtest::waitUntil([&] { return wheel->rotation() != start; })) << name << " does not turn";
+        ASSERT_TRUE(kvtest::waitForFrame(&window));
+        const QImage grab = window.grabWindow();
+        kvtest::saveShot(grab, QStringLiteral("maintenance-%1").arg(name));
+        const QRect box = spinner->mapRectToScene(spinner->boundingRect()).toAlignedRect();
+        ASSERT_GE(box.width(), 12) << name;
+        int lit = 0;
+        for (int y = box.top(); y <= box.bottom(); ++y)
+            for (int x = box.left(); x <= box.right(); ++x)
+                lit += qGray(grab.pixel(x, y)) > 90;
+        EXPECT_GT(lit, 6) << name << " draws nothing";
+    }
 }

@@ -137,6 +137,26 @@ TEST(SymbolIcons, ComposedSymbolsAreDrawnWhole)
     EXPECT_NE(draw("checkmark.seal.fill"), draw("checkmark.circle.fill"));
 }
 
+// A symbol with a badge ("externaldrive.fill.badge.plus") is not drawn as
+// its plain base ("externaldrive.fill"): the badge is what tells them apart.
+TEST(SymbolIcons, EveryBadgedSymbolShowsItsBadge)
+{
+    if (kv::SymbolIcons::resolvedFileFor("trash").isEmpty())
+        GTEST_SKIP() << "icon theme not installed";
+    int checked = 0;
+    for (const QString& name : kv::SymbolIcons::knownSymbols()) {
+        const qsizetype at = name.indexOf(QLatin1String(".badge."));
+        if (at < 0)
+            continue;
+        const QString base = name.left(at);
+        ASSERT_TRUE(kv::SymbolIcons::isKnown(base)) << name.toStdString() << ": no base to tell it from";
+        EXPECT_NE(kv::SymbolIcons::render(name, Qt::white, 32), kv::SymbolIcons::render(base, Qt::white, 32))
+            << name.toStdString() << " draws as " << base.toStdString();
+        ++checked;
+    }
+    EXPECT_GE(checked, 10);
+}
+
 TEST(SymbolIcons, TintedInTheRequestedColour)
 {
     if (kv::SymbolIcons::resolvedFileFor("trash").isEmpty())

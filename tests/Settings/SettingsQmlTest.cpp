@@ -11,11 +11,13 @@
 #include "support/TempHome.h"
 
 #include <QAccessible>
+#include <QImage>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using kv::UserDefaults;
@@ -303,6 +305,41 @@ TEST_F(SettingsScreens, AnInterruptedWizardResumesAtItsStep)
     UserDefaults::standard().setValue("wizardCurrentStep", 999);
     load(false);
     EXPECT_EQ(stepView()->objectName(), "welcomeStep");
+}
+
+// The step the wizard opens on is simply there; each change of step after
+// it fades the new step in, on and back alike.
+TEST_F(SettingsScreens, AChangeOfStepFadesTheNewStepIn)
+{
+    open(false);
+    auto* loader = find<QQuickItem>("wizardStepLoader");
+    ASSERT_TRUE(loader);
+    EXPECT_EQ(loader->opacity(), 1.0);
+    for (const char* signal : {"nextAction", "backAction"}) {
+        qreal faintest = 1.0;
+        const auto watch = QObject::connect(loader, &QQuickItem::opacityChanged,
+                                            [&] { faintest = std::min(faintest, loader->opacity()); });
+        const int before = step();
+        ASSERT_TRUE(QMetaObject::invokeMethod(stepView(), signal)) << signal;
+        ASSERT_TRUE(kvtest::waitUntil([&] { return step() != before; })) << signal;
+        EXPECT_TRUE(kvtest::waitUntil([&] { return loader->opacity() == 1.0; })) << signal;
+        QObject::disconnect(watch);
+        EXPECT_LT(faintest, 0.2) << signal << ": the step changed at once";
+        if (step() != 2)
+            continue;
+        // The terms box's gray border at 30 % lies on the box's own fill,
+        // so it shows beside it, whatever is behind the box.
+        auto* terms = find<QQuickItem>("termsBox");
+        ASSERT_TRUE(terms);
+        QQuickItem* box = terms->parentItem();
+        ASSERT_TRUE(kvtest::waitForStill(box));
+        const QImage shot = quickWindow()->grabWindow();
+        const QPointF edge = box->mapToScene(QPointF(0.5, box->height() / 2));
+        const QPointF inside = box->mapToScene(QPointF(6, box->height() / 2));
+        const int dpr = int(shot.devicePixelRatio());
+        EXPECT_GE(qGray(shot.pixel((edge * dpr).toPoint())) - qGray(shot.pixel((inside * dpr).toPoint())), 15)
+            << "the border vanishes into the fill";
+    }
 }
 
 // On a short window the drive list scrolls: the chosen drive is scrolled
