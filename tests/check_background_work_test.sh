@@ -2,12 +2,14 @@
 # scripts/check-background-work.sh on a small tree: quiet on a clean one (work
 # through runInBackground on a WorkerPool of its own, a comment naming
 # QtConcurrent::run, a listed long-lived writer, QThread's static questions,
-# includes, and Background.h itself); on a planted copy of each kind of work
-# done by hand it fails naming each.
+# includes, Background.h itself, and file work handed to a worker); on a
+# planted copy of each kind of work done by hand, and of file work on the
+# window's thread (direct, or through a helper of ours), it fails naming each.
 set -uo pipefail
 check="$(cd "$(dirname "$0")/.." && pwd)/scripts/check-background-work.sh"
 tree=$(mktemp -d)
-trap 'rm -rf "$tree"' EXIT
+files=$(mktemp -d)
+trap 'rm -rf "$tree" "$files"' EXIT
 mkdir -p "$tree/src/Platform" "$tree/src/Scanners" "$tree/src/Search"
 printf 'template <typename W> void runInBackground(W w) { (void)QtConcurrent::run(w); }\n' \
     > "$tree/src/Platform/Background.h"
@@ -87,5 +89,61 @@ for want in "src/Scanners/ScanViewModel.cpp:11: (void)QtConcurrent::run([self]" 
 done
 # QThread::create's line holds two hits, each reported.
 [ "$(grep -c '^src/' <<<"$out")" -eq 14 ] || { echo "unexpected lines:"; echo "$out"; fail=1; }
+
+# File work: a service of the window's thread that hands its removals to a
+# worker passes; the same work done in place, or through a helper, does not.
+mkdir -p "$files/src/Platform" "$files/src/Cleanup"
+cp "$tree/src/Platform/Background.h" "$files/src/Platform/"
+cat > "$files/src/Cleanup/Junk.h" <<'CPP'
+class JunkService : public QObject
+{
+    Q_OBJECT
+public:
+    static QString dispose(const QString& path);
+    void clean(const QString& path);
+private:
+    WorkerPool m_pool;
+};
+class JunkViewModel : public QObject { Q_OBJECT };
+CPP
+cat > "$files/src/Cleanup/Junk.cpp" <<'CPP'
+namespace {
+bool wipe(const QString& path) { return PermanentDelete::remove(path).gone(); }
+}
+QString JunkService::dispose(const QString& path)
+{
+    return Trash::moveToTrash(path).ok() ? QString() : QStringLiteral("{");
+}
+void JunkService::clean(const QString& path)
+{
+    // Never Trash::moveToTrash(path) here.
+    runInBackground(m_pool, this, [path] { return dispose(path) + wipe(path); },
+                    [this](const QString& error) { show(error); });
+}
+CPP
+if ! out=$(bash "$check" "$files"); then echo "file work on a worker refused: $out"; fail=1; fi
+cat >> "$files/src/Cleanup/Junk.cpp" <<'CPP'
+void JunkService::cleanNow(const QString& path)
+{
+    if (dispose(path).isEmpty())
+        show({});
+    const auto emptied = Trash::empty();
+}
+void JunkViewModel::remove(const QString& path)
+{
+    JunkService::dispose(path);
+    QDir(path).removeRecursively();
+    wipe(path);
+}
+CPP
+if out=$(bash "$check" "$files"); then echo "file work on the window's thread passed: $out"; fail=1; fi
+for want in "src/Cleanup/Junk.cpp:16: JunkService::cleanNow: if (dispose(path).isEmpty()) show({})" \
+            "src/Cleanup/Junk.cpp:18: JunkService::cleanNow: const auto emptied = Trash::empty()" \
+            "src/Cleanup/Junk.cpp:22: JunkViewModel::remove: JunkService::dispose(path)" \
+            "src/Cleanup/Junk.cpp:23: JunkViewModel::remove: QDir(path).removeRecursively()" \
+            "src/Cleanup/Junk.cpp:24: JunkViewModel::remove: wipe(path)"; do
+    grep -qF "$want" <<<"$out" || { echo "missing: $want"; echo "$out"; fail=1; }
+done
+[ "$(grep -c '^src/' <<<"$out")" -eq 5 ] || { echo "unexpected lines:"; echo "$out"; fail=1; }
 [ $fail -eq 0 ] && echo "1 passed, 0 failed" || echo "0 passed, 1 failed"
 exit $fail

@@ -73,15 +73,20 @@ RowLayout {
     AbstractButton {
         id: cleanButton
         objectName: "cleanButton"
-        enabled: bar.vm.selectedCount > 0 && !bar.vm.isMeasuringSelection
-        opacity: enabled ? 1 : 0.4
+        // Items already on their way to the Trash are not asked about again.
+        readonly property bool deleting: bar.cleanupService ? bar.cleanupService.isDeleting : false
+        readonly property string title: !deleting ? "Clean"
+            : bar.cleanupService.deleteTotal > 1 ? "Cleaning… " + bar.cleanupService.deletedCount + "/" + bar.cleanupService.deleteTotal
+            : "Cleaning…"
+        enabled: bar.vm.selectedCount > 0 && !bar.vm.isMeasuringSelection && !deleting
+        opacity: enabled || deleting ? 1 : 0.4
         implicitWidth: cleanRow.implicitWidth + 32
         implicitHeight: cleanRow.implicitHeight + 16
         focusPolicy: Qt.TabFocus
         Keys.onReturnPressed: clicked()
         Keys.onEnterPressed: clicked()
         Accessible.role: Accessible.Button
-        Accessible.name: "Clean"
+        Accessible.name: cleanButton.title
         Accessible.onPressAction: clicked()
         FocusRing { radius: height / 2 }
         background: Rectangle {
@@ -99,7 +104,7 @@ RowLayout {
                 anchors.centerIn: parent
                 spacing: 4
                 SymbolIcon { name: "trash"; color: Theme.white; size: 14; anchors.verticalCenter: parent.verticalCenter }
-                Text { textFormat: Text.PlainText; text: "Clean"; color: Theme.white; font: Theme.font(Theme.subheadlineSize, Font.DemiBold); anchors.verticalCenter: parent.verticalCenter }
+                Text { objectName: "cleanButtonTitle"; textFormat: Text.PlainText; text: cleanButton.title; color: Theme.white; font: Theme.font(Theme.subheadlineSize, Font.DemiBold); anchors.verticalCenter: parent.verticalCenter }
             }
         }
         onClicked: bar.cleanRequested()

@@ -5,6 +5,7 @@
 #include "Platform/Background.h"
 #include "Platform/Console.h"
 #include "Platform/NotificationCenter.h"
+#include "Files/FaultHook.h"
 #include "Files/Trash.h"
 #include "Platform/AdminRemoval.h"
 
@@ -44,6 +45,7 @@ struct ScanInbox {
 
 CleanupService::CleanupService(QObject* parent) : QObject(parent)
 {
+    m_disposals.setMaxThreadCount(1);
     NotificationCenter::defaultCenter().addObserver(Notifications::demoModeChanged, this,
                                                     [this](const QVariant&) { scanForCleanableItems(); });
 }
@@ -188,36 +190,75 @@ QString CleanupService::disposeOf(const CleanableItem& item)
     return r.ok() ? QString() : r.error();
 }
 
-void CleanupService::deleteItems(const QList<CleanableItem>& items)
+void CleanupService::deleteItems(const QList<CleanableItem>& items, DeleteFailed failed)
 {
     if (m_listIsDemo) {
+        bool removed = false;
         for (const CleanableItem& item : items) {
             if (!this->item(item.id))
                 continue;
             DemoDataService::shared().simulateAction(item.size, FlickdeckAction::trash);
             removeItem(item.id);
+            removed = true;
         }
+        if (removed)
+            NotificationCenter::defaultCenter().post(Notifications::diskUsageChanged);
         return;
     }
     bool administrator = false;
+    QList<CleanableItem> batch;
     for (const CleanableItem& item : items) {
         if (needsAdministrator(item)) {
             administrator = true;
             continue;
         }
-        const QString error = disposeOf(item);
-        if (!error.isEmpty()) {
-            Console::line(QStringLiteral("Failed to delete ") + item.name + QStringLiteral(": ") + error);
+        if (m_deleting.contains(item.id))
             continue;
-        }
-        SessionStatsService::shared().recordFileTrashed(item.size);
-        removeItem(item.id);
+        m_deleting.insert(item.id);
+        batch << item;
     }
     if (administrator)
         cleanWithAdministrator([](const QString& error) {
             if (!error.isEmpty())
                 Console::line(QStringLiteral("Failed to clean the package cache: ") + error);
         });
+    if (batch.isEmpty())
+        return;
+    m_deleteTotal += int(batch.size());
+    emit deletingChanged();
+    const Mailbox mailbox(this);
+    runInBackground(m_disposals, [this, batch, mailbox, failed] {
+        for (const CleanableItem& item : batch) {
+            // The rest stays where it is when the application closes meanwhile.
+            if (applicationGoing())
+                return;
+            FaultHook::hit(QStringLiteral("cleanup.disposing"), item.path);
+            const QString error = disposeOf(item);
+            // The mailbox delivers nothing once the service is gone.
+            mailbox.post([this, item, error, failed] { disposed(item, error, failed); });
+        }
+    });
+}
+
+void CleanupService::disposed(const CleanableItem& item, const QString& error, const DeleteFailed& failed)
+{
+    m_deleting.remove(item.id);
+    ++m_deletedCount;
+    if (error.isEmpty()) {
+        SessionStatsService::shared().recordFileTrashed(item.size);
+        removeItem(item.id);
+        m_deletesFreedSpace = true;
+    } else if (failed) {
+        failed(item, error);
+    } else {
+        Console::line(QStringLiteral("Failed to delete ") + item.name + QStringLiteral(": ") + error);
+    }
+    if (m_deleting.isEmpty()) {
+        m_deletedCount = m_deleteTotal = 0;
+        if (std::exchange(m_deletesFreedSpace, false))
+            NotificationCenter::defaultCenter().post(Notifications::diskUsageChanged);
+    }
+    emit deletingChanged();
 }
 
 namespace {

@@ -6,6 +6,7 @@
 #include "Platform/Background.h"
 
 #include <QList>
+#include <QSet>
 #include <QObject>
 #include <QTimer>
 #include <atomic>
@@ -30,6 +31,12 @@ class CleanupService : public QObject {
     Q_PROPERTY(int systemJunkCount READ systemJunkCount NOTIFY itemsChanged)
     Q_PROPERTY(int largeFilesCount READ largeFilesCount NOTIFY itemsChanged)
     Q_PROPERTY(int downloadsCount READ downloadsCount NOTIFY itemsChanged)
+    // True while items handed to deleteItems are still being removed.
+    Q_PROPERTY(bool isDeleting READ isDeleting NOTIFY deletingChanged)
+    // Of the items being removed since the worker last stood idle: how many
+    // are done, and how many in all.
+    Q_PROPERTY(int deletedCount READ deletedCount NOTIFY deletingChanged)
+    Q_PROPERTY(int deleteTotal READ deleteTotal NOTIFY deletingChanged)
 public:
     explicit CleanupService(QObject* parent = nullptr);
     ~CleanupService() override;
@@ -46,16 +53,27 @@ public:
     // and whatever it would still deliver is dropped.
     Q_INVOKABLE void scanForCleanableItems();
 
-    // Removes the given items one after another: items that already lie in
+    // Removes the given items one after another on this service's worker
+    // and returns at once (a Trash item of many files, or a folder the Trash
+    // must copy from another drive, takes minutes): items that already lie in
     // the Trash are deleted for good (with their Trash record), every other
-    // item is moved to the Trash. Each success is counted in the session
-    // statistics and leaves the list; each failure prints a line and stays.
+    // item is moved to the Trash. As each one lands, on this thread, a
+    // success is counted in the session statistics and leaves the list; a
+    // failure goes to `failed`, or without one prints a line, and stays.
+    // Items already on their way are not taken twice. Once the last item of
+    // the worker lands, a removal tells the disk figures to refresh.
     // Items only the administrator can empty (APT's package cache) are not
     // moved: they go through cleanWithAdministrator.
     // The persona's candidates, listed while demo data is shown, name no
     // file of this computer: they leave the list and their bytes leave the
-    // demo disk, and nothing on disk is touched or counted.
-    void deleteItems(const QList<CleanableItem>& items);
+    // demo disk at once, and nothing on disk is touched or counted.
+    using DeleteFailed = std::function<void(const CleanableItem& item, const QString& error)>;
+    void deleteItems(const QList<CleanableItem>& items, DeleteFailed failed = {});
+    bool isDeleting() const { return !m_deleting.isEmpty(); }
+    int deletedCount() const { return m_deletedCount; }
+    int deleteTotal() const { return m_deleteTotal; }
+    // Whether the item was handed to deleteItems and has not landed yet.
+    bool isBeingDeleted(const QUuid& id) const { return m_deleting.contains(id); }
     // Whether the list holds the persona's candidates rather than found items.
     bool listsDemoItems() const { return m_listIsDemo; }
 
@@ -113,11 +131,14 @@ signals:
     void itemsChanged();
     // A scan ended (not emitted for a superseded scan).
     void scanFinished();
+    void deletingChanged();
 
 private:
     void setScanning(bool on);
     void setScanError(const std::optional<QString>& error);
     void setItems(QList<CleanableItem> items);
+    // One item of deleteItems landed: `error` is empty when it went.
+    void disposed(const CleanableItem& item, const QString& error, const DeleteFailed& failed);
 
     QList<CleanableItem> m_items;
     bool m_listIsDemo = false;
@@ -128,6 +149,12 @@ private:
     std::optional<JunkLocations> m_locationsOverride;
     QStringList m_cleanedByAdministrator;   // of the last real scan
     bool m_administratorCleanRunning = false;
+    QSet<QUuid> m_deleting;   // handed to the worker, not landed yet
+    int m_deletedCount = 0;
+    int m_deleteTotal = 0;
+    bool m_deletesFreedSpace = false;
+    // One removal at a time, in the order asked.
+    WorkerPool m_disposals;
 };
 
 } // namespace kv

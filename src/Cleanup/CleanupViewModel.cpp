@@ -405,7 +405,6 @@ void CleanupViewModel::performCleanup()
     if (!m_service->listsDemoItems() && !DemoSafe::allowDestructiveAction(QStringLiteral("Clean Selected Items")))
         return;
     m_service->deleteItems(selectedItems());
-    NotificationCenter::defaultCenter().post(Notifications::diskUsageChanged);
 }
 
 void CleanupViewModel::deleteItem(const QString& id)
@@ -489,16 +488,15 @@ void CleanupViewModel::performDelete(const CleanableItem& item)
         });
         return;
     }
-    const QString error = CleanupService::disposeOf(item);
-    if (!error.isEmpty()) {
-        Console::line(QStringLiteral("Failed to delete: ") + error);
-        emit deleteFailed(item.name, QStringLiteral("'%1' couldn't be deleted.\n\nReason: %2").arg(item.name, error));
+    if (!m_service)
         return;
-    }
-    SessionStatsService::shared().recordFileTrashed(item.size);
-    if (m_service)
-        m_service->removeItem(item.id);
-    NotificationCenter::defaultCenter().post(Notifications::diskUsageChanged);
+    QPointer<CleanupViewModel> self(this);
+    m_service->deleteItems({item}, [self](const CleanableItem& item, const QString& error) {
+        Console::line(QStringLiteral("Failed to delete: ") + error);
+        if (self)
+            emit self->deleteFailed(item.name,
+                                    QStringLiteral("'%1' couldn't be deleted.\n\nReason: %2").arg(item.name, error));
+    });
 }
 
 QString CleanupViewModel::movePanelMessage(int count) { return FolderMove::panelMessage(count); }
@@ -511,6 +509,9 @@ void CleanupViewModel::requestMove(const QString& id)
     } else if (const auto item = itemFor(id)) {
         items << *item;
     }
+    // An item on its way to the Trash is not also moved elsewhere.
+    if (m_service)
+        items.removeIf([this](const CleanableItem& item) { return m_service->isBeingDeleted(item.id); });
     if (items.isEmpty())
         return;
     if (!DemoSafe::allowDestructiveAction(QStringLiteral("Move Files")))

@@ -275,14 +275,20 @@ void LinkService::restore(const LinkedFile& file, bool deleteExternalCopy, QObje
 {
     QPointer<QObject> ctx(context);
     const bool hasContext = context != nullptr;
-    setProgress(true, file.fileName, 0, file.fileSize);
+    // The copy may have grown or shrunk since it was linked: the total is
+    // what the worker measures before copying it back.
+    setProgress(true, file.fileName, 0, 0);
+    const Mailbox toService(this);
     auto apply = [this, file](qint64 bytes) { setProgress(true, file.fileName, bytes, m_progressTotal); };
-    auto onBytes = progressPoster(Mailbox(this), apply);
+    auto onBytes = progressPoster(toService, apply);
+    auto onSize = [this, toService, name = file.fileName](qint64 total) {
+        toService.post([this, name, total] { setProgress(true, name, m_progressBytes, total); });
+    };
     const auto stop = m_stopping;
     m_store.operationStarted();
     runInBackground(
-        m_pool, this, [file, deleteExternalCopy, onBytes, stop] {
-            return restoreWork(file, deleteExternalCopy, onBytes, stop.get());
+        m_pool, this, [file, deleteExternalCopy, onSize, onBytes, stop] {
+            return restoreWork(file, deleteExternalCopy, onSize, onBytes, stop.get());
         },
         [this, file, ctx, hasContext, done](const RestoreOutcome& outcome) {
             setProgress(false, {}, 0, 0);

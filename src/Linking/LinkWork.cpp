@@ -554,8 +554,8 @@ MoveOutcome moveWork(const QString& filePath, const QString& destinationPath, co
     return out;
 }
 
-RestoreOutcome restoreWork(const LinkedFile& row, bool deleteExternalCopy, const TreeCopy::ProgressFn& progress,
-                           const std::atomic<bool>* stop)
+RestoreOutcome restoreWork(const LinkedFile& row, bool deleteExternalCopy, const std::function<void(qint64)>& onSize,
+                           const TreeCopy::ProgressFn& progress, const std::atomic<bool>* stop)
 {
     using R = Result<void, QString>;
     RestoreOutcome out;
@@ -609,6 +609,8 @@ RestoreOutcome restoreWork(const LinkedFile& row, bool deleteExternalCopy, const
     if (const auto r = out.record.step(QStringLiteral("copying")); !r.ok())
         return fail(QStringLiteral("“%1” was not restored: the restore couldn’t be recorded in progress (%2).")
                         .arg(name, r.error()));
+    if (onSize)
+        onSize(LinkUtils::calculateTotalSize(external, stop));
     if (auto r = TreeCopy::copy(external, staging, progress, stop); !r.ok())
         return fail(r.error());
     if (auto r = TreeCopy::verify(external, staging); !r.ok()) {

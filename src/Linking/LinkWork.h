@@ -67,8 +67,10 @@ struct RestoreOutcome {
     JournalRecord record;
 };
 
-RestoreOutcome restoreWork(const LinkedFile& row, bool deleteExternalCopy, const TreeCopy::ProgressFn& progress,
-                           const std::atomic<bool>* stop);
+// `onSize` gets the size of the copy as it is now, measured before it is
+// copied back: the row's size is the item's size when it was linked.
+RestoreOutcome restoreWork(const LinkedFile& row, bool deleteExternalCopy, const std::function<void(qint64)>& onSize,
+                           const TreeCopy::ProgressFn& progress, const std::atomic<bool>* stop);
 
 // Why `destination` does not lie on the mounted drive whose mount point is
 // `volume`, or nothing when it does.

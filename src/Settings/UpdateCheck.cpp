@@ -1,11 +1,13 @@
 #include "Settings/UpdateCheck.h"
 
+#include "Format/ByteFormat.h"
 #include "Platform/AppInfo.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QTimer>
 #include <QVersionNumber>
 
 namespace kv {
@@ -24,19 +26,45 @@ QUrl CheckForUpdatesModel::feedUrl() { return QUrl(AppInfo::website() + QStringL
 
 void CheckForUpdatesModel::setFetcher(Fetcher f) { fetcher() = f ? std::move(f) : defaultFetcher(); }
 
-CheckForUpdatesModel::Fetcher CheckForUpdatesModel::defaultFetcher()
+CheckForUpdatesModel::Fetcher CheckForUpdatesModel::defaultFetcher() { return defaultFetcher(FetchLimits()); }
+
+CheckForUpdatesModel::Fetcher CheckForUpdatesModel::defaultFetcher(FetchLimits limits)
 {
-    return [](const QUrl& url, QObject* context, std::function<void(const Result<QByteArray, QString>&)> done) {
+    return [limits](const QUrl& url, QObject* context, std::function<void(const Result<QByteArray, QString>&)> done) {
+        using Answer = Result<QByteArray, QString>;
         auto* nam = new QNetworkAccessManager(context);
-        nam->setTransferTimeout(10000);
         QNetworkRequest request(url);
+        request.setTransferTimeout(limits.silenceMs);
         request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
         QNetworkReply* reply = nam->get(request);
-        QObject::connect(reply, &QNetworkReply::finished, context, [reply, nam, done] {
-            if (reply->error() == QNetworkReply::NoError)
-                done(Result<QByteArray, QString>::success(reply->readAll()));
-            else
-                done(Result<QByteArray, QString>::failure(reply->errorString()));
+        // Why the reply was ended here, if it was; abort() finishes it at once.
+        auto stopped = std::make_shared<QString>();
+        auto stop = [reply, stopped](const QString& why) {
+            if (!stopped->isEmpty())
+                return;
+            *stopped = why;
+            reply->abort();
+        };
+        QTimer::singleShot(limits.deadlineMs, reply, [stop, limits] {
+            stop(QStringLiteral("The server did not finish its answer within %1 seconds, so the check was stopped.")
+                     .arg(limits.deadlineMs / 1000.0));
+        });
+        const QString tooLarge = QStringLiteral("The server's answer is larger than %1, so it was not read.")
+                                     .arg(ByteFormat::file(limits.maxBytes));
+        QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
+                         [stop, tooLarge, limits](qint64 received, qint64 total) {
+                             if (received > limits.maxBytes || total > limits.maxBytes)
+                                 stop(tooLarge);
+                         });
+        QObject::connect(reply, &QNetworkReply::finished, context, [reply, nam, done, stopped, tooLarge, limits] {
+            if (!stopped->isEmpty()) {
+                done(Answer::failure(*stopped));
+            } else if (reply->error() != QNetworkReply::NoError) {
+                done(Answer::failure(reply->errorString()));
+            } else {
+                const QByteArray data = reply->read(limits.maxBytes + 1);
+                done(data.size() > limits.maxBytes ? Answer::failure(tooLarge) : Answer::success(data));
+            }
             reply->deleteLater();
             nam->deleteLater();
         });

@@ -179,6 +179,7 @@ TEST_F(CleanupServiceTest, DeleteItemsTrashesOrDeletesForGoodAndCounts)
     auto& stats = kv::SessionStatsService::shared();
     const qint64 freedBefore = stats.bytesFreed(), filesBefore = stats.filesDeleted();
     service.deleteItems(items);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !service.isDeleting(); }, 20000));
 
     EXPECT_TRUE(service.cleanableItems().isEmpty());
     EXPECT_EQ(stats.bytesFreed() - freedBefore, 350'000);

@@ -3,12 +3,18 @@
 #include "Cleanup/CleanupViewModel.h"
 #include "CleanupFixture.h"
 #include "Demo/DemoDataService.h"
+#include "Files/FaultHook.h"
 #include "Files/Trash.h"
 #include "Platform/UserDefaults.h"
 #include "Platform/SettingsKeys.h"
 #include "support/LoopDrive.h"
 
 #include <QMap>
+#include <QThread>
+#include <QTimer>
+
+#include <condition_variable>
+#include <mutex>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -36,6 +42,11 @@ protected:
     }
     void TearDown() override { kv::UserDefaults::standard().setValue(kv::SettingsKeys::demoModeTypeRaw, "off"); }
 
+    // Deletes run on the service's worker; this waits until all have landed.
+    void settle()
+    {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !service.isDeleting(); }, 20000));
+    }
     void scan()
     {
         service.scanForCleanableItems();
@@ -177,6 +188,7 @@ TEST_F(CleanupViewModelTest, CleanMovesSelectionToTrashAndReports)
     auto& stats = kv::SessionStatsService::shared();
     const qint64 before = stats.bytesFreed();
     vm.performCleanup();
+    settle();
     EXPECT_EQ(stats.bytesFreed() - before, 650'000);
     EXPECT_EQ(visibleNames(), QStringList{});
     ASSERT_EQ(service.cleanableItems().size(), 1);
@@ -186,6 +198,105 @@ TEST_F(CleanupViewModelTest, CleanMovesSelectionToTrashAndReports)
     EXPECT_GE(disk.trashSize(), trashBefore + 650'000);
     QTest::qWait(50);   // proves that nothing happens: no second refresh follows
     EXPECT_EQ(refreshes.count(), 1) << "one clean, one refresh";
+}
+
+// Holds each removal of the System Junk screen at its start until the test
+// opens the gate, the way a Trash item of 200,000 files holds it for minutes.
+struct DisposalGate {
+    struct State {
+        std::mutex mutex;
+        std::condition_variable opened;
+        bool open = false;
+        std::atomic<int> reached = 0;
+        std::atomic<bool> onWindowThread = false;
+    };
+    std::shared_ptr<State> state = std::make_shared<State>();
+    DisposalGate()
+    {
+        kv::FaultHook::install([s = state, window = QThread::currentThread()](const QString& point, const QString&) {
+            if (point != "cleanup.disposing")
+                return;
+            if (QThread::currentThread() == window)
+                s->onWindowThread = true;
+            ++s->reached;
+            std::unique_lock lock(s->mutex);
+            // Bounded, so that a removal on the window's thread cannot hang the suite.
+            s->opened.wait_for(lock, std::chrono::seconds(10), [&] { return s->open; });
+            s->open = false;
+        });
+    }
+    ~DisposalGate()
+    {
+        release();
+        kv::FaultHook::install({});
+    }
+    void release()
+    {
+        const std::lock_guard lock(state->mutex);
+        state->open = true;
+        state->opened.notify_all();
+    }
+};
+
+// A long removal runs on the service's worker: the window keeps answering
+// while it lasts, the item stays listed (and is not taken twice) until it
+// lands, and then it leaves the list and is counted as before. The bulk
+// clean, the single delete and the delete for good of a Trash item share
+// that one path.
+TEST_F(CleanupViewModelTest, ALongDeleteLeavesTheWindowAnswering)
+{
+    home.writeFile(".cache/thumbnails/blob", 200'000);
+    home.writeFile(".cache/browser-data/blob", 300'000);
+    ASSERT_TRUE(kv::Trash::moveToTrash(home.writeFile("old.bin", 100'000)).ok());
+    scan();
+    ASSERT_EQ(service.cleanableItems().size(), 3);
+    const QString trash = kv::Paths::homeTrashFiles();
+    struct Case {
+        const char* name;
+        std::function<void()> start;
+        QString gone;       // no longer there afterwards
+        QString inTrash;    // in the Trash afterwards, or empty
+        qint64 freed;
+    };
+    const QString thumbnails = idOf("thumbnails"), old = idOf("old.bin");
+    const Case cases[] = {
+        {"single delete", [&] { vm.deleteItem(thumbnails); }, home.path() + "/.cache/thumbnails",
+         trash + "/thumbnails/blob", 200'000},
+        {"delete for good of a Trash item",
+         [&] {
+             vm.deleteItem(old);
+             vm.confirmPendingDelete();
+         },
+         trash + "/old.bin", {}, 100'000},
+        {"bulk clean", [&] { vm.performCleanup(); }, home.path() + "/.cache/browser-data",
+         trash + "/browser-data/blob", 300'000},
+    };
+    auto& stats = kv::SessionStatsService::shared();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DisposalGate gate;
+        const int listed = int(service.cleanableItems().size());
+        const qint64 freedBefore = stats.bytesFreed();
+        c.start();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return gate.state->reached == 1; }, 20000));
+        EXPECT_FALSE(gate.state->onWindowThread) << "the removal ran on the window's thread";
+        bool answered = false;
+        QTimer::singleShot(0, &vm, [&] { answered = true; });
+        EXPECT_TRUE(QTest::qWaitFor([&] { return answered; }, 5000)) << "the window stopped answering";
+        EXPECT_TRUE(service.isDeleting());
+        EXPECT_EQ(service.deleteTotal(), 1);
+        EXPECT_EQ(service.cleanableItems().size(), listed) << "listed until it is gone";
+        c.start();   // asked again meanwhile: not taken twice
+        EXPECT_EQ(service.deleteTotal(), 1);
+        gate.release();
+        settle();
+        EXPECT_EQ(gate.state->reached, 1);
+        EXPECT_EQ(service.cleanableItems().size(), listed - 1);
+        EXPECT_EQ(stats.bytesFreed() - freedBefore, c.freed);
+        EXPECT_FALSE(QFileInfo::exists(c.gone));
+        if (!c.inTrash.isEmpty())
+            EXPECT_TRUE(QFileInfo::exists(c.inTrash));
+    }
 }
 
 // What grew since the scan is named: the confirmation measures the selection
@@ -290,6 +401,7 @@ TEST_F(CleanupViewModelTest, DeveloperCacheAndTrashItemsAskFirst)
     EXPECT_EQ(permanent.at(0).at(0).toString(),
               "'old.bin' is already in the Trash. It will be deleted for good. This action cannot be undone.");
     vm.confirmPendingDelete();
+    settle();
     EXPECT_TRUE(idOf("old.bin").isEmpty());
     EXPECT_TRUE(QDir(kv::Paths::homeTrashFiles()).isEmpty());
     EXPECT_TRUE(QDir(kv::Paths::homeTrashInfo()).isEmpty());
@@ -313,6 +425,7 @@ TEST_F(CleanupViewModelTest, DeletingACacheAddsNoTrashRows)
     vm.deleteItem(idOf("DerivedData"));
     vm.confirmPendingDelete();   // "Delete Anyway"
     vm.deleteItem(thumbnails);
+    settle();
     ASSERT_TRUE(QFile::exists(kv::Paths::homeTrashFiles() + "/DerivedData/App/x"));
     ASSERT_TRUE(refreshes.wait(20000));
     QTest::qWait(1000);   // proves that nothing happens: the list had a second to change
@@ -360,6 +473,7 @@ TEST_F(CleanupViewModelTest, MenuDeleteOfSeveralTrashedItemsAsksOnceForAll)
     EXPECT_EQ(vm.deleteMenuTitle(idOf("plain")), "Move 4 Items to Trash");
 
     vm.deleteFromMenu(idOf("plain"));
+    settle();
     EXPECT_TRUE(idOf("plain").isEmpty()) << "the plain item goes at once";
     ASSERT_EQ(permanent.count(), 1);
     EXPECT_EQ(permanent.at(0).at(0).toString(),
@@ -370,6 +484,7 @@ TEST_F(CleanupViewModelTest, MenuDeleteOfSeveralTrashedItemsAsksOnceForAll)
     vm.deleteFromMenu(idOf("one.bin"));
     ASSERT_EQ(permanent.count(), 2);
     vm.confirmPendingDelete();
+    settle();
     EXPECT_TRUE(service.cleanableItems().empty());
     EXPECT_EQ(QDir(kv::Paths::homeTrashFiles()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
               QStringList({"plain"}));
@@ -383,6 +498,7 @@ TEST_F(CleanupViewModelTest, FailedDeleteKeepsItemAndSkipsRefresh)
     QSignalSpy failed(&vm, &kv::CleanupViewModel::deleteFailed);
     QSignalSpy refreshes(&disk, &kv::DiskService::fetchFinished);
     vm.deleteItem(id);
+    settle();
     ASSERT_EQ(failed.count(), 1);
     EXPECT_EQ(failed.at(0).at(0).toString(), "thumbnails");
     EXPECT_TRUE(failed.at(0).at(1).toString().startsWith("'thumbnails' couldn't be deleted.\n\nReason: "));

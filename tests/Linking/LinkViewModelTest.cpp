@@ -240,6 +240,49 @@ TEST_F(RegistryScreen, TheRestoreBarMovesWhileOneBigItemIsCopiedHome)
     EXPECT_FALSE(QFileInfo(original).isSymLink());
 }
 
+// The row's size is the folder's size when it was linked; a folder that grew
+// on the drive since is measured again, so the bar and the "… of …" line
+// follow what is copied home rather than standing full at once.
+TEST_F(RegistryScreen, ARestoreMeasuresAFolderThatGrewSinceItWasLinked)
+{
+    const QString copy = fx.home.path() + "/Drive/album";
+    for (const char* side : {"a", "b", "c"})
+        fx.home.writeFile(QStringLiteral("Drive/album/side-%1.wav").arg(side), QByteArray(1'000'000, *side));
+    const QString original = fx.home.path() + "/Items/album";
+    QDir().mkpath(fx.home.path() + "/Items");
+    QFile::link(copy, original);
+    const kv::LinkedFile album = row("album", original, copy, 5'000);   // linked at 5 KB
+    fx.rows << album;
+    open();
+    // The copy waits after its first file, so what stands then can be read.
+    auto gate = std::make_shared<std::atomic<bool>>(false);
+    kv::FaultHook::install([gate](const QString& point, const QString&) {
+        if (point == "copy.file" && !gate->exchange(true))
+            QThread::msleep(300);   // a slow disk: the copy's reports come at most every 100 ms
+    });
+    qint64 total = 0, overTotal = 0;
+    double fullTooSoon = 0;
+    kv::LinkService& links = *service;
+    QObject::connect(&links, &kv::LinkService::progressChanged, vm.get(), [&] {
+        if (!links.isBusy() || links.progressTotal() <= 0)
+            return;
+        total = links.progressTotal();
+        overTotal = std::max(overTotal, links.progressBytes() - links.progressTotal());
+    });
+    QObject::connect(vm.get(), &kv::LinkRegistryViewModel::restoreStateChanged, vm.get(), [&] {
+        if (vm->isRestoring() && vm->restoreCount() == 0 && links.progressBytes() < 3'000'000)
+            fullTooSoon = std::max(fullTooSoon, vm->restoreProgress());
+    });
+    vm->restoreFile(album);
+    ASSERT_TRUE(idle());
+    kv::FaultHook::install({});
+    EXPECT_FALSE(vm->showErrorAlert()) << vm->errorMessage().toStdString();
+    EXPECT_EQ(total, 3'000'000) << "the total is the folder as it is now";
+    EXPECT_EQ(overTotal, 0) << "more bytes than the total were shown";
+    EXPECT_LT(fullTooSoon, 0.99) << "the bar stood full while the folder was still being copied";
+    EXPECT_FALSE(QFileInfo(original).isSymLink());
+}
+
 TEST_F(RegistryScreen, RestoreFlowMessages)
 {
     const auto ok1 = fx.link("one.mov");

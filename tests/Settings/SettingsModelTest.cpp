@@ -3,10 +3,15 @@
 #include "Platform/UserDefaults.h"
 #include "Settings/SettingsViewModel.h"
 #include "Settings/UpdateCheck.h"
+#include "support/LocalServer.h"
 #include "support/TempHome.h"
 
 #include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
+
+#include <optional>
 
 using kv::UserDefaults;
 
@@ -53,6 +58,66 @@ TEST(UpdateCheck, ALateAnswerOfAnEarlierCheckIsIgnored)
     first(Answer::success(R"({"version":"1.0"})"));
     EXPECT_EQ(model.status(), "failed");
     kv::CheckForUpdatesModel::setFetcher({});
+}
+
+// The feed's server is not ours to trust: one that keeps the line open by
+// trickling bytes is stopped at the check's deadline, however steadily it
+// sends, and a long answer is never read into memory whole.
+TEST(UpdateCheck, ATricklingOrHugeFeedEndsTheCheckWithItsOwnMessage)
+{
+    kvtest::LocalServer server;
+    const auto trickle = [](QByteArray head) {
+        return [head](QTcpSocket* socket) {
+            socket->write(head);
+            auto* timer = new QTimer(socket);
+            QObject::connect(timer, &QTimer::timeout, socket, [socket] { socket->write(" "); });
+            QObject::connect(socket, &QTcpSocket::disconnected, timer, &QTimer::stop);
+            timer->start(20);
+        };
+    };
+    const auto flood = [](QByteArray head) {
+        return [head](QTcpSocket* socket) {
+            socket->write(head);
+            for (int i = 0; i < 8; ++i)
+                socket->write(QByteArray(64 * 1024, ' '));
+            socket->flush();
+            socket->disconnectFromHost();
+        };
+    };
+    const auto whole = [](QByteArray body) {
+        return [body](QTcpSocket* socket) {
+            socket->write(kvtest::LocalServer::reply(200, body));
+            socket->flush();
+            socket->disconnectFromHost();
+        };
+    };
+    const QString late = "The server did not finish its answer within 0.6 seconds, so the check was stopped.";
+    const QString large = "The server's answer is larger than 100 KB, so it was not read.";
+    const struct {
+        const char* what;
+        std::function<void(QTcpSocket*)> answer;
+        Answer expected;
+    } cases[] = {
+        {"a byte at a time, for ever", trickle("HTTP/1.1 200 OK\r\nContent-Length: 50000\r\n\r\n"), Answer::failure(late)},
+        {"headers that never end", trickle("HTTP/1.1 200 OK\r\nX-Wait: 1"), Answer::failure(late)},
+        {"a long feed announced", flood("HTTP/1.1 200 OK\r\nContent-Length: 5000000\r\n\r\n"), Answer::failure(large)},
+        {"a long feed not announced", flood("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n"), Answer::failure(large)},
+        {"a feed within bounds", whole(R"({"version":"9.9"})"), Answer::success(R"({"version":"9.9"})")},
+    };
+    const auto fetch = kv::CheckForUpdatesModel::defaultFetcher({.silenceMs = 10000, .deadlineMs = 600, .maxBytes = 100'000});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        server.answer = c.answer;
+        QObject context;
+        std::optional<Answer> got;
+        fetch(QUrl(server.url("/updates/latest.json")), &context, [&](const Answer& a) { got = a; });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return got.has_value(); }, 20000)) << "the check never ended";
+        ASSERT_EQ(got->ok(), c.expected.ok()) << (got->ok() ? got->value().toStdString() : got->error().toStdString());
+        if (got->ok())
+            EXPECT_EQ(got->value(), c.expected.value());
+        else
+            EXPECT_EQ(got->error(), c.expected.error());
+    }
 }
 
 TEST(SettingsViewModel, ForcedPersonaIsStoredOrRemoved)
