@@ -9,6 +9,8 @@
 #include "BenchHome.h"
 #include "App/Launch.h"
 #include "App/QmlRegistration.h"
+#include "ImportantItems/ImportantItemsViewModel.h"
+#include "Platform/OwnerAuthentication.h"
 #include "Platform/UserDefaults.h"
 
 #include <QCoreApplication>
@@ -18,6 +20,7 @@
 #include <QGuiApplication>
 #include <QQmlComponent>
 #include <QQmlEngine>
+#include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QTemporaryDir>
@@ -47,6 +50,17 @@ void runEventsFor(int ms)
     QTimer::singleShot(ms, &loop, &QEventLoop::quit);
     loop.exec();
 }
+
+// Lets the owner in at once, so that the finder's own screen is measured.
+class OpenVault : public kv::OwnerAuthenticator {
+public:
+    QString unavailableReason() const override { return {}; }
+    void evaluate(QByteArray password, QObject* context, std::function<void(Outcome)> reply) override
+    {
+        kv::wipeSecret(password);
+        QTimer::singleShot(0, context, [reply] { reply(Outcome::success); });
+    }
+};
 
 // A home with a little of everything the screens list, and the window on it.
 struct IdleWindow {
@@ -92,8 +106,10 @@ struct IdleWindow {
 
 std::unique_ptr<IdleWindow> g_window;
 
-// Argument: the tab number. Each iteration: two seconds with nothing to do,
-// after the screen has had three seconds to finish what it starts on showing.
+void measureIdle(benchmark::State& state);
+
+// Argument: the tab number. The screen has three seconds to finish what it
+// starts on showing before it is measured.
 void BM_IdleScreen(benchmark::State& state)
 {
     if (!g_window)
@@ -104,6 +120,12 @@ void BM_IdleScreen(benchmark::State& state)
     }
     g_window->content->setProperty("selectedTab", int(state.range(0)));
     runEventsFor(3000);
+    measureIdle(state);
+}
+
+// Each iteration: two seconds with nothing to do.
+void measureIdle(benchmark::State& state)
+{
     qint64 cpuNs = 0, wallNs = 0;
     for (auto _ : state) {
         QElapsedTimer wall;
@@ -122,6 +144,46 @@ void BM_IdleScreen(benchmark::State& state)
 BENCHMARK(BM_IdleScreen)
     ->ArgName("tab")
     ->Arg(0)->Arg(1)->Arg(2)->DenseRange(4, 15)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(2);
+
+// The important-items finder (13, and 15 in crypto mode) past its vault:
+// its start picture in sight, moving, with nothing else to do.
+void BM_IdleFinderUnlocked(benchmark::State& state)
+{
+    if (!g_window)
+        g_window = std::make_unique<IdleWindow>();
+    if (!g_window->content) {
+        state.SkipWithError("the main window could not be built");
+        return;
+    }
+    g_window->content->setProperty("selectedTab", int(state.range(0)));
+    runEventsFor(500);
+    QQuickItem* finder = nullptr;
+    for (QQuickItem* view : g_window->window->findChildren<QQuickItem*>(QStringLiteral("importantItemsView")))
+        if (view->isVisible())
+            finder = view;
+    auto* vm = finder ? finder->property("viewModel").value<kv::ImportantItemsViewModel*>() : nullptr;
+    if (!vm) {
+        state.SkipWithError("no finder on the tab");
+        return;
+    }
+    vm->setAuthenticator(std::make_shared<OpenVault>());
+    vm->vault()->authenticateUser();
+    vm->vault()->submitPassword(QStringLiteral("owner"));
+    g_window->window->requestActivate();
+    runEventsFor(3000);
+    QObject* zero = finder->findChild<QObject*>(QStringLiteral("zeroStateView"));
+    if (!vm->vault()->hasCryptoConsent() || !zero || !zero->property("animating").toBool()) {
+        state.SkipWithError("the finder's start picture is not in sight and moving");
+        return;
+    }
+    measureIdle(state);
+}
+BENCHMARK(BM_IdleFinderUnlocked)
+    ->ArgName("tab")
+    ->Arg(13)->Arg(15)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(2);

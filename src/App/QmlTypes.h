@@ -65,6 +65,7 @@
 #include "ImportantItems/PathLoadModel.h"
 #include "ImportantItems/PdfPreviewModel.h"
 #include "ImportantItems/PreviewActions.h"
+#include "ImportantItems/MediaPreviewSource.h"
 #include "ImportantItems/PreviewRules.h"
 #include "ImportantItems/TextPreview.h"
 #include "ImportantItems/VideoFrameItem.h"

@@ -199,7 +199,9 @@ bool FlickdeckPreviewModel::isFolder() const
 {
     if (extension().isEmpty())
         return true;
-    return QFileInfo(m_path).isDir();
+    // A link to a folder is a link, not the folder.
+    const QFileInfo info(m_path);
+    return !info.isSymLink() && info.isDir();
 }
 
 QString FlickdeckPreviewModel::kind() const
@@ -223,25 +225,31 @@ void FlickdeckPreviewModel::load()
         loadDemo();
         return;
     }
-    const QString resolved = QFileInfo(m_path).canonicalFilePath().isEmpty() ? m_path : QFileInfo(m_path).canonicalFilePath();
-    if (FileKinds::kindOf(resolved, FileKinds::CardListing) != FileKinds::Kind::Archive) {
-        m_image = Thumbnails::imageSource(resolved);
+    // A scanned name that is now a link shows as a link: what it points at
+    // (another's private file, a named pipe) is never read for the card.
+    if (QFileInfo(m_path).isSymLink()) {
+        imageFailed();
+        return;
+    }
+    const QString path = m_path;
+    if (FileKinds::kindOf(path, FileKinds::CardListing) != FileKinds::Kind::Archive) {
+        m_image = Thumbnails::imageSource(path);
         emit stateChanged();
         return;
     }
     const Latest::Ticket load = m_load.current();
     runInBackground(
         this,
-        [load, resolved]() -> std::optional<QStringList> {
+        [load, path]() -> std::optional<QStringList> {
             if (!load.isCurrent())
                 return std::nullopt;  // the card is gone: nothing to read for it
-            return listArchiveContents(resolved);
+            return listArchiveContents(path);
         },
-        load.ifCurrent([this, resolved](const std::optional<QStringList>& entries) {
+        load.ifCurrent([this, path](const std::optional<QStringList>& entries) {
             if (entries)
                 m_fileList = entries;
             else
-                m_image = Thumbnails::imageSource(resolved);
+                m_image = Thumbnails::imageSource(path);
             emit stateChanged();
         }));
 }

@@ -23,7 +23,8 @@ Rectangle {
 
     MediaPlayer {
         id: player
-        // The source gives it a sound output while the computer has one.
+        // The source gives it a sound output while the computer has one,
+        // and keeps a song from playing where there is none.
         // A song's cover picture is not shown (the icon and name are), and
         // the source's check counts on that.
         videoOutput: view.isAudio ? null : video.videoSink
@@ -97,6 +98,7 @@ Rectangle {
     }
 
     Text {
+        id: mediaError
         objectName: "mediaError"
         anchors.centerIn: parent
         width: parent.width - 32
@@ -105,6 +107,19 @@ Rectangle {
         wrapMode: Text.Wrap
         textFormat: Text.PlainText
         text: "Unable to play this file." + (player.errorString !== "" ? "\n" + player.errorString : "")
+        color: Theme.secondaryText
+        font: Theme.font(Theme.captionSize)
+    }
+
+    // Said where the player would otherwise claim to play and stand still.
+    Text {
+        objectName: "mediaNoSoundOutput"
+        anchors { left: parent.left; right: parent.right; bottom: controls.top; margins: 16 }
+        visible: source.noSoundOutput && !mediaError.visible
+        horizontalAlignment: Text.AlignHCenter
+        wrapMode: Text.Wrap
+        textFormat: Text.PlainText
+        text: "This computer has no sound output."
         color: Theme.secondaryText
         font: Theme.font(Theme.captionSize)
     }
@@ -120,7 +135,7 @@ Rectangle {
             SymbolButton {
                 accessibleName: player.playbackState === MediaPlayer.PlayingState ? "Pause" : "Play"
                 objectName: "mediaPlayButton"
-                enabled: player.error === MediaPlayer.NoError && !source.unplayable && !source.checking
+                enabled: player.error === MediaPlayer.NoError && !source.unplayable && !source.checking && !source.noSoundOutput
                 symbol: player.playbackState === MediaPlayer.PlayingState ? "pause.fill" : "play.fill"
                 tint: Theme.white
                 size: 16

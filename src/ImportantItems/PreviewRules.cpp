@@ -2,20 +2,12 @@
 
 #include "Format/FileKinds.h"
 #include "Format/NameText.h"
-#include "Platform/MediaBackend.h"
-#include "Platform/MediaInput.h"
 #include "Platform/Paths.h"
-#include "Platform/PinnedFile.h"
 #include "Platform/Thumbnails.h"
 
-#include <QAudioDevice>
-#include <QAudioOutput>
 #include <QLocale>
-#include <QMediaDevices>
-#include <QMediaPlayer>
 #include <QUrl>
 #include <algorithm>
-#include <unistd.h>
 
 namespace kv::PreviewRules {
 
@@ -193,136 +185,5 @@ QString PreviewRulesQml::fileName(const QString& url) const
 }
 
 QString PreviewRulesQml::oneLine(const QString& name) const { return NameText::oneLine(name); }
-
-} // namespace kv
-
-namespace kv {
-
-MediaPreviewSource::MediaPreviewSource(QObject* parent) : QObject(parent), m_devices(new QMediaDevices(this))
-{
-    connect(m_devices, &QMediaDevices::audioOutputsChanged, this, &MediaPreviewSource::followSoundOutputs);
-}
-
-MediaPreviewSource::~MediaPreviewSource() { release(); }
-
-QObject* MediaPreviewSource::player() const { return m_player; }
-
-void MediaPreviewSource::setPlayer(QObject* player)
-{
-    auto* mediaPlayer = qobject_cast<QMediaPlayer*>(player);
-    if (mediaPlayer == m_player)
-        return;
-    release();
-    if (m_player && m_output) {
-        m_player->setAudioOutput(nullptr);
-        delete m_output;
-    }
-    m_player = mediaPlayer;
-    followSoundOutputs();
-    emit playerChanged();
-    reload();
-}
-
-void MediaPreviewSource::followSoundOutputs()
-{
-    if (!m_player)
-        return;
-    const QList<QAudioDevice> outputs = QMediaDevices::audioOutputs();
-    const bool wasPlaying = m_player->playbackState() == QMediaPlayer::PlayingState;
-    const bool detach = outputs.isEmpty() && m_output;
-    const bool attach = !outputs.isEmpty() && !m_output;
-    const bool moved = m_output && !outputs.isEmpty() && !outputs.contains(m_output->device());
-    if (!detach && !attach && !moved)
-        return;
-    // The sound's thread is taken down or built while the clock stands.
-    if (wasPlaying)
-        m_player->pause();
-    const QAudioDevice device = outputs.contains(QMediaDevices::defaultAudioOutput())
-                                    ? QMediaDevices::defaultAudioOutput()
-                                    : outputs.value(0);
-    if (detach) {
-        m_player->setAudioOutput(nullptr);
-        delete m_output;
-    } else if (attach) {
-        m_output = new QAudioOutput(device, m_player);
-        m_player->setAudioOutput(m_output);
-    } else {
-        m_output->setDevice(device);
-    }
-    if (wasPlaying)
-        m_player->play();
-}
-
-void MediaPreviewSource::setPath(const QString& path)
-{
-    if (path == m_path)
-        return;
-    m_path = path;
-    emit pathChanged();
-    reload();
-}
-
-void MediaPreviewSource::release()
-{
-    // The player lets go of the device before it is closed.
-    if (m_player && m_device)
-        m_player->setSource(QUrl());
-    m_device.reset();
-}
-
-void MediaPreviewSource::reload()
-{
-    release();
-    setUnplayable(false);
-    const Latest::Ticket ticket = m_latest.next();
-    if (!m_player || m_path.isEmpty()) {
-        setChecking(false);
-        return;
-    }
-    setChecking(true);
-    const QString path = m_path;
-    runInBackground(
-        this,
-        [path, ticket] {
-            const AVIOInterruptCB interrupt{
-                [](void* superseded) { return static_cast<const std::atomic<bool>*>(superseded)->load() ? 1 : 0; },
-                const_cast<std::atomic<bool>*>(&ticket.superseded())};
-            // Audio files are played without a picture (MediaPreviewView).
-            const bool withPicture = !PreviewRules::isAudioExtension(PreviewRules::extensionOf(path));
-            return MediaInput::openSingleFile(path, interrupt, withPicture);
-        },
-        ticket.ifCurrent([this, path](const std::shared_ptr<PinnedFile>& file) {
-            setChecking(false);
-            // Only a backend that demuxes as our reader did is handed the
-            // bytes, as our reader read them; where Qt fell back to another
-            // backend, nothing plays.
-            auto device = file ? std::make_unique<PinnedFileDevice>(file) : nullptr;
-            if (!m_player || !MediaBackend::playerInUse() || !device ||
-                !device->open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
-                setUnplayable(true);
-                return;
-            }
-            m_device = std::move(device);
-            // The backend wants a non-empty URL with the device: the name our
-            // reader probed the file under, which names no real file.
-            m_player->setSourceDevice(m_device.get(), QUrl(MediaInput::playerName(path)));
-        }));
-}
-
-void MediaPreviewSource::setChecking(bool checking)
-{
-    if (checking == m_checking)
-        return;
-    m_checking = checking;
-    emit checkingChanged();
-}
-
-void MediaPreviewSource::setUnplayable(bool unplayable)
-{
-    if (unplayable == m_unplayable)
-        return;
-    m_unplayable = unplayable;
-    emit unplayableChanged();
-}
 
 } // namespace kv

@@ -1,9 +1,6 @@
 #pragma once
 
-#include "Platform/Background.h"
-
 #include <QObject>
-#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
@@ -48,68 +45,7 @@ QString viewerIdentity(const QString& url, const QString& term, const QString& s
 
 } // namespace kv::PreviewRules
 
-class QAudioOutput;
-class QIODevice;
-class QMediaDevices;
-class QMediaPlayer;
-
 namespace kv {
-
-// Gives a preview's media player the file at `path` as a device over the
-// descriptor we opened, never by its name, and only once our own media reader
-// has taken it for a single-file container (MediaInput::openSingleFile): a
-// player left to open a playlist or manifest would open the files and fetch
-// the URLs it names. The device gives the player the bytes our reader judged
-// (PinnedFile), so a file rewritten after the check cannot turn into one. Anything else leaves the player empty and `unplayable`
-// set. The player must run on the backend that demuxes as our reader does
-// (MediaBackend::player); on any other, nothing is handed to it. The file is
-// identified off the window's thread; a newer path or player supersedes a
-// check under way. The player gets a sound output only while the computer
-// has one: Qt 6.4's FFmpeg backend ends the process when it plays a sound
-// track without a device, so there the picture plays silently.
-class MediaPreviewSource : public QObject {
-    Q_OBJECT
-    Q_PROPERTY(QObject* player READ player WRITE setPlayer NOTIFY playerChanged)
-    Q_PROPERTY(QString path READ path WRITE setPath NOTIFY pathChanged)
-    // True while the file is being identified.
-    Q_PROPERTY(bool checking READ checking NOTIFY checkingChanged)
-    // True once the file is known to be nothing the player may have.
-    Q_PROPERTY(bool unplayable READ unplayable NOTIFY unplayableChanged)
-public:
-    explicit MediaPreviewSource(QObject* parent = nullptr);
-    ~MediaPreviewSource() override;
-
-    QObject* player() const;
-    void setPlayer(QObject* player);
-    QString path() const { return m_path; }
-    void setPath(const QString& path);
-    bool checking() const { return m_checking; }
-    bool unplayable() const { return m_unplayable; }
-
-signals:
-    void playerChanged();
-    void pathChanged();
-    void checkingChanged();
-    void unplayableChanged();
-
-private:
-    void reload();
-    void release();
-    void setChecking(bool checking);
-    void setUnplayable(bool unplayable);
-    void followSoundOutputs();
-
-    QPointer<QMediaPlayer> m_player;
-    // A child of the player: it lives as long as the player that uses it.
-    QPointer<QAudioOutput> m_output;
-    QMediaDevices* m_devices = nullptr;
-    QString m_path;
-    bool m_checking = false;
-    bool m_unplayable = false;
-    // What the player reads; it outlives the player's use of it.
-    std::unique_ptr<QIODevice> m_device;
-    Latest m_latest;
-};
 
 // The same rules for the views (singleton "PreviewRules").
 class PreviewRulesQml : public QObject {

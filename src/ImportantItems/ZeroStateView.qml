@@ -24,19 +24,32 @@ Item {
     property real breatheAmount: 1.0
     property real floatOffset: 0
     // The endless motions run only while the picture can be seen (not
-    // behind the vault, not on another tab), so an idle window costs nothing.
-    readonly property bool animating: visible && Window.window !== null && Window.window.visibility !== Window.Minimized
-    SequentialAnimation on breatheAmount {
+    // behind the vault, not on another tab, not in a hidden, minimised or
+    // inactive window), so an idle window costs nothing.
+    readonly property bool animating: visible && Window.window !== null && Window.window.visible
+                                      && Window.window.visibility !== Window.Minimized && Window.active
+    // The picture breathes by 5 % over 4 s each way and floats 10 points over
+    // 3 s each way: a few points a second. Ten steps a second, each drawn only
+    // where it moves the picture by a visible amount, look as smooth as the
+    // display's sixty and cost a fraction of them.
+    property real motionTime: 0
+    Timer {
+        id: motionClock
+        interval: 100
+        repeat: true
         running: zero.animating
-        loops: Animation.Infinite
-        NumberAnimation { to: 1.05; duration: 4000; easing.type: Easing.InOutQuad }
-        NumberAnimation { to: 1.0; duration: 4000; easing.type: Easing.InOutQuad }
+        onTriggered: zero.motionTime += interval
     }
-    SequentialAnimation on floatOffset {
-        running: zero.animating
-        loops: Animation.Infinite
-        NumberAnimation { to: -10; duration: 3000; easing.type: Easing.InOutQuad }
-        NumberAnimation { to: 0; duration: 3000; easing.type: Easing.InOutQuad }
+    function easedSwing(ms, half) {
+        const t = (ms % (2 * half)) / half
+        const u = t <= 1 ? t : 2 - t
+        return u < 0.5 ? 2 * u * u : 1 - Math.pow(-2 * u + 2, 2) / 2
+    }
+    onMotionTimeChanged: {
+        // Quarter points of float, half points of breath across the picture.
+        floatOffset = Math.round(-40 * easedSwing(motionTime, 3000)) / 4
+        const across = 2 * Math.max(1, artwork.width)
+        breatheAmount = Math.round(across * (1 + 0.05 * easedSwing(motionTime, 4000))) / across
     }
 
     implicitWidth: column.implicitWidth
@@ -54,9 +67,12 @@ Item {
             width: 280 * zero.factor
             height: width
 
-            // Glow
+            // Glow, drawn once into a layer: the picture moving over it does
+            // not make it fill its gradient again.
             Shape {
                 anchors.fill: parent
+                layer.enabled: true
+                layer.smooth: true
                 scale: zero.isDeepSearch ? zero.breatheAmount : 1
                 ShapePath {
                     strokeWidth: 0
@@ -104,40 +120,52 @@ Item {
                 }
             }
 
-            // The artwork with its rim and its coloured shadow.
+            // The artwork with its rim and its coloured shadow, drawn once
+            // into a layer (with room for the shadow) that the motion then
+            // only moves and scales.
             Item {
+                id: artworkLayer
                 anchors.centerIn: parent
                 anchors.verticalCenterOffset: zero.floatOffset
-                width: 240 * zero.factor
+                width: artwork.width + 2 * artwork.shadowReach
                 height: width
                 scale: zero.breatheAmount
-                SoftShadow {
-                    objectName: "zeroStateHeroShadow"
-                    anchors.fill: parent
-                    color: Theme.withAlpha(zero.isDeepSearch ? Theme.cyan : Theme.blue, 0.6)
-                    radius: 30 * zero.factor
-                    cornerRadius: width / 2
-                }
-                FarsiftHero {
+                layer.enabled: true
+                layer.smooth: true
+                Item {
+                    id: artwork
+                    readonly property real shadowReach: Math.ceil(1.5 * 30 * zero.factor) + 2
                     anchors.centerIn: parent
-                    size: parent.width
-                }
-                Canvas {
-                    // The rim: brighter at the top leading edge.
-                    anchors.fill: parent
-                    onWidthChanged: requestPaint()
-                    onPaint: {
-                        const ctx = getContext("2d")
-                        ctx.reset()
-                        const line = 3 * zero.factor
-                        const g = ctx.createLinearGradient(0, 0, width, height)
-                        g.addColorStop(0, Theme.withAlpha(Theme.white, 0.6))
-                        g.addColorStop(1, Theme.withAlpha(Theme.white, 0.1))
-                        ctx.strokeStyle = g
-                        ctx.lineWidth = line
-                        ctx.beginPath()
-                        ctx.arc(width / 2, height / 2, width / 2 - line / 2, 0, 2 * Math.PI)
-                        ctx.stroke()
+                    width: 240 * zero.factor
+                    height: width
+                    SoftShadow {
+                        objectName: "zeroStateHeroShadow"
+                        anchors.fill: parent
+                        color: Theme.withAlpha(zero.isDeepSearch ? Theme.cyan : Theme.blue, 0.6)
+                        radius: 30 * zero.factor
+                        cornerRadius: width / 2
+                    }
+                    FarsiftHero {
+                        anchors.centerIn: parent
+                        size: parent.width
+                    }
+                    Canvas {
+                        // The rim: brighter at the top leading edge.
+                        anchors.fill: parent
+                        onWidthChanged: requestPaint()
+                        onPaint: {
+                            const ctx = getContext("2d")
+                            ctx.reset()
+                            const line = 3 * zero.factor
+                            const g = ctx.createLinearGradient(0, 0, width, height)
+                            g.addColorStop(0, Theme.withAlpha(Theme.white, 0.6))
+                            g.addColorStop(1, Theme.withAlpha(Theme.white, 0.1))
+                            ctx.strokeStyle = g
+                            ctx.lineWidth = line
+                            ctx.beginPath()
+                            ctx.arc(width / 2, height / 2, width / 2 - line / 2, 0, 2 * Math.PI)
+                            ctx.stroke()
+                        }
                     }
                 }
             }

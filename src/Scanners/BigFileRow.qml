@@ -53,6 +53,9 @@ FileRowFrame {
         property real fillAlpha: 0.2
         property color textColor: tint
         property string symbol
+        // A text longer than this is cut, so that the name and the buttons
+        // beside the badges keep their places.
+        property real maximumTextWidth: 100
         implicitWidth: inner.implicitWidth + 12
         implicitHeight: inner.implicitHeight + 4
         radius: height / 2
@@ -62,7 +65,14 @@ FileRowFrame {
             anchors.centerIn: parent
             spacing: 3
             SymbolIcon { visible: badge.symbol !== ""; name: badge.symbol; color: badge.tint; size: 9; anchors.verticalCenter: parent.verticalCenter }
-            Text { id: label; textFormat: Text.PlainText; color: badge.textColor; font: Theme.font(Theme.caption2Size, Font.DemiBold) }
+            Text {
+                id: label
+                width: Math.min(implicitWidth, badge.maximumTextWidth)
+                elide: Text.ElideRight
+                textFormat: Text.PlainText
+                color: badge.textColor
+                font: Theme.font(Theme.caption2Size, Font.DemiBold)
+            }
         }
     }
 
@@ -104,9 +114,12 @@ FileRowFrame {
         Layout.maximumWidth: 350
         spacing: 3
         Row {
+            // Nothing of the line spills onto the buttons beside it.
+            width: 350
+            clip: true
             spacing: 6
             Text {
-                width: Math.min(implicitWidth, 350 - badges.width - 6)
+                width: Math.max(0, Math.min(implicitWidth, 350 - badges.width - 6))
                 anchors.verticalCenter: parent.verticalCenter
                 objectName: "nameText"
                 textFormat: Text.PlainText
@@ -121,7 +134,9 @@ FileRowFrame {
                 anchors.verticalCenter: parent.verticalCenter
                 spacing: 6
                 Badge {
+                    objectName: "extensionBadge"
                     visible: row.fileExtension !== ""
+                    maximumTextWidth: 80
                     text: "." + row.fileExtension
                     tint: Theme.white
                     textColor: Theme.withAlpha(Theme.white, 0.6)

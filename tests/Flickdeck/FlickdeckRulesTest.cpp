@@ -2,10 +2,15 @@
 #include "Flickdeck/FlickdeckPreview.h"
 #include "Flickdeck/FlickdeckRules.h"
 #include "Format/FileKinds.h"
+#include "Platform/Thumbnails.h"
+#include "Services/FileIcons.h"
 #include "ImportantItems/PreviewFixtures.h"
+#include "support/Fifo.h"
+#include "support/OpenWatch.h"
 #include "support/TempHome.h"
 
 #include <QDir>
+#include <QUrl>
 #include <gtest/gtest.h>
 
 using namespace kv;
@@ -352,6 +357,67 @@ TEST(FlickdeckPreview, OneListOfListedArchives)
     rar.setPath(home.path() + "/photos.rar");
     rar.load();
     EXPECT_EQ(rar.kind(), "image") << "straight to its picture";
+}
+
+// A scanned name replaced by a link before its card comes up shows as a
+// link: the card asks for the link's own icon, and what it points at (a
+// private file, a named pipe, an archive, a folder) is never opened.
+TEST(FlickdeckPreview, ALinkShowsAsALinkAndItsTargetIsNeverRead)
+{
+    kvtest::TempHome home;
+    const QString secret = home.writeFile("private/secret.pdf", "%PDF-1.4 not for the card");
+    ASSERT_TRUE(QFile::setPermissions(secret, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    const QString fifo = home.path() + "/private/pipe";
+    ASSERT_TRUE(kvtest::makeFifo(fifo));
+    const QString zip = home.path() + "/private/bundle.zip";
+    kvtest::writeArchive(zip, "zip", {"inside.txt"});
+    ASSERT_TRUE(QDir().mkpath(home.path() + "/private/folder"));
+    kvtest::OpenWatch watch;
+    for (const QString& target : {secret, fifo, zip})
+        watch.watchFile(target);
+
+    struct Case {
+        const char* name;
+        QString target;
+    };
+    for (const Case& c : {Case{"report.pdf", secret}, Case{"clip.mp4", fifo}, Case{"photo.jpg", secret},
+                          Case{"photos.zip", zip}, Case{"notes.txt", home.path() + "/private/folder"}}) {
+        SCOPED_TRACE(c.name);
+        const QString link = home.path() + "/Downloads/" + c.name;
+        ASSERT_TRUE(QDir().mkpath(home.path() + "/Downloads"));
+        ASSERT_TRUE(QFile::link(c.target, link));
+        FlickdeckPreviewModel card;
+        card.setPath(link);
+        card.load();
+        EXPECT_EQ(card.kind(), "image");
+        EXPECT_TRUE(card.isIcon()) << card.imageSource().toStdString();
+        EXPECT_EQ(card.imageSource(), "image://fileicon/" + QString::fromUtf8(QUrl::toPercentEncoding(link)));
+        EXPECT_TRUE(card.fileList().isEmpty());
+        // The picture the card names, fetched as its provider would.
+        const QString source = card.imageSource();
+        const QImage shown = watch.run([&] {
+            for (const QString& scheme : {QStringLiteral("image://fileicon/"), QStringLiteral("image://thumbnail/")}) {
+                if (!source.startsWith(scheme))
+                    continue;
+                const QString id = source.mid(scheme.size());
+                return scheme.contains("fileicon")
+                           ? FileIcons::iconImage(id, 64)
+                           : Thumbnails::thumbnail(QFile::decodeName(QByteArray::fromPercentEncoding(id.toLatin1())), 64);
+            }
+            return QImage();
+        });
+        EXPECT_FALSE(shown.isNull());
+    }
+    watch.poll();
+    EXPECT_TRUE(watch.opened().isEmpty()) << watch.opened().join(", ").toStdString();
+
+    // A plain file still gets its picture.
+    const QString plain = home.writeFile("Downloads/plain.pdf", "%PDF-1.4");
+    FlickdeckPreviewModel card;
+    card.setPath(plain);
+    card.load();
+    EXPECT_FALSE(card.isIcon());
+    EXPECT_TRUE(card.imageSource().startsWith("image://thumbnail/")) << card.imageSource().toStdString();
 }
 
 TEST(FlickdeckPreview, GeneratedDemoContent)

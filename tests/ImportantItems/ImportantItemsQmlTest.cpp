@@ -250,6 +250,38 @@ TEST_F(FinderScreenTest, ScanOfAHomeFindsMasksAndReveals)
 // row as a click does: the file is selected and the detail pane shows it.
 // Dragging a result row out starts the drag once, without a binding loop,
 // also when the pointer is let go while the drag starts.
+// Past the vault the start picture breathes and floats, and it stands still
+// whenever the window is hidden or another window has the keyboard.
+TEST_F(FinderScreenTest, StartPictureMovesOnlyInAnActiveWindow)
+{
+    load();
+    showFinder(13);
+    unlock();
+    auto* zero = find<QQuickItem>("zeroStateView");
+    ASSERT_TRUE(zero);
+    ASSERT_TRUE(kvtest::waitUntil([&] { return win()->isActive(); }));
+    EXPECT_TRUE(zero->property("animating").toBool());
+    const qreal first = zero->property("floatOffset").toReal();
+    EXPECT_TRUE(kvtest::waitUntil([&] { return zero->property("floatOffset").toReal() != first; }))
+        << "the picture does not float";
+
+    QWindow other;
+    other.resize(100, 100);
+    other.show();
+    other.requestActivate();
+    ASSERT_TRUE(kvtest::waitUntil([&] { return other.isActive(); }));
+    EXPECT_FALSE(zero->property("animating").toBool()) << "moving behind another window";
+    other.close();
+    win()->requestActivate();
+    ASSERT_TRUE(kvtest::waitUntil([&] { return win()->isActive(); }));
+    EXPECT_TRUE(zero->property("animating").toBool());
+
+    win()->hide();
+    EXPECT_FALSE(zero->property("animating").toBool()) << "moving in a hidden window";
+    win()->show();
+    EXPECT_TRUE(kvtest::waitUntil([&] { return win()->isActive(); }));
+}
+
 TEST_F(FinderScreenTest, DraggingARowStartsItsDragWithoutABindingLoop)
 {
     writeHome();

@@ -2,7 +2,7 @@
 // that a video shows its picture under the software scene graph.
 #include "App/Launch.h"
 #include "App/QmlRegistration.h"
-#include "ImportantItems/PreviewRules.h"
+#include "ImportantItems/MediaPreviewSource.h"
 #include "Platform/MediaBackend.h"
 #include "Platform/MediaInfo.h"
 #include "Platform/VideoFrame.h"
@@ -534,6 +534,47 @@ TEST_F(MediaPreview, ClipWithSoundPlaysItsPictureWithoutASoundOutput)
     EXPECT_TRUE(QTest::qWaitFor([&] { return frame->property("hasFrame").toBool(); }, 30000));
     EXPECT_TRUE(QTest::qWaitFor([&] { return status() == QMediaPlayer::EndOfMedia; }, 30000));
     EXPECT_EQ(player()->property("error").toInt(), QMediaPlayer::NoError);
+}
+
+// Where the computer has no sound output, a file with nothing but sound has
+// nothing to pace the player's clock: the view says so plainly and ▶ is not
+// offered, and a request to play all the same (a key, a script) leaves the
+// player standing instead of claiming to play at 0:00. A clip's sound-only
+// MP4 is told by its tracks, the songs by their kind. In a process of its own,
+// where the sound server's address leads nowhere.
+TEST_F(MediaPreview, SoundWithoutASoundOutputSaysSoAndDoesNotPretendToPlay)
+{
+    const QStringList names{"tone.wav", "tone.flac", "tone.mp3", "tone-only.mp4"};
+    if (!qEnvironmentVariableIsSet(childMark)) {
+        for (const QString& name : names)
+            ASSERT_TRUE(kvtest::writeSound(home.path() + "/" + name, 1.0)) << name.toStdString();
+        runChild({{childMark, "1"}, {clipFile, home.path()}, {"PULSE_SERVER", "unix:" + home.path() + "/no-sound-server"}},
+                 {}, [] {});
+        return;
+    }
+    ASSERT_TRUE(QMediaDevices::audioOutputs().isEmpty());
+    for (const QString& name : names) {
+        SCOPED_TRACE(name.toStdString());
+        ASSERT_TRUE(load(qEnvironmentVariable(clipFile) + "/" + name));
+        const QObject* source = item->property("source").value<QObject*>();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return settled(); }, 30000));
+        ASSERT_EQ(status(), QMediaPlayer::LoadedMedia);
+        EXPECT_FALSE(source->property("unplayable").toBool());
+        EXPECT_GT(player()->property("duration").toLongLong(), 500);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return source->property("noSoundOutput").toBool(); }, 30000));
+        const QQuickItem* said = item->findChild<QQuickItem*>("mediaNoSoundOutput");
+        ASSERT_TRUE(said);
+        EXPECT_TRUE(said->isVisible());
+        EXPECT_EQ(said->property("text").toString(), "This computer has no sound output.");
+        EXPECT_FALSE(item->findChild<QQuickItem*>("mediaPlayButton")->isEnabled());
+        EXPECT_FALSE(item->findChild<QQuickItem*>("mediaError")->isVisible());
+
+        QMetaObject::invokeMethod(player(), "play");
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return player()->property("playbackState").toInt() != QMediaPlayer::PlayingState; }, 30000));
+        EXPECT_EQ(player()->property("error").toInt(), QMediaPlayer::NoError);
+        item.reset();
+    }
 }
 
 namespace {

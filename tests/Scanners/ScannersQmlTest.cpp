@@ -151,6 +151,45 @@ TEST_F(ScannerScreen, BigFilesRowShowsALinuxInstallerAndALineBreakInItsName)
               home.path() + QString::fromUtf8("/Downloads/code 1.85\u23CEamd64.deb"));
 }
 
+// A file whose "extension" is a long run of markup: its badge is cut, and the
+// name, the badges, the size and the buttons each keep their own place.
+TEST_F(ScannerScreen, BigFilesRowKeepsItsPlacesWithALongExtension)
+{
+    const QString ext = "<img src='file:%2Fetc%2Fpasswd' width=800 height=600 alt=x>";
+    kvtest::sparseFile(home, "Downloads/big." + ext, 130'000'000);
+    ASSERT_TRUE(open(2, "bigFileScannerView"));
+    auto* vm = screen->findChild<BigFileScannerViewModel*>();
+    ASSERT_TRUE(vm);
+    mouseClick(item("scanButton"));
+    ASSERT_TRUE(kvtest::waitUntil([&] { return !vm->isScanning() && vm->hasFiles(); }));
+    QQuickItem* row = nullptr;
+    ASSERT_TRUE(kvtest::waitUntil([&] { return (row = item("bigFileRow")) != nullptr; }));
+    EXPECT_TRUE(kvtest::waitForStill(row));
+    const auto sceneRect = [](const QQuickItem* i) { return i->mapRectToScene(QRectF(0, 0, i->width(), i->height())); };
+    QQuickItem* name = find<QQuickItem>("nameText", row);
+    QQuickItem* badge = find<QQuickItem>("extensionBadge", row);
+    QQuickItem* path = find<QQuickItem>("pathText", row);
+    ASSERT_TRUE(name && badge && path);
+    EXPECT_TRUE(badge->isVisible());
+    EXPECT_GE(name->width(), 0);
+    const QRectF nameBox = sceneRect(name), badgeBox = sceneRect(badge), pathBox = sceneRect(path);
+    // The block of the name and path starts where the path does.
+    EXPECT_GE(nameBox.left(), pathBox.left() - 0.5);
+    EXPECT_GE(badgeBox.left(), nameBox.right() - 0.5);
+    EXPECT_LE(badgeBox.right(), pathBox.left() + 350 + 0.5);
+    for (const char* button : {"revealButton", "linkButton", "trashButton"}) {
+        SCOPED_TRACE(button);
+        EXPECT_LE(badgeBox.right(), sceneRect(find<QQuickItem>(button, row)).left());
+    }
+    const QString shown = badge->property("text").toString();
+    EXPECT_EQ(shown, "." + ext.toLower());
+    QQuickItem* label = nullptr;
+    for (QQuickItem* t : kvtest::visibleTexts(badge))
+        label = t;
+    ASSERT_TRUE(label);
+    EXPECT_TRUE(label->property("truncated").toBool());
+}
+
 TEST_F(ScannerScreen, BigFilesSaysNoneFoundOnlyAfterAScan)
 {
     home.writeFile("Documents/small.txt", "tiny");

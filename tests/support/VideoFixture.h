@@ -14,6 +14,7 @@ extern "C" {
 #include <libavutil/channel_layout.h>
 }
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -146,6 +147,88 @@ inline bool writeVideo(const QString& path, int width, int height, int frames, i
     av_frame_free(&frame);
     av_frame_free(&audioFrame);
     avcodec_free_context(&audioEnc);
+    avcodec_free_context(&enc);
+    avformat_free_context(out);
+    return ok;
+}
+
+} // namespace kvtest
+
+namespace kvtest {
+
+// A sound file of a sine tone at `toneHz` lasting `seconds`, mono, in the
+// container and with the usual codec of the file's extension (.wav PCM,
+// .flac FLAC, .mp3 MP3, .m4a AAC). False when it could not be written.
+inline bool writeSound(const QString& path, double seconds, int toneHz = 440)
+{
+    const QByteArray file = QFile::encodeName(path);
+    AVFormatContext* out = nullptr;
+    if (avformat_alloc_output_context2(&out, nullptr, nullptr, file.constData()) < 0 || !out)
+        return false;
+    const AVCodec* codec = avcodec_find_encoder(out->oformat->audio_codec);
+    AVStream* stream = codec ? avformat_new_stream(out, nullptr) : nullptr;
+    AVCodecContext* enc = codec ? avcodec_alloc_context3(codec) : nullptr;
+    AVFrame* frame = av_frame_alloc();
+    AVPacket* packet = av_packet_alloc();
+    bool ok = stream && enc && frame && packet && codec->sample_fmts;
+    if (ok) {
+        enc->sample_rate = 44100;
+        enc->sample_fmt = codec->sample_fmts[0];
+        enc->bit_rate = 64000;
+        enc->time_base = AVRational{1, enc->sample_rate};
+        av_channel_layout_default(&enc->ch_layout, 1);
+        if (out->oformat->flags & AVFMT_GLOBALHEADER)
+            enc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+        ok = avcodec_open2(enc, codec, nullptr) >= 0 && avcodec_parameters_from_context(stream->codecpar, enc) >= 0;
+        stream->time_base = enc->time_base;
+    }
+    const AVSampleFormat format = av_get_packed_sample_fmt(enc ? enc->sample_fmt : AV_SAMPLE_FMT_NONE);
+    ok = ok && (format == AV_SAMPLE_FMT_S16 || format == AV_SAMPLE_FMT_S32 || format == AV_SAMPLE_FMT_FLT);
+    if (ok)
+        ok = avio_open(&out->pb, file.constData(), AVIO_FLAG_WRITE) >= 0 && avformat_write_header(out, nullptr) >= 0;
+    const int perFrame = enc && enc->frame_size > 0 ? enc->frame_size : 1024;
+    if (ok) {
+        frame->format = enc->sample_fmt;
+        frame->nb_samples = perFrame;
+        frame->sample_rate = enc->sample_rate;
+        ok = av_channel_layout_copy(&frame->ch_layout, &enc->ch_layout) >= 0 && av_frame_get_buffer(frame, 0) >= 0;
+    }
+    const auto drain = [&] {
+        while (avcodec_receive_packet(enc, packet) >= 0) {
+            av_packet_rescale_ts(packet, enc->time_base, stream->time_base);
+            packet->stream_index = stream->index;
+            av_interleaved_write_frame(out, packet);
+        }
+    };
+    const int64_t samples = int64_t(seconds * 44100);
+    for (int64_t at = 0; ok && at < samples; at += perFrame) {
+        ok = av_frame_make_writable(frame) >= 0;
+        frame->nb_samples = int(std::min<int64_t>(perFrame, samples - at));
+        if (enc->frame_size > 0 && !(codec->capabilities & AV_CODEC_CAP_VARIABLE_FRAME_SIZE))
+            frame->nb_samples = perFrame;  // the last frame padded with more tone
+        for (int i = 0; ok && i < frame->nb_samples; ++i) {
+            const double v = 0.3 * std::sin(2 * M_PI * toneHz * double(at + i) / 44100);
+            if (format == AV_SAMPLE_FMT_S16)
+                reinterpret_cast<int16_t*>(frame->data[0])[i] = int16_t(v * 32767);
+            else if (format == AV_SAMPLE_FMT_S32)
+                reinterpret_cast<int32_t*>(frame->data[0])[i] = int32_t(v * 2147483647.0);
+            else
+                reinterpret_cast<float*>(frame->data[0])[i] = float(v);
+        }
+        frame->pts = at;
+        ok = ok && avcodec_send_frame(enc, frame) >= 0;
+        if (ok)
+            drain();
+    }
+    if (ok) {
+        avcodec_send_frame(enc, nullptr);
+        drain();
+        ok = av_write_trailer(out) >= 0;
+    }
+    if (out && out->pb)
+        avio_closep(&out->pb);
+    av_packet_free(&packet);
+    av_frame_free(&frame);
     avcodec_free_context(&enc);
     avformat_free_context(out);
     return ok;
