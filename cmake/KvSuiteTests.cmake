@@ -5,9 +5,13 @@
 # starts the bigger suites first even without timings of earlier runs. The
 # names go to <NAME>_TESTS, for kv_test_properties.
 #
-# In: NAME, EXE, OUT, TIMEOUT, ENV (the tests' environment, one NAME=value).
+# In: NAME, EXE, OUT, TIMEOUT, LIST_TIMEOUT (for the listing itself; 60 s
+# unless given), ENV (the tests' environment, one NAME=value).
+if(NOT LIST_TIMEOUT)
+  set(LIST_TIMEOUT 60)
+endif()
 execute_process(COMMAND "${CMAKE_COMMAND}" -E env QT_QPA_PLATFORM=offscreen "${EXE}" --gtest_list_tests
-                OUTPUT_VARIABLE listing ERROR_VARIABLE errors RESULT_VARIABLE result TIMEOUT 60)
+                OUTPUT_VARIABLE listing ERROR_VARIABLE errors RESULT_VARIABLE result TIMEOUT ${LIST_TIMEOUT})
 if(NOT result EQUAL 0)
   file(REMOVE "${OUT}")
   message(FATAL_ERROR "${EXE} --gtest_list_tests failed (${result}):\n${listing}${errors}")

@@ -6,15 +6,23 @@
 # `Format.marked`, `Format.emojiStyled`) and its format is styled or rich.
 # Also fails on a control that draws its title with the style's own label
 # (Button, CheckBox, Switch, MenuItem ..., a Dialog's or GroupBox's title),
-# whatever the title, and on a ToolTip object other than AppToolTip. Qt
-# reads a text as markup unless told, and loads every <img src> it finds on
-# the window's thread.
+# whatever the title, and on a ToolTip object other than AppToolTip.
+# Only our own controls draw text: every Qt Quick Controls type (the list
+# is read from the installed Qt, so a type Qt adds is judged before it is
+# used) is either one whose style draws no text, or one whose text, title,
+# model text or placeholder the style draws with its own label, which fails
+# unless we give the part that draws it (contentItem, delegate, header).
+# Building QML from a string (Qt.createQmlObject) and setting a text, title
+# or text format from outside its object (Binding, PropertyChanges, an
+# assignment) fail too: nothing could check what they make. Qt reads a text
+# as markup unless told, and loads every <img src> it finds on the window's
+# thread.
 # Usage: check-plain-texts.sh [project root]   (default: this script's project)
 set -uo pipefail
 root="${1:-$(cd "$(dirname "$0")/.." && pwd)}"
 cd "$root" || exit 2
 python3 - <<'PY'
-import os, re, sys
+import os, re, subprocess, sys
 
 HELPER = re.compile(r"^Format\.(escaped|marked|emojiStyled)\s*\(")
 TEXT_TYPES = {"Text", "Label"}
@@ -24,6 +32,24 @@ LABEL_CONTROLS = {"Button", "CheckBox", "Switch", "RadioButton", "MenuItem", "Ta
                   "RadioDelegate", "SwipeDelegate", "MenuBarItem"}
 TITLED = {"Dialog", "GroupBox"}
 PLAIN = re.compile(r"^(Text|Label|TextEdit)\.PlainText$")
+# Qt Quick Controls types whose style draws no text of ours (a text field's
+# and a spin box's text is plain input; a Page's title is not drawn).
+NO_TEXT = {"AbstractButton", "Action", "ActionGroup", "ApplicationWindow", "BusyIndicator", "ButtonGroup",
+           "Calendar", "CalendarModel", "Container", "Control", "Dial", "Drawer", "Frame", "MenuSeparator",
+           "Overlay", "Page", "PageIndicator", "Pane", "Popup", "ProgressBar", "RangeSlider", "ScrollBar",
+           "ScrollIndicator", "ScrollView", "SelectionRectangle", "Slider", "SpinBox", "SplitHandle", "SplitView",
+           "StackView", "SwipeView", "TabBar", "TextArea", "TextField", "ToolBar", "ToolSeparator"}
+# Types whose style draws model text or its items' titles with its own
+# label, unless we give every part named here.
+MODEL_TEXT = {"ComboBox": ("contentItem", "delegate"), "Tumbler": ("delegate",), "MenuBar": ("delegate",),
+              "DialogButtonBox": ("delegate",), "HorizontalHeaderView": ("delegate",),
+              "VerticalHeaderView": ("delegate",), "DayOfWeekRow": ("delegate",), "MonthGrid": ("delegate",),
+              "WeekNumberColumn": ("delegate",), "AbstractDayOfWeekRow": ("delegate",),
+              "AbstractMonthGrid": ("delegate",), "AbstractWeekNumberColumn": ("delegate",)}
+# The style draws a text field's placeholder with a text that reads markup.
+PLACEHOLDER = {"TextField", "TextArea"}
+# Set from outside an object, these escape the rules above.
+TEXT_PROPERTIES = {"text", "title", "textFormat", "displayText", "placeholderText"}
 
 def mask(src):
     """The source with comments and the insides of strings blanked, same length."""
@@ -111,6 +137,26 @@ def objects(path, src):
             i += 1
     return found
 
+def qt_controls():
+    """Every type name of Qt Quick Controls, from the installed Qt."""
+    try:
+        qml = subprocess.run(["qtpaths6", "--query", "QT_INSTALL_QML"], capture_output=True, text=True).stdout.strip()
+    except OSError:
+        qml = ""
+    qml = os.environ.get("KV_QT_QML_DIR", qml)
+    names = set()
+    try:
+        types = open(os.path.join(qml, "QtQuick/Templates/plugins.qmltypes"), encoding="utf-8").read()
+        names |= set(re.findall(r'"QtQuick\.Templates/(\w+) ', types))
+        style = os.path.join(qml, "QtQuick/Controls/Basic")
+        names |= {f[:-4] for f in os.listdir(style) if f.endswith(".qml")}
+    except OSError:
+        pass
+    if not names:
+        print("check-plain-texts: the Qt Quick Controls types were not found (qtpaths6, KV_QT_QML_DIR)")
+        sys.exit(2)
+    return names
+
 files = sorted(os.path.join(d, f) for d, _, fs in os.walk("src") for f in fs if f.endswith(".qml"))
 parsed = {p: objects(p, open(p, encoding="utf-8").read()) for p in files}
 
@@ -137,8 +183,32 @@ while changed:
 # Objects whose text or title an alias elsewhere in the file feeds.
 ALIAS = re.compile(r"\bproperty\s+alias\s+\w+\s*:\s*(\w+)\.(text|title)\b")
 
+LITERAL = r'"[^"\\<&]*"'
+
+def literal_choice(value, masked):
+    """A literal without markup, or a condition choosing between such."""
+    if re.fullmatch(LITERAL, value.strip()):
+        return True
+    q = masked.find("?")
+    c = masked.find(":", q + 1)
+    if q < 0 or c < 0:
+        return False
+    return bool(re.fullmatch(LITERAL, value[q + 1:c].strip())) and literal_choice(value[c + 1:], masked[c + 1:])
+
+controls = qt_controls()
+own_types = {os.path.basename(p)[:-4] for p in parsed} | {o["component"] for objs in parsed.values() for o in objs if o["component"]}
+classified = TEXT_TYPES | LABEL_CONTROLS | TITLED | NO_TEXT | set(MODEL_TEXT) | PLACEHOLDER | {"ToolTip", "Menu"}
+CREATE = re.compile(r"\bQt\.createQmlObject\s*\(")
+ASSIGN_FORMAT = re.compile(r"\.textFormat\s*=(?!=)\s*([\w.]*)")
+
 problems = []
 for path, objs in parsed.items():
+    masked = mask(open(path, encoding="utf-8").read())
+    for m in CREATE.finditer(masked):
+        problems.append("%s:%d: Qt.createQmlObject builds QML from a string, which no rule checks" % (path, masked.count("\n", 0, m.start()) + 1))
+    for m in ASSIGN_FORMAT.finditer(masked):
+        if not PLAIN.match(m.group(1)):
+            problems.append("%s:%d: textFormat assigned other than plain: %s" % (path, masked.count("\n", 0, m.start()) + 1, m.group(1)))
     fed = {}
     for m in ALIAS.finditer(mask(open(path, encoding="utf-8").read())):
         fed.setdefault(m.group(1), set()).add(m.group(2))
@@ -162,6 +232,21 @@ for path, objs in parsed.items():
         if t in TITLED and has_title and "header" not in b and "label" not in b:
             tline = b["title"][2] if "title" in b else o["line"]
             problems.append("%s:%d: %s: the style's title reads as markup: %s" % (path, tline, t, b.get("title", ("(alias)",))[0]))
+        qualified = o["type"].startswith("T.")
+        if t in controls and t not in own_types and not qualified:
+            missing = [part for part in MODEL_TEXT.get(t, ()) if part not in b]
+            if missing:
+                problems.append("%s:%d: %s: the style draws its model text with its own label (give it %s)" % (path, o["line"], t, " and ".join(missing)))
+            elif t == "Menu" and "delegate" not in b and any(n is not o and n["type"] == "Menu" and o["open"] < n["start"] < o.get("close", 0) for n in objs):
+                problems.append("%s:%d: Menu: the style draws a sub-menu's title with its own label (give it a delegate)" % (path, o["line"]))
+            elif t in PLACEHOLDER and "placeholderText" in b and not literal_choice(*b["placeholderText"][:2]):
+                problems.append("%s:%d: %s: the style's placeholder reads this text as markup: %s" % (path, b["placeholderText"][2], t, b["placeholderText"][0]))
+            elif t not in classified:
+                problems.append("%s:%d: %s: a Qt Quick Controls type this check does not know; say in scripts/check-plain-texts.sh whether its style draws text" % (path, o["line"], t))
+        if t in ("Binding", "PropertyChanges"):
+            named = b.get("property", ("",))[0].strip("\"'")
+            for prop in sorted(TEXT_PROPERTIES & (set(b) | {named})):
+                problems.append("%s:%d: %s: sets %s from outside its object, where no rule sees it; bind it in the object" % (path, o["line"], t, prop))
         if t == "ToolTip" and os.path.basename(path) != "AppToolTip.qml" and "contentItem" not in b:
             problems.append("%s:%d: ToolTip: the style's tooltip reads its text as markup (use AppToolTip)" % (path, o["line"]))
 if problems:

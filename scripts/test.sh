@@ -23,9 +23,13 @@ if [ "$SANITIZE" = ON ]; then
     # fail every window test, with stacks cut short inside Qt.
     export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0:detect_stack_use_after_return=1:check_initialization_order=1}"
     export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
+    # Every limit grows with the sanitizer's slowdown (the tests' own are
+    # scaled by CMake: KV_TEST_TIMEOUT_SCALE).
+    TIMEOUT_SCALE=5
 else
     BUILD_DIR="${BUILD_DIR:-build}"
     BENCH=ON
+    TIMEOUT_SCALE=1
 fi
 # Tests and benchmarks are switched on explicitly: scripts/run.sh configures
 # the same folder with them off, and a cached OFF would otherwise stay. The
@@ -57,7 +61,7 @@ status=0
 # window stress is a run of its own (`ctest -L stress`, docs/reliability.md):
 # here its stints run side by side instead.
 ctest --test-dir "$BUILD_DIR" --output-on-failure --test-output-size-failed 1048576 --test-output-truncation middle \
-    --parallel "$(nproc)" --timeout 600 --no-tests=error -LE stress 2>&1 | tee "$runlog" || status=$?
+    --parallel "$(nproc)" --timeout $((600 * TIMEOUT_SCALE)) --no-tests=error -LE stress 2>&1 | tee "$runlog" || status=$?
 if [ "$status" -ne 0 ]; then
     # The failures' own lines again at the end, where a log's tail shows
     # them: each failed assertion with what it printed.

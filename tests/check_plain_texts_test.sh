@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # scripts/check-plain-texts.sh on a small tree: quiet on a clean one (plain
 # texts, an alias onto a plain text, the escaping helper, a plain wrapper,
-# App controls, AppToolTip); each planted text that Qt could read as markup,
-# a literal or alias-fed one too, fails it, with its file named.
+# App controls, AppToolTip, Qt controls given the parts that draw their
+# text); each planted text that Qt could read as markup, a literal or
+# alias-fed one too, a control whose style draws model text or titles, QML
+# built from a string, a text set from outside its object, and a Qt control
+# the check has not judged, fails it, with its file named.
 set -uo pipefail
 check="$(cd "$(dirname "$0")/.." && pwd)/scripts/check-plain-texts.sh"
 tree=$(mktemp -d)
@@ -51,6 +54,15 @@ Item {
     TextEdit { text: row.content }
     component Note: Text { textFormat: Text.PlainText }
     Note { text: row.note }
+    ComboBox {
+        model: names
+        contentItem: Text { textFormat: Text.PlainText; text: parent.displayText }
+        delegate: Text { textFormat: Text.PlainText; text: modelData }
+    }
+    TextField { placeholderText: wide ? "Search files" : "Search" }
+    Binding { target: bar; property: "width"; value: 3 }
+    MenuBar { delegate: Item {}; Menu { title: "File" } }
+    Slider { from: 0; to: 10 }
 }
 QML
 fail=0
@@ -76,7 +88,25 @@ planted=(
     'Dialog { title: row.name }'
     'ToolTip { text: row.path }'
     'Item {\n    component Loose: Text { textFormat: Text.RichText; text: Format.escaped(row.name) }\n    Loose { text: row.name }\n}'
+    'ComboBox { model: names }'
+    'ComboBox { model: names; contentItem: Text { textFormat: Text.PlainText; text: parent.displayText } }'
+    'Tumbler { model: names }'
+    'Menu {\n    Menu { title: row.name }\n}'
+    'MenuBar {\n    Menu { title: row.name }\n}'
+    'Item { Component.onCompleted: Qt.createQmlObject(source, this) }'
+    'Binding { target: label; property: "text"; value: row.name }'
+    'Item { states: State { PropertyChanges { target: label; textFormat: Text.RichText } } }'
+    'Item { Component.onCompleted: label.textFormat = Text.StyledText }'
+    'TextField { placeholderText: row.name }'
+    'Gizmo { }'
 )
+# The Qt types as installed, and one more that Qt might add.
+qml=$(qtpaths6 --query QT_INSTALL_QML)
+mkdir -p "$tree/qt/QtQuick/Templates" "$tree/qt/QtQuick/Controls"
+{ cat "$qml/QtQuick/Templates/plugins.qmltypes"; echo 'exports: ["QtQuick.Templates/Gizmo 6.0"]'; } \
+    > "$tree/qt/QtQuick/Templates/plugins.qmltypes"
+ln -s "$qml/QtQuick/Controls/Basic" "$tree/qt/QtQuick/Controls/Basic"
+export KV_QT_QML_DIR="$tree/qt"
 # All planted at once, each in a file of its own: one run names them all.
 for i in "${!planted[@]}"; do
     printf "import QtQuick\nimport QtQuick.Controls\n${planted[$i]}\n" > "$tree/src/Views/Planted$i.qml"

@@ -278,12 +278,13 @@ TEST(ClassifierTest, MergingAQuerysFilesIntoTheScansTable)
     EXPECT_EQ(grouped.value(RavaVozuvCategory::movies).size(), 1);
     EXPECT_EQ(grouped.value(RavaVozuvCategory::documents).size(), 1);
     ASSERT_EQ(grouped.value(RavaVozuvCategory::important).size(), 1);
-    const kv::ScatteredFile& merged = grouped.value(RavaVozuvCategory::important).first();
+    // Copies: value() hands back a temporary list.
+    const kv::ScatteredFile merged = grouped.value(RavaVozuvCategory::important).first();
     EXPECT_EQ(merged.matchedReasons, (QSet<QString>{"passport", "Contains Text"}));
     EXPECT_EQ(merged.matchSnippets.value("Passport"), "...first...");
     EXPECT_EQ(merged.matchSnippets.value("Visa"), "...visa...");
     EXPECT_EQ(merged.matchCount, 3);
-    const kv::ScatteredFile& movie = grouped.value(RavaVozuvCategory::movies).first();
+    const kv::ScatteredFile movie = grouped.value(RavaVozuvCategory::movies).first();
     EXPECT_EQ(movie.width, 1920);
     EXPECT_EQ(movie.duration, 61);
 }
