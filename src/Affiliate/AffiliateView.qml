@@ -60,6 +60,7 @@ Pane {
             Item { Layout.fillWidth: true; Layout.maximumWidth: 40 }
             AppPicker {
                 objectName: "personaPicker"
+                label: "Persona"
                 // 420 wide where the window allows; narrower settings windows shrink it.
                 Layout.fillWidth: true
                 Layout.maximumWidth: 420
@@ -150,6 +151,7 @@ Pane {
     AppSheet {
         id: builderSheet
         objectName: "comparisonBuilderSheet"
+        title: "Comparison Builder"
         padding: 0
         width: Math.min(parent ? parent.width - 20 : 1400, 1400)
         height: Math.min(parent ? parent.height - 20 : 900, 900)
@@ -166,6 +168,7 @@ Pane {
     AppSheet {
         id: aiSettingsSheet
         objectName: "aiSettingsSheet"
+        title: "AI Settings"
         padding: 0
         width: 450
         height: 400

@@ -106,6 +106,7 @@ Pane {
                     Text { textFormat: Text.PlainText; text: "Theme"; color: Theme.white; font: Theme.font(Theme.bodySize) }
                     AppPicker {
                         objectName: "themePicker"
+                        label: "Theme"
                         Layout.fillWidth: true
                         model: tableModel.themes
                         textRole: "name"
@@ -116,6 +117,7 @@ Pane {
                     Text { textFormat: Text.PlainText; text: "Export Size"; color: Theme.white; font: Theme.font(Theme.bodySize) }
                     AppPicker {
                         objectName: "exportSizePicker"
+                        label: "Export Size"
                         Layout.fillWidth: true
                         model: tableModel.exportSizes
                         currentIndex: tableModel.exportSizeIndex

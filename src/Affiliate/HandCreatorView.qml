@@ -20,6 +20,8 @@ Pane {
     background: Rectangle { color: "transparent" }
 
     HandCreatorModel { id: hc }
+    // Its sheet's name for screen readers.
+    readonly property string heading: hc.title
     Component.onCompleted: hc.open(editingHandId)
     Keys.onEscapePressed: creator.dismissRequested()
 

@@ -377,6 +377,7 @@ Item {
     AppSheet {
         id: settingsSheet
         objectName: "settingsSheet"
+        title: "Settings"
         // Its own size where the window has room for it, never more than the
         // window: a part beyond the window's edge could neither be seen nor
         // clicked. The tabs scroll what no longer fits.

@@ -1,6 +1,7 @@
 #include "App/QmlRegistration.h"
 
 #include "Affiliate/AffiliateQml.h"
+#include "Controls/AccessibleItems.h"
 #include "Controls/FolderPickerModel.h"
 #include "Controls/QmlPlatform.h"
 #include "Flickdeck/FlickdeckPreview.h"
@@ -46,6 +47,7 @@ void configureEngine(QQmlEngine& engine)
     engine.addImageProvider(QStringLiteral("privacykit"), new PrivacyKitImageProvider);
     engine.addImageProvider(QStringLiteral("brand"), makeBrandImageProvider());
     useAppToolTip(engine);
+    installAccessibleItems();
 }
 
 } // namespace kv

@@ -1,10 +1,12 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Templates as T
 import Kestrelvault
 
 // One tab row of the sidebar: selection bar, icon, title and, on a disabled
-// row, a green check.
-AbstractButton {
+// row, a green check. A tab button, so a screen reader hears a page tab and
+// which one is chosen; it never checks itself.
+T.TabButton {
     id: row
     property string title
     property string symbol
@@ -22,7 +24,9 @@ AbstractButton {
     focusPolicy: Qt.TabFocus
     Keys.onReturnPressed: entered(tag)
     Keys.onEnterPressed: entered(tag)
-    Accessible.role: Accessible.PageTab
+    autoExclusive: false
+    checked: isSelected
+    text: title
     Accessible.name: title
     Accessible.selectable: true
     Accessible.selected: isSelected
@@ -32,7 +36,10 @@ AbstractButton {
     implicitHeight: content.implicitHeight + 20
     objectName: "sidebarRow_" + tag
 
-    onClicked: chosen(tag)
+    onClicked: {
+        checked = Qt.binding(() => row.isSelected)
+        chosen(tag)
+    }
     FocusRing { radius: 16 }
 
     readonly property color resolvedIconColor: {

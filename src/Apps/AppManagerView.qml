@@ -67,6 +67,7 @@ Item {
                         spacing: 4
                         AppPicker {
                             objectName: "sortPicker"
+                            label: "Sort"
                             Layout.preferredWidth: 120
                             model: vm.sortLabels
                             currentIndex: vm.sortOrder
@@ -207,6 +208,7 @@ Item {
     AppSheet {
         id: sheet
         objectName: "uninstallSheetPopup"
+        title: sheetLoader.item ? sheetLoader.item.heading : ""
         width: 500
         height: 650
         padding: 0

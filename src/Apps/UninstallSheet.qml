@@ -14,6 +14,8 @@ Item {
     property alias scanner: sheetModel.scanner
     property string appId
     readonly property bool busy: sheetModel.isBusy
+    // Its sheet's name for screen readers.
+    readonly property string heading: "Uninstall " + sheetModel.appName
     signal dismissRequested()
 
     implicitWidth: 500

@@ -20,6 +20,9 @@ AbstractButton {
     property int currentIndex: -1
     // Shown before the value, in gray ("Sort:"); empty for none.
     property string title
+    // Where no title is drawn, the words beside the picker that name it
+    // ("Frequency"): a screen reader hears them before the value.
+    property string label
     readonly property string displayText: textAt(currentIndex)
     readonly property string displaySymbol: symbolAt(currentIndex)
     readonly property color displayColor: colorAt(currentIndex)
@@ -52,7 +55,10 @@ AbstractButton {
     Keys.onReturnPressed: clicked()
     Keys.onEnterPressed: clicked()
     Accessible.role: Accessible.ComboBox
-    Accessible.name: title !== "" ? title + " " + displayText : displayText
+    Accessible.name: {
+        const name = title !== "" ? title : label
+        return name !== "" ? name + " " + displayText : displayText
+    }
     Accessible.onPressAction: clicked()
 
     onClicked: menu.visible ? menu.close() : menu.popup(picker, 0, picker.height + 2)

@@ -9,6 +9,7 @@ import Kestrelvault
 // Escape and Ctrl+W keep working there. A click beside it does nothing. A
 // sheet that must not be left while it works sets `closePolicy` to
 // `Popup.NoAutoClose` for that time. Ctrl+W closes it as Escape does.
+// Its `title` names its dialog to screen readers.
 Popup {
     id: sheet
     parent: Overlay.overlay
@@ -24,6 +25,8 @@ Popup {
     Overlay.modeless: Rectangle { color: Theme.withAlpha(Theme.black, 0.5) }
     focus: true
     closePolicy: Popup.CloseOnEscape
+    // What a screen reader says of the sheet: its heading, word for word.
+    property string title
 
     // Only the sheet that holds the focus answers, so Ctrl+W closes the top one.
     Shortcut {

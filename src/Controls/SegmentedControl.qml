@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Templates as T
 import QtQuick.Layouts
 import Kestrelvault
 
@@ -45,7 +46,9 @@ Rectangle {
         Repeater {
             id: segments
             model: control.model
-            delegate: AbstractButton {
+            // A radio button, so a screen reader hears each segment as a
+            // choice and which one is chosen; it never checks itself.
+            delegate: T.RadioButton {
                 id: segment
                 required property int index
                 required property var modelData
@@ -57,13 +60,17 @@ Rectangle {
                 implicitWidth: title.implicitWidth + 20
                 hoverEnabled: true
                 focusPolicy: Qt.TabFocus
-                onClicked: control.activated(index)
+                autoExclusive: false
+                checked: selected
+                text: String(modelData)
+                indicator: null
+                onClicked: {
+                    checked = Qt.binding(() => segment.selected)
+                    control.activated(index)
+                }
                 Keys.onReturnPressed: clicked()
                 Keys.onEnterPressed: clicked()
-                Accessible.role: Accessible.RadioButton
-                Accessible.name: String(modelData)
-                Accessible.checkable: true
-                Accessible.checked: selected
+                Accessible.name: text
                 Accessible.onPressAction: clicked()
                 contentItem: Item {
                     Row {

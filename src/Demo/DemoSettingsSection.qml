@@ -30,6 +30,7 @@ ColumnLayout {
         }
         AppPicker {
             objectName: "demoPersonaPicker"
+            label: "Persona"
             Layout.preferredWidth: 220
             model: tools.personaLabels
             currentIndex: tools.currentPersonaIndex

@@ -2,7 +2,8 @@ import QtQuick
 import QtQuick.Layouts
 import Kestrelvault
 
-// One drive in the link recovery sheet's list.
+// One drive in the link recovery sheet's list: a choice of one, reached by
+// Tab and chosen with Space, Return or Enter as by a click.
 Rectangle {
     id: row
     property string driveURL
@@ -13,7 +14,20 @@ Rectangle {
     radius: 8
     color: isSelected ? Theme.selectionFill : "transparent"
 
+    activeFocusOnTab: true
+    Keys.onSpacePressed: row.tapped()
+    Keys.onReturnPressed: row.tapped()
+    Keys.onEnterPressed: row.tapped()
+    Accessible.role: Accessible.RadioButton
+    Accessible.name: driveURL.substring(driveURL.lastIndexOf("/") + 1)
+    Accessible.description: driveURL
+    Accessible.focusable: true
+    Accessible.checkable: true
+    Accessible.checked: isSelected
+    Accessible.onPressAction: row.tapped()
+
     TapHandler { onTapped: row.tapped() }
+    FocusRing { radius: 8 }
 
     RowLayout {
         id: content

@@ -119,6 +119,7 @@ FocusScrollView {
                     Text { textFormat: Text.PlainText; text: "Frequency"; color: Theme.white; font: Theme.font(Theme.bodySize); Layout.fillWidth: true }
                     AppPicker {
                         objectName: "tidyloomFrequencyPicker"
+                        label: "Frequency"
                         Layout.preferredWidth: 220
                         model: page.frequencies
                         textRole: "label"
@@ -252,6 +253,7 @@ FocusScrollView {
     AppSheet {
         id: recoverySheet
         objectName: "recoverySheet"
+        title: "Link Recovery"
         padding: 0
         onClosed: page.showDisasterRecovery = false
         background: Rectangle { radius: 12; color: Theme.alertBackground; border.color: Theme.over(Theme.withAlpha(Theme.white, 0.1), color) }
@@ -266,6 +268,7 @@ FocusScrollView {
     AppSheet {
         id: migrationSheet
         objectName: "migrationSheet"
+        title: "Drive Migration Wizard"
         padding: 0
         // No way out while items are being moved.
         closePolicy: MigrationService.isMigrating ? Popup.NoAutoClose : Popup.CloseOnEscape

@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QQuickItem>
 
 namespace kv {
 
@@ -49,6 +50,27 @@ void ArrowKeyMonitor::setWindow(QWindow* w)
     emit windowChanged();
 }
 
+QQuickItem* ArrowKeyMonitor::consumeWithin() const
+{
+    return m_within;
+}
+
+void ArrowKeyMonitor::setConsumeWithin(QQuickItem* item)
+{
+    if (item == m_within)
+        return;
+    m_within = item;
+    emit consumeWithinChanged();
+}
+
+bool ArrowKeyMonitor::consumes() const
+{
+    if (!m_within)
+        return true;
+    auto* focus = qobject_cast<QQuickItem*>(QGuiApplication::focusObject());
+    return !focus || focus == m_within || m_within->isAncestorOf(focus);
+}
+
 void ArrowKeyMonitor::sync()
 {
     // Installed only while active, so nothing is watched once the view is gone.
@@ -74,16 +96,18 @@ bool ArrowKeyMonitor::eventFilter(QObject* watched, QEvent* event)
     const QString name = arrowName(key->key());
     if (name.isEmpty() || (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier || textHasFocus())
         return false;
+    const bool consume = consumes();
     if (type == QEvent::ShortcutOverride) {
         // Keeps an arrow shortcut elsewhere in the window from taking the key first.
-        event->accept();
-        return true;
+        if (consume)
+            event->accept();
+        return consume;
     }
     if (type == QEvent::KeyPress)
         emit pressed(name);
     else if (!key->isAutoRepeat())
         emit released(name);
-    return true;
+    return consume;
 }
 
 } // namespace kv

@@ -25,6 +25,8 @@ Rectangle {
         objectName: "joystickKeyMonitor"
         window: debug.Window.window
         active: debug.visible
+        // The sidebar keeps its arrows, so they can leave this screen.
+        consumeWithin: debug
         onPressed: (key) => debug.step(key, true)
         onReleased: (key) => debug.step(key, false)
     }

@@ -136,6 +136,7 @@ ColumnLayout {
     AppSheet {
         id: creatorSheet
         objectName: "handCreatorSheet"
+        title: view && view.heading !== undefined ? view.heading : ""
         property Item view: null
         padding: 0
         background: Rectangle { radius: 12; color: Theme.sheetBackground; border.color: Theme.menuBorder }

@@ -9,6 +9,7 @@ import Kestrelvault.Core
 AppSheet {
     id: sheet
     objectName: "deepSearchDebugSheet"
+    title: "Deep Search Debug Log"
     readonly property var service: RavaVozuvService
 
     padding: 20
@@ -40,6 +41,11 @@ AppSheet {
             onClicked: sheet.service.debugLog = ""
         }
         ScrollView {
+            id: logScroller
+            objectName: "debugLogScroller"
+            clip: true
+            // A long log shows that it scrolls.
+            ScrollBar.vertical.policy: contentHeight > height + 0.5 ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
             Layout.minimumWidth: 600
             Layout.preferredHeight: 400
             Layout.minimumHeight: 100
@@ -55,6 +61,9 @@ AppSheet {
                 objectName: "debugLogText"
                 readOnly: true
                 selectByMouse: true
+                // Read-only, yet walked by the keys: Ctrl+End reaches its end.
+                selectByKeyboard: true
+                Accessible.name: "Deep Search Debug Log"
                 text: sheet.service.debugLog
                 color: Theme.white
                 font.family: Theme.monoFamily

@@ -9,6 +9,7 @@ import Kestrelvault.Core
 AppSheet {
     id: sheet
     objectName: "ravaVozuvSettingsSheet"
+    title: "Important Items"
     required property var viewModel
     padding: 0
     width: Math.max(800, parent ? parent.width * 0.6 : 800)

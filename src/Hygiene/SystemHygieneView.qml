@@ -308,6 +308,7 @@ Rectangle {
     AppSheet {
         id: swipeSheet
         objectName: "swipeSheet"
+        title: "Flickdeck™"
         padding: 0
         visible: view.showingSwipe || view.showingDownloadsSwipe
         width: (parent ? parent.width : 1280) * 0.92

@@ -9,6 +9,7 @@ import Kestrelvault.Core
 AppSheet {
     id: sheet
     objectName: "keywordManagerSheet"
+    title: "Manage Keywords"
     required property ImportantItemsViewModel vm
 
     width: Math.min(1000, parent ? parent.width - 40 : 1000)

@@ -9,6 +9,7 @@ import Kestrelvault.Core
 AppSheet {
     id: sheet
     objectName: "linkSettingsSheet"
+    title: "Link Settings"
     width: 400
     // At least the sheet's usual height; taller when the controls need it.
     height: Math.max(250, implicitHeight)

@@ -14,6 +14,7 @@ import Kestrelvault.Core
 AppSheet {
     id: sheet
     objectName: "moveAndLinkSheet"
+    title: "Tetherfold™"
     property var files: []
     property bool destroyOnClose: false
     signal completed()
@@ -276,6 +277,7 @@ AppSheet {
                 // layout's name fits the picker whole.
                 AppPicker {
                     objectName: "structurePicker"
+                    label: "Structure"
                     Layout.preferredWidth: 160
                     model: LinkService.folderStructures
                     currentIndex: LinkService.preferredStructureIndex

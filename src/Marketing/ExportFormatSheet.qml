@@ -11,6 +11,7 @@ import Kestrelvault.Core
 AppSheet {
     id: sheet
     objectName: "exportFormatSheet"
+    title: "Export Screenshots"
     property bool isExporting: false
     property string exportMessage: ""
     property string lastExportPath: ""

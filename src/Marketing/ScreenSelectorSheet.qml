@@ -11,6 +11,7 @@ import Kestrelvault.Core
 AppSheet {
     id: sheet
     objectName: "screenSelectorSheet"
+    title: "Select Screens to Capture"
     signal generateRequested()
     readonly property var service: ScreenshotService
     // The ids of the rows showing their sub-screens; every showing starts

@@ -70,6 +70,7 @@ Rectangle {
                 Text { textFormat: Text.PlainText; text: "Export:"; color: Theme.secondaryText; font.pixelSize: Theme.captionSize; font.family: Theme.fontFamily }
                 AppPicker {
                     objectName: "exportResolutionPicker"
+                    label: "Export:"
                     Layout.preferredWidth: 140
                     // The longest size's name whole in the narrow picker.
                     font: Theme.font(Theme.subheadlineSize)

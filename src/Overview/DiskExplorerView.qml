@@ -117,6 +117,15 @@ Rectangle {
                     vm.setExpanded(row.index, true)
                 } else if (event.key === Qt.Key_Left && row.isDirectory && row.isExpanded) {
                     vm.setExpanded(row.index, false)
+                } else if (event.key === Qt.Key_Left && row.depth > 0) {
+                    // As in any tree: Left on a closed or plain row goes up to its folder.
+                    for (let i = row.index - 1; i >= 0; --i) {
+                        const up = tree.itemAtIndex(i)
+                        if (up && up.kind === DiskExplorerViewModel.NodeRow && up.depth < row.depth) {
+                            tree.currentIndex = i
+                            break
+                        }
+                    }
                 } else {
                     return
                 }
@@ -127,6 +136,11 @@ Rectangle {
                 required property int index
                 Accessible.role: Accessible.TreeItem
                 Accessible.name: name
+                Accessible.selectable: true
+                Accessible.selected: ListView.isCurrentItem
+                // A folder says whether it is open.
+                readonly property bool accessibleExpandable: isDirectory
+                readonly property bool accessibleExpanded: isExpanded
                 required property int kind
                 required property int depth
                 required property string name

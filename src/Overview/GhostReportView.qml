@@ -8,6 +8,7 @@ import Kestrelvault.Core
 AppSheet {
     id: sheet
     objectName: "ghostReportView"
+    title: "Ghost File Inspector"
     width: Math.min(1000, (parent ? parent.width : 1000) - 40)
     height: Math.min(650, (parent ? parent.height : 650) - 40)
     padding: 0

@@ -9,6 +9,7 @@ import Kestrelvault.Core
 // and free-disk alerts start.
 AppSheet {
     id: sheet
+    title: "Alert Thresholds"
     width: 350
     // 280 high as drawn elsewhere; our sliders stand taller than that
     // design's, so the panel grows to hold its Done button rather than

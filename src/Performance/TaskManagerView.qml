@@ -9,6 +9,7 @@ import Kestrelvault.Core
 // force quit after a confirmation.
 AppSheet {
     id: sheet
+    title: "Process Monitor"
     property var selectedProcess: null
     property bool showConfirmKill: false
     width: Math.min(900, parent ? parent.width - 40 : 900)

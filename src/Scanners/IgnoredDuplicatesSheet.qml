@@ -10,6 +10,7 @@ import Kestrelvault.Core
 AppSheet {
     id: sheet
     objectName: "ignoredDuplicatesSheet"
+    title: "Ignored Duplicates"
     width: 450
     height: 350
     padding: 0

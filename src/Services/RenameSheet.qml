@@ -9,6 +9,7 @@ import Kestrelvault.Core
 AppSheet {
     id: sheet
     objectName: "renameSheet"
+    title: "Rename File"
     property string fileUrl
     signal completed(string newPath)
 

@@ -33,6 +33,7 @@ WizardStep {
         Text { Layout.alignment: Qt.AlignHCenter; textFormat: Text.PlainText; text: dir.label; color: Theme.white; font: Theme.font(Theme.captionSize, Font.Bold) }
         AppPicker {
             objectName: dir.up ? "swipeUpPicker" : "swipeDownPicker"
+            label: dir.label
             // Named with its direction, and the choice without its emoji.
             Accessible.name: dir.label + ": " + (currentIndex >= 0 ? dir.options[currentIndex].name : "")
             Layout.preferredWidth: 160

@@ -53,6 +53,7 @@ FocusScrollView {
                 label: "Force Persona"
                 AppPicker {
                     objectName: "forcePersonaPicker"
+                    label: "Force Persona"
                     implicitWidth: 150
                     textRole: "label"
                     model: [

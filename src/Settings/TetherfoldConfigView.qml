@@ -225,6 +225,7 @@ WizardStep {
     AppSheet {
         id: adoptionSheet
         objectName: "adoptionSheet"
+        title: "Link Recovery"
         padding: 0
         onClosed: step.showAdoptionSheet = false
         background: Rectangle { radius: 12; color: Theme.alertBackground; border.color: Theme.over(Theme.withAlpha(Theme.white, 0.1), color) }

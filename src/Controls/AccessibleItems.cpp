@@ -1,0 +1,130 @@
+#include "Controls/AccessibleItems.h"
+
+#include <QAccessible>
+#include <QPointer>
+#include <QQuickItem>
+#include <cmath>
+
+namespace kv {
+namespace {
+
+// Qt Quick's own interface for an item, asked for while ours is being built.
+bool buildingInner = false;
+
+class AccessibleItem : public QAccessibleInterface, public QAccessibleValueInterface {
+public:
+    AccessibleItem(QQuickItem* item, QAccessibleInterface* inner)
+        : m_item(item), m_inner(inner), m_innerId(QAccessible::uniqueId(inner))
+    {
+    }
+    // The inner interface stays in Qt's cache under its own id; it goes with ours.
+    ~AccessibleItem() override { QAccessible::deleteAccessibleInterface(m_innerId); }
+
+    bool isValid() const override { return m_item && m_inner->isValid(); }
+    QObject* object() const override { return m_item; }
+    QWindow* window() const override { return m_inner->window(); }
+    QList<QPair<QAccessibleInterface*, QAccessible::Relation>> relations(QAccessible::Relation match) const override
+    {
+        return m_inner->relations(match);
+    }
+    QAccessibleInterface* focusChild() const override { return m_inner->focusChild(); }
+    QAccessibleInterface* childAt(int x, int y) const override { return m_inner->childAt(x, y); }
+    QAccessibleInterface* parent() const override { return m_inner->parent(); }
+    QAccessibleInterface* child(int index) const override { return m_inner->child(index); }
+    int childCount() const override { return m_inner->childCount(); }
+    int indexOfChild(const QAccessibleInterface* child) const override { return m_inner->indexOfChild(child); }
+    void setText(QAccessible::Text t, const QString& text) override { m_inner->setText(t, text); }
+    QRect rect() const override { return m_inner->rect(); }
+    QAccessible::Role role() const override { return m_inner->role(); }
+
+    QString text(QAccessible::Text t) const override
+    {
+        QString text = m_inner->text(t);
+        // A popup's frame is its dialog; the popup holds the title.
+        if (t == QAccessible::Name && text.isEmpty() && m_item && m_item->inherits("QQuickPopupItem") && m_item->parent())
+            text = m_item->parent()->property("title").toString();
+        return text;
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = m_inner->state();
+        if (!m_item)
+            return s;
+        if (!m_item->isEnabled()) {
+            s.disabled = true;
+            s.focusable = false;
+        }
+        if (const QVariant expanded = m_item->property("accessibleExpanded"); expanded.isValid()) {
+            const bool expandable = m_item->property("accessibleExpandable").toBool();
+            s.expandable = expandable;
+            s.expanded = expandable && expanded.toBool();
+            s.collapsed = expandable && !expanded.toBool();
+        }
+        if (m_item->property("readOnly").toBool()) {
+            s.readOnly = true;
+            s.editable = false;
+        }
+        return s;
+    }
+
+    void* interface_cast(QAccessible::InterfaceType t) override
+    {
+        if (t == QAccessible::ValueInterface && ranged())
+            return static_cast<QAccessibleValueInterface*>(this);
+        return m_inner->interface_cast(t);
+    }
+
+    // Qt Quick asks a slider for the range of the old controls
+    // (minimumValue, maximumValue), which ours do not have: 0 to 0.
+    QVariant currentValue() const override { return rounded(m_item->property("value").toDouble()); }
+    void setCurrentValue(const QVariant& value) override { m_item->setProperty("value", value); }
+    QVariant maximumValue() const override { return m_item->property("to"); }
+    QVariant minimumValue() const override { return m_item->property("from"); }
+    QVariant minimumStepSize() const override { return m_item->property("stepSize"); }
+
+private:
+    bool ranged() const
+    {
+        return m_item && m_item->property("from").isValid() && m_item->property("to").isValid()
+               && m_item->property("value").isValid();
+    }
+    // To the step's decimals (two without a step): 0.8, never 0.7999999999999999.
+    double rounded(double value) const
+    {
+        const double step = std::abs(m_item->property("stepSize").toDouble());
+        int decimals = 2;
+        if (step > 0) {
+            decimals = 0;
+            for (double s = step; decimals < 6 && std::abs(s - std::round(s)) > 1e-9; s *= 10)
+                ++decimals;
+        }
+        const double scale = std::pow(10.0, decimals);
+        return std::round(value * scale) / scale;
+    }
+
+    QPointer<QQuickItem> m_item;
+    QAccessibleInterface* m_inner;
+    QAccessible::Id m_innerId;
+};
+
+QAccessibleInterface* accessibleItemFactory(const QString&, QObject* object)
+{
+    auto* item = qobject_cast<QQuickItem*>(object);
+    if (!item || buildingInner)
+        return nullptr;
+    buildingInner = true;
+    QAccessibleInterface* inner = QAccessible::queryAccessibleInterface(object);
+    buildingInner = false;
+    return inner ? new AccessibleItem(item, inner) : nullptr;
+}
+
+} // namespace
+
+void installAccessibleItems()
+{
+    // Installing twice is a no-op; the newest factory is asked first.
+    QAccessible::installFactory(accessibleItemFactory);
+}
+
+} // namespace kv
