@@ -16,6 +16,8 @@ root="${1:-$(cd "$(dirname "$0")/.." && pwd)}"
 allowed=$(cat <<'LIST'
 # The application's own files, in its 0700 data, config and cache folders.
 src/Platform/UserDefaults.cpp|QSettings file(Paths::join(
+# The settings read again through the descriptor PrivateFiles::openOwnFile judged.
+src/Platform/UserDefaults.cpp|QSettings file(viaDescriptor(
 src/Files/Journal.cpp|QFile f(dir.filePath(name))
 src/Files/FolderListings.cpp|::open(QFile::encodeName(m_path)
 src/Files/SafeFile.cpp|::open(Paths::toNative(path).constData(), O_RDWR | O_CREAT

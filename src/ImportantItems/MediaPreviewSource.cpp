@@ -9,6 +9,7 @@
 #include <QAudioOutput>
 #include <QMediaDevices>
 #include <QMediaPlayer>
+#include <QTimer>
 #include <QUrl>
 
 namespace kv {
@@ -44,15 +45,17 @@ void MediaPreviewSource::setPlayer(QObject* player)
         m_playerWatch[1] =
             connect(m_player, &QMediaPlayer::mediaStatusChanged, this, &MediaPreviewSource::updateNoSoundOutput);
         // Whoever asks it to play (the button, a key, a script), a player with
-        // nothing to pace it stays put. Queued: the backend is still inside
-        // play() when it announces the state.
-        m_playerWatch[2] = connect(
-            m_player, &QMediaPlayer::playbackStateChanged, this,
-            [this](QMediaPlayer::PlaybackState state) {
-                if (state == QMediaPlayer::PlayingState && m_noSoundOutput && m_player)
-                    m_player->pause();
-            },
-            Qt::QueuedConnection);
+        // nothing to pace it stays put. On the next turn: the backend is still
+        // inside play() when it announces the state.
+        m_playerWatch[2] =
+            connect(m_player, &QMediaPlayer::playbackStateChanged, this, [this](QMediaPlayer::PlaybackState state) {
+                if (state != QMediaPlayer::PlayingState || !m_noSoundOutput)
+                    return;
+                QTimer::singleShot(0, this, [this] {
+                    if (m_noSoundOutput && m_player && m_player->playbackState() == QMediaPlayer::PlayingState)
+                        m_player->pause();
+                });
+            });
     }
     followSoundOutputs();
     emit playerChanged();

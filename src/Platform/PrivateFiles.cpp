@@ -207,6 +207,13 @@ QString notAFolder(const QString& at, const QString& link)
                                   "Kestrelvault again."));
 }
 
+QString notAFile(const QString& at)
+{
+    return QStringLiteral("%1 is not a file. Kestrelvault keeps its settings in a file of that name; move it "
+                          "away and open Kestrelvault again.")
+        .arg(Paths::withTilde(at));
+}
+
 QString anotherUsers(const QString& at, const QString& link)
 {
     return refused(at, link, QStringLiteral("belongs to another user"),
@@ -464,6 +471,51 @@ int openForReading(const QString& path, QString* error)
         return fail(ENODEV, QStringLiteral("Not a regular file"));
     }
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
+UniqueFd openOwnFile(const QString& path, bool make, TrustedPlace& place)
+{
+    place = placeOf(path, make);
+    if (!place.ok())
+        return UniqueFd();   // a refusal was told by placeOf
+    const int folder = place.folder.fd();
+    const char* name = place.name.constData();
+    const QString where = Paths::join(place.folder.path(), Paths::fromNative(place.name));
+    auto refuse = [&place](const QString& why) {
+        place.problem = why;
+        PrivateFolderNotice::shared().tell(why);
+        return UniqueFd();
+    };
+    struct stat st {};
+    if (::fstatat(folder, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno != ENOENT || !make) {
+            place.problem = sysError(errno);
+            return UniqueFd();
+        }
+        const UniqueFd made(::openat(folder, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if ((made.get() < 0 && errno != EEXIST) || ::fstatat(folder, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            place.problem = sysError(errno);
+            return UniqueFd();
+        }
+    }
+    // Judged before it is opened: a pipe is never opened at all, and the
+    // name of another user's file is all we learn of it.
+    if (!S_ISREG(st.st_mode))
+        return refuse(notAFile(where));
+    if (!trustedOwner(st.st_uid))
+        return refuse(anotherUsers(where, {}));
+    UniqueFd fd(::openat(folder, name, O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY));
+    struct stat opened {};
+    if (fd.get() < 0 || ::fstat(fd.get(), &opened) != 0) {
+        place.problem = sysError(errno);
+        return UniqueFd();
+    }
+    if (opened.st_dev != st.st_dev || opened.st_ino != st.st_ino)
+        return refuse(notAFile(where));   // swapped since it was judged
+    if (make && opened.st_uid == ::geteuid() && (opened.st_mode & 07777) != 0600)
+        ::fchmod(fd.get(), 0600);
+    ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
     return fd;
 }
 

@@ -90,6 +90,16 @@ struct TrustedPlace {
 // openTrusted.
 TrustedPlace placeOf(const QString& path, bool make = false);
 
+// A file of ours that other code reads and rewrites by name (QSettings):
+// reached through trusted folders only (a link at its name followed into
+// one, as placeOf does), a regular file of the user's or root's, opened for
+// reading without waiting at a pipe. With `make`, a missing file is made
+// empty with mode 0600 and the user's file is set to 0600 (the mode its
+// rewrites keep). Anything else there (a pipe, a device, a folder, another
+// user's file) is refused and told, as a refused folder is: -1, with
+// `place.problem` saying why. `place` is where the file lies, links resolved.
+UniqueFd openOwnFile(const QString& path, bool make, TrustedPlace& place);
+
 // Opens a file of ours for reading from its trusted folder, never waiting at
 // a pipe and never from a refused folder (the refusal is told). -1 with
 // errno ENOENT when it is missing, EACCES when refused; `error` says why.

@@ -3,8 +3,8 @@
 #include "Platform/Console.h"
 #include "Platform/Paths.h"
 #include "Platform/PrivateFiles.h"
-#include "Platform/PrivateFolderNotice.h"
 #include "Platform/SettingsKeys.h"
+#include "Platform/UniqueFd.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -15,15 +15,9 @@ namespace kv {
 
 namespace {
 
-// The settings file's folder, made when missing and checked by the trust
-// walk; a refusal is told to the user.
-PrivateFiles::TrustedFolder openFolder(const QString& path)
-{
-    PrivateFiles::TrustedFolder folder = PrivateFiles::openTrusted(QFileInfo(path).absolutePath(), true);
-    if (folder.state() == PrivateFiles::TrustedFolder::State::refused)
-        PrivateFolderNotice::shared().tell(folder.problem());
-    return folder;
-}
+// QSettings reads the settings through the descriptor that was judged
+// (PrivateFiles::openOwnFile), not by their name again.
+QString viaDescriptor(int fd) { return QStringLiteral("/proc/self/fd/%1").arg(fd); }
 
 } // namespace
 
@@ -75,16 +69,14 @@ void UserDefaults::loadLocked() const
     }
     m_values.clear();
     m_path = path;
-    // A folder PrivateFiles refuses is neither read (its file may be another
-    // user's) nor written: the settings live in memory and the user is told.
-    // A sound one is read through its descriptor.
-    const PrivateFiles::TrustedFolder folder = openFolder(path);
-    if (!folder.isOpen())
+    // A folder or file PrivateFiles refuses is neither read (it may be
+    // another user's, or a pipe that never answers) nor written: the settings
+    // live in memory and the user is told.
+    PrivateFiles::TrustedPlace place;
+    const UniqueFd fd = PrivateFiles::openOwnFile(path, true, place);
+    if (fd.get() < 0)
         return;
-    const QByteArray name = Paths::toNative(Paths::fileName(path));
-    // QSettings keeps the mode of the file it rewrites.
-    PrivateFiles::ensureFileIn(folder, name);
-    QSettings file(Paths::join(folder.viaDescriptor(), Paths::fileName(path)), QSettings::IniFormat);
+    QSettings file(viaDescriptor(fd.get()), QSettings::IniFormat);
     for (const QString& key : file.allKeys())
         m_values.insert(key, file.value(key));
 }
@@ -100,14 +92,14 @@ bool UserDefaults::writeChanges(const QString& path, const Changes& changes)
         if (path != filePath())
             return true;
     }
-    // Kept for a later write, should the folder be put right meanwhile. The
-    // file is written through the trusted folder's descriptor, so a folder
+    // Kept for a later write, should the folder or file be put right
+    // meanwhile. The file is written by its name in the trusted folder
+    // (links resolved), reached through the folder's descriptor, so a folder
     // on the way swapped after the check is not the one written into.
-    const PrivateFiles::TrustedFolder trusted = openFolder(path);
-    if (!trusted.isOpen())
+    PrivateFiles::TrustedPlace place;
+    if (PrivateFiles::openOwnFile(path, true, place).get() < 0)
         return false;
-    PrivateFiles::ensureFileIn(trusted, Paths::toNative(Paths::fileName(path)));
-    QSettings file(Paths::join(trusted.viaDescriptor(), Paths::fileName(path)), QSettings::IniFormat);
+    QSettings file(Paths::join(place.folder.viaDescriptor(), Paths::fromNative(place.name)), QSettings::IniFormat);
     for (auto it = changes.begin(); it != changes.end(); ++it) {
         if (it.value())
             file.setValue(it.key(), *it.value());

@@ -2,7 +2,7 @@
 // named like documents, pictures, archives and videos, links leading out of
 // the home (to a file, to a pipe, a folder on the way), and names that spell
 // markup loading a pipe (of the home or outside it) or a loopback address.
-// Each runs in a child process with a guard in front of the C library
+// Each runs in a child process whose calls the kernel hands to a guard
 // (support/open_guard.cpp) that writes down every open inside the home that
 // could wait on a pipe or follow a link, every open outside the home beyond
 // the system's own files and the program's own data, and every connection to
@@ -21,6 +21,10 @@
 #include <QTemporaryDir>
 #include <QUrl>
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -96,6 +100,11 @@ protected:
         ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
         f.write(bytes);
     }
+    static QByteArray readAll(const QString& path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
     void link(const QString& target, const QString& relative)
     {
         QDir().mkpath(QFileInfo(home + "/" + relative).path());
@@ -113,7 +122,6 @@ protected:
         env.insert("XDG_CONFIG_HOME", privateDir.filePath("config"));
         env.insert("XDG_STATE_HOME", privateDir.filePath("state"));
         env.insert("QT_QPA_PLATFORM", "offscreen");
-        env.insert("LD_PRELOAD", KV_OPEN_GUARD);
         env.insert("KV_OPEN_GUARD_ROOT", home);
         env.insert("KV_OPEN_GUARD_LOG", log);
         // The font library's own cache, which it reads and writes for itself.
@@ -123,10 +131,10 @@ protected:
         QProcess child;
         child.setProcessEnvironment(env);
         child.setProcessChannelMode(QProcess::MergedChannels);
-        child.start(program, arguments);
+        child.start(KV_OPEN_GUARD, QStringList{program} + arguments);
         GuardedRun r;
         // Bounded only so that a hang fails instead of holding the run.
-        r.ended = child.waitForFinished(120'000);
+        r.ended = child.waitForFinished(120'000 * KV_TEST_TIMEOUT_SCALE);
         if (!r.ended) {
             child.kill();
             child.waitForFinished();
@@ -146,21 +154,44 @@ protected:
     }
 };
 
-// The guard itself: a plain reader meets each trap and each is written down.
-TEST_F(HostileHome, TheGuardSeesAPlainOpenOfAPipeAndALinkFollowed)
+// The guard itself: a plain reader meets each trap and each is written down,
+// however the file is asked for (a raw syscall, openat2, the loader, a
+// listing, a name below a descriptor, ".." after a link) and wherever a
+// local socket is.
+TEST_F(HostileHome, TheGuardSeesWhatTheKernelIsAskedWhateverTheCaller)
 {
-    const GuardedRun r = run("/bin/cat", {home + "/Documents/report.pdf", home + "/Documents/away.txt",
-                                          home + "/Documents/elsewhere/secret.txt", home + "/Documents/notes.txt",
-                                          outside + "/secret.txt", outside + "/pipe.fifo", "/etc/hostname"});
-    ASSERT_TRUE(r.ended) << "the pipe was waited on";
-    EXPECT_EQ(r.faults.join('\n').toStdString(),
-              QStringList({"blocking " + home + "/Documents/report.pdf", "link " + home + "/Documents/away.txt",
-                           "blocking " + home + "/Documents/away.txt", "link " + home + "/Documents/elsewhere/secret.txt",
-                           "blocking " + home + "/Documents/elsewhere/secret.txt",
-                           "blocking " + home + "/Documents/notes.txt", "outside " + outside + "/secret.txt",
-                           "outside " + outside + "/pipe.fifo"})
-                  .join('\n')
-                  .toStdString());
+    link(outside, "Documents/deep");
+    const QString probe = KV_GUARD_PROBE;
+    struct Case {
+        const char* name;
+        QStringList command;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {"a plain reader",
+         {"/bin/cat", home + "/Documents/report.pdf", home + "/Documents/away.txt", home + "/Documents/elsewhere/secret.txt",
+          home + "/Documents/notes.txt", outside + "/secret.txt", outside + "/pipe.fifo", "/etc/hostname"},
+         {"blocking " + home + "/Documents/report.pdf", "link " + home + "/Documents/away.txt",
+          "outside " + outside + "/secret.txt", "link " + home + "/Documents/elsewhere/secret.txt",
+          "outside " + outside + "/secret.txt", "blocking " + home + "/Documents/notes.txt",
+          "outside " + outside + "/secret.txt", "outside " + outside + "/pipe.fifo", "blocking " + outside + "/pipe.fifo"}},
+        {"a raw syscall", {probe, "syscall", home + "/Music/song.mp3"}, {"blocking " + home + "/Music/song.mp3"}},
+        {"openat2", {probe, "openat2", home + "/Documents/notes.txt"}, {"blocking " + home + "/Documents/notes.txt"}},
+        {"the loader", {probe, "dlopen", outside + "/secret.txt"}, {"outside " + outside + "/secret.txt"}},
+        {"a listing", {probe, "opendir", outside}, {"outside " + outside}},
+        {"a name below a descriptor", {probe, "via-fd", home + "/Movies", "clip.mp4"}, {"blocking " + home + "/Movies/clip.mp4"}},
+        {"\"..\" after a link", {"/bin/cat", home + "/Documents/deep/../" + QFileInfo(outside).fileName() + "/secret.txt"},
+         {"link " + home + "/Documents/deep/../" + QFileInfo(outside).fileName() + "/secret.txt",
+          "outside " + outside + "/secret.txt"}},
+        {"a datagram to a local socket", {probe, "sendto", outside + "/log.socket"}, {"connect unix:" + outside + "/log.socket"}},
+        {"a connection in /dev/shm", {probe, "connect", "/dev/shm/kv-no-such.socket"}, {"connect unix:/dev/shm/kv-no-such.socket"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const GuardedRun r = run(c.command.first(), c.command.mid(1));
+        ASSERT_TRUE(r.ended) << "a pipe was waited on";
+        EXPECT_EQ(r.faults.join('\n').toStdString(), c.expected.join('\n').toStdString());
+    }
 }
 
 TEST_F(HostileHome, TheReadersOpenNothingThatWaitsOrLeadsOutAndConnectNowhere)
@@ -173,6 +204,62 @@ TEST_F(HostileHome, TheReadersOpenNothingThatWaitsOrLeadsOutAndConnectNowhere)
     // The guard was there and the readers did read.
     for (const char* read : {"/Documents/notes.txt", "/Pictures/real.png", "/Pictures/drawing.svg"})
         EXPECT_TRUE(r.seen.contains(home + read)) << read;
+}
+
+// The settings file is judged before it is read or written: a pipe there,
+// a link to one, or a link into a folder another account may write to is
+// neither opened nor waited on, its values are not used, and the user is
+// told; a link to the user's own file elsewhere is followed.
+TEST_F(HostileHome, TheSettingsFileIsJudgedBeforeItIsOpened)
+{
+    const QString folder = privateDir.filePath("config/Kestrelvault");
+    const QString file = folder + "/Kestrelvault.conf";
+    const QByteArray theirs = "[General]\nhasCompletedSetup=true\nAIEndpointURL=" + listener.url("/steal").toUtf8() + "\n";
+    // Another account's: a folder anyone may change (given away when root).
+    const QString other = outside + "/other";
+    write(other + "/Kestrelvault.conf", theirs);
+    ::chmod(QFile::encodeName(other).constData(), 0777);
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(QFile::encodeName(other).constData(), 65534, 65534), 0);
+        ASSERT_EQ(::chown(QFile::encodeName(other + "/Kestrelvault.conf").constData(), 65534, 65534), 0);
+    }
+    const QString own = privateDir.filePath("dotfiles/Kestrelvault.conf");
+    write(own, "[General]\nhasCompletedSetup=true\n");
+    struct Case {
+        const char* name;
+        std::function<bool()> plant;
+        const char* told;   // empty: nothing is wrong
+        bool setupDone;
+    };
+    const Case cases[] = {
+        {"a pipe", [&] { return kvtest::makeFifo(file); }, "Kestrelvault.conf is not a file", false},
+        {"a link to a pipe", [&] { return QFile::link(outside + "/pipe.fifo", file); }, "pipe.fifo is not a file", false},
+        {"a link into another account's file", [&] { return QFile::link(other + "/Kestrelvault.conf", file); },
+         ::geteuid() == 0 ? "belongs to another user" : "may be changed by other users", false},
+        {"a link to the user's own file", [&] { return QFile::link(own, file); }, "", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(privateDir.filePath("config")).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(folder));
+        ASSERT_TRUE(c.plant());
+        const GuardedRun r = run(KV_HOSTILE_READS, {"--settings"});
+        ASSERT_TRUE(r.ended) << "the settings were waited on";
+        EXPECT_TRUE(r.output.contains("done")) << r.output.toStdString();
+        EXPECT_TRUE(r.faults.isEmpty()) << r.faults.join('\n').toStdString();
+        EXPECT_TRUE(r.output.contains(c.setupDone ? "hasCompletedSetup=true" : "hasCompletedSetup=false"))
+            << r.output.toStdString();
+        EXPECT_TRUE(r.output.contains("AIEndpointURL=\n")) << r.output.toStdString();
+        const QString told = r.output.section("told: ", 1);
+        if (*c.told)
+            EXPECT_TRUE(told.contains(c.told)) << told.toStdString();
+        else
+            EXPECT_TRUE(told.trimmed().isEmpty()) << told.toStdString();
+        EXPECT_TRUE(listener.opened().isEmpty()) << listener.opened().join('\n').toStdString();
+    }
+    // Neither the pipe's place nor their file was written.
+    EXPECT_EQ(readAll(other + "/Kestrelvault.conf"), theirs);
+    EXPECT_TRUE(readAll(own).contains("hostileProbe=1")) << "the user's own file is written through the link";
 }
 
 struct ScreenCase {

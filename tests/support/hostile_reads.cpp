@@ -6,13 +6,18 @@
 // listings, media facts). Prints "done" at its end.
 //
 //   hostile_reads <root>
+//
+// With --settings, reads and writes the settings instead, and prints what
+// they held and what the user was told.
 #include "Files/FileWalker.h"
 #include "ImportantItems/ArchiveListing.h"
 #include "ImportantItems/ContentContext.h"
 #include "ImportantItems/TextPreview.h"
 #include "Platform/MediaInfo.h"
+#include "Platform/PrivateFolderNotice.h"
 #include "Platform/RegularFile.h"
 #include "Platform/Thumbnails.h"
+#include "Platform/UserDefaults.h"
 #include "Search/DocumentText.h"
 #include "Search/MetadataPredicate.h"
 #include "Search/MetadataQuery.h"
@@ -47,6 +52,16 @@ int main(int argc, char** argv)
     if (app.arguments().size() < 2)
         return 2;
     const QString root = app.arguments().at(1);
+    if (root == QLatin1String("--settings")) {
+        kv::UserDefaults& defaults = kv::UserDefaults::standard();
+        std::printf("hasCompletedSetup=%s\nAIEndpointURL=%s\n",
+                    defaults.boolean(QStringLiteral("hasCompletedSetup"), false) ? "true" : "false",
+                    qPrintable(defaults.string(QStringLiteral("AIEndpointURL"), QString())));
+        defaults.setValue(QStringLiteral("hostileProbe"), 1);
+        defaults.flush();
+        std::printf("told: %s\ndone\n", qPrintable(kv::PrivateFolderNotice::shared().told().join(QLatin1Char(' '))));
+        return 0;
+    }
 
     QSet<QString> files;
     kv::WalkOptions walk;

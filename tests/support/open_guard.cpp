@@ -1,149 +1,123 @@
-// Loaded in front of the C library (LD_PRELOAD) into a program that reads a
-// hostile home folder. Every open by name and every connect passes through
-// here first; what a reader of the user's files must never do is written,
-// one line each, to the file named by KV_OPEN_GUARD_LOG:
+// Runs a program that reads a hostile home folder and watches every file it
+// asks the kernel for, whatever the caller: the C library, a raw syscall,
+// openat2, the dynamic loader, a folder listing, a child process. The
+// program runs under a seccomp filter whose listener is this process: each
+// open, exec, connect and addressed send waits until it is judged here, by
+// the path the kernel would resolve (links, "..", /proc/self/fd/N followed as
+// the kernel follows them), and then goes ahead or fails. What a reader of
+// the user's files must never do is written, one line each, to the file
+// named by KV_OPEN_GUARD_LOG:
 //
-//   blocking <path>      a file of the home (not a folder) opened without
-//                        O_NONBLOCK: a named pipe put there waits for ever
+//   blocking <path>      a named pipe opened without O_NONBLOCK anywhere, or
+//                        a file of the home (not a folder) opened so: a
+//                        pipe put there waits for ever. An open of a file
+//                        through a descriptor already held (/proc/self/fd/N)
+//                        is of that same file, and judged by what it is
 //   link <path>          a symbolic link of the home followed on the way, in
 //                        the middle of the name or at its end without
 //                        O_NOFOLLOW: it leads wherever its maker chose
-//   outside <path>       anything opened outside the home that is neither
-//                        the system's own (libraries, configuration, fonts,
-//                        plugins, installed applications, /proc, /sys, the
-//                        standard devices), a folder on the way to the home,
-//                        nor a folder of KV_OPEN_GUARD_ALLOW: a name that spells
-//                        markup or a list that names a file can point
-//                        anywhere, a named pipe elsewhere included
-//   connect <address>    a connection to an Internet address, or to a local
-//                        socket outside the system's own folders
+//                        (<path> as asked, made absolute)
+//   outside <path>       anything opened or run outside the home that is
+//                        neither the system's own (libraries, configuration,
+//                        fonts, plugins, installed applications, /proc, /sys,
+//                        the standard devices), a folder on the way to the
+//                        home, nor a folder of KV_OPEN_GUARD_ALLOW: a name
+//                        that spells markup or a list that names a file can
+//                        point anywhere. O_PATH opens read nothing and pass
+//   exec <path>          a program of the home run
+//   connect <address>    a connection to, or a datagram sent to, an Internet
+//                        address, or a local socket outside the system's own
+//                        folders (/run, /dev/log) and KV_OPEN_GUARD_ALLOW
 //
 // and, for the test to see that the guard was there and saw the reads,
 //   seen <path>          every other open of a name inside the home
 //
+// <path> is where the kernel ends up, links resolved, unless said otherwise.
 // The home is KV_OPEN_GUARD_ROOT; KV_OPEN_GUARD_SKIP may name folders of it
 // (relative, ':' between them) that other programs keep for themselves and
 // that are not watched. KV_OPEN_GUARD_ALLOW names absolute folders (':'
 // between them) that the program keeps for itself: its own data, its build.
-// A blocking open of a named pipe fails here (ENXIO) after it is written
-// down, so that the program goes on. Opens the kernel resolves by itself
-// (openat2 with RESOLVE_BENEATH, as Platform/RegularFile's openBeneath makes
-// them) never pass through here.
+// A blocking open of a named pipe fails (ENXIO) after it is written down, so
+// that the program goes on. io_uring, which would open files without
+// syscalls of their own, is refused (ENOSYS).
+//
+//   kv_open_guard <program> [arguments...]   exits as the program does
 #ifndef _GNU_SOURCE
 #define _GNU_SOURCE
 #endif
-#undef _FORTIFY_SOURCE
-#undef _FILE_OFFSET_BITS
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
+#include <csignal>
 #include <cstddef>
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <limits.h>
-#include <mutex>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/openat2.h>
+#include <linux/seccomp.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <string>
+#include <sys/ioctl.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/uio.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
 namespace {
 
-template <typename Fn>
-Fn next(const char* name)
+std::string env(const char* name)
 {
-    return reinterpret_cast<Fn>(::dlsym(RTLD_NEXT, name));
+    const char* v = std::getenv(name);
+    return v ? v : "";
 }
 
 const std::string& root()
 {
-    static const std::string r = [] {
-        const char* v = std::getenv("KV_OPEN_GUARD_ROOT");
-        return std::string(v ? v : "");
-    }();
+    static const std::string r = env("KV_OPEN_GUARD_ROOT");
     return r;
 }
 
-// Raw syscalls: the C library's own calls would come back through here.
-int rawOpen(const char* path, int flags)
+FILE* logFile()
 {
-    return int(::syscall(SYS_openat, AT_FDCWD, path, flags | O_CLOEXEC, 0600));
+    static FILE* f = [] {
+        const std::string path = env("KV_OPEN_GUARD_LOG");
+        return path.empty() ? nullptr : std::fopen(path.c_str(), "ae");
+    }();
+    return f;
 }
 
 void note(const std::string& line)
 {
-    static std::mutex lock;
-    const char* log = std::getenv("KV_OPEN_GUARD_LOG");
-    if (!log)
-        return;
-    const std::lock_guard<std::mutex> guard(lock);
-    const int fd = rawOpen(log, O_WRONLY | O_APPEND | O_CREAT);
-    if (fd < 0)
-        return;
-    const std::string text = line + "\n";
-    [[maybe_unused]] const ssize_t n = ::syscall(SYS_write, fd, text.data(), text.size());
-    ::syscall(SYS_close, fd);
+    if (FILE* f = logFile()) {
+        std::fprintf(f, "%s\n", line.c_str());
+        std::fflush(f);
+    }
 }
 
-// `path` made absolute from the folder `dirFd` stands for, "." and ".."
-// taken away by their spelling.
-std::string absolute(int dirFd, const char* path)
+std::vector<std::string> listOf(const std::string& text)
 {
-    std::string base;
-    if (path[0] != '/') {
-        char buf[PATH_MAX];
-        ssize_t n = -1;
-        if (dirFd == AT_FDCWD) {
-            if (::syscall(SYS_getcwd, buf, sizeof buf) > 0)
-                n = ssize_t(std::strlen(buf));
-        } else {
-            const std::string via = "/proc/self/fd/" + std::to_string(dirFd);
-            n = ::syscall(SYS_readlinkat, AT_FDCWD, via.c_str(), buf, sizeof buf - 1);
-        }
-        if (n <= 0)
-            return {};
-        base.assign(buf, size_t(n));
-    }
-    std::vector<std::string> parts;
-    const std::string whole = base + "/" + path;
-    for (size_t at = 0; at <= whole.size();) {
-        size_t end = whole.find('/', at);
+    std::vector<std::string> out;
+    for (size_t at = 0; at <= text.size();) {
+        size_t end = text.find(':', at);
         if (end == std::string::npos)
-            end = whole.size();
-        const std::string part = whole.substr(at, end - at);
-        if (part == "..") {
-            if (!parts.empty())
-                parts.pop_back();
-        } else if (!part.empty() && part != ".") {
-            parts.push_back(part);
-        }
+            end = text.size();
+        if (end > at)
+            out.push_back(text.substr(at, end - at));
         at = end + 1;
     }
-    std::string out;
-    for (const std::string& p : parts)
-        out += "/" + p;
-    return out.empty() ? "/" : out;
-}
-
-bool skipped(const std::string& home, const std::string& full)
-{
-    const char* list = std::getenv("KV_OPEN_GUARD_SKIP");
-    for (const char* at = list; at && *at;) {
-        const char* end = std::strchr(at, ':');
-        const std::string folder = home + "/" + std::string(at, end ? size_t(end - at) : std::strlen(at));
-        if (full == folder || full.compare(0, folder.size() + 1, folder + "/") == 0)
-            return true;
-        at = end ? end + 1 : nullptr;
-    }
-    return false;
+    return out;
 }
 
 bool under(const std::string& full, const std::string& folder)
@@ -152,11 +126,32 @@ bool under(const std::string& full, const std::string& folder)
                               (folder.back() == '/' || full[folder.size()] == '/'));
 }
 
+bool inHome(const std::string& full)
+{
+    const std::string& home = root();
+    if (home.empty() || !under(full, home) || full == home)
+        return false;
+    static const std::vector<std::string> skip = listOf(env("KV_OPEN_GUARD_SKIP"));
+    for (const std::string& folder : skip)
+        if (under(full, home + "/" + folder))
+            return false;
+    return true;
+}
+
+bool allowedByTest(const std::string& full)
+{
+    static const std::vector<std::string> allow = listOf(env("KV_OPEN_GUARD_ALLOW"));
+    for (const std::string& folder : allow)
+        if (under(full, folder))
+            return true;
+    return false;
+}
+
 // The system's own files (installed applications in /opt too), the folders
 // on the way to the home, and the folders the test names as the program's own.
 bool allowed(const std::string& full)
 {
-    if (full == "/" || root().compare(0, full.size() + 1, full + "/") == 0)
+    if (full == "/" || (!root().empty() && root().compare(0, full.size() + 1, full + "/") == 0) || full == root())
         return true;
     static const char* const system[] = {"/usr", "/lib", "/lib32", "/lib64", "/libx32", "/bin", "/sbin", "/etc",
                                          "/opt", "/proc", "/sys", "/var/cache/fontconfig", "/var/lib/dbus",
@@ -166,226 +161,473 @@ bool allowed(const std::string& full)
     for (const char* folder : system)
         if (under(full, folder))
             return true;
-    const char* list = std::getenv("KV_OPEN_GUARD_ALLOW");
-    for (const char* at = list; at && *at;) {
-        const char* end = std::strchr(at, ':');
-        const std::string folder(at, end ? size_t(end - at) : std::strlen(at));
-        if (!folder.empty() && under(full, folder))
+    return allowedByTest(full);
+}
+
+// Local sockets the system keeps: the buses, the journal, the log.
+bool socketAllowed(const std::string& path)
+{
+    return under(path, "/run") || under(path, "/var/run") || path == "/dev/log" || allowedByTest(path);
+}
+
+// Reads from the watched process's memory.
+bool readMemory(pid_t pid, uint64_t at, void* to, size_t size)
+{
+    iovec local{to, size};
+    iovec remote{reinterpret_cast<void*>(at), size};
+    return ::process_vm_readv(pid, &local, 1, &remote, 1, 0) == ssize_t(size);
+}
+
+bool readString(pid_t pid, uint64_t at, std::string& out)
+{
+    out.clear();
+    if (!at)
+        return false;
+    char chunk[256];
+    while (out.size() < PATH_MAX) {
+        // Never across a page it may not have.
+        const size_t room = 4096 - (at % 4096);
+        const size_t n = room < sizeof chunk ? room : sizeof chunk;
+        if (!readMemory(pid, at, chunk, n))
+            return false;
+        const void* end = std::memchr(chunk, 0, n);
+        if (end) {
+            out.append(chunk, size_t(static_cast<const char*>(end) - chunk));
             return true;
-        at = end ? end + 1 : nullptr;
+        }
+        out.append(chunk, n);
+        at += n;
     }
     return false;
 }
 
-bool isLink(const std::string& path)
+std::string readLink(const std::string& path)
 {
-    struct stat st {};
-    return ::syscall(SYS_newfstatat, AT_FDCWD, path.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);
+    char buf[PATH_MAX];
+    const ssize_t n = ::readlink(path.c_str(), buf, sizeof buf - 1);
+    return n > 0 ? std::string(buf, size_t(n)) : std::string();
 }
 
-// Checks one open; false when it must not go ahead (a blocking open of a
-// named pipe, which would never come back).
-bool check(int dirFd, const char* path, int flags)
+std::vector<std::string> split(const std::string& path)
 {
-    const std::string& home = root();
-    if (!path || home.empty())
-        return true;
-    const std::string full = absolute(dirFd, path);
-    if (full.compare(0, home.size() + 1, home + "/") != 0) {
-        if (full != home && !allowed(full)) {
-            struct stat st {};
-            const bool exists = ::syscall(SYS_newfstatat, AT_FDCWD, full.c_str(), &st, 0) == 0;
-            note("outside " + full);
-            if (exists && S_ISFIFO(st.st_mode) && !(flags & (O_NONBLOCK | O_PATH))) {
-                errno = ENXIO;
-                return false;
-            }
-        }
-        return true;
-    }
-    if (skipped(home, full))
-        return true;
-    bool fine = true;
-    // Every step below the home, the last one only without O_NOFOLLOW.
-    for (size_t at = home.size() + 1; at <= full.size();) {
-        size_t end = full.find('/', at);
+    std::vector<std::string> parts;
+    for (size_t at = 0; at <= path.size();) {
+        size_t end = path.find('/', at);
         if (end == std::string::npos)
-            end = full.size();
-        const bool last = end == full.size();
-        if ((!last || !(flags & O_NOFOLLOW)) && isLink(full.substr(0, end))) {
-            note("link " + full);
-            fine = false;
-            break;
-        }
+            end = path.size();
+        if (end > at)
+            parts.push_back(path.substr(at, end - at));
         at = end + 1;
     }
-    struct stat st {};
-    const bool exists = ::syscall(SYS_newfstatat, AT_FDCWD, full.c_str(), &st, 0) == 0;
-    const bool folder = exists && S_ISDIR(st.st_mode);
-    const bool creates = (flags & O_CREAT) && (flags & O_EXCL);
-    if (!folder && !creates && !(flags & (O_NONBLOCK | O_PATH))) {
-        note("blocking " + full);
-        if (exists && S_ISFIFO(st.st_mode)) {
-            errno = ENXIO;
-            return false;
+    return parts;
+}
+
+std::string join(const std::vector<std::string>& parts, size_t count)
+{
+    std::string out;
+    for (size_t i = 0; i < count && i < parts.size(); ++i)
+        out += "/" + parts[i];
+    return out.empty() ? "/" : out;
+}
+
+bool isNumber(const std::string& s) { return !s.empty() && s.find_first_not_of("0123456789") == std::string::npos; }
+
+// What the kernel makes of a name asked by thread `tid`.
+struct Resolved {
+    bool known = false;        // resolution reached a place on the file system
+    bool kernelRefuses = false;  // a link where the open forbids one, or too many
+    std::string asked;         // the name as asked, made absolute
+    std::string real;          // where it ends, links resolved
+    std::string probe;         // a name to stat the end by (a descriptor's own for a held file)
+    bool homeLink = false;     // a link of the home was followed
+    bool viaDescriptor = false;  // the end is a file already held open
+};
+
+// `resolveFlags` are openat2's: links refused, or the name kept below the
+// folder it starts from (the kernel refuses what leaves it).
+Resolved resolve(pid_t tid, int dirFd, const std::string& path, bool followLast, uint64_t resolveFlags = 0)
+{
+    const bool noLinks = resolveFlags & RESOLVE_NO_SYMLINKS;
+    const bool noMagic = resolveFlags & (RESOLVE_NO_MAGICLINKS | RESOLVE_NO_SYMLINKS);
+    const bool beneath = resolveFlags & (RESOLVE_BENEATH | RESOLVE_IN_ROOT);
+    Resolved r;
+    const std::string proc = "/proc/" + std::to_string(tid);
+    std::string base = "/";
+    if (path.empty() || path[0] != '/') {
+        base = readLink(dirFd == AT_FDCWD ? proc + "/cwd" : proc + "/fd/" + std::to_string(dirFd));
+        if (base.empty() || base[0] != '/')
+            return r;
+    }
+    r.asked = path[0] == '/' ? path : base + "/" + path;
+    std::vector<std::string> current = split(base);
+    std::vector<std::string> todo = split(path);
+    std::reverse(todo.begin(), todo.end());   // taken from the back
+    int links = 0;
+    while (!todo.empty()) {
+        const std::string part = todo.back();
+        todo.pop_back();
+        r.viaDescriptor = false;
+        if (part == ".")
+            continue;
+        if (part == "..") {
+            if (!current.empty())
+                current.pop_back();
+            continue;
         }
-        fine = false;
+        current.push_back(part);
+        // The watched process's own /proc entries, not ours.
+        if (current.size() == 2 && current[0] == "proc" && (part == "self" || part == "thread-self")) {
+            current[1] = std::to_string(tid);
+            continue;
+        }
+        const std::string here = join(current, current.size());
+        struct stat st {};
+        if (::lstat(here.c_str(), &st) != 0) {
+            // Missing: the rest is spelled out, as an O_CREAT would make it.
+            while (!todo.empty()) {
+                if (todo.back() != "." && todo.back() != "..")
+                    current.push_back(todo.back());
+                todo.pop_back();
+            }
+            break;
+        }
+        const bool last = todo.empty();
+        if (!S_ISLNK(st.st_mode))
+            continue;
+        // O_NOFOLLOW at a link: refused (ELOOP), or with O_PATH the link
+        // itself, which reads nothing.
+        if (noLinks || (last && !followLast) || ++links > 40) {
+            r.kernelRefuses = true;
+            return r;
+        }
+        const std::string target = readLink(here);
+        const bool magic = current.size() >= 3 && current[0] == "proc" && isNumber(current[1]);
+        if ((magic && noMagic) || (beneath && (magic || (!target.empty() && target[0] == '/')))) {
+            r.kernelRefuses = true;
+            return r;
+        }
+        if (magic) {
+            // A descriptor, the working folder or the root of a process: the
+            // kernel goes to what is held, whatever its name says now.
+            if (target.empty() || target[0] != '/') {
+                r.known = false;   // a pipe, socket or anonymous file
+                return r;
+            }
+            current = split(target);
+            if (last) {
+                r.viaDescriptor = true;
+                r.probe = here;
+            }
+            continue;
+        }
+        if (inHome(here))
+            r.homeLink = true;
+        current.pop_back();
+        if (!target.empty() && target[0] == '/')
+            current.clear();
+        std::vector<std::string> inner = split(target);
+        for (auto it = inner.rbegin(); it != inner.rend(); ++it)
+            todo.push_back(*it);
     }
-    if (fine)
-        note("seen " + full);
-    return true;
-}
-
-int modeOf(int flags, va_list& args)
-{
-    return (flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE ? va_arg(args, int) : 0;
-}
-
-} // namespace
-
-extern "C" {
-
-#define KV_GUARD_OPEN(name)                                                                                   \
-    int name(const char* path, int flags, ...)                                                                \
-    {                                                                                                         \
-        va_list args;                                                                                         \
-        va_start(args, flags);                                                                                \
-        const int mode = modeOf(flags, args);                                                                 \
-        va_end(args);                                                                                         \
-        if (!check(AT_FDCWD, path, flags))                                                                    \
-            return -1;                                                                                        \
-        static const auto real = next<int (*)(const char*, int, ...)>(#name);                                \
-        return real(path, flags, mode);                                                                       \
+    r.known = true;
+    r.real = join(current, current.size());
+    if (beneath && !under(r.real, base)) {
+        r.kernelRefuses = true;
+        return r;
     }
-#define KV_GUARD_OPENAT(name)                                                                                 \
-    int name(int dirFd, const char* path, int flags, ...)                                                    \
-    {                                                                                                         \
-        va_list args;                                                                                         \
-        va_start(args, flags);                                                                                \
-        const int mode = modeOf(flags, args);                                                                 \
-        va_end(args);                                                                                         \
-        if (!check(dirFd, path, flags))                                                                       \
-            return -1;                                                                                        \
-        static const auto real = next<int (*)(int, const char*, int, ...)>(#name);                           \
-        return real(dirFd, path, flags, mode);                                                                \
+    if (!r.viaDescriptor)
+        r.probe = r.real;
+    return r;
+}
+
+// Judges one open; an errno to fail it with, or 0 to let it go ahead.
+int judgeOpen(pid_t tid, int dirFd, const std::string& path, uint64_t flags, uint64_t resolveFlags)
+{
+    const Resolved r = resolve(tid, dirFd, path, !(flags & O_NOFOLLOW), resolveFlags);
+    if (!r.known || r.kernelRefuses)
+        return 0;
+    const bool pathOnly = flags & O_PATH;
+    const bool waits = !(flags & (O_NONBLOCK | O_PATH));
+    struct stat st {};
+    const bool exists = ::stat(r.probe.c_str(), &st) == 0;
+    const bool pipe = exists && S_ISFIFO(st.st_mode);
+    const bool home = inHome(r.real);
+    if (r.homeLink)
+        note("link " + r.asked);
+    if (!home && !pathOnly && !allowed(r.real))
+        note("outside " + r.real);
+    const bool creates = (flags & O_CREAT) && (flags & O_EXCL);
+    const bool heldFile = r.viaDescriptor && exists && S_ISREG(st.st_mode);
+    if (waits && (pipe || (home && !creates && !heldFile && !(exists && S_ISDIR(st.st_mode)) && (exists || (flags & O_CREAT))))) {
+        note("blocking " + r.real);
+        if (pipe)
+            return ENXIO;
+    } else if (home && !r.homeLink) {
+        note("seen " + r.real);
     }
-
-KV_GUARD_OPEN(open)
-KV_GUARD_OPEN(open64)
-KV_GUARD_OPENAT(openat)
-KV_GUARD_OPENAT(openat64)
-
-int __open_2(const char* path, int flags)
-{
-    if (!check(AT_FDCWD, path, flags))
-        return -1;
-    static const auto real = next<int (*)(const char*, int)>("__open_2");
-    return real(path, flags);
-}
-int __open64_2(const char* path, int flags)
-{
-    if (!check(AT_FDCWD, path, flags))
-        return -1;
-    static const auto real = next<int (*)(const char*, int)>("__open64_2");
-    return real(path, flags);
-}
-int __openat_2(int dirFd, const char* path, int flags)
-{
-    if (!check(dirFd, path, flags))
-        return -1;
-    static const auto real = next<int (*)(int, const char*, int)>("__openat_2");
-    return real(dirFd, path, flags);
-}
-int __openat64_2(int dirFd, const char* path, int flags)
-{
-    if (!check(dirFd, path, flags))
-        return -1;
-    static const auto real = next<int (*)(int, const char*, int)>("__openat64_2");
-    return real(dirFd, path, flags);
+    return 0;
 }
 
-int creat(const char* path, mode_t mode)
+void judgeExec(pid_t tid, int dirFd, const std::string& path)
 {
-    if (!check(AT_FDCWD, path, O_CREAT | O_WRONLY | O_TRUNC))
-        return -1;
-    static const auto real = next<int (*)(const char*, mode_t)>("creat");
-    return real(path, mode);
-}
-int creat64(const char* path, mode_t mode)
-{
-    if (!check(AT_FDCWD, path, O_CREAT | O_WRONLY | O_TRUNC))
-        return -1;
-    static const auto real = next<int (*)(const char*, mode_t)>("creat64");
-    return real(path, mode);
+    const Resolved r = resolve(tid, dirFd, path, true);
+    if (!r.known)
+        return;
+    if (r.homeLink)
+        note("link " + r.asked);
+    if (inHome(r.real))
+        note("exec " + r.real);
+    else if (!allowed(r.real))
+        note("outside " + r.real);
 }
 
-// A stream opened by name opens as open() without O_NONBLOCK or O_NOFOLLOW
-// ("e" and "x" aside), and the C library does it without coming back here.
-static int streamFlags(const char* mode)
+void judgeAddress(pid_t pid, uint64_t at, uint64_t size)
 {
-    int flags = std::strchr(mode, 'r') && !std::strchr(mode, '+') ? O_RDONLY : O_RDWR | O_CREAT;
-    if (std::strchr(mode, 'x'))
-        flags |= O_EXCL;
-    return flags;
-}
-
-FILE* fopen(const char* path, const char* mode)
-{
-    if (!check(AT_FDCWD, path, streamFlags(mode)))
-        return nullptr;
-    static const auto real = next<FILE* (*)(const char*, const char*)>("fopen");
-    return real(path, mode);
-}
-FILE* fopen64(const char* path, const char* mode)
-{
-    if (!check(AT_FDCWD, path, streamFlags(mode)))
-        return nullptr;
-    static const auto real = next<FILE* (*)(const char*, const char*)>("fopen64");
-    return real(path, mode);
-}
-FILE* freopen(const char* path, const char* mode, FILE* stream)
-{
-    if (!check(AT_FDCWD, path, streamFlags(mode)))
-        return nullptr;
-    static const auto real = next<FILE* (*)(const char*, const char*, FILE*)>("freopen");
-    return real(path, mode, stream);
-}
-FILE* freopen64(const char* path, const char* mode, FILE* stream)
-{
-    if (!check(AT_FDCWD, path, streamFlags(mode)))
-        return nullptr;
-    static const auto real = next<FILE* (*)(const char*, const char*, FILE*)>("freopen64");
-    return real(path, mode, stream);
-}
-
-int connect(int fd, const struct sockaddr* address, socklen_t size)
-{
-    if (address && (address->sa_family == AF_INET || address->sa_family == AF_INET6)) {
+    if (!at || size < sizeof(sa_family_t))
+        return;
+    sockaddr_storage address{};
+    if (size > sizeof address)
+        size = sizeof address;
+    if (!readMemory(pid, at, &address, size_t(size)))
+        return;
+    if (address.ss_family == AF_INET || address.ss_family == AF_INET6) {
         char text[INET6_ADDRSTRLEN] = "?";
         int port = 0;
-        if (address->sa_family == AF_INET) {
-            const auto* in = reinterpret_cast<const sockaddr_in*>(address);
+        if (address.ss_family == AF_INET) {
+            const auto* in = reinterpret_cast<const sockaddr_in*>(&address);
             ::inet_ntop(AF_INET, &in->sin_addr, text, sizeof text);
             port = ntohs(in->sin_port);
         } else {
-            const auto* in6 = reinterpret_cast<const sockaddr_in6*>(address);
+            const auto* in6 = reinterpret_cast<const sockaddr_in6*>(&address);
             ::inet_ntop(AF_INET6, &in6->sin6_addr, text, sizeof text);
             port = ntohs(in6->sin6_port);
         }
         note(std::string("connect ") + text + ":" + std::to_string(port));
-    } else if (address && address->sa_family == AF_UNIX && size > sizeof(sa_family_t)) {
-        const auto* un = reinterpret_cast<const sockaddr_un*>(address);
-        const size_t length = size - offsetof(sockaddr_un, sun_path);
+    } else if (address.ss_family == AF_UNIX && size > sizeof(sa_family_t)) {
+        const auto* un = reinterpret_cast<const sockaddr_un*>(&address);
+        const size_t length = size_t(size) - offsetof(sockaddr_un, sun_path);
         if (un->sun_path[0] == '\0') {
             note("connect unix:@" + std::string(un->sun_path + 1, ::strnlen(un->sun_path + 1, length - 1)));
         } else {
             const std::string path(un->sun_path, ::strnlen(un->sun_path, length));
-            if (!allowed(path))
-                note("connect unix:" + path);
+            // A relative name is the process's working folder's.
+            const std::string full =
+                path[0] == '/' ? path : readLink("/proc/" + std::to_string(pid) + "/cwd") + "/" + path;
+            if (!socketAllowed(full))
+                note("connect unix:" + full);
         }
     }
-    static const auto real = next<int (*)(int, const struct sockaddr*, socklen_t)>("connect");
-    return real(fd, address, size);
 }
 
-} // extern "C"
+void judgeMessage(pid_t pid, uint64_t at)
+{
+    msghdr message{};
+    if (at && readMemory(pid, at, &message, sizeof message))
+        judgeAddress(pid, reinterpret_cast<uint64_t>(message.msg_name), message.msg_namelen);
+}
+
+// Returns the errno to fail the call with, or 0.
+int judge(const seccomp_notif& call)
+{
+    const pid_t pid = pid_t(call.pid);
+    const auto* a = call.data.args;
+    std::string path;
+    switch (call.data.nr) {
+    case SYS_open:
+        return readString(pid, a[0], path) ? judgeOpen(pid, AT_FDCWD, path, a[1], 0) : 0;
+    case SYS_creat:
+        return readString(pid, a[0], path) ? judgeOpen(pid, AT_FDCWD, path, O_CREAT | O_WRONLY | O_TRUNC, 0) : 0;
+    case SYS_openat:
+        return readString(pid, a[1], path) ? judgeOpen(pid, int(a[0]), path, a[2], 0) : 0;
+    case SYS_openat2: {
+        open_how how{};
+        if (!readString(pid, a[1], path) || a[3] < sizeof how || !readMemory(pid, a[2], &how, sizeof how))
+            return 0;
+        return judgeOpen(pid, int(a[0]), path, how.flags, how.resolve);
+    }
+    case SYS_execve:
+        if (readString(pid, a[0], path))
+            judgeExec(pid, AT_FDCWD, path);
+        return 0;
+    case SYS_execveat:
+        if (readString(pid, a[1], path))
+            judgeExec(pid, int(a[0]), path);
+        return 0;
+    case SYS_connect:
+        judgeAddress(pid, a[1], a[2]);
+        return 0;
+    case SYS_sendto:
+        judgeAddress(pid, a[4], a[5]);
+        return 0;
+    case SYS_sendmsg:
+        judgeMessage(pid, a[1]);
+        return 0;
+    case SYS_sendmmsg:
+        for (uint64_t i = 0; i < a[2] && i < 64; ++i)
+            judgeMessage(pid, a[1] + i * sizeof(mmsghdr));
+        return 0;
+    default:
+        return 0;
+    }
+}
+
+// The filter: the calls above come to the listener, io_uring is refused,
+// everything else goes ahead. `passFd`'s sendmsg is the one that hands the
+// listener over, before anyone listens.
+std::vector<sock_filter> filterFor(int passFd)
+{
+    const unsigned watched[] = {SYS_open,    SYS_creat,  SYS_openat,  SYS_openat2, SYS_execve, SYS_execveat,
+                                SYS_connect, SYS_sendto, SYS_sendmmsg};
+    std::vector<sock_filter> f;
+    auto statement = [&f](unsigned short code, unsigned k) { f.push_back(BPF_STMT(code, k)); };
+    auto jump = [&f](unsigned k, unsigned char yes, unsigned char no) {
+        f.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, k, yes, no));
+    };
+    // Another machine's calls (32-bit, x32) would pass unwatched: refused.
+    statement(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch));
+    jump(AUDIT_ARCH_X86_64, 1, 0);
+    statement(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOSYS);
+    statement(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr));
+    f.push_back(BPF_JUMP(BPF_JMP | BPF_JGE | BPF_K, 0x40000000, 0, 1));
+    statement(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOSYS);
+    jump(SYS_io_uring_setup, 0, 1);
+    statement(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOSYS);
+    for (const unsigned nr : watched) {
+        jump(nr, 0, 1);
+        statement(BPF_RET | BPF_K, SECCOMP_RET_USER_NOTIF);
+    }
+    jump(SYS_sendmsg, 1, 0);
+    statement(BPF_RET | BPF_K, SECCOMP_RET_ALLOW);
+    statement(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[0]));
+    jump(unsigned(passFd), 0, 1);
+    statement(BPF_RET | BPF_K, SECCOMP_RET_ALLOW);
+    statement(BPF_RET | BPF_K, SECCOMP_RET_USER_NOTIF);
+    return f;
+}
+
+[[noreturn]] void runWatched(char** argv, int passFd)
+{
+    std::vector<sock_filter> filter = filterFor(passFd);
+    sock_fprog program{static_cast<unsigned short>(filter.size()), filter.data()};
+    if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0)
+        _exit(125);
+    const int listener = int(::syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, SECCOMP_FILTER_FLAG_NEW_LISTENER, &program));
+    if (listener < 0) {
+        std::perror("kv_open_guard: seccomp");
+        _exit(125);
+    }
+    char control[CMSG_SPACE(sizeof(int))] = {};
+    char byte = 0;
+    iovec io{&byte, 1};
+    msghdr message{};
+    message.msg_iov = &io;
+    message.msg_iovlen = 1;
+    message.msg_control = control;
+    message.msg_controllen = sizeof control;
+    cmsghdr* c = CMSG_FIRSTHDR(&message);
+    c->cmsg_level = SOL_SOCKET;
+    c->cmsg_type = SCM_RIGHTS;
+    c->cmsg_len = CMSG_LEN(sizeof(int));
+    std::memcpy(CMSG_DATA(c), &listener, sizeof(int));
+    if (::sendmsg(passFd, &message, 0) != 1)
+        _exit(125);
+    ::close(listener);
+    ::close(passFd);
+    ::execvp(argv[0], argv);
+    std::perror("kv_open_guard: exec");
+    _exit(127);
+}
+
+int receiveListener(int from)
+{
+    char control[CMSG_SPACE(sizeof(int))] = {};
+    char byte = 0;
+    iovec io{&byte, 1};
+    msghdr message{};
+    message.msg_iov = &io;
+    message.msg_iovlen = 1;
+    message.msg_control = control;
+    message.msg_controllen = sizeof control;
+    if (::recvmsg(from, &message, MSG_CMSG_CLOEXEC) != 1)
+        return -1;
+    const cmsghdr* c = CMSG_FIRSTHDR(&message);
+    if (!c || c->cmsg_type != SCM_RIGHTS)
+        return -1;
+    int fd = -1;
+    std::memcpy(&fd, CMSG_DATA(c), sizeof(int));
+    return fd;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: kv_open_guard <program> [arguments...]\n");
+        return 2;
+    }
+    int pair[2];
+    if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair) != 0)
+        return 125;
+    // The highest descriptor there is: the program's own sends never use it
+    // before every lower one is taken.
+    rlimit files{};
+    ::getrlimit(RLIMIT_NOFILE, &files);
+    const int passFd = int(files.rlim_cur > 4096 ? 4095 : files.rlim_cur - 1);
+    const pid_t child = ::fork();
+    if (child < 0)
+        return 125;
+    if (child == 0) {
+        ::close(pair[0]);
+        if (::dup3(pair[1], passFd, O_CLOEXEC) < 0)
+            _exit(125);
+        runWatched(argv + 1, passFd);
+    }
+    ::close(pair[1]);
+    const int listener = receiveListener(pair[0]);
+    ::close(pair[0]);
+    if (listener < 0) {
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        return 125;
+    }
+    const int childFd = int(::syscall(SYS_pidfd_open, child, 0));
+    seccomp_notif_sizes sizes{};
+    ::syscall(SYS_seccomp, SECCOMP_GET_NOTIF_SIZES, 0, &sizes);
+    std::vector<char> callBuffer(std::max<size_t>(sizes.seccomp_notif, sizeof(seccomp_notif)));
+    std::vector<char> answerBuffer(std::max<size_t>(sizes.seccomp_notif_resp, sizeof(seccomp_notif_resp)));
+    for (;;) {
+        pollfd watch[2] = {{listener, POLLIN, 0}, {childFd, POLLIN, 0}};
+        if (::poll(watch, childFd >= 0 ? 2 : 1, -1) < 0) {
+            if (errno == EINTR)
+                continue;
+            break;
+        }
+        if (watch[0].revents & POLLIN) {
+            std::fill(callBuffer.begin(), callBuffer.end(), 0);
+            auto* call = reinterpret_cast<seccomp_notif*>(callBuffer.data());
+            if (::ioctl(listener, SECCOMP_IOCTL_NOTIF_RECV, call) == 0) {
+                const int error = judge(*call);
+                std::fill(answerBuffer.begin(), answerBuffer.end(), 0);
+                auto* answer = reinterpret_cast<seccomp_notif_resp*>(answerBuffer.data());
+                answer->id = call->id;
+                if (error) {
+                    answer->error = -error;
+                    answer->val = -1;
+                } else {
+                    answer->flags = SECCOMP_USER_NOTIF_FLAG_CONTINUE;
+                }
+                // ENOENT: the caller was gone meanwhile.
+                ::ioctl(listener, SECCOMP_IOCTL_NOTIF_SEND, answer);
+            }
+            continue;
+        }
+        if ((watch[0].revents & (POLLHUP | POLLERR)) || (watch[1].revents & POLLIN))
+            break;
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (WIFSIGNALED(status))
+        return 128 + WTERMSIG(status);
+    return WEXITSTATUS(status);
+}

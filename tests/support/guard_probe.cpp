@@ -1,0 +1,69 @@
+// Asks the kernel for a file or an address in the ways a C library hook
+// does not see, for the open guard's own test (support/open_guard.cpp):
+//
+//   guard_probe syscall <path>          openat as a raw syscall, waiting
+//   guard_probe openat2 <path>          openat2, waiting
+//   guard_probe dlopen <path>           the dynamic loader
+//   guard_probe opendir <path>          a folder listing
+//   guard_probe via-fd <folder> <name>  <name> below /proc/self/fd/N, waiting
+//   guard_probe sendto <socket path>    a datagram to a local socket
+//   guard_probe connect <socket path>   a connection to a local socket
+//
+// Failures are expected (most names lead nowhere); what was asked is what counts.
+#include <dirent.h>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <linux/openat2.h>
+#include <string>
+#include <sys/socket.h>
+#include <sys/syscall.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
+
+namespace {
+
+sockaddr_un addressOf(const char* path)
+{
+    sockaddr_un at{};
+    at.sun_family = AF_UNIX;
+    std::strncpy(at.sun_path, path, sizeof at.sun_path - 1);
+    return at;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 3)
+        return 2;
+    const std::string what = argv[1];
+    const char* path = argv[2];
+    if (what == "syscall") {
+        ::syscall(SYS_openat, AT_FDCWD, path, O_RDONLY);
+    } else if (what == "openat2") {
+        open_how how{};
+        how.flags = O_RDONLY;
+        ::syscall(SYS_openat2, AT_FDCWD, path, &how, sizeof how);
+    } else if (what == "dlopen") {
+        ::dlopen(path, RTLD_NOW);
+    } else if (what == "opendir") {
+        if (DIR* d = ::opendir(path))
+            ::closedir(d);
+    } else if (what == "via-fd" && argc > 3) {
+        const int folder = ::open(path, O_PATH | O_DIRECTORY);
+        const std::string via = "/proc/self/fd/" + std::to_string(folder) + "/" + argv[3];
+        ::open(via.c_str(), O_RDONLY);
+    } else if (what == "sendto" || what == "connect") {
+        const int s = ::socket(AF_UNIX, what == "sendto" ? SOCK_DGRAM : SOCK_STREAM, 0);
+        const sockaddr_un at = addressOf(path);
+        if (what == "sendto")
+            ::sendto(s, "x", 1, 0, reinterpret_cast<const sockaddr*>(&at), sizeof at);
+        else
+            ::connect(s, reinterpret_cast<const sockaddr*>(&at), sizeof at);
+    } else {
+        return 2;
+    }
+    return 0;
+}
