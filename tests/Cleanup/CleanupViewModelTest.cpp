@@ -247,7 +247,7 @@ TEST_F(CleanupViewModelTest, ALongDeleteLeavesTheWindowAnswering)
 {
     home.writeFile(".cache/thumbnails/blob", 200'000);
     home.writeFile(".cache/browser-data/blob", 300'000);
-    ASSERT_TRUE(kv::Trash::moveToTrash(home.writeFile("old.bin", 100'000)).ok());
+    ASSERT_TRUE(kv::Trash::moveToTrash(home.writeFile("old.bin", 150'000)).ok());   // above the 100 KB floor
     scan();
     ASSERT_EQ(service.cleanableItems().size(), 3);
     const QString trash = kv::Paths::homeTrashFiles();
@@ -267,7 +267,7 @@ TEST_F(CleanupViewModelTest, ALongDeleteLeavesTheWindowAnswering)
              vm.deleteItem(old);
              vm.confirmPendingDelete();
          },
-         trash + "/old.bin", {}, 100'000},
+         trash + "/old.bin", {}, 150'000},
         {"bulk clean", [&] { vm.performCleanup(); }, home.path() + "/.cache/browser-data",
          trash + "/browser-data/blob", 300'000},
     };
