@@ -324,6 +324,8 @@ TEST_F(FanCards, TheSliderFollowsTheDragStepByStep)
     auto* fill = qobject_cast<QQuickItem*>(find("fanSliderFill"));
     ASSERT_NE(fill, nullptr);
     EXPECT_EQ(fill->property("color").value<QColor>(), QColor("#64D2FF"));   // the theme's cyan
+}
+
 // While a tool runs, its row shows a spinner that the software renderer
 // draws (the style's busy indicator drew nothing there): light ticks stand
 // out of the row's dark fill where the spinner sits, and it turns.
