@@ -222,18 +222,12 @@ WizardStep {
         onBack: step.backAction()
     }
 
-    AppSheet {
+    ViewSheet {
         id: adoptionSheet
         objectName: "adoptionSheet"
-        padding: 0
         onClosed: step.showAdoptionSheet = false
         background: Rectangle { radius: 12; color: Theme.alertBackground; border.color: Theme.withAlpha(Theme.white, 0.1) }
-        contentItem: Loader {
-            active: adoptionSheet.visible
-            sourceComponent: DisasterRecoveryView {}
-            // Answered here: a component the Loader makes cannot name the sheet.
-            onLoaded: (item as DisasterRecoveryView).dismissRequested.connect(() => adoptionSheet.close())
-        }
+        sourceComponent: DisasterRecoveryView {}
     }
 
     FolderPickerDialog {
