@@ -198,7 +198,7 @@ Pane {
     }
     ScreenSelectorSheet {
         id: selectorSheet
-        parent: view.selectorInOwnWindow ? selectorWindow.contentItem : Overlay.overlay
+        parent: view.selectorInOwnWindow ? selectorWindow.contentItem : Overlay.overlay as Item
         onGenerateRequested: vm.generateScreenshots()
         onClosed: if (view.selectorInOwnWindow) selectorWindow.close()
     }

@@ -154,7 +154,7 @@ Item {
                 // focus, the focus stays in the screen.
                 readonly property FocusRescue focusRescue: FocusRescue {
                     area: screenLoader
-                    screen: screenLoader.item
+                    screen: screenLoader.item as Item
                     fallback: () => root.focusScreen()
                 }
                 Shortcut {

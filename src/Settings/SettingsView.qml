@@ -99,7 +99,7 @@ Pane {
                 objectName: "affiliateTab"
                 active: view.affiliateTab !== null && view.selectedTab === 3
                 sourceComponent: view.affiliateTab
-                onLoaded: item.anchors.fill = affiliateLoader
+                onLoaded: (item as Item).anchors.fill = affiliateLoader
             }
             SettingsDeveloperTab { vm: vm }
         }
