@@ -106,7 +106,7 @@ Item {
                             symbol: "key.fill"
                             text: "Enter Admin Password to Delete"
                             enabled: !sheetModel.isBusy && !sheetModel.isAnalyzing
-                            onClicked: sheetModel.deleteWithAdminPrivileges()
+                            onClicked: sheetModel.removeAsAdministrator()
                         }
                     }
                 }
