@@ -159,6 +159,7 @@ TEST_F(RunFixture, PicturesShowNoneOfTheUsersSessionAndItComesBackAfterwards)
     stats.recordFileTrashed(316'600'000);
     stats.recordFileMoved(1'000'000, true);
     const QString feedback = review.lastActionFeedback();
+    const FlickdeckService::SessionStats userStats = review.sessionStats();
     const QStringList queued = {review.cardAt(0).value("path").toString()};
     ASSERT_EQ(queued, QStringList{left});
 
@@ -169,7 +170,8 @@ TEST_F(RunFixture, PicturesShowNoneOfTheUsersSessionAndItComesBackAfterwards)
                 leaks << name + ": card " + review.cardAt(i).value("name").toString();
         if (!feedback.isEmpty() && review.lastActionFeedback() == feedback)
             leaks << name + ": result line";
-        if (review.kept() != 0 || review.undoCount() != 0)
+        // The victory shot's congruent demo figures are the demo's own.
+        if (review.sessionStats() == userStats || review.undoCount() != 0)
             leaks << name + ": review counters";
         if (stats.hasActivity() || stats.bytesFreed() != 0 || stats.filesDeleted() + stats.filesMoved() != 0)
             leaks << name + ": session figures";
