@@ -148,37 +148,26 @@ Pane {
     onShowComparisonBuilderChanged: showComparisonBuilder ? builderSheet.open() : builderSheet.close()
     onShowAISettingsChanged: showAISettings ? aiSettingsSheet.open() : aiSettingsSheet.close()
 
-    AppSheet {
+    ViewSheet {
         id: builderSheet
         objectName: "comparisonBuilderSheet"
         title: "Comparison Builder"
-        padding: 0
         width: Math.min(parent ? parent.width - 20 : 1400, 1400)
         height: Math.min(parent ? parent.height - 20 : 900, 900)
         onClosed: view.showComparisonBuilder = false
         background: Rectangle { radius: 12; color: Theme.sheetBackground; border.color: Theme.menuBorder }
-        contentItem: Loader {
-            active: builderSheet.visible
-            sourceComponent: ComparisonTableBuilder {}
-            // Answered here: a component the Loader makes cannot name the sheet.
-            onLoaded: (item as ComparisonTableBuilder).dismissRequested.connect(() => builderSheet.close())
-        }
+        sourceComponent: ComparisonTableBuilder {}
     }
 
-    AppSheet {
+    ViewSheet {
         id: aiSettingsSheet
         objectName: "aiSettingsSheet"
         title: "AI Settings"
-        padding: 0
         width: 450
         height: 400
         onClosed: view.showAISettings = false
         background: Rectangle { radius: 12; color: Theme.sheetBackground; border.color: Theme.menuBorder }
-        contentItem: Loader {
-            active: aiSettingsSheet.visible
-            sourceComponent: AISettingsSheet {}
-            onLoaded: (item as AISettingsSheet).dismissRequested.connect(() => aiSettingsSheet.close())
-        }
+        sourceComponent: AISettingsSheet {}
     }
 
     // The selector is at least 1000 × 650 points. Over a window without
@@ -212,7 +201,7 @@ Pane {
     }
     ScreenSelectorSheet {
         id: selectorSheet
-        parent: view.selectorInOwnWindow ? selectorWindow.contentItem : Overlay.overlay
+        parent: view.selectorInOwnWindow ? selectorWindow.contentItem : Overlay.overlay as Item
         onGenerateRequested: vm.generateScreenshots()
         onClosed: if (view.selectorInOwnWindow) selectorWindow.close()
     }

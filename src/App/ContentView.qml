@@ -154,7 +154,7 @@ Item {
                 // focus, the focus stays in the screen.
                 readonly property FocusRescue focusRescue: FocusRescue {
                     area: screenLoader
-                    screen: screenLoader.item
+                    screen: screenLoader.item as Item
                     fallback: () => root.focusScreen()
                 }
                 Shortcut {
@@ -314,16 +314,14 @@ Item {
         }
     }
 
-    AppSheet {
+    ViewSheet {
         id: privacyNoticeSheet
         objectName: "privacyNoticeSheet"
-        padding: 0
         closePolicy: Popup.NoAutoClose
         background: Rectangle { color: Theme.sheetBackground; radius: 12; border.color: Theme.over(Theme.withAlpha(Theme.white, 0.1), color) }
-        contentItem: Loader {
-            active: privacyNoticeSheet.visible
-            sourceComponent: PrivacyNoticeView {}
-        }
+        sourceComponent: PrivacyNoticeView {}
+        // It goes when the kit says the notice was answered.
+        closesOnDismiss: false
     }
     Connections {
         target: PrivacyScreenshotKit.capture
@@ -374,7 +372,7 @@ Item {
     }
 
     // Settings sheet, built anew for each showing.
-    AppSheet {
+    ViewSheet {
         id: settingsSheet
         objectName: "settingsSheet"
         title: "Settings"
@@ -385,19 +383,14 @@ Item {
         readonly property int sheetMargin: 12
         width: Math.min(naturalSize.width, parent ? parent.width - 2 * sheetMargin : naturalSize.width)
         height: Math.min(naturalSize.height, parent ? parent.height - 2 * sheetMargin : naturalSize.height)
-        padding: 0
         onClosed: root.showSettings = false
         background: Rectangle { color: Theme.windowBackground; radius: 12; border.color: Theme.over(Theme.withAlpha(Theme.white, 0.1), color) }
-        contentItem: Loader {
-            active: settingsSheet.visible
-            sourceComponent: SettingsView {
-                onDismissRequested: settingsSheet.close()
-                // The affiliate toolkit sits above the settings in the layers.
-                affiliateTab: Component {
-                    AffiliateView { privacyKit: PrivacyScreenshotKit; screenshotService: ScreenshotService }
-                }
-                handCreator: Component { HandCreatorView {} }
+        sourceComponent: SettingsView {
+            // The affiliate toolkit sits above the settings in the layers.
+            affiliateTab: Component {
+                AffiliateView { privacyKit: PrivacyScreenshotKit; screenshotService: ScreenshotService }
             }
+            handCreator: Component { HandCreatorView {} }
         }
     }
 

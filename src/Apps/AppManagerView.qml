@@ -81,33 +81,14 @@ Item {
                             onClicked: vm.sortAscending = !vm.sortAscending
                         }
                     }
-                    Rectangle {
+                    SearchField {
+                        id: searchBox
                         Layout.preferredWidth: 200
-                        implicitHeight: searchRow.implicitHeight + 16
-                        radius: 8
-                        color: Theme.withAlpha(Theme.white, 0.1)
-                        FocusRing { target: searchField; radius: 8; whileTyping: true }
-                        RowLayout {
-                            id: searchRow
-                            anchors.fill: parent
-                            anchors.margins: 8
-                            spacing: 6
-                            SymbolIcon { name: "magnifyingglass"; color: Theme.gray; size: 14 }
-                            TextField {
-                                id: searchField
-                                objectName: "searchField"
-                                Layout.fillWidth: true
-                                placeholderText: "Search apps..."
-                                Accessible.name: "Search apps"
-                                placeholderTextColor: Theme.gray
-                                color: Theme.white
-                                font: Theme.font(Theme.bodySize)
-                                background: null
-                                padding: 0
-                                text: vm.searchText
-                                onTextEdited: vm.searchText = text
-                            }
-                        }
+                        spacing: 6
+                        placeholderText: "Search apps..."
+                        accessibleName: "Search apps"
+                        text: vm.searchText
+                        onTextEdited: vm.searchText = searchBox.text
                     }
                     SymbolButton {
                         accessibleName: "Refresh"
@@ -205,14 +186,13 @@ Item {
         sheet.open()
     }
 
-    AppSheet {
+    ViewSheet {
         id: sheet
         objectName: "uninstallSheetPopup"
         title: sheetLoader.item ? sheetLoader.item.heading : ""
         width: 500
         height: 650
-        padding: 0
-        closePolicy: sheetLoader.item && sheetLoader.item.busy ? Popup.NoAutoClose : Popup.CloseOnEscape
+        closePolicy: (sheet.loadedView as UninstallSheet)?.busy ? Popup.NoAutoClose : Popup.CloseOnEscape
         background: Rectangle {
             color: Theme.windowBackground
             radius: 12
@@ -220,14 +200,10 @@ Item {
         }
         onClosed: screen.selectedAppId = ""
         // A new sheet, with fresh state, for every presentation.
-        contentItem: Loader {
-            id: sheetLoader
-            active: screen.selectedAppId !== ""
-            sourceComponent: UninstallSheet {
-                scanner: appScanner
-                appId: screen.selectedAppId
-                onDismissRequested: sheet.close()
-            }
+        viewActive: screen.selectedAppId !== ""
+        sourceComponent: UninstallSheet {
+            scanner: appScanner
+            appId: screen.selectedAppId
         }
     }
 }

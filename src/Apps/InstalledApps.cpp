@@ -3,6 +3,7 @@
 #include "Apps/DesktopEntry.h"
 #include "Apps/DpkgDatabase.h"
 #include "Files/FileWalker.h"
+#include "Platform/AdminRemoval.h"
 #include "Platform/KeyFile.h"
 #include "Platform/Paths.h"
 #include "Platform/RegularFile.h"
@@ -35,9 +36,10 @@ CommandRunner systemCommandRunner()
             r.errorText = program + QStringLiteral(" is not installed");
             return r;
         }
-        // A password prompt may stay up for long: quitting ends it.
-        const bool prompts = QFileInfo(exe).fileName() == QLatin1String("pkexec");
-        return runProcess(exe, arguments, timeoutMs, {}, -1, -1, prompts);
+        // Whatever runs as administrator goes through the one door to pkexec.
+        if (QFileInfo(exe).fileName() == QLatin1String("pkexec"))
+            return AdminRemoval::runAsAdministrator(exe, arguments);
+        return runProcess(exe, arguments, timeoutMs);
     };
 }
 

@@ -108,7 +108,7 @@ Item {
                             symbol: "key.fill"
                             text: "Enter Admin Password to Delete"
                             enabled: !sheetModel.isBusy && !sheetModel.isAnalyzing
-                            onClicked: sheetModel.deleteWithAdminPrivileges()
+                            onClicked: sheetModel.removeAsAdministrator()
                         }
                     }
                 }

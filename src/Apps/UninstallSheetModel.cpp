@@ -309,45 +309,53 @@ void UninstallSheetModel::performUninstall()
     });
 }
 
-void UninstallSheetModel::deleteWithAdminPrivileges()
+void UninstallSheetModel::removeAsAdministrator()
 {
     if (!m_app || isBusy() || m_isAnalyzing)
         return;
     if (!DemoSafe::allowDestructiveAction(QStringLiteral("Uninstall App (Admin)")))
         return;
+    if (m_app->kind == Apps::AppKind::debian)
+        checkPackageRemoval();
+    else
+        deleteAsAdministrator();
+}
+
+void UninstallSheetModel::checkPackageRemoval()
+{
     const Apps::AppInfo app = *m_app;
     const CommandRunner runner = m_scanner ? m_scanner->commandRunner() : systemCommandRunner();
     const AppLocations where = m_scanner ? m_scanner->locations() : AppLocations::current();
+    // Nothing changes here: the user confirms the list first.
+    m_busyText = QStringLiteral("Checking what apt-get would remove…");
+    m_errorMessage.clear();
+    emit stateChanged();
+    runInBackground(
+        this,
+        [app, runner, where] {
+            QHash<QString, Dpkg::Package> installed;
+            QFile status(Paths::join(where.dpkgDir, QStringLiteral("status")));
+            if (status.open(QIODevice::ReadOnly))
+                installed = Dpkg::parseStatus(status.readAll());
+            return Uninstall::planPackageRemoval(app, runner, installed);
+        },
+        m_session.current().ifCurrent([this](const Uninstall::PackagePlan& plan) {
+            m_busyText.clear();
+            if (!plan.error.isEmpty()) {
+                setError(plan.error);
+                return;
+            }
+            m_plan = plan;
+            m_showPackageConfirm = true;
+            emit stateChanged();
+            emit selectionChanged();
+        }));
+}
 
-    if (app.kind == Apps::AppKind::debian) {
-        // First find out, without changing anything, what apt would take
-        // with the package; the user confirms that list.
-        m_busyText = QStringLiteral("Checking what apt-get would remove…");
-        m_errorMessage.clear();
-        emit stateChanged();
-        runInBackground(
-            this,
-            [app, runner, where] {
-                QHash<QString, Dpkg::Package> installed;
-                QFile status(Paths::join(where.dpkgDir, QStringLiteral("status")));
-                if (status.open(QIODevice::ReadOnly))
-                    installed = Dpkg::parseStatus(status.readAll());
-                return Uninstall::planPackageRemoval(app, runner, installed);
-            },
-            m_session.current().ifCurrent([this](const Uninstall::PackagePlan& plan) {
-                m_busyText.clear();
-                if (!plan.error.isEmpty()) {
-                    setError(plan.error);
-                    return;
-                }
-                m_plan = plan;
-                m_showPackageConfirm = true;
-                emit stateChanged();
-                emit selectionChanged();
-            }));
-        return;
-    }
-
+void UninstallSheetModel::deleteAsAdministrator()
+{
+    const Apps::AppInfo app = *m_app;
+    const AppLocations where = m_scanner ? m_scanner->locations() : AppLocations::current();
     const QList<Apps::AssociatedFile> chosen = selectedLeftovers();
     const Uninstall::TrashFunction trash = m_trash ? m_trash : Uninstall::systemTrash();
     const PermissionService* permissions = m_services.permissions;

@@ -104,7 +104,10 @@ public:
 
     Q_INVOKABLE void setChecked(int row, bool checked);
     Q_INVOKABLE void performUninstall();
-    Q_INVOKABLE void deleteWithAdminPrivileges();
+    // The administrator's removal: a Debian package's first works out what
+    // apt would take with it, for the user to confirm (confirmPackageRemoval);
+    // any other application's item is deleted as administrator at once.
+    Q_INVOKABLE void removeAsAdministrator();
     Q_INVOKABLE void confirmPackageRemoval();
     Q_INVOKABLE void launchUninstaller();
     Q_INVOKABLE void refreshListAndClose();
@@ -125,6 +128,9 @@ signals:
 
 private:
     bool adminOnly() const { return m_app && m_app->kind == Apps::AppKind::bundle && m_app->requiresAdminToDelete; }
+    // What apt would remove with the package, shown for confirmation.
+    void checkPackageRemoval();
+    void deleteAsAdministrator();
     void refreshRunning();
     void runRemoval(const QString& busyText, std::function<Uninstall::Outcome()> work);
     void finish(const Uninstall::Outcome& outcome);

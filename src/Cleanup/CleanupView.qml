@@ -224,20 +224,14 @@ Item {
                     FocusedList { view: list; radius: 8 }
                     // The framed row: Space ticks it, Return opens it as a
                     // double click does, the Menu key or Shift+F10 shows its menu.
-                    Keys.onPressed: (event) => {
-                        const row = list.currentItem
-                        if (!row)
-                            return
-                        if (RowKeys.isMenuKey(event))
-                            view.openRowMenu(row, true)
-                        else if (RowKeys.isSpace(event))
-                            vm.toggleSelection(row.itemId)
-                        else if (RowKeys.isOpenKey(event))
-                            vm.quickLook(row.path)
-                        else
-                            return
-                        event.accepted = true
+                    RowListKeys {
+                        id: rowKeys
+                        listView: list
+                        onMenuRequested: (row) => view.openRowMenu(row, true)
+                        onToggleRequested: (row) => vm.toggleSelection(row.itemId)
+                        onOpenRequested: (row) => vm.quickLook(row.path)
                     }
+                    Keys.onPressed: (event) => rowKeys.handle(event)
                     Layout.fillWidth: true
                     Layout.fillHeight: true
                     // The padding above the list sits outside it, so a pinned

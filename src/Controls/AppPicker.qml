@@ -125,7 +125,7 @@ AbstractButton {
     }
     // Outside the background, so that a picker dressed in a background of
     // its own keeps it.
-    FocusRing { radius: picker.background && picker.background.radius !== undefined ? picker.background.radius : 6 }
+    FocusRing { radius: (picker.background as Rectangle)?.radius ?? 6 }
 
     AppMenu {
         id: menu

@@ -167,14 +167,11 @@ ChooserPopup {
                 keyNavigationEnabled: true
                 activeFocusOnTab: true
                 ScrollBar.vertical: ScrollBar {}
-                delegate: AbstractButton {
+                delegate: ChooserEntry {
                     id: row
-                    required property int index
-                    required property string name
                     required property bool isFolder
-                    width: ListView.view.width
-                    height: 26
-                    focusPolicy: Qt.NoFocus
+                    symbol: row.isFolder ? "folder.fill" : "doc"
+                    symbolColor: row.isFolder ? Theme.blue : Theme.secondaryLabel
                     // A folder opens, a file is taken, on a double click or Return.
                     onClicked: {
                         list.currentIndex = index
@@ -186,44 +183,12 @@ ChooserPopup {
                         }
                     }
                     onDoubleClicked: dialog.activate(index)
-                    background: Rectangle {
-                        radius: 5
-                        color: row.ListView.isCurrentItem ? Theme.selectionFill
-                             : (row.index % 2 ? Theme.withAlpha(Theme.white, 0.03) : "transparent")
-                    }
-                    contentItem: Row {
-                        leftPadding: 8
-                        spacing: 8
-                        SymbolIcon {
-                            anchors.verticalCenter: parent.verticalCenter
-                            name: row.isFolder ? "folder.fill" : "doc"
-                            color: row.isFolder ? Theme.blue : Theme.secondaryLabel
-                            size: 15
-                        }
-                        Text {
-                            anchors.verticalCenter: parent.verticalCenter
-                            width: row.width - 40
-                            textFormat: Text.PlainText
-                            text: row.name
-                            color: Theme.white
-                            elide: Text.ElideMiddle
-                            font: Theme.font(Theme.calloutSize)
-                        }
-                    }
                 }
                 Keys.onReturnPressed: if (currentIndex >= 0) dialog.activate(currentIndex)
                 FocusRing { radius: 6 }
-                Text {
+                ChooserMessage {
                     objectName: "fileChooserFolderError"
-                    anchors.centerIn: parent
-                    width: parent.width - 40
-                    visible: text !== ""
-                    textFormat: Text.PlainText
                     text: folders.error
-                    color: Theme.secondaryLabel
-                    horizontalAlignment: Text.AlignHCenter
-                    wrapMode: Text.Wrap
-                    font: Theme.font(Theme.calloutSize)
                 }
             }
         }

@@ -16,7 +16,7 @@ ScrollView {
     // Held by a property, not as a child, so the view's content stays its
     // one item.
     readonly property FocusFollower follower: FocusFollower {
-        flickable: view.contentItem
+        flickable: view.contentItem as Flickable
         margin: view.focusMargin
     }
 }

@@ -126,37 +126,13 @@ ChooserPopup {
                     // Tab comes back to it once the focus has left it.
                     activeFocusOnTab: true
                     ScrollBar.vertical: ScrollBar {}
-                    delegate: AbstractButton {
+                    delegate: ChooserEntry {
                         id: row
-                        required property int index
-                        required property string name
-                        readonly property bool chosen: ListView.isCurrentItem
-                        width: ListView.view.width
-                        height: 26
-                        // The list keeps the focus, so the arrow keys go on working after a click.
-                        focusPolicy: Qt.NoFocus
+                        symbolColor: row.chosen ? Theme.white : Theme.blue
                         Accessible.role: Accessible.ListItem
                         Accessible.name: row.name
                         onClicked: { list.currentIndex = index; list.forceActiveFocus() }
                         onDoubleClicked: folders.folder = folders.pathAt(index)
-                        background: Rectangle {
-                            radius: 5
-                            color: row.chosen ? Theme.selectionFill : (row.index % 2 ? Theme.withAlpha(Theme.white, 0.03) : "transparent")
-                        }
-                        contentItem: Row {
-                            leftPadding: 8
-                            spacing: 8
-                            SymbolIcon { anchors.verticalCenter: parent.verticalCenter; name: "folder.fill"; color: row.chosen ? Theme.white : Theme.blue; size: 15 }
-                            Text {
-                                anchors.verticalCenter: parent.verticalCenter
-                                width: row.width - 40
-                                textFormat: Text.PlainText
-                                text: row.name
-                                color: Theme.white
-                                elide: Text.ElideMiddle
-                                font: Theme.font(Theme.calloutSize)
-                            }
-                        }
                     }
                     Keys.onReturnPressed: currentIndex >= 0 ? folders.folder = folders.pathAt(currentIndex) : picker.choose()
                 }
@@ -170,16 +146,9 @@ ChooserPopup {
                     anchors.centerIn: parent
                     visible: folders.isLoading && folders.count === 0
                 }
-                Text {
-                    anchors.centerIn: parent
-                    width: parent.width - 40
+                ChooserMessage {
                     visible: !folders.isLoading && folders.count === 0
-                    textFormat: Text.PlainText
                     text: folders.error !== "" ? folders.error : "No folders inside"
-                    color: Theme.secondaryLabel
-                    horizontalAlignment: Text.AlignHCenter
-                    wrapMode: Text.Wrap
-                    font: Theme.font(Theme.calloutSize)
                 }
             }
         }

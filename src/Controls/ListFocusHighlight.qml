@@ -7,7 +7,7 @@ import QtQuick
 // `FocusedList`, which also gives them a current row to frame.
 Item {
     id: frame
-    property Item view
+    property ListView view
     property real radius: 8
     z: 2
 

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Templates as T
 import Kestrelvault
 
 // Gives the keyboard focus back to what held it when `popup` opened (the
@@ -11,7 +12,7 @@ import Kestrelvault
 // would have: the menu closes just after, and the popup keeps the focus.
 QtObject {
     id: keeper
-    property QtObject popup
+    property T.Popup popup
     property Item focusBefore: null
     // Menus: an entry that opens another popup hands that popup the focus
     // the menu holds in trust.

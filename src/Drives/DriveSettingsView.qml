@@ -250,35 +250,24 @@ FocusScrollView {
         onFolderChosen: (path) => RoutingService.setTargetForCategory(path, page.routingCategory)
     }
 
-    AppSheet {
+    ViewSheet {
         id: recoverySheet
         objectName: "recoverySheet"
         title: "Link Recovery"
-        padding: 0
         onClosed: page.showDisasterRecovery = false
         background: Rectangle { radius: 12; color: Theme.alertBackground; border.color: Theme.over(Theme.withAlpha(Theme.white, 0.1), color) }
-        contentItem: Loader {
-            active: recoverySheet.visible
-            sourceComponent: DisasterRecoveryView {}
-            // Answered here: a component the Loader makes cannot name the sheet.
-            onLoaded: (item as DisasterRecoveryView).dismissRequested.connect(() => recoverySheet.close())
-        }
+        sourceComponent: DisasterRecoveryView {}
     }
 
-    AppSheet {
+    ViewSheet {
         id: migrationSheet
         objectName: "migrationSheet"
         title: "Drive Migration Wizard"
-        padding: 0
         // No way out while items are being moved.
         closePolicy: MigrationService.isMigrating ? Popup.NoAutoClose : Popup.CloseOnEscape
         onClosed: page.showMigrationWizard = false
         background: Rectangle { radius: 12; color: Theme.alertBackground; border.color: Theme.over(Theme.withAlpha(Theme.white, 0.1), color) }
-        contentItem: Loader {
-            active: migrationSheet.visible
-            sourceComponent: MigrationWizardView {}
-            onLoaded: (item as MigrationWizardView).dismissRequested.connect(() => migrationSheet.close())
-        }
+        sourceComponent: MigrationWizardView {}
     }
 
     AppAlert {

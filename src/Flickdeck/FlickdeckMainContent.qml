@@ -211,8 +211,9 @@ Item {
                 Item {
                     Layout.alignment: Qt.AlignHCenter
                     Layout.bottomMargin: 60
-                    implicitWidth: control.item ? control.item.implicitWidth * 1.2 : 0
-                    implicitHeight: control.item ? control.item.implicitHeight * 1.2 : 0
+                    readonly property Item shown: control.item as Item
+                    implicitWidth: shown ? shown.implicitWidth * 1.2 : 0
+                    implicitHeight: shown ? shown.implicitHeight * 1.2 : 0
                     Loader {
                         id: control
                         anchors.centerIn: parent

@@ -208,6 +208,38 @@ void FlickdeckService::clearSession()
     setLastActionFeedback({});
 }
 
+void FlickdeckService::holdSessionAside()
+{
+    if (m_held)
+        return;
+    m_held = HeldSession{m_queue.cards(), m_totalCount, m_batchSize, m_source, m_stats, m_feedback, m_undo.items()};
+    clearSession();
+    setScanning(false);
+    m_totalCount = 0;
+    m_batchSize = 0;
+    emit queueChanged();
+}
+
+void FlickdeckService::bringSessionBack()
+{
+    if (!m_held)
+        return;
+    HeldSession held = std::move(*m_held);
+    m_held.reset();
+    clearSession();  // also drops a batch loaded meanwhile that has not landed
+    setScanning(false);
+    m_source = held.source;
+    m_totalCount = held.totalCount;
+    m_batchSize = held.batchSize;
+    for (HistoryItem& item : held.undo)
+        m_undo.push(std::move(item));
+    if (!held.undo.isEmpty())
+        emit undoStackChanged();
+    setStats(held.stats);
+    setLastActionFeedback(held.feedback);
+    setQueue(std::move(held.cards));
+}
+
 void FlickdeckService::startBatch(QueueSource source)
 {
     m_source = source;

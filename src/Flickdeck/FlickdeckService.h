@@ -18,6 +18,7 @@
 #include <QVariantMap>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace kv {
 
@@ -149,6 +150,14 @@ public:
     Q_INVOKABLE void ignoreCurrentItem();
     Q_INVOKABLE void undoLastAction();
     Q_INVOKABLE void reset();
+    // Sets the session (queue, undo history, counters, feedback) aside and
+    // leaves an empty review, which demo cards may fill: the pictures made
+    // for publishing show none of the user's files. bringSessionBack() puts
+    // it back as it was, in place of whatever was shown meanwhile; a scan
+    // still running when it is set aside is dropped.
+    void holdSessionAside();
+    void bringSessionBack();
+    bool isSessionHeldAside() const { return m_held.has_value(); }
     // A queued card by id.
     std::optional<FlickdeckFile> queuedFile(const QString& fileId) const;
     // Whether a link is still being made.
@@ -233,6 +242,16 @@ private:
     bool m_voice = true;
     bool m_showReviewed = false;
     Latest m_batch;   // a new batch or a demo switch supersedes the one before
+    struct HeldSession {
+        QList<FlickdeckFile> cards;
+        int totalCount = 0;
+        qint64 batchSize = 0;
+        QueueSource source = QueueSource::flickdeck;
+        SessionStats stats;
+        QString feedback;
+        QList<HistoryItem> undo;
+    };
+    std::optional<HeldSession> m_held;
     // Last: its worker's landings use the members above.
     std::unique_ptr<FlickdeckDecisions> m_decisions;
 };

@@ -322,18 +322,14 @@ Rectangle {
     }
     // The kit's editor, in a sheet of this screen (the game may itself be a
     // sheet, which the window's own editor would lie under).
-    AppSheet {
+    ViewSheet {
         id: editorSheet
         objectName: "flickdeckEditorSheet"
         width: parent ? parent.width - 20 : 1200
         height: parent ? parent.height - 20 : 800
-        padding: 0
         onClosed: if (view.screenshotKit && view.screenshotKit.isEditorOpen) view.screenshotKit.isEditorOpen = false
         background: Rectangle { color: Theme.windowBackground; radius: 12; border.color: Theme.over(Theme.withAlpha(Theme.white, 0.1), color) }
-        contentItem: Loader {
-            active: editorSheet.visible
-            sourceComponent: view.screenshotEditor
-        }
+        sourceComponent: view.screenshotEditor
         function follow() {
             const open = view.visible && view.screenshotKit !== null && view.screenshotKit.isEditorOpen
             if (open && !visible)

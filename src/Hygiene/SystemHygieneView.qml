@@ -305,25 +305,20 @@ Rectangle {
         }
     }
 
-    AppSheet {
+    ViewSheet {
         id: swipeSheet
         objectName: "swipeSheet"
         title: "Flickdeck™"
-        padding: 0
         visible: view.showingSwipe || view.showingDownloadsSwipe
         width: (parent ? parent.width : 1280) * 0.92
         height: (parent ? parent.height : 720) * 0.92
         onClosed: { view.showingSwipe = false; view.showingDownloadsSwipe = false }
-        contentItem: Loader {
-            // The swipe review is built when the sheet opens, not with the
-            // screen; its "Done" closes the sheet.
-            active: swipeSheet.visible
-            sourceComponent: view.swipeReview
-            onLoaded: {
-                item.dismissable = true
-                item.dismissRequested.connect(() => { view.showingSwipe = false; view.showingDownloadsSwipe = false })
-            }
-        }
+        // The swipe review is built when the sheet opens, not with the
+        // screen; its "Done" closes the sheet.
+        sourceComponent: view.swipeReview
+        onViewLoaded: (item) => item.dismissable = true
+        closesOnDismiss: false
+        onDismissRequested: { view.showingSwipe = false; view.showingDownloadsSwipe = false }
     }
 
     RavaVozuvSettingsSheet {

@@ -81,84 +81,6 @@ std::optional<QDateTime> cutoffDate(AgeFilter a, const QDateTime& now)
     return std::nullopt;
 }
 
-const QStringList& defaultKeywords()
-{
-    static const QStringList list = {"tax return", "passport", "survey", "license", "birth certificate",
-                                     "social security", "passwords", "user name", "resume", "w2", "1099",
-                                     "contract", "agreement"};
-    return list;
-}
-
-const QStringList& cryptoKeywords()
-{
-    static const QStringList list = {
-        "Bitcoin", "BTC", "Ethereum", "ETH", "Crypto", "Cryptocurrency", "Litecoin", "LTC", "Dogecoin", "DOGE",
-        "Solana", "SOL", "Polygon", "MATIC", "Cardano", "ADA", "XRP", "Ripple", "Coinbase", "Binance", "Kraken",
-        "Bitstamp", "Crypto.com", "FTX", "Bitfinex", "KuCoin", "OKX", "Huobi", "Robinhood", "eToro", "Uphold",
-        "BlockFi", "Celsius", "MetaMask", "Ledger", "Trezor", "Trust Wallet", "Exodus", "Electrum",
-        "Atomic Wallet", "Phantom", "Rainbow", "Seed phrase", "Recovery phrase", "Mnemonic", "Private key",
-        "Public key", "wallet.dat", "keystore", "Wallet backup", "Hardware wallet", "Cold wallet", "Hot wallet",
-        "NFT", "OpenSea", "Rarible"};
-    return list;
-}
-
-const QStringList& developerExtensions()
-{
-    static const QStringList list = {"xml", "json", "html", "css", "js", "ts", "swift", "py",
-                                     "c",   "cpp",  "h",    "env", "yml", "md", "sh",   "yaml"};
-    return list;
-}
-
-const QStringList& developerPack()
-{
-    static const QStringList list = {"xml", "json", "html", "css", "js", "swift", "py", "yml", "env"};
-    return list;
-}
-
-const QStringList& noisePatterns()
-{
-    static const QStringList list = {
-        "license", "licence", "LICENSE", "LICENCE", "license-mit", "license-apache", "license-bsd",
-        "mit-license", "apache-license", "gpl-license", "copying", "COPYING", "readme", "README",
-        "changelog", "CHANGELOG", "contributing", "CONTRIBUTING", "node_modules", ".git", ".svn",
-        "package-lock", ".npm", ".yarn", "pods", "Pods", ".ds_store", ".localized"};
-    return list;
-}
-
-const QStringList& categoryExtensions(SmartCategory c)
-{
-    using FileKinds::Kind;
-    constexpr auto use = FileKinds::FinderCategory;
-    static const QStringList none;
-    static const QStringList documents = FileKinds::extensions(use, {Kind::Pdf, Kind::Document, Kind::Text});
-    // Slides are often shared as PDF.
-    static const QStringList presentations = FileKinds::extensions(use, {Kind::Presentation, Kind::Pdf});
-    static const QStringList images = FileKinds::extensions(use, {Kind::Image});
-    static const QStringList media = FileKinds::extensions(use, {Kind::Audio, Kind::Video});
-    static const QStringList archives = FileKinds::extensions(use, {Kind::Archive, Kind::Installer});
-    switch (c) {
-    case SmartCategory::documents: return documents;
-    case SmartCategory::presentations: return presentations;
-    case SmartCategory::images: return images;
-    case SmartCategory::media: return media;
-    case SmartCategory::archives: return archives;
-    case SmartCategory::developer: return developerExtensions();
-    case SmartCategory::everything:
-    case SmartCategory::custom: return none;
-    }
-    return none;
-}
-
-QStringList keywordsOfKind(bool crypto, const QStringList& customOfKind, const QSet<QString>& hidden)
-{
-    QStringList out;
-    for (const QStringList* list : {crypto ? &cryptoKeywords() : &defaultKeywords(), &customOfKind})
-        for (const QString& k : *list)
-            if (!hidden.contains(k))
-                out << k;
-    return out;
-}
-
 namespace {
 
 QStringList lowered(const QSet<QString>& texts)
@@ -468,30 +390,6 @@ GroupedStructure groupedStructure(const QList<ScatteredFile>& filtered, const QS
     return out;
 }
 
-QString maskedFilename(const QString& name)
-{
-    QString base = name;
-    QString extension;
-    if (std::any_of(name.begin(), name.end(), [](QChar c) { return c != QLatin1Char('.'); })) {
-        qsizetype start = 0;
-        while (name[start] == QLatin1Char('.'))
-            ++start;
-        const qsizetype dot = name.indexOf(QLatin1Char('.'), start);
-        base = dot < 0 ? name.mid(start) : name.mid(start, dot - start);
-        if (dot >= 0 && dot + 1 < name.size())
-            extension = name.mid(dot);
-    }
-    // Counted in user-perceived characters, so an accent or an emoji is one.
-    QList<qsizetype> boundaries;
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, base);
-    for (qsizetype b = finder.toNextBoundary(); b > 0; b = finder.toNextBoundary())
-        boundaries << b;
-    const qsizetype count = boundaries.size();
-    if (count <= 4)
-        return QString(count, QLatin1Char('*')) + extension;
-    return base.left(boundaries[2]) + QString(std::min<qsizetype>(count - 3, 5), QLatin1Char('*')) + extension;
-}
-
 QStringList displayedReasons(const ScatteredFile& file, const QString& searchContext,
                              const QSet<QString>& activeKeywords)
 {
@@ -521,34 +419,6 @@ QStringList displayedReasons(const ScatteredFile& file, const QString& searchCon
     if (const std::optional<QString> reason = file.matchedReason())
         return {*reason};
     return {};
-}
-
-QList<SnippetRun> highlightedSnippet(const QString& text, const QSet<QString>& reasons)
-{
-    const QString lowered = text.toLower();
-    std::vector<char> lit(size_t(text.size()), 0);
-    for (const QString& reason : reasons) {
-        if (reason == RavaVozuvReasons::containsText)
-            continue;
-        const QString sought = reason.toLower();
-        if (sought.isEmpty())
-            continue;
-        // Occurrences of one reason never overlap.
-        for (qsizetype at = lowered.indexOf(sought); at >= 0; at = lowered.indexOf(sought, at + sought.size())) {
-            const qsizetype end = at + sought.size();
-            if (end <= text.size())
-                std::fill(lit.begin() + at, lit.begin() + end, 1);
-        }
-    }
-    QList<SnippetRun> runs;
-    for (qsizetype i = 0; i < text.size();) {
-        qsizetype j = i;
-        while (j < text.size() && lit[size_t(j)] == lit[size_t(i)])
-            ++j;
-        runs << SnippetRun{text.mid(i, j - i), lit[size_t(i)] != 0};
-        i = j;
-    }
-    return runs;
 }
 
 QStringList savedExtensions(const QString& stored)

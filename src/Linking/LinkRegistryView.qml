@@ -68,45 +68,25 @@ Item {
                 ColumnLayout {
                     spacing: 8
                     Layout.fillWidth: true
-                    Rectangle {
+                    SearchField {
+                        id: searchBox
                         Layout.fillWidth: true
-                        implicitHeight: searchRow.implicitHeight + 16
-                        radius: 8
-                        color: Theme.withAlpha(Theme.white, 0.1)
-                        FocusRing { target: searchField; radius: 8; whileTyping: true }
-                        RowLayout {
-                            id: searchRow
-                            anchors.fill: parent
-                            anchors.margins: 8
-                            spacing: 8
-                            SymbolIcon { name: "magnifyingglass"; color: Theme.gray; size: 14 }
-                            TextField {
-                                id: searchField
-                                objectName: "searchField"
-                                Layout.fillWidth: true
-                                placeholderText: "Search (e.g. 'Project', '-Old')..."
-                                Accessible.name: "Search links"
-                                placeholderTextColor: Theme.gray
-                                color: Theme.white
-                                font: Theme.font(Theme.bodySize)
-                                background: null
-                                padding: 0
-                                text: vm.searchText
-                                onTextEdited: vm.searchText = text
-                            }
-                            SymbolButton {
-                                objectName: "saveSearchButton"
-                                visible: vm.searchText.length > 0
-                                symbol: vm.searchTermSaved ? "star.fill" : "star"; tint: Theme.yellow
-                                tip: "Save this search term"
-                                onClicked: vm.toggleKeyword(vm.searchText)
-                            }
-                            SymbolButton {
-                                accessibleName: "Clear Search"
-                                visible: vm.searchText.length > 0
-                                symbol: "xmark.circle.fill"; tint: Theme.gray
-                                onClicked: vm.searchText = ""
-                            }
+                        placeholderText: "Search (e.g. 'Project', '-Old')..."
+                        accessibleName: "Search links"
+                        text: vm.searchText
+                        onTextEdited: vm.searchText = searchBox.text
+                        SymbolButton {
+                            objectName: "saveSearchButton"
+                            visible: vm.searchText.length > 0
+                            symbol: vm.searchTermSaved ? "star.fill" : "star"; tint: Theme.yellow
+                            tip: "Save this search term"
+                            onClicked: vm.toggleKeyword(vm.searchText)
+                        }
+                        SymbolButton {
+                            accessibleName: "Clear Search"
+                            visible: vm.searchText.length > 0
+                            symbol: "xmark.circle.fill"; tint: Theme.gray
+                            onClicked: vm.searchText = ""
                         }
                     }
                     Flickable {

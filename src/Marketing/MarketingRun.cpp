@@ -12,6 +12,7 @@
 #include "Platform/Settings.h"
 #include "Platform/SystemSound.h"
 #include "Platform/UserDefaults.h"
+#include "Services/SessionStatsService.h"
 #include "Settings/SettingsViewModel.h"
 #include "Settings/SetupWizardModel.h"
 
@@ -128,6 +129,10 @@ bool MarketingRun::start(QObject* navigator)
     m_saved.hasCompletedSetup = d.contains(kSetupKey) ? d.value(kSetupKey) : QVariant();
     m_saved.demoModeTypeRaw = d.contains(SettingsKeys::demoModeTypeRaw) ? d.value(SettingsKeys::demoModeTypeRaw) : QVariant();
     m_saved.marketingMode = DemoBadge::isMarketingMode();
+    // The pictures are for publishing: the user's own review and session
+    // figures stay out of them until the run has ended.
+    FlickdeckService::shared().holdSessionAside();
+    SessionStatsService::shared().setWithheld(true);
     buildSteps(ScreenshotService::shared().targets());
     m_index = 0;
     ScreenshotService::shared().setGenerating(true);
@@ -270,6 +275,9 @@ void MarketingRun::finish()
         d.remove(SettingsKeys::demoModeTypeRaw);
         NotificationCenter::defaultCenter().post(Notifications::demoModeChanged);
     }
+    // After the demo switch, whose change empties the review.
+    FlickdeckService::shared().bringSessionBack();
+    SessionStatsService::shared().setWithheld(false);
     if (m_saved.selectedTab.isValid())
         setNavigator("selectedTab", m_saved.selectedTab);
 

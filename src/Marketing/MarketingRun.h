@@ -15,10 +15,11 @@ namespace kv {
 // The scripted marketing run: closes the settings sheet, clears the old
 // captures, switches to demo data and walks the enabled screens of the
 // screen list, each reached through the root view's tab (or the setup
-// wizard at a step), captured after a fixed wait; the next step's wait starts
+// wizard at a step), captured after a fixed wait, with the user's own swipe
+// review and session figures set aside for the run; the next step's wait starts
 // once the picture is taken and the window is back. When it ends, also when it
-// is cancelled, the tab, the setup state, the wizard step and the demo switch
-// are put back, and "ScreenshotsCompleted" posted; a finished run then shows
+// is cancelled, the tab, the setup state, the wizard step, the demo switch and
+// the review and figures set aside are put back, and "ScreenshotsCompleted" posted; a finished run then shows
 // the settings sheet on the affiliate portal, a cancelled one puts the
 // sheet back as it was.
 class MarketingRun : public QObject {

@@ -24,7 +24,7 @@ Rectangle {
 
     // Scrolls the results so that `item`, reached by the keyboard, is in sight.
     function reveal(item) {
-        const view = results.contentItem
+        const view = results.contentItem as Flickable
         const top = item.mapToItem(view.contentItem, 0, 0).y
         if (top < view.contentY)
             view.contentY = Math.max(0, top - 8)

@@ -12,7 +12,7 @@ PerformanceCard {
     required property PerformanceViewModel vm
 
     objectName: "fanControlSection"
-    visible: !vm.isAppleSilicon && vm.fans.length > 0
+    visible: !vm.isArm64 && vm.fans.length > 0
     RowLayout {
         Layout.fillWidth: true
         PerformanceCardTitle { icon: "fan.fill"; iconColor: Theme.cyan; text: "FAN CONTROL" }

@@ -89,7 +89,7 @@ PerformanceViewModel::PerformanceViewModel(const Services& services, QObject* pa
     // A key written anywhere (the settings window, another screen, QML's
     // Settings) reaches this screen through the key's own signal.
     Settings& settings = Settings::shared();
-    connect(&settings, &Settings::simulateIntelChanged, this, &PerformanceViewModel::isAppleSiliconChanged);
+    connect(&settings, &Settings::simulateIntelChanged, this, &PerformanceViewModel::isArm64Changed);
     for (auto changed :
          {&Settings::cpuThresholdChanged, &Settings::memoryThresholdChanged, &Settings::diskSpaceThresholdChanged})
         connect(&settings, changed, this, &PerformanceViewModel::publishAlerts);
@@ -121,7 +121,7 @@ void PerformanceViewModel::updateTimer()
         m_timer.stop();
 }
 
-bool PerformanceViewModel::isAppleSilicon() const
+bool PerformanceViewModel::isArm64() const
 {
     if (Settings::shared().simulateIntel())
         return false;

@@ -45,7 +45,7 @@ struct PerformanceMetrics {
 class PerformanceViewModel : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool active READ active WRITE setActive NOTIFY activeChanged)
-    Q_PROPERTY(bool isAppleSilicon READ isAppleSilicon NOTIFY isAppleSiliconChanged)
+    Q_PROPERTY(bool isArm64 READ isArm64 NOTIFY isArm64Changed)
     Q_PROPERTY(QString processorVendor READ processorVendor CONSTANT)
     Q_PROPERTY(QString startupDisk READ startupDisk NOTIFY startupDiskChanged)
 
@@ -88,7 +88,9 @@ public:
 
     bool active() const { return m_active; }
     void setActive(bool on);
-    bool isAppleSilicon() const;
+    // An arm64 processor (no fan or temperature cards), unless the settings
+    // simulate the other kind.
+    bool isArm64() const;
     static QString processorVendor();
     QString startupDisk() const;
 
@@ -171,7 +173,7 @@ public:
 
 signals:
     void activeChanged();
-    void isAppleSiliconChanged();
+    void isArm64Changed();
     void sampleChanged();
     void alertsChanged();
     void statusChanged();

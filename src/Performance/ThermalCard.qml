@@ -11,7 +11,7 @@ PerformanceCard {
     required property PerformanceViewModel vm
 
     objectName: "thermalCard"
-    visible: !vm.isAppleSilicon
+    visible: !vm.isArm64
     RowLayout {
         Layout.fillWidth: true
         PerformanceCardTitle { icon: "thermometer.medium"; iconColor: Theme.orange; text: "THERMAL STATUS" }

@@ -290,20 +290,14 @@ Item {
                     // The framed row: Space ticks it as a click does, Return
                     // opens it as a double click does, the Menu key or
                     // Shift+F10 shows its menu.
-                    Keys.onPressed: (event) => {
-                        const row = list.currentItem
-                        if (!row)
-                            return
-                        if (RowKeys.isMenuKey(event))
-                            view.openRowMenu(row, true)
-                        else if (RowKeys.isSpace(event))
-                            vm.toggleSelection(row.fileId)
-                        else if (RowKeys.isOpenKey(event))
-                            vm.quickLook(row.path)
-                        else
-                            return
-                        event.accepted = true
+                    RowListKeys {
+                        id: rowKeys
+                        listView: list
+                        onMenuRequested: (row) => view.openRowMenu(row, true)
+                        onToggleRequested: (row) => vm.toggleSelection(row.fileId)
+                        onOpenRequested: (row) => vm.quickLook(row.path)
                     }
+                    Keys.onPressed: (event) => rowKeys.handle(event)
                     Layout.fillWidth: true
                     Layout.fillHeight: true
                     clip: true

@@ -44,6 +44,17 @@ void SessionStatsService::resetSession()
     setShowCelebration(false);
 }
 
+void SessionStatsService::setWithheld(bool on)
+{
+    if (m_withheld == on)
+        return;
+    const bool celebrating = showCelebration();
+    m_withheld = on;
+    emit changed();
+    if (celebrating != showCelebration())
+        emit showCelebrationChanged();
+}
+
 void SessionStatsService::checkMilestone()
 {
     for (auto it = milestones.rbegin(); it != milestones.rend(); ++it) {
@@ -73,7 +84,8 @@ void SessionStatsService::setShowCelebration(bool on)
     if (m_showCelebration == on)
         return;
     m_showCelebration = on;
-    emit showCelebrationChanged();
+    if (!m_withheld)
+        emit showCelebrationChanged();
 }
 
 QString SessionStatsService::sessionDuration() const

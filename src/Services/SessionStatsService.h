@@ -29,14 +29,20 @@ public:
         10'000'000'000LL, 25'000'000'000LL, 50'000'000'000LL, 100'000'000'000LL,
     };
 
-    qint64 filesDeleted() const { return m_filesDeleted; }
-    qint64 filesMoved() const { return m_filesMoved; }
-    qint64 bytesFreed() const { return m_bytesFreed; }
-    qint64 bytesProcessed() const { return m_bytesProcessed; }
+    qint64 filesDeleted() const { return m_withheld ? 0 : m_filesDeleted; }
+    qint64 filesMoved() const { return m_withheld ? 0 : m_filesMoved; }
+    qint64 bytesFreed() const { return m_withheld ? 0 : m_bytesFreed; }
+    qint64 bytesProcessed() const { return m_withheld ? 0 : m_bytesProcessed; }
     QDateTime sessionStartTime() const { return m_start; }
-    bool showCelebration() const { return m_showCelebration; }
-    qint64 lastMilestone() const { return m_lastMilestone; }
-    bool hasActivity() const { return m_filesDeleted > 0 || m_filesMoved > 0 || m_bytesProcessed > 0; }
+    bool showCelebration() const { return !m_withheld && m_showCelebration; }
+    qint64 lastMilestone() const { return m_withheld ? 0 : m_lastMilestone; }
+    bool hasActivity() const { return filesDeleted() > 0 || filesMoved() > 0 || bytesProcessed() > 0; }
+
+    // While withheld, the published figures read as a fresh session: the
+    // pictures made for publishing show none of the user's own. What is
+    // recorded meanwhile still counts and shows once they are shown again.
+    void setWithheld(bool on);
+    bool isWithheld() const { return m_withheld; }
 
     Q_INVOKABLE void recordDeletion(qint64 bytes);
     Q_INVOKABLE void recordFileTrashed(qint64 sizeBytes) { recordDeletion(sizeBytes); }
@@ -66,6 +72,7 @@ private:
     QDateTime m_start;
     bool m_showCelebration = false;
     qint64 m_lastMilestone = 0;
+    bool m_withheld = false;
 };
 
 } // namespace kv

@@ -99,7 +99,7 @@ Pane {
                 objectName: "affiliateTab"
                 active: view.affiliateTab !== null && view.selectedTab === 3
                 sourceComponent: view.affiliateTab
-                onLoaded: item.anchors.fill = affiliateLoader
+                onLoaded: (item as Item).anchors.fill = affiliateLoader
             }
             SettingsDeveloperTab { vm: vm }
         }
@@ -133,19 +133,13 @@ Pane {
         onAccepted: DuplicateService.showDeveloperFiles = true
     }
 
-    AppSheet {
+    ViewSheet {
         id: updateSheet
         objectName: "updateCheckSheet"
         width: 400
         height: 320
-        padding: 0
         onClosed: view.showUpdateCheck = false
         background: Rectangle { radius: 12; color: Theme.alertBackground; border.color: Theme.menuBorder }
-        contentItem: Loader {
-            active: updateSheet.visible
-            sourceComponent: CheckForUpdatesView {}
-            // Answered here: a component the Loader makes cannot name the sheet.
-            onLoaded: (item as CheckForUpdatesView).dismissRequested.connect(() => updateSheet.close())
-        }
+        sourceComponent: CheckForUpdatesView {}
     }
 }

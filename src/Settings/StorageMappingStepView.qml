@@ -28,7 +28,7 @@ WizardStep {
     function focusList() {
         if (listFocused || !activeFocus || vm.isScanning || vm.isMapping || candidateRows.count === 0)
             return
-        const first = candidateRows.itemAt(0)
+        const first = candidateRows.itemAt(0) as MappingRow
         if (!first)
             return
         listFocused = true

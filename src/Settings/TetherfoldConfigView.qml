@@ -122,7 +122,7 @@ WizardStep {
                     property Item chosen: null
                     function reveal() {
                         const card = chosen
-                        const view = contentItem
+                        const view = contentItem as Flickable
                         if (!card)
                             return
                         if (card.y < view.contentY)
@@ -131,7 +131,7 @@ WizardStep {
                             view.contentY = card.y + card.height - height
                     }
                     // A card reached by Tab scrolls into sight too.
-                    readonly property FocusFollower follower: FocusFollower { flickable: driveList.contentItem; margin: 4 }
+                    readonly property FocusFollower follower: FocusFollower { flickable: driveList.contentItem as Flickable; margin: 4 }
                     onChosenChanged: Qt.callLater(reveal)
                     onHeightChanged: Qt.callLater(reveal)
                     // The cards are placed after they are made.
@@ -222,19 +222,13 @@ WizardStep {
         onBack: step.backAction()
     }
 
-    AppSheet {
+    ViewSheet {
         id: adoptionSheet
         objectName: "adoptionSheet"
         title: "Link Recovery"
-        padding: 0
         onClosed: step.showAdoptionSheet = false
         background: Rectangle { radius: 12; color: Theme.alertBackground; border.color: Theme.over(Theme.withAlpha(Theme.white, 0.1), color) }
-        contentItem: Loader {
-            active: adoptionSheet.visible
-            sourceComponent: DisasterRecoveryView {}
-            // Answered here: a component the Loader makes cannot name the sheet.
-            onLoaded: (item as DisasterRecoveryView).dismissRequested.connect(() => adoptionSheet.close())
-        }
+        sourceComponent: DisasterRecoveryView {}
     }
 
     FolderPickerDialog {

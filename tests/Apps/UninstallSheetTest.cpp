@@ -136,7 +136,7 @@ TEST(UninstallSheet, DemoDataRefusesBothRemovals)
     kv::DemoDataService::shared().setDemoModeType("silicon");
     QSignalSpy closed(&s.model, &UninstallSheetModel::closeRequested);
     s.model.performUninstall();
-    s.model.deleteWithAdminPrivileges();
+    s.model.removeAsAdministrator();
     kv::DemoDataService::shared().setDemoModeType("off");
     EXPECT_FALSE(s.model.isBusy());
     EXPECT_EQ(closed.count(), 0);
@@ -208,7 +208,7 @@ TEST(UninstallSheet, ADebianPackageGoesAfterItsPackagesAreConfirmed)
     EXPECT_EQ(s.model.locationText(), "Debian package: vim");
 
     QSignalSpy closed(&s.model, &UninstallSheetModel::closeRequested);
-    s.model.deleteWithAdminPrivileges();
+    s.model.removeAsAdministrator();
     ASSERT_TRUE(kvtest::waitUntil([&] { return s.model.showPackageConfirm(); }));
     EXPECT_TRUE(s.model.packageConfirmText().contains("vim-gtk3, vim"));
     EXPECT_EQ(s.model.totalSize(), (3000 + 1000) * 1024) << "the total counts every package apt takes";

@@ -1,8 +1,10 @@
 #include "Demo/DemoMode.h"
+#include "Flickdeck/FlickdeckService.h"
 #include "Marketing/MarketingRun.h"
 #include "Marketing/ScreenshotService.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/UserDefaults.h"
+#include "Services/SessionStatsService.h"
 #include "Settings/SetupWizardModel.h"
 #include "support/QmlTestSupport.h"
 #include "support/SoundLog.h"
@@ -138,6 +140,60 @@ TEST_F(RunFixture, CancelledRunPutsEverythingBack)
     QTest::qWait(1200);   // proves that nothing happens: no step runs on after the cancel
     EXPECT_EQ(shots.size(), taken);
     EXPECT_TRUE(sounds.names().isEmpty());
+}
+
+// A swipe session on real files before the run: no picture shows a card, the
+// result line or a session figure of it, and all of it is back afterwards.
+TEST_F(RunFixture, PicturesShowNoneOfTheUsersSessionAndItComesBackAfterwards)
+{
+    FlickdeckService& review = FlickdeckService::shared();
+    SessionStatsService& stats = SessionStatsService::shared();
+    const QString kept = home.writeFile("Downloads/tax-return-2025.pdf", 400000);
+    const QString left = home.writeFile("Downloads/passport-scan.jpg", 300000);
+    bool loaded = false;
+    review.loadManualQueue({kept, left}, [&] { loaded = true; });
+    ASSERT_TRUE(kvtest::waitUntil([&] { return loaded; }));
+    ASSERT_TRUE(review.performActionOn("keep", review.topCard().value("id").toString()));
+    ASSERT_TRUE(kvtest::waitUntil([&] { return !review.isDecisionPending(); }));
+    ASSERT_EQ(review.kept(), 1);
+    stats.recordFileTrashed(316'600'000);
+    stats.recordFileMoved(1'000'000, true);
+    const QString feedback = review.lastActionFeedback();
+    const FlickdeckService::SessionStats userStats = review.sessionStats();
+    const QStringList queued = {review.cardAt(0).value("path").toString()};
+    ASSERT_EQ(queued, QStringList{left});
+
+    QStringList leaks;
+    run.setCapture([&](QQuickWindow*, const QString& name, const QString&) {
+        for (int i = 0; i < review.queueCount(); ++i)
+            if (review.cardAt(i).value("path").toString().startsWith(home.path()))
+                leaks << name + ": card " + review.cardAt(i).value("name").toString();
+        if (!feedback.isEmpty() && review.lastActionFeedback() == feedback)
+            leaks << name + ": result line";
+        // The victory shot's congruent demo figures are the demo's own.
+        if (review.sessionStats() == userStats || review.undoCount() != 0)
+            leaks << name + ": review counters";
+        if (stats.hasActivity() || stats.bytesFreed() != 0 || stats.filesDeleted() + stats.filesMoved() != 0)
+            leaks << name + ": session figures";
+        if (name == "07_Flickdeck")
+            stats.recordFileTrashed(5'000);  // a real deletion landing during the run still counts
+    });
+    ASSERT_TRUE(run.start(&nav));
+    ASSERT_TRUE(waitForEnd());
+    EXPECT_EQ(leaks, QStringList());
+
+    QStringList back;
+    for (int i = 0; i < review.queueCount(); ++i)
+        back << review.cardAt(i).value("path").toString();
+    EXPECT_EQ(back, queued);
+    EXPECT_EQ(review.kept(), 1);
+    EXPECT_EQ(review.undoCount(), 1);
+    EXPECT_EQ(review.lastActionFeedback(), feedback);
+    EXPECT_EQ(stats.bytesFreed(), 316'600'000 + 1'000'000 + 5'000);
+    EXPECT_EQ(stats.filesDeleted() + stats.filesMoved(), 3);
+    expectPutBack();
+    review.reset();
+    stats.resetSession();
 }
 
 TEST_F(RunFixture, UnknownSetupActionOpensTheWelcomeStep)

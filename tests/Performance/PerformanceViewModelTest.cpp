@@ -124,14 +124,14 @@ TEST_F(ViewModel, FollowsSettingsWrittenElsewhere)
     vm.setMetricsForTest(m);
     ASSERT_TRUE(vm.alerts().isEmpty());
     QSignalSpy alerts(&vm, &PerformanceViewModel::alertsChanged);
-    QSignalSpy silicon(&vm, &PerformanceViewModel::isAppleSiliconChanged);
+    QSignalSpy silicon(&vm, &PerformanceViewModel::isArm64Changed);
     // As the settings window or QML's Settings would write it.
     Settings::shared().setCpuThreshold(50);
     EXPECT_EQ(vm.alerts().size(), 1);
     EXPECT_EQ(alerts.count(), 1);
     Settings::shared().setSimulateIntel(true);
     EXPECT_EQ(silicon.count(), 1);
-    EXPECT_FALSE(vm.isAppleSilicon());
+    EXPECT_FALSE(vm.isArm64());
     Settings::shared().setDiskSpaceThreshold(60);
     EXPECT_EQ(vm.alerts().size(), 2);
 }
