@@ -189,7 +189,7 @@ Item {
     ViewSheet {
         id: sheet
         objectName: "uninstallSheetPopup"
-        title: sheetLoader.item ? sheetLoader.item.heading : ""
+        title: (sheet.loadedView as UninstallSheet)?.heading ?? ""
         width: 500
         height: 650
         closePolicy: (sheet.loadedView as UninstallSheet)?.busy ? Popup.NoAutoClose : Popup.CloseOnEscape

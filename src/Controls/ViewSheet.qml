@@ -17,9 +17,10 @@ AppSheet {
 
     padding: 0
     contentItem: Loader {
+        id: viewLoader
         active: sheet.viewActive
         sourceComponent: sheet.sourceComponent
-        onLoaded: sheet.viewLoaded(sheet.loadedView)
+        onLoaded: sheet.viewLoaded(viewLoader.item)
         // Answered here: a component the Loader makes cannot name the sheet.
         Connections {
             target: sheet.loadedView
