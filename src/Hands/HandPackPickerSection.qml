@@ -136,7 +136,8 @@ ColumnLayout {
     AppSheet {
         id: creatorSheet
         objectName: "handCreatorSheet"
-        title: view && view.heading !== undefined ? view.heading : ""
+        // The creator lives above this folder, so its heading is read by name.
+        title: view ? String(view["heading"] ?? "") : ""
         property Item view: null
         padding: 0
         background: Rectangle { radius: 12; color: Theme.sheetBackground; border.color: Theme.menuBorder }
