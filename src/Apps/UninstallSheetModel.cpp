@@ -20,7 +20,15 @@
 
 namespace kv {
 
-UninstallSheetModel::UninstallSheetModel(QObject* parent) : QAbstractListModel(parent)
+UninstallSheetModel::Services UninstallSheetModel::Services::shared()
+{
+    return Services{&PermissionService::shared(), &SessionStatsService::shared()};
+}
+
+UninstallSheetModel::UninstallSheetModel(QObject* parent) : UninstallSheetModel(Services::shared(), parent) {}
+
+UninstallSheetModel::UninstallSheetModel(const Services& services, QObject* parent)
+    : QAbstractListModel(parent), m_services(services)
 {
     m_runningTimer.setInterval(1000);
     connect(&m_runningTimer, &QTimer::timeout, this, &UninstallSheetModel::refreshRunning);
@@ -246,10 +254,11 @@ void UninstallSheetModel::runRemoval(const QString& busyText, std::function<Unin
     QPointer<UninstallSheetModel> self(this);
     // What was removed counts even when the screen has gone meanwhile: the
     // result goes to the application, not to this model.
-    runInBackground(QCoreApplication::instance(), std::move(work), [self, session](const Uninstall::Outcome& outcome) {
+    runInBackground(QCoreApplication::instance(), std::move(work),
+                    [self, session, stats = m_services.stats](const Uninstall::Outcome& outcome) {
         if (outcome.appRemoved) {
             if (outcome.freed > 0)
-                SessionStatsService::shared().recordDeletion(outcome.freed);
+                stats->recordDeletion(outcome.freed);
             NotificationCenter::defaultCenter().post(Notifications::diskUsageChanged);
         }
         if (self && session.isCurrent())
@@ -335,7 +344,7 @@ void UninstallSheetModel::deleteWithAdminPrivileges()
 
     const QList<Apps::AssociatedFile> chosen = selectedLeftovers();
     const Uninstall::TrashFunction trash = m_trash ? m_trash : Uninstall::systemTrash();
-    const PermissionService* permissions = m_permissions ? m_permissions : &PermissionService::shared();
+    const PermissionService* permissions = m_services.permissions;
     runRemoval(QStringLiteral("Waiting for the administrator password…"), [app, chosen, where, permissions, trash] {
         const bool running = InstalledApps::isRunning(app, RunningProcesses::list(), {});
         return Uninstall::deleteWithAdminPrivileges(app, chosen, where.appRoots, running, *permissions, trash);

@@ -11,6 +11,7 @@
 namespace kv {
 
 class PermissionService;
+class SessionStatsService;
 
 // The uninstall sheet of one application: its leftovers with their check
 // boxes, the running state (checked every second), the total to remove, and
@@ -44,7 +45,15 @@ public:
         FileNameRole = Qt::UserRole + 1, CategoryRole, IsUserDataRole, SizeTextRole, CheckedRole, PathRole, FolderRole
     };
 
+    // The services the sheet uses, none of them owned.
+    struct Services {
+        const PermissionService* permissions = nullptr;
+        SessionStatsService* stats = nullptr;
+        // The process-wide instances, as the window's sheet uses them.
+        static Services shared();
+    };
     explicit UninstallSheetModel(QObject* parent = nullptr);
+    UninstallSheetModel(const Services& services, QObject* parent);
     ~UninstallSheetModel() override;
 
     int rowCount(const QModelIndex& parent = {}) const override;
@@ -95,7 +104,6 @@ public:
 
     // Test seams: where removed items go, and who removes as administrator.
     void setTrashFunction(Uninstall::TrashFunction trash) { m_trash = std::move(trash); }
-    void setPermissionService(const PermissionService* permissions) { m_permissions = permissions; }
     // The program pkexec runs to remove packages; empty: the installed one
     // (AdminRemoval::aptGetProgram()).
     void setAptGetProgram(QString program) { m_aptGet = std::move(program); }
@@ -128,7 +136,7 @@ private:
     QTimer m_runningTimer;
     Uninstall::TrashFunction m_trash;
     QString m_aptGet;
-    const PermissionService* m_permissions = nullptr;
+    Services m_services;
 };
 
 } // namespace kv

@@ -17,15 +17,26 @@
 
 namespace kv {
 
-DisasterRecoveryViewModel::DisasterRecoveryViewModel(QObject* parent) : QObject(parent), m_links(&LinkService::shared())
+DisasterRecoveryViewModel::Services DisasterRecoveryViewModel::Services::shared()
 {
-    DriveManager& drives = DriveManager::shared();
+    return Services{&LinkService::shared(), &DriveManager::shared()};
+}
+
+DisasterRecoveryViewModel::DisasterRecoveryViewModel(QObject* parent)
+    : DisasterRecoveryViewModel(Services::shared(), parent)
+{
+}
+
+DisasterRecoveryViewModel::DisasterRecoveryViewModel(const Services& services, QObject* parent)
+    : QObject(parent), m_links(services.links), m_drives(services.drives)
+{
+    DriveManager& drives = *m_drives;
     connect(&drives, &DriveManager::connectedDrivesChanged, this, &DisasterRecoveryViewModel::connectedDrivesChanged);
     // A drive pulled out keeps its selection, but loses its marker.
     connect(&drives, &DriveManager::connectedDrivesChanged, this, &DisasterRecoveryViewModel::selectionChanged);
 }
 
-QStringList DisasterRecoveryViewModel::connectedDrives() const { return DriveManager::shared().connectedDrives(); }
+QStringList DisasterRecoveryViewModel::connectedDrives() const { return m_drives->connectedDrives(); }
 
 void DisasterRecoveryViewModel::setSelectedDrive(const QString& drive)
 {

@@ -9,6 +9,7 @@
 
 namespace kv {
 
+class DriveManager;
 class LinkService;
 
 // State of the link recovery sheet: the connected drives, the one picked,
@@ -30,7 +31,15 @@ class DisasterRecoveryViewModel : public QObject {
     Q_PROPERTY(QStringList pendingLinkPaths READ pendingLinkPaths NOTIFY confirmationChanged)
     Q_PROPERTY(QStringList refusedDriveRows READ refusedDriveRows NOTIFY confirmationChanged)
 public:
+    // The services the screen reads, none of them owned.
+    struct Services {
+        LinkService* links = nullptr;
+        DriveManager* drives = nullptr;
+        // The process-wide instances, as the window's screen uses them.
+        static Services shared();
+    };
     explicit DisasterRecoveryViewModel(QObject* parent = nullptr);
+    DisasterRecoveryViewModel(const Services& services, QObject* parent);
 
     QStringList connectedDrives() const;
     QString selectedDrive() const { return m_selected; }
@@ -52,8 +61,6 @@ public:
     Q_INVOKABLE void adoptDrive();
     Q_INVOKABLE void confirmDriveLinks();
     Q_INVOKABLE void cancelDriveLinks();
-
-    void setLinkService(LinkService* service) { m_links = service; }
 
 signals:
     void connectedDrivesChanged();
@@ -82,6 +89,7 @@ private:
     QString m_alertTitle;
     QString m_alertMessage;
     LinkService* m_links = nullptr;
+    DriveManager* m_drives = nullptr;
     QString m_pendingDrive;
     QList<DriveAdoption::Found> m_pending;
     QStringList m_refused;

@@ -19,6 +19,8 @@ public:
 
     // Created on first use with the current drives, then follows mounts.
     static DriveManager& shared();
+    // One of a test's own, beside the shared one the window uses.
+    DriveManager();
 
     QStringList connectedDrives() const { return m_connectedDrives; }
 
@@ -37,7 +39,6 @@ signals:
     void connectedDrivesChanged();
 
 private:
-    DriveManager();
     void startMonitoring();
 
     QStringList m_connectedDrives;

@@ -9,8 +9,18 @@
 
 namespace kv {
 
+MigrationWizardViewModel::Services MigrationWizardViewModel::Services::shared()
+{
+    return Services{&MigrationService::shared()};
+}
+
 MigrationWizardViewModel::MigrationWizardViewModel(QObject* parent)
-    : QObject(parent), m_service(&MigrationService::shared())
+    : MigrationWizardViewModel(Services::shared(), parent)
+{
+}
+
+MigrationWizardViewModel::MigrationWizardViewModel(const Services& services, QObject* parent)
+    : QObject(parent), m_service(services.migration)
 {
     connect(m_service, &MigrationService::isMigratingChanged, this, &MigrationWizardViewModel::destinationPathChanged);
     connect(&Settings::shared(), &Settings::tetherfoldTargetChanged, this, &MigrationWizardViewModel::sourcePathChanged);

@@ -17,7 +17,14 @@ class MigrationWizardViewModel : public QObject {
     Q_PROPERTY(bool showingError READ showingError WRITE setShowingError NOTIFY errorChanged)
     Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY errorChanged)
 public:
+    // The migration the wizard starts, not owned.
+    struct Services {
+        MigrationService* migration = nullptr;
+        // The process-wide instance, as the window's wizard uses it.
+        static Services shared();
+    };
     explicit MigrationWizardViewModel(QObject* parent = nullptr);
+    MigrationWizardViewModel(const Services& services, QObject* parent);
 
     QString sourcePath() const;
     QString destinationPath() const { return m_destination; }
@@ -30,8 +37,6 @@ public:
     // Moves the linked items to the destination; on success the destination
     // becomes the link target and the wizard is asked to close.
     Q_INVOKABLE void startMigration();
-
-    void setService(MigrationService* service) { m_service = service; }
 
 signals:
     void sourcePathChanged();

@@ -260,7 +260,7 @@ void FlickdeckService::scanForFiles(const QString& folder, bool viewableOnly, bo
 
     if (DemoDataService::isDemoMode()) {
         QTimer::singleShot(500, this, [this, batch = m_batch.current(), done] {
-            QList<FlickdeckFile> cards = FlickdeckBatches::demoCards(DemoDataService::shared().demoSwipeFiles());
+            QList<FlickdeckFile> cards = FlickdeckBatches::demoCards(m_services.demo.demoSwipeFiles());
             if (!batch.isCurrent())
                 return;
             const qint64 keepBatchSize = m_batchSize;
@@ -301,7 +301,7 @@ void FlickdeckService::loadManualQueue(const QStringList& paths, const std::func
 void FlickdeckService::loadRavaVozuvCategory(const QString& category)
 {
     const std::optional<RavaVozuvCategory> c = ravaVozuvCategoryFromRaw(category);
-    const QList<ScatteredFile> files = c ? RavaVozuvService::shared().foundFiles().value(*c) : QList<ScatteredFile>{};
+    const QList<ScatteredFile> files = c ? m_services.hygiene.foundFiles().value(*c) : QList<ScatteredFile>{};
     if (files.isEmpty())
         return;
     loadRavaVozuvQueue(files, [this] { emit queueLoaded(); });
@@ -388,7 +388,7 @@ void FlickdeckService::apply(const ReviewChanges& changes)
         [](const C::DiskUsageChanged&) {
             NotificationCenter::defaultCenter().post(Notifications::diskUsageChanged);
         },
-        [](const C::DemoAction& s) { DemoDataService::shared().simulateAction(s.bytes, s.action); },
+        [this](const C::DemoAction& s) { m_services.demo.simulateAction(s.bytes, s.action); },
         [this](const C::CheckBatchDone&) { checkBatchDone(); },
     };
     for (const C::Step& s : changes.steps)
@@ -440,7 +440,7 @@ void FlickdeckService::populateCongruentDemoStats()
     if (!DemoDataService::isDemoMode())
         return;
     setQueue({});
-    const SessionStats s = SessionStats::demoVictory(DemoDataService::shared().demoSwipeFiles());
+    const SessionStats s = SessionStats::demoVictory(m_services.demo.demoSwipeFiles());
     setStats(s);
     Console::line(QStringLiteral("Demo: Populated congruent stats for victory screen. Reclaimed: ") +
                   ByteFormat::file(s.sizeReclaimed));

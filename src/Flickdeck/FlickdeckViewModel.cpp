@@ -5,7 +5,12 @@
 
 namespace kv {
 
-FlickdeckViewModel::FlickdeckViewModel(QObject* parent) : QObject(parent), m_service(&FlickdeckService::shared())
+FlickdeckViewModel::Services FlickdeckViewModel::Services::shared() { return Services{&FlickdeckService::shared()}; }
+
+FlickdeckViewModel::FlickdeckViewModel(QObject* parent) : FlickdeckViewModel(Services::shared(), parent) {}
+
+FlickdeckViewModel::FlickdeckViewModel(const Services& services, QObject* parent)
+    : QObject(parent), m_service(services.flickdeck)
 {
     m_handOver.setSingleShot(true);
     m_handOver.setInterval(flyOutMs);

@@ -24,7 +24,14 @@ class FlickdeckViewModel : public QObject {
 public:
     static constexpr int flyOutMs = 300;
 
+    // The engine the screen drives, not owned.
+    struct Services {
+        FlickdeckService* flickdeck = nullptr;
+        // The process-wide instance, as the window's screen uses it.
+        static Services shared();
+    };
     explicit FlickdeckViewModel(QObject* parent = nullptr);
+    FlickdeckViewModel(const Services& services, QObject* parent);
 
     FlickdeckService* service() const { return m_service; }
     QObject* serviceObject() const { return m_service; }

@@ -56,6 +56,8 @@ public:
     Q_ENUM(KeywordType)
 
     static RavaVozuvService& shared();
+    // One of a test's own, beside the shared one the window uses.
+    RavaVozuvService();
     ~RavaVozuvService() override;
 
     // Keys of the user defaults.
@@ -140,8 +142,6 @@ signals:
     void debugLogChanged();
 
 private:
-    RavaVozuvService();
-
     void removeFileFromResults(const QString& path, const QString& keyword);
 
     void log(const QString& message);

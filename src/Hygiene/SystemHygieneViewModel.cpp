@@ -9,19 +9,28 @@
 
 namespace kv {
 
-SystemHygieneViewModel::SystemHygieneViewModel(QObject* parent) : QObject(parent)
+SystemHygieneViewModel::Services SystemHygieneViewModel::Services::shared()
 {
-    RavaVozuvService& engine = RavaVozuvService::shared();
-    connect(&engine, &RavaVozuvService::foundFilesChanged, this, &SystemHygieneViewModel::categoryTilesChanged);
+    return Services{&RavaVozuvService::shared()};
+}
+
+SystemHygieneViewModel::SystemHygieneViewModel(QObject* parent) : SystemHygieneViewModel(Services::shared(), parent)
+{
+}
+
+SystemHygieneViewModel::SystemHygieneViewModel(const Services& services, QObject* parent)
+    : QObject(parent), m_services(services)
+{
+    connect(m_services.hygiene, &RavaVozuvService::foundFilesChanged, this, &SystemHygieneViewModel::categoryTilesChanged);
     NotificationCenter::defaultCenter().addObserver(Notifications::demoModeChanged, this, [this](const QVariant&) {
-        if (DemoDataService::isDemoMode() && !RavaVozuvService::shared().isScanning())
+        if (DemoDataService::isDemoMode() && !m_services.hygiene->isScanning())
             scanAll(false);
     });
 }
 
 QVariantList SystemHygieneViewModel::categoryTiles() const
 {
-    const RavaVozuvResults& found = RavaVozuvService::shared().foundFiles();
+    const RavaVozuvResults& found = m_services.hygiene->foundFiles();
     QVariantList tiles;
     for (RavaVozuvCategory c : allRavaVozuvCategories) {
         if (c == RavaVozuvCategory::important)
@@ -61,18 +70,18 @@ void SystemHygieneViewModel::setNewKeyword(const QString& text)
 
 void SystemHygieneViewModel::scanAll(bool includeContent)
 {
-    RavaVozuvService::shared().scanForImportantItems({}, includeContent, allRavaVozuvCategorySet());
+    m_services.hygiene->scanForImportantItems({}, includeContent, allRavaVozuvCategorySet());
 }
 
 void SystemHygieneViewModel::scanForFiles()
 {
-    if (!RavaVozuvService::shared().isScanning())
+    if (!m_services.hygiene->isScanning())
         scanAll(m_useContentSearch);
 }
 
 void SystemHygieneViewModel::appeared()
 {
-    const RavaVozuvService& engine = RavaVozuvService::shared();
+    const RavaVozuvService& engine = *m_services.hygiene;
     if (DemoDataService::isDemoMode() && engine.foundFiles().isEmpty() && !engine.isScanning())
         scanAll(false);
 }
@@ -81,7 +90,7 @@ void SystemHygieneViewModel::addKeyword()
 {
     if (m_newKeyword.isEmpty())
         return;
-    RavaVozuvService::shared().addKeyword(m_newKeyword, RavaVozuvService::KeywordType::general);
+    m_services.hygiene->addKeyword(m_newKeyword, RavaVozuvService::KeywordType::general);
     setNewKeyword(QString());
 }
 

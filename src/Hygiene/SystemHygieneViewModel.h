@@ -6,6 +6,8 @@
 
 namespace kv {
 
+class RavaVozuvService;
+
 // State and actions of the System Hygiene screen: the category tiles drawn
 // from the engine's results, the scan action with its deep-search switch,
 // the keyword field of the settings sheet, and the scans the screen starts
@@ -16,7 +18,14 @@ class SystemHygieneViewModel : public QObject {
     Q_PROPERTY(bool useContentSearch READ useContentSearch WRITE setUseContentSearch NOTIFY useContentSearchChanged)
     Q_PROPERTY(QString newKeyword READ newKeyword WRITE setNewKeyword NOTIFY newKeywordChanged)
 public:
+    // The search the screen shows and starts, not owned.
+    struct Services {
+        RavaVozuvService* hygiene = nullptr;
+        // The process-wide instance, as the window's screen uses it.
+        static Services shared();
+    };
     explicit SystemHygieneViewModel(QObject* parent = nullptr);
+    SystemHygieneViewModel(const Services& services, QObject* parent);
 
     // One map per tile, in tile order: category (label), icon, color, fileCount,
     // totalSize, sizeText, enabled. The important category has no tile.
@@ -41,6 +50,7 @@ signals:
 private:
     void scanAll(bool includeContent);
 
+    Services m_services;
     bool m_useContentSearch = false;
     QString m_newKeyword;
 };

@@ -23,7 +23,15 @@ QVariantMap driveRow(const QString& name, qint64 used, qint64 free, qint64 total
 
 } // namespace
 
-DashboardViewModel::DashboardViewModel(QObject* parent) : QObject(parent)
+DashboardViewModel::Services DashboardViewModel::Services::shared()
+{
+    return Services{&OverviewSources::shared(), &MountWatcher::shared()};
+}
+
+DashboardViewModel::DashboardViewModel(QObject* parent) : DashboardViewModel(Services::shared(), parent) {}
+
+DashboardViewModel::DashboardViewModel(const Services& services, QObject* parent)
+    : QObject(parent), m_services(services)
 {
     connect(&DemoDataService::shared(), &DemoDataService::demoStateChanged, this, [this] {
         refresh();
@@ -33,10 +41,10 @@ DashboardViewModel::DashboardViewModel(QObject* parent) : QObject(parent)
         refresh();
         refreshSystem();
     });
-    connect(&OverviewSources::shared(), &OverviewSources::linksChanged, this, &DashboardViewModel::refresh);
-    connect(&OverviewSources::shared(), &OverviewSources::startupDiskChanged, this, &DashboardViewModel::refresh);
+    connect(m_services.sources, &OverviewSources::linksChanged, this, &DashboardViewModel::refresh);
+    connect(m_services.sources, &OverviewSources::startupDiskChanged, this, &DashboardViewModel::refresh);
     // A drive pulled while the dashboard is shown leaves its card at once.
-    connect(&MountWatcher::shared(), &MountWatcher::mountsChanged, this, &DashboardViewModel::refresh);
+    connect(m_services.mounts, &MountWatcher::mountsChanged, this, &DashboardViewModel::refresh);
     // The load is measured between two samples, so the system card is read
     // on a short period instead of only when something else redraws.
     m_lastTicks = LiveStats::readCpuTicks();
@@ -87,7 +95,7 @@ void DashboardViewModel::refresh()
     m_usedFraction = used / 100.0;
     m_availableLine = Dashboard::availableLine(free, total);
     m_freeText = ByteFormat::file(free);
-    m_startupDiskLine = QStringLiteral("Startup Disk: ") + OverviewSources::shared().startupDisk();
+    m_startupDiskLine = QStringLiteral("Startup Disk: ") + m_services.sources->startupDisk();
 
     qint64 candidates = 0;
     for (const DemoFile& f : profile.cleanupCandidates)
@@ -111,7 +119,7 @@ void DashboardViewModel::refresh()
             savings += l.size;
         m_linksHealthy = true;
     } else {
-        const OverviewSources::LinkFacts facts = OverviewSources::shared().linkFacts();
+        const OverviewSources::LinkFacts facts = m_services.sources->linkFacts();
         folders = Dashboard::linkedFoldersCount(facts.rows);
         files = std::max(0, int(facts.rows.size()) - folders);
         savings = Dashboard::savedBytes(facts.rows);

@@ -12,6 +12,8 @@ Q_MOC_INCLUDE("Services/DiskService.h")
 namespace kv {
 
 class DiskService;
+class MountWatcher;
+class OverviewSources;
 
 // Everything the dashboard shows, read afresh from the disk service, the demo
 // profile, the link registry, the mounted volumes and /proc. The view only
@@ -45,7 +47,15 @@ public:
     enum CleanStateValue { CleanUnknown = 0, Clean = 1, NeedsCleaning = 2 };
     Q_ENUM(CleanStateValue)
 
+    // The services the screen reads, none of them owned.
+    struct Services {
+        OverviewSources* sources = nullptr;
+        MountWatcher* mounts = nullptr;
+        // The process-wide instances, as the window's screen uses them.
+        static Services shared();
+    };
     explicit DashboardViewModel(QObject* parent = nullptr);
+    DashboardViewModel(const Services& services, QObject* parent);
 
     QObject* diskServiceObject() const;
     void setDiskService(QObject* service);
@@ -84,6 +94,7 @@ signals:
     void systemChanged();
 
 private:
+    Services m_services;
     QPointer<DiskService> m_diskService;
     QMetaObject::Connection m_diskConnection;
     QTimer m_systemTimer;

@@ -30,7 +30,15 @@ QString sizeText(qint64 bytes, bool complete)
 
 } // namespace
 
-DiskBreakdownViewModel::DiskBreakdownViewModel(QObject* parent) : QObject(parent)
+DiskBreakdownViewModel::Services DiskBreakdownViewModel::Services::shared()
+{
+    return Services{&OverviewSources::shared(), &SessionStatsService::shared()};
+}
+
+DiskBreakdownViewModel::DiskBreakdownViewModel(QObject* parent) : DiskBreakdownViewModel(Services::shared(), parent) {}
+
+DiskBreakdownViewModel::DiskBreakdownViewModel(const Services& services, QObject* parent)
+    : QObject(parent), m_services(services)
 {
     NotificationCenter::defaultCenter().addObserver(Notifications::demoModeChanged, this, [this](const QVariant&) {
         if (DemoDataService::isDemoMode())
@@ -67,7 +75,7 @@ QString DiskBreakdownViewModel::title() const
 {
     if (m_selectedVolume >= 0 && m_selectedVolume < m_volumes.size())
         return m_volumes[m_selectedVolume].name;
-    return OverviewSources::shared().startupDisk();
+    return m_services.sources->startupDisk();
 }
 
 QString DiskBreakdownViewModel::usedText() const { return ByteFormat::file(m_totalUsed); }
@@ -423,7 +431,7 @@ bool DiskBreakdownViewModel::deleteOne(const DrillDownItem& item)
         return false;
     }
     m_drillDownItems.removeIf([&item](const DrillDownItem& i) { return i.id == item.id; });
-    SessionStatsService::shared().recordFileTrashed(item.size);
+    m_services.stats->recordFileTrashed(item.size);
     emit drillDownChanged();
     NotificationCenter::defaultCenter().post(Notifications::diskUsageChanged);
     return true;

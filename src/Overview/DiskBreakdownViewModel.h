@@ -12,6 +12,9 @@
 
 namespace kv {
 
+class OverviewSources;
+class SessionStatsService;
+
 // State and actions of the disk breakdown screen: the volume picker, the
 // scan of the chosen volume, the donut's slices and hover, the legend and the
 // drill-down with its cache deletion.
@@ -38,7 +41,15 @@ class DiskBreakdownViewModel : public QObject {
     Q_PROPERTY(QString deleteError READ deleteError NOTIFY drillDownChanged)
     Q_PROPERTY(QString deleteConfirmMessage READ deleteConfirmMessage NOTIFY drillDownChanged)
 public:
+    // The services the screen reads, none of them owned.
+    struct Services {
+        OverviewSources* sources = nullptr;
+        SessionStatsService* stats = nullptr;
+        // The process-wide instances, as the window's screen uses them.
+        static Services shared();
+    };
     explicit DiskBreakdownViewModel(QObject* parent = nullptr);
+    DiskBreakdownViewModel(const Services& services, QObject* parent);
     ~DiskBreakdownViewModel() override;
 
     QObject* diskServiceObject() const { return m_diskService; }
@@ -124,6 +135,7 @@ private:
     void publishCategories(QList<DiskCategory> categories);
     const DiskCategory* categoryById(const QString& id) const;
 
+    Services m_services;
     QPointer<DiskService> m_diskService;
     QList<VolumeInfo> m_volumes;
     int m_selectedVolume = -1;

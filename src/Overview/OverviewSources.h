@@ -21,6 +21,8 @@ public:
     };
 
     static OverviewSources& shared();
+    // One of a test's own, beside the shared one the window uses.
+    OverviewSources();
 
     LinkFacts linkFacts() const;
     // One registry row as the link card counts it.
@@ -35,7 +37,6 @@ signals:
     void startupDiskChanged();
 
 private:
-    OverviewSources();
     std::function<LinkFacts()> m_linkFacts;
     std::function<QString()> m_startupDisk;
 };

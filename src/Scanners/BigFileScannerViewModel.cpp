@@ -92,8 +92,19 @@ void BigFileListModel::update(const QList<BigFile>& rows, const QSet<QUuid>& sel
 
 // The screen
 
-BigFileScannerViewModel::BigFileScannerViewModel(QObject* parent)
+BigFileScannerViewModel::Services BigFileScannerViewModel::Services::shared()
+{
+    return Services{&LinkService::shared(), &DuplicateService::shared(), &PermissionService::shared(),
+                    &SessionStatsService::shared()};
+}
+
+BigFileScannerViewModel::BigFileScannerViewModel(QObject* parent) : BigFileScannerViewModel(Services::shared(), parent)
+{
+}
+
+BigFileScannerViewModel::BigFileScannerViewModel(const Services& services, QObject* parent)
     : FilterBarViewModel(savedFiltersKey, parent)
+    , m_services(services)
     , m_scanPath(Paths::home())
     , m_filter([this] {
         emit filterChanged();
@@ -101,7 +112,7 @@ BigFileScannerViewModel::BigFileScannerViewModel(QObject* parent)
     })
 {
     bindFilter(m_filter);
-    linkedPaths = [] { return LinkService::shared().linkedOriginalPaths(); };
+    linkedPaths = [links = m_services.links] { return links->linkedOriginalPaths(); };
     NotificationCenter::defaultCenter().addObserver(Notifications::demoModeChanged, this, [this](const QVariant&) {
         if (DemoDataService::isDemoMode()) {
             startScan();
@@ -112,7 +123,7 @@ BigFileScannerViewModel::BigFileScannerViewModel(QObject* parent)
             emit scanChanged();
         }
     });
-    connect(&LinkService::shared(), &LinkService::linkedFilesChanged, this, &BigFileScannerViewModel::rebuild);
+    connect(m_services.links, &LinkService::linkedFilesChanged, this, &BigFileScannerViewModel::rebuild);
 }
 
 BigFileScannerViewModel::~BigFileScannerViewModel() = default;
@@ -287,7 +298,7 @@ void BigFileScannerViewModel::startScan()
     }
     const QString root = m_scanPath;
     const qint64 minSize = BigFileScan::minimumBytes(m_minSizeGB);
-    const bool developer = DuplicateService::shared().showDeveloperFiles();
+    const bool developer = m_services.duplicates->showDeveloperFiles();
     runInBackground(
         this, [root, minSize, developer, scan] { return BigFileScan::scanDirectory(root, minSize, developer, &scan.superseded()); },
         scan.ifCurrent([this](QList<BigFile> files) {
@@ -368,7 +379,7 @@ void BigFileScannerViewModel::reportDiskUsageChanged()
 
 void BigFileScannerViewModel::recordRemoved(qint64 bytes)
 {
-    SessionStatsService::shared().recordFileTrashed(bytes);
+    m_services.stats->recordFileTrashed(bytes);
 }
 
 void BigFileScannerViewModel::moveToTrash(const QString& id)
@@ -401,7 +412,7 @@ void BigFileScannerViewModel::deleteWithAdminRights(const QString& id)
     const BigFile f = *file;
     // The password prompt may stay up for long: never on the main thread.
     runInBackground(
-        this, [path = f.path] { return PermissionService::shared().deleteWithAdminRights(path); },
+        this, [permissions = m_services.permissions, path = f.path] { return permissions->deleteWithAdminRights(path); },
         [this, fileId = f.id, id, freed](const auto& removed) {
             if (!removed.ok()) {
                 Console::line(QStringLiteral("Admin delete failed: ") + removed.error().message);

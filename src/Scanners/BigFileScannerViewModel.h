@@ -15,7 +15,10 @@
 
 namespace kv {
 
-
+class DuplicateService;
+class LinkService;
+class PermissionService;
+class SessionStatsService;
 
 // The rows of the Big Files list, one per shown file.
 class BigFileListModel : public ItemRowsModel<BigFile> {
@@ -66,7 +69,17 @@ class BigFileScannerViewModel : public kv::FilterBarViewModel {
 public:
     static inline const QString& savedFiltersKey = SettingsKeys::savedBigFileFilters;
 
+    // The services the screen reads, none of them owned.
+    struct Services {
+        LinkService* links = nullptr;
+        DuplicateService* duplicates = nullptr;   // its developer-files switch
+        const PermissionService* permissions = nullptr;
+        SessionStatsService* stats = nullptr;
+        // The process-wide instances, as the window's screen uses them.
+        static Services shared();
+    };
     explicit BigFileScannerViewModel(QObject* parent = nullptr);
+    BigFileScannerViewModel(const Services& services, QObject* parent);
     ~BigFileScannerViewModel() override;
 
 
@@ -193,6 +206,7 @@ private:
     QList<BigFile> selectedFiles() const;
     void recordRemoved(qint64 bytes);
 
+    Services m_services;
     QList<BigFile> m_bigFiles;
     bool m_isScanning = false;
     bool m_hasScanned = false;

@@ -21,6 +21,8 @@ class SessionStatsService : public QObject {
     Q_PROPERTY(bool hasActivity READ hasActivity NOTIFY changed)
 public:
     static SessionStatsService& shared();
+    // One of a test's own, beside the shared one the window uses.
+    SessionStatsService();
 
     static constexpr std::array<qint64, 9> milestones = {
         100'000'000LL,    500'000'000LL,    1'000'000'000LL,  2'000'000'000LL,   5'000'000'000LL,
@@ -53,7 +55,6 @@ signals:
     void showCelebrationChanged();
 
 private:
-    SessionStatsService();
     void checkMilestone();
     void triggerCelebration();
     void setShowCelebration(bool on);

@@ -15,10 +15,15 @@
 
 namespace kv {
 
-SettingsViewModel::SettingsViewModel(QObject* parent) : QObject(parent)
+SettingsViewModel::Services SettingsViewModel::Services::shared() { return Services{&ImportantItemsProfileManager::shared()}; }
+
+SettingsViewModel::SettingsViewModel(QObject* parent) : SettingsViewModel(Services::shared(), parent) {}
+
+SettingsViewModel::SettingsViewModel(const Services& services, QObject* parent)
+    : QObject(parent), m_services(services)
 {
     connect(&Settings::shared(), &Settings::PersonaOverrideChanged, this, &SettingsViewModel::personaOverrideChanged);
-    connect(&ImportantItemsProfileManager::shared(), &ImportantItemsProfileManager::profileChanged, this,
+    connect(m_services.profiles, &ImportantItemsProfileManager::profileChanged, this,
             &SettingsViewModel::profileChanged);
 }
 
@@ -54,7 +59,7 @@ QString SettingsViewModel::currentPersonaText() const
 
 QString SettingsViewModel::profileCompletedText() const
 {
-    return ImportantItemsProfileManager::shared().profile().hasCompletedSetup ? QStringLiteral("Yes")
+    return m_services.profiles->profile().hasCompletedSetup ? QStringLiteral("Yes")
                                                                                : QStringLiteral("No");
 }
 
@@ -77,7 +82,7 @@ QString SettingsViewModel::linkWithSource(const QString& page, const QString& me
 
 void SettingsViewModel::resetProfile()
 {
-    ImportantItemsProfileManager::shared().setProfile(ImportantItemsProfile{});
+    m_services.profiles->setProfile(ImportantItemsProfile{});
 }
 
 void SettingsViewModel::resetWizard() { SetupWizardModel::resetWizard(); }

@@ -4,6 +4,8 @@
 
 namespace kv {
 
+class ImportantItemsProfileManager;
+
 // The settings window's state with rules in it: the forced persona, the
 // profile and wizard resets, the application's facts for the About tab.
 class SettingsViewModel : public QObject {
@@ -16,7 +18,14 @@ class SettingsViewModel : public QObject {
     Q_PROPERTY(QString websiteDomain READ websiteDomain CONSTANT)
     Q_PROPERTY(QString appDataFolder READ appDataFolder CONSTANT)
 public:
+    // The profile the settings show and reset, not owned.
+    struct Services {
+        ImportantItemsProfileManager* profiles = nullptr;
+        // The process-wide instance, as the window's settings use it.
+        static Services shared();
+    };
     explicit SettingsViewModel(QObject* parent = nullptr);
+    SettingsViewModel(const Services& services, QObject* parent);
 
     // The stored forced persona, "auto" while none is stored; it follows the
     // setting wherever it is written.
@@ -51,6 +60,9 @@ public:
 signals:
     void personaOverrideChanged();
     void profileChanged();
+
+private:
+    Services m_services;
 };
 
 } // namespace kv

@@ -1,3 +1,4 @@
+#include "Services/PermissionService.h"
 #include "Services/SessionStatsService.h"
 #include "Apps/AppScannerService.h"
 #include "Apps/Leftovers.h"
@@ -22,7 +23,9 @@ struct Sheet {
     kvtest::TempHome home;
     FakeRunner fake;
     kv::AppScannerService scanner;
-    UninstallSheetModel model;
+    kv::PermissionService permissions;
+    kv::SessionStatsService stats;   // what this sheet counted, and nothing else
+    UninstallSheetModel model{{&permissions, &stats}, nullptr};
     QString image;
 
     explicit Sheet(const QString& imageName = "Notes.AppImage")
@@ -92,9 +95,6 @@ TEST(UninstallSheet, UninstallsCountsOnceRescansAndCloses)
     qint64 cache = 0;
     for (const auto& f : s.model.selectedLeftovers())
         cache += f.size;
-    auto& stats = kv::SessionStatsService::shared();
-    const qint64 filesBefore = stats.filesDeleted();
-    const qint64 bytesBefore = stats.bytesFreed();
     QSignalSpy closed(&s.model, &UninstallSheetModel::closeRequested);
     kvtest::PostSpy diskChanged(kv::Notifications::diskUsageChanged);
 
@@ -102,8 +102,8 @@ TEST(UninstallSheet, UninstallsCountsOnceRescansAndCloses)
     EXPECT_TRUE(s.model.isBusy());
     ASSERT_TRUE(kvtest::waitUntil([&] { return closed.count() == 1; }));
     EXPECT_EQ(diskChanged.count(), 1) << "the disk figures are measured again";
-    EXPECT_EQ(stats.filesDeleted(), filesBefore + 1);
-    EXPECT_EQ(stats.bytesFreed(), bytesBefore + app.size + cache);
+    EXPECT_EQ(s.stats.filesDeleted(), 1);
+    EXPECT_EQ(s.stats.bytesFreed(), app.size + cache);
     EXPECT_FALSE(QFileInfo::exists(s.image));
     EXPECT_FALSE(QFileInfo::exists(s.home.path() + "/.cache/org.example.Notes"));
     EXPECT_TRUE(QFileInfo::exists(s.home.path() + "/.local/share/org.example.Notes/notes.db"));
@@ -120,12 +120,11 @@ TEST(UninstallSheet, StaysOpenAndSaysWhyWhenTheAppStays)
     });
     QSignalSpy closed(&s.model, &UninstallSheetModel::closeRequested);
     kvtest::PostSpy diskChanged(kv::Notifications::diskUsageChanged);
-    const qint64 before = kv::SessionStatsService::shared().bytesFreed();
     s.model.performUninstall();
     ASSERT_TRUE(kvtest::waitUntil([&] { return !s.model.isBusy(); }));
     EXPECT_TRUE(s.model.errorMessage().contains("Notes.AppImage")) << s.model.errorMessage().toStdString();
     EXPECT_EQ(closed.count(), 0);
-    EXPECT_EQ(kv::SessionStatsService::shared().bytesFreed(), before);
+    EXPECT_FALSE(s.stats.hasActivity());
     EXPECT_EQ(diskChanged.count(), 0);
     EXPECT_TRUE(QFileInfo::exists(s.home.path() + "/.cache/org.example.Notes/blob"));
 }

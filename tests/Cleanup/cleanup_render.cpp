@@ -10,6 +10,7 @@
 // cleaned for real (point HOME at a fixture!) and <prefix>-cleaned.png written. HOME and the XDG
 // folders are used as set in the environment.
 #include "Cleanup/CleanupService.h"
+#include "support/QmlTestSupport.h"
 #include "support/ScreenRender.h"
 
 #include <QGuiApplication>
@@ -41,15 +42,19 @@ int main(int argc, char* argv[])
     window->show();
 
     int rc = 0;
-    auto shot = [&](const char* name) {
-        QTest::qWait(400);
+    // Each picture waits until the window has come to rest; while the scan
+    // runs its spinner never does, so there only the texts must rest.
+    auto shot = [&](const char* name, bool spinning = false) {
+        QQuickItem* content = window->contentItem();
+        if (!(spinning ? kvtest::waitForTextsAtRest(content) : kvtest::waitForStill(content)))
+            qWarning("%s: the window kept changing; rendering what is there", name);
         if (!kvtest::ScreenRender::save(window, prefix + QLatin1Char('-') + QLatin1String(name) + QStringLiteral(".png")))
             rc = 1;
     };
     shot("before");
     auto* service = window->findChild<kv::CleanupService*>();
     QMetaObject::invokeMethod(window->findChild<QObject*>(QStringLiteral("startScanButton")), "clicked");
-    shot("scanning");
+    shot("scanning", true);
     if (!QTest::qWaitFor([&] { return !service->isScanning(); }, 60000))
         qWarning("scan still running after 60 s; rendering what is there");
     shot("after");

@@ -500,8 +500,8 @@ TEST_F(DrivesOnDisk, AdoptingADriveRelinksWhatIsFoundOnItAndNamesWhatIsNot)
     }
     links->loadRegistry();
 
-    kv::DisasterRecoveryViewModel vm;
-    vm.setLinkService(links.get());
+    kv::DriveManager drives;
+    kv::DisasterRecoveryViewModel vm{{links.get(), &drives}, nullptr};
     vm.setSelectedDrive(drive);
     ASSERT_TRUE(vm.archiveDetected());
     ASSERT_TRUE(vm.canAdopt());
@@ -594,8 +594,8 @@ TEST(Adoption, ACraftedDriveListPlantsNothingUnaskedAndNothingOutsideTheHomesOwn
     for (const bool confirm : {false, true}) {
         SCOPED_TRACE(confirm);
         LinkService links;
-        kv::DisasterRecoveryViewModel vm;
-        vm.setLinkService(&links);
+        kv::DriveManager drives;
+        kv::DisasterRecoveryViewModel vm{{&links, &drives}, nullptr};
         vm.setSelectedDrive(drive);
         vm.adoptDrive();
         ASSERT_TRUE(kvtest::waitUntil([&] { return vm.needsConfirmation(); }));
@@ -640,8 +640,8 @@ TEST(Adoption, AnOversizedDriveListIsRefusedUnreadAndTheUserIsTold)
     EXPECT_TRUE(rows.error().contains(".Kestrelvault/link_registry.json")) << rows.error().toStdString();
 
     LinkService links;
-    kv::DisasterRecoveryViewModel vm;
-    vm.setLinkService(&links);
+    kv::DriveManager drives;
+    kv::DisasterRecoveryViewModel vm{{&links, &drives}, nullptr};
     vm.setSelectedDrive(drive);
     vm.adoptDrive();
     ASSERT_TRUE(kvtest::waitUntil([&] { return vm.showAdoptionSuccess(); }));

@@ -304,8 +304,7 @@ TEST_F(FlickdeckDecisionsTest, ADecisionIsPendingUntilItsWorkLands)
 {
     const QList<FlickdeckFile> cards = loadQueue({home.writeFile("P/a.pdf", 300000), home.writeFile("P/b.pdf", 200000)});
     const FlickdeckFile top = cards.first();
-    FlickdeckViewModel vm;
-    vm.setServiceObject(engine.get());
+    FlickdeckViewModel vm{FlickdeckViewModel::Services{engine.get()}, nullptr};
     QSignalSpy pending(engine.get(), &FlickdeckService::pendingChanged);
     QSignalSpy springBack(&vm, &FlickdeckViewModel::springBack);
 

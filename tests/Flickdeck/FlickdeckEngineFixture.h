@@ -17,18 +17,20 @@ namespace kvtest {
 
 // A swipe review engine of its own on a fresh home, out of demo mode, with
 // nothing reviewed and no link target; its decisions link through a link
-// service of the test's own, and the sounds it plays are logged.
+// service of the test's own, it reads a scattered-file search of its own,
+// and the sounds it plays are logged.
 class FlickdeckEngineFixture : public ::testing::Test {
 protected:
     TempHome home;
     std::unique_ptr<kv::LinkService> links;
+    std::unique_ptr<kv::RavaVozuvService> hygiene;
     std::unique_ptr<kv::FlickdeckService> engine;
     SoundLog sounds;
 
     // The services an engine of the test's is built with.
     kv::FlickdeckDecisions::Services services()
     {
-        return {*links, kv::DemoDataService::shared(), kv::Settings::shared(), kv::RavaVozuvService::shared()};
+        return {*links, kv::DemoDataService::shared(), kv::Settings::shared(), *hygiene};
     }
     void SetUp() override
     {
@@ -36,12 +38,14 @@ protected:
         kv::UserDefaults::standard().remove(kv::FlickdeckService::reviewedKey);
         kv::UserDefaults::standard().remove("tetherfoldTarget");
         links = std::make_unique<kv::LinkService>();
+        hygiene = std::make_unique<kv::RavaVozuvService>();
         engine = std::make_unique<kv::FlickdeckService>(services());
     }
     void TearDown() override
     {
         links->waitForIdle();
         engine.reset();
+        hygiene.reset();
         links.reset();
         kv::DemoDataService::shared().setDemoModeType("off");
         kv::UserDefaults::standard().remove("tetherfoldTarget");

@@ -23,15 +23,14 @@ class FlickdeckInput : public ::testing::Test {
 protected:
     kvtest::TempHome home;
     LinkService links;
-    FlickdeckService engine{
-        FlickdeckDecisions::Services{links, DemoDataService::shared(), Settings::shared(), RavaVozuvService::shared()}};
-    FlickdeckViewModel vm;
+    RavaVozuvService hygiene;
+    FlickdeckService engine{FlickdeckDecisions::Services{links, DemoDataService::shared(), Settings::shared(), hygiene}};
+    FlickdeckViewModel vm{FlickdeckViewModel::Services{&engine}, nullptr};
     kvtest::SoundLog sounds;  // what the engine played
 
     void SetUp() override
     {
         DemoDataService::shared().setDemoModeType("off");
-        vm.setServiceObject(&engine);
         QStringList paths;
         for (const char* n : {"a.bin", "b.bin", "c.bin"})
             paths << home.writeFile(QString("In/") + n, 150000);

@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -170,6 +171,24 @@ TEST_F(FlickdeckEngine, HygieneAndDownloadsQueues)
     EXPECT_EQ(engine->currentSource(), QueueSource::flickdeck);
     EXPECT_TRUE(engine->queue()[2].isViewable);
     EXPECT_FALSE(engine->queue()[0].isViewable);
+}
+
+// A category's queue comes from the search the engine was built with, not
+// from the shared one.
+TEST_F(FlickdeckEngine, ACategoryQueueReadsTheEnginesOwnSearch)
+{
+    ScatteredFile s;
+    s.path = home.writeFile("Docs/tax.pdf", 10);
+    s.name = "tax.pdf";
+    s.size = 5000;
+    hygiene->setFoundFiles({{RavaVozuvCategory::documents, {s}}});
+    QSignalSpy loaded(engine.get(), &FlickdeckService::queueLoaded);
+    engine->loadRavaVozuvCategory(rawValue(RavaVozuvCategory::documents));
+    ASSERT_TRUE(kvtest::waitUntil([&] { return loaded.size() == 1; }));
+    EXPECT_EQ(names(), QStringList{"tax.pdf"});
+
+    engine->loadRavaVozuvCategory(rawValue(RavaVozuvCategory::images));  // nothing found there: the queue stays
+    EXPECT_EQ(names(), QStringList{"tax.pdf"});
 }
 
 TEST_F(FlickdeckEngine, DownloadsInstallersAreMatchedWithTheInstalledApplications)
@@ -375,7 +394,7 @@ TEST_F(FlickdeckEngine, HistoryKeepsTenAndExclusionCountsAsKept)
     EXPECT_EQ(engine->lastActionFeedback(), "Excluded for 'Invoice'");
     EXPECT_EQ(engine->kept(), 1);
     EXPECT_EQ(engine->undoCount(), 0);
-    EXPECT_TRUE(RavaVozuvService::shared().keywordIgnoreList().value(f.path).contains("Invoice"));
+    EXPECT_TRUE(hygiene->keywordIgnoreList().value(f.path).contains("Invoice"));
     EXPECT_EQ(sounds.names().last(), "bottle");
 }
 

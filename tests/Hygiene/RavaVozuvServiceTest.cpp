@@ -2,6 +2,7 @@
 #include "Demo/DemoMode.h"
 #include "Hygiene/RavaVozuvClassifier.h"
 #include "Hygiene/RavaVozuvService.h"
+#include "Hygiene/SystemHygieneViewModel.h"
 #include "Platform/DebugLogger.h"
 #include "Search/MetadataQuery.h"
 #include "Platform/NotificationCenter.h"
@@ -14,6 +15,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QImage>
+#include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -358,6 +360,36 @@ TEST_F(RavaVozuvServiceTest, DemoScanAnswersFromTheProfile)
     EXPECT_TRUE(svc.foundFiles().isEmpty());
     EXPECT_FALSE(svc.isScanning());
     EXPECT_TRUE(svc.hasCompletedScan());
+}
+
+// The screen draws and feeds the search it was given.
+TEST(SystemHygieneScreen, TilesAndKeywordsAreTheGivenSearchs)
+{
+    kvtest::TempHome home;
+    RavaVozuvService engine;
+    kv::SystemHygieneViewModel vm({&engine}, nullptr);
+    QSignalSpy tilesChanged(&vm, &kv::SystemHygieneViewModel::categoryTilesChanged);
+    kv::ScatteredFile a, b;
+    a.path = home.writeFile("Docs/a.pdf", 10);
+    a.size = 1000;
+    b.path = home.writeFile("Docs/b.pdf", 10);
+    b.size = 2500;
+    engine.setFoundFiles({{RavaVozuvCategory::documents, {a, b}}});
+    EXPECT_EQ(tilesChanged.size(), 1);
+    int shown = 0;
+    for (const QVariant& t : vm.categoryTiles()) {
+        const QVariantMap tile = t.toMap();
+        const bool documents = tile.value("category") == kv::rawValue(RavaVozuvCategory::documents);
+        EXPECT_EQ(tile.value("fileCount").toInt(), documents ? 2 : 0);
+        EXPECT_EQ(tile.value("totalSize").toDouble(), documents ? 3500 : 0);
+        shown += tile.value("enabled").toBool();
+    }
+    EXPECT_EQ(shown, 1);
+
+    vm.setNewKeyword("Quarterly Plan");
+    vm.addKeyword();
+    EXPECT_TRUE(engine.customKeywords().contains("Quarterly Plan"));
+    EXPECT_TRUE(vm.newKeyword().isEmpty());
 }
 
 } // namespace

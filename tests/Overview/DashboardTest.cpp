@@ -3,6 +3,7 @@
 #include "Overview/DashboardFigures.h"
 #include "Overview/DashboardViewModel.h"
 #include "Overview/OverviewSources.h"
+#include "Platform/MountWatcher.h"
 #include "Format/ByteFormat.h"
 #include "Platform/UserDefaults.h"
 #include "support/LoopDrive.h"
@@ -94,9 +95,9 @@ protected:
     void TearDown() override
     {
         UserDefaults::standard().setValue(SettingsKeys::demoModeTypeRaw, QStringLiteral("off"));
-        OverviewSources::shared().setLinkFactsReader({});
     }
     kvtest::TempHome home;
+    OverviewSources sources;   // the link facts the test gives
 };
 
 TEST_F(DashboardViewModelTest, SaysNothingAboutCleanlinessBeforeTheDiskIsMeasured)
@@ -115,8 +116,8 @@ TEST_F(DashboardViewModelTest, RegistryRowsFeedTheLinkCard)
     OverviewSources::LinkFacts facts;
     facts.rows = {{"Photos", 1'000}, {"Backup.dmg", 2'000}, {"Archive.old/", 3'000}, {"notes.txt", 4'000}};
     facts.allHealthy = false;
-    OverviewSources::shared().setLinkFactsReader([facts] { return facts; });
-    DashboardViewModel vm;
+    sources.setLinkFactsReader([facts] { return facts; });
+    DashboardViewModel vm({&sources, &MountWatcher::shared()}, nullptr);
     EXPECT_EQ(vm.linkCountText(), "4");
     EXPECT_EQ(vm.linkItemWord(), "Items");
     EXPECT_EQ(vm.linkHealthText(), "Issues Detected");
@@ -154,8 +155,8 @@ TEST_F(DashboardViewModelTest, OnlyCopiesThatLeftTheDiskCountAsSaved)
 
     OverviewSources::LinkFacts facts;
     facts.rows = {OverviewSources::linkRowOf(here), OverviewSources::linkRowOf(away)};
-    OverviewSources::shared().setLinkFactsReader([facts] { return facts; });
-    DashboardViewModel vm;
+    sources.setLinkFactsReader([facts] { return facts; });
+    DashboardViewModel vm({&sources, &MountWatcher::shared()}, nullptr);
     EXPECT_EQ(vm.linkCountText(), "2");
     EXPECT_EQ(vm.savedText(), "Saved ~" + ByteFormat::file(5'000));
 }

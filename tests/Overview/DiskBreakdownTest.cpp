@@ -3,6 +3,7 @@
 #include "Overview/DashboardViewModel.h"
 #include "Overview/DiskBreakdown.h"
 #include "Overview/DiskBreakdownViewModel.h"
+#include "Overview/OverviewSources.h"
 #include "Format/ByteFormat.h"
 #include "Platform/Paths.h"
 #include "Platform/Process.h"
@@ -332,6 +333,8 @@ TEST(DiskBreakdownScan, SystemFolderRowsAreToldApartByName)
 // Records the scans it is asked for instead of measuring the real disk.
 class RecordingBreakdown : public DiskBreakdownViewModel {
 public:
+    RecordingBreakdown() = default;
+    explicit RecordingBreakdown(const Services& services) : DiskBreakdownViewModel(services, nullptr) {}
     QStringList scans;
     void scanDisk(const QString& path) override { scans << path; }
     using DiskBreakdownViewModel::publishScanResult;
@@ -395,7 +398,9 @@ TEST_F(BreakdownViewModelTest, TrashingCachesRemovesRowsCountsThemAndRescansOnce
 {
     home.writeFile(".cache/one/x", 200'000);
     home.writeFile(".cache/two", 100'000);
-    RecordingBreakdown vm;
+    OverviewSources sources;
+    SessionStatsService stats;
+    RecordingBreakdown vm({&sources, &stats});
     DiskCategory caches = slice("Caches", 300'000, Paths::userCaches());
     caches.folders = {Paths::userCaches()};
     vm.publishScanResult("/", {caches, slice("Free Space", 5)}, 1'000'000, 5);
@@ -410,12 +415,12 @@ TEST_F(BreakdownViewModelTest, TrashingCachesRemovesRowsCountsThemAndRescansOnce
     vm.requestDelete(first.id.toString(QUuid::WithoutBraces));
     EXPECT_EQ(confirm.count(), 1);
     EXPECT_TRUE(vm.deleteConfirmMessage().startsWith("Move 'one' ("));
-    const double freedBefore = double(SessionStatsService::shared().bytesFreed());
     vm.confirmDelete();
     EXPECT_FALSE(QFile::exists(first.path));
     EXPECT_EQ(vm.drillDownItems().size(), 1);
     EXPECT_EQ(vm.scans, QStringList({"/"}));
-    EXPECT_DOUBLE_EQ(double(SessionStatsService::shared().bytesFreed()) - freedBefore, double(first.size));
+    EXPECT_EQ(stats.bytesFreed(), first.size);
+    EXPECT_EQ(stats.filesDeleted(), 1);
 
     // The other entry vanished behind our back: the failure is reported and
     // the row stays; nothing is rescanned.
@@ -426,6 +431,7 @@ TEST_F(BreakdownViewModelTest, TrashingCachesRemovesRowsCountsThemAndRescansOnce
     EXPECT_EQ(vm.drillDownItems().size(), 1);
     EXPECT_FALSE(vm.deleteError().isEmpty());
     EXPECT_EQ(vm.scans.size(), 1);
+    EXPECT_EQ(stats.filesDeleted(), 1);
 }
 
 TEST_F(BreakdownViewModelTest, ClearAllTrashesEverythingAndRescansOnceButNotInDemo)

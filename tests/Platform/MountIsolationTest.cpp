@@ -7,6 +7,7 @@
 #include "support/LoopDrive.h"
 #include "support/MountIsolation.h"
 #include "support/Printers.h"
+#include "support/QmlTestSupport.h"
 #include "support/TempHome.h"
 
 #include <QDir>
@@ -69,11 +70,16 @@ TEST(TestMounts, ListingsShowTheRootAndThisProcesssOwnDrivesOnly)
         drives << v.mountPoint;
     EXPECT_EQ(drives, QStringList{ownDrive.path()});
 
-    ASSERT_TRUE(changes.wait(20000) || !changes.isEmpty());
+    // The watcher reads the whole table each time, so a reading that shows
+    // the last mount shows every earlier one too: once both of ours are
+    // reported, the foreign drive would have been.
     QStringList reported;
-    for (const QList<QVariant>& signal : changes)
-        reported += signal.at(0).toStringList();
-    EXPECT_TRUE(reported.contains(own.path()));
+    ASSERT_TRUE(kvtest::waitUntil([&] {
+        reported.clear();
+        for (const QList<QVariant>& signal : changes)
+            reported += signal.at(0).toStringList();
+        return reported.contains(own.path()) && reported.contains(ownDrive.path());
+    })) << reported.join(' ').toStdString();
     EXPECT_FALSE(reported.contains(foreign.path())) << "the watcher reports only what the listings show";
 
     EXPECT_FALSE(kv::Trash::filesFolders().contains(QFileInfo(foreignTrashed).absolutePath()));

@@ -1,8 +1,10 @@
 #include "Cleanup/CleanupViewModel.h"
 #include "Services/DiskService.h"
+#include "Services/PermissionService.h"
 #include "Services/SessionStatsService.h"
 #include "Demo/DemoDataService.h"
 #include "Format/ByteFormat.h"
+#include "Linking/LinkService.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/Paths.h"
 #include "Files/Trash.h"
@@ -56,11 +58,14 @@ const BigFile* byName(const QList<BigFile>& files, const QString& name)
 class BigFilesScreenTest : public ::testing::Test {
 protected:
     kvtest::TempHome home;
-    BigFileScannerViewModel vm;
+    LinkService links;
+    DuplicateService duplicates;
+    PermissionService permissions;
+    SessionStatsService stats;
+    BigFileScannerViewModel vm{{&links, &duplicates, &permissions, &stats}, nullptr};
     QSet<QString> linked;
     void SetUp() override
     {
-        SessionStatsService::shared().resetSession();
         vm.demoPauseMs = 10;
         vm.linkedPaths = [this] { return linked; };
     }
@@ -128,6 +133,21 @@ TEST_F(BigFilesScreenTest, LinkedFilesFiltersAndTheSelection)
     EXPECT_EQ(vm.backedUpCount(), 0);
 }
 
+// The developer-files switch is the duplicate finder's, as the screen was
+// given it, and it is read when a scan starts.
+TEST_F(BigFilesScreenTest, DeveloperFilesFollowTheDuplicateFindersSwitch)
+{
+    kvtest::sparseFile(home, "Code/node_modules/pack.bin", kBigFileMin);
+    kvtest::sparseFile(home, "Code/movie.mov", kBigFileMin);
+    for (const bool shown : {false, true}) {
+        SCOPED_TRACE(shown);
+        duplicates.setShowDeveloperFiles(shown);
+        scan();
+        EXPECT_EQ(vm.bigFiles().size(), shown ? 2 : 1);
+        EXPECT_NE(byName(vm.bigFiles(), "movie.mov"), nullptr);
+    }
+}
+
 TEST_F(BigFilesScreenTest, TrashingOneFileAndASelection)
 {
     for (const char* f : {"a.bin", "b.bin", "c.bin", "d.bin"})
@@ -164,8 +184,8 @@ TEST_F(BigFilesScreenTest, TrashingOneFileAndASelection)
     EXPECT_EQ(vm.selectedCount(), 0);
     EXPECT_EQ(vm.bigFiles().size(), 1);
     EXPECT_EQ(posts.count, 2);   // one for the whole batch
-    EXPECT_EQ(SessionStatsService::shared().filesDeleted(), 3);
-    EXPECT_EQ(SessionStatsService::shared().bytesFreed(), 3 * kBigFileMin);
+    EXPECT_EQ(stats.filesDeleted(), 3);
+    EXPECT_EQ(stats.bytesFreed(), 3 * kBigFileMin);
 }
 
 TEST_F(BigFilesScreenTest, ANameThatIsNotUtf8IsListedAndTrashed)
@@ -249,9 +269,9 @@ TEST_F(BigFilesScreenTest, TheDuplicateFindersDeveloperSwitchCountsHereToo)
     kvtest::sparseFile(home, "Code/app/node_modules/big.bin", kBigFileMin);
     scan();
     EXPECT_FALSE(vm.hasFiles());
-    DuplicateService::shared().setShowDeveloperFiles(true);
+    duplicates.setShowDeveloperFiles(true);
     scan();
-    DuplicateService::shared().setShowDeveloperFiles(false);
+    duplicates.setShowDeveloperFiles(false);
     EXPECT_EQ(vm.bigFiles().size(), 1);
 }
 

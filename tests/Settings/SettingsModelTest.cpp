@@ -146,12 +146,14 @@ TEST(SettingsViewModel, ForcedPersonaFollowsTheSettingWrittenElsewhere)
 TEST(SettingsViewModel, ProfileResetWritesTheEmptyProfile)
 {
     kvtest::TempHome home;
-    auto& manager = kv::ImportantItemsProfileManager::shared();
+    kv::ImportantItemsProfileManager manager;
     manager.setProfile({true, false, true, false, {"Logic Pro"}, true});
-    kv::SettingsViewModel vm;
+    kv::SettingsViewModel vm({&manager}, nullptr);
+    QSignalSpy changed(&vm, &kv::SettingsViewModel::profileChanged);
     EXPECT_EQ(vm.profileCompletedText(), "Yes");
     vm.resetProfile();
     EXPECT_EQ(vm.profileCompletedText(), "No");
+    EXPECT_EQ(changed.size(), 1);
     const auto stored = kv::ImportantItemsProfileManager::decode(
         UserDefaults::standard().string("ImportantItemsProfile").toUtf8());
     ASSERT_TRUE(stored);
