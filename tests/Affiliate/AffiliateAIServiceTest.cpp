@@ -202,24 +202,8 @@ TEST_F(AIServiceTest, ATricklingOrOversizedReplyEndsTheRequestWithItsOwnMessage)
         int code;
         const char* message;
     };
-    const auto trickle = [](QByteArray head) {
-        return [head](QTcpSocket* socket) {
-            socket->write(head);
-            auto* timer = new QTimer(socket);
-            QObject::connect(timer, &QTimer::timeout, socket, [socket] { socket->write(" "); });
-            QObject::connect(socket, &QTcpSocket::disconnected, timer, &QTimer::stop);
-            timer->start(20);
-        };
-    };
-    const auto flood = [](QByteArray head) {
-        return [head](QTcpSocket* socket) {
-            socket->write(head);
-            for (int i = 0; i < 8; ++i)
-                socket->write(QByteArray(64 * 1024, 'x'));
-            socket->flush();
-            socket->disconnectFromHost();
-        };
-    };
+    const auto trickle = kvtest::LocalServer::trickling;
+    const auto flood = [](QByteArray head) { return kvtest::LocalServer::flooding(head, 'x'); };
     const QList<Case> cases{
         {"a byte at a time, for ever", trickle("HTTP/1.1 200 OK\r\nContent-Length: 50000\r\n\r\n"), -1001,
          "The server did not finish its answer within 0.6 seconds, so the request was stopped."},

@@ -70,6 +70,17 @@ protected:
         vm->setLinkService(service.get());
     }
     bool idle() { return waitUntil([this] { return !vm->isRestoring(); }); }
+    // A folder of three 1 MB files on the drive, linked from Items/album;
+    // returns the link's path.
+    QString albumOnTheDrive()
+    {
+        for (const char* side : {"a", "b", "c"})
+            fx.home.writeFile(QStringLiteral("Drive/album/side-%1.wav").arg(side), QByteArray(1'000'000, *side));
+        const QString original = fx.home.path() + "/Items/album";
+        QDir().mkpath(fx.home.path() + "/Items");
+        QFile::link(fx.home.path() + "/Drive/album", original);
+        return original;
+    }
 };
 
 TEST_F(RegistryScreen, EmptyRegistryShowsNoPillAndZeroCounts)
@@ -213,12 +224,8 @@ TEST_F(RegistryScreen, TheRestoreBarMovesWhileOneBigItemIsCopiedHome)
 {
     // A folder of three files; the copy pauses after the first, so that the
     // bytes of the second reach the screen before the item is back.
+    const QString original = albumOnTheDrive();
     const QString copy = fx.home.path() + "/Drive/album";
-    for (const char* side : {"a", "b", "c"})
-        fx.home.writeFile(QStringLiteral("Drive/album/side-%1.wav").arg(side), QByteArray(1'000'000, *side));
-    const QString original = fx.home.path() + "/Items/album";
-    QDir().mkpath(fx.home.path() + "/Items");
-    QFile::link(copy, original);
     const kv::LinkedFile album = row("album", original, copy, 3'000'000);
     fx.rows << album;
     open();
@@ -245,12 +252,8 @@ TEST_F(RegistryScreen, TheRestoreBarMovesWhileOneBigItemIsCopiedHome)
 // follow what is copied home rather than standing full at once.
 TEST_F(RegistryScreen, ARestoreMeasuresAFolderThatGrewSinceItWasLinked)
 {
+    const QString original = albumOnTheDrive();
     const QString copy = fx.home.path() + "/Drive/album";
-    for (const char* side : {"a", "b", "c"})
-        fx.home.writeFile(QStringLiteral("Drive/album/side-%1.wav").arg(side), QByteArray(1'000'000, *side));
-    const QString original = fx.home.path() + "/Items/album";
-    QDir().mkpath(fx.home.path() + "/Items");
-    QFile::link(copy, original);
     const kv::LinkedFile album = row("album", original, copy, 5'000);   // linked at 5 KB
     fx.rows << album;
     open();

@@ -269,9 +269,9 @@ TEST_F(BigFilesScreenTest, TheDuplicateFindersDeveloperSwitchCountsHereToo)
     kvtest::sparseFile(home, "Code/app/node_modules/big.bin", kBigFileMin);
     scan();
     EXPECT_FALSE(vm.hasFiles());
-    DuplicateService::shared().setShowDeveloperFiles(true);
+    duplicates.setShowDeveloperFiles(true);
     scan();
-    DuplicateService::shared().setShowDeveloperFiles(false);
+    duplicates.setShowDeveloperFiles(false);
     EXPECT_EQ(vm.bigFiles().size(), 1);
 }
 

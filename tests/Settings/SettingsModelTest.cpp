@@ -66,24 +66,8 @@ TEST(UpdateCheck, ALateAnswerOfAnEarlierCheckIsIgnored)
 TEST(UpdateCheck, ATricklingOrHugeFeedEndsTheCheckWithItsOwnMessage)
 {
     kvtest::LocalServer server;
-    const auto trickle = [](QByteArray head) {
-        return [head](QTcpSocket* socket) {
-            socket->write(head);
-            auto* timer = new QTimer(socket);
-            QObject::connect(timer, &QTimer::timeout, socket, [socket] { socket->write(" "); });
-            QObject::connect(socket, &QTcpSocket::disconnected, timer, &QTimer::stop);
-            timer->start(20);
-        };
-    };
-    const auto flood = [](QByteArray head) {
-        return [head](QTcpSocket* socket) {
-            socket->write(head);
-            for (int i = 0; i < 8; ++i)
-                socket->write(QByteArray(64 * 1024, ' '));
-            socket->flush();
-            socket->disconnectFromHost();
-        };
-    };
+    const auto trickle = kvtest::LocalServer::trickling;
+    const auto flood = [](QByteArray head) { return kvtest::LocalServer::flooding(head, ' '); };
     const auto whole = [](QByteArray body) {
         return [body](QTcpSocket* socket) {
             socket->write(kvtest::LocalServer::reply(200, body));

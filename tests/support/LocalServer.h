@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -64,6 +65,28 @@ public:
         return "HTTP/1.1 " + QByteArray::number(status) + " " + reason +
                "\r\nContent-Type: application/json\r\nContent-Length: " + QByteArray::number(body.size()) +
                "\r\nConnection: close\r\n\r\n" + body;
+    }
+    // Misbehaving answers: `head`, then a byte every 20 ms for as long as the
+    // line stays open; or `head`, then 512 KB of `fill` at once.
+    static std::function<void(QTcpSocket*)> trickling(QByteArray head)
+    {
+        return [head](QTcpSocket* socket) {
+            socket->write(head);
+            auto* timer = new QTimer(socket);
+            QObject::connect(timer, &QTimer::timeout, socket, [socket] { socket->write(" "); });
+            QObject::connect(socket, &QTcpSocket::disconnected, timer, &QTimer::stop);
+            timer->start(20);
+        };
+    }
+    static std::function<void(QTcpSocket*)> flooding(QByteArray head, char fill)
+    {
+        return [head, fill](QTcpSocket* socket) {
+            socket->write(head);
+            for (int i = 0; i < 8; ++i)
+                socket->write(QByteArray(64 * 1024, fill));
+            socket->flush();
+            socket->disconnectFromHost();
+        };
     }
     QByteArray header(const QByteArray& name) const
     {
