@@ -26,8 +26,8 @@ Item {
     // The endless motions run only while the picture can be seen (not
     // behind the vault, not on another tab, not in a hidden, minimised or
     // inactive window), so an idle window costs nothing.
-    readonly property bool animating: visible && Window.window !== null && Window.window.visible
-                                      && Window.window.visibility !== Window.Minimized && Window.active
+    readonly property bool animating: visible && Window.visibility !== Window.Hidden
+                                      && Window.visibility !== Window.Minimized && Window.active
     // The picture breathes by 5 % over 4 s each way and floats 10 points over
     // 3 s each way: a few points a second. Ten steps a second, each drawn only
     // where it moves the picture by a visible amount, look as smooth as the

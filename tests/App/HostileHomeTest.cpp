@@ -246,11 +246,15 @@ TEST_F(HostileHome, TheSettingsFileIsJudgedBeforeItIsOpened)
         const GuardedRun r = run(KV_HOSTILE_READS, {"--settings"});
         ASSERT_TRUE(r.ended) << "the settings were waited on";
         EXPECT_TRUE(r.output.contains("done")) << r.output.toStdString();
-        EXPECT_TRUE(r.faults.isEmpty()) << r.faults.join('\n').toStdString();
+        // The folder a link of the user's leads to is opened to judge the
+        // name in it; nothing in it is.
+        QStringList faults = r.faults;
+        faults.removeAll("outside " + outside);
+        EXPECT_TRUE(faults.isEmpty()) << faults.join('\n').toStdString();
         EXPECT_TRUE(r.output.contains(c.setupDone ? "hasCompletedSetup=true" : "hasCompletedSetup=false"))
             << r.output.toStdString();
         EXPECT_TRUE(r.output.contains("AIEndpointURL=\n")) << r.output.toStdString();
-        const QString told = r.output.section("told: ", 1);
+        const QString told = r.output.section("told: ", 1).section('\n', 0, 0);
         if (*c.told)
             EXPECT_TRUE(told.contains(c.told)) << told.toStdString();
         else

@@ -545,7 +545,11 @@ TEST_F(PreviewViewsQml, MediaPlayerReadsOnlyTheFileItself)
         if (c.plays) {
             EXPECT_EQ(status, QMediaPlayer::LoadedMedia);
             EXPECT_FALSE(find("mediaError")->property("visible").toBool());
-            EXPECT_TRUE(find("mediaPlayButton")->property("enabled").toBool());
+            // A song plays only where there is a sound output to play it
+            // on; without one the pane says so instead of pretending.
+            const bool noOutput = source && source->property("noSoundOutput").toBool();
+            EXPECT_EQ(find("mediaPlayButton")->property("enabled").toBool(), !noOutput);
+            EXPECT_EQ(find("mediaNoSoundOutput")->property("visible").toBool(), noOutput);
             // The seek slider names itself to assistive tools.
             QAccessibleInterface* seek = QAccessible::queryAccessibleInterface(find("mediaSeekSlider"));
             ASSERT_TRUE(seek);

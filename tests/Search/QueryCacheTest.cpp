@@ -482,7 +482,9 @@ TEST_F(QueryCacheTest, NamePatternsOfEveryShape)
         {"cv*", {"work/cv-old.txt", "work/cv.txt"}},
         {"*.MD", {"trip/plan.md"}},
         {"*o*e*", {"trip/notes.txt"}},
-        {"*", {"trip/notes.txt", "trip/plan.md", "work/cv-old.txt", "work/cv.txt", "work/report.pdf"}},
+        // A name matches whatever it names: the folders come back too.
+        {"*", {"trip", "trip/notes.txt", "trip/plan.md", "work", "work/cv-old.txt", "work/cv.txt", "work/report.pdf"}},
+        {"TRI*", {"trip"}},
         {"cv?txt", {"work/cv.txt"}},
         {"*old", {}},
     };

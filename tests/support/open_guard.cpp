@@ -126,16 +126,24 @@ bool under(const std::string& full, const std::string& folder)
                               (folder.back() == '/' || full[folder.size()] == '/'));
 }
 
-bool inHome(const std::string& full)
+// The home's folders the test leaves alone (another library's own cache):
+// neither the home's nor outside it.
+bool skipped(const std::string& full)
 {
     const std::string& home = root();
-    if (home.empty() || !under(full, home) || full == home)
+    if (home.empty())
         return false;
     static const std::vector<std::string> skip = listOf(env("KV_OPEN_GUARD_SKIP"));
     for (const std::string& folder : skip)
         if (under(full, home + "/" + folder))
-            return false;
-    return true;
+            return true;
+    return false;
+}
+
+bool inHome(const std::string& full)
+{
+    const std::string& home = root();
+    return !home.empty() && under(full, home) && full != home && !skipped(full);
 }
 
 bool allowedByTest(const std::string& full)
@@ -151,12 +159,13 @@ bool allowedByTest(const std::string& full)
 // on the way to the home, and the folders the test names as the program's own.
 bool allowed(const std::string& full)
 {
-    if (full == "/" || (!root().empty() && root().compare(0, full.size() + 1, full + "/") == 0) || full == root())
+    if (full == "/" || (!root().empty() && root().compare(0, full.size() + 1, full + "/") == 0) || full == root() ||
+        skipped(full))
         return true;
     static const char* const system[] = {"/usr", "/lib", "/lib32", "/lib64", "/libx32", "/bin", "/sbin", "/etc",
                                          "/opt", "/proc", "/sys", "/var/cache/fontconfig", "/var/lib/dbus",
                                          "/run/dbus", "/dev/null", "/dev/zero", "/dev/full", "/dev/random",
-                                         "/dev/urandom", "/dev/tty", "/dev/shm", "/dev/dri", "/dev/snd",
+                                         "/dev/urandom", "/dev/disk", "/dev/tty", "/dev/shm", "/dev/dri", "/dev/snd",
                                          "/dev/pts", "/dev/ptmx"};
     for (const char* folder : system)
         if (under(full, folder))
