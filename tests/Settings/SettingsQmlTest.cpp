@@ -10,6 +10,7 @@
 #include "support/QmlTestSupport.h"
 #include "support/TempHome.h"
 
+#include <QtMath>
 #include <QAccessible>
 #include <QImage>
 #include <QQmlComponent>
@@ -337,7 +338,9 @@ TEST_F(SettingsScreens, AChangeOfStepFadesTheNewStepIn)
         const QPointF edge = box->mapToScene(QPointF(0.5, box->height() / 2));
         const QPointF inside = box->mapToScene(QPointF(6, box->height() / 2));
         const int dpr = int(shot.devicePixelRatio());
-        EXPECT_GE(qGray(shot.pixel((edge * dpr).toPoint())) - qGray(shot.pixel((inside * dpr).toPoint())), 15)
+        // The pixel the point lies in (toPoint() would round 0.5 up, past the border).
+        const auto at = [&](QPointF p) { return shot.pixel(qFloor(p.x() * dpr), qFloor(p.y() * dpr)); };
+        EXPECT_GE(qGray(at(edge)) - qGray(at(inside)), 15)
             << "the border vanishes into the fill";
     }
 }
