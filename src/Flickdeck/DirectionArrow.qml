@@ -17,6 +17,10 @@ Item {
     Text {
         id: glyph
         objectName: "directionGlyph"
+        // A symbol drawn with the face's glyph, not a text to read: dim by
+        // design until its direction is active, and not read out.
+        readonly property bool drawnSymbol: true
+        Accessible.ignored: true
         anchors.centerIn: parent
         textFormat: Text.PlainText
         // The face's own arrows, so the weight is the face's black.

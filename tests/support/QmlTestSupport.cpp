@@ -265,6 +265,10 @@ QStringList unreadableTexts(QQuickItem* root, const QImage& grab, const QStringL
     const qreal scale = grab.devicePixelRatio();
     for (QQuickItem* text : visibleTexts(root, inViewOnly)) {
         const QString label = text->property("text").toString();
+        // A text of spaces has nothing to read; a glyph drawn as a symbol
+        // (`drawnSymbol`) is a picture, dim by design where it is idle.
+        if (label.trimmed().isEmpty() || text->property("drawnSymbol").toBool())
+            continue;
         if (text->property("truncated").toBool() && !mayElide.contains(label))
             failures << QStringLiteral("elided: ") + label;
         // The glyphs' box: the painted size, placed by the text's alignment.
@@ -281,8 +285,14 @@ QStringList unreadableTexts(QQuickItem* root, const QImage& grab, const QStringL
         const QRect pixels(qFloor(box.x() * scale), qFloor(box.y() * scale), qCeil(box.width() * scale),
                            qCeil(box.height() * scale));
         const double ratio = textContrast(grab, pixels);
-        if (ratio < minimum)
-            failures << QStringLiteral("contrast %1: %2").arg(ratio, 0, 'f', 2).arg(label);
+        if (ratio < minimum) {
+            // Named by the nearest item with a name, for a text that has none.
+            QString where;
+            for (const QQuickItem* at = text; at && where.isEmpty(); at = at->parentItem())
+                where = at->objectName();
+            failures << QStringLiteral("contrast %1: %2").arg(ratio, 0, 'f', 2).arg(label) +
+                            (where.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(where));
+        }
     }
     return failures;
 }
