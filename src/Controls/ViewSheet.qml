@@ -17,10 +17,9 @@ AppSheet {
 
     padding: 0
     contentItem: Loader {
-        id: viewLoader
         active: sheet.viewActive
         sourceComponent: sheet.sourceComponent
-        onLoaded: sheet.viewLoaded(viewLoader.item)
+        onLoaded: sheet.viewLoaded(sheet.loadedView)
         // Answered here: a component the Loader makes cannot name the sheet.
         Connections {
             target: sheet.loadedView

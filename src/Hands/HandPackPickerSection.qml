@@ -136,9 +136,10 @@ ColumnLayout {
     AppSheet {
         id: creatorSheet
         objectName: "handCreatorSheet"
-        // The creator lives above this folder, so its heading is read by name.
-        title: view ? String(view["heading"] ?? "") : ""
-        property Item view: null
+        // The creator lives above this folder, so it is known here by no
+        // type of its own, and its heading is read by name.
+        title: view ? String(view.heading ?? "") : ""
+        property var view: null
         padding: 0
         background: Rectangle { radius: 12; color: Theme.sheetBackground; border.color: Theme.menuBorder }
         contentItem: Item {
