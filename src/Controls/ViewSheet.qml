@@ -11,7 +11,9 @@ AppSheet {
     property Component sourceComponent
     property bool viewActive: sheet.visible
     property bool closesOnDismiss: true
-    readonly property QtObject loadedView: (sheet.contentItem as Loader)?.item ?? null
+    // Set by the loader itself: the sheet's content item is made late (a
+    // deferred property), and a binding through it saw no view.
+    property QtObject loadedView: null
     signal viewLoaded(QtObject item)
     signal dismissRequested()
 
@@ -19,7 +21,8 @@ AppSheet {
     contentItem: Loader {
         active: sheet.viewActive
         sourceComponent: sheet.sourceComponent
-        onLoaded: sheet.viewLoaded(sheet.loadedView)
+        onItemChanged: sheet.loadedView = item
+        onLoaded: sheet.viewLoaded(item)
         // Answered here: a component the Loader makes cannot name the sheet.
         Connections {
             target: sheet.loadedView

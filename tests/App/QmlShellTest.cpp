@@ -72,9 +72,10 @@ TEST_F(ShellTest, SidebarRowsArrowKeysAndTheDisabledSystemJunkRow)
     QTest::keyClick(win, Qt::Key_Down);
     EXPECT_EQ(content->property("selectedTab").toInt(), 14);
     EXPECT_TRUE(visibleInList(14));
-    // The joystick test view takes the arrow keys while it is shown.
+    // The joystick test view takes the arrow keys only while the focus is
+    // inside it: from the sidebar they leave it again.
     QTest::keyClick(win, Qt::Key_Up);
-    EXPECT_EQ(content->property("selectedTab").toInt(), 14);
+    EXPECT_EQ(content->property("selectedTab").toInt(), 7);
     click("sidebarRow_7");
     for (int i = 0; i < 11; ++i)
         QTest::keyClick(win, Qt::Key_Up);

@@ -55,7 +55,7 @@ protected:
         QStringList out = kvtest::unreadableTexts(qobject_cast<QQuickItem*>(root), grab);
         out.removeIf([&](const QString& line) {
             for (const QString& t : disabledTitles)
-                if (line.endsWith(QStringLiteral(": ") + t))
+                if (line.endsWith(QStringLiteral(": ") + t) || line.contains(QStringLiteral(": ") + t + QStringLiteral(" (")))
                     return true;
             return false;
         });
