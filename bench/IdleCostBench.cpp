@@ -88,6 +88,9 @@ struct IdleWindow {
         write(QStringLiteral(".local/share/Trash/files/old.bin"), 100'000);
 
         kv::prepareLaunch();
+        // The scene graph backend the application itself would choose here
+        // (the software renderer where OpenGL is only emulated).
+        kv::chooseRenderer();
         kv::UserDefaults::standard().setValue(QStringLiteral("hasCompletedSetup"), true);
         kv::registerQmlTypes();
         kv::configureEngine(engine);

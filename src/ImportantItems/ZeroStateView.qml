@@ -29,13 +29,14 @@ Item {
     readonly property bool animating: visible && Window.visibility !== Window.Hidden
                                       && Window.visibility !== Window.Minimized && Window.active
     // The picture breathes by 5 % over 4 s each way and floats 10 points over
-    // 3 s each way: a few points a second. Ten steps a second, each drawn only
-    // where it moves the picture by a visible amount, look as smooth as the
-    // display's sixty and cost a fraction of them.
+    // 3 s each way: a few points a second. Five steps a second, each drawn
+    // only where it moves the picture by a visible amount (a point or less),
+    // read as the same slow motion as the display's sixty and cost a
+    // fraction of them: every step redraws the picture's square.
     property real motionTime: 0
     Timer {
         id: motionClock
-        interval: 100
+        interval: 200
         repeat: true
         running: zero.animating
         onTriggered: zero.motionTime += interval
