@@ -47,21 +47,19 @@ LIST
 )
 
 allowed_file_work=$(cat <<'LIST'
-# Not yet moved to a worker: one file or one folder each, or a few files of
-# our own; the items of the issue that moves them name them.
-src/Marketing/ScreenshotService.cpp|Trash::moveToTrash(fi.absoluteFilePath())
-src/Overview/DiskBreakdownViewModel.cpp|Trash::moveToTrash(item.path)
-src/Overview/DiskExplorerViewModel.cpp|Trash::moveToTrash(n->path)
-src/Scanners/BigFileScannerViewModel.cpp|Trash::moveToTrash(file->path)
-src/Scanners/BigFileScannerViewModel.cpp|Trash::moveToTrash(f.path)
-src/Scanners/DuplicateTrash.cpp|trash(files, check, !DemoDataService::isDemoMode())
 # Stored, and handed to runInBackground when the Trash is emptied.
 src/App/DiskUsageCompactModel.cpp|return Trash::empty()
-# At quit, once the migration's worker is done: the copies no link reaches
-# yet must not outlive the run.
-src/Drives/MigrationService.cpp|discardCopies(m_items)
-# At the first use of the service, before any screen shows hands: an import
-# cut short by a crash is finished or undone.
+# At quit, once the migration's worker is done and the event loop has ended
+# (nothing is left to answer): the copies no link reaches yet must not
+# outlive the run. Bounded by MigrationService::quitDiscardBudgetMs; what it
+# does not reach keeps its journal record and goes at the next start.
+src/Drives/MigrationService.cpp|discardCopies(m_items, QDeadlineTimer(quitDiscardBudgetMs))
+# At the first use of the service, before any screen shows hands or an
+# import starts (were it on a worker, an import started meanwhile would have its
+# working folder taken for an interrupted one): an import cut short by a crash is
+# finished or undone. Bounded: one working folder per cut-short import, in
+# our own data folder, each holding at most two packs of the archive
+# reader's limits (512 entries, 64 MB), deleted in place, never copied.
 src/Hands/HandPackService.cpp|recoverInterruptedImports()
 LIST
 )

@@ -15,6 +15,7 @@
 #include "Platform/Volumes.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonObject>
@@ -63,11 +64,22 @@ void discard(MigrationItem& i)
         i.record.finish();
 }
 
-void discardCopies(QList<MigrationItem>& items)
+// Stops starting new removals once `until` has passed: an item not reached
+// keeps its journal record, and the next start's recovery removes its copy.
+// Gives how many were left so.
+int discardCopies(QList<MigrationItem>& items, QDeadlineTimer until = QDeadlineTimer(QDeadlineTimer::Forever))
 {
-    for (MigrationItem& i : items)
-        if (!i.relinked)
-            discard(i);
+    int left = 0;
+    for (MigrationItem& i : items) {
+        if (i.relinked)
+            continue;
+        if (until.hasExpired() && (i.copied || i.placed || (!i.staging.isEmpty() && TreeCopy::entryExists(i.staging)))) {
+            ++left;
+            continue;
+        }
+        discard(i);
+    }
+    return left;
 }
 
 QJsonObject fieldsOf(const MigrationItem& i)
@@ -484,7 +496,10 @@ void MigrationService::prepareToQuit()
         QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
     }
     m_pool.waitForDone();
-    discardCopies(m_items);
+    // Bounded, for the window has stopped answering: what is not removed
+    // within the budget is removed by the next start's recovery.
+    if (const int left = discardCopies(m_items, QDeadlineTimer(quitDiscardBudgetMs)))
+        Console::line(QStringLiteral("[Migration] %1 unlinked copies are left for the next start to remove.").arg(left));
     if (m_isMigrating)
         finish(MigrationError{MigrationError::Kind::cancelled, {}});
 }

@@ -78,7 +78,12 @@ public:
 
     // Stops a run as the application quits: copies under way end and every
     // copy not yet linked is removed, so each item stays linked where it was.
+    // It runs as the event loop ends, so it waits here, but no longer than
+    // quitDiscardBudgetMs for the removals (and one removal under way): the
+    // copies it did not reach keep their journal records, and the next
+    // start's recovery removes them.
     void prepareToQuit();
+    int quitDiscardBudgetMs = 5000;
 
 signals:
     void isMigratingChanged();

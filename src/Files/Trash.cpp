@@ -1,5 +1,6 @@
 #include "Files/Trash.h"
 
+#include "Files/FaultHook.h"
 #include "Files/FileWalker.h"
 #include "Platform/MountTable.h"
 #include "Platform/Paths.h"
@@ -193,6 +194,7 @@ QString realLocation(const QString& clean)
 Result<QString, QString> moveToTrash(const QString& path)
 {
     using R = Result<QString, QString>;
+    FaultHook::hit(QStringLiteral("trash.moving"), path);
     const QString given = QDir::cleanPath(QDir::isAbsolutePath(path) ? path : QDir::current().absoluteFilePath(path));
     const QString name = QFileInfo(given).fileName();
     struct stat st;

@@ -171,10 +171,20 @@ void MarketingRun::buildSteps(const QList<ScreenshotTarget>& targets)
         setNavigator("showSettings", false);
     });
     add(500, [] {});
-    add(500, [] {
-        ScreenshotService::shared().clearOldScreenshots();
-        DemoBadge::setMarketingMode(true);
-        DemoDataService::shared().setDemoModeType(QStringLiteral("silicon"));
+    add(500, [this] {
+        // The run stands still until the earlier pictures are in the Trash:
+        // a picture of this run must not be taken there with them.
+        auto* awaiting = new QObject(this);
+        m_awaitingPicture = awaiting;
+        ScreenshotService::shared().clearOldScreenshots([this, guard = QPointer<QObject>(awaiting)](int) {
+            if (!guard)
+                return;   // the run ended meanwhile
+            delete guard.data();
+            DemoBadge::setMarketingMode(true);
+            DemoDataService::shared().setDemoModeType(QStringLiteral("silicon"));
+            if (m_running && !m_finishing)
+                waitForNextStep();
+        });
     });
     int wait = 1000;
     for (const ScreenshotTarget& row : targets) {

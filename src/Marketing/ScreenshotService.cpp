@@ -1,6 +1,7 @@
 #include "Marketing/ScreenshotService.h"
 
 #include "Files/Trash.h"
+#include "Platform/Background.h"
 #include "Platform/Console.h"
 #include "Platform/Paths.h"
 
@@ -118,23 +119,30 @@ void ScreenshotService::mainScreensOnly() { setAll(m_targets, true, false); emit
 
 QString ScreenshotService::marketingFolderPath() const { return Paths::join(Paths::desktop(), folderName); }
 
-int ScreenshotService::clearOldScreenshots()
+void ScreenshotService::clearOldScreenshots(std::function<void(int moved)> done)
 {
-    const QString folder = marketingFolderPath();
-    const QStringList ours = ScreenshotTarget::allFilenames();
-    int moved = 0;
-    const QFileInfoList entries = QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System);
-    for (const QFileInfo& fi : entries) {
-        if (fi.suffix().toLower() != QLatin1String("png") || fi.isSymLink() || !ours.contains(fi.completeBaseName()))
-            continue;
-        auto r = Trash::moveToTrash(fi.absoluteFilePath());
-        if (r)
-            ++moved;
-        else
-            Console::line(QStringLiteral("❌ Could not move %1 to the Trash: %2").arg(fi.fileName(), r.error()));
-    }
-    Console::line(QStringLiteral("🗑️ Cleared old marketing screenshots"));
-    return moved;
+    runInBackground(
+        this,
+        [folder = marketingFolderPath()] {
+            const QStringList ours = ScreenshotTarget::allFilenames();
+            int moved = 0;
+            const QFileInfoList entries = QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System);
+            for (const QFileInfo& fi : entries) {
+                if (fi.suffix().toLower() != QLatin1String("png") || fi.isSymLink() || !ours.contains(fi.completeBaseName()))
+                    continue;
+                auto r = Trash::moveToTrash(fi.absoluteFilePath());
+                if (r)
+                    ++moved;
+                else
+                    Console::line(QStringLiteral("❌ Could not move %1 to the Trash: %2").arg(fi.fileName(), r.error()));
+            }
+            Console::line(QStringLiteral("🗑️ Cleared old marketing screenshots"));
+            return moved;
+        },
+        [done = std::move(done)](int moved) {
+            if (done)
+                done(moved);
+        });
 }
 
 void ScreenshotService::record(const QString& name)

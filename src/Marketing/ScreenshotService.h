@@ -96,8 +96,9 @@ public:
     Q_INVOKABLE QString marketingFolderPath() const;
 
     // Moves the scripted run's earlier PNG files (names of the screen list)
-    // to the Trash; other files stay. Gives how many went.
-    Q_INVOKABLE int clearOldScreenshots();
+    // to the Trash on a worker; other files stay. `done` gets how many went,
+    // on this thread, once every one has been tried.
+    void clearOldScreenshots(std::function<void(int moved)> done = {});
 
     // The scripted run's capture of one screen: the window is drawn at
     // 1920 × 1080 points for the shot, then written as "<name>.png" of

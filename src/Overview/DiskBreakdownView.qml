@@ -257,18 +257,21 @@ Rectangle {
                         id: clearAll
                         objectName: "clearAllButton"
                         visible: vm.canDeleteItems && vm.drillDownItems.length > 0
+                        // Entries on their way to the Trash are not asked about again.
+                        enabled: !vm.isDeleting
+                        opacity: enabled ? 1 : 0.4
                         implicitWidth: clearText.implicitWidth + 24
                         implicitHeight: clearText.implicitHeight + 12
                         background: Rectangle { radius: height / 2; color: Theme.destructiveFill; opacity: clearAll.down ? 0.8 : 1 }
                         contentItem: Item {
-                            Text { id: clearText; textFormat: Text.PlainText; anchors.centerIn: parent; text: "Clear All"; color: Theme.white; font: Theme.font(Theme.captionSize, Font.Bold) }
+                            Text { id: clearText; textFormat: Text.PlainText; anchors.centerIn: parent; text: vm.isDeleting ? "Clearing…" : "Clear All"; color: Theme.white; font: Theme.font(Theme.captionSize, Font.Bold) }
                         }
                         onClicked: vm.clearAll()
                         focusPolicy: Qt.TabFocus
                         Keys.onReturnPressed: clicked()
                         Keys.onEnterPressed: clicked()
                         Accessible.role: Accessible.Button
-                        Accessible.name: "Clear All"
+                        Accessible.name: clearText.text
                         Accessible.onPressAction: clicked()
                         FocusRing { radius: height / 2 }
                     }
@@ -326,6 +329,7 @@ Rectangle {
                         accessibleName: "Delete " + drillRow.modelData.name
                         objectName: "drillTrashButton"
                         visible: vm.canDeleteItems
+                        enabled: !vm.isDeleting
                         symbol: "trash"
                         tint: Theme.withAlpha(Theme.red, 0.7)
                         size: 14

@@ -416,47 +416,75 @@ void DiskBreakdownViewModel::requestDelete(const QString& itemId)
     }
 }
 
-bool DiskBreakdownViewModel::deleteOne(const DrillDownItem& item)
+bool DiskBreakdownViewModel::mayDelete(const DrillDownItem& item) const
 {
     if (!DemoSafe::allowDestructiveAction(QStringLiteral("Delete Cache Item")))
         return false;
     // Only direct entries of the cache folder the sheet lists may go.
-    if (!m_selectedCategory || QFileInfo(item.path).absolutePath() != QFileInfo(m_selectedCategory->path).absoluteFilePath())
-        return false;
-    const Result<QString, QString> moved = Trash::moveToTrash(item.path);
-    if (!moved.ok()) {
-        Console::line(QStringLiteral("Failed to delete: ") + moved.error());
-        m_deleteError = QStringLiteral("Could not move '") + NameText::oneLine(item.name) + QStringLiteral("' to the Trash: ") + moved.error();
+    return m_selectedCategory && QFileInfo(item.path).absolutePath() == QFileInfo(m_selectedCategory->path).absoluteFilePath();
+}
+
+void DiskBreakdownViewModel::startDeleting(const QList<DrillDownItem>& items)
+{
+    if (items.isEmpty())
+        return;
+    m_deleting = true;
+    emit drillDownChanged();
+    const Mailbox mailbox(this);
+    runInBackground(
+        m_deletes, this,
+        [this, items, mailbox] {
+            for (const DrillDownItem& item : items) {
+                const Result<QString, QString> moved = Trash::moveToTrash(item.path);
+                // The mailbox delivers nothing once the screen is gone.
+                mailbox.post([this, item, error = moved.ok() ? QString() : moved.error()] { deleted(item, error); });
+            }
+        },
+        [this] {
+            m_deleting = false;
+            emit drillDownChanged();
+            // One refresh of the disk figures, and one measuring, for the lot.
+            if (std::exchange(m_deletesFreedSpace, false)) {
+                NotificationCenter::defaultCenter().post(Notifications::diskUsageChanged);
+                rescanShownVolume();
+            }
+            emit deleteFinished();
+        });
+}
+
+void DiskBreakdownViewModel::deleted(const DrillDownItem& item, const QString& error)
+{
+    if (!error.isEmpty()) {
+        Console::line(QStringLiteral("Failed to delete: ") + error);
+        m_deleteError = QStringLiteral("Could not move '") + NameText::oneLine(item.name) + QStringLiteral("' to the Trash: ") + error;
         emit drillDownChanged();
-        return false;
+        return;
     }
     m_drillDownItems.removeIf([&item](const DrillDownItem& i) { return i.id == item.id; });
     m_services.stats->recordFileTrashed(item.size);
+    m_deletesFreedSpace = true;
     emit drillDownChanged();
-    NotificationCenter::defaultCenter().post(Notifications::diskUsageChanged);
-    return true;
 }
 
 void DiskBreakdownViewModel::confirmDelete()
 {
-    if (!m_itemToDelete || !canDeleteItems())
+    if (!m_itemToDelete || !canDeleteItems() || m_deleting)
         return;
     m_deleteError.clear();
-    if (deleteOne(*m_itemToDelete))
-        rescanShownVolume();
+    if (mayDelete(*m_itemToDelete))
+        startDeleting({*m_itemToDelete});
 }
 
 void DiskBreakdownViewModel::clearAll()
 {
-    if (!canDeleteItems() || !DemoSafe::allowDestructiveAction(QStringLiteral("Clear All Caches")))
+    if (!canDeleteItems() || m_deleting || !DemoSafe::allowDestructiveAction(QStringLiteral("Clear All Caches")))
         return;
     m_deleteError.clear();
-    bool any = false;
-    const QList<DrillDownItem> items = m_drillDownItems;
-    for (const DrillDownItem& item : items)
-        any = deleteOne(item) || any;
-    if (any)
-        rescanShownVolume();
+    QList<DrillDownItem> items;
+    for (const DrillDownItem& item : std::as_const(m_drillDownItems))
+        if (mayDelete(item))
+            items << item;
+    startDeleting(items);
 }
 
 void DiskBreakdownViewModel::rescanShownVolume()

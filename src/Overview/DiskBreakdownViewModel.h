@@ -40,6 +40,9 @@ class DiskBreakdownViewModel : public QObject {
     Q_PROPERTY(bool canDeleteItems READ canDeleteItems NOTIFY drillDownChanged)
     Q_PROPERTY(QString deleteError READ deleteError NOTIFY drillDownChanged)
     Q_PROPERTY(QString deleteConfirmMessage READ deleteConfirmMessage NOTIFY drillDownChanged)
+    // True while entries handed to the Trash are on their way; another
+    // delete is not taken meanwhile.
+    Q_PROPERTY(bool isDeleting READ isDeleting NOTIFY drillDownChanged)
 public:
     // The services the screen reads, none of them owned.
     struct Services {
@@ -80,6 +83,7 @@ public:
     QVariantList drillDownItemList() const;
     bool canDeleteItems() const;
     QString deleteError() const { return m_deleteError; }
+    bool isDeleting() const { return m_deleting; }
     QString deleteConfirmMessage() const;
     QString scannedPath() const { return m_shownPath; }
 
@@ -104,6 +108,10 @@ public:
 
     Q_INVOKABLE void drillDownInto(const QString& categoryId);
     Q_INVOKABLE void requestDelete(const QString& itemId);
+    // Both move their entries to the Trash on this screen's worker, one after
+    // another (a cache folder of many files takes long on another drive);
+    // each leaves the list as it lands, and once the last has landed, when
+    // any went, the disk figures refresh and the volume is measured again.
     Q_INVOKABLE void confirmDelete();
     // Trashes every listed entry at once: they only go to the Trash, so it asks first for nothing.
     Q_INVOKABLE void clearAll();
@@ -122,6 +130,8 @@ signals:
     void drillDownChanged();
     // Asks the view to confirm moving one entry to the Trash.
     void deleteConfirmationRequested();
+    // Entries handed to the worker have all landed (tests wait for it).
+    void deleteFinished();
 
 protected:
     // Stores a finished scan of `path` as the shown result.
@@ -129,7 +139,10 @@ protected:
                            std::optional<qint64> usedSpace = std::nullopt);
 
 private:
-    bool deleteOne(const DrillDownItem& item);
+    // Whether the entry may go now: the guard, and a direct entry of the listed cache folder.
+    bool mayDelete(const DrillDownItem& item) const;
+    void startDeleting(const QList<DrillDownItem>& items);
+    void deleted(const DrillDownItem& item, const QString& error);
     void rescanShownVolume();
     void setScanning(bool on);
     void publishCategories(QList<DiskCategory> categories);
@@ -157,6 +170,10 @@ private:
     QList<DrillDownItem> m_drillDownItems;
     std::optional<DrillDownItem> m_itemToDelete;
     QString m_deleteError;
+    bool m_deleting = false;
+    bool m_deletesFreedSpace = false;
+    // One delete at a time; declared last, so it is waited for first.
+    WorkerPool m_deletes;
 };
 
 } // namespace kv

@@ -222,7 +222,10 @@ Rectangle {
             onTriggered: vm.requestLinkFolder(rowMenu.nodeId)
         }
         AppMenuItem {
-            text: "Move to Trash"
+            objectName: "explorerTrashItem"
+            // One item on its way to the Trash at a time; it stays listed until it lands.
+            text: vm.isTrashing ? "Moving to Trash…" : "Move to Trash"
+            enabled: !vm.isTrashing
             destructive: true
             onTriggered: {
                 screen.pendingTrashId = rowMenu.nodeId

@@ -378,15 +378,32 @@ QString DiskExplorerViewModel::confirmTrashMessage(const QString& nodeId) const
 bool DiskExplorerViewModel::moveToTrash(const QString& nodeId)
 {
     FileNode* n = nodeById(nodeId);
-    if (!n || !DemoSafe::allowDestructiveAction(QStringLiteral("Move to Trash")))
+    if (!n || isTrashing() || !DemoSafe::allowDestructiveAction(QStringLiteral("Move to Trash")))
         return false;
-    const Result<QString, QString> moved = Trash::moveToTrash(n->path);
-    if (!moved.ok()) {
-        m_errorMessage = QStringLiteral("Could not move '") + NameText::oneLine(n->name) + QStringLiteral("' to the Trash: ") + moved.error();
-        emit errorMessageChanged();
-        return false;
-    }
-    NotificationCenter::defaultCenter().post(Notifications::diskUsageChanged);
+    m_trashing = n->id;
+    emit trashingChanged();
+    runInBackground(
+        m_trashPool, this, [path = n->path] { return Trash::moveToTrash(path); },
+        [this, nodeId, name = n->name](const Result<QString, QString>& moved) {
+            m_trashing = QUuid();
+            emit trashingChanged();
+            if (!moved.ok()) {
+                m_errorMessage = QStringLiteral("Could not move '") + NameText::oneLine(name) + QStringLiteral("' to the Trash: ") + moved.error();
+                emit errorMessageChanged();
+                emit trashFinished(nodeId, false);
+                return;
+            }
+            NotificationCenter::defaultCenter().post(Notifications::diskUsageChanged);
+            // A refresh meanwhile may have let go of the node.
+            if (FileNode* gone = nodeById(nodeId))
+                removeNode(gone);
+            emit trashFinished(nodeId, true);
+        });
+    return true;
+}
+
+void DiskExplorerViewModel::removeNode(FileNode* n)
+{
     if (auto load = m_loads.take(n->id))
         load->store(true);
     indexNodes(n, false);
@@ -400,7 +417,6 @@ bool DiskExplorerViewModel::moveToTrash(const QString& nodeId)
         emit stateChanged();
     }
     rebuildRows();
-    return true;
 }
 
 // The folders above a trashed item no longer hold it: their totals drop by

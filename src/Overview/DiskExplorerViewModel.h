@@ -23,6 +23,8 @@ class DiskExplorerViewModel : public QAbstractListModel {
     Q_PROPERTY(QString selectedFolderText READ selectedFolderText NOTIFY stateChanged)
     Q_PROPERTY(QString itemCountText READ itemCountText NOTIFY stateChanged)
     Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY errorMessageChanged)
+    // True while an item handed to the Trash is on its way.
+    Q_PROPERTY(bool isTrashing READ isTrashing NOTIFY trashingChanged)
 public:
     enum RowKind { NodeRow = 0, LoadingRow = 1, EmptyRow = 2 };
     Q_ENUM(RowKind)
@@ -44,6 +46,7 @@ public:
     QString selectedFolder() const { return m_selectedFolder; }
     QString itemCountText() const { return QString::number(m_rootNodes.size()) + QStringLiteral(" items"); }
     QString errorMessage() const { return m_errorMessage; }
+    bool isTrashing() const { return !m_trashing.isNull(); }
     const std::vector<std::unique_ptr<FileNode>>& rootNodes() const { return m_rootNodes; }
     FileNode* nodeAt(int row) const;
     // A row's node, by an id that stays valid while rows above it come and
@@ -65,8 +68,11 @@ public:
     // confirmation stay open while loads change the row numbers.
     Q_INVOKABLE void revealInFinder(const QString& nodeId) const;
     Q_INVOKABLE void requestLinkFolder(const QString& nodeId) const;
-    // Moves the node's item to the Trash (after the view has confirmed);
-    // removes its row on success, sets errorMessage on failure.
+    // Moves the node's item to the Trash (after the view has confirmed) on
+    // this screen's worker (a folder on another drive is copied to its
+    // Trash): false, and nothing happens, when the guard refuses, the node
+    // is gone or another item is on its way. When it lands, its row goes
+    // (if still shown) on success, or errorMessage is set on failure.
     Q_INVOKABLE bool moveToTrash(const QString& nodeId);
     Q_INVOKABLE QString confirmTrashMessage(const QString& nodeId) const;
     Q_INVOKABLE void clearError();
@@ -81,6 +87,9 @@ signals:
     void errorMessageChanged();
     // A "RequestLinkFolder" notification asked to move and link this item.
     void linkRequested(const QString& path);
+    void trashingChanged();
+    // A move to the Trash landed (tests wait for it).
+    void trashFinished(const QString& nodeId, bool moved);
 
 private:
     struct Row {
@@ -95,6 +104,7 @@ private:
     void appendRows(QList<Row>& rows, FileNode* node, int depth) const;
     void indexNodes(FileNode* node, bool add);
     void shrinkFoldersAbove(const FileNode* gone);
+    void removeNode(FileNode* n);
     void cancelLoads();
     void setRoots(std::vector<std::unique_ptr<FileNode>> roots);
     static std::vector<std::unique_ptr<FileNode>> makeNodes(QList<FileEntry> entries);
@@ -108,6 +118,9 @@ private:
     QString m_statusMessage;
     QString m_selectedFolder;
     QString m_errorMessage;
+    QUuid m_trashing;   // the node on its way to the Trash, or null
+    // One move to the Trash at a time; declared last, so it is waited for first.
+    WorkerPool m_trashPool;
 };
 
 } // namespace kv

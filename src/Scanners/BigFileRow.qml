@@ -27,6 +27,7 @@ FileRowFrame {
     required property string modified
     required property string created
     property string trashTip: "Move to Trash"
+    property bool trashEnabled: true
 
     signal toggleRequested()
     signal previewRequested()
@@ -202,6 +203,7 @@ FileRowFrame {
             objectName: "trashButton"
             symbol: "trash"; tint: Theme.red; size: 15
             tip: row.trashTip
+            enabled: row.trashEnabled
             onClicked: row.trashRequested()
         }
     }

@@ -267,7 +267,8 @@ Item {
                         spacing: 12
                         CapsuleButton { objectName: "bulkLinkButton"; tint: Theme.purple; symbol: "link.badge.plus"; text: "Tetherfold™ " + vm.selectedCount; onClicked: view.startLink("") }
                         CapsuleButton { objectName: "bulkMoveButton"; tint: Theme.blue; symbol: "folder"; text: "Move to Folder"; onClicked: vm.requestMoveSelected() }
-                        CapsuleButton { objectName: "bulkTrashButton"; tint: Theme.withAlpha(Theme.red, 0.8); symbol: "trash"; text: "Trash"; onClicked: vm.trashSelected() }
+                        // A trash on its way says how far it has come and takes no other.
+                        CapsuleButton { objectName: "bulkTrashButton"; tint: Theme.withAlpha(Theme.red, 0.8); symbol: "trash"; text: vm.isTrashing ? vm.trashingText : "Trash"; enabled: !vm.isTrashing; onClicked: vm.trashSelected() }
                     }
                 }
                 RowLayout {
@@ -312,6 +313,7 @@ Item {
                         id: fileRow
                         width: list.width - 32
                         trashTip: vm.trashTip(fileId)
+                        trashEnabled: !vm.isTrashing
                         onToggleRequested: vm.toggleSelection(fileId)
                         onPreviewRequested: vm.quickLook(path)
                         onRevealRequested: vm.reveal(path)
@@ -360,6 +362,7 @@ Item {
             text: rowMenu.visible ? vm.trashMenuTitle(view.menuFileId) : ""
             symbol: "trash"
             destructive: true
+            enabled: !vm.isTrashing
             onTriggered: vm.trashFromMenu(view.menuFileId)
         }
     }

@@ -382,25 +382,67 @@ void BigFileScannerViewModel::recordRemoved(qint64 bytes)
     m_services.stats->recordFileTrashed(bytes);
 }
 
+QString BigFileScannerViewModel::trashingText() const
+{
+    if (m_trashTotal > 1)
+        return QStringLiteral("Trashing… %1/%2").arg(m_trashedCount).arg(m_trashTotal);
+    return m_trashTotal > 0 ? QStringLiteral("Trashing…") : QString();
+}
+
+void BigFileScannerViewModel::setTrashing(int done, int total)
+{
+    if (done == m_trashedCount && total == m_trashTotal)
+        return;
+    m_trashedCount = done;
+    m_trashTotal = total;
+    emit trashingChanged();
+}
+
+namespace {
+
+// What the worker did with one file.
+struct Trashed {
+    QUuid id;
+    QString name;
+    qint64 freed = 0;
+    QString error;   // empty when it went
+};
+
+Trashed trashOne(const BigFile& f)
+{
+    // Another link to the same data keeps it on the disk: measured before it goes.
+    Trashed t{f.id, f.name, bytesFreedByRemoving(f.path, f.size), {}};
+    const auto moved = Trash::moveToTrash(f.path);
+    if (!moved.ok())
+        t.error = moved.error();
+    return t;
+}
+
+} // namespace
+
 void BigFileScannerViewModel::moveToTrash(const QString& id)
 {
     const auto file = fileFor(id);
-    if (!file || !DemoSafe::allowDestructiveAction(QStringLiteral("Trash Big File")))
+    if (!file || isTrashing() || !DemoSafe::allowDestructiveAction(QStringLiteral("Trash Big File")))
         return;
     // Even a file the user cannot write goes to the Trash when its folder
     // allows it; administrator removal, which deletes for good, is offered
     // only when that fails.
-    const qint64 freed = bytesFreedByRemoving(file->path, file->size);
-    const auto moved = Trash::moveToTrash(file->path);
-    if (!moved.ok()) {
-        Console::line(QStringLiteral("Failed to trash file: ") + moved.error());
-        emit trashFailed(id, QStringLiteral("'") + NameText::oneLine(file->name) + QStringLiteral("' couldn't be moved to Trash.\n\nReason: ") +
-                                 moved.error() + QStringLiteral("\n\nWould you like to try deleting with admin rights?"));
-        return;
-    }
-    recordRemoved(freed);
-    removeFile(file->id);
-    reportDiskUsageChanged();
+    setTrashing(0, 1);
+    runInBackground(m_trashPool, this, [f = *file] { return trashOne(f); }, [this, id](const Trashed& t) {
+        setTrashing(0, 0);
+        if (!t.error.isEmpty()) {
+            Console::line(QStringLiteral("Failed to trash file: ") + t.error);
+            emit trashFailed(id, QStringLiteral("'") + NameText::oneLine(t.name) +
+                                     QStringLiteral("' couldn't be moved to Trash.\n\nReason: ") + t.error +
+                                     QStringLiteral("\n\nWould you like to try deleting with admin rights?"));
+        } else {
+            recordRemoved(t.freed);
+            removeFile(t.id);
+            reportDiskUsageChanged();
+        }
+        emit trashFinished();
+    });
 }
 
 void BigFileScannerViewModel::deleteWithAdminRights(const QString& id)
@@ -428,27 +470,49 @@ void BigFileScannerViewModel::deleteWithAdminRights(const QString& id)
 
 void BigFileScannerViewModel::trashSelected()
 {
-    if (!DemoSafe::allowDestructiveAction(QStringLiteral("Trash Selected Files")))
+    if (isTrashing() || !DemoSafe::allowDestructiveAction(QStringLiteral("Trash Selected Files")))
         return;
-    TrashOutcome outcome;
-    for (const BigFile& f : selectedFiles()) {
-        const qint64 freed = bytesFreedByRemoving(f.path, f.size);
-        const auto moved = Trash::moveToTrash(f.path);
-        if (!moved.ok()) {
-            Console::line(QStringLiteral("Failed to trash ") + f.name + QStringLiteral(": ") + moved.error());
-            outcome.failures << TrashFailure{f.name, moved.error()};
-            continue;
-        }
-        recordRemoved(freed);
-        m_bigFiles.removeIf([&](const BigFile& b) { return b.id == f.id; });
-        ++outcome.trashed;
-    }
-    m_selected.clear();
-    rebuild();
-    if (outcome.trashed > 0)
-        reportDiskUsageChanged();
-    if (const auto alert = trashAlert(outcome))
-        emit batchTrashFailed(alert->title, alert->message);
+    const QList<BigFile> files = selectedFiles();
+    if (files.isEmpty())
+        return;
+    const int total = int(files.size());
+    setTrashing(0, total);
+    const Mailbox mailbox(this);
+    runInBackground(
+        m_trashPool, this,
+        [this, files, mailbox, total] {
+            QList<Trashed> done;
+            for (const BigFile& f : files) {
+                done << trashOne(f);
+                // The mailbox delivers nothing once the screen is gone.
+                mailbox.post([this, n = int(done.size()), total] {
+                    if (isTrashing())
+                        setTrashing(n, total);
+                });
+            }
+            return done;
+        },
+        [this](const QList<Trashed>& done) {
+            TrashOutcome outcome;
+            for (const Trashed& t : done) {
+                m_selected.remove(t.id);
+                if (!t.error.isEmpty()) {
+                    Console::line(QStringLiteral("Failed to trash ") + t.name + QStringLiteral(": ") + t.error);
+                    outcome.failures << TrashFailure{t.name, t.error};
+                    continue;
+                }
+                recordRemoved(t.freed);
+                m_bigFiles.removeIf([&](const BigFile& b) { return b.id == t.id; });
+                ++outcome.trashed;
+            }
+            setTrashing(0, 0);
+            rebuild();
+            if (outcome.trashed > 0)
+                reportDiskUsageChanged();
+            if (const auto alert = trashAlert(outcome))
+                emit batchTrashFailed(alert->title, alert->message);
+            emit trashFinished();
+        });
 }
 
 void BigFileScannerViewModel::trashFromMenu(const QString& id)

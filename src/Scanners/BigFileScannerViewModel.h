@@ -66,6 +66,11 @@ class BigFileScannerViewModel : public kv::FilterBarViewModel {
     Q_PROPERTY(int selectedCount READ selectedCount NOTIFY listChanged)
     Q_PROPERTY(QString selectionText READ selectionText NOTIFY listChanged)
     Q_PROPERTY(int backedUpCount READ backedUpCount NOTIFY listChanged)
+    // True while files handed to the Trash are on their way; the files stay
+    // listed until they land, and no other trash is taken meanwhile.
+    Q_PROPERTY(bool isTrashing READ isTrashing NOTIFY trashingChanged)
+    // "Trashing… 2/5" for a batch of several, "Trashing…" for one file.
+    Q_PROPERTY(QString trashingText READ trashingText NOTIFY trashingChanged)
 public:
     static inline const QString& savedFiltersKey = SettingsKeys::savedBigFileFilters;
 
@@ -112,6 +117,8 @@ public:
     int selectedCount() const { return int(m_selected.size()); }
     QString selectionText() const;
     int backedUpCount() const { return int(m_backedUp.size()); }
+    bool isTrashing() const { return m_trashTotal > 0; }
+    QString trashingText() const;
 
     // Shown: scans the demo profile when demo data is shown and nothing is
     // listed yet; with real data nothing starts until the user asks.
@@ -133,8 +140,11 @@ public:
     // A drag of the row ended in an accepted drop.
     Q_INVOKABLE void markBackedUp(const QString& id);
 
-    // Trashing. One file: a failure offers administrator removal after an
-    // alert that names the file. The selection: one alert for the batch.
+    // Trashing, on this screen's worker (a file on another drive is copied
+    // to its Trash): the files stay listed until they land, and while a
+    // trash is on its way another is not taken. One file: a failure offers
+    // administrator removal after an alert that names the file. The
+    // selection: one alert for the batch.
     Q_INVOKABLE void moveToTrash(const QString& id);
     Q_INVOKABLE void deleteWithAdminRights(const QString& id);
     Q_INVOKABLE void trashSelected();
@@ -196,6 +206,9 @@ signals:
     void moveFinished(const QString& id, bool ok);
     void adminRemovalFinished(const QString& id, bool ok);
     void scanFinished();
+    void trashingChanged();
+    // A trash handed to the worker landed (tests wait for it).
+    void trashFinished();
 
 private:
     void setBigFiles(QList<BigFile> files);
@@ -205,6 +218,7 @@ private:
     std::optional<BigFile> fileFor(const QString& id) const;
     QList<BigFile> selectedFiles() const;
     void recordRemoved(qint64 bytes);
+    void setTrashing(int done, int total);
 
     Services m_services;
     QList<BigFile> m_bigFiles;
@@ -221,6 +235,10 @@ private:
     Latest m_scan;   // the newest scan; its flag stops a replaced walk early
     BigFileListModel m_model;
     ListFilter<BigFileFilter> m_filter;
+    int m_trashedCount = 0;
+    int m_trashTotal = 0;   // files of the trash on its way, or 0
+    // One trash at a time; declared last, so it is waited for first.
+    WorkerPool m_trashPool;
 };
 
 } // namespace kv

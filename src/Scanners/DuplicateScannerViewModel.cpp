@@ -293,7 +293,7 @@ void DuplicateScannerViewModel::deleteFile(const QString& groupId, const QString
     const QUuid id = QUuid::fromString(fileId);
     for (const DuplicateFile& f : g->files) {
         if (f.id == id) {
-            afterTrash(m_service->deleteFile(f));
+            m_service->deleteFile(f, this, [this](const TrashOutcome& outcome) { afterTrash(outcome); });
             return;
         }
     }

@@ -128,31 +128,36 @@ void DuplicateService::removeGroup(const QUuid& id)
     setGroups(std::move(rest));
 }
 
-TrashOutcome DuplicateService::deleteFile(const DuplicateFile& file)
+bool DuplicateService::deleteFile(const DuplicateFile& file, QObject* context, TrashDone done)
 {
     QList<DuplicateFile> others;
     qint64 size = file.size;
+    QUuid group;
     for (const DuplicateGroup& g : std::as_const(m_groups)) {
         if (std::none_of(g.files.begin(), g.files.end(), [&](const DuplicateFile& f) { return f.id == file.id; }))
             continue;
         size = g.size;
+        group = g.id;
         for (const DuplicateFile& f : g.files)
             if (f.id != file.id)
                 others << f;
     }
-    const DuplicateTrash::Work work =
-        m_trash.trashNow({file}, QStringLiteral("Delete Duplicate"), DuplicateTrash::anotherCopyLeft(others, size));
-    if (work.outcome.refused)
-        return work.outcome;
-    dropTrashed(work);
-    if (work.outcome.trashed > 0) {
-        // Deleting one copy renews every group, as the card list expects.
-        QList<DuplicateGroup> renewed = m_groups;
-        for (DuplicateGroup& g : renewed)
-            g.id = QUuid::createUuid();
-        setGroups(std::move(renewed));
-    }
-    return work.outcome;
+    return m_trash.start(group.isNull() ? file.id : group, {file}, QStringLiteral("Delete Duplicate"),
+                         DuplicateTrash::anotherCopyLeft(others, size),
+                         [this](const DuplicateTrash::Work& work) {
+                             dropTrashed(work);
+                             if (work.outcome.trashed == 0)
+                                 return;
+                             // Deleting one copy renews every group, as the card
+                             // list expects; a group whose action is on its way
+                             // keeps its id, by which that action lands.
+                             QList<DuplicateGroup> renewed = m_groups;
+                             for (DuplicateGroup& g : renewed)
+                                 if (!m_trash.isPending(g.id))
+                                     g.id = QUuid::createUuid();
+                             setGroups(std::move(renewed));
+                         },
+                         context, std::move(done));
 }
 
 bool DuplicateService::keepNewest(const DuplicateGroup& group, QObject* context, TrashDone done)

@@ -58,13 +58,13 @@ public:
     // Right before a copy goes, it must still hold the same bytes as the copy
     // kept (Keep Newest), as another copy (one file), or as the scan found
     // (all copies); those that do not stay, named in the outcome's failures.
-    TrashOutcome deleteFile(const DuplicateFile& file);
-    // Keep Newest and Delete All run on the trash's worker, one group after
-    // another, and the statistics and the groups change on this thread when
-    // a group's work lands; `done` (unless `context` is gone by then) gets
-    // the outcome. While a group's action is on its way a second one for it
-    // is refused (false) and nothing happens.
+    // One copy, Keep Newest and Delete All run on the trash's worker, one
+    // group after another, and the statistics and the groups change on this
+    // thread when a group's work lands; `done` (unless `context` is gone by
+    // then) gets the outcome. While a group's action is on its way a second
+    // one for it is refused (false) and nothing happens.
     using TrashDone = DuplicateTrash::TrashDone;
+    bool deleteFile(const DuplicateFile& file, QObject* context = nullptr, TrashDone done = {});
     bool keepNewest(const DuplicateGroup& group, QObject* context = nullptr, TrashDone done = {});
     bool deleteAll(const DuplicateGroup& group, QObject* context = nullptr, TrashDone done = {});
     // Groups whose action has not landed yet, and how far each has come

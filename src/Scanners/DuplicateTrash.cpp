@@ -169,19 +169,6 @@ void DuplicateTrash::record(const Work& work)
         SessionStatsService::shared().recordFileTrashed(freed);
 }
 
-DuplicateTrash::Work DuplicateTrash::trashNow(const QList<DuplicateFile>& files, const QString& action,
-                                              const Check& check)
-{
-    if (!DemoSafe::allowDestructiveAction(action)) {
-        Work refused;
-        refused.outcome.refused = true;
-        return refused;
-    }
-    Work work = trash(files, check, !DemoDataService::isDemoMode());
-    record(work);
-    return work;
-}
-
 bool DuplicateTrash::start(const QUuid& group, const QList<DuplicateFile>& files, const QString& action, Check check,
                            Apply apply, QObject* context, TrashDone done)
 {

@@ -15,9 +15,10 @@ namespace kv {
 // Trashing copies of duplicates, each behind the demo guard. Every copy is
 // looked at right before it goes (the disk may have changed since the scan)
 // and every file is tried; what went is recorded in the session statistics.
-// A group's action (Keep Newest, Delete All) compares whole files, which
-// takes long for large copies: it runs on this object's worker, one group
-// after another, and is pending until it lands.
+// Every action (one copy, Keep Newest, Delete All) compares whole files and
+// may copy a file to the Trash of another drive, which takes long for large
+// copies: it runs on this object's worker, one group after another, and is
+// pending until it lands.
 class DuplicateTrash : public QObject {
     Q_OBJECT
 public:
@@ -33,10 +34,6 @@ public:
     };
     // Why a copy must stay, or nothing when it may go.
     using Check = std::function<std::optional<QString>(const DuplicateFile&)>;
-
-    // Trashes `files` now, on this thread; the outcome is refused when the
-    // guard refuses `action`.
-    Work trashNow(const QList<DuplicateFile>& files, const QString& action, const Check& check);
 
     using Apply = std::function<void(const Work&)>;
     using TrashDone = std::function<void(const TrashOutcome&)>;

@@ -5,17 +5,44 @@ import Kestrelvault
 import Kestrelvault.Core
 
 // What a quick preview shows of its file: the image, the start of a text
-// file, a video's frame, or the file's icon and facts. `preview` is a QuickLookPreview.
+// file, a song or video in the player, a video's frame where the player may
+// not have it, or the file's icon and facts. `preview` is a QuickLookPreview.
 Item {
     id: content
     property QtObject preview
+    // Whether it is on screen: a player in a window closed by its title bar
+    // goes with its sound.
+    property bool shown: true
+    // A file named like a song or video that the player may not have keeps
+    // its icon and facts, as any other file.
+    property string unplayablePath
 
     Loader {
         anchors.fill: parent
         sourceComponent: !content.preview ? null
                        : content.preview.kind === "image" ? imagePreview
                        : content.preview.kind === "text" ? textPreview
+                       : content.preview.isMedia && content.unplayablePath !== content.preview.filePath
+                         ? (content.shown ? mediaPreview : null)
                        : content.preview.isActive ? otherPreview : null
+    }
+
+    // A song or a video plays here as in every other preview.
+    Component {
+        id: mediaPreview
+        MediaPreviewView {
+            id: media
+            path: content.preview.filePath
+            color: "transparent"
+            radius: 0
+            Connections {
+                target: media.source
+                function onUnplayableChanged() {
+                    if (media.source.unplayable)
+                        content.unplayablePath = media.path
+                }
+            }
+        }
     }
 
     Component {

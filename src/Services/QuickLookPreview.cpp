@@ -6,6 +6,7 @@
 #include "Platform/Paths.h"
 #include "Platform/RegularFile.h"
 #include "Platform/Thumbnails.h"
+#include "Format/FileKinds.h"
 #include "Platform/VideoFrame.h"
 #include "Platform/Workspace.h"
 
@@ -114,6 +115,9 @@ void QuickLookPreview::showFile(const QString& path)
     struct stat st {};
     const bool there = ::lstat(Paths::toNative(path).constData(), &st) == 0;
     m_video = there && S_ISREG(st.st_mode) && m_kind == QLatin1String("other") && VideoFrame::isVideo(path);
+    const FileKinds::Kind kind = FileKinds::kindOfExtension(FileKinds::extension(path).toLower(), FileKinds::Preview);
+    m_media = there && S_ISREG(st.st_mode) && m_kind == QLatin1String("other") &&
+              (kind == FileKinds::Kind::Audio || kind == FileKinds::Kind::Video);
     if (!there)
         m_details = QStringLiteral("The file is no longer there.");
     else if (S_ISDIR(st.st_mode))
@@ -133,6 +137,7 @@ void QuickLookPreview::closePreview()
     m_text.clear();
     m_details.clear();
     m_video = false;
+    m_media = false;
     if (wasSet)
         emit changed();
 }

@@ -21,6 +21,9 @@ class QuickLookPreview : public QObject {
     Q_PROPERTY(QString details READ details NOTIFY changed)    // kind and size, one line
     // A video container: a frame of it is shown when one can be made.
     Q_PROPERTY(bool isVideo READ isVideo NOTIFY changed)
+    // A song or a video by its kind: it plays in the preview, through the
+    // same player and rules as every other preview (MediaPreviewSource).
+    Q_PROPERTY(bool isMedia READ isMedia NOTIFY changed)
     Q_PROPERTY(bool hasPanel READ hasPanel WRITE setHasPanel NOTIFY hasPanelChanged)
     // Whether the panel is on screen; the window reports it, since it can
     // also be closed by its own title bar while a preview is still active.
@@ -43,6 +46,7 @@ public:
     QString imageSource() const;
     QString details() const { return m_details; }
     bool isVideo() const { return m_video; }
+    bool isMedia() const { return m_media; }
     bool hasPanel() const { return m_hasPanel; }
     void setHasPanel(bool on);
     bool panelVisible() const { return m_panelVisible; }
@@ -70,6 +74,7 @@ private:
     QString m_text;
     QString m_details;
     bool m_video = false;
+    bool m_media = false;
     bool m_hasPanel = false;
     bool m_panelVisible = false;
 };

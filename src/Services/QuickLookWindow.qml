@@ -4,8 +4,8 @@ import QtQuick.Layouts
 import Kestrelvault
 import Kestrelvault.Core
 
-// The quick preview window: an image, the start of a text file, or the
-// file's icon and facts. Escape closes it, and so does Space, the key that
+// The quick preview window: an image, the start of a text file, a song or
+// video to play, or the file's icon and facts. Escape closes it, and so does Space, the key that
 // opens it from a list or a card: the window has the focus by then.
 Window {
     id: panel
@@ -44,5 +44,6 @@ Window {
         anchors.fill: parent
         anchors.margins: 12
         preview: QuickLookPreview
+        shown: panel.visible
     }
 }

@@ -2,7 +2,8 @@
 // that a video shows its picture under the software scene graph.
 #include "App/Launch.h"
 #include "App/QmlRegistration.h"
-#include "ImportantItems/MediaPreviewSource.h"
+#include "Services/MediaPreviewSource.h"
+#include "Services/QuickLookPreview.h"
 #include "Platform/MediaBackend.h"
 #include "Platform/MediaInfo.h"
 #include "Platform/VideoFrame.h"
@@ -575,6 +576,64 @@ TEST_F(MediaPreview, SoundWithoutASoundOutputSaysSoAndDoesNotPretendToPlay)
         EXPECT_EQ(player()->property("error").toInt(), QMediaPlayer::NoError);
         item.reset();
     }
+}
+
+// The swipe review's Peek (like the lists' Space) opens the quick preview
+// window: there a video plays and a song says plainly that it cannot, by the
+// same player and rules as the finder's previews, on a computer with no
+// sound output. In a process of its own, where the sound server's address
+// leads nowhere.
+TEST_F(MediaPreview, QuickPreviewWindowPlaysByTheSameRules)
+{
+    if (!qEnvironmentVariableIsSet(childMark)) {
+        ASSERT_TRUE(kvtest::writeVideo(home.path() + "/clip.mp4", 64, 48, 50, 25, [](int) { return QColor(220, 30, 30); },
+                                       true, 440));
+        ASSERT_TRUE(kvtest::writeSound(home.path() + "/song.mp3", 1.0));
+        runChild({{childMark, "1"}, {clipFile, home.path()}, {"PULSE_SERVER", "unix:" + home.path() + "/no-sound-server"}},
+                 {}, [] {});
+        return;
+    }
+    ASSERT_TRUE(QMediaDevices::audioOutputs().isEmpty());
+    QQmlComponent comp(&engine);
+    comp.setData("import QtQuick\nimport Kestrelvault\nQuickLookWindow {}\n", QUrl());
+    std::unique_ptr<QObject> panel(comp.create());
+    ASSERT_TRUE(panel) << comp.errorString().toStdString();
+    kv::QuickLookPreview& peek = kv::QuickLookPreview::shared();
+    const QString folder = qEnvironmentVariable(clipFile);
+    auto viewFor = [&](const QString& path) -> QObject* {
+        QObject* view = kvtest::findByName(panel.get(), "mediaPreviewView");
+        const QObject* source = view ? view->property("source").value<QObject*>() : nullptr;
+        return source && source->property("path").toString() == path ? view : nullptr;
+    };
+    auto settledIn = [](const QObject* view) {
+        const QObject* source = view->property("source").value<QObject*>();
+        const QObject* player = view->property("player").value<QObject*>();
+        return !source->property("checking").toBool() &&
+               player->property("mediaStatus").value<QMediaPlayer::MediaStatus>() == QMediaPlayer::LoadedMedia;
+    };
+
+    peek.showFile(folder + "/clip.mp4");
+    QObject* view = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (view = viewFor(folder + "/clip.mp4")) && settledIn(view); }, 30000));
+    QObject* player = view->property("player").value<QObject*>();
+    QMetaObject::invokeMethod(player, "play");
+    // The clock runs past the first frame and a frame is drawn.
+    const QObject* frame = kvtest::findByName(view, "mediaVideoFrame");
+    ASSERT_TRUE(frame);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return player->property("position").toLongLong() > 200 && frame->property("hasFrame").toBool(); }, 30000));
+    EXPECT_EQ(player->property("error").toInt(), QMediaPlayer::NoError);
+
+    peek.showFile(folder + "/song.mp3");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (view = viewFor(folder + "/song.mp3")) && settledIn(view); }, 30000));
+    const QObject* source = view->property("source").value<QObject*>();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return source->property("noSoundOutput").toBool(); }, 30000));
+    const auto* said = qobject_cast<const QQuickItem*>(kvtest::findByName(view, "mediaNoSoundOutput"));
+    ASSERT_TRUE(said);
+    EXPECT_TRUE(said->isVisible());
+    EXPECT_EQ(said->property("text").toString(), "This computer has no sound output.");
+    EXPECT_FALSE(qobject_cast<const QQuickItem*>(kvtest::findByName(view, "mediaPlayButton"))->isEnabled());
+    peek.closePreview();
 }
 
 namespace {

@@ -625,30 +625,34 @@ TEST_F(PreviewViewsQml, ExpandedPictureHasRoundedCorners)
     EXPECT_TRUE(kvtest::qmlWarnings().isEmpty()) << kvtest::qmlWarnings().join('\n').toStdString();
 }
 
-// Quick Look shows a video's frame; a file named like a video that holds
-// none keeps its icon and facts.
-TEST_F(PreviewViewsQml, QuickLookShowsAVideosFrameOrElseItsFacts)
+// Quick Look plays a video in the previews' player, its first picture shown
+// until it plays; a file named like a video that holds none keeps its icon
+// and facts.
+TEST_F(PreviewViewsQml, QuickLookPlaysAVideoOrElseShowsItsFacts)
 {
     const QString clip = home.path() + "/clip.mp4";
     ASSERT_TRUE(kvtest::writeVideo(clip, 96, 64, 25, 25, [](int) { return QColor(220, 30, 30); }));
     const QString fake = home.writeFile("fake.mp4", "this is no video at all\n");
 
     ASSERT_TRUE(load("QuickLookPreviewView", {{"path", clip}}));
-    QQuickItem* frame = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (frame = find<QQuickItem>("quickLookVideoFrame")) && frame->isVisible(); }, 20000))
-        << "the video's frame never showed";
-    EXPECT_FALSE(find<QQuickItem>("quickLookFacts")->isVisible());
+    QQuickItem* poster = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (poster = find<QQuickItem>("mediaPoster")) && poster->isVisible(); }, 20000))
+        << "the video's picture never showed";
+    EXPECT_TRUE(find<QQuickItem>("mediaPlayButton")->isVisible());
+    EXPECT_EQ(find<QQuickItem>("quickLookFacts"), nullptr);
     ASSERT_TRUE(kvtest::waitForStill(window.contentItem()));
     grab(window, "quicklook-video");
     const QImage shot = window.grabWindow();
     EXPECT_TRUE(isRed(shot.pixelColor(shot.width() / 2, shot.height() / 2))) << shot.pixelColor(shot.width() / 2, shot.height() / 2).name().toStdString();
 
     ASSERT_TRUE(load("QuickLookPreviewView", {{"path", fake}}));
+    QQuickItem* frame = nullptr;
     ASSERT_TRUE(QTest::qWaitFor([&] {
         frame = find<QQuickItem>("quickLookVideoFrame");
         return frame && frame->property("status").toInt() != 2; // not loading
-    }, 20000));
+    }, 20000)) << "the player kept a file it may not have";
     EXPECT_FALSE(frame->isVisible());
+    EXPECT_EQ(find<QQuickItem>("mediaPreviewView"), nullptr);
     auto* facts = find<QQuickItem>("quickLookFacts");
     ASSERT_TRUE(facts);
     EXPECT_TRUE(facts->isVisible()) << "a file with no frame keeps its icon and facts";

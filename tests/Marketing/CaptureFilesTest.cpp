@@ -218,7 +218,10 @@ TEST(CaptureFiles, ClearingMovesOnlyTheRunsFilesToTheTrash)
     home.writeFile("Desktop/Kestrelvault_Marketing/01_Dashboard.png", QByteArray("x"));
     home.writeFile("Desktop/Kestrelvault_Marketing/holiday.png", QByteArray("x"));
     home.writeFile("Desktop/Kestrelvault_Marketing/KVT_Capture_2025-01-01_10-00-00.webp", QByteArray("x"));
-    EXPECT_EQ(ScreenshotService::shared().clearOldScreenshots(), 1);
+    std::optional<int> moved;
+    ScreenshotService::shared().clearOldScreenshots([&moved](int n) { moved = n; });
+    ASSERT_TRUE(kvtest::waitUntil([&] { return moved.has_value(); }, 20000));
+    EXPECT_EQ(*moved, 1);
     const QDir folder(home.path() + "/Desktop/Kestrelvault_Marketing");
     EXPECT_EQ(folder.entryList(QDir::Files, QDir::Name),
               QStringList({"KVT_Capture_2025-01-01_10-00-00.webp", "holiday.png"}));

@@ -415,7 +415,10 @@ TEST_F(BreakdownViewModelTest, TrashingCachesRemovesRowsCountsThemAndRescansOnce
     vm.requestDelete(first.id.toString(QUuid::WithoutBraces));
     EXPECT_EQ(confirm.count(), 1);
     EXPECT_TRUE(vm.deleteConfirmMessage().startsWith("Move 'one' ("));
+    QSignalSpy landed(&vm, &DiskBreakdownViewModel::deleteFinished);
     vm.confirmDelete();
+    ASSERT_TRUE(landed.wait(20000));
+    EXPECT_FALSE(vm.isDeleting());
     EXPECT_FALSE(QFile::exists(first.path));
     EXPECT_EQ(vm.drillDownItems().size(), 1);
     EXPECT_EQ(vm.scans, QStringList({"/"}));
@@ -428,6 +431,7 @@ TEST_F(BreakdownViewModelTest, TrashingCachesRemovesRowsCountsThemAndRescansOnce
     QFile::remove(second.path);
     vm.requestDelete(second.id.toString(QUuid::WithoutBraces));
     vm.confirmDelete();
+    ASSERT_TRUE(landed.wait(20000));
     EXPECT_EQ(vm.drillDownItems().size(), 1);
     EXPECT_FALSE(vm.deleteError().isEmpty());
     EXPECT_EQ(vm.scans.size(), 1);
@@ -446,6 +450,7 @@ TEST_F(BreakdownViewModelTest, ClearAllTrashesEverythingAndRescansOnceButNotInDe
 
     UserDefaults::standard().setValue(SettingsKeys::demoModeTypeRaw, QStringLiteral("silicon"));
     vm.clearAll();
+    EXPECT_FALSE(vm.isDeleting());
     EXPECT_EQ(vm.drillDownItems().size(), 3);
     EXPECT_TRUE(QFile::exists(Paths::userCaches() + "/e0"));
     EXPECT_TRUE(vm.scans.isEmpty());
@@ -454,7 +459,9 @@ TEST_F(BreakdownViewModelTest, ClearAllTrashesEverythingAndRescansOnceButNotInDe
     DiskService disk;   // the sidebar's figures follow, with one measurement for the three deletions
     disk.refreshCoalesceMs = 20;
     QSignalSpy measured(&disk, &DiskService::fetchFinished);
+    QSignalSpy landed(&vm, &DiskBreakdownViewModel::deleteFinished);
     vm.clearAll();
+    ASSERT_TRUE(landed.wait(20000));
     EXPECT_TRUE(vm.drillDownItems().isEmpty());
     EXPECT_TRUE(QDir(Paths::userCaches()).isEmpty());
     EXPECT_EQ(vm.scans, QStringList({"/"}));

@@ -173,7 +173,12 @@ TEST_F(ExplorerTest, MoveToTrashIsGuardedReportsFailureAndRemovesTheRow)
     UserDefaults::standard().setValue(SettingsKeys::demoModeTypeRaw, QStringLiteral("off"));
 
     kvtest::PostSpy changed(Notifications::diskUsageChanged);
+    QSignalSpy landed(&vm, &DiskExplorerViewModel::trashFinished);
     EXPECT_TRUE(vm.moveToTrash(fileId));
+    EXPECT_TRUE(vm.isTrashing());
+    EXPECT_FALSE(vm.moveToTrash(vm.nodeIdAt(0))) << "one at a time";
+    ASSERT_TRUE(landed.wait(20000));
+    EXPECT_FALSE(vm.isTrashing());
     EXPECT_EQ(changed.count(), 1);
     EXPECT_FALSE(QFile::exists(root + "/file.bin"));
     EXPECT_TRUE(QFile::exists(Paths::homeTrashFiles() + "/file.bin"));
@@ -182,7 +187,9 @@ TEST_F(ExplorerTest, MoveToTrashIsGuardedReportsFailureAndRemovesTheRow)
     EXPECT_FALSE(vm.moveToTrash(fileId));   // gone from the tree: nothing to do
 
     QDir(root + "/Empty").removeRecursively();
-    EXPECT_FALSE(vm.moveToTrash(vm.nodeIdAt(1)));
+    EXPECT_TRUE(vm.moveToTrash(vm.nodeIdAt(1)));
+    ASSERT_TRUE(landed.wait(20000));
+    EXPECT_EQ(landed.last().at(1).toBool(), false);
     EXPECT_FALSE(vm.errorMessage().isEmpty());
     EXPECT_EQ(changed.count(), 1) << "a failed move changes nothing";
     EXPECT_EQ(rowNames(vm), QStringList({"Big", "Empty"}));
@@ -202,7 +209,9 @@ TEST_F(ExplorerTest, TrashingAnItemTakesItsSpaceOffTheFoldersAbove)
     ASSERT_TRUE(waitFor([&] { return rowNames(vm).contains("    clip.mov"); }));
     ASSERT_EQ(vm.data(vm.index(2), DiskExplorerViewModel::NameRole).toString(), "clip.mov");
 
+    QSignalSpy landed(&vm, &DiskExplorerViewModel::trashFinished);
     EXPECT_TRUE(vm.moveToTrash(vm.nodeIdAt(2)));
+    ASSERT_TRUE(landed.wait(20000));
     // Both folders above now show what their files hold, and the smaller
     // "Media" moves down among its neighbours.
     EXPECT_EQ(rowNames(vm), QStringList({"Big", "file.bin", "Media", "  clips", "    note.txt", "Empty"}));
@@ -224,7 +233,9 @@ TEST_F(ExplorerTest, TrashConfirmedWhileRowsShiftTrashesTheChosenItem)
     ASSERT_TRUE(waitFor([&] { return !rowNames(vm).contains("  Scanning..."); }));
     ASSERT_EQ(rowNames(vm), QStringList({"Big", "  inner", "  second", "file.bin", "Empty"}));
     EXPECT_TRUE(vm.confirmTrashMessage(chosen).startsWith("Move 'file.bin' ("));
+    QSignalSpy landed(&vm, &DiskExplorerViewModel::trashFinished);
     EXPECT_TRUE(vm.moveToTrash(chosen));
+    ASSERT_TRUE(landed.wait(20000));
     EXPECT_FALSE(QFile::exists(root + "/file.bin"));
     EXPECT_TRUE(QFile::exists(root + "/Big/second"));
 }

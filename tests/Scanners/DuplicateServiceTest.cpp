@@ -48,6 +48,13 @@ protected:
     // Keep Newest / Delete All, waiting for the outcome to land.
     static TrashOutcome keepNewest(DuplicateService& s, const DuplicateGroup& g) { return landed(s, &DuplicateService::keepNewest, g); }
     static TrashOutcome deleteAll(DuplicateService& s, const DuplicateGroup& g) { return landed(s, &DuplicateService::deleteAll, g); }
+    static TrashOutcome deleteFile(DuplicateService& s, const DuplicateFile& f)
+    {
+        std::optional<TrashOutcome> out;
+        EXPECT_TRUE(s.deleteFile(f, &s, [&out](const TrashOutcome& o) { out = o; }));
+        EXPECT_TRUE(kvtest::waitUntil([&] { return out.has_value(); }, 20000));
+        return out.value_or(TrashOutcome{});
+    }
     using Action = bool (DuplicateService::*)(const DuplicateGroup&, QObject*, DuplicateService::TrashDone);
     static TrashOutcome landed(DuplicateService& s, Action action, const DuplicateGroup& g)
     {
@@ -228,7 +235,7 @@ TEST_F(DuplicateServiceTest, TrashingCopiesCountsThemAndReportsWhatFailed)
     ASSERT_EQ(three.files.size(), 3);
 
     // One copy of three: the group stays with two, and every group is renewed.
-    TrashOutcome out = s.deleteFile(three.files[2]);
+    TrashOutcome out = deleteFile(s, three.files[2]);
     EXPECT_EQ(out.trashed, 1);
     ASSERT_EQ(s.duplicateGroups().size(), 2);
     EXPECT_NE(s.duplicateGroups()[1].id, twoId);
@@ -309,7 +316,7 @@ TEST_F(DuplicateServiceTest, CopiesAreCheckedAgainRightBeforeTheyGo)
     const DuplicateGroup c = groupOf(oneC);
     edit(twoC, 'Y');
     const DuplicateFile one = c.files.first().path == oneC ? c.files.first() : c.files.last();
-    out = s.deleteFile(one);
+    out = deleteFile(s, one);
     EXPECT_EQ(out.trashed, 0);
     EXPECT_TRUE(QFileInfo::exists(oneC));
     out = deleteAll(s, groupOf(oneC));

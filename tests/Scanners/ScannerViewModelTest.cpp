@@ -76,6 +76,15 @@ protected:
         vm.startScan();
         ASSERT_TRUE(done.wait(10000));
     }
+    // Trashing runs on the screen's worker: waits until it has landed.
+    template <typename F>
+    void trash(F start)
+    {
+        QSignalSpy landed(&vm, &BigFileScannerViewModel::trashFinished);
+        start();
+        ASSERT_TRUE(landed.wait(20000));
+        EXPECT_FALSE(vm.isTrashing());
+    }
 };
 
 TEST_F(BigFilesScreenTest, ANewScreenAndTheMinimumSizeMenu)
@@ -157,7 +166,7 @@ TEST_F(BigFilesScreenTest, TrashingOneFileAndASelection)
     const QList<BigFile> files = vm.bigFiles();
     DiskUsagePosts posts;
 
-    vm.moveToTrash(idOf(files[0]));
+    trash([&] { vm.moveToTrash(idOf(files[0])); });
     EXPECT_EQ(vm.bigFiles().size(), 3);
     EXPECT_TRUE(QFile::exists(Paths::homeTrashFiles() + "/a.bin"));
     EXPECT_EQ(posts.count, 1);
@@ -165,7 +174,7 @@ TEST_F(BigFilesScreenTest, TrashingOneFileAndASelection)
     // A file that can no longer be trashed: the alert names it, the row stays.
     QFile::remove(files[1].path);
     QSignalSpy failed(&vm, &BigFileScannerViewModel::trashFailed);
-    vm.moveToTrash(idOf(files[1]));
+    trash([&] { vm.moveToTrash(idOf(files[1])); });
     ASSERT_EQ(failed.count(), 1);
     EXPECT_TRUE(failed[0][1].toString().startsWith("'b.bin' couldn't be moved to Trash.\n\nReason: "));
     EXPECT_TRUE(failed[0][1].toString().endsWith("\n\nWould you like to try deleting with admin rights?"));
@@ -177,7 +186,7 @@ TEST_F(BigFilesScreenTest, TrashingOneFileAndASelection)
     vm.toggleSelection(idOf(files[2]));
     vm.toggleSelection(idOf(files[3]));
     QSignalSpy batch(&vm, &BigFileScannerViewModel::batchTrashFailed);
-    vm.trashSelected();
+    trash([&] { vm.trashSelected(); });
     ASSERT_EQ(batch.count(), 1);
     EXPECT_EQ(batch[0][0].toString(), "Some Files Couldn't Be Deleted");
     EXPECT_TRUE(batch[0][1].toString().startsWith("Deleted 2 files, but 1 failed:\n\n• b.bin: "));
@@ -199,7 +208,7 @@ TEST_F(BigFilesScreenTest, ANameThatIsNotUtf8IsListedAndTrashed)
     scan();
     ASSERT_EQ(vm.bigFiles().size(), 1);
     EXPECT_EQ(Paths::toNative(vm.bigFiles()[0].path), name);
-    vm.moveToTrash(idOf(vm.bigFiles()[0]));
+    trash([&] { vm.moveToTrash(idOf(vm.bigFiles()[0])); });
     EXPECT_FALSE(vm.hasFiles());
     EXPECT_NE(::access(name.constData(), F_OK), 0);
 }
@@ -291,6 +300,7 @@ TEST_F(BigFilesScreenTest, DemoDataListsTheProfilesLargeEntries)
     EXPECT_EQ(got, expected);
     EXPECT_FALSE(got.isEmpty());
     vm.moveToTrash(idOf(vm.bigFiles()[0]));   // refused: nothing changes
+    EXPECT_FALSE(vm.isTrashing());
     EXPECT_EQ(vm.bigFiles().size(), expected.size());
 
     DemoDataService::shared().setDemoModeType("off");

@@ -1,6 +1,7 @@
-#include "ImportantItems/MediaPreviewSource.h"
+#include "Services/MediaPreviewSource.h"
 
-#include "ImportantItems/PreviewRules.h"
+#include "Format/FileKinds.h"
+#include "Format/NameText.h"
 #include "Platform/MediaBackend.h"
 #include "Platform/MediaInput.h"
 #include "Platform/PinnedFile.h"
@@ -15,7 +16,10 @@
 namespace kv {
 
 namespace {
-bool isSong(const QString& path) { return PreviewRules::isAudioExtension(PreviewRules::extensionOf(path)); }
+bool isSong(const QString& path)
+{
+    return FileKinds::kindOfExtension(FileKinds::extension(path).toLower(), FileKinds::Preview) == FileKinds::Kind::Audio;
+}
 } // namespace
 
 MediaPreviewSource::MediaPreviewSource(QObject* parent) : QObject(parent), m_devices(new QMediaDevices(this))
@@ -26,6 +30,10 @@ MediaPreviewSource::MediaPreviewSource(QObject* parent) : QObject(parent), m_dev
 MediaPreviewSource::~MediaPreviewSource() { release(); }
 
 QObject* MediaPreviewSource::player() const { return m_player; }
+
+bool MediaPreviewSource::isAudio() const { return isSong(m_path); }
+
+QString MediaPreviewSource::fileName() const { return NameText::oneLine(m_path.mid(m_path.lastIndexOf(QLatin1Char('/')) + 1)); }
 
 void MediaPreviewSource::setPlayer(QObject* player)
 {

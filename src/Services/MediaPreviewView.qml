@@ -5,13 +5,15 @@ import QtMultimedia
 import Kestrelvault
 import Kestrelvault.Core
 
-// Plays an audio or video file with its own controls. Nothing plays until
-// the user starts it; leaving the view stops the sound at once.
+// Plays an audio or video file with its own controls: the one player of
+// every preview (the finder's pane and full preview, the quick preview
+// window). Nothing plays until the user starts it; leaving the view stops
+// the sound at once.
 Rectangle {
     id: view
     objectName: "mediaPreviewView"
     property string path
-    readonly property bool isAudio: PreviewRules.isAudio(path)
+    readonly property bool isAudio: source.isAudio
     readonly property alias player: player
     // The player gets the file only as a device over our own descriptor.
     readonly property alias source: source
@@ -46,7 +48,7 @@ Rectangle {
         Text {
             Layout.alignment: Qt.AlignHCenter
             textFormat: Text.PlainText
-            text: PreviewRules.fileName(view.path)
+            text: source.fileName
             color: Theme.secondaryText
             font: Theme.font(Theme.captionSize)
             elide: Text.ElideMiddle

@@ -14,6 +14,9 @@ class QMediaPlayer;
 
 namespace kv {
 
+// Every player of the application (the finder's pane and full preview, the
+// quick preview window the swipe review's Peek and the lists open) goes
+// through this source.
 // Gives a preview's media player the file at `path` as a device over the
 // descriptor we opened, never by its name, and only once our own media reader
 // has taken it for a single-file container (MediaInput::openSingleFile): a
@@ -35,6 +38,10 @@ class MediaPreviewSource : public QObject {
     Q_OBJECT
     Q_PROPERTY(QObject* player READ player WRITE setPlayer NOTIFY playerChanged)
     Q_PROPERTY(QString path READ path WRITE setPath NOTIFY pathChanged)
+    // The file is a song (by its kind): it has no picture to show.
+    Q_PROPERTY(bool isAudio READ isAudio NOTIFY pathChanged)
+    // The file's name, on one line.
+    Q_PROPERTY(QString fileName READ fileName NOTIFY pathChanged)
     // True while the file is being identified.
     Q_PROPERTY(bool checking READ checking NOTIFY checkingChanged)
     // True once the file is known to be nothing the player may have.
@@ -50,6 +57,8 @@ public:
     void setPlayer(QObject* player);
     QString path() const { return m_path; }
     void setPath(const QString& path);
+    bool isAudio() const;
+    QString fileName() const;
     bool checking() const { return m_checking; }
     bool unplayable() const { return m_unplayable; }
     bool noSoundOutput() const { return m_noSoundOutput; }

@@ -1,4 +1,4 @@
-#include "ImportantItems/VideoFrameItem.h"
+#include "Services/VideoFrameItem.h"
 
 #include "Controls/FittedImage.h"
 
