@@ -24,7 +24,7 @@ AppSheet {
     contentItem: ColumnLayout {
         spacing: 16
         RowLayout {
-            Text { textFormat: Text.PlainText; text: "Deep Search Debug Log"; color: Theme.white; font: Theme.font(Theme.headlineSize, Font.Bold) }
+            Text { textFormat: Text.PlainText; text: "Deep Search Debug Log"; color: Theme.white; font: Theme.sectionHeader }
             Item { Layout.fillWidth: true }
             AppButton {
                 objectName: "closeLogButton"

@@ -31,7 +31,7 @@ Item {
                 spacing: 12
 
                 RowLayout {
-                    spacing: 10
+                    spacing: 8
                     Text {
                         textFormat: Text.PlainText
                         text: "Tetherfold™ Registry"

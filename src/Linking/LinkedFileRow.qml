@@ -105,7 +105,7 @@ Rectangle {
                     textFormat: Text.PlainText
                     text: row.fileName
                     color: Theme.white
-                    font: Theme.font(Theme.bodySize, Font.Medium)
+                    font: Theme.font(Theme.bodySize)
                     elide: Text.ElideRight
                     Layout.maximumWidth: 320
                 }

@@ -53,7 +53,7 @@ Rectangle {
                 AppPicker {
                     id: picker
                     objectName: "volumePicker"
-                    label: "Volume"
+                    label: "Select Volume"
                     Layout.preferredWidth: 220
                     enabled: !vm.isScanning
                     model: vm.availableVolumes

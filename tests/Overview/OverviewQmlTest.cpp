@@ -9,6 +9,7 @@
 #include "support/TempHome.h"
 #include "Platform/SettingsKeys.h"
 
+#include <QAccessible>
 #include <QElapsedTimer>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -113,6 +114,10 @@ TEST_F(ScreenFixture, BreakdownLegendRowOpensTheDrillDown)
     ASSERT_TRUE(vm);
     ASSERT_TRUE(kvtest::waitUntil([&] { return !vm->categories().isEmpty() && !vm->isScanning(); }));
     UserDefaults::standard().setValue(SettingsKeys::demoModeTypeRaw, QStringLiteral("off"));
+    // The picker draws no title; a screen reader hears the one it has.
+    QAccessibleInterface* picker = QAccessible::queryAccessibleInterface(findItem(screen, "volumePicker"));
+    ASSERT_TRUE(picker);
+    EXPECT_TRUE(picker->text(QAccessible::Name).startsWith("Select Volume")) << picker->text(QAccessible::Name).toStdString();
 
     vm->scanDisk(home.path() + "/vol");
     ASSERT_TRUE(kvtest::waitUntil([&] { return !vm->isScanning() && findItem(screen, "legendRow_Alpha"); }));
